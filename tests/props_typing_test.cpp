@@ -1047,7 +1047,7 @@ TEST(TypingSeams, TheCardSaysWhenAValueIsTypedAndQuitSettlesItFirst) {
   EXPECT_EQ(gui.after_typing, (std::vector<ac::Action>{ac::Quit{}}));
   EXPECT_TRUE(app.queue.empty());
   gui.after_typing.clear();
-  // Digits held for a depth: a typed value waits, and the interface state says so.
+  // Digits held for a depth go to the form's Depth field as soon as the form shows it: typing, nothing waits.
   in::Mem held = in::Mem::load(*toolkit.ctx);
   held.param_edit.reset();
   held.digits = "2";
@@ -1056,9 +1056,13 @@ TEST(TypingSeams, TheCardSaysWhenAValueIsTypedAndQuitSettlesItFirst) {
   app.tabs[0].armed->command = "Extrude";
   app.tabs[0].armed->options = {1};
   draw();
-  EXPECT_FALSE(gui.typing);
-  EXPECT_TRUE(gui.typed_waits);
-  EXPECT_EQ(app.ui.pending_entry, "2");
+  EXPECT_TRUE(gui.typing);
+  EXPECT_FALSE(gui.typed_waits);
+  EXPECT_FALSE(app.ui.pending_entry);
+  const in::Mem typed = in::Mem::load(*toolkit.ctx);
+  ASSERT_TRUE(typed.fields.edit);
+  EXPECT_EQ(typed.fields.edit->key, "cmd:Depth");
+  EXPECT_EQ(typed.fields.edit->text, "2");
 }
 
 }  // namespace tarnel_fe::typing_testing

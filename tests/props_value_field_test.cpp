@@ -207,6 +207,22 @@ OneField open_on(std::string text, double value = 12) {
   return f;
 }
 
+TEST(ValueFieldEditor, TextOpenedByTypingKeepsTheCaretAfterItWhenTheEditorTakesTheKeyboard) {
+  const MmDocument mm;
+  // The frame the digits open the field asks for the keyboard; the editor takes it on the next.
+  OneField f = open_on("1");
+  f.frame();
+  const ImGuiInputTextState& state = GImGui->InputTextState;
+  ASSERT_NE(state.ID, 0u) << "the editor holds the keyboard";
+  EXPECT_EQ(state.Stb.cursor, 1);
+  EXPECT_EQ(state.Stb.select_start, state.Stb.select_end) << "nothing selected";
+  // The next digit goes after the first.
+  ImGui::SetCurrentContext(f.rig.toolkit->ctx);
+  ImGui::GetIO().AddInputCharacter('2');
+  f.frame();
+  EXPECT_EQ(f.rig.mem.edit->text, "12");
+}
+
 TEST(ValueFieldEditor, ArrowsStepTheTypedValue) {
   const MmDocument mm;
   struct Row {

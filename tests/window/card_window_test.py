@@ -3,8 +3,9 @@
 Usage: card_window_test.py PROGRAM
 
 On the Planter shelf example (⇧⌘N, ⏎ over the first launch's untitled design) in a 1440 × 900 window with the
-navigator shown: E arms Extrude and the card shows, its top-left corner at (1108, 252), filled #ECECEF; F fits
-the part clear of it, every part pixel left of the card; Escape ends the command and the card goes. Closing
+navigator shown: E arms Extrude and the card shows, its top-left corner at (1108, 252), filled #ECECEF, with the
+command's form under its header (the card reaches far below it); F fits the part clear of it, every part pixel
+left of the card; Escape ends the command and the card goes. Closing
 the window ends the program with 0 and no sanitizer report.
 """
 import os
@@ -28,11 +29,27 @@ def filled(path):
     return sum(1 for at in INSIDE if w.near(px[at], FILL, 3))
 
 
-def part_right(path):
-    """The rightmost part pixel of the canvas outside the view cube's block and the card (those well darker than
-    the canvas's own colour), sampled every second pixel; None without one."""
+def card_bottom(path):
+    """The lowest y of the card's fill down its left margin (x 1112) from its header, across the rules between
+    its sections (gaps under 12 pixels); None without a card."""
+    px = Image.open(path).convert("RGB").load()
+    x = CARD[0] + 4
+    if not w.near(px[x, CARD[1] + 20], FILL, 3):
+        return None
+    bottom = y = CARD[1] + 20
+    while y < w.CANVAS[3] and y - bottom < 12:
+        if w.near(px[x, y], FILL, 3):
+            bottom = y
+        y += 1
+    return bottom
+
+
+def part_right(path, bottom=None):
+    """The rightmost part pixel of the canvas outside the view cube's block and the card reaching down to
+    `bottom` (those well darker than the canvas's own colour), sampled every second pixel; None without one."""
     img = Image.open(path).convert("RGB")
     px = img.load()
+    card_y1 = max(CARD[3], bottom or 0)
     x0, y0, x1, y1 = w.CANVAS
     background = sum(px[x0 + 4, y1 - 4])
     right = None
@@ -40,7 +57,7 @@ def part_right(path):
         for x in range(x0, x1, 2):
             if x >= w.CUBE_BLOCK[0] and y < w.CUBE_BLOCK[3]:
                 continue
-            if CARD[0] - 24 <= x <= CARD[2] + 24 and CARD[1] - 24 <= y <= CARD[3] + 24:
+            if CARD[0] - 24 <= x <= CARD[2] + 24 and CARD[1] - 24 <= y <= card_y1 + 24:
                 continue
             if sum(px[x, y]) < background - 60:
                 right = x if right is None else max(right, x)
@@ -67,14 +84,17 @@ def card_shows():
     armed = w.shoot(program, "card armed", unlike=before, area=CARD)
     w.check(filled(armed) == len(INSIDE), f"card: Extrude shows the card at {CARD[:2]} filled #ECECEF "
             f"({[Image.open(armed).convert('RGB').load()[at] for at in INSIDE]})")
+    bottom = card_bottom(armed)
+    w.check(bottom is not None and bottom > CARD[3] + 300,
+            f"card: Extrude's form shows under the header (the card reaches y {bottom})")
     px = Image.open(armed).convert("RGB").load()
     w.check(not w.near(px[CARD[0] - 6, CARD[1] + 30], FILL, 3) or not w.near(px[CARD[0] + 12, CARD[1] - 6], FILL, 3),
             "card: its edge lies at (1108, 252)")
     # F fits the part clear of the card.
     w.run(["xdotool", "key", "--window", str(wid), "f"])
     fitted = w.shoot(program, "card fitted", unlike=armed, area=w.CANVAS)
-    right = part_right(fitted)
-    print(f"note card: part's right edge {part_right(armed)} before F, {right} after", flush=True)
+    right = part_right(fitted, bottom)
+    print(f"note card: part's right edge {part_right(armed, bottom)} before F, {right} after", flush=True)
     w.check(right is not None and right < CARD[0], f"card: after F the part lies left of the card (right edge {right})")
     # Escape ends the command; the card goes.
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])

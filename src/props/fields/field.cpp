@@ -433,9 +433,11 @@ std::optional<FieldOut> editor(Ui& ui, const layout::Rect& rect, const ValueSpec
   // 9, 10. Style and text area.
   const theme::TypeStyle style = editor_style(edit.text, spec.kind);
   const layout::Rect area{rect.x0 + 6, rect.y0, std::max(rect.x0 + 30, cap.x0 - 4), rect.y1};
-  // 11. First frame of an edit.
+  // 11. First frame of an edit, and the frame the editor takes the keyboard (a frame after asking for it):
+  // the toolkit selects the whole text then, so text opened by typing gets its caret after it again.
+  const bool editing = text_id != 0 && ImGui::GetActiveID() == text_id;
   call.select_all = edit.select_all;
-  call.to_end = !edit.select_all && edit.focus;
+  call.to_end = !edit.select_all && (edit.focus || !editing);
   bool lost = false;
   if (vf_in_window()) {
     if (edit.focus) {

@@ -1,0 +1,336 @@
+// The armed command's form: the context, the "Can't be made" section, the builder by verb, and the title,
+// icon and prompt line every form shares; the result captions and the generic form.
+#include "tarnel_fe/props/forms.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <utility>
+
+#include "base/casemap.hpp"
+#include "base/utf8.hpp"
+#include "form_items.hpp"
+#include "ombric_core/sketch_mode.hpp"
+#include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/readout.hpp"
+
+namespace tarnel_fe::props::forms {
+
+namespace ac = state::action;
+using SelPick = ombric_core::selection::Pick;
+
+namespace {
+
+// The verb's slot of the mode, by label or ⇧ twin label.
+const commands::VerbDef* verb_slot(std::string_view mode, std::string_view verb) {
+  const commands::ModeRow* row = commands::mode(mode);
+  if (row == nullptr) return nullptr;
+  for (const auto& slot : row->slots) {
+    if ((slot.label && *slot.label == verb) || (slot.twin_label && *slot.twin_label == verb)) return &slot;
+  }
+  return nullptr;
+}
+
+// Whether the text starts with a letter: an ASCII one, or a character with a case.
+bool starts_with_letter(std::string_view text) {
+  if (text.empty()) return false;
+  const auto c = static_cast<unsigned char>(text.front());
+  if (c < 0x80) return std::isalpha(c) != 0;
+  const auto first = base::utf8_decode(text, 0);
+  if (!first) return false;
+  const std::string_view one = text.substr(0, first->length);
+  return base::upper_first(one) != one || base::lower_first(one) != one;
+}
+
+// The number of model rows whose kind word is the verb.
+std::size_t rows_of(const model::Model& model, std::string_view verb) {
+  static constexpr std::array<std::string_view, 15> kWords = {
+      "Sketch", "Extrude", "Cut",    "Revolve", "Revolve cut", "Fillet", "Chamfer", "Shell",
+      "Hole",   "Mirror",  "Pattern", "Plane",   "Part",        "Mate",   "View"};
+  return static_cast<std::size_t>(std::ranges::count_if(model.features, [&](const model::Feature& f) {
+    const auto kind = static_cast<std::size_t>(f.kind);
+    return kind < kWords.size() && kWords[kind] == verb;
+  }));
+}
+
+std::string title_of(const state::AppState& app, const Form& form) {
+  const auto& armed = form.armed;
+  const auto& model = form.doc.model;
+  if (armed.edit && *armed.edit < model.features.size()) return model.features[*armed.edit].title();
+  if (form.design != nullptr && armed.feature && form.design->part().state.find(*armed.feature)) {
+    return form.design->part().feature_label(*armed.feature);
+  }
+  if (armed.command == "Sketch") return "New sketch";
+  if (armed.name) return *armed.name;
+  if (form.design != nullptr && app.seams.command_engine && app.seams.command_engine->next_name) {
+    // The design's own rows name the next feature; the light model holds none of them.
+    const bool remove = state::document::Armed::on(armed, "Remove");
+    std::string_view verb = armed.command;
+    bool cut = remove;
+    if (verb == "Cut") verb = "Extrude", cut = true;
+    if (verb == "Revolve cut") verb = "Revolve", cut = true;
+    std::string name = app.seams.command_engine->next_name(*form.design, verb, cut);
+    if (!name.empty()) return name;
+  }
+  if (const auto provisional = form.doc.provisional()) return provisional->second;
+  return armed.command + " " + std::to_string(rows_of(model, armed.command) + 1);
+}
+
+std::string_view icon_of(const Form& form) {
+  const auto& armed = form.armed;
+  if (armed.command == "Extrude" && state::document::Armed::on(armed, "Remove")) return "i18-cut";
+  if (armed.command == "Revolve" && state::document::Armed::on(armed, "Remove")) return "i20-revolve-cut";
+  if (const auto row = icons::glyph(armed.command)) return row->name;
+  if (const auto* slot = verb_slot(mode_name(form.doc.mode), armed.command); slot != nullptr && slot->verb) {
+    return *slot->verb;
+  }
+  return "t-more";
+}
+
+std::optional<std::string> typed_line(const state::AppState& app, const Form& form, const Page& page) {
+  const auto& edit = form.mem.fields.edit;
+  if (!edit) return std::nullopt;
+  for (const Section& section : page.sections) {
+    for (const Row& row : section.rows) {
+      const auto* field = std::get_if<Row::Field>(&row.kind);
+      if (field == nullptr || field->spec.key != edit->key) continue;
+      const auto read = fields::ValueSpec::evaluate(field->spec, edit->text, front_scope(app));
+      if (!read) return std::nullopt;
+      return "**\u23ce** sets " + expr::with_unit(field->spec.kind, read->value) + " \u00b7 **\u2318\u23ce** finishes";
+    }
+  }
+  return std::nullopt;
+}
+
+std::string subtitle_of(const state::AppState& app, const Form& form, const Page& page) {
+  if (auto typed = typed_line(app, form, page)) return std::move(*typed);
+  if (form.blocked) return *form.blocked;
+  if (page.hint) return *page.hint;
+  if (const auto* slot = verb_slot(mode_name(form.doc.mode), form.armed.command); slot != nullptr && slot->prompt) {
+    return *slot->prompt;
+  }
+  return "Pick what " + form.armed.command + " works on";
+}
+
+std::optional<Section> cannot_be_made(const state::AppState& app, const Form& form) {
+  const engine::design::DesignDoc* dd = form.design;
+  if (dd == nullptr || !dd->shown ||
+      !std::holds_alternative<ombric_core::preview::Failure>(dd->shown->result)) {
+    return std::nullopt;
+  }
+  const auto& engine = app.seams.command_engine;
+  if (!engine || !engine->on_design) return std::nullopt;
+  const auto command = engine->on_design(*dd, form.armed);
+  if (!command) return std::nullopt;
+  const auto problem = dd->problem_of(*command);
+  if (!problem || problem->find("needs at least") != std::string::npos) return std::nullopt;
+  std::vector<Row> rows;
+  rows.push_back(Row{Row::Text{*problem}});
+  return Section::new_("Can't be made", std::move(rows));
+}
+
+Page page_of(const Form& form) {
+  const std::string& verb = form.armed.command;
+  if (verb == "Sketch") return Form::new_sketch(form);
+  // The hand-built forms of the other verbs and the schema-driven form come with their builders; until
+  // then every verb shows the generic form.
+  return Form::generic(form);
+}
+
+// The first body a model feature row lists, in range.
+std::optional<std::size_t> row_body(const model::Model& model, std::size_t row) {
+  if (row >= model.features.size()) return std::nullopt;
+  for (const std::size_t part : model.features[row].parts) {
+    if (part < model.parts.size()) return part;
+  }
+  return std::nullopt;
+}
+
+// The model body an item leads to: a feature row's first body, a body, a face on one, an edge on one.
+std::optional<std::size_t> item_body(const model::Model& model, const Item& item) {
+  if (const auto* f = std::get_if<Item::Feature>(&item.value)) return row_body(model, f->id);
+  if (const auto* b = std::get_if<Item::Body>(&item.value)) return model_body(model, b->key);
+  if (model_face(model, item)) return static_cast<std::size_t>(face_of(item)->feature);
+  if (const auto* p = std::get_if<Item::Pick>(&item.value)) {
+    if (const auto* e = std::get_if<SelPick::Edge>(&p->pick.value)) {
+      const auto body = e->edge.faces[0].feature;
+      if (body == e->edge.faces[1].feature && body < model.parts.size()) return static_cast<std::size_t>(body);
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> part_names(const ombric_part::part::Part& part,
+                                    std::span<const ombric_part::feature::BodyKey> keys) {
+  std::vector<std::string> out;
+  out.reserve(keys.size());
+  for (const auto& key : keys) out.push_back(part.part_name(key));
+  return out;
+}
+
+// The design's bodies: its facts' parts.
+std::size_t design_bodies(const engine::design::DesignDoc& dd) { return dd.facts.parts.size(); }
+
+}  // namespace
+
+std::string_view mode_name(std::uint8_t mode) {
+  static constexpr std::array<std::string_view, 4> kNames = {"Part", "Sketch", "Assembly", "Drawing"};
+  return mode < kNames.size() ? kNames[mode] : std::string_view();
+}
+
+std::optional<commands::VerbDef> slot_of(std::string_view mode, std::string_view verb) {
+  const commands::VerbDef* slot = verb_slot(mode, verb);
+  return slot != nullptr ? std::optional<commands::VerbDef>(*slot) : std::nullopt;
+}
+
+std::optional<std::string> design_captions(std::span<const std::string> list) {
+  if (list.empty()) return std::nullopt;
+  std::string out = list.front();
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    out += i + 1 == list.size() ? " and " : ", ";
+    out += list[i];
+  }
+  return out;
+}
+
+std::array<std::string, 4> Form::result_captions(const Form& form) {
+  std::array<std::string, 4> out;
+  out[2] = "Keeps only where they overlap";
+  const model::Model& model = form.doc.model;
+  const engine::design::DesignDoc* dd = form.design;
+  if (dd == nullptr) {
+    std::optional<std::size_t> target;
+    if (form.armed.edit) {
+      target = row_body(model, *form.armed.edit);
+    } else {
+      for (const Item& item : form.doc.selection) {
+        if ((target = item_body(model, item))) break;
+      }
+    }
+    out[0] = target ? "Adds to " + model.parts[*target].name + ": they touch" : "Adds to the part it touches";
+    out[1] = target ? "Cuts from " + model.parts[*target].name : "Cuts from the part it touches";
+    out[3] = "Makes Part " + std::to_string(model.parts.size() + 1) + " in this design";
+    return out;
+  }
+  const ombric_part::part::Part& part = dd->part();
+  const ombric_core::preview::Change* change = nullptr;
+  if (dd->shown) {
+    if (const auto* c = std::get_if<std::shared_ptr<const ombric_core::preview::Change>>(&dd->shown->result)) {
+      change = c->get();
+    }
+  }
+  std::optional<std::string> subject;
+  if (dd->shown) {
+    for (const auto& result : part.results) {
+      if (result.feature_id == dd->shown->feature.id && !result.new_keys.empty()) {
+        subject = part.part_name(result.new_keys.front());
+        break;
+      }
+    }
+  }
+  if (!subject) {
+    const std::size_t b = design_bodies(*dd);
+    const std::size_t c = change != nullptr && change->made > 1 ? change->made : 1;
+    std::vector<std::string> list;
+    for (std::size_t k = b + 1; k <= b + c; ++k) list.push_back("Part " + std::to_string(k));
+    subject = design_captions(list);
+  }
+  out[3] = "Makes " + subject.value_or(std::string()) + " in this design";
+  if (change != nullptr) {
+    const auto joined = design_captions(part_names(part, change->targets.joined));
+    const auto cut = design_captions(part_names(part, change->targets.cut));
+    out[0] = joined ? "Adds to " + *joined + ": they touch" : out[3];
+    out[1] = cut ? "Removes from " + *cut : "Removes from the parts it overlaps";
+  } else {
+    out[0] = "Adds to the part it touches";
+    out[1] = "Removes from the parts it overlaps";
+  }
+  return out;
+}
+
+Act Form::revolve_end(const std::optional<ac::Action>& press, bool on, bool wanted, std::size_t index) {
+  Act::App app;
+  if (press && on != wanted) app.actions.push_back(*press);
+  app.actions.push_back(ac::Action{ac::Choose{"two angles", index}});
+  return Act{std::move(app)};
+}
+
+Page Form::generic(const Form& form) {
+  Page page;
+  const commands::CommandRow* spec = form.opts.spec;
+  // 1. The value the command's row describes.
+  if (spec != nullptr) {
+    const std::string_view text = spec->value_prompt;
+    const std::string_view name = text.substr(0, std::min(text.find(' '), text.find('(')));
+    const bool letter = starts_with_letter(name);
+    if (letter) {
+      const double fallback = ombric_core::sketch_mode::starting_length_in(ombric_core::sketch_mode::LENGTH, 20.0);
+      Row::Field field = Form::val(form.doc, form.armed.values, name, expr::Kind::Length, fallback);
+      field.spec.primary = true;
+      std::vector<Row> rows;
+      rows.push_back(Row{std::move(field)});
+      page.sections.push_back(Section::new_("Value", std::move(rows)));
+    }
+    // 2. Its options.
+    std::vector<Row> options;
+    for (const auto& slot : spec->slots) {
+      if (!slot.key || *slot.key == "/" || !slot.label) continue;
+      options.push_back(Opts::check(form.opts, *slot.label, *slot.label));
+    }
+    if (!options.empty()) page.sections.push_back(Section::new_("Options", std::move(options)));
+  }
+  // 3. What the verb takes.
+  if (const auto* slot = verb_slot(mode_name(form.doc.mode), form.armed.command); slot != nullptr && slot->inputs) {
+    std::vector<Row> rows;
+    rows.push_back(Row{Row::Text{capitalise(*slot->inputs) + "."}});
+    page.sections.push_back(Section::new_("Needs", std::move(rows)));
+  }
+  // 4. What is picked.
+  const std::optional<Item> edited = edited_item(form);
+  Row::List list;
+  for (const Item& item : form.doc.selection) {
+    if (edited && item == *edited) continue;
+    list.items.push_back({Act::app(ac::Action{ac::Select{item}}), chip(form.design, form.doc, item), std::nullopt,
+                          std::nullopt, "t-more"});
+  }
+  if (!list.items.empty()) {
+    const std::size_t count = list.items.size();
+    std::vector<Row> rows;
+    rows.push_back(Row{std::move(list)});
+    Section s = Section::new_("Picks", std::move(rows));
+    s.count = count;
+    page.sections.push_back(std::move(s));
+  }
+  return page;
+}
+
+Panel form(const state::AppState& app, const state::document::Armed& armed, Mem& mem) {
+  const state::document::Document& doc = *app.front_doc();
+  std::optional<std::string> blocked = state::readout::done_blocked(app);
+  bool pulse = false;
+  if (app.ui.flash_time) {
+    const float t = static_cast<float>((app.now - *app.ui.flash_time) / 0.6);
+    pulse = t >= 0.0f && t < 1.0f;
+  }
+  const Opts opts{armed, mem, state::command::tool_bar(armed.command)};
+  const Form f{std::move(blocked), state::design::design(app), doc, armed, opts, mem, pulse, app.labs};
+
+  std::optional<Section> problem = cannot_be_made(app, f);
+  Page page = page_of(f);
+
+  Panel panel;
+  panel.subject.title = title_of(app, f);
+  panel.icon = icon_of(f);
+  panel.subject.hint = subtitle_of(app, f, page);
+  panel.alarm = f.blocked && f.pulse;
+  if (problem) panel.sections.push_back(std::move(*problem));
+  for (Section& s : page.sections) panel.sections.push_back(std::move(s));
+  return panel;
+}
+
+}  // namespace tarnel_fe::props::forms
