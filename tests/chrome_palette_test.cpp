@@ -707,7 +707,7 @@ TEST(PaletteWindow, PaintRow) {
   row.icon = "i23-fillet";
   pal::paint_row(painter, {0, 0, 500, 36}, row, true, p);
   ASSERT_FALSE(painter.fills.empty());
-  EXPECT_EQ(painter.fills.front().colour, p[tarnel_fe::theme::Role::accent_fill]);
+  EXPECT_EQ(painter.fills.front().colour, p[tarnel_fe::theme::Role::selection]);
   EXPECT_EQ(painter.icons, (std::vector<std::string>{"i23-fillet"}));
   const auto has_text = [&](std::string_view t) {
     return std::ranges::any_of(painter.texts, [&](const auto& x) { return x.text == t; });

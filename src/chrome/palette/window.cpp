@@ -233,7 +233,7 @@ void paint_row(theme::Painter& painter, const layout::Rect& rect, const Row& row
                const theme::Palette& palette) {
   theme::Rgba8 name_ink = palette[Role::text], second_ink = palette[Role::text_muted];
   if (selected) {
-    painter.fill_rect(rect, 6, palette[Role::accent_fill]);
+    painter.fill_rect(rect, 6, palette[Role::selection]);
     name_ink = palette[Role::accent];
     second_ink = controls::brightness(name_ink, 0.85f);
   } else if (!row.enabled && !row.agent) {
@@ -248,7 +248,7 @@ void paint_row(theme::Painter& painter, const layout::Rect& rect, const Row& row
     painter.ring(x, cy, 6.025f, 1.25f, ink);
     painter.disc(x, cy, 3.4f, ink);
   } else if (row.icon) {
-    painter.icon(*row.icon, icon, name_ink, selected ? palette[Role::accent_fill] : palette[Role::card]);
+    painter.icon(*row.icon, icon, name_ink, selected ? palette[Role::selection] : palette[Role::card]);
   }
   // The right side: ⏎ on the selected row, else the entry's keycap.
   float right = rect.x1;
