@@ -700,6 +700,16 @@ TEST(PaletteWindow, ThroughTheToolkit) {
   EXPECT_EQ(rig.frame_at(450, 600, true), (std::vector<ac::Action>{ac::ClosePalette{}}));
 }
 
+TEST(PaletteWindow, AClickOnARowChoosesItOnRelease) {
+  PaletteRig rig;
+  rig.w.s.ui.palette_query = std::string("settings");
+  // The first row's band: 54 below the window's top at 96.
+  rig.frame_at(450, 30);
+  rig.frame_at(450, 165);
+  EXPECT_TRUE(rig.frame_at(450, 165, true).empty());
+  EXPECT_EQ(rig.frame_at(450, 165), (std::vector<ac::Action>{ac::ClosePalette{}, ac::ToggleSettings{}}));
+}
+
 TEST(PaletteWindow, PaintRow) {
   tarnel_fe::chrome_testing::ChromePainter painter;
   const auto& p = tarnel_fe::theme::LIGHT;

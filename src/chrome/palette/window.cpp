@@ -308,8 +308,8 @@ void show(ImGuiContext& ctx, app::Cx& cx, keys::Gui& gui) {
   };
   const bool pointer = ImGui::IsMousePosValid(&at);
   if (pointer && moved) in.hovered = row_at(at.x, at.y);
-  if (pointer && (ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseReleased(ImGuiMouseButton_Left)) &&
-      contains(kept.last.window, at.x, at.y)) {
+  // A click ends with the release: the primary button released over a row chooses it.
+  if (pointer && ImGui::IsMouseReleased(ImGuiMouseButton_Left) && contains(kept.last.window, at.x, at.y)) {
     in.clicked = row_at(at.x, at.y);
   }
   const bool pressed = ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right) ||
