@@ -424,6 +424,42 @@ TEST(PaletteList, FeatureAndSketchToolEntries) {
   }
 }
 
+TEST(PaletteList, WhatTheOpenSketchAnswers) {
+  Window w;
+  w.sketching();
+  w.s.seams.sketch_edit_rows = [](const AppState&) {
+    return std::optional<std::vector<tarnel_fe::state::EditRow>>(
+        {{"Cut", "Pick the curves first"}, {"Copy", std::nullopt}, {"Select all", std::nullopt}});
+  };
+  w.s.seams.sketch_more = [](const AppState&, std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
+    if (name == "Centerline" || name == "Ellipse") return tarnel_fe::state::SketchTool{ac::Arm{name}, std::nullopt};
+    if (name == "Conic") return tarnel_fe::state::SketchTool{std::nullopt, std::string("Pick two ends first")};
+    return std::nullopt;
+  };
+  const auto list = w.list();
+  // The Edit rows take the Edit menu's place, one entry each.
+  EXPECT_EQ(std::ranges::count_if(list, [](const Entry& e) { return e.name == "Cut" && e.section == "Edit menu"; }), 1);
+  const auto cut = std::ranges::find_if(list, [](const Entry& e) { return e.name == "Cut" && e.section == "Edit menu"; });
+  EXPECT_EQ(cut->reason, "Pick the curves first");
+  EXPECT_FALSE(cut->action);
+  EXPECT_EQ(cut->keycap, std::optional<std::string_view>("\u2318X"));
+  const auto copy = std::ranges::find_if(list, [](const Entry& e) { return e.name == "Copy" && e.section == "Edit menu"; });
+  ASSERT_NE(copy, list.end());
+  EXPECT_EQ(copy->action, ac::Action(ac::SketchEdit{"Copy"}));
+  // A More name of the Sketch mode: the sketch's answer, the override icon.
+  const Entry* centerline = named(list, "Centerline");
+  ASSERT_NE(centerline, nullptr);
+  EXPECT_EQ(centerline->section, "Sketch \u25b8 All tools");
+  EXPECT_EQ(centerline->action, ac::Action(ac::Arm{"Centerline"}));
+  EXPECT_EQ(centerline->icon, std::optional<std::string_view>("i02-line"));
+  // The sketch tools with a session: its action, its reason, else "Works in Sketch".
+  const auto tools = pal::sketch_tool_entries(w.s);
+  const auto tool = [&](std::string_view name) { return *std::ranges::find(tools, name, &Entry::name); };
+  EXPECT_EQ(tool("Ellipse").action, ac::Action(ac::Arm{"Ellipse"}));
+  EXPECT_EQ(tool("Conic").reason, "Pick two ends first");
+  EXPECT_EQ(tool("Parabola").reason, "Works in Sketch");
+}
+
 TEST(PaletteList, TreeRowsFollowThePickedRow) {
   Window w;
   // Nothing picked: each row's own reason.
