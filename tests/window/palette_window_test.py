@@ -16,6 +16,9 @@ import command_window_test as c  # noqa: E402
 
 # The palette's band over the canvas: 96 points below the content's top, 600 wide and centred.
 PALETTE = (420, 96, 1020, 160)
+# The card is a little lighter than the canvas behind it: pixels off by more than this grey level in the band.
+CARD_LEVEL = 4
+CARD_PIXELS = 15000
 # The operation bar below the canvas.
 BAR = (0, w.CANVAS[3] + 2, 900, w.CANVAS[3] + 50)
 
@@ -56,13 +59,15 @@ def palette_test():
     picked = pick_edge("palette")
     key(wid, "ctrl+k")
     shown = w.shoot(program, "palette open", unlike=picked, area=PALETTE)
-    w.check((w.differing(picked, shown, PALETTE) or 0) > 2000, "palette: ctrl+k opens the palette over the canvas")
+    lit = w.differing(picked, shown, PALETTE, CARD_LEVEL) or 0
+    w.check(lit > CARD_PIXELS, f"palette: ctrl+k opens the palette over the canvas ({lit} pixels)")
     w.run(["xdotool", "type", "--delay", "40", "fillet"])
     typed = w.shoot(program, "palette typed", unlike=shown, area=PALETTE)
     key(wid, "Return")
     armed = w.shoot(program, "palette armed", unlike=typed, area=BAR)
     w.check((w.differing(picked, armed, BAR) or 0) > 100, "palette: Return changes the bar")
-    w.check((w.differing(picked, armed, PALETTE) or 0) < 2000, "palette: Return closes the palette")
+    left = w.differing(picked, armed, PALETTE, CARD_LEVEL)
+    w.check(left is not None and left < CARD_PIXELS, f"palette: Return closes the palette ({left} pixels)")
     # The same command armed by its key on the same pick: the bar reads alike.
     key(wid, "Escape")
     back = w.shoot(program, "palette cancelled", unlike=armed, area=BAR)
@@ -82,7 +87,8 @@ def palette_test():
     before = w.shoot(program, "escape before")
     key(wid, "ctrl+k")
     opened = w.shoot(program, "escape open", unlike=before, area=PALETTE)
-    w.check((w.differing(before, opened, PALETTE) or 0) > 2000, "palette: ctrl+k opens it again")
+    lit = w.differing(before, opened, PALETTE, CARD_LEVEL) or 0
+    w.check(lit > CARD_PIXELS, f"palette: ctrl+k opens it again ({lit} pixels)")
     key(wid, "Escape")
     after = w.shoot(program, "escape after", unlike=opened, area=PALETTE)
     off = w.differing(before, after)
