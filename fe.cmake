@@ -151,6 +151,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_commands PROPERTIES LABELS fe TIMEOUT 600)
+  # The command palette: Ctrl+K over the canvas, a typed query and Return arming Fillet, Escape closing it.
+  add_test(NAME fe.window_palette
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/palette_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_palette PROPERTIES LABELS fe TIMEOUT 600)
   # The verbs of a picked face in the canvas menu, against a golden picture.
   add_test(NAME fe.window_verbs
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/verbs_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -26,6 +26,7 @@
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/keysheet.hpp"
+#include "tarnel_fe/chrome/palette.hpp"
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
@@ -344,6 +345,9 @@ void install_overlays(app::TnApp& app) {
       };
     }
     if (name == "settings") draw = [](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx); };
+    if (name == "command search") {
+      draw = [&app](app::Cx& cx) { chrome::palette::show(*ImGui::GetCurrentContext(), cx, app.gui); };
+    }
   }
 }
 

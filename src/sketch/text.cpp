@@ -69,7 +69,7 @@ bool blank(std::string_view content) {
   return true;
 }
 
-std::string quoted(std::string_view content) {
+std::string text_quoted(std::string_view content) {
   return std::string(kOpen) + std::string(content) + std::string(kClose);
 }
 
@@ -158,7 +158,7 @@ Subject subject(const state::AppState& app) {
 
 void set_content(state::AppState& app, std::string content) {
   if (auto missing = missing_glyph(content)) {
-    app.refuse("Text \u00b7 the font has no " + quoted(*missing));
+    app.refuse("Text \u00b7 the font has no " + text_quoted(*missing));
     return;
   }
   if (armed(app)) {
@@ -167,7 +167,7 @@ void set_content(state::AppState& app, std::string content) {
   }
   const Subject now = subject(app);
   if (const auto* picked = std::get_if<Picked>(&now); picked != nullptr && picked->content != content) {
-    edit(app, picked->id, content, "Text " + quoted(content), picked->height);
+    edit(app, picked->id, content, "Text " + text_quoted(content), picked->height);
   }
 }
 
@@ -218,7 +218,7 @@ void place(state::AppState& app, double x, double y) {
     return;
   }
   app.front_doc()->armed.reset();
-  note(app, "Text " + quoted(content));
+  note(app, "Text " + text_quoted(content));
   app.flash("Text placed \u00b7 " + mm(height));
 }
 

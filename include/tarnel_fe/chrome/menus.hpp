@@ -120,4 +120,8 @@ std::vector<Item> shown_items(const state::AppState& app, std::uint8_t chrome, s
 // the default's label and shortcut; without such a row the default comes back unchanged.
 Item edit_item(std::span<const state::EditRow> rows, std::string_view key, Item fallback);
 
+// The icon shown beside a menu item's label in the command palette: the glyph table ("Undo <step>" as
+// "Undo"), the view names, then the icon set's names and aliases; none otherwise.
+std::optional<std::string_view> item_glyph(std::string_view label);
+
 }  // namespace tarnel_fe::chrome::menus
