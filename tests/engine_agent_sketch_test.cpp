@@ -453,7 +453,10 @@ TEST(AgentSketchSession, AnOffsetPlaneIsMadeFirstAndNamedInTheAnswer) {
   EXPECT_TRUE(closed->text.starts_with("f" + std::to_string(closed->feature) + " Lid on +f" + std::to_string(plane) +
                                        " " + part.feature_label(plane) + ": $2="))
       << closed->text;
-  EXPECT_EQ(refusal(as::open(part, line("part.sketch", {{"offset", "ten"}}), 1, {})).rfind("offset=ten: ", 0), 0u);
+  // The plane line's own refusal of the offset.
+  const std::size_t before = part.state.features.size();
+  EXPECT_NE(refusal(as::open(part, line("part.sketch", {{"offset", "ten"}}), 1, {})).find("ten"), std::string::npos);
+  EXPECT_EQ(part.state.features.size(), before);
 }
 
 TEST(AgentSketchSession, CloseJoinsAndSaysWhatEachLineDrew) {
