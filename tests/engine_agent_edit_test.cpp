@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cadkernel/integrate.hpp"
 #include "ombric_sketch/model.hpp"
+#include "support/agent_part.hpp"
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 
@@ -16,23 +16,12 @@ namespace {
 namespace agent = tarnel_fe::engine::agent;
 namespace fk = ombric_part::feature;
 using agent::Invocation;
+using agent_support::line;
+using agent_support::volume;
 using agent::Item;
 using command_support::near;
 using ombric_part::part::Part;
 using C = ombric_sketch::model::Constraint;
-
-Invocation line(std::string id, std::vector<std::pair<std::string, std::string>> args = {}) {
-  return Invocation{.id = std::move(id), .args = std::move(args), .actor = {}};
-}
-
-double volume(Part& part) {
-  part.rebuild();
-  double v = 0;
-  if (part.results.empty() || !part.results.back().bodies) return 0;
-  for (const auto& body : *part.results.back().bodies)
-    v += cadkernel::integrate::solid_integrals_about(body, {0, 0, 0}).volume;
-  return v;
-}
 
 // A 60 × 40 rectangle on the top plane whose bottom line is dimensioned, made into a block by agent lines;
 // r7 names one of its top edges and r1 its top face.
@@ -66,11 +55,7 @@ struct Rig {
     }
   }
   agent::Outcome run(const Invocation& l) {
-    return agent::apply(part, l, [this](const Part&, std::string_view word) -> std::expected<Item, std::string> {
-      for (const auto& [w, item] : known)
-        if (w == word) return item;
-      return std::unexpected("no " + std::string(word) + " on this design");
-    });
+    return agent::apply(part, l, agent_support::table_resolver(known));
   }
   agent::Outcome edit(std::uint64_t id, std::vector<std::pair<std::string, std::string>> args) {
     args.insert(args.begin(), {"id", f(id)});

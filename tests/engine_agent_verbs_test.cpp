@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cadkernel/integrate.hpp"
+#include "support/agent_part.hpp"
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 
@@ -15,21 +15,11 @@ namespace {
 namespace agent = tarnel_fe::engine::agent;
 namespace fk = ombric_part::feature;
 using agent::Invocation;
+using agent_support::line;
+using agent_support::volume;
 using agent::Item;
 using command_support::near;
 using ombric_part::part::Part;
-
-Invocation line(std::string id, std::vector<std::pair<std::string, std::string>> args = {}) {
-  return Invocation{.id = std::move(id), .args = std::move(args), .actor = {}};
-}
-
-double volume(const Part& part) {
-  double v = 0;
-  if (part.results.empty() || !part.results.back().bodies) return 0;
-  for (const auto& body : *part.results.back().bodies)
-    v += cadkernel::integrate::solid_integrals_about(body, {0, 0, 0}).volume;
-  return v;
-}
 
 // A 40 × 30 × 10 block on the top plane, a 10 × 10 square sketched beside it on the same plane, and r words
 // for two of the block's top edges.
@@ -49,11 +39,7 @@ struct Rig {
     known.emplace_back("r9", command_support::edge_item(*part.edge_ref(0, top.at(1))));
   }
   agent::Outcome run(const Invocation& l) {
-    return agent::apply(part, l, [this](const Part&, std::string_view word) -> std::expected<Item, std::string> {
-      for (const auto& [w, item] : known)
-        if (w == word) return item;
-      return std::unexpected("no " + std::string(word) + " on this design");
-    });
+    return agent::apply(part, l, agent_support::table_resolver(known));
   }
   std::string f(std::uint64_t id) const { return "f" + std::to_string(id); }
   const fk::Feature& last() const { return part.state.features.back(); }
