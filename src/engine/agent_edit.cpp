@@ -125,12 +125,15 @@ Outcome feature_edit(Part& part, const Invocation& line) {
     const std::string field = found->field.name;
     const double old_value = found->field.value;
     const fk::Unit unit = found->field.unit;
-    const std::optional<std::uint64_t> dimension = sketch != nullptr ? dimension_number(field) : std::nullopt;
+    // A plain number and a flag: GCC 12's release build misreads an optional here as maybe unset.
+    const std::optional<std::uint64_t> numbered = sketch != nullptr ? dimension_number(field) : std::nullopt;
+    const bool is_dimension = numbered.has_value();
+    const std::uint64_t dimension = numbered.value_or(0);
     std::optional<std::string> formula = found->expression;
     if (sketch != nullptr) {
       formula.reset();
-      if (dimension)
-        if (const auto* held = sketch->sketch->expressions.get(*dimension)) formula = *held;
+      if (is_dimension)
+        if (const auto* held = sketch->sketch->expressions.get(dimension)) formula = *held;
     }
     const params::Kind quantity = quantity_of(unit);
     const auto read = params::field_entry(part, value, quantity);
@@ -143,10 +146,10 @@ Outcome feature_edit(Part& part, const Invocation& line) {
 
     // The change sentence.
     std::string words;
-    if (sketch != nullptr && dimension) {
-      if (const auto* name = sketch->sketch->dimension_names.get(*dimension)) {
+    if (sketch != nullptr && is_dimension) {
+      if (const auto* name = sketch->sketch->dimension_names.get(dimension)) {
         words = *name;
-      } else if (const auto* constraint = sketch->sketch->constraints.get(*dimension)) {
+      } else if (const auto* constraint = sketch->sketch->constraints.get(dimension)) {
         words = std::string(ombric_core::sketch_mode::quantity(*sketch->sketch, *constraint));
       } else {
         words = field;
@@ -187,10 +190,10 @@ Outcome feature_edit(Part& part, const Invocation& line) {
       if (!(next == part.state)) part.commit(std::move(next));
       continue;
     }
-    if (!dimension) return std::unexpected(field + " is not a dimension of " + label);
+    if (!is_dimension) return std::unexpected(field + " is not a dimension of " + label);
     std::optional<std::string_view> typed_formula;
     if (read->formula) typed_formula = *read->formula;
-    if (const auto set = params::set_dimension(part, *id, *dimension, typed_formula, read->value); !set) {
+    if (const auto set = params::set_dimension(part, *id, dimension, typed_formula, read->value); !set) {
       if (set.error() == "Enter a finite positive value (angles may be signed).") {
         if (unit == fk::Unit::Length)
           return std::unexpected(field + " of " + label + " takes a length above 0, not " + value +
