@@ -74,7 +74,10 @@ TEST_F(BridgeDriver, SilenceOf45SecondsKeepsAndOf46Reconnects) {
   clock->advance(45);
   idle();
   EXPECT_TRUE(open());
-  clock->advance(1.001);
+  // Silence counts from the last frame heard: a reply to the greeting that a loaded machine delivers late
+  // moves it, so step to just past 46 seconds after it.
+  const double heard = bridge().link->last_heard;
+  clock->advance(heard + 46.001 - bridge().now());
   poll();
   ASSERT_TRUE(in<lk::Waiting>());
   EXPECT_EQ(bridge().link->attempts, 1u);
