@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/decimal.hpp"
+#include "base/white_space.hpp"
 #include "ombric_core/selection.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/agent_feature.hpp"
@@ -287,6 +288,17 @@ std::expected<Item, std::string> item(const Part& part, std::string_view word, c
   }
   if (!resolve) return std::unexpected("no " + std::string(word) + " on this design");
   return resolve(part, word);
+}
+
+std::vector<std::string_view> id_pieces(std::string_view value) {
+  std::vector<std::string_view> out;
+  while (true) {
+    const std::size_t comma = value.find(',');
+    const std::string_view piece = base::trim(value.substr(0, comma));
+    if (!piece.empty()) out.push_back(piece);
+    if (comma == std::string_view::npos) return out;
+    value.remove_prefix(comma + 1);
+  }
 }
 
 std::optional<Usage> described(std::string_view call) {

@@ -28,14 +28,6 @@ std::optional<std::string_view> arg(const agent::Invocation& line, std::string_v
   return std::nullopt;
 }
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 agent::Outcome sketch3d(Part& part, const agent::Invocation& line) {
   const auto given = arg(line, "points");
   if (!given) return std::unexpected("feature.sketch3d needs points=x,y,z x,y,z ...");
@@ -95,19 +87,12 @@ agent::Outcome table_call(Part& part, const agent::Invocation& line, const agent
   const std::string title(info.label);
   for (const auto& [k, v] : line.args) {
     if (const auto* slot = named(info.picks, k)) {
-      std::string_view rest = v;
-      while (true) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view piece = trimmed(rest.substr(0, comma));
-        if (!piece.empty()) {
-          const auto picked = agent::item(part, piece, resolve);
-          if (!picked) return std::unexpected(picked.error());
-          if (!generic::take(part, *form, *picked))
-            return std::unexpected(k + "=" + std::string(piece) + ": " + title + " doesn't take that (" +
-                                   std::string(slot->prompt) + ")");
-        }
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
+      for (const std::string_view piece : agent::id_pieces(v)) {
+        const auto picked = agent::item(part, piece, resolve);
+        if (!picked) return std::unexpected(picked.error());
+        if (!generic::take(part, *form, *picked))
+          return std::unexpected(k + "=" + std::string(piece) + ": " + title + " doesn't take that (" +
+                                 std::string(slot->prompt) + ")");
       }
       continue;
     }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/casemap.hpp"
 #include "ombric_core/commands/host.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/engine/agent.hpp"
@@ -55,21 +56,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kModes = 
 }};
 
 constexpr std::array<std::string_view, 3> kPatternTypes = {"Linear", "Circular", "Grid"};
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool has_solid(const Part& part) {
   return !part.results.empty() && part.results.back().bodies && !part.results.back().bodies->empty();
@@ -142,7 +128,7 @@ Outcome verb(Part& part, const Invocation& line, const Resolver& resolve) {
       const auto at = std::ranges::find_if(types, [&](std::string_view t) { return same_name(t, value); });
       if (at == types.end()) {
         std::string names;
-        for (const auto t : types) names += (names.empty() ? "" : ", ") + lower(t);
+        for (const auto t : types) names += (names.empty() ? "" : ", ") + base::lower(t);
         return std::unexpected("type=" + value + ": use " + names);
       }
       choices.emplace_back("type", static_cast<std::uint64_t>(at - types.begin()));
@@ -182,17 +168,10 @@ Outcome verb(Part& part, const Invocation& line, const Resolver& resolve) {
       continue;
     }
     // Anything else names ids; the command places each pick in the slot that takes it.
-    std::string_view rest = value;
-    while (true) {
-      const std::size_t comma = rest.find(',');
-      const std::string_view piece = trimmed(rest.substr(0, comma));
-      if (!piece.empty()) {
-        auto picked = item(part, piece, resolve);
-        if (!picked) return std::unexpected(picked.error());
-        picks.push_back(std::move(*picked));
-      }
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
+    for (const std::string_view piece : id_pieces(value)) {
+      auto picked = item(part, piece, resolve);
+      if (!picked) return std::unexpected(picked.error());
+      picks.push_back(std::move(*picked));
     }
   }
   if (title == "Hole" && typed_diameter && !typed_type) choices.emplace_back("type", 0);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ombric_core/commands/invoke.hpp"
 #include "ombric_core/selection/item.hpp"
@@ -53,6 +54,9 @@ std::expected<std::uint64_t, std::string> feature_arg(const ombric_part::part::F
 
 // A sentence of the user interface reworded for an agent.
 std::string agents_words(std::string_view text);
+
+// The ids of a list value: split at every ",", each piece trimmed of white space, empty pieces skipped.
+std::vector<std::string_view> id_pieces(std::string_view value);
 
 // The item an id word names: origin axes and planes, f and b ids; every other word goes to the resolver.
 std::expected<Item, std::string> item(const ombric_part::part::Part& part, std::string_view word,
