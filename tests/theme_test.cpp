@@ -2,7 +2,9 @@
 // elevations, against a painter that records what it is asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -189,10 +191,13 @@ TEST(ThemeFonts, FamilyOfFaceAndWeight) {
   EXPECT_EQ(rich.line, 16);
 }
 
-TEST(ThemeFonts, DefinitionsNameEighteenFontsAndTheirFamilies) {
+TEST(ThemeFonts, DefinitionsNameTheBuiltInFontsTheTerminalFacesAndTheirFamilies) {
   const fonts::FontDefinitions defs = fonts::definitions();
-  ASSERT_EQ(defs.data.size(), 18u);
-  ASSERT_EQ(defs.families.size(), 18u);
+  // 18 built in, the terminal's own entry for the built-in monospace data, and the system faces found.
+  const std::vector<fonts::FontData> terminal =
+      fonts::terminal_faces(fonts::TERMINAL_MONO_FILE, fonts::TERMINAL_SYMBOLS_FILE);
+  ASSERT_EQ(defs.data.size(), 18u + terminal.size());
+  ASSERT_EQ(defs.families.size(), 19u);
   for (const fonts::FontData& d : defs.data) {
     EXPECT_GT(d.bytes.size(), 1000u) << d.name;
     // TrueType outlines.
@@ -215,6 +220,31 @@ TEST(ThemeFonts, DefinitionsNameEighteenFontsAndTheirFamilies) {
   EXPECT_EQ(defs.families[5].fonts, (std::vector<std::string_view>{"numeric-500", "sans-500", "symbols"}));
   EXPECT_EQ(defs.families[17].fonts, (std::vector<std::string_view>{"mono", "sans-400", "symbols"}));
   EXPECT_EQ(defs.families[16].fonts, (std::vector<std::string_view>{"sans-400", "symbols"}));
+  EXPECT_EQ(defs.families[18].family, fonts::TERMINAL);
+  ASSERT_FALSE(defs.families[18].fonts.empty());
+  EXPECT_EQ(defs.families[18].fonts[0], "tn-terminal");
+  EXPECT_EQ(defs.find("tn-terminal")->bytes.data(), defs.find("mono")->bytes.data());
+}
+
+TEST(ThemeFonts, TerminalFacesFollowTheBuiltInOneAndSkipFilesThatCantBeRead) {
+  const auto names = [](const std::vector<fonts::FontData>& faces) {
+    std::vector<std::string_view> out;
+    for (const auto& f : faces) out.push_back(f.name);
+    return out;
+  };
+  EXPECT_EQ(names(fonts::terminal_faces("/nonexistent/mono.ttf", "/nonexistent/symbols.ttf")),
+            (std::vector<std::string_view>{"tn-terminal"}));
+  // A folder is no font file either.
+  const auto from_folder = names(fonts::terminal_faces("/", "/nonexistent/symbols.ttf"));
+  EXPECT_EQ(from_folder, (std::vector<std::string_view>{"tn-terminal"}));
+  const std::ifstream mono{std::string(fonts::TERMINAL_MONO_FILE)};
+  if (mono) {
+    const auto faces = fonts::terminal_faces(fonts::TERMINAL_MONO_FILE, "/nonexistent/symbols.ttf");
+    EXPECT_EQ(names(faces), (std::vector<std::string_view>{"tn-terminal", "tn-terminal-menlo"}));
+    EXPECT_GT(faces[1].bytes.size(), 100'000u);
+  }
+  EXPECT_EQ(fonts::family(th::TERMINAL, 400), fonts::TERMINAL);
+  EXPECT_EQ((th::TypeStyle{12, 16, 400, th::TERMINAL}).family().name, "tn-terminal");
 }
 
 TEST(ThemeGalley, OneLineWrappedAndCached) {
@@ -338,8 +368,11 @@ TEST(ThemeToolkit, PreferenceAndSystemAppearance) {
   EXPECT_FALSE(th::dark_now());
   EXPECT_EQ(window_fill(), IM_COL32(0xFF, 0xFF, 0xFF, 0xFF));
   EXPECT_EQ(ImGui::GetStyle().FrameRounding, 6);
-  // The fonts are in the atlas: 18 families, the text ones at three sizes, the display ones at two.
-  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 14 * 3 + 4 * 2);
+  // The fonts are in the atlas: 19 families, the text ones at three sizes, the display ones at two, the
+  // terminal's at its one 12 points.
+  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 14 * 3 + 4 * 2 + 1);
+  EXPECT_EQ(th::baked_font(fonts::TERMINAL, 12), th::baked_font(fonts::TERMINAL, 17));
+  EXPECT_NE(th::baked_font(fonts::TERMINAL, 12), th::baked_font(fonts::MONOSPACE, 12));
   EXPECT_NE(th::baked_font(fonts::PROPORTIONAL, 13), nullptr);
   EXPECT_EQ(th::baked_font(fonts::TABLE[0], 12), th::baked_font(fonts::TABLE[0], 13));
   EXPECT_NE(th::baked_font(fonts::TABLE[0], 14), th::baked_font(fonts::TABLE[0], 13));

@@ -84,7 +84,7 @@ struct TypeStyle {
   friend bool operator==(const TypeStyle&, const TypeStyle&) = default;
 };
 
-inline constexpr std::uint8_t SANS = 0, NUMERIC = 1, IDENT = 2, MONO = 3, DISPLAY = 4;
+inline constexpr std::uint8_t SANS = 0, NUMERIC = 1, IDENT = 2, MONO = 3, DISPLAY = 4, TERMINAL = 5;
 
 // The front end's type styles, named size_line_weight by face.
 inline constexpr TypeStyle SANS_8_5_8_500{8.5f, 8, 500, SANS};

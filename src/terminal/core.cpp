@@ -680,17 +680,59 @@ bool Term::pop_line(int cols, void* raw) {
   return true;
 }
 
-void Term::select(Point from, Point to) {
+void Term::select(Point from, Point to, SelectKind kind) {
   Mark a{absolute(from.line), from.col};
   Mark b{absolute(to.line), to.col};
   if (b < a) std::swap(a, b);
   selection_ = std::pair{a, b};
+  kind_ = kind;
+}
+
+namespace {
+
+bool word_break(char32_t ch) {
+  switch (ch) {
+    case U' ': case U'\t': case 0: case U',': case U'\u2502': case U'`': case U'|': case U':': case U'"':
+    case U'\'': case U'(': case U')': case U'[': case U']': case U'{': case U'}': case U'<': case U'>':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::pair<int, int> Term::word_at(Point p) const {
+  const int col = std::clamp(p.col, 0, cols_ - 1);
+  // A wide character's spacer belongs to the character before it.
+  const auto breaks = [&](int c) {
+    const Cell here = cell(p.line, c);
+    return (here.flags & kWideSpacer) == 0 && word_break(here.ch);
+  };
+  if (breaks(col)) return {col, col};
+  int first = col, last = col;
+  while (first > 0 && !breaks(first - 1)) --first;
+  while (last + 1 < cols_ && !breaks(last + 1)) ++last;
+  return {first, last};
 }
 
 std::optional<std::pair<Point, Point>> Term::selection() const {
   if (!selection_) return std::nullopt;
-  return std::pair{Point{relative(selection_->first.line), selection_->first.col},
-                   Point{relative(selection_->second.line), selection_->second.col}};
+  Point a{relative(selection_->first.line), selection_->first.col};
+  Point b{relative(selection_->second.line), selection_->second.col};
+  switch (kind_) {
+    case SelectKind::Simple:
+      break;
+    case SelectKind::Word:
+      a.col = word_at(a).first;
+      b.col = word_at(b).second;
+      break;
+    case SelectKind::Lines:
+      a.col = 0;
+      b.col = cols_ - 1;
+      break;
+  }
+  return std::pair{a, b};
 }
 
 std::optional<std::string> Term::selection_text() const {

@@ -161,6 +161,11 @@ Scroll scroll(std::uint32_t mode, int lines, bool reporting, int column, int lin
   return out;
 }
 
+core::SelectKind click_kind(int clicks) {
+  if (clicks >= 3) return core::SelectKind::Lines;
+  return clicks == 2 ? core::SelectKind::Word : core::SelectKind::Simple;
+}
+
 std::string report(std::uint32_t mode, int button, int column, int line, bool pressed) {
   if ((mode & core::kSgrMouse) != 0)
     return "\x1b[<" + std::to_string(button) + ";" + std::to_string(column + 1) + ";" + std::to_string(line + 1) +
@@ -214,7 +219,8 @@ Response show(vr::Painter& painter, const Rect& rect, Live& live, bool focused, 
   if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
   ImGuiStorage& memory = *ImGui::GetStateStorage();
   const ImGuiID drag_key = ImHashStr("term-drag", 0, id), rest_key = ImHashStr("term-rest", 0, id);
-  const bool dragging = held && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0);
+  // A drag begins past the toolkit's threshold, so a click that did not move is a click.
+  const bool dragging = held && ImGui::IsMouseDragging(ImGuiMouseButton_Left);
   const bool was_dragging = memory.GetBool(drag_key, false);
   memory.SetBool(drag_key, dragging);
   const std::uint32_t mode = live.mode();
@@ -246,19 +252,24 @@ Response show(vr::Painter& painter, const Rect& rect, Live& live, bool focused, 
       live.write(report(mode, 0, col, row, false));
     }
   } else if (pointer) {
-    // 7. Selection.
+    // 7. Selection, from the cell where the button went down, grown by the unit the run of clicks chose.
     const std::lock_guard lock(live.term->mutex);
     core::Term& term = live.term->term;
     const core::Point at{term.line_at_row(row), col};
-    if (dragging && !was_dragging) {
-      term.select(at, at);
-      memory.SetInt(ImHashStr("term-anchor-line", 0, id), at.line);
-      memory.SetInt(ImHashStr("term-anchor-col", 0, id), at.col);
-    } else if (dragging && term.selection()) {
-      const core::Point anchor{memory.GetInt(ImHashStr("term-anchor-line", 0, id), at.line),
-                               memory.GetInt(ImHashStr("term-anchor-col", 0, id), at.col)};
-      term.select(anchor, at);
-    } else if (!dragging && !was_dragging && clicked) {
+    const ImGuiID line_key = ImHashStr("term-anchor-line", 0, id), col_key = ImHashStr("term-anchor-col", 0, id);
+    const ImGuiID kind_key = ImHashStr("term-kind", 0, id);
+    if (hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+      const core::SelectKind kind = click_kind(io.MouseClickedCount[ImGuiMouseButton_Left]);
+      memory.SetInt(line_key, at.line);
+      memory.SetInt(col_key, at.col);
+      memory.SetInt(kind_key, static_cast<int>(kind));
+      if (kind != core::SelectKind::Simple) term.select(at, at, kind);
+    }
+    const core::Point anchor{memory.GetInt(line_key, at.line), memory.GetInt(col_key, at.col)};
+    const auto kind = static_cast<core::SelectKind>(memory.GetInt(kind_key, 0));
+    if (dragging && (!was_dragging || term.selection())) {
+      term.select(anchor, at, kind);
+    } else if (!dragging && !was_dragging && clicked && kind == core::SelectKind::Simple) {
       term.clear_selection();
     }
   }

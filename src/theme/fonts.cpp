@@ -2,6 +2,14 @@
 #include "tarnel_fe/theme/fonts.hpp"
 
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
 namespace tarnel_fe::theme::fonts {
@@ -61,6 +69,45 @@ const FontData* FontDefinitions::find(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+
+// A whole file's bytes kept for the process (the toolkit reads font data it does not own); empty when it
+// can't be read.
+std::span<const std::uint8_t> kept_file(std::string_view path) {
+  static std::mutex mutex;
+  static std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;
+  const std::lock_guard lock(mutex);
+  auto it = files.find(path);
+  if (it == files.end()) {
+    std::vector<std::uint8_t> bytes;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+      try {
+        std::ifstream in{std::string(path), std::ios::binary};
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) bytes.clear();
+      } catch (const std::exception&) {
+        // The stream reports a failed read by throwing: the face is skipped.
+        bytes.clear();
+      }
+    }
+    it = files.emplace(std::string(path), std::move(bytes)).first;
+  }
+  return it->second;
+}
+
+}  // namespace
+
+std::vector<FontData> terminal_faces(std::string_view mono_file, std::string_view symbols_file) {
+  std::vector<FontData> out;
+  out.push_back({"tn-terminal", "TN-Mono.ttf", data::tn_mono(), {}});
+  if (const auto bytes = kept_file(mono_file); !bytes.empty())
+    out.push_back({"tn-terminal-menlo", mono_file, bytes, {}});
+  if (const auto bytes = kept_file(symbols_file); !bytes.empty())
+    out.push_back({"tn-terminal-symbols", symbols_file, bytes, {}});
+  return out;
+}
+
 FontDefinitions definitions() {
   FontDefinitions out;
   out.data.push_back({"symbols", "TN-Symbols.ttf", data::tn_symbols(), {}});
@@ -85,11 +132,18 @@ FontDefinitions definitions() {
   }
   out.families.push_back({PROPORTIONAL, {"sans-400", "symbols"}});
   out.families.push_back({MONOSPACE, {"mono", "sans-400", "symbols"}});
+  Family terminal{TERMINAL, {}};
+  for (FontData& face : terminal_faces(TERMINAL_MONO_FILE, TERMINAL_SYMBOLS_FILE)) {
+    terminal.fonts.push_back(face.name);
+    out.data.push_back(std::move(face));
+  }
+  out.families.push_back(std::move(terminal));
   return out;
 }
 
 FontFamily family(std::uint8_t face, std::uint16_t weight) {
   if (face == 3) return MONOSPACE;
+  if (face == 5) return TERMINAL;
   std::size_t block = 0;
   if (face == 1) block = 1;
   else if (face == 2) block = 2;

@@ -18,7 +18,14 @@ const ImWchar TOOLKIT_GLYPHS[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F
                                   0x2B00, 0x2BFF, 0};
 
 // Sizes in points each family is baked at; text is drawn from the nearest size at or above its own.
+// The terminal's text adds the braille block (spinners) to the toolkit's glyphs.
+const ImWchar TERMINAL_GLYPHS[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x214F,
+                                   0x2190, 0x23FF, 0x2400, 0x243F, 0x2500, 0x27BF, 0x27C0, 0x27EF, 0x2800, 0x28FF,
+                                   0x2980, 0x29FF, 0x2B00, 0x2BFF, 0};
+
 constexpr float TEXT_SIZES[] = {11, 13, 17};
+// The terminal lays its text out at 12 points only.
+constexpr float TERMINAL_SIZES[] = {12};
 constexpr float DISPLAY_SIZES[] = {24, 32};
 constexpr std::size_t MAX_SIZES = 3;
 
@@ -143,7 +150,9 @@ void register_fonts(ImFontAtlas& atlas, float content_scale) {
   static std::uintptr_t generations = 0;
   bank.generation = ++generations;
   for (const fonts::Family& family : defs.families) {
+    const bool terminal = family.family == fonts::TERMINAL;
     const std::span<const float> sizes = is_display(family.family) ? std::span<const float>(DISPLAY_SIZES)
+                                         : terminal                ? std::span<const float>(TERMINAL_SIZES)
                                                                    : std::span<const float>(TEXT_SIZES);
     const std::size_t f = family.family.index;
     for (const float size : sizes) {
@@ -161,7 +170,7 @@ void register_fonts(ImFontAtlas& atlas, float content_scale) {
                       std::string(family.family.name).c_str(), double(size));
         ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->bytes.data()),
                                                    static_cast<int>(data->bytes.size()), size * scale, &config,
-                                                   TOOLKIT_GLYPHS);
+                                                   terminal ? TERMINAL_GLYPHS : TOOLKIT_GLYPHS);
         if (first) font = added;
         first = false;
       }

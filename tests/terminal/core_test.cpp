@@ -116,6 +116,45 @@ TEST(TerminalCore, ASelectionGivesItsTextAndFollowsTheTextIntoScrollback) {
   EXPECT_EQ(term.cursor(), (Point{0, 0}));
 }
 
+// Word selections grow to the breaks around each end, an end on a break takes that cell alone; a wide
+// character and its spacer are one word; lines selections take whole lines. The painted range and the copied
+// text come from the same grown range.
+TEST(TerminalCore, WordAndLineSelectionsGrowWhenRead) {
+  Term term(4, 24);
+  core_feed(term, "ls -la 'my file' a|b:c\r\nx \xe4\xb8\xadz (paren)");
+  struct Row {
+    Point from, to;
+    SelectKind kind;
+    const char* text;
+  };
+  const Row rows[] = {
+      {{0, 1}, {0, 1}, SelectKind::Word, "ls"},
+      {{0, 4}, {0, 4}, SelectKind::Word, "-la"},
+      {{0, 2}, {0, 6}, SelectKind::Word, " -la"},        // from a blank: that cell
+      {{0, 8}, {0, 8}, SelectKind::Word, "my"},          // quotes and blanks break
+      {{0, 7}, {0, 7}, SelectKind::Word, "'"},
+      {{0, 17}, {0, 17}, SelectKind::Word, "a"},         // | and : break
+      {{0, 20}, {0, 20}, SelectKind::Word, ":"},
+      {{0, 21}, {0, 21}, SelectKind::Word, "c"},
+      {{1, 3}, {1, 3}, SelectKind::Word, "\xe4\xb8\xadz"},  // on the spacer: the wide character's word
+      {{1, 2}, {1, 2}, SelectKind::Word, "\xe4\xb8\xadz"},
+      {{1, 8}, {1, 8}, SelectKind::Word, "paren"},       // brackets break
+      {{0, 4}, {1, 0}, SelectKind::Word, "-la 'my file' a|b:c\nx"},
+      {{1, 9}, {0, 9}, SelectKind::Word, "my file' a|b:c\nx \xe4\xb8\xadz (paren"},
+      {{0, 5}, {0, 5}, SelectKind::Lines, "ls -la 'my file' a|b:c"},
+      {{1, 3}, {0, 20}, SelectKind::Lines, "ls -la 'my file' a|b:c\nx \xe4\xb8\xadz (paren)"},
+      {{0, 4}, {0, 9}, SelectKind::Simple, "la 'my"},
+  };
+  for (const Row& r : rows) {
+    term.select(r.from, r.to, r.kind);
+    EXPECT_EQ(term.selection_kind(), r.kind);
+    EXPECT_EQ(term.selection_text(), r.text) << r.from.line << ":" << r.from.col << " " << int(r.kind);
+  }
+  // The range a lines selection paints spans the grid's width.
+  term.select({0, 5}, {0, 6}, SelectKind::Lines);
+  EXPECT_EQ(term.selection(), (std::pair{Point{0, 0}, Point{0, 23}}));
+}
+
 TEST(TerminalCore, ModesReadBackAfterTheirSetsAndResets) {
   struct Row {
     const char* bytes;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,54 @@ TEST(TerminalDock, TargetRowShowsTheSessionsDesign) {
   rig.at(0, 0);
   EXPECT_TRUE(rig.drew("Plate"));
   EXPECT_FALSE(rig.drew("Draft"));
+}
+
+TEST(TerminalDock, TargetMenuRowsChooseTheDesignAndFlipAgentMaySave) {
+  DockRig rig(false);
+  const DocId plate = rig.open("Plate", true);
+  const DocId draft = rig.open("Draft", false);
+  const DocId bracket = rig.open("Bracket", true);
+  rig.session("t1", plate);
+  rig.at(0, 0);
+  const auto target = std::ranges::find_if(rig.painter.texts, [](const auto& t) { return t.text == "Plate"; });
+  ASSERT_NE(target, rig.painter.texts.end());
+  const float tx = target->x + 10, ty = target->y;
+  // The menu's rows are the open documents in tab order, then a rule and "Agent May Save", 28 points each,
+  // below the target row (13 points either side of its centre).
+  const auto index = [&](DocId id) {
+    return float(std::ranges::find_if(rig.app.tabs, [&](const auto& d) { return d.id == id; }) - rig.app.tabs.begin());
+  };
+  const float menu_top = ty + 7 + 13 + 2 + 4;
+  const auto row_y = [&](float i) { return menu_top + 28 * i + 14; };
+  const auto open_menu = [&] { EXPECT_TRUE(DockRig::of<st::Target>(rig.click(tx, ty + 4)).empty()); };
+
+  open_menu();
+  // An unsaved design's row is dimmed: choosing it queues nothing and the menu stays.
+  EXPECT_TRUE(DockRig::of<st::Target>(rig.click(tx, row_y(index(draft)))).empty());
+  EXPECT_EQ(DockRig::of<st::Target>(rig.click(tx, row_y(index(bracket)))),
+            (std::vector<st::Target>{{0, bracket}}));
+  // Chosen: the menu closed, so the same place reaches no row.
+  EXPECT_TRUE(DockRig::of<st::Target>(rig.click(tx, row_y(index(bracket)))).empty());
+
+  open_menu();
+  const float save_y = menu_top + 28 * float(rig.app.tabs.size()) + 5 + 14;
+  const bool may_save = rig.app.agent_may_save("t1");
+  EXPECT_EQ(DockRig::of<st::MaySave>(rig.click(tx, save_y)), (std::vector<st::MaySave>{{0, !may_save}}));
+
+  // The open menu claims Escape, and Escape handed to the claim closes it; so does a press outside.
+  const auto menu_shut = [&] { return DockRig::of<st::Target>(rig.click(tx, row_y(index(bracket)))).empty(); };
+  open_menu();
+  rig.at(tx, 0);
+  const auto* claimed = rig.gui.memory.get(keys::kEscClaimed);
+  ASSERT_TRUE(claimed != nullptr && std::holds_alternative<bool>(*claimed) && std::get<bool>(*claimed));
+  rig.gui.memory.set(keys::kEscTaken, true);
+  rig.at(tx, 0);
+  rig.gui.memory.set(keys::kEscTaken, false);
+  EXPECT_TRUE(menu_shut());
+  open_menu();
+  rig.at(700, 500, true);
+  rig.at(700, 500, false);
+  EXPECT_TRUE(menu_shut());
 }
 
 TEST(TerminalDock, PressesGiveAndTakeTheKeyboard) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "support/chrome_rig.hpp"
 #include "tarnel_fe/terminal.hpp"
+#include "tarnel_fe/theme/fonts.hpp"
 
 namespace tarnel_fe::terminal::view_testing {
 namespace {
@@ -194,6 +196,9 @@ TEST(TerminalView, ALineWithOneRedWordIsThreeRuns) {
   EXPECT_EQ(view::runs_painted() - before, 3u);
   ASSERT_EQ(rig.painter.texts.size(), 3u);
   EXPECT_EQ(rig.painter.texts[0].text, "hello ");
+  // Laid out in the terminal's own family at 12 points.
+  EXPECT_EQ(rig.painter.texts[0].style.family(), theme::fonts::TERMINAL);
+  EXPECT_EQ(rig.painter.texts[0].style.size, 12);
   EXPECT_EQ(rig.painter.texts[1].text, "red ");
   EXPECT_EQ(rig.painter.texts[1].colour, (Rgba8{0xC4, 0x26, 0x2E, 255}));
   // Blanks after the last word continue its run.
@@ -252,6 +257,67 @@ TEST(TerminalView, BlockCursorIsInvertedWithTheKeyboardHollowWithoutAndHiddenScr
   rig.frame(true);
   EXPECT_TRUE(rig.painter.strokes.empty());
   EXPECT_FALSE(std::ranges::any_of(rig.painter.fills, [&](const auto& f) { return f.colour == fg; }));
+}
+
+// The pointer over column `col` of line `line` (cell centres).
+std::pair<float, float> cell_centre(const ViewRig& rig, int line, int col) {
+  return {rig.rect.x0 + 7.0f * col + 3.5f, rig.rect.y0 + 16.0f * line + 8};
+}
+
+TEST(TerminalView, ClicksSelectAWordThenLinesAndASingleClickClears) {
+  EXPECT_EQ(view::click_kind(1), core::SelectKind::Simple);
+  EXPECT_EQ(view::click_kind(2), core::SelectKind::Word);
+  EXPECT_EQ(view::click_kind(3), core::SelectKind::Lines);
+  EXPECT_EQ(view::click_kind(4), core::SelectKind::Lines);
+  ViewRig rig;
+  rig.frame(false);
+  rig.feed("echo hello world\r\nnext");
+  const auto [cx, cy] = cell_centre(rig, 0, 7);
+  const float x = cx, y = cy;
+  const auto click = [&] {
+    rig.toolkit.frame(x, y, true, [&] { view::show(rig.painter, rig.rect, rig.live, false, "", theme::LIGHT); });
+    rig.toolkit.frame(x, y, false, [&] { view::show(rig.painter, rig.rect, rig.live, false, "", theme::LIGHT); });
+  };
+  click();
+  // A single click that did not move leaves no selection behind.
+  EXPECT_EQ(rig.live.term->term.selection_text(), std::nullopt);
+  click();
+  EXPECT_EQ(rig.live.term->term.selection_text(), "hello");
+  click();
+  EXPECT_EQ(rig.live.term->term.selection_text(), "echo hello world");
+  // Long after, a click is a single one again and clears.
+  rig.toolkit.frame(x, y, false, [&] { view::show(rig.painter, rig.rect, rig.live, false, "", theme::LIGHT); }, 2.0f);
+  click();
+  EXPECT_EQ(rig.live.term->term.selection_text(), std::nullopt);
+}
+
+TEST(TerminalView, ADragStartsAtThePressAndOneBegunWithADoubleClickGrowsByWords) {
+  ViewRig rig;
+  rig.frame(false);
+  rig.feed("alpha beta gamma delta");
+  const auto show = [&](float px, float py, bool down, float dt = 1.0f / 60) {
+    rig.toolkit.frame(
+        px, py, down, [&] { view::show(rig.painter, rig.rect, rig.live, false, "", theme::LIGHT); }, dt);
+  };
+  // A plain drag from the middle of "beta" to the middle of "gamma": from the press cell, not where the drag
+  // passed the threshold.
+  const auto [x0, y0] = cell_centre(rig, 0, 7);
+  const auto [x1, y1] = cell_centre(rig, 0, 13);
+  show(x0, y0, true);
+  show(x0 + 7, y0, true);
+  show(x1, y1, true);
+  show(x1, y1, false);
+  EXPECT_EQ(rig.live.term->term.selection_text(), "eta gam");
+  // Double click on "alpha", then drag into "gamma": whole words.
+  show(x0, y0, false, 2.0f);
+  const auto [xa, ya] = cell_centre(rig, 0, 2);
+  show(xa, ya, true);
+  show(xa, ya, false);
+  show(xa, ya, true);
+  EXPECT_EQ(rig.live.term->term.selection_text(), "alpha");
+  show(x1, y1, true);
+  show(x1, y1, false);
+  EXPECT_EQ(rig.live.term->term.selection_text(), "alpha beta gamma");
 }
 
 TEST(TerminalView, AProgramBackgroundFillsThePaddingToo) {

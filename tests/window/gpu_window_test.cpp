@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +43,8 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/terminal.hpp"
+#include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
 namespace gpu_window_test {
@@ -686,6 +690,73 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
 // The device's context lost mid-run (destroyed as a lost device loses it): the next frame paints the Enclosure
 // with the scene painter, one notice says so, and clicks still select through the CPU scene; closing the window
 // after it is clean.
+// The longest run of pixels near a colour along a row or down a column of the window's lower part (the dock).
+int longest_run(const Picture& p, std::array<int, 3> ink, bool along_rows, int* where = nullptr) {
+  int best = 0;
+  const int outer = along_rows ? WINDOW_H : WINDOW_W, inner = along_rows ? WINDOW_W : WINDOW_H;
+  for (int o = along_rows ? WINDOW_H / 2 : 0; o < outer; ++o) {
+    int run = 0;
+    for (int i = along_rows ? 0 : WINDOW_H / 2; i < inner; ++i) {
+      const auto c = along_rows ? p.at(i, o) : p.at(o, i);
+      run = near_rgb(c, ink, 10) ? run + 1 : 0;
+      if (run > best) {
+        best = run;
+        if (where != nullptr) *where = o;
+      }
+    }
+  }
+  return best;
+}
+
+TEST_F(GpuWindow, TheDockDrawsBoxLinesThatJoinAcrossCellsAndRoundedCornersSquare) {
+  ProgramWindow w(false);
+  ASSERT_TRUE(w.open());
+  w.frames(3);
+  auto& app = w.app();
+  app.notices.clear();
+  app.labs = true;
+  app.ui.terminal_open = true;
+  app.ui.terminal_side = state::terminal::DockSide::Bottom;
+  // A session with no shell behind it: its screen is fed directly.
+  tarnel_fe::terminal::Session s;
+  s.id = "t1";
+  s.design = app.tabs.front().id;
+  tarnel_fe::terminal::Live live;
+  live.input = std::make_shared<tarnel_fe::terminal::core::Sender>();
+  live.events = std::make_shared<tarnel_fe::terminal::Events>();
+  live.term = std::make_shared<tarnel_fe::terminal::core::Locked>(24, 80);
+  s.live = std::move(live);
+  app.terms.sessions.push_back(std::move(s));
+  const auto feed = [&](std::string_view bytes) {
+    std::vector<tarnel_fe::terminal::core::Event> events;
+    const std::lock_guard lock(app.terms.sessions[0].live->term->mutex);
+    app.terms.sessions[0].live->term->term.feed(bytes, events);
+  };
+  w.frames(3);
+  // ┌── on the first line, │ under the corner on the next two; no cursor.
+  feed("\x1b[?25l\u250C\u2500\u2500\r\n\u2502\r\n\u2502");
+  w.frames(2);
+  Picture square;
+  w.frame(&square);
+  dump(square, "dock_box");
+  const auto ink = tarnel_fe::theme::LIGHT[tarnel_fe::theme::Role::text];
+  const std::array<int, 3> fg{ink.r, ink.g, ink.b};
+  const int cell = int(app.terms.sessions[0].live->size.cell_width);
+  ASSERT_GE(cell, 5);
+  // The corner's right arm runs on through two more cells with no gap; its down arm through two lines.
+  EXPECT_GE(longest_run(square, fg, true), 2 * cell + cell / 2 - 1);
+  EXPECT_GE(longest_run(square, fg, false), 2 * 16 + 8 - 1);
+  // ╭ leaves the same pixels as ┌.
+  feed("\x1b[H\u256D");
+  w.frames(2);
+  Picture rounded;
+  w.frame(&rounded);
+  int differ = 0;
+  for (int y = WINDOW_H / 2; y < WINDOW_H; ++y)
+    for (int x = 0; x < WINDOW_W; ++x) differ += rounded.at(x, y) != square.at(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(GpuWindow, ALostContextFallsBackToTheScenePainterWithOneNotice) {
   ProgramWindow w(true);
   ASSERT_TRUE(w.on_enclosure(true));

@@ -95,6 +95,9 @@ struct Point {
 
 enum class CursorShape : std::uint8_t { Block = 0, Underline = 1, Beam = 2 };
 
+// How a selection grows from its two points: as they are, out to whole words, or out to whole lines.
+enum class SelectKind : std::uint8_t { Simple, Word, Lines };
+
 // The pseudo-terminal's size: lines, columns and a cell's size in pixels.
 struct Size {
   std::uint16_t lines = 24;
@@ -179,10 +182,13 @@ class Term {
   // A colour a program set through OSC 4, 10, 11 or 12 (index 0-268); none when it set none.
   std::optional<Rgb> colour(std::size_t index) const;
 
-  // A simple selection from one point to another (either order, both inclusive); its text with trailing
-  // blanks cut from each line; none without a selection.
-  void select(Point from, Point to);
+  // A selection from one point to another (either order, both inclusive), grown by its kind when read: a word
+  // ends at blanks, quotes, brackets and , │ ` | : (an end on one of those takes just that cell); lines run
+  // from the first column of the first to the last of the last. Its text has trailing blanks cut from each
+  // line; none without a selection.
+  void select(Point from, Point to, SelectKind kind = SelectKind::Simple);
   void clear_selection() { selection_.reset(); }
+  SelectKind selection_kind() const { return kind_; }
   std::optional<std::pair<Point, Point>> selection() const;
   std::optional<std::string> selection_text() const;
   // From the first column of the oldest scrollback line to the last column of the last screen line.
@@ -222,6 +228,9 @@ class Term {
     friend auto operator<=>(const Mark&, const Mark&) = default;
   };
   std::optional<std::pair<Mark, Mark>> selection_;
+  SelectKind kind_ = SelectKind::Simple;
+  // The first and last columns of the word at a point, by the word rule above.
+  std::pair<int, int> word_at(Point p) const;
   std::uint32_t props_ = kShowCursor;
   CursorShape shape_ = CursorShape::Block;
   std::vector<std::optional<Rgb>> colours_;

@@ -19,8 +19,8 @@ struct Live;
 namespace tarnel_fe::terminal::view {
 
 inline constexpr float LINE_HEIGHT = 16;
-// Terminal text: 12 points on a 16-point line in the monospace face.
-inline constexpr theme::TypeStyle TEXT{12, 16, 400, theme::MONO};
+// Terminal text: 12 points on a 16-point line in the terminal's own family.
+inline constexpr theme::TypeStyle TEXT{12, 16, 400, theme::TERMINAL};
 
 // The grid a rectangle holds: at least 2 columns and 1 line; the cell width in whole points.
 struct Grid {
@@ -56,6 +56,9 @@ theme::Rgba8 resolve(const core::Colour& colour, const core::Term& term, const t
 // The arms (up, right, down, left: '0' none, '1' light, '2' heavy, '3' double) of a box-drawing character;
 // "----" for the diagonals, empty outside U+2500 … U+257F.
 std::string_view box_arms(char32_t ch);
+
+// The selection a run of clicks makes: two a word, three or more whole lines, else a simple one.
+core::SelectKind click_kind(int clicks);
 
 struct Response {
   std::uint32_t id = 0;

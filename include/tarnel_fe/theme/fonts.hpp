@@ -10,7 +10,7 @@
 
 namespace tarnel_fe::theme::fonts {
 
-// A family to lay text out in; `index` is its row in `TABLE`, then PROPORTIONAL and MONOSPACE.
+// A family to lay text out in; `index` is its row in `TABLE`, then PROPORTIONAL, MONOSPACE and TERMINAL.
 struct FontFamily {
   std::string_view name;
   std::uint8_t index = 0;
@@ -19,9 +19,15 @@ struct FontFamily {
 
 inline constexpr std::uint8_t PROPORTIONAL_INDEX = 16;
 inline constexpr std::uint8_t MONOSPACE_INDEX = 17;
-inline constexpr std::size_t FAMILY_COUNT = 18;
+inline constexpr std::uint8_t TERMINAL_INDEX = 18;
+inline constexpr std::size_t FAMILY_COUNT = 19;
 inline constexpr FontFamily PROPORTIONAL{"proportional", PROPORTIONAL_INDEX};
 inline constexpr FontFamily MONOSPACE{"monospace", MONOSPACE_INDEX};
+// The terminal's own family: the built-in monospace face, then the system's monospace and symbol faces, each
+// only adding what the ones before it lack.
+inline constexpr FontFamily TERMINAL{"tn-terminal", TERMINAL_INDEX};
+inline constexpr std::string_view TERMINAL_MONO_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+inline constexpr std::string_view TERMINAL_SYMBOLS_FILE = "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf";
 
 // The 16 named families: ui, num, ident and display, each at 400, 500, 600 and 700.
 inline constexpr std::array<FontFamily, 16> TABLE{{
@@ -58,10 +64,16 @@ struct FontDefinitions {
   const FontData* find(std::string_view name) const;
 };
 
-// The 18 font entries and the 18 families (the 16 named ones, then the proportional and monospace ones).
+// The built-in font entries and the 19 families (the 16 named ones, then the proportional, monospace and
+// terminal ones). The terminal's system faces are entries only when their files can be read (read once).
 FontDefinitions definitions();
 
-// The family of a face at a weight: face 3 the monospace family; faces 0, 1, 2, 4 their block of `TABLE`
+// The terminal family's faces, first choice first: "tn-terminal" (the built-in monospace data), then
+// "tn-terminal-menlo" and "tn-terminal-symbols" from the two files, each left out when its file can't be read.
+std::vector<FontData> terminal_faces(std::string_view mono_file, std::string_view symbols_file);
+
+// The family of a face at a weight: face 3 the monospace family, face 5 the terminal's; faces 0, 1, 2, 4 their
+// block of `TABLE`
 // (any other face the sans block); the nearest built weight, the lighter on a tie.
 FontFamily family(std::uint8_t face, std::uint16_t weight);
 
