@@ -387,6 +387,28 @@ TEST(FormExtrude, DigitsTypedUnderThroughAllWaitForBlindThenFillTheDepth) {
   EXPECT_EQ(d.mem.fields.edit->text, "25");
 }
 
+TEST(FormExtrude, DigitsTypedBeforeTheEditorHoldsTheKeyboardJoinTheDepth) {
+  Light d("Extrude");
+  const auto typed = [&](std::string text) {
+    keys::Gui gui;
+    gui.input.events.push_back(keys::Event::typed(std::move(text)));
+    props::type_values(gui, d.s, d.panel(), d.mem);
+  };
+  typed("2");
+  ASSERT_TRUE(d.mem.fields.edit);
+  EXPECT_TRUE(d.mem.fields.edit->focus) << "the editor has yet to take the keyboard";
+  typed("5");
+  EXPECT_EQ(d.mem.fields.edit->text, "25");
+  // Once it holds the keyboard the editor takes what is typed itself.
+  d.mem.fields.edit->focus = false;
+  typed("7");
+  EXPECT_EQ(d.mem.fields.edit->text, "25");
+  // A field opened with its text selected (a click, a tab) is no typing of the card's.
+  props::fields::FieldMem::begin(d.mem.fields, "cmd:Depth", "20", true, 20);
+  typed("3");
+  EXPECT_EQ(d.mem.fields.edit->text, "20");
+}
+
 // ---- revolve ----
 
 TEST(FormRevolve, TwoAnglesAndMidPlaneChosenInOneAct) {
