@@ -8,10 +8,17 @@ panel, its row (the third, under Parameters and Origin) clicked: E arms Extrude 
 straight after go to the form's Depth field without a click (no digit lost while the field takes the keyboard),
 ⌘⏎ (Control+Return) finishes the command and ⌘S (Control+S) writes the file, which then holds an extrude of the
 sketch 25 deep. Closing the window ends the program with 0 and no sanitizer report.
+
+With a body extruded from the sketch: L arms Fillet, E arms Extrude and the palette (⌘K, "rib", Return) arms the
+schema-driven Rib, each with nothing picked; the card's region is compared with the stored pictures
+tests/window/form_fillet.png, form_extrude.png and form_rib.png (within a tolerance; new ones are accepted with
+scripts/accept-goldens.sh), and Escape ends each command.
 """
 import os
 import sys
 import time
+
+from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -24,6 +31,12 @@ DESIGN = (
     "L 3 1 2\nL 6 4 5\nL 9 7 8\nL 12 10 11\n"
     "U mm\n"
 )
+HERE = os.path.dirname(os.path.abspath(__file__))
+BODY = DESIGN.replace("NEXT 2", "NEXT 3").replace(
+    "U mm\n", "F 2 extrude reverse=no direction2=no draft=no twisted=no shape=solid forward=blind mode=new "
+    "distance=10 sketch=1 regions=3,6,9,12\nU mm\n")
+# The card: 320 wide from x 1108, hanging from y 252, down to the canvas's bottom.
+CARD = (1108, 252, 1428, 824)
 # The navigator at 1440 × 900: rows 24 apart from 2 below its 32-point header; the sketch is the third row.
 NAV = (0, 72, 256, 824)
 SKETCH_ROW = NAV[1] + 32 + 2 + 24 * 2
@@ -73,7 +86,42 @@ def main():
         print(f"note forms: pictures kept in {program.folder}")
 
 
+def card_pictures():
+    program = w.Program({})
+    path = os.path.join(program.folder, "documents", "Block.part")
+    with open(path, "w") as f:
+        f.write(BODY)
+    wid = program.window("Untitled", "form pictures")
+    if not w.check(wid is not None, "form pictures: the window is mapped"):
+        program.finish("form pictures")
+        return
+    w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
+    box = fw.opened_part_box(program, wid, path, "Block", "form pictures")
+    if not w.check(box is not None, "form pictures: the block shows"):
+        program.close(wid, "form pictures", retry=True)
+        return
+    calm = w.shoot(program, "form pictures calm")
+    for name, keys in (("fillet", ["l"]), ("extrude", ["e"]), ("rib", None)):
+        if keys is None:
+            w.run(["xdotool", "key", "--window", str(wid), "ctrl+k"])
+            opened = w.shoot(program, "form pictures palette", unlike=calm)
+            w.run(["xdotool", "type", "--delay", "40", "rib"])
+            w.shoot(program, "form pictures typed", unlike=opened)
+            w.run(["xdotool", "key", "--window", str(wid), "Return"])
+        else:
+            w.run(["xdotool", "key", "--window", str(wid)] + keys)
+        shot = w.shoot(program, "form pictures " + name, unlike=calm, area=CARD)
+        same, note = w.matches_golden(Image.open(shot).convert("RGB").crop(CARD),
+                                      os.path.join(HERE, f"form_{name}.png"), 24, 0.01)
+        w.check(same, f"form pictures: the {name} form matches the stored picture ({note})")
+        w.run(["xdotool", "key", "--window", str(wid), "Escape"])
+        w.run(["xdotool", "key", "--window", str(wid), "Escape"])
+        calm = w.shoot(program, "form pictures after " + name, unlike=shot, area=CARD)
+    program.close(wid, "form pictures", retry=True, keep=bool(w.FAILURES))
+
+
 if __name__ == "__main__":
     with w.own_server():
         main()
+        card_pictures()
     w.verdict()
