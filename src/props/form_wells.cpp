@@ -164,6 +164,15 @@ std::optional<std::uint64_t> chip_count(const Row& row) {
   return n > 0 ? std::optional<std::uint64_t>(n) : std::nullopt;
 }
 
+// The "Edges" section of the well, with its count.
+Section edges_section(Row well, std::optional<std::uint64_t> count) {
+  std::vector<Row> rows;
+  rows.push_back(std::move(well));
+  Section s = Section::new_("Edges", std::move(rows));
+  s.count = count;
+  return s;
+}
+
 constexpr std::array<std::string_view, 2> kFilletLater = {"Variable radius", "Setback"};
 constexpr std::array<std::string_view, 3> kChamferTypes = {"Equal distance", "Two distances", "Distance and angle"};
 
@@ -195,11 +204,7 @@ Page Form::fillet(const Form& form) {
     if (blend != nullptr && !blend->edges.empty()) count = blend->edges.size();
   }
   Page page;
-  std::vector<Row> rows;
-  rows.push_back(std::move(edges_row));
-  Section edges_section = Section::new_("Edges", std::move(rows));
-  edges_section.count = count;
-  page.sections.push_back(std::move(edges_section));
+  page.sections.push_back(edges_section(std::move(edges_row), count));
   std::vector<Row> size;
   size.push_back(value_row(form, "Radius", expr::Kind::Length, starting(2), true));
   page.sections.push_back(Section::new_("Size", std::move(size)));
@@ -214,13 +219,9 @@ Page Form::fillet(const Form& form) {
 Page Form::chamfer(const Form& form) {
   const engine::command::Command* command = form.command.get();
   auto [edges_row, enough] = edges(form);
-  const std::optional<std::uint64_t> count = chip_count(edges_row);
   Page page;
-  std::vector<Row> rows;
-  rows.push_back(std::move(edges_row));
-  Section edges_section = Section::new_("Edges", std::move(rows));
-  edges_section.count = count;
-  page.sections.push_back(std::move(edges_section));
+  const std::optional<std::uint64_t> count = chip_count(edges_row);
+  page.sections.push_back(edges_section(std::move(edges_row), count));
 
   std::vector<Row> size;
   std::uint64_t type = 0;
