@@ -816,6 +816,19 @@ TEST(FormSchema, FamiliesOfMethodsGetATypeAndChoicesAndTogglesTheirRows) {
   EXPECT_EQ(must<Row::Field>(d.panel(), "Spacing").spec.value, 7);
 }
 
+TEST(FormSchema, TogglesFlipThroughTheDispatcher) {
+  SchemaDesk d;
+  d.arm_form("rib");
+  const auto flip = [&] { return must<Row::Check>(d.panel(), "Flip side"); };
+  EXPECT_FALSE(flip().on);
+  EXPECT_TRUE(flip().enabled);
+  const Act on = flip().act;
+  EXPECT_EQ(on, Act::app(ac::Action{ac::Choose{"flip", 1}}));
+  d.w->run(std::get<Act::App>(on.what).actions.at(0));
+  EXPECT_TRUE(flip().on);
+  EXPECT_EQ(flip().act, Act::app(ac::Action{ac::Choose{"flip", 0}}));
+}
+
 TEST(FormSchema, NoSchemaFormOrNoDesignGivesAnEmptyPage) {
   SchemaDesk d;
   d.arm_form("fill_pattern");
