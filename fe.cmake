@@ -179,6 +179,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_rows
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_rows_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_rows PROPERTIES LABELS fe TIMEOUT 600)
+  # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
+  add_test(NAME fe.window_forms
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_forms PROPERTIES LABELS fe TIMEOUT 600)
   # The keys sheet: "?" opens it over the bar, a pressed key's cap is tinted, its close button and Escape close it.
   add_test(NAME fe.window_keysheet
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/keysheet_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -69,7 +69,7 @@ struct ModelDesk {
   template <class F>
   auto with(F&& f) {
     const fm::Opts opts{armed(), mem, state::command::tool_bar(armed().command)};
-    const fm::Form form{std::nullopt, state::design::design(s), doc(), armed(), opts, mem, false, s.labs};
+    const fm::Form form{std::nullopt, state::design::design(s), doc(), armed(), opts, mem, false, s.labs, {}};
     return f(form);
   }
 };
@@ -106,7 +106,7 @@ struct DesignDesk {
   auto with(F&& f) {
     const Armed& armed = *doc().armed;
     const fm::Opts opts{armed, mem, state::command::tool_bar(armed.command)};
-    const fm::Form form{std::nullopt, &design(), doc(), armed, opts, mem, false, w->s.labs};
+    const fm::Form form{std::nullopt, &design(), doc(), armed, opts, mem, false, w->s.labs, {}};
     return f(form);
   }
   std::vector<fk::BodyKey> keys() const { return w->design().part().results.back().body_keys; }
@@ -731,15 +731,16 @@ TEST(FormPages, TheGenericFormShowsTheValueOptionsNeedsAndPicks) {
   EXPECT_EQ(kind_of<Row::List>(picked->rows[0]).items[0].act, Act::app(ac::Action{ac::Select{body_item(1)}}));
 
   // A verb of the mode says what it needs; one without a tool bar has no value or options.
-  d.arm("Chamfer");
+  d.arm("Axis");
   d.doc().selection.clear();
-  const Panel chamfer = d.panel();
-  EXPECT_FALSE(section(chamfer, "Value"));
-  EXPECT_FALSE(section(chamfer, "Options"));
-  EXPECT_FALSE(section(chamfer, "Picks"));
-  const auto* needs = section(chamfer, "Needs");
+  const Panel axis = d.panel();
+  EXPECT_FALSE(section(axis, "Value"));
+  EXPECT_FALSE(section(axis, "Options"));
+  EXPECT_FALSE(section(axis, "Picks"));
+  const auto* needs = section(axis, "Needs");
   ASSERT_TRUE(needs);
-  const std::string inputs = fm::slot_of("Part", "Chamfer")->inputs.value_or("");
+  // A twin verb needs what its slot does.
+  const std::string inputs = fm::slot_of("Part", "Plane")->inputs.value_or("");
   EXPECT_EQ(kind_of<Row::Text>(needs->rows[0]).text, fm::capitalise(inputs) + ".");
   // A description that starts with a symbol names no value.
   d.arm("Fastener");

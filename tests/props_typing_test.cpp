@@ -1047,14 +1047,14 @@ TEST(TypingSeams, TheCardSaysWhenAValueIsTypedAndQuitSettlesItFirst) {
   EXPECT_EQ(gui.after_typing, (std::vector<ac::Action>{ac::Quit{}}));
   EXPECT_TRUE(app.queue.empty());
   gui.after_typing.clear();
-  // Digits held for a depth go to the form's Depth field as soon as the form shows it: typing, nothing waits.
+  // Digits held while Through all gave way to Blind go to the form's Depth field as soon as the form shows it:
+  // typing, nothing waits.
   in::Mem held = in::Mem::load(*toolkit.ctx);
   held.param_edit.reset();
   held.digits = "2";
   in::Mem::store(std::move(held), *toolkit.ctx);
   app.tabs[0].armed = state::document::Armed{};
   app.tabs[0].armed->command = "Extrude";
-  app.tabs[0].armed->options = {1};
   draw();
   EXPECT_TRUE(gui.typing);
   EXPECT_FALSE(gui.typed_waits);

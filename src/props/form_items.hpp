@@ -1,9 +1,15 @@
-// What the form builders share about selected items: the model's bodies and faces an item names, and the
-// selection tests.
+// What the form builders share about selected items: the model's bodies and faces an item names, the
+// selection tests, the pick slots' tests and the value rows with their starting lengths.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ombric_core/slots.hpp"
 
 #include "tarnel_fe/props/forms.hpp"
 
@@ -17,5 +23,20 @@ const ombric_part::feature::FaceRef* face_of(const Item& item);
 bool model_face(const model::Model& model, const Item& item);
 // Whether the item passes the selection test of the form.
 bool passes(const Form& form, Form::Test test, const Item& item);
+
+// A slot that takes an axis pick.
+bool axis_slot(const ombric_core::slots::Slot& slot);
+// Every slot holds at least its least count and no more than its most.
+bool within_bounds(const ombric_core::slots::Fill& fill);
+// Every picked item, slot by slot; slots passing `skip` left out.
+std::vector<Item> slot_items(const ombric_core::slots::Fill& fill, bool (*skip)(const ombric_core::slots::Slot&));
+
+// N millimetres in the length unit in front, rounded on the 1, 2, 2.5, 5 series.
+double starting(double mm);
+// The value row of the command's value `name`.
+Row value_row(const Form& form, std::string_view name, expr::Kind kind, double fallback, bool primary = false);
+// A choice popup over all the options, with no keycap.
+Row named_popup(std::string label, std::span<const std::string_view> options, std::uint64_t current,
+                std::string_view key);
 
 }  // namespace tarnel_fe::props::forms

@@ -7,6 +7,7 @@
 
 #include "base/casemap.hpp"
 #include "form_items.hpp"
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -85,6 +86,41 @@ bool model_face(const model::Model& model, const Item& item) {
   const auto* face = face_of(item);
   return face != nullptr && face->feature < model.parts.size() &&
          face->tag <= std::numeric_limits<std::uint32_t>::max();
+}
+
+bool axis_slot(const ombric_core::slots::Slot& slot) {
+  return slot.need.kind.tag == ombric_core::commands::NeedKind::Tag::Pick &&
+         slot.need.kind.pick == ombric_part::schema::PickType::Axis;
+}
+
+bool within_bounds(const ombric_core::slots::Fill& fill) {
+  return std::ranges::all_of(fill.slots, [](const ombric_core::slots::Slot& slot) {
+    const auto& count = slot.need.count;
+    return slot.items.size() >= count.min && (!count.max || slot.items.size() <= *count.max);
+  });
+}
+
+std::vector<Item> slot_items(const ombric_core::slots::Fill& fill, bool (*skip)(const ombric_core::slots::Slot&)) {
+  std::vector<Item> out;
+  for (const auto& slot : fill.slots) {
+    if (skip != nullptr && skip(slot)) continue;
+    for (const auto& [item, by] : slot.items) out.push_back(item);
+  }
+  return out;
+}
+
+double starting(double mm) { return ombric_core::sketch_mode::starting_length_in(ombric_core::sketch_mode::LENGTH, mm); }
+
+Row value_row(const Form& form, std::string_view name, expr::Kind kind, double fallback, bool primary) {
+  Row::Field field = Form::val(form.doc, form.armed.values, name, kind, fallback);
+  field.spec.primary = primary;
+  return Row{std::move(field)};
+}
+
+Row named_popup(std::string label, std::span<const std::string_view> options, std::uint64_t current,
+                std::string_view key) {
+  return choice_popup(std::move(label), names(options, options.size()), static_cast<std::size_t>(current), key,
+                      std::nullopt);
 }
 
 bool passes(const Form& form, Form::Test test, const Item& item) {

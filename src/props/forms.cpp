@@ -1,5 +1,5 @@
 // The armed command's form: the context, the "Can't be made" section, the builder by verb, and the title,
-// icon and prompt line every form shares; the result captions and the generic form.
+// icon and prompt line every form shares; the result captions; the extrude, revolve, shell and generic forms.
 #include "tarnel_fe/props/forms.hpp"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "form_items.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/state.hpp"
@@ -117,28 +118,244 @@ std::string subtitle_of(const state::AppState& app, const Form& form, const Page
   return "Pick what " + form.armed.command + " works on";
 }
 
-std::optional<Section> cannot_be_made(const state::AppState& app, const Form& form) {
+std::optional<Section> cannot_be_made(const Form& form) {
   const engine::design::DesignDoc* dd = form.design;
   if (dd == nullptr || !dd->shown ||
       !std::holds_alternative<ombric_core::preview::Failure>(dd->shown->result)) {
     return std::nullopt;
   }
-  const auto& engine = app.seams.command_engine;
-  if (!engine || !engine->on_design) return std::nullopt;
-  const auto command = engine->on_design(*dd, form.armed);
-  if (!command) return std::nullopt;
-  const auto problem = dd->problem_of(*command);
+  if (!form.command) return std::nullopt;
+  const auto problem = dd->problem_of(*form.command);
   if (!problem || problem->find("needs at least") != std::string::npos) return std::nullopt;
   std::vector<Row> rows;
   rows.push_back(Row{Row::Text{*problem}});
   return Section::new_("Can't be made", std::move(rows));
 }
 
+constexpr std::array<std::string_view, 4> kEnds = {"Blind", "Mid-plane", "Through all", "Up to\u2026"};
+constexpr std::array<std::string_view, 2> kSides = {"One side", "Mid-plane"};
+constexpr std::array<std::string_view, 3> kRevolveEnds = {"One side", "Mid-plane", "Two angles"};
+constexpr std::array<std::string_view, 3> kWallSides = {"Inside", "Outside", "Both sides"};
+constexpr std::array<std::string_view, 3> kDrafts = {"Off", "Inward", "Outward"};
+constexpr std::array<std::string_view, 3> kSecondSides = {"Off", "Blind", "Through all"};
+constexpr std::array<std::string_view, 2> kStarts = {"Sketch plane", "Offset"};
+constexpr std::array<std::string_view, 3> kExtrudeLater = {"Draft", "Second side", "Start offset"};
+constexpr std::array<std::string_view, 4> kResultNames = {"Add", "Remove", "Intersect", "New part"};
+
+Page extrude_page(const Form& form) {
+  const bool cut = form.armed.command == "Cut";
+  const engine::command::Command* command = form.command.get();
+  const std::string_view end = Opts::current(form.opts, kEnds, "Blind");
+  Page page;
+  auto [profile, held] = Form::profile(form, {"Profile, sketch or flat face", "Profile or face"});
+  page.sections.push_back(picks("Profile", std::move(profile)));
+
+  std::vector<Row> ends;
+  ends.push_back(Opts::popup(form.opts, kEnds, "Blind", KeyHint{"E", std::nullopt}));
+  if (end == "Up to\u2026") {
+    Row::Well up_to;
+    up_to.label = "Up to";
+    if (command == nullptr) {
+      up_to.hints = {"Face or vertex"};
+      up_to.active = true;
+      ends.push_back(Row{std::move(up_to)});
+    } else {
+      up_to.chips = Form::extra_chips(form, command->target);
+      up_to.hints = {"Next face \u00b7 or click a face, vertex or part", "Next face \u00b7 or click one"};
+      up_to.active = !command->target;
+      ends.push_back(Row{std::move(up_to)});
+      if (command->target && face_of(*command->target) != nullptr) {
+        ends.push_back(value_row(form, "Offset", expr::Kind::Length, 0));
+      }
+    }
+  } else {
+    Row::Field depth = Form::val(form.doc, form.armed.values, "Depth", expr::Kind::Length, starting(20));
+    // Through all uses no depth: no scrub handle, and typed digits wait until the end is Blind.
+    depth.spec.read_only = end == "Through all";
+    depth.spec.primary = !depth.spec.read_only;
+    if (end == "Mid-plane") {
+      depth.spec.note = "Total" + std::string(" \u00b7 ") + expr::with_unit(expr::Kind::Length, depth.spec.value / 2) +
+                        " each side of the sketch";
+    }
+    ends.push_back(Row{std::move(depth)});
+  }
+  ends.push_back(Opts::direction(form.opts, "Reverse", "Reverse", "Reversed", end != "Mid-plane"));
+  page.sections.push_back(Section::new_("End", std::move(ends)));
+
+  const std::string_view fallback = cut ? "Remove" : "Add";
+  std::vector<Row> result;
+  result.push_back(Opts::result(form.opts, fallback, Form::result_captions(form)));
+  page.sections.push_back(Section::new_("Result", std::move(result)));
+
+  std::vector<Row> options;
+  options.push_back(Opts::check(form.opts, "Thin wall", "Thin wall"));
+  if (Opts::on(form.opts, "Thin wall")) {
+    options.push_back(value_row(form, "Wall", expr::Kind::Length, starting(2)));
+    if (command != nullptr) {
+      options.push_back(named_popup("Wall side", kWallSides, command->choice("wall side"), "wall side"));
+    }
+  }
+  if (command == nullptr) {
+    if (auto more = Form::more(form, kExtrudeLater)) options.push_back(std::move(*more));
+  } else {
+    if (const auto why = engine::command::extrude_more_why(*command, "Draft")) {
+      options.push_back(Row::kv("Draft", *why));
+    } else {
+      const std::uint64_t draft = command->choice("draft");
+      options.push_back(named_popup("Draft", kDrafts, draft, "draft"));
+      if (draft != 0) options.push_back(value_row(form, "Draft angle", expr::Kind::Angle, 3));
+    }
+    if (end == "Mid-plane") {
+      options.push_back(Row::kv("Second side", "Mid-plane runs both ways"));
+    } else if (const auto why = engine::command::extrude_more_why(*command, "Second side")) {
+      options.push_back(Row::kv("Second side", *why));
+    } else {
+      const std::uint64_t second = command->choice("second side");
+      options.push_back(named_popup("Second side", kSecondSides, second, "second side"));
+      if (second == 1) options.push_back(value_row(form, "Depth 2", expr::Kind::Length, starting(10)));
+    }
+    const std::uint64_t start = command->choice("start");
+    options.push_back(named_popup("Start offset", kStarts, start, "start"));
+    if (start == 1) options.push_back(value_row(form, "Start distance", expr::Kind::Length, starting(5)));
+  }
+  page.sections.push_back(Section::new_("Options", std::move(options)));
+
+  if (held) {
+    constexpr std::string_view kStopsAt =
+        "Click the face, corner or part it stops at (none: the next face), or type a depth for Blind";
+    const bool through = command != nullptr && command->on("Through all");
+    const bool up_to = command != nullptr && command->on("Up to\u2026");
+    if (through) {
+      page.hint = std::string(up_to ? kStopsAt : "Through all \u00b7 type a depth for Blind");
+    } else if (up_to) {
+      page.hint = std::string(kStopsAt);
+    } else if (Opts::current(form.opts, kResultNames, fallback) == "Remove") {
+      page.hint = "Drag the arrow, or type a depth to cut";
+    } else {
+      page.hint = "Drag the arrow, or type a depth";
+    }
+  }
+  return page;
+}
+
+Page revolve_page(const Form& form) {
+  const bool cut = form.armed.command == "Revolve cut";
+  const engine::command::Command* command = form.command.get();
+  const ombric_core::slots::Fill* fill = form.armed.inputs.get();
+  Page page;
+  auto [profile, held] = Form::profile(form, {"Closed profile"});
+  page.sections.push_back(picks("Profile", std::move(profile)));
+
+  std::vector<Item> axis_items;
+  bool axis_open = held;
+  if (fill != nullptr) {
+    axis_items = slot_items(*fill, [](const ombric_core::slots::Slot& slot) { return !axis_slot(slot); });
+    const auto active = fill->active();
+    axis_open = active && axis_slot(fill->slots[*active]);
+  }
+  Row axis = Form::well_of(form, "Axis", {"Line, edge or axis", "Edge or axis"}, axis_items);
+  std::get<Row::Well>(axis.kind).active = axis_open;
+  page.sections.push_back(picks("Axis", std::move(axis)));
+
+  const std::string_view side = Opts::current(form.opts, kSides, "One side");
+  const commands::VerbDef* mid = Opts::option(form.opts.spec, "Mid-plane");
+  KeyHint hint;
+  if (mid != nullptr) hint = KeyHint{std::string_view(*mid->key), std::string_view(mid->fkey)};
+  const bool two = command != nullptr && command->choice("two angles") == 1;
+  std::vector<Row> ends;
+  if (command == nullptr) {
+    ends.push_back(Opts::popup(form.opts, kSides, "One side", hint));
+  } else {
+    const bool mid_on = command->on("Mid-plane");
+    Row::Menu m;
+    m.chosen = mid_on ? 1 : two ? 2 : 0;
+    m.label = "End";
+    m.shown = std::string(kRevolveEnds[*m.chosen]);
+    std::optional<ac::Action> press;
+    if (mid != nullptr) press = ac::Action{ac::PressSlot{mid->slot}};
+    constexpr std::array<std::pair<bool, std::size_t>, 3> kWishes = {{{false, 0}, {true, 0}, {false, 1}}};
+    for (std::size_t i = 0; i < kRevolveEnds.size(); ++i) {
+      m.options.emplace_back(kRevolveEnds[i]);
+      m.acts.push_back(Form::revolve_end(press, mid_on, kWishes[i].first, kWishes[i].second));
+    }
+    m.key = hint.key;
+    m.fkey = hint.fkey;
+    ends.push_back(Row{std::move(m)});
+  }
+  Row::Field angle = Form::val(form.doc, form.armed.values, "Angle", expr::Kind::Angle, 360);
+  angle.spec.primary = true;
+  if (side == "Mid-plane") {
+    angle.spec.note = "Total" + std::string(" \u00b7 ") + expr::with_unit(expr::Kind::Angle, angle.spec.value / 2) + " each side";
+  }
+  ends.push_back(Row{std::move(angle)});
+  if (two && side != "Mid-plane") ends.push_back(value_row(form, "Angle 2", expr::Kind::Angle, 90));
+  ends.push_back(Opts::direction(form.opts, "Reverse", "Reverse", "Reversed", side != "Mid-plane"));
+  page.sections.push_back(Section::new_("End", std::move(ends)));
+
+  std::vector<Row> result;
+  result.push_back(Opts::result(form.opts, cut ? "Remove" : "Add", Form::result_captions(form)));
+  page.sections.push_back(Section::new_("Result", std::move(result)));
+
+  if (command != nullptr) {
+    const bool thin = command->choice("revolve thin") == 1;
+    Row::Check check;
+    check.act = Act::app(ac::Action{ac::Choose{"revolve thin", thin ? 0u : 1u}});
+    check.label = "Thin wall";
+    check.on = thin;
+    std::vector<Row> options;
+    options.push_back(Row{std::move(check)});
+    if (thin) {
+      options.push_back(value_row(form, "Wall", expr::Kind::Length, starting(2)));
+      options.push_back(named_popup("Wall side", kWallSides, command->choice("wall side"), "wall side"));
+    }
+    page.sections.push_back(Section::new_("Options", std::move(options)));
+  }
+  if (fill != nullptr && !fill->active()) page.hint = "Type an angle, or **\u23ce** Done";
+  return page;
+}
+
+Page shell_page(const Form& form) {
+  const engine::command::Command* command = form.command.get();
+  const ombric_core::slots::Fill* fill = form.armed.inputs.get();
+  std::string label = "Open faces";
+  if (command != nullptr) {
+    const auto picked = command->picked();
+    if (std::ranges::any_of(picked, [](const Item& i) { return std::holds_alternative<Item::Body>(i.value); })) {
+      label = "Part";
+    }
+  }
+  const std::vector<std::string_view> hints = {"Faces to leave open", "Faces"};
+  const std::vector<Item> items = fill != nullptr ? slot_items(*fill, nullptr) : std::vector<Item>{};
+  Row well = fill == nullptr ? Form::well_of(form, label, hints, Form::Faces{Form::edited_item(form)})
+                             : Form::well_of(form, label, hints, items);
+  if (fill != nullptr) std::get<Row::Well>(well.kind).active = fill->active().has_value();
+  const bool satisfied = fill == nullptr ? Form::has(form, Form::Test::Face) : within_bounds(*fill);
+  Page page;
+  page.sections.push_back(picks(label, std::move(well)));
+  std::vector<Row> walls;
+  walls.push_back(Opts::direction(form.opts, "Outward", "Inward", "Outward", true));
+  walls.push_back(value_row(form, "Thickness", expr::Kind::Length, starting(2), true));
+  page.sections.push_back(Section::new_("Walls", std::move(walls)));
+  if (satisfied) {
+    page.hint = "Type a thickness, or **\u23ce** Done";
+  } else if (form.design != nullptr && command != nullptr &&
+             engine::command::hollows_closed(*command, form.design->part())) {
+    page.hint = "No face picked: Done hollows it closed";
+  }
+  return page;
+}
+
 Page page_of(const Form& form) {
+  if (form.armed.generic && form.armed.generic->schema) return Form::schema(form, *form.armed.generic);
   const std::string& verb = form.armed.command;
   if (verb == "Sketch") return Form::new_sketch(form);
-  // The hand-built forms of the other verbs and the schema-driven form come with their builders; until
-  // then every verb shows the generic form.
+  if (verb == "Extrude" || verb == "Cut") return extrude_page(form);
+  if (verb == "Revolve" || verb == "Revolve cut") return revolve_page(form);
+  if (verb == "Fillet") return Form::fillet(form);
+  if (verb == "Chamfer") return Form::chamfer(form);
+  if (verb == "Shell") return shell_page(form);
+  // The hole, mirror, plane, pattern and mate forms come with their builders; until then they show the
+  // generic form.
   return Form::generic(form);
 }
 
@@ -318,9 +535,16 @@ Panel form(const state::AppState& app, const state::document::Armed& armed, Mem&
     pulse = t >= 0.0f && t < 1.0f;
   }
   const Opts opts{armed, mem, state::command::tool_bar(armed.command)};
-  const Form f{std::move(blocked), state::design::design(app), doc, armed, opts, mem, pulse, app.labs};
+  const engine::design::DesignDoc* dd = state::design::design(app);
+  std::shared_ptr<const engine::command::Command> command;
+  if (dd != nullptr && app.seams.command_engine && app.seams.command_engine->on_design) {
+    if (auto made = app.seams.command_engine->on_design(*dd, armed)) {
+      command = std::make_shared<const engine::command::Command>(std::move(*made));
+    }
+  }
+  const Form f{std::move(blocked), dd, doc, armed, opts, mem, pulse, app.labs, std::move(command)};
 
-  std::optional<Section> problem = cannot_be_made(app, f);
+  std::optional<Section> problem = cannot_be_made(f);
   Page page = page_of(f);
 
   Panel panel;

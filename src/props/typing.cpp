@@ -122,6 +122,12 @@ void type_size(keys::Gui& gui, state::AppState& app, Mem& mem) {
 }
 
 void type_values(keys::Gui& gui, state::AppState& app, const Panel& panel, Mem& mem) {
+  // A field opened by typing whose editor does not hold the keyboard yet: digits typed meanwhile join it.
+  if (auto& edit = mem.fields.edit; edit && edit->focus && !edit->select_all && !app.overlay_open() && !gui.text_focus) {
+    mem.digits.reset();
+    edit->text += take_digits(gui.input);
+    return;
+  }
   if (!may_type(app, gui, mem)) {
     mem.digits.reset();
     return;

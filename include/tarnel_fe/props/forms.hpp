@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
@@ -25,6 +27,9 @@
 namespace tarnel_fe::engine::design {
 struct DesignDoc;
 }  // namespace tarnel_fe::engine::design
+namespace tarnel_fe::engine::command {
+struct Command;
+}  // namespace tarnel_fe::engine::command
 
 namespace tarnel_fe::props::forms {
 
@@ -95,6 +100,8 @@ struct Form {
   const Mem& mem;
   bool pulse = false;
   bool labs = false;
+  // The armed command as the command engine reads it; none without a design or pick slots.
+  std::shared_ptr<const engine::command::Command> command;
 
   // The wells' item sources other than a plain list: the selected features and bodies, the selected faces;
   // each leaves out the excluded item.
@@ -136,7 +143,20 @@ struct Form {
   static Page new_sketch(const Form& form);
   // The form of a verb with no hand-built form: its value, options, needs and picks.
   static Page generic(const Form& form);
+
+  // The "Profile" well of extrude, cut and revolve, and whether it holds anything.
+  static std::pair<Row, bool> profile(const Form& form, std::vector<std::string_view> hints);
+  // The "Edges" well of fillet and chamfer, and whether enough is picked.
+  static std::pair<Row, bool> edges(const Form& form);
+  static Page fillet(const Form& form);
+  static Page chamfer(const Form& form);
+  // The form of a schema-driven command: Type, Picks, its table and Options; empty without a schema form
+  // or a design.
+  static Page schema(const Form& form, const ombric_core::form::Form& core);
 };
+
+// The chip of an axis through two points: "P: 3 → 5" when both texts share the owner before ": ".
+std::string axis_chip(std::string_view first, std::string_view second);
 
 // The armed command's panel; `armed` is the front tab's armed command.
 Panel form(const state::AppState& app, const state::document::Armed& armed, Mem& mem);

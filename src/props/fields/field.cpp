@@ -441,9 +441,11 @@ std::optional<FieldOut> editor(Ui& ui, const layout::Rect& rect, const ValueSpec
   bool lost = false;
   if (vf_in_window()) {
     if (edit.focus) {
+      // Asked every frame until the editor holds the keyboard, with frames coming meanwhile: the editor
+      // takes it a frame after asking, and keys typed before then would wait for a frame that never comes.
       ImGui::SetCursorScreenPos({area.x0, area.y0});
       ImGui::SetKeyboardFocusHere(0);
-      edit.focus = false;
+      ui.gui.repaint = true;
     }
     // 12. The text editor.
     bool font = false;
@@ -457,6 +459,7 @@ std::optional<FieldOut> editor(Ui& ui, const layout::Rect& rect, const ValueSpec
     ImGui::SetNextItemWidth(area.width());
     ImGui::InputText("##text", &edit.text, ImGuiInputTextFlags_CallbackAlways, vf_edit_callback, &call);
     lost = ImGui::IsItemDeactivated();
+    if (ImGui::IsItemActive()) edit.focus = false;
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(2);
     if (font) ImGui::PopFont();
