@@ -12,6 +12,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "support/sketch_tab.hpp"
 #include "tarnel_fe/sketch/history.hpp"
+#include "tarnel_fe/sketch/slots.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state/seams.hpp"
@@ -406,6 +407,48 @@ TEST(SketchVerbs, TheBarReadsTheVerbsThroughTheFacts) {
   EXPECT_TRUE(t.s().seams.sketch_attention(t.s()));
   t.editor().selection.clear();
   EXPECT_FALSE(t.s().seams.sketch_attention(t.s()));
+}
+
+TEST(SketchVerbs, DeleteMirrorAndRadialVerbsSayWhatHappened) {
+  SketchTab t;
+  const auto a = line(t, 0, 0, 10, 0);
+  const auto b = line(t, 0, 5, 10, 5);
+  std::uint64_t circle = 0;
+  std::uint64_t radius = 0;
+  t.change([&](Sketch& s) {
+    circle = s.add_circle(30, 0, 4);
+    radius = *s.add_constraint(C::Radius{.entity = circle, .value = 4});
+  });
+  sk::note(t.s());
+  // Dynamic mirror without a line stays off and says why; about a line it turns on and says so.
+  t.editor().selection.clear();
+  sk::run_verb(t.s(), "Dynamic mirror");
+  EXPECT_FALSE(t.editor().dynamic_mirror);
+  EXPECT_TRUE(said(t).starts_with("Dynamic mirror \u00b7 ")) << said(t);
+  t.editor().selection = {Selection::entity(a)};
+  sk::run_verb(t.s(), "Dynamic mirror");
+  EXPECT_EQ(t.editor().dynamic_mirror, std::optional<std::uint64_t>(a));
+  EXPECT_TRUE(t.note().starts_with("Dynamic mirror \u00b7 ")) << t.note();
+  EXPECT_EQ(sk::dynamic_mirror(t.s())->line, "Line 1");
+  sk::run_verb(t.s(), "Dynamic mirror");
+  EXPECT_FALSE(t.editor().dynamic_mirror);
+  // A radius shown as a diameter is a step of that name.
+  t.editor().selection.clear();
+  t.editor().focus = radius;
+  sk::run_verb(t.s(), "Show as Diameter");
+  ASSERT_NE(t.sketch().constraints.get(radius), nullptr);
+  EXPECT_NE(t.sketch().constraints.get(radius)->as<C::Diameter>(), nullptr);
+  EXPECT_EQ(t.steps().back(), "Show as Diameter");
+  // Delete names no step itself: the history words what went.
+  t.editor().focus.reset();
+  t.editor().selection = {Selection::entity(a), Selection::entity(b)};
+  sk::run_verb(t.s(), "Delete");
+  EXPECT_EQ(t.sketch().entities.get(a), nullptr);
+  EXPECT_EQ(t.steps().back(), "Delete 2 lines");
+  // Explode group wants a whole group picked.
+  t.editor().selection = {Selection::entity(circle)};
+  sk::run_verb(t.s(), "Explode group");
+  EXPECT_EQ(said(t), "Explode group \u00b7 pick a rectangle, slot, polygon or pattern (all of it) to break into its curves");
 }
 
 }  // namespace sketch_verbs_test

@@ -12,6 +12,7 @@
 #include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/readings.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace tarnel_fe::sketch {
@@ -116,22 +117,7 @@ std::vector<std::uint64_t> selected_curves(std::span<const Selection> picks) {
   return out;
 }
 
-std::string_view next_click(Tool tool, std::size_t placed) {
-  const bool one = placed == 1;
-  switch (tool) {
-    case Tool::CenterpointArc:
-      return one ? "click where the arc starts" : "click where the arc ends";
-    case Tool::ThreePointArc:
-      return one ? "click the arc's other end" : "click a point the arc passes through";
-    case Tool::StraightSlot:
-    case Tool::CenterSlot:
-      return one ? "click the other end's centre" : "click to set the width";
-    case Tool::ArcSlot:
-      return "click to set the width";
-    default:
-      return "click the next point";
-  }
-}
+std::string_view next_click(Tool tool, std::size_t placed) { return props::tool_step(tool, placed); }
 
 std::string noun(std::uint8_t kind) {
   if (kind >= kValueNouns.size()) return {};
