@@ -13,8 +13,12 @@
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/io.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/curves.hpp"
+#include "tarnel_fe/sketch/slots.hpp"
 #include "tarnel_fe/sketch/start.hpp"
+#include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/sketch/text.hpp"
+#include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -24,6 +28,64 @@ namespace tarnel_fe::sketch {
 namespace {
 
 namespace ac = state::action;
+
+// The verbs, picks, slots, settings and curve clicks of the open sketch; false without one or for other kinds.
+bool act_on_picks(state::AppState& app, const ac::Action& action) {
+  using ombric_sketch::editor::host::Command;
+  if (session(app) == nullptr) return false;
+  if (const auto* verb = ac::get_if<ac::SketchCommand>(&action)) {
+    run_verb(app, verb->verb);
+  } else if (const auto* relation = ac::get_if<ac::SketchRelation>(&action)) {
+    static_cast<void>(pick_relation(app, relation->id));
+  } else if (const auto* curve = ac::get_if<ac::SketchCurve>(&action)) {
+    pick_curve(app, curve->id);
+  } else if (const auto* slot = ac::get_if<ac::SketchSlot>(&action)) {
+    // Slots by their number, from 1, as the rows show it.
+    slot_command(app, Command{Command::FocusSlot{slot->slot}});
+  } else if (const auto* unpick = ac::get_if<ac::SketchUnpick>(&action)) {
+    slot_command(app, Command{Command::RemoveFromSlot{unpick->slot, unpick->pick}});
+  } else if (const auto* setting = ac::get_if<ac::SketchSetting>(&action)) {
+    if (setting->setting > static_cast<std::uint16_t>(ombric_sketch::editor::settings::SettingId::OffsetBase)) return true;
+    set_setting(app, static_cast<ombric_sketch::editor::settings::SettingId>(setting->setting), setting->value);
+  } else if (const auto* click = ac::get_if<ac::SketchCurveClick>(&action)) {
+    static_cast<void>(curves::click(app, click->point[0], click->point[1]));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the command surfaces read of the open sketch: its verbs, and the armed tool's slots.
+std::optional<opbar::verbs::SketchFacts> facts(const state::AppState& app) {
+  if (session(app) == nullptr) return std::nullopt;
+  opbar::verbs::SketchFacts out;
+  for (auto& verb : verbs(app)) {
+    out.verbs.push_back(opbar::verbs::SketchVerb{
+        .key = verb.key.value_or(""), .label = kept_label(verb.label), .why = std::move(verb.why)});
+  }
+  for (auto& row : pick_slots(app)) {
+    out.slots.push_back(opbar::verbs::SketchSlot{.name = std::string(row.name), .picks = std::move(row.picks),
+                                                 .current = row.active});
+  }
+  return out;
+}
+
+// The armed tool has something for the card: settings, slots, a text, or a conic picked.
+bool task(const state::AppState& app) {
+  const auto* open = session(app);
+  if (open == nullptr) return false;
+  return !open->editor.settings().empty() || !open->editor.pick_slots().empty() ||
+         !std::holds_alternative<std::monostate>(text::subject(app)) || curves::picked_conic(app).has_value();
+}
+
+// The open sketch needs the card: picked curves, a focused item, a sketch that does not solve, a dynamic mirror.
+bool attention(const state::AppState& app) {
+  const auto* open = session(app);
+  if (open == nullptr) return false;
+  const auto& editor = open->editor;
+  return !selected_curves(editor.selection).empty() || editor.focus.has_value() || !editor.report.solved() ||
+         editor.dynamic_mirror.has_value();
+}
 
 // The sketch-mode actions the dispatcher hands over: typed text and heights for the text card, a click
 // placing the pending text, and removing a picture.
@@ -44,6 +106,7 @@ bool act(state::AppState& app, const ac::Action& action) {
             "Remove picture");
     return true;
   }
+  if (act_on_picks(app, action)) return true;
   if (const auto* value = ac::get_if<ac::SketchValue>(&action)) {
     if (!std::holds_alternative<state::document::SketchTextHeight>(value->kind)) return false;
     text::set_height(app, value->value);
@@ -131,6 +194,20 @@ void install(state::Seams& seams) {
     io::insert(app, kind, path);
   };
   seams.sketch_action = act;
+  seams.sketch_task = task;
+  seams.sketch_attention = attention;
+  seams.sketch_facts = facts;
+  seams.sketch_more = [](const state::AppState& app, std::string_view name) -> std::optional<state::SketchTool> {
+    auto known = more(app, name);
+    if (std::holds_alternative<std::monostate>(known)) return std::nullopt;
+    if (auto* reason = std::get_if<std::string>(&known)) return state::SketchTool{.action = std::nullopt, .reason = std::move(*reason)};
+    return state::SketchTool{.action = std::move(std::get<ac::Action>(known)), .reason = std::nullopt};
+  };
+  seams.sketch_edit_rows = [](const state::AppState& app) { return edit_rows(app); };
+  props::hint_sources().tool_how = [](const state::AppState& app) -> std::optional<std::string> {
+    if (auto how = tool_how(app)) return std::string(*how);
+    return std::nullopt;
+  };
 }
 
 }  // namespace tarnel_fe::sketch

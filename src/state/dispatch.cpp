@@ -325,17 +325,10 @@ namespace {
 // The kinds no handler takes yet (sketch mode, assemblies, the navigator, the relay and a few more): the
 // last handler refuses them, as it refuses a built kind its module passed on.
 constexpr std::size_t kLaterKinds[] = {
-    ac::kind_index<ac::SketchSlot>,
-    ac::kind_index<ac::SketchUnpick>,
-    ac::kind_index<ac::SketchCommand>,
     ac::kind_index<ac::SketchEdit>,
-    ac::kind_index<ac::SketchRelation>,
-    ac::kind_index<ac::SketchCurve>,
     ac::kind_index<ac::SketchProject>,
     ac::kind_index<ac::SketchCopy>,
-    ac::kind_index<ac::SketchSetting>,
     ac::kind_index<ac::SketchValue>,
-    ac::kind_index<ac::SketchCurveClick>,
     ac::kind_index<ac::SketchArcCondition>,
     ac::kind_index<ac::SketchOpenEnds>,
     ac::kind_index<ac::SketchCloseGaps>,

@@ -126,6 +126,8 @@ std::expected<SketchSession, std::string> SketchSession::open(const ombric_part:
       .opened_revision = 0,
       .visible = std::nullopt,
       .pending_text = PendingText{.content = {}, .height = corner, .counter = 0},
+      .curve_clicks = {},
+      .conic_rho = 0.5,
   };
   // A design whose parameters the sketch cannot follow still opens; the reason stays in the note.
   static_cast<void>(session.follow_params(part));

@@ -73,10 +73,23 @@ struct SketchVerb {
   friend bool operator==(const SketchVerb&, const SketchVerb&) = default;
 };
 
+// What the verbs offered for the picks depend on: the focused relation, the picks in order, the document,
+// the editor's change count, whether a value is being typed, and the armed tool.
+struct VerbsKey {
+  std::optional<std::uint64_t> focus;
+  std::vector<ombric_sketch::editor::Selection> picks;
+  DocId doc;
+  std::uint64_t revision = 0;
+  bool entry = false;
+  ombric_sketch::editor::Tool tool = ombric_sketch::editor::Tool::Select;
+
+  friend bool operator==(const VerbsKey&, const VerbsKey&) = default;
+};
+
 // Single-slot caches of derived lists, each used by one caller at a time: the verbs offered for the picks
-// with the key they were computed for.
+// with the key they were computed for. Readers of a constant state refill them (GUI thread only).
 struct Memo {
-  std::optional<std::pair<std::string, std::vector<SketchVerb>>> verbs;
+  mutable std::optional<std::pair<VerbsKey, std::vector<SketchVerb>>> verbs;
 };
 
 struct Sessions {

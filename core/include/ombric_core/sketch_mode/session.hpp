@@ -117,6 +117,10 @@ struct SketchSession {
   std::optional<PlaneBounds> visible;
   // Opens empty, 5 mm high in the design's unit (rounded: 0.5 cm, 0.005 m, 0.2 in).
   PendingText pending_text;
+  // The clicks placed so far by the front end's curve tools (Conic, Parabola, Midpoint line), and the rho
+  // the next conic gets.
+  std::vector<PlanePoint> curve_clicks;
+  double conic_rho = 0.5;
 
   // Opening: on a stored 2D sketch feature, on a new placement with an empty sketch, and the step both
   // share.
