@@ -15,10 +15,12 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/sketch3_mode.hpp"
+#include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
+#include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/history.hpp"
@@ -760,6 +762,43 @@ TEST(SketchCanvasView, AClickNearAShownCurvePicksItsEntityAndBesideItTheModel) {
   EXPECT_EQ(click({on_line[0], on_line[1] + 3}), std::vector<Item>{entity_item(shapes.sketch, shapes.lines[0])});
   EXPECT_EQ(click(beside), std::vector<Item>{model});
   ImGui::DestroyContext(context);
+}
+
+// ---- the layer by mode ----
+
+TEST(SketchCanvasLayer, SketchModeDrawsTheOtherSketchesFaintlyAndKeepsTheViewedPlane) {
+  const Rgba8 quiet{115, 125, 138, 255};
+  const auto quiet_lines = [&](const Recorder& painter) {
+    return std::ranges::count_if(painter.lines, [&](const Recorder::Line& l) { return l.colour == quiet; });
+  };
+  for (const bool editing : {false, true}) {
+    Shapes shapes;
+    DesignTab tab(shapes.part);
+    LayerRig rig;
+    auto session = editing ? ombric_core::sketch_mode::SketchSession::begin(tab.engine->part(), shapes.sketch)
+                           : ombric_core::sketch_mode::SketchSession::start(
+                                 tab.engine->part(), ombric_core::form::StandardPlane::placement(0));
+    ASSERT_TRUE(session.has_value());
+    ASSERT_TRUE(tarnel_fe::sketch::host(tab.app, std::move(*session)).has_value());
+    tab.doc().mode = state::document::kSketchMode;
+    canvas::layer(rig.region, rig.rect, tab.app);
+    // The sketch being edited is not drawn behind itself; another one is, its four sides and dashes.
+    if (editing) {
+      EXPECT_EQ(quiet_lines(rig.painter), 0);
+    } else {
+      EXPECT_GT(quiet_lines(rig.painter), 4);
+    }
+    EXPECT_TRUE(tarnel_fe::sketch::session(tab.app)->visible.has_value()) << editing;
+  }
+  // Any mode but Part and Sketch: no layer at all.
+  Shapes shapes;
+  DesignTab tab(shapes.part);
+  LayerRig rig;
+  tab.doc().mode = 2;
+  tab.doc().selection = {Item{Item::Sketch{shapes.sketch}}};
+  canvas::layer(rig.region, rig.rect, tab.app);
+  EXPECT_TRUE(rig.painter.lines.empty());
+  EXPECT_TRUE(rig.painter.meshes.empty());
 }
 
 }  // namespace sketch_canvas_test

@@ -381,8 +381,7 @@ void shown(viewport::Region& region, const layout::Rect& rect, state::AppState& 
   // 3. The pointer item, with its hover, pick and open actions.
   const auto& in = region.input;
   std::optional<Item> under;
-  if (in.pointer && in.hovered && rect.x0 <= (*in.pointer)[0] && (*in.pointer)[0] <= rect.x1 &&
-      rect.y0 <= (*in.pointer)[1] && (*in.pointer)[1] <= rect.y1) {
+  if (in.pointer && in.hovered && inside(rect, {(*in.pointer)[0], (*in.pointer)[1]})) {
     const V2 at{(*in.pointer)[0], (*in.pointer)[1]};
     // The card of last frame lies over the sketches.
     const auto& placed = chrome::memory::kept<CardMemory>(*region.context).placed;
@@ -408,7 +407,8 @@ void shown(viewport::Region& region, const layout::Rect& rect, state::AppState& 
       auto refusal = app.seams.edit_refusal ? app.seams.edit_refusal(app, *under) : std::nullopt;
       app.queue_action(refusal ? std::move(*refusal) : ac::Action(ac::EditItem{*under}));
     }
-    region.repaint = true;
+    // What the click queued lands at the frame's end: the next frame shows it.
+    if (kind != viewport::ClickKind::None) region.repaint = true;
   }
   doc = app.front_doc();
   // 4.
