@@ -1,5 +1,6 @@
 // The sketch canvas: painting an open sketch of 2,500 dimensioned rectangles (10,000 lines, 5,000 dimensions)
-// through a painter that only counts, and fitting an 8000 × 8000 picture under a 2048 side.
+// through a painter that only counts, fitting an 8000 × 8000 picture under a 2048 side, and finding the shown
+// item under the pointer among 200 shown sketches of 500 segments each.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -12,7 +13,9 @@
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/sketch/fit_side.hpp"
+#include "tarnel_fe/state.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 
 namespace {
@@ -84,5 +87,28 @@ void BM_SketchFitSide(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SketchFitSide)->Unit(benchmark::kMillisecond);
+
+// One question per frame: 200 sketches in a 20 × 10 grid, each a zigzag of 500 segments, seen in perspective.
+void BM_SketchShownTakenAt(benchmark::State& state) {
+  std::vector<ombric_core::regions::Shown> shown;
+  for (int s = 0; s < 200; ++s) {
+    ombric_core::regions::Wire wire;
+    const double x0 = (s % 20) * 60.0, y0 = (s / 20) * 60.0;
+    for (int k = 0; k <= 500; ++k) wire.points.push_back({x0 + k * 0.1, y0 + (k % 2) * 40.0, 0});
+    wire.entity = 1;
+    shown.push_back({{std::move(wire)}, {}, static_cast<std::uint64_t>(s + 1), false});
+  }
+  auto camera = ombric_core::camera::Camera::default_();
+  camera.size_px = {1440, 900};
+  camera.view_height = 900;
+  camera.target = {600, 300, 0};
+  camera.orthographic = false;
+  const tarnel_fe::state::AppState app;
+  for (auto _ : state) {
+    auto item = tarnel_fe::sketch::canvas::taken_at(app, shown, camera, {0, 0}, {720, 450});
+    benchmark::DoNotOptimize(item);
+  }
+}
+BENCHMARK(BM_SketchShownTakenAt)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -62,6 +62,9 @@ struct Cx {
   // The chrome kind: 0 native window buttons and menu bar, 1 menus drawn in the window, 2 painted window
   // buttons.
   std::uint8_t chrome = 0;
+  // The layers the 3D view paints over its image, in order.
+  const viewport::Layer* layers = nullptr;
+  std::size_t layer_count = 0;
 
   // Reports what the pointer is over; a change is queued as Hover and takes effect at the flush.
   void hover(const std::optional<ombric_core::selection::item::Item>& item);

@@ -10,6 +10,7 @@
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/guard.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -25,6 +26,8 @@ using viewport::renderer::premultiplied;
 
 // The palette slot of the canvas behind the 3D view.
 constexpr std::size_t CANVAS_SLOT = 40;
+// The layers over the 3D view: the sketch canvas alone.
+constexpr viewport::Layer CANVAS_LAYERS[] = {&sketch::canvas::layer};
 
 constexpr const char* OVERLAY_NAMES[] = {"notices",  "key sheet",   "All tools",    "command search", "settings",
                                          "drop target", "Insert sheet", "import sheet", "sheet",          "app menu"};
@@ -204,6 +207,8 @@ void TnApp::show(Frame& frame) {
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, colours);
   Cx cx{frame, state, bench, palette, painter, dark};
   cx.chrome = chrome;
+  cx.layers = CANVAS_LAYERS;
+  cx.layer_count = std::size(CANVAS_LAYERS);
   if (render.device != nullptr && render.view != nullptr) cx.gpu = &render;
   // 10. Backgrounds.
   const theme::Rgba8 chrome_fill = colours[theme::Role::panel], panel = colours[theme::Role::faint];

@@ -109,6 +109,9 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   region.esc_taken = [&app] { return keys::esc_taken(app.gui); };
   region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
+  region.layers = cx.layers;
+  region.layer_count = cx.layer_count;
+  region.context = ImGui::GetCurrentContext();
   viewport::show(region, area, app.state);
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
 }

@@ -10,8 +10,10 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
@@ -744,6 +746,18 @@ void box_selection(Frame3d& f) {
   f.region.repaint = true;
 }
 
+// Whether the sketch layer takes the click: a single click on a shown item, a double click opening a shown
+// 3D sketch. The armed Hole command that already holds its position sketch keeps its clicks.
+bool layer_takes(const Frame3d& f, ClickKind kind, float x, float y) {
+  if (f.region.layer_count == 0 || f.region.context == nullptr) return false;
+  if (kind == ClickKind::Double) return sketch::canvas::opens_at(f.region, f.rect, f.app, x, y);
+  if (kind != ClickKind::Primary) return false;
+  const auto& armed = f.doc.armed;
+  if (armed && armed->command == "Hole" && armed->inputs && engine::command::hole_sketch(*armed->inputs).first)
+    return false;
+  return sketch::canvas::takes_click(f.region, f.rect, f.app, x, y);
+}
+
 // 13. Hover, clicks, the pending press, box selection and the canvas menu's opening.
 void clicks(Frame3d& f) {
   CanvasInput& in = f.region.input;
@@ -800,6 +814,11 @@ void clicks(Frame3d& f) {
     return;
   }
   if (kind == ClickKind::Double && f.doc.armed) return;
+  // A click on a sketch shown in the model is the sketch layer's, which picks it later in the frame.
+  if (layer_takes(f, kind, x, y)) {
+    f.region.repaint = true;
+    return;
+  }
   if (!here) here = pick_at(f, x, y);
   if (!here->ready) {
     f.view.pending = PendingPress{{x, y}, kind, in.mods, ray_at(f, x, y)};
@@ -1323,6 +1342,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   // the canvas's.
   const bool was_hovered = region.input.hovered;
   if (region.input.pointer && over_furniture(f, *region.input.pointer)) region.input.hovered = false;
+  region.camera = &f.camera;
   canvas_widget(f);
   scenes_of_frame(f);
   visible_planes(f);
@@ -1338,6 +1358,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   clicks(f);
   double_click(f);
   render(f);
+  for (std::size_t k = 0; k < region.layer_count && region.context != nullptr; ++k) region.layers[k](region, rect, app);
   overlays(f);
   cube_and_row(f);
   normal_to(f);
@@ -1345,6 +1366,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   lost_view(f);
   apply_requests(f);
   write_back(f);
+  region.camera = nullptr;
   region.input.hovered = was_hovered;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -39,6 +40,9 @@ struct CanvasRig {
   // The key router's Escape: taken this frame, and claimed for the next.
   std::function<bool()> esc_taken;
   std::function<void()> claim_esc;
+  // The layers over the 3D view and the GUI context they keep their records in; none by default.
+  std::span<const Layer> layers;
+  ImGuiContext* context = nullptr;
 
   CanvasRig() = default;
   // One tab showing the model.
@@ -59,6 +63,9 @@ struct CanvasRig {
     region.point_pick = point_pick;
     region.esc_taken = esc_taken;
     region.claim_esc = claim_esc;
+    region.layers = layers.data();
+    region.layer_count = layers.size();
+    region.context = context;
     show(region, rect, app);
     input.wheels.clear();
     input.clicked = false;

@@ -24,6 +24,8 @@
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
+struct ImGuiContext;
+
 namespace ombric_core::assembly_doc {
 struct AssemblyScene;
 }  // namespace ombric_core::assembly_doc
@@ -187,6 +189,11 @@ struct RenderState {
   gpu::View* view = nullptr;
 };
 
+struct Region;
+
+// A layer painted over the 3D view each frame, after the model image and before the view's own overlays.
+using Layer = void (*)(Region& region, const layout::Rect& rect, state::AppState& app);
+
 // The canvas region: its painter, its input, its memory and the frame's time.
 struct Region {
   renderer::Painter& painter;
@@ -216,6 +223,13 @@ struct Region {
   std::optional<layout::Rect> window;
   // The theme's palette the chrome's controls paint with; unset, the light one.
   const theme::Palette* colours = nullptr;
+  // The layers over the 3D view, in order, and the GUI context whose memory they keep their records in;
+  // without a context no layer runs.
+  const Layer* layers = nullptr;
+  std::size_t layer_count = 0;
+  ImGuiContext* context = nullptr;
+  // While the 3D frame runs: the camera it renders with this frame.
+  const nav::Camera* camera = nullptr;
 };
 
 namespace start {
