@@ -12,8 +12,17 @@
 
 #include "base/utf8.hpp"
 #include "ombric_part/part.hpp"
+#include "ombric_core/browser.hpp"
+#include "ombric_part/display.hpp"
+#include "ombric_part/hole_place.hpp"
+#include "ombric_part/interface/units.hpp"
+#include "ombric_part/query.hpp"
+#include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/model/icon.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/props/card.hpp"
@@ -24,9 +33,14 @@
 #include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/props/typing.hpp"
+#include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/analysis/materials.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/repair.hpp"
+#include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
 namespace tarnel_fe::props {
@@ -35,7 +49,7 @@ Panel subject_panel(const state::AppState& app, Mem& mem) { return subjects::sub
 
 namespace subjects {
 
-std::optional<Panel> design_panel(const state::AppState&, Mem&) { return std::nullopt; }
+std::optional<Panel> design_panel(const state::AppState& app, Mem& mem) { return design::panel(app, mem); }
 std::optional<Panel> sketch_panel(const state::AppState&) { return std::nullopt; }
 std::optional<Panel> inspect_panel(const state::AppState&) { return std::nullopt; }
 std::optional<Panel> asm_panel(const state::AppState&) { return std::nullopt; }
@@ -46,6 +60,10 @@ std::optional<std::vector<std::string>> asm_measured(const state::AppState&) { r
 }  // namespace subjects
 
 std::shared_ptr<const ombric_part::part::Part> design::with_param_edits(const state::AppState&) { return nullptr; }
+std::optional<Panel> design::feature_panel(const state::AppState&, std::uint64_t, const state::repair::Repairing*) {
+  return std::nullopt;
+}
+std::vector<Section> design::broken_sections(const state::AppState&, std::uint64_t) { return {}; }
 
 Panel form_panel(const state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
@@ -810,3 +828,546 @@ std::optional<std::pair<std::size_t, std::uint32_t>> edge_of(const model::Model&
 }
 
 }  // namespace tarnel_fe::props::subjects
+
+namespace tarnel_fe::props::design {
+
+namespace ac = state::action;
+namespace sel = ombric_core::selection;
+using ombric_part::part::Part;
+using Item = ombric_core::selection::item::Item;
+
+// ---- the design panel ----
+
+namespace {
+
+constexpr std::string_view kDpUnitNames[] = {"mm", "cm", "m", "in"};
+constexpr std::uint32_t kDpLengthDecimals[] = {2, 3, 5, 4};
+constexpr std::uint32_t kDpAreaDecimals[] = {1, 3, 7, 4};
+constexpr std::uint32_t kDpVolumeDecimals[] = {0, 1, 7, 3};
+
+std::size_t dp_unit_index(std::string_view unit) {
+  const auto at = std::ranges::find(kDpUnitNames, unit);
+  return at != std::end(kDpUnitNames) ? static_cast<std::size_t>(at - std::begin(kDpUnitNames)) : 0;
+}
+
+std::string_view dp_unit_name(const Part& part) {
+  return kDpUnitNames[std::min<std::size_t>(static_cast<std::size_t>(part.state.meta.units), 3)];
+}
+
+theme::Rgba8 dp_rgba(const ombric_part::part::Rgb& c) { return theme::Rgba8{c.r, c.g, c.b, 255}; }
+ac::Rgba dp_rgba_action(const ombric_part::part::Rgb& c) { return ac::Rgba{c.r, c.g, c.b, 255}; }
+
+constexpr ombric_part::part::Rgb dp_hex(std::uint32_t v) {
+  return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// The display mesh's triangle corners of the patches passing the test; none when the box is not finite.
+template <class Test>
+std::optional<std::array<double, 3>> dp_extents(const ombric_part::display::DisplayMesh& mesh, Test&& test) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  std::array<double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+  const std::size_t n = mesh.positions.size();
+  for (const auto& patch : mesh.faces) {
+    if (!test(patch)) continue;
+    const std::size_t end = std::min(patch.end, mesh.triangles.size());
+    for (std::size_t t = std::min(patch.first, end); t < end; ++t) {
+      const auto& tri = mesh.triangles[t];
+      if (tri[0] >= n || tri[1] >= n || tri[2] >= n) continue;
+      for (const auto v : tri) {
+        const auto& p = mesh.positions[v];
+        const double c[3] = {p.x, p.y, p.z};
+        for (std::size_t k = 0; k < 3; ++k) {
+          lo[k] = std::min(lo[k], c[k]);
+          hi[k] = std::max(hi[k], c[k]);
+        }
+      }
+    }
+  }
+  std::array<double, 3> out{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    out[k] = hi[k] - lo[k];
+    if (!std::isfinite(out[k])) return std::nullopt;
+  }
+  return out;
+}
+
+const ombric_part::part::FeatureResult* dp_last(const Part& part) {
+  return part.results.empty() ? nullptr : &part.results.back();
+}
+
+std::optional<std::size_t> dp_body_position(const Part& part, const ombric_part::feature::BodyKey& key) {
+  const auto* last = dp_last(part);
+  if (last == nullptr || !last->bodies) return std::nullopt;
+  const auto at = std::ranges::find(last->body_keys, key);
+  if (at == last->body_keys.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - last->body_keys.begin());
+}
+
+std::optional<std::pair<fields::ChipKind, std::string>> dp_own_chip(const std::optional<sketch::props::Chip>& chip) {
+  if (!chip) return std::nullopt;
+  static constexpr fields::ChipKind kKinds[] = {fields::ChipKind::Ok, fields::ChipKind::Under, fields::ChipKind::Plain,
+                                                fields::ChipKind::Error};
+  return std::pair{kKinds[std::min<std::size_t>(chip->tone, 3)], chip->text};
+}
+
+// The selected swatch: the first whose colour is the current one, else none.
+std::optional<std::size_t> dp_swatch_of(std::span<const Swatch> swatches, const std::optional<theme::Rgba8>& current) {
+  for (std::size_t i = 0; i < swatches.size(); ++i)
+    if (swatches[i].colour == current) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, ombric_part::part::Rgb>> colours() {
+  static constexpr std::pair<std::string_view, std::uint32_t> kNamed[] = {
+      {"Steel", 0xB4B9BE}, {"Slate", 0x7A93B0},  {"Sand", 0xE0CFB7},  {"Frost", 0xC8E6FF},  {"Graphite", 0x73777F},
+      {"Olive", 0xA4A280}, {"White", 0xF4F4F1},  {"Black", 0x26272B}, {"Red", 0xD23B30},    {"Orange", 0xEF7D1A},
+      {"Yellow", 0xF2C92E}, {"Green", 0x3E9A4F}, {"Blue", 0x2F6FD6},  {"Purple", 0x7E4FB8}, {"Pink", 0xE57CA8},
+      {"Brown", 0x8A5A3B}};
+  std::vector<std::pair<std::string, ombric_part::part::Rgb>> out;
+  const auto add = [&](std::string name, ombric_part::part::Rgb colour) {
+    if (std::ranges::none_of(out, [&](const auto& e) { return e.second == colour; })) out.emplace_back(std::move(name), colour);
+  };
+  for (const auto& [name, value] : kNamed) add(std::string(name), dp_hex(value));
+  for (const auto& m : state::analysis::materials()) add(std::string(m.name) + " look", m.colour);
+  return out;
+}
+
+Panel lost(std::string_view icon, std::string title) {
+  Panel panel;
+  panel.subject.title = std::move(title);
+  panel.subject.hint = "Not in the model after the last rebuild";
+  panel.subject.chip = std::pair{fields::ChipKind::Error, std::string("Lost")};
+  panel.icon = icon;
+  panel.alarm = true;
+  return panel;
+}
+
+Row popup(std::string label, std::vector<std::string> options, std::optional<std::size_t> selected, std::vector<Act> acts) {
+  Row::Menu menu;
+  menu.label = std::move(label);
+  if (selected && *selected < options.size()) {
+    menu.chosen = selected;
+    menu.shown = options[*selected];
+  } else {
+    menu.shown = "Custom";
+  }
+  menu.options = std::move(options);
+  menu.acts = std::move(acts);
+  return Row{std::move(menu)};
+}
+
+std::vector<Row> rows(const ombric_part::measure::Measurement& measurement, std::span<const std::string_view> labels,
+                      std::string_view unit) {
+  const std::size_t u = dp_unit_index(unit);
+  std::vector<Row> out;
+  for (const auto label : labels) {
+    const auto at = std::ranges::find(measurement.rows, label, &ombric_part::measure::Row::label);
+    if (at == measurement.rows.end()) continue;
+    const double v = at->value;
+    using K = ombric_part::measure::RowKind;
+    switch (at->kind) {
+      case K::Length:
+        out.push_back(Row::kv(label, expr::readout(kDpLengthDecimals[u], v), std::string(unit)));
+        break;
+      case K::Area:
+        out.push_back(Row::kv(label, expr::grouped(kDpAreaDecimals[u], v), std::string(unit) + "²"));
+        break;
+      case K::Volume:
+        if (unit == "mm") {
+          out.push_back(Row::kv(label, expr::grouped(1, v / 1000.0), "cm³"));
+        } else {
+          out.push_back(Row::kv(label, expr::grouped(kDpVolumeDecimals[u], v), std::string(unit) + "³"));
+        }
+        break;
+      case K::Mass:
+        out.push_back(Row::kv(label, expr::grouped(1, v), "g"));
+        break;
+      case K::Angle:
+        out.push_back(Row::kv(label, expr::with_unit(expr::Kind::Angle, v * 57.29577951308232)));
+        break;
+    }
+  }
+  return out;
+}
+
+Row dims(std::span<const double> values, std::string_view unit) {
+  const std::uint32_t d = kDpLengthDecimals[dp_unit_index(unit)];
+  std::string text;
+  for (std::size_t i = 0; i < values.size(); ++i) text += (i == 0 ? "" : " × ") + expr::readout(d, values[i]);
+  return Row::kv("Size", std::move(text), std::string(unit));
+}
+
+Section sketch_section(const sketch::props::Finished& finished) {
+  return Section::new_("Sketch", {Row::kv("On", finished.plane), Row::kv("Contains", finished.summary)});
+}
+
+// ---- faces and edges ----
+
+Panel face(const engine::design::DesignDoc& design, const ombric_part::feature::FaceRef& ref) {
+  const Part& part = design.part();
+  const std::string title = engine::design::by_part(part, part.face_label(ref), std::span(&ref, 1));
+  const auto* last = dp_last(part);
+  if (last == nullptr || !last->bodies) return lost("i36-plane", title);
+  const auto found = ombric_part::refs::resolve_face(*last->bodies, ref);
+  if (!found) return lost("i36-plane", title);
+  const auto& solid = (*last->bodies)[found->body];
+  const auto& f = solid.faces[found->index];
+  static constexpr std::string_view kKinds[] = {"Planar", "Cylindrical", "Conical", "Spherical", "Toroidal", "Freeform"};
+  const bool planar = f.surface.as<cadkernel::geom::surface::Surface::Plane>() != nullptr;
+  std::array<float, 3> normal{};
+  if (const auto* plane = f.surface.as<cadkernel::geom::surface::Surface::Plane>()) {
+    const double s = f.reversed ? -1.0 : 1.0;
+    normal = {float(s * plane->f.z.x), float(s * plane->f.z.y), float(s * plane->f.z.z)};
+  }
+  const std::string unit(dp_unit_name(part));
+  Panel panel;
+  panel.subject.title = title;
+  panel.subject.hint = planar ? "**S** sketches on it" : "**L** rounds its edges";
+  panel.icon = "i36-plane";
+  const std::string in = found->body < last->body_keys.size() ? part.part_name(last->body_keys[found->body]) : "";
+  panel.sections.push_back(Section::new_(
+      "Face", {Row::kv("Kind", kKinds[std::min<std::size_t>(f.surface.kind.index(), 5)]), Row::kv("In", in),
+               Row::kv("Normal", planar ? subjects::direction_text(normal) : std::string("Varies"))}));
+  const ombric_part::measure::MeasurePick pick(ref);
+  const auto measured = part.measure(std::span(&pick, 1));
+  const ombric_part::measure::Measurement m = measured ? *measured : ombric_part::measure::Measurement{};
+  static constexpr std::string_view kArea[] = {"Area"}, kDiameter[] = {"Diameter"};
+  std::vector<Row> measure = rows(m, kArea, unit);
+  if (planar && design.scene) {
+    const sel::Pick picked{sel::Pick::Face{ref}};
+    const auto extents = dp_extents(design.scene->mesh, [&](const ombric_part::display::FacePatch& patch) {
+      return patch.face && sel::Pick{sel::Pick::Face{*patch.face}} == picked;
+    });
+    if (extents) {
+      const std::size_t drop = subjects::dominant(normal);
+      std::array<double, 2> two{};
+      std::size_t at = 0;
+      for (std::size_t k = 0; k < 3; ++k)
+        if (k != drop) two[at++] = (*extents)[k];
+      std::ranges::sort(two);
+      measure.push_back(dims(two, unit));
+    }
+  }
+  for (auto& row : rows(m, kDiameter, unit)) measure.push_back(std::move(row));
+  if (!measure.empty()) panel.sections.push_back(Section::new_("Measure", std::move(measure)));
+  Row::Swatches swatches;
+  swatches.label = "Colour";
+  swatches.swatches.push_back(Swatch{"Default", std::nullopt});
+  swatches.acts.push_back(Act::app(ac::SetFaceColour{ref, std::nullopt}));
+  for (const auto& [name, colour] : colours()) {
+    swatches.swatches.push_back(Swatch{name, dp_rgba(colour)});
+    swatches.acts.push_back(Act::app(ac::SetFaceColour{ref, dp_rgba_action(colour)}));
+  }
+  const auto own = part.state.face_colours.find({ref.feature, ref.tag});
+  swatches.chosen = own == part.state.face_colours.end() ? std::optional<std::size_t>(0)
+                                                          : dp_swatch_of(swatches.swatches, dp_rgba(own->second));
+  panel.sections.push_back(Section::new_("Appearance", {Row{std::move(swatches)}}));
+  return panel;
+}
+
+Panel edge(const Part& part, const ombric_part::feature::EdgeRef& ref) {
+  const auto info = part.edge_info(ref);
+  if (!info) return lost("i02-line", part.edge_label(ref));
+  const std::string unit(dp_unit_name(part));
+  const std::uint32_t d = kDpLengthDecimals[dp_unit_index(unit)];
+  std::vector<Row> out{Row::kv("Kind", info->shape.word()), Row::kv("Length", expr::readout(d, info->length), unit)};
+  std::optional<double> radius;
+  if (const auto* arc = std::get_if<ombric_part::query::EdgeShape::Arc>(&info->shape.value)) radius = arc->radius;
+  if (const auto* circle = std::get_if<ombric_part::query::EdgeShape::Circle>(&info->shape.value)) radius = circle->radius;
+  if (radius) out.push_back(Row::kv("Diameter", expr::readout(d, 2 * *radius), unit));
+  std::string in;
+  if (const auto* last = dp_last(part); last != nullptr && last->bodies) {
+    if (const auto found = ombric_part::refs::resolve_face(*last->bodies, ref.faces[0]);
+        found && found->body < last->body_keys.size())
+      in = part.part_name(last->body_keys[found->body]);
+  }
+  out.push_back(Row::kv("In part", in));
+  Panel panel;
+  panel.subject.title = engine::design::by_part(part, info->label, ref.faces);
+  panel.subject.hint = "**L** rounds it · **C** chamfers it";
+  panel.icon = "i02-line";
+  panel.sections.push_back(Section::new_("Edge", std::move(out)));
+  return panel;
+}
+
+// ---- bodies ----
+
+Panel body(const engine::design::DesignDoc& design, const ombric_part::feature::BodyKey& key, std::string_view tab) {
+  const Part& part = design.part();
+  const std::string name = part.part_name(key);
+  const auto position = dp_body_position(part, key);
+  if (!position) return lost("m-part", name);
+  const std::string unit(dp_unit_name(part));
+  const auto unit_code = static_cast<std::uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(part.state.meta.units), 3));
+  Panel panel;
+  // Appearance.
+  const auto list = colours();
+  Row::Swatches swatches;
+  swatches.label = "Colour";
+  for (const auto& [n, colour] : list) {
+    swatches.swatches.push_back(Swatch{n, dp_rgba(colour)});
+    swatches.acts.push_back(Act::app(ac::SetPart{key, ac::PartSet{ac::PartSet::Colour{colour}}}));
+  }
+  const auto own = part.body_color(key);
+  swatches.chosen = dp_swatch_of(swatches.swatches, dp_rgba(own ? *own : list.front().second));
+  panel.sections.push_back(Section::new_("Appearance", {Row{std::move(swatches)}}));
+  // Part.
+  const auto infos = part.parts();
+  const auto info = std::ranges::find(infos, key, &ombric_part::parts::PartInfo::key);
+  if (info != infos.end() && !info->name.empty()) {
+    const auto materials = state::analysis::materials();
+    std::vector<std::string> options;
+    std::vector<Act> acts;
+    for (const auto& m : materials) {
+      options.emplace_back(m.name);
+      acts.push_back(Act::app(ac::SetPart{
+          key, ac::PartSet{ac::PartSet::Material{ombric_part::parts::Material{
+                   std::string(m.name), m.density / 1000.0 * state::analysis::cubic_factor(unit_code)}}}}));
+    }
+    options.emplace_back("None");
+    acts.push_back(Act::app(ac::SetPart{key, ac::PartSet{ac::PartSet::Material{std::nullopt}}}));
+    const auto material = part.part_material(key);
+    std::optional<std::size_t> chosen;
+    if (!material) {
+      chosen = materials.size();
+    } else if (const auto at = std::ranges::find(materials, std::string_view(material->name), &state::analysis::MaterialRow::name);
+               at != materials.end()) {
+      chosen = static_cast<std::size_t>(at - materials.begin());
+    }
+    Row material_row = popup("Material", std::move(options), chosen, std::move(acts));
+    if (material) std::get<Row::Menu>(material_row.kind).shown = state::analysis::material_words(*material, unit_code);
+    const auto make = static_cast<std::uint8_t>(info->make);
+    std::vector<Act> make_acts;
+    for (const auto m : {ombric_part::parts::Make::Print, ombric_part::parts::Make::Machine, ombric_part::parts::Make::Buy})
+      make_acts.push_back(Act::app(ac::SetPart{key, ac::PartSet{ac::PartSet::Make{m}}}));
+    panel.sections.push_back(Section::new_(
+        "Part", {Row{Row::Name{Row::PartName{key.feature, key.index}, "Name", info->name}}, std::move(material_row),
+                 popup("Make", {"Print", "Machine", "Buy"}, make == 0 ? 0 : make == 1 ? 1 : 2, std::move(make_acts))}));
+  }
+  // Made by: the features whose results name the body, and the sketches they depend on.
+  const auto& features = part.state.features;
+  std::vector<bool> made(features.size(), false);
+  for (std::size_t i = 0; i < features.size() && i < part.results.size(); ++i) {
+    const auto& r = part.results[i];
+    if (std::ranges::find(r.new_keys, key) == r.new_keys.end() && std::ranges::find(r.changed_keys, key) == r.changed_keys.end())
+      continue;
+    made[i] = true;
+    for (const auto dep : features[i].dependencies())
+      if (const auto at = part.state.find(dep);
+          at && std::holds_alternative<ombric_part::feature::FeatureKind::Sketch>(features[*at].kind.value))
+        made[*at] = true;
+  }
+  std::vector<props::Item> items;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    if (!made[i]) continue;
+    const auto& f = features[i];
+    auto title = navigator::look::title(part, f.id);
+    if (!title) continue;
+    const bool sketch = std::holds_alternative<ombric_part::feature::FeatureKind::Sketch>(f.kind.value);
+    items.push_back(props::Item{Act::app(ac::Select{sketch ? Item{Item::Sketch{f.id}} : Item{Item::Feature{f.id}}}),
+                                std::move(*title), std::nullopt, std::nullopt, navigator::look::look(f.kind).icon});
+  }
+  if (!items.empty()) {
+    Section section = Section::new_("Made by", {});
+    section.count = items.size();
+    section.rows.push_back(Row{Row::List{std::move(items)}});
+    panel.sections.push_back(std::move(section));
+  }
+  // Measure.
+  std::vector<Row> measure;
+  if (design.scene) {
+    const auto extents = dp_extents(design.scene->mesh, [&](const ombric_part::display::FacePatch& patch) {
+      return patch.body == *position;
+    });
+    if (extents) measure.push_back(dims(*extents, unit));
+  }
+  const ombric_part::measure::MeasurePick pick(key);
+  const auto measured = part.measure(std::span(&pick, 1));
+  static constexpr std::string_view kWeighed[] = {"Volume", "Mass"};
+  const std::span<const std::string_view> labels(kWeighed, part.part_material(key) ? 2 : 1);
+  for (auto& row : rows(measured ? *measured : ombric_part::measure::Measurement{}, labels, unit))
+    measure.push_back(std::move(row));
+  if (!measure.empty()) panel.sections.push_back(Section::new_("Measure", std::move(measure)));
+  const bool shown = part.is_body_visible(key);
+  panel.subject.title = name;
+  panel.subject.hint = fmt::format("Part of {} · **Y** {} it", tab, shown ? "hides" : "shows");
+  if (!shown) panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Hidden")};
+  panel.icon = "m-part";
+  return panel;
+}
+
+// ---- the panel and its cache ----
+
+bool operator==(const Key& a, const Key& b) {
+  const bool repair = a.repair == b.repair || (a.repair && b.repair && *a.repair == *b.repair);
+  return a.item == b.item && a.tab == b.tab && repair && a.doc == b.doc && a.revision == b.revision &&
+         a.mesh == b.mesh && a.bodies == b.bodies && a.health == b.health && a.just_finished == b.just_finished;
+}
+
+namespace {
+
+// The Appearance section of a feature that touches a body; none otherwise.
+std::optional<Section> dp_feature_look(const Part& part, std::uint64_t id) {
+  const auto at = part.state.find(id);
+  if (!at || *at >= part.results.size()) return std::nullopt;
+  const auto& r = part.results[*at];
+  if (r.new_keys.empty() && r.changed_keys.empty()) return std::nullopt;
+  Row::Swatches swatches;
+  swatches.label = "Colour";
+  swatches.swatches.push_back(Swatch{"Default", std::nullopt});
+  swatches.acts.push_back(Act::app(ac::SetFeatureColour{id, std::nullopt}));
+  for (const auto& [name, colour] : colours()) {
+    swatches.swatches.push_back(Swatch{name, dp_rgba(colour)});
+    swatches.acts.push_back(Act::app(ac::SetFeatureColour{id, dp_rgba_action(colour)}));
+  }
+  const auto& own = part.state.features[*at].colour;
+  swatches.chosen = own ? dp_swatch_of(swatches.swatches, dp_rgba(*own)) : std::optional<std::size_t>(0);
+  return Section::new_("Appearance", {Row{std::move(swatches)}});
+}
+
+std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::design::DesignDoc& design, std::uint64_t s,
+                                     bool just) {
+  const Part& part = design.part();
+  const auto summary = sketch::props::finished(app, s);
+  const auto title = navigator::look::name(part, s);
+  if (!summary || !title) return std::nullopt;
+  Panel panel;
+  panel.subject.title = *title;
+  panel.icon = "i01-sketch";
+  const auto row = std::ranges::find(design.facts.rows, s, &engine::facts::FeatureRow::id);
+  bool broken = false;
+  if (row == design.facts.rows.end()) {
+    panel.subject.chip = dp_own_chip(summary->chip);
+  } else {
+    using RS = ombric_core::browser::RowState;
+    const auto& v = row->state.value;
+    if (std::holds_alternative<RS::RolledBack>(v)) {
+      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Rolled back")};
+    } else if (std::holds_alternative<RS::Suppressed>(v)) {
+      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Suppressed")};
+    } else if (std::holds_alternative<RS::Inactive>(v)) {
+      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Inactive")};
+    } else if (row->failed()) {
+      panel.subject.chip = std::pair{fields::ChipKind::Error, std::string("Broken")};
+      panel.alarm = true;
+      broken = true;
+    } else if (std::holds_alternative<RS::NotUpToDate>(v)) {
+      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Not up to date")};
+    } else if (std::holds_alternative<RS::Check>(v)) {
+      panel.subject.chip = std::pair{fields::ChipKind::Warning, std::string("Check")};
+    } else {
+      panel.subject.chip = dp_own_chip(summary->chip);
+    }
+  }
+  const auto at = part.state.find(s);
+  const bool regions = at && *at < part.results.size() && !part.results[*at].regions.empty();
+  const auto holes = part.hole_positions(s);
+  if (engine::command::unsolved(part, s)) {
+    panel.subject.hint = "**⏎** opens it to fix it · or click a Fix row";
+  } else if (regions) {
+    panel.subject.hint = just ? "**⏎** or **E** extrudes it · **⇧E** cuts it" : "**⏎** edits it · **E** extrudes it · **⇧E** cuts it";
+  } else if (holes && !holes->empty()) {
+    panel.subject.hint = "**⏎** edits it · **H** drills a hole at each point";
+  } else {
+    panel.subject.hint = "**⏎** edits it";
+  }
+  if (broken)
+    for (auto& section : broken_sections(app, s)) panel.sections.push_back(std::move(section));
+  panel.sections.push_back(sketch_section(*summary));
+  if (!summary->dimensions.empty()) {
+    const double per_unit = ombric_part::feature::mm_per_unit(part.state.meta.units);
+    std::vector<Row> dims_rows;
+    for (const auto& d : summary->dimensions) {
+      if (!d.id || d.driven) {
+        dims_rows.push_back(subjects::dimension_row(d, false, false));
+        continue;
+      }
+      fields::ValueSpec spec;
+      spec.key = fmt::format("sketch-dim:{}:{}", s, *d.id);
+      spec.label = d.name;
+      spec.kind = d.unit == "°" ? expr::Kind::Angle : expr::Kind::Length;
+      spec.formula = d.formula;
+      spec.value = d.value;
+      if (d.formula) {
+        const auto value = ombric_part::interface::Units::sketch_value(
+            part.state.meta.units, *d.formula, spec.kind == expr::Kind::Angle,
+            [&](std::string_view name) -> std::optional<double> {
+              const auto g = engine::params::grammar_value(part, name);
+              if (!g) return std::nullopt;
+              return g->first == engine::params::Kind::Length ? g->second / per_unit : g->second;
+            });
+        if (value) spec.value = *value;
+      }
+      dims_rows.push_back(Row{Row::Field{state::document::Target{state::document::target::SketchDimension{s, *d.id}}, std::move(spec)}});
+    }
+    Section section = Section::new_("Dimensions", std::move(dims_rows));
+    section.count = section.rows.size();
+    panel.sections.push_back(std::move(section));
+  }
+  return panel;
+}
+
+}  // namespace
+
+std::optional<Panel> panel(const state::AppState& app, Mem& mem) {
+  const auto* doc = app.front_doc();
+  const auto* design = state::design::design(app);
+  if (doc == nullptr || design == nullptr || doc->selection.size() != 1) return std::nullopt;
+  const Item& item = doc->selection.front();
+  const Part& part = design->part();
+  Key key;
+  key.item = item;
+  key.tab = doc->name;
+  key.repair = doc->repairing;
+  key.doc = doc->id;
+  key.revision = part.revision;
+  key.mesh = design->scene_revision;
+  if (const auto* last = dp_last(part); last != nullptr && last->bodies) {
+    key.bodies = last->bodies.get();
+    key.keep = std::make_shared<const ombric_part::part::Bodies>(last->bodies);
+  }
+  key.health = design->health_revision;
+  const auto sketch_of = [](const Item& i) -> std::optional<std::uint64_t> {
+    if (const auto* s = std::get_if<Item::Sketch>(&i.value)) return s->id;
+    if (const auto* r = std::get_if<Item::Region>(&i.value)) return r->sketch;
+    return std::nullopt;
+  };
+  if (const auto& f = app.sketches.finished; f && f->doc == doc->id && sketch_of(item) == f->feature &&
+                                            f->undo_length == app.undo_stack.size() &&
+                                            doc->mode != state::document::kSketchMode && !doc->armed)
+    key.just_finished = true;
+  if (mem.design_panel && mem.design_panel->first == key) return mem.design_panel->second;
+  std::optional<Panel> built;
+  if (const auto* p = std::get_if<Item::Pick>(&item.value)) {
+    if (const auto* f = std::get_if<sel::Pick::Face>(&p->pick.value)) built = face(*design, f->face);
+    if (const auto* e = std::get_if<sel::Pick::Edge>(&p->pick.value)) built = edge(part, e->edge);
+  } else if (const auto id = state::document::feature_of(item);
+             id && (std::holds_alternative<Item::Feature>(item.value) || std::holds_alternative<Item::Plane>(item.value))) {
+    built = feature_panel(app, *id, doc->repairing.get());
+    if (built)
+      if (auto look = dp_feature_look(part, *id)) built->sections.push_back(std::move(*look));
+  } else if (const auto* s = std::get_if<Item::Sketch>(&item.value)) {
+    built = dp_sketch_panel(app, *design, s->id, key.just_finished);
+    if (!built) built = feature_panel(app, s->id, doc->repairing.get());
+  } else if (const auto* r = std::get_if<Item::Region>(&item.value)) {
+    const auto summary = sketch::props::finished(app, r->sketch);
+    const auto title = state::design::pick_label(app, item);
+    if (summary && title) {
+      Panel region;
+      region.subject.title = *title;
+      region.subject.hint = "**⏎** or **E** extrudes it · **⇧E** cuts it";
+      region.subject.chip = dp_own_chip(summary->chip);
+      region.icon = "i01-sketch";
+      region.sections.push_back(sketch_section(*summary));
+      built = std::move(region);
+    }
+  } else if (const auto* b = std::get_if<Item::Body>(&item.value)) {
+    built = body(*design, b->key, doc->name);
+  }
+  if (built) mem.design_panel = std::pair{std::move(key), *built};
+  return built;
+}
+
+}  // namespace tarnel_fe::props::design
