@@ -12,6 +12,7 @@
 #include "ombric_core/scene.hpp"
 #include "ombric_part/part.hpp"
 #include "support/command_part.hpp"
+#include "support/panel_reads.hpp"
 #include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
@@ -29,6 +30,9 @@ namespace fk = ombric_part::feature;
 using props::Panel;
 using props::Row;
 using sel::item::Item;
+using panel_reads::kv_rows;
+using panel_reads::kvs;
+using panel_reads::section;
 
 // A window whose front tab holds the part through a design engine.
 struct Rig {
@@ -60,18 +64,6 @@ struct Rig {
   }
 };
 
-const props::Section* section(const Panel& p, std::string_view key) {
-  for (const auto& s : p.sections)
-    if (s.key == key) return &s;
-  return nullptr;
-}
-std::vector<std::string> kvs(const props::Section* s) {
-  std::vector<std::string> out;
-  if (s == nullptr) return out;
-  for (const auto& r : s->rows)
-    if (const auto* kv = std::get_if<Row::Kv>(&r.kind)) out.push_back(kv->key + "=" + kv->value + (kv->unit ? "[" + *kv->unit + "]" : ""));
-  return out;
-}
 const Row::Swatches& swatches(const Panel& p) {
   return std::get<Row::Swatches>(section(p, "appearance")->rows.at(0).kind);
 }

@@ -11,6 +11,7 @@
 
 #include "ombric_part/part.hpp"
 #include "support/command_part.hpp"
+#include "support/panel_reads.hpp"
 #include "support/design_script.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/design.hpp"
@@ -28,6 +29,9 @@ using model::geom::P3;
 using props::Panel;
 using props::Row;
 using sel::item::Item;
+using panel_reads::kv_rows;
+using panel_reads::kvs;
+using panel_reads::section;
 
 // ---- fixtures ----
 
@@ -116,28 +120,9 @@ Item plane_item(ombric_core::form::StandardPlane::Value v) {
   return Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Standard{ombric_core::form::StandardPlane{v}}}}};
 }
 
-const props::Section* section(const Panel& p, std::string_view key) {
-  for (const auto& s : p.sections)
-    if (s.key == key) return &s;
-  return nullptr;
-}
 std::vector<std::string> keys_of(const Panel& p) {
   std::vector<std::string> out;
   for (const auto& s : p.sections) out.push_back(s.key);
-  return out;
-}
-// The key-value rows as "key=value[unit]".
-std::vector<std::string> kv_rows(std::span<const Row> rows) {
-  std::vector<std::string> out;
-  for (const auto& r : rows)
-    if (const auto* kv = std::get_if<Row::Kv>(&r.kind)) out.push_back(kv->key + "=" + kv->value + (kv->unit ? "[" + *kv->unit + "]" : ""));
-  return out;
-}
-std::vector<std::string> kvs(const props::Section* s) {
-  std::vector<std::string> out;
-  if (s == nullptr) return out;
-  for (const auto& r : s->rows)
-    if (const auto* kv = std::get_if<Row::Kv>(&r.kind)) out.push_back(kv->key + "=" + kv->value + (kv->unit ? "[" + *kv->unit + "]" : ""));
   return out;
 }
 const Row::List* list_of(const props::Section* s) {

@@ -917,6 +917,30 @@ std::optional<std::size_t> dp_swatch_of(std::span<const Swatch> swatches, const 
   return std::nullopt;
 }
 
+// The part setting as the Act that sends it; one place builds the action, out of line.
+[[gnu::noinline]] Act dp_set_part(const ombric_part::feature::BodyKey& key, ac::PartSet::Kind kind) {
+  ac::SetPart set;
+  set.body = key;
+  set.change.kind = std::move(kind);
+  return Act::app(std::move(set));
+}
+
+// "Colour": "Default" (no colour) and the swatch colours, each sending its colour through `act`; the own
+// colour's swatch chosen, "Default" without one.
+template <class Make>
+Row::Swatches dp_defaulted(const std::optional<ombric_part::part::Rgb>& own, Make&& act) {
+  Row::Swatches swatches;
+  swatches.label = "Colour";
+  swatches.swatches.push_back(Swatch{"Default", std::nullopt});
+  swatches.acts.push_back(act(std::nullopt));
+  for (const auto& [name, colour] : colours()) {
+    swatches.swatches.push_back(Swatch{name, dp_rgba(colour)});
+    swatches.acts.push_back(act(dp_rgba_action(colour)));
+  }
+  swatches.chosen = own ? dp_swatch_of(swatches.swatches, dp_rgba(*own)) : std::optional<std::size_t>(0);
+  return swatches;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, ombric_part::part::Rgb>> colours() {
@@ -1052,17 +1076,10 @@ Panel face(const engine::design::DesignDoc& design, const ombric_part::feature::
   }
   for (auto& row : rows(m, kDiameter, unit)) measure.push_back(std::move(row));
   if (!measure.empty()) panel.sections.push_back(Section::new_("Measure", std::move(measure)));
-  Row::Swatches swatches;
-  swatches.label = "Colour";
-  swatches.swatches.push_back(Swatch{"Default", std::nullopt});
-  swatches.acts.push_back(Act::app(ac::SetFaceColour{ref, std::nullopt}));
-  for (const auto& [name, colour] : colours()) {
-    swatches.swatches.push_back(Swatch{name, dp_rgba(colour)});
-    swatches.acts.push_back(Act::app(ac::SetFaceColour{ref, dp_rgba_action(colour)}));
-  }
   const auto own = part.state.face_colours.find({ref.feature, ref.tag});
-  swatches.chosen = own == part.state.face_colours.end() ? std::optional<std::size_t>(0)
-                                                          : dp_swatch_of(swatches.swatches, dp_rgba(own->second));
+  Row::Swatches swatches = dp_defaulted(
+      own == part.state.face_colours.end() ? std::nullopt : std::optional(own->second),
+      [&](std::optional<ac::Rgba> colour) { return Act::app(ac::SetFaceColour{ref, colour}); });
   panel.sections.push_back(Section::new_("Appearance", {Row{std::move(swatches)}}));
   return panel;
 }
@@ -1108,7 +1125,7 @@ Panel body(const engine::design::DesignDoc& design, const ombric_part::feature::
   swatches.label = "Colour";
   for (const auto& [n, colour] : list) {
     swatches.swatches.push_back(Swatch{n, dp_rgba(colour)});
-    swatches.acts.push_back(Act::app(ac::SetPart{key, ac::PartSet{ac::PartSet::Colour{colour}}}));
+    swatches.acts.push_back(dp_set_part(key, ac::PartSet::Colour{colour}));
   }
   const auto own = part.body_color(key);
   swatches.chosen = dp_swatch_of(swatches.swatches, dp_rgba(own ? *own : list.front().second));
@@ -1122,12 +1139,11 @@ Panel body(const engine::design::DesignDoc& design, const ombric_part::feature::
     std::vector<Act> acts;
     for (const auto& m : materials) {
       options.emplace_back(m.name);
-      acts.push_back(Act::app(ac::SetPart{
-          key, ac::PartSet{ac::PartSet::Material{ombric_part::parts::Material{
-                   std::string(m.name), m.density / 1000.0 * state::analysis::cubic_factor(unit_code)}}}}));
+      acts.push_back(dp_set_part(key, ac::PartSet::Material{ombric_part::parts::Material{
+                                         std::string(m.name), m.density / 1000.0 * state::analysis::cubic_factor(unit_code)}}));
     }
     options.emplace_back("None");
-    acts.push_back(Act::app(ac::SetPart{key, ac::PartSet{ac::PartSet::Material{std::nullopt}}}));
+    acts.push_back(dp_set_part(key, ac::PartSet::Material{std::nullopt}));
     const auto material = part.part_material(key);
     std::optional<std::size_t> chosen;
     if (!material) {
@@ -1141,7 +1157,7 @@ Panel body(const engine::design::DesignDoc& design, const ombric_part::feature::
     const auto make = static_cast<std::uint8_t>(info->make);
     std::vector<Act> make_acts;
     for (const auto m : {ombric_part::parts::Make::Print, ombric_part::parts::Make::Machine, ombric_part::parts::Make::Buy})
-      make_acts.push_back(Act::app(ac::SetPart{key, ac::PartSet{ac::PartSet::Make{m}}}));
+      make_acts.push_back(dp_set_part(key, ac::PartSet::Make{m}));
     panel.sections.push_back(Section::new_(
         "Part", {Row{Row::Name{Row::PartName{key.feature, key.index}, "Name", info->name}}, std::move(material_row),
                  popup("Make", {"Print", "Machine", "Buy"}, make == 0 ? 0 : make == 1 ? 1 : 2, std::move(make_acts))}));
@@ -1214,16 +1230,9 @@ std::optional<Section> dp_feature_look(const Part& part, std::uint64_t id) {
   if (!at || *at >= part.results.size()) return std::nullopt;
   const auto& r = part.results[*at];
   if (r.new_keys.empty() && r.changed_keys.empty()) return std::nullopt;
-  Row::Swatches swatches;
-  swatches.label = "Colour";
-  swatches.swatches.push_back(Swatch{"Default", std::nullopt});
-  swatches.acts.push_back(Act::app(ac::SetFeatureColour{id, std::nullopt}));
-  for (const auto& [name, colour] : colours()) {
-    swatches.swatches.push_back(Swatch{name, dp_rgba(colour)});
-    swatches.acts.push_back(Act::app(ac::SetFeatureColour{id, dp_rgba_action(colour)}));
-  }
-  const auto& own = part.state.features[*at].colour;
-  swatches.chosen = own ? dp_swatch_of(swatches.swatches, dp_rgba(*own)) : std::optional<std::size_t>(0);
+  Row::Swatches swatches = dp_defaulted(part.state.features[*at].colour, [&](std::optional<ac::Rgba> colour) {
+    return Act::app(ac::SetFeatureColour{id, colour});
+  });
   return Section::new_("Appearance", {Row{std::move(swatches)}});
 }
 
