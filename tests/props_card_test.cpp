@@ -727,12 +727,13 @@ TEST(InspectorCardFrame, ShownHiddenAndSizedByItsContent) {
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, (layout::Rect{1108, 252, 1428, rig.bench.canvas.y1 - 12}));
   EXPECT_TRUE(rig.frame.repaint);
-  // The empty panel's content is 0 high: the next frame is the header alone.
+  // Nothing picked: the document panel ("Key parameters" with its link, "Design" with the unit and the
+  // drawing standard), 156 high under the 56-point header.
   rig.draw();
-  EXPECT_EQ(*in::card_rect(*rig.toolkit->ctx), (layout::Rect{1108, 252, 1428, 308}));
+  EXPECT_EQ(*in::card_rect(*rig.toolkit->ctx), (layout::Rect{1108, 252, 1428, 464}));
   // The memory outlives the frame; a fold made under an arming goes with the next one.
   in::Mem mem = in::Mem::load(*rig.toolkit->ctx);
-  EXPECT_EQ(mem.body_height, 0.0f);
+  EXPECT_EQ(mem.body_height, 156.0f);
   mem.folded.insert("cmd:more");
   in::Mem::store(std::move(mem), *rig.toolkit->ctx);
   rig.app.tabs[0].armed = state::document::Armed{};

@@ -1,4 +1,5 @@
 #include "tarnel_fe/model/model.hpp"
+#include "tarnel_fe/model/icon.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,14 @@ std::string_view word(FeatureKind kind) {
   const auto i = static_cast<std::size_t>(kind);
   // A value outside the enumeration (read from elsewhere) still gets a word.
   return i < std::size(kModelKindWords) ? kModelKindWords[i] : "Feature";
+}
+
+std::string_view icon(FeatureKind kind) {
+  static constexpr std::string_view kModelKindIcons[] = {
+      "i01-sketch",  "i17-extrude", "i18-cut",          "i19-revolve", "i20-revolve-cut", "i23-fillet",
+      "i24-chamfer", "i25-shell",   "i26-hole",         "i32-mirror",  "i30-linear-pattern", "i36-plane",
+      "m-part",      "i39-mate",    "n-projected-view", "m-part",      "m-assembly",      "m-drawing"};
+  return kModelKindIcons[std::min<std::size_t>(static_cast<std::size_t>(kind), std::size(kModelKindIcons) - 1)];
 }
 
 Feature Feature::new_(FeatureKind kind, std::string name, std::vector<std::size_t> parts) {

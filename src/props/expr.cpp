@@ -1,5 +1,6 @@
 // The value language of the inspector's fields and the value texts of the front end.
 #include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/props/readout.hpp"
 
 #include <unicode/uchar.h>
 
@@ -671,6 +672,10 @@ std::string step_line(Kind kind) {
 }
 
 std::string_view length_suffix() { return length_unit().suffix; }
+
+std::string readout(std::uint32_t decimals, double value) { return widened_text(decimals, value); }
+
+std::string length_digits(double value) { return widened_text(length_unit().decimals, value); }
 
 std::string trimmed(std::uint32_t decimals, double value) {
   std::string text = base::fixed(value, std::min<std::uint32_t>(decimals, 65535));

@@ -1,5 +1,6 @@
 // The parameter rows of the card: one parameter with its value box, editor and key star; the small form that
-// adds a parameter; the name field that adds a configuration; and the searchable parameter table.
+// adds a parameter; the name field that adds a configuration; and the searchable parameter table. Beside
+// them, what the part design's rows carry: a parameter's row and panel and the configurations section.
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
@@ -7,11 +8,16 @@
 #include <algorithm>
 #include <string>
 
+#include <fmt/core.h>
+
 #include "base/white_space.hpp"
+#include "ombric_part/part.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/params.hpp"
+#include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/props/card.hpp"
+#include "tarnel_fe/props/design.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -413,3 +419,107 @@ float draw_param_table(RowUi& ui, const Row::ParamTable& t, const Columns& c, Me
 }
 
 }  // namespace tarnel_fe::props
+
+namespace tarnel_fe::props::design {
+
+namespace {
+
+namespace ac = state::action;
+using ombric_part::part::Part;
+
+std::string dg_note_of(const Part& part, std::string_view name) {
+  const auto at = part.state.param_notes.find(std::string(name));
+  return at != part.state.param_notes.end() ? at->second.comment : std::string();
+}
+
+}  // namespace
+
+Row::Param param_row(const Part& part, const state::AppState& app, std::string_view name,
+                     const ombric_part::params::QuantityResult& value, bool highlight, KeyMark mark) {
+  Row::Param row;
+  row.name = std::string(name);
+  row.value = navigator::design::param_value(value);
+  row.formula = engine::params::expr_now(part.state, name).value_or("");
+  row.note = dg_note_of(part, name);
+  if (const auto grammar = engine::params::grammar_value(part, name)) {
+    using engine::params::Kind;
+    switch (grammar->first) {
+      case Kind::Length:
+        row.number = grammar->second / ombric_part::feature::mm_per_unit(part.state.meta.units);
+        row.scrub = expr::Kind::Length;
+        break;
+      case Kind::Angle:
+        row.number = grammar->second;
+        row.scrub = expr::Kind::Angle;
+        break;
+      case Kind::Count:
+        row.number = grammar->second;
+        row.scrub = expr::Kind::Count;
+        break;
+      default:
+        row.number = grammar->second;
+        row.scrub = expr::Kind::Number;
+        break;
+    }
+  }
+  row.editing = app.design_editors.editing_param && *app.design_editors.editing_param == name;
+  row.selected = highlight;
+  row.key_mark = mark;
+  return row;
+}
+
+std::optional<Panel> parameter(const Part& own, const state::AppState& app, std::string_view name) {
+  const auto pending = with_param_edits(app);
+  const Part& part = pending ? *pending : own;
+  const auto quantities = part.param_quantities();
+  const auto at = quantities.find(name);
+  if (at == quantities.end()) return std::nullopt;
+  const auto keys = part.key_params();
+  const bool key = std::ranges::find(keys, name) != keys.end();
+  Row::Check check;
+  check.act = Act::app(ac::SetParamKey{std::string(name), !key});
+  check.label = "Key parameter";
+  check.on = key;
+  Panel panel;
+  panel.subject.title = std::string(name);
+  panel.subject.hint = dg_note_of(part, name);
+  panel.icon = "n-parameter";
+  panel.sections.push_back(Section::new_(
+      "Parameter", {Row{param_row(part, app, name, at->second, true, KeyMark::Hidden)}, Row{std::move(check)}}));
+  return panel;
+}
+
+Section configurations(const Part& part, const state::AppState& app) {
+  const auto& ed = app.design_editors;
+  const auto& configs = *part.state.configs;
+  std::vector<Row> rows;
+  if (!configs.empty()) {
+    Opt own;
+    own.act = Act::app(ac::ActivateConfig{std::nullopt});
+    own.label = "Default";
+    own.note = "the design's own values";
+    own.selected = !part.state.active_config;
+    rows.push_back(Row{Row::Choice{std::move(own), std::nullopt, false}});
+    for (const auto& [name, values] : configs) {
+      Opt opt;
+      opt.act = Act::app(ac::ActivateConfig{name});
+      opt.label = name;
+      if (values.empty()) {
+        opt.note = "sets nothing yet · values typed while it is active are its own";
+      } else {
+        std::string note;
+        for (const auto& [param, value] : values) note += fmt::format("{}{} {}", note.empty() ? "" : " · ", param, value);
+        opt.note = std::move(note);
+      }
+      opt.selected = part.state.active_config && *part.state.active_config == name;
+      const bool renaming = ed.renaming_config && *ed.renaming_config == name;
+      rows.push_back(Row{Row::Choice{std::move(opt), name, renaming}});
+    }
+  }
+  rows.push_back(Row{Row::AddConfig{ed.new_config}});
+  Section section = Section::new_("Configurations", std::move(rows));
+  section.count = configs.size();
+  return Section::with_action(std::move(section), "Design table", "", Act::app(ac::OpenDesignTable{}));
+}
+
+}  // namespace tarnel_fe::props::design

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tarnel_fe/props/act.hpp"
+#include "tarnel_fe/props/design_key.hpp"
 #include "tarnel_fe/props/fields.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
 #include "tarnel_fe/props/rows.hpp"
@@ -97,7 +98,7 @@ struct ParamEdit {
 struct Mem {
   std::optional<NewParam> new_param;
   // The design subject panel with the key it was built for (its builder keeps it).
-  std::optional<std::pair<std::string, Panel>> design_panel;
+  std::optional<std::pair<design::Key, Panel>> design_panel;
   fields::FieldMem fields;
   std::string command_key;
   std::string table_filter;

@@ -13,6 +13,7 @@
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/model/icon.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
@@ -32,11 +33,6 @@ using actions::Target;
 using actions::TreeGroup;
 using ombric_core::form::FormKind;
 using state::document::Document;
-
-constexpr std::string_view kTreeModelIcons[] = {
-    "i01-sketch", "i17-extrude", "i18-cut",    "i19-revolve", "i20-revolve-cut", "i23-fillet",
-    "i24-chamfer", "i25-shell",  "i26-hole",   "i32-mirror",  "i30-linear-pattern", "i36-plane",
-    "m-part",      "i39-mate",   "n-projected-view", "m-part", "m-assembly",      "m-drawing"};
 
 // A mesh of the model record as a body item: no feature, the mesh's index.
 sel::Item tree_mesh_item(std::size_t mesh) {
@@ -390,7 +386,7 @@ std::optional<Row> feature_row(const Document& doc, std::size_t i) {
   row.kind = RowKind::ModelFeature;
   row.title = feature.title();
   row.id = i;
-  row.icon = kTreeModelIcons[std::min<std::size_t>(static_cast<std::size_t>(feature.kind), std::size(kTreeModelIcons) - 1)];
+  row.icon = model::icon(feature.kind);
   row.pick = sel::Item{sel::Item::Feature{i}};
   row.target = Target{Target::Pick{*row.pick}};
   row.dim = i >= doc.model.rollback;
