@@ -10,6 +10,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/navigator/start.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -109,6 +110,11 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   region.esc_taken = [&app] { return keys::esc_taken(app.gui); };
   region.claim_esc = [&app] { keys::claim_esc(app.gui); };
   region.hover = [&](const std::optional<ombric_core::selection::item::Item>& item) { cx.hover(item); };
+  Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered, cx.gpu, cx.chrome};
+  region.start_page = [&](const layout::Rect& rect) {
+    navigator::start::show(*ImGui::GetCurrentContext(), rect, here, app.canvas_memory);
+  };
+  region.start_keys = [&] { navigator::start::arrows(*ImGui::GetCurrentContext(), here, app.gui.input); };
   viewport::show(region, area, app.state);
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
 }
