@@ -279,6 +279,13 @@ TEST(StartPage, APressOnTheChoicesLineKeepsThePopUpOneOnTheSceneClosesIt) {
 
 TEST(StartPage, ButtonsAndExamplesQueueTheirActions) {
   StartRig rig;
+  // A pointer click: the card's area lies over the window's panels.
+  const Rect card = rig.card();
+  std::vector<ac::Action> clicked;
+  for (const bool down : {false, false, true, false}) {
+    for (auto& a : rig.frame_at(card.x0 + 40, card.y0 + 58, down)) clicked.push_back(std::move(a));
+  }
+  EXPECT_EQ(clicked, (std::vector<ac::Action>{nav(NA::NewDesign{}), ac::Action{ac::DismissStartCard{}}}));
   EXPECT_EQ(rig.request(st::CARD_WINDOW, "start-button0"),
             (std::vector<ac::Action>{nav(NA::NewDesign{}), ac::Action{ac::DismissStartCard{}}}));
   EXPECT_EQ(rig.request(st::CARD_WINDOW, "start-button2"), (std::vector<ac::Action>{ac::Action{ac::NewAssembly{}}}));

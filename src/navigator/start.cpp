@@ -494,9 +494,10 @@ void show(ImGuiContext& ui, const layout::Rect& view, app::Cx& cx, viewport::Can
   ImGui::Begin(CARD_WINDOW, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse |
-                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing);
+                   ImGuiWindowFlags_NoFocusOnAppearing);
   ImGui::PopStyleVar(2);
-  // The area only takes the pointer: the card is painted with the viewport, under the panels over it.
+  // The area only takes the pointer (a window kept from coming to the front would lie under the window's
+  // panels and never be hovered): the card is painted with the viewport, under the panels over it.
   card_body(ui, cx.painter, cx, canvas, *card, recent, kept, assembly, out);
   // The whole card is one control, under those it holds.
   chrome::controls::interact(*card, "start-card");

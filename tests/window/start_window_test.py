@@ -124,7 +124,8 @@ def main():
         click(dot + 30, CARD[3] - 22)
         w.run(["xdotool", "mousemove", "900", "300"])
         opened = w.shoot(program, "keys pop-up", unlike=shot)
-        top = popup_top(opened, CARD[2] + 60)
+        # Right of the options' hover fills and of every text, inside the pop-up's right edge.
+        top = popup_top(opened, CARD[2] + 107)
         w.check(top < CARD[3] - 120, f"start: the keys pop-up opens (its top at {top})")
         # Option 0 from top + 32, one or two lines high; option 1 covers top + 102 either way.
         click(CARD[2] + 20, top + 102)
