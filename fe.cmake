@@ -94,6 +94,9 @@ if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/bridge/tests")
   target_link_libraries(tarnel_fe_tests PRIVATE ombric_bridge OpenSSL::SSL Boost::headers)
 endif()
+# The navigator's frame and start page compile on their own, which leaves the unity batches as they were.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
@@ -187,6 +190,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_keysheet
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/keysheet_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_keysheet PROPERTIES LABELS fe TIMEOUT 600)
+  # The start page: ⇧⌘N brings the card, ↓ ↓ ⏎ open the Robot, New Design fronts Untitled, the Keys pop-up writes
+  # the preference file, and a window 1100 points wide shows the navigator's rail.
+  add_test(NAME fe.window_start
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/start_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_start PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
   add_executable(ombric_window_tests "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.cpp"

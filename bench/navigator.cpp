@@ -1,16 +1,30 @@
 // The navigator's hot paths: `look::name` and `look::title` of every feature of a 500-feature part (each name
-// counts the features of its word before it), the same from one `look::Names` table, and one frame of the pop-up menu with 40 entries.
+// counts the features of its word before it), the same from one `look::Names` table, one frame of the pop-up menu with 40 entries,
+// one frame of the start page with five recent files, ten kept designs and a pop-up open, and building the thumbnails.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/part.hpp"
 #include "support/null_painter.hpp"
+#include "support/toolkit_bench.hpp"
+#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/model/previews.hpp"
+#include "tarnel_fe/model/starters.hpp"
+#include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
+#include "tarnel_fe/navigator/start.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace {
 
@@ -86,5 +100,51 @@ void BM_MenuShow40(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MenuShow40);
+
+void BM_StartPageFrame(benchmark::State& state) {
+  namespace vr = tarnel_fe::viewport::renderer;
+  tarnel_fe::bench_support::ToolkitBench toolkit;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ombric-bench-start";
+  std::filesystem::create_directories(folder);
+  tarnel_fe::state::AppState app;
+  app.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "A", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
+  for (int i = 0; i < 10; ++i) {
+    std::ofstream(folder / ("Kept " + std::to_string(i) + ".part")) << "PART 2\nNEXT 2\nF 1 datum\n";
+  }
+  for (int i = 0; i < 5; ++i) app.files.recent.push_back((folder / ("Recent " + std::to_string(i) + ".part")).string());
+  app.files.documents_dir = folder.string();
+  app.files.keep_designs = true;
+  app.nav_state.start_pop = tarnel_fe::navigator::actions::StartPop::Keys;
+  const auto bench = tarnel_fe::layout::bench({0, 0, 1440, 900}, {});
+  tarnel_fe::viewport::CanvasMemory canvas;
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    vr::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, tarnel_fe::theme::LIGHT);
+    tarnel_fe::app::Frame frame;
+    tarnel_fe::app::Cx cx{frame, app, bench, vr::palette_of(false), painter, false};
+    tarnel_fe::navigator::start::show(*toolkit.ctx, bench.canvas, cx, canvas);
+    ImGui::End();
+    ImGui::Render();
+    app.queue.clear();
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_StartPageFrame)->Unit(benchmark::kMillisecond);
+
+// What the once-built previews cost: the thumbnail models and their scenes, built afresh each time.
+void BM_StartThumbnailsBuild(benchmark::State& state) {
+  for (auto _ : state) {
+    std::size_t geos = 0;
+    for (auto& [name, model] : tarnel_fe::model::thumbnails()) {
+      geos += tarnel_fe::viewport::scene::Scene::build(model, false).geos.size();
+    }
+    benchmark::DoNotOptimize(geos);
+  }
+}
+BENCHMARK(BM_StartThumbnailsBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,7 +30,7 @@
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
-#include "tarnel_fe/navigator/tree/view.hpp"
+#include "tarnel_fe/navigator/frame.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/bridge/secrets.hpp"
@@ -324,11 +324,9 @@ void install_overlays(app::TnApp& app) {
   app.panels.opbar = [&app](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { opbar::bar::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
   };
-  // The model tree of the front tab in the navigator's docked area.
-  app.panels.navigator = [&app](const layout::Rect&, app::Cx& cx) {
-    in_own_window(cx, [&](app::Cx& here) {
-      navigator::tree::show(*ImGui::GetCurrentContext(), here.bench.navigator, here, app.gui);
-    });
+  // The navigator: docked, or a rail with its drawer.
+  app.panels.navigator = [&app](const layout::Rect& area, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { navigator::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
   };
   app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });

@@ -24,6 +24,7 @@
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/navigator/design.hpp"
+#include "tarnel_fe/navigator/frame.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
 #include "tarnel_fe/navigator/tree/view.hpp"
 #include "tarnel_fe/props/typing.hpp"
@@ -311,7 +312,8 @@ struct TreeRig {
     gui.memory.set(tarnel_fe::keys::kEscTaken, esc_taken);
     kit.frame(x, y, down, [&] {
       tarnel_fe::app::Cx cx{frame, app, bench, vr::palette_of(false), painter, false};
-      tree::show(*kit.ctx, rect, cx, gui);
+      // As the window draws it: through the navigator, docked at this width.
+      tarnel_fe::navigator::show(*kit.ctx, rect, cx, gui);
     }, dt);
     std::vector<ac::Action> out = app.queue;
     for (const ac::Action& a : out) {

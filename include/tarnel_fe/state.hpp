@@ -118,12 +118,11 @@ class AppState {
   // The change counter: advanced by commits and by a commit taken back.
   std::uint64_t changes = 0;
   // The action machinery's: refusals counted, the terminal has the keys, the selection was seen, the card
-  // asks for focus, the start page's state (2: none) and when the first-fix hint showed.
+  // asks for focus and when the first-fix hint showed.
   std::uint64_t refusals = 0;
   bool terminal_focus = false;
   bool selection_seen = false;
   bool card_focus = false;
-  std::uint8_t start_page = 2;
   std::optional<double> first_fix_hint;
   // The labs switch: off until the application switches it on at launch.
   bool labs = false;
@@ -134,8 +133,7 @@ class AppState {
   // The window's open value editor and open design table (the inspector's).
   std::optional<document::Target> open_value;
   std::optional<std::string> open_design_table;
-  // The navigator's drawer (narrow windows) and its segment.
-  bool navigator_drawer = false;
+  // The navigator's segment (its drawer is `nav_state.drawer_open`).
   action::NavSegment nav_segment = action::NavSegment::Model;
   // Key routing's: the modifiers held when routing began this frame, and the layers the hold timers show
   // (⌘ held alone shows the ⌘ layer, ⇧ held alone the ⇧ twins).

@@ -10,6 +10,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/navigator/start.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -112,6 +113,12 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   region.layers = cx.layers;
   region.layer_count = cx.layer_count;
   region.context = ImGui::GetCurrentContext();
+  Cx here{cx.frame, cx.app,    cx.bench, cx.palette, painter, cx.dark, cx.hovered,
+         cx.gpu,   cx.chrome, cx.layers, cx.layer_count};
+  region.start_page = [&](const layout::Rect& rect) {
+    navigator::start::show(*ImGui::GetCurrentContext(), rect, here, app.canvas_memory);
+  };
+  region.start_keys = [&] { navigator::start::arrows(*ImGui::GetCurrentContext(), here, app.gui.input); };
   viewport::show(region, area, app.state);
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
 }

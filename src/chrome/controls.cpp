@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "base/utf8.hpp"
+#include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -58,7 +59,29 @@ std::vector<std::size_t> boundaries(std::string_view text) {
   return out;
 }
 
+// Clicks asked for controls by id, with the frame they were asked in.
+struct ClickRequests {
+  std::vector<std::pair<ImGuiID, int>> asked;
+};
+
+// Whether a click was asked for the control in this frame or the one before; the ask is used up.
+bool take_request(ImGuiContext& ctx, ImGuiID id) {
+  auto& asked = memory::kept<ClickRequests>(ctx).asked;
+  if (asked.empty()) return false;
+  std::erase_if(asked, [&](const auto& r) { return ctx.FrameCount - r.second > 1; });
+  const auto at = std::ranges::find(asked, id, &std::pair<ImGuiID, int>::first);
+  if (at == asked.end()) return false;
+  asked.erase(at);
+  return true;
+}
+
 }  // namespace
+
+void request_click(std::uint32_t id) {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (g == nullptr || id == 0) return;
+  memory::kept<ClickRequests>(*g).asked.emplace_back(id, g->FrameCount);
+}
 
 layout::Rect begin_layer(const char* id, int flags) {
   const ImGuiViewport* shown = ImGui::GetMainViewport();
@@ -80,14 +103,18 @@ Response interact(const layout::Rect& rect, std::string_view salt, bool enabled)
   if (g == nullptr || g->CurrentWindow == nullptr) return out;
   const ImGuiID id = ImGui::GetID(salt.data(), salt.data() + salt.size());
   out.id = id;
+  const bool requested = enabled && take_request(*g, id);
   const ImRect bb(rect.x0, rect.y0, rect.x1, rect.y1);
-  if (!(rect.width() > 0.0f && rect.height() > 0.0f) || !ImGui::ItemAdd(bb, id)) return out;
+  if (!(rect.width() > 0.0f && rect.height() > 0.0f) || !ImGui::ItemAdd(bb, id)) {
+    out.clicked = requested;
+    return out;
+  }
   if (!enabled) {
     out.hovered = ImGui::ItemHoverable(bb, id);
     return out;
   }
   bool hovered = false, held = false;
-  out.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft);
+  out.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft) || requested;
   out.hovered = hovered;
   out.held = held;
   out.press_began = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);

@@ -153,7 +153,7 @@ bool AppState::handle_window(const ac::Action& a) {
       return true;
     case kind_index<ToggleNavigator>:
       if (ui.narrow) {
-        navigator_drawer = !navigator_drawer;
+        nav_state.drawer_open = !nav_state.drawer_open;
       } else {
         ui.navigator_shown = !ui.navigator_shown;
       }

@@ -361,7 +361,7 @@ void AppState::run(ac::Action a) {
     const bool same = after && was_id && after->id == *was_id;
     if (hides_card || (same && after->mode != was_mode) || (same && !was_armed && after->armed)) {
       ui.start_card = false;
-      start_page = 2;
+      nav_state.start_pop.reset();
     }
   }
   // 11.

@@ -1128,6 +1128,7 @@ void furniture_step(Frame3d& f) {
     if (t) f.tip = t;
   }
   canvas_menu(f);
+  if (f.region.start_page) f.region.start_page(f.rect);
 }
 
 // Whether the content box projects wholly outside the canvas.
@@ -1320,14 +1321,16 @@ nav::Reserved reserved_of(const FreeArea& area) {
 
 namespace start {
 
-void saw_device(Region& region, bool mouse) { region.memory.learning.mouse = mouse; }
+void saw_device(Region& region, bool mouse) { saw_device(region.memory, mouse); }
+void saw_device(CanvasMemory& memory, bool mouse) { memory.learning.mouse = mouse; }
 
 void practise(Region& region, int skill, float seconds) {
   if (skill < 0 || skill > 2) return;
   region.memory.learning.practice[static_cast<std::size_t>(skill)] += seconds;
 }
 
-Learning learning(const Region& region) { return region.memory.learning; }
+Learning learning(const Region& region) { return learning(region.memory); }
+Learning learning(const CanvasMemory& memory) { return memory.learning; }
 
 }  // namespace start
 
@@ -1350,6 +1353,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   content_box(f);
   free_area_step(f);
   automatic_fit(f);
+  if (region.start_keys) region.start_keys();
   view_keys(f);
   handles(f);
   markup_and_holes(f);

@@ -37,8 +37,12 @@ struct Response {
 // caller ends it with `ImGui::End`); `flags` adds the toolkit's window flags. Returns the content rectangle.
 layout::Rect begin_layer(const char* id, int flags);
 
+// Asks for a click on the control with that id (a response's `id`), as an accessibility interface does: the
+// control reports it clicked when it is next drawn, in this frame or the next.
+void request_click(std::uint32_t id);
+
 // The toolkit's response for a rectangle under an id salt in the current window; a disabled control hovers
-// but never holds or clicks.
+// but never holds or clicks. A requested click counts as a click.
 Response interact(const layout::Rect& rect, std::string_view salt, bool enabled = true);
 
 struct Size {

@@ -230,13 +230,19 @@ struct Region {
   ImGuiContext* context = nullptr;
   // While the 3D frame runs: the camera it renders with this frame.
   const nav::Camera* camera = nullptr;
+  // The start page over the 3D view (given the view's rectangle) and its ↑ ↓, which go before the view's
+  // keys; unset, none.
+  std::function<void(const layout::Rect&)> start_page{};
+  std::function<void()> start_keys{};
 };
 
 namespace start {
 
 void saw_device(Region& region, bool mouse);
+void saw_device(CanvasMemory& memory, bool mouse);
 void practise(Region& region, int skill, float seconds);
 Learning learning(const Region& region);
+Learning learning(const CanvasMemory& memory);
 
 }  // namespace start
 

@@ -216,10 +216,6 @@ void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gu
   } else {
     memo.confirm_lit.reset();
   }
-  // A press elsewhere in the window takes the keyboard from the tree, so the arrows reach the view again.
-  if (app.nav_state.tree_focused && tv_pressed() && !tv_contains(rect, ImGui::GetIO().MousePos)) {
-    out.emplace_back(ac::Nav{NavAction::Unfocus{}});
-  }
   ImGui::PopID();
   for (auto& a : out) app.queue_action(std::move(a));
 }
