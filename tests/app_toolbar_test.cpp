@@ -346,6 +346,9 @@ TEST(ToolbarNaming, ARenameOpensSelectedAndLeavingItApplies) {
   rig.frame_at(-1, -1);
   EXPECT_NE(rig.text("Rename Bracket"), nullptr);
   EXPECT_EQ(rig.text("Bracket"), nullptr);
+  // A click into the unchanged name keeps all of it selected.
+  const Rect b = rig.box();
+  EXPECT_TRUE(rig.click_at(b.x1 - 30, rig.mid()).empty());
   // The whole title is selected: typing replaces it.
   rig.type("Lid");
   EXPECT_EQ(rig.app.name_entry, "Lid");

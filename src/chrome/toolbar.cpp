@@ -142,6 +142,7 @@ void naming_field(const Plan& at, std::string_view hint, app::Cx& cx, keys::Gui&
   const bool active = ImGui::IsItemActive();
   bool left = ImGui::IsItemDeactivated();
   const bool gained = ImGui::IsItemActivated();
+  const bool clicked = ImGui::IsItemClicked();
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(2);
@@ -151,7 +152,9 @@ void naming_field(const Plan& at, std::string_view hint, app::Cx& cx, keys::Gui&
     ImGui::ClearActiveID();
     left = true;
   }
-  if (!fresh && gained) {
+  if (!fresh && (gained || (clicked && text == request))) {
+    // A click into the name not yet changed selects all of it again.
+    if (ImGuiInputTextState* state = ImGui::GetInputTextState(id); state != nullptr && !gained) state->SelectAll();
     files.title_open = true;
   } else if (left) {
     if (esc) app.queue_action(ac::File{fa::act::CancelName{}});
