@@ -42,6 +42,9 @@ add_custom_command(OUTPUT "${ombric_notices_source}"
   VERBATIM)
 target_sources(tarnel_fe PRIVATE "${ombric_notices_source}")
 set_source_files_properties("${ombric_notices_source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The toolbar and the window's pop-up lists compile on their own, which leaves the batches after them as they were.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/chrome/toolbar.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/menus_pop.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The commit the program is built from, fixed at configure time ("00000000" outside a git checkout).
 execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE ombric_commit
                 RESULT_VARIABLE ombric_commit_failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -195,6 +198,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_start
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/start_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_start PROPERTIES LABELS fe TIMEOUT 600)
+  # The toolbar's Menus button: File ▸ Rename… from the in-window menu renames the tab and its file; Escape keeps it.
+  add_test(NAME fe.window_toolbar
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/toolbar_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_toolbar PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
   add_executable(ombric_window_tests "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.cpp"

@@ -1,6 +1,7 @@
-// The menu model as the in-window menu and the palette rebuild it every frame: 20 tabs of part designs, 8
-// recent files and 10 outputs on record.
+// The menu model as the in-window menu and the palette rebuild it every frame (20 tabs of part designs, 8
+// recent files and 10 outputs on record), the toolbar's frame and a long pop-up list while it scrolls.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,10 +11,14 @@
 #include "support/design_script.hpp"
 #include "support/part_tab.hpp"
 #include "support/temp_dir.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/menus.hpp"
+#include "tarnel_fe/chrome/toolbar.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace {
 
@@ -48,5 +53,84 @@ void BM_MenuModelPerFrame(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MenuModelPerFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A toolkit context with its font atlas built, one frame per call, inside a window over the display.
+struct Toolkit {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  Toolkit() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {1440, 900};
+    io.DeltaTime = 1.0f / 60;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  }
+  ~Toolkit() { ImGui::DestroyContext(ctx); }
+  template <class Draw>
+  void frame(float x, float y, float wheel, const Draw& draw) {
+    ImGui::SetCurrentContext(ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {x, y};
+    io.MouseWheel = wheel;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    draw();
+    ImGui::End();
+    ImGui::Render();
+  }
+};
+
+// One toolbar frame of a 1440-point window with the labs switch on and an Inspect session open.
+void BM_ToolbarPerFrame(benchmark::State& state) {
+  Toolkit kit;
+  tarnel_fe::state::AppState app;
+  app.labs = true;
+  app.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Bracket", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing)));
+  app.tabs[0].inspect = std::make_shared<tarnel_fe::state::analysis::Inspect>();
+  const tarnel_fe::layout::Bench bench = tarnel_fe::layout::bench({0, 0, 1440, 900}, {});
+  tarnel_fe::keys::Gui gui;
+  tarnel_fe::app::Frame frame;
+  for (auto _ : state) {
+    kit.frame(600, 22, 0, [&] {
+      tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
+      tarnel_fe::app::Cx cx{frame, app, bench, tarnel_fe::viewport::renderer::palette_of(false), painter, false};
+      cx.chrome = 1;
+      tarnel_fe::chrome::toolbar::show(*kit.ctx, bench.top_bar, cx, gui);
+    });
+    app.queue.clear();
+  }
+}
+BENCHMARK(BM_ToolbarPerFrame)->Unit(benchmark::kMicrosecond);
+
+// A pop-up list of 500 items in 600 points of room, wheeled down a line every frame and back up at its end.
+void BM_MenuPopover500Scrolling(benchmark::State& state) {
+  Toolkit kit;
+  tarnel_fe::keys::Gui gui;
+  std::vector<tarnel_fe::chrome::menus::Item> items;
+  for (std::size_t i = 0; i < 500; ++i) {
+    if (i % 10 == 9) items.push_back(tarnel_fe::chrome::menus::Item::separator());
+    else items.push_back(tarnel_fe::chrome::menus::Item::command("Item " + std::to_string(i), std::nullopt,
+                                                                 tarnel_fe::state::action::SelectTab{i}));
+  }
+  int step = 0;
+  for (auto _ : state) {
+    const float wheel = ++step % 400 == 0 ? 1000.0f : -1.0f;
+    kit.frame(200, 300, wheel, [&] {
+      const auto r = tarnel_fe::chrome::menus::menu_popover(*kit.ctx, gui, "bench-list", items, tarnel_fe::theme::LIGHT,
+                                                            100, 100, 600);
+      benchmark::DoNotOptimize(r.rect);
+    });
+    gui.pass += 1;
+  }
+}
+BENCHMARK(BM_MenuPopover500Scrolling)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -26,11 +26,14 @@
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/keysheet.hpp"
+#include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/chrome/palette.hpp"
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
 #include "tarnel_fe/navigator/frame.hpp"
+#include "tarnel_fe/chrome/toolbar.hpp"
+#include "tarnel_fe/navigator/tree/view.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/bridge/secrets.hpp"
@@ -312,12 +315,26 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
 void in_own_window(app::Cx& cx, const std::function<void(app::Cx&)>& draw) {
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
-  app::Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered, cx.gpu};
+  app::Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered, cx.gpu, cx.chrome};
   draw(here);
   cx.hovered = here.hovered;
 }
 
 void install_overlays(app::TnApp& app) {
+  // The toolbar has a window of its own over its strip, so that the full-window tab panel drawn after it
+  // does not take its pointer (a window made with NoBringToFrontOnFocus would start behind the root).
+  app.panels.toolbar = [&app](const layout::Rect& area, app::Cx& cx) {
+    ImGui::SetNextWindowPos({area.x0, area.y0});
+    ImGui::SetNextWindowSize({area.width(), area.height()});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("toolbar-strip", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar(2);
+    in_own_window(cx, [&](app::Cx& here) { chrome::toolbar::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
+    ImGui::End();
+  };
   app.panels.header = [&app](const layout::Rect&, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { chrome::header::show(*ImGui::GetCurrentContext(), here, app.gui); });
   };
@@ -343,6 +360,9 @@ void install_overlays(app::TnApp& app) {
       };
     }
     if (name == "settings") draw = [](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx); };
+    if (name == "app menu") {
+      draw = [&app](app::Cx& cx) { chrome::menus::show_app_menu(*ImGui::GetCurrentContext(), cx, app.gui); };
+    }
     if (name == "command search") {
       draw = [&app](app::Cx& cx) { chrome::palette::show(*ImGui::GetCurrentContext(), cx, app.gui); };
     }

@@ -15,6 +15,7 @@
 #include "support/part_tab.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/header.hpp"
+#include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace chrome_header_testing {
@@ -173,6 +174,7 @@ struct HeaderRig {
     kit.frame(x, y, held == 0, [&] {
       tarnel_fe::app::Cx cx{frame, app, bench, vr::palette_of(false), painter, false};
       hd::show(*kit.ctx, cx, gui);
+      tarnel_fe::chrome::menus::show_app_menu(*kit.ctx, cx, gui);
     });
     return app.queue;
   }
@@ -259,14 +261,21 @@ TEST(ChromeHeader, FourteenTabsOverflowAndTheListFrontsAHiddenOne) {
   bool said_more = false;
   for (const auto& t : rig.painter.texts) said_more |= t.text == std::to_string(memo.hidden.size()) + " more";
   EXPECT_TRUE(said_more);
-  // The overflow button opens the list of hidden tabs; its first row fronts the first hidden tab.
+  // The overflow button opens the chrome pop-up of the hidden tabs, right edge on its own right edge; its
+  // first row fronts the first hidden tab and closes it.
   const float y = (rig.bench.tab_row.y0 + rig.bench.tab_row.y1) / 2;
   const float button_x = rig.bench.tab_row.x1 - 28 - 36;
   EXPECT_TRUE(rig.click_at(button_x, y).empty());
-  ASSERT_TRUE(hd::kept(*rig.kit.ctx).overflow);
-  const Rect anchor = *hd::kept(*rig.kit.ctx).overflow;
-  const float list_left = std::min(anchor.x0, 1440.0f - 180 - 4);
-  EXPECT_EQ(rig.click_at(list_left + 40, anchor.y1 + 4 + 12), (std::vector<ac::Action>{ac::SelectTab{memo.hidden[0]}}));
+  const std::optional<Rect> anchor = tarnel_fe::chrome::menus::open_pop(*rig.kit.ctx);
+  ASSERT_TRUE(anchor);
+  EXPECT_EQ(anchor->x1, rig.bench.tab_row.x1 - 28);
+  EXPECT_EQ(rig.click_at(anchor->x1 - 40, anchor->y1 + 4 + 4 + 14), (std::vector<ac::Action>{ac::SelectTab{memo.hidden[0]}}));
+  EXPECT_FALSE(tarnel_fe::chrome::menus::open_pop(*rig.kit.ctx));
+  // The button closes it again.
+  rig.click_at(button_x, y);
+  ASSERT_TRUE(tarnel_fe::chrome::menus::open_pop(*rig.kit.ctx));
+  rig.click_at(button_x, y);
+  EXPECT_FALSE(tarnel_fe::chrome::menus::open_pop(*rig.kit.ctx));
 }
 
 }  // namespace chrome_header_testing

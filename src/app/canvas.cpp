@@ -113,8 +113,8 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   region.layers = cx.layers;
   region.layer_count = cx.layer_count;
   region.context = ImGui::GetCurrentContext();
-  Cx here{cx.frame, cx.app,    cx.bench, cx.palette, painter, cx.dark, cx.hovered,
-         cx.gpu,   cx.chrome, cx.layers, cx.layer_count};
+  Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered,
+          cx.gpu, cx.chrome, cx.layers, cx.layer_count};
   region.start_page = [&](const layout::Rect& rect) {
     navigator::start::show(*ImGui::GetCurrentContext(), rect, here, app.canvas_memory);
   };

@@ -9,6 +9,7 @@
 
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
+#include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
@@ -250,6 +251,7 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
   const float room = room_end - strip.x0 - ADD_WIDTH;
   const Fit fitted = fit(widths, active, room);
   memo.hidden = fitted.hidden;
+  menus::set_hidden_tabs(ui, fitted.hidden);
 
   // 5-6. Tabs.
   std::optional<std::size_t> clicked;
@@ -306,7 +308,7 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
       const ImVec2 at = ImGui::GetIO().MousePos;
       if (ImGui::IsMousePosValid(&at)) memo.menu = Kept::Menu{i, at.x, at.y};
       else memo.menu = Kept::Menu{i, r.x0, strip.y1};
-      memo.overflow.reset();
+      menus::close_pop(ui);
       opened_now = true;
     }
   }
@@ -337,14 +339,12 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
     icons::Icon{"t-down"}.paint(painter, {gx, cy - 6.0f, gx + 12.0f, cy + 6.0f}, ink, r.hovered ? p[Role::weak_fill] : p[Role::panel], p);
     text_centred_on(painter, gx + 16.0f, cy, label, theme::NUM_11_14_500, ink);
     if (r.clicked) {
-      if (memo.overflow) memo.overflow.reset();
-      else memo.overflow = b;
+      menus::toggle_pop(ui, b);
       memo.menu.reset();
-      opened_now = true;
     }
     x = b.x1;
   } else {
-    memo.overflow.reset();
+    menus::close_pop(ui);
   }
 
   // 10. "+".
@@ -380,21 +380,6 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
       } else if (pressed_outside) {
         memo.menu.reset();
       }
-    }
-  }
-  // The overflow list of the hidden tabs.
-  if (memo.overflow && !fitted.hidden.empty()) {
-    std::vector<navigator::menu::Entry> entries;
-    for (const std::size_t i : fitted.hidden)
-      entries.push_back({app.tabs[i].name, std::nullopt, ac::Action{ac::SelectTab{i}}, std::nullopt, true});
-    const MenuAnswer answer = menu_list("tn-tab-overflow-list", {memo.overflow->x0, memo.overflow->y1}, entries, p);
-    const bool pressed_outside = !opened_now && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-                                 !contains(answer.rect, ImGui::GetIO().MousePos);
-    if (answer.chosen) {
-      queued.push_back(*answer.chosen);
-      memo.overflow.reset();
-    } else if (pressed_outside) {
-      memo.overflow.reset();
     }
   }
   for (ac::Action& a : queued) app.queue_action(std::move(a));

@@ -76,6 +76,8 @@ struct HeadlessToolkit {
   ImGuiContext* ctx = nullptr;
   explicit HeadlessToolkit(float width = 800, float height = 600) {
     ctx = ImGui::CreateContext();
+    // The toolkit makes a new context current only when none is: a second rig would set up the first.
+    ImGui::SetCurrentContext(ctx);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.DisplaySize = {width, height};

@@ -61,7 +61,7 @@ def chrome_window(what, prefs, expected):
     # The first frames may come late on a loaded machine: the picture at rest once the top bar is painted in
     # either palette's chrome, or the last one after a while.
     chromes = ((0xF5, 0xF5, 0xF7), (0x1C, 0x1C, 0x1F))
-    shot = w.wait_for(lambda: (lambda p: p if any(w.near(w.Image.open(p).convert("RGB").getpixel((720, 20)), c)
+    shot = w.wait_for(lambda: (lambda p: p if any(w.near(w.Image.open(p).convert("RGB").getpixel(w.TOP_BAR_BARE), c)
                                                   for c in chromes) else None)(w.shoot(program, what)),
                       w.SETTLE_WAIT) or w.shoot(program, what)
     px = w.Image.open(shot).convert("RGB").load()
@@ -83,7 +83,7 @@ def settings_window():
     if not w.check(wid is not None, f"{what}: the window is mapped"):
         program.finish(what)
         return
-    calm = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel((720, 20)),
+    calm = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel(w.TOP_BAR_BARE),
                                                      (0xF5, 0xF5, 0xF7)) else None)(w.shoot(program, what)),
                       w.SETTLE_WAIT) or w.shoot(program, what)
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+comma"])
@@ -97,11 +97,11 @@ def settings_window():
     w.run(["xdotool", "click", "1"])
     dark = w.shoot(program, what + " dark", unlike=card)
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
-    shot = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel((720, 20)),
+    shot = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel(w.TOP_BAR_BARE),
                                                      (0x1C, 0x1C, 0x1F)) else None)(w.shoot(program, what, unlike=dark)),
                       w.SETTLE_WAIT) or w.shoot(program, what)
     px = w.Image.open(shot).convert("RGB").load()
-    w.check(w.near(px[720, 20], (0x1C, 0x1C, 0x1F)), f"{what}: the chrome is #1C1C1F after Dark ({px[720, 20]})")
+    w.check(w.near(px[w.TOP_BAR_BARE], (0x1C, 0x1C, 0x1F)), f"{what}: the chrome is #1C1C1F after Dark ({px[w.TOP_BAR_BARE]})")
     prefs_path = os.path.join(folder, "app", "prefs")
     prefs = open(prefs_path).read() if os.path.exists(prefs_path) else ""
     w.check("theme=Dark" in prefs.splitlines(), f"{what}: prefs holds theme=Dark ({prefs!r})")
@@ -111,9 +111,9 @@ def settings_window():
 if __name__ == "__main__":
     try:
         # No appearance answers here: System reads as light.
-        chrome_window("light", "", [((720, 20), (0xF5, 0xF5, 0xF7), "chrome"), ((128, 450), (0xEC, 0xEC, 0xEF), "navigator")])
+        chrome_window("light", "", [(w.TOP_BAR_BARE, (0xF5, 0xF5, 0xF7), "chrome"), ((128, 450), (0xEC, 0xEC, 0xEF), "navigator")])
         chrome_window("dark", "theme=Dark\n",
-                      [((720, 20), (0x1C, 0x1C, 0x1F), "chrome"), ((128, 450), (0x22, 0x22, 0x26), "navigator")])
+                      [(w.TOP_BAR_BARE, (0x1C, 0x1C, 0x1F), "chrome"), ((128, 450), (0x22, 0x22, 0x26), "navigator")])
         settings_window()
     finally:
         SERVER.terminate()

@@ -237,7 +237,7 @@ def check_picture(path, paper=True):
     img = Image.open(path).convert("RGB")
     check(img.size == (1440, 900), f"the screen is 1440 x 900 ({img.size})")
     px = img.load()
-    check(near(px[720, 20], (0xF5, 0xF5, 0xF7)), f"chrome #F5F5F7 in the top bar ({px[720, 20]})")
+    check(near(px[TOP_BAR_BARE], (0xF5, 0xF5, 0xF7)), f"chrome #F5F5F7 in the top bar ({px[TOP_BAR_BARE]})")
     check(near(px[128, 450], (0xEC, 0xEC, 0xEF)), f"panel #ECECEF in the navigator ({px[128, 450]})")
     if not paper:
         return
@@ -358,6 +358,8 @@ def part_box(path):
     return (min(xs), min(ys), max(xs), max(ys)), len(xs)
 
 
+# A bare place in the toolbar of a 1440-point window: where Cancel and Done stand while a command is open.
+TOP_BAR_BARE = (1300, 20)
 # Seconds the screen may take to answer input and come to rest on a loaded machine.
 SETTLE_WAIT = 60
 # Pixels that may still change between two pictures of a screen at rest (a text caret's blink).

@@ -1,6 +1,6 @@
 // The header row under the toolbar: the Model / Notes switch over the navigator and the document tabs with
 // the Demo chip, the overflow button, the "+" button and the tab menu. It only queues actions; between frames
-// it keeps the open tab menu, the open overflow list and the "+" button's rectangle in the toolkit's memory.
+// it keeps the open tab menu and the "+" button's rectangle in the toolkit's memory.
 #pragma once
 
 #include <cstddef>
@@ -52,7 +52,8 @@ std::vector<navigator::menu::Entry> tab_menu(const state::AppState& app, std::si
 
 // Draws the switch over the navigator and the tab strip; queues the actions of their clicks.
 void show(ImGuiContext& ui, app::Cx& cx, keys::Gui& gui);
-// Draws the tab strip in `strip` and handles its gestures, the tab menu and the overflow list.
+// Draws the tab strip in `strip` and handles its gestures and the tab menu; the overflow button opens the
+// chrome pop-up of the hidden tabs.
 void tabs(ImGuiContext& ui, const layout::Rect& strip, app::Cx& cx, keys::Gui& gui);
 
 // What the header keeps in the toolkit's memory.
@@ -63,8 +64,6 @@ struct Kept {
   };
   // "tn-tab-menu": the open tab menu.
   std::optional<Menu> menu;
-  // The overflow list's anchor while it is open.
-  std::optional<layout::Rect> overflow;
   // "tn-tab-add": the "+" button's rectangle this frame.
   std::optional<layout::Rect> add;
   // The tabs hidden this frame, ascending.

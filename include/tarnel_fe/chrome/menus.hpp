@@ -11,12 +11,22 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/seams.hpp"
+#include "tarnel_fe/theme/paint.hpp"
+
+struct ImGuiContext;
 
 namespace tarnel_fe::state {
 class AppState;
 }  // namespace tarnel_fe::state
+namespace tarnel_fe::keys {
+struct Gui;
+}  // namespace tarnel_fe::keys
+namespace tarnel_fe::app {
+struct Cx;
+}  // namespace tarnel_fe::app
 
 namespace tarnel_fe::chrome::menus {
 
@@ -123,5 +133,65 @@ Item edit_item(std::span<const state::EditRow> rows, std::string_view key, Item 
 // The icon shown beside a menu item's label in the command palette: the glyph table ("Undo <step>" as
 // "Undo"), the view names, then the icon set's names and aliases; none otherwise.
 std::optional<std::string_view> item_glyph(std::string_view label);
+
+// ---- the window's own pop-up lists ----
+
+// Rows of a pop-up list: 28 points for an entry, 9 for a separator.
+inline constexpr float POP_ROW = 28.0f;
+inline constexpr float POP_SEPARATOR = 9.0f;
+
+struct PopSize {
+  float width = 0;
+  float height = 0;
+  friend bool operator==(const PopSize&, const PopSize&) = default;
+};
+// The larger of 200 and the widest entry row, plus 8; the rows' heights plus 8.
+PopSize pop_size(theme::Painter& painter, std::span<const Item> items);
+
+// Where a list of rows this tall stands in `room`: its height, the arrows' pads, the band the rows show in,
+// the offset kept within the content, the first row shown (the first whose top is at or after the offset)
+// and the rows hidden below.
+struct PopScroll {
+  float height = 0;
+  float pad = 0;
+  float band = 0;
+  float offset = 0;
+  std::size_t first = 0;
+  std::size_t end = 0;
+  friend bool operator==(const PopScroll&, const PopScroll&) = default;
+};
+// `offset` is last frame's; `lit`, when the lit row moved, is scrolled into view; `wheel` points are taken off.
+PopScroll pop_scroll(std::span<const float> heights, float room, float offset, std::optional<std::size_t> lit,
+                     float wheel);
+
+// One frame of a pop-up list.
+struct PopResult {
+  std::optional<state::action::Action> chosen;
+  layout::Rect rect{};
+  bool hovered = false;
+  std::size_t hovered_row = 0;
+};
+// Draws the list with its top-left corner at (x, y) in at most `room` points of height on a layer of its own,
+// scrolled by the wheel and the lit row, and returns what was chosen by a click or the list keys.
+PopResult menu_popover(ImGuiContext& ui, keys::Gui& gui, std::string_view id, std::span<const Item> items,
+                       const theme::Palette& palette, float x, float y, float room);
+// Forgets the list's scroll offset (and lit row): it opens at its top next time.
+void forget_scroll(ImGuiContext& ui, std::string_view id);
+
+// The chrome pop-up: the header's list of hidden tabs, anchored to its overflow button.
+std::optional<layout::Rect> open_pop(ImGuiContext& ui);
+void toggle_pop(ImGuiContext& ui, const layout::Rect& anchor);
+void close_pop(ImGuiContext& ui);
+void set_hidden_tabs(ImGuiContext& ui, std::vector<std::size_t> tabs);
+// The hidden tabs still open, each fronting its tab; "⌘1" … "⌘8" for the first eight indices.
+std::vector<Item> hidden_tab_items(const state::AppState& app, std::span<const std::size_t> tabs);
+
+// The overlay: the chrome pop-up, then the in-window application menu while it is open (the menu's titles in
+// a column under the Menus button, the open menu's items beside them); queues what is chosen.
+void show_app_menu(ImGuiContext& ui, app::Cx& cx, keys::Gui& gui);
+// The index of the menu the application menu shows (kept while it is closed).
+std::size_t open_menu(ImGuiContext& ui);
+// The open index after one frame's hover and Left / Right steps among `count` menus; unchanged without menus.
+std::size_t next_menu(std::size_t open, std::size_t count, std::optional<std::size_t> hovered, int step);
 
 }  // namespace tarnel_fe::chrome::menus
