@@ -23,6 +23,7 @@
 
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/opbar/alltools.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/keysheet.hpp"
@@ -312,7 +313,7 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
 void in_own_window(app::Cx& cx, const std::function<void(app::Cx&)>& draw) {
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
-  app::Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered, cx.gpu};
+  app::Cx here{cx.frame, cx.app, cx.bench, cx.palette, painter, cx.dark, cx.hovered, cx.gpu, cx.chrome};
   draw(here);
   cx.hovered = here.hovered;
 }
@@ -330,8 +331,8 @@ void install_overlays(app::TnApp& app) {
       navigator::tree::show(*ImGui::GetCurrentContext(), here.bench.navigator, here, app.gui);
     });
   };
-  app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
-    in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });
+  app.panels.status = [&app](const layout::Rect& area, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
   };
   app.panels.terminal = [&app](const layout::Rect&, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { terminal::dock::show(here, app.gui); });
@@ -345,6 +346,9 @@ void install_overlays(app::TnApp& app) {
       };
     }
     if (name == "settings") draw = [](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx); };
+    if (name == "All tools") {
+      draw = [&app](app::Cx& cx) { opbar::alltools::show(*ImGui::GetCurrentContext(), cx, app.gui); };
+    }
     if (name == "command search") {
       draw = [&app](app::Cx& cx) { chrome::palette::show(*ImGui::GetCurrentContext(), cx, app.gui); };
     }
