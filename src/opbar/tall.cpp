@@ -11,11 +11,11 @@
 #include <fmt/format.h>
 
 #include "base/panic.hpp"
-#include "base/utf8.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/opbar/tools.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/status/status.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/widgets.hpp"
@@ -90,15 +90,6 @@ bool tall_folds(const bar::Elem& elem, const bar::Look& look) {
   return item != nullptr && item->collapsible && item->tier <= look.tier;
 }
 
-std::size_t tall_chars(std::string_view text) {
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < text.size(); ++n) {
-    const auto c = base::utf8_decode(text, i);
-    i += c ? c->length : 1;
-  }
-  return n;
-}
-
 }  // namespace
 
 std::vector<bar::Elem> shown(std::span<const bar::Elem> row, const bar::Look& look) {
@@ -132,7 +123,7 @@ std::vector<float> widths(theme::Painter& painter, std::span<const bar::Elem> ro
       continue;
     }
     const float label = painter.text_size(item.name, kTileLabel)[0] + (item.family ? 28.0f : 16.0f);
-    out.push_back(std::max({tall_chars(cap_text) <= 1 ? 56.0f : 68.0f, item.icon ? cap + 30 : cap + 6, label}));
+    out.push_back(std::max({status::status::characters(cap_text) <= 1 ? 56.0f : 68.0f, item.icon ? cap + 30 : cap + 6, label}));
   }
   return out;
 }
