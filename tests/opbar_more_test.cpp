@@ -203,4 +203,55 @@ TEST(OpbarMore, ALitCellsNameStandsOutOnItsFillInBothThemes) {
   }
 }
 
+// Capitals 10 points wide, every other character 6: what the chip measures must be what it paints.
+class CapsPainter final : public tarnel_fe::viewport::renderer::Painter {
+ public:
+  float right = 0;
+  float pixels_per_point() const override { return 1; }
+  void mesh(const tarnel_fe::viewport::renderer::Mesh&) override {}
+  tarnel_fe::viewport::renderer::V2 text_size(std::string_view t, const tarnel_fe::viewport::renderer::TypeStyle& s) override {
+    float w = 0;
+    for (const char c : t) w += c >= 'A' && c <= 'Z' ? 10.0f : 6.0f;
+    return {w, s.line};
+  }
+  void text(float x, float, std::string_view t, const tarnel_fe::viewport::renderer::TypeStyle& s,
+            tarnel_fe::viewport::renderer::Rgba8) override {
+    right = std::max(right, x + text_size(t, s)[0]);
+  }
+  void text_up(float, float, std::string_view, const tarnel_fe::viewport::renderer::TypeStyle&,
+               tarnel_fe::viewport::renderer::Rgba8) override {}
+  tarnel_fe::viewport::renderer::FontMetrics metrics(const tarnel_fe::viewport::renderer::TypeStyle& s) override {
+    return {0.75f * s.size, 0.25f * s.size};
+  }
+  void fill_rect(const tarnel_fe::layout::Rect&, float, tarnel_fe::viewport::renderer::Rgba8) override {}
+  void stroke_rect(const tarnel_fe::layout::Rect&, float, float, tarnel_fe::viewport::renderer::Rgba8) override {}
+  void elevation(const tarnel_fe::layout::Rect&, int, float) override {}
+  void disc(float, float, float, tarnel_fe::viewport::renderer::Rgba8) override {}
+  void ring(float, float, float, float, tarnel_fe::viewport::renderer::Rgba8) override {}
+  void polyline(std::span<const tarnel_fe::viewport::renderer::V2>, bool, float,
+                tarnel_fe::viewport::renderer::Rgba8) override {}
+  void convex(std::span<const tarnel_fe::viewport::renderer::V2>, tarnel_fe::viewport::renderer::Rgba8) override {}
+  void icon(std::string_view, const tarnel_fe::layout::Rect&, tarnel_fe::viewport::renderer::Rgba8,
+            tarnel_fe::viewport::renderer::Rgba8) override {}
+};
+
+TEST(OpbarMore, TheOpenCommandsChipHoldsItsNameInCapitals) {
+  for (const char* name : {"Fill Pattern", "FILL PATTERN"}) {
+    HeadlessToolkit kit;
+    CapsPainter painter;
+    bar::Model model;
+    model.chip = bar::ChipKind::Command;
+    model.glyph = "i17-extrude";
+    model.upper = name;
+    const bar::Look look{};
+    const float w = bar::chip_w(painter, model, look);
+    kit.frame(-1, -1, false, [&] {
+      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, look, {}, 0, {}, {}};
+      bar::paint_chip(paint, {0, 0, 800, 64}, model);
+    });
+    // The pill starts 12 in; the capitals end 10 before its right edge.
+    EXPECT_NEAR(painter.right, 12 + w - 10, 0.5) << name;
+  }
+}
+
 }  // namespace opbar_more_test

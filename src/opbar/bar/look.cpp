@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/casemap.hpp"
 #include "base/utf8.hpp"
 #include "tarnel_fe/opbar/tall.hpp"
 #include "styles.hpp"
@@ -31,7 +32,8 @@ float look_caps(theme::Painter& painter, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = base::utf8_decode(text, i);
     const std::size_t n = c ? c->length : 1;
-    width += (first ? 0.0f : 0.06f * kChipCaps.size) + look_text(painter, text.substr(i, n), kChipCaps);
+    // Upper-cased as `theme::caps` paints it: a name in small letters is as wide as its capitals.
+    width += (first ? 0.0f : 0.06f * kChipCaps.size) + look_text(painter, base::upper_first(text.substr(i, n)), kChipCaps);
     first = false;
     i += n;
   }
