@@ -202,6 +202,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_toolbar
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/toolbar_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_toolbar PROPERTIES LABELS fe TIMEOUT 600)
+  # The tall bar and the all-tools sheet: 48-point tiles, "/" opens the sheet, "fil" and Return arm a tool,
+  # Escape closes it.
+  add_test(NAME fe.window_alltools
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/alltools_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_alltools PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
   add_executable(ombric_window_tests "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.cpp"

@@ -23,6 +23,7 @@
 
 #include "ombric_part/interface.hpp"
 #include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/opbar/alltools.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
 #include "tarnel_fe/chrome/keysheet.hpp"
@@ -345,8 +346,8 @@ void install_overlays(app::TnApp& app) {
   app.panels.navigator = [&app](const layout::Rect& area, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { navigator::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
   };
-  app.panels.status = [](const layout::Rect& area, app::Cx& cx) {
-    in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here); });
+  app.panels.status = [&app](const layout::Rect& area, app::Cx& cx) {
+    in_own_window(cx, [&](app::Cx& here) { status::status::show(*ImGui::GetCurrentContext(), area, here, app.gui); });
   };
   app.panels.terminal = [&app](const layout::Rect&, app::Cx& cx) {
     in_own_window(cx, [&](app::Cx& here) { terminal::dock::show(here, app.gui); });
@@ -362,6 +363,9 @@ void install_overlays(app::TnApp& app) {
     if (name == "settings") draw = [](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx); };
     if (name == "app menu") {
       draw = [&app](app::Cx& cx) { chrome::menus::show_app_menu(*ImGui::GetCurrentContext(), cx, app.gui); };
+    }
+    if (name == "All tools") {
+      draw = [&app](app::Cx& cx) { opbar::alltools::show(*ImGui::GetCurrentContext(), cx, app.gui); };
     }
     if (name == "command search") {
       draw = [&app](app::Cx& cx) { chrome::palette::show(*ImGui::GetCurrentContext(), cx, app.gui); };

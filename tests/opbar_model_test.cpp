@@ -76,9 +76,9 @@ TEST(OpbarModel, CmdLayerShowsOnlyWhereThereIsRoom) {
   for (std::uint8_t cls = 0; cls <= 5; ++cls) {
     const auto m = bar::compose(w.s, cls);
     ASSERT_TRUE(m);
-    // The flat form: the layer needs class 0-2.
-    EXPECT_EQ(m->chip == bar::ChipKind::CmdLayer, cls < 3) << int(cls);
-    if (cls < 3) {
+    // A Part tab takes the tall bar below class 4, where the layer shows; the flat form would need class 0-2.
+    EXPECT_EQ(m->chip == bar::ChipKind::CmdLayer, cls < 4) << int(cls);
+    if (cls < 4) {
       EXPECT_EQ(m->title, "\u2318 layer");
       EXPECT_EQ(m->upper, "LAYER");
       EXPECT_EQ(m->help, "Release \u2318 to return to the bar");
@@ -115,7 +115,8 @@ TEST(OpbarModel, ModeChipAndShiftLayerAndKeysItem) {
   EXPECT_EQ(m->title, "Part mode");
   EXPECT_EQ(m->chip, bar::ChipKind::Mode);
   EXPECT_TRUE(m->help.empty());
-  EXPECT_FALSE(m->tall);
+  EXPECT_TRUE(m->tall);
+  EXPECT_FALSE(bar::compose(w.s, 4)->tall);
   EXPECT_EQ(m->keys.key, "?");
   EXPECT_EQ(m->keys.name, "Keys");
   EXPECT_EQ(m->keys.label, "Keys for this mode");
@@ -123,7 +124,9 @@ TEST(OpbarModel, ModeChipAndShiftLayerAndKeysItem) {
   w.s.shift_twins = true;
   w.s.ui.key_sheet = true;
   m = bar::compose(w.s, 0);
-  EXPECT_EQ(m->row, bar::stable(w.s, *w.s.bar(), true, false, false));
+  EXPECT_EQ(m->row, bar::tall_row(w.s, *w.s.bar(), true, false));
+  EXPECT_EQ(m->plain, bar::tall_row(w.s, *w.s.bar(), false, false));
+  EXPECT_EQ(bar::compose(w.s, 4)->row, bar::stable(w.s, *w.s.bar(), true, false, false));
   EXPECT_TRUE(m->keys.on);
   // No tab: no bar row, no model.
   w.s.tabs.clear();

@@ -10,8 +10,12 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/opbar/paint.hpp"
+#include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/readout.hpp"
 #include "tarnel_fe/status/status.hpp"
 
 namespace status_line_testing {
@@ -107,6 +111,7 @@ struct LineRig {
   HeadlessToolkit kit{1440, 900};
   ChromePainter painter;
   tarnel_fe::app::Frame frame;
+  tarnel_fe::keys::Gui gui;
   tarnel_fe::layout::Bench bench = tarnel_fe::layout::bench({0, 0, 1440, 900}, {});
 
   LineRig() {
@@ -119,7 +124,7 @@ struct LineRig {
     frame.repaint = false;
     kit.frame(x, y, down, [&] {
       tarnel_fe::app::Cx cx{frame, app, bench, vr::palette_of(false), painter, false};
-      st::show(*kit.ctx, bench.status_line, cx);
+      st::show(*kit.ctx, bench.status_line, cx, gui);
     });
     return app.queue;
   }
@@ -203,6 +208,52 @@ TEST(StatusLine, AClickOnTheHealthChipShowsOnlyTheFailingRows) {
   rig.frame_at(x, y, true);
   EXPECT_EQ(rig.frame_at(x, y),
             std::vector<ac::Action>{ac::Action{ac::Nav{tarnel_fe::navigator::actions::NavAction::ToggleFailingOnly{}}}});
+}
+
+}  // namespace status_line_testing
+
+namespace status_line_testing {
+
+// In the bar's two most compact classes the picks' verbs wait behind the "+N" chip after the readout.
+TEST(StatusLine, ANarrowWindowOffersThePicksVerbsBehindTheMoreChip) {
+  LineRig rig;
+  tarnel_fe::keys::Hooks hooks;
+  tarnel_fe::opbar::install(rig.app.seams, hooks);
+  rig.app.ui.start_card = false;
+  auto& tab = rig.app.tabs[0];
+  tab.model.features.push_back(tarnel_fe::model::Feature::new_(tarnel_fe::model::FeatureKind::Sketch, "Sketch 1", {}));
+  tab.model.features.push_back(tarnel_fe::model::Feature::new_(tarnel_fe::model::FeatureKind::Extrude, "Extrude 1", {0}));
+  tab.selection = {tarnel_fe::state::document::Item{tarnel_fe::state::document::Item::Feature{1}}};
+  const auto verbs = tarnel_fe::opbar::verbs::selection_verbs(rig.app);
+  ASSERT_GE(verbs.size(), 2u);
+  ASSERT_TRUE(verbs[1].action);
+  const float cy = (rig.bench.status_line.y0 + rig.bench.status_line.y1) / 2;
+  const std::string readout = tarnel_fe::state::readout::selection_readout(rig.app);
+  ASSERT_FALSE(readout.empty());
+  const auto readout_end = [&] {
+    const auto it = std::ranges::find_if(rig.painter.texts, [&](const auto& t) { return t.text == readout; });
+    EXPECT_NE(it, rig.painter.texts.end());
+    return it == rig.painter.texts.end() ? 0.0f : it->x + ChromePainter::width_of(readout);
+  };
+  // A roomy bar shows the verbs itself: a click where the chip would be does nothing.
+  rig.frame_at(-1, -1);
+  const float chip_x = readout_end() + 8 + 6;
+  rig.frame_at(chip_x, cy);
+  rig.frame_at(chip_x, cy, true);
+  EXPECT_TRUE(rig.frame_at(chip_x, cy).empty());
+  EXPECT_FALSE(tarnel_fe::opbar::bar::more_open(*rig.kit.ctx));
+  // Class 4: the chip opens its list above the line; the second row runs the second verb.
+  rig.bench.bar_class = 4;
+  rig.frame_at(chip_x, cy);
+  rig.frame_at(chip_x, cy, true);
+  rig.frame_at(chip_x, cy);
+  ASSERT_TRUE(tarnel_fe::opbar::bar::more_open(*rig.kit.ctx));
+  const float rows_bottom = cy - 12 - 4 - 4;
+  const float second = rows_bottom - 28 * static_cast<float>(verbs.size() - 2) - 14;
+  rig.frame_at(chip_x + 20, second);
+  rig.frame_at(chip_x + 20, second, true);
+  EXPECT_EQ(rig.frame_at(chip_x + 20, second), std::vector<ac::Action>{*verbs[1].action});
+  EXPECT_FALSE(tarnel_fe::opbar::bar::more_open(*rig.kit.ctx));
 }
 
 }  // namespace status_line_testing

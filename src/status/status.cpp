@@ -10,6 +10,8 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/opbar/paint.hpp"
+#include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/props/fields.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
@@ -251,7 +253,7 @@ std::vector<std::string> health_items(Health h) {
   return out;
 }
 
-void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx) {
+void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   Painter& painter = cx.painter;
   state::AppState& app = cx.app;
@@ -342,15 +344,23 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx) {
   const float L = std::max(bench.rect.x0, rect.x0) + 12.0f;
   const float M = std::min(bench.status_left.x1, rect.x1);
   float group_end = L;
+  // The bar shows no verbs in its two most compact classes: the "+N" chip after the readout offers them.
+  const std::vector<opbar::verbs::Verb> verbs =
+      bench.bar_class >= 4 ? opbar::verbs::selection_verbs(app) : std::vector<opbar::verbs::Verb>{};
+  const float more = verbs.empty() ? 0.0f : 48.0f;
+  float readout_end = L;
   if (const std::string readout = state::readout::selection_readout(app); !readout.empty()) {
-    const theme::Galley g = chrome::controls::elide(painter, readout, READOUT, p[Role::text_muted], true, std::max(M - L - 24.0f, 0.0f));
+    const theme::Galley g =
+        chrome::controls::elide(painter, readout, READOUT, p[Role::text_muted], true, std::max(M - L - 24.0f - more, 0.0f));
     g.paint(painter, {L, cy - g.size[1] / 2});
     if (g.text != readout) {
       const controls_response r = chrome::controls::interact({L, cy - 7.0f, L + g.size[0], cy + 7.0f}, "schip#readout");
       tooltip::show(r, {readout, "", std::nullopt}, p);
     }
-    group_end = L + g.size[0];
+    readout_end = L + g.size[0];
+    group_end = readout_end + (verbs.empty() ? 0.0f : 56.0f);
   }
+  if (!verbs.empty()) opbar::bar::more_chip_at(ui, gui, readout_end + 8.0f, cy, verbs, p, queued);
 
   // 6-11. The prompt.
   const std::optional<std::string> card_prompt = props::prompt(ui);

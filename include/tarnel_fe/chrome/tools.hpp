@@ -3,12 +3,14 @@
 // the all-tools tables of Part, Sketch and Assembly, all from one data file. GUI thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "tarnel_fe/state/action.hpp"
@@ -18,6 +20,12 @@ class AppState;
 }  // namespace tarnel_fe::state
 
 namespace tarnel_fe::chrome::tools {
+
+// A bar name and the name the all-tools tables list the same tool under.
+inline constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kAliases = {{
+    {"Section", "Section View"},
+    {"Pattern", "Linear Pattern"},
+}};
 
 // The sentence of an added tool that has no twin or no sketch tool behind it.
 inline constexpr std::string_view kNotBuilt = "Not built yet \u00b7 comes in a later build";

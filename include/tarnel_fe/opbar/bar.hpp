@@ -64,6 +64,10 @@ Item slot_item(const state::AppState& state, bool command_open, const commands::
 // `own_gaps`), the "/" slot as the all-tools entry, tidied by `collapse`.
 std::vector<Elem> stable(const state::AppState& state, const state::BarRow& row, bool shifted, bool fkeys,
                          bool own_gaps);
+// The tall row of the front tab's kind: its slots with their families, the added tools in cells of their own
+// (a slot whose ⇧ twin has a cell explains that in the ⇧ layer), tidied by `collapse`; other kinds take the
+// flat row with the mode's own gaps.
+std::vector<Elem> tall_row(const state::AppState& state, const state::BarRow& row, bool shifted, bool fkeys);
 // Drops leading gaps, merges runs of gaps (the later kind wins) and trims trailing gaps and bare empty slots.
 std::vector<Elem> collapse(std::vector<Elem> elems);
 

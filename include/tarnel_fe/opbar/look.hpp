@@ -50,7 +50,14 @@ float help_width(theme::Painter& painter, const Model& model, const Look& look);
 // The flat bar's width in a form: one line in width classes 0-3, the wider of two lines in 4 and 5.
 float used_width(theme::Painter& painter, const Model& model, const Look& look);
 
-// The first form of the flat ladder whose width fits `width` (the last when none does).
+// The tall bar's width in a form: the chip, its cells measured on the plain row, the Keys cell and, in stages
+// 0-2, room kept for the readout and verbs.
+float idle_width(theme::Painter& painter, const Model& model, const Look& look);
+// The tall forms in the order they are tried: folding by tier first, then compressing by stage.
+std::vector<Look> tall_ladder(const Model& model, std::uint8_t cls);
+
+// The first form of the ladder (the tall one for a tall model below width class 4) whose width fits `width`
+// (the last when none does).
 Look choose_look(theme::Painter& painter, const Model& model, float width, std::uint8_t cls);
 
 }  // namespace tarnel_fe::opbar::bar

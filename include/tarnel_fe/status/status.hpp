@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 
@@ -65,7 +66,7 @@ Health health(const state::AppState& app);
 // The health chip's items, errors first: "1 error", "2 errors", the bare warning count.
 std::vector<std::string> health_items(Health health);
 
-// Draws the line into `rect` and queues its actions.
-void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx);
+// Draws the line into `rect` and queues its actions; the routing memory serves the "+N" list's keys.
+void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gui);
 
 }  // namespace tarnel_fe::status::status

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "base/casemap.hpp"
 #include "base/utf8.hpp"
+#include "tarnel_fe/opbar/tall.hpp"
 #include "styles.hpp"
 #include <fmt/format.h>
 
@@ -30,7 +32,8 @@ float look_caps(theme::Painter& painter, std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto c = base::utf8_decode(text, i);
     const std::size_t n = c ? c->length : 1;
-    width += (first ? 0.0f : 0.06f * kChipCaps.size) + look_text(painter, text.substr(i, n), kChipCaps);
+    // Upper-cased as `theme::caps` paints it: a name in small letters is as wide as its capitals.
+    width += (first ? 0.0f : 0.06f * kChipCaps.size) + look_text(painter, base::upper_first(text.substr(i, n)), kChipCaps);
     first = false;
     i += n;
   }
@@ -182,11 +185,49 @@ float used_width(theme::Painter& painter, const Model& model, const Look& look) 
          std::max(middle, middle_min) + help;
 }
 
+float idle_width(theme::Painter& painter, const Model& model, const Look& look) {
+  float cells = 0;
+  for (const float w : tall::widths(painter, model.plain, look)) cells += w;
+  return 36 + std::max(chip_w(painter, model, look), look.stage <= 1 ? 104.0f : 36.0f) + 24 + cells +
+         help_width(painter, model, look) + (look.stage <= 2 ? 120.0f : 0.0f);
+}
+
+std::vector<Look> tall_ladder(const Model& model, std::uint8_t cls) {
+  unsigned top = 0;
+  for (const auto& elem : model.plain) {
+    if (const auto* item = std::get_if<Item>(&elem); item != nullptr && item->collapsible) top = std::max<unsigned>(top, item->tier);
+  }
+  std::vector<Look> out;
+  const auto add = [&](unsigned tier, unsigned stage) {
+    out.push_back(Look{stage, 0, static_cast<std::uint8_t>(tier), cls, true});
+  };
+  if (top > 0) add(0, 0);
+  if (top > 1) add(1, 0);
+  const unsigned m = std::min(top, 2u);
+  add(m, 0);
+  add(m, 1);
+  add(m, 2);
+  const unsigned cap = std::min(top, 4u);
+  if (top > 2) {
+    for (unsigned t = m + 1; t <= cap; ++t) add(t, 2);
+  }
+  for (unsigned t = cap; t <= top; ++t) add(t, 3);
+  add(top, 4);
+  return out;
+}
+
 Look choose_look(theme::Painter& painter, const Model& model, float width, std::uint8_t cls) {
   const auto fits = [&](const Look& look) { return used_width(painter, model, look) <= width; };
   if (cls >= 4) {
     const Look roomy{0, 2, 0, cls, false};
     return fits(roomy) ? roomy : Look{8, 0, 0, cls, false};
+  }
+  if (model.tall) {
+    const auto ladder = tall_ladder(model, cls);
+    for (const Look& look : ladder) {
+      if (idle_width(painter, model, look) <= width) return look;
+    }
+    return ladder.back();
   }
   const auto n = static_cast<unsigned>(model.verbs.size());
   for (unsigned v = n; v >= 2; --v) {

@@ -84,8 +84,7 @@ std::optional<Model> compose(const state::AppState& state, std::uint8_t bar_clas
   const bool fkeys = state.settings.keys == commands::KeysMode::FKeys;
 
   Model m;
-  // The tall form waits for the tall rows: every width takes the flat form.
-  m.tall = false;
+  m.tall = !row->command_row && bar_class < 4 && kind != state::document::kDrawingMode;
   m.glyph = row->symbol;
   m.upper = row->title;
   if (state.cmd_layer && (bar_class < 3 || m.tall)) {
@@ -113,8 +112,13 @@ std::optional<Model> compose(const state::AppState& state, std::uint8_t bar_clas
   } else {
     m.title = fmt::format("{} mode", kind_name);
     // The flat form shows the ⇧ layer in both rows; only the tall bar keeps a plain one apart.
-    m.row = stable(state, *row, state.shift_twins, fkeys, false);
-    m.plain = m.row;
+    if (m.tall) {
+      m.row = tall_row(state, *row, state.shift_twins, fkeys);
+      m.plain = state.shift_twins ? tall_row(state, *row, false, fkeys) : m.row;
+    } else {
+      m.row = stable(state, *row, state.shift_twins, fkeys, false);
+      m.plain = m.row;
+    }
   }
   m.verbs = verbs::selection_verbs(state);
   m.keys = keys_item(state);

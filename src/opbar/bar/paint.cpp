@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/opbar/tall.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme/paint.hpp"
@@ -56,7 +57,7 @@ float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
     paint.painter.stroke_rect(pill, 14, 1, paint.palette[Colour::line]);
   } else if (model.chip == ChipKind::Command) {
     ink = paint.palette[Colour::accent];
-    paint.painter.fill_rect(pill, 14, paint.palette[Colour::accent_fill]);
+    paint.painter.fill_rect(pill, 14, paint.palette.slot(kActiveFill));
     paint.painter.stroke_rect(pill, 14, 1, paint_alpha(ink, 0.3f));
   } else {
     paint.painter.stroke_rect(pill, 14, 1, paint.palette[Colour::line_strong]);
@@ -84,12 +85,13 @@ float paint_item(Painting& paint, float x, float top, float bottom, const Item& 
   const float w = item_w(paint.painter, item, compact, spacing);
   if (w <= 0) return x;
   const float cy = (top + bottom) / 2;
-  const layout::Rect rect{x, cy - 16, x + w, cy + 16};
+  const float half = role == CellRole::Verb && paint.look.tall ? 12.0f : 16.0f;
+  const layout::Rect rect{x, cy - half, x + w, cy + half};
   const auto response =
       chrome::controls::interact(rect, fmt::format("opbar-{}-{}", static_cast<int>(role), item.index), true);
   const bool flashing = !item.dimmed && (response.held || paint.heard.flashing(item.key, paint.now) ||
                                          (item.fkey && paint.heard.flashing(*item.fkey, paint.now)));
-  if (item.on) paint.painter.fill_rect(rect, 6, paint.palette[Colour::accent_fill]);
+  if (item.on) paint.painter.fill_rect(rect, 6, paint.palette.slot(kActiveFill));
   else if (flashing) paint.painter.fill_rect(rect, 6, paint.palette[Colour::press]);
   else if (response.hovered) paint.painter.fill_rect(rect, 6, paint.palette[Colour::hover]);
   if (paint.heard.tabbed && paint.ctx.NavId == response.id && response.id != 0) {
@@ -119,6 +121,7 @@ float paint_item(Painting& paint, float x, float top, float bottom, const Item& 
   }
   status::tooltip::show(response, {item.label, item.tip, cap_text.empty() ? std::nullopt : std::optional(cap_text)},
                         paint.palette);
+  if (item.key == "/") set_all_tools_button(paint.ctx, rect);
   if (response.clicked) {
     if (item.action) paint.actions.push_back(*item.action);
     if (!item.dimmed) keys::clicked(paint.ctx, item.key, paint.now);
@@ -138,6 +141,8 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
   const theme::Palette& palette = cx.dark ? theme::DARK : theme::LIGHT;
   cx.painter.fill_rect({area.x0, area.y0, area.x1, area.y0 + 1}, 0, palette[Colour::line]);
   tarnel_fe::keys::set_bar_rect(gui, {area.x0, area.y0, area.x1, area.y1});
+  // The "+N" list closes under any overlay.
+  if (cx.app.overlay_open()) close_more(ctx);
   const keys::Heard heard = keys::hear(ctx, gui, cx.app);
   if (const auto in = keys::repaint_in(ctx, cx.app.now)) {
     cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *in) : *in;
@@ -165,6 +170,47 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
     paint_stable(paint, x + g, area.y0, mid, all.first(at));
     paint_stable(paint, area.x0 + 12, mid, area.y1, all.subspan(at));
     paint_item(paint, area.x1 - 12 - help, mid, area.y1, keys_cell, CellRole::Keys);
+  } else if (look.tall) {
+    // The tiles, then the readout over the verbs between them and the Keys cell.
+    const float g = 12;
+    float x = paint_chip(paint, area, *model);
+    x = tall::paint_row(paint, gui, cx.app, cx.chrome, model->row, model->plain, area.y0, area.y1, x + g);
+    const float keys_x = area.x1 - 12 - help;
+    paint_item(paint, keys_x, area.y0, area.y1, keys_cell, CellRole::Keys);
+    const float left = x + g, room = keys_x - g - left;
+    if (model->readout) {
+      const auto size = cx.painter.text_size(*model->readout, kReadoutStyle);
+      if (size[0] <= room) {
+        const float cy = area.y0 + 14;
+        cx.painter.text(left, cy - size[1] / 2, *model->readout, kReadoutStyle, palette[Colour::text_muted]);
+        const layout::Rect readout{left, cy - size[1] / 2, left + size[0], cy + size[1] / 2};
+        status::tooltip::show(chrome::controls::interact(readout, "opbar-readout", true),
+                              {model->readout_tip, "", std::nullopt}, palette);
+      }
+    }
+    // The most leading verbs that fit with the "+N" chip for the rest.
+    const auto& all = model->verbs;
+    std::vector<float> widths;
+    widths.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      widths.push_back(item_w(cx.painter, verb_item(all[i], static_cast<std::uint32_t>(i)), false, {7, 6}));
+    }
+    std::size_t shown = all.size();
+    const auto needs = [&](std::size_t k) {
+      float w = 0;
+      for (std::size_t i = 0; i < k; ++i) w += widths[i];
+      return k < all.size() ? w + 6 + more_w(cx.painter, all.size() - k) : w;
+    };
+    while (shown > 0 && needs(shown) > room) --shown;
+    const float top = area.y0 + 26, bottom = area.y0 + 50;
+    float vx = left;
+    for (std::size_t i = 0; i < shown; ++i) {
+      vx = paint_item(paint, vx, top, bottom, verb_item(all[i], static_cast<std::uint32_t>(i)), CellRole::Verb);
+    }
+    if (shown < all.size()) {
+      const std::vector<verbs::Verb> hidden(all.begin() + static_cast<std::ptrdiff_t>(shown), all.end());
+      more_chip(paint, gui, vx + 6, (top + bottom) / 2, 22, hidden);
+    }
   } else {
     const float g = look.stage >= 5 ? 8.0f : 12.0f;
     float x = paint_chip(paint, area, *model);
@@ -174,6 +220,7 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
     x += g;
     const float cy = (area.y0 + area.y1) / 2;
     const auto shown = look_verbs(look, model->verbs);
+    const auto hidden = look.stage <= 1 ? hidden_verbs(look, model->verbs) : std::vector<verbs::Verb>{};
     if (model->readout && look.stage < 6) {
       const auto size = cx.painter.text_size(*model->readout, kReadoutStyle);
       cx.painter.text(x, cy - size[1] / 2, *model->readout, kReadoutStyle, palette[Colour::text_muted]);
@@ -181,7 +228,7 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
       status::tooltip::show(chrome::controls::interact(readout, "opbar-readout", true), {model->readout_tip, "", std::nullopt},
                             palette);
       x += size[0] + 2;
-      if (!shown.empty()) {
+      if (!shown.empty() || !hidden.empty()) {
         cx.painter.fill_rect({x + 8, cy - 10, x + 9, cy + 10}, 0, palette[Colour::line]);
         x += 15;
       }
@@ -189,6 +236,7 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
     for (std::size_t i = 0; i < shown.size(); ++i) {
       x = paint_item(paint, x, area.y0, area.y1, verb_item(shown[i], static_cast<std::uint32_t>(i)), CellRole::Verb);
     }
+    if (!hidden.empty()) more_chip(paint, gui, x + 2, cy, 24, hidden);
   }
   for (auto& action : paint.actions) cx.app.queue_action(std::move(action));
 }

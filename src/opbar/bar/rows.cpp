@@ -3,10 +3,13 @@
 #include <string>
 
 #include <fmt/format.h>
+#include "tarnel_fe/chrome/tools.hpp"
 #include "tarnel_fe/opbar/bar.hpp"
+#include "tarnel_fe/opbar/tall.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/labs.hpp"
 
 namespace tarnel_fe::opbar::bar {
 
@@ -127,6 +130,70 @@ std::vector<Elem> stable(const state::AppState& state, const state::BarRow& row,
       item.label = item.name;
       item.tip = "Every tool here by group, and a filter";
       item.on = state.ui.all_tools_filter.has_value();
+    }
+    out.emplace_back(std::move(item));
+  }
+  return collapse(std::move(out));
+}
+
+std::vector<Elem> tall_row(const state::AppState& state, const state::BarRow& row, bool shifted, bool fkeys) {
+  const auto* doc = state.front_doc();
+  const std::uint8_t kind = doc != nullptr ? doc->mode : state::document::kPartMode;
+  const auto cells = tall::layout(kind);
+  if (cells.empty()) return stable(state, row, shifted, fkeys, true);
+  const std::optional<std::string> armed =
+      doc != nullptr && doc->armed ? std::optional<std::string>(doc->armed->command) : std::nullopt;
+  std::vector<Elem> out;
+  out.reserve(cells.size());
+  for (std::size_t c = 0; c < cells.size(); ++c) {
+    const tall::Cell& cell = cells[c];
+    if (cell.kind == tall::Cell::Kind::Rule) {
+      out.emplace_back(Gap{cell.n});
+      continue;
+    }
+    if (cell.kind == tall::Cell::Kind::Slot) {
+      const auto slot = std::ranges::find(row.slots, cell.n, &commands::VerbDef::slot);
+      if (slot == row.slots.end() || state.hides_slot(*slot)) continue;
+      const bool twin_has_cell = std::ranges::any_of(cells, [&](const tall::Cell& other) {
+        return other.tool != nullptr && other.tool->kind == chrome::tools::Added::Kind::Twin && other.tool->slot == cell.n;
+      });
+      Item item = slot_item(state, false, *slot, shifted, fkeys, twin_has_cell);
+      if (!(shifted && !twin_has_cell) && !chrome::tools::family(kind, chrome::tools::Cell{cell.n}).empty()) {
+        item.family = item.label;
+      }
+      if (slot->key == "/" && kind != state::document::kDrawingMode) {
+        item.name = std::string(kAllTools);
+        item.label = item.name;
+        item.tip = "Every tool here by group, and a filter";
+        item.on = state.ui.all_tools_filter.has_value();
+      }
+      out.emplace_back(std::move(item));
+      continue;
+    }
+    const chrome::tools::Added& tool = *cell.tool;
+    Item item;
+    item.key = std::string(tool.key);
+    item.name = std::string(tool.name);
+    item.label = item.name;
+    item.icon = std::string(tool.icon);
+    if (!chrome::tools::family(kind, chrome::tools::Cell{cell.tool}).empty()) item.family = item.label;
+    item.index = static_cast<std::uint32_t>(100 + c);
+    item.collapsible = tool.collapsible;
+    item.tier = tool.tier;
+    if (auto acts = tool.action(state)) {
+      item.action = std::move(*acts);
+      item.on = armed && *armed == item.label;
+    } else {
+      if (!state.labs && state::labs::is_later(acts.error())) continue;
+      item.dimmed = true;
+      item.tip = acts.error();
+      item.action = ac::Action{ac::Refuse{fmt::format("{} \u00b7 {}", item.label, acts.error())}};
+    }
+    if (shifted && !item.key.starts_with("\u21e7")) {
+      item.tip = std::string(kNoTwin);
+      item.action.reset();
+      item.dimmed = true;
+      item.on = false;
     }
     out.emplace_back(std::move(item));
   }

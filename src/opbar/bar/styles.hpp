@@ -8,5 +8,7 @@ namespace tarnel_fe::opbar::bar {
 inline constexpr theme::TypeStyle kNameStyle{13, 16, 500, 0};
 inline constexpr theme::TypeStyle kReadoutStyle{11, 14, 400, 1};
 inline constexpr theme::TypeStyle kChipCaps{11, 14, 600, 0};
+// The palette slot of the active fill: the light accent tint that accent text stands out on.
+inline constexpr std::size_t kActiveFill = 39;
 
 }  // namespace tarnel_fe::opbar::bar
