@@ -33,14 +33,6 @@ Outcome answered(Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}
 
 Reply later(std::string_view word) { return refused("`" + std::string(word) + "` comes in a later build of OMBRIC", ""); }
 
-std::string joined(std::span<const std::string_view> words) {
-  std::string out;
-  for (const std::string_view w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
-}
 
 
 bool is_command(std::string_view word) {
@@ -65,7 +57,7 @@ Outcome unknown(const Args& args) {
   const std::vector<agent_help::HelpHit> hits = agent_help::search(words);
   if (!hits.empty()) {
     return answered(refused("No command " + word, "did you mean " + std::string(agent_help::hit_verb(hits.front().line)) +
-                                                      "? (ombric help " + joined(words) + ")"));
+                                                      "? (ombric help " + agent_help::joined(words) + ")"));
   }
   return answered(refused("No command " + word, "ombric help"));
 }
@@ -77,7 +69,7 @@ Reply cmds(const Args& args) {
   std::vector<std::string_view> words{*find};
   words.insert(words.end(), args.positional.begin(), args.positional.end());
   if (auto hits = agent_help::found(words)) return std::move(*hits);
-  return refused("No verb for " + joined(words), "ombric cmds, or ombric help <other words>");
+  return refused("No verb for " + agent_help::joined(words), "ombric cmds, or ombric help <other words>");
 }
 
 Outcome run(AppState& state, const Queued& queued, const Args& args) {

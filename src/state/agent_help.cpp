@@ -169,14 +169,6 @@ constexpr std::size_t kHitsMost = 6;
 
 // ---- helpers ----
 
-std::string joined(std::span<const std::string_view> words) {
-  std::string out;
-  for (const std::string_view w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
-}
 
 bool is_feature_call(std::string_view verb) {
   if (verb == "feature.sketch3d") return true;
@@ -247,6 +239,15 @@ HelpEntry entry(std::string_view key, std::string_view text, std::string line, s
 }
 
 }  // namespace
+
+std::string joined(std::span<const std::string_view> words) {
+  std::string out;
+  for (const std::string_view w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
 
 // ---- help ----
 

@@ -22,6 +22,9 @@ using Row = engine::agent::Usage;
 // Levenshtein distance over characters: insertion, deletion and substitution cost 1 each.
 std::size_t distance(std::string_view a, std::string_view b);
 
+// The words joined by single spaces.
+std::string joined(std::span<const std::string_view> words);
+
 // ---- help ----
 
 // The help for the words: none, the general help; one, a command, topic, verb or the search; several, the
