@@ -384,41 +384,42 @@ TEST(AgentIntake, TokenAndBuildAreCheckedFirst) {
 TEST(AgentIntake, CommandWordsAliasesNearMissesAndHelp) {
   Window w;
   w.part_tab("Bracket", "bracket.part");
-  std::vector<std::vector<std::string>> topics;
-  w.s.agent.services.help = [&](AppState&, std::span<const std::string_view> t) {
-    topics.emplace_back(t.begin(), t.end());
-    return Reply::ok("help");
-  };
-  w.s.agent.services.search = [](const AppState&, std::span<const std::string_view> words) {
-    return words.size() == 2 && words[1] == "bolt" ? std::vector<std::string>{"part.hole"} : std::vector<std::string>{};
-  };
+  const Reply general = tarnel_fe::state::agent_help::help({});
+  const Reply status_help = Reply::ok(std::string(agent::commands()[9].usage));
+  const Reply do_help = Reply::ok(std::string(agent::commands()[14].usage));
   const std::pair<std::vector<std::string>, Reply> cases[] = {
       {{"stats"}, {refusal("No command stats: did you mean status?", "ombric status"), 2}},
       {{"lss"}, {refusal("No command lss: did you mean ls?", "ombric ls"), 2}},
       {{"shoe"}, {refusal("No command shoe: did you mean show?", "ombric show"), 2}},
       {{"measyre"}, {refusal("No command measyre: did you mean measure?", "ombric measure"), 2}},
       {{"fnid"}, {refusal("No command fnid", "ombric help"), 2}},
-      {{"fnid", "bolt"}, {refusal("No command fnid", "did you mean part.hole? (ombric help fnid bolt)"), 2}},
+      {{"fnid", "bolt"}, {refusal("No command fnid", "ombric help"), 2}},
+      {{"colour", "red"}, {refusal("No command colour", "did you mean body.colour? (ombric help colour red)"), 2}},
+      {{"fnid", "see-through"}, {refusal("No command fnid", "did you mean view? (ombric help fnid see-through)"), 2}},
       {{"search", "bolt"}, {refusal("No command search", "ombric find"), 2}},
       {{"parts"}, {refusal("No command parts", "ombric show parts"), 2}},
       {{"history"}, {refusal("No command history", "ombric log"), 2}},
-      {{"-d", "d3", "status"}, {refusal("No command -d", "ombric help"), 2}},
+      {{"-d", "d3", "status"}, {refusal("No command -d", "did you mean status? (ombric help -d d3 status)"), 2}},
       {{"Status"}, {refusal("No command Status: did you mean status?", "ombric status"), 2}},
       {{"close"}, {refusal("close needs the design: -d <name>", "ombric ls, then ombric close -d <its name>"), 2}},
       {{"find", "bolt"}, {refusal("`find` comes in a later build of OMBRIC", ""), 2}},
       {{"new", "x.part"}, {refusal("`new` comes in a later build of OMBRIC", ""), 2}},
-      {{"status", "--help"}, Reply::ok("help")},
-      {{"--help"}, Reply::ok("help")},
-      {{"help", "do", "-h"}, Reply::ok("help")},
-      {{}, Reply::ok("help")},
-      {{"help", "refs"}, Reply::ok("help")},
+      {{"status", "--help"}, status_help},
+      {{"--help"}, general},
+      {{"help", "do", "-h"}, do_help},
+      {{}, general},
+      {{"help"}, general},
+      {{"help", "the"}, {refusal("No help for the", "ombric help, or ombric cmds for the verbs"), 2}},
+      {{"cmds", "--find", "inches"},
+       Reply::ok("ombric do 'design.units units=in'  \u00b7 units=mm|cm|m|in (a design with no feature yet)")},
+      {{"cmds", "--find", "zzqx", "the"}, {refusal("No verb for zzqx the", "ombric cmds, or ombric help <other words>"), 2}},
+      {{"cmds", "--mode", "Look"}, tarnel_fe::state::agent_read::cmds("Look")},
+      {{"cmds"}, tarnel_fe::state::agent_read::cmds(std::nullopt)},
   };
-  for (const auto& [words, want] : cases) EXPECT_EQ(w.call(words), want) << (words.empty() ? "" : words[0]);
-  const std::vector<std::vector<std::string>> asked = {{"status"}, {}, {"do"}, {}, {"refs"}};
-  EXPECT_EQ(topics, asked);
-  // Without the help, the help is a later build's.
-  w.s.agent.services.help = nullptr;
-  EXPECT_EQ(w.call({"status", "--help"}), (Reply{refusal("`help status` comes in a later build of OMBRIC", ""), 2}));
+  for (const auto& [words, want] : cases)
+    EXPECT_EQ(w.call(words), want) << (words.empty() ? "" : words[0]) << "\n" << w.call(words).text;
+  EXPECT_TRUE(general.text.starts_with("limits: "));
+  EXPECT_TRUE(do_help.text.starts_with("do [-l "));
   // A filled command runs with the session's design.
   std::optional<DocId> got;
   w.s.agent.services.commands["tree"] = [&](AppState&, const agent::Call& c) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/casemap.hpp"
 #include "base/numtext.hpp"
 #include "ombric_core/commands/host.hpp"
 #include "ombric_part/schema.hpp"
@@ -169,6 +170,65 @@ std::optional<std::string> line(std::string_view call) {
     return out;
   }
   return std::nullopt;
+}
+
+std::optional<std::string> help(std::string_view call) {
+  if (call == "feature.sketch3d") {
+    return std::string(
+        "feature.sketch3d: 3D Sketch \u00b7 a path of lines through points in space, joined end to end (a sweep's "
+        "path)\n"
+        "  points=x,y,z x,y,z ... (mm, the design's unit) [close=true] [name=Path]\n"
+        "  e.g. feature.sketch3d points=0,0,0 0,0,50 40,0,80");
+  }
+  const auto calls = generic::feature_calls();
+  const auto named = std::ranges::find(calls, call, &std::pair<std::string_view, std::string>::second);
+  if (named == calls.end()) return std::nullopt;
+  const auto rows = generic::rows();
+  const auto row = std::ranges::find(rows, named->first, &generic::Row::key);
+  const auto* info = ombric_part::schema::feature(named->first);
+  if (row == rows.end() || info == nullptr) return std::nullopt;
+  const std::string name(call);
+  std::vector<std::string> lines;
+  lines.push_back(name + ": " + std::string(row->title) + " \u00b7 " + std::string(row->help));
+  if (!info->picks.empty()) {
+    std::string picks;
+    for (const auto& slot : info->picks) {
+      if (!picks.empty()) picks += "; ";
+      picks += std::string(slot.name) + (slot.count == ombric_part::schema::PickCount::Many ? "=ids" : "=id") + " (" +
+               base::lower(slot.prompt) + ")";
+    }
+    lines.push_back("  picks: " + picks);
+  }
+  if (!info->numbers.empty()) {
+    std::string values;
+    for (const auto& number : info->numbers) values += (values.empty() ? "" : " ") + std::string(number.name);
+    lines.push_back("  values: " + values + " (with units: 3 mm, 45 deg; or a formula)");
+  }
+  for (const auto& choice : info->choices) {
+    std::string keys;
+    for (const auto& option : choice.options) keys += (keys.empty() ? "" : "|") + std::string(option.value);
+    lines.push_back("  " + std::string(choice.name) + "=" + keys);
+  }
+  if (!info->toggles.empty()) {
+    std::string toggles;
+    for (const auto& toggle : info->toggles)
+      toggles += (toggles.empty() ? "" : " ") + std::string(toggle.name) + "=true|false";
+    lines.push_back("  options: " + toggles);
+  }
+  std::string example = "  e.g. " + name + " ";
+  std::vector<std::string> words;
+  for (const auto& slot : info->picks)
+    if (slot.required) words.push_back(std::string(slot.name) + "=r7");
+  if (!info->numbers.empty()) {
+    const auto& first = info->numbers.front();
+    words.push_back(std::string(first.name) + (first.unit == ombric_part::feature::Unit::Length ? "=2 mm" : "=5"));
+  }
+  for (std::size_t i = 0; i < words.size(); ++i) example += (i == 0 ? "" : " ") + words[i];
+  lines.push_back(std::move(example));
+  if (lines.size() > 12) lines.resize(12);
+  std::string out;
+  for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
 }
 
 agent::Outcome apply(Part& part, const agent::Invocation& line, const agent::Resolver& resolve) {

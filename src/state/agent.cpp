@@ -13,6 +13,8 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/agent_help.hpp"
+#include "tarnel_fe/state/agent_read.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/guard.hpp"
@@ -31,21 +33,7 @@ Outcome answered(Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}
 
 Reply later(std::string_view word) { return refused("`" + std::string(word) + "` comes in a later build of OMBRIC", ""); }
 
-std::string joined(std::span<const std::string_view> words) {
-  std::string out;
-  for (const std::string_view w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
-  }
-  return out;
-}
 
-Reply help(AppState& state, std::span<const std::string_view> topics) {
-  if (state.agent.services.help) return state.agent.services.help(state, topics);
-  std::vector<std::string_view> words{"help"};
-  words.insert(words.end(), topics.begin(), topics.end());
-  return later(joined(words));
-}
 
 bool is_command(std::string_view word) {
   const auto table = commands();
@@ -58,7 +46,7 @@ bool design_first(std::string_view word) {
            word == "mode" || word == "close");
 }
 
-Outcome unknown(AppState& state, const Args& args) {
+Outcome unknown(const Args& args) {
   const std::string word(args.command);
   if (const auto near = near_miss(word)) {
     return answered(refused("No command " + word + ": did you mean " + std::string(*near) + "?",
@@ -66,27 +54,36 @@ Outcome unknown(AppState& state, const Args& args) {
   }
   std::vector<std::string_view> words{args.command};
   words.insert(words.end(), args.positional.begin(), args.positional.end());
-  const std::vector<std::string> hits =
-      state.agent.services.search ? state.agent.services.search(state, words) : std::vector<std::string>{};
+  const std::vector<agent_help::HelpHit> hits = agent_help::search(words);
   if (!hits.empty()) {
-    return answered(
-        refused("No command " + word, "did you mean " + hits.front() + "? (ombric help " + joined(words) + ")"));
+    return answered(refused("No command " + word, "did you mean " + std::string(agent_help::hit_verb(hits.front().line)) +
+                                                      "? (ombric help " + agent_help::joined(words) + ")"));
   }
   return answered(refused("No command " + word, "ombric help"));
+}
+
+// The verb list, or with --find the search's lines for its words.
+Reply cmds(const Args& args) {
+  const auto find = args.flag("--find");
+  if (!find || find->empty()) return agent_read::cmds(args.flag("--mode"));
+  std::vector<std::string_view> words{*find};
+  words.insert(words.end(), args.positional.begin(), args.positional.end());
+  if (auto hits = agent_help::found(words)) return std::move(*hits);
+  return refused("No verb for " + agent_help::joined(words), "ombric cmds, or ombric help <other words>");
 }
 
 Outcome run(AppState& state, const Queued& queued, const Args& args) {
   const Request& request = queued.request;
   const std::string_view word = args.command;
-  if (word.empty()) return answered(help(state, {}));
-  if (word == "help") return answered(help(state, args.positional));
+  if (word.empty()) return answered(agent_help::help({}));
+  if (word == "help") return answered(agent_help::help(args.positional));
   if (!is_command(word)) {
     const auto table = aliases();
     const auto alias = std::find_if(table.begin(), table.end(), [&](const auto& a) { return a.first == word; });
     if (alias != table.end()) {
       return answered(refused("No command " + std::string(word), "ombric " + std::string(alias->second)));
     }
-    return unknown(state, args);
+    return unknown(args);
   }
   std::optional<document::DocId> design;
   if (word == "close") {
@@ -103,6 +100,7 @@ Outcome run(AppState& state, const Queued& queued, const Args& args) {
       state.now - queued.queued_at < kHeldMost) {
     return Outcome{Outcome::Park{}};
   }
+  if (word == "cmds") return answered(cmds(args));
   if (word == "ls") return answered(ls(state, call));
   if (word == "use") return answered(use(state, call));
   if (word == "mode") return answered(state.agent_mode(request.session, args.options));
@@ -136,7 +134,7 @@ Outcome dispatch(AppState& state, const Queued& queued) {
     if (!args.command.starts_with('-') && args.command != "help" && !args.command.empty())
       topics.push_back(args.command);
     topics.insert(topics.end(), args.positional.begin(), args.positional.end());
-    return answered(help(state, topics));
+    return answered(agent_help::help(topics));
   }
   try {
     return run(state, queued, args);

@@ -268,34 +268,121 @@ bool same_token(std::string_view a, std::string_view b) {
 namespace {
 
 constexpr std::array<Command, 28> kCommands = {{
-    {"new", "make a new design or assembly at a path, and use it"},
-    {"open", "open a design or assembly file, or a placed part's design"},
-    {"close", "close a design's tab (never with changes not saved)"},
-    {"measure", "distance, angle, radius, length, area between ids"},
-    {"section", "cut the design by a plane: its area, and a picture"},
-    {"export", "write the design to a file, when the user asked"},
-    {"import", "bring a STEP or 3MF file's solids into the design"},
-    {"ls", "the open designs"},
-    {"use", "pin the design this terminal works on"},
-    {"status", "the design, its @rev, what the user is doing and picked"},
-    {"tree", "the features, or what changed since a step"},
-    {"show", "everything about some ids"},
-    {"params", "the parameters"},
-    {"find", "ids whose labels hold words, or a feature's faces"},
-    {"do", "change the design: lines as one undo step"},
-    {"set", "set parameters as one step"},
-    {"log", "the design's recent steps, who made each"},
-    {"undo", "take back your own last step"},
-    {"diff", "what changed, without saving"},
-    {"save", "save the design, when the user asked"},
-    {"wait", "wait for the user or a rebuild"},
-    {"cmds", "the verbs do runs"},
-    {"shot", "a picture of the design (PNG)"},
-    {"at", "which id a pixel of a shot shows"},
-    {"markup", "what the user last sent from the app (Cmd-L)"},
-    {"check", "what is wrong, and what is new"},
-    {"mode", "this terminal's defaults"},
-    {"view", "what the user sees: origin planes, style, orientation, section"},
+    {"new", "make a new design or assembly at a path, and use it",
+     "new part|asm <path> [--from \"Planter shelf\"]\n"
+     "  opens it behind the user's tab and pins it as yours; never over a file that is there"},
+    {"open", "open a design or assembly file, or a placed part's design",
+     "open <path> | open c3 -d <assembly>\n"
+     "  a tab behind the user's, pinned as yours"},
+    {"close", "close a design's tab (never with changes not saved)",
+     "close [-d <design>]\n"
+     "  refused while it has changes: save them when the user asks, or the user's Cmd-W asks"},
+    {"measure", "distance, angle, radius, length, area between ids",
+     "measure <r1> [<r2>]\n"
+     "  r ids from find (find --of c2 on an assembly), as Measure reads them"},
+    {"section", "cut the design by a plane: its area, and a picture",
+     "section Top|Front|Right|<flat face r7> [--offset 10 mm] [--quarter]\n"
+     "  each part's cut area (mm2) and a shot cut there; the user's view untouched"},
+    {"export", "write the design to a file, when the user asked",
+     "export <path>.step|.stl|.3mf|.obj [--part b2.0] [--anyway] | export --sketch f4 <path>.dxf|.svg\n"
+     "  only when the user asks; never over a file that is there\n"
+     "  --part: one part; --anyway: export though features are broken"},
+    {"import", "bring a STEP or 3MF file's solids into the design",
+     "import <file>.step|.stp|.3mf\n"
+     "  one step: an Import feature, each part named as the file names it"},
+    {"ls", "the open designs",
+     "ls\n"
+     "  this window's designs: d<n>, name, file, @rev, edited; * is the tab in front"},
+    {"use", "pin the design this terminal works on",
+     "use [<design>]\n"
+     "  <design>: d3, a path, or a name. No argument: say which is pinned.\n"
+     "  A session pins the design in front at its first call."},
+    {"status", "the design, its @rev, what the user is doing and picked",
+     "status [-d <design>]\n"
+     "  user: idle, or what the user is in (writes wait for idle)\n"
+     "  selected: the user's picks as ids (r7, f4) to use in do"},
+    {"tree", "the features, or what changed since a step",
+     "tree [<f12>] [--depth 1] [--since @rev]\n"
+     "  one line a feature: id, name, summary, suppressed, BROKEN why, by who\n"
+     "  <f12>: that feature and what depends on it; --since: only what changed"},
+    {"show", "everything about some ids",
+     "show <id>...\n"
+     "  f12: its values (and the formulas they follow), what it uses and what uses it\n"
+     "  r7: a face or edge, with its size (length, radius, area); Wall: a parameter\n"
+     "  parts (or b2.0): each part's size, volume, mass and centre of mass\n"
+     "  f4.e7: a sketch's curve (f4.p9 a point, f4.d12 a dimension)"},
+    {"params", "the parameters",
+     "params [<name>...]\n"
+     "  Name = value [= formula]"},
+    {"find", "ids whose labels hold words, or a feature's faces",
+     "find <words> | find --of f13 [<words>]\n"
+     "  at most 10 rows: features, faces and edges (their r ids)\n"
+     "  --of f13: the faces f13 made and the edges along them (a hole's rims)"},
+    {"do", "change the design: lines as one undo step",
+     "do [-l \"label\"] [--if-rev @r] [--dry-run] '<line>'... | -f <file>\n"
+     "  each line: <verb> name=value ... (ombric cmds; help <verb>)\n"
+     "  all lines land as one step or none; $1 is the feature line 1 made\n"
+     "  the answer: ok @rev, what changed, and health: what it broke"},
+    {"set", "set parameters as one step",
+     "set Name=value ...\n"
+     "  e.g. set Wall=3 mm Depth=Height/2"},
+    {"log", "the design's recent steps, who made each",
+     "log [-n 10]\n"
+     "  newest first: -1 <who> \"<label>\"; diff --of -1 shows what that step alone changed"},
+    {"undo", "take back your own last step",
+     "undo\n"
+     "  your newest step; again: the one before, back through your steps in a row\n"
+     "  only while yours is the newest step; else ask the user (Cmd-Z)"},
+    {"diff", "what changed, without saving",
+     "diff [--back N | --rev @r] [--of f12|Wall|-2]\n"
+     "  default: unsaved changes against the file; one line each\n"
+     "  --of f12: only what concerns f12; --of -2: what step -2 of log changed alone\n"
+     "  an assembly: its parts and mates by id (--of c3); --rev is a part's only"},
+    {"save", "save the design, when the user asked",
+     "save [--as <path> [--replace]] [--all] [--copy <path>]\n"
+     "  when the user asks: \"save\" or \"save it\" is enough. One action, no undo step, as Cmd-S.\n"
+     "  --as Name.part: a design with no file gets one (else Save As: the tab moves to it)\n"
+     "  --all: an assembly and every design it places that has changes\n"
+     "  --copy x.part: a copy; the tab stays on its file\n"
+     "  never over a file that is there: --replace only after the user says to"},
+    {"wait", "wait for the user or a rebuild",
+     "wait [idle|settled] [--timeout 60]"},
+    {"cmds", "the verbs do runs",
+     "cmds [--mode look|sketch|features|assembly] [--find <words>]\n"
+     "  each verb and what it picks; help <verb> for its values\n"
+     "  --find hide planes: the lines for a task, in your words\n"
+     "  --mode look: hide, show, colour, material, rename; tree order, folders, configurations\n"
+     "  --mode sketch: the sketch.* lines (they draw in a part.sketch: help sketch)\n"
+     "  --mode features: every other Part feature (feature.sweep, feature.loft, ...)\n"
+     "  --mode assembly: the asm.* lines (insert, mate, fix, move, pattern, explode, ...)"},
+    {"shot", "a picture of the design (PNG)",
+     "shot [--view iso|front|back|top|bottom|left|right|current|normal] [--hl f12,r7] [--sketch f4] [--size 512x384] [-o path]\n"
+     "  --sketch f4: looks straight at the sketch, its curves labelled with their ids (e7)\n"
+     "  a small PNG (512x384: few tokens), the user's view untouched; prints s<n> and its path\n"
+     "  look only when shape matters: text first"},
+    {"at", "which id a pixel of a shot shows",
+     "at <s4> <x>,<y>\n"
+     "  the face or edge there as an r id, a sketch's curve as f4.e7; nothing on the background"},
+    {"markup", "what the user last sent from the app (Cmd-L)",
+     "markup\n"
+     "  the picture of the user's view with their marks (its path), what they picked, and what\n"
+     "  each mark is on, as ids; at m3 x,y names what a pixel of it shows"},
+    {"check", "what is wrong, and what is new",
+     "check [<id>...] [--since @r | --last] [-v] [--only build,refs,sketch,orphan,valid,warn,mates] [--full]\n"
+     "  one line: new since your first change (or the baseline) vs pre-existing\n"
+     "  -v lists them; --full adds overlapping parts (slower). It never refuses.\n"
+     "  orphan: sketches, planes and parameters nothing uses. On an assembly: mates that fail or wait."},
+    {"mode", "this terminal's defaults",
+     "mode [--health on|off]\n"
+     "  the health line on each write's answer: what it changed in check"},
+    {"view", "what the user sees: origin planes, style, orientation, section",
+     "view [planes off | plane Top off | style wireframe | orient iso | fit | zoom in\n"
+     "      | turn 30 0 | pan 100 0 | normal r7 | projection perspective | section Front 10\n"
+     "      | section off | colour-by-part on | badges always | panels navigator off | panels dark]\n"
+     "  the user's view of the design, as the View menu sets it: no undo step, not saved\n"
+     "  no word: how it is now\n"
+     "  a part, sketch or datum plane hidden is a design change, one undo step:\n"
+     "  do 'body.hide ids=b2.0', do 'feature.hide ids=f7' (ombric cmds --mode look)"},
 }};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kAliases = {{

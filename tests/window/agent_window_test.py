@@ -87,6 +87,21 @@ def main():
                 f"ombric --json stats --json reaches the window ({code}: {out!r})")
         code, out = ombric(good, "find", "bolt")
         w.check(code == 2 and "`find`" in out, f"a later build's command is refused ({code}: {out!r})")
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "agent_help.txt"),
+                  encoding="utf-8") as f:
+            golden = f.read()
+        for words in ((), ("help",)):
+            code, out = ombric(good, *words)
+            w.check(code == 0 and out == golden, f"ombric {' '.join(words)} prints the 31-line help ({code}: {out!r})")
+        code, out = ombric(good, "help", "part.pattern.mirror")
+        w.check(code == 0 and out == "part.pattern.mirror: Mirror\n  e.g. part.pattern.mirror features=f5,f6 plane=Right\n",
+                f"ombric help part.pattern.mirror ({code}: {out!r})")
+        code, out = ombric(good, "cmds", "--find", "inches")
+        w.check(code == 0 and out == "ombric do 'design.units units=in'  \u00b7 units=mm|cm|m|in (a design with no feature yet)\n",
+                f"ombric cmds --find inches ({code}: {out!r})")
+        code, out = ombric(good, "help", "the")
+        w.check(code == 2 and out == "refused: No help for the\nnext: ombric help, or ombric cmds for the verbs\n",
+                f"ombric help the is refused ({code}: {out!r})")
         code, out = ombric(dict(plain, OMBRIC_TOKEN="0" * 64), "ls")
         w.check(code == 3 and out.startswith("refused: ombric works only in OMBRIC's terminal\n"),
                 f"a wrong token is refused with code 3 ({code}: {out!r})")

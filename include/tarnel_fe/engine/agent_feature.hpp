@@ -16,6 +16,10 @@ agent::Outcome apply(ombric_part::part::Part& part, const agent::Invocation& lin
 // The usage line of a table call or of "feature.sketch3d": "feature.thread edge [pitch] [length]".
 std::optional<std::string> line(std::string_view call);
 
+// The help of a table call or of "feature.sketch3d", from the kind's schema row: title and description,
+// picks, values, choices, toggles and an example, at most twelve lines; none for other words.
+std::optional<std::string> help(std::string_view call);
+
 // Rebuilds the part when fewer features have current results than are in force.
 void up_to_date(ombric_part::part::Part& part);
 

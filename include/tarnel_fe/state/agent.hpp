@@ -129,10 +129,6 @@ using Handler = std::function<Outcome(AppState&, const Call&)>;
 struct Services {
   // By command word: the commands this file does not run itself.
   std::map<std::string, Handler, std::less<>> commands;
-  // The help for the topics (no topic: the general help).
-  std::function<Reply(AppState&, std::span<const std::string_view>)> help;
-  // The call words of the help search's hits for the words, best first.
-  std::function<std::vector<std::string>(const AppState&, std::span<const std::string_view>)> search;
   // The health line of a write: none when no problem is new and none was cleared.
   std::function<std::optional<std::string>(AppState&, const ombric_part::part::Part& before,
                                            const ombric_part::part::Part& after)>
@@ -203,10 +199,11 @@ bool same_file(std::string_view a, std::string_view b);
 // U+FFFD.
 std::string safe(std::string_view text);
 
-// The command table: name and summary, in table order.
+// The command table: name, summary and usage (lines joined by line feeds), in table order.
 struct Command {
   std::string_view name;
   std::string_view summary;
+  std::string_view usage;
 };
 std::span<const Command> commands();
 // The aliases and the command (one or two words) each refusal names, in table order.

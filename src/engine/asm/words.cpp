@@ -1,6 +1,11 @@
-// Part labels, freedom chips and the words of mates and conflicts.
+// Part labels, freedom chips, the words of mates and conflicts, and the call and kind words of agent lines.
 #include <algorithm>
+#include <array>
 #include <string>
+
+#include "base/casemap.hpp"
+#include "ombric_assembly/model/kind.hpp"
+#include "tarnel_fe/engine/asm/agent.hpp"
 
 #include "ombric_assembly/sentences.hpp"
 #include "tarnel_fe/engine/asm.hpp"
@@ -68,3 +73,31 @@ std::string conflict_words(const ombric_assembly::assembly::Assembly& assembly,
 }
 
 }  // namespace tarnel_fe::engine::asm_
+
+namespace tarnel_fe::engine::asm_::agent {
+
+namespace {
+
+constexpr std::array<std::string_view, 17> kAgentCalls = {
+    "asm.group",   "asm.insert",  "asm.mate",   "asm.edit", "asm.fix",     "asm.suppress",
+    "asm.move",    "asm.pattern", "asm.pattern.mirror",     "asm.replace", "asm.delete",
+    "asm.explode", "asm.hide",    "asm.show",   "asm.isolate", "asm.rename", "asm.ungroup"};
+
+}  // namespace
+
+std::span<const std::string_view> calls() { return kAgentCalls; }
+
+bool runs(std::string_view call) { return std::ranges::find(kAgentCalls, call) != kAgentCalls.end(); }
+
+std::vector<std::string> kinds() {
+  std::vector<std::string> out;
+  out.reserve(ombric_assembly::model::MATE_KIND_COUNT);
+  for (std::size_t k = 0; k < ombric_assembly::model::MATE_KIND_COUNT; ++k) {
+    std::string word = base::lower(ombric_assembly::model::info(static_cast<ombric_assembly::model::MateKind>(k)).title);
+    std::ranges::replace(word, ' ', '_');
+    out.push_back(std::move(word));
+  }
+  return out;
+}
+
+}  // namespace tarnel_fe::engine::asm_::agent

@@ -1,0 +1,22 @@
+// The look verbs of an agent's do lines (visibility, colours, materials, the tree, parameters,
+// configurations and units) and the view words of the view command: their usage rows.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "tarnel_fe/engine/agent.hpp"
+
+namespace tarnel_fe::state::agent_look {
+
+// The 26 look verbs with their usage and example, in table order.
+std::span<const engine::agent::Usage> verbs();
+// The verb a spelling names: "body.color" is "body.colour", "body.unhide" "body.show"; else the word.
+std::string_view verb_named(std::string_view word);
+// A look verb, or one of the spellings of one.
+bool runs(std::string_view verb);
+
+// The 14 view words with their usage and example, in table order.
+std::span<const engine::agent::Usage> view_words();
+
+}  // namespace tarnel_fe::state::agent_look

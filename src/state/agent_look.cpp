@@ -1,0 +1,88 @@
+// The look verb table and the view word table.
+#include "tarnel_fe/state/agent_look.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace tarnel_fe::state::agent_look {
+
+namespace {
+
+using engine::agent::Usage;
+
+constexpr std::array<Usage, 26> kVerbs = {{
+    {"body.hide", "ids (parts: show parts, or find <name>, lists b2.0 ids)", "body.hide ids=b2.0,b3.0"},
+    {"body.show", "ids | all=true", "body.show all=true"},
+    {"body.isolate", "id: show only this part, hide the others", "body.isolate id=b2.0"},
+    {"body.colour", "id (show parts lists them) colour (red, blue, #d23b30, PETG look, none)",
+     "body.colour id=b2.0 colour=red"},
+    {"body.material", "id (show parts lists them) material (PLA, PETG, ABS, Steel, Aluminium, ..., none): its look too",
+     "body.material id=b2.0 material=PETG"},
+    {"body.rename", "id name", "body.rename id=b2.0 name=Lid"},
+    {"body.make", "id make=print|machine|buy", "body.make id=b2.0 make=buy"},
+    {"feature.colour", "id colour: every face it made (none: back to its part's)", "feature.colour id=f5 colour=blue"},
+    {"face.colour", "face colour: one face (r ids from find)", "face.colour face=r7 colour=red"},
+    {"feature.hide", "ids: sketches, datum planes, axes, points (a part: body.hide)", "feature.hide ids=f1,f7"},
+    {"feature.show", "ids", "feature.show ids=f1"},
+    {"feature.move", "id before=f3 | end=true [folder=Ribs]: its place in the tree", "feature.move id=f9 before=f3"},
+    {"rollback.set", "before=f5 | end=true: the rollback bar", "rollback.set before=f5"},
+    {"folder.new", "ids (a run of the tree) name", "folder.new ids=f3,f4 name=Ribs"},
+    {"folder.rename", "name to", "folder.rename name=Ribs to=Webs"},
+    {"folder.suppress", "name [on=false]: every feature in it", "folder.suppress name=Ribs"},
+    {"folder.remove", "name: its features stay", "folder.remove name=Ribs"},
+    {"param.rename", "name to: every formula follows", "param.rename name=Wall to=WallT"},
+    {"param.key", "name [on=false]: a key parameter leads the inspector", "param.key name=Wall"},
+    {"param.delete_unused", "every parameter nothing uses", "param.delete_unused"},
+    {"config.add", "name: a new configuration, made active", "config.add name=Short"},
+    {"config.use", "name (none: the default)", "config.use name=Short"},
+    {"config.rename", "name to", "config.rename name=Short to=Compact"},
+    {"config.suppress", "id [on=false]: in the active configuration only", "config.suppress id=f5"},
+    {"config.table", "text: the design table's rows, ; between them (its first row names the columns)",
+     "config.table text=Configuration,Wall;Thin,2 mm"},
+    {"design.units", "units=mm|cm|m|in (a design with no feature yet)", "design.units units=in"},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSpellings = {{
+    {"body.color", "body.colour"},
+    {"face.color", "face.colour"},
+    {"feature.color", "feature.colour"},
+    {"body.unhide", "body.show"},
+}};
+
+constexpr std::array<Usage, 14> kViewWords = {{
+    {"planes", "on|off: hide or show the origin planes (Top, Front, Right)", "view planes off"},
+    {"plane", "Top|Front|Right on|off: hide or show one origin plane", "view plane Top off"},
+    {"style", "shaded-edges|shaded|hidden-lines|wireframe: the display style", "view style wireframe"},
+    {"orient", "front|back|left|right|top|bottom|iso|home|previous: the view direction, fitted", "view orient iso"},
+    {"fit", "fit everything shown in the view", "view fit"},
+    {"zoom", "in|out", "view zoom in"},
+    {"turn", "<degrees around> <degrees up>: orbit the view", "view turn 30 0"},
+    {"pan", "<x> <y>: move the view across (points on screen)", "view pan 100 0"},
+    {"normal", "<flat face r7>: look straight at it", "view normal r7"},
+    {"projection", "perspective|orthographic", "view projection perspective"},
+    {"section", "Top|Front|Right|<flat face r7> [offset mm] | off: the user's section view", "view section Front 10"},
+    {"colour-by-part", "on|off: one colour each part, to tell them apart", "view colour-by-part on"},
+    {"badges", "selection|always|never: an assembly's motion badges", "view badges always"},
+    {"panels", "toolbar|navigator|inspector on|off, model|notes, or theme light|dark|system",
+     "view panels navigator off"},
+}};
+
+}  // namespace
+
+std::span<const Usage> verbs() { return kVerbs; }
+
+std::string_view verb_named(std::string_view word) {
+  for (const auto& [spelling, verb] : kSpellings)
+    if (spelling == word) return verb;
+  return word;
+}
+
+bool runs(std::string_view verb) {
+  const std::string_view named = verb_named(verb);
+  return std::ranges::any_of(kVerbs, [&](const Usage& row) { return row.call == named; });
+}
+
+std::span<const Usage> view_words() { return kViewWords; }
+
+}  // namespace tarnel_fe::state::agent_look
