@@ -13,6 +13,7 @@
 #include "support/chrome_rig.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/toolbar.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
@@ -97,6 +98,8 @@ struct FrameRig {
   tarnel_fe::layout::Bench bench;
   tarnel_fe::keys::Gui gui;
   std::optional<Rect> pop;
+  // Draws the toolbar in its strip before the navigator.
+  bool toolbar = false;
 
   explicit FrameRig(float w) : width(w), kit(w, 900), bench(tarnel_fe::layout::bench({0, 0, w, 900}, {})) {
     app.labs = true;
@@ -113,6 +116,7 @@ struct FrameRig {
     frame = {};
     kit.frame(x, y, down, [&] {
       tarnel_fe::app::Cx cx{frame, app, bench, vr::palette_of(false), painter, false};
+      if (toolbar) tarnel_fe::chrome::toolbar::show(*kit.ctx, bench.top_bar, cx, gui);
       nv::show(*kit.ctx, area(), cx, gui);
       if (pop) {
         ImGui::SetNextWindowPos({pop->x0, pop->y0});
@@ -204,11 +208,17 @@ TEST(NavigatorFrame, APopUpOverTheViewportKeepsTheDrawerAPressOnTheViewportClose
   out = rig.click(900, 600);
   EXPECT_TRUE(has(out, nav(NA::SetDrawerOpen{false})));
   EXPECT_TRUE(has(out, nav(NA::Unfocus{})));
-  // The toolbar's navigator toggle decides for itself.
-  rig.gui.memory.set(nv::kToolbarNavigator, tarnel_fe::keys::Mark{tarnel_fe::keys::Rect{880, 580, 920, 620}});
-  out = rig.click(900, 600);
+  // The toolbar's navigator toggle decides for itself: a press on it toggles, the press rule keeps off.
+  rig.toolbar = true;
+  rig.frame_at(0, 0, false);
+  std::optional<Rect> toggle;
+  for (const auto& c : tarnel_fe::chrome::toolbar::painted(*rig.kit.ctx))
+    if (c.name == "navigator") toggle = c.rect;
+  ASSERT_TRUE(toggle.has_value());
+  out = rig.click((toggle->x0 + toggle->x1) / 2, (toggle->y0 + toggle->y1) / 2);
   EXPECT_FALSE(has(out, nav(NA::SetDrawerOpen{false})));
   EXPECT_TRUE(has(out, nav(NA::Unfocus{})));
+  EXPECT_TRUE(has(out, ac::Action{ac::ToggleNavigator{}}));
 }
 
 // ---- the Notes page ----

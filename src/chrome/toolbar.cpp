@@ -293,7 +293,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
 
   // 2. Navigator toggle.
   {
-    const bool shown = app.ui.narrow ? app.navigator_drawer : app.ui.navigator_shown;
+    const bool shown = app.ui.narrow ? app.nav_state.drawer_open : app.ui.navigator_shown;
     const controls::Response r = controls::tool_button(painter, at.navigator, "nav-toggle", "t-sidebar-left", false, p);
     status::tooltip::show(r, {shown ? "Hide Navigator" : "Show Navigator", "", std::string(NAV_KEY)}, p);
     if (r.clicked) queued.push_back(ac::ToggleNavigator{});

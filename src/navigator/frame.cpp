@@ -11,6 +11,7 @@
 
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/toolbar.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/navigator/notes.hpp"
@@ -190,10 +191,10 @@ void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gu
   // 4. Presses elsewhere.
   if (app.nav_state.drawer_open || app.nav_state.tree_focused) {
     if (const auto press = first_press()) {
+      // The toolbar's navigator toggle decides for itself.
       std::optional<layout::Rect> toggle;
-      if (const auto* mark = gui.memory.get(kToolbarNavigator)) {
-        if (const auto* r = std::get_if<keys::Rect>(mark)) toggle = layout::Rect{r->x0, r->y0, r->x1, r->y1};
-      }
+      for (const chrome::toolbar::Painted& c : chrome::toolbar::painted(ui))
+        if (c.name == "navigator") toggle = c.rect;
       const layout::Rect area{std::min(cx.bench.rail.x0, cx.bench.navigator.x0),
                               std::min(cx.bench.rail.y0, cx.bench.navigator.y0),
                               std::max(cx.bench.rail.x1, cx.bench.navigator.x1),

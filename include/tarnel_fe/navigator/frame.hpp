@@ -40,8 +40,6 @@ inline constexpr std::array<RailEntry, 3> RAIL{{
 }};
 
 inline constexpr float DRAWER_WIDTH = 256.0f;
-// Where the toolbar keeps the rectangle of its navigator toggle this frame, in the key router's memory.
-inline constexpr std::string_view kToolbarNavigator = "tn-toolbar-navigator";
 
 // The rail's entries as shown: their indices in `RAIL`, Model and Notes unless the labs gate hides them.
 struct Shown {
