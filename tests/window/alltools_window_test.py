@@ -20,6 +20,7 @@ BAR_TOP = w.CANVAS[3]
 BAR = (0, BAR_TOP, 1440, BAR_TOP + 52)
 # Above the bar, where the sheet grows from 12 points over it.
 SHEET = (12, 100, 1428, BAR_TOP - 12)
+SHEET_LEFT_OF_CARD = (12, 100, 1090, BAR_TOP - 12)
 TILE_X = 150
 
 
@@ -68,7 +69,8 @@ def all_tools():
     w.run(["xdotool", "key", "--window", str(wid), "Return"])
     armed = w.shoot(program, "alltools armed", unlike=calm, area=BAR, least=200)
     bar_moved = w.differing(calm, armed, BAR) or 0
-    left = w.differing(calm, armed, SHEET) or 0
+    # The armed command's form shows in the card at the canvas's right: the sheet's place left of it.
+    left = w.differing(calm, armed, SHEET_LEFT_OF_CARD) or 0
     ok = w.check(bar_moved > 200 and left * 10 < shown,
                  f"alltools: fil and Return close the sheet ({left} pixels left) and arm a tool on the bar ({bar_moved})")
 
