@@ -47,6 +47,8 @@ void BM_TerminalDockFrameFourSessions(benchmark::State& state) {
   {
     tmain::Desktop desktop{app::TnApp::launch(1), false};
     desktop.app.install(*shell->toolkit, {});
+    // The program's own panels and overlays, the dock among them.
+    tmain::install_overlays(desktop.app);
     auto& st = desktop.app.state;
     st.notices.clear();
     st.labs = true;
@@ -70,7 +72,8 @@ void BM_TerminalDockFrameFourSessions(benchmark::State& state) {
     for (int i = 0; i < 5; ++i) bench_window::one_frame(*shell, desktop);
     const auto& shown = *st.terms.sessions[st.terms.current].live;
     for (auto _ : state) bench_window::one_frame(*shell, desktop);
-    state.SetLabel(std::to_string(shown.size.cols) + " x " + std::to_string(shown.size.lines) + " cells");
+    state.SetLabel(std::to_string(shown.size.cols) + " x " + std::to_string(shown.size.lines) + " cells" +
+                   (st.terms.view != 0 ? "" : " (the dock drew no view)"));
   }
   tmain::close_shell(*shell);
 }
