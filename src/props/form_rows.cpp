@@ -323,12 +323,16 @@ std::string HoleSize::cut(const HoleSize& size, std::string_view type) {
   if (type == "Tapped") return std::string(size.name);
   const auto at = std::ranges::find(kHoleWords.begin(), kHoleWords.begin() + 4, type);
   const double d = size.diameters[at != kHoleWords.begin() + 4 ? static_cast<std::size_t>(at - kHoleWords.begin()) : 0];
+  return "\u2300" + length_text(d);
+}
+
+std::string length_text(double d) {
   std::uint32_t decimals = unit_decimals();
   if (d != 0 && std::isfinite(d) && std::abs(d) * std::pow(10.0, decimals) < 0.5) {
     const double wanted = std::min(1 - std::floor(std::log10(std::abs(d))), 12.0);
     decimals = std::max(decimals, static_cast<std::uint32_t>(wanted));
   }
-  return "\u2300" + expr::trimmed(decimals, d);
+  return expr::trimmed(decimals, d);
 }
 
 // ---- the New sketch form ----
