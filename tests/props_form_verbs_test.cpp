@@ -1055,4 +1055,168 @@ TEST(FormHole, UpToWaitsForItsFaceAndPositionsAreTypeable) {
   EXPECT_EQ(as<Row::Kv>(fixed.sections[5].rows[1]).value, "set by its sketch's dimensions");
 }
 
+
+// ---- pattern, plane and mirror ----
+
+TEST(FormPattern, TheFallbackSpacingIsTwentyMillimetresRoundedInTheUnit) {
+  const std::vector<std::pair<fk::LengthUnit, double>> units = {{fk::LengthUnit::Millimeter, 20},
+                                                                 {fk::LengthUnit::Centimeter, 2},
+                                                                 {fk::LengthUnit::Meter, 0.02},
+                                                                 {fk::LengthUnit::Inch, 1}};
+  for (const auto& [unit, want] : units) {
+    const UnitIs in(unit);
+    Light d("Pattern");
+    EXPECT_DOUBLE_EQ(must<Row::Field>(d.panel(), "Spacing").spec.value, want);
+  }
+}
+
+TEST(FormPattern, TheFallbackTypeShapesTheRows) {
+  Light d("Pattern", {model::Feature::new_(model::FeatureKind::Extrude, "Extrude 1", {})});
+  Panel p = d.panel();
+  EXPECT_EQ(labels(section(p, "Pattern")),
+            (std::vector<std::string>{"Type", "Seed", "Along", "Count", "Spacing", "Direction"}));
+  EXPECT_EQ(must<Row::Field>(p, "Count").spec.value, 4);
+  EXPECT_TRUE(must<Row::Field>(p, "Count").spec.primary);
+  EXPECT_FALSE(must<Row::Well>(p, "Along").active);
+  EXPECT_FALSE(p.subject.hint.empty());
+  d.doc().selection = {Item{Item::Feature{0}}};
+  EXPECT_TRUE(must<Row::Well>(d.panel(), "Along").active);
+
+  d.mem.choices["cmd:type"] = 1;
+  p = d.panel();
+  EXPECT_EQ(labels(section(p, "Pattern")),
+            (std::vector<std::string>{"Type", "Seed", "Axis", "Count", "Total angle", "Direction"}));
+  EXPECT_EQ(must<Row::Field>(p, "Total angle").spec.value, 360);
+  d.mem.choices["cmd:type"] = 2;
+  EXPECT_EQ(labels(section(d.panel(), "Pattern")), (std::vector<std::string>{"Type", "Seed", "Count"}));
+  // A type index from another form's longer list.
+  d.mem.choices["cmd:type"] = 3;
+  p = d.panel();
+  EXPECT_EQ(must<Row::Menu>(p, "Type").shown, "");
+  EXPECT_EQ(labels(section(p, "Pattern")), (std::vector<std::string>{"Type", "Seed", "Count", "Direction"}));
+}
+
+TEST(FormPattern, WithTheEngineTheWellsFollowTheFillAndTheTypeReshapesTheSections) {
+  Box d;
+  d.arm("Pattern", {Item{Item::Feature{d.box.part.state.features.back().id}}});
+  ASSERT_TRUE(d.armed().inputs);
+  Panel p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Direction", "Pattern"}));
+  EXPECT_EQ(section(p, "Seed").count, 1u);
+  EXPECT_FALSE(must<Row::Well>(p, "Seed").active);
+  EXPECT_TRUE(must<Row::Well>(p, "Direction").active);
+  EXPECT_EQ(must<Row::Field>(p, "Count").spec.value, 3);
+  EXPECT_EQ(must<Row::Field>(p, "Spacing").spec.value, 20);
+  EXPECT_FALSE(must<Row::Check>(p, "Separate parts").on);
+  EXPECT_EQ(must<Row::Check>(p, "Separate parts").act, Act::app(ac::Action{ac::Choose{"separate", 1}}));
+
+  d.armed().choices.emplace_back("pattern", 1);
+  p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Axis", "Pattern"}));
+  EXPECT_EQ(must<Row::Field>(p, "Total angle").spec.value, 360);
+  EXPECT_EQ(find<Row::Field>(p, "Spacing"), nullptr);
+
+  d.armed().choices.emplace_back("pattern", 2);
+  p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Direction", "Direction 2", "Pattern"}));
+  EXPECT_EQ(must<Row::Field>(p, "Count 2").spec.value, 3);
+
+  // A grid asks for its second direction before its hint.
+  const Item seed{Item::Feature{d.box.part.state.features.back().id}};
+  d.arm("Pattern", {seed, d.box.top_edge(0)});
+  d.armed().choices.emplace_back("pattern", 2);
+  p = d.panel();
+  EXPECT_NE(p.subject.hint, "Type a count, or **\u23ce** Done");
+  EXPECT_TRUE(must<Row::Well>(p, "Direction 2").active);
+  d.armed().extra = d.box.top_edge(1);
+  p = d.panel();
+  EXPECT_EQ(must<Row::Well>(p, "Direction 2").chips.size(), 1u);
+  EXPECT_FALSE(must<Row::Well>(p, "Direction 2").active);
+  EXPECT_EQ(p.subject.hint, "Type a count, or **\u23ce** Done");
+
+  // Nothing picked: the seed well waits.
+  d.arm("Pattern");
+  p = d.panel();
+  EXPECT_TRUE(must<Row::Well>(p, "Seed").active);
+  EXPECT_FALSE(must<Row::Well>(p, "Direction").active);
+  EXPECT_EQ(section(p, "Seed").count, std::nullopt);
+}
+
+TEST(FormPlane, TheTypeFollowsThePicksWay) {
+  Box d;
+  d.arm("Plane", {d.box.top_face()});
+  ASSERT_TRUE(d.armed().inputs);
+  Panel p = d.panel();
+  EXPECT_EQ(must<Row::Kv>(p, "Type").value, "Offset");
+  EXPECT_EQ(must<Row::Field>(p, "Offset").spec.value, 20);
+  EXPECT_TRUE(must<Row::Field>(p, "Offset").spec.primary);
+  EXPECT_EQ(p.subject.hint, "Type an offset, click an edge, or **\u23ce** Done");
+
+  const Item bottom = command_support::face_item(
+      *d.box.part.face_ref(0, *d.box.face_where([](auto q) { return std::abs(q.z) < 1e-6; })));
+  d.arm("Plane", {d.box.top_face(), bottom});
+  p = d.panel();
+  EXPECT_EQ(must<Row::Kv>(p, "Type").value, "Midplane");
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Reference"}));
+  EXPECT_EQ(p.subject.hint, "**\u23ce** Done");
+}
+
+TEST(FormPlane, AnEdgeToTurnAboutMakesItAtAnAngle) {
+  Box d;
+  d.arm("Plane", {d.box.top_face()});
+  d.armed().extra = d.box.top_edge(0);
+  engine::command::Command c = *d.w->s.seams.command_engine->on_design(d.design(), d.armed());
+  ASSERT_TRUE(c.target);
+  const Panel p = d.panel();
+  EXPECT_EQ(must<Row::Kv>(p, "Type").value, "At an angle");
+  EXPECT_FALSE(has_section(p, "Offset"));
+  const auto& about = must<Row::Well>(p, "About");
+  ASSERT_EQ(about.chips.size(), 1u);
+  EXPECT_FALSE(about.chips[0].removable);
+  EXPECT_EQ(must<Row::Field>(p, "Angle").spec.value, 45);
+  EXPECT_EQ(p.subject.hint, "Type an angle, or **\u23ce** Done");
+}
+
+TEST(FormPlane, TheFallbackOffsetIsInTheUnitAndMidplaneCannotFlip) {
+  {
+    const UnitIs inch(fk::LengthUnit::Inch);
+    Light d("Plane");
+    EXPECT_DOUBLE_EQ(must<Row::Field>(d.panel(), "Offset").spec.value, 1);
+  }
+  Light d("Plane");
+  EXPECT_EQ(must<Row::Field>(d.panel(), "Offset").spec.value, 20);
+  d.mem.choices["cmd:type"] = 2;
+  const Panel p = d.panel();
+  EXPECT_EQ(labels(section(p, "Plane")), (std::vector<std::string>{"Type", "Reference", "Direction"}));
+  EXPECT_FALSE(must<Row::Button>(p, "Direction").enabled);
+  EXPECT_EQ(must<Row::Button>(p, "Direction").caption, "Flip");
+  d.doc().selection = {face_on(0, 4)};
+  d.mem.choices["cmd:type"] = 1;
+  EXPECT_EQ(must<Row::Field>(d.panel(), "Angle").spec.value, 45);
+  EXPECT_EQ(d.panel().subject.hint, "Type a value, or **\u23ce** Done");
+}
+
+TEST(FormMirror, TheSeedCountAndThePlaneWell) {
+  Light d("Mirror", {model::Feature::new_(model::FeatureKind::Sketch, "Sketch 1", {}),
+                     model::Feature::new_(model::FeatureKind::Extrude, "Extrude 1", {})});
+  Panel p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Mirror plane"}));
+  EXPECT_FALSE(must<Row::Well>(p, "Plane").active);
+  d.doc().selection = {Item{Item::Feature{0}}, Item{Item::Feature{1}}};
+  p = d.panel();
+  EXPECT_EQ(section(p, "Seed").count, 2u);
+  EXPECT_TRUE(must<Row::Well>(p, "Plane").active);
+
+  Box b;
+  b.arm("Mirror", {b.body()});
+  ASSERT_TRUE(b.armed().inputs);
+  p = b.panel();
+  EXPECT_EQ(section(p, "Seed").count, 1u);
+  EXPECT_TRUE(must<Row::Well>(p, "Plane").active);
+  b.arm("Mirror", {b.body(), b.box.top_face()});
+  p = b.panel();
+  EXPECT_EQ(as<Row::Well>(section(p, "Mirror plane").rows[0]).chips.size(), 1u);
+  EXPECT_EQ(p.subject.hint, "**\u23ce** Done, or pick another plane");
+}
+
 }  // namespace tarnel_fe::form_verbs_testing

@@ -517,9 +517,7 @@ using ombric_core::commands::NeedKind;
 using ombric_part::schema::PickType;
 
 bool seed_slot(const ombric_core::slots::Slot& slot) {
-  const auto& kind = slot.need.kind;
-  if (kind.tag == NeedKind::Tag::FeatureRow) return true;
-  return kind.tag == NeedKind::Tag::Pick && (kind.pick == PickType::Feature || kind.pick == PickType::Body);
+  return slot.need.kind.tag != NeedKind::Tag::Pick || slot.need.kind.pick != PickType::Direction;
 }
 bool not_seed(const ombric_core::slots::Slot& slot) { return !seed_slot(slot); }
 bool plane_slot(const ombric_core::slots::Slot& slot) {
@@ -575,7 +573,7 @@ Page Form::pattern(const Form& form) {
   std::string direction = "Direction";
   if (command != nullptr) {
     direction = std::string(
-        engine::command::well_of(*command, 0, PickType::Axis).first);
+        engine::command::well_of(*command, 0, PickType::Direction).first);
     if (direction.empty()) direction = kind == 1 ? "Axis" : "Direction";
   }
   const auto active = fill->active();
