@@ -123,6 +123,14 @@ Row named_popup(std::string label, std::span<const std::string_view> options, st
                       std::nullopt);
 }
 
+Row choice_check(std::string label, std::string_view key, bool on) {
+  Row::Check check;
+  check.act = Act::app(ac::Action{ac::Choose{std::string(key), on ? 0u : 1u}});
+  check.label = std::move(label);
+  check.on = on;
+  return Row{std::move(check)};
+}
+
 bool passes(const Form& form, Form::Test test, const Item& item) {
   const model::Model& model = form.doc.model;
   if (test == Form::Test::Face) {

@@ -512,7 +512,6 @@ namespace tarnel_fe::props::forms {
 
 namespace {
 
-namespace ac2 = state::action;
 using ombric_core::commands::NeedKind;
 using ombric_part::schema::PickType;
 
@@ -613,12 +612,7 @@ Page Form::pattern(const Form& form) {
   }
   rows.push_back(Opts::direction(form.opts, "Reverse", "Reverse", "Reversed", true));
   if (command != nullptr) {
-    const bool separate = command->choice("separate") == 1;
-    Row::Check check;
-    check.act = Act::app(ac2::Action{ac2::Choose{"separate", separate ? 0u : 1u}});
-    check.label = "Separate parts";
-    check.on = separate;
-    rows.push_back(Row{std::move(check)});
+    rows.push_back(choice_check("Separate parts", "separate", command->choice("separate") == 1));
   }
   page.sections.push_back(Section::new_("Pattern", std::move(rows)));
   if (complete && (!grid || command->target)) page.hint = "Type a count, or **\u23ce** Done";

@@ -303,12 +303,8 @@ Page revolve_page(const Form& form) {
 
   if (command != nullptr) {
     const bool thin = command->choice("revolve thin") == 1;
-    Row::Check check;
-    check.act = Act::app(ac::Action{ac::Choose{"revolve thin", thin ? 0u : 1u}});
-    check.label = "Thin wall";
-    check.on = thin;
     std::vector<Row> options;
-    options.push_back(Row{std::move(check)});
+    options.push_back(choice_check("Thin wall", "revolve thin", thin));
     if (thin) {
       options.push_back(value_row(form, "Wall", expr::Kind::Length, starting(2)));
       options.push_back(named_popup("Wall side", kWallSides, command->choice("wall side"), "wall side"));
