@@ -1003,6 +1003,15 @@ TEST(FormHole, TheDesignFormShowsTheTablesOfItsStandard) {
   EXPECT_FALSE(has_row(insert, "Depth"));
   EXPECT_FALSE(has_row(insert, "Bottom"));
 
+  // A recorded seat past the seats reads as a countersink; a seated hole offers its seat values.
+  d.command.options.push_back("Seat");
+  fm::Page seated = d.page({{"seat", 9}});
+  EXPECT_EQ(menu_of(seated, "Seat").shown, "Countersink");
+  EXPECT_TRUE(has_row(seated, "Seat \u2300"));
+  EXPECT_TRUE(has_row(seated, "Seat angle"));
+  EXPECT_TRUE(has_row(d.page({{"seat", 2}}), "Seat depth"));
+  d.command.options.clear();
+
   // A seat chosen while it is off: recorded, then switched on.
   const Act counterbore = menu_of(d.page(), "Seat").acts[2];
   const auto& each = std::get<Act::Each>(counterbore.what).acts;
