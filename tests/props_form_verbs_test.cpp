@@ -839,4 +839,393 @@ TEST(FormSchema, NoSchemaFormOrNoDesignGivesAnEmptyPage) {
   EXPECT_FALSE(none.hint);
 }
 
+
+// ---- hole ----
+
+std::vector<std::string> titles(const Panel& panel) {
+  std::vector<std::string> out;
+  for (const auto& s : panel.sections) out.push_back(s.title);
+  return out;
+}
+std::vector<std::string> titles(const fm::Page& page) {
+  std::vector<std::string> out;
+  for (const auto& s : page.sections) out.push_back(s.title);
+  return out;
+}
+std::string callout(const fm::Page& page) {
+  for (const auto& s : page.sections) {
+    if (s.title == "Callout preview") return as<Row::Text>(s.rows.at(0)).text;
+  }
+  return "none";
+}
+std::uint8_t hole_slot(std::string_view name) {
+  const auto* slot = fm::Opts::option(state::command::tool_bar("Hole"), name);
+  if (slot == nullptr) throw std::runtime_error("no Hole slot " + std::string(name));
+  return slot->slot;
+}
+const Row::Menu& menu_of(const fm::Page& page, std::string_view label) {
+  for (const auto& s : page.sections) {
+    for (const Row& row : s.rows) {
+      if (const auto* m = std::get_if<Row::Menu>(&row.kind); m != nullptr && m->label == label) return *m;
+    }
+  }
+  throw std::runtime_error("no menu " + std::string(label));
+}
+bool has_row(const fm::Page& page, std::string_view label) {
+  for (const auto& s : page.sections) {
+    for (const Row& row : s.rows) {
+      bool hit = false;
+      std::visit(
+          [&](const auto& k) {
+            using K = std::decay_t<decltype(k)>;
+            if constexpr (std::is_same_v<K, Row::Field>) hit = k.spec.label == label;
+            else if constexpr (std::is_same_v<K, Row::Kv>) hit = k.key == label;
+            else if constexpr (requires { k.label; }) hit = std::string_view(k.label) == label;
+          },
+          row.kind);
+      if (hit) return true;
+    }
+  }
+  return false;
+}
+
+TEST(FormHole, TheSimpleFormStartsAtAnM4ClearanceHoleTenDeep) {
+  Light d("Hole");
+  const Panel p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Placement", "Type", "Seat", "End", "Callout preview", "Positions"}));
+  EXPECT_EQ(must<Row::Menu>(p, "Type").shown, "Clearance");
+  EXPECT_EQ(must<Row::Menu>(p, "Size").shown, "M4 \u00b7 \u23004.5");
+  EXPECT_EQ(must<Row::Menu>(p, "Seat").shown, "None");
+  EXPECT_EQ(must<Row::Menu>(p, "End").shown, "Blind");
+  EXPECT_EQ(must<Row::Field>(p, "Depth").spec.value, 10);
+  EXPECT_EQ(as<Row::Text>(section(p, "Callout preview").rows[0]).text, "**\u23004.5 \u21a7 10**");
+  EXPECT_EQ(as<Row::Text>(section(p, "Positions").rows[0]).text, "Pick a face first, then click centres.");
+  d.doc().selection = {face_on(0, 4)};
+  EXPECT_EQ(d.panel().subject.hint, "Click centres, or type them in");
+}
+
+TEST(FormHole, TheSimpleCalloutFollowsSeatEndAndType) {
+  struct Case {
+    std::uint64_t seat;  // stored "cmd:seat"; 0: seat off
+    bool through;
+    std::uint64_t type;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {2, false, 1, "**\u23004.5 \u21a7 10 \u2334 \u23008 \u21a7 4.4**"},
+      {1, false, 1, "**\u23004.5 \u21a7 10 \u2335 \u23009 \u00d7 90\u00b0**"},
+      // A stored seat past the seats reads as a countersink.
+      {7, false, 1, "**\u23004.5 \u21a7 10 \u2335 \u23009 \u00d7 90\u00b0**"},
+      {0, true, 1, "**\u23004.5 THRU**"},
+      {0, false, 2, "**M4\u00d70.7 \u21a7 10**"},
+  };
+  for (const Case& c : cases) {
+    Light d("Hole");
+    if (c.seat != 0) {
+      d.armed().options.push_back(hole_slot("Seat"));
+      d.mem.choices["cmd:seat"] = c.seat;
+    }
+    if (c.through) d.armed().options.push_back(hole_slot("Through all"));
+    d.mem.choices["cmd:type"] = c.type;
+    const fm::Page page = d.with([](const fm::Form& f) { return fm::Form::simple_hole(f); });
+    EXPECT_EQ(callout(page), c.want) << c.seat << " " << c.through << " " << c.type;
+    EXPECT_EQ(has_row(page, "Depth"), !c.through);
+    EXPECT_EQ(menu_of(page, "Seat").shown, c.seat == 0 ? "None" : c.seat == 2 ? "Counterbore" : "Countersink");
+  }
+}
+
+TEST(FormHole, TappedSizesAreThreadsAndASeatChoiceSwitchesTheSeatOnInOneUse) {
+  Light d("Hole");
+  d.mem.choices["cmd:type"] = 2;
+  d.mem.choices["cmd:size"] = 9;  // clamped to the last size
+  Panel p = d.panel();
+  EXPECT_EQ(must<Row::Menu>(p, "Size").options,
+            (std::vector<std::string>{"M3\u00d70.5", "M4\u00d70.7", "M5\u00d70.8", "M6\u00d71"}));
+  EXPECT_EQ(must<Row::Menu>(p, "Size").shown, "M6\u00d71");
+
+  const Act off = must<Row::Menu>(p, "Seat").acts[1];
+  EXPECT_EQ(off, (Act{Act::Each{{presses({ac::PressSlot{hole_slot("Seat")}}), Act{Act::Choose{"cmd:seat", 1}}}}}));
+  EXPECT_EQ(must<Row::Menu>(p, "Seat").acts[0], Act{});
+  d.armed().options.push_back(hole_slot("Seat"));
+  p = d.panel();
+  EXPECT_EQ(must<Row::Menu>(p, "Seat").acts[2], (Act{Act::Choose{"cmd:seat", 2}}));
+  EXPECT_EQ(must<Row::Menu>(p, "Seat").acts[0], presses({ac::PressSlot{hole_slot("Seat")}}));
+}
+
+// The Hole armed on the box's top face through the dispatcher, and its command as the engine reads it.
+struct HoleDesk : Box {
+  engine::command::Command command;
+  HoleDesk() {
+    arm("Hole", {box.top_face()});
+    auto made = w->s.seams.command_engine->on_design(design(), armed());
+    if (!made) throw std::runtime_error("no hole command");
+    command = std::move(*made);
+  }
+  fm::Page page(std::vector<std::pair<std::string, std::uint64_t>> choices = {}) {
+    engine::command::Command c = command;
+    for (auto& choice : choices) c.choices.push_back(std::move(choice));
+    return with([&](const fm::Form& f) { return fm::Form::design_hole(f, c); });
+  }
+};
+
+TEST(FormHole, TheDesignFormShowsTheTablesOfItsStandard) {
+  HoleDesk d;
+  const Panel p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Placement", "Type", "Seat", "End", "Callout preview", "Positions"}));
+  EXPECT_EQ(must<Row::Menu>(p, "Type").shown, "Clearance");
+  EXPECT_TRUE(find<Row::Menu>(p, "Fit") != nullptr);
+  EXPECT_TRUE(must<Row::Menu>(p, "Fit").shown.starts_with("Normal \u00b7 \u2300")) << must<Row::Menu>(p, "Fit").shown;
+  EXPECT_TRUE(must<Row::Menu>(p, "Fit").shown.ends_with(" mm"));
+
+  // Simple: a diameter instead of standard and size.
+  fm::Page simple = d.page({{"type", 0}});
+  EXPECT_FALSE(has_row(simple, "Standard"));
+  EXPECT_FALSE(has_row(simple, "Size"));
+  ASSERT_TRUE(has_row(simple, "Diameter"));
+  for (const auto& row : simple.sections[1].rows) {
+    if (const auto* f = std::get_if<Row::Field>(&row.kind)) {
+      EXPECT_TRUE(f->spec.primary);
+    }
+  }
+
+  // ANSI inch: three types, a countersink refused.
+  fm::Page ansi = d.page({{"standard", 1}, {"type", 1}});
+  EXPECT_EQ(menu_of(ansi, "Type").options.size(), 3u);
+  EXPECT_EQ(menu_of(ansi, "Seat").acts[1],
+            Act::app(ac::Action{ac::Refuse{"Hole \u00b7 The ANSI inch table has no countersinks \u00b7 choose "
+                                           "Counterbore, or ISO metric"}}));
+  EXPECT_EQ(menu_of(d.page({{"standard", 1}, {"type", 3}}), "Type").shown, "");
+
+  // Insert: no seat control, no depth.
+  fm::Page insert = d.page({{"type", 3}});
+  EXPECT_EQ(as<Row::Kv>(insert.sections[3].rows[0]).value, "Blind \u00b7 as deep as the insert, and 1 mm more");
+  EXPECT_EQ(as<Row::Kv>(insert.sections[2].rows[0]).value, "None \u00b7 Only a clearance hole takes a seat");
+  EXPECT_FALSE(has_row(insert, "Depth"));
+  EXPECT_FALSE(has_row(insert, "Bottom"));
+
+  // A recorded seat past the seats reads as a countersink; a seated hole offers its seat values.
+  d.command.options.push_back("Seat");
+  fm::Page seated = d.page({{"seat", 9}});
+  EXPECT_EQ(menu_of(seated, "Seat").shown, "Countersink");
+  EXPECT_TRUE(has_row(seated, "Seat \u2300"));
+  EXPECT_TRUE(has_row(seated, "Seat angle"));
+  EXPECT_TRUE(has_row(d.page({{"seat", 2}}), "Seat depth"));
+  d.command.options.clear();
+
+  // A seat chosen while it is off: recorded, then switched on.
+  const Act counterbore = menu_of(d.page(), "Seat").acts[2];
+  const auto& each = std::get<Act::Each>(counterbore.what).acts;
+  ASSERT_EQ(each.size(), 2u);
+  EXPECT_EQ(each[0], Act::app(ac::Action{ac::Choose{"seat", 2}}));
+}
+
+TEST(FormHole, UpToWaitsForItsFaceAndPositionsAreTypeable) {
+  HoleDesk d;
+  d.command.options.push_back("Up to\u2026");
+  fm::Page up = d.page();
+  const Row::Menu& end = menu_of(up, "End");
+  (void)end;
+  bool well = false;
+  for (const Row& row : up.sections[3].rows) {
+    if (const auto* w = std::get_if<Row::Well>(&row.kind); w != nullptr && w->label == "Up to") {
+      well = true;
+      EXPECT_TRUE(w->active);
+      EXPECT_TRUE(w->chips.empty());
+    }
+  }
+  EXPECT_TRUE(well);
+  EXPECT_FALSE(has_row(up, "Depth"));
+  EXPECT_EQ(callout(up), "Each hole as deep as it runs to the face clicked");
+
+  d.command.options.clear();
+  d.command.places = {{1, 2}, {3, 4}};
+  d.command.place_points = {std::nullopt, std::nullopt};
+  fm::Page two = d.page();
+  std::vector<std::string> rows;
+  std::vector<std::string> keys;
+  for (const Row& row : two.sections[5].rows) {
+    if (const auto* f = std::get_if<Row::Field>(&row.kind)) {
+      rows.push_back(f->spec.label);
+      keys.push_back(f->spec.key);
+    }
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"1 \u00b7 X", "1 \u00b7 Y", "2 \u00b7 X", "2 \u00b7 Y"}));
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys[0], "place:Place { hole: 0, axis: 0 }");
+  const auto& holes = as<Row::Well>(two.sections[5].rows[0]);
+  EXPECT_EQ(holes.chips.size(), 2u);
+  EXPECT_EQ(holes.removes[1], Act::app(ac::Action{ac::RemoveHole{1}}));
+  EXPECT_EQ(two.hint, "Click for another, or type its place in Positions");
+
+  d.command.places = {{1, 2}};
+  d.command.place_points = {engine::command::PlacePoint{0, 0, 0}};
+  const fm::Page fixed = d.page();
+  ASSERT_EQ(fixed.sections[5].rows.size(), 2u);
+  EXPECT_EQ(as<Row::Kv>(fixed.sections[5].rows[1]).value, "set by its sketch's dimensions");
+}
+
+
+// ---- pattern, plane and mirror ----
+
+TEST(FormPattern, TheFallbackSpacingIsTwentyMillimetresRoundedInTheUnit) {
+  const std::vector<std::pair<fk::LengthUnit, double>> units = {{fk::LengthUnit::Millimeter, 20},
+                                                                 {fk::LengthUnit::Centimeter, 2},
+                                                                 {fk::LengthUnit::Meter, 0.02},
+                                                                 {fk::LengthUnit::Inch, 1}};
+  for (const auto& [unit, want] : units) {
+    const UnitIs in(unit);
+    Light d("Pattern");
+    EXPECT_DOUBLE_EQ(must<Row::Field>(d.panel(), "Spacing").spec.value, want);
+  }
+}
+
+TEST(FormPattern, TheFallbackTypeShapesTheRows) {
+  Light d("Pattern", {model::Feature::new_(model::FeatureKind::Extrude, "Extrude 1", {})});
+  Panel p = d.panel();
+  EXPECT_EQ(labels(section(p, "Pattern")),
+            (std::vector<std::string>{"Type", "Seed", "Along", "Count", "Spacing", "Direction"}));
+  EXPECT_EQ(must<Row::Field>(p, "Count").spec.value, 4);
+  EXPECT_TRUE(must<Row::Field>(p, "Count").spec.primary);
+  EXPECT_FALSE(must<Row::Well>(p, "Along").active);
+  EXPECT_FALSE(p.subject.hint.empty());
+  d.doc().selection = {Item{Item::Feature{0}}};
+  EXPECT_TRUE(must<Row::Well>(d.panel(), "Along").active);
+
+  d.mem.choices["cmd:type"] = 1;
+  p = d.panel();
+  EXPECT_EQ(labels(section(p, "Pattern")),
+            (std::vector<std::string>{"Type", "Seed", "Axis", "Count", "Total angle", "Direction"}));
+  EXPECT_EQ(must<Row::Field>(p, "Total angle").spec.value, 360);
+  d.mem.choices["cmd:type"] = 2;
+  EXPECT_EQ(labels(section(d.panel(), "Pattern")), (std::vector<std::string>{"Type", "Seed", "Count"}));
+  // A type index from another form's longer list.
+  d.mem.choices["cmd:type"] = 3;
+  p = d.panel();
+  EXPECT_EQ(must<Row::Menu>(p, "Type").shown, "");
+  EXPECT_EQ(labels(section(p, "Pattern")), (std::vector<std::string>{"Type", "Seed", "Count", "Direction"}));
+}
+
+TEST(FormPattern, WithTheEngineTheWellsFollowTheFillAndTheTypeReshapesTheSections) {
+  Box d;
+  d.arm("Pattern", {Item{Item::Feature{d.box.part.state.features.back().id}}});
+  ASSERT_TRUE(d.armed().inputs);
+  Panel p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Direction", "Pattern"}));
+  EXPECT_EQ(section(p, "Seed").count, 1u);
+  EXPECT_FALSE(must<Row::Well>(p, "Seed").active);
+  EXPECT_TRUE(must<Row::Well>(p, "Direction").active);
+  EXPECT_EQ(must<Row::Field>(p, "Count").spec.value, 3);
+  EXPECT_EQ(must<Row::Field>(p, "Spacing").spec.value, 20);
+  EXPECT_FALSE(must<Row::Check>(p, "Separate parts").on);
+  EXPECT_EQ(must<Row::Check>(p, "Separate parts").act, Act::app(ac::Action{ac::Choose{"separate", 1}}));
+
+  d.armed().choices.emplace_back("pattern", 1);
+  p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Axis", "Pattern"}));
+  EXPECT_EQ(must<Row::Field>(p, "Total angle").spec.value, 360);
+  EXPECT_EQ(find<Row::Field>(p, "Spacing"), nullptr);
+
+  d.armed().choices.emplace_back("pattern", 2);
+  p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Direction", "Direction 2", "Pattern"}));
+  EXPECT_EQ(must<Row::Field>(p, "Count 2").spec.value, 3);
+
+  // A grid asks for its second direction before its hint.
+  const Item seed{Item::Feature{d.box.part.state.features.back().id}};
+  d.arm("Pattern", {seed, d.box.top_edge(0)});
+  d.armed().choices.emplace_back("pattern", 2);
+  p = d.panel();
+  EXPECT_NE(p.subject.hint, "Type a count, or **\u23ce** Done");
+  EXPECT_TRUE(must<Row::Well>(p, "Direction 2").active);
+  d.armed().extra = d.box.top_edge(1);
+  p = d.panel();
+  EXPECT_EQ(must<Row::Well>(p, "Direction 2").chips.size(), 1u);
+  EXPECT_FALSE(must<Row::Well>(p, "Direction 2").active);
+  EXPECT_EQ(p.subject.hint, "Type a count, or **\u23ce** Done");
+
+  // Nothing picked: the seed well waits.
+  d.arm("Pattern");
+  p = d.panel();
+  EXPECT_TRUE(must<Row::Well>(p, "Seed").active);
+  EXPECT_FALSE(must<Row::Well>(p, "Direction").active);
+  EXPECT_EQ(section(p, "Seed").count, std::nullopt);
+}
+
+TEST(FormPlane, TheTypeFollowsThePicksWay) {
+  Box d;
+  d.arm("Plane", {d.box.top_face()});
+  ASSERT_TRUE(d.armed().inputs);
+  Panel p = d.panel();
+  EXPECT_EQ(must<Row::Kv>(p, "Type").value, "Offset");
+  EXPECT_EQ(must<Row::Field>(p, "Offset").spec.value, 20);
+  EXPECT_TRUE(must<Row::Field>(p, "Offset").spec.primary);
+  EXPECT_EQ(p.subject.hint, "Type an offset, click an edge, or **\u23ce** Done");
+
+  const Item bottom = command_support::face_item(
+      *d.box.part.face_ref(0, *d.box.face_where([](auto q) { return std::abs(q.z) < 1e-6; })));
+  d.arm("Plane", {d.box.top_face(), bottom});
+  p = d.panel();
+  EXPECT_EQ(must<Row::Kv>(p, "Type").value, "Midplane");
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Reference"}));
+  EXPECT_EQ(p.subject.hint, "**\u23ce** Done");
+}
+
+TEST(FormPlane, AnEdgeToTurnAboutMakesItAtAnAngle) {
+  Box d;
+  d.arm("Plane", {d.box.top_face()});
+  d.armed().extra = d.box.top_edge(0);
+  engine::command::Command c = *d.w->s.seams.command_engine->on_design(d.design(), d.armed());
+  ASSERT_TRUE(c.target);
+  const Panel p = d.panel();
+  EXPECT_EQ(must<Row::Kv>(p, "Type").value, "At an angle");
+  EXPECT_FALSE(has_section(p, "Offset"));
+  const auto& about = must<Row::Well>(p, "About");
+  ASSERT_EQ(about.chips.size(), 1u);
+  EXPECT_FALSE(about.chips[0].removable);
+  EXPECT_EQ(must<Row::Field>(p, "Angle").spec.value, 45);
+  EXPECT_EQ(p.subject.hint, "Type an angle, or **\u23ce** Done");
+}
+
+TEST(FormPlane, TheFallbackOffsetIsInTheUnitAndMidplaneCannotFlip) {
+  {
+    const UnitIs inch(fk::LengthUnit::Inch);
+    Light d("Plane");
+    EXPECT_DOUBLE_EQ(must<Row::Field>(d.panel(), "Offset").spec.value, 1);
+  }
+  Light d("Plane");
+  EXPECT_EQ(must<Row::Field>(d.panel(), "Offset").spec.value, 20);
+  d.mem.choices["cmd:type"] = 2;
+  const Panel p = d.panel();
+  EXPECT_EQ(labels(section(p, "Plane")), (std::vector<std::string>{"Type", "Reference", "Direction"}));
+  EXPECT_FALSE(must<Row::Button>(p, "Direction").enabled);
+  EXPECT_EQ(must<Row::Button>(p, "Direction").caption, "Flip");
+  d.doc().selection = {face_on(0, 4)};
+  d.mem.choices["cmd:type"] = 1;
+  EXPECT_EQ(must<Row::Field>(d.panel(), "Angle").spec.value, 45);
+  EXPECT_EQ(d.panel().subject.hint, "Type a value, or **\u23ce** Done");
+}
+
+TEST(FormMirror, TheSeedCountAndThePlaneWell) {
+  Light d("Mirror", {model::Feature::new_(model::FeatureKind::Sketch, "Sketch 1", {}),
+                     model::Feature::new_(model::FeatureKind::Extrude, "Extrude 1", {})});
+  Panel p = d.panel();
+  EXPECT_EQ(titles(p), (std::vector<std::string>{"Seed", "Mirror plane"}));
+  EXPECT_FALSE(must<Row::Well>(p, "Plane").active);
+  d.doc().selection = {Item{Item::Feature{0}}, Item{Item::Feature{1}}};
+  p = d.panel();
+  EXPECT_EQ(section(p, "Seed").count, 2u);
+  EXPECT_TRUE(must<Row::Well>(p, "Plane").active);
+
+  Box b;
+  b.arm("Mirror", {b.body()});
+  ASSERT_TRUE(b.armed().inputs);
+  p = b.panel();
+  EXPECT_EQ(section(p, "Seed").count, 1u);
+  EXPECT_TRUE(must<Row::Well>(p, "Plane").active);
+  b.arm("Mirror", {b.body(), b.box.top_face()});
+  p = b.panel();
+  EXPECT_EQ(as<Row::Well>(section(p, "Mirror plane").rows[0]).chips.size(), 1u);
+  EXPECT_EQ(p.subject.hint, "**\u23ce** Done, or pick another plane");
+}
+
 }  // namespace tarnel_fe::form_verbs_testing

@@ -35,6 +35,10 @@ std::vector<Item> slot_items(const ombric_core::slots::Fill& fill, bool (*skip)(
 double starting(double mm);
 // The value row of the command's value `name`.
 Row value_row(const Form& form, std::string_view name, expr::Kind kind, double fallback, bool primary = false);
+// The number in the length unit's decimals, more for a small one.
+std::string length_text(double value);
+// A check that flips the command's choice `key` between 0 and 1.
+Row choice_check(std::string label, std::string_view key, bool on);
 // A choice popup over all the options, with no keycap.
 Row named_popup(std::string label, std::span<const std::string_view> options, std::uint64_t current,
                 std::string_view key);

@@ -123,6 +123,14 @@ Row named_popup(std::string label, std::span<const std::string_view> options, st
                       std::nullopt);
 }
 
+Row choice_check(std::string label, std::string_view key, bool on) {
+  Row::Check check;
+  check.act = Act::app(ac::Action{ac::Choose{std::string(key), on ? 0u : 1u}});
+  check.label = std::move(label);
+  check.on = on;
+  return Row{std::move(check)};
+}
+
 bool passes(const Form& form, Form::Test test, const Item& item) {
   const model::Model& model = form.doc.model;
   if (test == Form::Test::Face) {
@@ -323,12 +331,16 @@ std::string HoleSize::cut(const HoleSize& size, std::string_view type) {
   if (type == "Tapped") return std::string(size.name);
   const auto at = std::ranges::find(kHoleWords.begin(), kHoleWords.begin() + 4, type);
   const double d = size.diameters[at != kHoleWords.begin() + 4 ? static_cast<std::size_t>(at - kHoleWords.begin()) : 0];
+  return "\u2300" + length_text(d);
+}
+
+std::string length_text(double d) {
   std::uint32_t decimals = unit_decimals();
   if (d != 0 && std::isfinite(d) && std::abs(d) * std::pow(10.0, decimals) < 0.5) {
     const double wanted = std::min(1 - std::floor(std::log10(std::abs(d))), 12.0);
     decimals = std::max(decimals, static_cast<std::uint32_t>(wanted));
   }
-  return "\u2300" + expr::trimmed(decimals, d);
+  return expr::trimmed(decimals, d);
 }
 
 // ---- the New sketch form ----

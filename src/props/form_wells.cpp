@@ -505,3 +505,197 @@ Page Form::schema(const Form& form, const ombric_core::form::Form& core) {
 }
 
 }  // namespace tarnel_fe::props::forms
+
+// ---- pattern, plane and mirror ----
+
+namespace tarnel_fe::props::forms {
+
+namespace {
+
+using ombric_core::commands::NeedKind;
+using ombric_part::schema::PickType;
+
+bool seed_slot(const ombric_core::slots::Slot& slot) {
+  return slot.need.kind.tag != NeedKind::Tag::Pick || slot.need.kind.pick != PickType::Direction;
+}
+bool not_seed(const ombric_core::slots::Slot& slot) { return !seed_slot(slot); }
+bool plane_slot(const ombric_core::slots::Slot& slot) {
+  return slot.need.kind.tag == NeedKind::Tag::Plane ||
+         (slot.need.kind.tag == NeedKind::Tag::Pick && slot.need.kind.pick == PickType::Plane);
+}
+bool not_plane(const ombric_core::slots::Slot& slot) { return !plane_slot(slot); }
+
+// The value row of the name: typed, else what the reopened feature holds, else the default.
+Row held_row(const Form& form, std::string_view name, expr::Kind kind, double fallback, bool primary = false) {
+  if (form.design != nullptr && form.armed.feature) {
+    const auto& state = form.design->part().state;
+    if (const auto at = state.find(*form.armed.feature)) {
+      if (const auto got = engine::command::built(state.features[*at].kind, name)) fallback = *got;
+    }
+  }
+  return value_row(form, name, kind, fallback, primary);
+}
+
+void set_active(Row& row, bool active) { std::get<Row::Well>(row.kind).active = active; }
+
+}  // namespace
+
+Page Form::pattern(const Form& form) {
+  Page page;
+  const ombric_core::slots::Fill* fill = form.armed.inputs.get();
+  const engine::command::Command* command = form.command.get();
+  if (fill == nullptr) {
+    static constexpr std::array<std::string_view, 3> kTypes = {"Linear", "Circular", "Follow holes"};
+    const std::uint64_t t = Opts::local(form.mem, "type", 0);
+    std::vector<Row> rows;
+    rows.push_back(Opts::local_popup(form.mem, kTypes, 0, KeyHint{"P", std::nullopt}));
+    rows.push_back(Form::well_of(form, Seed{edited_item(form)}));
+    if (t == 0 || t == 1) {
+      Row::Well w;
+      w.label = t == 0 ? "Along" : "Axis";
+      if (t == 0) {
+        w.hints = {"Edge or axis"};
+      } else {
+        w.hints = {"Axis or round edge", "Axis or edge"};
+      }
+      w.active = Form::has(form, Test::FeatureOrBody);
+      rows.push_back(Row{std::move(w)});
+    }
+    rows.push_back(value_row(form, "Count", expr::Kind::Count, 4, true));
+    if (t == 1) rows.push_back(value_row(form, "Total angle", expr::Kind::Angle, 360));
+    if (t == 0) rows.push_back(value_row(form, "Spacing", expr::Kind::Length, starting(20)));
+    if (t != 2) rows.push_back(Opts::direction(form.opts, "Reverse", "Reverse", "Reversed", true));
+    page.sections.push_back(Section::new_("Pattern", std::move(rows)));
+    return page;
+  }
+  const std::uint64_t kind = command != nullptr ? command->choice("pattern") : 0;
+  std::string direction = "Direction";
+  if (command != nullptr) {
+    direction = std::string(
+        engine::command::well_of(*command, 0, PickType::Direction).first);
+    if (direction.empty()) direction = kind == 1 ? "Axis" : "Direction";
+  }
+  const auto active = fill->active();
+  Row seed = Form::well_of(form, "Seed", {"Features or bodies", "Features"}, slot_items(*fill, not_seed));
+  set_active(seed, active && seed_slot(fill->slots[*active]));
+  Row along = Form::well_of(form, direction, {"Edge, face or axis", "Edge or axis"}, slot_items(*fill, seed_slot));
+  set_active(along, active && !seed_slot(fill->slots[*active]));
+  Section seeds = picks("Seed", std::move(seed));
+  if (seeds.count == 0) seeds.count.reset();
+  page.sections.push_back(std::move(seeds));
+  Section dir = picks(direction, std::move(along));
+  dir.count.reset();
+  page.sections.push_back(std::move(dir));
+  const bool complete = within_bounds(*fill);
+  const bool grid = kind == 2 && command != nullptr;
+  if (grid) {
+    Row::Well second;
+    second.label = "Direction 2";
+    second.chips = Form::extra_chips(form, command->target);
+    for (auto& chip : second.chips) chip.removable = false;
+    second.hints = {"Edge, face or axis", "Edge or axis"};
+    second.active = complete && !command->target;
+    std::vector<Row> rows;
+    rows.push_back(Row{std::move(second)});
+    rows.push_back(held_row(form, "Count 2", expr::Kind::Count, 3));
+    rows.push_back(held_row(form, "Spacing 2", expr::Kind::Length, starting(20)));
+    page.sections.push_back(Section::new_("Direction 2", std::move(rows)));
+  }
+  std::vector<Row> rows;
+  static constexpr std::array<std::string_view, 3> kKinds = {"Line", "Circular", "Grid"};
+  rows.push_back(named_popup("Type", kKinds, kind, "pattern"));
+  rows.push_back(held_row(form, "Count", expr::Kind::Count, 3, true));
+  if (kind == 1) {
+    rows.push_back(held_row(form, "Total angle", expr::Kind::Angle, 360));
+  } else {
+    rows.push_back(held_row(form, "Spacing", expr::Kind::Length, starting(20)));
+  }
+  rows.push_back(Opts::direction(form.opts, "Reverse", "Reverse", "Reversed", true));
+  if (command != nullptr) {
+    rows.push_back(choice_check("Separate parts", "separate", command->choice("separate") == 1));
+  }
+  page.sections.push_back(Section::new_("Pattern", std::move(rows)));
+  if (complete && (!grid || command->target)) page.hint = "Type a count, or **\u23ce** Done";
+  return page;
+}
+
+Page Form::plane(const Form& form) {
+  Page page;
+  const ombric_core::slots::Fill* fill = form.armed.inputs.get();
+  if (fill == nullptr) {
+    static constexpr std::array<std::string_view, 4> kTypes = {"Offset", "Angle", "Midplane", "Through 3 points"};
+    const std::uint64_t t = Opts::local(form.mem, "type", 0);
+    std::vector<Row> rows;
+    rows.push_back(Opts::local_popup(form.mem, kTypes, 0, {}));
+    rows.push_back(Form::well_of(form, "Reference", {"Face, or points and lines", "Face or points"},
+                                 Faces{edited_item(form)}));
+    if (t == 0) rows.push_back(value_row(form, "Offset", expr::Kind::Length, starting(20), true));
+    if (t == 1) rows.push_back(value_row(form, "Angle", expr::Kind::Angle, 45, true));
+    rows.push_back(Opts::direction(form.opts, "Flip", "Flip", "Flipped", t <= 1));
+    page.sections.push_back(Section::new_("Plane", std::move(rows)));
+    if (Form::has(form, Test::Face)) page.hint = "Type a value, or **\u23ce** Done";
+    return page;
+  }
+  static constexpr std::array<std::string_view, 4> kWays = {"Offset", "Square to an edge", "Midplane",
+                                                            "Through 3 points"};
+  const engine::command::Command* command = form.command.get();
+  const std::optional<Item> about = command != nullptr ? command->target : std::nullopt;
+  const std::size_t way = fill->alternative;
+  const std::string type = about ? "At an angle" : std::string(way < kWays.size() ? kWays[way] : kWays[0]);
+  Row reference = Form::well_of(form, "Reference", {"Face, or points and lines", "Face or points"},
+                                slot_items(*fill, nullptr));
+  set_active(reference, fill->active().has_value());
+  std::vector<Row> rows;
+  rows.push_back(Row::kv("Type", type));
+  rows.push_back(std::move(reference));
+  page.sections.push_back(Section::new_("Reference", std::move(rows)));
+  std::string hint = "**\u23ce** Done";
+  if (about) {
+    Row::Well w;
+    w.label = "About";
+    w.chips.push_back({Form::chip(form.design, form.doc, *about), false, false});
+    w.hints = {"Edge"};
+    std::vector<Row> angled;
+    angled.push_back(Row{std::move(w)});
+    angled.push_back(value_row(form, "Angle", expr::Kind::Angle, 45, true));
+    page.sections.push_back(Section::new_("At an angle", std::move(angled)));
+    hint = "Type an angle, or **\u23ce** Done";
+  } else if (way == 0 || way > 3) {
+    std::vector<Row> offset;
+    offset.push_back(value_row(form, "Offset", expr::Kind::Length, starting(20), true));
+    page.sections.push_back(Section::new_("Offset", std::move(offset)));
+    hint = "Type an offset, click an edge, or **\u23ce** Done";
+  }
+  if (within_bounds(*fill)) page.hint = std::move(hint);
+  return page;
+}
+
+Page Form::mirror(const Form& form) {
+  Page page;
+  const ombric_core::slots::Fill* fill = form.armed.inputs.get();
+  Row seed = fill != nullptr ? Form::well_of(form, "Seed", {"Features or bodies", "Features"}, slot_items(*fill, plane_slot))
+                             : Form::well_of(form, Seed{edited_item(form)});
+  Row plane = Row{Row::Well{}};
+  if (fill != nullptr) {
+    const auto active = fill->active();
+    set_active(seed, active && !plane_slot(fill->slots[*active]));
+    plane = Form::well_of(form, "Plane", {"Plane or flat face", "Plane or face"}, slot_items(*fill, not_plane));
+    set_active(plane, active && plane_slot(fill->slots[*active]));
+  } else {
+    Row::Well w;
+    w.label = "Plane";
+    w.hints = {"Plane or flat face", "Plane or face"};
+    w.active = Form::has(form, Test::FeatureOrBody);
+    plane = Row{std::move(w)};
+  }
+  Section seeds = picks("Seed", std::move(seed));
+  if (seeds.count == 0) seeds.count.reset();
+  page.sections.push_back(std::move(seeds));
+  Section where = picks("Mirror plane", std::move(plane));
+  where.count.reset();
+  page.sections.push_back(std::move(where));
+  if (fill != nullptr && within_bounds(*fill)) page.hint = "**\u23ce** Done, or pick another plane";
+  return page;
+}
+
+}  // namespace tarnel_fe::props::forms

@@ -4,17 +4,22 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <utility>
 
 #include "base/casemap.hpp"
 #include "base/utf8.hpp"
 #include "form_items.hpp"
+#include "ombric_core/hole.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/hole.hpp"
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -298,12 +303,8 @@ Page revolve_page(const Form& form) {
 
   if (command != nullptr) {
     const bool thin = command->choice("revolve thin") == 1;
-    Row::Check check;
-    check.act = Act::app(ac::Action{ac::Choose{"revolve thin", thin ? 0u : 1u}});
-    check.label = "Thin wall";
-    check.on = thin;
     std::vector<Row> options;
-    options.push_back(Row{std::move(check)});
+    options.push_back(choice_check("Thin wall", "revolve thin", thin));
     if (thin) {
       options.push_back(value_row(form, "Wall", expr::Kind::Length, starting(2)));
       options.push_back(named_popup("Wall side", kWallSides, command->choice("wall side"), "wall side"));
@@ -345,6 +346,351 @@ Page shell_page(const Form& form) {
   return page;
 }
 
+constexpr std::array<std::string_view, 3> kHoleEnds = {"Blind", "Through all", "Up to\u2026"};
+constexpr std::array<std::string_view, 3> kSeats = {"None", "Countersink", "Counterbore"};
+constexpr std::array<std::string_view, 2> kBottoms = {"Flat", "118\u00b0 drill point"};
+constexpr std::array<std::string_view, 4> kUnitNames = {"mm", "cm", "m", "in"};
+constexpr std::string_view kNoCountersink =
+    "Hole \u00b7 The ANSI inch table has no countersinks \u00b7 choose Counterbore, or ISO metric";
+
+KeyHint slot_hint(const commands::CommandRow* spec, std::string_view name) {
+  if (const auto* slot = Opts::option(spec, name)) return {std::string_view(*slot->key), std::string_view(slot->fkey)};
+  return {};
+}
+
+Row seat_menu(std::size_t index, std::vector<Act> acts, KeyHint hint) {
+  Row::Menu m;
+  m.chosen = index;
+  m.label = "Seat";
+  m.shown = std::string(kSeats[index]);
+  m.options = names(kSeats, kSeats.size());
+  m.acts = std::move(acts);
+  m.key = hint.key;
+  m.fkey = hint.fkey;
+  return Row{std::move(m)};
+}
+
+Section section_of(std::string_view title, std::vector<Row> rows) { return Section::new_(std::string(title), std::move(rows)); }
+
+// The shortest decimal of the value rounded to the decimals.
+std::string rounded(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return expr::trimmed(static_cast<std::uint32_t>(decimals), std::round(value * scale) / scale);
+}
+
+}  // namespace
+
+Page Form::simple_hole(const Form& form) {
+  const Opts& opts = form.opts;
+  Page page;
+  std::vector<Row> placement;
+  placement.push_back(Form::well_of(form, "Face", {"Flat face"}, Faces{edited_item(form)}));
+  page.sections.push_back(section_of("Placement", std::move(placement)));
+
+  const std::uint64_t type_index = Opts::local(form.mem, "type", 1);
+  const std::string_view type = type_index < 4 ? hole_words()[type_index] : std::string_view();
+  const std::size_t size_index = static_cast<std::size_t>(std::min<std::uint64_t>(Opts::local(form.mem, "size", 1), 3));
+  const HoleSize& size = hole_sizes()[size_index];
+  std::vector<Row> types;
+  types.push_back(Opts::local_popup(form.mem, hole_words().first(4), 1, KeyHint{"H", std::nullopt}));
+  Row::Menu sizes;
+  sizes.chosen = size_index;
+  sizes.label = "Size";
+  for (std::size_t i = 0; i < hole_sizes().size(); ++i) {
+    const HoleSize& s = hole_sizes()[i];
+    sizes.options.push_back(type == "Tapped" ? HoleSize::cut(s, type)
+                                             : std::string(s.key) + " \u00b7 " + HoleSize::cut(s, type));
+    sizes.acts.push_back(Act{Act::Choose{"cmd:size", i}});
+  }
+  sizes.shown = sizes.options[size_index];
+  types.push_back(Row{std::move(sizes)});
+  page.sections.push_back(section_of("Type", std::move(types)));
+
+  // A stored seat past the seats reads as a countersink.
+  const bool seated = Opts::on(opts, "Seat");
+  std::uint64_t stored = Opts::local(form.mem, "seat", 1);
+  if (stored < 1 || stored > 2) stored = 1;
+  const std::size_t seat = seated ? static_cast<std::size_t>(stored) : 0;
+  std::vector<Act> seat_acts;
+  seat_acts.push_back(seated ? Opts::flip(opts.spec, "Seat") : Act{});
+  for (std::uint64_t i = 1; i <= 2; ++i) {
+    Act store{Act::Choose{"cmd:seat", i}};
+    if (seated) {
+      seat_acts.push_back(std::move(store));
+    } else {
+      Act::Each both;
+      both.acts.push_back(Opts::flip(opts.spec, "Seat"));
+      both.acts.push_back(std::move(store));
+      seat_acts.push_back(Act{std::move(both)});
+    }
+  }
+  std::vector<Row> seats;
+  seats.push_back(seat_menu(seat, std::move(seat_acts), slot_hint(opts.spec, "Seat")));
+  page.sections.push_back(section_of("Seat", std::move(seats)));
+
+  const std::string_view end = Opts::current(opts, kHoleEnds, "Blind");
+  std::vector<Row> ends;
+  ends.push_back(Opts::popup(opts, kHoleEnds, "Blind", slot_hint(opts.spec, "Through all")));
+  const Row::Field depth = Form::val(form.doc, form.armed.values, "Depth", expr::Kind::Length, starting(10));
+  if (end == "Up to\u2026") {
+    Row::Well up_to;
+    up_to.label = "Up to";
+    up_to.hints = {"Face"};
+    up_to.active = true;
+    ends.push_back(Row{std::move(up_to)});
+  } else if (end == "Blind") {
+    ends.push_back(Row{depth});
+  }
+  page.sections.push_back(section_of("End", std::move(ends)));
+
+  std::string callout = HoleSize::cut(size, type) + " ";
+  if (end == "Up to\u2026") {
+    callout += "UP TO FACE";
+  } else if (end == "Through all") {
+    callout += "THRU";
+  } else {
+    callout += "\u21a7 " + length_text(depth.spec.value);
+  }
+  if (seat == 1) callout += " \u2335 \u2300" + length_text(size.countersink) + " \u00d7 90\u00b0";
+  if (seat == 2) {
+    callout += " \u2334 \u2300" + length_text(size.counterbore) + " \u21a7 " + length_text(size.counterbore_depth);
+  }
+  std::vector<Row> preview;
+  preview.push_back(Row{Row::Text{"**" + callout + "**"}});
+  page.sections.push_back(section_of("Callout preview", std::move(preview)));
+
+  const bool face = Form::has(form, Test::Face);
+  std::vector<Row> positions;
+  positions.push_back(Row{Row::Text{face ? "Click centres on the face, or type them in."
+                                         : "Pick a face first, then click centres."}});
+  page.sections.push_back(section_of("Positions", std::move(positions)));
+  if (face) page.hint = "Click centres, or type them in";
+  return page;
+}
+
+Page Form::design_hole(const Form& form, engine::command::Command command) {
+  const Opts& opts = form.opts;
+  const std::uint8_t units = std::min<std::uint8_t>(static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH), 3);
+  engine::hole::Chosen chosen = command.hole_in(units);
+  // A recorded seat past the seats reads as a countersink.
+  if (chosen.seat && (*chosen.seat < 1 || *chosen.seat > 2)) chosen.seat = 1;
+  bool depth_known = false;
+  if (form.design != nullptr) {
+    if (const auto depth = engine::command::up_to_depth(form.design->part(), command)) {
+      chosen.depth = *depth;
+      depth_known = true;
+    }
+  }
+  const ombric_core::hole::HoleSettings settings = chosen.settings();
+  const cadkernel::ops::features::HoleSpec spec = settings.spec();
+  const bool simple = chosen.kind == 0;
+  const bool clearance = chosen.kind == 1;
+  const bool tapped = chosen.kind == 2;
+  const bool insert = chosen.kind == 3;
+  const bool ansi = chosen.standard != 0;
+  const auto [from_sketch, sketch] = engine::command::hole_sketch(command.fill);
+  Page page;
+
+  // Placement.
+  const std::vector<Item> items = slot_items(command.fill, nullptr);
+  Row placed = Form::well_of(form, from_sketch ? "Points" : "Face", {"Flat face"}, items);
+  std::get<Row::Well>(placed.kind).active = command.fill.slots.empty() || command.fill.active().has_value();
+  std::vector<Row> placement;
+  placement.push_back(std::move(placed));
+  page.sections.push_back(section_of("Placement", std::move(placement)));
+
+  // Type.
+  std::vector<Row> type_rows;
+  const auto types = engine::hole::types(chosen.standard);
+  type_rows.push_back(choice_popup("Type", names(types, types.size()), static_cast<std::size_t>(chosen.kind), "type",
+                                   std::nullopt));
+  if (!simple) {
+    const auto standards = engine::hole::standards();
+    type_rows.push_back(choice_popup("Standard", names(standards, standards.size()),
+                                     static_cast<std::size_t>(chosen.standard), "standard", std::nullopt));
+    type_rows.push_back(choice_popup("Size", engine::hole::sizes(chosen.standard),
+                                     static_cast<std::size_t>(chosen.size), "size", std::nullopt));
+  } else {
+    type_rows.push_back(value_row(form, "Diameter", expr::Kind::Length, starting(5), true));
+  }
+  if (tapped) {
+    std::vector<std::string> pitches = engine::hole::pitches(chosen.standard, chosen.size);
+    const std::size_t at = chosen.pitch < pitches.size() ? static_cast<std::size_t>(chosen.pitch) : 0;
+    // The hole engine reads the pitch under "pitch".
+    type_rows.push_back(choice_popup("Pitch", std::move(pitches), at, "pitch", std::nullopt));
+  }
+  if (clearance) {
+    const auto fits = engine::hole::fits(chosen.standard);
+    Row fit = choice_popup("Fit", names(fits, fits.size()), static_cast<std::size_t>(chosen.fit), "fit", std::nullopt);
+    auto& menu = std::get<Row::Menu>(fit.kind);
+    static constexpr std::array<int, 4> kRound = {3, 3, 5, 4};
+    if (chosen.fit < fits.size()) {
+      menu.shown = std::string(fits[chosen.fit]) + " \u00b7 \u2300" + rounded(spec.diameter, kRound[units]) + " " +
+                   std::string(kUnitNames[units]);
+    }
+    type_rows.push_back(std::move(fit));
+  }
+  page.sections.push_back(section_of("Type", std::move(type_rows)));
+
+  // Seat.
+  std::vector<Row> seat_rows;
+  if (clearance) {
+    const bool seated = chosen.seat.has_value();
+    std::vector<Act> acts;
+    acts.push_back(seated ? Opts::flip(opts.spec, "Seat") : Act{});
+    for (std::size_t i = 1; i <= 2; ++i) {
+      if (i == 1 && ansi) {
+        acts.push_back(Act::app(ac::Action{ac::Refuse{std::string(kNoCountersink)}}));
+        continue;
+      }
+      Act choose = Act::app(ac::Action{ac::Choose{"seat", i}});
+      if (seated) {
+        acts.push_back(std::move(choose));
+      } else {
+        Act::Each both;
+        both.acts.push_back(std::move(choose));
+        both.acts.push_back(Opts::flip(opts.spec, "Seat"));
+        acts.push_back(Act{std::move(both)});
+      }
+    }
+    seat_rows.push_back(seat_menu(static_cast<std::size_t>(chosen.seat.value_or(0)), std::move(acts),
+                                  slot_hint(opts.spec, "Seat")));
+  } else {
+    seat_rows.push_back(Row::kv("Seat", "None \u00b7 Only a clearance hole takes a seat"));
+  }
+  if (clearance && (settings.seat_size || spec.counterbore || spec.countersink)) {
+    const bool sink = spec.countersink.has_value() && !spec.counterbore;
+    const double seat_d = settings.seat_size ? settings.seat_size->first
+                          : sink             ? spec.countersink->first
+                                             : spec.counterbore->first;
+    seat_rows.push_back(value_row(form, "Seat \u2300", expr::Kind::Length, seat_d));
+    if (sink) {
+      const double angle = settings.seat_size ? settings.seat_size->second : spec.countersink->second * 180.0 / std::numbers::pi;
+      seat_rows.push_back(value_row(form, "Seat angle", expr::Kind::Angle, angle));
+    } else {
+      const double deep = settings.seat_size ? settings.seat_size->second
+                          : spec.counterbore ? spec.counterbore->second
+                                             : 0.0;
+      seat_rows.push_back(value_row(form, "Seat depth", expr::Kind::Length, deep));
+    }
+  }
+  page.sections.push_back(section_of("Seat", std::move(seat_rows)));
+
+  // End.
+  std::vector<Row> ends;
+  if (insert) {
+    ends.push_back(Row::kv("End", "Blind \u00b7 as deep as the insert, and 1 mm more"));
+  } else {
+    ends.push_back(Opts::popup(opts, kHoleEnds, "Blind", slot_hint(opts.spec, "Through all")));
+  }
+  ends.push_back(Opts::direction(opts, "Reverse", "Reverse", "Reversed", true));
+  const bool up_to = std::ranges::find(command.options, "Up to\u2026") != command.options.end();
+  Row bottom = choice_popup("Bottom", names(kBottoms, kBottoms.size()), chosen.tip ? 1 : 0, "tip", std::nullopt);
+  if (up_to) {
+    if (!insert) {
+      Row::Well well;
+      well.label = "Up to";
+      well.chips = Form::extra_chips(form, command.target);
+      well.hints = {"Click the flat face the holes run up to", "Click a flat face"};
+      well.active = !command.target;
+      ends.push_back(Row{std::move(well)});
+      if (chosen.depth) ends.push_back(std::move(bottom));
+    }
+  } else if (chosen.depth && !insert) {
+    ends.push_back(value_row(form, "Depth", expr::Kind::Length, starting(10)));
+    ends.push_back(std::move(bottom));
+  }
+  page.sections.push_back(section_of("End", std::move(ends)));
+
+  // Callout preview.
+  std::vector<Row> preview;
+  if (up_to && !insert && !depth_known) {
+    preview.push_back(Row{Row::Text{"Each hole as deep as it runs to the face clicked"}});
+  } else {
+    preview.push_back(Row{Row::Text{"**" + ombric_core::hole::callout(spec, settings.units) + "**"}});
+  }
+  page.sections.push_back(section_of("Callout preview", std::move(preview)));
+
+  // Positions.
+  std::vector<Row> positions;
+  Row::Well holes;
+  holes.label = "Holes";
+  for (std::size_t n = 1; n <= command.places.size(); ++n) {
+    holes.chips.push_back({"Hole " + std::to_string(n), !from_sketch, false});
+    holes.removes.push_back(Act::app(ac::Action{ac::RemoveHole{n - 1}}));
+  }
+  const std::optional<std::string> sketch_name =
+      from_sketch && form.design != nullptr ? navigator::look::name(form.design->part(), sketch) : std::nullopt;
+  if (sketch_name) {
+    positions.push_back(Row{Row::Text{"A hole at each free point of **" + *sketch_name +
+                                      "**: draw, dimension or move them in it."}});
+  } else {
+    holes.hints = {"Click on the face", "Click the face"};
+    const auto& slots = command.fill.slots;
+    holes.active = !slots.empty() && slots[0].need.kind.tag == ombric_core::commands::NeedKind::Tag::Pick &&
+                   slots[0].need.kind.pick == ombric_part::schema::PickType::Plane && !slots[0].items.empty();
+    positions.push_back(Row{std::move(holes)});
+  }
+  if (form.design != nullptr) {
+    if (const auto plane = engine::command::places_plane(form.design->part(), command.fill)) {
+      const std::array<double, 3> normal = {std::abs(plane->normal.x), std::abs(plane->normal.y),
+                                            std::abs(plane->normal.z)};
+      // The two axes the normal leans on least, in X, Y, Z order.
+      std::size_t dropped = 0;
+      for (std::size_t a = 1; a < 3; ++a) {
+        if (normal[a] >= normal[dropped]) dropped = a;
+      }
+      static constexpr std::array<std::string_view, 3> kAxes = {"X", "Y", "Z"};
+      for (std::size_t i = 0; i < command.places.size(); ++i) {
+        const auto [x, y] = command.places[i];
+        std::pair<bool, bool> free{true, true};
+        if (i < command.place_points.size() && command.place_points[i]) {
+          free = {command.place_points[i]->x_free != 0, command.place_points[i]->y_free != 0};
+        }
+        const std::string n = std::to_string(i + 1);
+        std::array<bool, 3> typeable{};
+        bool any = false;
+        for (std::size_t a = 0; a < 3; ++a) {
+          if (a == dropped) continue;
+          typeable[a] = engine::hole::typeable(
+              *plane, ombric_core::form::WorldAxis(static_cast<ombric_core::form::WorldAxis::Value>(a)), free, {x, y});
+          any = any || typeable[a];
+        }
+        if (!any) {
+          positions.push_back(Row::kv(n, "set by its sketch's dimensions"));
+          continue;
+        }
+        const auto at = plane->origin + plane->x_axis * x + plane->y_axis * y;
+        const std::array<double, 3> world = {at.x, at.y, at.z};
+        for (std::size_t a = 0; a < 3; ++a) {
+          if (a == dropped) continue;
+          const std::string label = n + " \u00b7 " + std::string(kAxes[a]);
+          if (!typeable[a]) {
+            positions.push_back(Row::kv(label, length_text(world[a]) + " " + std::string(kUnitNames[units]) +
+                                                   " \u00b7 set by its sketch"));
+            continue;
+          }
+          Row::Field field;
+          field.target = state::document::Target{state::document::target::Place{i, static_cast<std::uint8_t>(a)}};
+          field.spec.key = "place:Place { hole: " + std::to_string(i) + ", axis: " + std::to_string(a) + " }";
+          field.spec.label = label;
+          field.spec.value = world[a];
+          field.spec.kind = expr::Kind::Length;
+          positions.push_back(Row{std::move(field)});
+        }
+      }
+    }
+  }
+  page.sections.push_back(section_of("Positions", std::move(positions)));
+  if (!command.places.empty()) {
+    page.hint = from_sketch ? "Type a hole's place in Positions, or **\u23ce** Done"
+                            : "Click for another, or type its place in Positions";
+  }
+  return page;
+}
+
+namespace {
+
 Page page_of(const Form& form) {
   if (form.armed.generic && form.armed.generic->schema) return Form::schema(form, *form.armed.generic);
   const std::string& verb = form.armed.command;
@@ -354,8 +700,11 @@ Page page_of(const Form& form) {
   if (verb == "Fillet") return Form::fillet(form);
   if (verb == "Chamfer") return Form::chamfer(form);
   if (verb == "Shell") return shell_page(form);
-  // The hole, mirror, plane, pattern and mate forms come with their builders; until then they show the
-  // generic form.
+  if (verb == "Hole") return form.command ? Form::design_hole(form, *form.command) : Form::simple_hole(form);
+  if (verb == "Pattern") return Form::pattern(form);
+  if (verb == "Plane") return Form::plane(form);
+  if (verb == "Mirror") return Form::mirror(form);
+  // The mate form reads the Mate command's session; until the card is fed from it, the generic form.
   return Form::generic(form);
 }
 

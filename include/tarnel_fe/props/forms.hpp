@@ -153,6 +153,13 @@ struct Form {
   // The form of a schema-driven command: Type, Picks, its table and Options; empty without a schema form
   // or a design.
   static Page schema(const Form& form, const ombric_core::form::Form& core);
+  // The hole form on the four built-in sizes, its choices kept in the card.
+  static Page simple_hole(const Form& form);
+  // The hole form on the hole tables, its choices recorded in the command.
+  static Page design_hole(const Form& form, engine::command::Command command);
+  static Page pattern(const Form& form);
+  static Page plane(const Form& form);
+  static Page mirror(const Form& form);
 };
 
 // The chip of an axis through two points: "P: 3 → 5" when both texts share the owner before ": ".
