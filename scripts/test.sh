@@ -41,6 +41,16 @@ echo "== test order shuffled with seed $seed (again: OMBRIC_TEST_SEED=$seed bash
   "--gtest_shuffle --gtest_random_seed=$seed for one program)"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure || status=$?
+log="$build/ctest-output.log"
+ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log" || status=$?
+# The leak checker's own tracer can crash at a program's exit after every test in it passed ("LeakSanitizer has
+# encountered a fatal error"): that is the checker failing, not a test. Only then the failed entries run again,
+# at most twice; a test that fails fails again.
+for attempt in 1 2; do
+  [ "$status" -ne 0 ] && grep -q "LeakSanitizer has encountered a fatal error" "$log" || break
+  echo "== the leak checker crashed at a program's exit: the failed entries again (attempt $attempt)"
+  status=0
+  ctest --test-dir "$build" --rerun-failed --output-on-failure 2>&1 | tee "$log" || status=$?
+done
 phase_done "tests"
 exit "$status"
