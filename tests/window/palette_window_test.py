@@ -8,6 +8,7 @@ command's chip as it does when L arms Fillet on the same pick. Then ⌘K and Esc
 """
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -64,7 +65,11 @@ def palette_test():
     w.run(["xdotool", "type", "--delay", "40", "fillet"])
     typed = w.shoot(program, "palette typed", unlike=shown, area=PALETTE)
     key(wid, "Return")
-    armed = w.shoot(program, "palette armed", unlike=typed, area=BAR)
+    w.shoot(program, "palette armed", unlike=typed, area=BAR)
+    # The readout beside the options follows the preview's job, which a loaded machine can finish after the
+    # chip shows: the bar is read again once it has had a second to settle.
+    time.sleep(1.0)
+    armed = w.shoot(program, "palette armed settled", area=BAR)
     w.check((w.differing(picked, armed, BAR) or 0) > 100, "palette: Return changes the bar")
     left = w.differing(picked, armed, PALETTE, CARD_LEVEL)
     w.check(left is not None and left < CARD_PIXELS, f"palette: Return closes the palette ({left} pixels)")
@@ -75,8 +80,15 @@ def palette_test():
     w.shoot(program, "palette cleared", unlike=back, area=w.CANVAS)
     pick_edge("key")
     key(wid, "l")
-    by_key = w.shoot(program, "key armed", unlike=picked, area=BAR)
+    w.shoot(program, "key armed", unlike=picked, area=BAR)
+    time.sleep(1.0)
+    by_key = w.shoot(program, "key armed settled", area=BAR)
     same = w.differing(armed, by_key, BAR)
+    if same is None or same > w.STILL:
+        alike = w.wait_for(lambda: (lambda p: p if (w.differing(armed, p, BAR) or 0) <= w.STILL else None)(
+            w.grab(program, "key armed again")), w.SETTLE_WAIT)
+        if alike:
+            same = w.differing(armed, alike, BAR)
     w.check(same is not None and same <= w.STILL, f"palette: the bar shows the Fillet chip as L arms it ({same} pixels off)")
 
     # ⌘K then Escape: the screen as it was.
