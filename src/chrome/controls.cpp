@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "base/utf8.hpp"
+#include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -94,6 +95,19 @@ layout::Rect begin_layer(const char* id, int flags) {
                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
   ImGui::PopStyleVar(2);
   return {shown->WorkPos.x, shown->WorkPos.y, shown->WorkPos.x + shown->WorkSize.x, shown->WorkPos.y + shown->WorkSize.y};
+}
+
+void begin_front(const char* id, const layout::Rect& rect, int flags) {
+  ImGui::SetNextWindowPos({rect.x0, rect.y0});
+  ImGui::SetNextWindowSize({std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
+  ImGui::Begin(id, nullptr,
+               flags | ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(3);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
 }
 
 Response interact(const layout::Rect& rect, std::string_view salt, bool enabled) {

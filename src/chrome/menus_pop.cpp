@@ -10,6 +10,7 @@
 
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/keys.hpp"
@@ -79,17 +80,8 @@ Rect content_rect() {
 
 // Opens a floating area over `rect` in front of every other window; its painter draws unclipped.
 void begin_area(std::string_view id, const Rect& rect) {
-  ImGui::SetNextWindowPos({rect.x0, rect.y0});
-  ImGui::SetNextWindowSize({rect.width(), rect.height()});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
   const std::string name(id);
-  ImGui::Begin(name.c_str(), nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar(3);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  controls::begin_front(name.c_str(), rect, ImGuiWindowFlags_NoFocusOnAppearing);
   ImGui::GetWindowDrawList()->PushClipRectFullScreen();
 }
 

@@ -11,6 +11,7 @@
 
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/chrome/toolbar.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/keys.hpp"
@@ -90,15 +91,7 @@ void rail(app::Cx& cx, const layout::Rect& column, std::vector<ac::Action>& out)
 
 void drawer(ImGuiContext& ui, const layout::Rect& d, app::Cx& cx, keys::Gui& gui, std::vector<ac::Action>& out) {
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
-  ImGui::SetNextWindowPos({d.x0, d.y0});
-  ImGui::SetNextWindowSize({d.width(), d.height()});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::Begin("nav-drawer", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
-  ImGui::PopStyleVar(2);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  chrome::controls::begin_front("nav-drawer", d, ImGuiWindowFlags_NoScrollWithMouse);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
   // The shadow falls outside the drawer.
   const ImGuiViewport* screen = ImGui::GetMainViewport();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/icons.hpp"
@@ -144,15 +145,7 @@ bool popup(ImGuiContext& ui, app::Cx& cx, viewport::CanvasMemory& canvas, StartP
   const PopOptions o = options_of(pop, cx.app);
   const float h = popup_height(cx.painter, pop, o);
   const layout::Rect r = popup_rect(card, pop == StartPop::Keys, h);
-  ImGui::SetNextWindowPos({r.x0, r.y0});
-  ImGui::SetNextWindowSize({r.width(), r.height()});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::Begin(POP_WINDOW, nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse);
-  ImGui::PopStyleVar(2);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  chrome::controls::begin_front(POP_WINDOW, r, ImGuiWindowFlags_NoScrollWithMouse);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
   const ImGuiViewport* screen = ImGui::GetMainViewport();
   ImGui::PushClipRect(screen->Pos, {screen->Pos.x + screen->Size.x, screen->Pos.y + screen->Size.y}, false);

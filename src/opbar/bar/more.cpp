@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -160,16 +161,7 @@ chrome::controls::Response more_chip_at(ImGuiContext& ctx, tarnel_fe::keys::Gui&
 }
 
 void front_area(const char* id, const layout::Rect& rect) {
-  ImGui::SetNextWindowPos({rect.x0, rect.y0});
-  ImGui::SetNextWindowSize({std::max(rect.width(), 1.0f), std::max(rect.height(), 1.0f)});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, {1, 1});
-  ImGui::Begin(id, nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing);
-  ImGui::PopStyleVar(3);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  chrome::controls::begin_front(id, rect, ImGuiWindowFlags_NoFocusOnAppearing);
 }
 
 void set_folded(ImGuiContext& ctx, std::vector<std::string> names) {
