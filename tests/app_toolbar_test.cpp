@@ -7,7 +7,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/readout.hpp"
+#include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace app_toolbar_test {
 namespace {
@@ -273,6 +277,56 @@ TEST(Toolbar, ButtonsQueueTheirActions) {
   rig.frame_at(-1, -1, false, 1.0f);
   const std::vector<ac::Action> on_toggle = twice(92);
   EXPECT_TRUE(std::ranges::find(on_toggle, ac::Action{ac::Window{ac::WindowCommand::Zoom}}) == on_toggle.end());
+}
+
+// The ⌘ layer's badges as the toolkit's foreground holds them: the filled body of each (the primary text colour)
+// is 18 × 18, centred on its control across and on the bar's middle; the narrow search button has one, the wide
+// search field none.
+TEST(Toolbar, CommandLayerBadgesAreCentredOnTheirControls) {
+  for (const float width : {1440.0f, 520.0f}) {
+    Rig rig(width);
+    rig.app.cmd_layer = true;
+    rig.frame_at(-1, -1);
+    const std::vector<tb::Painted> got = tb::painted(*rig.kit.ctx);
+    const auto rect_of = [&](std::string_view name) {
+      const auto it = std::ranges::find_if(got, [&](const tb::Painted& x) { return x.name == name; });
+      return it == got.end() ? std::optional<Rect>{} : std::optional<Rect>{it->rect};
+    };
+    const auto* vp = static_cast<ImGuiViewportP*>(ImGui::GetMainViewport());
+    ASSERT_NE(vp->DrawLists[1], nullptr);
+    const ImDrawList& front = *vp->DrawLists[1];
+    const ImU32 body = tarnel_fe::viewport::renderer::imgui_colour(tarnel_fe::theme::LIGHT[tarnel_fe::theme::Role::text]);
+    // The body's vertices within a control's column, as one box.
+    const auto box_over = [&](const Rect& control) {
+      Rect b{1e9f, 1e9f, -1e9f, -1e9f};
+      for (const ImDrawVert& v : front.VtxBuffer) {
+        if (v.col != body || v.pos.x < control.x0 - 12 || v.pos.x > control.x1 + 12) continue;
+        b = {std::min(b.x0, v.pos.x), std::min(b.y0, v.pos.y), std::max(b.x1, v.pos.x), std::max(b.y1, v.pos.y)};
+      }
+      return b;
+    };
+    const auto near = [](const Rect& a, const Rect& b) {
+      return std::abs(a.x0 - b.x0) < 0.75f && std::abs(a.y0 - b.y0) < 0.75f && std::abs(a.x1 - b.x1) < 0.75f &&
+             std::abs(a.y1 - b.y1) < 0.75f;
+    };
+    const Rect nav = *rect_of("navigator");
+    const Rect want = tb::badge_at(nav, rig.mid());
+    EXPECT_FLOAT_EQ(want.x1 - want.x0, 18);
+    EXPECT_FLOAT_EQ(want.y1 - want.y0, 18);
+    EXPECT_FLOAT_EQ((want.x0 + want.x1) / 2, (nav.x0 + nav.x1) / 2);
+    EXPECT_FLOAT_EQ((want.y0 + want.y1) / 2, rig.mid());
+    const Rect seen = box_over(nav);
+    EXPECT_TRUE(near(seen, want)) << width << ": " << seen.x0 << "," << seen.y0 << " " << seen.x1 << "," << seen.y1;
+    const std::optional<Rect> search = rect_of("search");
+    ASSERT_TRUE(search) << width;
+    const bool button = search->x1 - search->x0 == 28;
+    EXPECT_EQ(button, width < 1000) << width;
+    if (button) {
+      EXPECT_TRUE(near(box_over(*search), tb::badge_at(*search, rig.mid()))) << width;
+    } else {
+      EXPECT_EQ(box_over(*search).x0, 1e9f) << "the wide field has no badge";
+    }
+  }
 }
 
 TEST(Toolbar, TheCommitGroupFadesInAndLeavesAtOnce) {

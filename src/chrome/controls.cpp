@@ -325,26 +325,48 @@ std::vector<layout::Rect> badge_rects(Painter& painter, std::span<const RevealIt
   return out;
 }
 
-void reveal_badges(Painter& painter, std::span<const RevealItem> items, const theme::Palette& p) {
-  if (items.empty()) return;
-  const auto paint_on = [&](Painter& on, float content_top) {
-    const std::vector<layout::Rect> rects = badge_rects(on, items, content_top);
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      const layout::Rect& b = rects[i];
-      theme::paint_elevation(on, b, p.elevation(3), 5.0f);
-      on.fill_rect(b, 5.0f, p[Role::text]);
-      const V2 size = on.text_size(items[i].key, BADGE_TEXT);
-      on.text((b.x0 + b.x1 - size[0]) / 2, (b.y0 + b.y1 - size[1]) / 2, items[i].key, BADGE_TEXT, p[Role::field]);
-    }
-  };
+namespace {
+
+void paint_badges_on(Painter& on, std::span<const RevealItem> items, std::span<const layout::Rect> rects,
+                     const theme::Palette& p) {
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const layout::Rect& b = rects[i];
+    theme::paint_elevation(on, b, p.elevation(3), 5.0f);
+    on.fill_rect(b, 5.0f, p[Role::text]);
+    const V2 size = on.text_size(items[i].key, BADGE_TEXT);
+    on.text((b.x0 + b.x1 - size[0]) / 2, (b.y0 + b.y1 - size[1]) / 2, items[i].key, BADGE_TEXT, p[Role::field]);
+  }
+}
+
+// Runs `paint` on the toolkit's foreground (with the top of its work area), or on the painter without a toolkit.
+template <class F>
+void on_front(Painter& painter, const theme::Palette& p, F&& paint) {
   if (ImGui::GetCurrentContext() == nullptr) {
-    paint_on(painter, 0.0f);
+    paint(painter, 0.0f);
     return;
   }
   const ImGuiViewport* shown = ImGui::GetMainViewport();
   viewport::renderer::ImGuiPainter front(*ImGui::GetForegroundDrawList(), *ImGui::GetFont(), painter.pixels_per_point(),
                                          p);
-  paint_on(front, shown->WorkPos.y);
+  paint(front, shown->WorkPos.y);
+}
+
+}  // namespace
+
+void reveal_badges(Painter& painter, std::span<const RevealItem> items, const theme::Palette& p) {
+  if (items.empty()) return;
+  on_front(painter, p, [&](Painter& on, float content_top) {
+    const std::vector<layout::Rect> rects = badge_rects(on, items, content_top);
+    paint_badges_on(on, items, rects, p);
+  });
+}
+
+void paint_badges(Painter& painter, std::span<const RevealItem> badges, const theme::Palette& p) {
+  if (badges.empty()) return;
+  std::vector<layout::Rect> rects;
+  rects.reserve(badges.size());
+  for (const RevealItem& b : badges) rects.push_back(b.rect);
+  on_front(painter, p, [&](Painter& on, float) { paint_badges_on(on, badges, rects, p); });
 }
 
 theme::Galley elide(Painter& painter, std::string_view text, const TypeStyle& style, Rgba8 colour, bool break_anywhere,

@@ -185,6 +185,11 @@ std::string hint_of(std::uint8_t kind, std::string_view title) {
   return "Rename " + std::string(title);
 }
 
+Rect badge_at(const Rect& control, float mid) {
+  const float x = (control.x0 + control.x1) / 2;
+  return {x - 9.0f, mid - 9.0f, x + 9.0f, mid + 9.0f};
+}
+
 Plan plan(Painter& painter, const Rect& rect, const Facts& facts) {
   Plan out;
   const float L = rect.x0, R = rect.x1 - 12.0f;
@@ -297,7 +302,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
     const controls::Response r = controls::tool_button(painter, at.navigator, "nav-toggle", "t-sidebar-left", false, p);
     status::tooltip::show(r, {shown ? "Hide Navigator" : "Show Navigator", "", std::string(NAV_KEY)}, p);
     if (r.clicked) queued.push_back(ac::ToggleNavigator{});
-    badges.push_back({at.navigator, std::string(NAV_KEY)});
+    badges.push_back({badge_at(at.navigator, mid), std::string(NAV_KEY)});
     list.push_back({"navigator", at.navigator});
   }
 
@@ -393,7 +398,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
       widgets::keycap_min(painter, {std::string(SEARCH_KEY), ""}, widgets::CAP_SMALL, p, cap_left, mid, 16.0f);
     } else {
       r = controls::tool_button(painter, s, "search", "t-search", palette_open, p);
-      badges.push_back({s, std::string(SEARCH_KEY)});
+      badges.push_back({badge_at(s, mid), std::string(SEARCH_KEY)});
     }
     status::tooltip::show(r, {tip, "", std::string(SEARCH_KEY)}, p);
     if (r.clicked) queued.push_back(ac::OpenPalette{});
@@ -409,7 +414,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
   // 6-7. The painted list and the ⌘-layer badges.
   kept.painted = std::move(list);
   kept.frame = ui.FrameCount;
-  if (app.cmd_layer) controls::reveal_badges(painter, badges, p);
+  if (app.cmd_layer) controls::paint_badges(painter, badges, p);
   for (ac::Action& a : queued) app.queue_action(std::move(a));
 }
 

@@ -113,6 +113,8 @@ struct RevealItem {
 std::vector<layout::Rect> badge_rects(Painter& painter, std::span<const RevealItem> items, float content_top);
 // Paints the badges on the toolkit's foreground (on the painter without a toolkit), inverted against the window.
 void reveal_badges(Painter& painter, std::span<const RevealItem> items, const theme::Palette& palette);
+// The same badges where each item's rectangle is already the badge's own.
+void paint_badges(Painter& painter, std::span<const RevealItem> badges, const theme::Palette& palette);
 
 // One line cut to the width with "…"; the cut falls between words unless `break_anywhere` (or one word is
 // all there is).

@@ -66,6 +66,8 @@ struct Plan {
   bool wide_search = false;
 };
 Plan plan(theme::Painter& painter, const layout::Rect& rect, const Facts& facts);
+// The ⌘-layer badge of a control: 18 × 18, centred on the control across and on the bar's middle.
+layout::Rect badge_at(const layout::Rect& control, float mid);
 
 // The naming field's hint for a request of that kind: "Rename <title>", "Save As", "Name the new assembly".
 std::string hint_of(std::uint8_t kind, std::string_view title);
