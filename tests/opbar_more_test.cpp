@@ -49,7 +49,7 @@ struct MoreRig {
     ++gui.pass;
     kit.frame(x, y, down, [&] {
       if (tarnel_fe::chrome::controls::interact({80, 300, 400, 400}, "under", true).clicked) under_clicked = true;
-      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, {}, {}, 0, {}, {}};
+      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, {}, {}, 0, {}, {}, {}};
       chip = bar::more_chip(paint, gui, 100, 560, 24, hidden);
       out = paint.actions;
     });
@@ -179,7 +179,7 @@ TEST(OpbarMore, ALitCellsNameStandsOutOnItsFillInBothThemes) {
     item.label = "Extrude";
     item.on = true;
     kit.frame(-1, -1, false, [&] {
-      bar::Painting paint{*kit.ctx, painter, palette, {}, {}, 0, {}, {}};
+      bar::Painting paint{*kit.ctx, painter, palette, {}, {}, 0, {}, {}, {}};
       bar::paint_item(paint, 10, 0, 40, item, bar::CellRole::Slot);
     });
     ASSERT_FALSE(painter.fills.empty());
@@ -194,7 +194,7 @@ TEST(OpbarMore, ALitCellsNameStandsOutOnItsFillInBothThemes) {
     model.glyph = "E";
     model.upper = "EXTRUDE";
     kit.frame(-1, -1, false, [&] {
-      bar::Painting paint{*kit.ctx, painter, palette, {}, {}, 0, {}, {}};
+      bar::Painting paint{*kit.ctx, painter, palette, {}, {}, 0, {}, {}, {}};
       bar::paint_chip(paint, {0, 0, 800, 64}, model);
     });
     ASSERT_FALSE(painter.fills.empty());
@@ -246,7 +246,7 @@ TEST(OpbarMore, TheOpenCommandsChipHoldsItsNameInCapitals) {
     const bar::Look look{};
     const float w = bar::chip_w(painter, model, look);
     kit.frame(-1, -1, false, [&] {
-      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, look, {}, 0, {}, {}};
+      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, look, {}, 0, {}, {}, {}};
       bar::paint_chip(paint, {0, 0, 800, 64}, model);
     });
     // The pill starts 12 in; the capitals end 10 before its right edge.

@@ -185,7 +185,7 @@ TEST(OpbarTall, TheChevronCornerOpensTheFamilyMenuAboveTheBar) {
   const auto frame = [&](float px, float py, bool down) {
     ++gui.pass;
     kit.frame(px, py, down, [&] {
-      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, look, {}, 0, {}, {}};
+      bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, look, {}, 0, {}, {}, {}};
       tall::paint_row(paint, gui, w.s, 0, m->row, m->plain, 824, 876, 100);
       for (auto& a : paint.actions) actions.push_back(a);
     });

@@ -324,7 +324,9 @@ float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::Ap
                                           (item.fkey && paint.heard.flashing(*item.fkey, paint.now)));
     if (item.on) painter.fill_rect(tile, 6, p.slot(bar::kActiveFill));
     else if (pressed) painter.fill_rect(tile, 6, p[Colour::press]);
-    else if (hovered) painter.fill_rect(tile, 6, p[Colour::hover]);
+    else if (const float hover = bar::hover_fade(paint, tile_r.id, hovered); hover > 0.0f) {
+      painter.fill_rect(tile, 6, theme::scaled(p[Colour::hover], hover));
+    }
     if (family && (corner_r.hovered || menu_here)) {
       theme::Rgba8 fill = p[Colour::panel];
       if (item.on) fill = p.slot(bar::kActiveFill);

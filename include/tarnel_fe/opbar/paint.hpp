@@ -31,7 +31,18 @@ struct Painting {
   std::vector<state::action::Action> actions;
   // Cells painted without their name, for the ⌘ label strip.
   std::vector<std::pair<layout::Rect, std::string>> labels;
+  // Seconds until a fade needs the next frame.
+  std::optional<double> repaint_after;
 };
+
+// How much of a cell's hover fill shows: 1 while hovered, then down to 0 over 0.1 s (kept per widget id in the
+// toolkit's window storage); asks for the next frame while it fades.
+float hover_fade(Painting& paint, unsigned id, bool hovered);
+
+// The ⌘ label strip: a 24-point band directly above the bar with a 1-point divider along its top and each name
+// centred over its cell.
+void paint_label_strip(theme::Painter& painter, const layout::Rect& bar,
+                       std::span<const std::pair<layout::Rect, std::string>> labels, const theme::Palette& palette);
 
 // The chip at the bar's left; the x where the row starts.
 float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model);

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/opbar/tall.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme/paint.hpp"
@@ -21,11 +23,6 @@ namespace {
 
 using Colour = theme::Role;
 
-theme::Rgba8 paint_alpha(theme::Rgba8 c, float a) {
-  const auto scale = [a](std::uint8_t v) { return static_cast<std::uint8_t>(static_cast<float>(v) * a + 0.5f); };
-  return {scale(c.r), scale(c.g), scale(c.b), scale(c.a)};
-}
-
 // Icon ids carry a dash ("i17-extrude"); anything else is a glyph drawn as text.
 bool paint_is_icon(std::string_view glyph) { return glyph.find('-') != std::string_view::npos; }
 
@@ -35,14 +32,41 @@ float paint_gap(Painting& paint, float x, float top, float bottom, std::uint8_t 
   if (kind == 0) {
     paint.painter.fill_rect({mid - 0.5f, cy - 10, mid + 0.5f, cy + 10}, 0, paint.palette[Colour::line]);
   } else if (kind == 1) {
-    const theme::Rgba8 c = paint_alpha(paint.palette[Colour::line_strong], 0.45f);
+    const theme::Rgba8 c = theme::scaled(paint.palette[Colour::line_strong], 0.45f);
     paint.painter.fill_rect({mid - 2.5f, cy - 11, mid - 1.5f, cy + 11}, 0, c);
     paint.painter.fill_rect({mid + 1.5f, cy - 11, mid + 2.5f, cy + 11}, 0, c);
   }
   return x + w;
 }
 
+constexpr float kHoverFade = 0.1f;
+constexpr theme::TypeStyle kStripStyle{11, 14, 400, 0};
+
 }  // namespace
+
+float hover_fade(Painting& paint, unsigned id, bool hovered) {
+  if (id == 0) return hovered ? 1.0f : 0.0f;
+  float& amount = *ImGui::GetStateStorage()->GetFloatRef(id, 0.0f);
+  if (hovered) {
+    amount = 1.0f;
+  } else if (amount > 0.0f) {
+    amount = std::max(0.0f, amount - ImGui::GetIO().DeltaTime / kHoverFade);
+    if (amount > 0.0f) paint.repaint_after = paint.repaint_after ? std::min(*paint.repaint_after, 0.0) : 0.0;
+  }
+  return amount;
+}
+
+void paint_label_strip(theme::Painter& painter, const layout::Rect& bar,
+                       std::span<const std::pair<layout::Rect, std::string>> labels, const theme::Palette& palette) {
+  const layout::Rect strip{bar.x0, bar.y0 - 24, bar.x1, bar.y0};
+  painter.fill_rect(strip, 0, palette[Colour::faint]);
+  painter.fill_rect({strip.x0, strip.y0, strip.x1, strip.y0 + 1}, 0, palette[Colour::line]);
+  const float cy = (strip.y0 + strip.y1) / 2;
+  for (const auto& [cell, name] : labels) {
+    const auto size = painter.text_size(name, kStripStyle);
+    painter.text((cell.x0 + cell.x1 - size[0]) / 2, cy - size[1] / 2, name, kStripStyle, palette[Colour::text_muted]);
+  }
+}
 
 float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
   const Look& look = paint.look;
@@ -58,7 +82,7 @@ float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
   } else if (model.chip == ChipKind::Command) {
     ink = paint.palette[Colour::accent];
     paint.painter.fill_rect(pill, 14, paint.palette.slot(kActiveFill));
-    paint.painter.stroke_rect(pill, 14, 1, paint_alpha(ink, 0.3f));
+    paint.painter.stroke_rect(pill, 14, 1, theme::scaled(ink, 0.3f));
   } else {
     paint.painter.stroke_rect(pill, 14, 1, paint.palette[Colour::line_strong]);
   }
@@ -93,7 +117,8 @@ float paint_item(Painting& paint, float x, float top, float bottom, const Item& 
                                          (item.fkey && paint.heard.flashing(*item.fkey, paint.now)));
   if (item.on) paint.painter.fill_rect(rect, 6, paint.palette.slot(kActiveFill));
   else if (flashing) paint.painter.fill_rect(rect, 6, paint.palette[Colour::press]);
-  else if (response.hovered) paint.painter.fill_rect(rect, 6, paint.palette[Colour::hover]);
+  const float hover = hover_fade(paint, response.id, response.hovered);
+  if (!item.on && !flashing && hover > 0.0f) paint.painter.fill_rect(rect, 6, theme::scaled(paint.palette[Colour::hover], hover));
   if (paint.heard.tabbed && paint.ctx.NavId == response.id && response.id != 0) {
     paint.painter.stroke_rect({rect.x0 - 1, rect.y0 - 1, rect.x1 + 1, rect.y1 + 1}, 7, 2, paint.palette[Colour::focus]);
   }
@@ -149,7 +174,7 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
   }
   const auto model = compose(cx.app, cx.bench.bar_class);
   if (!model) return;
-  Painting paint{ctx, cx.painter, palette, {}, heard, cx.app.now, {}, {}};
+  Painting paint{ctx, cx.painter, palette, {}, heard, cx.app.now, {}, {}, {}};
   paint.look = choose_look(cx.painter, *model, area.width(), cx.bench.bar_class);
   const Look& look = paint.look;
   const float help = help_width(cx.painter, *model, look);
@@ -237,6 +262,19 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
       x = paint_item(paint, x, area.y0, area.y1, verb_item(shown[i], static_cast<std::uint32_t>(i)), CellRole::Verb);
     }
     if (!hidden.empty()) more_chip(paint, gui, x + 2, cy, 24, hidden);
+  }
+  // Names the compact form hid, over their cells while ⌘ is held.
+  if (cx.app.cmd_layer && !paint.labels.empty() && ImGui::GetCurrentContext() != nullptr) {
+    chrome::controls::begin_front("tn-label-strip", {area.x0, area.y0 - 24, area.x1, area.y0},
+                                  ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing);
+    viewport::renderer::ImGuiPainter front(*ImGui::GetWindowDrawList(), *ImGui::GetFont(),
+                                           cx.painter.pixels_per_point(), palette);
+    paint_label_strip(front, area, paint.labels, palette);
+    ImGui::End();
+  }
+  if (paint.repaint_after) {
+    cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *paint.repaint_after)
+                                                    : *paint.repaint_after;
   }
   for (auto& action : paint.actions) cx.app.queue_action(std::move(action));
 }
