@@ -1,17 +1,24 @@
-// The verbs of 200 picks and the bar's readout of them on a 500-feature design, and the sentences of the
-// Part row's ten slots.
+// The verbs of 200 picks and the bar's readout of them on a 500-feature design, the sentences of the Part row's
+// ten slots, and a whole frame of the bar on a settled 40-feature design with three picks.
 #include <benchmark/benchmark.h>
+
+#include <imgui.h>
 
 #include <chrono>
 
 #include "support/design_script.hpp"
 #include "support/settle.hpp"
+#include "support/toolkit_bench.hpp"
+#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace {
 
@@ -20,8 +27,8 @@ namespace verbs = tarnel_fe::opbar::verbs;
 using ombric_part::feature::FeatureKind;
 using ombric_part::part::Part;
 
-// A part tab over a scripted 500-feature design, settled, with the operation bar installed.
-void open_verbs_bench(st::AppState& s) {
+// A part tab over a scripted design of `features` datums, settled, with the operation bar installed.
+void open_verbs_bench(st::AppState& s, int features = 500) {
   st::design::install(s.seams);
   st::command::install(s.seams, st::command::feature_engine());
   tarnel_fe::keys::Hooks hooks;
@@ -32,7 +39,7 @@ void open_verbs_bench(st::AppState& s) {
   s.ui.start_card = false;
   s.labs = true;
   Part base = Part::new_();
-  for (int i = 0; i < 500; ++i) base.add("F" + std::to_string(i), FeatureKind(FeatureKind::Datum{}));
+  for (int i = 0; i < features; ++i) base.add("F" + std::to_string(i), FeatureKind(FeatureKind::Datum{}));
   base.undo.clear();
   auto script = std::make_shared<tarnel_fe::testing::DesignScript>();
   const auto id = s.tabs.back().id;
@@ -42,11 +49,11 @@ void open_verbs_bench(st::AppState& s) {
   tarnel_fe::testing::settle_designs(s, std::chrono::seconds(60));
 }
 
-// 200 feature picks: the datum rows of the design.
-void pick_features(st::AppState& s) {
+// The first `n` datum rows of the design picked.
+void pick_features(st::AppState& s, std::size_t n = 200) {
   auto& doc = s.tabs.back();
   const auto& features = s.designs.begin()->second->part().state.features;
-  for (std::size_t i = 0; i < 200; ++i) doc.selection.emplace_back(st::document::Item::Feature{features[i].id});
+  for (std::size_t i = 0; i < n; ++i) doc.selection.emplace_back(st::document::Item::Feature{features[i].id});
 }
 
 void BM_SelectionVerbsOf200Picks(benchmark::State& state) {
@@ -80,5 +87,32 @@ void BM_VerbUnavailableOfTenSlots(benchmark::State& state) {
   benchmark::DoNotOptimize(n);
 }
 BENCHMARK(BM_VerbUnavailableOfTenSlots)->Unit(benchmark::kMicrosecond);
+
+// The bar's frame entry in a window of the given width: the model, the form that fits and the painting.
+void BM_BarShowPerFrame(benchmark::State& state) {
+  const float width = static_cast<float>(state.range(0));
+  tarnel_fe::bench_support::ToolkitBench toolkit;
+  ImGui::GetIO().DisplaySize = {width, 900};
+  st::AppState s;
+  open_verbs_bench(s, 40);
+  pick_features(s, 3);
+  const tarnel_fe::layout::Bench bench = tarnel_fe::layout::bench({0, 0, width, 900}, {});
+  tarnel_fe::keys::Gui gui;
+  for (auto _ : state) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f,
+                                                        tarnel_fe::theme::LIGHT);
+    tarnel_fe::app::Frame frame;
+    tarnel_fe::app::Cx cx{frame, s, bench, tarnel_fe::viewport::renderer::palette_of(false), painter, false};
+    tarnel_fe::opbar::bar::show(*ImGui::GetCurrentContext(), bench.operation_bar, cx, gui);
+    ImGui::End();
+    ImGui::Render();
+    s.queue.clear();
+  }
+}
+BENCHMARK(BM_BarShowPerFrame)->Arg(1440)->Arg(700)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
