@@ -112,6 +112,7 @@ void BM_BarShowPerFrame(benchmark::State& state) {
     ImGui::Render();
     s.queue.clear();
   }
+  state.counters["verbs"] = static_cast<double>(verbs::selection_verbs(s).size());
 }
 BENCHMARK(BM_BarShowPerFrame)->Arg(1440)->Arg(700)->Unit(benchmark::kMicrosecond);
 
