@@ -7,7 +7,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -29,28 +28,28 @@ namespace st = tarnel_fe::state;
 using ombric_part::feature::FeatureKind;
 using ombric_part::part::Part;
 
-void BM_ExtrudeFormOn200Features(benchmark::State& state) {
-  st::AppState s;
+// One part tab in front on the real command engine, its design over the services, rebuilt; whether it settled.
+bool open_part(st::AppState& s, Part part, ombric_core::rebuild::Services services) {
   st::design::install(s.seams);
   st::command::install(s.seams, std::make_shared<st::command::Engine>(*st::command::feature_engine()));
   auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
   s.tabs.push_back(st::document::Document::new_(
       "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
   s.ui.start_card = false;
+  const auto id = s.tabs.back().id;
+  s.designs[id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
+      tarnel_fe::engine::design::DesignDoc::unstarted(std::move(part), std::move(services)));
+  s.designs[id]->rebuild();
+  return tarnel_fe::testing::settle_designs(s, std::chrono::seconds(60));
+}
+
+void BM_ExtrudeFormOn200Features(benchmark::State& state) {
+  st::AppState s;
   Part base = Part::new_();
   for (int i = 0; i < 200; ++i) base.add("F" + std::to_string(i), FeatureKind(FeatureKind::Datum{}));
   base.undo.clear();
   auto script = std::make_shared<tarnel_fe::testing::DesignScript>();
-  const auto id = s.tabs.back().id;
-  s.designs[id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-      tarnel_fe::engine::design::DesignDoc::unstarted(std::move(base), tarnel_fe::testing::design_services(script)));
-  s.designs[id]->rebuild();
-  for (int i = 0; i < 20000; ++i) {
-    st::design::poll_designs(s);
-    const auto& e = *s.designs.begin()->second;
-    if (st::design::settled(e) && st::design::fully_built(e)) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  open_part(s, std::move(base), tarnel_fe::testing::design_services(script));
   auto& doc = s.tabs.back();
   for (std::uint64_t i = 0; i < 4; ++i) {
     doc.selection.emplace_back(st::document::Item::Pick{
@@ -77,19 +76,7 @@ struct BoxDesk {
   tarnel_fe::props::Mem mem;
   bool settled = false;
 
-  BoxDesk() {
-    st::design::install(s.seams);
-    st::command::install(s.seams, std::make_shared<st::command::Engine>(*st::command::feature_engine()));
-    auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
-    s.tabs.push_back(st::document::Document::new_(
-        "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
-    s.ui.start_card = false;
-    const auto id = s.tabs.back().id;
-    s.designs[id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(box.part, tarnel_fe::engine::design::part_services()));
-    s.designs[id]->rebuild();
-    settled = tarnel_fe::testing::settle_designs(s, std::chrono::seconds(60));
-  }
+  BoxDesk() { settled = open_part(s, box.part, tarnel_fe::engine::design::part_services()); }
   st::document::Document& doc() { return *s.front_doc(); }
   tarnel_fe::engine::design::DesignDoc& design() { return *s.designs.begin()->second; }
   // The schema form of the kind, armed as the command's form.
