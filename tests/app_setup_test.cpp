@@ -239,7 +239,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
-    {"file_sheet", 40},
     {"sketch_add_param", 41},
     {"sketch3_run", 41},
     {"sketch_prompt", 41},

@@ -14,10 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "ombric_part/part.hpp"
 #include "support/chrome_rig.hpp"
+#include "support/design_script.hpp"
+#include "support/part_tab.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/menus.hpp"
+#include "tarnel_fe/chrome/palette.hpp"
+#include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/toolbar.hpp"
+#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
@@ -669,6 +675,97 @@ TEST(AppMenu, ChoosingAnItemClosesTheMenuThenRunsIt) {
   rig.app.ui.app_menu = true;
   rig.frame_at(-1, -1);
   EXPECT_EQ(menus::open_menu(*rig.kit.ctx), 1u);
+}
+
+TEST(AppMenu, ItsItemsOpenTheAboutNoticesAndDesignTableSheets) {
+  struct Case {
+    std::string_view menu;
+    std::string_view item;
+    ac::Action action;
+    const char* sheet;
+  };
+  const Case cases[] = {{"OMBRIC", "About OMBRIC", ac::ShowAbout{}, "about"},
+                        {"Help", "About OMBRIC", ac::ShowAbout{}, "about"},
+                        {"Help", "Third-party Licences", ac::ShowLicences{}, "licences"},
+                        {"Model", "Design Table\u2026", ac::OpenDesignTable{}, "design-table"}};
+  for (const Case& c : cases) {
+    Rig rig;
+    // A part design in front, so that the Model menu's configuration entries can run.
+    tarnel_fe::state::design::install(rig.app.seams);
+    rig.app.tabs.clear();
+    tarnel_fe::support::add_part_tab(rig.app, std::make_shared<tarnel_fe::testing::DesignScript>(), "Bracket",
+                                     ombric_part::part::Part::new_(), std::nullopt);
+    rig.app.ui.start_card = false;
+    rig.app.ui.app_menu = true;
+    rig.frame_at(-1, -1);
+    const std::vector<menus::Menu> model = menus::model_for(rig.app, 1);
+    const auto menu = std::ranges::find(model, c.menu, &menus::Menu::title);
+    ASSERT_NE(menu, model.end()) << c.menu;
+    const auto j = static_cast<std::size_t>(menu - model.begin());
+    const float title_y = rig.mid() + 18 + 4 + 28 * float(j) + 14;
+    rig.frame_at(40, title_y);
+    ASSERT_EQ(menus::open_menu(*rig.kit.ctx), j) << c.menu;
+    const ImGuiWindow* items = ImGui::FindWindowByName("app-menu-items");
+    ASSERT_NE(items, nullptr);
+    float y = items->Pos.y + 4;
+    std::size_t row = 0;
+    for (; row < menu->items.size(); ++row) {
+      const auto* command = menu->items[row].as_command();
+      if (command != nullptr && command->label == c.item) break;
+      y += menu->items[row].is_separator() ? 9 : 28;
+    }
+    ASSERT_LT(row, menu->items.size()) << c.item;
+    ASSERT_TRUE(menu->items[row].as_command()->enabled) << c.item;
+    ASSERT_LT(y + 28, items->Pos.y + items->Size.y) << c.item << " is scrolled out of the list";
+    const float x = items->Pos.x + 60;
+    rig.frame_at(x, y + 14);
+    const std::vector<ac::Action> got = rig.click_at(x, y + 14);
+    ASSERT_EQ(got, (std::vector<ac::Action>{ac::ToggleAppMenu{}, c.action})) << c.item;
+    for (const ac::Action& a : got) rig.app.run(a);
+    EXPECT_FALSE(rig.app.ui.app_menu);
+    // The settings overlay draws the sheet the choice opened.
+    EXPECT_EQ(ImGui::FindWindowByName(c.sheet), nullptr) << c.sheet;
+    rig.kit.frame(-1, -1, false, [&] {
+      tarnel_fe::app::Cx cx{rig.frame, rig.app, rig.bench, vr::palette_of(false), rig.painter, false};
+      cx.chrome = 1;
+      tarnel_fe::chrome::settings::show(*rig.kit.ctx, cx);
+    });
+    const ImGuiWindow* sheet = ImGui::FindWindowByName(c.sheet);
+    ASSERT_NE(sheet, nullptr) << c.sheet;
+    EXPECT_TRUE(sheet->Active) << c.sheet;
+  }
+}
+
+TEST(Toolbar, APressOnItsSearchFieldKeepsThePaletteOpenAndOneOnTheCanvasClosesIt) {
+  Rig rig;
+  rig.app.ui.palette_query = std::string();
+  const auto frame = [&](float x, float y, bool down) {
+    rig.app.queue.clear();
+    rig.painter.clear();
+    rig.gui.pass += 1;
+    rig.kit.frame(x, y, down, [&] {
+      tarnel_fe::app::Cx cx{rig.frame, rig.app, rig.bench, vr::palette_of(false), rig.painter, false};
+      cx.chrome = 1;
+      tb::show(*rig.kit.ctx, rig.bench.top_bar, cx, rig.gui);
+      tarnel_fe::chrome::palette::show(*rig.kit.ctx, cx, rig.gui);
+    });
+    return rig.app.queue;
+  };
+  frame(-1, -1, false);
+  frame(-1, -1, false);
+  const std::vector<tb::Painted> painted = tb::painted(*rig.kit.ctx);
+  const auto search = std::ranges::find(painted, std::string("search"), &tb::Painted::name);
+  ASSERT_NE(search, painted.end());
+  const float sx = (search->rect.x0 + search->rect.x1) / 2, sy = (search->rect.y0 + search->rect.y1) / 2;
+  const auto closes = [](const std::vector<ac::Action>& queued) {
+    return std::ranges::find(queued, ac::Action{ac::ClosePalette{}}) != queued.end();
+  };
+  frame(sx, sy, false);
+  EXPECT_FALSE(closes(frame(sx, sy, true)));
+  EXPECT_FALSE(closes(frame(sx, sy, false)));
+  const float cx = (rig.bench.canvas.x0 + rig.bench.canvas.x1) / 2, cy = rig.bench.canvas.y1 - 40;
+  frame(cx, cy, false);
+  EXPECT_TRUE(closes(frame(cx, cy, true)));
 }
 
 }  // namespace

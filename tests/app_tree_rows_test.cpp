@@ -626,9 +626,29 @@ TEST(TreeEntries, DesignParamsHeading) {
   app.s.designs[app.doc().id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
       tarnel_fe::engine::design::DesignDoc::unstarted(ombric_part::part::Part::new_(),
                                                       tarnel_fe::testing::design_services(script)));
-  EXPECT_EQ(app.said(na::Target{na::Target::Group{na::TreeGroup::Params}}),
-            (Lines{"New Parameter\u2026", "All Parameters [=]", "-", "Expand / Collapse"}));
+  const na::Target params{na::Target::Group{na::TreeGroup::Params}};
+  EXPECT_EQ(app.said(params), (Lines{"New Parameter\u2026", "All Parameters [=]", "Add Configuration\u2026",
+                                     "Design Table\u2026", "-", "Expand / Collapse"}));
+  const auto taken = tree::entries(app.s, params);
+  EXPECT_EQ(taken[2].action, ac::Action{ac::NewConfig{true}});
+  EXPECT_EQ(taken[3].action, ac::Action{ac::OpenDesignTable{}});
   EXPECT_EQ(app.said(na::Target{na::Target::Group{na::TreeGroup::Origin}}), (Lines{"Expand / Collapse"}));
+  // A sketch or a command open: both dimmed with the sentence that says what to finish first.
+  for (const bool sketch : {true, false}) {
+    if (sketch) {
+      app.doc().mode = tarnel_fe::state::document::kSketchMode;
+    } else {
+      app.doc().mode = tarnel_fe::state::document::kPartMode;
+      app.doc().armed = tarnel_fe::state::document::Armed{};
+      app.doc().armed->command = "Extrude";
+    }
+    const std::string finish = tarnel_fe::state::command::finish_first(app.s);
+    EXPECT_TRUE(finish.starts_with("Finish ")) << finish;
+    const Lines open = app.said(params);
+    ASSERT_EQ(open.size(), 6u);
+    EXPECT_EQ(open[2], "~Add Configuration\u2026: " + finish);
+    EXPECT_EQ(open[3], "~Design Table\u2026: " + finish);
+  }
 }
 
 TEST(TreeEntries, ModelRowsPartsAndParameters) {

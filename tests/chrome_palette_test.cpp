@@ -21,6 +21,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/chrome/palette.hpp"
+#include "tarnel_fe/chrome/tools.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/keys.hpp"
@@ -458,6 +459,56 @@ TEST(PaletteList, WhatTheOpenSketchAnswers) {
   EXPECT_EQ(tool("Ellipse").action, ac::Action(ac::Arm{"Ellipse"}));
   EXPECT_EQ(tool("Conic").reason, "Pick two ends first");
   EXPECT_EQ(tool("Parabola").reason, "Works in Sketch");
+}
+
+TEST(PaletteList, EachKeyedSketchToolIsListedOnceWhileSketching) {
+  namespace tl = tarnel_fe::chrome::tools;
+  for (const bool labs : {false, true}) {
+    Window w(labs);
+    const auto sketch_named = [](const std::vector<Entry>& list, std::string_view name) {
+      std::vector<const Entry*> out;
+      for (const Entry& e : list) {
+        if (e.section.starts_with("Sketch") && e.name.size() == name.size() &&
+            std::ranges::equal(e.name, name, [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+          out.push_back(&e);
+        }
+      }
+      return out;
+    };
+    // Outside a sketch the table adds nothing.
+    const auto part = w.list();
+    std::size_t keyed = 0, from_table = 0;
+    for (const tl::Group& group : tl::table(1)) {
+      for (const tl::Entry& tool : group.entries) {
+        if (tool.shape != tl::Entry::Shape::Key) continue;
+        ++keyed;
+        for (const Entry* e : sketch_named(part, tool.name)) {
+          if (e->section == "Sketch \u25b8 All tools") {
+            EXPECT_NE(e->keycap, tool.key) << tool.name;
+          }
+        }
+      }
+    }
+    ASSERT_GT(keyed, 10u);
+    w.sketching();
+    const auto list = w.list();
+    for (const tl::Group& group : tl::table(1)) {
+      for (const tl::Entry& tool : group.entries) {
+        if (tool.shape != tl::Entry::Shape::Key) continue;
+        const auto found = sketch_named(list, tool.name);
+        ASSERT_EQ(found.size(), 1u) << tool.name << " labs " << labs;
+        if (found[0]->section != "Sketch \u25b8 All tools") continue;
+        ++from_table;
+        // Nothing picked in the open sketch: the tool waits for its picks, with its key.
+        EXPECT_EQ(found[0]->keycap, tool.key) << tool.name;
+        EXPECT_FALSE(found[0]->action) << tool.name;
+        ASSERT_TRUE(found[0]->reason) << tool.name;
+        EXPECT_TRUE(found[0]->reason->starts_with("Needs ")) << *found[0]->reason;
+        EXPECT_TRUE(found[0]->reason->ends_with(" \u00b7 none picked")) << *found[0]->reason;
+      }
+    }
+    EXPECT_GT(from_table, 0u) << "labs " << labs;
+  }
 }
 
 TEST(PaletteList, TreeRowsFollowThePickedRow) {

@@ -13,6 +13,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/guard.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
@@ -421,12 +422,15 @@ TEST(ShellGlue, BusyTerminalAndKeys) {
   s.tabs[0].mode = state::document::kSketchMode;
   s.tabs[0].sketch_count = 4;
   EXPECT_EQ(s.busy_on(s.tabs[0].id), "editing Sketch 4");
-  s.seams.file_sheet = [](const AppState&) { return std::optional<std::string>("Save changes?"); };
+  // The files' own set-up: a sheet up on the front tab wins; the other tab is idle.
+  state::files::install(s.seams);
+  EXPECT_EQ(s.busy_on(s.tabs[0].id), "editing Sketch 4");
+  s.files.sheet = state::files::Sheet{.title = "Save changes?"};
   EXPECT_EQ(s.busy_on(s.tabs[0].id), "answering \"Save changes?\"");
   EXPECT_EQ(s.busy_on(s.tabs[1].id), std::nullopt);
   s.tabs[1].armed = dispatch_armed("Hole", "Bolt holes");
   EXPECT_EQ(s.busy_on(s.tabs[1].id), "in Bolt holes");
-  s.seams.file_sheet = {};
+  s.files.sheet.reset();
 
   s.run(ac::Terminal{state::terminal::Toggle{}});
   EXPECT_TRUE(s.ui.terminal_open && s.terminal_focus);

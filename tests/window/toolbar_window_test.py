@@ -7,7 +7,8 @@ The window starts from a session of one design file in a temporary documents fol
 button opens the menu's title column; the pointer on "File" opens its items beside it; Rename… (found below the
 File menu's second separator, the sixth row after it) puts the naming field in the toolbar with the title
 selected; a typed name and Return rename the tab (the window title follows) and the file in the folder. A second
-Rename… left with Escape keeps the name and the file.
+Rename… left with Escape keeps the name and the file. The application menu's first item, About OMBRIC, opens the
+about sheet over a scrim; Escape closes it.
 """
 import os
 import sys
@@ -24,6 +25,11 @@ COLUMN = (12, 40, 180, 400)
 FILE_ROW = (60, 40 + 4 + 28 + 14)
 # The open menu's items start 4 left of the column's right edge (12 + 160 + 8).
 ITEMS_X = 12 + 168 - 4
+# The application menu is the first title; its first item, About OMBRIC, beside it.
+APP_ROW = (60, 40 + 4 + 14)
+ABOUT_ROW = (ITEMS_X + 60, 40 + 4 + 14)
+# Canvas below the about sheet and above the notices: the sheet's scrim darkens it.
+SCRIM = (400, 300, 1000, 650)
 
 
 def separators(img, top, bottom):
@@ -79,6 +85,29 @@ def choose_rename(program, what):
     return w.check(changed > 50, f"{what}: Rename… puts the naming field in the toolbar ({changed} pixels)")
 
 
+def about_sheet(program, wid):
+    """Menus ▸ OMBRIC ▸ About OMBRIC shows the about sheet; Escape closes it."""
+    calm = w.shoot(program, "about calm")
+    w.run(["xdotool", "mousemove", str(MENUS[0]), str(MENUS[1])])
+    time.sleep(0.3)
+    w.run(["xdotool", "click", "1"])
+    shown = w.shoot(program, "about column", unlike=calm, area=COLUMN)
+    w.run(["xdotool", "mousemove", str(APP_ROW[0]), str(APP_ROW[1])])
+    items = w.shoot(program, "about items", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900))
+    w.run(["xdotool", "mousemove", str(ABOUT_ROW[0]), str(ABOUT_ROW[1])])
+    time.sleep(0.3)
+    w.run(["xdotool", "click", "1"])
+    w.run(["xdotool", "mousemove", "1300", "600"])
+    sheet = w.shoot(program, "about sheet", unlike=items)
+    kept_shot(sheet, "about sheet")
+    opened = w.differing(calm, sheet, SCRIM) or 0
+    w.check(opened > 100000, f"about: About OMBRIC opens the about sheet over a scrim ({opened} pixels darker)")
+    w.run(["xdotool", "key", "--window", str(wid), "Escape"])
+    closed = w.shoot(program, "about closed", unlike=sheet)
+    left = w.differing(calm, closed, SCRIM) or 0
+    w.check(left < 200, f"about: Escape closes the about sheet ({left} pixels still off)")
+
+
 def toolbar_window():
     program = w.Program({})
     docs = os.path.join(program.folder, "documents")
@@ -112,6 +141,7 @@ def toolbar_window():
         w.check(os.path.exists(os.path.join(docs, "Gadget.part")) and not os.path.exists(os.path.join(docs, "Other.part")),
                 f"toolbar: Escape leaves the file as it was ({sorted(os.listdir(docs))})")
         del calm
+    about_sheet(program, wid)
     program.close(wid, "toolbar", retry=True)
 
 

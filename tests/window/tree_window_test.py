@@ -5,7 +5,8 @@ Usage: tree_window_test.py PROGRAM
 A "PART 2" design of three datum planes, opened through the in-window Open panel, shows its rows in the left
 panel: a click on the second feature's row gives it the accent fill; a right click on the last row opens its
 context menu, and End and Return take its last entry, "Delete", which removes the row (the rows below move up);
-⌘Z (Control+Z) brings it back.
+⌘Z (Control+Z) brings it back. A right click on the Parameters heading, End, Up and Return take "Design Table…",
+which opens the design table sheet over the window; Escape closes it.
 """
 import os
 import sys
@@ -30,6 +31,13 @@ def row_centre(i):
 
 # The focused selection's fill, light theme.
 ACCENT = (0x16, 0x60, 0xD6)
+
+
+def accent_in(path, area):
+    """How many pixels of the picture within `area` are the accent fill."""
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    return sum(1 for x in range(area[0], area[2]) for y in range(area[1], area[3]) if w.near(px[x, y], ACCENT, tol=12))
 
 
 def main():
@@ -82,6 +90,27 @@ def main():
     back = w.shoot(program, "tree undone", unlike=deleted, area=NAV)
     again = w.differing(deleted, back, (0, last - 12, 256, last + 48)) or 0
     w.check(again > 100, f"tree: ⌘Z brings the row back ({again} pixels changed)")
+    # The Parameters heading's menu ends "Add Configuration…", "Design Table…", a rule, "Expand / Collapse".
+    w.run(["xdotool", "mousemove", "150", str(row_centre(0))])
+    resting = w.shoot(program, "tree over parameters")
+    w.run(["xdotool", "mousedown", "3"])
+    time.sleep(0.3)
+    w.run(["xdotool", "mouseup", "3"])
+    heading = w.shoot(program, "tree parameters menu", unlike=resting)
+    w.run(["xdotool", "key", "--window", str(wid), "End"])
+    w.run(["xdotool", "key", "--window", str(wid), "Up"])
+    lit = w.shoot(program, "tree design table lit", unlike=heading)
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    w.run(["xdotool", "mousemove", "1300", "120"])
+    sheet = w.shoot(program, "tree design table", unlike=lit)
+    # The sheet's accent Apply button sits in its foot, over the operation bar's row.
+    foot = (900, 825, 1080, 875)
+    opened = accent_in(sheet, foot)
+    w.check(opened > 300, f"tree: Design Table… opens the design table sheet ({opened} accent pixels in its foot)")
+    w.run(["xdotool", "key", "--window", str(wid), "Escape"])
+    closed = w.shoot(program, "tree design table closed", unlike=sheet)
+    left = accent_in(closed, foot)
+    w.check(left == 0, f"tree: Escape closes the design table sheet ({left} accent pixels left)")
     program.close(wid, "tree", retry=True, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note tree: pictures kept in {program.folder}")

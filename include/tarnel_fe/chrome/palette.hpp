@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -66,11 +65,6 @@ std::vector<Entry> more_rows(std::span<const Entry> entries, std::uint8_t mode);
 std::vector<Entry> feature_entries(const state::AppState& app);
 // The 34 sketch tools beyond the bar.
 std::vector<Entry> sketch_tool_entries(const state::AppState& app);
-
-// The keyed tools of the sketch all-tools table as the tool sources resolve them, in group and table order;
-// filled by the tools module, empty until then.
-using SketchAllTools = std::function<std::vector<Entry>(const state::AppState&)>;
-void set_sketch_all_tools(SketchAllTools tools);
 
 // The whole list, de-duplicated and through the labs filter; the chrome kind goes to the menu model.
 std::vector<Entry> entries(const state::AppState& app, std::uint8_t chrome);

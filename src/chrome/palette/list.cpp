@@ -7,6 +7,7 @@
 
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/chrome/palette.hpp"
+#include "tarnel_fe/chrome/tools.hpp"
 #include "shared.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/icons.hpp"
@@ -67,11 +68,6 @@ constexpr std::array<TreeRow, 4> kTreeRows = {{
     {"Roll to End", {"Roll to End", ""}, "Pick a feature in the tree first"},
     {"Edit Sketch", {"Edit Sketch", ""}, "Pick a sketch in the tree first"},
 }};
-
-SketchAllTools& all_tools_hook() {
-  static SketchAllTools hook;
-  return hook;
-}
 
 std::optional<std::uint8_t> root_mode(std::string_view title) {
   for (const auto& [root, mode] : shared::ROOTS) {
@@ -270,8 +266,6 @@ void tree_rows(const state::AppState& app, std::vector<Entry>& out) {
 
 }  // namespace
 
-void set_sketch_all_tools(SketchAllTools tools) { all_tools_hook() = std::move(tools); }
-
 void labs_filter(const state::AppState& app, std::vector<Entry>& list) {
   std::optional<ac::Action> model_page, notes_page;
   if (!app.labs) {
@@ -322,16 +316,26 @@ std::vector<Entry> entries(const state::AppState& app, std::uint8_t chrome) {
   // 7. Sketch tools and features.
   add_unless_listed(front, sketch_tool_entries(app), out);
   add_unless_listed(front, feature_entries(app), out);
-  // 8. The sketch all-tools.
-  if (front == kSketchMode && all_tools_hook()) {
-    for (Entry& e : all_tools_hook()(app)) {
-      if (std::ranges::any_of(out, [&](const Entry& o) {
-            return shared::ascii_same(o.name, e.name) && std::string_view(o.section).starts_with("Sketch");
-          })) {
-        continue;
+  // 8. The keyed tools of the sketch all-tools table, as the tool sources give them.
+  if (front == kSketchMode) {
+    for (const tools::Group& group : tools::table(kSketchMode)) {
+      for (const tools::Entry& tool : group.entries) {
+        if (tool.shape != tools::Entry::Shape::Key) continue;
+        if (std::ranges::any_of(out, [&](const Entry& o) {
+              return shared::ascii_same(o.name, tool.name) && std::string_view(o.section).starts_with("Sketch");
+            })) {
+          continue;
+        }
+        tools::Shown shown = tools::picked(app, tool.key, tool.name);
+        Entry e;
+        e.name = std::move(shown.name);
+        e.section = "Sketch \u25b8 All tools";
+        e.reason = std::move(shown.reason);
+        e.action = std::move(shown.action);
+        e.keycap = tool.key;
+        if (const auto row = icons::glyph(tool.name)) e.icon = row->name;
+        out.push_back(std::move(e));
       }
-      e.section = "Sketch \u25b8 All tools";
-      out.push_back(std::move(e));
     }
   }
   // 9. The tree row menu.

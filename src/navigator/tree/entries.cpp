@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
@@ -164,6 +165,10 @@ std::vector<Entry> entries(const state::AppState& app, const Target& target, con
     if (group->group == TreeGroup::Params && design) {
       out.push_back(Entry::item("New Parameter\u2026", std::nullopt, ac::NewParam{true}));
       out.push_back(Entry::item("All Parameters", "=", ac::ToggleParams{}));
+      for (chrome::menus::ConfigEntry& config : chrome::menus::config_entries(app)) {
+        out.push_back(config.reason ? Entry::dimmed(config.label, std::nullopt, std::move(*config.reason))
+                                    : Entry::item(config.label, std::nullopt, std::move(config.action)));
+      }
       out.push_back(Entry::separator());
     }
     out.push_back(entry_toggle(group->group));

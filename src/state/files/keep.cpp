@@ -338,6 +338,10 @@ void install(Seams& seams) {
   seams.print_save = [](AppState& s) {
     s.run(action::File{act::Export{Format::ThreeMf}});
   };
+  // The question the front tab's sheet asks: while it is up, an agent finds the user busy answering it.
+  seams.file_sheet = [](const AppState& s) {
+    return s.files.sheet ? std::optional<std::string>(s.files.sheet->title) : std::nullopt;
+  };
   install_opening(seams);
 }
 
