@@ -100,6 +100,10 @@ endif()
 # The navigator's frame and start page compile on their own, which leaves the unity batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The card's sketch and Inspect panels and their tests compile on their own too.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
+  "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" "${PROJECT_SOURCE_DIR}/tests/props_sketch_panel_test.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/props_analyses_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")

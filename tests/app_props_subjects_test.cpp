@@ -253,9 +253,11 @@ TEST(SubjectDispatch, SketchModeAddingAParameterShowsOnlyTheParameters) {
   EXPECT_EQ(keys_of(p), std::vector<std::string>{"parameters"});
   EXPECT_EQ(p.subject.title, "Bracket");
   EXPECT_EQ(p.subject.hint, "0 features · 0 parts");
-  // Without the flag: the sketch panel's place (several picks until it comes).
+  // Without the flag: the sketch panel, here of a tab with no session open.
   s.design_editors.new_param = false;
-  EXPECT_EQ(section(sj::subject(s, mem), "parameters"), nullptr);
+  const Panel sketch = sj::subject(s, mem);
+  EXPECT_EQ(keys_of(sketch), (std::vector<std::string>{"sketch", "dimensions"}));
+  EXPECT_EQ(sketch.icon, "i01-sketch");
 }
 
 TEST(SubjectDispatch, InsertAndMeasureTexts) {

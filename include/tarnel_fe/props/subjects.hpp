@@ -87,7 +87,7 @@ std::optional<std::pair<std::size_t, std::uint32_t>> edge_of(const model::Model&
 
 // The part design's panel of its one selected thing (kept in `mem.design_panel`).
 std::optional<Panel> design_panel(const state::AppState& app, Mem& mem);
-// The open sketch's panel, and the Inspect overlay's.
+// The open sketch's panel, and the Inspect overlay's (always a panel).
 std::optional<Panel> sketch_panel(const state::AppState& app);
 std::optional<Panel> inspect_panel(const state::AppState& app);
 // The assembly's own panels: the Mate tool's, the document's, a placed part's, a mate's and several picks'.
