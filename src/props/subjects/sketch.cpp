@@ -150,15 +150,21 @@ std::optional<Section> moves_section(const sketch::props::Subject& subject) {
   return section;
 }
 
+// Item icons are static texts: the relation icon of that id.
+std::string_view relation_icon(std::string_view icon) {
+  for (std::uint8_t kind = 0; kind < 16; ++kind)
+    if (const auto known = sketch::props::relation_icon(kind); known == icon) return known;
+  return "i14-relation";
+}
+
 std::optional<Section> relations_section(const sketch::props::Subject& subject) {
   if (subject.relations.empty()) return std::nullopt;
   Row::List list;
   list.items.reserve(subject.relations.size());
   for (const auto& relation : subject.relations) {
-    // Item icons are static texts: the relation's icon id is kept once for the program's life.
     list.items.push_back(props::Item{Act::app(ac::SketchRelation{relation.id}), relation.name, relation.ties,
                                      relation.hovered ? std::optional<std::string>("\u232b") : std::nullopt,
-                                     sketch::kept_label(relation.icon)});
+                                     relation_icon(relation.icon)});
   }
   Section section = Section::new_("Constraints", {Row{std::move(list)}});
   section.count = subject.relations.size();
