@@ -24,26 +24,14 @@ namespace sj = tarnel_fe::props::subjects;
 namespace an = tarnel_fe::state::analysis;
 namespace ac = tarnel_fe::state::action;
 namespace doc_ = tarnel_fe::state::document;
+using panel_reads::keys_of;
 using panel_reads::kvs;
 using panel_reads::section;
+using panel_reads::texts;
 using tarnel_fe::props::Act;
 using tarnel_fe::props::Panel;
 using tarnel_fe::props::Row;
 using tarnel_fe::props::Section;
-
-std::vector<std::string> keys_of(const Panel& p) {
-  std::vector<std::string> out;
-  for (const auto& s : p.sections) out.push_back(s.key);
-  return out;
-}
-
-std::vector<std::string> texts(const Section* s) {
-  std::vector<std::string> out;
-  if (s == nullptr) return out;
-  for (const auto& r : s->rows)
-    if (const auto* t = std::get_if<Row::Text>(&r.kind)) out.push_back(t->text);
-  return out;
-}
 
 an::Section cut(std::string label) {
   an::Section s;

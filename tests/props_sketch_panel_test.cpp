@@ -29,24 +29,15 @@ using ombric_sketch::editor::Selection;
 using ombric_sketch::editor::settings::SettingId;
 using ombric_sketch::editor::settings::SettingRow;
 using ombric_sketch::model::Sketch;
+using panel_reads::keys_of;
 using panel_reads::kvs;
+using panel_reads::list_of;
 using panel_reads::section;
 using tarnel_fe::props::Act;
 using tarnel_fe::props::Panel;
 using tarnel_fe::props::Row;
 using tarnel_fe::props::Section;
 using tarnel_fe::testing::SketchTab;
-
-std::vector<std::string> keys_of(const Panel& p) {
-  std::vector<std::string> out;
-  for (const auto& s : p.sections) out.push_back(s.key);
-  return out;
-}
-
-const Row::List* list_of(const Section* s) {
-  if (s == nullptr || s->rows.empty()) return nullptr;
-  return std::get_if<Row::List>(&s->rows.front().kind);
-}
 
 std::string text_of(const Section* s, std::size_t row = 0) {
   if (s == nullptr || row >= s->rows.size()) return "";

@@ -20,33 +20,15 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
+import card_window_test as cards  # noqa: E402
 import files_window_test as fw  # noqa: E402
+import form_window_test as forms  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DESIGN = (
-    "PART 2\nNEXT 2\n"
-    "F 1 sketch placement=basis|0|0|0|1|0|0|0|1|0|0|0|1\n"
-    "S 14\nSKETCH 1\nI 13\nP 1 0 0\nP 2 50 0\nP 4 50 0\nP 5 50 30\nP 7 50 30\nP 8 0 30\nP 10 0 30\nP 11 0 0\n"
-    "L 3 1 2\nL 6 4 5\nL 9 7 8\nL 12 10 11\n"
-    "U mm\n"
-)
-BODY = DESIGN.replace("NEXT 2", "NEXT 3").replace(
-    "U mm\n", "F 2 extrude reverse=no direction2=no draft=no twisted=no shape=solid forward=blind mode=new "
-    "distance=10 sketch=1 regions=3,6,9,12\nU mm\n")
-# The card: 320 wide from x 1108, hanging from y 252, down to the canvas's bottom.
-CARD = (1108, 252, 1428, 824)
-FILL = (0xEC, 0xEC, 0xEF)
-# Pixels inside the card's header away from its rounded corners, icon, title and close button.
-INSIDE = ((1150, 296), (1250, 296), (1350, 296), (1120, 280))
-# The navigator at 1440 × 900: rows 24 apart from 2 below its 32-point header; the sketch is the third row.
-NAV = (0, 72, 256, 824)
-SKETCH_ROW = NAV[1] + 32 + 2 + 24 * 2
-
-
-def filled(path):
-    """How many of the card's inside pixels show its fill."""
-    px = Image.open(path).convert("RGB").load()
-    return sum(1 for at in INSIDE if w.near(px[at], FILL, 3))
+# The outline design, the same extruded 10 deep, and where the card, the navigator and the sketch's row stand.
+DESIGN, BODY, CARD, NAV, SKETCH_ROW = forms.DESIGN, forms.BODY, forms.CARD, forms.NAV, forms.SKETCH_ROW
+# The card's header shows its fill at these pixels; `filled` counts them.
+INSIDE, filled = cards.INSIDE, cards.filled
 
 
 def matches(shot, name, what):

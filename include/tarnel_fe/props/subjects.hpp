@@ -42,6 +42,9 @@ Panel insert(const std::optional<std::pair<std::string, std::string>>& design, s
 // The assembly Measure panel's hint for the number of picks.
 std::string_view measure_hint(std::size_t picks);
 
+// A value field of a panel: its target, the field's key and label, the value and its kind; nothing else set.
+Row value_row(state::document::Target target, std::string key, std::string label, double value, expr::Kind kind);
+
 // ---- the light model's parts and feature rows ----
 
 // `index` is a part of the tab's model.

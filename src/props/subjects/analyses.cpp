@@ -6,6 +6,7 @@
 #include "base/casemap.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/readout.hpp"
+#include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/state.hpp"
 
 namespace tarnel_fe::props::subjects {
@@ -22,15 +23,6 @@ constexpr std::string_view kDraftClasses[] = {
 constexpr std::string_view kCuts[] = {"Front", "Top", "Right"};
 
 Row text_row(std::string text) { return Row{Row::Text{std::move(text)}}; }
-
-Row length_field(doc_::Target target, std::string key, std::string label, double value, expr::Kind kind) {
-  fields::ValueSpec spec;
-  spec.key = std::move(key);
-  spec.label = std::move(label);
-  spec.value = value;
-  spec.kind = kind;
-  return Row{Row::Field{std::move(target), std::move(spec)}};
-}
 
 Section section_of(const an::Section& section, std::uint8_t cut, bool picking) {
   Row::Radio radio;
@@ -53,7 +45,7 @@ Section section_of(const an::Section& section, std::uint8_t cut, bool picking) {
   flip.key = "R";
   flip.on = section.flipped;
   return Section::new_("Section", {Row{std::move(radio)}, Row{std::move(slot)},
-                                   length_field(doc_::Target{doc_::target::SectionOffset{}}, "section:Offset", "Offset",
+                                   value_row(doc_::Target{doc_::target::SectionOffset{}}, "section:Offset", "Offset",
                                                 section.offset, expr::Kind::Length),
                                    Row{std::move(flip)}});
 }
@@ -116,7 +108,7 @@ Section fit_of(const std::variant<std::vector<an::Overlap>, std::string>& overla
 
 Section draft_of(const an::Draft& draft) {
   std::vector<Row> rows{Row::kv("Pull", draft.pull),
-                        length_field(doc_::Target{doc_::target::DraftAngle{}}, "draft:Draft angle", "Draft angle",
+                        value_row(doc_::Target{doc_::target::DraftAngle{}}, "draft:Draft angle", "Draft angle",
                                      draft.degrees, expr::Kind::Angle)};
   if (const auto* sentence = std::get_if<std::string>(&draft.counts)) {
     rows.push_back(text_row(*sentence));

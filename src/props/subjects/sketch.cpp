@@ -38,15 +38,6 @@ Row button(std::string caption, ac::Action action) {
   return Row{std::move(b)};
 }
 
-Row value_row(doc_::Target target, std::string key, std::string label, double value, expr::Kind kind) {
-  fields::ValueSpec spec;
-  spec.key = std::move(key);
-  spec.label = std::move(label);
-  spec.value = value;
-  spec.kind = kind;
-  return Row{Row::Field{std::move(target), std::move(spec)}};
-}
-
 Row sketch_value(doc_::SketchValue value, std::string key, std::string label, double number, expr::Kind kind) {
   return value_row(doc_::Target{doc_::target::Sketch{std::move(value)}}, std::move(key), std::move(label), number, kind);
 }
@@ -201,6 +192,15 @@ Section dimensions_section(const SketchFacts& facts) {
 }
 
 }  // namespace
+
+Row value_row(doc_::Target target, std::string key, std::string label, double value, expr::Kind kind) {
+  fields::ValueSpec spec;
+  spec.key = std::move(key);
+  spec.label = std::move(label);
+  spec.value = value;
+  spec.kind = kind;
+  return Row{Row::Field{std::move(target), std::move(spec)}};
+}
 
 std::optional<std::size_t> option_index(double value, std::size_t options) {
   // Only a finite value below the option count converts; a cast of anything else is undefined.
