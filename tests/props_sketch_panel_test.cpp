@@ -547,6 +547,8 @@ TEST(SketchPanelWindow, AReopenedSketchIsNamedAsTheTreeNamesIt) {
     SketchTab t(ombric_part::feature::LengthUnit::Millimeter, std::move(part));
     ASSERT_TRUE(tarnel_fe::sketch::edit(t.s(), id));
     EXPECT_EQ(sj::sketch_facts(t.s()).title, c.title);
+    // Every sentence naming the open sketch names it so too.
+    EXPECT_EQ(t.w->doc().sketch_name(), c.title);
     tarnel_fe::props::Mem mem;
     const Panel p = sj::subject(t.s(), mem);
     EXPECT_EQ(p.subject.title, c.title);
