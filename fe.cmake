@@ -100,6 +100,10 @@ endif()
 # The navigator's frame and start page compile on their own, which leaves the unity batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The card's sketch and Inspect panels and their tests compile on their own too.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
+  "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" "${PROJECT_SOURCE_DIR}/tests/props_sketch_panel_test.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/props_analyses_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
@@ -185,6 +189,13 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_rows
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_rows_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_rows PROPERTIES LABELS fe TIMEOUT 600)
+  # The card's subject panels: an opened sketch's panel shown by ⌃⌘I, and Inspect's panel with Mass & CG added.
+  add_test(NAME fe.window_sketch_card
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/subject_cards_window_test.py" "$<TARGET_FILE:tarnel-fe>" sketch)
+  set_tests_properties(fe.window_sketch_card PROPERTIES LABELS fe TIMEOUT 600)
+  add_test(NAME fe.window_analyses_card
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/subject_cards_window_test.py" "$<TARGET_FILE:tarnel-fe>" inspect)
+  set_tests_properties(fe.window_analyses_card PROPERTIES LABELS fe TIMEOUT 600)
   # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")

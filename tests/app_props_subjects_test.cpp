@@ -29,7 +29,9 @@ using model::geom::P3;
 using props::Panel;
 using props::Row;
 using sel::item::Item;
+using panel_reads::keys_of;
 using panel_reads::kv_rows;
+using panel_reads::list_of;
 using panel_reads::kvs;
 using panel_reads::section;
 
@@ -120,17 +122,6 @@ Item plane_item(ombric_core::form::StandardPlane::Value v) {
   return Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Standard{ombric_core::form::StandardPlane{v}}}}};
 }
 
-std::vector<std::string> keys_of(const Panel& p) {
-  std::vector<std::string> out;
-  for (const auto& s : p.sections) out.push_back(s.key);
-  return out;
-}
-const Row::List* list_of(const props::Section* s) {
-  if (s == nullptr) return nullptr;
-  for (const auto& r : s->rows)
-    if (const auto* l = std::get_if<Row::List>(&r.kind)) return l;
-  return nullptr;
-}
 
 model::Param param(std::string name, double value, bool key = false) {
   model::Param p;
@@ -253,9 +244,11 @@ TEST(SubjectDispatch, SketchModeAddingAParameterShowsOnlyTheParameters) {
   EXPECT_EQ(keys_of(p), std::vector<std::string>{"parameters"});
   EXPECT_EQ(p.subject.title, "Bracket");
   EXPECT_EQ(p.subject.hint, "0 features · 0 parts");
-  // Without the flag: the sketch panel's place (several picks until it comes).
+  // Without the flag: the sketch panel, here of a tab with no session open.
   s.design_editors.new_param = false;
-  EXPECT_EQ(section(sj::subject(s, mem), "parameters"), nullptr);
+  const Panel sketch = sj::subject(s, mem);
+  EXPECT_EQ(keys_of(sketch), (std::vector<std::string>{"sketch", "dimensions"}));
+  EXPECT_EQ(sketch.icon, "i01-sketch");
 }
 
 TEST(SubjectDispatch, InsertAndMeasureTexts) {

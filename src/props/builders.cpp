@@ -2,8 +2,8 @@
 // dispatch with the light model's panels (the document, parts, feature rows, faces, edges and standard
 // planes), several picks and the assembly's Insert, Measure and picks-on-parts panels. The 3D sketch mode's
 // report, the feature panel's broken-feature sentence, the assembly facts' problems and the subject panels of
-// sketch mode, Inspect and assembly editing come with their subsystems; until then they answer nothing and
-// the dispatch shows its own panels.
+// assembly editing come with their subsystems; until then they answer nothing and the dispatch shows its own
+// panels.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -31,6 +31,8 @@
 #include "tarnel_fe/props/forms.hpp"
 #include "tarnel_fe/props/readout.hpp"
 #include "tarnel_fe/props/subjects.hpp"
+#include "tarnel_fe/props/subjects/analyses.hpp"
+#include "tarnel_fe/props/subjects/sketch.hpp"
 #include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
@@ -50,8 +52,8 @@ Panel subject_panel(const state::AppState& app, Mem& mem) { return subjects::sub
 namespace subjects {
 
 std::optional<Panel> design_panel(const state::AppState& app, Mem& mem) { return design::panel(app, mem); }
-std::optional<Panel> sketch_panel(const state::AppState&) { return std::nullopt; }
-std::optional<Panel> inspect_panel(const state::AppState&) { return std::nullopt; }
+std::optional<Panel> sketch_panel(const state::AppState& app) { return sketch(sketch_facts(app)); }
+std::optional<Panel> inspect_panel(const state::AppState& app) { return inspect(inspect_facts(app)); }
 std::optional<Panel> asm_panel(const state::AppState&) { return std::nullopt; }
 std::optional<std::pair<std::string, std::string>> placing(const state::AppState&) { return std::nullopt; }
 std::vector<props::Item> placed_items(const state::AppState&) { return {}; }
@@ -903,13 +905,6 @@ std::optional<std::size_t> dp_body_position(const Part& part, const ombric_part:
   return static_cast<std::size_t>(at - last->body_keys.begin());
 }
 
-std::optional<std::pair<fields::ChipKind, std::string>> dp_own_chip(const std::optional<sketch::props::Chip>& chip) {
-  if (!chip) return std::nullopt;
-  static constexpr fields::ChipKind kKinds[] = {fields::ChipKind::Ok, fields::ChipKind::Under, fields::ChipKind::Plain,
-                                                fields::ChipKind::Error};
-  return std::pair{kKinds[std::min<std::size_t>(chip->tone, 3)], chip->text};
-}
-
 // The selected swatch: the first whose colour is the current one, else none.
 std::optional<std::size_t> dp_swatch_of(std::span<const Swatch> swatches, const std::optional<theme::Rgba8>& current) {
   for (std::size_t i = 0; i < swatches.size(); ++i)
@@ -1248,7 +1243,7 @@ std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::d
   const auto row = std::ranges::find(design.facts.rows, s, &engine::facts::FeatureRow::id);
   bool broken = false;
   if (row == design.facts.rows.end()) {
-    panel.subject.chip = dp_own_chip(summary->chip);
+    panel.subject.chip = subjects::chip_of(summary->chip);
   } else {
     using RS = ombric_core::browser::RowState;
     const auto& v = row->state.value;
@@ -1267,7 +1262,7 @@ std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::d
     } else if (std::holds_alternative<RS::Check>(v)) {
       panel.subject.chip = std::pair{fields::ChipKind::Warning, std::string("Check")};
     } else {
-      panel.subject.chip = dp_own_chip(summary->chip);
+      panel.subject.chip = subjects::chip_of(summary->chip);
     }
   }
   const auto at = part.state.find(s);
@@ -1367,7 +1362,7 @@ std::optional<Panel> panel(const state::AppState& app, Mem& mem) {
       Panel region;
       region.subject.title = *title;
       region.subject.hint = "**⏎** or **E** extrudes it · **⇧E** cuts it";
-      region.subject.chip = dp_own_chip(summary->chip);
+      region.subject.chip = subjects::chip_of(summary->chip);
       region.icon = "i01-sketch";
       region.sections.push_back(sketch_section(*summary));
       built = std::move(region);

@@ -9,6 +9,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 
@@ -163,8 +164,9 @@ bool edit(state::AppState& app, std::uint64_t feature) {
   if (part == nullptr || app.front_doc() == nullptr) return false;
   const auto at = part->state.find(feature);
   if (!at) return false;
-  // 2.
-  const std::string name = part->state.features[*at].name;
+  // 2. A sketch without a name of its own is called as the tree calls it.
+  const std::string& stored = part->state.features[*at].name;
+  const std::string name = stored.empty() ? navigator::look::name(*part, feature).value_or(stored) : stored;
   const std::size_t position = *at;
   // 3.
   auto session = SketchSession::begin(*part, feature);

@@ -42,6 +42,9 @@ Panel insert(const std::optional<std::pair<std::string, std::string>>& design, s
 // The assembly Measure panel's hint for the number of picks.
 std::string_view measure_hint(std::size_t picks);
 
+// A value field of a panel: its target, the field's key and label, the value and its kind; nothing else set.
+Row value_row(state::document::Target target, std::string key, std::string label, double value, expr::Kind kind);
+
 // ---- the light model's parts and feature rows ----
 
 // `index` is a part of the tab's model.
@@ -87,7 +90,7 @@ std::optional<std::pair<std::size_t, std::uint32_t>> edge_of(const model::Model&
 
 // The part design's panel of its one selected thing (kept in `mem.design_panel`).
 std::optional<Panel> design_panel(const state::AppState& app, Mem& mem);
-// The open sketch's panel, and the Inspect overlay's.
+// The open sketch's panel, and the Inspect overlay's (always a panel).
 std::optional<Panel> sketch_panel(const state::AppState& app);
 std::optional<Panel> inspect_panel(const state::AppState& app);
 // The assembly's own panels: the Mate tool's, the document's, a placed part's, a mate's and several picks'.
