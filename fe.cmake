@@ -189,6 +189,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_rows
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_rows_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_rows PROPERTIES LABELS fe TIMEOUT 600)
+  # Lines in an open sketch: S, S, L, three clicks and a right click draw a chain of two lines that Return and
+  # Save As write; one ⌘Z before Return takes the whole chain back.
+  add_test(NAME fe.window_sketch_lines
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_lines_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_lines PROPERTIES LABELS fe TIMEOUT 600)
   # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")
