@@ -689,6 +689,80 @@ TEST(SketchPointerOverlays, TextOutlinesHaloWhenSelectedAndDashWhenConstruction)
   for (const auto& l : open.painter.lines) EXPECT_EQ(l.width, 1.5f);
 }
 
+TEST(SketchPointerModes, TheTextToolPlacesAtThePlanePointAndASecondaryClickFinishes) {
+  Open open;
+  open.verb = "Text";
+  const auto placed = open.press(open.at(25, -15));
+  ASSERT_TRUE(placed.place_text.has_value());
+  EXPECT_NEAR(placed.place_text->x, 25, 1e-6);
+  EXPECT_NEAR(placed.place_text->y, -15, 1e-6);
+  EXPECT_TRUE(placed.clear_note);
+  // The tool keeps the pointer to itself: the editor saw no press.
+  EXPECT_FALSE(open.editor().press.has_value());
+  const auto finished = open.secondary(open.at(0, 40));
+  EXPECT_TRUE(finished.done);
+  EXPECT_FALSE(finished.menu.has_value());
+  // Over the view cube, nothing.
+  const layout::Rect square = draw::cube_square(open.rect);
+  EXPECT_FALSE(open.press({square.x0 + 2, square.y0 + 2}).place_text.has_value());
+}
+
+TEST(SketchPointerChips, BadgesAndValueChipsTakeTheirClicks) {
+  Dimensioned d;
+  Open open(d.sketch);
+  const V2 label = label_of(open, d.dimension);
+  const layout::Rect chip{label[0] - 20, label[1] - 10, label[0] + 20, label[1] + 10};
+  open.hits.values = {{d.dimension, chip}};
+  // A badge: a press focuses its relation and goes no further; a secondary click also asks for the menu.
+  const V2 badge{label[0], label[1] + 60};
+  open.hits.badges = {{d.dimension, {badge[0] - 8, badge[1] - 8, badge[0] + 8, badge[1] + 8}}};
+  const auto pressed = open.press(badge);
+  EXPECT_EQ(open.editor().focus, d.dimension);
+  EXPECT_FALSE(open.editor().press.has_value());
+  EXPECT_FALSE(pressed.menu.has_value());
+  open.release(badge);
+  open.editor().focus.reset();
+  const auto asked = open.secondary(badge);
+  EXPECT_EQ(open.editor().focus, d.dimension);
+  EXPECT_EQ(asked.menu, badge);
+  // A secondary click on the value chip: the picks go, the dimension is focused, the menu opens.
+  open.editor().selection = {Selection::entity(d.line)};
+  open.editor().focus.reset();
+  const auto on_chip = open.secondary(label);
+  EXPECT_EQ(on_chip.chip, d.dimension);
+  EXPECT_TRUE(open.editor().selection.empty());
+  EXPECT_EQ(open.editor().focus, d.dimension);
+  EXPECT_EQ(on_chip.menu, label);
+  EXPECT_FALSE(on_chip.done);
+  // A double click on it opens its value entry.
+  ASSERT_FALSE(open.editor().dimension_entry().has_value());
+  open.click(label);
+  open.click(label, 2);
+  ASSERT_TRUE(open.editor().dimension_entry().has_value());
+  EXPECT_EQ(open.editor().dimension_entry()->existing, d.dimension);
+}
+
+TEST(SketchPointerCard, TheConflictCardKeepsItsPointerAndAPressOutsideGoesOn) {
+  Open open;
+  const draw::ConflictCard card{{300, 300, 500, 400}, {{{310, 370, 390, 392}, 0}, {{400, 370, 490, 392}, 2}}};
+  open.card = &card;
+  // Inside the card: nothing reaches the editor, on a button or not.
+  for (const V2 p : {V2{350, 380}, V2{450, 320}}) {
+    const auto went = open.press(p);
+    EXPECT_FALSE(open.editor().press.has_value()) << p[0];
+    EXPECT_FALSE(went.chose.has_value()) << p[0];  // sketch mode answers no choice yet
+    open.release(p);
+  }
+  EXPECT_FALSE(open.secondary({350, 320}).done);
+  // Outside it, a press goes on to the editor (a box begins), a secondary click stops at the card.
+  open.press({600, 500});
+  EXPECT_TRUE(open.editor().press.has_value());
+  open.release({600, 500});
+  EXPECT_FALSE(open.secondary({600, 500}).done);
+  open.card = nullptr;
+  EXPECT_TRUE(open.secondary({600, 500}).done);
+}
+
 // ---- through the layer and the 3D view ----
 
 TEST(SketchPointerLayer, AChainOfLinesIsOneStepThatOneUndoTakesBack) {
