@@ -689,6 +689,20 @@ TEST(SketchPointerOverlays, TextOutlinesHaloWhenSelectedAndDashWhenConstruction)
   for (const auto& l : open.painter.lines) EXPECT_EQ(l.width, 1.5f);
 }
 
+TEST(SketchPointerModes, APlacementTheEditorRefusesBecomesTheToolsMessage) {
+  Open open;
+  open.tool(Tool::ThreePointCircle);
+  EXPECT_FALSE(open.click(open.at(-30, 17)).message.has_value());
+  EXPECT_FALSE(open.click(open.at(0, 17)).message.has_value());
+  // Three points in a row make no circle: the editor refuses to place it, and the canvas says why.
+  const auto refused = open.click(open.at(30, 17));
+  ASSERT_TRUE(open.editor().refusal.has_value()) << open.editor().status;
+  EXPECT_EQ(open.editor().refusal->kind, ombric_sketch::editor::RefusalKind::Placement);
+  EXPECT_EQ(refused.message, open.editor().refusal->message);
+  EXPECT_FALSE(refused.refusal.has_value());
+  EXPECT_EQ(open.editor().sketch.entities.size(), 0u);
+}
+
 TEST(SketchPointerModes, TheTextToolPlacesAtThePlanePointAndASecondaryClickFinishes) {
   Open open;
   open.verb = "Text";

@@ -65,6 +65,9 @@ using ombric_sketch::editor::Selection;
 using viewport::renderer::Painter;
 using viewport::renderer::V2;
 
+// Whether a point lies in a rectangle, edges included: how the canvas hit-tests its chips, cards and squares.
+bool within(const layout::Rect& rect, V2 point);
+
 // The view cube's square in the top-right corner of the canvas (120 points, inset 12; 88 and 8 on a canvas
 // narrower than 600), and whether a point lies in it (edges included).
 layout::Rect cube_square(const layout::Rect& canvas);

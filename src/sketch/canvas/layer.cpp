@@ -172,8 +172,7 @@ void sketching(viewport::Region& region, const layout::Rect& rect, state::AppSta
   const V2 origin{rect.x0, rect.y0};
   std::optional<V2> hover;
   const auto& in = region.input;
-  if (in.pointer && in.hovered && rect.x0 <= (*in.pointer)[0] && (*in.pointer)[0] <= rect.x1 &&
-      rect.y0 <= (*in.pointer)[1] && (*in.pointer)[1] <= rect.y1)
+  if (in.pointer && in.hovered && draw::within(rect, {(*in.pointer)[0], (*in.pointer)[1]}))
     hover = V2{(*in.pointer)[0], (*in.pointer)[1]};
   const auto* engine = state::design::design(app);
   const std::shared_ptr<const ombric_core::scene::Scene> scene = engine != nullptr ? engine->scene : nullptr;

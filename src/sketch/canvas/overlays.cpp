@@ -23,7 +23,6 @@ constexpr float GLYPH_RIGHT = 12.0f, GLYPH_UP = 16.0f;
 constexpr vr::TypeStyle GLYPH_TEXT = vr::SMALL_MEDIUM;
 constexpr vr::TypeStyle GHOST_TEXT = vr::SMALL;
 
-bool inside(const layout::Rect& r, V2 p) { return r.x0 <= p[0] && p[0] <= r.x1 && r.y0 <= p[1] && p[1] <= r.y1; }
 bool finite(V2 p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
 V2 screen(const SketchSession& session, const Camera& camera, V2 origin, double x, double y) {
@@ -90,7 +89,7 @@ void overlays(Painter& painter, const Camera& camera, V2 origin, const SketchSes
   if (!previews.ghosts.empty()) {
     const Mapping mapping(camera, origin, session);
     for (const Ghost& ghost : previews.ghosts) {
-      const bool lit = hover && inside(ghost.chip, *hover);
+      const bool lit = hover && within(ghost.chip, *hover);
       const vr::Rgba8 ink = lit ? colours.hover : colours.ghost;
       drafting(painter, mapping, ghost.preview.graphic, {1.0f, ink});
       painter.fill_rect(ghost.chip, 4.0f, colours.badge);

@@ -72,13 +72,12 @@ struct SplitFirst {
   std::optional<std::uint64_t> curve;
 };
 
-bool inside(const layout::Rect& r, V2 p) { return r.x0 <= p[0] && p[0] <= r.x1 && r.y0 <= p[1] && p[1] <= r.y1; }
 float distance(V2 a, V2 b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 V2 centre(const layout::Rect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
 
 std::optional<std::uint64_t> hit_of(const std::vector<Hit>& hits, V2 p) {
   for (const Hit& h : hits)
-    if (inside(h.rect, p)) return h.id;
+    if (within(h.rect, p)) return h.id;
   return std::nullopt;
 }
 
@@ -118,7 +117,7 @@ class Handling {
   Handling(const Frame& f, Records& records) : f_(f), in_(f.input), session_(f.session), editor_(f.session.editor), records_(records) {}
 
   Went run() {
-    if (in_.pointer && inside(f_.canvas, {(*in_.pointer)[0], (*in_.pointer)[1]}))
+    if (in_.pointer && within(f_.canvas, {(*in_.pointer)[0], (*in_.pointer)[1]}))
       hover_ = V2{(*in_.pointer)[0], (*in_.pointer)[1]};
     if (!curve_tool(f_.verb)) session_.curve_clicks.clear();
     if (modes()) return std::move(went_);
@@ -180,7 +179,7 @@ class Handling {
     if (!primary_press()) return true;
     if (suggest) {
       for (std::size_t k = 0; k < f_.previews.ghosts.size(); ++k) {
-        if (inside(f_.previews.ghosts[k].chip, *hover_)) {
+        if (within(f_.previews.ghosts[k].chip, *hover_)) {
           went_.accept = k;
           break;
         }
@@ -233,10 +232,10 @@ class Handling {
     }
     // 4. The conflict card.
     if (f_.card != nullptr) {
-      if (inside(f_.card->rect, hover)) {
+      if (within(f_.card->rect, hover)) {
         if (primary_press()) {
           for (const auto& [rect, kind] : f_.card->buttons)
-            if (inside(rect, hover)) went_.chose = sketch_choose(session_, kind, f_.sketch_name);
+            if (within(rect, hover)) went_.chose = sketch_choose(session_, kind, f_.sketch_name);
         }
         return;
       }
@@ -389,12 +388,16 @@ class Handling {
 
 }  // namespace
 
+bool within(const layout::Rect& rect, V2 point) {
+  return rect.x0 <= point[0] && point[0] <= rect.x1 && rect.y0 <= point[1] && point[1] <= rect.y1;
+}
+
 layout::Rect cube_square(const layout::Rect& canvas) {
   const viewport::cube::CubeBox box = viewport::cube::box_of(canvas);
   return {box.left, box.top, box.right, box.bottom};
 }
 
-bool over_cube(const layout::Rect& canvas, V2 point) { return inside(cube_square(canvas), point); }
+bool over_cube(const layout::Rect& canvas, V2 point) { return within(cube_square(canvas), point); }
 
 void pick(Editor& editor, Selection item, const tarnel_fe::keys::Mods& mods) {
   editor.focus.reset();
