@@ -813,8 +813,14 @@ TEST(SketchPointerLayer, AChainOfLinesIsOneStepThatOneUndoTakesBack) {
     rig.input.released[0] = rig.input.clicked = true;
     frame_at(p);
   };
+  static_cast<void>(draw::take_repaint(*context));
   frame_at({400, 300});
   ASSERT_EQ(open.editor.tool, Tool::Line);
+  // Resting with a snap offered: one timed frame for the dwell's quarter second, taken once.
+  const auto asked = draw::take_repaint(*context);
+  ASSERT_TRUE(asked.has_value());
+  EXPECT_NEAR(*asked, 0.25, 1e-9);
+  EXPECT_FALSE(draw::take_repaint(*context).has_value());
   rig.app.queue.clear();
   click({400, 300});
   click({550, 300});

@@ -211,6 +211,10 @@ inline constexpr float DOUBLE_CLICK_REACH = 4.0f;
 Went pointer(const Frame& frame);
 // Forgets the Split tool's first point (the tool was disarmed).
 void forget_split(ImGuiContext& gui);
+// The timed frame the open sketch asked for this frame (a dwell or a receipt running out): stored by the
+// canvas, taken (and cleared) by the window, which waits at most that many seconds for input.
+void ask_repaint(ImGuiContext& gui, double seconds);
+std::optional<double> take_repaint(ImGuiContext& gui);
 
 // ---- overlays ----
 

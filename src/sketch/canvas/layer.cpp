@@ -188,7 +188,11 @@ void sketching(viewport::Region& region, const layout::Rect& rect, state::AppSta
   draw::overlays(region.painter, cam, origin, *open, region.palette, went.hover, verb, previews);
   outcome(region, app, *open, went, previews, verb);
   if (!in.down[0] && !in.down[1] && !in.down[2]) note(app);
-  if (repaint_after) region.repaint = true;
+  // The dwell and the receipts ask for a frame when their time runs out, not for frames until then.
+  if (repaint_after) {
+    if (*repaint_after > 0) draw::ask_repaint(*region.context, *repaint_after);
+    else region.repaint = true;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_sketch/editor.hpp"
@@ -70,6 +71,10 @@ struct Records {
 // The Split tool's first point: the closed curve it went on.
 struct SplitFirst {
   std::optional<std::uint64_t> curve;
+};
+// The timed frame asked for this frame.
+struct Repaint {
+  std::optional<double> after;
 };
 
 float distance(V2 a, V2 b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
@@ -418,6 +423,13 @@ void pick(Editor& editor, Selection item, const tarnel_fe::keys::Mods& mods) {
 }
 
 void forget_split(ImGuiContext& gui) { chrome::memory::kept<SplitFirst>(gui).curve.reset(); }
+
+void ask_repaint(ImGuiContext& gui, double seconds) {
+  auto& after = chrome::memory::kept<Repaint>(gui).after;
+  after = after ? std::min(*after, seconds) : seconds;
+}
+
+std::optional<double> take_repaint(ImGuiContext& gui) { return std::exchange(chrome::memory::kept<Repaint>(gui).after, std::nullopt); }
 
 Went pointer(const Frame& frame) {
   Records& records = chrome::memory::kept<Records>(frame.gui);
