@@ -837,6 +837,16 @@ TEST(SketchPointerLayer, AChainOfLinesIsOneStepThatOneUndoTakesBack) {
   frame_at({700, 600});
   const auto& steps = rig.app.sketches.steps.at(rig.doc().id);
   ASSERT_EQ(steps.undo.size(), 1u);
+  // A secondary click on a line picks it and the view opens its menu there.
+  rig.doc().armed.reset();
+  frame_at({475, 300});
+  rig.input.released[1] = rig.input.secondary_clicked = true;
+  frame_at({475, 300});
+  frame_at({475, 300});
+  ASSERT_TRUE(rig.view().menu.has_value());
+  EXPECT_EQ(rig.view().menu->at, (std::array<float, 2>{475, 300}));
+  EXPECT_EQ(open.editor.selection.size(), 1u);
+  EXPECT_EQ(steps.undo.size(), 1u);
   // One undo takes the whole chain back.
   tarnel_fe::sketch::history(rig.app, false);
   EXPECT_EQ(tarnel_fe::sketch::session(rig.app)->editor.sketch.entities.size(), 0u);
