@@ -30,6 +30,7 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "support/canvas_rig.hpp"
+#include "support/sketch_recorder.hpp"
 
 namespace sketch_pointer_test {
 
@@ -47,37 +48,7 @@ using ombric_sketch::editor::host::Command;
 using vr::Rgba8;
 using vr::V2;
 
-// Every line, disc, ring and text the painter gets; text 7 points a character, 14 high.
-class Recorder final : public vr::Painter {
- public:
-  struct Line {
-    std::vector<V2> points;
-    float width = 0;
-    Rgba8 colour;
-  };
-  struct Text {
-    float x = 0, y = 0;
-    std::string text;
-  };
-  std::vector<Line> lines;
-  std::vector<std::array<float, 3>> discs, rings;
-  std::vector<Text> texts;
-
-  float pixels_per_point() const override { return 1; }
-  void mesh(const vr::Mesh&) override {}
-  V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 14}; }
-  void text(float x, float y, std::string_view t, const vr::TypeStyle&, Rgba8) override { texts.push_back({x, y, std::string(t)}); }
-  void text_up(float, float, std::string_view, const vr::TypeStyle&, Rgba8) override {}
-  vr::FontMetrics metrics(const vr::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
-  void fill_rect(const layout::Rect&, float, Rgba8) override {}
-  void stroke_rect(const layout::Rect&, float, float, Rgba8) override {}
-  void elevation(const layout::Rect&, int, float) override {}
-  void disc(float x, float y, float r, Rgba8) override { discs.push_back({x, y, r}); }
-  void ring(float x, float y, float r, float, Rgba8) override { rings.push_back({x, y, r}); }
-  void polyline(std::span<const V2> p, bool, float w, Rgba8 c) override { lines.push_back({{p.begin(), p.end()}, w, c}); }
-  void convex(std::span<const V2>, Rgba8) override {}
-  void icon(std::string_view, const layout::Rect&, Rgba8, Rgba8) override {}
-};
+using tarnel_fe::sketch::testing::Recorder;
 
 // A box design with a new sketch open on its Top plane (z = 0), seen from above in an 800 × 600 canvas at
 // one point per millimetre; the sketch's origin in the canvas's middle.
@@ -443,7 +414,7 @@ TEST(SketchPointerSplit, TheMidpointWithinElevenPointsAndClearOfTheEndsElseThePl
   ASSERT_EQ(open.painter.texts.size(), 1u);
   EXPECT_EQ(open.painter.texts[0].text, "\u00bd");
   EXPECT_NEAR(open.painter.texts[0].x, open.at(0, 0)[0] + 12, 1e-3);
-  EXPECT_NEAR(open.painter.texts[0].y + 7, open.at(0, 0)[1] - 16, 1e-3);
+  EXPECT_NEAR(open.painter.texts[0].y + 8, open.at(0, 0)[1] - 16, 1e-3);
   EXPECT_EQ(open.painter.rings.size(), 1u);
   open.painter = Recorder{};
   open.input.pointer = std::array<float, 2>{open.at(-8, 0)[0], open.at(-8, 0)[1]};
@@ -601,7 +572,7 @@ TEST(SketchPointerGhosts, SuggestedDimensionsReadWithTheirSignsAndAPressKeepsOne
     // The chip: the text plus 8 × 4 points, centred on the label.
     const V2 label = open.at(-60 + 40.0 * double(k), 20);
     EXPECT_FLOAT_EQ(ghosts[k].chip.x1 - ghosts[k].chip.x0, 7.0f * float(texts[k].size()) + 8);
-    EXPECT_FLOAT_EQ(ghosts[k].chip.y1 - ghosts[k].chip.y0, 18);
+    EXPECT_FLOAT_EQ(ghosts[k].chip.y1 - ghosts[k].chip.y0, 20);
     EXPECT_NEAR((ghosts[k].chip.x0 + ghosts[k].chip.x1) / 2, label[0], 1e-3);
     EXPECT_NEAR((ghosts[k].chip.y0 + ghosts[k].chip.y1) / 2, label[1], 1e-3);
   }
