@@ -104,6 +104,10 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${P
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
   "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" "${PROJECT_SOURCE_DIR}/tests/props_sketch_panel_test.cpp"
   "${PROJECT_SOURCE_DIR}/tests/props_analyses_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the sketch canvas's pointer, previews and overlays, and their test.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
+  "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/sketch_pointer_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
@@ -196,6 +200,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_analyses_card
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/subject_cards_window_test.py" "$<TARGET_FILE:tarnel-fe>" inspect)
   set_tests_properties(fe.window_analyses_card PROPERTIES LABELS fe TIMEOUT 600)
+  # Lines in an open sketch: S, S, L, three clicks and a right click draw a chain of two lines that Return and
+  # Save As write; one ⌘Z before Return takes the whole chain back.
+  add_test(NAME fe.window_sketch_lines
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_lines_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_lines PROPERTIES LABELS fe TIMEOUT 600)
   # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")

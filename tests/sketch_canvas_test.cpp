@@ -26,6 +26,7 @@
 #include "tarnel_fe/state/history.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "support/canvas_rig.hpp"
+#include "support/sketch_recorder.hpp"
 
 namespace sketch_canvas_test {
 
@@ -43,36 +44,7 @@ using ombric_core::selection::item::SketchWhat;
 using vr::Rgba8;
 using vr::V2;
 
-// Every line and mesh the painter gets, with its geometry; text 7 points a character, 16 high.
-class Recorder final : public vr::Painter {
- public:
-  struct Line {
-    std::vector<V2> points;
-    float width = 0;
-    Rgba8 colour;
-  };
-  std::vector<Line> lines;
-  std::vector<std::vector<vr::Vertex>> meshes;
-  std::vector<std::string> texts;
-  std::vector<layout::Rect> fills;
-
-  float pixels_per_point() const override { return 1; }
-  void mesh(const vr::Mesh& m) override { meshes.push_back(m.vertices); }
-  V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view t, const vr::TypeStyle&, Rgba8) override { texts.emplace_back(t); }
-  void text_up(float, float, std::string_view, const vr::TypeStyle&, Rgba8) override {}
-  vr::FontMetrics metrics(const vr::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
-  void fill_rect(const layout::Rect& r, float, Rgba8) override { fills.push_back(r); }
-  void stroke_rect(const layout::Rect&, float, float, Rgba8) override {}
-  void elevation(const layout::Rect&, int, float) override {}
-  void disc(float, float, float, Rgba8) override {}
-  void ring(float, float, float, float, Rgba8) override {}
-  void polyline(std::span<const V2> p, bool, float w, Rgba8 c) override { lines.push_back({{p.begin(), p.end()}, w, c}); }
-  void convex(std::span<const V2>, Rgba8) override {}
-  void icon(std::string_view, const layout::Rect&, Rgba8, Rgba8) override {}
-
-  bool has_text(std::string_view t) const { return std::ranges::find(texts, t) != texts.end(); }
-};
+using tarnel_fe::sketch::testing::Recorder;
 
 constexpr Rgba8 AMBER{255, 194, 51, 255};
 

@@ -11,6 +11,7 @@
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/navigator/start.hpp"
+#include "tarnel_fe/sketch/pointer.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -121,6 +122,8 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   region.start_keys = [&] { navigator::start::arrows(*ImGui::GetCurrentContext(), here, app.gui.input); };
   viewport::show(region, area, app.state);
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
+  if (const auto after = sketch::draw::take_repaint(*ImGui::GetCurrentContext()))
+    cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *after) : *after;
 }
 
 }  // namespace tarnel_fe::app

@@ -95,6 +95,8 @@ void note(state::AppState& app, std::optional<std::string> name) {
   // 3.
   if (editor.revision == steps.base) return;
   if (steps.hold && name != "Nudge") return;
+  // A chain of segments under way becomes one step when it ends.
+  if (editor.chain && !name) return;
   // 4-5.
   Names now = Names::of(editor);
   Worded worded = word_change(steps.names, now);

@@ -14,6 +14,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
+#include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
@@ -794,7 +795,8 @@ void clicks(Frame3d& f) {
     f.view.menu = menu::open_at(f.app, std::nullopt, std::move(r.entries), r.at);
   }
 
-  if (sketch3 || !over) {
+  // Under an open 2D sketch every click is the sketch's: the canvas layer turns it into the editor's input.
+  if (sketch3 || !over || (f.sketching && sketch::session(f.app) != nullptr)) {
     f.app.hovered_hole.reset();
     return;
   }

@@ -29,7 +29,8 @@ inline constexpr std::size_t MAX_STEPS = 100;
 
 // Writes what changed in the front document's open sketch since the last step as one step: the given
 // name, else the armed tool's title, else words for what changed ("Line 3", "Delete 2 lines", a
-// relation's words, "Drag"). Nothing without a change, and while nudges are held only "Nudge". Landings
+// relation's words, "Drag"). Nothing without a change, while nudges are held only "Nudge", and while a
+// chain of segments is under way only a named step (the chain is one step once it ends). Landings
 // on model geometry become linked relations here, said on the status note.
 void note(state::AppState& app, std::optional<std::string> name = std::nullopt);
 
