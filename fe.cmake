@@ -100,6 +100,9 @@ endif()
 # The navigator's frame and start page compile on their own, which leaves the unity batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the assembly tabs' opening and intake.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")

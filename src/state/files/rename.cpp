@@ -37,6 +37,10 @@ std::string follow_names(const std::vector<std::string>& names) {
 
 std::string follow_design(AppState& state, engine::files::DesignKey key, const Path& path) {
   std::vector<std::string> names;
+  // The assemblies take the tab's design as it is now first.
+  if (const designs::Design* entry = state.registry.find(key); entry != nullptr && entry->tab) {
+    designs::hand_to_asms(state, *entry->tab);
+  }
   for (const DocId assembly : designs::asms_holding(state, key)) {
     if (state.seams.follow_placed && !state.seams.follow_placed(state, assembly, key, path)) continue;
     names.push_back(state.seams.asm_title ? state.seams.asm_title(state, assembly) : doc_title(state.tabs, assembly));
