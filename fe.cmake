@@ -180,6 +180,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_header
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/header_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_header PROPERTIES LABELS fe TIMEOUT 600)
+  # Assembly tabs: ⌥⌘N opens a new assembly, ⌘O an assembly file in a tab of its own, and the window quits unasked.
+  add_test(NAME fe.window_asm
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm PROPERTIES LABELS fe TIMEOUT 600)
   # The model tree: a row clicked to the accent fill, Delete from a row's menu and ⌘Z bringing it back.
   add_test(NAME fe.window_tree
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/tree_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -12,6 +12,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "support/chrome_rig.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
@@ -23,6 +24,7 @@
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
+#include "tarnel_fe/status/toasts.hpp"
 
 namespace shell_asm_follow_test {
 namespace {
@@ -166,6 +168,17 @@ TEST_F(FollowRig, AMissingDesignShowsInTheStripAndIsRelinkedToTheSameDesign) {
   ASSERT_EQ(strip[0].buttons.size(), 2U);
   EXPECT_EQ(strip[0].buttons[0].first, "Locate\u2026");
   EXPECT_EQ(strip[0].buttons[1].first, "Skip for Now");
+  // The window shows it as a card under the top of the view, with its two buttons.
+  {
+    tarnel_fe::chrome_testing::ChromePainter painter;
+    const auto bench = tarnel_fe::layout::bench({0, 0, 1440, 900}, {});
+    const auto laid = tarnel_fe::status::toasts::layout(painter, app, bench, std::nullopt, false);
+    ASSERT_EQ(laid.strip.size(), 1U);
+    EXPECT_EQ(laid.strip[0].text, tarnel_fe::status::toasts::brief(strip[0].text));
+    ASSERT_EQ(laid.strip[0].buttons.size(), 2U);
+    EXPECT_EQ(laid.strip[0].buttons[1].action, strip[0].buttons[1].second);
+    EXPECT_LT(laid.strip[0].rect.y1, bench.canvas.y0 + 120.0f);
+  }
 
   // Locate… asks for the file, starting in the assembly's folder.
   app.run(strip[0].buttons[0].second);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -341,6 +342,35 @@ TEST_F(OpenRig, ReportsAfterALandingSayWhatMovedAndWhatTurned) {
   e.refs = {moved, moved};
   sa::report_landed(app, id);
   EXPECT_EQ(texts(app), std::vector<std::string>{"Gearbox found 2 designs that moved \u00b7 save Gearbox to keep the new places"});
+
+  // Designs whose files are newer than the assembly's file, after the moved one; ties are not newer.
+  namespace fs = std::filesystem;
+  const auto file = dir / "Gearbox.asm";
+  for (const char* name : {"Gearbox.asm", "Shaft.part", "Base.part", "Pin.part"}) tarnel_fe::support::put_text(dir / name, "x");
+  const auto then = fs::last_write_time(file);
+  fs::last_write_time(dir / "Shaft.part", then + std::chrono::seconds(5));
+  fs::last_write_time(dir / "Base.part", then);
+  fs::last_write_time(dir / "Pin.part", then + std::chrono::nanoseconds(2000));
+  e.doc->file = file;
+  ombric_core::assembly_doc::Reference pin;
+  pin.found = dir / "Pin.part";
+  pin.found_by = 1;
+  for (const auto& [refs, said] : std::vector<std::pair<std::vector<ombric_core::assembly_doc::Reference>, std::vector<std::string>>>{
+           {{here, moved},
+            {"Gearbox found Shaft.part in " + tarnel_fe::engine::files::place(app.files.home_dir, dir / "Shaft.part") +
+                 " (it moved) \u00b7 save Gearbox to keep the new place",
+             "Updated while you were away: Shaft.part \u00b7 Gearbox shows it as it is now"}},
+           {{here, pin, moved},
+            {"Gearbox found Shaft.part in " + tarnel_fe::engine::files::place(app.files.home_dir, dir / "Shaft.part") +
+                 " (it moved) \u00b7 save Gearbox to keep the new place",
+             "Updated while you were away: 2 designs \u00b7 Gearbox shows them as they are now"}},
+           {{here}, {}},
+       }) {
+    app.notices.clear();
+    e.refs = refs;
+    sa::report_landed(app, id);
+    EXPECT_EQ(texts(app), said);
+  }
 }
 
 TEST_F(OpenRig, HeldCopiesAreFoundByPathAndDroppedWhenUnread) {

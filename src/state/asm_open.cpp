@@ -338,8 +338,8 @@ namespace {
 void key_placed(AppState& state) {
   for (auto& [id, engine] : state.assemblies) {
     if (!engine || engine->worker.busy) continue;
-    for (const auto& [path, key] : engine->placed_keys()) {
-      if (key) continue;
+    for (const auto& [real, path] : engine->placed) {
+      if (engine->key_of(path)) continue;
       const designs::Loc loc = designs::Loc::of(path);
       std::optional<std::string> text;
       if (engine->doc != nullptr) {
@@ -357,8 +357,8 @@ void prune_registry(AppState& state) {
   std::set<files_::DesignKey> used;
   for (const auto& [id, engine] : state.assemblies) {
     if (!engine) continue;
-    for (const auto& [path, key] : engine->placed_keys()) {
-      if (key) used.insert(*key);
+    for (const auto& [real, path] : engine->placed) {
+      if (const auto key = engine->key_of(path)) used.insert(*key);
     }
   }
   state.registry.retain_used(used);
