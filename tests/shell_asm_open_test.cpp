@@ -416,3 +416,44 @@ TEST_F(OpenRig, HeldCopiesAreFoundByPathAndDroppedWhenUnread) {
 
 }  // namespace
 }  // namespace shell_asm_open_test
+
+namespace shell_asm_open_test {
+namespace {
+
+// A recovered assembly whose designs lived in picked and dropped places keeps them in its untitled folder,
+// numbered apart, under a folder name made safe.
+TEST_F(OpenRig, ARecoveredAssemblyKeepsItsPassingDesignsAsCopiesOfItsOwn) {
+  struct Case {
+    std::string title;
+    std::string folder;
+  };
+  for (const auto& c : std::vector<Case>{{"Robot", "/untitled/Robot"}, {"../x", "/untitled/..-x"}, {"..", "/untitled/Assembly"}}) {
+    auto made = ea::AsmDoc::new_("/untitled/Made", "Made");
+    const auto motor = box_design("Motor");
+    for (const auto& [path, x] : std::vector<std::pair<std::string, double>>{{"/picked/Motor.part", 0.0}, {"/dropped/Motor.part", 40.0}}) {
+      ASSERT_TRUE(made.stage(ea::Placing{motor, std::nullopt, "Motor", path, {}}, ea::Seat{ea::Seat::At{Vec3{x, 0, 0}}}, false));
+    }
+    ASSERT_TRUE(made.commit_staged("Insert 'Motor'"));
+    tarnel_fe::engine::files::RecoveredSet set;
+    set.entry.title = c.title;
+    set.recovery = made.doc->recovery_of(made.committed());
+    app.notices.clear();
+    const auto id = sa::recover_asm(app, "entry-" + std::to_string(app.tabs.size()), -1, set);
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(land(*id));
+    const auto& e = *app.assemblies.at(*id);
+    ASSERT_NE(e.doc, nullptr) << e.failed.value_or("");
+    std::vector<std::string> placed;
+    for (const auto& p : e.placed) placed.push_back(p.second);
+    std::ranges::sort(placed);
+    EXPECT_EQ(placed, (std::vector<std::string>{c.folder + "/Motor 2.part", c.folder + "/Motor.part"})) << c.title;
+    for (const auto& p : placed) EXPECT_TRUE(e.key_of(p)) << p;
+    EXPECT_EQ(texts(app), std::vector<std::string>{c.title + " keeps Motor and Motor as copies of its own, as you left them \u00b7 "
+                                                             "nothing was lost: saving " + c.title + " saves them too"});
+    EXPECT_TRUE(app.files.record(*id)->edited);
+    EXPECT_EQ(app.files.record(*id)->recovery, "entry-" + std::to_string(app.tabs.size() - 1));
+  }
+}
+
+}  // namespace
+}  // namespace shell_asm_open_test
