@@ -345,3 +345,45 @@ TEST_F(FollowRig, AWrittenAssemblyLandsWithOneNoticeCountingItsDesigns) {
 
 }  // namespace
 }  // namespace shell_asm_follow_test
+
+namespace shell_asm_follow_test {
+namespace {
+
+// Saving an assembly with a design sent to a new folder while its old file stays: the design's tab shows
+// the new file, another assembly keeps the old file's design, and the notice says both.
+TEST_F(FollowRig, ADesignSentToANewFolderOpensFromThereWhileOthersKeepTheOldFile) {
+  const auto from = dir / "Bracket.part";
+  tarnel_fe::support::put_text(from, bracket.text(true));
+  st::files::open_file(app, from);
+  ASSERT_EQ(app.tabs.size(), 1U);
+  const DocId tab = app.tabs[0].id;
+  const auto key = app.registry.of_tab(tab);
+  ASSERT_TRUE(key);
+  const DocId gearbox = placing("Gearbox", from, key);
+  const DocId robot = placing("Robot", from, key);
+  app.front = 1;
+  const auto to = away / "bracket 2.part";
+  const auto path = away / "Gearbox.asm";
+  app.notices.clear();
+  ASSERT_TRUE(tarnel_fe::state::asm_files::write_asm(app, gearbox, path, {{from, to}}))
+      << (texts(app).empty() ? "" : texts(app).back());
+  EXPECT_TRUE(std::filesystem::exists(to));
+  EXPECT_TRUE(std::filesystem::exists(from)) << "the old file stays";
+  const std::string place = files_::place(app.files.home_dir, path);
+  EXPECT_EQ(texts(app), std::vector<std::string>{"Saved Gearbox.asm and 1 design \u00b7 " + place +
+                                                 " \u00b7 bracket 2 now opens from " + place +
+                                                 " \u00b7 Robot keeps Bracket.part as last saved"});
+  // The tab shows the new file under a key of its own; Gearbox places that key, Robot the old one.
+  EXPECT_EQ(app.tabs[0].name, "bracket 2");
+  ASSERT_NE(app.files.record(tab), nullptr);
+  EXPECT_EQ(app.files.record(tab)->path, to);
+  const auto fresh = app.registry.of_tab(tab);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(*fresh, *key);
+  EXPECT_EQ(app.assemblies.at(gearbox)->key_of(to), fresh);
+  EXPECT_EQ(app.assemblies.at(robot)->key_of(from), key);
+  EXPECT_FALSE(app.registry.find(*key)->tab);
+}
+
+}  // namespace
+}  // namespace shell_asm_follow_test
