@@ -457,3 +457,43 @@ TEST_F(OpenRig, ARecoveredAssemblyKeepsItsPassingDesignsAsCopiesOfItsOwn) {
 
 }  // namespace
 }  // namespace shell_asm_open_test
+
+namespace shell_asm_open_test {
+namespace {
+
+// A placed part's design opens from its file while the file is there, and from the assembly's copy once it
+// is gone, saying so.
+TEST_F(OpenRig, APlacedDesignOpensFromItsFileElseFromTheHeldCopy) {
+  const auto file = dir / "Bracket.part";
+  tarnel_fe::support::put_text(file, bracket.text(true));
+  const auto key = app.registry.find_or_mint(st::designs::Loc::file(tarnel_fe::engine::files::real_path(file)), "Bracket.part");
+  const DocId id = sa::new_assembly(app);
+  auto& e = *app.assemblies.at(id);
+  e.title = "Gearbox";
+  app.tabs.back().name = "Gearbox";
+  ASSERT_TRUE(e.stage(ea::Placing{bracket, key, "Bracket", file, {}}, ea::Seat{ea::Seat::Origin{}}, false));
+  ASSERT_TRUE(e.commit_staged("Insert 'Bracket'"));
+  const std::uint64_t part = e.facts.parts.at(0).id;
+  sa::open_part_design(app, part);
+  ASSERT_EQ(app.tabs.size(), 2U);
+  ASSERT_NE(app.files.record(app.tabs[1].id), nullptr);
+  EXPECT_EQ(app.files.record(app.tabs[1].id)->path, file) << "the file, not the assembly's copy";
+  app.close_tab(1);
+  app.front = 0;
+  app.poll(clock += 0.016);
+
+  std::filesystem::remove(file);
+  app.files.home_dir = dir.path().parent_path().string();
+  app.notices.clear();
+  sa::open_part_design(app, part);
+  ASSERT_EQ(app.tabs.size(), 2U);
+  EXPECT_EQ(app.tabs[1].name, "Bracket");
+  EXPECT_FALSE(app.files.record(app.tabs[1].id)->path);
+  ASSERT_FALSE(app.notices.empty());
+  EXPECT_EQ(app.notices.back().text, "Bracket.part isn't in " + tarnel_fe::engine::files::place(app.files.home_dir, file) +
+                                         " any more \u00b7 this is the copy Gearbox holds");
+  EXPECT_EQ(app.registry.find(key)->tab, app.tabs[1].id);
+}
+
+}  // namespace
+}  // namespace shell_asm_open_test
