@@ -497,3 +497,30 @@ TEST_F(OpenRig, APlacedDesignOpensFromItsFileElseFromTheHeldCopy) {
 
 }  // namespace
 }  // namespace shell_asm_open_test
+
+namespace shell_asm_open_test {
+namespace {
+
+// Import copies beside an assembly's file: a design imported from "Motor.STEP#2" finds Motor.step there,
+// once; an assembly without a file looks for none.
+TEST_F(OpenRig, AnImportedDesignsSourceBesideTheAssemblyBecomesACopy) {
+  const DocId id = sa::new_assembly(app);
+  auto& e = *app.assemblies.at(id);
+  auto motor = Part::new_();
+  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_box({0, 0, 0}, {5, 5, 5}).value()};
+  motor.add("Motor", ombric_part::feature::FeatureKind::import("Motor.STEP#2", std::move(solids)));
+  motor.rebuild();
+  ASSERT_TRUE(e.stage(ea::Placing{motor, std::nullopt, "Motor", "/untitled/Assembly/Motor.part", {}}, ea::Seat{ea::Seat::Origin{}}, false));
+  ASSERT_TRUE(e.commit_staged("Insert 'Motor'"));
+  tarnel_fe::support::put_text(dir / "Motor.step", "ISO-10303-21;");
+  sa::report_landed(app, id);
+  EXPECT_TRUE(app.held_copies.empty()) << "no file, no folder to look in";
+  e.doc->file = dir / "Gearbox.asm";
+  for (int twice = 0; twice < 2; ++twice) sa::report_landed(app, id);
+  EXPECT_EQ(sa::copies_of(app.held_copies, id), std::vector<std::string>{dir / "Motor.step"});
+  EXPECT_EQ(sa::copies_of(app.pending_assembly_files, id), std::vector<std::string>{dir / "Motor.step"});
+  EXPECT_TRUE(app.notices.empty());
+}
+
+}  // namespace
+}  // namespace shell_asm_open_test
