@@ -108,6 +108,9 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
   "${PROJECT_SOURCE_DIR}/tests/sketch_pointer_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the assembly tabs' opening and intake.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
@@ -185,6 +188,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_header
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/header_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_header PROPERTIES LABELS fe TIMEOUT 600)
+  # Assembly tabs: ⌥⌘N opens a new assembly, ⌘O an assembly file in a tab of its own, and the window quits unasked.
+  add_test(NAME fe.window_asm
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm PROPERTIES LABELS fe TIMEOUT 600)
   # The model tree: a row clicked to the accent fill, Delete from a row's menu and ⌘Z bringing it back.
   add_test(NAME fe.window_tree
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/tree_window_test.py" "$<TARGET_FILE:tarnel-fe>")

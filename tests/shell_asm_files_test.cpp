@@ -473,7 +473,7 @@ TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
   EXPECT_EQ(text_in(w.at("parts/Arm.part")), "PART 2\narm\n");
   EXPECT_EQ(text_in(path), "ASSEMBLY 4\nnew\n");
   EXPECT_EQ(landed, std::vector<std::size_t>{2});
-  EXPECT_EQ(w.last_notice(), "Saved Robot.asm \u00b7 " + efiles::place(w.s.files.home_dir, path));
+  EXPECT_EQ(w.last_notice(), "Saved Robot.asm and 1 design \u00b7 " + efiles::place(w.s.files.home_dir, path));
   EXPECT_FALSE(w.s.tab_of(robot)) << "the tab that waited on its save closed";
   EXPECT_TRUE(w.s.files.waiting.empty());
 

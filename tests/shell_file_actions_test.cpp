@@ -170,8 +170,12 @@ TEST(FileDispatch, SmallRows) {
   run_file(w, act::ClearRecent{});
   EXPECT_TRUE(w.s.files.recent.empty());
   EXPECT_TRUE(efiles::recent(*w.s.files.app_dir).empty());
-  // Actions whose operations come later are handed on: the dispatcher says so.
-  EXPECT_FALSE(files::file(w.s, act::Locate{"Gear", w.s.tabs[0].id}));
+  // Locate asks for the missing file; actions whose operations come later are handed on.
+  w.s.files.asks.clear();
+  EXPECT_TRUE(files::file(w.s, act::Locate{"Gear.part", w.s.tabs[0].id}));
+  ASSERT_EQ(w.s.files.asks.size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<files::ask::Locate>(w.s.files.asks[0]));
+  EXPECT_EQ(std::get<files::ask::Locate>(w.s.files.asks[0]).name, "Gear.part");
   EXPECT_FALSE(files::file(w.s, act::NewFromExample{}));
 }
 

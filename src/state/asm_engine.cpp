@@ -10,6 +10,8 @@
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_files.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 
 namespace tarnel_fe::state::asm_ {
 
@@ -116,6 +118,7 @@ void install_files(Seams& seams) {
 void install(Seams& seams) {
   install_files(seams);
   install_editing(seams);
+  install_open(seams);
   seams.asm_title = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->title : std::string();
@@ -157,10 +160,9 @@ void install(Seams& seams) {
     auto kept = entry;
     kept.saved = e->saved_key;
     const auto recovery = e->doc->recovery_of(e->committed());
-    const engine::files::ReadCopy no_copies = [](const Path& path) -> std::expected<cadkernel::vfs::Bytes, std::string> {
-      return std::unexpected("no copy of " + path);
-    };
-    return engine::files::write_recovery_set(app, entry_id, kept, recovery, {}, no_copies,
+    leave_out_unread(s, id);
+    const engine::files::ReadCopy read_copy = [&s](const Path& path) { return asm_files::copy_bytes(s, path); };
+    return engine::files::write_recovery_set(app, entry_id, kept, recovery, copies_of(s.held_copies, id), read_copy,
                                              [e](const Path& path) { return e->key_of(path); });
   };
 }

@@ -4,11 +4,15 @@
 #include <algorithm>
 
 #include "../engine/files/paths.hpp"
+#include "base/hash.hpp"
+#include "cadkernel/vfs.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/picture.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 
@@ -127,9 +131,20 @@ bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vec
     return false;
   }
   // The assembly file goes last: a design that fails to write leaves it as it was.
-  if (!write_files(state, plan_files(state, assembly, *plan, moves))) return false;
-  if (state.seams.asm_saved) state.seams.asm_saved(state, assembly, std::move(*plan), since);
-  asm_landed(state, assembly, path);
+  auto files = plan_files(state, assembly, *plan, moves);
+  if (!write_files(state, files)) return false;
+  AsmLanding landing;
+  landing.path = path;
+  landing.moves = moves;
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
+    const auto text = ombric_core::picture::read_text(std::string(files[i].second.begin(), files[i].second.end()));
+    const std::string design = text ? text->part.design_text() : std::string(files[i].second.begin(), files[i].second.end());
+    landing.saved.emplace_back(files[i].first, base::hash_bytes(design));
+  }
+  landing.plan = std::move(*plan);
+  landing.doc = assembly;
+  landing.rev = since;
+  asm_landed(state, std::move(landing));
   return true;
 }
 
@@ -144,12 +159,151 @@ void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::
   if (!write_asm(state, assembly, path, row_destinations(rows))) files::panel_closed(state);
 }
 
-void asm_landed(AppState& state, DocId assembly, const Path& path) {
-  const auto old = files::file_of(state, assembly);
-  const std::string verb = !old || files_::same_path(*old, path) ? "Saved" : "Saved as";
-  state.toast_done(verb + " " + files_::name_of(path) + " \u00b7 " + files::file_place(state, path), "",
-                   files::reveal_notice(state, path));
-  files::asm_filed(state, assembly, path);
+namespace {
+
+// A design that opens from its new place now, and the assemblies that keep its old file.
+struct MovedCopy {
+  std::string name;
+  std::string old_name;
+  std::vector<std::string> keepers;
+};
+
+std::vector<std::string> asm_names(const AppState& state, files_::DesignKey key) {
+  std::vector<std::string> out;
+  for (const DocId id : designs::asms_holding(state, key)) {
+    if (const auto at = state.assemblies.find(id); at != state.assemblies.end() && at->second) out.push_back(asm_name(state, id));
+  }
+  return out;
+}
+
+std::optional<std::uint64_t> text_hash(const Path& path) {
+  const auto text = cadkernel::vfs::read_to_string(path);
+  return text ? std::optional(base::hash_bytes(*text)) : std::nullopt;
+}
+
+// A move whose design an open tab shows: the tab follows it, or keeps its old file while the copy becomes a
+// design of its own.
+std::optional<MovedCopy> land_tab_move(AppState& state, DocId assembly, DocId tab, const Path& to, std::uint64_t content) {
+  const files::Saved* record = state.files.record(tab);
+  const std::optional<Path> own =
+      record != nullptr && record->path && !files_::same_path(files_::real_path(*record->path), files_::real_path(to))
+          ? record->path
+          : std::nullopt;
+  const auto shown = state.registry.of_tab(tab);
+  const designs::Design* entry = shown ? state.registry.find(*shown) : nullptr;
+  std::vector<std::string> keepers;
+  if (entry == nullptr || designs::gone_at(entry->loc) || !own) {
+    designs::relocated(state, tab, to);
+  } else {
+    const auto old_key = *shown;
+    const auto fresh = files_::DesignKey::mint();
+    state.registry.adopt(fresh, designs::Loc::of(to), files_::name_of(to));
+    if (const auto at = state.assemblies.find(assembly); at != state.assemblies.end() && at->second) {
+      at->second->keys[ombric_core::assembly_doc::normalize(to)] = fresh;
+    }
+    if (auto* old = state.registry.find(old_key)) old->tab.reset();
+    if (auto* made = state.registry.find(fresh)) made->tab = tab;
+    if (state.seams.held_from_file) {
+      if (auto read = state.seams.held_from_file(state, *own)) designs::hold_all(state, old_key, *read->part, read->pictures);
+    }
+    keepers = asm_names(state, old_key);
+  }
+  if (files::Saved* r = state.files.record(tab)) {
+    r->path = to;
+    r->origin = files_::Origin{files_::FromFile{to}};
+    r->disk_hash = text_hash(to);
+  }
+  if (const auto index = state.tab_of(tab)) state.tabs[*index].name = files_::title_of(to);
+  files::saved_now(state, tab, content);
+  files::wrote_new(state, to);
+  if (!own) return std::nullopt;
+  return MovedCopy{files_::title_of(to), files_::name_of(*own), std::move(keepers)};
+}
+
+// A move whose design no tab shows: the registry entry moves, or the copy gets an identity of its own.
+std::optional<MovedCopy> land_other_move(AppState& state, DocId assembly, const Path& to) {
+  const auto at = state.assemblies.find(assembly);
+  if (at == state.assemblies.end() || !at->second) return std::nullopt;
+  auto& engine = *at->second;
+  const auto key = engine.key_of(to);
+  if (!key) return std::nullopt;
+  const designs::Loc loc = designs::Loc::of(to);
+  const designs::Design* entry = state.registry.find(*key);
+  if (entry == nullptr || !entry->loc.has_file() || designs::gone_at(entry->loc)) {
+    if (entry == nullptr || !(entry->loc == loc)) state.registry.relocate(*key, loc, files_::name_of(to));
+    return std::nullopt;
+  }
+  if (entry->loc == loc) return std::nullopt;
+  const std::string old_name = entry->loc.path() ? files_::name_of(*entry->loc.path()) : std::string();
+  const auto fresh = state.registry.find_or_mint(loc, files_::name_of(to));
+  engine.keys[ombric_core::assembly_doc::normalize(to)] = fresh;
+  auto keepers = asm_names(state, *key);
+  if (keepers.empty()) return std::nullopt;
+  return MovedCopy{files_::title_of(to), old_name, std::move(keepers)};
+}
+
+}  // namespace
+
+void asm_landed(AppState& state, AsmLanding landing) {
+  const DocId assembly = landing.doc;
+  const std::size_t designs_written = landing.plan.writes.empty() ? 0 : landing.plan.writes.size() - 1;
+  // 1. The engine's save state.
+  if (state.assemblies.contains(assembly) && state.seams.asm_saved) {
+    state.seams.asm_saved(state, assembly, std::move(landing.plan), landing.rev);
+  }
+  // 2. Moved designs.
+  std::vector<MovedCopy> copies;
+  std::string follow;
+  for (const auto& [from, to] : landing.moves) {
+    const auto tab = designs::tab_holding(state, assembly, to);
+    const auto saved = std::ranges::find_if(landing.saved, [&](const auto& s) { return files_::same_path(s.first, to); });
+    std::optional<MovedCopy> copy;
+    if (tab) {
+      if (saved == landing.saved.end()) continue;
+      copy = land_tab_move(state, assembly, *tab, to, saved->second);
+    } else {
+      copy = land_other_move(state, assembly, to);
+    }
+    if (copy) copies.push_back(std::move(*copy));
+    const auto at = state.assemblies.find(assembly);
+    if (at != state.assemblies.end() && at->second) {
+      if (const auto key = at->second->key_of(to)) {
+        const std::string said = files::follow_design(state, *key, to);
+        if (follow.find(said) == std::string::npos) follow += said;
+      }
+    }
+  }
+  // 4. Import copies now name the copies written beside the assembly.
+  for (auto& [tab, copy] : state.held_copies) {
+    if (tab != assembly) continue;
+    for (const auto& [source, target] : landing.copies) {
+      if (files_::same_path(copy, source)) copy = target;
+    }
+  }
+  if (state.seams.keep_copy_bytes) state.seams.keep_copy_bytes(state);
+  // 5. Without its engine the landing ends silently.
+  if (!state.assemblies.contains(assembly)) return;
+  if (const auto index = state.tab_of(assembly)) state.tabs[*index].name = asm_name(state, assembly);
+  files::asm_filed(state, assembly, landing.path);
+  // 6. One notice.
+  const std::string name = files_::name_of(landing.path);
+  const std::string place = files::file_place(state, landing.path);
+  std::string text = "Saved " + name;
+  if (designs_written == 1) text += " and 1 design";
+  if (designs_written > 1) text += " and " + std::to_string(designs_written) + " designs";
+  text += " \u00b7 " + place;
+  if (!copies.empty()) {
+    std::vector<std::string> names;
+    for (const auto& c : copies) names.push_back(c.name);
+    text += " \u00b7 " + asm_::and_joined(names) + (names.size() == 1 ? " now opens from " : " now open from ") + place;
+  }
+  for (const auto& c : copies) {
+    if (c.keepers.empty()) continue;
+    text += " \u00b7 " + asm_::and_joined(c.keepers) + (c.keepers.size() == 1 ? " keeps " : " keep ") + c.old_name +
+            " as last saved";
+  }
+  asm_notice(state, text + follow);
+  // 7.
   files::after_save_as(state, assembly);
 }
 

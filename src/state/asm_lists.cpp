@@ -150,8 +150,9 @@ std::vector<std::string> held_without_pictures(const AppState& state, DocId asse
 // ---- the files a save or a pack writes ----
 
 std::expected<cadkernel::vfs::Bytes, std::string> copy_bytes(const AppState& state, const Path& path) {
-  if (const auto got = state.imported_bytes.find(path); got != state.imported_bytes.end() && got->second) {
-    return *got->second;
+  // Held bytes are found by path components, however the path is spelled.
+  for (const auto& [held, bytes] : state.imported_bytes) {
+    if (bytes && files_::same_path(held, path)) return *bytes;
   }
   auto read = cadkernel::vfs::backend()->read(path);
   if (!read) return std::unexpected(ombric_core::messages::io_why(read.error()));

@@ -7,6 +7,7 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::state::asm_ {
@@ -299,6 +300,9 @@ bool handle(AppState& state, const action::Action& a) {
       return true;
     case ac::kind_index<ac::PasteParts>:
       paste_parts(state);
+      return true;
+    case ac::kind_index<ac::NewAssembly>:
+      (void)new_assembly(state);
       return true;
     default:
       return false;

@@ -343,7 +343,6 @@ constexpr std::size_t kLaterKinds[] = {
     ac::kind_index<ac::Sketch3Plane>,
     ac::kind_index<ac::RefineMesh>,
     ac::kind_index<ac::AsmMeasure>,
-    ac::kind_index<ac::NewAssembly>,
     ac::kind_index<ac::InsertSegment>,
     ac::kind_index<ac::InsertQuery>,
     ac::kind_index<ac::InsertMove>,

@@ -5,11 +5,13 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/status/status.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -307,6 +309,27 @@ Layout layout(Painter& painter, const state::AppState& app, const layout::Bench&
     place_buttons(painter, parked);
     out.top = std::move(parked);
   }
+  // The assembly strip: a card a line, stacked down from the top of the view.
+  float top = V.y0 + 12.0f;
+  std::uint64_t line_serial = std::numeric_limits<std::uint64_t>::max();
+  for (auto& line : state::asm_::asm_strip(app)) {
+    Card card;
+    card.kind = Card::Kind::Parked;
+    // Serials from the top of the range keep the buttons' ids apart from the notices'.
+    card.serial = --line_serial;
+    card.text = brief(line.text);
+    for (auto& [label, action] : line.buttons) card.buttons.push_back(button_of(label, std::move(action)));
+    const float bw = buttons_width(painter, card.buttons);
+    const float w = std::min(width_of(painter, card.text, BODY) + bw + 30.0f, std::min(V.width() - 240.0f, 560.0f));
+    card.wrap = std::max(w - bw - 30.0f, 1.0f);
+    const float h = std::max(theme::galley_wrapped(painter, card.text, BODY, {}, card.wrap).size[1] + 12.0f, 36.0f);
+    if (top + h > V.y1 - 60.0f) break;
+    const float left = (V.x0 + V.x1 - w) / 2;
+    card.rect = {left, top, left + w, top + h};
+    place_buttons(painter, card);
+    out.strip.push_back(std::move(card));
+    top += h + 6.0f;
+  }
   return out;
 }
 
@@ -317,6 +340,7 @@ void paint(ImGuiContext& ctx, Painter& painter, app::Cx& cx) {
   Queue queued;
   for (const Card& c : laid.column) draw_card(painter, c, live, p, queued);
   if (laid.top) draw_card(painter, *laid.top, live, p, queued);
+  for (const Card& c : laid.strip) draw_card(painter, c, live, p, queued);
   settle(ctx, cx, laid, queued);
 }
 
@@ -349,6 +373,7 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
   };
   layer("toasts", laid.column);
   if (laid.top) layer("toasts-top", {*laid.top});
+  layer("toasts-strip", laid.strip);
   settle(ctx, cx, laid, queued);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cadkernel/vfs.hpp"
+#include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -19,9 +20,6 @@
 namespace tarnel_fe::state {
 class AppState;
 }  // namespace tarnel_fe::state
-namespace ombric_core::assembly_doc {
-struct SavePlan;
-}  // namespace ombric_core::assembly_doc
 
 namespace tarnel_fe::state::asm_files {
 
@@ -135,8 +133,26 @@ bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vec
 // Writes the assembly at the path as its save sheet's rows say: the checked design tabs saved first (a
 // failure abandons the pending flows and writes nothing more), the rows' designs at their destinations.
 void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::vector<SheetRow>& rows);
-// An assembly save landed: the notice, its record names the file, and the flows waiting on it go on.
-void asm_landed(AppState& state, DocId assembly, const Path& path);
+// What a written and confirmed assembly save wrote.
+struct AsmLanding {
+  // The assembly file.
+  Path path;
+  // Its designs first, the assembly last.
+  ombric_core::assembly_doc::SavePlan plan;
+  // (where the assembly knew a design, where it was written).
+  std::vector<PathPair> moves;
+  // Each design written with the hash of its design text.
+  std::vector<std::pair<Path, std::uint64_t>> saved;
+  // (source, target) of the import copies written beside the assembly.
+  std::vector<PathPair> copies;
+  DocId doc{};
+  // The engine's change count when the write began.
+  std::optional<std::uint64_t> rev;
+};
+// An assembly save landed: the engine's save state, the registry and the tabs of moved designs, the
+// assemblies that follow or keep old files, the import copies, the file record and one notice; then the
+// flows waiting on it go on.
+void asm_landed(AppState& state, AsmLanding landing);
 
 // ---- the answers of assembly sheets ----
 

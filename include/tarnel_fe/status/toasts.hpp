@@ -1,6 +1,6 @@
 // The notices over the 3D view: a column of cards at its bottom right (the job banner of a long job first,
-// then the newest notices, three at a time with a "+N more" pill) and, at its top centre, the banner of a
-// parked rebuild. Clicks become actions; the only memory is whether every notice was asked for.
+// then the newest notices, three at a time with a "+N more" pill), at its top centre the banner of a parked
+// rebuild, and under the top the front assembly's strip. Clicks become actions; the only memory is whether every notice was asked for.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +56,8 @@ struct Card {
 struct Layout {
   std::vector<Card> column;
   std::optional<Card> top;
+  // The front assembly's strip, one card a line, under the top of the view.
+  std::vector<Card> strip;
   // Items listed (with the job banner) and shown.
   std::size_t total = 0;
   std::size_t shown = 0;
@@ -72,7 +74,7 @@ Kept& kept(ImGuiContext& ctx);
 // Draws the overlay with `painter` in the current toolkit window and queues its actions.
 void paint(ImGuiContext& ctx, theme::Painter& painter, app::Cx& cx);
 // The overlay on layers of its own above the window ("toasts" under the column, "toasts-top" under the
-// banner), once per frame.
+// banner, "toasts-strip" under the assembly strip), once per frame.
 void show(ImGuiContext& ctx, app::Cx& cx);
 
 }  // namespace tarnel_fe::status::toasts

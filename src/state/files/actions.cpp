@@ -13,6 +13,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
@@ -126,6 +127,8 @@ void reveal(AppState& state, const Path& path) {
 // ---- the dispatcher ----
 
 bool file(AppState& s, FileAction a) {
+  // Locating, relinking and skipping the missing designs of an assembly.
+  if (asm_::handle_file(s, a)) return true;
   return std::visit(
       [&]<class K>(K& k) {
         if constexpr (std::is_same_v<K, act::Open>) {
@@ -217,7 +220,7 @@ bool file(AppState& s, FileAction a) {
           drop_picker_waiting(s);
         } else {
           // NewFromExample (the start page), Arrived (the assembly engine's placed
-          // designs), and the assembly-file services: Locate, Relink, SkipMissing, SavePack, SavePackTo, SaveInFolder, RowGoesTo, AskFolder, Remounted,
+          // designs), and the assembly-file services: SavePack, SavePackTo, SaveInFolder, RowGoesTo, AskFolder, Remounted,
           // FolderLocked, FolderWritten, FolderNotWritten, HeldRead.
           return false;
         }

@@ -4,6 +4,7 @@
 
 #include "base/white_space.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
@@ -16,16 +17,6 @@ namespace files_ = engine::files;
 
 std::string curly(std::string_view text) { return "\u201c" + std::string(text) + "\u201d"; }
 
-// "A", "A and B", "A, B and C".
-std::string and_joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  return out;
-}
-
 // The titles of the open assemblies that place the document's design, in tab order; empty when none.
 std::string holding_assemblies(const AppState& state, DocId doc) {
   if (design::design_of(state, doc) == nullptr) return {};
@@ -36,7 +27,7 @@ std::string holding_assemblies(const AppState& state, DocId doc) {
   for (const auto& tab : state.tabs) {
     if (std::find(holders.begin(), holders.end(), tab.id) != holders.end()) titles.push_back(tab.name);
   }
-  return and_joined(titles);
+  return asm_::and_joined(titles);
 }
 
 std::string open_command_note(const std::vector<document::Document>& tabs, DocId doc) {

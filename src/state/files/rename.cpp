@@ -9,6 +9,7 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
@@ -24,26 +25,21 @@ std::string renamed_file(std::string_view title) { return files_::file_safe(base
 
 void rename_notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
-std::string follow_names(const std::vector<std::string>& names) {
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string follow_design(AppState& state, engine::files::DesignKey key, const Path& path) {
   std::vector<std::string> names;
+  // The assemblies take the tab's design as it is now first.
+  if (const designs::Design* entry = state.registry.find(key); entry != nullptr && entry->tab) {
+    designs::hand_to_asms(state, *entry->tab);
+  }
   for (const DocId assembly : designs::asms_holding(state, key)) {
     if (state.seams.follow_placed && !state.seams.follow_placed(state, assembly, key, path)) continue;
     names.push_back(state.seams.asm_title ? state.seams.asm_title(state, assembly) : doc_title(state.tabs, assembly));
   }
   if (names.empty()) return {};
   if (names.size() == 1) return ", " + names[0] + " now uses it \u00b7 save " + names[0] + " to keep that";
-  return ", " + follow_names(names) + " now use it \u00b7 save them to keep that";
+  return ", " + asm_::and_joined(names) + " now use it \u00b7 save them to keep that";
 }
 
 std::string name_without_file(AppState& state, DocId doc, std::string_view name) {
