@@ -389,6 +389,36 @@ TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
   EXPECT_TRUE(io::pictures(t.s()).empty());
 }
 
+TEST(SketchRun, TheCardsOpacityFieldSetsThePicturesOpacity) {
+  TempDir dir;
+  write_file(dir / "p.png", png_of(20, 10));
+  SketchTab t;
+  io::insert(t.s(), io::Kind::Picture, dir / "p.png");
+  ASSERT_EQ(t.sketch().pictures.size(), 1u);
+  const std::uint64_t picture = t.sketch().pictures.ids.front();
+  const auto opacity = [&] { return io::pictures(t.s()).at(0).opacity; };
+  const auto field = [&](double value) {
+    t.s().run(ac::Action{ac::SketchValue{tarnel_fe::state::document::SketchPictureOpacity{picture}, value}});
+  };
+  // Both ends of the range are taken; each value is one step named after the field.
+  for (const double value : {0.25, 0.0, 1.0}) {
+    field(value);
+    EXPECT_EQ(opacity(), value);
+  }
+  EXPECT_EQ(t.steps(), (std::vector<std::string>{"Insert p.png", "Opacity", "Opacity", "Opacity"}));
+  // Out of range, or not a number: the editor's refusal, the picture and its steps as they were.
+  for (const double value : {1.5, -0.1, std::nan("")}) {
+    field(value);
+    EXPECT_EQ(t.note(), "Opacity \u00b7 Opacity runs from 0 to 1") << value;
+    EXPECT_EQ(opacity(), 1.0);
+  }
+  EXPECT_EQ(t.steps().size(), 4u);
+  // A picture the sketch no longer has.
+  t.s().run(ac::Action{ac::RemovePicture{picture}});
+  field(0.5);
+  EXPECT_EQ(t.note(), "Opacity \u00b7 Unknown picture");
+}
+
 // ---- the checked edit ----
 
 TEST(SketchTransact, MovedPointsGoBackWhereTheChangePutThem) {
