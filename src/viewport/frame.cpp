@@ -14,6 +14,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
+#include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
@@ -289,6 +290,17 @@ void content_box(Frame3d& f) {
       for (const datum::P3& p : d.corners) {
         widen(f.content, p[0], p[1], p[2]);
         widen(*f.datum_box, p[0], p[1], p[2]);
+      }
+    }
+  }
+  // The open sketch as it is now, which the design's scene does not show yet.
+  if (f.sketching) {
+    if (const auto* open = sketch::session(f.app)) {
+      if (const auto around = open->bounds(); around && std::isfinite(around->radius)) {
+        const auto& c = around->centre;
+        const double r = around->radius;
+        widen(f.content, c.x - r, c.y - r, c.z - r);
+        widen(f.content, c.x + r, c.y + r, c.z + r);
       }
     }
   }
