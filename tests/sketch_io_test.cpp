@@ -368,13 +368,18 @@ TEST(SketchInsert, APictureTooLargeIsRefusedUnread) {
 
 // ---- named commands ----
 
-TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
+// A 20 × 10 picture inserted into the tab's sketch as "p.png"; its id, 0 when it did not arrive.
+std::uint64_t picture_in(SketchTab& t) {
   TempDir dir;
   write_file(dir / "p.png", png_of(20, 10));
-  SketchTab t;
   io::insert(t.s(), io::Kind::Picture, dir / "p.png");
-  ASSERT_EQ(t.sketch().pictures.size(), 1u);
-  const std::uint64_t picture = t.sketch().pictures.ids.front();
+  return t.sketch().pictures.size() == 1 ? t.sketch().pictures.ids.front() : 0;
+}
+
+TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
+  SketchTab t;
+  const std::uint64_t picture = picture_in(t);
+  ASSERT_NE(picture, 0u);
   using Command = ombric_sketch::editor::host::Command;
   // A refused opacity leaves its message and names nothing.
   t.editor().status = "earlier words";
@@ -390,12 +395,9 @@ TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
 }
 
 TEST(SketchRun, TheCardsOpacityFieldSetsThePicturesOpacity) {
-  TempDir dir;
-  write_file(dir / "p.png", png_of(20, 10));
   SketchTab t;
-  io::insert(t.s(), io::Kind::Picture, dir / "p.png");
-  ASSERT_EQ(t.sketch().pictures.size(), 1u);
-  const std::uint64_t picture = t.sketch().pictures.ids.front();
+  const std::uint64_t picture = picture_in(t);
+  ASSERT_NE(picture, 0u);
   const auto opacity = [&] { return io::pictures(t.s()).at(0).opacity; };
   const auto field = [&](double value) {
     t.s().run(ac::Action{ac::SketchValue{tarnel_fe::state::document::SketchPictureOpacity{picture}, value}});

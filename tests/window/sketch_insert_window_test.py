@@ -11,7 +11,6 @@ canvas as a square of long straight lines in the sketch's ink, which the canvas 
 """
 import os
 import sys
-import time
 
 from PIL import Image, ImageFilter
 
@@ -112,14 +111,7 @@ def main():
     if not fw.open_in_panel(program, wid, path, "Outline", what):
         program.close(wid, what, retry=True)
         return
-    opened = w.shoot(program, f"{what} opened", area=rows.NAV)
-    w.run(["xdotool", "mousemove", "120", str(rows.SKETCH_ROW + 12)])
-    w.shoot(program, f"{what} hovered", unlike=opened, area=rows.NAV)
-    w.run(["xdotool", "click", "1"])
-    time.sleep(1)
-    w.run(["xdotool", "mousemove", "700", "500"])
-    picked = w.shoot(program, f"{what} picked", unlike=opened, area=rows.NAV)
-    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    picked = rows.edit_from_row(program, wid, what)
     # Away from the canvas, so that no hover marks the sketch.
     w.run(["xdotool", "mousemove", "120", "860"])
     editing = w.shoot(program, f"{what} editing", unlike=picked, area=rows.NAV)
