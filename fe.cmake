@@ -212,6 +212,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_lines
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_lines_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_lines PROPERTIES LABELS fe TIMEOUT 600)
+  # A DXF inserted into the open sketch through the palette and the in-window panel shows its lines.
+  add_test(NAME fe.window_sketch_insert
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_insert_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_insert PROPERTIES LABELS fe TIMEOUT 600)
   # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -736,6 +736,38 @@ TEST(SketchCanvasView, AClickNearAShownCurvePicksItsEntityAndBesideItTheModel) {
   ImGui::DestroyContext(context);
 }
 
+TEST(SketchCanvasView, FitInSketchModeTakesInTheOpenSketchsCurves) {
+  Shapes shapes;
+  viewport::canvas_testing::CanvasRig rig;
+  viewport::canvas_testing::open_shown_design(
+      rig.app, shapes.part,
+      std::make_shared<const ombric_core::scene::Scene>(ombric_core::scene::Scene::from_solids(
+          std::vector{*cadkernel::ops::primitives::make_box({-30, -30, -10}, {40, 50, 0})}, {0, 0, 0})));
+  auto session = ombric_core::sketch_mode::SketchSession::start(state::design::design(rig.app)->part(),
+                                                                ombric_core::form::StandardPlane::placement(0));
+  ASSERT_TRUE(session.has_value());
+  ASSERT_TRUE(tarnel_fe::sketch::host(rig.app, std::move(*session)).has_value());
+  rig.doc().mode = state::document::kSketchMode;
+  const layout::Rect rect{0, 0, 1000, 700};
+  const auto settle = [&] {
+    for (int k = 0; k < 120; ++k) rig.frame(rect);
+  };
+  settle();
+  // Curves far beyond the design's box, on the Top plane (sketch x and y are the model's).
+  tarnel_fe::sketch::session_mut(rig.app)->editor.sketch.add_line(400, 300, 700, 300);
+  const auto inside = [&](const Vec3& p) {
+    const V2 at = on_screen(rig.app, rect, p);
+    return at[0] >= rect.x0 && at[0] <= rect.x1 && at[1] >= rect.y0 && at[1] <= rect.y1;
+  };
+  ASSERT_FALSE(inside({700, 300, 0}));
+  rig.app.run(state::action::Action{state::action::Fit{}});
+  settle();
+  // The fit frames the sketch's curve as well as the design.
+  for (const Vec3& p : {Vec3{400, 300, 0}, Vec3{700, 300, 0}, Vec3{-30, -30, -10}, Vec3{40, 50, 0}}) {
+    EXPECT_TRUE(inside(p)) << p.x << " " << p.y;
+  }
+}
+
 // ---- the layer by mode ----
 
 TEST(SketchCanvasLayer, SketchModeDrawsTheOtherSketchesFaintlyAndKeepsTheViewedPlane) {

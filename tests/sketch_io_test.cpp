@@ -368,13 +368,18 @@ TEST(SketchInsert, APictureTooLargeIsRefusedUnread) {
 
 // ---- named commands ----
 
-TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
+// A 20 × 10 picture inserted into the tab's sketch as "p.png"; its id, 0 when it did not arrive.
+std::uint64_t picture_in(SketchTab& t) {
   TempDir dir;
   write_file(dir / "p.png", png_of(20, 10));
-  SketchTab t;
   io::insert(t.s(), io::Kind::Picture, dir / "p.png");
-  ASSERT_EQ(t.sketch().pictures.size(), 1u);
-  const std::uint64_t picture = t.sketch().pictures.ids.front();
+  return t.sketch().pictures.size() == 1 ? t.sketch().pictures.ids.front() : 0;
+}
+
+TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
+  SketchTab t;
+  const std::uint64_t picture = picture_in(t);
+  ASSERT_NE(picture, 0u);
   using Command = ombric_sketch::editor::host::Command;
   // A refused opacity leaves its message and names nothing.
   t.editor().status = "earlier words";
@@ -387,6 +392,33 @@ TEST(SketchRun, NamesTheStepOrSaysTheMessage) {
   EXPECT_TRUE(t.sketch().pictures.empty());
   EXPECT_EQ(t.steps(), (std::vector<std::string>{"Insert p.png", "Remove picture"}));
   EXPECT_TRUE(io::pictures(t.s()).empty());
+}
+
+TEST(SketchRun, TheCardsOpacityFieldSetsThePicturesOpacity) {
+  SketchTab t;
+  const std::uint64_t picture = picture_in(t);
+  ASSERT_NE(picture, 0u);
+  const auto opacity = [&] { return io::pictures(t.s()).at(0).opacity; };
+  const auto field = [&](double value) {
+    t.s().run(ac::Action{ac::SketchValue{tarnel_fe::state::document::SketchPictureOpacity{picture}, value}});
+  };
+  // Both ends of the range are taken; each value is one step named after the field.
+  for (const double value : {0.25, 0.0, 1.0}) {
+    field(value);
+    EXPECT_EQ(opacity(), value);
+  }
+  EXPECT_EQ(t.steps(), (std::vector<std::string>{"Insert p.png", "Opacity", "Opacity", "Opacity"}));
+  // Out of range, or not a number: the editor's refusal, the picture and its steps as they were.
+  for (const double value : {1.5, -0.1, std::nan("")}) {
+    field(value);
+    EXPECT_EQ(t.note(), "Opacity \u00b7 Opacity runs from 0 to 1") << value;
+    EXPECT_EQ(opacity(), 1.0);
+  }
+  EXPECT_EQ(t.steps().size(), 4u);
+  // A picture the sketch no longer has.
+  t.s().run(ac::Action{ac::RemovePicture{picture}});
+  field(0.5);
+  EXPECT_EQ(t.note(), "Opacity \u00b7 Unknown picture");
 }
 
 // ---- the checked edit ----

@@ -87,6 +87,24 @@ bool attention(const state::AppState& app) {
          editor.dynamic_mirror.has_value();
 }
 
+// The card's value fields that set one thing directly: a conic's rho, a picture's opacity, a text's height.
+// Counts, turns and scales are not taken here (false).
+bool set_value(state::AppState& app, const state::document::SketchValue& row, double value) {
+  if (std::holds_alternative<state::document::SketchConicRho>(row)) {
+    curves::set_rho(app, value);
+  } else if (const auto* picture = std::get_if<state::document::SketchPictureOpacity>(&row)) {
+    io::run(app,
+            ombric_sketch::editor::host::Command{ombric_sketch::editor::host::Command::SetPictureOpacity{
+                .picture = picture->picture, .opacity = value}},
+            "Opacity");
+  } else if (std::holds_alternative<state::document::SketchTextHeight>(row)) {
+    text::set_height(app, value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The sketch-mode actions the dispatcher hands over: typed text and heights for the text card, a click
 // placing the pending text, and removing a picture.
 bool act(state::AppState& app, const ac::Action& action) {
@@ -107,11 +125,7 @@ bool act(state::AppState& app, const ac::Action& action) {
     return true;
   }
   if (act_on_picks(app, action)) return true;
-  if (const auto* value = ac::get_if<ac::SketchValue>(&action)) {
-    if (!std::holds_alternative<state::document::SketchTextHeight>(value->kind)) return false;
-    text::set_height(app, value->value);
-    return true;
-  }
+  if (const auto* value = ac::get_if<ac::SketchValue>(&action)) return set_value(app, value->kind, value->value);
   return false;
 }
 

@@ -293,6 +293,17 @@ void content_box(Frame3d& f) {
       }
     }
   }
+  // The open sketch as it is now, which the design's scene does not show yet.
+  if (f.sketching) {
+    if (const auto* open = sketch::session(f.app)) {
+      if (const auto around = open->bounds(); around && std::isfinite(around->radius)) {
+        const auto& c = around->centre;
+        const double r = around->radius;
+        widen(f.content, c.x - r, c.y - r, c.z - r);
+        widen(f.content, c.x + r, c.y + r, c.z + r);
+      }
+    }
+  }
   f.diagonal = diagonal_of(f.content);
 }
 

@@ -31,6 +31,20 @@ SKETCH_ROW = ROW_TOP + 24 * 2
 CHIP = (176, SKETCH_ROW + 3, 254, SKETCH_ROW + 21)
 
 
+def edit_from_row(program, wid, what):
+    """Picks the sketch's tree row and takes its Edit with Return; the picture of the picked row."""
+    opened = w.shoot(program, f"{what} opened", area=NAV)
+    w.run(["xdotool", "mousemove", "120", str(SKETCH_ROW + 12)])
+    w.shoot(program, f"{what} hovered", unlike=opened, area=NAV)
+    w.run(["xdotool", "click", "1"])
+    # A click is a release over the row: the frames settle before the pointer leaves.
+    time.sleep(1)
+    w.run(["xdotool", "mousemove", "700", "500"])
+    picked = w.shoot(program, f"{what} picked", unlike=opened, area=NAV)
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    return picked
+
+
 def main():
     program = w.Program({})
     path = os.path.join(program.folder, "documents", "Outline.part")
@@ -43,15 +57,7 @@ def main():
     if not fw.open_in_panel(program, wid, path, "Outline", "sketch rows"):
         program.close(wid, "sketch rows", retry=True)
         return
-    opened = w.shoot(program, "sketch rows opened", area=NAV)
-    w.run(["xdotool", "mousemove", "120", str(SKETCH_ROW + 12)])
-    w.shoot(program, "sketch rows hovered", unlike=opened, area=NAV)
-    w.run(["xdotool", "click", "1"])
-    # A click is a release over the row: the frames settle before the pointer leaves.
-    time.sleep(1)
-    w.run(["xdotool", "mousemove", "700", "500"])
-    picked = w.shoot(program, "sketch rows picked", unlike=opened, area=NAV)
-    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    picked = edit_from_row(program, wid, "sketch rows")
     editing = w.shoot(program, "sketch rows editing", unlike=picked, area=NAV)
     changed = w.differing(picked, editing, CHIP) or 0
     w.check(changed > 40, f"sketch rows: the edited sketch's row shows its freedom chip ({changed} pixels changed)")
