@@ -240,10 +240,7 @@ const SetupMember<Hooks> kSetupHooks[] = {
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
     {"file_sheet", 40},
-    {"sketch_add_param", 41},
     {"sketch3_run", 41},
-    {"sketch_prompt", 41},
-    {"sketch_picked", 41},
     {"follow_placed", 43},
     {"save_asm", 43},
     {"save_asm_as", 43},
@@ -281,8 +278,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_slot", 41},
     {"sketch3_done", 41},
     {"sketch3_blocked", 41},
-    {"sketch_clear_pending", 41},
-    {"sketch_value_open", 41},
     {"sketch3_edit", 41},
     {"open_mate", 44},
     {"mating", 44},
@@ -299,7 +294,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"markup_esc", 46},
 };
 const std::map<std::string_view, int> kHooksLeft = {
-    {"sketch_keys", 41},
 };
 
 template <class T, std::size_t N>
