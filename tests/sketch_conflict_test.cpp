@@ -11,6 +11,7 @@
 
 #include "ombric_sketch/editor.hpp"
 #include "support/sketch_tab.hpp"
+#include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/prompt.hpp"
 #include "tarnel_fe/sketch/typed.hpp"
@@ -335,6 +336,60 @@ TEST(SketchValues, SelectionValuesOfLooseCurvesAreTurnAndScale) {
   EXPECT_EQ(rows[1].value, 1.0);
   t.arm("Line");
   EXPECT_TRUE(sk::selection_values(t.s()).empty());
+}
+
+}  // namespace sketch_conflict_test
+
+namespace sketch_conflict_test {
+
+TEST(SketchConflict, UsingTheOfferedValueSetsTheDimensionToIt) {
+  Corner t(89.97);
+  t.editor().focus_constraint(t.angle);
+  t.editor().start_dimension(*t.sketch().constraints.get(t.angle), true, t.angle);
+  t.type("90");
+  const auto c = t.conflict();
+  ASSERT_TRUE(c && c->can_use && !c->replace_name);
+  EXPECT_EQ(sk::choose(t.session(), sk::ALTERNATIVE, "Sketch 1"), std::nullopt);
+  EXPECT_FALSE(t.editor().dimension_entry());
+  const double degrees = std::fabs(*t.sketch().constraints.get(t.angle)->value()) * 180.0 / std::numbers::pi;
+  EXPECT_NEAR(degrees, 89.9, 1e-6);
+}
+
+TEST(SketchValues, AParameterAddedInASketchWaitsInItAndTakesItsName) {
+  Open t;
+  EXPECT_EQ(sk::with_param_edits(t.s()), std::nullopt);
+  const auto before = t.steps().size();
+  EXPECT_TRUE(sk::add_param(t.s(), "depth", "12 mm"));
+  ASSERT_TRUE(t.session().params.contains("depth"));
+  EXPECT_EQ(t.note(), "depth is a parameter \u00b7 type it into a dimension \u00b7 Done adds it to the part");
+  ASSERT_EQ(t.steps().size(), before + 1);
+  EXPECT_EQ(t.steps().back(), "Added parameter depth");
+  // The design itself has no such parameter; the pending edits do.
+  const auto pending = sk::with_param_edits(t.s());
+  ASSERT_TRUE(pending);
+  EXPECT_TRUE(tarnel_fe::engine::params::value_text(*pending, "depth").has_value());
+  EXPECT_FALSE(tarnel_fe::engine::params::value_text(t.w->part(), "depth").has_value());
+  // The pending name is taken.
+  EXPECT_FALSE(sk::add_param(t.s(), "depth", "5 mm"));
+  EXPECT_EQ(t.steps().size(), before + 1);
+}
+
+TEST(SketchValues, AGroupCountIsRoundedHalfAwayAndNeverBelowZero) {
+  Open t;
+  auto& e = t.editor();
+  e.set_tool(ombric_sketch::editor::Tool::Polygon);
+  e.draw_click(300, 300);
+  e.draw_click(360, 300);
+  e.set_tool(ombric_sketch::editor::Tool::Select);
+  ASSERT_EQ(t.sketch().groups.size(), 1u) << e.status;
+  const auto group = t.sketch().groups.ids[0];
+  e.selection.clear();
+  for (const auto member : t.sketch().groups.values[0].members) e.selection.push_back(Selection::entity(member));
+  ASSERT_EQ(e.selected_group(), group);
+  sk::set_value(t.s(), tarnel_fe::state::document::SketchCount{.name = "Sides", .value = 6}, 2.5);
+  ASSERT_TRUE(t.sketch().groups.get(group)) << e.status;
+  EXPECT_EQ(t.sketch().groups.get(group)->members.size(), 3u) << t.note();
+  EXPECT_EQ(t.steps().back(), "Sides 2.5");
 }
 
 }  // namespace sketch_conflict_test
