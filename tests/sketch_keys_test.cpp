@@ -265,3 +265,39 @@ TEST(SketchKeys, EscWithPicksInSelectClearsThemAndOverlaysKeepTheKeys) {
 }
 
 }  // namespace sketch_keys_test
+
+namespace sketch_keys_test {
+
+TEST(SketchKeys, NamedKeysGoToTheEditorOnlyWhenTheyMeanSomethingThere) {
+  Open t;
+  const auto a = t.line(0, 0, 30, 20);
+  const struct {
+    const char* what;
+    Key key;
+    bool entry;
+    bool picked;
+    bool taken;
+  } cases[] = {
+      {"⌫ with nothing typed or picked", Key::Backspace, false, false, false},
+      {"⌦ with nothing picked", Key::Delete, false, false, false},
+      {"⏎ with nothing to finish", Key::Enter, false, false, false},
+      {"an arrow in the Select tool", Key::Left, false, true, false},
+      {"⌫ while typing", Key::Backspace, true, false, true},
+      {"⌦ while typing", Key::Delete, true, false, false},
+      {"⇥ while typing", Key::Tab, true, false, true},
+  };
+  for (const auto& c : cases) {
+    t.editor().cancel_value();
+    t.editor().selection.clear();
+    if (c.picked) t.editor().selection = {Selection::entity(a)};
+    if (c.entry) {
+      t.editor().start_dimension(C::Length{.line = a, .value = 36.06}, false, 0);
+      t.editor().insert_dimension_text("12");
+    }
+    EXPECT_EQ(sk::typing(t.s()), c.entry) << c.what;
+    const auto input = t.frame({Event::press(c.key)});
+    EXPECT_EQ(all_used(input), c.taken) << c.what;
+  }
+}
+
+}  // namespace sketch_keys_test
