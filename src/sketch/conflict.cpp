@@ -11,6 +11,7 @@
 #include "base/white_space.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/editor/view.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "base/casemap.hpp"
 #include "ombric_part/params.hpp"
