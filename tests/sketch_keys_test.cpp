@@ -301,3 +301,17 @@ TEST(SketchKeys, NamedKeysGoToTheEditorOnlyWhenTheyMeanSomethingThere) {
 }
 
 }  // namespace sketch_keys_test
+
+namespace sketch_keys_test {
+
+TEST(SketchKeys, TheBarsExtraKeysOpenTheirTools) {
+  Open t;
+  const auto input = t.frame({Event::press(Key::M), Event::typed("m")});
+  EXPECT_TRUE(all_used(input));
+  const auto* doc = t.s().front_doc();
+  const bool armed = doc->armed && doc->armed->command == "Mirror";
+  EXPECT_TRUE(armed || t.note().starts_with("Mirror \u00b7 ") || t.last_notice().starts_with("Mirror \u00b7 "))
+      << t.note() << " / " << t.last_notice();
+}
+
+}  // namespace sketch_keys_test

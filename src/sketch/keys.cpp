@@ -126,6 +126,16 @@ bool pointer_busy(const Editor& editor) {
 // The number of characters of a key text.
 std::size_t key_length(std::string_view key) { return split_chars(key).size(); }
 
+// A tool beyond the bar by its label: its action run, or its refusal as a notice; nothing for other labels.
+void open_more(state::AppState& app, std::string_view label) {
+  auto known = more(app, label);
+  if (auto* action = std::get_if<ac::Action>(&known)) {
+    app.run(std::move(*action));
+  } else if (const auto* why = std::get_if<std::string>(&known)) {
+    app.refuse(std::string(label) + std::string(kDot) + *why);
+  }
+}
+
 // What a conflict choice said: for the status note, or for a notice.
 struct Said {
   std::string text;
@@ -441,13 +451,7 @@ std::vector<ac::Action> take(state::AppState& app, Input& input) {
   // 24.
   constexpr std::array<std::pair<Key, std::string_view>, 2> kExtra{{{Key::P, "Point"}, {Key::J, "Constraint badges"}}};
   for (const auto& [key, label] : kExtra) {
-    if (Chord::count(chord_of(key), input) == 0) continue;
-    auto known = more(app, label);
-    if (auto* action = std::get_if<ac::Action>(&known)) {
-      app.run(std::move(*action));
-    } else if (const auto* why = std::get_if<std::string>(&known)) {
-      app.refuse(std::string(label) + std::string(kDot) + *why);
-    }
+    if (Chord::count(chord_of(key), input) > 0) open_more(app, label);
   }
   // 25.
   auto offered = verbs(app);
@@ -460,6 +464,18 @@ std::vector<ac::Action> take(state::AppState& app, Input& input) {
       app.refuse(verb.label + std::string(kDot) + *verb.why);
     } else {
       run_verb(app, verb.label);
+    }
+  }
+  // 26.
+  if (const auto* row = tarnel_fe::commands::mode("Sketch")) {
+    for (const auto& slot : row->slots) {
+      for (const std::string_view entry : slot.more) {
+        const std::size_t space = entry.find(' ');
+        if (space == std::string_view::npos) continue;
+        const auto chord = Chord::parse(entry.substr(0, space));
+        if (!chord || Chord::count(*chord, input) == 0) continue;
+        open_more(app, entry.substr(space + 1));
+      }
     }
   }
   return queued;
