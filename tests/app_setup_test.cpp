@@ -239,10 +239,7 @@ const SetupMember<Hooks> kSetupHooks[] = {
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
-    {"sketch_add_param", 41},
     {"sketch3_run", 41},
-    {"sketch_prompt", 41},
-    {"sketch_picked", 41},
     {"save_asm", 43},
     {"save_asm_as", 43},
     {"save_asm_rows", 43},
@@ -271,8 +268,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_slot", 41},
     {"sketch3_done", 41},
     {"sketch3_blocked", 41},
-    {"sketch_clear_pending", 41},
-    {"sketch_value_open", 41},
     {"sketch3_edit", 41},
     {"open_mate", 44},
     {"mating", 44},
@@ -288,7 +283,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"markup_esc", 46},
 };
 const std::map<std::string_view, int> kHooksLeft = {
-    {"sketch_keys", 41},
 };
 
 template <class T, std::size_t N>

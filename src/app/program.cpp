@@ -10,6 +10,7 @@
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/sketch/install.hpp"
+#include "tarnel_fe/sketch/keys.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -43,6 +44,7 @@ keys::Hooks program_hooks() {
   hooks.terminal_keys = [](keys::Gui& gui, state::AppState& s) {
     terminal::take_keys(gui, s, [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); });
   };
+  hooks.sketch_keys = [](keys::Gui& gui, state::AppState& s) { return sketch::keys::take(s, gui.input); };
   hooks.run = [](keys::Gui& gui, state::AppState& s, state::action::Action a) {
     keys::run_settled(gui, s, std::move(a));
   };

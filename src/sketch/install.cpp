@@ -13,7 +13,10 @@
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/io.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/curves.hpp"
+#include "tarnel_fe/sketch/prompt.hpp"
+#include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
 #include "tarnel_fe/sketch/start.hpp"
 #include "tarnel_fe/sketch/subject.hpp"
@@ -87,24 +90,6 @@ bool attention(const state::AppState& app) {
          editor.dynamic_mirror.has_value();
 }
 
-// The card's value fields that set one thing directly: a conic's rho, a picture's opacity, a text's height.
-// Counts, turns and scales are not taken here (false).
-bool set_value(state::AppState& app, const state::document::SketchValue& row, double value) {
-  if (std::holds_alternative<state::document::SketchConicRho>(row)) {
-    curves::set_rho(app, value);
-  } else if (const auto* picture = std::get_if<state::document::SketchPictureOpacity>(&row)) {
-    io::run(app,
-            ombric_sketch::editor::host::Command{ombric_sketch::editor::host::Command::SetPictureOpacity{
-                .picture = picture->picture, .opacity = value}},
-            "Opacity");
-  } else if (std::holds_alternative<state::document::SketchTextHeight>(row)) {
-    text::set_height(app, value);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // The sketch-mode actions the dispatcher hands over: typed text and heights for the text card, a click
 // placing the pending text, and removing a picture.
 bool act(state::AppState& app, const ac::Action& action) {
@@ -125,7 +110,14 @@ bool act(state::AppState& app, const ac::Action& action) {
     return true;
   }
   if (act_on_picks(app, action)) return true;
-  if (const auto* value = ac::get_if<ac::SketchValue>(&action)) return set_value(app, value->kind, value->value);
+  if (const auto* value = ac::get_if<ac::SketchValue>(&action)) {
+    set_value(app, value->kind, value->value);
+    return true;
+  }
+  if (ac::holds_alternative<ac::ShowConstraints>(action)) {
+    show_constraints(app);
+    return true;
+  }
   return false;
 }
 
@@ -176,6 +168,20 @@ void install(state::command::Engine& engine) {
     return std::move(held.why);
   };
   engine.sketch_finish = [](state::AppState& app) { return finish(app); };
+  engine.sketch_clear_pending = [](state::AppState& app) {
+    auto* open = session_mut(app);
+    if (open == nullptr || open->curve_clicks.empty()) return false;
+    open->curve_clicks.clear();
+    return true;
+  };
+  engine.sketch_value_open = [](const state::AppState& app) {
+    const auto* open = session(app);
+    if (open == nullptr) return false;
+    const auto& editor = open->editor;
+    if (editor.dimension_entry()) return true;
+    const auto* focused = editor.focus ? editor.sketch.constraints.get(*editor.focus) : nullptr;
+    return focused != nullptr && focused->is_dimension();
+  };
   engine.just_finished = [](state::AppState& app, std::uint64_t feature) { return just_finished(app, feature); };
   engine.sketch_verb = [](state::AppState& app, std::string_view label) {
     if (session(app) == nullptr) return false;
@@ -218,6 +224,14 @@ void install(state::Seams& seams) {
     return state::SketchTool{.action = std::move(std::get<ac::Action>(known)), .reason = std::nullopt};
   };
   seams.sketch_edit_rows = [](const state::AppState& app) { return edit_rows(app); };
+  seams.sketch_prompt = [](const state::AppState& app) { return prompt(app); };
+  seams.sketch_picked = [](const state::AppState& app) { return picked(app); };
+  seams.sketch_add_param = [](state::AppState& app, const std::string& name, const std::string& text) {
+    return add_param(app, name, text);
+  };
+  props::hint_sources().calibrate_prompt = [](const ombric_sketch::editor::Editor& editor) -> std::optional<std::string> {
+    return calibrate_prompt(editor);
+  };
   props::hint_sources().tool_how = [](const state::AppState& app) -> std::optional<std::string> {
     if (auto how = tool_how(app)) return std::string(*how);
     return std::nullopt;

@@ -107,6 +107,7 @@ std::expected<SketchFrame, std::string> host(state::AppState& app, SketchSession
       Steps{
           .undo = {}, .redo = {}, .names = Names::of(session.editor), .base = session.editor.revision, .hold = false});
   registry.relations_shown.erase(id);
+  registry.followed.erase(id);
   registry.sessions.insert_or_assign(id, std::move(session));
   return framing;
 }

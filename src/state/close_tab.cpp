@@ -60,6 +60,7 @@ void AppState::close_tab(std::size_t index) {
   sketches.sessions.erase(id);
   sketches.steps.erase(id);
   sketches.relations_shown.erase(id);
+  sketches.followed.erase(id);
   if (agent_doc == id) agent_doc.reset();
   if (terminal_doc == id) terminal_doc.reset();
   if (param_work && std::get<0>(*param_work) == id) param_work.reset();

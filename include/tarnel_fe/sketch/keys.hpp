@@ -1,9 +1,26 @@
-// What the open sketch's editor is in the middle of, as the sketch's keys, its undo and its prompt read it.
+// The open sketch's keys: what the editor is in the middle of (`Busy`), and taking the frame's keys that mean
+// something in the sketch before the rest of the routing sees them. GUI thread only.
 #pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarnel_fe/keys/input.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace ombric_sketch::editor {
 class Editor;
 }  // namespace ombric_sketch::editor
+namespace ombric_core::sketch_mode {
+struct SketchSession;
+}  // namespace ombric_core::sketch_mode
+namespace tarnel_fe::state {
+class AppState;
+}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::keys {
 
@@ -20,4 +37,26 @@ struct Busy {
   friend bool operator==(const Busy&, const Busy&) = default;
 };
 
+// Takes the keys of the frame that mean something in the front document's open sketch, marking them used;
+// answers the actions to queue (a conflict choice's notice).
+std::vector<state::action::Action> take(state::AppState& app, tarnel_fe::keys::Input& input);
+
+// Offers each character of one typed text to the editor; the characters it took, in order. A digit, "-" or
+// "." typed on a dimension picked for typing opens its entry; `followed` becomes the parameter its formula
+// names, or none.
+std::vector<std::string> characters(ombric_core::sketch_mode::SketchSession& session, std::string_view text,
+                                    std::optional<std::string>& followed);
+
+// The key press among the first `count` events that typed the character of the text event at `before`:
+// its own key's first press without ⌘, else (a character of no key) the nearest ⇧ press before it.
+std::optional<std::size_t> press_of(std::span<const tarnel_fe::keys::Event> events, std::size_t count,
+                                    std::size_t before, std::string_view c);
+
 }  // namespace tarnel_fe::sketch::keys
+
+namespace tarnel_fe::sketch {
+
+// A value is being typed into the front document's open sketch.
+bool typing(const state::AppState& app);
+
+}  // namespace tarnel_fe::sketch

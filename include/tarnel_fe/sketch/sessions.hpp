@@ -101,6 +101,8 @@ struct Sessions {
   std::map<DocId, Steps> steps;
   // Documents whose sketch card lists the sketch's relations.
   std::set<DocId> relations_shown;
+  // The parameter a re-opened dimension's value follows, by document, while its entry is open.
+  std::map<DocId, std::string> followed;
   Memo memo;
 
   // Whether the document's open 3D sketch is the window's one.
