@@ -186,7 +186,7 @@ void pointer_frame(benchmark::State& state, std::string_view verb) {
     const std::optional<vr::V2> hover = vr::V2{(*input.pointer)[0], (*input.pointer)[1]};
     const draw::Previews previews = draw::previews(painter, session, camera, canvas, hover, verb, scene.get());
     const draw::Went went = draw::pointer(
-        draw::Frame{*context, input, canvas, camera, view, session, verb, 1.0, hits, nullptr, previews, repaint, "Sketch 1"});
+        draw::Frame{*context, input, canvas, camera, view, session, verb, 1.0, hits, nullptr, previews, repaint, "Sketch 1", false});
     benchmark::DoNotOptimize(went.hover);
     benchmark::DoNotOptimize(previews.split.kind);
   }

@@ -113,7 +113,7 @@ struct Open {
     repaint_after.reset();
     const draw::Previews shown = previews();
     const draw::Went went = draw::pointer(draw::Frame{*gui, input, rect, cam, app.front_doc()->camera, session(), verb, now,
-                                                      hits, card, shown, repaint_after, "Sketch 1"});
+                                                      hits, card, shown, repaint_after, "Sketch 1", false});
     input.pressed = {};
     input.released = {};
     input.clicked = false;

@@ -41,21 +41,6 @@ namespace tarnel_fe::state {
 class AppState;
 }  // namespace tarnel_fe::state
 
-namespace tarnel_fe::sketch {
-
-// Sketch mode's answers the pointer asks for. Each answers none (or false, or does nothing) until sketch
-// mode's conflicts, keys and typed values give them: the editor's refusal worded for display; whether the
-// open entry edits a dimension that stands for a design parameter; applying the typed text to that
-// parameter; the chosen way out of the shown conflict (0 make driven, 2 cancel, else the alternative's
-// kind), with a text for the status note (true) or for a message (false).
-std::optional<std::string> sketch_rejected(std::string_view refusal);
-bool sketch_param_typed(const ombric_core::sketch_mode::SketchSession& session);
-void sketch_enter_param(state::AppState& app);
-std::optional<std::pair<bool, std::string>> sketch_choose(ombric_core::sketch_mode::SketchSession& session,
-                                                          std::uint8_t kind, std::string_view sketch_name);
-
-}  // namespace tarnel_fe::sketch
-
 namespace tarnel_fe::sketch::draw {
 
 using ombric_core::camera::Camera;
@@ -199,6 +184,8 @@ struct Frame {
   std::optional<double>& repaint_after;
   // The sketch's name for the conflict card's choices.
   std::string_view sketch_name;
+  // The open entry edits a dimension that stands for the followed design parameter.
+  bool param_typed = false;
 };
 
 // Dwell: drifting up to this far keeps the resting place; it fires this long after it began.

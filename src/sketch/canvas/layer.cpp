@@ -19,6 +19,7 @@
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/sketch/pointer.hpp"
+#include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/tools.hpp"
 #include "tarnel_fe/state.hpp"
@@ -140,7 +141,7 @@ void outcome(viewport::Region& region, state::AppState& app, ombric_core::sketch
     if (!kept) app.queue_action(ac::Refuse{said + " \u00b7 " + kept.error()});
   }
   if (went.curve_click) app.queue_action(ac::SketchCurveClick{{went.curve_click->x, went.curve_click->y}});
-  if (went.enter_param) sketch_enter_param(app);
+  if (went.enter_param) enter_param(app);
   if (went.receipt) app.flash(*went.receipt);
   if (went.project) {
     if (const auto* engine = state::design::design(app)) {
@@ -180,7 +181,8 @@ void sketching(viewport::Region& region, const layout::Rect& rect, state::AppSta
   const draw::Hits hits;
   std::optional<double> repaint_after;
   const draw::Went went = draw::pointer(draw::Frame{*region.context, in, rect, cam, doc->camera, *open, verb, region.now,
-                                                    hits, nullptr, previews, repaint_after, doc->sketch_name()});
+                                                    hits, nullptr, previews, repaint_after, doc->sketch_name(),
+                                                    param_typed(app)});
   draw::text_outlines(region.painter, cam, origin, *open, region.palette, went.hover, verb);
   const draw::Mapping mapping(cam, origin, *open);
   draw::paint(region.painter, rect, mapping, draw::Pointer{went.hover, went.chip}, nullptr, region.palette,

@@ -11,21 +11,10 @@
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
+#include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/keys.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
-
-namespace tarnel_fe::sketch {
-
-std::optional<std::string> sketch_rejected(std::string_view) { return std::nullopt; }
-bool sketch_param_typed(const ombric_core::sketch_mode::SketchSession&) { return false; }
-void sketch_enter_param(state::AppState&) {}
-std::optional<std::pair<bool, std::string>> sketch_choose(ombric_core::sketch_mode::SketchSession&, std::uint8_t,
-                                                          std::string_view) {
-  return std::nullopt;
-}
-
-}  // namespace tarnel_fe::sketch
 
 namespace tarnel_fe::sketch::draw {
 
@@ -43,7 +32,6 @@ constexpr std::string_view DIMENSION_NOTHING =
     "Pick a curve, two points, a point and a line, or two lines to dimension \u00b7 a model's edge picks too";
 constexpr std::string_view SPLIT_OTHER = "Split \u00b7 both points go on the same circle; click its first point again";
 constexpr std::string_view PASTE_CANCELLED = "Paste cancelled \u00b7 nothing placed";
-constexpr std::uint8_t CANCEL = 2;
 
 // "tn-sketch-press": a primary press in progress; the grab offset, where it went down, the viewport camera
 // it went down under.
@@ -162,7 +150,7 @@ class Handling {
   void refused_since(const std::optional<std::string>& before) {
     const auto after = refusal_text(editor_);
     if (!after || after == before) return;
-    went_.refusal = sketch_rejected(*after).value_or(*after);
+    went_.refusal = rejected(*after).value_or(*after);
   }
 
   // The tools that take the pointer for themselves; false for the verbs the general handling serves.
@@ -240,11 +228,11 @@ class Handling {
       if (within(f_.card->rect, hover)) {
         if (primary_press()) {
           for (const auto& [rect, kind] : f_.card->buttons)
-            if (within(rect, hover)) went_.chose = sketch_choose(session_, kind, f_.sketch_name);
+            if (within(rect, hover)) went_.chose = choose(session_, kind, f_.sketch_name);
         }
         return;
       }
-      if (primary_press() || secondary()) went_.chose = sketch_choose(session_, CANCEL, f_.sketch_name);
+      if (primary_press() || secondary()) went_.chose = choose(session_, LEAVE_OUT, f_.sketch_name);
       if (secondary()) return;
     }
     // 5. What lies under the pointer.
@@ -281,7 +269,7 @@ class Handling {
     // 13, 14. Secondary clicks.
     if (secondary()) {
       if (empty) {
-        if (sketch_param_typed(session_)) {
+        if (f_.param_typed) {
           went_.enter_param = true;
         } else {
           const keys::Busy busy = keys::Busy::of(editor_);
