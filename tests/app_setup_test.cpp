@@ -282,7 +282,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_done", 41},
     {"sketch3_blocked", 41},
     {"sketch_clear_pending", 41},
-    {"sketch_value_open", 41},
     {"sketch3_edit", 41},
     {"open_mate", 44},
     {"mating", 44},

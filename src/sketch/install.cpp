@@ -162,6 +162,10 @@ void install(state::command::Engine& engine) {
     return std::move(held.why);
   };
   engine.sketch_finish = [](state::AppState& app) { return finish(app); };
+  engine.sketch_value_open = [](const state::AppState& app) {
+    const auto* open = session(app);
+    return open != nullptr && open->editor.dimension_entry().has_value();
+  };
   engine.just_finished = [](state::AppState& app, std::uint64_t feature) { return just_finished(app, feature); };
   engine.sketch_verb = [](state::AppState& app, std::string_view label) {
     if (session(app) == nullptr) return false;

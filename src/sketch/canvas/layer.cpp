@@ -15,6 +15,7 @@
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
+#include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
@@ -100,24 +101,6 @@ void background(viewport::Region& region, const layout::Rect& rect, state::AppSt
   }
 }
 
-// The open sketch painted in the sketch camera, the pointer given while it is over the canvas.
-// The sketch canvas frame (its pointer input, cards and chips) takes this place when it lands.
-void sketching(viewport::Region& region, const layout::Rect& rect, state::AppState& app) {
-  const auto* open = session(app);
-  if (open == nullptr) return;
-  const Camera cam = camera(region, app, rect);
-  const draw::Mapping mapping(cam, {rect.x0, rect.y0}, *open);
-  draw::Pointer pointer;
-  const auto& in = region.input;
-  if (in.pointer && in.hovered && rect.x0 <= (*in.pointer)[0] && (*in.pointer)[0] <= rect.x1 &&
-      rect.y0 <= (*in.pointer)[1] && (*in.pointer)[1] <= rect.y1)
-    pointer.hover = V2{(*in.pointer)[0], (*in.pointer)[1]};
-  std::optional<double> repaint_after;
-  draw::paint(region.painter, rect, mapping, pointer, nullptr, region.palette, {*region.context, repaint_after},
-              region.now, false);
-  if (repaint_after) region.repaint = true;
-}
-
 }  // namespace
 
 std::string rebuild_words(const ombric_part::part::Part& part) {
@@ -161,7 +144,7 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
     shown(region, rect, app);
   } else if (doc->mode == state::document::kSketchMode) {
     background(region, rect, app);
-    sketching(region, rect, app);
+    draw::sketching(region, rect, app);
   }
 }
 
