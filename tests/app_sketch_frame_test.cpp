@@ -317,6 +317,49 @@ TEST(SketchFrameUpkeep, ADragRecordsOneStepAfterItsRelease) {
   EXPECT_EQ(rig.tab.steps().size(), before + 1);
 }
 
+TEST(SketchFrameUpkeep, AConstructionLineFarPastTheViewMakesDashesOnlyNearIt) {
+  // Deep in, a construction line is billions of points long: its dashes stop 64 points past the canvas and
+  // those near it fall where the whole pattern puts them.
+  const layout::Rect canvas{0, 0, 800, 600};
+  const Rgba8 ink{0, 0, 0, 255};
+  const auto dashes = [&](float from, float to, const layout::Rect* within) {
+    Log log;
+    Recorder painter(log);
+    const std::array<V2, 3> points{V2{from, 300}, V2{(from + to) / 2 + 0.5f, 300}, V2{to, 300}};
+    draw::curve(painter, points, {1, ink}, true, within);
+    std::vector<std::array<float, 2>> out;
+    for (const auto& l : painter.lines) out.push_back({l.points.front()[0], l.points.back()[0]});
+    return out;
+  };
+  const auto far = dashes(-1e9f, 1e9f, &canvas);
+  EXPECT_LT(far.size(), 100u);
+  for (const auto& d : far) {
+    EXPECT_GE(d[0], -64.0f - 6);
+    EXPECT_LE(d[1], 864.0f + 6);
+  }
+  const auto whole = dashes(-2000, 3000, nullptr), cut = dashes(-2000, 3000, &canvas);
+  std::vector<std::array<float, 2>> near;
+  for (const auto& d : whole)
+    if (d[1] > 0 && d[0] < 800) near.push_back(d);
+  std::vector<std::array<float, 2>> cut_near;
+  for (const auto& d : cut)
+    if (d[1] > 0 && d[0] < 800) cut_near.push_back(d);
+  ASSERT_EQ(cut_near.size(), near.size());
+  for (std::size_t k = 0; k < near.size(); ++k) {
+    EXPECT_NEAR(cut_near[k][0], near[k][0], 1e-2);
+    EXPECT_NEAR(cut_near[k][1], near[k][1], 1e-2);
+  }
+  // The frame over such a sketch, zoomed in ten thousand times.
+  Rig rig;
+  rig.tab.w->doc().camera.height = 1e-5f;
+  rig.tab.change([](ombric_sketch::model::Sketch& s) {
+    const auto line = s.add_line(-1e4, 0, 1e4, 0);
+    s.construction.insert(line);
+  });
+  rig.frame();
+  EXPECT_LT(rig.painter.lines.size(), 2000u);
+}
+
 // ---- the entry card and the chips ----
 
 TEST(SketchFrameEntry, ACardWithoutAGraphicRisesOffThePointerAndStaysInsideWithItsPlate) {

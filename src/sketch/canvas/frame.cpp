@@ -592,7 +592,8 @@ Frame sketching(viewport::Region& region, const Rect& rect, state::AppState& app
   pictures(painter, *region.context, services.textures, services.decode, editor.pictures(), f.picture_bytes,
            doc->id.value, mapping, region.palette);
   std::optional<Card> card;
-  if (f.entry) card = Card{f.entry->name, f.entry->value, f.entry->rect, f.entry->at_rest};
+  // A card moved off its label leaves the gap the label keeps in the dimension line: drawn whole then.
+  if (f.entry) card = Card{f.entry->name, f.entry->value, f.entry->rect, !f.entry->at_rest};
   std::optional<double> repaint_after;
   paint(painter, rect, mapping, Pointer{f.accepted, f.chip}, card ? &*card : nullptr, region.palette,
         {*region.context, repaint_after}, region.now, f.split);
