@@ -13,14 +13,19 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
+#include "ombric_core/png.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "support/chrome_rig.hpp"
+#include "support/gl.hpp"
 #include "support/sketch_tab.hpp"
+#include "support/viewport_fixture.hpp"
 #include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace app_sketch_frame_test {
@@ -680,6 +685,51 @@ TEST(SketchFramePictures, TheFramePaintsTheSketchsPicturesFromTheDocumentsBytesU
   }
   EXPECT_EQ(rig.decodes, 1);
   EXPECT_EQ(rig.textures.quads.size(), 2u);
+}
+
+TEST(SketchFramePictures, InTheWindowAPictureIsATextureOfTheRenderDeviceDrawnOnTheCanvasList) {
+  const auto& device = ombric_render::gltest::device();
+  device.make_current();
+  Rig rig;
+  tarnel_fe::chrome_testing::HeadlessToolkit toolkit;
+  rig.region.context = toolkit.ctx;
+  viewport::gpu::View cache;
+  viewport::testing::SpyPanel panel;
+  viewport::GpuState gpu{cache, panel, device};
+  rig.region.gpu = &gpu;
+  std::vector<std::uint8_t> pixels;
+  for (int k = 0; k < 8; ++k) pixels.insert(pixels.end(), {200, 30, static_cast<std::uint8_t>(20 * k), 255});
+  auto& s = rig.editor().sketch;
+  const auto picture = s.add_picture("pictures/red.png", 4, 2, 0, 0, 40);
+  ASSERT_TRUE(picture.has_value());
+  rig.solve();
+  ASSERT_TRUE(rig.editor().set_picture_opacity(*picture, 0.5).has_value());
+  rig.tab.s().files.record(rig.tab.w->doc().id)->pictures.emplace(
+      "pictures/red.png", std::make_shared<const std::vector<std::uint8_t>>(ombric_core::png::encode_rgba(4, 2, pixels)));
+  std::vector<std::pair<std::uintptr_t, ImU32>> drawn;
+  for (int frame = 0; frame < 2; ++frame) {
+    toolkit.frame(-1, -1, false, [&] {
+      draw::sketching(rig.region, rig.rect, rig.tab.s());
+      const ImDrawList& list = *ImGui::GetWindowDrawList();
+      for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        const auto id = reinterpret_cast<std::uintptr_t>(cmd.TextureId);
+        if (id != reinterpret_cast<std::uintptr_t>(ImGui::GetIO().Fonts->TexID) && cmd.ElemCount == 6)
+          drawn.emplace_back(id, list.VtxBuffer[static_cast<int>(list.IdxBuffer[static_cast<int>(cmd.IdxOffset)])].col);
+      }
+    });
+  }
+  // One texture, made once, holding the picture's own pixels; drawn in both frames at half opacity.
+  ASSERT_EQ(cache.canvas_pictures.size(), 1u);
+  const auto& texture = cache.canvas_pictures.begin()->second;
+  EXPECT_EQ(texture.desc.width, 4u);
+  EXPECT_EQ(texture.desc.height, 2u);
+  EXPECT_EQ(device.read_texture(texture.view(), 0, 0, 4, 2), pixels);
+  ASSERT_EQ(drawn.size(), 2u);
+  for (const auto& [id, colour] : drawn) {
+    EXPECT_EQ(id, texture.gl.get());
+    EXPECT_EQ(colour >> IM_COL32_A_SHIFT & 0xFF, 128u);
+  }
+  cache.canvas_pictures.clear();
 }
 
 }  // namespace app_sketch_frame_test
