@@ -1,5 +1,5 @@
 // The open sketch's canvas frame: one whole frame over 2,500 dimensioned rectangles (10,000 lines, 5,000
-// dimensions) with a dimension's value being typed, through a painter that only counts.
+// dimensions) with a dimension's value being typed, through a painter that draws nothing.
 #include <benchmark/benchmark.h>
 
 #include <imgui.h>
@@ -11,6 +11,7 @@
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "support/null_painter.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
@@ -22,25 +23,6 @@ namespace {
 namespace vr = tarnel_fe::viewport::renderer;
 namespace draw = tarnel_fe::sketch::draw;
 using C = ombric_sketch::model::Constraint;
-
-class CountingPainter final : public vr::Painter {
- public:
-  std::size_t calls = 0;
-  float pixels_per_point() const override { return 1; }
-  void mesh(const vr::Mesh&) override { ++calls; }
-  vr::V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
-  void text(float, float, std::string_view, const vr::TypeStyle&, vr::Rgba8) override { ++calls; }
-  void text_up(float, float, std::string_view, const vr::TypeStyle&, vr::Rgba8) override { ++calls; }
-  vr::FontMetrics metrics(const vr::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
-  void fill_rect(const tarnel_fe::layout::Rect&, float, vr::Rgba8) override { ++calls; }
-  void stroke_rect(const tarnel_fe::layout::Rect&, float, float, vr::Rgba8) override { ++calls; }
-  void elevation(const tarnel_fe::layout::Rect&, int, float) override { ++calls; }
-  void disc(float, float, float, vr::Rgba8) override { ++calls; }
-  void ring(float, float, float, float, vr::Rgba8) override { ++calls; }
-  void polyline(std::span<const vr::V2>, bool, float, vr::Rgba8) override { ++calls; }
-  void convex(std::span<const vr::V2>, vr::Rgba8) override { ++calls; }
-  void icon(std::string_view, const tarnel_fe::layout::Rect&, vr::Rgba8, vr::Rgba8) override { ++calls; }
-};
 
 void BM_SketchFrameRectanglesWithAnEntry(benchmark::State& state) {
   tarnel_fe::state::AppState app;
@@ -70,7 +52,7 @@ void BM_SketchFrameRectanglesWithAnEntry(benchmark::State& state) {
   app.sketches.sessions.insert_or_assign(doc.id, std::move(session));
 
   ImGuiContext* context = ImGui::CreateContext();
-  CountingPainter painter;
+  tarnel_fe::viewport::painter_testing::NullPainter painter;
   tarnel_fe::viewport::CanvasInput input;
   input.pointer = std::array<float, 2>{400, 300};
   input.hovered = true;
@@ -84,7 +66,7 @@ void BM_SketchFrameRectanglesWithAnEntry(benchmark::State& state) {
   for (auto _ : state) {
     const auto frame = draw::sketching(region, rect, app, services);
     if (!frame.entry) state.SkipWithError("no entry card");
-    benchmark::DoNotOptimize(painter.calls);
+    benchmark::DoNotOptimize(painter.vertices);
   }
   ImGui::DestroyContext(context);
 }

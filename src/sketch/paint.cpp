@@ -52,24 +52,7 @@ layout::Rect grown(const layout::Rect& r, float by) { return {r.x0 - by, r.y0 - 
 // How far past the bounds dashes are still drawn, in points.
 constexpr float DASH_MARGIN = 64;
 
-// The parameters along a → b of its part inside the box; none when it misses the box.
-std::optional<std::pair<float, float>> seen_part(V2 a, V2 b, const layout::Rect& box) {
-  float t0 = 0, t1 = 1;
-  const float d[2] = {b[0] - a[0], b[1] - a[1]};
-  const float lo[2] = {box.x0, box.y0}, hi[2] = {box.x1, box.y1};
-  for (std::size_t k = 0; k < 2; ++k) {
-    if (d[k] == 0) {
-      if (a[k] < lo[k] || a[k] > hi[k]) return std::nullopt;
-      continue;
-    }
-    float e0 = (lo[k] - a[k]) / d[k], e1 = (hi[k] - a[k]) / d[k];
-    if (e0 > e1) std::swap(e0, e1);
-    t0 = std::max(t0, e0);
-    t1 = std::min(t1, e1);
-  }
-  if (!(t0 <= t1)) return std::nullopt;
-  return std::pair{t0, t1};
-}
+
 
 Rgba8 pm(vr::Colour c) { return vr::premultiplied(c); }
 
@@ -601,6 +584,24 @@ Colours colours_of(const vr::Palette& palette) {
   return c;
 }
 
+std::optional<std::pair<float, float>> clipped(V2 a, V2 b, const layout::Rect& box) {
+  float t0 = 0, t1 = 1;
+  const float d[2] = {b[0] - a[0], b[1] - a[1]};
+  const float lo[2] = {box.x0, box.y0}, hi[2] = {box.x1, box.y1};
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (a[k] < lo[k] || a[k] > hi[k]) return std::nullopt;
+      continue;
+    }
+    float e0 = (lo[k] - a[k]) / d[k], e1 = (hi[k] - a[k]) / d[k];
+    if (e0 > e1) std::swap(e0, e1);
+    t0 = std::max(t0, e0);
+    t1 = std::min(t1, e1);
+  }
+  if (!(t0 <= t1)) return std::nullopt;
+  return std::pair{t0, t1};
+}
+
 void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool dashed, const layout::Rect* within) {
   if (!(stroke.width > 0) || clear(stroke.colour)) return;
   std::size_t k = 0;
@@ -637,7 +638,7 @@ void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool das
       const float whole = length(sub(to, from));
       float after = 0;
       if (within != nullptr && whole > 0) {
-        const auto seen = seen_part(from, to, grown(*within, DASH_MARGIN));
+        const auto seen = clipped(from, to, grown(*within, DASH_MARGIN));
         if (!seen) {
           skip(whole);
           continue;

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ombric_sketch/drafting.hpp"
@@ -93,6 +94,8 @@ struct Gui {
 void paint(Painter& painter, const layout::Rect& canvas, const Mapping& mapping, const Pointer& pointer,
            const Card* card, const viewport::renderer::Palette& palette, Gui gui, double now, bool split_armed);
 
+// The parameters along a → b of its part inside the box; none when it misses the box.
+std::optional<std::pair<float, float>> clipped(V2 a, V2 b, const layout::Rect& box);
 // A screen polyline: dashed in dashes of 6 and gaps of 4 points starting with a dash, else one open path;
 // a width of 0, a transparent colour or fewer than two points draw nothing. A point that is not finite
 // breaks the line there. Given bounds, dashes stop 64 points outside them (the pattern keeps its phase).

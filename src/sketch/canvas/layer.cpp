@@ -236,22 +236,9 @@ double Projection::Piece::along(double t) const {
 
 // The part of a screen segment inside the box, as parameters along it; none when it misses the box.
 std::optional<std::pair<float, float>> Projection::inside(V2 a, V2 b) const {
-  float t0 = 0, t1 = 1;
-  const float d[2] = {b[0] - a[0], b[1] - a[1]};
-  const float lo[2] = {static_cast<float>(x0_ - SCREEN_MARGIN), static_cast<float>(y0_ - SCREEN_MARGIN)};
-  const float hi[2] = {static_cast<float>(x0_ + width_ + SCREEN_MARGIN), static_cast<float>(y0_ + height_ + SCREEN_MARGIN)};
-  for (std::size_t k = 0; k < 2; ++k) {
-    if (d[k] == 0) {
-      if (a[k] < lo[k] || a[k] > hi[k]) return std::nullopt;
-      continue;
-    }
-    float e0 = (lo[k] - a[k]) / d[k], e1 = (hi[k] - a[k]) / d[k];
-    if (e0 > e1) std::swap(e0, e1);
-    t0 = std::max(t0, e0);
-    t1 = std::min(t1, e1);
-  }
-  if (!(t0 <= t1)) return std::nullopt;
-  return std::pair{t0, t1};
+  const auto m = SCREEN_MARGIN;
+  return draw::clipped(a, b, {static_cast<float>(x0_ - m), static_cast<float>(y0_ - m),
+                              static_cast<float>(x0_ + width_ + m), static_cast<float>(y0_ + height_ + m)});
 }
 
 void Projection::polyline(std::span<const Vec3> points, std::vector<V2>& out) const {
