@@ -327,6 +327,12 @@ Hits hits(Painter& painter, const Mapping& mapping, std::optional<std::uint64_t>
   Hits out;
   out.values.reserve(view->dimensions.size());
   out.named.reserve(view->dimensions.size());
+  // Every name worked out once: naming one dimension names them all.
+  const props::Names names = props::dimension_names(editor);
+  std::unordered_map<std::uint64_t, std::string_view> name_of;
+  name_of.reserve(names.size());
+  for (const auto& [id, text] : names)
+    if (id) name_of.emplace(*id, text);
   for (const auto& row : view->dimensions) {
     const V2 at = mapping.at(row.label_at);
     const std::string text = chip_text(editor, row);
@@ -338,8 +344,10 @@ Hits hits(Painter& painter, const Mapping& mapping, std::optional<std::uint64_t>
       const std::string* formula = editor.sketch.expressions.get(row.constraint);
       if (formula != nullptr && ombric_part::params::is_name(base::trim(*formula))) name = std::string(base::trim(*formula));
     }
-    if (!name) name = props::dimension_name(editor, true, row.constraint);
-    const float nw = vr::named_chip_size(painter, name, text)[0];
+    std::optional<std::string_view> shown = name;
+    if (!shown)
+      if (const auto found = name_of.find(row.constraint); found != name_of.end()) shown = found->second;
+    const float nw = vr::named_chip_size(painter, shown, text)[0];
     out.named.emplace_back(row.constraint,
                            Rect{at[0] - nw / 2, at[1] - CHIP_HEIGHT / 2, at[0] + nw / 2, at[1] + CHIP_HEIGHT / 2});
   }
