@@ -31,6 +31,10 @@ void BM_SketchFrameRectanglesWithAnEntry(benchmark::State& state) {
       "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
   auto& doc = app.tabs.back();
   doc.mode = tarnel_fe::state::document::kSketchMode;
+  // Looking down at the whole sketch, 1,200 mm high.
+  doc.camera.target = {735, 495, 0};
+  doc.camera.elevation = 90;
+  doc.camera.height = 1200;
   const auto part = ombric_part::part::Part::new_();
   auto session = *ombric_core::sketch_mode::SketchSession::start(part, ombric_core::form::StandardPlane::placement(1));
   auto& s = session.editor.sketch;
