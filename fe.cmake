@@ -97,8 +97,10 @@ if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/bridge/tests")
   target_link_libraries(tarnel_fe_tests PRIVATE ombric_bridge OpenSSL::SSL Boost::headers)
 endif()
-# The navigator's frame and start page compile on their own, which leaves the unity batches as they were.
+# The navigator's frame and start page and the sketch canvas's frame compile on their own, which leaves the
+# unity batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
+  "${PROJECT_SOURCE_DIR}/src/sketch/canvas/frame.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The card's sketch and Inspect panels and their tests compile on their own too.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"

@@ -179,14 +179,14 @@ void pointer_frame(benchmark::State& state, std::string_view verb) {
   input.pointer = std::array<float, 2>{static_cast<float>(x), static_cast<float>(y)};
   session.follow_camera(camera);
   const tarnel_fe::viewport::nav::Camera view;
-  const draw::Hits hits;
+  const draw::PointerHits hits;
   CountingPainter painter;
   std::optional<double> repaint;
   for (auto _ : state) {
     const std::optional<vr::V2> hover = vr::V2{(*input.pointer)[0], (*input.pointer)[1]};
     const draw::Previews previews = draw::previews(painter, session, camera, canvas, hover, verb, scene.get());
     const draw::Went went = draw::pointer(
-        draw::Frame{*context, input, canvas, camera, view, session, verb, 1.0, hits, nullptr, previews, repaint, "Sketch 1", false});
+        draw::PointerFrame{*context, input, canvas, camera, view, session, verb, 1.0, hits, nullptr, previews, repaint, "Sketch 1", false});
     benchmark::DoNotOptimize(went.hover);
     benchmark::DoNotOptimize(previews.split.kind);
   }

@@ -59,8 +59,8 @@ struct Open {
   layout::Rect rect{0, 0, 800, 600};
   viewport::CanvasInput input;
   double now = 10;
-  draw::Hits hits;
-  const draw::ConflictCard* card = nullptr;
+  draw::PointerHits hits;
+  const draw::PointerCard* card = nullptr;
   std::string verb;
   std::optional<double> repaint_after;
   Recorder painter;
@@ -112,7 +112,7 @@ struct Open {
     session().follow_camera(cam);
     repaint_after.reset();
     const draw::Previews shown = previews();
-    const draw::Went went = draw::pointer(draw::Frame{*gui, input, rect, cam, app.front_doc()->camera, session(), verb, now,
+    const draw::Went went = draw::pointer(draw::PointerFrame{*gui, input, rect, cam, app.front_doc()->camera, session(), verb, now,
                                                       hits, card, shown, repaint_after, "Sketch 1", false});
     input.pressed = {};
     input.released = {};
@@ -729,7 +729,7 @@ TEST(SketchPointerChips, BadgesAndValueChipsTakeTheirClicks) {
 
 TEST(SketchPointerCard, TheConflictCardKeepsItsPointerAndAPressOutsideGoesOn) {
   Open open;
-  const draw::ConflictCard card{{300, 300, 500, 400}, {{{310, 370, 390, 392}, 0}, {{400, 370, 490, 392}, 2}}};
+  const draw::PointerCard card{{300, 300, 500, 400}, {{{310, 370, 390, 392}, 0}, {{400, 370, 490, 392}, 2}}};
   open.card = &card;
   // Inside the card: nothing reaches the editor, on a button or not.
   for (const V2 p : {V2{350, 380}, V2{450, 320}}) {

@@ -630,7 +630,7 @@ TEST(CanvasMenu, ALayerOverTheCanvasAsksForItWithItsEntries) {
   EXPECT_EQ(labels(vp::menu::entries(rig.app, std::nullopt, rig.view().menu->extra)).front(), "Trim");
 }
 
-TEST(ViewportClicks, AMiddleDoubleClickFitsAndDrawingToolsOutsideADesignSaySo) {
+TEST(ViewportClicks, AMiddleDoubleClickFitsAndADrawingToolsClickIsTheSketchCanvass) {
   ClicksRig rig;
   rig.frame();
   rig.doc().camera.height *= 5;
@@ -647,8 +647,9 @@ TEST(ViewportClicks, AMiddleDoubleClickFitsAndDrawingToolsOutsideADesignSaySo) {
   rig.doc().armed->command = "Line";
   rig.app.queue.clear();
   rig.click_at(450, 300);
+  // The sketch canvas draws; the view no longer says drawing comes later.
   const auto names = queued(rig.app);
-  EXPECT_NE(std::find(names.begin(), names.end(), "Toast"), names.end());
+  EXPECT_EQ(std::find(names.begin(), names.end(), "Toast"), names.end());
 }
 
 TEST(CubeMenu, RowsInOrderWithOrthographicTicked) {

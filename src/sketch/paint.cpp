@@ -49,6 +49,11 @@ V2 unit(V2 a) {
 }
 layout::Rect grown(const layout::Rect& r, float by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
+// How far past the bounds dashes are still drawn, in points.
+constexpr float DASH_MARGIN = 64;
+
+
+
 Rgba8 pm(vr::Colour c) { return vr::premultiplied(c); }
 
 const theme::Palette& theme_of(const vr::Palette& palette) {
@@ -157,9 +162,9 @@ struct Painting {
   void curves() const {
     for (const auto& row : view.curves) {
       const auto pts = on_screen(mapping, row.curve);
-      if (row.selected) curve(painter, pts, {clear(colours.halo) ? 0.0f : 6.0f, colours.halo}, false);
+      if (row.selected) curve(painter, pts, {clear(colours.halo) ? 0.0f : 6.0f, colours.halo}, false, &canvas);
       const Rgba8 colour = row.hovered && !row.selected ? colours.hover : state(row.state);
-      curve(painter, pts, {row.state == 2 ? 2.0f : 1.5f, colour}, row.construction);
+      curve(painter, pts, {row.state == 2 ? 2.0f : 1.5f, colour}, row.construction, &canvas);
     }
   }
 
@@ -169,7 +174,7 @@ struct Painting {
     for (const auto& row : view.curves) {
       const auto old = before->curve(row.entity);
       if (!old || *old == row.curve) continue;
-      curve(painter, on_screen(mapping, *old), {1.0f, colours.ghost}, true);
+      curve(painter, on_screen(mapping, *old), {1.0f, colours.ghost}, true, &canvas);
     }
   }
 
@@ -191,8 +196,8 @@ struct Painting {
     const auto g = editor.gesture();
     if (!g) return;
     for (const auto& guide : g->guides)
-      curve(painter, on_screen(mapping, guide), {clear(colours.ghost) ? 0.0f : 1.0f, colours.ghost}, false);
-    for (const auto& c : g->curves) curve(painter, on_screen(mapping, c), {1.5f, state(1)}, false);
+      curve(painter, on_screen(mapping, guide), {clear(colours.ghost) ? 0.0f : 1.0f, colours.ghost}, false, &canvas);
+    for (const auto& c : g->curves) curve(painter, on_screen(mapping, c), {1.5f, state(1)}, false, &canvas);
     for (const Vec2 p : g->points) {
       const V2 s = mapping.at(p);
       if (finite(s)) painter.disc(s[0], s[1], 2.5f, state(1));
@@ -202,7 +207,7 @@ struct Painting {
   void previews() const {
     if (split_armed) return;
     if (view.trim_preview) {
-      curve(painter, on_screen(mapping, view.trim_preview->piece), {2.0f, state(2)}, true);
+      curve(painter, on_screen(mapping, view.trim_preview->piece), {2.0f, state(2)}, true, &canvas);
       const V2 m = mapping.at(view.trim_preview->middle);
       if (finite(m)) {
         const std::array<V2, 2> a{V2{m[0] - 4, m[1] - 4}, V2{m[0] + 4, m[1] + 4}};
@@ -211,7 +216,8 @@ struct Painting {
         painter.polyline(b, false, 1.0f, state(2));
       }
     }
-    if (view.extend_preview) curve(painter, on_screen(mapping, *view.extend_preview), {1.5f, colours.accent}, true);
+    if (view.extend_preview)
+      curve(painter, on_screen(mapping, *view.extend_preview), {1.5f, colours.accent}, true, &canvas);
     if (view.trim_caption && pointer.hover)
       vr::named_chip(painter, {0, 0}, std::nullopt, *view.trim_caption, false, palette, (*pointer.hover)[0] + 16,
                      (*pointer.hover)[1] + 16);
@@ -230,7 +236,7 @@ struct Painting {
       std::vector<V2> pts;
       pts.reserve(s->spline.control_points.size());
       for (const Vec2 p : s->spline.control_points) pts.push_back(mapping.at(p));
-      curve(painter, pts, {width, colours.ghost}, false);
+      curve(painter, pts, {width, colours.ghost}, false, &canvas);
     }
   }
 
@@ -578,7 +584,25 @@ Colours colours_of(const vr::Palette& palette) {
   return c;
 }
 
-void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool dashed) {
+std::optional<std::pair<float, float>> clipped(V2 a, V2 b, const layout::Rect& box) {
+  float t0 = 0, t1 = 1;
+  const float d[2] = {b[0] - a[0], b[1] - a[1]};
+  const float lo[2] = {box.x0, box.y0}, hi[2] = {box.x1, box.y1};
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (a[k] < lo[k] || a[k] > hi[k]) return std::nullopt;
+      continue;
+    }
+    float e0 = (lo[k] - a[k]) / d[k], e1 = (hi[k] - a[k]) / d[k];
+    if (e0 > e1) std::swap(e0, e1);
+    t0 = std::max(t0, e0);
+    t1 = std::min(t1, e1);
+  }
+  if (!(t0 <= t1)) return std::nullopt;
+  return std::pair{t0, t1};
+}
+
+void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool dashed, const layout::Rect* within) {
   if (!(stroke.width > 0) || clear(stroke.colour)) return;
   std::size_t k = 0;
   while (k < points.size()) {
@@ -592,12 +616,39 @@ void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool das
       painter.polyline(run, false, stroke.width, stroke.colour);
       continue;
     }
-    // Dashes of 6 and gaps of 4 running on across corners, beginning with a dash.
+    // Dashes of 6 and gaps of 4 running on across corners, beginning with a dash; outside the bounds the
+    // pattern only runs on, so a curve far past the view makes no dashes there.
     bool on = true;
     float left = DASH;
+    const auto skip = [&](float by) {
+      by = std::fmod(by, DASH + GAP);
+      while (by > 0) {
+        const float step = std::min(left, by);
+        left -= step;
+        by -= step;
+        if (left <= 0) {
+          on = !on;
+          left = on ? DASH : GAP;
+        }
+      }
+    };
     for (std::size_t i = 0; i + 1 < run.size(); ++i) {
       V2 from = run[i];
-      const V2 to = run[i + 1];
+      V2 to = run[i + 1];
+      const float whole = length(sub(to, from));
+      float after = 0;
+      if (within != nullptr && whole > 0) {
+        const auto seen = clipped(from, to, grown(*within, DASH_MARGIN));
+        if (!seen) {
+          skip(whole);
+          continue;
+        }
+        const V2 a = add(from, mul(sub(to, from), seen->first)), b = add(from, mul(sub(to, from), seen->second));
+        skip(whole * seen->first);
+        after = whole * (1 - seen->second);
+        from = a;
+        to = b;
+      }
       float rest = length(sub(to, from));
       const V2 d = rest > 0 ? mul(sub(to, from), 1.0f / rest) : V2{0, 0};
       while (rest > 0) {
@@ -615,6 +666,7 @@ void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool das
           left = on ? DASH : GAP;
         }
       }
+      skip(after);
     }
   }
 }

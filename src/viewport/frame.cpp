@@ -842,13 +842,9 @@ void clicks(Frame3d& f) {
   // What the click queued lands at the frame's end: the next frame shows it.
   f.region.repaint = true;
 }
-// 14. The drawing-tool notice and the middle-button double click.
+// 14. The middle-button double click.
 void double_click(Frame3d& f) {
   const CanvasInput& in = f.region.input;
-  static constexpr std::array<std::string_view, 4> DRAWING = {"Arc", "Line", "Circle", "Rectangle"};
-  if (in.clicked && f.sketching && f.engine == nullptr && f.doc.armed &&
-      std::find(DRAWING.begin(), DRAWING.end(), f.doc.armed->command) != DRAWING.end())
-    f.app.queue_action(state::action::Toast{"Drawing comes in a later build"});
   if (in.middle_double && in.hovered) f.requests.push_back(nav::ViewRequest{nav::ViewRequest::Fit{}});
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ombric_sketch/drafting.hpp"
@@ -93,10 +94,13 @@ struct Gui {
 void paint(Painter& painter, const layout::Rect& canvas, const Mapping& mapping, const Pointer& pointer,
            const Card* card, const viewport::renderer::Palette& palette, Gui gui, double now, bool split_armed);
 
+// The parameters along a → b of its part inside the box; none when it misses the box.
+std::optional<std::pair<float, float>> clipped(V2 a, V2 b, const layout::Rect& box);
 // A screen polyline: dashed in dashes of 6 and gaps of 4 points starting with a dash, else one open path;
 // a width of 0, a transparent colour or fewer than two points draw nothing. A point that is not finite
-// breaks the line there.
-void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool dashed);
+// breaks the line there. Given bounds, dashes stop 64 points outside them (the pattern keeps its phase).
+void curve(Painter& painter, std::span<const V2> points, Stroke stroke, bool dashed,
+           const layout::Rect* within = nullptr);
 // Every line of the graphic with the stroke, then every arrowhead filled and outlined; not its label.
 void drafting(Painter& painter, const Mapping& mapping, const ombric_sketch::drafting::Graphic& graphic, Stroke stroke);
 // A value chip's text: the reading with "°" or the unit's word, "⌀" before a diameter, "R" before a radius,

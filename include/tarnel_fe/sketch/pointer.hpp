@@ -132,14 +132,14 @@ struct Hit {
   std::uint64_t id = 0;
   layout::Rect rect;
 };
-struct Hits {
+struct PointerHits {
   std::vector<Hit> values;
   std::vector<Hit> named;
   std::vector<Hit> badges;
 };
 
 // The conflict card as laid out: its rectangle and its buttons with the way out each chooses.
-struct ConflictCard {
+struct PointerCard {
   layout::Rect rect;
   std::vector<std::pair<layout::Rect, std::uint8_t>> buttons;
 };
@@ -169,7 +169,7 @@ struct Went {
 // canvas's input; the canvas; the sketch camera; the document's viewport camera with its pending request;
 // the session; the armed verb's name (empty: none); the frame time; the hit lists, the conflict card and
 // the previews laid out this frame; and the frame's repaint request, lowered to the dwell's time left.
-struct Frame {
+struct PointerFrame {
   ImGuiContext& gui;
   const viewport::CanvasInput& input;
   layout::Rect canvas;
@@ -178,8 +178,8 @@ struct Frame {
   SketchSession& session;
   std::string_view verb;
   double now = 0;
-  const Hits& hits;
-  const ConflictCard* card = nullptr;
+  const PointerHits& hits;
+  const PointerCard* card = nullptr;
   const Previews& previews;
   std::optional<double>& repaint_after;
   // The sketch's name for the conflict card's choices.
@@ -195,7 +195,7 @@ inline constexpr double DWELL_SECONDS = 0.25;
 inline constexpr float DOUBLE_CLICK_REACH = 4.0f;
 
 // The pointer handling of one frame: session pointer events, dwell, picks and what the frame is to do.
-Went pointer(const Frame& frame);
+Went pointer(const PointerFrame& frame);
 // Forgets the Split tool's first point (the tool was disarmed).
 void forget_split(ImGuiContext& gui);
 // The timed frame the open sketch asked for this frame (a dwell or a receipt running out): stored by the

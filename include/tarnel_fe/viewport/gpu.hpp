@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -166,6 +167,8 @@ struct View {
   };
   std::optional<AxesKey> axes;
   std::optional<bool> dark;
+  // The sketch canvas's reference pictures, by the key of their design and name.
+  std::map<std::uint32_t, ombric_render::gpu::Texture> canvas_pictures;
   float pixels_per_point = 1.0f;
   // What the last rendered image shows: a frame that would render the same image shows it again instead.
   struct FrameKey {

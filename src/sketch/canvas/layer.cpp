@@ -16,12 +16,9 @@
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
-#include "tarnel_fe/sketch/history.hpp"
+#include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
-#include "tarnel_fe/sketch/pointer.hpp"
-#include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
-#include "tarnel_fe/sketch/tools.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/theme.hpp"
@@ -106,97 +103,6 @@ void background(viewport::Region& region, const layout::Rect& rect, state::AppSt
   }
 }
 
-// The editor's tool for the armed verb: the catalogue's tool of that label, else the named tool of that
-// title, else the selection tool.
-void follow_tool(ombric_core::sketch_mode::SketchSession& open, std::string_view verb) {
-  using ombric_sketch::editor::host::Command;
-  auto wanted = ombric_sketch::editor::Tool::Select;
-  const auto catalog = open.editor.catalog();
-  const auto entry = std::ranges::find_if(*catalog, [&](const auto& spec) { return spec.label == verb; });
-  std::optional<Command> command;
-  if (entry != catalog->end()) command = entry->command;
-  else command = sketch_tool(verb);
-  if (command) {
-    if (const auto* tool = std::get_if<Command::Tool>(&command->kind)) wanted = tool->tool;
-  }
-  if (open.editor.tool != wanted) open.editor.command(Command{Command::Tool{wanted}});
-}
-
-// What the pointer asked for, once the sketch is painted.
-void outcome(viewport::Region& region, state::AppState& app, ombric_core::sketch_mode::SketchSession& open,
-             const draw::Went& went, const draw::Previews& previews, std::string_view verb) {
-  namespace ac = state::action;
-  const std::string said = verb.empty() ? std::string("Sketch") : std::string(verb);
-  if (went.clear_note) app.flash_prompt.reset();
-  if (went.chose) {
-    if (went.chose->first) app.flash(went.chose->second);
-    else app.queue_action(ac::Refuse{went.chose->second});
-  }
-  // The sketch's dimension rows join the menu once sketch mode lists them.
-  if (went.menu) viewport::menu::request_with(region.memory, {}, (*went.menu)[0], (*went.menu)[1]);
-  if (went.done) app.queue_action(ac::Done{});
-  if (went.place_text) app.queue_action(ac::PlaceText{{went.place_text->x, went.place_text->y}});
-  if (went.accept && *went.accept < previews.ghosts.size()) {
-    const auto kept = open.editor.accept_suggestion(previews.ghosts[*went.accept].preview.constraint);
-    if (!kept) app.queue_action(ac::Refuse{said + " \u00b7 " + kept.error()});
-  }
-  if (went.curve_click) app.queue_action(ac::SketchCurveClick{{went.curve_click->x, went.curve_click->y}});
-  if (went.enter_param) enter_param(app);
-  if (went.receipt) app.flash(*went.receipt);
-  if (went.project) {
-    if (const auto* engine = state::design::design(app)) {
-      const auto made = open.project(engine->part(), *went.project);
-      if (!made) app.queue_action(ac::Refuse{said + " \u00b7 " + made.error()});
-    }
-  }
-  if (went.copy_other) {
-    const auto made = open.copy_other(*went.copy_other);
-    if (!made) app.queue_action(ac::Refuse{said + " \u00b7 " + made.error()});
-  }
-  if (went.message) app.queue_action(ac::Refuse{*went.message});
-  if (went.refusal) app.queue_action(ac::Refuse{said + " \u00b7 " + *went.refusal});
-}
-
-// The open sketch in the sketch camera: the editor follows the armed verb and the camera, the pointer
-// becomes its input, the sketch is painted with the tools' previews and overlays, and what changed once no
-// button is held becomes one step of the sketch's history.
-// The sketch canvas frame (its cards and chips) takes this place when it lands.
-void sketching(viewport::Region& region, const layout::Rect& rect, state::AppState& app) {
-  auto* open = session_mut(app);
-  const state::document::Document* doc = app.front_doc();
-  if (open == nullptr || doc == nullptr) return;
-  const std::string verb = doc->armed ? doc->armed->command : std::string();
-  if (verb != "Split") draw::forget_split(*region.context);
-  follow_tool(*open, verb);
-  const Camera cam = camera(region, app, rect);
-  open->follow_camera(cam);
-  const V2 origin{rect.x0, rect.y0};
-  std::optional<V2> hover;
-  const auto& in = region.input;
-  if (in.pointer && in.hovered && draw::within(rect, {(*in.pointer)[0], (*in.pointer)[1]}))
-    hover = V2{(*in.pointer)[0], (*in.pointer)[1]};
-  const auto* engine = state::design::design(app);
-  const std::shared_ptr<const ombric_core::scene::Scene> scene = engine != nullptr ? engine->scene : nullptr;
-  const draw::Previews previews = draw::previews(region.painter, *open, cam, rect, hover, verb, scene.get());
-  const draw::Hits hits;
-  std::optional<double> repaint_after;
-  const draw::Went went = draw::pointer(draw::Frame{*region.context, in, rect, cam, doc->camera, *open, verb, region.now,
-                                                    hits, nullptr, previews, repaint_after, doc->sketch_name(),
-                                                    param_typed(app)});
-  draw::text_outlines(region.painter, cam, origin, *open, region.palette, went.hover, verb);
-  const draw::Mapping mapping(cam, origin, *open);
-  draw::paint(region.painter, rect, mapping, draw::Pointer{went.hover, went.chip}, nullptr, region.palette,
-              {*region.context, repaint_after}, region.now, verb == "Split");
-  draw::overlays(region.painter, cam, origin, *open, region.palette, went.hover, verb, previews);
-  outcome(region, app, *open, went, previews, verb);
-  if (!in.down[0] && !in.down[1] && !in.down[2]) note(app);
-  // The dwell and the receipts ask for a frame when their time runs out, not for frames until then.
-  if (repaint_after) {
-    if (*repaint_after > 0) draw::ask_repaint(*region.context, *repaint_after);
-    else region.repaint = true;
-  }
-}
-
 }  // namespace
 
 std::string rebuild_words(const ombric_part::part::Part& part) {
@@ -240,7 +146,7 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
     shown(region, rect, app);
   } else if (doc->mode == state::document::kSketchMode) {
     background(region, rect, app);
-    sketching(region, rect, app);
+    draw::sketching(region, rect, app);
   }
 }
 
@@ -332,22 +238,9 @@ double Projection::Piece::along(double t) const {
 
 // The part of a screen segment inside the box, as parameters along it; none when it misses the box.
 std::optional<std::pair<float, float>> Projection::inside(V2 a, V2 b) const {
-  float t0 = 0, t1 = 1;
-  const float d[2] = {b[0] - a[0], b[1] - a[1]};
-  const float lo[2] = {static_cast<float>(x0_ - SCREEN_MARGIN), static_cast<float>(y0_ - SCREEN_MARGIN)};
-  const float hi[2] = {static_cast<float>(x0_ + width_ + SCREEN_MARGIN), static_cast<float>(y0_ + height_ + SCREEN_MARGIN)};
-  for (std::size_t k = 0; k < 2; ++k) {
-    if (d[k] == 0) {
-      if (a[k] < lo[k] || a[k] > hi[k]) return std::nullopt;
-      continue;
-    }
-    float e0 = (lo[k] - a[k]) / d[k], e1 = (hi[k] - a[k]) / d[k];
-    if (e0 > e1) std::swap(e0, e1);
-    t0 = std::max(t0, e0);
-    t1 = std::min(t1, e1);
-  }
-  if (!(t0 <= t1)) return std::nullopt;
-  return std::pair{t0, t1};
+  const auto m = SCREEN_MARGIN;
+  return draw::clipped(a, b, {static_cast<float>(x0_ - m), static_cast<float>(y0_ - m),
+                              static_cast<float>(x0_ + width_ + m), static_cast<float>(y0_ + height_ + m)});
 }
 
 void Projection::polyline(std::span<const Vec3> points, std::vector<V2>& out) const {

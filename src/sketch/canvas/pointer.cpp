@@ -107,7 +107,7 @@ bool curve_tool(std::string_view verb) { return verb == "Conic" || verb == "Para
 
 class Handling {
  public:
-  Handling(const Frame& f, Records& records) : f_(f), in_(f.input), session_(f.session), editor_(f.session.editor), records_(records) {}
+  Handling(const PointerFrame& f, Records& records) : f_(f), in_(f.input), session_(f.session), editor_(f.session.editor), records_(records) {}
 
   Went run() {
     if (in_.pointer && within(f_.canvas, {(*in_.pointer)[0], (*in_.pointer)[1]}))
@@ -126,7 +126,7 @@ class Handling {
   }
 
  private:
-  const Frame& f_;
+  const PointerFrame& f_;
   const viewport::CanvasInput& in_;
   SketchSession& session_;
   Editor& editor_;
@@ -419,7 +419,7 @@ void ask_repaint(ImGuiContext& gui, double seconds) {
 
 std::optional<double> take_repaint(ImGuiContext& gui) { return std::exchange(chrome::memory::kept<Repaint>(gui).after, std::nullopt); }
 
-Went pointer(const Frame& frame) {
+Went pointer(const PointerFrame& frame) {
   Records& records = chrome::memory::kept<Records>(frame.gui);
   return Handling(frame, records).run();
 }
