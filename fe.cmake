@@ -48,6 +48,7 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/chrome/toolbar.cpp" "${PR
 # The agent's sketch lines and the do command compile on their own, which leaves the batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/lines.cpp"
                             "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/edits.cpp"
+                            "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/tool.cpp"
                             "${PROJECT_SOURCE_DIR}/src/state/agent_do.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The commit the program is built from, fixed at configure time ("00000000" outside a git checkout).

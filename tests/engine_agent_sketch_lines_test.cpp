@@ -339,6 +339,48 @@ TEST(AgentSketchLines, EditingLines) {
                  "a picture's size wasn't read");
 }
 
+// ---- drawing tools ----
+
+TEST(AgentSketchLines, ToolsRunAsTheUserClicks) {
+  Fixture f;
+  // Any case names the tool; the polygon is drawn from its centre and a corner.
+  for (const char* name : {"polygon", "POLYGON"}) {
+    const std::size_t before = f.sketch().entities.size();
+    f.ok("sketch.tool", {{"name", name}, {"at", "100,100 110,100"}});
+    EXPECT_GE(f.sketch().entities.size(), before + 3) << name;
+  }
+  // A spline through three clicks, in order.
+  f.ok("sketch.tool", {{"name", "Spline"}, {"at", "0,0 10,5 20,0"}});
+  const auto* spline = f.sketch().entities.get(f.open.drawn.back().curves.back())->as<Entity::Spline>();
+  ASSERT_NE(spline, nullptr);
+  const auto curve = f.sketch().spline(f.open.drawn.back().curves.back());
+  ASSERT_TRUE(curve);
+  const auto first = f.sketch().point(spline->points.front()), last = f.sketch().point(spline->points.back());
+  EXPECT_NEAR(first->x, 0.0, 1e-6);
+  EXPECT_NEAR(last->x, 20.0, 1e-6);
+
+  const auto names = as::tool_names();
+  ASSERT_EQ(names.size(), 47u);
+  std::string list;
+  for (const auto n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+  EXPECT_TRUE(list.starts_with("Mirror, Slot, Sketch fillet, Sketch chamfer, Centerline, Polygon")) << list;
+  EXPECT_TRUE(list.ends_with("Explode group, Coradial, Curvature, Midpoint line, Parabola, Conic")) << list;
+  expect_refused(f, "sketch.tool", {{"name", "Hexagon"}}, "name=Hexagon: one of " + list);
+  expect_refused(f, "sketch.tool", {}, "sketch.tool needs name=");
+  expect_refused(f, "sketch.tool", {{"name", "Spline"}, {"at", "0,0 5;5"}},
+                 "\"5;5\" is not x,y (plain numbers, the design's length unit: 10,5)");
+  // A tool given nothing to work on changes nothing; the selection is put back.
+  f.ok("sketch.line", {{"from", "0,50"}, {"to", "10,50"}, {"length", "10 mm"}});
+  const std::string dimension = "$" + std::to_string(f.number) + ".d";
+  const auto selection = f.open.session.editor.selection;
+  expect_refused(f, "sketch.tool", {{"name", "sketch_fillet"}, {"ids", dimension}},
+                 "sketch_fillet changed nothing: name what it takes (ids=) and where to click (at=x,y ...), as the "
+                 "user picks and clicks");
+  EXPECT_EQ(f.open.session.editor.selection, selection);
+  // The agent's own tools: Text needs its point and words.
+  expect_refused(f, "sketch.tool", {{"name", "Text"}}, "Text needs at=x,y and value=<its words>");
+}
+
 // A square of 25.4 mm in a DXF comes into an inch design with sides of 1.
 TEST(AgentSketchLines, ADxfKeepsItsRealSizeInTheDesignsUnit) {
   const auto folder = std::filesystem::temp_directory_path() / ("agent_dxf_" + std::to_string(::getpid()));

@@ -192,8 +192,13 @@ std::expected<void, std::string> project(const ombric_part::part::Part& part, Op
 // "sketch.insert": a DXF or SVG drawing in the design's unit, or a picture the do command has stored.
 std::expected<void, std::string> insert(const ombric_part::part::Part& part, Open& open, const Invocation& call,
                                         std::uint64_t number);
-// "sketch.tool": a named sketch editor tool run as the user runs it.
+// "sketch.tool": one of the 47 sketch editor tools run as the user runs it: the ids picked, the tool armed,
+// each point clicked, the value typed, Return and Escape pressed; the result kept through the checked change.
 std::expected<void, std::string> run_tool(Open& open, const Sketch& copy, const Invocation& call, std::uint64_t number);
+// The 47 tool names "sketch.tool" takes, in the order its refusal lists them.
+std::span<const std::string_view> tool_names();
+// "0,0 10,5" as points, read piece by piece with `xy`; the first bad piece's refusal.
+std::expected<std::vector<ombric_sketch::model::Vec2>, std::string> xy_list(std::string_view text);
 
 // ---- helpers of the feature, parameter and sketch calls ----
 

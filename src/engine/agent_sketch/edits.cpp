@@ -148,8 +148,4 @@ std::expected<void, std::string> insert(const Part& part, Open& open, const Invo
   return no("file=" + *file + ": a sketch takes .dxf, .svg, .png or .jpg");
 }
 
-std::expected<void, std::string> run_tool(Open&, const Sketch&, const Invocation& call, std::uint64_t) {
-  return no("`" + call.id + "` comes in a later build of OMBRIC");
-}
-
 }  // namespace tarnel_fe::engine::agent_sketch

@@ -89,12 +89,9 @@ Result draw_line(const Part& part, Open& open, const Invocation& call, std::uint
 Result draw_polyline(Open& open, const Invocation& call, std::uint64_t number, bool construction) {
   const auto text = need(call, "points");
   if (!text) return no(text.error());
-  std::vector<Vec2> points;
-  for (const auto piece : pieces(*text)) {
-    const auto read = xy(piece);
-    if (!read) return no(read.error());
-    points.push_back({read->first, read->second});
-  }
+  const auto read = xy_list(*text);
+  if (!read) return no(read.error());
+  const std::vector<Vec2>& points = *read;
   if (points.size() < 2) return no("sketch.polyline needs at least two points: points=0,0 60,0");
   const bool closed = on(call.args) && points.size() > 2;
   return open.change(
