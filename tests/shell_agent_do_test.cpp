@@ -252,5 +252,40 @@ TEST(AgentDo, DryRunNoChangeLabelsAndTheFrontTab) {
   EXPECT_EQ(w.s.notices.back().text, "Claude changed Bracket \u00b7 Thicker");
 }
 
+// A picture to trace is kept only by a call that lands: a dry run, a refused call and a missing file leave
+// none.
+TEST(AgentDo, APictureIsKeptOnlyWhenTheCallLands) {
+  Window w;
+  const unsigned char png[] = {137, 80,  78,  71,  13,  10, 26,  10,  0,   0,   0,  13,  73,  72, 68,  82,
+                               0,   0,   0,   4,   0,   0,  0,   3,   8,   2,   0,  0,   0,   59, 150, 57,
+                               145, 0,   0,   0,   20,  73, 68,  65,  84,  120, 156, 99, 60,  193, 197, 197,
+                               0,   3,   76,  12,  72,  0,  133, 3,   0,   33,  38, 0,   226, 246, 46,  114,
+                               30,  0,   0,   0,   0,   73, 69,  78,  68,  174, 66, 96,  130};
+  {
+    std::ofstream out(w.dir.path / "trace.PNG", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png), sizeof png);
+  }
+  const auto kept = [&] { return w.s.files.record(w.id)->pictures.size(); };
+  const Reply dry = w.call({"do", "--dry-run", kSketch, "sketch.insert file=trace.PNG width=40 mm", kRectangle});
+  EXPECT_EQ(dry.code, 0) << dry.text;
+  EXPECT_EQ(kept(), 0u);
+  const Reply refused = w.call({"do", kSketch, "sketch.insert file=trace.PNG", "sketch.circle center=0,0"});
+  EXPECT_EQ(refused.code, 2);
+  EXPECT_EQ(kept(), 0u);
+  const Reply missing = w.call({"do", kSketch, "sketch.insert file=none.png"});
+  EXPECT_TRUE(missing.text.starts_with("refused: line 2: file=none.png: ")) << missing.text;
+  EXPECT_TRUE(missing.text.ends_with("\nnext: a .png or .jpg from your folder")) << missing.text;
+  // Landed: the sketch holds the picture, 40 wide at 0,0, and the design keeps its bytes.
+  const Reply landed = w.call({"do", kSketch, "sketch.insert file=trace.PNG width=40 mm", kRectangle});
+  ASSERT_EQ(landed.code, 0) << landed.text;
+  EXPECT_EQ(kept(), 1u);
+  const auto* sketch = w.part().state.features.front().kind.as<ombric_part::feature::FeatureKind::Sketch>();
+  ASSERT_NE(sketch, nullptr);
+  ASSERT_EQ(sketch->sketch->pictures.size(), 1u);
+  const auto& picture = sketch->sketch->pictures.values.front();
+  EXPECT_EQ(picture.pixel_width, 4u);
+  EXPECT_EQ(picture.pixel_height, 3u);
+}
+
 }  // namespace
 }  // namespace shell_agent_do_test

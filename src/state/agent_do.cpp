@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "agent_small.hpp"
+#include "base/casemap.hpp"
+#include "base/utf8.hpp"
 #include "base/white_space.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/commands/text.hpp"
@@ -22,6 +24,8 @@
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_look.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/state/guard.hpp"
 
 namespace tarnel_fe::state::agent {
@@ -280,6 +284,18 @@ std::expected<void, std::string> run_lines(Part& part, std::span<const Line> lin
   return {};
 }
 
+namespace {
+
+// The steps of a do call after its lines are read: the design's gates, the line check, the label and the run.
+Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run);
+
+void drop_pictures(AppState& state, document::DocId id, std::span<const std::string> keys) {
+  if (files::Saved* record = state.files.record(id))
+    for (const auto& key : keys) record->pictures.erase(key);
+}
+
+}  // namespace
+
 Outcome agent_do(AppState& state, const Call& call) {
   const auto answer = [](Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}}; };
   const document::DocId id = *call.design;
@@ -288,33 +304,46 @@ Outcome agent_do(AppState& state, const Call& call) {
   auto read = lines_of(call.request.cwd, call.args);
   if (!read) return answer(std::move(read.error()));
   const std::vector<Line> lines = std::move(*read);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].id != "sketch.insert") continue;
-    const auto file = engine::agent_sketch::arg(lines[i].args, "file");
-    if (!file) continue;
-    const std::string kind = [&] {
-      const std::string name = std::filesystem::path(std::string(*file)).filename().string();
-      const std::size_t dot = name.find_last_of('.');
-      if (name == ".." || dot == std::string::npos || dot == 0) return std::string();
-      std::string ext = name.substr(dot + 1);
-      for (auto& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      return ext;
-    }();
-    if (kind == "png" || kind == "jpg" || kind == "jpeg")
-      return answer(refused("line " + std::to_string(i + 1) + ": file=" + std::string(*file) +
-                                ": pictures to trace come in a later build of OMBRIC",
-                            "a .dxf or .svg from your folder"));
-  }
+  // Pictures to trace are read and kept now; a call that doesn't land takes them away again.
   std::vector<Line> run = lines;
-  for (auto& line : run) {
-    if (line.id != "sketch.insert") continue;
-    for (auto& [k, v] : line.args)
-      if (k == "file") {
-        v = joined_path(call.request.cwd, v);
-        break;
-      }
+  std::vector<std::string> pictures;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    if (run[i].id != "sketch.insert") continue;
+    auto file = std::find_if(run[i].args.begin(), run[i].args.end(), [](const auto& a) { return a.first == "file"; });
+    if (file == run[i].args.end()) continue;
+    const std::string written = file->second;
+    file->second = joined_path(call.request.cwd, written);
+    const std::string path = file->second;
+    const std::string name = std::filesystem::path(path).filename().string();
+    const std::size_t dot = name.find_last_of('.');
+    if (name == ".." || dot == std::string::npos || dot == 0) continue;
+    const std::string kind = base::lower(std::string_view(name).substr(dot + 1));
+    if (kind != "png" && kind != "jpg" && kind != "jpeg") continue;
+    const std::string at = "line " + std::to_string(i + 1) + ": file=" + written + ": ";
+    auto bytes = cadkernel::vfs::read(path);
+    if (!bytes) {
+      drop_pictures(state, id, pictures);
+      return answer(refused(at + ombric_core::messages::io_why(bytes.error()), "a .png or .jpg from your folder"));
+    }
+    auto kept = files::add_picture(state, id, base::utf8_lossy(name), std::move(*bytes));
+    if (!kept) {
+      drop_pictures(state, id, pictures);
+      return answer(refused(at + kept.error(), "a .png or .jpg up to 8 MB"));
+    }
+    pictures.push_back(kept->key);
+    run[i].args.emplace_back("picture", kept->key);
+    run[i].args.emplace_back("pixels", std::to_string(kept->width) + "," + std::to_string(kept->height));
   }
+  Outcome out = landing(state, call, lines, run);
+  if (!std::holds_alternative<Outcome::Landed>(out.value)) drop_pictures(state, id, pictures);
+  return out;
+}
 
+namespace {
+
+Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run) {
+  const auto answer = [](Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}}; };
+  const document::DocId id = *call.design;
   const auto got = state.design_part(id);
   if (!got) return answer(std::move(got.error()));
   const Part& live = **got;
@@ -424,5 +453,7 @@ Outcome agent_do(AppState& state, const Call& call) {
   state.agent.events.push(event::CommandEvent{event::CommandEvent::Landed{label}, actor});
   return Outcome{Outcome::Landed{std::move(before), std::move(text), id, health}};
 }
+
+}  // namespace
 
 }  // namespace tarnel_fe::state::agent
