@@ -82,7 +82,7 @@ std::string replaced(std::string_view text, std::string_view from, std::string_v
 
 // The hint for an unknown call word: the nearest verb's example, else the search's best hit.
 std::string suggestion(std::string_view word) {
-  std::optional<std::string_view> nearest;
+  std::string_view nearest;
   std::size_t best = 3;
   for (const auto verb : agent_help::catalogue()) {
     const std::size_t d = agent_help::distance(word, verb);
@@ -91,9 +91,9 @@ std::string suggestion(std::string_view word) {
       nearest = verb;
     }
   }
-  if (nearest)
-    if (const auto example = agent_help::example(*nearest))
-      return "did you mean " + *example + "? ombric help " + std::string(*nearest);
+  if (!nearest.empty())
+    if (const auto example = agent_help::example(nearest))
+      return "did you mean " + *example + "? ombric help " + std::string(nearest);
   std::vector<std::string> pieces;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= word.size(); ++i) {

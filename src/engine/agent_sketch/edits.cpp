@@ -114,18 +114,22 @@ std::expected<void, std::string> project(const Part& part, Open& open, const Inv
       put_back();
       return no(item.error());
     }
-    std::optional<ombric_part::feature::LinkSource> source;
+    ombric_part::feature::LinkSource source;
+    bool model = false;
     if (const auto* pick = std::get_if<Item::Pick>(&item->value)) {
-      if (const auto* face = std::get_if<ombric_core::selection::Pick::Face>(&pick->pick.value))
+      if (const auto* face = std::get_if<ombric_core::selection::Pick::Face>(&pick->pick.value)) {
         source = ombric_part::feature::LinkSource{ombric_part::feature::LinkSource::Face{face->face}};
-      else if (const auto* edge = std::get_if<ombric_core::selection::Pick::Edge>(&pick->pick.value))
+        model = true;
+      } else if (const auto* edge = std::get_if<ombric_core::selection::Pick::Edge>(&pick->pick.value)) {
         source = ombric_part::feature::LinkSource{ombric_part::feature::LinkSource::Edge{edge->edge}};
+        model = true;
+      }
     }
-    if (!source) {
+    if (!model) {
       put_back();
       return no("from=" + std::string(piece) + ": project takes faces and edges (r ids from find)");
     }
-    const auto made = construction ? open.session.project_as(part, *source, true) : open.session.project(part, *source);
+    const auto made = construction ? open.session.project_as(part, source, true) : open.session.project(part, source);
     if (!made) {
       put_back();
       return no(std::string(piece) + ": " + made.error());

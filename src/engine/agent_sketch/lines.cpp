@@ -249,7 +249,8 @@ Result draw_tangent_arc(Open& open, const Sketch& copy, const Invocation& call, 
   const std::uint64_t point = named->front().id;
   const auto to = point_arg(call, "to");
   if (!to) return no(to.error());
-  std::optional<std::uint64_t> curve;
+  std::uint64_t curve = 0;
+  bool found = false;
   for (const auto e : copy.entities.ids) {
     const auto ends = copy.curve_ends(e);
     const Entity* entity = copy.entities.get(e);
@@ -257,14 +258,15 @@ Result draw_tangent_arc(Open& open, const Sketch& copy, const Invocation& call, 
       continue;
     if (ends->first == point || ends->second == point) {
       curve = e;
+      found = true;
       break;
     }
   }
-  if (!curve) return no("sketch.arc.tangent starts at the end of a line or arc");
+  if (!found) return no("sketch.arc.tangent starts at the end of a line or arc");
   return open.change(
       number,
       [&](Sketch& s, const Values&) -> Result {
-        const auto made = s.add_tangent_arc(*curve, point, *to);
+        const auto made = s.add_tangent_arc(curve, point, *to);
         if (!made) return no(made.error());
         return {};
       },

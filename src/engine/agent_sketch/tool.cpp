@@ -57,13 +57,13 @@ std::expected<std::vector<Vec2>, std::string> xy_list(std::string_view text) {
 std::expected<void, std::string> run_tool(Open& open, const Sketch& copy, const Invocation& call, std::uint64_t number) {
   const auto written = need(call, "name");
   if (!written) return no(written.error());
-  std::optional<std::string_view> name;
+  std::string_view name;
   for (const auto candidate : tool_names())
     if (ombric_core::commands::host::same_name(candidate, *written)) {
       name = candidate;
       break;
     }
-  if (!name) {
+  if (name.empty()) {
     std::string list;
     for (const auto candidate : tool_names()) list += (list.empty() ? "" : ", ") + std::string(candidate);
     return no("name=" + *written + ": one of " + list);
@@ -100,13 +100,13 @@ std::expected<void, std::string> run_tool(Open& open, const Sketch& copy, const 
     editor.selection = saved;
   };
 
-  const auto answer = tarnel_fe::sketch::agent_tool(open.session, *name, points, value);
+  const auto answer = tarnel_fe::sketch::agent_tool(open.session, name, points, value);
   if (const auto* refused = std::get_if<std::string>(&answer)) {
     put_back();
     return no(*refused);
   }
   if (std::holds_alternative<tarnel_fe::sketch::NotMine>(answer)) {
-    if (const auto command = tarnel_fe::sketch::sketch_tool(*name)) editor.command(*command);
+    if (const auto command = tarnel_fe::sketch::sketch_tool(name)) editor.command(*command);
     for (const Vec2& p : points) {
       const Vec2 at{kScale * p.x, -kScale * p.y};
       editor.input(InputEvent{InputEvent::Move{at}});
