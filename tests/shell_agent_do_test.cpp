@@ -287,5 +287,21 @@ TEST(AgentDo, APictureIsKeptOnlyWhenTheCallLands) {
   EXPECT_EQ(picture.pixel_height, 3u);
 }
 
+// Look lines run inside the do call's one step; unused parameters are deleted and named in the label.
+TEST(AgentDo, LookLinesRunInTheSameStep) {
+  Window w;
+  ASSERT_EQ(w.call({"do", "param.add name=Wall value=3 mm", "param.add name=Gap value=1 mm"}).code, 0);
+  const Reply renamed = w.call({"do", "-l", "Tidy", "param.rename name=Wall to=WallT", "param.delete_unused"});
+  ASSERT_EQ(renamed.code, 0) << renamed.text;
+  EXPECT_EQ(renamed.text, "ok @2 Bracket \"Tidy\": Rename 'Wall' to 'WallT', Delete 2 unused parameters");
+  EXPECT_TRUE(w.part().state.params.empty());
+  EXPECT_EQ(w.call({"do", "param.delete_unused"}).text,
+            "refused: line 1 of 1: Every parameter is in use \u00b7 nothing to delete \u00b7 nothing changed\nnext: ombric "
+            "help param.delete_unused");
+  EXPECT_EQ(w.call({"do", "folder.rename name=Ribs"}).text,
+            "refused: line 1 of 1: folder.rename needs to= \u00b7 nothing changed\nnext: ombric help folder.rename");
+  EXPECT_EQ(w.call({"do", "body.color id=b2.0 colour=red"}).code, 2);
+}
+
 }  // namespace
 }  // namespace shell_agent_do_test

@@ -269,7 +269,12 @@ std::expected<void, std::string> run_lines(Part& part, std::span<const Line> lin
       results.push_back(LineResult{});
       continue;
     }
-    if (agent_look::runs(line.id)) return std::unexpected(at + "`" + line.id + "` comes in a later build of OMBRIC");
+    if (agent_look::runs(line.id)) {
+      auto looked = agent_look::line(part, line);
+      if (!looked) return std::unexpected(at + looked.error());
+      results.push_back(LineResult{std::nullopt, std::move(*looked)});
+      continue;
+    }
     auto done = engine::agent::apply(part, line, resolve);
     if (!done) return std::unexpected(at + done.error());
     results.push_back(LineResult{done->feature, std::move(done->reply)});

@@ -1,9 +1,12 @@
-// The look verb table and the view word table.
+// The look verb table, the look lines that run so far, and the view word table.
 #include "tarnel_fe/state/agent_look.hpp"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
+
+#include "base/casemap.hpp"
 
 namespace tarnel_fe::state::agent_look {
 
@@ -84,5 +87,55 @@ bool runs(std::string_view verb) {
 }
 
 std::span<const Usage> view_words() { return kViewWords; }
+
+std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line) {
+  const std::string verb(verb_named(line.id));
+  if (!runs(verb)) return std::unexpected("no verb " + verb);
+  const auto value = [&](std::string_view key) -> std::optional<std::string> {
+    for (const auto& [k, v] : line.args)
+      if (k == key) return v;
+    return std::nullopt;
+  };
+  const auto need = [&](std::string_view key) -> std::expected<std::string, std::string> {
+    if (auto v = value(key)) return std::move(*v);
+    return std::unexpected(verb + " needs " + std::string(key) + "=");
+  };
+  const auto quoted = [](std::string_view text) { return "'" + std::string(text) + "'"; };
+  if (verb == "folder.rename" || verb == "param.rename") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    const auto to = need("to");
+    if (!to) return std::unexpected(to.error());
+    if (verb == "folder.rename") {
+      if (auto done = part.rename_folder(*name, *to); !done) return std::unexpected(done.error());
+      return "Rename folder " + quoted(*name) + " \u2192 " + quoted(*to);
+    }
+    if (auto done = part.rename_param(*name, *to); !done) return std::unexpected(done.error());
+    return "Rename " + quoted(*name) + " to " + quoted(*to);
+  }
+  if (verb == "folder.remove") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto done = part.remove_folder(*name); !done) return std::unexpected(done.error());
+    return "Remove folder " + quoted(*name);
+  }
+  if (verb == "param.delete_unused") {
+    const auto unused = part.unused_params();
+    if (unused.empty()) return std::unexpected(std::string("Every parameter is in use \u00b7 nothing to delete"));
+    for (const auto& name : unused)
+      if (auto done = part.remove_param(name); !done) return std::unexpected(done.error());
+    if (unused.size() == 1) return "Delete " + quoted(unused.front());
+    return "Delete " + std::to_string(unused.size()) + " unused parameters";
+  }
+  if (verb == "config.use") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    const bool standard = *name == "Default" || base::lower(*name) == "none";
+    const auto done = standard ? part.activate_config(std::nullopt) : part.activate_config(*name);
+    if (!done) return std::unexpected(done.error());
+    return "Configuration \u00b7 " + (standard ? std::string("Default") : *name);
+  }
+  return std::unexpected("`" + verb + "` comes in a later build of OMBRIC");
+}
 
 }  // namespace tarnel_fe::state::agent_look
