@@ -6,20 +6,20 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/selection.hpp"
 #include "ombric_sketch/dxf.hpp"
+#include "numbers.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"
 
 namespace tarnel_fe::engine::agent_sketch {
 
 namespace {
 
+using detail::no;
 using ombric_part::part::Part;
 using ombric_sketch::model::Entity;
 using Result = std::expected<void, std::string>;
 using Item = agent::Item;
 
 constexpr std::uint64_t kMostDrawing = 16u << 20;
-
-std::unexpected<std::string> no(std::string text) { return std::unexpected(std::move(text)); }
 
 // Millimetres per unit of the design's length unit code.
 double unit_mm(std::uint8_t unit) { return ombric_part::feature::mm_per_unit(static_cast<ombric_part::feature::LengthUnit>(unit)); }

@@ -8,20 +8,20 @@
 #include "ombric_sketch/line_edit.hpp"
 #include "ombric_sketch/offset.hpp"
 #include "ombric_sketch/shapes.hpp"
+#include "numbers.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"
 
 namespace tarnel_fe::engine::agent_sketch {
 
 namespace {
 
+using detail::no;
 using ombric_part::part::Part;
 using ombric_sketch::model::Constraint;
 using ombric_sketch::model::Entity;
 using ombric_sketch::model::Vec2;
 using K = Target::Kind;
 using Result = std::expected<void, std::string>;
-
-std::unexpected<std::string> no(std::string text) { return std::unexpected(std::move(text)); }
 
 std::optional<Size> size_of(const std::optional<params::FieldValue>& value) {
   if (!value) return std::nullopt;

@@ -2,6 +2,7 @@
 // input, and the at-list of the points it clicks.
 #include "ombric_core/commands/host.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "numbers.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"
 #include "tarnel_fe/sketch/tools.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
@@ -10,6 +11,7 @@ namespace tarnel_fe::engine::agent_sketch {
 
 namespace {
 
+using detail::no;
 using ombric_sketch::editor::InputEvent;
 using ombric_sketch::editor::KeyCode;
 using ombric_sketch::editor::Selection;
@@ -18,8 +20,6 @@ using K = Target::Kind;
 
 // View units per sketch unit while a tool is replayed; the view origin puts (x, y) at (scale·x, −scale·y).
 constexpr double kScale = 50.0;
-
-std::unexpected<std::string> no(std::string text) { return std::unexpected(std::move(text)); }
 
 std::vector<std::string_view> all_names() {
   std::vector<std::string_view> out;
