@@ -301,6 +301,24 @@ TEST(AgentDo, LookLinesRunInTheSameStep) {
   EXPECT_EQ(w.call({"do", "folder.rename name=Ribs"}).text,
             "refused: line 1 of 1: folder.rename needs to= \u00b7 nothing changed\nnext: ombric help folder.rename");
   EXPECT_EQ(w.call({"do", "body.color id=b2.0 colour=red"}).code, 2);
+  // The tree: a folder from a run of features, the rollback bar; an empty piece is no feature.
+  ASSERT_EQ(w.call({"do", kSketch, kRectangle, kExtrude}).code, 0);
+  const auto& features = w.part().state.features;
+  const std::string f1 = "f" + std::to_string(features[0].id), f2 = "f" + std::to_string(features[1].id);
+  EXPECT_EQ(w.call({"do", "folder.new ids=" + f1 + "," + f2 + ", name=Base"}).text,
+            "refused: line 1 of 1: no feature  on this design \u00b7 nothing changed\nnext: ombric help folder.new");
+  const Reply folder = w.call({"do", "folder.new ids=" + f1 + "," + f2 + " name=Base", "config.add name=Short"});
+  ASSERT_EQ(folder.code, 0) << folder.text;
+  EXPECT_TRUE(folder.text.ends_with(": Add to new folder 'Base', Add configuration 'Short'")) << folder.text;
+  EXPECT_EQ(w.call({"do", "config.add name=Short"}).text,
+            "refused: line 1 of 1: Short is a configuration already \u00b7 pick another name \u00b7 nothing changed\nnext: "
+            "ombric help config.add");
+  EXPECT_EQ(w.call({"do", "rollback.set"}).text,
+            "refused: line 1 of 1: rollback.set needs before=f3 or end=true \u00b7 nothing changed\nnext: ombric help "
+            "rollback.set");
+  const Reply rolled = w.call({"do", "rollback.set before=" + f2});
+  ASSERT_EQ(rolled.code, 0) << rolled.text;
+  EXPECT_EQ(w.part().state.active_count(), 1u);
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <utility>
 
 #include "base/casemap.hpp"
+#include "base/decimal.hpp"
+#include "base/white_space.hpp"
+#include "tarnel_fe/navigator/design.hpp"
+#include "tarnel_fe/navigator/folders.hpp"
+#include "tarnel_fe/state/design/settings.hpp"
 
 namespace tarnel_fe::state::agent_look {
 
@@ -134,6 +139,73 @@ std::expected<std::string, std::string> line(ombric_part::part::Part& part, cons
     const auto done = standard ? part.activate_config(std::nullopt) : part.activate_config(*name);
     if (!done) return std::unexpected(done.error());
     return "Configuration \u00b7 " + (standard ? std::string("Default") : *name);
+  }
+  const auto switched = [&] { return value("on") != "false"; };
+  // "f" and a feature's number ("+" allowed after the f).
+  const auto feature = [&](std::string_view word) -> std::expected<std::uint64_t, std::string> {
+    std::string_view digits = word;
+    if (digits.starts_with('f')) {
+      digits.remove_prefix(1);
+      if (digits.starts_with('+')) digits.remove_prefix(1);
+      if (const auto id = base::parse_whole<std::uint64_t>(digits); id && part.index(*id)) return *id;
+    }
+    return std::unexpected("no feature " + std::string(word) + " on this design");
+  };
+  if (verb == "folder.suppress") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto done = part.set_folder_suppressed(*name, switched()); !done) return std::unexpected(done.error());
+    return navigator::folders::suppress_label(*name, switched());
+  }
+  if (verb == "param.key") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto done = part.set_param_key(*name, switched()); !done) return std::unexpected(done.error());
+    return design::key_label(*name, switched());
+  }
+  if (verb == "rollback.set") {
+    std::size_t position = part.state.features.size();
+    if (const auto before = value("before")) {
+      const auto id = feature(*before);
+      if (!id) return std::unexpected(id.error());
+      position = *part.index(*id);
+    } else if (value("end") != "true") {
+      return std::unexpected(verb + " needs before=f3 or end=true");
+    }
+    part.set_rollback(position);
+    return navigator::design::roll_label(part, position);
+  }
+  if (verb == "folder.new") {
+    const auto ids = need("ids");
+    if (!ids) return std::unexpected(ids.error());
+    std::size_t first = part.state.features.size(), last = 0;
+    std::string_view rest = *ids;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      const auto id = feature(base::trim(rest.substr(0, comma)));
+      if (!id) return std::unexpected(id.error());
+      const std::size_t at = *part.index(*id);
+      first = std::min(first, at);
+      last = std::max(last, at);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    const auto& features = part.state.features;
+    if (auto done = part.add_folder(*name, features[first].id, features[last].id); !done)
+      return std::unexpected(done.error());
+    return "Add to new folder " + quoted(*name);
+  }
+  if (verb == "config.add") {
+    const auto written = need("name");
+    if (!written) return std::unexpected(written.error());
+    const std::string name(base::trim(*written));
+    if (name == "Default" || part.state.configs->contains(name))
+      return std::unexpected(name + " is a configuration already \u00b7 pick another name");
+    if (auto done = part.set_config(name, {}); !done) return std::unexpected(done.error());
+    if (auto done = part.activate_config(std::string_view(name)); !done) return std::unexpected(done.error());
+    return "Add configuration " + quoted(name);
   }
   return std::unexpected("`" + verb + "` comes in a later build of OMBRIC");
 }
