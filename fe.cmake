@@ -45,6 +45,12 @@ set_source_files_properties("${ombric_notices_source}" PROPERTIES SKIP_UNITY_BUI
 # The toolbar and the window's pop-up lists compile on their own, which leaves the batches after them as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/chrome/toolbar.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/menus_pop.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The agent's sketch lines and the do command compile on their own, which leaves the batches as they were.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/lines.cpp"
+                            "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/edits.cpp"
+                            "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/tool.cpp"
+                            "${PROJECT_SOURCE_DIR}/src/state/agent_do.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The commit the program is built from, fixed at configure time ("00000000" outside a git checkout).
 execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE ombric_commit
                 RESULT_VARIABLE ombric_commit_failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)

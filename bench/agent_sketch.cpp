@@ -1,8 +1,13 @@
 // The agent's open sketch: one do call's 50 sketch lines, each drawing a rectangle and constraining it
-// (two sizes and its corner's place), through the checked change; the time is per change.
+// (two sizes and its corner's place), through the checked change, the time per change; a sketch tool run
+// as the user runs it on a 200-line sketch; a 10,000-line DXF inserted.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"
@@ -48,5 +53,67 @@ void BM_AgentSketchChange50Rectangles(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(changes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AgentSketchChange50Rectangles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+as::Open opened(ombric_part::part::Part& part) {
+  return *as::open(part, ombric_core::commands::invoke::Invocation{.id = "part.sketch", .args = {}, .actor = {}}, 1, {});
+}
+
+// "Sketch fillet" run as the user runs it on the corners of a 200-line zigzag.
+void BM_AgentRunToolSketchFillet200Lines(benchmark::State& state) {
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  as::Open base = opened(part);
+  std::string points;
+  for (int i = 0; i <= 200; ++i) points += std::to_string(10 * i) + "," + std::to_string(i % 2 == 0 ? 0 : 10) + " ";
+  const auto drew = as::line(part, base,
+                             ombric_core::commands::invoke::Invocation{.id = "sketch.polyline", .args = {{"points", points}}, .actor = {}},
+                             2, {});
+  if (!drew) {
+    state.SkipWithError(drew.error().c_str());
+    return;
+  }
+  const auto tool = ombric_core::commands::invoke::Invocation{
+      .id = "sketch.tool", .args = {{"name", "Sketch fillet"}, {"ids", "$2"}, {"value", "1"}}, .actor = {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    as::Open open = base;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(as::line(part, open, tool, 3, {}));
+  }
+}
+BENCHMARK(BM_AgentRunToolSketchFillet200Lines)->Unit(benchmark::kMillisecond);
+
+// A DXF drawing of 10,000 lines inserted into the open sketch.
+void BM_AgentInsertDxf10000Lines(benchmark::State& state) {
+  const std::string path = "/tmp/ombric_bench_insert_" + std::to_string(::getpid()) + ".dxf";
+  {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    std::fputs("0\nSECTION\n2\nENTITIES\n", out);
+    for (int i = 0; i < 10000; ++i) {
+      const int x = 3 * (i % 100), y = 3 * (i / 100);
+      std::fprintf(out, "0\nLINE\n8\n0\n10\n%d\n20\n%d\n30\n0\n11\n%d\n21\n%d\n31\n0\n", x, y, x + 2, y + 1);
+    }
+    std::fputs("0\nENDSEC\n0\nEOF\n", out);
+    std::fclose(out);
+  }
+  ombric_part::part::Part part = ombric_part::part::Part::new_();
+  const as::Open base = opened(part);
+  const auto insert = ombric_core::commands::invoke::Invocation{.id = "sketch.insert", .args = {{"file", path}}, .actor = {}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    as::Open open = base;
+    state.ResumeTiming();
+    const auto done = as::line(part, open, insert, 2, {});
+    if (!done) {
+      state.SkipWithError(done.error().c_str());
+      break;
+    }
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_AgentInsertDxf10000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,9 @@ using ombric_sketch::editor::host::Command;
 using ombric_sketch::editor::host::ConstraintKind;
 
 constexpr std::array<std::string_view, 3> kAgentCurves{"Midpoint line", "Parabola", "Conic"};
+constexpr std::array<std::string_view, 11> kAgentTools{
+    "Text",          "Explode text", "Text along line", "Rotate entities", "Scale entities", "Explode group",
+    "Coradial",      "Curvature",    kAgentCurves[0],   kAgentCurves[1],   kAgentCurves[2]};
 
 // The whole text as a finite number.
 std::optional<double> finite_number(std::string_view text) {
@@ -55,6 +58,8 @@ std::optional<Command> sketch_tool(std::string_view word) {
   }
   return std::nullopt;
 }
+
+std::span<const std::string_view> agent_tools() { return kAgentTools; }
 
 AgentAnswer agent_tool(ombric_core::sketch_mode::SketchSession& session, std::string_view word,
                        std::span<const ombric_sketch::model::Vec2> points, std::optional<std::string_view> value) {

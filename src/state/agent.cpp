@@ -13,6 +13,7 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/agent_do.hpp"
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_read.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -110,6 +111,8 @@ Outcome run(AppState& state, const Queued& queued, const Args& args) {
   if (word == "undo") return answered(undo(state, call));
   if (word == "close") return answered(close(state, call));
   if (word == "wait") return wait(state, call);
+  // A service given for do or set (a test's stand-in) runs in its place.
+  if ((word == "do" || word == "set") && !state.agent.services.commands.contains(word)) return agent_do(state, call);
   const auto handler = state.agent.services.commands.find(word);
   if (handler == state.agent.services.commands.end() || !handler->second) return answered(later(word));
   return handler->second(state, call);

@@ -1,9 +1,17 @@
-// The look verb table and the view word table.
+// The look verb table, the look lines that run so far, and the view word table.
 #include "tarnel_fe/state/agent_look.hpp"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
+
+#include "base/casemap.hpp"
+#include "base/decimal.hpp"
+#include "base/white_space.hpp"
+#include "tarnel_fe/navigator/design.hpp"
+#include "tarnel_fe/navigator/folders.hpp"
+#include "tarnel_fe/state/design/settings.hpp"
 
 namespace tarnel_fe::state::agent_look {
 
@@ -84,5 +92,122 @@ bool runs(std::string_view verb) {
 }
 
 std::span<const Usage> view_words() { return kViewWords; }
+
+std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line) {
+  const std::string verb(verb_named(line.id));
+  if (!runs(verb)) return std::unexpected("no verb " + verb);
+  const auto value = [&](std::string_view key) -> std::optional<std::string> {
+    for (const auto& [k, v] : line.args)
+      if (k == key) return v;
+    return std::nullopt;
+  };
+  const auto need = [&](std::string_view key) -> std::expected<std::string, std::string> {
+    if (auto v = value(key)) return std::move(*v);
+    return std::unexpected(verb + " needs " + std::string(key) + "=");
+  };
+  const auto quoted = [](std::string_view text) { return "'" + std::string(text) + "'"; };
+  if (verb == "folder.rename" || verb == "param.rename") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    const auto to = need("to");
+    if (!to) return std::unexpected(to.error());
+    if (verb == "folder.rename") {
+      if (auto done = part.rename_folder(*name, *to); !done) return std::unexpected(done.error());
+      return "Rename folder " + quoted(*name) + " \u2192 " + quoted(*to);
+    }
+    if (auto done = part.rename_param(*name, *to); !done) return std::unexpected(done.error());
+    return "Rename " + quoted(*name) + " to " + quoted(*to);
+  }
+  if (verb == "folder.remove") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto done = part.remove_folder(*name); !done) return std::unexpected(done.error());
+    return "Remove folder " + quoted(*name);
+  }
+  if (verb == "param.delete_unused") {
+    const auto unused = part.unused_params();
+    if (unused.empty()) return std::unexpected(std::string("Every parameter is in use \u00b7 nothing to delete"));
+    for (const auto& name : unused)
+      if (auto done = part.remove_param(name); !done) return std::unexpected(done.error());
+    if (unused.size() == 1) return "Delete " + quoted(unused.front());
+    return "Delete " + std::to_string(unused.size()) + " unused parameters";
+  }
+  if (verb == "config.use") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    const bool standard = *name == "Default" || base::lower(*name) == "none";
+    const auto done = standard ? part.activate_config(std::nullopt) : part.activate_config(*name);
+    if (!done) return std::unexpected(done.error());
+    return "Configuration \u00b7 " + (standard ? std::string("Default") : *name);
+  }
+  const auto switched = [&] { return value("on") != "false"; };
+  // "f" and a feature's number ("+" allowed after the f).
+  const auto feature = [&](std::string_view word) -> std::expected<std::uint64_t, std::string> {
+    std::string_view digits = word;
+    if (digits.starts_with('f')) {
+      digits.remove_prefix(1);
+      if (digits.starts_with('+')) digits.remove_prefix(1);
+      if (const auto id = base::parse_whole<std::uint64_t>(digits); id && part.index(*id)) return *id;
+    }
+    return std::unexpected("no feature " + std::string(word) + " on this design");
+  };
+  if (verb == "folder.suppress") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto done = part.set_folder_suppressed(*name, switched()); !done) return std::unexpected(done.error());
+    return navigator::folders::suppress_label(*name, switched());
+  }
+  if (verb == "param.key") {
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    if (auto done = part.set_param_key(*name, switched()); !done) return std::unexpected(done.error());
+    return design::key_label(*name, switched());
+  }
+  if (verb == "rollback.set") {
+    std::size_t position = part.state.features.size();
+    if (const auto before = value("before")) {
+      const auto id = feature(*before);
+      if (!id) return std::unexpected(id.error());
+      position = *part.index(*id);
+    } else if (value("end") != "true") {
+      return std::unexpected(verb + " needs before=f3 or end=true");
+    }
+    part.set_rollback(position);
+    return navigator::design::roll_label(part, position);
+  }
+  if (verb == "folder.new") {
+    const auto ids = need("ids");
+    if (!ids) return std::unexpected(ids.error());
+    std::size_t first = part.state.features.size(), last = 0;
+    std::string_view rest = *ids;
+    while (true) {
+      const std::size_t comma = rest.find(',');
+      const auto id = feature(base::trim(rest.substr(0, comma)));
+      if (!id) return std::unexpected(id.error());
+      const std::size_t at = *part.index(*id);
+      first = std::min(first, at);
+      last = std::max(last, at);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    const auto name = need("name");
+    if (!name) return std::unexpected(name.error());
+    const auto& features = part.state.features;
+    if (auto done = part.add_folder(*name, features[first].id, features[last].id); !done)
+      return std::unexpected(done.error());
+    return "Add to new folder " + quoted(*name);
+  }
+  if (verb == "config.add") {
+    const auto written = need("name");
+    if (!written) return std::unexpected(written.error());
+    const std::string name(base::trim(*written));
+    if (name == "Default" || part.state.configs->contains(name))
+      return std::unexpected(name + " is a configuration already \u00b7 pick another name");
+    if (auto done = part.set_config(name, {}); !done) return std::unexpected(done.error());
+    if (auto done = part.activate_config(std::string_view(name)); !done) return std::unexpected(done.error());
+    return "Add configuration " + quoted(name);
+  }
+  return std::unexpected("`" + verb + "` comes in a later build of OMBRIC");
+}
 
 }  // namespace tarnel_fe::state::agent_look

@@ -8,7 +8,8 @@ session names it), waits for its socket in the application folder's "agent" fold
 `ombric` with OMBRIC_TOKEN read from the token file, OMBRIC_DIR and OMBRIC_WINDOW and nothing else in its
 environment gets the window's answers: ls lists the design with its path relative to the caller's folder,
 wait settled waits for its rebuild, status gives its three lines, a command of a later build is refused with
-code 2; a wrong token is refused with code 3, and no token at all too, before any socket is tried. Closing
+code 2; a do call draws a sketch and extrudes it as one step that ⌃Z in the window takes back; a wrong
+token is refused with code 3, and no token at all too, before any socket is tried. Closing
 the window removes its socket.
 """
 import os
@@ -82,6 +83,23 @@ def main():
         code, out = ombric(good, "status", cwd=docs)
         w.check(code == 0 and re.fullmatch(rf"Bracket d{doc} @\d+\nuser: idle\nrebuild: ok\n", out),
                 f"ombric status answers three lines ({code}: {out!r})")
+        # A do call from a plain shell: the sketch opened on Top, its rectangle, and the extrude of that sketch
+        # land as one step, answered once the design has rebuilt; ⌃Z in the window takes it back.
+        claude = dict(good, OMBRIC_AGENT="claude")
+        code, out = ombric(claude, "do", "part.sketch plane=Top", "sketch.rectangle corner=0,0 width=60 mm height=40 mm",
+                           "part.extrude profile=$1 depth=10 mm", cwd=docs)
+        w.check(code == 0 and re.match(r'ok @\d+ Bracket "Sketch, Extrude": \+f(\d+) [^,\n]+, \+f\d+ Extrude\n'
+                                       r'f\1 [^\n]+ on Top: \$2=e[^\n]*\n$', out) is not None,
+                f"ombric do draws the sketch and extrudes it in one call ({code}: {out!r})")
+        code, out = ombric(claude, "log", cwd=docs)
+        w.check(code == 0 and out == '-1 Claude "Sketch, Extrude"\n', f"the call is one step by Claude ({code}: {out!r})")
+        code, out = ombric(claude, "do", "sketch.line from=0,0 to=1,1", cwd=docs)
+        w.check(code == 2 and out.startswith("refused: line 1 of 1: sketch.line needs an open sketch"),
+                f"a sketch line without a sketch is refused ({code}: {out!r})")
+        w.run(["xdotool", "mousemove", "--window", str(wid), "400", "300"])
+        w.run(["xdotool", "key", "--window", str(wid), "ctrl+z"])
+        undone = w.wait_for(lambda: ombric(claude, "log", cwd=docs) == (0, "no steps yet\n"), 20)
+        w.check(bool(undone), f"ctrl+z in the window takes the call back ({ombric(claude, 'log', cwd=docs)!r})")
         code, out = ombric(good, "--json", "stats", "--json")
         w.check(code == 2 and out == "refused: No command stats: did you mean status?\nnext: ombric status\n",
                 f"ombric --json stats --json reaches the window ({code}: {out!r})")
@@ -108,7 +126,12 @@ def main():
         code, out = ombric(plain, "ls")
         w.check(code == 3 and "next: open the terminal in OMBRIC" in out, f"no token: refused at once ({code})")
         w.check(token not in open(os.path.join(program.folder, "stderr.txt")).read(), "the token is not logged")
-        program.close(wid, "agent", retry=True, keep=True)
+        def dont_save():
+            # Should the window still ask about the design, Don't Save (⌘⌫) lets the program end.
+            if not w.wait_for(lambda: program.proc.poll() is not None, 2):
+                w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
+
+        program.close(wid, "agent", retry=True, keep=True, before_wait=dont_save)
         w.check(not os.path.exists(socket), "closing the window removes its socket")
         shutil.rmtree(program.folder, ignore_errors=True)
 

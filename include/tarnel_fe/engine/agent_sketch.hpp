@@ -173,6 +173,33 @@ std::expected<std::uint64_t, std::string> dimension(const Values& values, Sketch
 std::expected<void, std::string> dimension_line(const ombric_part::part::Part& part, Open& open,
                                                 const Invocation& line, std::uint64_t number, const Sketch& copy);
 
+// ---- sketch lines ----
+
+// Runs one sketch line (every sketch call but "part.sketch" and "sketch.edit") on the open sketch; a
+// refusal leaves it as it was. `resolve` reads the model ids of "sketch.project".
+std::expected<void, std::string> line(ombric_part::part::Part& part, Open& open, const Invocation& call,
+                                      std::uint64_t number, const agent::Resolver& resolve);
+// The x,y value of the argument: "<call> needs <key>=" when absent, "<key>=" and the x,y sentence when bad.
+std::expected<ombric_sketch::model::Vec2, std::string> point_arg(const Invocation& call, std::string_view key);
+// "a point", "a relation", "a line", "a circle", "an arc" or "a curve".
+std::string noun(const Sketch& sketch, const Target& target);
+// The relation a two-id call makes of the targets, or "<call> doesn't take <noun> and <noun>".
+std::expected<ombric_sketch::model::Constraint, std::string> relation(const Sketch& sketch, std::string_view call,
+                                                                      const Target& a, const Target& b);
+// "sketch.project": the faces and edges of "from" projected in as linked curves, one checked change.
+std::expected<void, std::string> project(const ombric_part::part::Part& part, Open& open, const Invocation& call,
+                                         std::uint64_t number, const agent::Resolver& resolve);
+// "sketch.insert": a DXF or SVG drawing in the design's unit, or a picture the do command has stored.
+std::expected<void, std::string> insert(const ombric_part::part::Part& part, Open& open, const Invocation& call,
+                                        std::uint64_t number);
+// "sketch.tool": one of the 47 sketch editor tools run as the user runs it: the ids picked, the tool armed,
+// each point clicked, the value typed, Return and Escape pressed; the result kept through the checked change.
+std::expected<void, std::string> run_tool(Open& open, const Sketch& copy, const Invocation& call, std::uint64_t number);
+// The 47 tool names "sketch.tool" takes, in the order its refusal lists them.
+std::span<const std::string_view> tool_names();
+// "0,0 10,5" as points, read piece by piece with `xy`; the first bad piece's refusal.
+std::expected<std::vector<ombric_sketch::model::Vec2>, std::string> xy_list(std::string_view text);
+
 // ---- helpers of the feature, parameter and sketch calls ----
 
 struct Xyz {
@@ -181,6 +208,8 @@ struct Xyz {
   double z = 0.0;
   friend bool operator==(const Xyz&, const Xyz&) = default;
 };
+// The pieces of a text between runs of Unicode white space.
+std::vector<std::string_view> pieces(std::string_view text);
 // "0,0,0 10,0,0" as points; the first bad piece quoted with " is not x,y,z".
 std::expected<std::vector<Xyz>, std::string> xyz_list(std::string_view text);
 // A Horizontal (or Vertical) relation per line id, in order; "<call> takes lines or two points" at the

@@ -20,6 +20,9 @@ namespace tarnel_fe::sketch {
 // The editor command arming the tool of that title or carrying out that action; none for other words.
 std::optional<ombric_sketch::editor::host::Command> sketch_tool(std::string_view word);
 
+// The titles only `agent_tool` carries out, in the order the agent's tool list names them.
+std::span<const std::string_view> agent_tools();
+
 // What `agent_tool` answers: not one of its words, done, or the sentence why not.
 struct NotMine {
   friend bool operator==(const NotMine&, const NotMine&) = default;

@@ -2,7 +2,9 @@
 // configurations and units) and the view words of the view command: their usage rows.
 #pragma once
 
+#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "tarnel_fe/engine/agent.hpp"
@@ -15,6 +17,10 @@ std::span<const engine::agent::Usage> verbs();
 std::string_view verb_named(std::string_view word);
 // A look verb, or one of the spellings of one.
 bool runs(std::string_view verb);
+
+// Runs a look line on the part: the undo label of what it did, or the reason it refused. The folder,
+// parameter and rollback verbs, config.add and config.use run; the others are refused as a later build's.
+std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line);
 
 // The 14 view words with their usage and example, in table order.
 std::span<const engine::agent::Usage> view_words();

@@ -43,15 +43,6 @@ std::optional<std::uint64_t> anchor(const Sketch& sketch, const Target& t) {
   return std::nullopt;
 }
 
-std::string noun(const Sketch& sketch, const Target& t) {
-  if (t.kind == K::Point) return "a point";
-  if (t.kind == K::Constraint) return "a relation";
-  if (line_of(sketch, t.id)) return "a line";
-  if (circle(sketch, t.id)) return "a circle";
-  if (arc(sketch, t.id)) return "an arc";
-  return "a curve";
-}
-
 ombric_sketch::value::Evaluator evaluator_of(const Values& values) {
   const auto unit = static_cast<ombric_part::feature::LengthUnit>(values.unit);
   return [unit, &values](std::string_view text, ombric_sketch::value::DimensionKind kind) {

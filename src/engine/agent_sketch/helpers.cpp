@@ -15,7 +15,8 @@ namespace {
 using ombric_sketch::model::Constraint;
 
 
-// The pieces of a text between runs of Unicode white space.
+}  // namespace
+
 std::vector<std::string_view> pieces(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t at = 0, start = 0;
@@ -36,8 +37,6 @@ std::vector<std::string_view> pieces(std::string_view text) {
   if (inside) out.push_back(text.substr(start));
   return out;
 }
-
-}  // namespace
 
 std::expected<std::vector<Xyz>, std::string> xyz_list(std::string_view text) {
   std::vector<Xyz> out;

@@ -1,9 +1,11 @@
-// The plain numbers of the agent's sketch arguments.
+// The plain numbers of the agent's sketch arguments, and the refusal every sketch line answers with.
 #pragma once
 
 #include <charconv>
 #include <cmath>
+#include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -22,5 +24,8 @@ inline std::optional<double> finite(std::string_view text) {
   if (ec != std::errc{} || ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;
 }
+
+// A sketch line's refusal.
+inline std::unexpected<std::string> no(std::string text) { return std::unexpected(std::move(text)); }
 
 }  // namespace tarnel_fe::engine::agent_sketch::detail
