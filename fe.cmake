@@ -228,6 +228,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_forms PROPERTIES LABELS fe TIMEOUT 600)
+  # The feature panel in the card: the extrude's tree row clicked, against a golden picture, then the sketch's row.
+  add_test(NAME fe.window_feature_card
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/feature_card_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_feature_card PROPERTIES LABELS fe TIMEOUT 600)
   # The keys sheet: "?" opens it over the bar, a pressed key's cap is tinted, its close button and Escape close it.
   add_test(NAME fe.window_keysheet
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/keysheet_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -1,6 +1,6 @@
 // The inspector's subject panels: the dispatch with 1,000 faces of one part picked, the size and volume
-// readout of a million triangles, and the design panel's face panel on a 400,000-triangle display mesh, from
-// its cache and built anew.
+// readout of a million triangles, the design panel's face panel on a 400,000-triangle display mesh, from
+// its cache and built anew, and the feature panel of a 200-feature design with 50 repair rows.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +14,8 @@
 #include "tarnel_fe/props/design.hpp"
 #include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace {
 
@@ -113,5 +115,41 @@ void BM_DesignFacePanelRebuilt(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DesignFacePanelRebuilt)->Unit(benchmark::kMillisecond);
+
+// The filleted box and 197 fillets after it; the last one's picks give 50 repair rows, half of them with a
+// candidate face, the first under an open Repair.
+void BM_FeaturePanelFiftyRepairRows(benchmark::State& state) {
+  namespace repair = tarnel_fe::state::repair;
+  command_support::FilletedBox box;
+  const auto& fillet = box.part.state.features[*box.part.state.find(box.fillet)];
+  std::uint64_t last = 0;
+  while (box.part.state.features.size() < 200) last = box.part.add("", fillet.kind);
+  auto app = tarnel_fe::state::AppState::new_();
+  app.tabs.clear();
+  app.tabs.push_back(tarnel_fe::state::document::Document::new_("Box", tarnel_fe::model::Model{}));
+  app.front = 0;
+  auto script = std::make_shared<tarnel_fe::testing::DesignScript>();
+  app.designs[app.tabs[0].id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
+      tarnel_fe::engine::design::DesignDoc::unstarted(box.part, tarnel_fe::testing::design_services(script)));
+  std::vector<repair::Row> rows;
+  for (std::size_t i = 0; i < 50; ++i) {
+    repair::Row r;
+    r.key = {0, i, std::nullopt};
+    r.uses = {{"edges", i}};
+    r.label = "Face " + std::to_string(i + 1);
+    r.state = i % 5 == 0 ? repair::kFound : repair::kMissing;
+    if (i % 2 == 0)
+      r.candidates.push_back({"Top face (Cut 1)", "same plane", ombric_part::feature::FaceRef{1, 40 + i, std::nullopt}});
+    r.slot = {"edges", i};
+    rows.push_back(std::move(r));
+  }
+  repair::Repairing open;
+  for (const auto& r : rows) open.rows.push_back(repair::Broken{r, {}, last, false});
+  auto engine = std::make_shared<tarnel_fe::state::command::Engine>();
+  engine->repair_rows = [rows](const tarnel_fe::engine::design::DesignDoc&, std::uint64_t) { return rows; };
+  app.seams.command_engine = std::move(engine);
+  for (auto _ : state) benchmark::DoNotOptimize(tarnel_fe::props::design::feature(app, last, &open));
+}
+BENCHMARK(BM_FeaturePanelFiftyRepairRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -171,7 +171,7 @@ repair::Broken repair_ref(std::uint64_t feature, std::uint64_t slot, std::vector
   repair::Broken b;
   b.feature = feature;
   b.row.key = {slot, 1, at};
-  for (const char* c : candidates) b.row.candidates.push_back({c, std::string(c) + " detail"});
+  for (const char* c : candidates) b.row.candidates.push_back({c, std::string(c) + " detail", {}});
   b.staged = {kind, index};
   b.seen = kind != repair::Choice::Open;
   return b;

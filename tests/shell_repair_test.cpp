@@ -53,7 +53,7 @@ repair::Row lost_edge(std::size_t index, std::string label, std::vector<std::str
   r.key = {0, index, std::nullopt};
   r.uses = {{"edges", index}};
   r.label = std::move(label);
-  for (auto& c : candidates) r.candidates.push_back({std::move(c), "Likely"});
+  for (auto& c : candidates) r.candidates.push_back({std::move(c), "Likely", {}});
   r.slot = {"edges", index};
   return r;
 }

@@ -169,6 +169,7 @@ std::vector<Row> rows(const design::DesignDoc& design, std::uint64_t feature) {
     for (const auto& s : item.suggestions) {
       row.offers.emplace_back(called(live, s.face), s.reason());
       row.candidates.push_back(s.pick);
+      row.faces.push_back(s.face);
     }
     row.slot = {std::string(item.slot), item.index};
     out.push_back(std::move(row));

@@ -1,9 +1,8 @@
 // What the card asks of the subsystems that build its panels: the armed command's form, and the subject
 // dispatch with the light model's panels (the document, parts, feature rows, faces, edges and standard
 // planes), several picks and the assembly's Insert, Measure and picks-on-parts panels. The 3D sketch mode's
-// report, the feature panel's broken-feature sentence, the assembly facts' problems and the subject panels of
-// assembly editing come with their subsystems; until then they answer nothing and the dispatch shows its own
-// panels.
+// report, the assembly facts' problems and the subject panels of assembly editing come with their subsystems;
+// until then they answer nothing and the dispatch shows its own panels.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,8 +10,11 @@
 #include <fmt/core.h>
 
 #include "base/utf8.hpp"
+#include "form_items.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_core/browser.hpp"
+#include "ombric_core/hole.hpp"
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/display.hpp"
 #include "ombric_part/hole_place.hpp"
 #include "ombric_part/interface/units.hpp"
@@ -22,7 +24,9 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/engine/hole.hpp"
 #include "tarnel_fe/engine/params.hpp"
+#include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/model/icon.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/props/card.hpp"
@@ -35,11 +39,13 @@
 #include "tarnel_fe/props/subjects/sketch.hpp"
 #include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/props/typing.hpp"
+#include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/analysis/materials.hpp"
 #include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/theme.hpp"
@@ -62,10 +68,6 @@ std::optional<std::vector<std::string>> asm_measured(const state::AppState&) { r
 }  // namespace subjects
 
 std::shared_ptr<const ombric_part::part::Part> design::with_param_edits(const state::AppState&) { return nullptr; }
-std::optional<Panel> design::feature_panel(const state::AppState&, std::uint64_t, const state::repair::Repairing*) {
-  return std::nullopt;
-}
-std::vector<Section> design::broken_sections(const state::AppState&, std::uint64_t) { return {}; }
 
 Panel form_panel(const state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
@@ -79,7 +81,11 @@ bool insert_here(const state::AppState&) { return false; }
 
 bool mating_here(const state::AppState&) { return false; }
 
-std::optional<std::string> broken_why(const state::AppState&, std::uint64_t) { return std::nullopt; }
+std::optional<std::string> broken_why(const state::AppState& app, std::uint64_t feature) {
+  const auto* design = state::design::design(app);
+  if (design == nullptr) return std::nullopt;
+  return design::broken_why(*design, feature);
+}
 
 std::optional<std::string> asm_problem(const state::AppState&) { return std::nullopt; }
 
@@ -1231,6 +1237,26 @@ std::optional<Section> dp_feature_look(const Part& part, std::uint64_t id) {
   return Section::new_("Appearance", {Row{std::move(swatches)}});
 }
 
+const engine::facts::FeatureRow* dp_facts_row(const engine::design::DesignDoc& design, std::uint64_t id) {
+  const auto row = std::ranges::find(design.facts.rows, id, &engine::facts::FeatureRow::id);
+  return row == design.facts.rows.end() ? nullptr : &*row;
+}
+
+// The chip of a feature's state: none while built or without a row.
+std::optional<std::pair<fields::ChipKind, std::string>> dp_state_chip(const engine::facts::FeatureRow* row) {
+  if (row == nullptr) return std::nullopt;
+  using RS = ombric_core::browser::RowState;
+  const auto& v = row->state.value;
+  const auto chip = [](fields::ChipKind kind, std::string_view text) { return std::pair{kind, std::string(text)}; };
+  if (std::holds_alternative<RS::RolledBack>(v)) return chip(fields::ChipKind::Plain, "Rolled back");
+  if (std::holds_alternative<RS::Suppressed>(v)) return chip(fields::ChipKind::Plain, "Suppressed");
+  if (std::holds_alternative<RS::Inactive>(v)) return chip(fields::ChipKind::Plain, "Inactive");
+  if (row->failed()) return chip(fields::ChipKind::Error, "Broken");
+  if (std::holds_alternative<RS::NotUpToDate>(v)) return chip(fields::ChipKind::Plain, "Not up to date");
+  if (std::holds_alternative<RS::Check>(v)) return chip(fields::ChipKind::Warning, "Check");
+  return std::nullopt;
+}
+
 std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::design::DesignDoc& design, std::uint64_t s,
                                      bool just) {
   const Part& part = design.part();
@@ -1240,31 +1266,11 @@ std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::d
   Panel panel;
   panel.subject.title = *title;
   panel.icon = "i01-sketch";
-  const auto row = std::ranges::find(design.facts.rows, s, &engine::facts::FeatureRow::id);
-  bool broken = false;
-  if (row == design.facts.rows.end()) {
-    panel.subject.chip = subjects::chip_of(summary->chip);
-  } else {
-    using RS = ombric_core::browser::RowState;
-    const auto& v = row->state.value;
-    if (std::holds_alternative<RS::RolledBack>(v)) {
-      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Rolled back")};
-    } else if (std::holds_alternative<RS::Suppressed>(v)) {
-      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Suppressed")};
-    } else if (std::holds_alternative<RS::Inactive>(v)) {
-      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Inactive")};
-    } else if (row->failed()) {
-      panel.subject.chip = std::pair{fields::ChipKind::Error, std::string("Broken")};
-      panel.alarm = true;
-      broken = true;
-    } else if (std::holds_alternative<RS::NotUpToDate>(v)) {
-      panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Not up to date")};
-    } else if (std::holds_alternative<RS::Check>(v)) {
-      panel.subject.chip = std::pair{fields::ChipKind::Warning, std::string("Check")};
-    } else {
-      panel.subject.chip = subjects::chip_of(summary->chip);
-    }
-  }
+  const auto* row = dp_facts_row(design, s);
+  const bool broken = row != nullptr && row->failed();
+  panel.subject.chip = dp_state_chip(row);
+  panel.alarm = broken;
+  if (!panel.subject.chip) panel.subject.chip = subjects::chip_of(summary->chip);
   const auto at = part.state.find(s);
   const bool regions = at && *at < part.results.size() && !part.results[*at].regions.empty();
   const auto holes = part.hole_positions(s);
@@ -1278,7 +1284,7 @@ std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::d
     panel.subject.hint = "**⏎** edits it";
   }
   if (broken)
-    for (auto& section : broken_sections(app, s)) panel.sections.push_back(std::move(section));
+    for (auto& section : broken_sections(design, s)) panel.sections.push_back(std::move(section));
   panel.sections.push_back(sketch_section(*summary));
   if (!summary->dimensions.empty()) {
     const double per_unit = ombric_part::feature::mm_per_unit(part.state.meta.units);
@@ -1315,6 +1321,268 @@ std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::d
 
 }  // namespace
 
+// ---- broken features, repair and the feature panel ----
+
+namespace {
+
+// The fixes sketch mode offers for a sketch that does not solve, taken of the sketch as rebuilt with the
+// design's parameter values; none until sketch mode's fix offers land.
+std::vector<FixLine> dp_fixes_of(const Part&, const ombric_sketch::model::Sketch&) { return {}; }
+
+std::string dp_name_or_label(const Part& part, std::uint64_t id) {
+  if (auto name = navigator::look::name(part, id)) return std::move(*name);
+  return part.feature_label(id);
+}
+
+// "✓ **Top face** · re-found", "✓ **3 faces** · set by you"; none without such rows.
+std::optional<Row> dp_settled_rows(std::span<const state::repair::Row> rows, std::uint8_t wanted, std::string_view word) {
+  std::size_t count = 0;
+  const state::repair::Row* one = nullptr;
+  for (const auto& row : rows) {
+    if (row.state != wanted) continue;
+    ++count;
+    one = &row;
+  }
+  if (count == 0) return std::nullopt;
+  const std::string what = count == 1 ? one->label : fmt::format("{} faces", count);
+  return Row{Row::Text{fmt::format("\u2713 **{}** \u00b7 {}", what, word)}};
+}
+
+// The first message of the feature's result; none without one.
+const std::string* dp_first_message(const Part& part, std::uint64_t id) {
+  const auto at = part.state.find(id);
+  if (!at || *at >= part.results.size()) return nullptr;
+  const auto& result = part.results[*at];
+  if (!result.warnings.empty()) return &result.warnings.front();
+  if (!result.notes.empty()) return &result.notes.front();
+  return nullptr;
+}
+
+constexpr std::string_view kDpHoleTypes[] = {"Simple", "Clearance", "Tapped", "Insert"};
+constexpr std::string_view kDpSeats[] = {"None", "Countersink", "Counterbore"};
+
+// "Hole": type, size, seat, end and callout of a hole command; none when its type or size is past the tables.
+std::optional<Section> dp_hole_section(const Part& part, const engine::command::Command& command) {
+  const auto units = std::min<std::uint8_t>(static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH), 3);
+  const engine::hole::Chosen chosen = command.hole_in(units);
+  if (chosen.kind >= std::size(kDpHoleTypes)) return std::nullopt;
+  std::string size;
+  if (chosen.kind == 0) {
+    size = "\u2300" + expr::with_unit(expr::Kind::Length, chosen.diameter);
+  } else {
+    auto names = engine::hole::sizes(chosen.standard);
+    if (chosen.size >= names.size()) return std::nullopt;
+    size = std::move(names[chosen.size]);
+  }
+  std::vector<Row> rows;
+  rows.push_back(Row::kv("Type", kDpHoleTypes[chosen.kind]));
+  rows.push_back(Row::kv("Size", size));
+  if (chosen.seat && (*chosen.seat == 1 || *chosen.seat == 2)) rows.push_back(Row::kv("Seat", kDpSeats[*chosen.seat]));
+  const ombric_part::feature::FaceRef* end_face = nullptr;
+  if (command.on("Up to\u2026") && command.target)
+    if (const auto* p = std::get_if<Item::Pick>(&command.target->value))
+      if (const auto* f = std::get_if<sel::Pick::Face>(&p->pick.value)) end_face = &f->face;
+  if (end_face != nullptr) {
+    rows.push_back(Row::kv("End", "Up to " + part.face_label(*end_face)));
+  } else if (chosen.depth) {
+    rows.push_back(Row::kv("End", "Depth " + expr::with_unit(expr::Kind::Length, *chosen.depth)));
+  } else {
+    rows.push_back(Row::kv("End", "Through all"));
+  }
+  const ombric_core::hole::HoleSettings settings = chosen.settings();
+  rows.push_back(Row::kv("Callout", ombric_core::hole::callout(settings.spec(), settings.units)));
+  return Section::new_("Hole", std::move(rows));
+}
+
+}  // namespace
+
+std::optional<std::string> broken_why(const engine::design::DesignDoc& design, std::uint64_t feature) {
+  const Part& part = design.part();
+  const auto at = part.state.find(feature);
+  const auto* row = dp_facts_row(design, feature);
+  if (!at || row == nullptr) return std::nullopt;
+  const auto name = navigator::look::name(part, feature);
+  if (!name) return std::nullopt;
+  using RS = ombric_core::browser::RowState;
+  const auto& v = row->state.value;
+  if (const auto* up = std::get_if<RS::BrokenUpstream>(&v))
+    return "It uses a feature that is broken: " + dp_name_or_label(part, up->root);
+  const std::string* message = nullptr;
+  if (const auto* b = std::get_if<RS::Broken>(&v)) message = &b->message;
+  if (const auto* b = std::get_if<RS::AlsoBroken>(&v)) message = &b->message;
+  if (message == nullptr) return std::nullopt;
+  if (engine::command::unsolved(part, feature)) {
+    const auto* sketch = part.state.features[*at].kind.as<ombric_part::feature::FeatureKind::Sketch>();
+    if (sketch == nullptr || !sketch->sketch) return std::nullopt;
+    return *name + " " + sketch::unsolved_reason(part, *sketch->sketch);
+  }
+  return engine::design::plain(engine::repair::deleted_by_tree(design, *message));
+}
+
+std::optional<Section> fix_section(std::uint64_t sketch, std::span<const FixLine> fixes) {
+  if (fixes.empty()) return std::nullopt;
+  Row::List list;
+  for (std::size_t i = 0; i < fixes.size(); ++i) {
+    props::Item item;
+    item.act = Act::app(ac::FixSketch{sketch, i});
+    item.label = fixes[i].label;
+    item.note = fixes[i].note;
+    item.icon = "i14-relation";
+    list.items.push_back(std::move(item));
+  }
+  return Section::new_("Fix", {Row{std::move(list)}});
+}
+
+std::vector<Section> broken_sections(const engine::design::DesignDoc& design, std::uint64_t feature) {
+  std::vector<Section> out;
+  const Part& part = design.part();
+  const auto at = part.state.find(feature);
+  if (!at) return out;
+  if (auto why = broken_why(design, feature)) out.push_back(Section::new_("Broken", {Row{Row::Text{std::move(*why)}}}));
+  if (const auto* sketch = part.state.features[*at].kind.as<ombric_part::feature::FeatureKind::Sketch>();
+      sketch != nullptr && sketch->sketch) {
+    const auto fixes = dp_fixes_of(part, *sketch->sketch);
+    if (auto fix = fix_section(feature, fixes)) out.push_back(std::move(*fix));
+  }
+  return out;
+}
+
+std::optional<Section> repair_section(const engine::design::DesignDoc& design, std::uint64_t feature,
+                                      std::span<const state::repair::Row> rows,
+                                      const state::repair::Repairing* repairing) {
+  std::size_t waiting = 0, offered = 0;
+  for (const auto& row : rows) {
+    if (!row.waits()) continue;
+    ++waiting;
+    if (!row.candidates.empty()) ++offered;
+  }
+  if (waiting == 0) return std::nullopt;
+  std::vector<Row> out;
+  if (auto found = dp_settled_rows(rows, state::repair::kFound, "re-found")) out.push_back(std::move(*found));
+  if (auto set = dp_settled_rows(rows, state::repair::kRepaired, "set by you")) out.push_back(std::move(*set));
+  if (offered >= 2) {
+    props::Item all;
+    all.act = Act::app(ac::RepairAll{feature});
+    all.label = "Use the likeliest for each";
+    all.note = fmt::format("{} faces", waiting);
+    all.icon = "i36-plane";
+    out.push_back(Row{Row::List{{std::move(all)}}});
+  }
+  const bool editable = engine::command::edits(design.part(), feature);
+  for (const auto& row : rows) {
+    if (!row.waits()) continue;
+    std::string state_text(row.state == state::repair::kChangedShape ? "changed shape" : "missing");
+    std::string_view marker;
+    const auto in_repair = repairing != nullptr ? repairing->of_row(feature, row.key) : std::nullopt;
+    if (in_repair) {
+      if (in_repair->first) marker = "\u25b8 ";
+      if (in_repair->second) state_text += " \u00b7 \u2713 " + *in_repair->second;
+    }
+    const std::string title = fmt::format("{}**{}**", marker, row.label);
+    if (row.candidates.empty()) {
+      std::string ways = "no likely match \u00b7 **\u23ce** edits it to pick a face";
+      if (repairing != nullptr) {
+        const auto entry = std::ranges::find_if(repairing->rows, [&](const state::repair::Broken& b) {
+          return b.feature == feature && b.row.key == row.key && b.row.slot == row.slot;
+        });
+        if (entry != repairing->rows.end()) ways = entry->ways_out(design, true, editable);
+      }
+      out.push_back(Row{Row::Text{fmt::format("{} \u00b7 {} \u00b7 {}", title, state_text, ways)}});
+      continue;
+    }
+    const auto& likeliest = row.candidates.front();
+    Act use = Act::app(ac::RepairUse{feature, row.key.slot, row.key.item, row.key.hint, 0});
+    if (likeliest.face.feature != 0)
+      use = Act{Act::OnItem{Item{Item::Pick{sel::Pick{sel::Pick::Face{likeliest.face}}}}, ActBox(std::move(use))}};
+    Row::TextItem link;
+    link.item.act = std::move(use);
+    link.item.label = "Use " + likeliest.label;
+    link.item.icon = "i36-plane";
+    link.text = fmt::format("{} \u00b7 {} \u00b7 {}", title, state_text, likeliest.reason);
+    out.push_back(Row{std::move(link)});
+  }
+  Section section = Section::new_("Repair", std::move(out));
+  section.count = waiting;
+  return section;
+}
+
+std::optional<Panel> feature(const state::AppState& app, std::uint64_t id, const state::repair::Repairing* repairing) {
+  const auto* design = state::design::design(app);
+  if (design == nullptr) return std::nullopt;
+  const Part& part = design->part();
+  const auto at = part.state.find(id);
+  if (!at) return std::nullopt;
+  const auto title = navigator::look::name(part, id);
+  if (!title) return std::nullopt;
+  const auto& f = part.state.features[*at];
+  const navigator::look::Look look = navigator::look::look(f.kind);
+  const auto* facts = dp_facts_row(*design, id);
+  Panel panel;
+  panel.subject.title = *title;
+  panel.subject.chip = dp_state_chip(facts);
+  panel.alarm = facts != nullptr && facts->failed();
+  panel.icon = look.icon;
+
+  std::vector<Row> about;
+  about.push_back(Row::kv("Kind", look.word));
+  about.push_back(Row::kv("Step", fmt::format("{} of {}", *at + 1, part.state.features.size())));
+  if (*at < part.results.size()) {
+    const auto& result = part.results[*at];
+    const auto* last = dp_last(part);
+    std::string changes;
+    for (const auto* keys : {&result.new_keys, &result.changed_keys})
+      for (const auto& key : *keys) {
+        if (last == nullptr || std::ranges::find(last->body_keys, key) == last->body_keys.end()) continue;
+        if (!changes.empty()) changes += ", ";
+        changes += part.part_name(key);
+      }
+    if (!changes.empty()) about.push_back(Row::kv("Changes", changes));
+  }
+  panel.sections.push_back(Section::new_("Feature", std::move(about)));
+
+  std::vector<state::repair::Row> repair_rows;
+  if (app.seams.command_engine && app.seams.command_engine->repair_rows)
+    repair_rows = app.seams.command_engine->repair_rows(*design, id);
+  auto repair = repair_section(*design, id, repair_rows, repairing);
+  if (!repair) {
+    panel.subject.hint = engine::command::edits(part, id) ? "**\u23ce** edits it \u00b7 **\u232b** deletes it"
+                                                          : "**\u232b** deletes it";
+  } else if (repairing == nullptr) {
+    panel.subject.hint = "**Use** a face below to repair it \u00b7 **\u23ce** edits it";
+  } else if (repairing->focus < repairing->rows.size() && !repairing->rows[repairing->focus].row.candidates.empty()) {
+    panel.subject.hint = "**\u23ce** uses the likeliest face \u00b7 **tab** the next \u00b7 **Done** applies the choices";
+  } else {
+    panel.subject.hint = "**tab** the next \u00b7 **Done** applies the choices";
+  }
+
+  if (panel.alarm) {
+    auto broken = broken_sections(*design, id);
+    panel.sections.insert(panel.sections.begin(), std::make_move_iterator(broken.begin()),
+                          std::make_move_iterator(broken.end()));
+  }
+  if (repair) {
+    const bool after_broken = !panel.sections.empty() && panel.sections.front().key == "broken";
+    panel.sections.insert(panel.sections.begin() + (after_broken ? 1 : 0), std::move(*repair));
+  }
+  if (const auto command = design->reopen(id); command && command->is_hole()) {
+    if (auto hole = dp_hole_section(part, *command)) panel.sections.push_back(std::move(*hole));
+    if (const auto plane = engine::command::places_plane(part, command->fill)) {
+      Section positions = Section::new_("Positions", forms::hole_position_rows(*plane, *command, id));
+      if (f.kind.key() == "hole") {
+        Row::Button dimension;
+        dimension.act = Act::app(ac::DimensionPositions{id});
+        dimension.label = "Dimension positions";
+        dimension.icon = "i13-dimension";
+        positions.rows.push_back(Row{std::move(dimension)});
+      }
+      panel.sections.push_back(std::move(positions));
+    }
+  }
+  if (const std::string* message = dp_first_message(part, id))
+    panel.sections.insert(panel.sections.begin(), Section::new_("Check", {Row{Row::Text{problem_words(*message)}}}));
+  return panel;
+}
+
 std::optional<Panel> panel(const state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
   const auto* design = state::design::design(app);
@@ -1349,12 +1617,12 @@ std::optional<Panel> panel(const state::AppState& app, Mem& mem) {
     if (const auto* e = std::get_if<sel::Pick::Edge>(&p->pick.value)) built = edge(part, e->edge);
   } else if (const auto id = state::document::feature_of(item);
              id && (std::holds_alternative<Item::Feature>(item.value) || std::holds_alternative<Item::Plane>(item.value))) {
-    built = feature_panel(app, *id, doc->repairing.get());
+    built = feature(app, *id, doc->repairing.get());
     if (built)
       if (auto look = dp_feature_look(part, *id)) built->sections.push_back(std::move(*look));
   } else if (const auto* s = std::get_if<Item::Sketch>(&item.value)) {
     built = dp_sketch_panel(app, *design, s->id, key.just_finished);
-    if (!built) built = feature_panel(app, s->id, doc->repairing.get());
+    if (!built) built = feature(app, s->id, doc->repairing.get());
   } else if (const auto* r = std::get_if<Item::Region>(&item.value)) {
     const auto summary = sketch::props::finished(app, r->sketch);
     const auto title = state::design::pick_label(app, item);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ombric_core/slots.hpp"
+#include "ombric_sketch/plane.hpp"
 
 #include "tarnel_fe/props/forms.hpp"
 
@@ -37,6 +38,10 @@ double starting(double mm);
 Row value_row(const Form& form, std::string_view name, expr::Kind kind, double fallback, bool primary = false);
 // The number in the length unit's decimals, more for a small one.
 std::string length_text(double value);
+// The Positions rows of the command's holes on their plane: a row per shown axis of each hole, the typed
+// coordinates as fields of the armed command's places, or of the feature's positions when one is given.
+std::vector<Row> hole_position_rows(const ombric_sketch::plane::SketchPlane& plane,
+                                    const engine::command::Command& command, std::optional<std::uint64_t> feature);
 // A check that flips the command's choice `key` between 0 and 1.
 Row choice_check(std::string label, std::string_view key, bool on);
 // A choice popup over all the options, with no keycap.

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <utility>
 
+#include <fmt/core.h>
+
 #include "base/casemap.hpp"
 #include "base/utf8.hpp"
 #include "form_items.hpp"
@@ -468,6 +470,64 @@ Page Form::simple_hole(const Form& form) {
   return page;
 }
 
+std::vector<Row> hole_position_rows(const ombric_sketch::plane::SketchPlane& plane,
+                                    const engine::command::Command& command, std::optional<std::uint64_t> feature) {
+  const std::uint8_t units = std::min<std::uint8_t>(static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH), 3);
+  std::vector<Row> positions;
+  const std::array<double, 3> normal = {std::abs(plane.normal.x), std::abs(plane.normal.y), std::abs(plane.normal.z)};
+  // The two axes the normal leans on least, in X, Y, Z order.
+  std::size_t dropped = 0;
+  for (std::size_t a = 1; a < 3; ++a) {
+    if (normal[a] >= normal[dropped]) dropped = a;
+  }
+  static constexpr std::array<std::string_view, 3> kAxes = {"X", "Y", "Z"};
+  for (std::size_t i = 0; i < command.places.size(); ++i) {
+    const auto [x, y] = command.places[i];
+    std::pair<bool, bool> free{true, true};
+    if (i < command.place_points.size() && command.place_points[i]) {
+      free = {command.place_points[i]->x_free != 0, command.place_points[i]->y_free != 0};
+    }
+    const std::string n = std::to_string(i + 1);
+    std::array<bool, 3> typeable{};
+    bool any = false;
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (a == dropped) continue;
+      typeable[a] = engine::hole::typeable(
+          plane, ombric_core::form::WorldAxis(static_cast<ombric_core::form::WorldAxis::Value>(a)), free, {x, y});
+      any = any || typeable[a];
+    }
+    if (!any) {
+      positions.push_back(Row::kv(n, "set by its sketch's dimensions"));
+      continue;
+    }
+    const auto at = plane.origin + plane.x_axis * x + plane.y_axis * y;
+    const std::array<double, 3> world = {at.x, at.y, at.z};
+    for (std::size_t a = 0; a < 3; ++a) {
+      if (a == dropped) continue;
+      const std::string label = n + " \u00b7 " + std::string(kAxes[a]);
+      if (!typeable[a]) {
+        positions.push_back(Row::kv(label, length_text(world[a]) + " " + std::string(kUnitNames[units]) +
+                                               " \u00b7 set by its sketch"));
+        continue;
+      }
+      Row::Field field;
+      const auto axis = static_cast<std::uint8_t>(a);
+      if (feature) {
+        field.target = state::document::Target{state::document::target::Position{*feature, i, axis}};
+        field.spec.key = fmt::format("place:Position {{ feature: {}, hole: {}, axis: {} }}", *feature, i, a);
+      } else {
+        field.target = state::document::Target{state::document::target::Place{i, axis}};
+        field.spec.key = fmt::format("place:Place {{ hole: {}, axis: {} }}", i, a);
+      }
+      field.spec.label = label;
+      field.spec.value = world[a];
+      field.spec.kind = expr::Kind::Length;
+      positions.push_back(Row{std::move(field)});
+    }
+  }
+  return positions;
+}
+
 Page Form::design_hole(const Form& form, engine::command::Command command) {
   const Opts& opts = form.opts;
   const std::uint8_t units = std::min<std::uint8_t>(static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH), 3);
@@ -633,52 +693,7 @@ Page Form::design_hole(const Form& form, engine::command::Command command) {
   }
   if (form.design != nullptr) {
     if (const auto plane = engine::command::places_plane(form.design->part(), command.fill)) {
-      const std::array<double, 3> normal = {std::abs(plane->normal.x), std::abs(plane->normal.y),
-                                            std::abs(plane->normal.z)};
-      // The two axes the normal leans on least, in X, Y, Z order.
-      std::size_t dropped = 0;
-      for (std::size_t a = 1; a < 3; ++a) {
-        if (normal[a] >= normal[dropped]) dropped = a;
-      }
-      static constexpr std::array<std::string_view, 3> kAxes = {"X", "Y", "Z"};
-      for (std::size_t i = 0; i < command.places.size(); ++i) {
-        const auto [x, y] = command.places[i];
-        std::pair<bool, bool> free{true, true};
-        if (i < command.place_points.size() && command.place_points[i]) {
-          free = {command.place_points[i]->x_free != 0, command.place_points[i]->y_free != 0};
-        }
-        const std::string n = std::to_string(i + 1);
-        std::array<bool, 3> typeable{};
-        bool any = false;
-        for (std::size_t a = 0; a < 3; ++a) {
-          if (a == dropped) continue;
-          typeable[a] = engine::hole::typeable(
-              *plane, ombric_core::form::WorldAxis(static_cast<ombric_core::form::WorldAxis::Value>(a)), free, {x, y});
-          any = any || typeable[a];
-        }
-        if (!any) {
-          positions.push_back(Row::kv(n, "set by its sketch's dimensions"));
-          continue;
-        }
-        const auto at = plane->origin + plane->x_axis * x + plane->y_axis * y;
-        const std::array<double, 3> world = {at.x, at.y, at.z};
-        for (std::size_t a = 0; a < 3; ++a) {
-          if (a == dropped) continue;
-          const std::string label = n + " \u00b7 " + std::string(kAxes[a]);
-          if (!typeable[a]) {
-            positions.push_back(Row::kv(label, length_text(world[a]) + " " + std::string(kUnitNames[units]) +
-                                                   " \u00b7 set by its sketch"));
-            continue;
-          }
-          Row::Field field;
-          field.target = state::document::Target{state::document::target::Place{i, static_cast<std::uint8_t>(a)}};
-          field.spec.key = "place:Place { hole: " + std::to_string(i) + ", axis: " + std::to_string(a) + " }";
-          field.spec.label = label;
-          field.spec.value = world[a];
-          field.spec.kind = expr::Kind::Length;
-          positions.push_back(Row{std::move(field)});
-        }
-      }
+      for (Row& row : hole_position_rows(*plane, command, std::nullopt)) positions.push_back(std::move(row));
     }
   }
   page.sections.push_back(section_of("Positions", std::move(positions)));

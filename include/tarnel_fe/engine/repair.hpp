@@ -62,6 +62,8 @@ struct Row {
   // (candidate label, reason) of the chosen item's candidates, likeliest first; `candidates` in that order.
   std::vector<std::pair<std::string, std::string>> offers;
   std::vector<ombric_part::form::Ref> candidates;
+  // The candidates' faces, in that order.
+  std::vector<ombric_part::feature::FaceRef> faces;
   // The chosen item: the first with the highest state.
   Slot slot;
   friend bool operator==(const Row&, const Row&) = default;

@@ -21,6 +21,7 @@
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
+#include "tarnel_fe/state/repair.hpp"
 
 namespace ombric_part::part {
 struct Part;
@@ -28,9 +29,6 @@ struct Part;
 namespace tarnel_fe::state {
 class AppState;
 }  // namespace tarnel_fe::state
-namespace tarnel_fe::state::repair {
-struct Repairing;
-}  // namespace tarnel_fe::state::repair
 namespace tarnel_fe::engine::design {
 struct DesignDoc;
 }  // namespace tarnel_fe::engine::design
@@ -77,9 +75,28 @@ Panel face(const engine::design::DesignDoc& design, const ombric_part::feature::
 Panel edge(const ombric_part::part::Part& part, const ombric_part::feature::EdgeRef& ref);
 Panel body(const engine::design::DesignDoc& design, const ombric_part::feature::BodyKey& key, std::string_view tab);
 
-// The feature panel and a broken feature's explanation, from their subsystem; none until it lands.
-std::optional<Panel> feature_panel(const state::AppState& app, std::uint64_t feature,
-                                   const state::repair::Repairing* repairing);
-std::vector<Section> broken_sections(const state::AppState& app, std::uint64_t feature);
+// ---- broken features, repair and the feature panel ----
+
+// Why the last rebuild left the feature broken: the broken feature it uses, a sketch's name and why it does
+// not solve, or its own message in plain words; none for a feature that is not broken or not in the design.
+std::optional<std::string> broken_why(const engine::design::DesignDoc& design, std::uint64_t feature);
+// A fix offered for a sketch that does not solve: what it does and its note.
+struct FixLine {
+  std::string label;
+  std::optional<std::string> note;
+};
+// "Fix": one item per fix in order, each sending `FixSketch` with its position; none without fixes.
+std::optional<Section> fix_section(std::uint64_t sketch, std::span<const FixLine> fixes);
+// "Broken" with the sentence of `broken_why`, then a sketch's "Fix"; each only when it has something.
+std::vector<Section> broken_sections(const engine::design::DesignDoc& design, std::uint64_t feature);
+// "Repair" over the feature's reference rows: what was found again or set, then each reference waiting for a
+// choice with its likeliest face or its ways out, marked as the open Repair stands; none when nothing waits.
+std::optional<Section> repair_section(const engine::design::DesignDoc& design, std::uint64_t feature,
+                                      std::span<const state::repair::Row> rows,
+                                      const state::repair::Repairing* repairing);
+// The panel of one feature of the front design: its state chip, Check, Broken, Repair, Fix, Feature, and a
+// hole's Hole and Positions; none when the design has no such feature.
+std::optional<Panel> feature(const state::AppState& app, std::uint64_t feature,
+                             const state::repair::Repairing* repairing);
 
 }  // namespace tarnel_fe::props::design

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "ombric_part/feature/refs.hpp"
+
 namespace ombric_part::form {
 struct Ref;
 }  // namespace ombric_part::form
@@ -51,7 +53,9 @@ inline constexpr std::uint8_t kMissing = 3;
 struct Candidate {
   std::string label;
   std::string reason;
-  friend bool operator==(const Candidate&, const Candidate&) = default;
+  // The candidate face, marked while its row is pointed at (feature 0: none); not compared.
+  ombric_part::feature::FaceRef face;
+  friend bool operator==(const Candidate& a, const Candidate& b) { return a.label == b.label && a.reason == b.reason; }
 };
 
 // One broken pick of one feature, as the command engine's repair rows give it.

@@ -62,7 +62,11 @@ repair::Row repair_row(const ombric_part::part::Part& part, std::uint64_t featur
   out.state = static_cast<std::uint8_t>(row.state);
   out.uses = std::move(row.picks);
   out.label = std::move(row.called);
-  for (auto& [label, reason] : row.offers) out.candidates.push_back(repair::Candidate{std::move(label), std::move(reason)});
+  for (std::size_t i = 0; i < row.offers.size(); ++i) {
+    auto& [label, reason] = row.offers[i];
+    const ombric_part::feature::FaceRef face = i < row.faces.size() ? row.faces[i] : ombric_part::feature::FaceRef{};
+    out.candidates.push_back(repair::Candidate{std::move(label), std::move(reason), face});
+  }
   out.slot = std::move(row.slot);
   out.lost = std::make_shared<const ombric_part::form::Ref>(std::move(row.lost));
   return out;
