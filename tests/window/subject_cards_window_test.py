@@ -9,7 +9,7 @@ in-window Open panel; its row clicked and Return opens it in Sketch mode, and �
 compared with the stored picture tests/window/sketch_card.png.
 
 inspect: the outline extruded 10 deep; ⌘I (Control+I) opens Inspect and the card shows its panel, compared with the
-stored tests/window/inspect_card.png; G switches Mass & CG on and the card changes; Escape closes Inspect and the
+stored tests/window/analyses_card.png; G switches Mass & CG on and the card changes; Escape closes Inspect and the
 card goes. New pictures are accepted with scripts/accept-goldens.sh. Closing the window ends the program with 0.
 """
 import os
@@ -87,7 +87,7 @@ def inspect_card():
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+i"])
     opened = w.shoot(program, "inspect card opened", unlike=calm, area=CARD)
     w.check(filled(opened) == len(INSIDE), "inspect card: ⌘I opens Inspect with its card")
-    matches(opened, "inspect_card.png", "inspect card")
+    matches(opened, "analyses_card.png", "inspect card")
     w.run(["xdotool", "key", "--window", str(wid), "g"])
     mass = w.shoot(program, "inspect card mass", unlike=opened, area=CARD)
     changed = w.differing(opened, mass, CARD) or 0
