@@ -73,7 +73,7 @@ void BM_BrokenOn200FeaturesWith50Waiting(benchmark::State& state) {
     r.key = {0, feature, std::nullopt};
     r.uses = {{"edges", 0}};
     r.label = "Top face of Extrude " + std::to_string(feature);
-    r.candidates = {{"Top face", "Likely · same plane"}, {"Side face", "Likely · now meets Base"}};
+    r.candidates = {{"Top face", "Likely · same plane", {}}, {"Side face", "Likely · now meets Base", {}}};
     r.slot = {"edges", 0};
     rows.push_back(std::move(r));
     return rows;
