@@ -119,11 +119,14 @@ def planter_fillet():
 
 # The manipulator arrows' colour in the light theme.
 HANDLE_ACCENT = (0x16, 0x60, 0xD6)
+# The card's column at 1440 points (320 wide from x 1108, a few points of shadow before it): its focused pick
+# rows are ringed in the same blue, so they are not the handle.
+CARD_LEFT = 1100
 
 
 def handle_pixels(path, before=None):
-    """The canvas pixels in the manipulator colour outside the view cube's block that were not that colour in
-    `before` (when given)."""
+    """The canvas pixels in the manipulator colour outside the view cube's block and the card's column that were
+    not that colour in `before` (when given)."""
     img = Image.open(path).convert("RGB")
     px = img.load()
     old = Image.open(before).convert("RGB").load() if before else None
@@ -132,6 +135,8 @@ def handle_pixels(path, before=None):
     for y in range(y0, y1):
         for x in range(x0, x1):
             if x >= w.CUBE_BLOCK[0] and y < w.CUBE_BLOCK[3]:
+                continue
+            if x >= CARD_LEFT:
                 continue
             if w.near(px[x, y], HANDLE_ACCENT, 40) and not (old and w.near(old[x, y], HANDLE_ACCENT, 40)):
                 out.append((x, y))
