@@ -275,6 +275,13 @@ TEST(AgentDo, APictureIsKeptOnlyWhenTheCallLands) {
   const Reply missing = w.call({"do", kSketch, "sketch.insert file=none.png"});
   EXPECT_TRUE(missing.text.starts_with("refused: line 2: file=none.png: ")) << missing.text;
   EXPECT_TRUE(missing.text.ends_with("\nnext: a .png or .jpg from your folder")) << missing.text;
+  // A file past the pictures' 8 MB is refused by its size, before it is read.
+  std::ofstream(w.dir.path / "huge.png", std::ios::binary).put('\0');
+  std::filesystem::resize_file(w.dir.path / "huge.png", 9'000'000);
+  const Reply huge = w.call({"do", kSketch, "sketch.insert file=huge.png"});
+  EXPECT_EQ(huge.code, 2) << huge.text;
+  EXPECT_TRUE(huge.text.starts_with("refused: line 2: file=huge.png: it's 9 MB")) << huge.text;
+  EXPECT_EQ(kept(), 0u);
   // Landed: the sketch holds the picture, 40 wide at 0,0, and the design keeps its bytes.
   const Reply landed = w.call({"do", kSketch, "sketch.insert file=trace.PNG width=40 mm", kRectangle});
   ASSERT_EQ(landed.code, 0) << landed.text;

@@ -2,6 +2,8 @@
 // line, readouts and committed values around them, on a real open sketch.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -390,6 +392,14 @@ TEST(SketchValues, AGroupCountIsRoundedHalfAwayAndNeverBelowZero) {
   ASSERT_TRUE(t.sketch().groups.get(group)) << e.status;
   EXPECT_EQ(t.sketch().groups.get(group)->members.size(), 3u) << t.note();
   EXPECT_EQ(t.steps().back(), "Sides 2.5");
+  // A count that is not a number leaves the group as it is.
+  const std::size_t steps = t.steps().size();
+  for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    sk::set_value(t.s(), tarnel_fe::state::document::SketchCount{.name = "Sides", .value = 3}, odd);
+    ASSERT_TRUE(t.sketch().groups.get(group));
+    EXPECT_EQ(t.sketch().groups.get(group)->members.size(), 3u) << odd;
+    EXPECT_EQ(t.steps().size(), steps) << odd;
+  }
 }
 
 }  // namespace sketch_conflict_test

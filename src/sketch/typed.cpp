@@ -2,6 +2,8 @@
 // while it is open.
 #include "tarnel_fe/sketch/typed.hpp"
 
+#include "base/convert.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -142,8 +144,10 @@ void set_value(state::AppState& app, const doc_value::SketchValue& row, double v
   } else if (const auto* count = std::get_if<doc_value::SketchCount>(&row)) {
     const auto group = editor.selected_group();
     if (!group) return;
+    // A count that is not a number is no count (casting it would be undefined).
+    if (!std::isfinite(value)) return;
     const double whole = std::max(std::round(value), 0.0);
-    command = Command{Command::SetGroupCount{.group = *group, .count = static_cast<std::uint64_t>(whole)}};
+    command = Command{Command::SetGroupCount{.group = *group, .count = base::saturating_cast<std::uint64_t>(whole)}};
     label = count->name;
   }
   if (!command) return;

@@ -325,6 +325,13 @@ Outcome agent_do(AppState& state, const Call& call) {
     const std::string kind = base::lower(std::string_view(name).substr(dot + 1));
     if (kind != "png" && kind != "jpg" && kind != "jpeg") continue;
     const std::string at = "line " + std::to_string(i + 1) + ": file=" + written + ": ";
+    // The size first: an agent's path could name a file far past what a picture may be.
+    if (const auto meta = cadkernel::vfs::backend()->metadata(path); meta) {
+      if (const auto big = files::picture_too_large(meta->len)) {
+        drop_pictures(state, id, pictures);
+        return answer(refused(at + *big, "a .png or .jpg up to 8 MB"));
+      }
+    }
     auto bytes = cadkernel::vfs::read(path);
     if (!bytes) {
       drop_pictures(state, id, pictures);
@@ -412,7 +419,7 @@ Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, 
   const std::string notice = in_front ? step_text : agent + " changed " + name + " \u00b7 " + label;
 
   if (call.args.flag("--dry-run")) {
-    Part copy = live;
+    Part copy = live.detached();
     std::vector<LineResult> results;
     try {
       const auto ran = run_lines(copy, run, minted, results, watermark, agent);

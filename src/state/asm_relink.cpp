@@ -87,7 +87,7 @@ bool follow_placed(AppState& state, DocId assembly, files_::DesignKey key, const
     keeps_using(state, *engine, from);
     return false;
   }
-  if (!has_file) engine->keys[ad::normalize(from)] = key;
+  if (!has_file) engine->keys[ad::normalize(target)] = key;
   record_relink(state, assembly);
   return true;
 }

@@ -64,7 +64,6 @@ Rect shifted(const Rect& r, float dx, float dy) { return {r.x0 + dx, r.y0 + dy, 
 Rect united(const Rect& a, const Rect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
-bool inside(const Rect& r, V2 p) { return p[0] >= r.x0 && p[0] <= r.x1 && p[1] >= r.y0 && p[1] <= r.y1; }
 float overlap(const Rect& a, const Rect& b) {
   const float w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0);
   const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
@@ -282,7 +281,7 @@ EntryCard place_entry(Painter& painter, V2 a, float width, V2 d, std::optional<V
   card.rect = {a[0] - width / 2, a[1] - CHIP_HEIGHT / 2, a[0] + width / 2, a[1] + CHIP_HEIGHT / 2};
   if (hover) {
     const Rect near{card.rect.x0 - 2, card.rect.y0 - 2, card.rect.x1 + 2, card.rect.y1 + 2};
-    if (inside(near, *hover)) {
+    if (within(near, *hover)) {
       const V2 size{card.rect.width(), card.rect.height()};
       const float s = dot(size, {std::abs(d[0]), std::abs(d[1])}) / 2 + dot(sub(*hover, centre(card.rect)), d) +
                       12 * std::max(d[0], 0.0f) + 19 * std::max(d[1], 0.0f) + 2;
@@ -407,10 +406,9 @@ Hits hits(Painter& painter, const Mapping& mapping, std::optional<std::uint64_t>
 void set_conflict_hook(ConflictHook hook) { conflict_hook() = std::move(hook); }
 
 std::array<Rect, 2> cube_obstacles(const Rect& canvas) {
-  const auto cube = viewport::cube::box_of(canvas);
-  const Rect square{cube.left, cube.top, cube.right, cube.bottom};
-  const float top = std::min(cube.bottom + 8, canvas.y0 + 140);
-  return {square, Rect{cube.right - 145, top, cube.right, top + 28}};
+  const Rect square = cube_square(canvas);
+  const float top = std::min(square.y1 + 8, canvas.y0 + 140);
+  return {square, Rect{square.x1 - 145, top, square.x1, top + 28}};
 }
 
 Rect card_place(const Rect& canvas, const std::array<Rect, 4>& obstacles, float w, float h) {
@@ -616,7 +614,7 @@ Frame sketching(viewport::Region& region, const Rect& rect, state::AppState& app
   open->visible = open->visible_bounds(f.camera, rect.width(), rect.height());
   // 8. The hover point.
   const auto& in = region.input;
-  if (in.pointer && inside(rect, *in.pointer)) f.hover = V2{(*in.pointer)[0], (*in.pointer)[1]};
+  if (in.pointer && within(rect, *in.pointer)) f.hover = V2{(*in.pointer)[0], (*in.pointer)[1]};
   // 9. The entry card, the conflict card, the chips' and badges' boxes.
   const Mapping mapping(f.camera, {rect.x0, rect.y0}, *open);
   Painter& painter = region.painter;
