@@ -97,15 +97,23 @@ def main():
     time.sleep(0.3)
     w.run(["xdotool", "mouseup", "3"])
     heading = w.shoot(program, "tree parameters menu", unlike=resting)
+    # Each key drawn before the next, so a loaded machine never hands both to one frame.
     w.run(["xdotool", "key", "--window", str(wid), "End"])
+    end = w.shoot(program, "tree parameters menu end", unlike=heading)
     w.run(["xdotool", "key", "--window", str(wid), "Up"])
-    lit = w.shoot(program, "tree design table lit", unlike=heading)
+    lit = w.shoot(program, "tree design table lit", unlike=end)
     w.run(["xdotool", "key", "--window", str(wid), "Return"])
     w.run(["xdotool", "mousemove", "1300", "120"])
-    sheet = w.shoot(program, "tree design table", unlike=lit)
-    # The sheet's accent Apply button sits in its foot, over the operation bar's row.
+    # The sheet's accent Apply button sits in its foot, over the operation bar's row: waited for a few seconds.
     foot = (900, 825, 1080, 875)
+    sheet = w.shoot(program, "tree design table", unlike=lit)
     opened = accent_in(sheet, foot)
+    for _ in range(10):
+        if opened > 300:
+            break
+        time.sleep(0.5)
+        sheet = w.shoot(program, "tree design table")
+        opened = accent_in(sheet, foot)
     w.check(opened > 300, f"tree: Design Table… opens the design table sheet ({opened} accent pixels in its foot)")
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     closed = w.shoot(program, "tree design table closed", unlike=sheet)
