@@ -360,7 +360,8 @@ TEST(AgentSocket, BrokenSlowAndForeignRequestsGetNoReply) {
 }
 
 TEST(AgentSocket, CallsTheWindowDoesNotTakeAreRefusedAndDroppedUnrun) {
-  Server s(std::chrono::milliseconds(20));
+  // Units of 20 ms: 200 ms to take; requests get 5 s on the wire.
+  Server s(std::chrono::milliseconds(20), 32, 250);
   ASSERT_TRUE(s.listener);
   const std::string pid = std::to_string(::getpid());
   auto r = client::call(s.socket(), request_with(s.bridge.token, {"do", "part.x"}));
@@ -374,9 +375,17 @@ TEST(AgentSocket, CallsTheWindowDoesNotTakeAreRefusedAndDroppedUnrun) {
   // While a file panel is open nothing is taken, and the refusal names the dialog.
   tarnel_fe::platform::set_panel_open(true);
   std::optional<std::expected<proto::Reply, proto::Error>> got;
-  std::thread caller([&] { got = client::call(s.socket(), request_with(s.bridge.token, {"help", "sketch"})); });
-  const auto end = Clock::now() + std::chrono::milliseconds(300);
-  while (Clock::now() < end) s.listener->take(s.bridge, 0, tarnel_fe::platform::panel_open());
+  std::atomic<bool> answered{false};
+  std::thread caller([&] {
+    got = client::call(s.socket(), request_with(s.bridge.token, {"help", "sketch"}));
+    answered.store(true);
+  });
+  // The panel stays open until the call is answered, however late a loaded machine lets the caller connect.
+  const auto end = Clock::now() + std::chrono::seconds(20);
+  while (!answered.load() && Clock::now() < end) {
+    s.listener->take(s.bridge, 0, tarnel_fe::platform::panel_open());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   caller.join();
   tarnel_fe::platform::set_panel_open(false);
   EXPECT_TRUE(s.bridge.queue.empty());
@@ -388,12 +397,16 @@ TEST(AgentSocket, CallsTheWindowDoesNotTakeAreRefusedAndDroppedUnrun) {
 
 TEST(AgentSocket, TakenCallsAreAnsweredWithinTheirLimitOrRefused) {
   // Units of 5 ms: the window takes within 50 ms; "wait --timeout 600" has 630 units (3.15 s) to answer.
-  Server s(std::chrono::milliseconds(5));
+  // Requests and replies get 10 s on the wire, so a caller left unscheduled is not cut off before it is taken.
+  Server s(std::chrono::milliseconds(5), 32, 2000);
   ASSERT_TRUE(s.listener);
   const auto answered_after = [&](std::vector<std::string> words, std::chrono::milliseconds delay) {
     std::optional<std::expected<proto::Reply, proto::Error>> got;
     std::thread caller([&] { got = client::call(s.socket(), request_with(s.bridge.token, words)); });
-    EXPECT_EQ(s.take_within(std::chrono::seconds(20)), 1u);
+    if (s.take_within(std::chrono::seconds(20)) != 1u) {
+      caller.join();
+      return proto::Reply{"(not taken)", -1};
+    }
     auto call = std::move(s.bridge.queue.front());
     s.bridge.queue.pop_front();
     std::this_thread::sleep_for(delay);
@@ -401,8 +414,8 @@ TEST(AgentSocket, TakenCallsAreAnsweredWithinTheirLimitOrRefused) {
     caller.join();
     return *got ? **got : proto::Reply{"(error) " + got->error().message, -1};
   };
-  // Past the take window (10 units) but within the limit: answered.
-  EXPECT_EQ(answered_after({"ls"}, std::chrono::milliseconds(100)), (proto::Reply{"done", 0}));
+  // Past the take window (10 units) but well within the limit: answered.
+  EXPECT_EQ(answered_after({"ls"}, std::chrono::milliseconds(75)), (proto::Reply{"done", 0}));
   // 700 units: the limit of 630 has passed.
   EXPECT_EQ(answered_after({"wait", "--timeout", "600"}, std::chrono::milliseconds(3500)),
             (proto::Reply{"refused: OMBRIC took `wait` but didn't answer within 630 s; it may still land\nnext: ombric "

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -466,7 +467,9 @@ TEST(Spawn, TheFolderIsOneArgumentAndNoShellReadsIt) {
   const std::string folder = root + "/a b; touch $(echo pwned) 'q\"";
   fs::create_directories(folder);
   ASSERT_FALSE(tarnel_fe::platform::reveal(folder + "/Box.part", tool));
-  for (int i = 0; i < 200 && text_in(out).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The opener runs on its own; wait for both of its lines.
+  for (int i = 0; i < 2000 && std::ranges::count(text_in(out), '\n') < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(text_in(out), "1\n" + folder + "\n");
   EXPECT_FALSE(fs::exists(root + "/pwned"));
   EXPECT_FALSE(fs::exists("pwned"));
