@@ -19,7 +19,16 @@ bash scripts/install-deps.sh
 phase_done "install"
 # A compiler cache kept between runs serves a clone in any folder: paths hash relative to the clone.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# One compile job a core, but no more than the memory holds: a sanitised test batch of the front end takes about
+# 2 GB, and a job the kernel kills for memory fails the whole build.
 jobs=$(nproc)
+mem_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+if [ "${mem_kb:-0}" -gt 0 ]; then
+  mem_jobs=$((mem_kb / (2 * 1024 * 1024)))
+  [ "$mem_jobs" -lt 1 ] && mem_jobs=1
+  [ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+fi
+echo "== $jobs build jobs"
 
 release=build/ci-release
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_BENCH=ON -DOMBRIC_TESTS=OFF -DOMBRIC_WERROR=ON \
