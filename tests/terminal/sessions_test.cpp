@@ -253,10 +253,13 @@ TEST(TerminalSessions, PastesSendCarriageReturnsOrTheBracketedFormWithoutEscapes
   rig.poll();
   ASSERT_TRUE(rig.session(0).live.has_value());
   // The shell prints what it reads as hex bytes, once the terminal is raw.
-  rig.type(0, "stty raw -echo; echo ready; head -c 5 | od -An -tx1; stty sane\r");
+  // The first line ends by printing "sane" once the terminal is cooked again: a line typed while it is still raw keeps
+  // its carriage return and never reaches the shell.
+  rig.type(0, "stty raw -echo; echo ready; head -c 5 | od -An -tx1; stty sane; echo sa''ne\r");
   ASSERT_TRUE(rig.shows(0, "ready\n"));
   rig.session(0).live->paste("a\r\nb\nc");
   EXPECT_TRUE(rig.shows(0, "61 0d 62 0d 63")) << rig.screen(0);
+  ASSERT_TRUE(rig.shows(0, "sane\n")) << rig.screen(0);
 
   rig.type(0, "printf '\\033[?2004h'; stty raw -echo; echo set; head -c 16 | od -An -tx1; stty sane\r");
   ASSERT_TRUE(rig.shows(0, "set\n"));
