@@ -208,6 +208,11 @@ TEST(StatusLine, AClickOnTheHealthChipShowsOnlyTheFailingRows) {
   rig.frame_at(x, y, true);
   EXPECT_EQ(rig.frame_at(x, y),
             std::vector<ac::Action>{ac::Action{ac::Nav{tarnel_fe::navigator::actions::NavAction::ToggleFailingOnly{}}}});
+  // With the filter already on, a click leaves it on.
+  rig.app.nav_state.doc_mut(rig.app.tabs[0].id).failing_only = true;
+  rig.frame_at(x, y);
+  rig.frame_at(x, y, true);
+  EXPECT_EQ(rig.frame_at(x, y), std::vector<ac::Action>{});
 }
 
 }  // namespace status_line_testing

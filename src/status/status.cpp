@@ -335,7 +335,10 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
       text_on(painter, x + 15.0f, cy, items[i], JOB_TEXT, ink);
       x += 15.0f + width_of(painter, items[i], JOB_TEXT);
     }
-    if (r.clicked) queued.push_back(ac::Action{ac::Nav{navigator::actions::NavAction::ToggleFailingOnly{}}});
+    // The click switches the filter on, as the tooltip says; a second click leaves it on.
+    const state::document::Document* front = app.front_doc();
+    if (r.clicked && front != nullptr && !app.nav_state.doc(front->id).failing_only)
+      queued.push_back(ac::Action{ac::Nav{navigator::actions::NavAction::ToggleFailingOnly{}}});
     tooltip::show(r, {"Design health", "Click to show only the failing rows in the tree", std::nullopt}, p);
     R = chip.x0 - 8.0f;
   }
