@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/chrome_rig.hpp"
+#include "support/temp_dir.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
@@ -213,6 +215,59 @@ TEST(StatusLine, AClickOnTheHealthChipShowsOnlyTheFailingRows) {
   rig.frame_at(x, y);
   rig.frame_at(x, y, true);
   EXPECT_EQ(rig.frame_at(x, y), std::vector<ac::Action>{});
+}
+
+// A tab that is not a part design counts its model's rows marked as error or warning.
+TEST(StatusLine, ALightModelTabCountsItsMarkedRows) {
+  LineRig rig;
+  auto& rows = rig.app.tabs[0].model.features;
+  for (const std::uint8_t state : {1, 2, 2, 3, 0}) {
+    rows.push_back(tarnel_fe::model::Feature::new_(tarnel_fe::model::FeatureKind::Extrude, "Extrude", {}));
+    rows.back().state = state;
+  }
+  EXPECT_EQ(st::health(rig.app).errors, 1u);
+  EXPECT_EQ(st::health(rig.app).warnings, 2u);
+  rig.frame_at(-1, -1);
+  EXPECT_TRUE(rig.says("1 error"));
+  EXPECT_TRUE(rig.says("2"));
+}
+
+// An assembly in front with nothing picked names the mates that do not hold in place of the readout.
+TEST(StatusLine, AnAssemblyWithMatesThatDoNotHoldSaysSoAndAClickBringsUpTheCard) {
+  LineRig rig;
+  cadkernel::support::TempDir dir;
+  auto engine = std::make_shared<tarnel_fe::engine::asm_::AsmDoc>(
+      tarnel_fe::engine::asm_::AsmDoc::new_(dir.path().string(), "Gearbox"));
+  rig.app.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {},
+                                               tarnel_fe::model::build_nothing)));
+  rig.app.front = 1;
+  rig.app.assemblies[rig.app.tabs[1].id] = engine;
+  tarnel_fe::engine::asm_::MateFact holds, off, broken;
+  holds.id = 1;
+  off.id = 2;
+  off.problem = "the faces are 2 mm apart";
+  broken.id = 3;
+  broken.broken = "its face is gone";
+  engine->facts.mates = {holds, off};
+  EXPECT_EQ(st::mates_warning(rig.app), std::optional<std::string>("1 mate doesn't hold"));
+  engine->facts.mates.push_back(broken);
+  EXPECT_EQ(st::mates_warning(rig.app), std::optional<std::string>("2 mates don't hold"));
+  rig.frame_at(-1, -1);
+  const auto it = std::ranges::find_if(rig.painter.texts, [](const auto& t) { return t.text == "2 mates don't hold"; });
+  ASSERT_NE(it, rig.painter.texts.end());
+  const float x = it->x + 4, y = (rig.bench.status_line.y0 + rig.bench.status_line.y1) / 2;
+  rig.frame_at(x, y);
+  rig.frame_at(x, y, true);
+  EXPECT_EQ(rig.frame_at(x, y), std::vector<ac::Action>{ac::Action{ac::FocusCard{}}});
+  // Something picked: the readout again; every mate holding: nothing.
+  rig.app.tabs[1].selection.push_back(tarnel_fe::state::document::Item{tarnel_fe::state::document::Item::Occurrence{{7}}});
+  EXPECT_EQ(st::mates_warning(rig.app), std::nullopt);
+  rig.app.tabs[1].selection.clear();
+  engine->facts.mates = {holds};
+  EXPECT_EQ(st::mates_warning(rig.app), std::nullopt);
+  rig.frame_at(-1, -1);
+  EXPECT_FALSE(rig.says("1 mate doesn't hold"));
 }
 
 }  // namespace status_line_testing

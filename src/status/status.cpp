@@ -7,6 +7,7 @@
 
 #include "base/utf8.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
@@ -15,6 +16,7 @@
 #include "tarnel_fe/props/fields.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/readout.hpp"
 #include "tarnel_fe/status/jobs.hpp"
@@ -242,8 +244,24 @@ Health health(const state::AppState& app) {
       if (row.failed()) ++out.errors;
       else if (std::holds_alternative<ombric_core::browser::RowState::Check>(row.state.value)) ++out.warnings;
     }
+    return out;
+  }
+  for (const auto& row : doc->model.features) {
+    if (row.state == 1) ++out.errors;
+    else if (row.state == 2) ++out.warnings;
   }
   return out;
+}
+
+std::optional<std::string> mates_warning(const state::AppState& app) {
+  const state::document::Document* doc = app.front_doc();
+  const engine::asm_::AsmDoc* engine = state::asm_::asm_(app);
+  if (doc == nullptr || engine == nullptr || !doc->selection.empty()) return std::nullopt;
+  const auto failing = std::ranges::count_if(engine->facts.mates, [](const engine::asm_::MateFact& m) {
+    return m.problem.has_value() || m.broken.has_value();
+  });
+  if (failing == 0) return std::nullopt;
+  return failing == 1 ? std::string("1 mate doesn't hold") : std::to_string(failing) + " mates don't hold";
 }
 
 std::vector<std::string> health_items(Health h) {
@@ -352,7 +370,16 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
       bench.bar_class >= 4 ? opbar::verbs::selection_verbs(app) : std::vector<opbar::verbs::Verb>{};
   const float more = verbs.empty() ? 0.0f : 48.0f;
   float readout_end = L;
-  if (const std::string readout = state::readout::selection_readout(app); !readout.empty()) {
+  if (const std::optional<std::string> mates = mates_warning(app)) {
+    // 4. In place of the readout: the assembly's mates that do not hold; a click brings up the properties card.
+    const theme::Galley g =
+        chrome::controls::elide(painter, *mates, READOUT, p[Role::error], true, std::max(M - L - 24.0f, 0.0f));
+    g.paint(painter, {L, cy - g.size[1] / 2});
+    const controls_response r = chrome::controls::interact({L, cy - 7.0f, L + g.size[0], cy + 7.0f}, "schip#mates");
+    if (r.clicked) queued.push_back(ac::Action{ac::FocusCard{}});
+    readout_end = L + g.size[0];
+    group_end = readout_end;
+  } else if (const std::string readout = state::readout::selection_readout(app); !readout.empty()) {
     const theme::Galley g =
         chrome::controls::elide(painter, readout, READOUT, p[Role::text_muted], true, std::max(M - L - 24.0f - more, 0.0f));
     g.paint(painter, {L, cy - g.size[1] / 2});

@@ -57,7 +57,8 @@ std::optional<float> flash_mix(double since);
 // The unit chip's tooltip text.
 std::string_view units_tip(bool design_in_front, bool labs);
 
-// Errors and warnings of the tab in front: failed feature rows and rows built with something to check.
+// Errors and warnings of the tab in front: failed feature rows and rows built with something to check; for a tab
+// that is not a part design, the rows of its model marked as error or warning.
 struct Health {
   std::size_t errors = 0;
   std::size_t warnings = 0;
@@ -65,6 +66,10 @@ struct Health {
 Health health(const state::AppState& app);
 // The health chip's items, errors first: "1 error", "2 errors", the bare warning count.
 std::vector<std::string> health_items(Health health);
+
+// "1 mate doesn't hold" or "{n} mates don't hold" when an assembly is in front with nothing picked and some of its
+// mates do not hold; none otherwise.
+std::optional<std::string> mates_warning(const state::AppState& app);
 
 // Draws the line into `rect` and queues its actions; the routing memory serves the "+N" list's keys.
 void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gui);
