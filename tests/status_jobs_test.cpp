@@ -8,6 +8,8 @@
 
 #include "support/design_script.hpp"
 #include "support/part_tab.hpp"
+#include "support/temp_dir.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/status/jobs.hpp"
@@ -178,6 +180,41 @@ TEST(StatusJobs, TwoRebuildingTabsKeepTheirOwnFirstSeenTimes) {
     return idle(*engines[0]) && idle(*engines[1]);
   }));
   // Both done: no job and no record left.
+  EXPECT_FALSE(jb::current(seen, s));
+  EXPECT_TRUE(seen.tabs.empty());
+}
+
+
+// An assembly whose worker runs a job shows it under the engine's word and the tab's name, read as a percentage.
+TEST(StatusJobs, AnAssemblysRunningJobIsTheFrontTabsJob) {
+  AppState s;
+  cadkernel::support::TempDir dir;
+  auto engine = std::make_shared<tarnel_fe::engine::asm_::AsmDoc>(
+      tarnel_fe::engine::asm_::AsmDoc::new_(dir.path().string(), "Gearbox"));
+  s.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {},
+                                               tarnel_fe::model::build_nothing)));
+  s.front = 0;
+  s.assemblies[s.tabs[0].id] = engine;
+  jb::Seen seen;
+  s.now = 1;
+  EXPECT_FALSE(jb::current(seen, s));
+  engine->worker.busy = 7;
+  engine->state = "Opening";
+  engine->worker.shared->progress->set("Reading parts", 1, 4);
+  s.now = 2;
+  std::optional<jb::Live> live = jb::current(seen, s);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->title(), "Opening Gearbox");
+  EXPECT_EQ(live->chip(), "Opening 25 %");
+  EXPECT_EQ(live->job.started, 2s);
+  s.now = 5;
+  EXPECT_EQ(jb::current(seen, s)->elapsed(), 3s);
+  // Another job of the same worker starts its own time; none running, none shown.
+  engine->worker.busy = 8;
+  s.now = 6;
+  EXPECT_EQ(jb::current(seen, s)->elapsed(), 0s);
+  engine->worker.busy.reset();
   EXPECT_FALSE(jb::current(seen, s));
   EXPECT_TRUE(seen.tabs.empty());
 }

@@ -7,6 +7,7 @@
 
 #include "base/fixed.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
@@ -41,7 +42,17 @@ DesignWork work_of(const DesignDoc& d) {
 }
 
 // The running job of a tab and its identity; none when the tab runs nothing.
+// The assembly engine of the tab, when it is an assembly.
+const engine::asm_::AsmDoc* asm_of(const state::AppState& app, const state::document::DocId id) {
+  const auto it = app.assemblies.find(id);
+  return it == app.assemblies.end() ? nullptr : it->second.get();
+}
+
 std::optional<Identity> running(const state::AppState& app, const state::document::DocId id) {
+  if (const engine::asm_::AsmDoc* a = asm_of(app, id)) {
+    if (!a->worker.busy) return std::nullopt;
+    return Identity{a->worker.shared.get(), *a->worker.busy};
+  }
   const DesignDoc* d = state::design::design_of(app, id);
   if (d == nullptr) return std::nullopt;
   const DesignWork w = work_of(*d);
@@ -177,10 +188,19 @@ std::optional<Live> current(Seen& seen, const state::AppState& app) {
     if (at == seen.tabs.end()) seen.tabs.emplace(doc.id, std::pair{app.now, *id});
     else if (at->second.second != *id) at->second = {app.now, *id};
   }
-  // 2-4. The tab in front with a tracked job: its design's rebuild or preview.
+  // 2-4. The tab in front with a tracked job: its assembly's job, or its design's rebuild or preview.
   const state::document::Document* front = app.front_doc();
   if (front != nullptr) {
     const auto at = seen.tabs.find(front->id);
+    if (const engine::asm_::AsmDoc* a = asm_of(app, front->id); a != nullptr && at != seen.tabs.end()) {
+      const auto [name, detail] = split_first_space(std::string(a->state) + " " + front->name);
+      const auto& progress = a->worker.shared->progress;
+      Live live;
+      live.job = ombric_core::jobs::Job::new_(PERCENT, name, detail, seconds(at->second.first), progress);
+      live.reading = read(progress);
+      live.at = seconds(app.now);
+      return live;
+    }
     const DesignDoc* d = state::design::design_of(app, front->id);
     if (at != seen.tabs.end() && d != nullptr) {
       const DesignWork w = work_of(*d);
