@@ -178,6 +178,10 @@ TEST_F(FollowRig, AMissingDesignShowsInTheStripAndIsRelinkedToTheSameDesign) {
     ASSERT_EQ(laid.strip[0].buttons.size(), 2U);
     EXPECT_EQ(laid.strip[0].buttons[1].action, strip[0].buttons[1].second);
     EXPECT_LT(laid.strip[0].rect.y1, bench.canvas.y0 + 120.0f);
+    // From 44 below the view's top, centred, at most 760 wide.
+    EXPECT_EQ(laid.strip[0].rect.y0, bench.canvas.y0 + 44.0f);
+    EXPECT_FLOAT_EQ(laid.strip[0].rect.x0 + laid.strip[0].rect.x1, bench.canvas.x0 + bench.canvas.x1);
+    EXPECT_LE(laid.strip[0].rect.width(), 760.0f);
   }
 
   // Locate… asks for the file, starting in the assembly's folder.

@@ -309,8 +309,8 @@ Layout layout(Painter& painter, const state::AppState& app, const layout::Bench&
     place_buttons(painter, parked);
     out.top = std::move(parked);
   }
-  // The assembly strip: a card a line, stacked down from the top of the view.
-  float top = V.y0 + 12.0f;
+  // The assembly strip: a card a line, stacked down from where the parked banner would start.
+  float top = V.y0 + 44.0f;
   std::uint64_t line_serial = std::numeric_limits<std::uint64_t>::max();
   for (auto& line : state::asm_::asm_strip(app)) {
     Card card;
@@ -320,15 +320,16 @@ Layout layout(Painter& painter, const state::AppState& app, const layout::Bench&
     card.text = brief(line.text);
     for (auto& [label, action] : line.buttons) card.buttons.push_back(button_of(label, std::move(action)));
     const float bw = buttons_width(painter, card.buttons);
-    const float w = std::min(width_of(painter, card.text, BODY) + bw + 30.0f, std::min(V.width() - 240.0f, 560.0f));
-    card.wrap = std::max(w - bw - 30.0f, 1.0f);
+    const float pad = card.buttons.empty() ? 20.0f : 30.0f;
+    const float w = std::min(width_of(painter, card.text, BODY) + bw + pad, std::min(V.width() - 240.0f, 760.0f));
+    card.wrap = std::max(w - bw - pad, 1.0f);
     const float h = std::max(theme::galley_wrapped(painter, card.text, BODY, {}, card.wrap).size[1] + 12.0f, 36.0f);
     if (top + h > V.y1 - 60.0f) break;
     const float left = (V.x0 + V.x1 - w) / 2;
     card.rect = {left, top, left + w, top + h};
     place_buttons(painter, card);
     out.strip.push_back(std::move(card));
-    top += h + 6.0f;
+    top += h + 8.0f;
   }
   return out;
 }
