@@ -12,6 +12,7 @@
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/navigator/menu.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
@@ -30,7 +31,6 @@ using theme::Role;
 
 constexpr float OVERFLOW_WIDTH = 72.0f;
 constexpr float ADD_WIDTH = 28.0f;
-constexpr float MENU_ROW = 24.0f;
 constexpr std::size_t ACTIVE_TAB_SLOT = 16;
 constexpr std::size_t DEMO_CHIP_SLOT = 35;
 
@@ -59,53 +59,6 @@ bool pointer_in(const Rect& r) {
 }
 
 bool contains(const Rect& r, ImVec2 at) { return at.x >= r.x0 && at.x < r.x1 && at.y >= r.y0 && at.y < r.y1; }
-
-// A pop-up list of entries at a point, on a layer of its own above the window; the chosen entry's action and
-// the list's rectangle.
-struct MenuAnswer {
-  std::optional<ac::Action> chosen;
-  Rect rect;
-};
-MenuAnswer menu_list(const char* id, ImVec2 at, std::span<const navigator::menu::Entry> entries,
-                     const theme::Palette& p) {
-  MenuAnswer out;
-  const Rect content = controls::begin_layer(id, 0);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
-  float width = 180.0f, height = 8.0f;
-  std::vector<controls::PopRow> rows;
-  for (const auto& e : entries) {
-    controls::PopRow row{e.label.value_or("")};
-    row.shortcut = e.key;
-    row.enabled = e.enabled;
-    if (!e.is_separator()) width = std::max(width, controls::pop_row_width(painter, row).width + 8.0f);
-    height += e.is_separator() ? 9.0f : MENU_ROW;
-    rows.push_back(std::move(row));
-  }
-  float x = std::min(at.x, content.x1 - width - 4.0f), y = std::min(at.y, content.y1 - height - 4.0f);
-  x = std::max(x, content.x0 + 4.0f);
-  y = std::max(y, content.y0 + 4.0f);
-  out.rect = {x, y, x + width, y + height};
-  theme::paint_elevation(painter, out.rect, p.elevation(3), 12.0f);
-  painter.fill_rect(out.rect, 12.0f, p[Role::card]);
-  status::tooltip::surface(*ImGui::GetCurrentContext(), out.rect);
-  float top = y + 4.0f;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& e = entries[i];
-    if (e.is_separator()) {
-      painter.fill_rect({x + 8.0f, top + 4.0f, x + width - 8.0f, top + 5.0f}, 0, p[Role::line]);
-      top += 9.0f;
-      continue;
-    }
-    const Rect r{x + 4.0f, top, x + width - 4.0f, top + MENU_ROW};
-    const Response resp = controls::pop_row(painter, r, "row" + std::to_string(i), rows[i], false, p);
-    if (!e.enabled && e.reason) status::tooltip::show(resp, {*e.label, *e.reason, std::nullopt}, p);
-    if (resp.clicked && e.enabled) out.chosen = e.action;
-    top += MENU_ROW;
-  }
-  ImGui::End();
-  return out;
-}
 
 std::optional<fa::Path> path_of(const state::AppState& app, state::DocId id) {
   const fa::Saved* record = app.files.record(id);
@@ -306,8 +259,8 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
       twice = ImGui::GetIO().MouseClickedLastCount[ImGuiMouseButton_Left] >= 2;
     } else if (hovering && ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
       const ImVec2 at = ImGui::GetIO().MousePos;
-      if (ImGui::IsMousePosValid(&at)) memo.menu = Kept::Menu{i, at.x, at.y};
-      else memo.menu = Kept::Menu{i, r.x0, strip.y1};
+      if (ImGui::IsMousePosValid(&at)) memo.menu = Kept::Menu{i, at.x, at.y, std::nullopt};
+      else memo.menu = Kept::Menu{i, r.x0, strip.y1, std::nullopt};
       menus::close_pop(ui);
       opened_now = true;
     }
@@ -360,22 +313,28 @@ void tabs(ImGuiContext& ui, const Rect& strip, app::Cx& cx, keys::Gui& gui) {
 
   // 9. The tab menu.
   if (memo.menu) {
-    const Kept::Menu menu = *memo.menu;
+    Kept::Menu& menu = *memo.menu;
     if (keys::esc_taken(gui) || menu.index >= n) {
       memo.menu.reset();
     } else {
       keys::claim_esc(gui);
       const std::vector<navigator::menu::Entry> entries = tab_menu(app, menu.index);
       const std::string id = "tn-tab-menu#" + std::to_string(menu.index);
-      const MenuAnswer answer = menu_list(id.c_str(), {menu.x, menu.y}, entries, p);
+      const std::size_t index = menu.index;
+      const navigator::menu::Shown answer = navigator::menu::show_layer(id, entries, p, {menu.x, menu.y}, gui, menu.lit);
+      if (answer.tip) {
+        // The dimmed row's reason, over the list.
+        const controls::Response over{ImGui::GetID("tn-tab-menu-tip"), answer.rect, true};
+        status::tooltip::show(over, {*answer.tip, "", std::nullopt}, p);
+      }
       const bool pressed_outside = !opened_now &&
                                    (ImGui::IsMouseClicked(ImGuiMouseButton_Left) ||
                                     ImGui::IsMouseClicked(ImGuiMouseButton_Right)) &&
                                    !contains(answer.rect, ImGui::GetIO().MousePos);
-      if (answer.chosen) {
+      if (answer.taken) {
         // A file action applies to the tab in front: its tab comes to the front first.
-        if (ac::holds_alternative<ac::File>(*answer.chosen)) queued.push_back(ac::Action{ac::SelectTab{menu.index}});
-        queued.push_back(*answer.chosen);
+        if (ac::holds_alternative<ac::File>(*answer.taken)) queued.push_back(ac::Action{ac::SelectTab{index}});
+        queued.push_back(*answer.taken);
         memo.menu.reset();
       } else if (pressed_outside) {
         memo.menu.reset();

@@ -1,11 +1,17 @@
 // The one pop-up menu: entries, the panel's size and place, and the frame that paints it and picks a row.
 #include "tarnel_fe/navigator/menu.hpp"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 #include "tarnel_fe/widgets.hpp"
 
@@ -129,6 +135,22 @@ Shown show(viewport::renderer::Painter& painter, keys::Gui* gui, std::string_vie
     lit = lit_row;
   }
   return out;
+}
+
+Shown show_layer(const std::string& id, std::span<const Entry> entries, const theme::Palette& palette,
+                 std::array<float, 2> at, keys::Gui& gui, std::optional<std::size_t>& lit) {
+  const layout::Rect content = chrome::controls::begin_layer(id.c_str(), 0);
+  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, palette);
+  const ImGuiIO& io = ImGui::GetIO();
+  Pointer pointer;
+  if (ImGui::IsMousePosValid()) pointer.at = std::array<float, 2>{io.MousePos.x, io.MousePos.y};
+  pointer.clicked = ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
+                    io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
+  Shown shown = show(painter, &gui, id, entries, palette, at, content, pointer, lit);
+  status::tooltip::surface(*ImGui::GetCurrentContext(), shown.rect);
+  ImGui::End();
+  return shown;
 }
 
 }  // namespace tarnel_fe::navigator::menu

@@ -61,6 +61,8 @@ struct Kept {
   struct Menu {
     std::size_t index = 0;
     float x = 0, y = 0;
+    // The row the list keys light.
+    std::optional<std::size_t> lit;
   };
   // "tn-tab-menu": the open tab menu.
   std::optional<Menu> menu;

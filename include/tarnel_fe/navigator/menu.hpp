@@ -74,4 +74,8 @@ Shown show(viewport::renderer::Painter& painter, keys::Gui* gui, std::string_vie
            const theme::Palette& palette, std::array<float, 2> at, const layout::Rect& content,
            const Pointer& pointer, std::optional<std::size_t>& lit);
 
+// `show` on a layer of its own in front of the window, at `at`, with the pointer as the toolkit reads it.
+Shown show_layer(const std::string& id, std::span<const Entry> entries, const theme::Palette& palette,
+                 std::array<float, 2> at, keys::Gui& gui, std::optional<std::size_t>& lit);
+
 }  // namespace tarnel_fe::navigator::menu

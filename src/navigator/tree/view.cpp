@@ -41,23 +41,6 @@ bool tv_pressed() {
   return ImGui::IsMouseClicked(ImGuiMouseButton_Left) || ImGui::IsMouseClicked(ImGuiMouseButton_Right);
 }
 
-// A pop-up menu on a layer of its own above the window: what was taken and where it lies.
-menu::Shown tv_menu(const std::string& id, std::span<const menu::Entry> entries, const theme::Palette& palette,
-                    std::array<float, 2> at, keys::Gui& gui, std::optional<std::size_t>& lit) {
-  const layout::Rect content = chrome::controls::begin_layer(id.c_str(), 0);
-  ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, palette);
-  const ImGuiIO& io = ImGui::GetIO();
-  menu::Pointer pointer;
-  if (ImGui::IsMousePosValid()) pointer.at = std::array<float, 2>{io.MousePos.x, io.MousePos.y};
-  pointer.clicked = ImGui::IsMouseReleased(ImGuiMouseButton_Left) &&
-                    io.MouseDragMaxDistanceSqr[0] < io.MouseDragThreshold * io.MouseDragThreshold;
-  menu::Shown shown = menu::show(painter, &gui, id, entries, palette, at, content, pointer, lit);
-  status::tooltip::surface(*ImGui::GetCurrentContext(), shown.rect);
-  ImGui::End();
-  return shown;
-}
-
 }  // namespace
 
 Failures failures(const state::AppState& app) {
@@ -192,7 +175,7 @@ void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gu
     if (entries.empty()) {
       out.emplace_back(ac::Nav{NavAction::CloseMenu{}});
     } else {
-      const menu::Shown shown = tv_menu("tree-menu" + salt, entries, p, open.at, gui, memo.menu_lit);
+      const menu::Shown shown = menu::show_layer("tree-menu" + salt, entries, p, open.at, gui, memo.menu_lit);
       if (shown.taken) {
         out.push_back(*shown.taken);
         out.emplace_back(ac::Nav{NavAction::CloseMenu{}});
@@ -207,7 +190,7 @@ void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gu
   // 7. The delete waiting for its confirmation.
   if (app.nav_state.pending_delete) {
     const std::vector<menu::Entry> entries = design::confirm_entries(app, *app.nav_state.pending_delete);
-    const menu::Shown shown = tv_menu("tree-confirm" + salt, entries, p, {R + 4, T + 64}, gui, memo.confirm_lit);
+    const menu::Shown shown = menu::show_layer("tree-confirm" + salt, entries, p, {R + 4, T + 64}, gui, memo.confirm_lit);
     if (shown.taken) {
       out.push_back(*shown.taken);
     } else if (tv_pressed() && !tv_contains(shown.rect, ImGui::GetIO().MousePos)) {
