@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/shapes.hpp"
 #include "support/command_part.hpp"
 #include "support/panel_reads.hpp"
 #include "support/sketch_tab.hpp"
@@ -518,6 +519,45 @@ TEST(SketchPanelWindow, TheDispatchShowsTheOpenSketch) {
   t.editor().selection = {Selection::entity(a), Selection::entity(b)};
   t.arm("Line");
   EXPECT_FALSE(section(sj::subject(t.s(), mem), "add"));
+}
+
+// The card's Selection section is sketch mode's own values for the picked curves.
+TEST(SketchPanelWindow, PickedCurvesShowTurnScaleAndTheirGroupsCount) {
+  SketchTab t;
+  tarnel_fe::props::Mem mem;
+  const auto loose = line(t, 0, 0, 10, 3);
+  std::vector<std::uint64_t> edges;
+  t.change([&](Sketch& s) { edges = s.add_polygon({40, 40}, 10, 6, false, 0)->edges; });
+  EXPECT_FALSE(section(sj::subject(t.s(), mem), "selection"));
+  const auto fields = [&] {
+    std::vector<std::string> out;
+    const Panel panel = sj::subject(t.s(), mem);
+    const Section* shown = section(panel, "selection");
+    if (shown == nullptr) return out;
+    for (const auto& row : shown->rows) {
+      const auto& field = std::get<Row::Field>(row.kind);
+      out.push_back(field.spec.key + "|" + field.spec.label + "=" + std::to_string(static_cast<int>(field.spec.value * 10)));
+    }
+    return out;
+  };
+  t.editor().selection = {Selection::entity(loose)};
+  EXPECT_EQ(fields(), (std::vector<std::string>{"sketch-selection:Rotate|Rotate by=0", "sketch-selection:Scale|Scale by=10"}));
+  // Two of the hexagon's sides: its count first, aimed at the count of that group.
+  t.editor().selection = {Selection::entity(edges[0]), Selection::entity(edges[3])};
+  EXPECT_EQ(fields(), (std::vector<std::string>{"sketch-selection:Sides|Sides=60", "sketch-selection:Rotate|Rotate by=0",
+                                                "sketch-selection:Scale|Scale by=10"}));
+  const auto values = sj::selection_values(t.s());
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].kind, 0);
+  EXPECT_EQ(values[0].group, t.sketch().group_of(edges[0]));
+  EXPECT_EQ(values[1].kind, 1);
+  EXPECT_EQ(values[1].group, std::nullopt);
+  EXPECT_EQ(values[2].kind, 2);
+  // A side with a loose line is no one group; an armed tool shows no values.
+  t.editor().selection = {Selection::entity(edges[0]), Selection::entity(loose)};
+  EXPECT_EQ(fields().size(), 2u);
+  t.arm("Line");
+  EXPECT_TRUE(fields().empty());
 }
 
 TEST(SketchPanelWindow, AFixedPointHoldsEverything) {
