@@ -14,9 +14,11 @@
 #include "support/command_part.hpp"
 #include "support/panel_reads.hpp"
 #include "support/sketch_tab.hpp"
+#include "tarnel_fe/props/design.hpp"
 #include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/props/subjects/sketch.hpp"
 #include "tarnel_fe/sketch/start.hpp"
+#include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 
@@ -558,6 +560,36 @@ TEST(SketchPanelWindow, PickedCurvesShowTurnScaleAndTheirGroupsCount) {
   EXPECT_EQ(fields().size(), 2u);
   t.arm("Line");
   EXPECT_TRUE(fields().empty());
+}
+
+// A parameter added in the open sketch waits there until Done; the design's panels read the part with it.
+TEST(SketchPanelWindow, TheDesignPanelsReadTheOpenSketchsPendingParameters) {
+  SketchTab t;
+  tarnel_fe::props::Mem mem;
+  const auto params_of = [&] {
+    std::vector<std::string> out;
+    const Panel p = sj::document(t.s(), mem, false, 0);
+    if (const Section* params = section(p, "parameters"))
+      for (const auto& row : params->rows)
+        if (const auto* param = std::get_if<Row::Param>(&row.kind)) out.push_back(param->name + "=" + param->value);
+    return out;
+  };
+  EXPECT_EQ(tarnel_fe::props::design::with_param_edits(t.s()), nullptr);
+  EXPECT_TRUE(params_of().empty());
+  EXPECT_FALSE(tarnel_fe::props::design::parameter(t.w->part(), t.s(), "depth"));
+  ASSERT_TRUE(tarnel_fe::sketch::add_param(t.s(), "depth", "12 mm"));
+  // The design itself is untouched; the panels show the pending parameter.
+  EXPECT_TRUE(t.w->part().param_quantities().empty());
+  const auto pending = tarnel_fe::props::design::with_param_edits(t.s());
+  ASSERT_NE(pending, nullptr);
+  EXPECT_EQ(pending->param_quantities().size(), 1u);
+  const auto shown = params_of();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, 6), "depth=");
+  EXPECT_NE(shown[0].find("12"), std::string::npos) << shown[0];
+  const auto panel = tarnel_fe::props::design::parameter(t.w->part(), t.s(), "depth");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->subject.title, "depth");
 }
 
 TEST(SketchPanelWindow, AFixedPointHoldsEverything) {
