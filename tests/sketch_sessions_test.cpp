@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -611,6 +612,28 @@ TEST(SketchCorner, PicksWhileSketchWaitsForAPlaneGoThroughTheDispatcher) {
     ASSERT_NE(sk::session(s), nullptr);
     const std::string plane = c.plane.empty() ? tarnel_fe::state::design::pick_label(s, item).value_or("?") : c.plane;
     EXPECT_EQ(s.tabs[0].sketch_plane.name, plane);
+  }
+  // An edge corner: the sketch passes through the edge, parallel to the datum.
+  for (const double height : {10.0, 0.0}) {
+    SCOPED_TRACE(height);
+    SketchWindow b;
+    auto& s = b.s();
+    std::optional<Item> edge;
+    const auto& solid = b.body();
+    for (std::size_t e = 0; e < solid.edges.size() && !edge; ++e) {
+      const auto& at = solid.edges[e];
+      if (near(solid.vertex(at.v0).z, height) && near(solid.vertex(at.v1).z, height))
+        edge = command_support::edge_item(*b.part().edge_ref(0, e));
+    }
+    ASSERT_TRUE(edge);
+    command::start_verb(s, "Sketch");
+    b.w->run(ac::Select{*edge});
+    EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{*edge});
+    b.w->run(ac::Select{b.shelf_item()});
+    ASSERT_EQ(s.tabs[0].mode, document::kSketchMode);
+    EXPECT_EQ(s.tabs[0].sketch_plane.name, "a plane through a corner, parallel to Shelf");
+    EXPECT_NEAR(s.tabs[0].sketch_plane.origin[2], static_cast<float>(height), 1e-5);
+    EXPECT_NEAR(s.tabs[0].sketch_plane.normal[2], 1.0f, 1e-6);
   }
   // Clearing the picks while Sketch waits drops the corner and the setup's notices.
   SketchWindow b;
