@@ -296,6 +296,102 @@ TEST(AgentSketchLines, ConflictsAndFullDefinitionGoThroughTheCheckedChange) {
   EXPECT_FALSE(f.open.drawn.back().constraints.empty());
 }
 
+// A formula is set on the dimension first; the value the sketch then holds must match the entry's number.
+TEST(AgentSketchLines, DimensionFormulasAreReadBackFromTheSketch) {
+  as::Values values;
+  values.params.emplace("w", ombric_expr::quantity::Quantity{10.0, ombric_expr::quantity::LENGTH});
+  struct Case {
+    double entered;
+    std::string formula;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {10.0, "w", std::nullopt},
+      {10.000005, "w", std::nullopt},  // within max(|entered|, 1) x 1e-6
+      {5.0, "w",
+       "the sketch reads w as 10, not 5 \u00b7 it can't follow that formula \u00b7 next: write the number instead"},
+      {10.0002, "w",
+       "the sketch reads w as 10, not 10 \u00b7 it can't follow that formula \u00b7 next: write the number instead"},
+      {0.5000005, "w / 20", std::nullopt},  // below 1 the tolerance is 1e-6 absolute
+      {0.5001, "w / 20",
+       "the sketch reads w / 20 as 0.5, not 0.5 \u00b7 it can't follow that formula \u00b7 next: write the number "
+       "instead"},
+  };
+  for (const auto& c : cases) {
+    Sketch s;
+    const auto line = s.add_line(0, 0, 30, 0);
+    const auto id = as::dimension(values, s, Constraint{Constraint::Length{line, 0.0}}, as::Size{c.entered, c.formula},
+                                  std::string("side"), false);
+    if (c.refusal) {
+      ASSERT_FALSE(id) << c.entered;
+      EXPECT_EQ(id.error(), *c.refusal);
+      continue;
+    }
+    ASSERT_TRUE(id) << c.entered << ": " << id.error();
+    // The formula is stored and the sketch holds its value, not the entry's number.
+    EXPECT_EQ(s.expressions.get(*id) ? *s.expressions.get(*id) : std::string(), c.formula);
+    EXPECT_DOUBLE_EQ(*s.constraints.get(*id)->value(), c.formula == "w" ? 10.0 : 0.5);
+  }
+  // A formula the sketch refuses passes its refusal through unchanged.
+  Sketch s;
+  const auto line = s.add_line(0, 0, 30, 0);
+  const auto unknown = as::dimension(values, s, Constraint{Constraint::Length{line, 0.0}}, as::Size{4.0, "q"},
+                                     std::nullopt, false);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().find("the sketch reads"), std::string::npos) << unknown.error();
+}
+
+// An angle held in radians is compared in degrees, whichever way the lines turn.
+TEST(AgentSketchLines, AnAngleFormulaComparesInDegrees) {
+  for (const double turn : {1.0, -1.0}) {
+    const auto added = [&](double entered) {
+      Sketch s;
+      const auto a = s.add_line(0, 0, 40, 0);
+      const auto b = s.add_line(0, 0, 40 * std::cos(0.4), turn * 40 * std::sin(0.4));
+      auto id = as::dimension({}, s, Constraint{Constraint::Angle{a, b, 0.0}},
+                              as::Size{entered, "0.5235987755982988 rad"}, std::nullopt, false);
+      return id ? std::expected<double, std::string>(*s.constraints.get(*id)->value())
+                : std::unexpected(id.error());
+    };
+    const auto held = added(30.0);
+    ASSERT_TRUE(held) << turn << ": " << held.error();
+    EXPECT_NEAR(std::abs(*held), 0.5235987755982988, 1e-15);
+    const auto wrong = added(0.5235987755982988);
+    ASSERT_FALSE(wrong);
+    EXPECT_EQ(wrong.error(),
+              "the sketch reads 0.5235987755982988 rad as 30, not 0.524 \u00b7 it can't follow that formula \u00b7 "
+              "next: write the number instead");
+  }
+}
+
+// The parallel test scales with both lengths, against the sine of the angle between the lines.
+TEST(AgentSketchLines, ParallelScalesWithBothLengths) {
+  struct Case {
+    double first, second, angle;
+    bool parallel;
+  };
+  const std::vector<Case> cases = {
+      {1e6, 1e-6, 0.0, true},     {1e-6, 1e6, 0.0, true},    {1e6, 1e6, 0.0, true},
+      {1e-6, 1e-6, 1e-3, false},  // an absolute tolerance would call these parallel
+      {1e6, 1e-6, 1e-6, false},   {1.0, 1.0, 1e-11, true},   {1.0, 0.0, 0.7, true},  // a zero-length line
+      {1e6, 1e-6, std::numbers::pi, true},
+  };
+  // Directions along (3, 4)/5, exactly representable at these scales from a shared origin.
+  for (const auto& c : cases) {
+    Sketch s;
+    const double a0 = std::atan2(4.0, 3.0);
+    const auto one = s.add_line(0, 0, c.first * 0.6, c.first * 0.8);
+    const auto two = s.add_line(0, 0, c.second * std::cos(a0 + c.angle), c.second * std::sin(a0 + c.angle));
+    EXPECT_EQ(as::parallel(s, one, two), c.parallel) << c.first << " " << c.second << " " << c.angle;
+    EXPECT_EQ(as::parallel(s, two, one), c.parallel) << c.first << " " << c.second << " " << c.angle;
+  }
+  Sketch s;
+  const auto line = s.add_line(0, 0, 1, 0);
+  const auto circle = s.add_circle(0, 0, 1);
+  EXPECT_FALSE(as::parallel(s, line, circle));
+  EXPECT_FALSE(as::parallel(s, line, 999));
+}
+
 // ---- editing ----
 
 TEST(AgentSketchLines, EditingLines) {

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/shapes.hpp"
 #include "support/command_part.hpp"
 #include "support/panel_reads.hpp"
 #include "support/sketch_tab.hpp"
+#include "tarnel_fe/props/design.hpp"
 #include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/props/subjects/sketch.hpp"
 #include "tarnel_fe/sketch/start.hpp"
+#include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 
@@ -518,6 +521,75 @@ TEST(SketchPanelWindow, TheDispatchShowsTheOpenSketch) {
   t.editor().selection = {Selection::entity(a), Selection::entity(b)};
   t.arm("Line");
   EXPECT_FALSE(section(sj::subject(t.s(), mem), "add"));
+}
+
+// The card's Selection section is sketch mode's own values for the picked curves.
+TEST(SketchPanelWindow, PickedCurvesShowTurnScaleAndTheirGroupsCount) {
+  SketchTab t;
+  tarnel_fe::props::Mem mem;
+  const auto loose = line(t, 0, 0, 10, 3);
+  std::vector<std::uint64_t> edges;
+  t.change([&](Sketch& s) { edges = s.add_polygon({40, 40}, 10, 6, false, 0)->edges; });
+  EXPECT_FALSE(section(sj::subject(t.s(), mem), "selection"));
+  const auto fields = [&] {
+    std::vector<std::string> out;
+    const Panel panel = sj::subject(t.s(), mem);
+    const Section* shown = section(panel, "selection");
+    if (shown == nullptr) return out;
+    for (const auto& row : shown->rows) {
+      const auto& field = std::get<Row::Field>(row.kind);
+      out.push_back(field.spec.key + "|" + field.spec.label + "=" + std::to_string(static_cast<int>(field.spec.value * 10)));
+    }
+    return out;
+  };
+  t.editor().selection = {Selection::entity(loose)};
+  EXPECT_EQ(fields(), (std::vector<std::string>{"sketch-selection:Rotate|Rotate by=0", "sketch-selection:Scale|Scale by=10"}));
+  // Two of the hexagon's sides: its count first, aimed at the count of that group.
+  t.editor().selection = {Selection::entity(edges[0]), Selection::entity(edges[3])};
+  EXPECT_EQ(fields(), (std::vector<std::string>{"sketch-selection:Sides|Sides=60", "sketch-selection:Rotate|Rotate by=0",
+                                                "sketch-selection:Scale|Scale by=10"}));
+  const auto values = sj::selection_values(t.s());
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(values[0].kind, 0);
+  EXPECT_EQ(values[0].group, t.sketch().group_of(edges[0]));
+  EXPECT_EQ(values[1].kind, 1);
+  EXPECT_EQ(values[1].group, std::nullopt);
+  EXPECT_EQ(values[2].kind, 2);
+  // A side with a loose line is no one group; an armed tool shows no values.
+  t.editor().selection = {Selection::entity(edges[0]), Selection::entity(loose)};
+  EXPECT_EQ(fields().size(), 2u);
+  t.arm("Line");
+  EXPECT_TRUE(fields().empty());
+}
+
+// A parameter added in the open sketch waits there until Done; the design's panels read the part with it.
+TEST(SketchPanelWindow, TheDesignPanelsReadTheOpenSketchsPendingParameters) {
+  SketchTab t;
+  tarnel_fe::props::Mem mem;
+  const auto params_of = [&] {
+    std::vector<std::string> out;
+    const Panel p = sj::document(t.s(), mem, false, 0);
+    if (const Section* params = section(p, "parameters"))
+      for (const auto& row : params->rows)
+        if (const auto* param = std::get_if<Row::Param>(&row.kind)) out.push_back(param->name + "=" + param->value);
+    return out;
+  };
+  EXPECT_EQ(tarnel_fe::props::design::with_param_edits(t.s()), nullptr);
+  EXPECT_TRUE(params_of().empty());
+  EXPECT_FALSE(tarnel_fe::props::design::parameter(t.w->part(), t.s(), "depth"));
+  ASSERT_TRUE(tarnel_fe::sketch::add_param(t.s(), "depth", "12 mm"));
+  // The design itself is untouched; the panels show the pending parameter.
+  EXPECT_TRUE(t.w->part().param_quantities().empty());
+  const auto pending = tarnel_fe::props::design::with_param_edits(t.s());
+  ASSERT_NE(pending, nullptr);
+  EXPECT_EQ(pending->param_quantities().size(), 1u);
+  const auto shown = params_of();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, 6), "depth=");
+  EXPECT_NE(shown[0].find("12"), std::string::npos) << shown[0];
+  const auto panel = tarnel_fe::props::design::parameter(t.w->part(), t.s(), "depth");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->subject.title, "depth");
 }
 
 TEST(SketchPanelWindow, AFixedPointHoldsEverything) {

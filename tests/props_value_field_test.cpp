@@ -4,9 +4,12 @@
 
 #include <imgui_internal.h>
 
+#include <cfloat>
+
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
 #include "support/value_field_rig.hpp"
+#include "tarnel_fe/theme/toolkit.hpp"
 
 namespace value_field_test {
 
@@ -378,6 +381,74 @@ TEST(ValueFieldEditor, PromptAndFaces) {
   EXPECT_EQ(fl::line_under(noted.spec, noted.rig.mem, noted.scope), (fl::UnderLine{"Through the part", false}));
   noted.rig.mem.edit->text = "2*";
   EXPECT_TRUE(fl::line_under(noted.spec, noted.rig.mem, noted.scope)->error);
+}
+
+// While typing, the scope's names stand on their tint under the editor's own glyphs, at its scroll.
+struct Tints {
+  tarnel_fe::layout::Rect box;
+  std::vector<tarnel_fe::layout::Rect> tints;
+};
+
+Tints tints_of(const OneField& f) {
+  Tints out;
+  for (const auto& fill : f.rig.painter.fills) {
+    if (fill.colour == tarnel_fe::theme::LIGHT[tarnel_fe::theme::Role::field] && out.box.x1 == 0) out.box = fill.rect;
+    if (fill.colour == tarnel_fe::theme::LIGHT[tarnel_fe::theme::Role::hover]) out.tints.push_back(fill.rect);
+  }
+  return out;
+}
+
+// The width the editor gives the text, in its own font.
+float editor_width(const OneField& f, const std::string& text) {
+  ImGui::SetCurrentContext(f.rig.toolkit->ctx);
+  const auto style = fl::editor_style(f.rig.mem.edit->text, f.spec.kind);
+  ImFont* font = tarnel_fe::theme::baked_font(style.family(), style.size);
+  if (font == nullptr) font = ImGui::GetIO().Fonts->Fonts[0];
+  return font->CalcTextSizeA(font->FontSize, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
+}
+
+TEST(ValueFieldEditor, NamesStandOnTheirTintUnderTheTypedText) {
+  const MmDocument mm;
+  // Texts with no whole name show no tint.
+  for (const char* plain : {"12", "wd*2", "2*widths", ""}) {
+    OneField f = open_on(plain);
+    f.frame();
+    EXPECT_TRUE(tints_of(f).tints.empty()) << plain;
+  }
+  OneField f = open_on("w*2+width*3");
+  f.frame();
+  ASSERT_NE(GImGui->InputTextState.ID, 0u) << "the editor holds the keyboard";
+  const Tints shown = tints_of(f);
+  ASSERT_EQ(shown.tints.size(), 2u);
+  const float x0 = shown.box.x0 + 6, cy = (shown.box.y0 + shown.box.y1) / 2;
+  // The first name starts the text (its tint clipped to the text area); the second follows "w*2+".
+  EXPECT_NEAR(shown.tints[0].x0, x0, 0.01);
+  EXPECT_NEAR(shown.tints[0].x1, x0 + editor_width(f, "w") + 1, 0.01);
+  EXPECT_NEAR(shown.tints[1].x0, x0 + editor_width(f, "w*2+") - 1, 0.01);
+  EXPECT_NEAR(shown.tints[1].x1, x0 + editor_width(f, "w*2+width") + 1, 0.01);
+  for (const auto& t : shown.tints) {
+    EXPECT_NEAR(t.y0, cy - 8, 0.01);
+    EXPECT_NEAR(t.y1, cy + 8, 0.01);
+  }
+  // A long text scrolls to its end: the last name's tint follows it, the first is out of sight.
+  std::string longer = "w";
+  for (int i = 0; i < 40; ++i) longer += "+1";
+  longer += "+width*2";
+  OneField scrolled = open_on(longer);
+  scrolled.frame();
+  // Typing at its end makes the editor follow the caret.
+  ImGui::SetCurrentContext(scrolled.rig.toolkit->ctx);
+  ImGui::GetIO().AddInputCharacter('0');
+  scrolled.frame();
+  longer = scrolled.rig.mem.edit->text;
+  ASSERT_EQ(longer.substr(longer.size() - 9), "+width*20");
+  const float scroll = GImGui->InputTextState.ScrollX;
+  ASSERT_GT(scroll, editor_width(scrolled, "w") + 1) << "the text is wider than its area";
+  const Tints far = tints_of(scrolled);
+  ASSERT_EQ(far.tints.size(), 1u);
+  const float start = far.box.x0 + 6 - scroll;
+  EXPECT_NEAR(far.tints[0].x0, start + editor_width(scrolled, longer.substr(0, longer.size() - 8)) - 1, 0.01);
+  EXPECT_NEAR(far.tints[0].x1, start + editor_width(scrolled, longer.substr(0, longer.size() - 3)) + 1, 0.01);
 }
 
 // ---- Tab between fields ----

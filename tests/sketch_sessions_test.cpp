@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -538,6 +540,112 @@ TEST(SketchCorner, PicksOfTheThroughACornerSetup) {
   ASSERT_TRUE(started && started->has_value());
   EXPECT_EQ((*started)->name, "a plane through a corner, parallel to Shelf");
   EXPECT_NEAR((*started)->origin[2], 10.0f, 1e-5);
+}
+
+// While Sketch waits for a plane, the dispatcher hands picks to the corner setup or starts on the plane picked.
+TEST(SketchCorner, PicksWhileSketchWaitsForAPlaneGoThroughTheDispatcher) {
+  namespace ac = tarnel_fe::state::action;
+  namespace command = tarnel_fe::state::command;
+  const auto said = [](tarnel_fe::state::AppState& s) {
+    return s.notices.empty() ? s.flash_prompt.value_or("") : s.notices.back().text;
+  };
+  {
+    SketchWindow b;
+    auto& s = b.s();
+    const Item corner = b.vertex_at({40, 30, 10});
+    const Item extrude{Item::Feature{b.block}};
+    // Not armed: a corner is a plain pick.
+    b.w->run(ac::Select{corner});
+    EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{corner});
+    s.tabs[0].selection.clear();
+    command::start_verb(s, "Sketch");
+    ASSERT_TRUE(command::picking_plane(s));
+    // The corner replaces the picks; a second one replaces it.
+    b.w->run(ac::AddSelect{b.vertex_at({0, 0, 10})});
+    b.w->run(ac::ToggleSelect{corner});
+    EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{corner});
+    EXPECT_EQ(s.seams.corner_prompt(s), sk::corner_prompt(s));
+    // Something that makes no plane is refused and leaves the corner.
+    b.w->run(ac::Select{extrude});
+    EXPECT_EQ(said(s), tarnel_fe::state::design::pick_label(s, extrude).value_or("?") + std::string(kNotAPlaneTail));
+    EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{corner});
+    EXPECT_EQ(s.tabs[0].mode, document::kPartMode);
+    // The datum starts the sketch through the corner, parallel to it, and clears the refusal.
+    b.w->run(ac::Select{b.shelf_item()});
+    EXPECT_EQ(s.tabs[0].mode, document::kSketchMode);
+    EXPECT_FALSE(s.tabs[0].armed);
+    EXPECT_TRUE(s.tabs[0].selection.empty());
+    EXPECT_TRUE(s.notices.empty());
+    EXPECT_EQ(s.tabs[0].sketch_plane.name, "a plane through a corner, parallel to Shelf");
+    EXPECT_NEAR(s.tabs[0].sketch_plane.origin[2], 10.0f, 1e-5);
+    ASSERT_NE(sk::session(s), nullptr);
+  }
+  struct Case {
+    std::string what;
+    std::function<Item(SketchWindow&)> pick;
+    bool starts;
+    std::string plane;
+  };
+  const std::vector<Case> cases = {
+      {"flat face", [](SketchWindow& b) { return b.top_face(); }, true, ""},
+      {"datum", [](SketchWindow& b) { return b.shelf_item(); }, true, "Shelf"},
+      {"standard plane",
+       [](SketchWindow&) { return Item{Item::Plane{PlaneItem{PlaneItem::Standard{StandardPlane::Front}}}}; }, true,
+       "Front plane"},
+      {"extrude", [](SketchWindow& b) { return Item{Item::Feature{b.block}}; }, false, ""},
+      {"finished sketch", [](SketchWindow& b) { return Item{Item::Sketch{b.block_sketch}}; }, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SketchWindow b;
+    auto& s = b.s();
+    command::start_verb(s, "Sketch");
+    const Item item = c.pick(b);
+    b.w->run(ac::Select{item});
+    EXPECT_EQ(s.tabs[0].mode, c.starts ? document::kSketchMode : document::kPartMode);
+    if (!c.starts) {
+      // Not a plane: a plain pick, and Sketch still waits.
+      EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{item});
+      EXPECT_TRUE(command::picking_plane(s));
+      continue;
+    }
+    ASSERT_NE(sk::session(s), nullptr);
+    const std::string plane = c.plane.empty() ? tarnel_fe::state::design::pick_label(s, item).value_or("?") : c.plane;
+    EXPECT_EQ(s.tabs[0].sketch_plane.name, plane);
+  }
+  // An edge corner: the sketch passes through the edge, parallel to the datum.
+  for (const double height : {10.0, 0.0}) {
+    SCOPED_TRACE(height);
+    SketchWindow b;
+    auto& s = b.s();
+    std::optional<Item> edge;
+    const auto& solid = b.body();
+    for (std::size_t e = 0; e < solid.edges.size() && !edge; ++e) {
+      const auto& at = solid.edges[e];
+      if (near(solid.vertex(at.v0).z, height) && near(solid.vertex(at.v1).z, height))
+        edge = command_support::edge_item(*b.part().edge_ref(0, e));
+    }
+    ASSERT_TRUE(edge);
+    command::start_verb(s, "Sketch");
+    b.w->run(ac::Select{*edge});
+    EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{*edge});
+    b.w->run(ac::Select{b.shelf_item()});
+    ASSERT_EQ(s.tabs[0].mode, document::kSketchMode);
+    EXPECT_EQ(s.tabs[0].sketch_plane.name, "a plane through a corner, parallel to Shelf");
+    EXPECT_NEAR(s.tabs[0].sketch_plane.origin[2], static_cast<float>(height), 1e-5);
+    EXPECT_NEAR(s.tabs[0].sketch_plane.normal[2], 1.0f, 1e-6);
+  }
+  // Clearing the picks while Sketch waits drops the corner and the setup's notices.
+  SketchWindow b;
+  auto& s = b.s();
+  command::start_verb(s, "Sketch");
+  b.w->run(ac::Select{b.vertex_at({40, 30, 10})});
+  b.w->run(ac::Select{Item{Item::Feature{b.block}}});
+  ASSERT_FALSE(s.notices.empty());
+  b.w->run(ac::ClearSelection{});
+  EXPECT_TRUE(s.tabs[0].selection.empty());
+  EXPECT_TRUE(s.notices.empty());
+  EXPECT_TRUE(command::picking_plane(s));
 }
 
 }  // namespace sketch_sessions_test

@@ -41,6 +41,7 @@
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
+#include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/analysis/materials.hpp"
@@ -67,7 +68,11 @@ std::optional<std::vector<std::string>> asm_measured(const state::AppState&) { r
 
 }  // namespace subjects
 
-std::shared_ptr<const ombric_part::part::Part> design::with_param_edits(const state::AppState&) { return nullptr; }
+std::shared_ptr<const ombric_part::part::Part> design::with_param_edits(const state::AppState& app) {
+  auto pending = ::tarnel_fe::sketch::with_param_edits(app);
+  if (!pending) return nullptr;
+  return std::make_shared<const ombric_part::part::Part>(std::move(*pending));
+}
 
 Panel form_panel(const state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();

@@ -161,6 +161,11 @@ void install(state::command::Engine& engine) {
     if (!framing) return std::nullopt;
     return std::move(*framing);
   };
+  engine.takes_through_corner = [](const state::AppState& app, const Item& item) {
+    return takes_through_corner(app, item);
+  };
+  engine.through_corner = [](state::AppState& app, const Item& item) { return through_corner(app, item); };
+  engine.flat_face = [](const state::AppState& app, const Item& item) { return flat_face(app, item); };
   engine.sketch_edit = [](state::AppState& app, std::uint64_t feature) { static_cast<void>(edit(app, feature)); };
   engine.corner_ask = [](const state::AppState& app) { return corner_ask(app); };
   engine.sketch_blocked = [](const state::AppState& app) -> std::optional<std::string> {

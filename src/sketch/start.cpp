@@ -137,15 +137,25 @@ std::optional<std::expected<SketchFrame, std::string>> start(state::AppState& ap
   // 3.
   const Item* corner = first_corner(*doc);
   const Pick* vertex = corner == nullptr ? nullptr : pick_of(*corner);
-  // 4.
+  // 4. A placement passes through a vertex: an edge's is its first end's, which puts the whole edge in the
+  // plane whenever the edge lies parallel to it.
+  std::optional<fk::VertexRef> through;
   if (vertex != nullptr) {
     if (const auto* at = std::get_if<Pick::Vertex>(&vertex->value)) {
-      for (const Item& item : doc->selection) {
-        const auto id = named_feature(item);
-        if (!id || !makes_plane(*part, *id)) continue;
-        placement = fk::Placement{fk::Placement::Vertex{at->vertex, *id}};
-        break;
-      }
+      through = at->vertex;
+    } else if (const auto* along = std::get_if<Pick::Edge>(&vertex->value)) {
+      const auto bodies = last_bodies(*part);
+      if (const auto found = part->resolve_edge(along->edge);
+          found && found->body < bodies.size() && found->index < bodies[found->body].edges.size())
+        through = part->vertex_ref(found->body, bodies[found->body].edges[found->index].v0);
+    }
+  }
+  if (through) {
+    for (const Item& item : doc->selection) {
+      const auto id = named_feature(item);
+      if (!id || !makes_plane(*part, *id)) continue;
+      placement = fk::Placement{fk::Placement::Vertex{*through, *id}};
+      break;
     }
   }
   // 5.

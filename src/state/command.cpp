@@ -559,6 +559,28 @@ bool picking_plane(const AppState& state) {
   return doc != nullptr && doc->mode == document::kPartMode && doc->armed && doc->armed->command == "Sketch";
 }
 
+bool take_plane(AppState& state, const Item& item) {
+  if (!picking_plane(state)) return false;
+  const Engine& e = engine_of(state);
+  // 1. The corner, or the plane the sketch through it lies parallel to.
+  if (e.takes_through_corner && e.takes_through_corner(state, item)) {
+    if (e.through_corner && e.through_corner(state, item)) {
+      state.drop_notes();
+      enter_sketch(state);
+    }
+    return true;
+  }
+  // 2. A plane or a flat face to sketch on.
+  auto* doc = state.front_doc();
+  if (document::SketchPlane::of(doc->model, item) || (e.flat_face && e.flat_face(state, item))) {
+    state.drop_notes();
+    doc->selection = {item};
+    enter_sketch(state);
+    return true;
+  }
+  return false;
+}
+
 // ---- tool bars and options ----
 
 void toggle_option(AppState& state, const commands::VerbDef& verb) {

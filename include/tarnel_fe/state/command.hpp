@@ -104,6 +104,11 @@ struct Engine {
   // ---- sketch mode ----
   std::function<SketchStart(AppState&)> sketch_start;
   std::function<std::optional<document::SketchPlane>(const AppState&, const Item&)> placement_of;
+  // While Sketch waits for a plane: the pick belongs to a sketch through a corner; taking it (true once the
+  // picks hold the corner and its parallel plane); the pick is a flat face or plane feature a sketch can lie on.
+  std::function<bool(const AppState&, const Item&)> takes_through_corner;
+  std::function<bool(AppState&, const Item&)> through_corner;
+  std::function<bool(const AppState&, const Item&)> flat_face;
   // Opens the 3D sketch mode on a new 3D sketch; runs a (first, second) tool pair of the open one.
   std::function<void(AppState&)> sketch3_open;
   std::function<void(AppState&, std::uint8_t first, std::uint8_t second)> sketch3_slot;
@@ -247,6 +252,9 @@ bool takes_extra(const AppState& state, const Item& item);
 std::uint8_t command_takes(const AppState& state, const Item& item);
 bool takes_reference(const AppState& state, const Item& item);
 bool picking_plane(const AppState& state);
+// A pick while Sketch waits for a plane: the corner setup, or the plane or flat face the sketch starts on.
+// False when it is neither and the pick goes to the plain selection rules.
+bool take_plane(AppState& state, const Item& item);
 
 // ---- tool bars and options ----
 void toggle_option(AppState& state, const commands::VerbDef& verb);

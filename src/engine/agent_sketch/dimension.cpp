@@ -122,21 +122,20 @@ std::expected<std::uint64_t, std::string> dimension(const Values& values, Sketch
     const auto d1 = direction(sketch, a->a), d2 = direction(sketch, a->b);
     if (d1 && d2 && d1->x * d2->y - d1->y * d2->x < 0.0) a->value = -std::abs(a->value);
   }
-  if (size && size->formula) {
-    const auto evaluator = evaluator_of(values);
-    const auto kind = angle ? ombric_sketch::value::DimensionKind::Angle : ombric_sketch::value::DimensionKind::Length;
-    const auto read = evaluator(*size->formula, kind);
-    if (!read) return std::unexpected(read.error());
-    if (std::abs(*read - size->value) > std::max(std::abs(size->value), 1.0) * 1e-6)
-      return std::unexpected(*size->formula + " reads as " + num(*read) + " in the sketch, not " + num(size->value) +
-                             ": the sketch can't follow it \u00b7 next: write the number instead, value=" +
-                             num(size->value));
-  }
   const auto id = sketch.add_constraint(std::move(*sized));
   if (!id) return std::unexpected(id.error());
   if (size && size->formula) {
     if (auto set = sketch.set_expression_with(*id, *size->formula, evaluator_of(values)); !set)
       return std::unexpected(set.error());
+    // The sketch must hold what the entry reader made of the formula.
+    std::optional<double> held;
+    if (const Constraint* stored = sketch.constraints.get(*id); stored != nullptr && stored->is_dimension())
+      held = stored->value();
+    if (held && angle) held = std::abs(*held) * kDegrees;
+    if (!held || std::abs(*held - size->value) > std::max(std::abs(size->value), 1.0) * 1e-6)
+      return std::unexpected("the sketch reads " + *size->formula + " as " + (held ? num(*held) : "nothing") +
+                             ", not " + num(size->value) +
+                             " \u00b7 it can't follow that formula \u00b7 next: write the number instead");
   }
   if (name) {
     if (auto named = sketch.set_dimension_name(*id, *name); !named) return std::unexpected(named.error());

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "base/utf8.hpp"
@@ -119,6 +120,31 @@ void vf_font_push(const theme::TypeStyle& style, bool& pushed) {
   ImFont* font = theme::baked_font(style.family(), style.size);
   pushed = font != nullptr;
   if (pushed) ImGui::PushFont(font);
+}
+
+// Under the open editor's text, each of the scope's names on its tint, where the editor lays out its glyphs:
+// measured in the editor's font from the start of its text area, shifted by its scroll while it is active.
+void vf_name_tints(theme::Painter& painter, const std::string& text, const theme::TypeStyle& style,
+                   const std::vector<std::string>& names, const layout::Rect& area, ImGuiID text_id,
+                   theme::Rgba8 tint) {
+  if (names.empty() || text.empty()) return;
+  const Job job = text_job(text, style, tint, names, tint);
+  const ImGuiContext& g = *GImGui;
+  const bool scrolled = text_id != 0 && g.ActiveId == text_id && g.InputTextState.ID == text_id;
+  float x = area.x0 - (scrolled ? g.InputTextState.ScrollX : 0.0f);
+  const float cy = (area.y0 + area.y1) / 2;
+  for (const Section& section : job.sections) {
+    // Unrounded, as the editor advances its glyphs.
+    const float w = ImGui::GetFont()
+                        ->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, section.text.data(),
+                                        section.text.data() + section.text.size())
+                        .x;
+    if (section.background) {
+      const float x0 = std::max(area.x0, x - 1), x1 = std::min(area.x1, x + w + 1);
+      if (x1 > x0) painter.fill_rect({x0, cy - style.line / 2, x1, cy + style.line / 2}, 3, *section.background);
+    }
+    x += w;
+  }
 }
 
 // What the text editor's callback is to do this frame.
@@ -457,9 +483,17 @@ std::optional<FieldOut> editor(Ui& ui, const layout::Rect& rect, const ValueSpec
     ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, viewport::renderer::imgui_colour(theme::scaled(palette[Role::accent], 0.24f)));
     ImGui::SetCursorScreenPos({area.x0, area.y0});
     ImGui::SetNextItemWidth(area.width());
+    // The editor draws over a layer of its own, so the names' tints painted after it lie under its text.
+    ImDrawListSplitter layers;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    layers.Split(list, 2);
+    layers.SetCurrentChannel(list, 1);
     ImGui::InputText("##text", &edit.text, ImGuiInputTextFlags_CallbackAlways, vf_edit_callback, &call);
     lost = ImGui::IsItemDeactivated();
     if (ImGui::IsItemActive()) edit.focus = false;
+    layers.SetCurrentChannel(list, 0);
+    vf_name_tints(painter, edit.text, style, Scope::names(scope), area, text_id, palette[Role::hover]);
+    layers.Merge(list);
     ImGui::PopStyleColor(3);
     ImGui::PopStyleVar(2);
     if (font) ImGui::PopFont();

@@ -14,6 +14,7 @@
 #include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/sketch/curves.hpp"
 #include "tarnel_fe/sketch/names.hpp"
+#include "tarnel_fe/sketch/prompt.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -210,7 +211,25 @@ std::optional<std::size_t> option_index(double value, std::size_t options) {
 }
 
 std::vector<FixOffer> open_fixes(const state::AppState&) { return {}; }
-std::vector<SelectionValue> selection_values(const state::AppState&) { return {}; }
+std::vector<SelectionValue> selection_values(const state::AppState& app) {
+  std::vector<SelectionValue> out;
+  for (const auto& row : sketch::selection_values(app)) {
+    SelectionValue value;
+    value.value = row.value;
+    if (row.group != 0) value.group = row.group;
+    if (const auto* count = std::get_if<doc_::SketchCount>(&row.kind)) {
+      value.name = count->name;
+    } else if (std::holds_alternative<doc_::SketchRotate>(row.kind)) {
+      value.kind = 1;
+    } else if (std::holds_alternative<doc_::SketchScale>(row.kind)) {
+      value.kind = 2;
+    } else {
+      continue;
+    }
+    out.push_back(std::move(value));
+  }
+  return out;
+}
 std::optional<ArcConditions> arc_conditions(const state::AppState&) { return std::nullopt; }
 
 SketchFacts sketch_facts(const state::AppState& app) {

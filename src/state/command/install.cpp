@@ -148,6 +148,12 @@ bool handle(AppState& state, const action::Action& a) {
       set_position(state, k.feature, k.hole, k.axis, k.value);
       return true;
     }
+    case kind_index<ClearSelection>:
+      // Clearing while Sketch waits for a plane also clears the corner setup's notices.
+      if (!picking_plane(state)) return false;
+      state.drop_notes();
+      state.front_doc()->selection.clear();
+      return true;
     case kind_index<BoxSelect>:
       box_select(state, flow_as<BoxSelect>(a).items, flow_as<BoxSelect>(a).add);
       return true;
@@ -157,6 +163,7 @@ bool handle(AppState& state, const action::Action& a) {
       const Item& item = holds_alternative<Select>(a)         ? flow_as<Select>(a).item
                          : holds_alternative<ToggleSelect>(a) ? flow_as<ToggleSelect>(a).item
                                                               : flow_as<AddSelect>(a).item;
+      if (take_plane(state, item)) return true;
       if (!takes_picks(state)) {
         if (analysis::section_pick(state, item)) return true;
         return holds_alternative<Select>(a) && analysis::down_face_takes(state, item);

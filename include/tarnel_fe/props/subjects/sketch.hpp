@@ -96,10 +96,11 @@ Panel sketch(const SketchFacts& facts);
 // The five sections of the tool or item in hand: "Text", "Conic", "Measure to", "Dynamic mirror", "Pictures".
 std::vector<Section> sketch_tools(const SketchFacts& facts);
 
-// What sketch mode does not tell yet, each answering none: the fixes of a sketch that does not solve, the
-// picked entities' values and the picked dimension's arc ends.
-std::vector<FixOffer> open_fixes(const state::AppState& app);
+// The picked entities' values, as sketch mode gives them.
 std::vector<SelectionValue> selection_values(const state::AppState& app);
+// What sketch mode does not tell yet, each answering none: the fixes of a sketch that does not solve and
+// the picked dimension's arc ends.
+std::vector<FixOffer> open_fixes(const state::AppState& app);
 std::optional<ArcConditions> arc_conditions(const state::AppState& app);
 
 }  // namespace tarnel_fe::props::subjects
