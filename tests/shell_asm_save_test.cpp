@@ -275,6 +275,30 @@ TEST_F(SaveRig, ClosingWithADesignWhoseFileIsGoneSaysItsCopyWouldBeLost) {
   EXPECT_EQ(asked.buttons[0].second, st::files::Choice{choice::Note{"Gearbox holds the only copy of Plate \u00b7 Save All"}});
 }
 
+TEST_F(SaveRig, ClosingAnEditedAssemblyAsksAndDontSaveWritesNothing) {
+  const DocId id = saved_gearbox();
+  const std::string before = bytes_in(at("Gearbox.asm"));
+  app.files.saved[id].edited = true;
+  st::files::close(app, *app.tab_of(id));
+  ASSERT_TRUE(app.files.sheet);
+  EXPECT_EQ(app.files.sheet->title, "Save changes to \u201cGearbox\u201d and the designs it uses?");
+  ASSERT_TRUE(app.files.sheet->extra);
+  st::files::sheet_choice(app, app.files.sheet->extra->second);
+  EXPECT_FALSE(app.tab_of(id)) << "Don't Save closes the tab";
+  EXPECT_EQ(bytes_in(at("Gearbox.asm")), before);
+
+  // Save All on closing writes the assembly, then closes its tab.
+  fs::create_directories(at("two"));
+  const DocId other = gearbox({"Shaft"});
+  ASSERT_TRUE(sf::write_asm(app, other, at("two/Drive.asm"), {{made_at(other, "Shaft"), at("two/Shaft.part")}}));
+  app.files.saved[other].edited = true;
+  st::files::close(app, *app.tab_of(other));
+  ASSERT_TRUE(app.files.sheet);
+  st::files::sheet_choice(app, app.files.sheet->buttons.back().second);
+  EXPECT_FALSE(app.tab_of(other)) << last_notice();
+  EXPECT_TRUE(last_notice().starts_with("Saved Drive.asm")) << last_notice();
+}
+
 // ---- saving through a panel or into a folder ----
 
 TEST_F(SaveRig, ANewAssemblyGoesWhereThePanelSaysWithItsDesignsBesideIt) {
