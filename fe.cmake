@@ -119,6 +119,9 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp
 # So do the assembly tabs' opening and intake.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the assembly saves: their list and sheet, the window's and agent's saves, and packs.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_rows.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_save.cpp"
+  "${PROJECT_SOURCE_DIR}/src/state/asm_pack.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
@@ -200,6 +203,9 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_asm
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm PROPERTIES LABELS fe TIMEOUT 600)
+  add_test(NAME fe.window_asm_save
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_save_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm_save PROPERTIES LABELS fe TIMEOUT 600)
   # The model tree: a row clicked to the accent fill, Delete from a row's menu and ⌘Z bringing it back.
   add_test(NAME fe.window_tree
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/tree_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -522,13 +522,18 @@ TEST(AsmWrites, SaveAsWritesTheRowsOfTheSheet) {
   EXPECT_EQ(text_in(path), "ASSEMBLY 4\n");
   EXPECT_EQ(w.record(robot).path, path);
 
-  // A design tab that cannot be saved abandons the pending flows, and the assembly is not planned.
+  // A design tab that cannot be saved abandons the pending flows; the staged assembly file is dropped.
   fs::remove(w.at("Base.part"));
   fs::create_directories(w.at("Base.part"));
   base_row.checked = true;
   w.s.files.quit_queue = {robot};
+  put_text(path, "ASSEMBLY 4\nold\n");
   asm_files::write_asm_as(w.s, robot, path, {own, base_row});
-  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(text_in(path), "ASSEMBLY 4\nold\n");
+  for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+  }
   EXPECT_TRUE(w.s.files.quit_queue.empty());
   // A refused plan abandons them too.
   w.s.files.quit_queue = {robot};

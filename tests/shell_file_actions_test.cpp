@@ -109,13 +109,9 @@ TEST(FileDispatch, SaveAsAndRenameByWhatIsInFront) {
   run_file(w, act::SaveAs{});
   EXPECT_EQ(w.notices(), (std::vector<std::string>{"Planter shelf is a demo: it isn't saved",
                                                    "Planter shelf is a demo: it can't be renamed",
-                                                   "Robot is a demo: it can't be renamed",
-                                                   "Robot is an assembly: assemblies save in a later build"}));
+                                                   "Robot is a demo: it can't be renamed"}));
+  // An assembly tab whose engine is gone asks nothing.
   EXPECT_TRUE(w.s.files.asks.empty());
-  // With the assembly-file services, an assembly's Save As asks for an assembly file.
-  w.s.seams.save_asm_as = [](state::AppState&, DocId, const files::Path&) {};
-  run_file(w, act::SaveAs{});
-  EXPECT_EQ(w.s.files.asks, (std::vector<files::Ask>{ask::SaveAsm{"Robot", std::nullopt}}));
 }
 
 TEST(FileDispatch, APlatformThatDoesNotWriteFilesNamesInTheTitleField) {

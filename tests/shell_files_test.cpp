@@ -304,14 +304,14 @@ TEST(FileState, StartOfAndPanelClosed) {
   w.s.files.quit_queue = {doc};
   w.s.files.quit_skipped = {doc};
   w.s.files.named_paths = {"/n"};
-  w.s.files.asm_saving = {3, {files::SheetRow{}}, "name"};
+  w.s.files.asm_saving = {doc, {files::SheetRow{}}, "/f"};
   w.s.files.sheet = files::Sheet{"Save changes?", "", {}, {}, {}, {}};
   files::panel_closed(w.s);
   EXPECT_TRUE(w.s.files.waiting.empty() && w.s.files.quit_queue.empty() && w.s.files.quit_skipped.empty());
   EXPECT_TRUE(w.s.files.named_paths.empty());
-  EXPECT_EQ(w.s.files.asm_saving.word, 0u);
+  EXPECT_FALSE(w.s.files.asm_saving.assembly);
   EXPECT_TRUE(w.s.files.asm_saving.rows.empty());
-  EXPECT_FALSE(w.s.files.asm_saving.name);
+  EXPECT_FALSE(w.s.files.asm_saving.folder);
   EXPECT_TRUE(w.s.files.sheet);
 }
 

@@ -137,6 +137,9 @@ FilePanel panel_for(const state::AppState& state, const files::Ask& a) {
   FilePanel panel{a};
   std::tie(panel.title, panel.confirm) = words_of(a);
   if (const auto* gone = std::get_if<ask::SaveGone>(&a)) panel.message = gone->message;
+  if (const auto* assembly = std::get_if<ask::SaveAsm>(&a)) panel.message = assembly->message;
+  if (const auto* folder = std::get_if<ask::SaveFolder>(&a)) panel.message = folder->message;
+  if (const auto* pack = std::get_if<ask::SavePack>(&a)) panel.message = pack->text;
   panel.folder = start_of_ask(a).value_or(state.files.documents_dir.value_or(state.files.home_dir.value_or("/")));
   std::string text = panel.folder;
   if (!text.ends_with('/')) text += '/';

@@ -12,6 +12,7 @@
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
+#include "tarnel_fe/state/asm_save.hpp"
 
 namespace tarnel_fe::state::asm_ {
 
@@ -117,6 +118,7 @@ void install_files(Seams& seams) {
 
 void install(Seams& seams) {
   install_files(seams);
+  asm_files::install_save(seams);
   install_editing(seams);
   install_open(seams);
   seams.asm_title = [](const AppState& s, DocId id) {

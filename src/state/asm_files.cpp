@@ -9,12 +9,15 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/picture.hpp"
+#include "ombric_part/feature.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
+#include "tarnel_fe/state/asm_save.hpp"
+#include "ombric_core/messages.hpp"
 
 namespace tarnel_fe::state::asm_files {
 
@@ -31,13 +34,6 @@ void asm_notice(AppState& state, std::string text) { state.toast_with(std::move(
 std::string asm_name(const AppState& state, DocId assembly) {
   if (state.seams.asm_title) return state.seams.asm_title(state, assembly);
   return files::doc_title(state.tabs, assembly);
-}
-
-// The reason of a failed write, without the file name `write_bytes` puts first.
-std::string write_reason(const Path& path, std::string sentence) {
-  const std::string lead = files_::name_of(path) + ": ";
-  if (sentence.starts_with(lead)) sentence.erase(0, lead.size());
-  return sentence;
 }
 
 // Rows equal in every field but the check mark, destination paths compared component by component.
@@ -92,14 +88,250 @@ void name_held(AppState& state, const choice::NameHeld& k, const std::optional<s
 
 // ---- writing ----
 
-bool write_files(AppState& state, const std::vector<FileBytes>& files) {
+namespace {
+
+// A file written beside its target, not yet renamed over it, with the target's bytes before (none when
+// nothing was there).
+struct StagedFile {
+  Path target;
+  Path temp;
+  std::optional<cadkernel::vfs::Bytes> before;
+};
+
+void drop_staged(const std::vector<StagedFile>& staged) {
+  const auto backend = cadkernel::vfs::backend();
+  for (const StagedFile& s : staged) (void)backend->remove_file(s.temp);
+}
+
+void save_failed(AppState& state, const Path& path, std::string reason) {
+  asm_notice(state, "Couldn't save " + files_::name_of(path) + " \u00b7 " + std::move(reason));
+}
+
+// Each file written to a temporary file beside its target and read back; none, with a notice and no
+// temporary left, when one fails.
+std::optional<std::vector<StagedFile>> stage_files(AppState& state, const std::vector<FileBytes>& files) {
+  const auto backend = cadkernel::vfs::backend();
+  std::vector<StagedFile> staged;
+  staged.reserve(files.size());
   for (const auto& [path, bytes] : files) {
-    if (auto failed = files_::write_bytes(path, bytes)) {
-      asm_notice(state, "Couldn't save " + files_::name_of(path) + " \u00b7 " + write_reason(path, std::move(*failed)));
+    if (const auto parent = files_::parent_folder(path)) {
+      if (auto made = backend->create_dir_all(*parent); !made) {
+        save_failed(state, path, ombric_core::messages::io_why(made.error()));
+        drop_staged(staged);
+        return std::nullopt;
+      }
+    }
+    auto temp = cadkernel::vfs::temp_beside(path);
+    if (!temp) {
+      save_failed(state, path, ombric_core::messages::io_why(temp.error()));
+      drop_staged(staged);
+      return std::nullopt;
+    }
+    if (auto written = backend->write_atomic(*temp, bytes); !written) {
+      save_failed(state, path, ombric_core::messages::io_why(written.error()));
+      drop_staged(staged);
+      return std::nullopt;
+    }
+    staged.push_back(StagedFile{path, std::move(*temp), std::nullopt});
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto differs = files_::reads_back(staged[i].temp, files[i].second)) {
+      unconfirmed(state, files[i].first, *differs);
+      drop_staged(staged);
+      return std::nullopt;
+    }
+  }
+  for (StagedFile& s : staged) {
+    const auto meta = backend->metadata(s.target);
+    if (!meta || meta->is_dir) continue;
+    auto old = backend->read(s.target);
+    if (!old) {
+      save_failed(state, s.target, ombric_core::messages::io_why(old.error()));
+      drop_staged(staged);
+      return std::nullopt;
+    }
+    s.before = std::move(*old);
+  }
+  return staged;
+}
+
+// The staged files renamed over their targets in order; a failed rename puts back what the earlier ones
+// replaced and removes the temporaries left.
+bool commit_files(AppState& state, const std::vector<StagedFile>& staged) {
+  const auto backend = cadkernel::vfs::backend();
+  for (std::size_t i = 0; i < staged.size(); ++i) {
+    if (auto renamed = backend->rename(staged[i].temp, staged[i].target); !renamed) {
+      save_failed(state, staged[i].target, ombric_core::messages::io_why(renamed.error()));
+      for (std::size_t j = 0; j < i; ++j) {
+        if (staged[j].before) {
+          (void)backend->write_atomic(staged[j].target, *staged[j].before);
+        } else {
+          (void)backend->remove_file(staged[j].target);
+        }
+      }
+      drop_staged(std::vector<StagedFile>(staged.begin() + static_cast<std::ptrdiff_t>(i), staged.end()));
       return false;
     }
   }
-  return std::all_of(files.begin(), files.end(), [&](const FileBytes& file) { return confirmed(state, file); });
+  return true;
+}
+
+// A chosen import copy: where it came from, where it goes, its bytes.
+struct PlannedCopy {
+  Path from;
+  Path to;
+  cadkernel::vfs::Bytes bytes;
+};
+
+// The chosen copies that do not already lie beside the assembly, each at a free name in its folder; none
+// with a notice when a copy can't be read or no name is free.
+std::optional<std::vector<PlannedCopy>> plan_copies(AppState& state, DocId assembly, const Path& path,
+                                                    const std::vector<std::string>& chosen) {
+  std::vector<PlannedCopy> out;
+  if (chosen.empty()) return out;
+  const std::string name = asm_name(state, assembly);
+  std::vector<std::pair<Path, cadkernel::vfs::Bytes>> read;
+  for (const Path& copy : asm_::copies_of(state.held_copies, assembly)) {
+    const std::string file = files_::name_of(copy);
+    if (std::find(chosen.begin(), chosen.end(), file) == chosen.end()) continue;
+    auto bytes = copy_bytes(state, copy);
+    if (!bytes) {
+      asm_notice(state, "Couldn't save " + name + " \u00b7 " + file + " can't be read \u00b7 " + bytes.error());
+      return std::nullopt;
+    }
+    read.emplace_back(copy, std::move(*bytes));
+  }
+  const Path folder = files_::parent_folder(path).value_or(Path("."));
+  const Path real_folder = files_::real_path(folder);
+  for (auto& [copy, bytes] : read) {
+    const auto holder = files_::parent_folder(files_::real_path(copy));
+    if (holder && files_::same_path(*holder, real_folder)) continue;
+    const std::string file = files_::name_of(copy);
+    const auto is_free = [&](const Path& p) {
+      return !files_::taken(p) &&
+             std::none_of(out.begin(), out.end(), [&](const PlannedCopy& c) { return files_::same_path(c.to, p); });
+    };
+    Path target = files_::child(folder, file);
+    for (std::uint32_t n = 2; !is_free(target); ++n) {
+      if (n > kLastFreeNumber) {
+        asm_notice(state, "Couldn't save " + name + " \u00b7 no free name for " + file);
+        return std::nullopt;
+      }
+      target = files_::child(folder, numbered_name(file, n));
+    }
+    out.push_back(PlannedCopy{copy, std::move(target), std::move(bytes)});
+  }
+  return out;
+}
+
+// The import features of a held design with no file and no tab follow the copies whose name changed:
+// each edit one undo step, and the design then held by the assembly document.
+void rename_imports(AppState& state, DocId assembly, const std::vector<PlannedCopy>& copies) {
+  std::vector<std::pair<std::string, std::string>> changes;
+  for (const PlannedCopy& c : copies) {
+    std::string before = files_::title_of(c.from);
+    std::string after = files_::title_of(c.to);
+    if (before != after) changes.emplace_back(std::move(before), std::move(after));
+  }
+  const auto at = state.assemblies.find(assembly);
+  if (changes.empty() || at == state.assemblies.end() || !at->second || !at->second->doc) return;
+  auto& engine = *at->second;
+  bool held_any = false;
+  for (const auto& [placed, key] : engine.placed_keys()) {
+    if (!key) continue;
+    const designs::Design* entry = state.registry.find(*key);
+    if (entry == nullptr || entry->tab || entry->loc.has_file()) continue;
+    auto part = engine.doc->library.document(placed);
+    if (!part) continue;
+    std::vector<std::pair<std::uint64_t, std::string>> edits;
+    for (const auto& feature : part->state.features) {
+      const auto* import = std::get_if<ombric_part::feature::FeatureKind::Import>(&feature.kind.value);
+      if (import == nullptr) continue;
+      // The source names the copy by its stem, or by its whole file name.
+      const std::string stem = files_::title_of(import->source);
+      for (const auto& [before, after] : changes) {
+        if (import->source == before) {
+          edits.emplace_back(feature.id, after);
+        } else if (stem == before) {
+          edits.emplace_back(feature.id, after + import->source.substr(stem.size()));
+        } else {
+          continue;
+        }
+        break;
+      }
+    }
+    bool found = true;
+    for (const auto& [id, source] : edits) {
+      auto done = part->modify(id, [&](ombric_part::feature::Feature& f) {
+        if (auto* import = std::get_if<ombric_part::feature::FeatureKind::Import>(&f.kind.value)) import->source = source;
+      });
+      found = found && done.has_value();
+    }
+    if (!found) continue;
+    engine.doc->hold_design(placed, std::move(*part));
+    held_any = true;
+  }
+  if (held_any) engine.redraw();
+}
+
+// `write_asm`, with the edited design tabs of `rows` saved once the files are staged and before any
+// replaces its target; a failed tab save drops the staged files.
+bool write_asm_saving(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves,
+                      const std::vector<std::string>& chosen, const std::vector<SheetRow>* tabs) {
+  asm_::leave_out_unread(state, assembly);
+  auto copies = plan_copies(state, assembly, path, chosen);
+  if (!copies) return false;
+  rename_imports(state, assembly, *copies);
+  if (!state.assemblies.contains(assembly) || !state.seams.asm_plan) return false;
+  const auto since = state.seams.generation ? state.seams.generation(state, assembly) : std::nullopt;
+  auto plan = state.seams.asm_plan(state, assembly, path, moves);
+  if (!plan) {
+    asm_notice(state, "Couldn't save " + asm_name(state, assembly) + " \u00b7 " + plan.error());
+    return false;
+  }
+  // The assembly file goes last: its designs first, then the copies beside it.
+  auto files = plan_files(state, assembly, *plan, moves);
+  std::optional<FileBytes> own;
+  if (!files.empty()) {
+    own = std::move(files.back());
+    files.pop_back();
+  }
+  const std::size_t designs_end = files.size();
+  for (const PlannedCopy& c : *copies) files.emplace_back(c.to, c.bytes);
+  if (own) files.push_back(std::move(*own));
+  const auto staged = stage_files(state, files);
+  if (!staged) return false;
+  if (tabs != nullptr) {
+    for (const SheetRow& row : *tabs) {
+      if (row.doc == assembly || !row.checked) continue;
+      if (!files::save_design_saying(state, row.doc, "Saved")) {
+        drop_staged(*staged);
+        return false;
+      }
+    }
+  }
+  if (!commit_files(state, *staged)) return false;
+  AsmLanding landing;
+  landing.path = path;
+  landing.moves = moves;
+  for (std::size_t i = 0; i < designs_end; ++i) {
+    const auto text = ombric_core::picture::read_text(std::string(files[i].second.begin(), files[i].second.end()));
+    const std::string design = text ? text->part.design_text() : std::string(files[i].second.begin(), files[i].second.end());
+    landing.saved.emplace_back(files[i].first, base::hash_bytes(design));
+  }
+  for (const PlannedCopy& c : *copies) landing.copies.emplace_back(c.from, c.to);
+  landing.plan = std::move(*plan);
+  landing.doc = assembly;
+  landing.rev = since;
+  asm_landed(state, std::move(landing));
+  return true;
+}
+
+}  // namespace
+
+bool write_files(AppState& state, const std::vector<FileBytes>& files) {
+  const auto staged = stage_files(state, files);
+  return staged && commit_files(state, *staged);
 }
 
 std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const ombric_core::assembly_doc::SavePlan& plan,
@@ -122,41 +354,22 @@ std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const o
   return out;
 }
 
-bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves) {
-  if (!state.assemblies.contains(assembly) || !state.seams.asm_plan) return false;
-  const auto since = state.seams.generation ? state.seams.generation(state, assembly) : std::nullopt;
-  auto plan = state.seams.asm_plan(state, assembly, path, moves);
-  if (!plan) {
-    asm_notice(state, "Couldn't save " + asm_name(state, assembly) + " \u00b7 " + plan.error());
-    return false;
-  }
-  // The assembly file goes last: a design that fails to write leaves it as it was.
-  auto files = plan_files(state, assembly, *plan, moves);
-  if (!write_files(state, files)) return false;
-  AsmLanding landing;
-  landing.path = path;
-  landing.moves = moves;
-  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
-    const auto text = ombric_core::picture::read_text(std::string(files[i].second.begin(), files[i].second.end()));
-    const std::string design = text ? text->part.design_text() : std::string(files[i].second.begin(), files[i].second.end());
-    landing.saved.emplace_back(files[i].first, base::hash_bytes(design));
-  }
-  landing.plan = std::move(*plan);
-  landing.doc = assembly;
-  landing.rev = since;
-  asm_landed(state, std::move(landing));
-  return true;
+bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves,
+               const std::vector<std::string>& chosen) {
+  return write_asm_saving(state, assembly, path, moves, chosen, nullptr);
 }
 
 void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::vector<SheetRow>& rows) {
+  std::vector<PathPair> moves;
+  std::vector<std::string> chosen;
   for (const SheetRow& row : rows) {
-    if (row.doc == assembly || !row.checked) continue;
-    if (!files::save_design_saying(state, row.doc, "Saved")) {
-      files::panel_closed(state);
-      return;
+    if (row.change) {
+      moves.push_back(*row.change);
+    } else if (row.doc == assembly && row.checked) {
+      chosen.push_back(row.title);
     }
   }
-  if (!write_asm(state, assembly, path, row_destinations(rows))) files::panel_closed(state);
+  if (!write_asm_saving(state, assembly, path, moves, chosen, &rows)) files::panel_closed(state);
 }
 
 namespace {

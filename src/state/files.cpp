@@ -30,9 +30,7 @@ void panel_closed(AppState& state) {
   f.waiting.clear();
   f.quit_queue.clear();
   f.quit_skipped.clear();
-  f.asm_saving.word = 0;
-  f.asm_saving.rows.clear();
-  f.asm_saving.name.reset();
+  f.asm_saving = {};
 }
 
 std::optional<Path> start_of(const AppState& state, DocId doc) {

@@ -118,20 +118,25 @@ std::vector<std::pair<std::string, Path>> row_destinations(const std::vector<She
 
 // ---- writing ----
 
-// Writes the files whole, in order (each through a temporary file renamed over the old one), then reads
-// each back. The first write that fails is told as "Couldn't save <file> · <reason>", the first that
-// does not read back as written with "Couldn't confirm"; false then, with earlier files left written.
+// Writes the files whole: each to a temporary file beside its target, all read back, then renamed over
+// the targets in order. A write that fails is told as "Couldn't save <file> · <reason>", one that does not
+// read back as written with "Couldn't confirm"; false then, with every target as it was and no temporary
+// left (a failed rename puts back what the earlier renames replaced).
 bool write_files(AppState& state, const std::vector<FileBytes>& files);
 // The files of a save plan in writing order. A design goes as the tab that shows it has it now (the tab
 // found by the path the assembly knew it by: a moved design's old path), else as planned, with its pictures.
 std::vector<FileBytes> plan_files(const AppState& state, DocId assembly, const ombric_core::assembly_doc::SavePlan& plan,
                                   const std::vector<PathPair>& moves);
 // Writes the assembly at the path with the files its engine plans, the designs of `moves` (current path,
-// new path) at their new paths, then lands the save. False with a notice when nothing could be planned or
-// written; false and silent without an assembly engine.
-bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves);
-// Writes the assembly at the path as its save sheet's rows say: the checked design tabs saved first (a
-// failure abandons the pending flows and writes nothing more), the rows' designs at their destinations.
+// new path) at their new paths and the import copies named in `chosen` beside it (at free names; held
+// designs importing a renamed copy follow it), all as `write_files` does, the assembly last; then lands the
+// save. False with a notice when nothing could be planned or written; false and silent without an
+// assembly engine.
+bool write_asm(AppState& state, DocId assembly, const Path& path, const std::vector<PathPair>& moves,
+               const std::vector<std::string>& chosen = {});
+// Writes the assembly at the path as its save sheet's rows say: the rows' designs at their destinations,
+// the checked copies beside it, and the checked design tabs saved once the files are staged (a failed tab
+// save drops them); a failure abandons the pending flows.
 void write_asm_as(AppState& state, DocId assembly, const Path& path, const std::vector<SheetRow>& rows);
 // What a written and confirmed assembly save wrote.
 struct AsmLanding {

@@ -30,11 +30,12 @@ struct Seams;
 }  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_files {
-// The assembly save in progress: a word, its rows and an optional name.
+// The pending assembly save: the assembly tab whose save waits on a panel or sheet, its confirmed rows,
+// and the folder already chosen for it (set when the sheet came back with names changed there).
 struct AsmSaving {
-  std::uint8_t word = 0;
+  std::optional<document::DocId> assembly{};
   std::vector<files::SheetRow> rows{};
-  std::optional<std::string> name{};
+  std::optional<engine::files::Path> folder{};
 };
 }  // namespace tarnel_fe::state::asm_files
 

@@ -14,6 +14,7 @@
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
+#include "tarnel_fe/state/asm_save.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
@@ -129,6 +130,8 @@ void reveal(AppState& state, const Path& path) {
 bool file(AppState& s, FileAction a) {
   // Locating, relinking and skipping the missing designs of an assembly.
   if (asm_::handle_file(s, a)) return true;
+  // Saving an assembly into a folder, a row's own place, and packs.
+  if (asm_files::handle_file(s, a)) return true;
   return std::visit(
       [&]<class K>(K& k) {
         if constexpr (std::is_same_v<K, act::Open>) {
@@ -220,8 +223,8 @@ bool file(AppState& s, FileAction a) {
           drop_picker_waiting(s);
         } else {
           // NewFromExample (the start page), Arrived (the assembly engine's placed
-          // designs), and the assembly-file services: SavePack, SavePackTo, SaveInFolder, RowGoesTo, AskFolder, Remounted,
-          // FolderLocked, FolderWritten, FolderNotWritten, HeldRead.
+          // designs), and the assembly-file services: AskFolder, Remounted, FolderLocked, FolderWritten,
+          // FolderNotWritten, HeldRead.
           return false;
         }
         return true;
@@ -243,13 +246,7 @@ void save_as_front(AppState& state) {
   if (front == nullptr) return;
   const DocId doc = front->id;
   if (state.assemblies.contains(doc)) {
-    if (!state.seams.save_asm_as) {
-      notice_action(state, front->name + " is an assembly: assemblies save in a later build");
-      return;
-    }
-    const std::optional<Path> known = state.seams.asm_path ? state.seams.asm_path(state, doc) : std::nullopt;
-    const std::string title = state.seams.asm_title ? state.seams.asm_title(state, doc) : front->name;
-    state.files.asks.push_back(ask::SaveAsm{title, known ? files_::parent_folder(*known) : start_of(state, doc)});
+    asm_files::save_asm_as(state, doc);
     return;
   }
   if (!front_is_design(state, doc)) {

@@ -41,11 +41,13 @@ struct Reveal {
 struct SaveAsm {
   std::string name;
   std::optional<Path> start;
+  std::string message{};
   friend bool operator==(const SaveAsm&, const SaveAsm&) = default;
 };
 struct SaveFolder {
   std::string name;
   std::optional<Path> start;
+  std::string message{};
   friend bool operator==(const SaveFolder&, const SaveFolder&) = default;
 };
 struct Locate {
