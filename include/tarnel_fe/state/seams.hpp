@@ -183,7 +183,7 @@ struct Seams {
   std::function<bool(AppState&, DocId, engine::files::DesignKey, const Path&)> follow_placed;
   // The new assembly takes a title.
   std::function<void(AppState&, DocId, const std::string&)> asm_retitle;
-  // ---- document files: the assembly-file services and Save a Copy (empty: not built) ----
+  // ---- document files: the assembly-file services and Save a Copy (filled by the assembly state) ----
   std::function<void(AppState&, DocId)> save_asm;
   std::function<void(AppState&, DocId, const Path&)> save_asm_as;
   // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
@@ -216,7 +216,7 @@ struct Seams {
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue), or why not.
   std::function<std::pair<AsmText, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
-  // ---- document files: assemblies and packs, which come with the assembly engine (empty: not built) ----
+  // ---- document files: assemblies and packs, which come with the assembly engine ----
   // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
   std::function<bool(AppState&, const Path& path)> open_asm_file;
   // Opens a pack read and unpacked: its main assembly, title, held copies and record (`key` the archive's
