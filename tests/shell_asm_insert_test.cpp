@@ -197,6 +197,9 @@ TEST_F(InsertRig, TheFirstDesignGoesToTheOriginFixedAndDoneKeepsItAsOneStep) {
   EXPECT_EQ(app.flash_prompt, "Bracket inserted and fixed \u00b7 I inserts the next part, or drop a STEP file");
   EXPECT_EQ(sa::picked_occurrences(app), std::vector<std::uint64_t>{engine->facts.parts[0].id});
   EXPECT_EQ(engine->doc->assembly.undo.back().label, std::optional<std::string>("Insert Bracket"));
+  EXPECT_TRUE(engine->edited());
+  app.undo(false);
+  EXPECT_TRUE(engine->facts.parts.empty()) << "one undo takes the whole insert back";
 }
 
 TEST_F(InsertRig, PlacingFollowsTheRayEachClickKeepsACopyAndEscStepsBack) {
