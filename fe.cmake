@@ -116,8 +116,11 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
   "${PROJECT_SOURCE_DIR}/tests/sketch_pointer_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the assembly tabs' opening and intake.
+# So do the assembly tabs' opening and intake, and the Insert command with its import sheet, popover and drop target.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
+  "${PROJECT_SOURCE_DIR}/src/state/asm_insert.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_insert_run.cpp"
+  "${PROJECT_SOURCE_DIR}/src/state/asm_import.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/insert_popover.cpp"
+  "${PROJECT_SOURCE_DIR}/src/chrome/import_sheet.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/drop_target.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the assembly saves: their list and sheet, the window's and agent's saves, and packs.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_rows.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_save.cpp"

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,6 +27,8 @@
 #include "tarnel_fe/opbar/alltools.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/chrome/header.hpp"
+#include "tarnel_fe/chrome/import.hpp"
+#include "tarnel_fe/chrome/insert.hpp"
 #include "tarnel_fe/chrome/keysheet.hpp"
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/chrome/palette.hpp"
@@ -60,6 +63,7 @@ struct Gathered {
   keys::Input input;
   std::array<float, 2> pointer{-1, -1};
   bool down = false;
+  std::vector<std::optional<std::string>> dropped;
 };
 Gathered gathered;
 
@@ -137,6 +141,13 @@ void on_char(GLFWwindow*, unsigned int code) {
 
 void on_focus(GLFWwindow*, int focused) {
   if (focused == GLFW_TRUE) gathered.focus_gained = true;
+}
+
+// Files dropped on the window: the platform hands over their paths only.
+void on_drop(GLFWwindow*, int count, const char** paths) {
+  for (int i = 0; i < count; ++i) {
+    if (paths[i] != nullptr) gathered.dropped.emplace_back(std::string(paths[i]));
+  }
 }
 
 // The modifiers held now, as GLFW's modifier bits.
@@ -240,6 +251,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, on_char);
   glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetDropCallback(window, on_drop);
   gathered = {};
 
   IMGUI_CHECKVERSION();
@@ -268,6 +280,7 @@ void take_input(Shell& shell, app::Frame& frame) {
   frame.focus_gained = gathered.focus_gained;
   frame.close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
   frame.input = std::move(gathered.input);
+  frame.dropped = std::exchange(gathered.dropped, {});
   frame.input.held = keys::mods_from_glfw(held_bits(window));
   double x = 0, y = 0;
   glfwGetCursorPos(window, &x, &y);
@@ -367,6 +380,11 @@ void install_overlays(app::TnApp& app) {
     if (name == "All tools") {
       draw = [&app](app::Cx& cx) { opbar::alltools::show(*ImGui::GetCurrentContext(), cx, app.gui); };
     }
+    if (name == "drop target") draw = [](app::Cx& cx) { chrome::drop::show(*ImGui::GetCurrentContext(), cx); };
+    if (name == "Insert sheet") {
+      draw = [&app](app::Cx& cx) { chrome::insert::show(*ImGui::GetCurrentContext(), cx, app.gui); };
+    }
+    if (name == "import sheet") draw = [](app::Cx& cx) { chrome::import::show(*ImGui::GetCurrentContext(), cx); };
     if (name == "command search") {
       draw = [&app](app::Cx& cx) { chrome::palette::show(*ImGui::GetCurrentContext(), cx, app.gui); };
     }

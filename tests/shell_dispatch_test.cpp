@@ -249,8 +249,8 @@ TEST(ShellCatalogue, WindowBranches) {
                                }));
   // A handler of a later subsystem refuses as one.
   s.notices.clear();
-  s.run(ac::Import{});
-  EXPECT_EQ(dispatch_texts(s), std::vector<std::string>{"Import \u00b7 Comes in a later build"});
+  s.run(ac::RefineMesh{});
+  EXPECT_EQ(dispatch_texts(s), std::vector<std::string>{"Refine mesh \u00b7 Comes in a later build"});
 }
 
 // One action of every kind with its payload's defaults, by kind index; none for a kind without defaults.

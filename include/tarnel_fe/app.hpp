@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarnel_fe/app/panels.hpp"
@@ -35,6 +36,10 @@ struct Frame {
   bool close_requested = false;
   // The keyboard and pointer input gathered since the last frame.
   keys::Input input;
+  // Items dragged over the window (file path, media type) and the paths of those dropped since the last
+  // frame, in drop order (none for an item without a path).
+  std::vector<std::pair<std::optional<std::string>, std::string>> hovering;
+  std::vector<std::optional<std::string>> dropped;
   // Out: keep the window open after all, a new title, window commands and
   // whether another frame should follow without waiting for input.
   bool cancel_close = false;

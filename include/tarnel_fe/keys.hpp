@@ -100,8 +100,8 @@ inline constexpr std::string_view kBarRect = "tn-opbar-rect";
 enum class ListDir : std::uint8_t { Down = 0, Up = 1, First = 2, Last = 3, None = 4 };
 
 // The codes of the steps routing raises for later subsystems' actions.
-inline constexpr std::uint8_t kImportConfirm = 1;
-inline constexpr std::uint8_t kImportCancel = 2;
+inline constexpr std::uint8_t kImportConfirm = 8;
+inline constexpr std::uint8_t kImportCancel = 10;
 inline constexpr std::uint8_t kMateDoneRepeat = 1;
 
 // Routing's calls into subsystems that land later; each empty one does nothing.

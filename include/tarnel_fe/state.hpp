@@ -25,6 +25,13 @@
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/terminal.hpp"
 
+namespace tarnel_fe::state::asm_insert {
+struct Insert;
+}  // namespace tarnel_fe::state::asm_insert
+namespace tarnel_fe::state::asm_import {
+struct Importing;
+}  // namespace tarnel_fe::state::asm_import
+
 namespace tarnel_fe::state {
 
 using document::DocId;
@@ -67,6 +74,9 @@ class AppState {
   std::vector<std::pair<DocId, Path>> held_copies;
   std::vector<std::pair<DocId, Path>> pending_assembly_files;
   std::map<Path, std::shared_ptr<const std::vector<std::uint8_t>>> imported_bytes;
+  // The Insert command and the STEP import sheet; at most one of each.
+  std::shared_ptr<asm_insert::Insert> inserting;
+  std::shared_ptr<asm_import::Importing> importing;
   // The placed parts last copied: the tab they were copied in and their ids in pick order.
   std::optional<std::pair<DocId, std::vector<std::uint64_t>>> copied_parts;
   // Documents that are demo starters.

@@ -11,6 +11,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/asm_save.hpp"
 
@@ -167,6 +168,7 @@ void install(Seams& seams) {
     return engine::files::write_recovery_set(app, entry_id, kept, recovery, copies_of(s.held_copies, id), read_copy,
                                              [e](const Path& path) { return e->key_of(path); });
   };
+  asm_insert::install(seams);
 }
 
 }  // namespace tarnel_fe::state::asm_

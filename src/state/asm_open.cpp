@@ -22,6 +22,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -577,6 +578,8 @@ void poll_asms(AppState& state) {
       feed_designs(state);
     }
   }
+  // 5. The STEP import's check.
+  asm_import::poll_import(state);
   // 7. The starter.
   start_robot(state);
   // 8. Results in.

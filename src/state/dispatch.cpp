@@ -8,6 +8,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design/settings.hpp"
@@ -341,14 +342,7 @@ constexpr std::size_t kLaterKinds[] = {
     ac::kind_index<ac::Sketch3Plane>,
     ac::kind_index<ac::RefineMesh>,
     ac::kind_index<ac::AsmMeasure>,
-    ac::kind_index<ac::InsertSegment>,
-    ac::kind_index<ac::InsertQuery>,
-    ac::kind_index<ac::InsertMove>,
-    ac::kind_index<ac::InsertChoose>,
-    ac::kind_index<ac::InsertHover>,
-    ac::kind_index<ac::InsertPlace>,
     ac::kind_index<ac::Mate>,
-    ac::kind_index<ac::Import>,
     ac::kind_index<ac::ShowPlane>,
 };
 
@@ -366,6 +360,7 @@ using DispatchHandler = bool (*)(AppState&, const ac::Action&);
 constexpr DispatchHandler kDispatchHandlers[] = {
     [](AppState& s, const ac::Action& a) { return s.handle_window(a); },
     asm_::handle,
+    asm_insert::handle,
     command::handle,
     repair::handle,
     analysis::handle,

@@ -56,15 +56,28 @@ struct BridgeAction {
 }  // namespace tarnel_fe::bridge
 
 namespace tarnel_fe::state::asm_insert {
-// The Insert sheet's segment.
-enum class Segment : std::uint8_t { Designs = 0, Standard = 1, Files = 2 };
+// Which list the Insert popover shows, in display order.
+enum class Segment : std::uint8_t { Designs = 0, Recent = 1, Folder = 2, Standard = 3, File = 4 };
 }  // namespace tarnel_fe::state::asm_insert
 
 namespace tarnel_fe::state::asm_import {
-// A step of the import sheet (assembly editing's); its code is handed on unchanged.
+// The import sheet's steps by code: a typed text for the first three, a switch for 6 and 7.
+inline constexpr std::uint8_t kSetName = 0;
+inline constexpr std::uint8_t kSetVendor = 1;
+inline constexpr std::uint8_t kSetPartNumber = 2;
+inline constexpr std::uint8_t kNextUnit = 3;
+inline constexpr std::uint8_t kKeepUnit = 4;
+inline constexpr std::uint8_t kKeepDeclared = 5;
+inline constexpr std::uint8_t kSetKeepCopy = 6;
+inline constexpr std::uint8_t kSetBought = 7;
+inline constexpr std::uint8_t kConfirm = 8;
+inline constexpr std::uint8_t kImportNow = 9;
+inline constexpr std::uint8_t kClose = 10;
+// A step of the import sheet.
 struct ImportAction {
   std::uint8_t code = 0;
   std::string text;
+  bool on = false;
   friend bool operator==(const ImportAction&, const ImportAction&) = default;
 };
 }  // namespace tarnel_fe::state::asm_import

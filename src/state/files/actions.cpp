@@ -13,6 +13,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/asm_save.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -155,10 +156,13 @@ bool file(AppState& s, FileAction a) {
         } else if constexpr (std::is_same_v<K, act::Import>) {
           s.files.asks.push_back(ask::Import{});
         } else if constexpr (std::is_same_v<K, act::ImportFile>) {
-          // Into an assembly it is the assembly's insert, which comes with assembly editing.
+          // Into an assembly it is the assembly's insert.
           const auto* front = s.front_doc();
-          if (front != nullptr && s.assemblies.contains(front->id)) return false;
-          import_step(s, k.path);
+          if (front != nullptr && s.assemblies.contains(front->id)) {
+            asm_insert::insert_file(s, k.path);
+          } else {
+            import_step(s, k.path);
+          }
         } else if constexpr (std::is_same_v<K, act::Export>) {
           export_design(s, k.format, std::nullopt, false);
         } else if constexpr (std::is_same_v<K, act::ExportTo>) {
