@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/hash.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_assembly/assembly.hpp"
@@ -250,6 +251,17 @@ TEST_F(AsmStageRig, NewAssemblyIsLandedAndNotEdited) {
   EXPECT_FALSE(engine.poll());
 }
 
+TEST(AsmTextKey, TheIdCounterLineIsLeftOutAndNothingElse) {
+  const std::string a = "ASSEMBLY 4\nID x\nNEXT 2\nNAMES 2\n", b = "ASSEMBLY 4\nID x\nNEXT 7\nNAMES 2\n";
+  EXPECT_EQ(asm_::text_key_of(a), asm_::text_key_of(b));
+  EXPECT_EQ(asm_::text_key_of(a), base::hash_bytes("ASSEMBLY 4\nID x\nNAMES 2\n"));
+  EXPECT_NE(asm_::text_key_of(a), asm_::text_key_of("ASSEMBLY 4\nID y\nNEXT 2\nNAMES 2\n"));
+  // A text without the line, one ending on it, and a NEXT inside another record's words.
+  EXPECT_EQ(asm_::text_key_of("ASSEMBLY 4\n"), base::hash_bytes("ASSEMBLY 4\n"));
+  EXPECT_EQ(asm_::text_key_of("ASSEMBLY 4\nNEXT 3"), base::hash_bytes("ASSEMBLY 4\n"));
+  EXPECT_EQ(asm_::text_key_of("NAME NEXT 3\n"), base::hash_bytes("NAME NEXT 3\n"));
+}
+
 TEST_F(AsmStageRig, KeptPlacementsCommitAsOneLabelledStep) {
   const auto before = assembly().state;
   const auto steps = assembly().undo.size();
@@ -280,6 +292,8 @@ TEST_F(AsmStageRig, KeptPlacementsCommitAsOneLabelledStep) {
   EXPECT_EQ(engine.undo(false), "Insert Box");
   EXPECT_EQ(assembly().state, before);
   EXPECT_EQ(engine.edits, 2U);
+  // Back as it was saved, though the id counter stays past the ids the undone placements took.
+  EXPECT_FALSE(engine.edited());
   EXPECT_EQ(engine.undo(false), std::nullopt);
   EXPECT_EQ(engine.undo(true), "Insert Box");
   EXPECT_EQ(assembly().state.instances.size(), 3U);

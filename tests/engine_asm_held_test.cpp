@@ -305,7 +305,7 @@ TEST_F(HeldRig, SavingTakesBackTheProvisionalPlacementAndKeepsTheStaging) {
   EXPECT_EQ(engine.staged->kept, 1U);
   EXPECT_EQ(assembly().state.instances.size(), 2U);  // the kept one goes on, the provisional one went
   EXPECT_EQ(engine.staged->before.state.instances.size(), 1U);
-  EXPECT_EQ(engine.saved_key, base::hash_bytes(tarnel_fe::support::text_in(target)));
+  EXPECT_EQ(engine.saved_key, asm_::text_key_of(tarnel_fe::support::text_in(target)));
   EXPECT_EQ(asm_::text_key(engine.staged->before), engine.saved_key);
   EXPECT_EQ(engine.title, "Drive");
   EXPECT_FALSE(engine.edited());
@@ -333,7 +333,7 @@ TEST_F(HeldRig, ASaveOvertakenByAnEditLeavesItEdited) {
   place_committed(30);
   engine.saved_since(std::move(plan), since);
   EXPECT_TRUE(engine.edited());
-  EXPECT_EQ(engine.saved_key, base::hash_bytes(tarnel_fe::support::text_in(at("Drive.asm"))));
+  EXPECT_EQ(engine.saved_key, asm_::text_key_of(tarnel_fe::support::text_in(at("Drive.asm"))));
   EXPECT_EQ(engine.title, "Drive");
   EXPECT_EQ(assembly().state.instances.size(), 2U);
 

@@ -234,7 +234,7 @@ std::optional<DocId> recover_asm(AppState& state, const std::string& id, int /*f
   ad::Recovery recovery = set.recovery;
   if (recovery.file && !files_::taken(*recovery.file)) recovery.file.reset();
   const std::optional<Path> file = recovery.file;
-  const bool pending = base::hash_bytes(recovery.text) != entry.saved;
+  const bool pending = ea::text_key_of(recovery.text) != entry.saved;
   // The held designs, by normalised path, for the registry below.
   std::vector<std::pair<std::string, std::string>> held_texts;
   for (const auto& design : recovery.designs) held_texts.emplace_back(ad::normalize(design.path), design.part.design_text());

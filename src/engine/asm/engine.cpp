@@ -14,9 +14,22 @@ namespace tarnel_fe::engine::asm_ {
 namespace ad = ombric_core::assembly_doc;
 namespace wk = ombric_core::worker;
 
-std::uint64_t text_key(const ombric_assembly::assembly::Assembly& assembly) {
-  return base::hash_bytes(assembly.to_text());
+std::uint64_t text_key_of(std::string_view text) {
+  base::Hasher h;
+  std::size_t at = text.starts_with("NEXT ") ? 0 : text.find("\nNEXT ");
+  if (at == std::string_view::npos) {
+    h.bytes(text.data(), text.size());
+    return h.finish();
+  }
+  if (at > 0) at += 1;
+  const std::size_t end = text.find('\n', at);
+  const std::size_t rest = end == std::string_view::npos ? text.size() : end + 1;
+  h.bytes(text.data(), at);
+  h.bytes(text.data() + rest, text.size() - rest);
+  return h.finish();
 }
+
+std::uint64_t text_key(const ombric_assembly::assembly::Assembly& assembly) { return text_key_of(assembly.to_text()); }
 
 std::string title_of(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);

@@ -37,7 +37,7 @@ void drop_missing(AsmDoc& engine, std::string_view path) {
 std::uint64_t written_key(const ad::SavePlan& plan) {
   if (plan.writes.empty()) return 0;
   const auto* text = std::get_if<ad::Saving::Text>(&plan.writes.back().second.kind);
-  return text == nullptr ? 0 : base::hash_bytes(text->text);
+  return text == nullptr ? 0 : text_key_of(text->text);
 }
 
 void retitle(AsmDoc& engine) {

@@ -169,8 +169,11 @@ std::string relink_label(std::string_view path);
 // rebuilds it from its own values.
 cadkernel::math::Frame with_place(const cadkernel::math::Frame& placement, std::uint8_t index, double value);
 
-// The 64-bit FNV-1a hash of the assembly's "ASSEMBLY 4" text.
+// The 64-bit FNV-1a hash of the assembly's "ASSEMBLY 4" text without its "NEXT" line: the id counter stays
+// where it was when an undo takes placed parts back, and an assembly back as it was saved is not edited.
 std::uint64_t text_key(const ombric_assembly::assembly::Assembly& assembly);
+// The same of a text.
+std::uint64_t text_key_of(std::string_view text);
 // The title of an assembly file: its stem, ".env" kept whole, "" for "..".
 std::string title_of(std::string_view path);
 // Copies of the ghosts drawn faded after the scene's items, their faces and edges numbered on from the last.
