@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/white_space.hpp"
+#include "base/casemap.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/clock.hpp"
 #include "tarnel_fe/engine/asm.hpp"
@@ -18,32 +19,21 @@
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/designs.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
 
 namespace tarnel_fe::state::asm_insert {
 
 namespace {
 
 namespace ef = engine::files;
+
+// The text after the file name's last dot, empty for none.
+std::string_view extension_text(std::string_view name) { return files::extension_of(name).value_or(std::string_view()); }
 using engine::asm_::AsmDoc;
 
 constexpr std::string_view kPickAPart = "Pick a part to insert";
 
 void say(AppState& state, std::string text) { state.run(action::Refuse{std::move(text)}); }
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The extension after the last dot of the file name; none for ".part", ".." or no dot.
-std::string_view extension(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
-  return name.substr(dot + 1);
-}
 
 std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -84,17 +74,17 @@ std::string size_words(const ombric_part::part::Part& part) {
 }
 
 std::string haystack(const AppState& state, const InsertRow& row) {
-  if (const auto* path = std::get_if<Path>(&row.source)) return lower(row.title) + lower(ef::name_of(*path));
+  if (const auto* path = std::get_if<Path>(&row.source)) return base::lower(row.title) + base::lower(ef::name_of(*path));
   const auto* dd = design_of(state, std::get<DocId>(row.source));
-  std::string out = lower(row.title);
+  std::string out = base::lower(row.title);
   if (dd == nullptr) return out;
   const auto& part = dd->part();
   const auto& records = part.state.part_records.get();
   for (const auto& entry : part.parts()) {
-    out += " " + lower(entry.name);
+    out += " " + base::lower(entry.name);
     if (const auto at = records.find(entry.key); at != records.end()) {
       if (const auto number = at->second.props.find("part_number"); number != at->second.props.end())
-        out += " " + lower(number->second);
+        out += " " + base::lower(number->second);
     }
   }
   return out + size_words(part);
@@ -104,7 +94,7 @@ std::string haystack(const AppState& state, const InsertRow& row) {
 void file_rows(const AppState& state, const std::vector<Path>& paths, std::vector<InsertRow>& out) {
   const auto open = open_paths(state);
   for (const auto& path : paths) {
-    if (extension(ef::name_of(path)) != "part") continue;
+    if (extension_text(ef::name_of(path)) != "part") continue;
     const Path real = ef::real_path(path);
     if (std::ranges::any_of(open, [&](const Path& o) { return ef::same_path(o, real); })) continue;
     const std::string name = ef::name_of(path);
@@ -226,7 +216,7 @@ bool generic_name(std::string_view name) {
     t.remove_suffix(1);
   static constexpr std::string_view kGeneric[] = {"part",    "body",    "solid",    "shape",    "product",
                                                   "unnamed", "untitled", "component"};
-  const std::string l = lower(t);
+  const std::string l = base::lower(t);
   return l.empty() || std::ranges::find(kGeneric, l) != std::end(kGeneric);
 }
 
@@ -254,7 +244,7 @@ std::vector<InsertRow> insert_rows(const AppState& state) {
   const auto* insert = active(state);
   if (insert == nullptr) return {};
   auto rows = segment_rows(state, *insert);
-  const std::string query = lower(base::trim(insert->query));
+  const std::string query = base::lower(base::trim(insert->query));
   if (query.empty()) return rows;
   std::erase_if(rows, [&](const InsertRow& row) { return haystack(state, row).find(query) == std::string::npos; });
   return rows;

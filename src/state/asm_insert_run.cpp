@@ -2,6 +2,7 @@
 // Insert's seams and share of the command engine.
 #include <utility>
 
+#include "base/casemap.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/messages.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
@@ -14,6 +15,7 @@
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/designs.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
 
 namespace tarnel_fe::state::asm_insert {
 
@@ -21,21 +23,10 @@ namespace {
 
 namespace ef = engine::files;
 
+// The text after the file name's last dot, empty for none.
+std::string_view extension_text(std::string_view name) { return files::extension_of(name).value_or(std::string_view()); }
+
 void say(AppState& state, std::string text) { state.run(action::Refuse{std::move(text)}); }
-
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view extension_of(std::string_view name) {
-  const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
-  return name.substr(dot + 1);
-}
 
 bool is_assembly(const AppState& state) {
   const auto* doc = state.front_doc();
@@ -79,7 +70,7 @@ void insert_step(AppState& state, const Path& path, const std::string& file) {
   record.name = std::move(free_name);
   record.extents = read->size;
   record.read = std::move(*read);
-  record.reference = "the " + lower_ascii(largest ? largest->first : std::string());
+  record.reference = "the " + base::lower(largest ? largest->first : std::string());
   record.reference_size = size;
   record.doc = tab;
   const bool proposes = suggested < asm_import::kNoUnit && suggested != declared;
@@ -92,8 +83,8 @@ void insert_step(AppState& state, const Path& path, const std::string& file) {
 
 void insert_file(AppState& state, const Path& path) {
   const std::string file = ef::name_of(path);
-  const std::string ext(extension_of(file));
-  const std::string ext_lower = lower_ascii(ext);
+  const std::string ext(extension_text(file));
+  const std::string ext_lower = base::lower(ext);
   if (ext_lower == "stp" || ext_lower == "step") {
     insert_step(state, path, file);
     return;
