@@ -11,8 +11,8 @@
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
-#include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/theme/paint.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::navigator::menu {
