@@ -209,6 +209,9 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_asm_save
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_save_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm_save PROPERTIES LABELS fe TIMEOUT 600)
+  add_test(NAME fe.window_insert
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/insert_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_insert PROPERTIES LABELS fe TIMEOUT 600)
   # The model tree: a row clicked to the accent fill, Delete from a row's menu and ⌘Z bringing it back.
   add_test(NAME fe.window_tree
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/tree_window_test.py" "$<TARGET_FILE:tarnel-fe>")
