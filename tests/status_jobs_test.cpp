@@ -10,6 +10,8 @@
 #include "support/part_tab.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/import.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/status/jobs.hpp"
@@ -217,6 +219,25 @@ TEST(StatusJobs, AnAssemblysRunningJobIsTheFrontTabsJob) {
   engine->worker.busy.reset();
   EXPECT_FALSE(jb::current(seen, s));
   EXPECT_TRUE(seen.tabs.empty());
+  // No job of its own: the STEP import check of a file being inserted into it is the tab's job.
+  auto importing = std::make_shared<tarnel_fe::state::asm_import::Importing>();
+  importing->doc = s.tabs[0].id;
+  importing->path = "/parts/Bracket.step";
+  importing->check.pass = tarnel_fe::engine::import::Pass::FlatFaces;
+  importing->check.worker.shared->progress->set("Flat faces", 3, 4);
+  s.importing = importing;
+  s.now = 7;
+  live = jb::current(seen, s);
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->title(), "Importing Bracket.step");
+  EXPECT_EQ(live->chip(), "Importing 75 %");
+  EXPECT_EQ(live->job.started, 7s);
+  // Another tab's check, or a finished one, is no job here.
+  importing->doc = tarnel_fe::state::DocId{};
+  EXPECT_FALSE(jb::current(seen, s));
+  importing->doc = s.tabs[0].id;
+  importing->check.pass = tarnel_fe::engine::import::Pass::Finished;
+  EXPECT_FALSE(jb::current(seen, s));
 }
 
 }  // namespace status_jobs_testing

@@ -10,7 +10,10 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/engine/import.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/job.hpp"
 
@@ -48,10 +51,18 @@ const engine::asm_::AsmDoc* asm_of(const state::AppState& app, const state::docu
   return it == app.assemblies.end() ? nullptr : it->second.get();
 }
 
+// The STEP import check running for the tab, if any.
+const engine::import::StepCheck* checking(const state::AppState& app, const state::document::DocId id) {
+  const auto& importing = app.importing;
+  if (!importing || importing->doc != id || importing->check.pass == engine::import::Pass::Finished) return nullptr;
+  return &importing->check;
+}
+
 std::optional<Identity> running(const state::AppState& app, const state::document::DocId id) {
   if (const engine::asm_::AsmDoc* a = asm_of(app, id)) {
-    if (!a->worker.busy) return std::nullopt;
-    return Identity{a->worker.shared.get(), *a->worker.busy};
+    if (a->worker.busy) return Identity{a->worker.shared.get(), *a->worker.busy};
+    if (const engine::import::StepCheck* c = checking(app, id)) return Identity{c->worker.shared.get(), c->pass_count};
+    return std::nullopt;
   }
   const DesignDoc* d = state::design::design_of(app, id);
   if (d == nullptr) return std::nullopt;
@@ -193,8 +204,12 @@ std::optional<Live> current(Seen& seen, const state::AppState& app) {
   if (front != nullptr) {
     const auto at = seen.tabs.find(front->id);
     if (const engine::asm_::AsmDoc* a = asm_of(app, front->id); a != nullptr && at != seen.tabs.end()) {
-      const auto [name, detail] = split_first_space(std::string(a->state) + " " + front->name);
-      const auto& progress = a->worker.shared->progress;
+      // The engine's own job first, else the STEP import check of a file being inserted.
+      const engine::import::StepCheck* c = a->worker.busy ? nullptr : checking(app, front->id);
+      const std::string title = c != nullptr ? "Importing " + engine::files::name_of(app.importing->path)
+                                             : std::string(a->state) + " " + front->name;
+      const auto [name, detail] = split_first_space(title);
+      const auto& progress = c != nullptr ? c->worker.shared->progress : a->worker.shared->progress;
       Live live;
       live.job = ombric_core::jobs::Job::new_(PERCENT, name, detail, seconds(at->second.first), progress);
       live.reading = read(progress);
