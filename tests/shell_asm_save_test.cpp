@@ -20,10 +20,12 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/import.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/asm_save.hpp"
 #include "tarnel_fe/state/files/actions.hpp"
@@ -321,6 +323,24 @@ TEST_F(SaveRig, ANewAssemblyGoesWhereThePanelSaysWithItsDesignsBesideIt) {
   EXPECT_EQ(app.files.record(id)->path, at("out/Gearbox.asm"));
   EXPECT_EQ(last_notice(), "Saved Gearbox.asm and 2 designs \u00b7 " + files_::place(app.files.home_dir, at("out/Gearbox.asm")));
   EXPECT_FALSE(app.files.asm_saving.assembly);
+}
+
+TEST_F(SaveRig, ASaveWaitsForTheCheckOfAStepFileBeingInserted) {
+  const DocId id = gearbox({"Bracket"});
+  auto importing = std::make_shared<tarnel_fe::state::asm_import::Importing>();
+  importing->doc = id;
+  importing->name = "Bracket";
+  importing->check.pass = tarnel_fe::engine::import::Pass::FlatFaces;
+  app.importing = importing;
+  sf::save_asm_rows(app, id, sf::asm_rows(app, id), false);
+  EXPECT_EQ(last_notice(), "Bracket is still being checked \u00b7 Save All waits for it");
+  EXPECT_TRUE(app.files.asks.empty());
+  EXPECT_FALSE(app.files.asm_saving.assembly);
+  // Checked, or another tab's: the save goes on and asks where.
+  importing->check.pass = tarnel_fe::engine::import::Pass::Finished;
+  sf::save_asm_rows(app, id, sf::asm_rows(app, id), false);
+  EXPECT_EQ(app.files.asks.size(), 1u);
+  EXPECT_EQ(app.files.asm_saving.assembly, id);
 }
 
 TEST_F(SaveRig, AnExampleGoesIntoAFolderAndTakenNamesBringTheSheetBackOnce) {

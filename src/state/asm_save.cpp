@@ -10,7 +10,9 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/picture.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/import.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
@@ -140,6 +142,13 @@ std::optional<Path> free_target(const Path& folder, const std::string& file_name
 void save_asm_rows(AppState& state, DocId assembly, std::vector<SheetRow> rows, bool only) {
   const AsmDoc* e = engine_of(state, assembly);
   if (e == nullptr) return;
+  // A STEP file inserted into it is still under its check: the save waits for it.
+  if (const auto& importing = state.importing; importing && importing->doc == assembly && !importing->name.empty() &&
+                                              importing->check.pass != engine::import::Pass::Finished) {
+    files::panel_closed(state);
+    notice(state, importing->name + " is still being checked \u00b7 Save All waits for it");
+    return;
+  }
   if (only) std::erase_if(rows, [&](const SheetRow& row) { return row.doc != assembly; });
   if (const auto file = file_of(*e)) {
     write_asm_as(state, assembly, *file, rows);
