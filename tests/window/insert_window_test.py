@@ -6,7 +6,8 @@ Usage: insert_window_test.py PROGRAM
 With Bracket.part (a 50 × 30 × 10 block) in the documents folder: ⌥⌘N (Control+Alt+N) opens a new assembly;
 I shows the Insert popover over the operation bar (seen in a screenshot) and Escape closes it; ⇧⌘I
 (Shift+Control+I), Bracket.part's path in the in-window panel and Return place Bracket at the origin, fixed; Return
-(Done) leaves the title "Assembly — Edited", and ⌘Z (Control+Z) takes the insert back.
+(Done) leaves the title "Assembly — Edited", and ⌘Z (Control+Z) takes the insert back. A second run inserts
+Bracket again, and ⌘W brings up the close sheet, whose ⌘⌫ (Don't Save) closes the tab and writes nothing.
 """
 import os
 import sys
@@ -73,7 +74,46 @@ def main():
         print(f"note insert: pictures kept in {program.folder}")
 
 
+def close_without_saving():
+    """An edited assembly closed with ⌘W asks first; ⌘⌫ (Don't Save) closes its tab and writes nothing."""
+    program = w.Program({})
+    path = os.path.join(program.folder, "documents", "Bracket.part")
+    with open(path, "w") as f:
+        f.write(forms.BODY)
+    wid = program.window("Untitled", "insert close")
+    if not w.check(wid is not None, "insert close: the window is mapped"):
+        program.finish("insert close")
+        return
+    w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[1] + 40)])
+    key(wid, "ctrl+alt+n")
+    title_starting(wid, "Assembly \u2014")
+    key(wid, "Escape")
+    key(wid, "shift+ctrl+i")
+    panel = w.shoot(program, "insert close panel")
+    key(wid, "ctrl+a")
+    w.run(["xdotool", "type", "--delay", "15", path])
+    w.shoot(program, "insert close typed", unlike=panel)
+    key(wid, "Return")
+    key(wid, "Return")
+    got = title_starting(wid, "Assembly \u2014 Edited", 20)
+    w.check(bool(got), f"insert close: the inserted design leaves the assembly edited ({w.title_of(wid)!r})")
+    edited = w.shoot(program, "insert close edited")
+    key(wid, "ctrl+w")
+    sheet = w.shoot(program, "insert close sheet", unlike=edited, least=2000)
+    shown = w.differing(edited, sheet) or 0
+    w.check(shown > 2000, f"insert close: \u2318W brings up the close sheet ({shown} pixels changed)")
+    key(wid, "ctrl+BackSpace")
+    gone = w.wait_for(lambda: w.title_of(wid) if not w.title_of(wid).startswith("Assembly") else "", 20)
+    w.check(bool(gone), f"insert close: Don't Save closes the assembly's tab ({w.title_of(wid)!r})")
+    written = [n for n in os.listdir(os.path.join(program.folder, "documents")) if n.endswith(".asm")]
+    w.check(written == [], f"insert close: nothing is written ({written})")
+    program.close(wid, "insert close", retry=True, keep=bool(w.FAILURES))
+    if w.FAILURES:
+        print(f"note insert close: pictures kept in {program.folder}")
+
+
 if __name__ == "__main__":
     with w.own_server():
         main()
+        close_without_saving()
     w.verdict()
