@@ -125,6 +125,10 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PR
 # So do the assembly saves: their list and sheet, the window's and agent's saves, and packs.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_rows.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_save.cpp"
   "${PROJECT_SOURCE_DIR}/src/state/asm_pack.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the agent's check, reads and look lines on parts.
+file(GLOB fe_agent_reads CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/state/agent_check.cpp"
+     "${PROJECT_SOURCE_DIR}/src/state/agent_look_parts.cpp" "${PROJECT_SOURCE_DIR}/src/state/agent_reads*.cpp")
+set_source_files_properties(${fe_agent_reads} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")

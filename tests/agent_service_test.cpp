@@ -402,7 +402,7 @@ TEST(AgentIntake, CommandWordsAliasesNearMissesAndHelp) {
       {{"-d", "d3", "status"}, {refusal("No command -d", "did you mean status? (ombric help -d d3 status)"), 2}},
       {{"Status"}, {refusal("No command Status: did you mean status?", "ombric status"), 2}},
       {{"close"}, {refusal("close needs the design: -d <name>", "ombric ls, then ombric close -d <its name>"), 2}},
-      {{"find", "bolt"}, {refusal("`find` comes in a later build of OMBRIC", ""), 2}},
+      {{"measure", "r1", "r2"}, {refusal("`measure` comes in a later build of OMBRIC", ""), 2}},
       {{"new", "x.part"}, {refusal("`new` comes in a later build of OMBRIC", ""), 2}},
       {{"status", "--help"}, status_help},
       {{"--help"}, general},

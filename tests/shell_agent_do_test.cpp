@@ -3,16 +3,14 @@
 // the gates and the answer.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "ombric_part/query.hpp"
-#include "support/design_script.hpp"
-#include "support/part_tab.hpp"
+#include "support/agent_window.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent.hpp"
@@ -30,64 +28,7 @@ using agent::Reply;
 using tarnel_fe::state::AppState;
 using tarnel_fe::state::DocId;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = "/tmp/odo-XXXXXX";
-    path = ::mkdtemp(pattern.data()) ? fs::canonical(fs::path(pattern)) : fs::path();
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-// A window with one empty part design the kernel builds, in front.
-struct Window {
-  AppState s = AppState::new_();
-  Folder dir;
-  DocId id{};
-  std::vector<Reply> answers;
-
-  explicit Window(std::string title = "Bracket") {
-    s.tabs.clear();
-    s.files.saved.clear();
-    s.agent.token = std::string(64, 'a');
-    design::install(s.seams);
-    // A saved tab whose engine builds with the kernel.
-    id = tarnel_fe::support::add_part_tab(s, std::make_shared<tarnel_fe::testing::DesignScript>(), std::move(title),
-                                          ombric_part::part::Part::new_(), (dir.path / "bracket.part").string());
-    s.designs[id] = std::make_shared<tarnel_fe::engine::design::DesignDoc>(
-        tarnel_fe::engine::design::DesignDoc::unstarted(ombric_part::part::Part::new_()));
-    s.front = 0;
-    engine().rebuild();
-    settle();
-  }
-  tarnel_fe::engine::design::DesignDoc& engine() { return *design::design_of(s, id); }
-  const ombric_part::part::Part& part() { return engine().part(); }
-  void settle() { ASSERT_TRUE(tarnel_fe::testing::poll_until(engine(), [&] { return s.settled(id); })); }
-
-  // One call through the intake, answered once its design has rebuilt.
-  Reply call(std::vector<std::string> words, std::string agent_name = "claude") {
-    answers.clear();
-    agent::Request r;
-    r.version = "2";
-    r.token = s.agent.token;
-    r.session = "t1";
-    r.agent = std::move(agent_name);
-    r.cwd = dir.path.string();
-    r.args = std::move(words);
-    s.agent.queue.push_back(agent::Queued{std::move(r), [this](Reply reply) { answers.push_back(std::move(reply)); }, s.now});
-    s.poll_agent();
-    // A held answer, or a call parked behind a rebuild, is answered once the design has settled.
-    for (int i = 0; i < 3 && answers.empty(); ++i) {
-      settle();
-      s.poll_agent();
-    }
-    EXPECT_EQ(answers.size(), 1u);
-    return answers.empty() ? Reply{"(none)", -1} : answers.back();
-  }
-};
+using Window = agent_support::AgentWindow;
 
 constexpr const char* kSketch = "part.sketch plane=Top";
 constexpr const char* kRectangle = "sketch.rectangle corner=0,0 width=60 mm height=40 mm";
@@ -220,6 +161,14 @@ TEST(AgentDo, ReadingAndCheckingTheLines) {
   }
   EXPECT_EQ(w.call({"do", "-f", "big.txt"}).text,
             "refused: can't read big.txt: it is over 1 MiB, more than do reads\nnext: check the path");
+  // Bytes that are not UTF-8 are refused before any line of them runs.
+  {
+    std::ofstream out(w.dir.path / "latin1.txt", std::ios::binary);
+    out << "param.add name=Wall value=3 mm\nparam.add name=Gr\xf6\xdf" "e value=1 mm\n";
+  }
+  EXPECT_EQ(w.call({"do", "-f", "latin1.txt"}).text,
+            "refused: can't read latin1.txt: it isn't text OMBRIC reads\nnext: check the path");
+  EXPECT_TRUE(w.part().state.params.empty());
 }
 
 TEST(AgentDo, DryRunNoChangeLabelsAndTheFrontTab) {
@@ -326,6 +275,49 @@ TEST(AgentDo, LookLinesRunInTheSameStep) {
   const Reply rolled = w.call({"do", "rollback.set before=" + f2});
   ASSERT_EQ(rolled.code, 0) << rolled.text;
   EXPECT_EQ(w.part().state.active_count(), 1u);
+}
+
+// A panic inside the run, after its lines have changed the live part, puts the part, its revision, its own
+// undo and redo and both window stacks back as they were; whatever was thrown.
+TEST(AgentDo, APanicInTheRunLeavesTheDesignAndBothStacksAsTheyWere) {
+  Window w;
+  ASSERT_EQ(w.call({"do", "-l", "First", "param.add name=Wall value=3 mm"}).code, 0);
+  ASSERT_EQ(w.call({"do", "-l", "Second", "param.add name=Gap value=1 mm"}).code, 0);
+  w.s.run_guarded(tarnel_fe::state::action::Undo{});
+  w.settle();
+  ASSERT_EQ(w.s.redo_stack.size(), 1u);
+  const std::string text = w.part().design_text();
+  const std::uint64_t revision = w.part().revision;
+  const auto labels = [](const auto& stack) {
+    std::vector<std::string> out;
+    for (const auto& step : stack) out.push_back(step.label);
+    return out;
+  };
+  const auto undo = labels(w.s.undo_stack), redo = labels(w.s.redo_stack);
+  const std::size_t part_undo = w.part().undo.size(), part_redo = w.part().redo.size();
+  int thrown = 0;
+  const agent::AfterLines fault = [&](ombric_part::part::Part& part) {
+    EXPECT_TRUE(part.state.params->contains("Depth")) << "the line ran on the live part first";
+    ++thrown;
+    if (thrown == 1) base::panic("slot 9 past 3");
+    if (thrown == 2) throw 42;
+    throw std::runtime_error("boom");
+  };
+  w.s.agent.services.commands["do"] = [&](AppState& s, const agent::Call& c) { return agent::agent_do(s, c, fault); };
+  const std::vector<std::string> said = {"slot 9 past 3", "unknown panic", "boom"};
+  for (const auto& message : said) {
+    const Reply reply = w.call({"do", "-l", "Deep", "param.add name=Depth value=5 mm"});
+    EXPECT_EQ(reply.code, 2);
+    EXPECT_TRUE(reply.text.starts_with("refused: Deep failed: " + message + " \u00b7 your design is unchanged"))
+        << reply.text;
+    EXPECT_EQ(w.part().design_text(), text);
+    EXPECT_EQ(w.part().revision, revision);
+    EXPECT_EQ(w.part().undo.size(), part_undo);
+    EXPECT_EQ(w.part().redo.size(), part_redo);
+    EXPECT_EQ(labels(w.s.undo_stack), undo);
+    EXPECT_EQ(labels(w.s.redo_stack), redo);
+  }
+  EXPECT_EQ(thrown, 3);
 }
 
 }  // namespace

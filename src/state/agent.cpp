@@ -13,7 +13,9 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/agent_check.hpp"
 #include "tarnel_fe/state/agent_do.hpp"
+#include "tarnel_fe/state/agent_reads.hpp"
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_read.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -114,6 +116,10 @@ Outcome run(AppState& state, const Queued& queued, const Args& args) {
   // A service given for do or set (a test's stand-in) runs in its place.
   if ((word == "do" || word == "set") && !state.agent.services.commands.contains(word)) return agent_do(state, call);
   const auto handler = state.agent.services.commands.find(word);
+  if (handler == state.agent.services.commands.end()) {
+    if (word == "check") return answered(agent_check::check(state, call));
+    if (auto read = agent_read::run(state, call)) return answered(std::move(*read));
+  }
   if (handler == state.agent.services.commands.end() || !handler->second) return answered(later(word));
   return handler->second(state, call);
 }
@@ -160,9 +166,10 @@ void AppState::poll_agent() {
     const engine::design::DesignDoc* engine = tab_of(write.design) ? design::design_of(*this, write.design) : nullptr;
     if (engine != nullptr) {
       if (done) {
-        const auto line = write.health && agent.services.health_delta
-                              ? agent.services.health_delta(*this, write.before, engine->part())
-                              : std::nullopt;
+        std::optional<std::string> line;
+        if (write.health)
+          line = agent.services.health_delta ? agent.services.health_delta(*this, write.before, engine->part())
+                                             : agent_check::health_delta(write.before, engine->part());
         if (line) {
           text += "\n" + *line;
           if (line->find(": +") != std::string::npos) text += "\nnext: ombric undo, or fix it (ombric check -v)";

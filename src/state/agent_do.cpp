@@ -23,6 +23,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_look.hpp"
+#include "tarnel_fe/state/agent_reads.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
@@ -147,8 +148,38 @@ std::expected<std::string, Reply> file_text(std::string_view folder, std::string
   if (!meta) return cant(ombric_core::messages::io_why(meta.error()));
   if (meta->len > MAX_LINES_FILE) return cant("it is over 1 MiB, more than do reads");
   auto text = cadkernel::vfs::read_to_string(path);
+  // Text that is not UTF-8 is refused by the read itself.
   if (!text) return cant(ombric_core::messages::io_why(text.error()));
   return std::move(*text);
+}
+
+}  // namespace
+
+namespace {
+
+// A do or set call on an assembly: its file, the user's work, set, the lines and their kinds are checked;
+// running them is the assembly engine's, which takes no lines in this build.
+Reply on_assembly(AppState& state, const Call& call) {
+  const document::DocId id = *call.design;
+  if (auto refusal = agent_read::asm_saved(state, id)) return std::move(*refusal);
+  const std::string name = state.agent_title(id);
+  if (const auto busy = state.busy_on(id))
+    return refused("The user is " + *busy + " on " + name, "ombric wait idle, then run this again");
+  if (call.args.command == "set")
+    return refused(name + " is an assembly: its parameters are its designs'", "ombric set -d <one of its designs> 'Name=\u2026'");
+  auto read = lines_of(call.request.cwd, call.args);
+  if (!read) return std::move(read.error());
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    const std::string_view word = (*read)[i].id;
+    if (engine::asm_::agent::runs(word)) continue;
+    const std::string at = of(i + 1, read->size());
+    if (engine::agent::runs(word) || agent_look::runs(word) || engine::agent_sketch::is_sketch(word)) {
+      auto [reason, next] = agent_asm::wrong_kind(word, name, true);
+      return refused(at + reason, next);
+    }
+    return refused(at + "no verb " + std::string(word) + " on an assembly", "ombric cmds --mode assembly");
+  }
+  return refused("asm lines run in a later build of OMBRIC: nothing changed", "ombric tree, or ombric ls");
 }
 
 }  // namespace
@@ -218,9 +249,10 @@ std::optional<Reply> check_line(const Part& part, std::span<const Line> lines, s
   const Line& line = lines[index];
   const std::string at = of(index + 1, lines.size());
   const std::string_view call = line.id;
-  if (engine::asm_::agent::runs(call))
-    return refused(at + line.id + " works on an assembly; " + std::string(name) + " is a part",
-                   "ombric ls, then ombric use <an assembly>");
+  if (engine::asm_::agent::runs(call)) {
+    auto [reason, next] = agent_asm::wrong_kind(call, name, false);
+    return refused(at + reason, next);
+  }
   const bool sketch = engine::agent_sketch::is_sketch(call);
   if (sketch || engine::agent::runs(call) || agent_look::runs(call)) {
     if (sketch) return std::nullopt;
@@ -270,7 +302,7 @@ std::expected<void, std::string> run_lines(Part& part, std::span<const Line> lin
       continue;
     }
     if (agent_look::runs(line.id)) {
-      auto looked = agent_look::line(part, line);
+      auto looked = agent_look::line(part, line, resolve);
       if (!looked) return std::unexpected(at + looked.error());
       results.push_back(LineResult{std::nullopt, std::move(*looked)});
       continue;
@@ -291,27 +323,41 @@ std::expected<void, std::string> run_lines(Part& part, std::span<const Line> lin
 
 namespace {
 
-// The steps of a do call after its lines are read: the design's gates, the line check, the label and the run.
-Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run);
+// A picture read and checked for a sketch.insert line, held out of the design until the run.
+struct Held {
+  std::string key;
+  engine::files::PictureBytes bytes;
+};
 
-void drop_pictures(AppState& state, document::DocId id, std::span<const std::string> keys) {
+// The steps of a do call after its lines are read: the design's gates, the line check, the label and the run.
+Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run,
+                std::span<const Held> pictures, const AfterLines& after_lines);
+
+
+void drop_pictures(AppState& state, document::DocId id, std::span<const Held> held) {
   if (files::Saved* record = state.files.record(id))
-    for (const auto& key : keys) record->pictures.erase(key);
+    for (const auto& picture : held) record->pictures.erase(picture.key);
+}
+
+void add_pictures(AppState& state, document::DocId id, std::span<const Held> held) {
+  if (files::Saved* record = state.files.record(id))
+    for (const auto& picture : held) record->pictures.insert_or_assign(picture.key, picture.bytes);
 }
 
 }  // namespace
 
-Outcome agent_do(AppState& state, const Call& call) {
+Outcome agent_do(AppState& state, const Call& call) { return agent_do(state, call, AfterLines{}); }
+
+Outcome agent_do(AppState& state, const Call& call, const AfterLines& after_lines) {
   const auto answer = [](Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}}; };
   const document::DocId id = *call.design;
-  if (state.assemblies.contains(id))
-    return answer(refused("do on an assembly comes in a later build of OMBRIC", "ombric ls, then ombric use <a part design>"));
+  if (state.assemblies.contains(id)) return answer(on_assembly(state, call));
   auto read = lines_of(call.request.cwd, call.args);
   if (!read) return answer(std::move(read.error()));
   const std::vector<Line> lines = std::move(*read);
-  // Pictures to trace are read and kept now; a call that doesn't land takes them away again.
+  // Pictures to trace are read and checked now, and join the design only inside the run that lands.
   std::vector<Line> run = lines;
-  std::vector<std::string> pictures;
+  std::vector<Held> pictures;
   for (std::size_t i = 0; i < run.size(); ++i) {
     if (run[i].id != "sketch.insert") continue;
     auto file = std::find_if(run[i].args.begin(), run[i].args.end(), [](const auto& a) { return a.first == "file"; });
@@ -337,23 +383,25 @@ Outcome agent_do(AppState& state, const Call& call) {
       drop_pictures(state, id, pictures);
       return answer(refused(at + ombric_core::messages::io_why(bytes.error()), "a .png or .jpg from your folder"));
     }
+    // Added to find it a free key among the design's and the call's pictures, then held out until the run.
+    add_pictures(state, id, pictures);
     auto kept = files::add_picture(state, id, base::utf8_lossy(name), std::move(*bytes));
     if (!kept) {
       drop_pictures(state, id, pictures);
       return answer(refused(at + kept.error(), "a .png or .jpg up to 8 MB"));
     }
-    pictures.push_back(kept->key);
+    pictures.push_back(Held{kept->key, files::picture_bytes(state, id, kept->key)});
+    drop_pictures(state, id, pictures);
     run[i].args.emplace_back("picture", kept->key);
     run[i].args.emplace_back("pixels", std::to_string(kept->width) + "," + std::to_string(kept->height));
   }
-  Outcome out = landing(state, call, lines, run);
-  if (!std::holds_alternative<Outcome::Landed>(out.value)) drop_pictures(state, id, pictures);
-  return out;
+  return landing(state, call, lines, run, pictures, after_lines);
 }
 
 namespace {
 
-Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run) {
+Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run,
+                std::span<const Held> pictures, const AfterLines& after_lines) {
   const auto answer = [](Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}}; };
   const document::DocId id = *call.design;
   const auto got = state.design_part(id);
@@ -403,7 +451,7 @@ Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, 
     bool ran = false;
     try {
       ran = run_lines(trial, run, minted, results, watermark, agent).has_value();
-    } catch (const std::exception&) {
+    } catch (...) {
       ran = false;
     }
     if (ran) {
@@ -424,8 +472,9 @@ Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, 
     try {
       const auto ran = run_lines(copy, run, minted, results, watermark, agent);
       if (!ran) return answer(line_refused(ran.error(), lines));
-    } catch (const std::exception& e) {
-      return answer(refused(guard::failed(label, e.what()), "ombric help do"));
+    } catch (...) {
+      return answer(refused(guard::failed(label, ombric_core::worker::panic_message(std::current_exception()).message),
+                            "ombric help do"));
     }
     return answer(Reply::ok("would: " + joined(change_words(copy, run, results, watermark), ", ") +
                             "\nnothing changed (dry run)"));
@@ -433,20 +482,32 @@ Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, 
 
   // The run, as one design step under the panic guard.
   const std::vector<history::Step> undo_saved = state.undo_stack, redo_saved = state.redo_stack;
+  // The part's own steps too: the before copy holds none.
+  const std::vector<ombric_part::part::Step> part_undo = live.undo, part_redo = live.redo;
   std::vector<LineResult> results;
   std::expected<void, std::string> ran;
   try {
     design::EditStep step{.doc = id, .label = label, .author = agent, .history_label = step_text, .notice = notice};
     ran = design::edit_part(state, step, [&](Part& part) -> std::expected<void, std::string> {
-      return run_lines(part, run, minted, results, watermark, agent);
+      add_pictures(state, id, pictures);
+      auto done = run_lines(part, run, minted, results, watermark, agent);
+      if (done && after_lines) after_lines(part);
+      return done;
     });
   } catch (...) {
-    if (engine::design::DesignDoc* engine = design::design_of(state, id)) engine->restore(before);
+    drop_pictures(state, id, pictures);
+    if (engine::design::DesignDoc* engine = design::design_of(state, id)) {
+      engine->restore(before.detached());
+      engine->doc.part.undo = part_undo;
+      engine->doc.part.redo = part_redo;
+      engine->doc.part.revision = revision;
+    }
     state.undo_stack = undo_saved;
     state.redo_stack = redo_saved;
     ran = std::unexpected(guard::failed(label, ombric_core::worker::panic_message(std::current_exception()).message));
   }
   if (!ran) {
+    drop_pictures(state, id, pictures);
     state.agent.events.push(event::CommandEvent{event::CommandEvent::Refused{label, ran.error()}, actor});
     return answer(line_refused(ran.error(), lines));
   }

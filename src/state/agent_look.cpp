@@ -1,4 +1,4 @@
-// The look verb table, the look lines that run so far, and the view word table.
+// The look verb table, the folder, parameter, rollback and configuration lines, and the view word table.
 #include "tarnel_fe/state/agent_look.hpp"
 
 #include <algorithm>
@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "agent_look_parts.hpp"
 #include "base/casemap.hpp"
 #include "base/decimal.hpp"
 #include "base/white_space.hpp"
@@ -94,6 +95,11 @@ bool runs(std::string_view verb) {
 std::span<const Usage> view_words() { return kViewWords; }
 
 std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line) {
+  return agent_look::line(part, line, engine::agent::Resolver{});
+}
+
+std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line,
+                                             const engine::agent::Resolver& resolve) {
   const std::string verb(verb_named(line.id));
   if (!runs(verb)) return std::unexpected("no verb " + verb);
   const auto value = [&](std::string_view key) -> std::optional<std::string> {
@@ -207,7 +213,8 @@ std::expected<std::string, std::string> line(ombric_part::part::Part& part, cons
     if (auto done = part.activate_config(std::string_view(name)); !done) return std::unexpected(done.error());
     return "Add configuration " + quoted(name);
   }
-  return std::unexpected("`" + verb + "` comes in a later build of OMBRIC");
+  if (auto done = part_line(part, line, resolve)) return std::move(*done);
+  return std::unexpected("no verb " + verb);
 }
 
 }  // namespace tarnel_fe::state::agent_look

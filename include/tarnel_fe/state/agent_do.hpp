@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,5 +38,9 @@ std::expected<void, std::string> run_lines(ombric_part::part::Part& part, std::s
 
 // The do and set commands on the call's design.
 Outcome agent_do(AppState& state, const Call& call);
+// Called on the live part once the lines have run, inside the call's one step.
+using AfterLines = std::function<void(ombric_part::part::Part&)>;
+// The same, with `after_lines` run where a fault of the run would strike.
+Outcome agent_do(AppState& state, const Call& call, const AfterLines& after_lines);
 
 }  // namespace tarnel_fe::state::agent

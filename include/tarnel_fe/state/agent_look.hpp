@@ -3,10 +3,12 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "ombric_part/part/rgb.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 
 namespace tarnel_fe::state::agent_look {
@@ -18,9 +20,15 @@ std::string_view verb_named(std::string_view word);
 // A look verb, or one of the spellings of one.
 bool runs(std::string_view verb);
 
-// Runs a look line on the part: the undo label of what it did, or the reason it refused. The folder,
-// parameter and rollback verbs, config.add and config.use run; the others are refused as a later build's.
+// Runs a look line on the part: the undo label of what it did, or the reason it refused. Id words other
+// than f and b ids (r ids, $n) are read by the resolver; without one they name nothing.
+std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line,
+                                             const engine::agent::Resolver& resolve);
 std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line);
+
+// A colour word: no colour of its own for off, none or default (any case); "#rrggbb"; a colour name or a
+// material name, either with " look" after it; else the reason.
+std::expected<std::optional<ombric_part::part::Rgb>, std::string> colour(std::string_view word);
 
 // The 14 view words with their usage and example, in table order.
 std::span<const engine::agent::Usage> view_words();
