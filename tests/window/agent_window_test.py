@@ -8,7 +8,8 @@ session names it), waits for its socket in the application folder's "agent" fold
 `ombric` with OMBRIC_TOKEN read from the token file, OMBRIC_DIR and OMBRIC_WINDOW and nothing else in its
 environment gets the window's answers: ls lists the design with its path relative to the caller's folder,
 wait settled waits for its rebuild, status gives its three lines, a command of a later build is refused with
-code 2; a do call draws a sketch and extrudes it as one step that ⌃Z in the window takes back; a wrong
+code 2; a do call draws a sketch and extrudes it as one step, find and show read its faces back without
+changing the window, and ⌃Z in the window takes the step back; a wrong
 token is refused with code 3, and no token at all too, before any socket is tried. Closing
 the window removes its socket.
 """
@@ -93,6 +94,17 @@ def main():
                 f"ombric do draws the sketch and extrudes it in one call ({code}: {out!r})")
         code, out = ombric(claude, "log", cwd=docs)
         w.check(code == 0 and out == '-1 Claude "Sketch, Extrude"\n', f"the call is one step by Claude ({code}: {out!r})")
+        # The reads from a plain shell: find gives an r id, show reads it back; the window's picture stays.
+        before = w.shoot(program, "agent_before_reads")
+        code, out = ombric(claude, "find", "cap", cwd=docs)
+        found = re.match(r"(r\d+) face ", out)
+        w.check(code == 0 and found is not None, f"ombric find cap answers faces with r ids ({code}: {out!r})")
+        if found:
+            code, out = ombric(claude, "show", found.group(1), cwd=docs)
+            w.check(code == 0 and out.startswith(found.group(1) + " face "), f"ombric show reads it ({code}: {out!r})")
+        after = w.grab(program, "agent_after_reads")
+        moved = w.differing(before, after)
+        w.check(moved is not None and moved <= w.STILL, f"the reads leave the window as it was ({moved} pixels)")
         code, out = ombric(claude, "do", "sketch.line from=0,0 to=1,1", cwd=docs)
         w.check(code == 2 and out.startswith("refused: line 1 of 1: sketch.line needs an open sketch"),
                 f"a sketch line without a sketch is refused ({code}: {out!r})")
@@ -103,8 +115,8 @@ def main():
         code, out = ombric(good, "--json", "stats", "--json")
         w.check(code == 2 and out == "refused: No command stats: did you mean status?\nnext: ombric status\n",
                 f"ombric --json stats --json reaches the window ({code}: {out!r})")
-        code, out = ombric(good, "find", "bolt")
-        w.check(code == 2 and "`find`" in out, f"a later build's command is refused ({code}: {out!r})")
+        code, out = ombric(good, "measure", "r1", "r2")
+        w.check(code == 2 and "`measure`" in out, f"a later build's command is refused ({code}: {out!r})")
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "agent_help.txt"),
                   encoding="utf-8") as f:
             golden = f.read()
