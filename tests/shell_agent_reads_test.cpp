@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "support/agent_window.hpp"
+#include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/agent_reads.hpp"
 
@@ -240,6 +242,53 @@ TEST(AgentReads, AnAssemblyWithoutAFileIsRefusedByEveryReadAndDo) {
             "refused: Gearbox is an assembly: its parameters are its designs'\nnext: ombric set -d <one of its designs> "
             "'Name=\u2026'");
   EXPECT_EQ(w.call({"check", "-d", "Gearbox"}).text, "ok: no problems");
+}
+
+// A saved assembly whose engine holds two placed parts, one inside a sub-assembly, and two mates.
+TEST(AgentReads, AnAssemblysPartsAndMatesInTreeFindAndShow) {
+  namespace asm_ = tarnel_fe::engine::asm_;
+  Window w;
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  w.s.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
+  const auto id = w.s.tabs.back().id;
+  auto engine = std::make_shared<asm_::AsmDoc>(asm_::AsmDoc::new_(w.dir.path.string(), "Gearbox"));
+  w.s.assemblies[id] = engine;
+  w.s.files.saved[id] = tarnel_fe::state::files::Saved{};
+  w.s.files.saved[id].path = (w.dir.path / "gearbox.asm").string();
+  asm_::PartFact base, pin, inner;
+  base.id = 1, base.path = {1}, base.name = "Base", base.design = "base", base.fixed = true;
+  pin.id = 2, pin.path = {2}, pin.name = "Pin", pin.design = "pin", pin.hidden = true, pin.unheld = "nothing holds it";
+  inner.id = 7, inner.path = {3, 7}, inner.name = "Washer", inner.design = "washer", inner.free = 1;
+  asm_::MateFact holds, off;
+  holds.id = 1, holds.words = "Pin in Base", holds.kind = "concentric", holds.parts = {1, 2};
+  off.id = 2, off.words = "Pin on Base", off.kind = "coincident", off.parts = {2}, off.suppressed = true;
+  off.problem = "the faces are 2 mm apart";
+  engine->facts.parts = {base, pin, inner};
+  engine->facts.mates = {holds, off};
+  engine->facts.tally = 3;
+  const std::string m1 = "m1 Pin in Base (" + holds.kind_words() + ")";
+  const std::string m2 = "m2 Pin on Base (" + off.kind_words() + ") suppressed FAILING the faces are 2 mm apart";
+  EXPECT_EQ(tarnel_fe::state::agent_asm::mate_row(off), m2);
+  const std::string at = "@" + std::to_string(engine->revision().value_or(0));
+  EXPECT_EQ(w.call({"tree", "-d", "Gearbox"}).text,
+            "c1 Base (base) fixed\nc2 Pin (pin) held hidden UNHELD nothing holds it\n" + m1 + "\n" + m2 + "\n3 free \u00b7 " + at);
+  // Words over every part the facts list, the inner one too, then the mates.
+  EXPECT_EQ(w.call({"find", "-d", "Gearbox", "PIN"}).text, "c2 Pin (pin)\n" + m1 + "\n" + m2);
+  EXPECT_EQ(w.call({"find", "-d", "Gearbox", "washer"}).text, "c7 Washer (washer)");
+  EXPECT_EQ(w.call({"find", "-d", "Gearbox", "--of", "c7"}).text, "refused: No part c7 on Gearbox\nnext: ombric tree");
+  EXPECT_EQ(w.call({"find", "-d", "Gearbox"}).text,
+            "refused: find needs words, or --of a part\nnext: ombric find --of c2 hole");
+  EXPECT_EQ(w.call({"show", "-d", "Gearbox", "m1", "c2"}).text,
+            m1 + "\n  joins c1,c2\nc2 Pin (pin) at  \u00b7 held\n  " + m1 + "\n  " + m2 + "\n  unheld: nothing holds it");
+  EXPECT_EQ(w.call({"show", "-d", "Gearbox", "m1", "c7"}).text, "refused: No c7 on Gearbox\nnext: ombric tree");
+  EXPECT_EQ(w.call({"show", "-d", "Gearbox"}).text, "refused: show needs ids\nnext: ombric show c2 m3, or ombric show bom");
+  // Check on the assembly: a session's first check counts the failing mate as there before.
+  EXPECT_EQ(w.call({"check", "-d", "Gearbox", "-v"}).text, "ok: no problems");
+  // A mate that fails after the session's first check is new.
+  engine->facts.mates[1].suppressed = false;
+  EXPECT_EQ(w.call({"check", "-d", "Gearbox", "-v"}).text,
+            "check: 1 new (mates), 0 pre-existing\nnew mates   m2 Pin on Base: the faces are 2 mm apart");
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ std::string ids(const std::vector<std::uint64_t>& list) {
   return out;
 }
 
+}  // namespace
+
 std::vector<std::string> search_words(std::span<const std::string_view> positional) {
   std::vector<std::string> out;
   for (const auto word : positional) {
@@ -120,6 +122,8 @@ std::vector<std::string> search_words(std::span<const std::string_view> position
   }
   return out;
 }
+
+namespace {
 
 bool matches(std::string_view text, const std::vector<std::string>& words) {
   const std::string lower = base::lower(text);
@@ -570,10 +574,14 @@ std::optional<Reply> run(AppState& state, const agent::Call& call) {
   const std::string_view word = call.args.command;
   const bool read = word == "find" || word == "show" || word == "tree" || word == "diff";
   if (!read || !call.design) return std::nullopt;
-  if (state.assemblies.contains(*call.design)) {
+  if (const auto assembly = state.assemblies.find(*call.design); assembly != state.assemblies.end()) {
     if (auto refusal = asm_saved(state, *call.design)) return std::move(*refusal);
-    return agent::refused("`" + std::string(word) + "` on an assembly comes in a later build of OMBRIC",
-                          "ombric ls, then ombric use <a part design>");
+    if (!assembly->second) return agent::refused("no assembly", "ombric ls");
+    const auto& engine = *assembly->second;
+    if (word == "tree") return agent_asm::tree(state, engine);
+    if (word == "find") return agent_asm::find(state, engine, call, search_words(call.args.positional));
+    if (word == "show") return agent_asm::show(state, engine, call);
+    return agent::refused("diff on an assembly comes in a later build of OMBRIC", "ombric tree, or ombric log");
   }
   if (word == "find") return find(state, call);
   if (word == "show") return show(state, call);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,11 @@
 
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/state/agent.hpp"
+
+namespace tarnel_fe::engine::asm_ {
+struct AsmDoc;
+struct MateFact;
+}  // namespace tarnel_fe::engine::asm_
 
 namespace tarnel_fe::state::agent_read {
 
@@ -24,6 +30,9 @@ std::optional<std::string> body_line(const ombric_part::part::Part& part, ombric
                                      double mm_per_unit, const ombric_part::display::DisplayMesh* mesh = nullptr);
 // What changed from one part to the other: "+f4 …", "-f4 …", "~f4 …: …", then "Wall 3 mm -> 4 mm".
 std::vector<std::string> diff_lines(const ombric_part::part::Part& before, const ombric_part::part::Part& after);
+
+// The search words of find: the positional words cut at white space, lower-cased.
+std::vector<std::string> search_words(std::span<const std::string_view> positional);
 
 agent::Reply find(AppState& state, const agent::Call& call);
 agent::Reply show(AppState& state, const agent::Call& call);
@@ -43,5 +52,13 @@ namespace tarnel_fe::state::agent_asm {
 // The refusal of a line of the wrong kind: a part or look call on an assembly, or an assembly call on a
 // part; (reason, next).
 std::pair<std::string, std::string> wrong_kind(std::string_view call, std::string_view name, bool assembly);
+
+// "m3 Bracket concentric to Pin (concentric) suppressed FAILING …".
+std::string mate_row(const engine::asm_::MateFact& mate);
+// The reads on an open assembly: its placed parts and mates, then "<n> free · @<rev>".
+agent::Reply tree(const AppState& state, const engine::asm_::AsmDoc& engine);
+agent::Reply find(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call,
+                  const std::vector<std::string>& words);
+agent::Reply show(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call);
 
 }  // namespace tarnel_fe::state::agent_asm
