@@ -115,7 +115,13 @@ TEST(AgentShow, FeaturesMembersPartsParametersAndFaces) {
   const auto sketch = lines_of(w.call({"show", w.sketch}).text);
   ASSERT_EQ(sketch.size(), 9u) << w.call({"show", w.sketch}).text;
   EXPECT_EQ(sketch[0], w.sketch + " Sketch 1 hidden by Claude");
-  EXPECT_TRUE(sketch[1].ends_with(" 60mm")) << sketch[1];
+  // A dimension field: its value and what it measures; as a member, its kind and value.
+  ASSERT_TRUE(sketch[1].starts_with("  d")) << sketch[1];
+  EXPECT_NE(sketch[1].find(" 60mm "), std::string::npos) << sketch[1];
+  const std::string dimension = sketch[1].substr(2, sketch[1].find(' ', 2) - 2);
+  const Reply member = w.call({"show", w.sketch + "." + dimension});
+  EXPECT_TRUE(member.text.starts_with(w.sketch + "." + dimension + " ")) << member.text;
+  EXPECT_TRUE(member.text.ends_with(" 60")) << member.text;
   EXPECT_EQ(sketch[3], "  under defined \u00b7 2 dof");
   EXPECT_TRUE(sketch[4].ends_with(" line 0,0 -> 60,0 len 60")) << sketch[4];
   EXPECT_EQ(sketch.back(), "  used by " + w.block);
@@ -140,6 +146,19 @@ TEST(AgentShow, FeaturesMembersPartsParametersAndFaces) {
   EXPECT_TRUE(third.text.ends_with("\nnext: ombric tree, or ombric find <words>")) << third.text;
   EXPECT_EQ(third.text.find("Extrude"), std::string::npos) << third.text;
   EXPECT_EQ(w.call({"show"}).text, "refused: show needs ids\nnext: ombric show f5 r7 Wall");
+}
+
+// Twenty of a sketch's curves are listed, and the count of the rest.
+TEST(AgentShow, ASketchOfTwentyFiveCurves) {
+  Window w;
+  std::vector<std::string> words = {"do", kSketch};
+  for (int i = 0; i < 25; ++i)
+    words.push_back("sketch.line from=" + std::to_string(3 * i) + ",0 to=" + std::to_string(3 * i + 1) + ",5");
+  ASSERT_EQ(w.call(words).code, 0);
+  const std::string sketch = "f" + std::to_string(w.part().state.features[0].id);
+  const auto lines = lines_of(w.call({"show", sketch}).text);
+  EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.find(" line ") != std::string::npos; }), 20);
+  EXPECT_EQ(lines.back(), "  +5 more \u00b7 show " + sketch + ".e<n>");
 }
 
 TEST(AgentShow, NoPartsBeforeAnyBody) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 #include "agent_small.hpp"
@@ -12,6 +13,7 @@
 #include "base/white_space.hpp"
 #include "ombric_core/measure.hpp"
 #include "ombric_core/picture.hpp"
+#include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/diff.hpp"
 #include "ombric_part/display.hpp"
 #include "ombric_part/query.hpp"
@@ -334,14 +336,33 @@ std::string value_text(const ombric_part::feature::Field& field) {
   }
 }
 
+// A sketch dimension's value rounded to three decimals, after a space.
+std::string sketch_part(double value) { return " " + agent::fixed_trimmed(std::round(value * 1000.0) / 1000.0, 3); }
+
+// The sketch constraint a field named "d" and its id stands for; none for other fields.
+const ombric_sketch::model::Constraint* dimension_of(const ombric_sketch::model::Sketch* sketch, std::string_view field) {
+  if (sketch == nullptr || !field.starts_with('d')) return nullptr;
+  const auto k = base::parse_whole<std::uint64_t>(field.substr(1));
+  return k && !field.substr(1).starts_with('+') ? sketch->constraints.get(*k) : nullptr;
+}
+
 std::vector<std::string> feature_lines(const Part& part, std::uint64_t id) {
   std::vector<std::string> out{row(part, id)};
+  const auto* sketch = sketch_of(part, id);
   for (const auto& value : part.field_values(id)) {
     std::string line = "  " + value.field.name + " " + value_text(value.field);
-    if (value.expression) line += " = " + *value.expression;
+    if (const auto* dimension = dimension_of(sketch, value.field.name)) {
+      const std::uint64_t k = *base::parse_whole<std::uint64_t>(std::string_view(value.field.name).substr(1));
+      if (const auto* name = sketch->dimension_names.get(k)) line += " " + *name;
+      else if (const auto quantity = ombric_core::sketch_mode::quantity(*sketch, *dimension); !quantity.empty())
+        line += " " + std::string(quantity);
+      if (const auto* formula = sketch->expressions.get(k)) line += " = " + *formula;
+    } else if (value.expression) {
+      line += " = " + *value.expression;
+    }
     out.push_back(std::move(line));
   }
-  if (const auto* sketch = sketch_of(part, id)) {
+  if (sketch != nullptr) {
     out.push_back("  " + engine::agent_sketch::definition_text(*sketch));
     std::size_t shown = 0;
     for (const std::uint64_t curve : sketch->entities.ids) {
@@ -376,6 +397,17 @@ std::optional<std::string> member_line(const Part& part, std::string_view word) 
   std::optional<std::string> text;
   if (member.front() == 'e') text = engine::agent_sketch::curve_text(*sketch, *k);
   if (member.front() == 'p') text = engine::agent_sketch::point_text(*sketch, *k);
+  if (member.front() == 'd') {
+    if (const auto* constraint = sketch->constraints.get(*k)) {
+      std::string line = "d" + std::to_string(*k) + " " + base::lower(constraint->name());
+      // The angle is the last dimension kind and is stored in radians.
+      constexpr std::uint8_t kAngle = 16;
+      if (const auto stored = constraint->value())
+        line += sketch_part(constraint->tag() == kAngle ? std::abs(*stored) * kDegrees : *stored);
+      if (const auto* formula = sketch->expressions.get(*k)) line += " = " + *formula;
+      text = std::move(line);
+    }
+  }
   if (!text) return std::nullopt;
   return "f" + std::to_string(*id) + "." + *text;
 }
