@@ -2,6 +2,7 @@
 // and the refusals of an assembly that has no file yet.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -308,6 +309,43 @@ TEST(AgentReads, AnAssemblysPartsAndMatesInTreeFindAndShow) {
   engine->facts.mates[1].suppressed = false;
   EXPECT_EQ(w.call({"check", "-d", "Gearbox", "-v"}).text,
             "check: 1 new (mates), 0 pre-existing\nnew mates   m2 Pin on Base: the faces are 2 mm apart");
+}
+
+// An assembly's diff against its file and its own steps: a placed design shows as one added part.
+TEST(AgentDiff, AnAssemblyAgainstItsFileAndItsSteps) {
+  namespace asm_ = tarnel_fe::engine::asm_;
+  Window w;
+  ASSERT_EQ(w.call({"do", kSketch, kRectangle, kExtrude}).code, 0);
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  w.s.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
+  const auto id = w.s.tabs.back().id;
+  auto engine = std::make_shared<asm_::AsmDoc>(asm_::AsmDoc::new_(w.dir.path.string(), "Gearbox"));
+  ASSERT_TRUE(engine->doc);
+  w.s.assemblies[id] = engine;
+  const std::string path = (w.dir.path / "gearbox.asm").string();
+  w.s.files.saved[id] = tarnel_fe::state::files::Saved{};
+  w.s.files.saved[id].path = path;
+  std::ofstream(path) << engine->doc->assembly.to_text();
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox"}).text, "no changes");
+  const auto placed = engine->doc->assembly.insert_design(w.part(), "bracket.part", cadkernel::math::Frame{});
+  ASSERT_TRUE(placed) << placed.error();
+  ASSERT_EQ(placed->instances.size(), 1u);
+  const std::string c = "c" + std::to_string(placed->instances.front());
+  const Reply saved = w.call({"diff", "-d", "Gearbox"});
+  ASSERT_EQ(saved.code, 0) << saved.text;
+  EXPECT_TRUE(saved.text.starts_with("+" + c + " ")) << saved.text;
+  EXPECT_EQ(lines_of(saved.text).size(), 1u) << saved.text;
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--back", "1"}).text, saved.text);
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--of", "-1"}).text, saved.text);
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--of", c}).text, saved.text);
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--of", "c99"}).text, "no changes");
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--back", "2"}).text, "refused: Gearbox has 1 steps to go back\nnext: ombric log");
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--rev", "@3"}).text,
+            "refused: --rev @3: an assembly diffs against its file or its steps\nnext: ombric diff --back N (ombric log)");
+  std::ofstream(path) << "not an assembly";
+  const Reply unread = w.call({"diff", "-d", "Gearbox"});
+  EXPECT_TRUE(unread.text.starts_with("refused: Gearbox's file can't be read: ")) << unread.text;
 }
 
 }  // namespace

@@ -613,7 +613,7 @@ std::optional<Reply> run(AppState& state, const agent::Call& call) {
     if (word == "tree") return agent_asm::tree(state, engine);
     if (word == "find") return agent_asm::find(state, engine, call, search_words(call.args.positional));
     if (word == "show") return agent_asm::show(state, engine, call);
-    return agent::refused("diff on an assembly comes in a later build of OMBRIC", "ombric tree, or ombric log");
+    return agent_asm::diff(state, engine, call);
   }
   if (word == "find") return find(state, call);
   if (word == "show") return show(state, call);

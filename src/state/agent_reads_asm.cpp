@@ -5,6 +5,9 @@
 #include "agent_small.hpp"
 #include "base/casemap.hpp"
 #include "base/decimal.hpp"
+#include "cadkernel/vfs.hpp"
+#include "ombric_assembly/diff.hpp"
+#include "ombric_core/messages.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
@@ -147,6 +150,108 @@ Reply show(const AppState& state, const AsmDoc& engine, const agent::Call& call)
     return agent::refused("No " + std::string(word) + " on " + state.agent_title(*call.design), "ombric tree");
   }
   return answer(lines);
+}
+
+std::vector<std::string> asm_diff_lines(const ombric_assembly::assembly::Assembly& before,
+                                        const ombric_assembly::assembly::Assembly& after) {
+  namespace d = ombric_assembly::diff;
+  const auto word = [](d::ItemKind kind, std::uint64_t id) {
+    switch (kind) {
+      case d::ItemKind::Instance: return "c" + std::to_string(id);
+      case d::ItemKind::Mate: return "m" + std::to_string(id);
+      case d::ItemKind::Pattern: return "pattern " + std::to_string(id);
+      default: return "cut " + std::to_string(id);
+    }
+  };
+  const d::AsmDiff changes = before.diff(after);
+  std::vector<std::string> out;
+  for (const auto& item : changes.items) {
+    if (const auto* added = std::get_if<d::ItemChange::Added>(&item.kind)) {
+      out.push_back("+" + word(added->kind, added->id) + " " + added->label);
+    } else if (const auto* removed = std::get_if<d::ItemChange::Removed>(&item.kind)) {
+      out.push_back("-" + word(removed->kind, removed->id) + " " + removed->label);
+    } else {
+      const auto& changed = std::get<d::ItemChange::Changed>(item.kind);
+      std::string line = "~" + word(changed.kind, changed.id) + " " + changed.label + ": ";
+      for (std::size_t i = 0; i < changed.fields.size(); ++i) {
+        const auto& f = changed.fields[i];
+        line += (i > 0 ? ", " : "") + std::string(f.label) + " " + f.before + " \u2192 " + f.after;
+      }
+      out.push_back(std::move(line));
+    }
+  }
+  for (const auto& config : changes.configs) {
+    const char* sign = config.change == d::Change::Added ? "+" : config.change == d::Change::Removed ? "-" : "~";
+    out.push_back(std::string(sign) + "config " + config.name);
+  }
+  for (const auto section : changes.sections) out.push_back("~" + std::string(section));
+  return out;
+}
+
+namespace {
+
+// The assembly n steps back by its own undo steps, or the refusal.
+std::expected<ombric_assembly::assembly::Assembly, Reply> back(const AppState& state, document::DocId id,
+                                                               const ombric_assembly::assembly::Assembly& now,
+                                                               std::uint64_t steps) {
+  ombric_assembly::assembly::Assembly copy = now;
+  for (std::uint64_t walked = 0; walked < steps; ++walked)
+    if (!copy.undo_edit())
+      return std::unexpected(agent::refused(state.agent_title(id) + " has " + std::to_string(walked) + " steps to go back",
+                                            "ombric log"));
+  return copy;
+}
+
+}  // namespace
+
+Reply diff(const AppState& state, const AsmDoc& engine, const agent::Call& call) {
+  const document::DocId id = *call.design;
+  const std::string name = state.agent_title(id);
+  if (!engine.doc) return agent::refused(name + " is still opening", "ombric wait settled");
+  const ombric_assembly::assembly::Assembly& now = engine.doc->assembly;
+  const auto answered = [](const std::vector<std::string>& lines) {
+    return lines.empty() ? answer({"no changes"}) : answer(lines);
+  };
+  std::optional<std::string> filter;
+  if (const auto of = call.args.flag("--of")) {
+    if (of->starts_with('-')) {
+      if (const auto n = base::parse_whole<std::uint64_t>(of->substr(1)); n && *n >= 1) {
+        auto older = back(state, id, now, *n);
+        if (!older) return std::move(older.error());
+        auto newer = back(state, id, now, *n - 1);
+        if (!newer) return std::move(newer.error());
+        return answered(asm_diff_lines(*older, *newer));
+      }
+    }
+    filter = std::string(*of);
+  }
+  std::optional<ombric_assembly::assembly::Assembly> old;
+  if (const auto steps = call.args.flag("--back")) {
+    const auto n = base::parse_whole<std::uint64_t>(*steps);
+    if (!n) return agent::refused("--back " + std::string(*steps) + ": a number of steps", "ombric log");
+    auto walked = back(state, id, now, *n);
+    if (!walked) return std::move(walked.error());
+    old = std::move(*walked);
+  } else if (const auto rev = call.args.flag("--rev")) {
+    return agent::refused("--rev " + std::string(*rev) + ": an assembly diffs against its file or its steps",
+                          "ombric diff --back N (ombric log)");
+  } else {
+    const auto* record = state.files.record(id);
+    const auto text = cadkernel::vfs::read_to_string(record && record->path ? *record->path : std::string());
+    if (!text) return agent::refused(name + "'s file can't be read: " + ombric_core::messages::io_why(text.error()),
+                                     "ombric diff --back 1");
+    auto read = ombric_assembly::assembly::Assembly::from_text(*text);
+    if (!read) return agent::refused(name + "'s file can't be read: " + read.error(), "ombric diff --back 1");
+    old = std::move(*read);
+  }
+  auto lines = asm_diff_lines(*old, now);
+  if (filter) {
+    const std::string& x = *filter;
+    std::erase_if(lines, [&](const std::string& line) {
+      return !(line.starts_with("+" + x + " ") || line.starts_with("-" + x + " ") || line.starts_with("~" + x + " "));
+    });
+  }
+  return answered(lines);
 }
 
 }  // namespace tarnel_fe::state::agent_asm

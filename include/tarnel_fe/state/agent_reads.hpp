@@ -15,6 +15,10 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/state/agent.hpp"
 
+namespace ombric_assembly::assembly {
+struct Assembly;
+}  // namespace ombric_assembly::assembly
+
 namespace tarnel_fe::engine::asm_ {
 struct AsmDoc;
 struct MateFact;
@@ -60,5 +64,10 @@ agent::Reply tree(const AppState& state, const engine::asm_::AsmDoc& engine);
 agent::Reply find(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call,
                   const std::vector<std::string>& words);
 agent::Reply show(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call);
+agent::Reply diff(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call);
+// What changed from one assembly to the other: "+c2 …", "-m3 …", "~c2 …: Position … → …", then the
+// configurations and the other sections.
+std::vector<std::string> asm_diff_lines(const ombric_assembly::assembly::Assembly& before,
+                                        const ombric_assembly::assembly::Assembly& after);
 
 }  // namespace tarnel_fe::state::agent_asm
