@@ -147,6 +147,35 @@ TEST(AgentLookLines, PartsAreHiddenShownColouredAndRenamed) {
             "refused: line 1 of 1: " + w.block + " is there already \u00b7 nothing changed\nnext: ombric help feature.move");
 }
 
+// One part: named in the labels, and its feature stands for it; a key mark goes only with on=false.
+TEST(AgentLookLines, AOnePartDesign) {
+  Window w;
+  ASSERT_EQ(w.call({"do", kSketch, "sketch.rectangle corner=0,0 width=20 mm height=20 mm", kExtrude,
+                    "param.add name=Wall value=3 mm"})
+                .code,
+            0);
+  const std::string block = f(w.part().state.features[1].id);
+  const auto key = w.part().results.back().body_keys.front();
+  const std::string name = w.part().part_name(key);
+  const Reply hidden = w.call({"do", "body.hide ids=" + block});
+  EXPECT_TRUE(hidden.text.ends_with(": Hide '" + name + "'")) << hidden.text;
+  EXPECT_FALSE(w.part().is_body_visible(key));
+  const Reply shown = w.call({"do", "body.show all=true"});
+  EXPECT_TRUE(shown.text.ends_with(": Show '" + name + "'")) << shown.text;
+  const auto keys = [&] {
+    std::vector<std::string> out;
+    for (const auto k : w.part().key_params()) out.emplace_back(k);
+    return out;
+  };
+  ASSERT_EQ(w.call({"do", "param.key name=Wall"}).code, 0);
+  EXPECT_EQ(keys(), std::vector<std::string>{"Wall"});
+  EXPECT_TRUE(w.call({"do", "param.key name=Wall on=False"}).text.starts_with("no change: ")) << "False is not false";
+  EXPECT_EQ(keys(), std::vector<std::string>{"Wall"});
+  const Reply off = w.call({"do", "param.key name=Wall on=false"});
+  EXPECT_TRUE(off.text.ends_with(": Wall is no longer a key parameter")) << off.text;
+  EXPECT_TRUE(keys().empty());
+}
+
 TEST(AgentLookLines, UnitsOfAnEmptyDesignAndAFaceColour) {
   Window w;
   const Reply units = w.call({"do", "design.units units=IN"});
