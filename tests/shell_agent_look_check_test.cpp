@@ -128,6 +128,8 @@ TEST(AgentLookLines, PartsAreHiddenShownColouredAndRenamed) {
                             "body.material id=" + w.b + " material=petg", "body.make id=" + w.b + " make=BUY",
                             "body.rename id=" + w.b + " name=Lid", "feature.colour id=" + w.block + " color=#2F6FD6"});
   ASSERT_EQ(set.code, 0) << set.text;
+  // The feature a look line changed leads its words.
+  EXPECT_TRUE(set.text.ends_with(", ~" + w.block + " Colour \u00b7 Extrude 1")) << set.text;
   EXPECT_EQ(w.part().body_color(key(w.a)), (Rgb{0xd2, 0x3b, 0x30}));
   const auto& records = w.part().state.part_records.get();
   ASSERT_TRUE(records.contains(key(w.b)));

@@ -304,7 +304,7 @@ std::expected<void, std::string> run_lines(Part& part, std::span<const Line> lin
     if (agent_look::runs(line.id)) {
       auto looked = agent_look::line(part, line, resolve);
       if (!looked) return std::unexpected(at + looked.error());
-      results.push_back(LineResult{std::nullopt, std::move(*looked)});
+      results.push_back(LineResult{agent_look::feature_changed(part, line), std::move(*looked)});
       continue;
     }
     auto done = engine::agent::apply(part, line, resolve);

@@ -369,6 +369,15 @@ std::expected<std::optional<Rgb>, std::string> colour(std::string_view word) {
                          ", a material's look (PETG look), #rrggbb or none \u00b7 no transparency in OMBRIC");
 }
 
+std::optional<std::uint64_t> feature_changed(const Part& part, const Line& line) {
+  const std::string_view verb = verb_named(line.id);
+  if (verb != "feature.colour" && verb != "feature.move" && verb != "config.suppress") return std::nullopt;
+  const auto id = arg(line, "id");
+  if (!id) return std::nullopt;
+  const auto feature = feature_of(part, *id);
+  return feature ? std::optional<std::uint64_t>(*feature) : std::nullopt;
+}
+
 std::optional<Said> part_line(Part& part, const Line& line, const engine::agent::Resolver& resolve) {
   const std::string_view verb = verb_named(line.id);
   if (verb == "body.hide" || verb == "body.show") return visibility(part, line, verb, resolve);
