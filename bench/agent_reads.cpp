@@ -81,6 +81,10 @@ void BM_AgentDoTwentyLookLines(benchmark::State& state) {
       state.SkipWithError("the look lines did not land");
       break;
     }
+    // The next call waits for this one's rebuild.
+    state.PauseTiming();
+    w.settle();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_AgentDoTwentyLookLines)->Unit(benchmark::kMillisecond);

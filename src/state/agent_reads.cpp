@@ -510,12 +510,11 @@ Reply tree(AppState& state, const agent::Call& call) {
   }
   std::vector<std::string> lines;
   const auto& features = part.state.features;
-  const std::optional<std::uint64_t> rolled =
-      part.state.rollback && *part.state.rollback < features.size()
-          ? std::optional<std::uint64_t>(features[static_cast<std::size_t>(*part.state.rollback)].id)
-          : std::nullopt;
+  // The feature the rollback bar stands before, when it stands inside the list.
+  const bool rolls = part.state.rollback && *part.state.rollback < features.size();
+  const std::uint64_t rolled = rolls ? features[static_cast<std::size_t>(*part.state.rollback)].id : 0;
   for (const auto f : listed) {
-    if (rolled == f) lines.emplace_back("-- rollback");
+    if (rolls && rolled == f) lines.emplace_back("-- rollback");
     lines.push_back(row(part, f));
   }
   std::ranges::move(removed, std::back_inserter(lines));
