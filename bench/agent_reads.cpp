@@ -38,7 +38,8 @@ struct Window {
     s.files.saved.clear();
     s.agent.token = std::string(64, 'a');
     ombric_part::part::Part part = ombric_part::part::Part::new_();
-    for (std::size_t f = 0; f < features; ++f) part.add("F" + std::to_string(f), fk::FeatureKind(fk::FeatureKind::Datum{}));
+    for (std::size_t f = 0; f < features; ++f)
+      part.add("F" + std::to_string(f), fk::FeatureKind(fk::FeatureKind::Datum{}));
     for (std::size_t p = 0; p < params; ++p) (void)part.set_param("P" + std::to_string(p), "1 mm");
     id = tarnel_fe::support::add_part_tab(s, script, "Part", std::move(part), (dir / "part.part").string());
     settle();

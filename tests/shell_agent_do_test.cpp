@@ -164,7 +164,8 @@ TEST(AgentDo, ReadingAndCheckingTheLines) {
   // Bytes that are not UTF-8 are refused before any line of them runs.
   {
     std::ofstream out(w.dir.path / "latin1.txt", std::ios::binary);
-    out << "param.add name=Wall value=3 mm\nparam.add name=Gr\xf6\xdf" "e value=1 mm\n";
+    out << "param.add name=Wall value=3 mm\nparam.add name=Gr\xf6\xdf"
+           "e value=1 mm\n";
   }
   EXPECT_EQ(w.call({"do", "-f", "latin1.txt"}).text,
             "refused: can't read latin1.txt: it isn't text OMBRIC reads\nnext: check the path");

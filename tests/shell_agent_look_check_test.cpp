@@ -49,10 +49,17 @@ TEST(AgentLookColours, WordsNamesMaterialsAndHexAgainstTheTable) {
     std::optional<Rgb> colour;
   };
   const std::vector<Case> cases = {
-      {"Red", Rgb{0xd2, 0x3b, 0x30}},      {"red look", Rgb{0xd2, 0x3b, 0x30}}, {"#D23B30", Rgb{0xd2, 0x3b, 0x30}},
-      {"#d23b30", Rgb{0xd2, 0x3b, 0x30}},  {"PETG", Rgb{0xc9, 0xd9, 0xe0}},     {"PETG look", Rgb{0xc9, 0xd9, 0xe0}},
-      {"  brown ", Rgb{0x8a, 0x5a, 0x3b}}, {"stainless steel", Rgb{0xa4, 0xab, 0xb2}},
-      {"DEFAULT", std::nullopt},           {"none", std::nullopt},              {"Off", std::nullopt},
+      {"Red", Rgb{0xd2, 0x3b, 0x30}},
+      {"red look", Rgb{0xd2, 0x3b, 0x30}},
+      {"#D23B30", Rgb{0xd2, 0x3b, 0x30}},
+      {"#d23b30", Rgb{0xd2, 0x3b, 0x30}},
+      {"PETG", Rgb{0xc9, 0xd9, 0xe0}},
+      {"PETG look", Rgb{0xc9, 0xd9, 0xe0}},
+      {"  brown ", Rgb{0x8a, 0x5a, 0x3b}},
+      {"stainless steel", Rgb{0xa4, 0xab, 0xb2}},
+      {"DEFAULT", std::nullopt},
+      {"none", std::nullopt},
+      {"Off", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto got = look::colour(c.word);
@@ -80,10 +87,11 @@ TEST(AgentLookLines, PartsAreHiddenShownColouredAndRenamed) {
       {"body.unhide ids=" + w.a, "Show " + std::string("'") + one + "'"},
       {"body.show all=true", "Show all parts"},
       {"body.isolate id=" + w.b, "Show only '" + w.part().part_name(key(w.b)) + "'"},
-      {"body.show all=yes", "refused: line 1 of 1: body.show needs ids= \u00b7 nothing changed\nnext: ombric help body.show"},
-      {"body.hide ids=" + w.block,
-       "refused: line 1 of 1: " + w.block + " is a feature, not a part: show parts lists the parts (b2.0) \u00b7 nothing "
-       "changed\nnext: ombric help body.hide"},
+      {"body.show all=yes",
+       "refused: line 1 of 1: body.show needs ids= \u00b7 nothing changed\nnext: ombric help body.show"},
+      {"body.hide ids=" + w.block, "refused: line 1 of 1: " + w.block +
+                                       " is a feature, not a part: show parts lists the parts (b2.0) \u00b7 nothing "
+                                       "changed\nnext: ombric help body.hide"},
       {"body.colour id=" + w.a,
        "refused: line 1 of 1: body.colour needs color= \u00b7 nothing changed\nnext: ombric help body.colour"},
       {"body.make id=" + w.a + " make=steal",
@@ -91,21 +99,23 @@ TEST(AgentLookLines, PartsAreHiddenShownColouredAndRenamed) {
       {"feature.hide ids=Top",
        "refused: line 1 of 1: Top is an origin plane, not a feature: ombric view plane Top off \u00b7 nothing "
        "changed\nnext: ombric help feature.hide"},
-      {"feature.show ids=" + w.a,
-       "refused: line 1 of 1: " + w.a + " is a part: body.show ids=" + w.a + " \u00b7 nothing changed\nnext: ombric help "
-       "feature.show"},
+      {"feature.show ids=" + w.a, "refused: line 1 of 1: " + w.a + " is a part: body.show ids=" + w.a +
+                                      " \u00b7 nothing changed\nnext: ombric help "
+                                      "feature.show"},
       {"feature.hide ids=" + w.sketch, "Hide 'Sketch 1'"},
       {"config.suppress id=" + w.block,
        "refused: line 1 of 1: config.suppress works in a configuration: config.use name=\u2026 first \u00b7 nothing "
        "changed\nnext: ombric help config.suppress"},
       {"design.units units=mm", "no change"},
       {"design.units units=in",
-       "refused: line 1 of 1: Units are chosen before a design's first feature \u00b7 this one has 2, whose sizes would "
+       "refused: line 1 of 1: Units are chosen before a design's first feature \u00b7 this one has 2, whose sizes "
+       "would "
        "change with them \u00b7 nothing changed\nnext: ombric help design.units"},
       {"design.units units=ft",
        "refused: line 1 of 1: units=ft: mm, cm, m or in \u00b7 nothing changed\nnext: ombric help design.units"},
       {"config.add name=Default",
-       "refused: line 1 of 1: Default is a configuration already \u00b7 pick another name \u00b7 nothing changed\nnext: "
+       "refused: line 1 of 1: Default is a configuration already \u00b7 pick another name \u00b7 nothing "
+       "changed\nnext: "
        "ombric help config.add"},
   };
   for (const auto& c : cases) {
@@ -116,8 +126,10 @@ TEST(AgentLookLines, PartsAreHiddenShownColouredAndRenamed) {
     }
     ASSERT_EQ(reply.code, 0) << c.line << ": " << reply.text;
     // The unit it has already: done, and nothing changed.
-    if (c.answer == "no change") EXPECT_TRUE(reply.text.starts_with("no change: Bracket is as it was @")) << reply.text;
-    else EXPECT_TRUE(reply.text.ends_with("\": " + c.answer)) << c.line << ": " << reply.text;
+    if (c.answer == "no change")
+      EXPECT_TRUE(reply.text.starts_with("no change: Bracket is as it was @")) << reply.text;
+    else
+      EXPECT_TRUE(reply.text.ends_with("\": " + c.answer)) << c.line << ": " << reply.text;
   }
   // What the lines left: b isolated, a hidden; the sketch hidden.
   EXPECT_FALSE(w.part().is_body_visible(key(w.a)));
@@ -145,8 +157,9 @@ TEST(AgentLookLines, PartsAreHiddenShownColouredAndRenamed) {
   const Reply renamed = w.call({"do", "config.rename name=Short to=Compact"});
   EXPECT_TRUE(renamed.text.ends_with(": Rename configuration 'Short' -> 'Compact'")) << renamed.text;
   // A move to where the feature is already.
-  EXPECT_EQ(w.call({"do", "feature.move id=" + w.block + " end=true"}).text,
-            "refused: line 1 of 1: " + w.block + " is there already \u00b7 nothing changed\nnext: ombric help feature.move");
+  EXPECT_EQ(
+      w.call({"do", "feature.move id=" + w.block + " end=true"}).text,
+      "refused: line 1 of 1: " + w.block + " is there already \u00b7 nothing changed\nnext: ombric help feature.move");
 }
 
 // One part: named in the labels, and its feature stands for it; a key mark goes only with on=false.
@@ -184,8 +197,9 @@ TEST(AgentLookLines, UnitsOfAnEmptyDesignAndAFaceColour) {
   ASSERT_EQ(units.code, 0) << units.text;
   EXPECT_TRUE(units.text.ends_with(": Units mm -> in")) << units.text;
   EXPECT_EQ(w.part().state.meta.units, ombric_part::feature::LengthUnit::Inch);
-  EXPECT_EQ(w.call({"do", "face.colour face=Top colour=red"}).text,
-            "refused: line 1 of 1: face=Top: a face (r ids from find) \u00b7 nothing changed\nnext: ombric help face.colour");
+  EXPECT_EQ(
+      w.call({"do", "face.colour face=Top colour=red"}).text,
+      "refused: line 1 of 1: face=Top: a face (r ids from find) \u00b7 nothing changed\nnext: ombric help face.colour");
 }
 
 // ---- check ----
@@ -208,7 +222,8 @@ TEST(AgentCheck, NewAndPreExistingAgainstTheSessionsFirstWrite) {
   const std::string sketch = f(w.part().state.features[0].id);
   const Reply checked = w.call({"check", "-v"});
   EXPECT_TRUE(checked.text.starts_with("check: 2 new (sketch, orphan), 1 pre-existing (orphan)\n")) << checked.text;
-  EXPECT_NE(checked.text.find("\nnew sketch  " + sketch + " Sketch 1: Under defined"), std::string::npos) << checked.text;
+  EXPECT_NE(checked.text.find("\nnew sketch  " + sketch + " Sketch 1: Under defined"), std::string::npos)
+      << checked.text;
   EXPECT_NE(checked.text.find("\nnew orphan  " + sketch + " Sketch 1: no feature uses it"), std::string::npos);
   EXPECT_EQ(w.call({"check", "--only", "sketch,build"}).text.substr(0, 22), "check: 1 new (sketch),");
   // --since a revision not kept names it as typed; it wins over --last.
@@ -250,7 +265,8 @@ TEST(AgentCheck, CountedAndTheTwentyLineLimit) {
             " (build, orphan x2, warn)");
   Window w;
   std::vector<std::string> words = {"do"};
-  for (int i = 0; i < 25; ++i) words.push_back("param.add name=P" + std::to_string(i) + " value=" + std::to_string(i) + " mm");
+  for (int i = 0; i < 25; ++i)
+    words.push_back("param.add name=P" + std::to_string(i) + " value=" + std::to_string(i) + " mm");
   ASSERT_EQ(w.call(words).code, 0);
   const Reply listed = w.call({"check", "-v"});
   std::vector<std::string> lines;

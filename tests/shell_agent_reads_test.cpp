@@ -69,7 +69,9 @@ TEST(AgentFind, WordsFeaturesFacesAndTheLimit) {
   const auto face_rows = lines_of(w.call({"find", "face"}).text);
   ASSERT_EQ(face_rows.size(), 11u);
   EXPECT_EQ(face_rows.back(), "+5 more \u00b7 narrow it with words (face, edge, top)");
-  EXPECT_EQ(std::ranges::count_if(face_rows, [](const std::string& r) { return r.find(" side of a line") != std::string::npos; }), 1);
+  EXPECT_EQ(std::ranges::count_if(face_rows,
+                                  [](const std::string& r) { return r.find(" side of a line") != std::string::npos; }),
+            1);
   // Twelve edges: ten rows and the line of the two left out.
   const auto edges = lines_of(w.call({"find", "edge"}).text);
   ASSERT_EQ(edges.size(), 11u);
@@ -94,8 +96,10 @@ TEST(AgentFind, WordsFeaturesFacesAndTheLimit) {
   for (const auto& [words, text] : std::vector<Refusal>{
            {{"find", "--of", "f99"}, "refused: No feature f99 on this design\nnext: ombric tree"},
            {{"find", "--of", "x12"}, "refused: No feature x12 on this design\nnext: ombric tree"},
-           {{"find"}, "refused: find needs words, or --of a feature\nnext: ombric find top face Base, or ombric find --of f13"},
-           {{"find", " "}, "refused: find needs words, or --of a feature\nnext: ombric find top face Base, or ombric find --of f13"},
+           {{"find"},
+            "refused: find needs words, or --of a feature\nnext: ombric find top face Base, or ombric find --of f13"},
+           {{"find", " "},
+            "refused: find needs words, or --of a feature\nnext: ombric find top face Base, or ombric find --of f13"},
        })
     EXPECT_EQ(w.call(words).text, text) << words.back();
 }
@@ -131,7 +135,8 @@ TEST(AgentShow, FeaturesMembersPartsParametersAndFaces) {
   EXPECT_EQ(w.call({"show", w.sketch + ".e999"}).code, 2) << "no such curve: the word goes on to the id lookup";
   // The part: its size, volume, material and centre.
   const Reply parts = w.call({"show", "parts"});
-  EXPECT_NE(parts.text.find(" \u00b7 60x40x10 mm \u00b7 24 cm3 \u00b7 no material \u00b7 cg 30,20,5"), std::string::npos)
+  EXPECT_NE(parts.text.find(" \u00b7 60x40x10 mm \u00b7 24 cm3 \u00b7 no material \u00b7 cg 30,20,5"),
+            std::string::npos)
       << parts.text;
   EXPECT_EQ(w.call({"show", "Deep"}).text, "Deep = 10 mm\n  used by " + w.block);
   // A face found, then shown with its readout; several ids answer in order.
@@ -158,7 +163,8 @@ TEST(AgentShow, ASketchOfTwentyFiveCurves) {
   ASSERT_EQ(w.call(words).code, 0);
   const std::string sketch = "f" + std::to_string(w.part().state.features[0].id);
   const auto lines = lines_of(w.call({"show", sketch}).text);
-  EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.find(" line ") != std::string::npos; }), 20);
+  EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& l) { return l.find(" line ") != std::string::npos; }),
+            20);
   EXPECT_EQ(lines.back(), "  +5 more \u00b7 show " + sketch + ".e<n>");
 }
 
@@ -169,8 +175,8 @@ TEST(AgentShow, NoPartsBeforeAnyBody) {
 
 TEST(AgentTree, RowsRollbackDepthAndSince) {
   Block w;
-  ASSERT_EQ(w.call({"do", "part.fillet edges=" +
-                              lines_of(w.call({"find", "edge"}).text).front().substr(0, 3) + " radius=1 mm"})
+  ASSERT_EQ(w.call({"do", "part.fillet edges=" + lines_of(w.call({"find", "edge"}).text).front().substr(0, 3) +
+                              " radius=1 mm"})
                 .code,
             0);
   const auto& features = w.part().state.features;
@@ -204,8 +210,10 @@ TEST(AgentTree, RowsRollbackDepthAndSince) {
   };
   for (const auto& [words, text] : std::vector<Refusal>{
            {{"tree", "f99"}, "refused: No f99 on this design\nnext: ombric tree"},
-           {{"tree", "--since", "@99"}, "refused: @99 isn't a step this session saw on Bracket\nnext: ombric tree, then use the @rev it shows"},
-           {{"tree", "--since", "soon"}, "refused: soon isn't a step this session saw on Bracket\nnext: ombric tree, then use the @rev it shows"},
+           {{"tree", "--since", "@99"},
+            "refused: @99 isn't a step this session saw on Bracket\nnext: ombric tree, then use the @rev it shows"},
+           {{"tree", "--since", "soon"},
+            "refused: soon isn't a step this session saw on Bracket\nnext: ombric tree, then use the @rev it shows"},
        })
     EXPECT_EQ(w.call(words).text, text) << words.back();
 }
@@ -225,9 +233,10 @@ TEST(AgentDiff, FileStepsRevisionsAndOneStepOfTheLog) {
   EXPECT_EQ(w.call({"diff", "--back", "0"}).text, "no changes");
   EXPECT_EQ(w.call({"diff", "--back", "3"}).text, "refused: Bracket has 2 steps to go back\nnext: ombric log");
   EXPECT_EQ(w.call({"diff", "--back", "x"}).text, "refused: --back x: a number of steps\nnext: ombric log");
-  EXPECT_EQ(w.call({"diff", "--of", "Nope"}).text,
-            "refused: --of Nope: no feature or parameter Nope on Bracket, nor a step of log\nnext: ombric diff --of f12, "
-            "--of Wall or --of -1 (ombric log)");
+  EXPECT_EQ(
+      w.call({"diff", "--of", "Nope"}).text,
+      "refused: --of Nope: no feature or parameter Nope on Bracket, nor a step of log\nnext: ombric diff --of f12, "
+      "--of Wall or --of -1 (ombric log)");
   // Against a revision an earlier tree printed.
   const std::string at = lines_of(w.call({"tree"}).text).back();
   ASSERT_EQ(w.call({"set", "Gap=0.5 mm"}).code, 0);
@@ -253,14 +262,16 @@ TEST(AgentReads, AnAssemblyWithoutAFileIsRefusedByEveryReadAndDo) {
   EXPECT_EQ(w.call({"do", "-d", "Gearbox", "asm.fix ids=c2", "body.hide ids=b2.0"}).text,
             "refused: line 2 of 2: body.hide works on a part; Gearbox is an assembly: asm.hide there\nnext: ombric do "
             "'asm.hide ids=c2,c3'");
-  EXPECT_EQ(w.call({"do", "-d", "Gearbox", "part.extrude profile=f1"}).text,
-            "refused: line 1 of 1: part.extrude works on a part; Gearbox is an assembly\nnext: ombric do -d <one of its "
-            "designs> '\u2026' (ombric tree names them), or ombric cmds --mode assembly");
+  EXPECT_EQ(
+      w.call({"do", "-d", "Gearbox", "part.extrude profile=f1"}).text,
+      "refused: line 1 of 1: part.extrude works on a part; Gearbox is an assembly\nnext: ombric do -d <one of its "
+      "designs> '\u2026' (ombric tree names them), or ombric cmds --mode assembly");
   EXPECT_EQ(w.call({"do", "-d", "Gearbox", "asm.frob"}).text,
             "refused: line 1 of 1: no verb asm.frob on an assembly\nnext: ombric cmds --mode assembly");
-  EXPECT_EQ(w.call({"set", "-d", "Gearbox", "Wall=3 mm"}).text,
-            "refused: Gearbox is an assembly: its parameters are its designs'\nnext: ombric set -d <one of its designs> "
-            "'Name=\u2026'");
+  EXPECT_EQ(
+      w.call({"set", "-d", "Gearbox", "Wall=3 mm"}).text,
+      "refused: Gearbox is an assembly: its parameters are its designs'\nnext: ombric set -d <one of its designs> "
+      "'Name=\u2026'");
   EXPECT_EQ(w.call({"check", "-d", "Gearbox"}).text, "ok: no problems");
 }
 
@@ -292,17 +303,20 @@ TEST(AgentReads, AnAssemblysPartsAndMatesInTreeFindAndShow) {
   EXPECT_EQ(tarnel_fe::state::agent_asm::mate_row(off), m2);
   const std::string at = "@" + std::to_string(engine->revision().value_or(0));
   EXPECT_EQ(w.call({"tree", "-d", "Gearbox"}).text,
-            "c1 Base (base) fixed\nc2 Pin (pin) held hidden UNHELD nothing holds it\n" + m1 + "\n" + m2 + "\n3 free \u00b7 " + at);
+            "c1 Base (base) fixed\nc2 Pin (pin) held hidden UNHELD nothing holds it\n" + m1 + "\n" + m2 +
+                "\n3 free \u00b7 " + at);
   // Words over every part the facts list, the inner one too, then the mates.
   EXPECT_EQ(w.call({"find", "-d", "Gearbox", "PIN"}).text, "c2 Pin (pin)\n" + m1 + "\n" + m2);
   EXPECT_EQ(w.call({"find", "-d", "Gearbox", "washer"}).text, "c7 Washer (washer)");
   EXPECT_EQ(w.call({"find", "-d", "Gearbox", "--of", "c7"}).text, "refused: No part c7 on Gearbox\nnext: ombric tree");
   EXPECT_EQ(w.call({"find", "-d", "Gearbox"}).text,
             "refused: find needs words, or --of a part\nnext: ombric find --of c2 hole");
-  EXPECT_EQ(w.call({"show", "-d", "Gearbox", "m1", "c2"}).text,
-            m1 + "\n  joins c1,c2\nc2 Pin (pin) at  \u00b7 held\n  " + m1 + "\n  " + m2 + "\n  unheld: nothing holds it");
+  EXPECT_EQ(
+      w.call({"show", "-d", "Gearbox", "m1", "c2"}).text,
+      m1 + "\n  joins c1,c2\nc2 Pin (pin) at  \u00b7 held\n  " + m1 + "\n  " + m2 + "\n  unheld: nothing holds it");
   EXPECT_EQ(w.call({"show", "-d", "Gearbox", "m1", "c7"}).text, "refused: No c7 on Gearbox\nnext: ombric tree");
-  EXPECT_EQ(w.call({"show", "-d", "Gearbox"}).text, "refused: show needs ids\nnext: ombric show c2 m3, or ombric show bom");
+  EXPECT_EQ(w.call({"show", "-d", "Gearbox"}).text,
+            "refused: show needs ids\nnext: ombric show c2 m3, or ombric show bom");
   // Check on the assembly: a session's first check counts the failing mate as there before.
   EXPECT_EQ(w.call({"check", "-d", "Gearbox", "-v"}).text, "ok: no problems");
   // A mate that fails after the session's first check is new.
@@ -340,9 +354,11 @@ TEST(AgentDiff, AnAssemblyAgainstItsFileAndItsSteps) {
   EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--of", "-1"}).text, saved.text);
   EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--of", c}).text, saved.text);
   EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--of", "c99"}).text, "no changes");
-  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--back", "2"}).text, "refused: Gearbox has 1 steps to go back\nnext: ombric log");
-  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--rev", "@3"}).text,
-            "refused: --rev @3: an assembly diffs against its file or its steps\nnext: ombric diff --back N (ombric log)");
+  EXPECT_EQ(w.call({"diff", "-d", "Gearbox", "--back", "2"}).text,
+            "refused: Gearbox has 1 steps to go back\nnext: ombric log");
+  EXPECT_EQ(
+      w.call({"diff", "-d", "Gearbox", "--rev", "@3"}).text,
+      "refused: --rev @3: an assembly diffs against its file or its steps\nnext: ombric diff --back N (ombric log)");
   std::ofstream(path) << "not an assembly";
   const Reply unread = w.call({"diff", "-d", "Gearbox"});
   EXPECT_TRUE(unread.text.starts_with("refused: Gearbox's file can't be read: ")) << unread.text;

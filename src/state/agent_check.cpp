@@ -21,16 +21,16 @@ namespace tarnel_fe::state::agent_check {
 
 namespace {
 
-using ombric_part::part::Part;
 using ombric_part::part::FailureKind;
+using ombric_part::part::Part;
 
 constexpr std::size_t kShownMost = 20;
 constexpr std::size_t kIterations = 100;
 constexpr double kTolerance = 1e-7;
 
 constexpr std::array<std::string_view, 10> kReferenceKinds = {
-    "plane_angled", "plane_mid", "plane_tangent", "coordinate_system", "path_plane",
-    "plane_normal", "plane_parallel", "axis",     "point",             "datum"};
+    "plane_angled", "plane_mid", "plane_tangent", "coordinate_system", "path_plane", "plane_normal", "plane_parallel",
+    "axis",         "point",     "datum"};
 
 Problem problem(std::string kind, std::string_view place, std::string text) {
   std::string key = kind + " " + std::string(place);
@@ -101,7 +101,8 @@ std::vector<Problem> problems(const Part& part, bool overlaps) {
       ombric_sketch::model::Sketch copy = *sketch->sketch;
       const auto definition = ombric_sketch::solver::solve(copy, kIterations, kTolerance).definition();
       using D = ombric_sketch::solver::Definition;
-      if (!std::holds_alternative<D::Empty>(definition.kind) && !std::holds_alternative<D::FullyDefined>(definition.kind))
+      if (!std::holds_alternative<D::Empty>(definition.kind) &&
+          !std::holds_alternative<D::FullyDefined>(definition.kind))
         out.push_back(problem("sketch", f(feature.id), head + definition.label()));
     }
   }
@@ -110,7 +111,8 @@ std::vector<Problem> problems(const Part& part, bool overlaps) {
   for (const auto& feature : features) {
     if (std::ranges::find(kReferenceKinds, feature.kind.key()) == kReferenceKinds.end()) continue;
     if (part.state.is_suppressed(feature.id, false) || !part.children(feature.id).empty()) continue;
-    out.push_back(problem("orphan", f(feature.id), f(feature.id) + " " + part.feature_label(feature.id) + ": no feature uses it"));
+    out.push_back(problem("orphan", f(feature.id),
+                          f(feature.id) + " " + part.feature_label(feature.id) + ": no feature uses it"));
   }
   for (const auto& name : part.unused_params()) out.push_back(problem("orphan", name, name + ": nothing uses it"));
   if (!part.results.empty() && part.results.back().bodies) {
@@ -165,8 +167,10 @@ std::string counted(const std::vector<Problem>& list) {
   std::vector<std::pair<std::string_view, std::size_t>> kinds;
   for (const auto& p : list) {
     const auto at = std::ranges::find_if(kinds, [&](const auto& k) { return k.first == p.kind; });
-    if (at == kinds.end()) kinds.emplace_back(p.kind, 1);
-    else ++at->second;
+    if (at == kinds.end())
+      kinds.emplace_back(p.kind, 1);
+    else
+      ++at->second;
   }
   if (kinds.empty()) return {};
   std::string out;
@@ -193,7 +197,8 @@ std::optional<std::string> health_delta(const Part& before, const Part& after) {
   std::vector<std::string> entries;
   for (const auto& p : now)
     if (!was_keys.contains(p.key)) entries.push_back("+" + p.kind + " " + p.text);
-  const auto cleared = static_cast<std::size_t>(std::ranges::count_if(was, [&](const Problem& p) { return !now_keys.contains(p.key); }));
+  const auto cleared =
+      static_cast<std::size_t>(std::ranges::count_if(was, [&](const Problem& p) { return !now_keys.contains(p.key); }));
   if (entries.empty() && cleared == 0) return std::nullopt;
   if (cleared > 0) entries.push_back("-" + std::to_string(cleared) + " cleared");
   std::string out = "health: ";

@@ -166,7 +166,8 @@ Reply on_assembly(AppState& state, const Call& call) {
   if (const auto busy = state.busy_on(id))
     return refused("The user is " + *busy + " on " + name, "ombric wait idle, then run this again");
   if (call.args.command == "set")
-    return refused(name + " is an assembly: its parameters are its designs'", "ombric set -d <one of its designs> 'Name=\u2026'");
+    return refused(name + " is an assembly: its parameters are its designs'",
+                   "ombric set -d <one of its designs> 'Name=\u2026'");
   auto read = lines_of(call.request.cwd, call.args);
   if (!read) return std::move(read.error());
   for (std::size_t i = 0; i < read->size(); ++i) {
@@ -332,7 +333,6 @@ struct Held {
 // The steps of a do call after its lines are read: the design's gates, the line check, the label and the run.
 Outcome landing(AppState& state, const Call& call, std::span<const Line> lines, std::span<const Line> run,
                 std::span<const Held> pictures, const AfterLines& after_lines);
-
 
 void drop_pictures(AppState& state, document::DocId id, std::span<const Held> held) {
   if (files::Saved* record = state.files.record(id))

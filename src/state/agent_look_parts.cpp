@@ -22,9 +22,9 @@ namespace tarnel_fe::state::agent_look {
 
 namespace {
 
+using ombric_part::feature::BodyKey;
 using ombric_part::part::Part;
 using ombric_part::part::Rgb;
-using ombric_part::feature::BodyKey;
 using Item = engine::agent::Item;
 using Line = engine::agent::Invocation;
 using Said = std::expected<std::string, std::string>;
@@ -50,8 +50,8 @@ constexpr std::array<Named, 10> kColours = {{
 
 constexpr std::array<std::string_view, 4> kUnits = {"mm", "cm", "m", "in"};
 constexpr std::array<std::string_view, 12> kReferenceKinds = {
-    "datum", "plane_through", "plane_angled", "plane_mid",     "plane_tangent", "coordinate_system",
-    "path_plane", "plane_normal", "plane_parallel", "axis", "point", "helix"};
+    "datum",      "plane_through", "plane_angled",   "plane_mid", "plane_tangent", "coordinate_system",
+    "path_plane", "plane_normal",  "plane_parallel", "axis",      "point",         "helix"};
 
 std::optional<std::string> arg(const Line& line, std::string_view key) {
   for (const auto& [k, v] : line.args)
@@ -79,10 +79,14 @@ std::optional<unsigned> hex_pair(std::string_view two) {
   unsigned out = 0;
   for (const char c : two) {
     out *= 16;
-    if (c >= '0' && c <= '9') out += static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') out += static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') out += static_cast<unsigned>(c - 'A' + 10);
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      out += static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      out += static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      out += static_cast<unsigned>(c - 'A' + 10);
+    else
+      return std::nullopt;
   }
   return out;
 }
@@ -175,7 +179,8 @@ Said features_shown(Part& part, const Line& line, std::string_view verb, const e
     const std::string w(piece);
     if (const auto* plane = std::get_if<Item::Plane>(&item->value);
         plane && std::holds_alternative<ombric_core::selection::item::PlaneItem::Standard>(plane->plane.value))
-      return std::unexpected(w + " is an origin plane, not a feature: ombric view plane " + w + (show ? " on" : " off"));
+      return std::unexpected(w + " is an origin plane, not a feature: ombric view plane " + w +
+                             (show ? " on" : " off"));
     if (std::holds_alternative<Item::Body>(item->value))
       return std::unexpected(w + " is a part: body." + word + " ids=" + w);
     std::optional<std::uint64_t> id;
@@ -187,7 +192,8 @@ Said features_shown(Part& part, const Line& line, std::string_view verb, const e
     if (!id) return std::unexpected(w + " isn't a feature");
     const auto at = part.state.find(*id);
     const std::string_view key = at ? part.state.features[*at].kind.key() : std::string_view();
-    const bool hideable = key == "sketch" || key == "sketch3d" || std::ranges::find(kReferenceKinds, key) != kReferenceKinds.end();
+    const bool hideable =
+        key == "sketch" || key == "sketch3d" || std::ranges::find(kReferenceKinds, key) != kReferenceKinds.end();
     if (!hideable)
       return std::unexpected(w + " " + navigator::look::called(part, *id) + " makes parts: body." + word +
                              " hides or shows them (show parts)");
@@ -232,8 +238,9 @@ Said part_set(Part& part, const Line& line, std::string_view verb, const engine:
       change.kind = ac::PartSet::Material{std::nullopt};
     } else {
       const auto rows = analysis::materials();
-      const auto found = std::ranges::find_if(
-          rows, [&](const analysis::MaterialRow& r) { return ombric_core::commands::host::same_name(*material, r.name); });
+      const auto found = std::ranges::find_if(rows, [&](const analysis::MaterialRow& r) {
+        return ombric_core::commands::host::same_name(*material, r.name);
+      });
       if (found == rows.end()) {
         std::string list;
         for (const auto& r : rows) list += std::string(r.name) + ", ";
@@ -303,7 +310,8 @@ Said configs(Part& part, const Line& line, std::string_view verb) {
     const auto to_typed = need(line, verb, "to");
     if (!to_typed) return std::unexpected(to_typed.error());
     const std::string to(base::trim(*to_typed));
-    if (to == "Default") return std::unexpected(std::string("Default is a configuration already \u00b7 pick another name"));
+    if (to == "Default")
+      return std::unexpected(std::string("Default is a configuration already \u00b7 pick another name"));
     if (auto done = part.rename_config(*name, to); !done) return std::unexpected(done.error());
     return "Rename configuration " + quoted(*name) + " \u2192 " + quoted(to);
   }
@@ -316,7 +324,8 @@ Said configs(Part& part, const Line& line, std::string_view verb) {
     if (!active)
       return std::unexpected(std::string("config.suppress works in a configuration: config.use name=\u2026 first"));
     const std::string label = navigator::design::config_label(part, *feature, *active, on(line));
-    if (auto done = part.set_config_suppressed(*active, *feature, on(line)); !done) return std::unexpected(done.error());
+    if (auto done = part.set_config_suppressed(*active, *feature, on(line)); !done)
+      return std::unexpected(done.error());
     return label;
   }
   const auto text = need(line, verb, "text");
@@ -357,7 +366,8 @@ std::expected<std::optional<Rgb>, std::string> colour(std::string_view word) {
   if (value.size() == 7 && value.front() == '#') {
     const auto r = hex_pair(value.substr(1, 2)), g = hex_pair(value.substr(3, 2)), b = hex_pair(value.substr(5, 2));
     if (r && g && b)
-      return std::optional<Rgb>{Rgb{static_cast<std::uint8_t>(*r), static_cast<std::uint8_t>(*g), static_cast<std::uint8_t>(*b)}};
+      return std::optional<Rgb>{
+          Rgb{static_cast<std::uint8_t>(*r), static_cast<std::uint8_t>(*g), static_cast<std::uint8_t>(*b)}};
   }
   for (const auto& c : kColours)
     if (names(value, c.name)) return std::optional<Rgb>{c.colour};

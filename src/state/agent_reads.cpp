@@ -30,8 +30,8 @@ namespace tarnel_fe::state::agent_read {
 
 namespace {
 
-using ombric_part::part::Part;
 using ombric_part::feature::BodyKey;
+using ombric_part::part::Part;
 using Item = agent::Item;
 using Pick = ombric_core::selection::Pick;
 using agent::Reply;
@@ -41,8 +41,8 @@ constexpr std::size_t kOfMost = 30;
 constexpr std::size_t kCurvesMost = 20;
 constexpr double kDegrees = 57.29577951308232;
 constexpr std::array<std::string_view, 12> kReferenceKinds = {
-    "datum", "plane_through", "plane_angled", "plane_mid", "plane_tangent", "coordinate_system",
-    "path_plane", "plane_normal", "plane_parallel", "axis", "point", "helix"};
+    "datum",      "plane_through", "plane_angled",   "plane_mid", "plane_tangent", "coordinate_system",
+    "path_plane", "plane_normal",  "plane_parallel", "axis",      "point",         "helix"};
 constexpr std::array<std::string_view, 4> kBodyWords = {"part", "parts", "body", "bodies"};
 
 Reply answer(std::string text) { return Reply::ok(ombric_agent::proto::plain(text)); }
@@ -156,14 +156,15 @@ std::string row(const Part& part, std::uint64_t id) {
     if (hideable) {
       const auto& visible = part.state.feature_visible.get();
       const auto entry = visible.find(id);
-      const bool hidden = entry != visible.end() ? !entry->second
-                                                 : sketch_of(part, id) != nullptr && !part.children(id).empty();
+      const bool hidden =
+          entry != visible.end() ? !entry->second : sketch_of(part, id) != nullptr && !part.children(id).empty();
       if (hidden) out += " hidden";
     }
   }
   if (const auto* result = result_of(part, id); result && result->error) out += " BROKEN " + result->error->message;
   const auto& made = part.state.provenance.get();
-  if (const auto by = made.find(id); by != made.end() && by->second.made_by != "you") out += " by " + by->second.made_by;
+  if (const auto by = made.find(id); by != made.end() && by->second.made_by != "you")
+    out += " by " + by->second.made_by;
   return out;
 }
 
@@ -190,11 +191,12 @@ std::optional<std::string> body_line(const Part& part, BodyKey key, double facto
   const auto size = [&](double a, double b) { return num(box.is_empty() ? 0.0 : (b - a) * factor); };
   const auto material = part.part_material(key);
   const auto mass = ombric_part::query::PartMass::of(body, material ? material->density : 1.0, part.state.meta.units);
-  std::string out = "b" + key.display() + " part " + part.body_label(key) + " \u00b7 " + size(box.min.x, box.max.x) + "x" +
-                    size(box.min.y, box.max.y) + "x" + size(box.min.z, box.max.z) + " mm \u00b7 " +
+  std::string out = "b" + key.display() + " part " + part.body_label(key) + " \u00b7 " + size(box.min.x, box.max.x) +
+                    "x" + size(box.min.y, box.max.y) + "x" + size(box.min.z, box.max.z) + " mm \u00b7 " +
                     num(mass.volume * factor * factor * factor / 1000.0) + " cm3 \u00b7 " +
-                    (material ? material->name + " " + num(mass.mass) + " g" : std::string("no material")) + " \u00b7 cg " +
-                    num(mass.centre.x * factor) + "," + num(mass.centre.y * factor) + "," + num(mass.centre.z * factor);
+                    (material ? material->name + " " + num(mass.mass) + " g" : std::string("no material")) +
+                    " \u00b7 cg " + num(mass.centre.x * factor) + "," + num(mass.centre.y * factor) + "," +
+                    num(mass.centre.z * factor);
   if (const auto colour = part.body_color(key)) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour->r, colour->g, colour->b);
@@ -329,10 +331,14 @@ namespace {
 std::string value_text(const ombric_part::feature::Field& field) {
   using U = ombric_part::feature::Unit;
   switch (field.unit) {
-    case U::Length: return num(field.value) + "mm";
-    case U::Radians: return num(field.value * kDegrees) + "deg";
-    case U::Degrees: return num(field.value) + "deg";
-    default: return num(field.value);
+    case U::Length:
+      return num(field.value) + "mm";
+    case U::Radians:
+      return num(field.value * kDegrees) + "deg";
+    case U::Degrees:
+      return num(field.value) + "deg";
+    default:
+      return num(field.value);
   }
 }
 
@@ -340,7 +346,8 @@ std::string value_text(const ombric_part::feature::Field& field) {
 std::string sketch_part(double value) { return " " + agent::fixed_trimmed(std::round(value * 1000.0) / 1000.0, 3); }
 
 // The sketch constraint a field named "d" and its id stands for; none for other fields.
-const ombric_sketch::model::Constraint* dimension_of(const ombric_sketch::model::Sketch* sketch, std::string_view field) {
+const ombric_sketch::model::Constraint* dimension_of(const ombric_sketch::model::Sketch* sketch,
+                                                     std::string_view field) {
   if (sketch == nullptr || !field.starts_with('d')) return nullptr;
   const auto k = base::parse_whole<std::uint64_t>(field.substr(1));
   return k && !field.substr(1).starts_with('+') ? sketch->constraints.get(*k) : nullptr;
@@ -353,7 +360,8 @@ std::vector<std::string> feature_lines(const Part& part, std::uint64_t id) {
     std::string line = "  " + value.field.name + " " + value_text(value.field);
     if (const auto* dimension = dimension_of(sketch, value.field.name)) {
       const std::uint64_t k = *base::parse_whole<std::uint64_t>(std::string_view(value.field.name).substr(1));
-      if (const auto* name = sketch->dimension_names.get(k)) line += " " + *name;
+      if (const auto* name = sketch->dimension_names.get(k))
+        line += " " + *name;
       else if (const auto quantity = ombric_core::sketch_mode::quantity(*sketch, *dimension); !quantity.empty())
         line += " " + std::string(quantity);
       if (const auto* formula = sketch->expressions.get(k)) line += " = " + *formula;
@@ -440,13 +448,15 @@ Reply show(AppState& state, const agent::Call& call) {
       const std::size_t before = lines.size();
       if (!part.results.empty() && part.results.back().bodies)
         for (const auto& key : part.results.back().body_keys)
-          if (auto line = body_line(part, key, mm_per_unit(part), shown_mesh(state, id))) lines.push_back(std::move(*line));
+          if (auto line = body_line(part, key, mm_per_unit(part), shown_mesh(state, id)))
+            lines.push_back(std::move(*line));
       if (lines.size() == before) lines.emplace_back("no parts yet");
       continue;
     }
     if (part.state.params->contains(word)) {
       lines.push_back(param_line(part, word));
-      if (const auto users = engine::params::driven(part, word); !users.empty()) lines.push_back("  used by " + ids(users));
+      if (const auto users = engine::params::driven(part, word); !users.empty())
+        lines.push_back("  used by " + ids(users));
       continue;
     }
     const std::vector<Item> minted = state.agent.minted[id];
@@ -534,8 +544,8 @@ std::expected<Part, Reply> back(const AppState& state, document::DocId id, const
   for (std::uint64_t walked = 0; walked < steps; ++walked) {
     const std::string was = copy.design_text();
     if (copy.undo.empty() || !copy.step(false) || copy.design_text() == was)
-      return std::unexpected(agent::refused(state.agent_title(id) + " has " + std::to_string(walked) + " steps to go back",
-                                            "ombric log"));
+      return std::unexpected(
+          agent::refused(state.agent_title(id) + " has " + std::to_string(walked) + " steps to go back", "ombric log"));
   }
   return copy;
 }
@@ -564,8 +574,8 @@ Reply diff(AppState& state, const agent::Call& call) {
       }
     }
     if (!feature_word(part, *of) && !part.state.params->contains(*of))
-      return agent::refused("--of " + std::string(*of) + ": no feature or parameter " + std::string(*of) + " on " + name +
-                                ", nor a step of log",
+      return agent::refused("--of " + std::string(*of) + ": no feature or parameter " + std::string(*of) + " on " +
+                                name + ", nor a step of log",
                             "ombric diff --of f12, --of Wall or --of -1 (ombric log)");
     filter = std::string(*of);
   }
@@ -627,7 +637,8 @@ namespace tarnel_fe::state::agent_asm {
 std::pair<std::string, std::string> wrong_kind(std::string_view call, std::string_view name, bool assembly) {
   const std::string word(call);
   if (!assembly)
-    return {word + " works on an assembly; " + std::string(name) + " is a part", "ombric ls, then ombric use <an assembly>"};
+    return {word + " works on an assembly; " + std::string(name) + " is a part",
+            "ombric ls, then ombric use <an assembly>"};
   struct Twin {
     std::string_view part, twin, example;
   };

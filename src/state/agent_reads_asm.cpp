@@ -44,9 +44,8 @@ std::string freedom(const PartFact& part) {
 }
 
 const PartFact* top_part(const AsmDoc& engine, std::uint64_t id) {
-  const auto found = std::ranges::find_if(engine.facts.parts, [&](const PartFact& p) {
-    return p.path.size() == 1 && p.path.front() == id;
-  });
+  const auto found = std::ranges::find_if(
+      engine.facts.parts, [&](const PartFact& p) { return p.path.size() == 1 && p.path.front() == id; });
   return found == engine.facts.parts.end() ? nullptr : &*found;
 }
 
@@ -82,16 +81,19 @@ Reply tree(const AppState& state, const AsmDoc& engine) {
     lines.push_back(std::move(line));
   }
   for (const auto& mate : engine.facts.mates) lines.push_back(mate_row(mate));
-  lines.push_back(std::to_string(engine.facts.tally) + " free \u00b7 @" + std::to_string(engine.revision().value_or(0)));
+  lines.push_back(std::to_string(engine.facts.tally) + " free \u00b7 @" +
+                  std::to_string(engine.revision().value_or(0)));
   return answer(lines);
 }
 
-Reply find(const AppState& state, const AsmDoc& engine, const agent::Call& call, const std::vector<std::string>& words) {
+Reply find(const AppState& state, const AsmDoc& engine, const agent::Call& call,
+           const std::vector<std::string>& words) {
   if (const auto of = call.args.flag("--of")) {
     const auto id = id_after(*of, 'c');
     if (!id || top_part(engine, *id) == nullptr)
       return agent::refused("No part " + std::string(*of) + " on " + state.agent_title(*call.design), "ombric tree");
-    return agent::refused("find --of a placed part comes in a later build of OMBRIC", "ombric find <words>, or ombric tree");
+    return agent::refused("find --of a placed part comes in a later build of OMBRIC",
+                          "ombric find <words>, or ombric tree");
   }
   if (words.empty()) return agent::refused("find needs words, or --of a part", "ombric find --of c2 hole");
   std::vector<std::string> rows;
@@ -104,7 +106,8 @@ Reply find(const AppState& state, const AsmDoc& engine, const agent::Call& call,
   for (const auto& mate : engine.facts.mates) add(mate_row(mate));
   if (rows.empty()) return answer({"nothing matches"});
   if (matched > kMost)
-    rows.push_back("+" + std::to_string(matched - kMost) + " more \u00b7 narrow it with words (face, edge, circular, planar)");
+    rows.push_back("+" + std::to_string(matched - kMost) +
+                   " more \u00b7 narrow it with words (face, edge, circular, planar)");
   return answer(rows);
 }
 
@@ -124,7 +127,8 @@ Reply show(const AppState& state, const AsmDoc& engine, const agent::Call& call)
         lines.push_back(mate_row(*mate));
         if (mate->value) lines.push_back("  driven: " + *mate->value);
         std::string joins = "  joins ";
-        for (std::size_t i = 0; i < mate->parts.size(); ++i) joins += (i > 0 ? ",c" : "c") + std::to_string(mate->parts[i]);
+        for (std::size_t i = 0; i < mate->parts.size(); ++i)
+          joins += (i > 0 ? ",c" : "c") + std::to_string(mate->parts[i]);
         lines.push_back(std::move(joins));
         continue;
       }
@@ -157,10 +161,14 @@ std::vector<std::string> asm_diff_lines(const ombric_assembly::assembly::Assembl
   namespace d = ombric_assembly::diff;
   const auto word = [](d::ItemKind kind, std::uint64_t id) {
     switch (kind) {
-      case d::ItemKind::Instance: return "c" + std::to_string(id);
-      case d::ItemKind::Mate: return "m" + std::to_string(id);
-      case d::ItemKind::Pattern: return "pattern " + std::to_string(id);
-      default: return "cut " + std::to_string(id);
+      case d::ItemKind::Instance:
+        return "c" + std::to_string(id);
+      case d::ItemKind::Mate:
+        return "m" + std::to_string(id);
+      case d::ItemKind::Pattern:
+        return "pattern " + std::to_string(id);
+      default:
+        return "cut " + std::to_string(id);
     }
   };
   const d::AsmDiff changes = before.diff(after);
@@ -197,8 +205,8 @@ std::expected<ombric_assembly::assembly::Assembly, Reply> back(const AppState& s
   ombric_assembly::assembly::Assembly copy = now;
   for (std::uint64_t walked = 0; walked < steps; ++walked)
     if (!copy.undo_edit())
-      return std::unexpected(agent::refused(state.agent_title(id) + " has " + std::to_string(walked) + " steps to go back",
-                                            "ombric log"));
+      return std::unexpected(
+          agent::refused(state.agent_title(id) + " has " + std::to_string(walked) + " steps to go back", "ombric log"));
   return copy;
 }
 
@@ -238,8 +246,9 @@ Reply diff(const AppState& state, const AsmDoc& engine, const agent::Call& call)
   } else {
     const auto* record = state.files.record(id);
     const auto text = cadkernel::vfs::read_to_string(record && record->path ? *record->path : std::string());
-    if (!text) return agent::refused(name + "'s file can't be read: " + ombric_core::messages::io_why(text.error()),
-                                     "ombric diff --back 1");
+    if (!text)
+      return agent::refused(name + "'s file can't be read: " + ombric_core::messages::io_why(text.error()),
+                            "ombric diff --back 1");
     auto read = ombric_assembly::assembly::Assembly::from_text(*text);
     if (!read) return agent::refused(name + "'s file can't be read: " + read.error(), "ombric diff --back 1");
     old = std::move(*read);

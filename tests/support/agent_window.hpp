@@ -58,7 +58,9 @@ struct AgentWindow {
   }
   tarnel_fe::engine::design::DesignDoc& engine() { return *tarnel_fe::state::design::design_of(s, id); }
   const ombric_part::part::Part& part() { return engine().part(); }
-  void settle() { ASSERT_TRUE(tarnel_fe::testing::poll_until(engine(), [&] { return s.settled(id); })); }
+  void settle() {
+    ASSERT_TRUE(tarnel_fe::testing::poll_until(engine(), [&] { return s.settled(id); }));
+  }
 
   // One call through the intake, answered once its design has rebuilt.
   tarnel_fe::state::agent::Reply call(std::vector<std::string> words, std::string agent_name = "claude",

@@ -26,7 +26,8 @@ std::expected<std::string, std::string> line(ombric_part::part::Part& part, cons
                                              const engine::agent::Resolver& resolve);
 std::expected<std::string, std::string> line(ombric_part::part::Part& part, const engine::agent::Invocation& line);
 // The feature a look line that ran changed (feature.colour, feature.move, config.suppress); none for the rest.
-std::optional<std::uint64_t> feature_changed(const ombric_part::part::Part& part, const engine::agent::Invocation& line);
+std::optional<std::uint64_t> feature_changed(const ombric_part::part::Part& part,
+                                             const engine::agent::Invocation& line);
 
 // A colour word: no colour of its own for off, none or default (any case); "#rrggbb"; a colour name or a
 // material name, either with " look" after it; else the reason.
