@@ -250,6 +250,11 @@ TEST(AgentCheck, AWriteThatBreaksAFeatureIsNewAndTheHealthLineSaysSo) {
   EXPECT_NE(broke.text.find(head), std::string::npos) << broke.text;
   EXPECT_TRUE(broke.text.ends_with("\nnext: ombric undo, or fix it (ombric check -v)")) << broke.text;
   EXPECT_TRUE(w.call({"check", "--last"}).text.starts_with("check: 1 new (build)")) << w.call({"check", "--last"}).text;
+  // A kind word selects as an id does; the print check keeps only its own kind.
+  EXPECT_EQ(w.call({"check", "build"}).text, "check: 1 new (build), 0 pre-existing\nnext: ombric check -v");
+  const auto printed = w.call({"check", "--only", "print", "-v"}).text;
+  EXPECT_EQ(printed.find("build"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("sketch"), std::string::npos) << printed;
   // Mending it clears it.
   const Reply mended = w.call({"set", "Depth=12 mm"});
   EXPECT_TRUE(mended.text.ends_with("\nhealth: -1 cleared")) << mended.text;
