@@ -789,5 +789,25 @@ TEST_F(SaveRig, TheAgentsSaveOfAnAssemblyTakesItsEditedDesignsOnlyWithAll) {
   EXPECT_EQ(agent_call(app, {"save"}), st::agent::Reply::ok("saved Gearbox to " + at("Gearbox.asm")));
 }
 
+TEST_F(SaveRig, TheAgentOpensAPlacedPartsDesignBehindTheUsersTab) {
+  const DocId id = saved_gearbox();
+  app.agent.token = std::string(64, 'a');
+  app.agent.sessions["t1"].target = id;
+  const auto refused = [](std::string_view reason, std::string_view next) {
+    return st::agent::Reply{ombric_agent::proto::said(reason, next), 2};
+  };
+  EXPECT_EQ(agent_call(app, {"open", "c9"}), refused("No part c9 in Gearbox", "ombric tree"));
+  const std::uint64_t first = engine(id).doc->assembly.state.instances.front().id;
+  const std::string word = "c" + std::to_string(first);
+  const std::size_t tabs = app.tabs.size();
+  const auto opened = agent_call(app, {"open", word, "-d", "d" + id.slot()});
+  ASSERT_EQ(app.tabs.size(), tabs + 1) << opened.text << " | " << last_notice();
+  EXPECT_EQ(opened, st::agent::Reply::ok("opened " + word + "'s design: " + app.tabs.back().name + " d" +
+                                         app.tabs.back().id.slot()));
+  EXPECT_EQ(app.front_doc()->id, id) << "the user's tab stays in front";
+  EXPECT_EQ(app.agent.sessions["t1"].target, id) << "a placed part's design is not pinned";
+  EXPECT_EQ(agent_call(app, {"open", word}), st::agent::Reply::ok("opened " + word + "'s design: it was open already"));
+}
+
 }  // namespace
 }  // namespace shell_asm_save_test
