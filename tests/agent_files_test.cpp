@@ -19,11 +19,13 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_agent/client.hpp"
 #include "ombric_part/query.hpp"
+#include "ombric_part/refs.hpp"
 #include "support/design_script.hpp"
 #include "support/part_tab.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/agent_files.hpp"
@@ -575,6 +577,41 @@ TEST(AgentView, TheSessionsTabIsChangedAndTheUsersStaysInFront) {
   EXPECT_TRUE(w.s.tabs[*w.s.tab_of(w.id)].section.has_value());
   EXPECT_FALSE(w.s.tabs[*w.s.tab_of(other)].section.has_value());
   EXPECT_NE(r.text.find("section Top plane offset 5 "), std::string::npos) << r.text;
+}
+
+TEST(AgentView, NormalAndSectionTakeAFlatFaceByItsRId) {
+  Window w;
+  w.box("20 mm", "10 mm", "5 mm");
+  // Mint the box's top face the way a readout would.
+  const auto& part = w.part();
+  const auto& bodies = *part.results.back().bodies;
+  std::optional<agent::Item> top;
+  for (std::size_t f = 0; f < bodies[0].faces.size() && !top; ++f) {
+    const auto ref = part.face_ref(0, f);
+    if (!ref) continue;
+    const auto plane = ombric_part::refs::face_plane(bodies, *ref);
+    if (plane && plane->normal.z > 0.99) {
+      top = agent::Item{agent::Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Face{*ref}}}};
+    }
+  }
+  ASSERT_TRUE(top.has_value());
+  const std::string r = w.s.agent.mint(w.id, *top);
+  const Reply normal = w.call({"view", "normal", r});
+  ASSERT_EQ(normal.code, 0) << normal.text;
+  const auto angles = tarnel_fe::viewport::nav::az_el_of({0.0f, 0.0f, 1.0f});
+  EXPECT_EQ(w.s.tabs.front().view_request,
+            (tarnel_fe::viewport::nav::ViewRequest{tarnel_fe::viewport::nav::ViewRequest::Look{angles.azimuth, angles.elevation}}));
+  const Reply cut = w.call({"view", "section", r, "2 mm"});
+  ASSERT_EQ(cut.code, 0) << cut.text;
+  ASSERT_TRUE(w.s.tabs.front().section.has_value());
+  EXPECT_EQ(w.s.tabs.front().section->offset, 2.0);
+  EXPECT_EQ(w.s.tabs.front().section->normal[2], 1.0);
+  // A word that names nothing cuts nothing and keeps the section as it was.
+  const Reply unknown = w.call({"view", "section", "r99"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_TRUE(unknown.text.starts_with("refused: view section r99: ")) << unknown.text;
+  EXPECT_EQ(w.s.tabs.front().section->offset, 2.0);
+  EXPECT_TRUE(w.call({"view", "normal"}).text.starts_with("refused: view normal: a flat face's r id (find)"));
 }
 
 // ---- through the window's socket ----
