@@ -96,7 +96,7 @@ BENCHMARK(BM_AgentExport200FeaturesToStep)->Unit(benchmark::kMillisecond);
 
 void BM_AgentImportFiveMegabyteStep(benchmark::State& state) {
   // A STEP file of about 5 MB: enough boxes, exported once.
-  Window source(boxes(400));
+  Window source(boxes(800));
   if (source.call({"export", "big.step"}).code != 0) {
     state.SkipWithError("the STEP file was not made");
     return;
