@@ -15,6 +15,7 @@
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/agent_look.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/prefs.hpp"
 #include "tarnel_fe/theme.hpp"
@@ -27,9 +28,6 @@ namespace {
 using ombric_core::commands::host::same_name;
 using Req = viewport::nav::ViewRequest;
 
-constexpr std::array<std::string_view, 14> kWords = {"planes", "plane",   "style",       "orient", "fit",
-                                                     "zoom",   "turn",    "pan",         "normal", "projection",
-                                                     "section", "colour-by-part", "badges", "panels"};
 constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
     {"origin", "planes"},          {"display", "style"},  {"look", "orient"}, {"color-by-part", "colour-by-part"},
     {"colour-by-component", "colour-by-part"}, {"cut", "section"}, {"theme", "panels"},
@@ -290,7 +288,7 @@ std::expected<std::vector<action::Action>, std::string> view_action(AppState& st
     return std::unexpected(std::string(kPanels));
   }
   std::string all;
-  for (const std::string_view w : kWords) all += (all.empty() ? "" : ", ") + std::string(w);
+  for (const auto& row : agent_look::view_words()) all += (all.empty() ? "" : ", ") + std::string(row.call);
   return std::unexpected("no view word " + std::string(word) + ": " + all);
 }
 
