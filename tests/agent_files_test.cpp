@@ -420,6 +420,14 @@ TEST(AgentExport, WritesNewFilesThatPeerToolsReadBack) {
   EXPECT_EQ(drew, 0) << png;
   EXPECT_TRUE(fs::exists(w.dir.path / "plate.png"));
 
+  // A name carrying a terminal escape is written as given but shown harmless.
+  const Reply escaped = w.call({"export", "e\x1b]0;x\x07.obj"});
+  ASSERT_EQ(escaped.code, 0) << escaped.text;
+  EXPECT_TRUE(fs::is_regular_file(w.dir.path / "e\x1b]0;x\x07.obj"));
+  EXPECT_EQ(escaped.text.find('\x1b'), std::string::npos);
+  EXPECT_NE(escaped.text.find("e\uFFFD]0;x\uFFFD.obj ("), std::string::npos) << escaped.text;
+  EXPECT_EQ(w.call({"export", "e\x1b]0;x\x07.obj"}).text.find('\x1b'), std::string::npos);
+
   // STEP with the part chosen by its key.
   const auto key = w.part().results.back().body_keys.front();
   const Reply step = w.call({"export", "one.step", "--part", "b" + key.display()});
