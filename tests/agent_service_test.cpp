@@ -403,7 +403,7 @@ TEST(AgentIntake, CommandWordsAliasesNearMissesAndHelp) {
       {{"Status"}, {refusal("No command Status: did you mean status?", "ombric status"), 2}},
       {{"close"}, {refusal("close needs the design: -d <name>", "ombric ls, then ombric close -d <its name>"), 2}},
       {{"measure", "r1", "r2"}, {refusal("`measure` comes in a later build of OMBRIC", ""), 2}},
-      {{"new", "x.part"}, {refusal("`new` comes in a later build of OMBRIC", ""), 2}},
+      {{"new", "x.part"}, {refusal("new needs a kind and a path", "ombric new part Bracket.part, or ombric new asm Rig.asm"), 2}},
       {{"status", "--help"}, status_help},
       {{"--help"}, general},
       {{"help", "do", "-h"}, do_help},

@@ -733,5 +733,81 @@ TEST_F(SaveRig, HeldDesignsImportingARenamedCopyNameTheNewCopy) {
   EXPECT_NE(written.find("plate 2"), std::string::npos) << written;
 }
 
+// ---- the agent's save command ----
+
+// A call of session t1 through the agent intake, answered now.
+st::agent::Reply agent_call(st::AppState& app, std::vector<std::string> words) {
+  st::agent::Reply got{"(none)", -1};
+  st::agent::Request r;
+  r.version = "2";
+  r.token = app.agent.token;
+  r.session = "t1";
+  r.agent = "codex";
+  r.args = std::move(words);
+  app.agent.queue.push_back(st::agent::Queued{std::move(r), [&](st::agent::Reply reply) { got = std::move(reply); }, app.now});
+  app.poll_agent();
+  return got;
+}
+
+TEST_F(SaveRig, TheAgentsSaveOfAnAssemblyTakesItsEditedDesignsOnlyWithAll) {
+  const DocId id = saved_gearbox();
+  const DocId bracket = edited_tab(at("Bracket.part"));
+  const DocId plate = edited_tab(at("Plate.part"));
+  app.agent.token = std::string(64, 'a');
+  app.agent.sessions["t1"].target = id;
+  const std::string gearbox = bytes_in(at("Gearbox.asm"));
+  const std::string bracket_file = bytes_in(at("Bracket.part"));
+  const auto refused = [](std::string_view reason, std::string_view next) {
+    return st::agent::Reply{ombric_agent::proto::said(reason, next), 2};
+  };
+  EXPECT_EQ(agent_call(app, {"save"}),
+            refused("Gearbox wasn't saved: its designs have changes not saved (Bracket, Plate)",
+                    "ombric save --all: saving Gearbox is saving Bracket, Plate with it, as Cmd-S does"));
+  EXPECT_EQ(agent_call(app, {"save", "--as", "Rig"}),
+            refused("Gearbox: save --as names a part's file; an assembly's asks about its designs",
+                    "ombric save --all, or ask the user (\u21e7\u2318S)"));
+  EXPECT_EQ(agent_call(app, {"save", "--copy", "Rig.asm"}),
+            refused("Gearbox: a copy of an assembly asks about its designs", "ask the user (File > Save a Copy\u2026)"));
+
+  // The second design's write fails: the first stays saved, the assembly file is not written.
+  {
+    auto failing = std::make_shared<Failing>();
+    failing->fail_write_of = "Plate.part";
+    const vfs::Restore guard(failing);
+    EXPECT_EQ(agent_call(app, {"save", "--all"}),
+              refused("Plate wasn't saved (saved: Bracket)", "ask the user to save it (\u2318S)"));
+  }
+  EXPECT_FALSE(app.files.edited(bracket));
+  EXPECT_NE(bytes_in(at("Bracket.part")), bracket_file);
+  EXPECT_EQ(bytes_in(at("Gearbox.asm")), gearbox);
+
+  const auto saved = agent_call(app, {"save", "--all"});
+  EXPECT_EQ(saved, st::agent::Reply::ok("saved Plate, Gearbox \u00b7 Gearbox to " + at("Gearbox.asm"))) << saved.text;
+  EXPECT_FALSE(app.files.edited(plate));
+  EXPECT_EQ(last_notice(), "Codex saved Gearbox");
+  // Nothing left to take along: the plain save writes the assembly alone.
+  EXPECT_EQ(agent_call(app, {"save"}), st::agent::Reply::ok("saved Gearbox to " + at("Gearbox.asm")));
+}
+
+TEST_F(SaveRig, TheAgentOpensAPlacedPartsDesignBehindTheUsersTab) {
+  const DocId id = saved_gearbox();
+  app.agent.token = std::string(64, 'a');
+  app.agent.sessions["t1"].target = id;
+  const auto refused = [](std::string_view reason, std::string_view next) {
+    return st::agent::Reply{ombric_agent::proto::said(reason, next), 2};
+  };
+  EXPECT_EQ(agent_call(app, {"open", "c9"}), refused("No part c9 in Gearbox", "ombric tree"));
+  const std::uint64_t first = engine(id).doc->assembly.state.instances.front().id;
+  const std::string word = "c" + std::to_string(first);
+  const std::size_t tabs = app.tabs.size();
+  const auto opened = agent_call(app, {"open", word, "-d", "d" + id.slot()});
+  ASSERT_EQ(app.tabs.size(), tabs + 1) << opened.text << " | " << last_notice();
+  EXPECT_EQ(opened, st::agent::Reply::ok("opened " + word + "'s design: " + app.tabs.back().name + " d" +
+                                         app.tabs.back().id.slot()));
+  EXPECT_EQ(app.front_doc()->id, id) << "the user's tab stays in front";
+  EXPECT_EQ(app.agent.sessions["t1"].target, id) << "a placed part's design is not pinned";
+  EXPECT_EQ(agent_call(app, {"open", word}), st::agent::Reply::ok("opened " + word + "'s design: it was open already"));
+}
+
 }  // namespace
 }  // namespace shell_asm_save_test

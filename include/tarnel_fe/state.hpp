@@ -284,6 +284,23 @@ class AppState {
   std::optional<std::string> shown(DocId design, const agent::Item& item);
   // The title of the open document, made safe for a terminal; "" for none.
   std::string agent_title(DocId id) const;
+  // The agent's saves: in place, under a new name (`--as`), an assembly with its edited designs, a copy.
+  agent::Reply agent_save(std::string_view session, DocId id);
+  agent::Reply agent_save_as(std::string_view folder, std::string_view session, DocId id, std::string_view as,
+                             bool replace);
+  agent::Reply agent_save_all(std::string_view session, DocId assembly);
+  agent::Reply agent_save_copy(std::string_view folder, DocId id, std::string_view copy);
+  // Runs the operation with the document's tab in front (when given and open), then brings the tab that
+  // was in front back to the front when it is still open.
+  void behind(std::optional<DocId> doc, const std::function<void(AppState&)>& operation);
+  // The first open tab, in tab order, whose design file is the path's file.
+  std::optional<DocId> open_at(std::string_view path) const;
+  // The agent's new, open, export and import.
+  agent::Reply agent_new(const agent::Request& request, const agent::Args& args);
+  agent::Reply agent_open(const agent::Request& request, const agent::Args& args);
+  agent::Reply agent_export(const agent::Request& request, DocId id, const agent::Args& args);
+  agent::Reply agent_export_sketch(const ombric_part::part::Part& part, std::string_view sketch, std::string_view path);
+  agent::Reply agent_import(const agent::Request& request, DocId id, std::span<const std::string_view> words);
 
   // ---- status glue ----
   // Why the document is busy for an agent; none when it is free.

@@ -15,6 +15,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_check.hpp"
 #include "tarnel_fe/state/agent_do.hpp"
+#include "tarnel_fe/state/agent_files.hpp"
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_read.hpp"
 #include "tarnel_fe/state/agent_reads.hpp"
@@ -113,7 +114,10 @@ Outcome run(AppState& state, const Queued& queued, const Args& args) {
   if (word == "undo") return answered(undo(state, call));
   if (word == "close") return answered(close(state, call));
   if (word == "wait") return wait(state, call);
-  // A service given for do or set (a test's stand-in) runs in its place.
+  // A service given for a command (a test's stand-in) runs in its place.
+  if (!state.agent.services.commands.contains(word)) {
+    if (auto files = agent_files::command(state, call)) return std::move(*files);
+  }
   if ((word == "do" || word == "set") && !state.agent.services.commands.contains(word)) return agent_do(state, call);
   const auto handler = state.agent.services.commands.find(word);
   if (handler == state.agent.services.commands.end()) {

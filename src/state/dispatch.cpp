@@ -242,6 +242,11 @@ bool AppState::handle_window(const ac::Action& a) {
         doc->camera.hidden_planes = 0;
       }
       return true;
+    case kind_index<ShowPlane>: {
+      const auto& k = dispatch_as<ShowPlane>(a);
+      design::show_plane(*this, k.plane, k.on);
+      return true;
+    }
     case kind_index<Window>:
       window_commands.push_back(dispatch_as<Window>(a).request);
       return true;
@@ -343,7 +348,6 @@ constexpr std::size_t kLaterKinds[] = {
     ac::kind_index<ac::RefineMesh>,
     ac::kind_index<ac::AsmMeasure>,
     ac::kind_index<ac::Mate>,
-    ac::kind_index<ac::ShowPlane>,
 };
 
 // The last handler: whatever no handler took is refused as a later build's.

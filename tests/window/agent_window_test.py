@@ -9,7 +9,8 @@ session names it), waits for its socket in the application folder's "agent" fold
 environment gets the window's answers: ls lists the design with its path relative to the caller's folder,
 wait settled waits for its rebuild, status gives its three lines, a command of a later build is refused with
 code 2; a do call draws a sketch and extrudes it as one step, find and show read its faces back without
-changing the window, and ⌃Z in the window takes the step back; a wrong
+changing the window, and ⌃Z in the window takes the step back; new part opens a tab behind the user's
+without changing the window's title, and a section view cuts it; a wrong
 token is refused with code 3, and no token at all too, before any socket is tried. Closing
 the window removes its socket.
 """
@@ -112,6 +113,20 @@ def main():
         w.run(["xdotool", "key", "--window", str(wid), "ctrl+z"])
         undone = w.wait_for(lambda: ombric(claude, "log", cwd=docs) == (0, "no steps yet\n"), 20)
         w.check(bool(undone), f"ctrl+z in the window takes the call back ({ombric(claude, 'log', cwd=docs)!r})")
+        # A new part from a plain shell opens in a tab behind the user's: the window keeps its title, the file is
+        # written, and the session's next calls (a section view) work on it.
+        title = w.title_of(wid)
+        code, out = ombric(claude, "new", "part", "Hinge", cwd=docs)
+        w.check(code == 0 and re.fullmatch(r"new Hinge d\d+ at .*/Hinge\.part \u00b7 using it\n", out) is not None,
+                f"ombric new part Hinge ({code}: {out!r})")
+        w.check(os.path.isfile(os.path.join(docs, "Hinge.part")), "Hinge.part is written in the caller's folder")
+        w.check(w.title_of(wid) == title, f"the window keeps its title ({w.title_of(wid)!r}, was {title!r})")
+        code, out = ombric(claude, "view", "section", "Front", "10mm", cwd=docs)
+        w.check(code == 0 and out.startswith("view: ") and "section Front plane offset 10 " in out,
+                f"ombric view section Front 10mm cuts the new part ({code}: {out!r})")
+        code, out = ombric(claude, "new", "part", "Hinge", cwd=docs)
+        w.check(code == 2 and out.startswith("refused: Hinge.part is there already: new never writes over a file\n"),
+                f"new never writes over a file ({code}: {out!r})")
         code, out = ombric(good, "--json", "stats", "--json")
         w.check(code == 2 and out == "refused: No command stats: did you mean status?\nnext: ombric status\n",
                 f"ombric --json stats --json reaches the window ({code}: {out!r})")

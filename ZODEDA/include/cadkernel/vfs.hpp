@@ -58,6 +58,9 @@ class Backend {
   virtual IoResult<void> rename(const Path& from, const Path& to) const = 0;
   virtual IoResult<void> append(const Path& path, const Bytes& bytes) const = 0;
   virtual IoResult<void> write_atomic(const Path& path, const Bytes& bytes) const = 0;
+  // Writes a new file whole, failing with EEXIST when something is at the path. This default checks and
+  // then writes, which a racing writer can slip between; `Std` does it in one step.
+  virtual IoResult<void> write_new(const Path& path, const Bytes& bytes) const;
 };
 
 using BackendHandle = std::shared_ptr<const Backend>;
@@ -80,6 +83,9 @@ class Std final : public Backend {
   // Writes a synced temporary file beside the target and renames it over the target, so the target
   // never holds a partial write; the temporary file is removed on failure. The folder must exist.
   IoResult<void> write_atomic(const Path& path, const Bytes& bytes) const override;
+  // Writes a synced temporary file beside the target and links it in under the target's name, which
+  // fails when that name exists, so nothing is ever written over; the temporary name is removed after.
+  IoResult<void> write_new(const Path& path, const Bytes& bytes) const override;
 };
 
 // The backend in force on this thread: its override, else the process-wide one, else a new `Std`.

@@ -282,4 +282,31 @@ IoResult<void> Std::write_atomic(const Path& path, const Bytes& bytes) const {
   return r;
 }
 
+IoResult<void> Std::write_new(const Path& path, const Bytes& bytes) const {
+  const auto c = c_path(path);
+  BASE_TRY(c);
+  const auto temp = temp_beside(path);
+  BASE_TRY(temp);
+  const auto steps = [&]() -> IoResult<void> {
+    const auto fd = open_file(*temp, O_WRONLY | O_CREAT | O_EXCL);
+    BASE_TRY(fd);
+    Fd file(*fd);
+    if (auto w = write_all(file.get(), bytes); !w) return w;
+    while (::fsync(file.get()) != 0) {
+      if (errno != EINTR) return last_error();
+    }
+    if (auto r = file.close(); !r) return r;
+    if (::link(temp->c_str(), *c) != 0) return last_error();
+    return {};
+  };
+  auto r = steps();
+  ::unlink(temp->c_str());  // linked in or failed: the temporary name goes either way
+  return r;
+}
+
+IoResult<void> Backend::write_new(const Path& path, const Bytes& bytes) const {
+  if (metadata(path)) return std::unexpected(IoError{IoError::Kind::Os, EEXIST, "File exists (os error 17)"});
+  return write_atomic(path, bytes);
+}
+
 }  // namespace cadkernel::vfs

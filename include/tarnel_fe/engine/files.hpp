@@ -189,8 +189,10 @@ struct Made {
 };
 // Writes an exported file and records it for the design (one file a kind, the newest last); without a
 // folder or a design (an untitled one) only the file is written.
+// With `fresh` the file must be new: an existing one is never written over, even by a racing writer.
 std::optional<std::string> write_output(const std::optional<Path>& folder, const std::optional<Path>& design,
-                                        const Path& output, const cadkernel::vfs::Bytes& bytes, std::uint64_t stamp);
+                                        const Path& output, const cadkernel::vfs::Bytes& bytes, std::uint64_t stamp,
+                                        bool fresh = false);
 std::vector<Made> made(const Path& folder, const Path& design);
 
 // ---- hole choices ----
@@ -214,6 +216,9 @@ HoleMap legacy_holes(const Path& documents, std::string_view key);
 
 // Writes the file atomically, creating its folder; nothing, or "<file name>: <why>".
 std::optional<std::string> write_bytes(const Path& path, const cadkernel::vfs::Bytes& bytes);
+// Writes a new file whole into a folder that exists, failing when the name is taken; nothing, or
+// "<file name>: <why>".
+std::optional<std::string> write_fresh(const Path& path, const cadkernel::vfs::Bytes& bytes);
 // Nothing when the file holds exactly these bytes; else a sentence.
 std::optional<std::string> reads_back(const Path& path, const cadkernel::vfs::Bytes& bytes);
 

@@ -125,8 +125,9 @@ std::optional<design::Health> read_health(const Path& folder, const Path& design
 }
 
 std::optional<std::string> write_output(const std::optional<Path>& folder, const std::optional<Path>& design,
-                                        const Path& output, const vfs::Bytes& bytes, std::uint64_t stamp) {
-  if (auto error = write_bytes(output, bytes)) return error;
+                                        const Path& output, const vfs::Bytes& bytes, std::uint64_t stamp,
+                                        bool fresh) {
+  if (auto error = fresh ? write_fresh(output, bytes) : write_bytes(output, bytes)) return error;
   if (!folder || !design) return std::nullopt;
   const std::string kind = extension_of(name_of(output)).value_or(std::string());
   std::vector<Made> list = made(*folder, *design);

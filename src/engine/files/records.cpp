@@ -237,6 +237,13 @@ std::optional<std::string> write_bytes(const Path& path, const vfs::Bytes& bytes
   return std::nullopt;
 }
 
+std::optional<std::string> write_fresh(const Path& path, const vfs::Bytes& bytes) {
+  if (auto written = vfs::backend()->write_new(path, bytes); !written) {
+    return name_of(path) + ": " + ombric_core::messages::io_why(written.error());
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> reads_back(const Path& path, const vfs::Bytes& bytes) {
   auto read = vfs::backend()->read(path);
   if (!read) return ombric_core::messages::io_why(read.error());

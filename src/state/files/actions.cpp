@@ -174,7 +174,7 @@ bool file(AppState& s, FileAction a) {
         } else if constexpr (std::is_same_v<K, act::SaveCopy>) {
           ask_save_copy(s);
         } else if constexpr (std::is_same_v<K, act::SaveCopyTo>) {
-          save_copy(s, k.path);
+          save_copy(s, k.path, k.fresh);
         } else if constexpr (std::is_same_v<K, act::Revert>) {
           ask_revert(s);
         } else if constexpr (std::is_same_v<K, act::SheetChoice>) {

@@ -100,11 +100,11 @@ void ask_save_copy(AppState& state) {
   state.files.asks.push_back(ask::SaveCopy{name, start_of(state, doc)});
 }
 
-void save_copy(AppState& state, const Path& path) {
-  if (const auto* front = state.front_doc()) save_copy_of(state, front->id, path, false);
+void save_copy(AppState& state, const Path& path, bool fresh) {
+  if (const auto* front = state.front_doc()) save_copy_of(state, front->id, path, false, fresh);
 }
 
-void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag) {
+void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag, bool fresh) {
   if (state.assemblies.contains(doc)) {
     copy_asm(state, doc, path);
     return;
@@ -130,7 +130,8 @@ void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag) 
     write_back(state, std::move(w), std::nullopt);
     return;
   }
-  if (auto why = files_::write_bytes(path, cadkernel::vfs::Bytes(text.begin(), text.end()))) {
+  const cadkernel::vfs::Bytes bytes(text.begin(), text.end());
+  if (auto why = fresh ? files_::write_fresh(path, bytes) : files_::write_bytes(path, bytes)) {
     state.toast_with("Couldn't save " + name + " \u00b7 " + *why, std::nullopt);
     return;
   }

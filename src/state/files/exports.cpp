@@ -109,6 +109,12 @@ void export_design(AppState& state, Format format, std::optional<BodyKey> body, 
   hand_download(state, file, std::string(bytes->begin(), bytes->end()), true);
 }
 
+std::expected<std::vector<std::uint8_t>, std::string> exported_bytes(const ombric_part::part::Part& part, Format format,
+                                                                     std::optional<BodyKey> body,
+                                                                     std::string_view name) {
+  return export_bytes(part, format, body, name);
+}
+
 void export_to(AppState& state, Format format, const Path& path, std::optional<BodyKey> body) {
   const auto* front = state.front_doc();
   if (front == nullptr) return;

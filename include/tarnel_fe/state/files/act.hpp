@@ -68,6 +68,8 @@ struct ExportPartTo {
 TNFE_FILE_ACTION_EMPTY(SaveCopy);
 struct SaveCopyTo {
   Path path;
+  // The copy must be a new file: a file at the path, even one made meanwhile, is never written over.
+  bool fresh = false;
   friend bool operator==(const SaveCopyTo&, const SaveCopyTo&) = default;
 };
 TNFE_FILE_ACTION_EMPTY(Revert);

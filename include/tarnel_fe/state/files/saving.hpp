@@ -104,10 +104,10 @@ engine::files::PictureBytes picture_bytes(const AppState& state, DocId doc, std:
 // Save a Copy… on the front tab: the save panel with "<title> copy" in the file's folder.
 void ask_save_copy(AppState& state);
 // The panel's answer for the front tab.
-void save_copy(AppState& state, const Path& path);
+void save_copy(AppState& state, const Path& path, bool fresh = false);
 // Writes the document to the path as a design of its own (a new design id); the document, its record,
 // registry entry and edited state stay as they were.
-void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag);
+void save_copy_of(AppState& state, DocId doc, const Path& path, bool also_flag, bool fresh = false);
 
 // ---- exports and output records ----
 
@@ -134,6 +134,11 @@ inline std::string_view format_extension(Format format) { return format_extensio
 void export_design(AppState& state, Format format, std::optional<BodyKey> body, bool confirmed);
 // The save panel's answer: writes the file and records whole-design exports.
 void export_to(AppState& state, Format format, const Path& path, std::optional<BodyKey> body);
+// The bytes of an export with the window's own options (the whole design, or one part of it), or the
+// sentence why none; `name` names the STEP assembly.
+std::expected<std::vector<std::uint8_t>, std::string> exported_bytes(const ombric_part::part::Part& part, Format format,
+                                                                     std::optional<BodyKey> body,
+                                                                     std::string_view name);
 // The sheet that warns of broken features before an export, carrying `carry` on its first button.
 std::optional<Sheet> broken_sheet(const AppState& state, DocId doc, Choice carry);
 std::vector<Output> outputs(const AppState& state);
