@@ -27,10 +27,6 @@ def title_starting(wid, start, seconds=w.SETTLE_WAIT):
     return w.wait_for(lambda: w.title_of(wid) if w.title_of(wid).startswith(start) else "", seconds)
 
 
-def title_not_starting(wid, start, seconds=w.SETTLE_WAIT):
-    return w.wait_for(lambda: w.title_of(wid) if not w.title_of(wid).startswith(start) else "", seconds)
-
-
 def key(wid, *names):
     w.run(["xdotool", "key", "--window", str(wid)] + list(names))
 
@@ -68,8 +64,11 @@ def follows_save_as():
     if started is None:
         return
     program, wid, bracket = started
-    # The assembly lands in the background before the design is opened beside it.
-    w.check(bool(title_not_starting(wid, "Gearbox \u2014 Edited", 5)), f"{what}: Gearbox opens unedited")
+    # The assembly lands in the background before the design is opened beside it: its title then names its
+    # folder, not "In memory".
+    landed = w.wait_for(lambda: (lambda t: t if t.startswith("Gearbox \u2014") and t.endswith("documents") else "")(
+        w.title_of(wid)), w.SETTLE_WAIT)
+    w.check(bool(landed), f"{what}: Gearbox lands unedited from its file ({w.title_of(wid)!r})")
     if not fw.open_in_panel(program, wid, bracket, "Bracket", what):
         finish(program, wid, what)
         return
@@ -84,9 +83,8 @@ def follows_save_as():
     got = title_starting(wid, "Gearbox \u2014 Edited")
     w.check(bool(got), f"{what}: back in Gearbox, it follows the design: edited ({w.title_of(wid)!r})")
     key(wid, "ctrl+z")
-    back = w.wait_for(lambda: (lambda t: t if t.startswith("Gearbox \u2014") and "Edited" not in t else "")(
-        w.title_of(wid)), w.SETTLE_WAIT)
-    w.check(bool(back), f"{what}: \u2318Z takes the follow back ({w.title_of(wid)!r})")
+    back = w.wait_for(lambda: w.title_of(wid) == landed, w.SETTLE_WAIT)
+    w.check(bool(back), f"{what}: \u2318Z takes the follow back to {landed!r} ({w.title_of(wid)!r})")
     finish(program, wid, what)
 
 
