@@ -266,6 +266,28 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_alltools
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/alltools_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_alltools PROPERTIES LABELS fe TIMEOUT 600)
+  # The operation bar of a design with a closed sketch: e lights the command chip for Extrude; at 1024 × 640 the bar
+  # still shows every option key and, after Escape, every slot key.
+  add_test(NAME fe.window_bar
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/bar_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_bar PROPERTIES LABELS fe TIMEOUT 600)
+  # The all-tools sheet over a design with a body opened through the Open panel: "fil" and Return arm Fillet.
+  add_test(NAME fe.window_alltools_body
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/alltools_body_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_alltools_body PROPERTIES LABELS fe TIMEOUT 600)
+  # A length typed while drawing a line: L, a click, 5 0 Return give a line 50 mm long in the saved design.
+  add_test(NAME fe.window_sketch_typed
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_typed_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_typed PROPERTIES LABELS fe TIMEOUT 600)
+  # An assembly follows its design: Bracket.part saved as Bracket 2.part leaves Gearbox edited, and ⌘Z takes it back.
+  add_test(NAME fe.window_asm_edit
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_edit_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm_edit PROPERTIES LABELS fe TIMEOUT 600)
+  # The card on the Planter shelf: a picked top face's panel and the document panel, and the hole form after H and
+  # a click on the top face, against golden pictures.
+  add_test(NAME fe.window_face_card
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/face_card_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_face_card PROPERTIES LABELS fe TIMEOUT 600)
   # The 3D view on the GPU in the window: the shell driven in-process (pictures of both paths, picks through the
   # id texture, the renderer's GL objects) and the program's report of its path.
   add_executable(ombric_window_tests "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.cpp"

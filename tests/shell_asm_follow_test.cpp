@@ -22,6 +22,7 @@
 #include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
+#include "tarnel_fe/state/designs.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 #include "tarnel_fe/status/toasts.hpp"
@@ -387,6 +388,55 @@ TEST_F(FollowRig, ADesignSentToANewFolderOpensFromThereWhileOthersKeepTheOldFile
   EXPECT_EQ(app.assemblies.at(gearbox)->key_of(to), fresh);
   EXPECT_EQ(app.assemblies.at(robot)->key_of(from), key);
   EXPECT_FALSE(app.registry.find(*key)->tab);
+}
+
+}  // namespace
+}  // namespace shell_asm_follow_test
+
+namespace shell_asm_follow_test {
+namespace {
+
+// The same save when the design's old file is gone: its entry simply moves to the new file under its own key,
+// the tab keeps it, nobody keeps the old file, and the notice still says the design now opens from there.
+// Robot follows it.
+TEST_F(FollowRig, ADesignWhoseOldFileIsGoneMovesWithItsEntryAndNobodyKeepsTheOldFile) {
+  const auto from = dir / "Bracket.part";
+  tarnel_fe::support::put_text(from, bracket.text(true));
+  st::files::open_file(app, from);
+  ASSERT_EQ(app.tabs.size(), 1U);
+  const DocId tab = app.tabs[0].id;
+  const auto key = app.registry.of_tab(tab);
+  ASSERT_TRUE(key);
+  const DocId gearbox = placing("Gearbox", from, key);
+  const DocId robot = placing("Robot", from, key);
+  app.front = 1;
+  std::filesystem::remove(from);
+  ASSERT_TRUE(tarnel_fe::state::designs::gone_at(app.registry.find(*key)->loc));
+  const auto to = away / "bracket 2.part";
+  const auto path = away / "Gearbox.asm";
+  app.notices.clear();
+  ASSERT_TRUE(tarnel_fe::state::asm_files::write_asm(app, gearbox, path, {{from, to}}))
+      << (texts(app).empty() ? "" : texts(app).back());
+  EXPECT_TRUE(std::filesystem::exists(to));
+  EXPECT_FALSE(std::filesystem::exists(from)) << "nothing writes the old file back";
+  const std::string place = files_::place(app.files.home_dir, path);
+  // No keepers sentence; Robot, placing the same key, follows the design to its new file.
+  EXPECT_EQ(texts(app), std::vector<std::string>{"Saved Gearbox.asm and 1 design \u00b7 " + place +
+                                                 " \u00b7 bracket 2 now opens from " + place +
+                                                 ", Robot now uses it \u00b7 save Robot to keep that"});
+  // One identity throughout: the tab's entry now lives at the new file, and both assemblies' placements stay
+  // on that key.
+  EXPECT_EQ(app.registry.of_tab(tab), key);
+  const auto* entry = app.registry.find(*key);
+  ASSERT_NE(entry, nullptr);
+  ASSERT_TRUE(entry->loc.path());
+  EXPECT_EQ(*entry->loc.path(), to);
+  EXPECT_EQ(entry->tab, std::optional<DocId>(tab));
+  EXPECT_EQ(app.tabs[0].name, "bracket 2");
+  ASSERT_NE(app.files.record(tab), nullptr);
+  EXPECT_EQ(app.files.record(tab)->path, to);
+  EXPECT_EQ(app.assemblies.at(gearbox)->key_of(to), key);
+  EXPECT_NE(app.assemblies.at(robot), nullptr);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 
 #include "support/gl.hpp"
 #include "support/viewport_fixture.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/grid.hpp"
+#include "tarnel_fe/viewport/pick_ray.hpp"
 
 namespace pick_test {
 
@@ -309,6 +312,86 @@ TEST(ViewportGrid, StrokesFadeOutAndMarkEveryFifthLine) {
   EXPECT_TRUE(end_level_1);
   const tarnel_fe::viewport::grid::Grid flat{{}, {1, 0, 0}, {0, 1, 0}, 0.0};
   EXPECT_TRUE(flat.strokes().empty());
+}
+
+TEST(OrthographicPickRay, StartsBehindEveryCornerOfTheSceneBoxAndNoFurtherThanTheMargin) {
+  namespace nav = tarnel_fe::viewport::nav;
+  std::mt19937 rng(20261231);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int trial = 0; trial < 500; ++trial) {
+    nav::Camera camera;
+    camera.orthographic = true;
+    camera.azimuth = 180.0f * unit(rng);
+    camera.elevation = 89.0f * unit(rng);
+    camera.height = 1.0f + 500.0f * (unit(rng) + 1.0f);
+    camera.target = {400.0f * unit(rng), 400.0f * unit(rng), 400.0f * unit(rng)};
+    tarnel_fe::viewport::scene::Box box;
+    for (int k = 0; k < 3; ++k) {
+      const float a = 300.0f * unit(rng);
+      const float b = 300.0f * unit(rng);
+      box.min[k] = std::min(a, b);
+      box.max[k] = std::max(a, b);
+    }
+    const float back = tarnel_fe::viewport::pick::ray_back(camera, box);
+    const float px = 320.0f + 320.0f * unit(rng);
+    const float py = 240.0f + 240.0f * unit(rng);
+    const nav::Ray ray = camera.ray(px, py, 640.0f, 480.0f, back);
+    // Brute force in double: the farthest corner behind the target's plane, along the view.
+    const auto f = camera.basis().f;
+    double farthest = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      const double c[3] = {(k & 1) ? box.max[0] : box.min[0], (k & 2) ? box.max[1] : box.min[1],
+                           (k & 4) ? box.max[2] : box.min[2]};
+      farthest = std::max(farthest, (double(camera.target.x) - c[0]) * f.x + (double(camera.target.y) - c[1]) * f.y +
+                                        (double(camera.target.z) - c[2]) * f.z);
+      const double ahead = (c[0] - ray.origin.x) * ray.dir.x + (c[1] - ray.origin.y) * ray.dir.y +
+                           (c[2] - ray.origin.z) * ray.dir.z;
+      EXPECT_GT(ahead, 0.5) << "trial " << trial << " corner " << k;
+    }
+    EXPECT_NEAR(back, farthest + 1.0, 1e-3 * (1.0 + farthest)) << "trial " << trial;
+  }
+  const tarnel_fe::viewport::scene::Box endless{{0, 0, 0}, {INFINITY, 1, 1}};
+  EXPECT_EQ(tarnel_fe::viewport::pick::ray_back(nav::Camera{}, endless), 0.0f);
+}
+
+TEST(OrthographicPickRay, AClickOnATopFaceNearerThanTheTargetsPlacePlacesAHoleThere) {
+  namespace nav = tarnel_fe::viewport::nav;
+  namespace command = tarnel_fe::engine::command;
+  // The box (0,0,0)-(10,20,30) seen from above at an angle, the target at its middle: its top face lies 15
+  // nearer than the target's plane.
+  NamedParts parts = one_box();
+  ombric_part::feature::Feature made;
+  made.kind = ombric_part::feature::FeatureKind::Datum{};
+  made.name = "Box";
+  made.id = BOX_FEATURE;
+  parts.part.state.features.push_back(made);
+  nav::Camera camera;
+  camera.orthographic = true;
+  camera.azimuth = -30.0f;
+  camera.elevation = 40.0f;
+  camera.height = 80.0f;
+  camera.target = {5, 10, 15};
+  const Rect rect{0, 0, 640, 480};
+  const auto top = parts.face(0, {0, 0, 1});
+  const auto at = tarnel_fe::viewport::screen_at(camera, rect, {4, 12, 30});
+  const auto cast = [&](float back) {
+    const nav::Ray r = camera.ray(at[0], at[1], rect.width(), rect.height(), back);
+    return command::hole_centre(parts.part, top, {r.origin.x, r.origin.y, r.origin.z}, {r.dir.x, r.dir.y, r.dir.z});
+  };
+  // From the target's plane the face is behind the ray's start.
+  const auto missed = cast(0.0f);
+  ASSERT_FALSE(missed.has_value());
+  EXPECT_EQ(missed.error(), "the click misses the hole face's plane");
+  const tarnel_fe::viewport::scene::Box box{{0, 0, 0}, {10, 20, 30}};
+  const auto placed = cast(tarnel_fe::viewport::pick::ray_back(camera, box));
+  ASSERT_TRUE(placed.has_value()) << placed.error();
+  const auto fill = command::fill_edit(parts.part, "Hole", std::vector{top}, std::nullopt);
+  ASSERT_TRUE(fill.has_value());
+  const auto world = command::hole_places(parts.part, *fill, std::vector<command::Place>{*placed});
+  ASSERT_EQ(world.size(), 1u);
+  EXPECT_NEAR(world[0].x, 4, 1e-3);
+  EXPECT_NEAR(world[0].y, 12, 1e-3);
+  EXPECT_NEAR(world[0].z, 30, 1e-6);
 }
 
 }  // namespace pick_test

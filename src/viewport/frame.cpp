@@ -22,6 +22,7 @@
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
+#include "tarnel_fe/viewport/pick_ray.hpp"
 
 namespace tarnel_fe::viewport {
 namespace {
@@ -724,7 +725,9 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
 
 std::optional<PickRay> ray_at(const Frame3d& f, float x, float y) {
   if (!f.gpu_scene) return std::nullopt;
-  const nav::Ray r = f.camera.ray(x - f.rect.x0, y - f.rect.y0, f.w, f.h, 0.0f);
+  // An orthographic ray starts behind the whole scene: a face nearer than the target's plane lies ahead of it.
+  const float back = f.view.scene ? pick::ray_back(f.camera, f.view.scene->box()) : 0.0f;
+  const nav::Ray r = f.camera.ray(x - f.rect.x0, y - f.rect.y0, f.w, f.h, back);
   return PickRay{{r.origin.x, r.origin.y, r.origin.z}, {r.dir.x, r.dir.y, r.dir.z}};
 }
 

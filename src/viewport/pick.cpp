@@ -1,5 +1,6 @@
 // CPU picking against the viewport scene.
 #include "tarnel_fe/viewport/pick.hpp"
+#include "tarnel_fe/viewport/pick_ray.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,20 @@ layout::Rect projected(const nav::Camera& camera, float w, float h, const scene:
 }
 
 namespace pick {
+
+float ray_back(const nav::Camera& camera, const scene::Box& box) {
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(box.min[k]) || !std::isfinite(box.max[k])) return 0.0f;
+  }
+  const nav::Vec3f f = camera.basis().f;
+  float back = 0.0f;
+  for (int k = 0; k < 8; ++k) {
+    const nav::Vec3f corner{(k & 1) != 0 ? box.max[0] : box.min[0], (k & 2) != 0 ? box.max[1] : box.min[1],
+                            (k & 4) != 0 ? box.max[2] : box.min[2]};
+    back = std::max(back, (camera.target - corner).dot(f));
+  }
+  return std::isfinite(back) ? back + 1.0f : 0.0f;
+}
 
 std::optional<float> ray_triangle(F3 o, F3 d, F3 a, F3 b, F3 c) {
   const F3 e1 = sub(b, a), e2 = sub(c, a);
