@@ -136,6 +136,18 @@ TEST(SketchFixOffers, TwoDistancesOfferToDriveOneWithHowFarItMoves) {
   EXPECT_TRUE(drives);
 }
 
+TEST(SketchFixOffers, ARelationInTheWayIsOfferedForRemovalByItsKindName) {
+  // A level line whose ends a vertical distance holds 5 apart.
+  Sketch s;
+  const auto line = s.add_line(0, 0, 10, 3);
+  const auto ends = *s.entities.get(line)->as<Entity::Line>();
+  s.add_constraint(C::VerticalDistance{ends.start, ends.end, 5}).value();
+  s.add_constraint(C::Horizontal{line}).value();
+  ASSERT_FALSE(solves(s));
+  const auto offers = sk::fixes_of(s);
+  EXPECT_TRUE(std::ranges::any_of(offers, [](const sk::FixOffer& o) { return o.label == "Remove Horizontal"; }));
+}
+
 TEST(SketchFixOffers, TheOpenSketchsOffersAreKeptAndApplyingOneIsOneStep) {
   SketchTab t;
   const Fighting f(10, 12);
