@@ -39,7 +39,9 @@ void close_gaps(state::AppState& app, std::uint64_t feature) {
   const auto& part = engine->part();
   const auto at = part.state.find(feature);
   if (!at) return;
-  const std::string name = part.state.features[*at].name;
+  // A sketch without a name of its own is called as the tree calls it.
+  const std::string& own = part.state.features[*at].name;
+  const std::string name = own.empty() ? navigator::look::name(part, feature).value_or(own) : own;
   // 2. A session of its own, never hosted, dropped at the end.
   auto begun = SketchSession::begin(part, feature);
   if (!begun) {
