@@ -311,7 +311,7 @@ TEST(FeaturePanel, BrokenExplanations) {
   // The sketch that does not solve: its name and why.
   EXPECT_EQ(dp::broken_why(dd, lost_sketch), "Sketch 2 doesn't solve as it is stored");
   const auto sections = dp::broken_sections(dd, lost_sketch);
-  ASSERT_EQ(sections.size(), 1u);  // no fixes are offered yet
+  ASSERT_EQ(sections.size(), 1u);  // its relations do not fight: no fixes
   EXPECT_EQ(sections[0].key, "broken");
   // A broken feature that solves: its message in plain words.
   const std::string message = "Fillet 1 can't be made: the radius is too large. try a smaller one.";

@@ -787,7 +787,8 @@ TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
   part.undo.clear();
   Window w(std::move(part));
   const std::size_t features = w.part().state.features.size();
-  command::dimension_positions(w.s, id);
+  // As the feature panel's "Dimension positions" link sends it.
+  w.s.run(ac::DimensionPositions{id});
   ASSERT_FALSE(w.s.undo_stack.empty());
   EXPECT_EQ(w.s.undo_stack.back().label, "Hole positions for 'Bolt holes'");
   EXPECT_EQ(w.part().state.features.size(), features + 1);

@@ -78,7 +78,7 @@ TEST(ShellFlush, ValueCommitsRunFirstAndARefusedFieldBlocksCommits) {
   {
     AppState s = dispatch_window({"A"});
     s.queue_action(ac::Duplicate{});
-    s.queue_action(ac::SetSketchDimension{});
+    s.queue_action(ac::RefineMesh{});
     s.flush();
     EXPECT_TRUE(s.queue.empty());
     EXPECT_EQ(s.refusals, 2u);

@@ -271,6 +271,23 @@ TEST(SketchVerbs, EditRowsSayWhyTheyCantRun) {
   EXPECT_FALSE(sk::edit_rows(t.s()));
 }
 
+TEST(SketchVerbs, TheEditMenusRowsRunAsTheirVerbs) {
+  SketchTab t;
+  const auto a = line(t, 0, 0, 10, 0);
+  const auto b = line(t, 0, 5, 10, 5);
+  t.s().run(ac::SketchEdit{"Select all"});
+  EXPECT_EQ(t.editor().selection.size(), 2u);
+  t.editor().selection = {Selection::entity(a)};
+  t.s().run(ac::SketchEdit{"Delete"});
+  EXPECT_FALSE(t.sketch().entities.contains(a));
+  EXPECT_TRUE(t.sketch().entities.contains(b));
+  // With no sketch open the row does nothing and is not refused as a later build's.
+  t.w->doc().mode = tarnel_fe::state::document::kPartMode;
+  const auto refusals = t.s().refusals;
+  t.s().run(ac::SketchEdit{"Select all"});
+  EXPECT_EQ(t.s().refusals, refusals);
+}
+
 TEST(SketchVerbs, RunningAToolOnlyQueuesItsArming) {
   SketchTab t;
   line(t, 0, 0, 10, 0);

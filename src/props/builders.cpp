@@ -15,11 +15,13 @@
 #include "ombric_core/browser.hpp"
 #include "ombric_core/hole.hpp"
 #include "ombric_core/sketch_mode.hpp"
+#include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_part/display.hpp"
 #include "ombric_part/hole_place.hpp"
 #include "ombric_part/interface/units.hpp"
 #include "ombric_part/query.hpp"
 #include "ombric_part/refs.hpp"
+#include "tarnel_fe/sketch/offers.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -1331,8 +1333,14 @@ std::optional<Panel> dp_sketch_panel(const state::AppState& app, const engine::d
 namespace {
 
 // The fixes sketch mode offers for a sketch that does not solve, taken of the sketch as rebuilt with the
-// design's parameter values; none until sketch mode's fix offers land.
-std::vector<FixLine> dp_fixes_of(const Part&, const ombric_sketch::model::Sketch&) { return {}; }
+// design's parameter values.
+std::vector<FixLine> dp_fixes_of(const Part& part, const ombric_sketch::model::Sketch& sketch) {
+  std::vector<FixLine> out;
+  for (auto& offer : sketch::fixes_of(ombric_core::sketch_mode::as_rebuilt(part, sketch))) {
+    out.push_back(FixLine{std::move(offer.label), std::move(offer.moves_text)});
+  }
+  return out;
+}
 
 std::string dp_name_or_label(const Part& part, std::uint64_t id) {
   if (auto name = navigator::look::name(part, id)) return std::move(*name);

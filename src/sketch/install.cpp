@@ -7,7 +7,10 @@
 
 #include "ombric_core/form.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/finish.hpp"
+#include "tarnel_fe/sketch/offers.hpp"
+#include "tarnel_fe/sketch/project.hpp"
 #include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/fix.hpp"
 #include "ombric_sketch/editor/host.hpp"
@@ -53,6 +56,8 @@ bool act_on_picks(state::AppState& app, const ac::Action& action) {
     set_setting(app, static_cast<ombric_sketch::editor::settings::SettingId>(setting->setting), setting->value);
   } else if (const auto* click = ac::get_if<ac::SketchCurveClick>(&action)) {
     static_cast<void>(curves::click(app, click->point[0], click->point[1]));
+  } else if (const auto* edit = ac::get_if<ac::SketchEdit>(&action)) {
+    run_verb(app, edit->verb);
   } else {
     return false;
   }
@@ -67,6 +72,7 @@ std::optional<opbar::verbs::SketchFacts> facts(const state::AppState& app) {
     out.verbs.push_back(opbar::verbs::SketchVerb{
         .key = verb.key.value_or(""), .label = kept_label(verb.label), .why = std::move(verb.why)});
   }
+  out.project = project_reason(app);
   for (auto& row : pick_slots(app)) {
     out.slots.push_back(opbar::verbs::SketchSlot{.name = std::string(row.name), .picks = std::move(row.picks),
                                                  .current = row.active});
@@ -91,9 +97,45 @@ bool attention(const state::AppState& app) {
          editor.dynamic_mirror.has_value();
 }
 
+// The dimension, fix, close-gaps, copy and project actions; some of them come from the model view, with no
+// sketch open. False for other kinds.
+bool act_on_dimensions(state::AppState& app, const ac::Action& action) {
+  if (const auto* accept = ac::get_if<ac::AcceptSuggestion>(&action)) {
+    dims::accept(app, accept->index);
+  } else if (const auto* arc = ac::get_if<ac::SketchArcCondition>(&action)) {
+    dims::set_arc_condition(app, arc->a, arc->b, arc->condition);
+  } else if (const auto* rename = ac::get_if<ac::RenameDimension>(&action)) {
+    rename_dimension(app, rename->name);
+  } else if (const auto* set = ac::get_if<ac::SetSketchDimension>(&action)) {
+    set_finished_dimension(app, set->feature, set->dimension, set->formula, set->value);
+  } else if (const auto* fix = ac::get_if<ac::FixOpenSketch>(&action)) {
+    fix_open(app, fix->fix);
+  } else if (const auto* finished = ac::get_if<ac::FixSketch>(&action)) {
+    fix_finished(app, finished->sketch, finished->fix);
+  } else if (const auto* ends = ac::get_if<ac::SketchOpenEnds>(&action)) {
+    show_open_ends(app, ends->sketch);
+  } else if (const auto* gaps = ac::get_if<ac::SketchCloseGaps>(&action)) {
+    close_gaps(app, gaps->sketch);
+  } else if (const auto* copy = ac::get_if<ac::SketchCopy>(&action)) {
+    // The curve's position in the open session's list of other sketches' curves.
+    copy_other(app, static_cast<std::size_t>(copy->sketch));
+  } else if (const auto* projected = ac::get_if<ac::SketchProject>(&action)) {
+    using ombric_part::feature::LinkSource;
+    if (const auto* face = std::get_if<ombric_part::feature::FaceRef>(&projected->what)) {
+      project(app, LinkSource{LinkSource::Face{*face}});
+    } else {
+      project(app, LinkSource{LinkSource::Edge{std::get<ombric_part::feature::EdgeRef>(projected->what)}});
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The sketch-mode actions the dispatcher hands over: typed text and heights for the text card, a click
 // placing the pending text, and removing a picture.
 bool act(state::AppState& app, const ac::Action& action) {
+  if (act_on_dimensions(app, action)) return true;
   if (const auto* typed = ac::get_if<ac::SketchText>(&action)) {
     text::set_content(app, typed->text);
     return true;
@@ -111,6 +153,8 @@ bool act(state::AppState& app, const ac::Action& action) {
     return true;
   }
   if (act_on_picks(app, action)) return true;
+  // The Edit menu's sketch rows with no sketch open do nothing.
+  if (ac::holds_alternative<ac::SketchEdit>(action)) return true;
   if (const auto* value = ac::get_if<ac::SketchValue>(&action)) {
     set_value(app, value->kind, value->value);
     return true;

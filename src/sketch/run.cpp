@@ -12,12 +12,14 @@
 #include "ombric_sketch/editor/catalog.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/params.hpp"
+#include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/fix.hpp"
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/io.hpp"
 #include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/readings.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
+#include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/sketch/text.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
@@ -234,6 +236,15 @@ void run_command(state::AppState& app, std::string_view label, const Command& co
   // 7.
   std::optional<std::string> step;
   if (label != "Delete") step = std::string(verb_word(label));
+  std::optional<std::string> news;
+  if (const auto* toggle = std::get_if<Command::ToggleDriven>(&command.kind)) {
+    news = driven_news(editor, toggle->constraint);
+    if (news) {
+      if (auto name = props::dimension_name(editor, true, toggle->constraint)) {
+        step = *name + " made " + (editor.sketch.driven.contains(toggle->constraint) ? "driven" : "driving");
+      }
+    }
+  }
   std::optional<std::string> receipt;
   if ((copy || cut) && curves > 0) {
     receipt = std::string(cut ? "Cut" : "Copied") + " " + std::to_string(curves) + " curve" + (curves == 1 ? "" : "s") +
@@ -241,7 +252,9 @@ void run_command(state::AppState& app, std::string_view label, const Command& co
   }
   std::optional<std::string> kept;
   if (message && keeps_message(command)) kept = message;
-  if (kept) {
+  if (news) {
+    app.flash(std::move(*news));
+  } else if (kept) {
     app.flash(std::move(*kept));
   } else if (receipt) {
     app.flash(std::move(*receipt));
@@ -294,7 +307,7 @@ void run_verb(state::AppState& app, std::string_view label) {
   }
   if (label == "Vertical chain" || label == "Horizontal chain" || label == "Vertical baseline" ||
       label == "Horizontal baseline") {
-    refused_as(app, label, "Comes in a later build");
+    dims::run(app, label);
     return;
   }
   // 2.

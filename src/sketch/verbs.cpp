@@ -11,6 +11,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/editor/catalog.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/fix.hpp"
 #include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
@@ -369,6 +370,7 @@ std::vector<SketchVerb> find_verbs(const Editor& editor) {
   }
   // 11.
   for (auto& v : text::verbs(editor)) out.push_back(std::move(v));
+  for (auto& v : dims::verbs(editor)) out.push_back(std::move(v));
   return out;
 }
 

@@ -331,18 +331,6 @@ namespace {
 // The kinds no handler takes yet (sketch mode, assemblies, the navigator, the relay and a few more): the
 // last handler refuses them, as it refuses a built kind its module passed on.
 constexpr std::size_t kLaterKinds[] = {
-    ac::kind_index<ac::SketchEdit>,
-    ac::kind_index<ac::SketchProject>,
-    ac::kind_index<ac::SketchCopy>,
-    ac::kind_index<ac::SketchArcCondition>,
-    ac::kind_index<ac::SketchOpenEnds>,
-    ac::kind_index<ac::SketchCloseGaps>,
-    ac::kind_index<ac::FixSketch>,
-    ac::kind_index<ac::FixOpenSketch>,
-    ac::kind_index<ac::SetSketchDimension>,
-    ac::kind_index<ac::DimensionPositions>,
-    ac::kind_index<ac::RenameDimension>,
-    ac::kind_index<ac::AcceptSuggestion>,
     ac::kind_index<ac::Sketch3>,
     ac::kind_index<ac::Sketch3Plane>,
     ac::kind_index<ac::RefineMesh>,

@@ -17,6 +17,7 @@
 
 #include "ombric_core/sketch3_mode.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
+#include "tarnel_fe/sketch/offers.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
@@ -87,9 +88,11 @@ struct VerbsKey {
 };
 
 // Single-slot caches of derived lists, each used by one caller at a time: the verbs offered for the picks
-// with the key they were computed for. Readers of a constant state refill them (GUI thread only).
+// with the key they were computed for, and the open sketch's fix offers. Readers of a constant state refill
+// them (GUI thread only).
 struct Memo {
   mutable std::optional<std::pair<VerbsKey, std::vector<SketchVerb>>> verbs;
+  mutable std::optional<FixCache> fixes;
 };
 
 struct Sessions {

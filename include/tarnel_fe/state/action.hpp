@@ -507,14 +507,16 @@ struct SetPart {
   PartSet change;
   friend bool operator==(const SetPart&, const SetPart&) = default;
 };
+// The model face (its outline) or edge to project into the open sketch.
 struct SketchProject {
-  std::uint8_t what = 0;
+  std::variant<ombric_part::feature::FaceRef, ombric_part::feature::EdgeRef> what;
   friend bool operator==(const SketchProject&, const SketchProject&) = default;
 };
 struct RefineMesh {
   std::array<float, 2> size{};
   friend bool operator==(const RefineMesh&, const RefineMesh&) = default;
 };
+// The curve's position in the open session's list of other sketches' curves.
 struct SketchCopy {
   std::uint64_t sketch = 0;
   friend bool operator==(const SketchCopy&, const SketchCopy&) = default;

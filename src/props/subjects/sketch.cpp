@@ -1,4 +1,6 @@
 // The sketch panel of the inspector card and the facts it reads of the open sketch session.
+#include "tarnel_fe/sketch/dims.hpp"
+#include "tarnel_fe/sketch/offers.hpp"
 #include "tarnel_fe/props/subjects/sketch.hpp"
 
 #include <algorithm>
@@ -210,7 +212,11 @@ std::optional<std::size_t> option_index(double value, std::size_t options) {
   return static_cast<std::size_t>(value);
 }
 
-std::vector<FixOffer> open_fixes(const state::AppState&) { return {}; }
+std::vector<FixOffer> open_fixes(const state::AppState& app) {
+  std::vector<FixOffer> out;
+  for (auto& offer : sketch::open_fixes(app)) out.push_back(FixOffer{std::move(offer.label), offer.moves_text.value_or("")});
+  return out;
+}
 std::vector<SelectionValue> selection_values(const state::AppState& app) {
   std::vector<SelectionValue> out;
   for (const auto& row : sketch::selection_values(app)) {
@@ -230,7 +236,13 @@ std::vector<SelectionValue> selection_values(const state::AppState& app) {
   }
   return out;
 }
-std::optional<ArcConditions> arc_conditions(const state::AppState&) { return std::nullopt; }
+std::optional<ArcConditions> arc_conditions(const state::AppState& app) {
+  auto found = sketch::dims::arc_conditions(app);
+  if (!found) return std::nullopt;
+  ArcConditions out{.dimension = found->dimension, .ends = {}};
+  for (auto& row : found->rows) out.ends.push_back(ArcEnd{std::move(row.label), row.entity, row.choice});
+  return out;
+}
 
 SketchFacts sketch_facts(const state::AppState& app) {
   SketchFacts facts;

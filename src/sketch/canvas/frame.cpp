@@ -23,6 +23,7 @@
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
+#include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/fit_side.hpp"
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/pointer.hpp"
@@ -181,27 +182,28 @@ void outcome(viewport::Region& region, state::AppState& app, ombric_core::sketch
     if (went.chose->first) app.flash(went.chose->second);
     else app.queue_action(ac::Refuse{went.chose->second});
   }
-  // The sketch's dimension rows join the menu once sketch mode lists them.
-  if (went.menu) viewport::menu::request_with(region.memory, {}, (*went.menu)[0], (*went.menu)[1]);
+  if (went.menu) viewport::menu::request_with(region.memory, dimension_rows(app), (*went.menu)[0], (*went.menu)[1]);
   if (went.done) app.queue_action(ac::Done{});
   if (went.place_text) app.queue_action(ac::PlaceText{{went.place_text->x, went.place_text->y}});
   if (went.accept && *went.accept < previews.ghosts.size()) {
-    const auto kept = open.editor.accept_suggestion(previews.ghosts[*went.accept].preview.constraint);
-    if (!kept) app.queue_action(ac::Refuse{said + " \u00b7 " + kept.error()});
+    // Ghosts skip suggestions without a label: the action names the suggestion's own position.
+    const auto offered = suggestions(open.editor);
+    const auto& wanted = previews.ghosts[*went.accept].preview.constraint;
+    const auto at = std::ranges::find_if(*offered, [&](const auto& p) { return p.constraint == wanted; });
+    if (at != offered->end()) app.queue_action(ac::AcceptSuggestion{static_cast<std::size_t>(at - offered->begin())});
   }
   if (went.curve_click) app.queue_action(ac::SketchCurveClick{{went.curve_click->x, went.curve_click->y}});
   if (went.enter_param) enter_param(app);
   if (went.receipt) app.flash(*went.receipt);
   if (went.project) {
-    if (const auto* engine = state::design::design(app)) {
-      const auto made = open.project(engine->part(), *went.project);
-      if (!made) app.queue_action(ac::Refuse{said + " \u00b7 " + made.error()});
+    using ombric_part::feature::LinkSource;
+    if (const auto* face = std::get_if<LinkSource::Face>(&went.project->kind)) {
+      app.queue_action(ac::SketchProject{face->face});
+    } else {
+      app.queue_action(ac::SketchProject{std::get<LinkSource::Edge>(went.project->kind).edge});
     }
   }
-  if (went.copy_other) {
-    const auto made = open.copy_other(*went.copy_other);
-    if (!made) app.queue_action(ac::Refuse{said + " \u00b7 " + made.error()});
-  }
+  if (went.copy_other) app.queue_action(ac::SketchCopy{*went.copy_other});
   if (went.message) app.queue_action(ac::Refuse{*went.message});
   if (went.refusal) app.queue_action(ac::Refuse{said + " \u00b7 " + *went.refusal});
 }

@@ -148,6 +148,9 @@ bool handle(AppState& state, const action::Action& a) {
       set_position(state, k.feature, k.hole, k.axis, k.value);
       return true;
     }
+    case kind_index<DimensionPositions>:
+      dimension_positions(state, flow_as<DimensionPositions>(a).index);
+      return true;
     case kind_index<ClearSelection>:
       // Clearing while Sketch waits for a plane also clears the corner setup's notices.
       if (!picking_plane(state)) return false;
