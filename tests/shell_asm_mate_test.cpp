@@ -491,6 +491,34 @@ TEST_F(MateCommand, EditingSeveralMatesSetsTheTypedValueOnAll) {
   }
 }
 
+// A new mate that fights a placed one waits for Replace or Keep both; Replace removes the other in the step.
+TEST_F(MateCommand, AFightIsAnsweredByReplacingTheMateItFights) {
+  const std::uint64_t old = add(am::MateKind::Distance, face(base), face(bracket), 5.0);
+  click(face(bracket));
+  click(face(base));
+  press_m();
+  // Step to a reading that fights the 5 mm distance.
+  std::size_t steps = 0;
+  while (!mating().view.conflict && steps < mating().view.readings.size()) {
+    press_m();
+    ++steps;
+  }
+  if (!mating().view.conflict) GTEST_SKIP() << "no reading of these picks fights the distance";
+  EXPECT_FALSE(mating().view.staged);
+  EXPECT_TRUE(sm::mate_blocked(app)->ends_with(" \u00b7 Replace or Keep both")) << *sm::mate_blocked(app);
+  const std::string words = mating().view.words.value_or("");
+  app.run(ac::Mate{MateAction{MateAction::Choose{1}}});
+  if (sm::mating(app) != nullptr) {
+    ADD_FAILURE() << "still open: " << sm::mate_blocked(app).value_or("");
+    return;
+  }
+  EXPECT_EQ(mate_of(old), nullptr) << "the fought mate is replaced";
+  EXPECT_EQ(mates(), 1u);
+  EXPECT_TRUE(app.undo_stack.back().label.starts_with("Mate '" + words + "' (replaces '")) << app.undo_stack.back().label;
+  app.run(ac::Undo{});
+  EXPECT_NE(mate_of(old), nullptr) << "one undo brings it back";
+}
+
 // ---- settling a placed mate's fight ----
 
 TEST_F(MateCommand, ResolveKeepsBothAsDrivenInOneStepOrSaysWhy) {
