@@ -116,12 +116,14 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
   "${PROJECT_SOURCE_DIR}/tests/sketch_pointer_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the assembly tabs' opening and intake, and the Insert command with its import sheet, popover and drop target.
+# So do the assembly tabs' opening and intake, the Insert command with its import sheet, popover and drop target,
+# and the Mate command with Measure, the bill of materials and the mate form.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
   "${PROJECT_SOURCE_DIR}/src/state/asm_insert.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_insert_run.cpp"
   "${PROJECT_SOURCE_DIR}/src/state/asm_import.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/insert_popover.cpp"
   "${PROJECT_SOURCE_DIR}/src/chrome/import_sheet.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/drop_target.cpp"
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  "${PROJECT_SOURCE_DIR}/src/state/asm_mate.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_mate_run.cpp"
+  "${PROJECT_SOURCE_DIR}/src/props/form_mate.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the assembly saves: their list and sheet, the window's and agent's saves, and packs.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_rows.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_save.cpp"
   "${PROJECT_SOURCE_DIR}/src/state/asm_pack.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
@@ -216,6 +218,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_insert
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/insert_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_insert PROPERTIES LABELS fe TIMEOUT 600)
+  # The bill of materials: the Robot example's sheet shown by B and closed by Return.
+  add_test(NAME fe.window_bom
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/bom_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_bom PROPERTIES LABELS fe TIMEOUT 600)
   # The model tree: a row clicked to the accent fill, Delete from a row's menu and ⌘Z bringing it back.
   add_test(NAME fe.window_tree
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/tree_window_test.py" "$<TARGET_FILE:tarnel-fe>")

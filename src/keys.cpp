@@ -561,7 +561,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
       Chord shift_enter = plain(Key::Enter);
       shift_enter.shift = 1;
       if (Chord::count(shift_enter, input) > 0) {
-        out.push_back(ac::Mate{state::asm_mate::MateAction{state::asm_mate::MateAction::Step{kMateDoneRepeat}}});
+        out.push_back(ac::Mate{state::asm_mate::MateAction{state::asm_mate::MateAction::DoneRepeat{}}});
       }
       if (Chord::count(with_cmd(Key::Enter), input) > 0) out.push_back(ac::Done{});
     }

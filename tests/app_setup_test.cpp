@@ -243,12 +243,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
     {"sketch3_run", 41},
-    {"mate_open", 44},
-    {"measuring", 44},
-    {"mate_sentence", 44},
-    {"picks_readout", 44},
-    {"suggested_mate", 44},
-    {"asm_facts", 44},
     {"markup_send", 46},
     {"markup_sent", 46},
     {"relay_rows", 50},
@@ -262,9 +256,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_done", 41},
     {"sketch3_blocked", 41},
     {"sketch3_edit", 41},
-    {"open_mate", 44},
-    {"mating", 44},
-    {"mate_action", 44},
     {"markup_esc", 46},
 };
 const std::map<std::string_view, int> kHooksLeft = {

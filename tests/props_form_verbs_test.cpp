@@ -1228,4 +1228,136 @@ TEST(FormMirror, TheSeedCountAndThePlaneWell) {
   EXPECT_EQ(p.subject.hint, "**\u23ce** Done, or pick another plane");
 }
 
+
+// ---- the mate form ----
+
+const props::Section& page_section(const fm::Page& page, std::string_view title) {
+  for (const auto& s : page.sections) {
+    if (s.title == title) return s;
+  }
+  throw std::runtime_error("no section " + std::string(title));
+}
+
+TEST(FormMate, PicksWaitInOrderAndTheFormAsksForTwo) {
+  Light d("Mate");
+  const auto build = [&] { return d.with([](const fm::Form& f) { return fm::Form::mate(f); }); };
+  fm::Page page = build();
+  std::vector<std::string> titles_of;
+  for (const auto& s : page.sections) titles_of.push_back(s.title);
+  EXPECT_EQ(titles_of, (std::vector<std::string>{"Picks", "Type"}));
+  const auto& moves = as<Row::Well>(page_section(page, "Picks").rows[0]);
+  const auto& stays = as<Row::Well>(page_section(page, "Picks").rows[1]);
+  EXPECT_EQ(moves.label, "Moves");
+  EXPECT_TRUE(moves.active);
+  EXPECT_FALSE(stays.active);
+  EXPECT_EQ(as<Row::Text>(page_section(page, "Type").rows[0]).text, "Pick two to see the readings.");
+  EXPECT_EQ(page.hint, std::nullopt);
+
+  d.doc().selection = {face_on(1, 3)};
+  page = build();
+  const auto& one = as<Row::Well>(page_section(page, "Picks").rows[0]);
+  ASSERT_EQ(one.chips.size(), 1u);
+  EXPECT_EQ(one.chips[0].label, "Face \u00b7 Lid");
+  EXPECT_TRUE(one.chips[0].removable);
+  EXPECT_EQ(one.removes, std::vector<Act>{presses({ac::ToggleSelect{face_on(1, 3)}})});
+  EXPECT_FALSE(one.active);
+  EXPECT_TRUE(as<Row::Well>(page_section(page, "Picks").rows[1]).active);
+
+  // Edges, faces past the bodies and a third pick are left out; a body counts.
+  Item lid_body{Item::Body{fk::BodyKey{1, 0}}};
+  d.doc().selection = {edge_on(0, 0), face_on(7, 1), face_on(1, 3), lid_body, face_on(0, 2)};
+  page = build();
+  EXPECT_EQ(as<Row::Kv>(page_section(page, "Settings").rows[3]).value, "Lid on Lid");
+  EXPECT_EQ(as<Row::Well>(page_section(page, "Picks").rows[1]).chips[0].label, "Lid");
+}
+
+TEST(FormMate, ReadingsSettingsAndResultWithTheMateToolBar) {
+  Light d("Mate", {});
+  d.doc().selection = {face_on(0, 1), face_on(1, 2)};
+  const auto build = [&] { return d.with([](const fm::Form& f) { return fm::Form::mate(f); }); };
+  fm::Page page = build();
+  std::vector<std::string> titles_of;
+  for (const auto& s : page.sections) titles_of.push_back(s.title);
+  EXPECT_EQ(titles_of, (std::vector<std::string>{"Picks", "Type", "Settings", "Result"}));
+  const auto& type = page_section(page, "Type");
+  const auto& radio = as<Row::Radio>(type.rows[0]);
+  ASSERT_EQ(radio.options.size(), 3u);
+  EXPECT_EQ(radio.options[0].label, "Revolute \u00b7 rotate");
+  EXPECT_EQ(radio.options[2].label, "Fastened \u00b7 no motion");
+  EXPECT_TRUE(radio.options[0].selected);
+  EXPECT_EQ(radio.options[1].act, (Act{Act::Choose{"cmd:mate", 1}}));
+  ASSERT_TRUE(type.action);
+  EXPECT_EQ(type.action->label, "next");
+  EXPECT_EQ(type.action->icon, "M");
+  EXPECT_EQ(type.action->act, (Act{Act::Choose{"cmd:mate", 1}}));
+  EXPECT_EQ(as<Row::Text>(page_section(page, "Result").rows[0]).text,
+            "Base keeps **1 free motion**: rotate about the shared axis.");
+  EXPECT_EQ(page.hint, "**\u23ce** makes it Revolute \u00b7 **M** other readings");
+  const auto& settings = page_section(page, "Settings");
+  EXPECT_TRUE(as<Row::Field>(settings.rows[0]).spec.primary);
+  EXPECT_EQ(as<Row::Kv>(settings.rows[3]).value, "Base on Lid");
+  // Limits off: "None", its own option does nothing, a kind switches limits on with F3.
+  const auto& limits = as<Row::Menu>(settings.rows[2]);
+  EXPECT_EQ(limits.chosen, 0u);
+  EXPECT_EQ(limits.shown, "None");
+  EXPECT_EQ(limits.key, "L");
+  EXPECT_EQ(limits.acts[0], Act{Act::Nothing{}});
+  EXPECT_EQ(limits.acts[2], (Act{Act::Each{{Act{Act::Choose{"cmd:limits", 2}}, presses({ac::PressSlot{3}})}}}));
+  // Limits on with nothing stored: Angle.
+  d.armed().options = {3};
+  EXPECT_EQ(as<Row::Menu>(page_section(build(), "Settings").rows[2]).shown, "Angle");
+  // Flip alignment on: "Flipped", R and F4, pressing slot 4.
+  d.armed().options = {4};
+  page = build();
+  const auto& alignment = as<Row::Button>(page_section(page, "Settings").rows[1]);
+  EXPECT_EQ(alignment.caption, "Flipped");
+  EXPECT_EQ(alignment.key, "R");
+  EXPECT_EQ(alignment.fkey, "F4");
+  EXPECT_EQ(alignment.act, presses({ac::PressSlot{4}}));
+  // Fastened: the header steps back to Revolute.
+  d.mem.choices["cmd:mate"] = 2;
+  page = build();
+  EXPECT_EQ(page_section(page, "Type").action->act, (Act{Act::Choose{"cmd:mate", 0}}));
+  EXPECT_EQ(page.hint, "**\u23ce** makes it Fastened \u00b7 **M** other readings");
+  EXPECT_EQ(as<Row::Text>(page_section(page, "Result").rows[0]).text, "Base keeps **no motion**: they move as one.");
+  // The card's dispatch sends Mate here.
+  EXPECT_EQ(d.panel().subject.hint, "**\u23ce** makes it Fastened \u00b7 **M** other readings");
+}
+
+// Stored choices outside their lists read as their defaults.
+TEST(FormMate, StoredChoicesOutOfRangeReadAsDefaults) {
+  Light d("Mate");
+  d.doc().selection = {face_on(0, 1), face_on(1, 2)};
+  d.armed().options = {3};
+  for (const std::uint64_t stored : {3ull, 99ull, ~0ull}) {
+    d.mem.choices["cmd:mate"] = stored;
+    d.mem.choices["cmd:limits"] = stored;
+    const fm::Page page = d.with([](const fm::Form& f) { return fm::Form::mate(f); });
+    const auto& radio = as<Row::Radio>(page_section(page, "Type").rows[0]);
+    EXPECT_TRUE(radio.options[0].selected) << stored;
+    EXPECT_EQ(page.hint, "**\u23ce** makes it Revolute \u00b7 **M** other readings") << stored;
+    const auto& limits = as<Row::Menu>(page_section(page, "Settings").rows[2]);
+    EXPECT_EQ(limits.chosen, 1u) << stored;
+    EXPECT_EQ(limits.shown, "Angle") << stored;
+  }
+  d.mem.choices["cmd:limits"] = 0;
+  const fm::Page zero = d.with([](const fm::Form& f) { return fm::Form::mate(f); });
+  EXPECT_EQ(as<Row::Menu>(page_section(zero, "Settings").rows[2]).shown, "Angle") << "0 is raised to Angle";
+}
+
+// Without the Mate tool bar the switches live in the card's memory and show no keys.
+TEST(FormMate, WithoutItsToolBarTheSwitchesAreTheCardsOwn) {
+  Light d("Mate");
+  d.doc().selection = {face_on(0, 1), face_on(1, 2)};
+  const fm::Opts opts{d.armed(), d.mem, nullptr};
+  const fm::Form form{std::nullopt, nullptr, d.doc(), d.armed(), opts, d.mem, false, false, {}};
+  const fm::Page page = fm::Form::mate(form);
+  const auto& alignment = as<Row::Button>(page_section(page, "Settings").rows[1]);
+  EXPECT_EQ(alignment.key, std::nullopt);
+  EXPECT_EQ(alignment.act, (Act{Act::Fold{"cmd:Flip alignment"}}));
+  const auto& limits = as<Row::Menu>(page_section(page, "Settings").rows[2]);
+  EXPECT_EQ(limits.key, std::nullopt);
+  EXPECT_EQ(limits.acts[1], (Act{Act::Each{{Act{Act::Choose{"cmd:limits", 1}}, Act{Act::Fold{"cmd:Limits"}}}}}));
+}
+
 }  // namespace tarnel_fe::form_verbs_testing

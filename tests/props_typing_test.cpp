@@ -472,8 +472,8 @@ TEST(TypingValueActs, TheRemainingTargetKinds) {
   };
   const Case cases[] = {
       {"placement", placed, app({ac::PlacePart{4, 5, 12}}), app({ac::PlacePart{4, 5, 12}})},
-      {"mate", mate, app({ac::Mate{MateAction{MateAction::Value{1, 12}}}}),
-       app({ac::Mate{MateAction{MateAction::Value{1, 12}}}, ac::Done{}})},
+      {"mate", mate, app({ac::Mate{MateAction{MateAction::SetValue{12, 1}}}}),
+       app({ac::Mate{MateAction{MateAction::SetValue{12, 1}}}, ac::Done{}})},
       {"sketch dimension", dim, app({ac::SetSketchDimension{7, 8, 12, "w*2"}}),
        app({ac::SetSketchDimension{7, 8, 12, std::nullopt}})},
       {"sketch value", sketch, app({ac::SketchValue{state::document::SketchRotate{}, 12}}),

@@ -102,7 +102,6 @@ enum class ListDir : std::uint8_t { Down = 0, Up = 1, First = 2, Last = 3, None 
 // The codes of the steps routing raises for later subsystems' actions.
 inline constexpr std::uint8_t kImportConfirm = 8;
 inline constexpr std::uint8_t kImportCancel = 10;
-inline constexpr std::uint8_t kMateDoneRepeat = 1;
 
 // Routing's calls into subsystems that land later; each empty one does nothing.
 struct Hooks {

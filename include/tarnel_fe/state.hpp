@@ -31,6 +31,9 @@ struct Insert;
 namespace tarnel_fe::state::asm_import {
 struct Importing;
 }  // namespace tarnel_fe::state::asm_import
+namespace tarnel_fe::state::asm_mate {
+struct Mating;
+}  // namespace tarnel_fe::state::asm_mate
 
 namespace tarnel_fe::state {
 
@@ -77,6 +80,8 @@ class AppState {
   // The Insert command and the STEP import sheet; at most one of each.
   std::shared_ptr<asm_insert::Insert> inserting;
   std::shared_ptr<asm_import::Importing> importing;
+  // The Mate command's record; at most one.
+  std::shared_ptr<asm_mate::Mating> mating;
   // The placed parts last copied: the tab they were copied in and their ids in pick order.
   std::optional<std::pair<DocId, std::vector<std::uint64_t>>> copied_parts;
   // Documents that are demo starters.

@@ -52,7 +52,7 @@ std::optional<ac::Action> value_action(const state::document::Target& target, do
         } else if constexpr (std::is_same_v<T, tg::Mate>) {
           if (!commit) return std::nullopt;
           using state::asm_mate::MateAction;
-          return ac::Action{ac::Mate{MateAction{MateAction::Value{t.field, value}}}};
+          return ac::Action{ac::Mate{MateAction{MateAction::SetValue{value, t.field}}}};
         } else if constexpr (std::is_same_v<T, tg::Setting>) {
           // The sketch tools' settings are set by their codes, which the sketch mode's table gives.
           return std::nullopt;

@@ -719,7 +719,7 @@ Page page_of(const Form& form) {
   if (verb == "Pattern") return Form::pattern(form);
   if (verb == "Plane") return Form::plane(form);
   if (verb == "Mirror") return Form::mirror(form);
-  // The mate form reads the Mate command's session; until the card is fed from it, the generic form.
+  if (verb == "Mate") return Form::mate(form);
   return Form::generic(form);
 }
 

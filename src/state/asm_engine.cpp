@@ -12,6 +12,7 @@
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/asm_save.hpp"
 
@@ -168,6 +169,7 @@ void install(Seams& seams) {
     return engine::files::write_recovery_set(app, entry_id, kept, recovery, copies_of(s.held_copies, id), read_copy,
                                              [e](const Path& path) { return e->key_of(path); });
   };
+  asm_mate::install(seams);
   asm_insert::install(seams);
 }
 

@@ -2,6 +2,7 @@
 // part's design, the held copies of imported files, and the frame's intake of the engines' results with
 // the reports of a landing.
 #include "tarnel_fe/state/asm_open.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 
 #include <algorithm>
 #include <set>
@@ -598,13 +599,8 @@ void poll_asms(AppState& state) {
     report_landed(state, id);
     keep_recovered(state, id);
   }
-  // 11.3. Mate previews whose time is up.
-  for (auto& [id, engine] : state.assemblies) {
-    if (engine && engine->preview && engine->preview->second <= state.now) {
-      engine->preview.reset();
-      engine->redraw();
-    }
-  }
+  // 11. The Mate command's record, its draft staged again, mate previews whose time is up.
+  asm_mate::poll_mate(state);
 }
 
 void install_open(Seams& seams) {

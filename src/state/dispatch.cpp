@@ -9,6 +9,7 @@
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design/settings.hpp"
@@ -334,8 +335,6 @@ constexpr std::size_t kLaterKinds[] = {
     ac::kind_index<ac::Sketch3>,
     ac::kind_index<ac::Sketch3Plane>,
     ac::kind_index<ac::RefineMesh>,
-    ac::kind_index<ac::AsmMeasure>,
-    ac::kind_index<ac::Mate>,
 };
 
 // The last handler: whatever no handler took is refused as a later build's.
@@ -353,6 +352,7 @@ constexpr DispatchHandler kDispatchHandlers[] = {
     [](AppState& s, const ac::Action& a) { return s.handle_window(a); },
     asm_::handle,
     asm_insert::handle,
+    asm_mate::handle,
     command::handle,
     repair::handle,
     analysis::handle,

@@ -34,7 +34,7 @@ bool guard_blocked_by_refusal(const ac::Action& a) {
 bool guard_commits_value(const ac::Action& a) {
   if (const auto* place = ac::get_if<ac::SetPlace>(&a)) return place->commit;
   if (const auto* mate = ac::get_if<ac::Mate>(&a)) {
-    return std::holds_alternative<asm_mate::MateAction::Value>(mate->action.what);
+    return std::holds_alternative<asm_mate::MateAction::SetValue>(mate->action.what);
   }
   return guard_is<ac::FieldRefused, ac::CommitValue, ac::SetPartParam, ac::FeatureCell, ac::SetPosition, ac::PlacePart,
                   ac::SectionOffset, ac::DraftAngle, ac::SketchSetting, ac::SketchValue, ac::SketchText,

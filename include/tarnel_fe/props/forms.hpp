@@ -160,6 +160,8 @@ struct Form {
   static Page pattern(const Form& form);
   static Page plane(const Form& form);
   static Page mirror(const Form& form);
+  // The mate of two bodies of a part tab: its picks, readings, settings and what it leaves free.
+  static Page mate(const Form& form);
 };
 
 // The chip of an axis through two points: "P: 3 → 5" when both texts share the owner before ": ".

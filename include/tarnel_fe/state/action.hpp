@@ -83,24 +83,64 @@ struct ImportAction {
 }  // namespace tarnel_fe::state::asm_import
 
 namespace tarnel_fe::state::asm_mate {
-// A step of the Mate command. Only the picks and typed values are read by the shell; the rest are
-// assembly editing's.
+// A step of the Mate command.
 struct MateAction {
+  // An item picked while Mate is open.
   struct Pick {
     ombric_core::selection::item::Item item;
     friend bool operator==(const Pick&, const Pick&) = default;
   };
-  struct Value {
-    std::uint8_t field = 0;
+  // Clears the first pick (0) or the second (otherwise).
+  struct ClearPick {
+    std::uint8_t which = 0;
+    friend bool operator==(const ClearPick&, const ClearPick&) = default;
+  };
+  struct NextReading {
+    friend bool operator==(const NextReading&, const NextReading&) = default;
+  };
+  struct UseReading {
+    std::uint64_t reading = 0;
+    friend bool operator==(const UseReading&, const UseReading&) = default;
+  };
+  struct Flip {
+    friend bool operator==(const Flip&, const Flip&) = default;
+  };
+  struct ToggleLimits {
+    friend bool operator==(const ToggleLimits&, const ToggleLimits&) = default;
+  };
+  // A field's value: 0 the offset, 1 the low limit, 2 the high limit, 3 the angle in degrees.
+  struct SetValue {
     double value = 0;
-    friend bool operator==(const Value&, const Value&) = default;
+    std::uint8_t which = 0;
+    friend bool operator==(const SetValue&, const SetValue&) = default;
   };
-  // Any other step, by its code.
-  struct Step {
-    std::uint8_t code = 0;
-    friend bool operator==(const Step&, const Step&) = default;
+  // The offset as typed (a number with its unit or a formula) and its value in mm.
+  struct TypeOffset {
+    std::string text;
+    double value = 0;
+    friend bool operator==(const TypeOffset&, const TypeOffset&) = default;
   };
-  std::variant<Pick, Value, Step> what;
+  // The answer to a fight: 1 replace, 2 keep both; then Done.
+  struct Choose {
+    std::uint8_t choice = 0;
+    friend bool operator==(const Choose&, const Choose&) = default;
+  };
+  struct DoneRepeat {
+    friend bool operator==(const DoneRepeat&, const DoneRepeat&) = default;
+  };
+  struct EditMates {
+    std::vector<std::uint64_t> mates;
+    friend bool operator==(const EditMates&, const EditMates&) = default;
+  };
+  // Settles a fight of a mate already in the assembly: replace the mates it fights, or make it driven.
+  struct Resolve {
+    std::uint64_t mate = 0;
+    bool replace = false;
+    friend bool operator==(const Resolve&, const Resolve&) = default;
+  };
+  std::variant<Pick, ClearPick, NextReading, UseReading, Flip, ToggleLimits, SetValue, TypeOffset, Choose, DoneRepeat,
+               EditMates, Resolve>
+      what;
   friend bool operator==(const MateAction&, const MateAction&) = default;
 };
 }  // namespace tarnel_fe::state::asm_mate

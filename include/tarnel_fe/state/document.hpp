@@ -288,6 +288,8 @@ struct Document {
   std::optional<std::optional<std::uint64_t>> frame_import;
   std::uint8_t style = 0;
   bool origin_shown = false;
+  // Measure is on in this assembly tab.
+  bool measuring = false;
 
   // A tab over the model: the mode its kind opens in, the home view of its bounds in the viewport of a
   // 1440 × 900 window, the Top plane, the next id.
