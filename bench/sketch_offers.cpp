@@ -3,6 +3,7 @@
 // sketches of a design set from the model view, one window step each time.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -10,15 +11,46 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_part/part.hpp"
-#include "support/overlay_window.hpp"
+#include "support/settle.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/install.hpp"
 #include "tarnel_fe/sketch/offers.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
 
 namespace {
+
+namespace fe = tarnel_fe;
+
+// One part tab over a kernel-built design, with design access and command flow installed as the program does.
+struct Window {
+  fe::state::AppState s;
+
+  explicit Window(ombric_part::part::Part part = ombric_part::part::Part::new_(),
+                  std::shared_ptr<fe::state::command::Engine> engine = std::make_shared<fe::state::command::Engine>()) {
+    fe::state::design::install(s.seams);
+    fe::state::command::install(s.seams, std::move(engine));
+    auto builder = [](const fe::model::Model&) { return fe::model::Built{}; };
+    s.tabs.push_back(fe::state::document::Document::new_(
+        "Part", fe::model::Model::new_(fe::model::ModelKind::Design, {}, {}, builder)));
+    const auto id = s.tabs.back().id;
+    s.designs[id] = std::make_shared<fe::engine::design::DesignDoc>(
+        fe::engine::design::DesignDoc::unstarted(std::move(part), fe::engine::design::part_services()));
+    s.designs[id]->rebuild();
+    s.ui.start_card = false;
+    ok = fe::testing::settle_designs(s, std::chrono::seconds(20));
+  }
+  ~Window() { fe::state::design::set_display_unit(0); }
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  fe::state::document::Document& doc() { return *s.front_doc(); }
+  ombric_part::part::Part& part() { return s.designs.begin()->second->doc.part; }
+  bool ok = false;
+};
 
 namespace sk = tarnel_fe::sketch;
 using C = ombric_sketch::model::Constraint;
@@ -42,7 +74,11 @@ Sketch fighting() {
 }
 
 void BM_OpenFixesMissOn200Relations(benchmark::State& state) {
-  tarnel_fe::testing::OverlayWindow w;
+  Window w;
+  if (!w.ok) {
+    state.SkipWithError("the design did not settle");
+    return;
+  }
   auto session = ombric_core::sketch_mode::SketchSession::start(w.part(), ombric_core::form::StandardPlane::placement(1));
   if (!session || !sk::host(w.s, std::move(*session))) {
     state.SkipWithError("no sketch session");
@@ -84,7 +120,11 @@ void BM_SetFinishedDimensionOf50Features(benchmark::State& state) {
   part.undo.clear();
   auto engine = std::make_shared<tarnel_fe::state::command::Engine>();
   sk::install(*engine);
-  tarnel_fe::testing::OverlayWindow w(std::move(part), std::move(engine));
+  Window w(std::move(part), std::move(engine));
+  if (!w.ok) {
+    state.SkipWithError("the design did not settle");
+    return;
+  }
   sk::install(w.s.seams);
   bool flip = false;
   for (auto _ : state) {
