@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "support/gl.hpp"
+#include "support/painter_fixture.hpp"
 #include "support/viewport_fixture.hpp"
+#include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 
 namespace asm_test {
@@ -234,6 +236,88 @@ TEST(AssemblyView, PartUnderThePointerAndHiddenPoints) {
   const auto tie = va::part_under(*twin, v.camera, {0, 0}, screen(v, {5, 0, 5}));
   ASSERT_TRUE(tie);
   EXPECT_EQ(tie->first, (std::vector<std::uint64_t>{1}));
+}
+
+TEST(AssemblyView, FreedomLinesSlideThroughTheBoxCentreAndTurnOnAnArcAboutTheAxis) {
+  Rig rig;
+  const va::View v = rig.view();
+  const std::vector<std::uint64_t> a2{2};
+  // The second placement of A spans (30, 0, 0)-(40, 10, 10): centre (35, 5, 5), reach 0.42 of its diagonal.
+  const Vec3 c{35, 5, 5};
+  const double r = 0.42 * std::sqrt(300.0);
+  const auto slide = va::freedom_line(v, a2, {{0, 0, 0}, {0, 0, 3}, false});
+  ASSERT_EQ(slide.size(), 2u);
+  EXPECT_NEAR((slide[0] - (c - Vec3{0, 0, r})).length(), 0.0, 1e-9);
+  EXPECT_NEAR((slide[1] - (c + Vec3{0, 0, r})).length(), 0.0, 1e-9);
+  // Axes in several directions, one along the view: every point lies at the reach from the axis point nearest
+  // the centre, in the plane square to the axis, and the arc spans 4.2 radians.
+  const Vec3 eye = v.camera.ray(W / 2, H / 2).dir;
+  for (const Vec3 dir : {Vec3{0, 0, 1}, Vec3{0, 0, -2}, Vec3{1, 1, 0}, eye, Vec3{0.3, -0.2, -0.9}}) {
+    const va::Freedom f{{31, 2, 0}, dir, true};
+    const auto arc = va::freedom_line(v, a2, f);
+    ASSERT_EQ(arc.size(), 41u);
+    const Vec3 a = dir / dir.length();
+    const Vec3 m = f.point + a * a.dot(c - f.point);
+    for (const Vec3& p : arc) {
+      EXPECT_NEAR((p - m).length(), r, 1e-9);
+      EXPECT_NEAR((p - m).dot(a), 0.0, 1e-9);
+    }
+    const double turned = std::acos(std::clamp((arc.front() - m).dot(arc.back() - m) / (r * r), -1.0, 1.0));
+    EXPECT_NEAR(turned, 2 * M_PI - 4.2, 1e-9);
+    EXPECT_NEAR((arc[1] - arc[0]).length(), 2 * r * std::sin(4.2 / 80), 1e-9);
+  }
+  // A zero direction gives a line of no length; a path with no triangles gives nothing.
+  const auto still = va::freedom_line(v, a2, {{0, 0, 0}, {0, 0, 0}, false});
+  ASSERT_EQ(still.size(), 2u);
+  EXPECT_NEAR((still[0] - c).length(), 0.0, 1e-9);
+  EXPECT_TRUE(va::freedom_line(v, std::vector<std::uint64_t>{8}, {{0, 0, 0}, {0, 0, 1}, true}).empty());
+  // The arrow: its line and two head strokes; nothing for a part with no triangles.
+  tarnel_fe::viewport::painter_testing::RecordingPainter painter;
+  va::freedom_arrow(painter, v, a2, {{0, 0, 0}, {1, 0, 0}, false}, va::LIGHT_FREEDOM);
+  EXPECT_EQ(painter.strokes, 3u);
+  va::freedom_arrow(painter, v, std::vector<std::uint64_t>{8}, {{0, 0, 0}, {1, 0, 0}, false}, va::LIGHT_FREEDOM);
+  EXPECT_EQ(painter.strokes, 3u);
+}
+
+TEST(AssemblyView, MotionBadgesOverShownPartsThatMoveOrAreFixed) {
+  Rig rig;
+  const va::View v = rig.view();
+  const auto fact = [](std::vector<std::uint64_t> path, std::uint64_t free, bool fixed) {
+    tarnel_fe::engine::asm_::PartFact f;
+    f.id = path.front();
+    f.path = std::move(path);
+    f.free = free;
+    f.fixed = fixed;
+    f.can_slide = free > 0;
+    return f;
+  };
+  std::vector<tarnel_fe::engine::asm_::PartFact> parts{fact({1}, 0, true), fact({2}, 2, false),
+                                                       fact({3}, 0, false), fact({9}, 3, false)};
+  parts.push_back(fact({3, 4}, 1, false));
+  parts.back().hidden = true;
+  const auto pal = tarnel_fe::viewport::renderer::palette_of(false);
+  tarnel_fe::viewport::painter_testing::RecordingPainter all;
+  va::chips(all, v, parts, nullptr, pal);
+  // The fixed part's plate has no words, the part left with no freedom and the hidden one have none, nor does
+  // a part with no triangles.
+  const auto said = [](const std::vector<std::string>& texts, std::string_view t) {
+    return std::count_if(texts.begin(), texts.end(), [&](const std::string& x) { return x.find(t) != std::string::npos; });
+  };
+  EXPECT_EQ(said(all.texts, "2 free"), 1);
+  EXPECT_EQ(said(all.texts, "1 free"), 0);
+  EXPECT_EQ(said(all.texts, "3 free"), 0);
+  tarnel_fe::viewport::painter_testing::RecordingPainter fixed_only;
+  const std::vector<std::uint64_t> filter{1};
+  va::chips(fixed_only, v, parts, &filter, pal);
+  EXPECT_EQ(said(fixed_only.texts, "free"), 0);
+  EXPECT_LT(fixed_only.fills.size() + fixed_only.stroked.size() + fixed_only.mesh_vertices,
+            all.fills.size() + all.stroked.size() + all.mesh_vertices);
+  // The badge stands over the top centre of the part's box.
+  const auto at = va::badge_anchor(v, std::vector<std::uint64_t>{2});
+  ASSERT_TRUE(at);
+  const Vec2 want = screen(v, {35, 5, 10});
+  EXPECT_NEAR(at->x, want.x, 1e-3);
+  EXPECT_NEAR(at->y, want.y, 1e-3);
 }
 
 // Off screen through the GPU.

@@ -142,3 +142,37 @@ std::optional<std::pair<std::vector<std::uint64_t>, cadkernel::math::Vec3>> part
 bool hidden(const View& view, std::array<float, 3> point);
 
 }  // namespace tarnel_fe::viewport::asm_
+
+namespace tarnel_fe::engine::asm_ {
+struct PartFact;
+}
+namespace tarnel_fe::viewport::renderer {
+class Painter;
+struct Palette;
+}  // namespace tarnel_fe::viewport::renderer
+
+namespace tarnel_fe::viewport::asm_ {
+
+// The freedom arrow's colour per theme.
+inline constexpr ombric_core::tokens::Rgba8 LIGHT_FREEDOM{29, 91, 214, 255}, DARK_FREEDOM{106, 165, 255, 255};
+
+// A freedom left to a part: sliding along, or turning about, the axis through `point`.
+struct Freedom {
+  cadkernel::math::Vec3 point;
+  cadkernel::math::Vec3 direction;
+  bool rotation = false;
+};
+// The arrow's line in model space: a straight line of 2 points through the part's box centre, or a 41-point arc
+// of 4.2 radians about the axis; 0.42 times the box diagonal long (or in radius). None without triangles.
+std::vector<cadkernel::math::Vec3> freedom_line(const View& view, std::span<const std::uint64_t> path,
+                                                const Freedom& freedom);
+// Paints the arrow on screen with its head at the last point.
+void freedom_arrow(renderer::Painter& painter, const View& view, std::span<const std::uint64_t> path,
+                   const Freedom& freedom, ombric_core::tokens::Rgba8 colour);
+// Where a part's motion badge stands: the top centre of its box, on screen; none without triangles.
+std::optional<cadkernel::math::Vec2> badge_anchor(const View& view, std::span<const std::uint64_t> path);
+// Paints the motion badges of the parts that are shown, within the filter of instance ids when given.
+void chips(renderer::Painter& painter, const View& view, std::span<const engine::asm_::PartFact> parts,
+           const std::vector<std::uint64_t>* filter, const renderer::Palette& palette);
+
+}  // namespace tarnel_fe::viewport::asm_
