@@ -212,6 +212,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_asm
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm PROPERTIES LABELS fe TIMEOUT 600)
+  # The assembly view: an opened assembly's placed part shows, a click selects it, one on the bare canvas clears.
+  add_test(NAME fe.window_asm_view
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_view_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm_view PROPERTIES LABELS fe TIMEOUT 600)
   add_test(NAME fe.window_asm_save
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_save_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm_save PROPERTIES LABELS fe TIMEOUT 600)

@@ -203,14 +203,14 @@ std::unique_ptr<WindowGpu> window_gpu(GLFWwindow* window) {
     return nullptr;
   }
   std::fprintf(stderr, "tarnel-fe: the 3D view is drawn on the GPU (%s)\n", std::string(device->renderer_name()).c_str());
-  return std::make_unique<WindowGpu>(WindowGpu{std::move(*device), {}});
+  return std::make_unique<WindowGpu>(WindowGpu{std::move(*device), {}, {}});
 }
 
 }  // namespace
 
 viewport::RenderState Shell::render_state() const {
   if (!gpu) return {};
-  return {&gpu->device, &gpu->view};
+  return {&gpu->device, &gpu->view, &gpu->assembly};
 }
 
 void Desktop::draw(GLFWwindow* window, app::Frame& frame) {
@@ -397,6 +397,7 @@ void close_shell(Shell& shell) {
     {
       const ombric_render::gpu::Device::Current current(shell.gpu->device);
       shell.gpu->view = {};
+      shell.gpu->assembly = {};
     }
     shell.gpu.reset();
   }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ombric_render/gpu.hpp"
+#include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
 struct GLFWwindow;
@@ -35,6 +36,7 @@ struct Desktop {
 struct WindowGpu {
   ombric_render::gpu::Device device;
   viewport::gpu::View view;
+  viewport::asm_::Cache assembly;
 };
 
 // The window with its context current and the toolkit over it, and its render state when one could be made.

@@ -95,7 +95,7 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   }
   if (cx.gpu != nullptr) {
     panel.emplace(*ImGui::GetWindowDrawList(), ImGui::GetIO().DisplayFramebufferScale.x, cx.dark);
-    lent.emplace(viewport::GpuState{*cx.gpu->view, *panel, *cx.gpu->device});
+    lent.emplace(viewport::GpuState{*cx.gpu->view, *panel, *cx.gpu->device, cx.gpu->assembly});
   }
   viewport::CanvasInput input = canvas_input(cx.frame, area, app.state.nav_state.tree_focused);
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f,

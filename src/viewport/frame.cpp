@@ -98,6 +98,8 @@ struct Frame3d {
     bool dragging = false;
   };
   std::optional<SectionShown> section;
+  // The front assembly's scene has parts to show.
+  bool assembly_content = false;
 };
 
 // A camera change from the cube, the row or the keys: in sketch mode the view no longer flies back on leaving.
@@ -199,6 +201,7 @@ model::Model design_model(const ombric_core::scene::Scene& core) {
 
 // Whether something is shown: parts of the viewport scene, or the box of the GPU's design scene.
 bool has_content(const Frame3d& f) {
+  if (f.assembly_content) return true;
   if (f.gpu_scene) return f.core->bbox().has_value();
   return has_content(*f.view.scene);
 }
@@ -267,6 +270,15 @@ void widen(scene::Box& b, double x, double y, double z) {
 // bounds join it with sketch mode.
 void content_box(Frame3d& f) {
   f.content = f.view.scene->reach();
+  // The placed parts of the front assembly.
+  if (const auto at = f.app.assemblies.find(f.doc.id);
+      at != f.app.assemblies.end() && at->second != nullptr && at->second->scene != nullptr) {
+    if (const auto& b = at->second->scene->bounds) {
+      widen(f.content, b->min.x, b->min.y, b->min.z);
+      widen(f.content, b->max.x, b->max.y, b->max.z);
+      f.assembly_content = true;
+    }
+  }
   if (f.engine != nullptr) {
     if (f.engine->shown) {
       using ChangePtr = std::shared_ptr<const ombric_core::preview::Change>;
@@ -692,8 +704,17 @@ bool inside_quad(const std::array<renderer::V2, 4>& q, float x, float y) {
   return sign != 0;
 }
 
+// The assembly view of the frame when the window keeps its cache and the front tab shows an assembly.
+std::optional<asm_::View> assembly_of(const Frame3d& f) {
+  if (f.region.gpu == nullptr || f.region.gpu->assembly == nullptr || !f.view.scene) return std::nullopt;
+  return asm_on(f.app, *f.view.scene, f.camera, f.rect);
+}
+
+// Faces and corners are picked while the tab's Mate command is armed; otherwise placed parts and their edges.
+bool mate_mode(const Frame3d& f) { return f.doc.armed && f.doc.armed->command == "Mate"; }
+
 // What lies under a point: the standard planes' name chips, then the id buffer when the GPU draws the
-// design, else the CPU pick on the viewport scene.
+// design or the assembly, else the CPU pick on the viewport scene.
 PickAnswer pick_at(Frame3d& f, float x, float y) {
   const renderer::Projector view(f.camera, f.rect);
   for (const auto& pr : f.view.scene->planes) {
@@ -702,6 +723,15 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
       return PickAnswer{true, item_of_hit(f, pick::Hit{pick::Hit::Plane{static_cast<scene::RefPlane>(pr.kind), {}}}, x, y)};
   }
   if (f.region.point_pick) return f.region.point_pick(x, y);
+  if (const auto a = assembly_of(f)) {
+    const bool mate = mate_mode(f);
+    const asm_::Pick p = asm_::pick(*f.region.gpu->assembly, f.region.gpu->panel, f.region.gpu->device, *a, mate,
+                                    mate, {x, y});
+    if (const auto* item = std::get_if<Item>(&p)) return PickAnswer{true, *item};
+    if (std::holds_alternative<gpu::Nothing>(p)) return PickAnswer{true, std::nullopt};
+    const auto& r = f.region.gpu->assembly->renderer;
+    if (r && r->picks.pending) return PickAnswer{false, std::nullopt};
+  }
   if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
     const gpu::PointPick p =
         gpu::pick(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, gpu_design(f), {x, y});
@@ -739,7 +769,21 @@ void box_selection(Frame3d& f) {
   if (!f.view.released_box) return;
   const ReleasedBox b = *f.view.released_box;
   std::vector<Item> items;
-  if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
+  if (const auto a = assembly_of(f)) {
+    const layout::Rect box{f.rect.x0 + std::min(b.from[0], b.to[0]), f.rect.y0 + std::min(b.from[1], b.to[1]),
+                           f.rect.x0 + std::max(b.from[0], b.to[0]), f.rect.y0 + std::max(b.from[1], b.to[1])};
+    auto got = asm_::picks_in(*f.region.gpu->assembly, f.region.gpu->panel, f.region.gpu->device, *a, box,
+                              b.left_to_right);
+    if (!got) {
+      const auto& r = f.region.gpu->assembly->renderer;
+      if (r && r->picks.pending) {
+        f.region.repaint = true;
+        return;
+      }
+    } else {
+      items = std::move(*got);
+    }
+  } else if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
     const layout::Rect box{f.rect.x0 + std::min(b.from[0], b.to[0]), f.rect.y0 + std::min(b.from[1], b.to[1]),
                            f.rect.x0 + std::max(b.from[0], b.to[0]), f.rect.y0 + std::max(b.from[1], b.to[1])};
     const gpu::Design d = gpu_design(f);
@@ -868,6 +912,13 @@ void design_faces(const ombric_core::scene::Scene& core, std::span<const Item> i
 // painter. Section planes, previews, the sketch grid and placed pictures join the GPU design with their
 // sources.
 void render(Frame3d& f) {
+  if (const auto a = assembly_of(f)) {
+    const std::span<const Item> hovered = f.doc.hovered ? std::span<const Item>(&*f.doc.hovered, 1)
+                                                        : std::span<const Item>();
+    asm_::paint(*f.region.gpu->assembly, f.region.gpu->panel, f.region.gpu->device, *a, f.doc.selection, hovered,
+                !f.sketching);
+    return;
+  }
   if (f.gpu_scene && f.engine != nullptr) {
     const gpu::Design d = gpu_design(f);
     const Item* hovered = f.doc.hovered ? &*f.doc.hovered : nullptr;
@@ -1292,7 +1343,7 @@ nav::AzEl facing(const nav::Vec3f& n) {
   return {nav::azimuth_rad(n.x, n.y) * nav::RAD, std::asin(std::clamp(n.z, -1.0f, 1.0f)) * nav::RAD};
 }
 
-std::optional<asm_::View> asm_on(const state::AppState& app, const scene::Scene&, const nav::Camera& camera,
+std::optional<asm_::View> asm_on(const state::AppState& app, const scene::Scene& shown, const nav::Camera& camera,
                                  const layout::Rect& rect) {
   const auto* doc = app.front_doc();
   if (doc == nullptr) return std::nullopt;
@@ -1308,6 +1359,9 @@ std::optional<asm_::View> asm_on(const state::AppState& app, const scene::Scene&
   view.camera = gpu::core_camera(camera, rect.width(), rect.height(), box);
   view.rect = rect;
   view.style = camera.style;
+  view.planes = shown.planes;
+  view.colour_by_part = app.settings.colour_by_component;
+  if (const auto& drag = at->second->dragging) view.dragged = drag->carried;
   return view;
 }
 

@@ -15,6 +15,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
+#include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/furniture.hpp"
@@ -180,6 +181,8 @@ struct GpuState {
   gpu::View& view;
   gpu::Panel& panel;
   const ombric_render::gpu::Device& device;
+  // The assembly view's cache of the same device, when the window keeps one.
+  asm_::Cache* assembly = nullptr;
 };
 
 // The render state the window lends the canvas: the renderer's device, whose context shares the window's, and
@@ -187,6 +190,7 @@ struct GpuState {
 struct RenderState {
   const ombric_render::gpu::Device* device = nullptr;
   gpu::View* view = nullptr;
+  asm_::Cache* assembly = nullptr;
 };
 
 struct Region;
@@ -272,20 +276,6 @@ std::optional<nav::AzEl> standard_view(std::uint8_t index);
 // The angles of a camera looking at a face of unit normal n from its outside (azimuth 0 when n is vertical).
 nav::AzEl facing(const nav::Vec3f& n);
 
-namespace asm_ {
-
-// What the assembly view paints and picks in one frame.
-struct View {
-  ombric_core::camera::Camera camera;
-  // The engine's scene, held for the frame.
-  std::shared_ptr<const ombric_core::assembly_doc::AssemblyScene> scene;
-  std::vector<scene::PlaneRect> planes;
-  layout::Rect rect;
-  // The tab camera's display style.
-  std::uint8_t style = 0;
-};
-
-}  // namespace asm_
 
 // The assembly view of the front tab for this frame: none for a tab without an assembly engine, or whose
 // engine has no assembly scene yet.
