@@ -12,6 +12,7 @@
 #include "ombric_sketch/editor.hpp"
 #include "ombric_sketch/editor/view.hpp"
 #include "ombric_sketch/solver.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/dimension_names.hpp"
 #include "tarnel_fe/sketch/finish.hpp"
 #include "tarnel_fe/sketch/names.hpp"
