@@ -1,8 +1,8 @@
 // What the card asks of the subsystems that build its panels: the armed command's form, and the subject
 // dispatch with the light model's panels (the document, parts, feature rows, faces, edges and standard
 // planes), several picks and the assembly's Insert, Measure and picks-on-parts panels. The 3D sketch mode's
-// report, the assembly facts' problems and the subject panels of assembly editing come with their subsystems;
-// until then they answer nothing and the dispatch shows its own panels.
+// report and the assembly facts' problems come with their subsystems; until then they answer nothing and the
+// dispatch shows its own panels. An assembly tab's panels are in subjects/asm.cpp.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -38,6 +38,7 @@
 #include "tarnel_fe/props/readout.hpp"
 #include "tarnel_fe/props/subjects.hpp"
 #include "tarnel_fe/props/subjects/analyses.hpp"
+#include "tarnel_fe/props/subjects/asm.hpp"
 #include "tarnel_fe/props/subjects/sketch.hpp"
 #include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/props/typing.hpp"
@@ -48,6 +49,8 @@
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/analysis/materials.hpp"
 #include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/repair.hpp"
@@ -63,10 +66,26 @@ namespace subjects {
 std::optional<Panel> design_panel(const state::AppState& app, Mem& mem) { return design::panel(app, mem); }
 std::optional<Panel> sketch_panel(const state::AppState& app) { return sketch(sketch_facts(app)); }
 std::optional<Panel> inspect_panel(const state::AppState& app) { return inspect(inspect_facts(app)); }
-std::optional<Panel> asm_panel(const state::AppState&) { return std::nullopt; }
-std::optional<std::pair<std::string, std::string>> placing(const state::AppState&) { return std::nullopt; }
-std::vector<props::Item> placed_items(const state::AppState&) { return {}; }
-std::optional<std::vector<std::string>> asm_measured(const state::AppState&) { return std::nullopt; }
+std::optional<Panel> asm_panel(const state::AppState& app) { return asm_::subject(app); }
+std::optional<std::pair<std::string, std::string>> placing(const state::AppState& app) {
+  const auto* insert = state::asm_insert::active(app);
+  if (insert == nullptr || !insert->placing) return std::nullopt;
+  return std::pair{insert->placing->name, insert->placing->path};
+}
+std::vector<props::Item> placed_items(const state::AppState& app) {
+  std::vector<props::Item> items;
+  if (const auto* engine = state::asm_::asm_(app)) {
+    items.reserve(engine->facts.parts.size());
+    for (const auto& part : engine->facts.parts) items.push_back(asm_::placed_item(part));
+  }
+  return items;
+}
+std::optional<std::vector<std::string>> asm_measured(const state::AppState& app) {
+  auto measured = state::asm_mate::asm_measured(app);
+  if (!measured) return std::nullopt;
+  if (!*measured) return std::vector<std::string>{std::move(measured->error())};
+  return std::move((*measured)->lines);
+}
 
 }  // namespace subjects
 
@@ -84,9 +103,9 @@ Panel form_panel(const state::AppState& app, Mem& mem) {
 
 std::optional<Sketch3Report> sketch3_report(const state::AppState&) { return std::nullopt; }
 
-bool insert_here(const state::AppState&) { return false; }
+bool insert_here(const state::AppState& app) { return state::asm_insert::active(app) != nullptr; }
 
-bool mating_here(const state::AppState&) { return false; }
+bool mating_here(const state::AppState& app) { return state::asm_mate::mating(app) != nullptr; }
 
 std::optional<std::string> broken_why(const state::AppState& app, std::uint64_t feature) {
   const auto* design = state::design::design(app);
