@@ -250,6 +250,15 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_insert
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_insert_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_insert PROPERTIES LABELS fe TIMEOUT 600)
+  # A model edge projected into a sketch on the Enclosure's top face: U and a click on the edge draw it as a
+  # sketch curve, and the saved design's sketch holds the linked line.
+  add_test(NAME fe.window_sketch_project
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_project_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_project PROPERTIES LABELS fe TIMEOUT 600)
+  # Horizontal on two picked lines levels both, and one ⌘Z takes it off both.
+  add_test(NAME fe.window_sketch_relations
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_relations_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_relations PROPERTIES LABELS fe TIMEOUT 600)
   # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -197,7 +197,17 @@ TEST(SketchVerbs, ManyAsksThreeLikeCurvesAndNoPoints) {
     e.selection.clear();
     for (const auto id : ids) e.selection.push_back(Selection::entity(id));
   };
+  // Two lines take one relation each: both level, not only the first.
   picks({a, b});
+  const auto two = sk::many(e, "H");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(two->second, (std::vector<C>{C::Horizontal{a}, C::Horizontal{b}}));
+  EXPECT_FALSE(sk::many(e, "E"));
+  picks({b, c});
+  const auto upright = sk::many(e, "V");
+  ASSERT_TRUE(upright);
+  EXPECT_EQ(upright->second, (std::vector<C>{C::Vertical{b}, C::Vertical{c}}));
+  picks({a});
   EXPECT_FALSE(sk::many(e, "H"));
   picks({a, b, c});
   const auto h = sk::many(e, "H");
@@ -341,6 +351,25 @@ TEST(SketchVerbs, HorizontalOnThreeLinesIsOneStepAndOneUndo) {
   t.s().run(ac::Undo{});
   EXPECT_EQ(t.editor().undo_stack.size(), undo);
   EXPECT_GT(std::fabs(t.sketch().line(c)->first.y - t.sketch().line(c)->second.y), 1.0);
+}
+
+TEST(SketchVerbs, HorizontalOnTwoPickedLinesLevelsBothInOneUndo) {
+  SketchTab t;
+  const auto a = line(t, 0, 0, 10, 1);
+  const auto b = line(t, 0, 5, 10, 7);
+  sk::note(t.s());
+  t.editor().selection = {Selection::entity(a), Selection::entity(b)};
+  const auto undo = t.editor().undo_stack.size();
+  t.s().run(ac::SketchCommand{"Horizontal"});
+  EXPECT_EQ(t.editor().undo_stack.size(), undo + 1);
+  for (const auto id : {a, b}) {
+    const auto ends = t.sketch().line(id);
+    ASSERT_TRUE(ends);
+    EXPECT_NEAR(ends->first.y, ends->second.y, 1e-9) << id;
+  }
+  t.s().run(ac::Undo{});
+  EXPECT_EQ(t.editor().undo_stack.size(), undo);
+  for (const auto id : {a, b}) EXPECT_GT(std::fabs(t.sketch().line(id)->first.y - t.sketch().line(id)->second.y), 0.5) << id;
 }
 
 TEST(SketchVerbs, MakeParameterProposesANameAndFollowsIt) {

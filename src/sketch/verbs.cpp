@@ -265,7 +265,7 @@ std::optional<std::pair<std::string_view, std::vector<Constraint>>> many(const E
   const bool lines = std::ranges::all_of(picked, [&](std::uint64_t id) { return curve_is_line(sketch, id); });
   std::vector<Constraint> out;
   if (key == "H" || key == "V") {
-    if (picked.size() < 3 || !lines) return std::nullopt;
+    if (picked.size() < 2 || !lines) return std::nullopt;
     for (const std::uint64_t id : picked) {
       out.push_back(key == "H" ? Constraint{Constraint::Horizontal{.line = id}} : Constraint{Constraint::Vertical{.line = id}});
     }
