@@ -68,7 +68,9 @@ struct FollowRig : ::testing::Test {
   }
 
   bool land(DocId id) {
-    for (int i = 0; i < 4000; ++i) {
+    // A loaded machine may take long over the open: wait on the wall clock, not on a count of frames.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
       app.poll(clock += 0.016);
       const auto* e = sa::asm_of(app, id);
       if (e == nullptr) return false;

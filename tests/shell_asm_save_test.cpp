@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "cadkernel/ops/primitives.hpp"
@@ -585,9 +587,15 @@ TEST_F(SaveRig, MissingDesignsAreNamedBeforeThePackIsAskedFor) {
   fs::remove(at("Bracket.part"));
   st::files::open_file(app, at("Gearbox.asm"));
   const DocId id = app.tabs.back().id;
-  for (int i = 0; i < 4000 && (sa::asm_of(app, id) == nullptr || sa::asm_of(app, id)->doc == nullptr); ++i) {
+  // The open runs on a worker: wait on the wall clock, not on a count of frames.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
     app.poll(1.0 + i * 0.016);
+    const auto* e = sa::asm_of(app, id);
+    if (e == nullptr || e->doc != nullptr || e->failed) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  ASSERT_NE(sa::asm_of(app, id), nullptr);
   ASSERT_NE(sa::asm_of(app, id)->doc, nullptr);
   app.files.asks.clear();
   sf::ask_pack(app, id);
