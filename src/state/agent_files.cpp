@@ -64,15 +64,6 @@ std::string last_component(std::string_view path) {
   return name;
 }
 
-bool something_at(const std::string& path) { return vfs::backend()->metadata(path).has_value(); }
-
-bool folder_of_exists(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  if (parent.empty()) return false;
-  std::error_code ec;
-  return fs::is_directory(parent, ec);
-}
-
 std::optional<Reply> busy_refusal(const AppState& state, DocId id) {
   if (const auto words = state.busy_on(id)) {
     return refused("The user is " + *words + " on " + state.agent_title(id), "ombric wait idle, then run this again");
@@ -121,6 +112,15 @@ Reply save_command(AppState& state, const agent::Call& call) {
 }
 
 }  // namespace
+
+bool something_at(const std::string& path) { return cadkernel::vfs::backend()->metadata(path).has_value(); }
+
+bool folder_of_exists(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_directory(parent, ec);
+}
 
 std::optional<files::Format> format_of(std::string_view path) {
   const std::string name = last_component(path);

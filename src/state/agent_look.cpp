@@ -148,15 +148,7 @@ std::expected<std::string, std::string> line(ombric_part::part::Part& part, cons
   }
   const auto switched = [&] { return value("on") != "false"; };
   // "f" and a feature's number ("+" allowed after the f).
-  const auto feature = [&](std::string_view word) -> std::expected<std::uint64_t, std::string> {
-    std::string_view digits = word;
-    if (digits.starts_with('f')) {
-      digits.remove_prefix(1);
-      if (digits.starts_with('+')) digits.remove_prefix(1);
-      if (const auto id = base::parse_whole<std::uint64_t>(digits); id && part.index(*id)) return *id;
-    }
-    return std::unexpected("no feature " + std::string(word) + " on this design");
-  };
+  const auto feature = [&](std::string_view word) { return feature_of(part, word); };
   if (verb == "folder.suppress") {
     const auto name = need("name");
     if (!name) return std::unexpected(name.error());

@@ -91,15 +91,6 @@ std::optional<unsigned> hex_pair(std::string_view two) {
   return out;
 }
 
-std::expected<std::uint64_t, std::string> feature_of(const Part& part, std::string_view word) {
-  std::string_view digits = word;
-  if (digits.starts_with('f')) {
-    digits.remove_prefix(1);
-    if (digits.starts_with('+')) digits.remove_prefix(1);
-    if (const auto id = base::parse_whole<std::uint64_t>(digits); id && part.index(*id)) return *id;
-  }
-  return std::unexpected("no feature " + std::string(word) + " on this design");
-}
 
 // The keys of the parts of the last result.
 std::vector<BodyKey> all_parts(const Part& part) {
@@ -358,6 +349,16 @@ Said units(Part& part, const Line& line) {
 }
 
 }  // namespace
+
+std::expected<std::uint64_t, std::string> feature_of(const ombric_part::part::Part& part, std::string_view word) {
+  std::string_view digits = word;
+  if (digits.starts_with('f')) {
+    digits.remove_prefix(1);
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    if (const auto id = base::parse_whole<std::uint64_t>(digits); id && part.index(*id)) return *id;
+  }
+  return std::unexpected("no feature " + std::string(word) + " on this design");
+}
 
 std::expected<std::optional<Rgb>, std::string> colour(std::string_view word) {
   const std::string_view value = base::trim(word);

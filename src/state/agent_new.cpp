@@ -32,15 +32,6 @@ namespace vfs = cadkernel::vfs;
 
 std::string slot_of(DocId id) { return "d" + id.slot(); }
 
-bool something_at(const std::string& path) { return vfs::backend()->metadata(path).has_value(); }
-
-bool folder_of_exists(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  if (parent.empty()) return false;
-  std::error_code ec;
-  return fs::is_directory(parent, ec);
-}
-
 bool has_extension(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   return dot != std::string_view::npos && dot != 0;
@@ -87,7 +78,7 @@ agent::Reply AppState::agent_save_copy(std::string_view folder, DocId id, std::s
   const std::string path = agent_files::joined(folder, copy);
   const std::string name = agent_files::file_name(path);
   const std::string title = agent_title(id);
-  if (agent_new::something_at(path)) {
+  if (agent_files::something_at(path)) {
     return refused(name + " is there already: a copy never writes over a file", "ombric save --copy <a new name>");
   }
   if (assemblies.contains(id)) {
@@ -117,8 +108,8 @@ agent::Reply AppState::agent_new(const agent::Request& request, const agent::Arg
   const std::string typed = agent::safe(word);
   const agent::Reply taken =
       refused(name + " is there already: new never writes over a file", "ombric open " + typed + ", or a new name");
-  if (agent_new::something_at(path)) return taken;
-  if (!agent_new::folder_of_exists(path)) {
+  if (agent_files::something_at(path)) return taken;
+  if (!agent_files::folder_of_exists(path)) {
     return refused(typed + ": no such folder", "ombric new part <a path in a folder that is there>");
   }
   const auto from = args.flag("--from");

@@ -24,5 +24,9 @@ std::optional<files::Format> format_of(std::string_view path);
 std::string file_name(std::string_view path);
 // The word joined to the working folder; an absolute word stands by itself.
 std::string joined(std::string_view folder, std::string_view word);
+// Whether anything (a file, a folder, a link) is at the path.
+bool something_at(const std::string& path);
+// Whether the folder the path would go in is there.
+bool folder_of_exists(const std::string& path);
 
 }  // namespace tarnel_fe::state::agent_files
