@@ -87,6 +87,19 @@ IoResult<void> write_file(const Path& path, const Bytes& bytes, int flags) {
   return file.close();
 }
 
+// As write_file, and flushed to the disk before it is closed (fsync is the strongest flush here: there is no
+// full-sync file control on this platform).
+IoResult<void> write_synced(const Path& path, const Bytes& bytes, int flags) {
+  const auto fd = open_file(path, O_WRONLY | O_CREAT | flags);
+  BASE_TRY(fd);
+  Fd file(*fd);
+  if (auto w = write_all(file.get(), bytes); !w) return w;
+  while (::fsync(file.get()) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return file.close();
+}
+
 Path join(const Path& dir, const char* name) {
   if (dir.empty()) return name;
   return dir.back() == '/' ? dir + name : dir + "/" + name;
@@ -265,15 +278,7 @@ IoResult<void> Std::write_atomic(const Path& path, const Bytes& bytes) const {
   const auto temp = temp_beside(path);
   BASE_TRY(temp);
   const auto steps = [&]() -> IoResult<void> {
-    const auto fd = open_file(*temp, O_WRONLY | O_CREAT | O_TRUNC);
-    BASE_TRY(fd);
-    Fd file(*fd);
-    if (auto w = write_all(file.get(), bytes); !w) return w;
-    // fsync is the strongest flush here (there is no full-sync file control on this platform).
-    while (::fsync(file.get()) != 0) {
-      if (errno != EINTR) return last_error();
-    }
-    if (auto r = file.close(); !r) return r;
+    if (auto w = write_synced(*temp, bytes, O_TRUNC); !w) return w;
     if (::rename(temp->c_str(), *c) != 0) return last_error();
     return {};
   };
@@ -288,14 +293,7 @@ IoResult<void> Std::write_new(const Path& path, const Bytes& bytes) const {
   const auto temp = temp_beside(path);
   BASE_TRY(temp);
   const auto steps = [&]() -> IoResult<void> {
-    const auto fd = open_file(*temp, O_WRONLY | O_CREAT | O_EXCL);
-    BASE_TRY(fd);
-    Fd file(*fd);
-    if (auto w = write_all(file.get(), bytes); !w) return w;
-    while (::fsync(file.get()) != 0) {
-      if (errno != EINTR) return last_error();
-    }
-    if (auto r = file.close(); !r) return r;
+    if (auto w = write_synced(*temp, bytes, O_EXCL); !w) return w;
     if (::link(temp->c_str(), *c) != 0) return last_error();
     return {};
   };
