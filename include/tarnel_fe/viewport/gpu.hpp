@@ -192,6 +192,16 @@ std::uint8_t renderer_style(std::uint8_t style);
 // Premultiplied sRGB bytes as linear RGBA with straight alpha.
 ombric_render::Rgbaf linear_premultiplied(ombric_core::tokens::Rgba8 c);
 
+// Per theme, shared by the part and assembly views: the palette's reference faces and edges (its third and
+// fourth colours) and the origin axes X, Y, Z; and the axes' length in pixels.
+inline constexpr ombric_core::tokens::Rgba8 LIGHT_REFERENCE_FILL{9, 10, 11, 20}, LIGHT_REFERENCE_EDGE{115, 125, 138, 255};
+inline constexpr ombric_core::tokens::Rgba8 DARK_REFERENCE_FILL{16, 17, 18, 26}, DARK_REFERENCE_EDGE{154, 164, 179, 255};
+inline constexpr ombric_core::tokens::Rgba8 LIGHT_AXES[3]{{201, 58, 12, 255}, {30, 138, 76, 255}, {29, 91, 214, 255}};
+inline constexpr ombric_core::tokens::Rgba8 DARK_AXES[3]{{255, 116, 72, 255}, {76, 194, 126, 255}, {106, 165, 255, 255}};
+inline constexpr double AXIS_PIXELS = 26.0;
+// The origin axes, `length` model units each, in the theme's colours.
+std::vector<ombric_render::LineGroup> origin_axes(double length, bool dark);
+
 // A scene of the rectangles alone: rectangle k owns the corners [6k, 6k + 6) (two triangles, one face) and
 // the edge points [8k, 8k + 8) (its outline).
 ombric_core::scene::Scene plane_mesh(std::span<const scene::PlaneRect> planes);

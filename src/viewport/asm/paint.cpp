@@ -8,15 +8,6 @@
 namespace tarnel_fe::viewport::asm_ {
 namespace {
 
-using ombric_core::tokens::Rgba8;
-
-// As the part view: reference faces and edges per theme, axis colours, axis length in pixels.
-constexpr Rgba8 LIGHT_REFERENCE_FILL{9, 10, 11, 20}, LIGHT_REFERENCE_EDGE{115, 125, 138, 255};
-constexpr Rgba8 DARK_REFERENCE_FILL{16, 17, 18, 26}, DARK_REFERENCE_EDGE{154, 164, 179, 255};
-constexpr Rgba8 LIGHT_AXES[3]{{201, 58, 12, 255}, {30, 138, 76, 255}, {29, 91, 214, 255}};
-constexpr Rgba8 DARK_AXES[3]{{255, 116, 72, 255}, {76, 194, 126, 255}, {106, 165, 255, 255}};
-constexpr double AXIS_PIXELS = 26.0;
-
 ombric_render::RoleSpans spans_of(const Lights& l, std::size_t items) {
   ombric_render::RoleSpans s;
   const auto put = [&](const std::vector<Lit>& from, std::vector<ombric_render::ItemSpan>& to) {
@@ -46,25 +37,17 @@ void paint(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& de
   if (cache.scheme != dark) {
     r.set_scheme(device, dark);
     ombric_render::ViewPalette p = r.palette;
-    p.entries[2] = gpu::linear_premultiplied(dark ? DARK_REFERENCE_FILL : LIGHT_REFERENCE_FILL);
-    p.entries[3] = gpu::linear_premultiplied(dark ? DARK_REFERENCE_EDGE : LIGHT_REFERENCE_EDGE);
+    p.entries[2] = gpu::linear_premultiplied(dark ? gpu::DARK_REFERENCE_FILL : gpu::LIGHT_REFERENCE_FILL);
+    p.entries[3] = gpu::linear_premultiplied(dark ? gpu::DARK_REFERENCE_EDGE : gpu::LIGHT_REFERENCE_EDGE);
     r.set_palette(device, p);
     cache.scheme = dark;
   }
 
   gpu::View::AxesKey axes{std::nullopt, false};
-  if (show_axes) axes = {AXIS_PIXELS * view.camera.units_per_px_at({}), dark};
+  if (show_axes) axes = {gpu::AXIS_PIXELS * view.camera.units_per_px_at({}), dark};
   if (cache.axes != axes) {
     if (axes.length) {
-      const double l = *axes.length;
-      const Rgba8* c = dark ? DARK_AXES : LIGHT_AXES;
-      std::vector<ombric_render::LineGroup> groups(3);
-      for (int i = 0; i < 3; ++i) {
-        std::array<double, 3> end{};
-        end[i] = l;
-        groups[i] = {gpu::linear_premultiplied(c[i]), {{{0.0, 0.0, 0.0}, end}}};
-      }
-      r.upload_lines(device, groups);
+      r.upload_lines(device, gpu::origin_axes(*axes.length, dark));
     } else {
       r.clear_lines();
     }

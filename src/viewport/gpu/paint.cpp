@@ -12,13 +12,6 @@ namespace {
 namespace math = cadkernel::math;
 using ombric_core::tokens::Rgba8;
 
-// Reference faces and edges of the palette (its third and fourth colours) per theme.
-constexpr Rgba8 LIGHT_REFERENCE_FILL{9, 10, 11, 20}, LIGHT_REFERENCE_EDGE{115, 125, 138, 255};
-constexpr Rgba8 DARK_REFERENCE_FILL{16, 17, 18, 26}, DARK_REFERENCE_EDGE{154, 164, 179, 255};
-// Axis colours X, Y, Z per theme, and the axis length in pixels.
-constexpr Rgba8 LIGHT_AXES[3]{{201, 58, 12, 255}, {30, 138, 76, 255}, {29, 91, 214, 255}};
-constexpr Rgba8 DARK_AXES[3]{{255, 116, 72, 255}, {76, 194, 126, 255}, {106, 165, 255, 255}};
-constexpr double AXIS_PIXELS = 26.0;
 // Grid lines: major and minor per theme.
 constexpr Rgba8 LIGHT_GRID_MAJOR{211, 215, 221, 255}, LIGHT_GRID_MINOR{228, 230, 234, 255};
 constexpr Rgba8 DARK_GRID_MAJOR{51, 56, 64, 255}, DARK_GRID_MINOR{39, 43, 49, 255};
@@ -73,6 +66,17 @@ std::vector<ombric_render::LineGroup> grid_groups(const grid::Grid& g, bool dark
 }
 
 }  // namespace
+
+std::vector<ombric_render::LineGroup> origin_axes(double length, bool dark) {
+  const Rgba8* c = dark ? DARK_AXES : LIGHT_AXES;
+  std::vector<ombric_render::LineGroup> groups(3);
+  for (int i = 0; i < 3; ++i) {
+    std::array<double, 3> end{};
+    end[i] = length;
+    groups[i] = {linear_premultiplied(c[i]), {{{0.0, 0.0, 0.0}, end}}};
+  }
+  return groups;
+}
 
 std::uint8_t renderer_style(std::uint8_t style) {
   constexpr std::uint8_t CODES[4]{1, 0, 3, 2};
@@ -181,15 +185,7 @@ void draw_frame(View& view, Panel& panel, const ombric_render::gpu::Device& devi
   if (show_axes) axes = {AXIS_PIXELS * design.camera.units_per_px_at({}), dark};
   if (view.axes != axes) {
     if (axes.length) {
-      const double l = *axes.length;
-      const Rgba8* c = dark ? DARK_AXES : LIGHT_AXES;
-      std::vector<ombric_render::LineGroup> groups(3);
-      for (int i = 0; i < 3; ++i) {
-        std::array<double, 3> end{};
-        end[i] = l;
-        groups[i] = {linear_premultiplied(c[i]), {{{0.0, 0.0, 0.0}, end}}};
-      }
-      r.upload_lines(device, groups);
+      r.upload_lines(device, origin_axes(*axes.length, dark));
       ++view.counts.axes_uploads;
     } else {
       r.clear_lines();
