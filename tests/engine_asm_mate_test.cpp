@@ -19,6 +19,7 @@
 #include "ombric_assembly/readings.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "support/mate_parts.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/asm/mate.hpp"
@@ -230,24 +231,8 @@ TEST(AsmMateWords, MeasureRows) {
 
 // ---- a small assembly ----
 
-Part mate_box(const std::string& name) {
-  auto part = Part::new_();
-  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10}).value()};
-  part.add(name, ombric_part::feature::FeatureKind::import("box.step", std::move(solids)));
-  (void)part.transact([&](ombric_part::part::State& s) { s.meta.name = name; });
-  part.rebuild();
-  return part;
-}
-
-// A cylinder standing on its origin.
-Part mate_shaft(const std::string& name, double radius) {
-  auto part = Part::new_();
-  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_cylinder(Frame{}, radius, 20).value()};
-  part.add(name, ombric_part::feature::FeatureKind::import("shaft.step", std::move(solids)));
-  (void)part.transact([&](ombric_part::part::State& s) { s.meta.name = name; });
-  part.rebuild();
-  return part;
-}
+using tarnel_fe::testing::mate_box;
+using tarnel_fe::testing::mate_shaft;
 
 // Base (fixed) at the origin, Bracket and Plate beside it, a 12.5 mm and a 10 mm shaft further on.
 struct MateRig : ::testing::Test {

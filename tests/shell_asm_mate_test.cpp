@@ -15,6 +15,7 @@
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
+#include "support/mate_parts.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
@@ -45,23 +46,6 @@ using Item = st::document::Item;
 
 constexpr double kPi = std::numbers::pi;
 
-Part box_part(const std::string& name) {
-  auto part = Part::new_();
-  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10}).value()};
-  part.add(name, ombric_part::feature::FeatureKind::import("box.step", std::move(solids)));
-  (void)part.transact([&](ombric_part::part::State& s) { s.meta.name = name; });
-  part.rebuild();
-  return part;
-}
-
-Part shaft_part(const std::string& name, double radius) {
-  auto part = Part::new_();
-  std::vector<cadkernel::topo::Solid> solids{cadkernel::ops::primitives::make_cylinder(Frame{}, radius, 20).value()};
-  part.add(name, ombric_part::feature::FeatureKind::import("shaft.step", std::move(solids)));
-  (void)part.transact([&](ombric_part::part::State& s) { s.meta.name = name; });
-  part.rebuild();
-  return part;
-}
 
 // The program's seams with the assembly tab "Gearbox" in front: Base fixed at the origin, Bracket 30 mm
 // along x, Pin (⌀10) 60 mm along x; a part tab behind it.
@@ -94,9 +78,9 @@ struct MateCommand : ::testing::Test {
     return added && !added->empty() ? added->front() : 0;
   }
   void SetUp() override {
-    base = put(box_part("Base"), "Base", {ea::Seat::Origin{}});
-    bracket = put(box_part("Bracket"), "Bracket", {ea::Seat::At{{30, 0, 0}}});
-    pin = put(shaft_part("Pin", 5), "Pin", {ea::Seat::At{{60, 0, 0}}});
+    base = put(tarnel_fe::testing::mate_box("Base"), "Base", {ea::Seat::Origin{}});
+    bracket = put(tarnel_fe::testing::mate_box("Bracket"), "Bracket", {ea::Seat::At{{30, 0, 0}}});
+    pin = put(tarnel_fe::testing::mate_shaft("Pin", 5), "Pin", {ea::Seat::At{{60, 0, 0}}});
     ASSERT_TRUE(engine->commit_staged("Insert"));
   }
   st::document::Document& tab() { return app.tabs[0]; }
