@@ -92,8 +92,10 @@ def close_without_saving():
     panel = w.shoot(program, "insert close panel")
     key(wid, "ctrl+a")
     w.run(["xdotool", "type", "--delay", "15", path])
-    w.shoot(program, "insert close typed", unlike=panel)
+    typed = w.shoot(program, "insert close typed", unlike=panel)
     key(wid, "Return")
+    # Done only once the panel has gone and the part is placed: a Return the panel still takes is lost.
+    w.shoot(program, "insert close placed", unlike=typed)
     key(wid, "Return")
     got = title_starting(wid, "Assembly \u2014 Edited", 20)
     w.check(bool(got), f"insert close: the inserted design leaves the assembly edited ({w.title_of(wid)!r})")

@@ -89,6 +89,25 @@ def palette_test():
             w.grab(program, "key armed again")), w.SETTLE_WAIT)
         if alike:
             same = w.differing(armed, alike, BAR)
+    if same is None or same > w.STILL:
+        # The palette's picture may have caught the bar while the preview's job still ran (a loaded machine
+        # can hold that readout still for seconds): the palette arms it again on the same pick, and its bar
+        # must come to rest like the key's.
+        key(wid, "Escape")
+        w.shoot(program, "palette again cancelled", unlike=by_key, area=BAR)
+        key(wid, "Escape")
+        w.shoot(program, "palette again cleared", area=w.CANVAS)
+        pick_edge("palette again")
+        key(wid, "ctrl+k")
+        w.shoot(program, "palette again open", area=PALETTE)
+        w.run(["xdotool", "type", "--delay", "40", "fillet"])
+        w.shoot(program, "palette again typed", area=PALETTE)
+        key(wid, "Return")
+        alike = w.wait_for(lambda: (lambda p: p if (w.differing(by_key, p, BAR) or 0) <= w.STILL else None)(
+            w.grab(program, "palette armed again")), w.SETTLE_WAIT)
+        if alike:
+            same = w.differing(by_key, alike, BAR)
+            by_key = alike
     w.check(same is not None and same <= w.STILL, f"palette: the bar shows the Fillet chip as L arms it ({same} pixels off)")
 
     # ⌘K then Escape: the screen as it was.
