@@ -646,9 +646,23 @@ def manager_runs():
         d.close()
 
 
+def window_manager():
+    """twm on the test's server, started again (at most three times) when it quits before it manages the root
+    window: on a loaded machine its first start can fail."""
+    rc = os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")
+    for attempt in range(4):
+        with tempfile.TemporaryFile() as said:
+            wm = subprocess.Popen(["twm", "-f", rc], stdout=subprocess.DEVNULL, stderr=said)
+            wait_for(lambda: manager_runs() or wm.poll() is not None, START_WAIT)
+            if wm.poll() is None or attempt == 3:
+                return wm
+            said.seek(0)
+            print(f"note minimised: twm quit before managing the screen ({said.read()!r}); starting it again")
+    return wm
+
+
 def minimized_window():
-    wm = subprocess.Popen(["twm", "-f", os.path.join(os.path.dirname(os.path.abspath(__file__)), "twmrc")],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wm = window_manager()
     try:
         check(bool(wait_for(manager_runs, START_WAIT)), "minimised: the window manager runs")
         program = Program({"TNFE_MINIMIZED": ""})
