@@ -22,6 +22,9 @@ CARD_LEVEL = 4
 CARD_PIXELS = 15000
 # The operation bar below the canvas.
 BAR = (0, w.CANVAS[3] + 2, 900, w.CANVAS[3] + 50)
+# The bar's command chip and first option keys: the readout beside the options follows the preview's job,
+# which on a loaded machine can read differently after two arms.
+CHIP = (0, BAR[1], 240, BAR[3])
 
 
 def key(wid, name):
@@ -83,18 +86,18 @@ def palette_test():
     w.shoot(program, "key armed", unlike=picked, area=BAR)
     time.sleep(1.0)
     by_key = w.shoot(program, "key armed settled", area=BAR)
-    same = w.differing(armed, by_key, BAR)
+    same = w.differing(armed, by_key, CHIP)
     if same is None or same > w.STILL:
-        alike = w.wait_for(lambda: (lambda p: p if (w.differing(armed, p, BAR) or 0) <= w.STILL else None)(
+        alike = w.wait_for(lambda: (lambda p: p if (w.differing(armed, p, CHIP) or 0) <= w.STILL else None)(
             w.grab(program, "key armed again")), w.SETTLE_WAIT)
         if alike:
-            same = w.differing(armed, alike, BAR)
+            same = w.differing(armed, alike, CHIP)
     if same is None or same > w.STILL:
         # The palette's picture may have caught the bar while the preview's job still ran (a loaded machine
         # can hold that readout still for seconds): the palette arms it again on the same pick, and its bar
         # must come to rest like the key's.
         key(wid, "Escape")
-        w.shoot(program, "palette again cancelled", unlike=by_key, area=BAR)
+        w.shoot(program, "palette again cancelled", unlike=by_key, area=CHIP)
         key(wid, "Escape")
         w.shoot(program, "palette again cleared", area=w.CANVAS)
         pick_edge("palette again")
@@ -103,10 +106,10 @@ def palette_test():
         w.run(["xdotool", "type", "--delay", "40", "fillet"])
         w.shoot(program, "palette again typed", area=PALETTE)
         key(wid, "Return")
-        alike = w.wait_for(lambda: (lambda p: p if (w.differing(by_key, p, BAR) or 0) <= w.STILL else None)(
+        alike = w.wait_for(lambda: (lambda p: p if (w.differing(by_key, p, CHIP) or 0) <= w.STILL else None)(
             w.grab(program, "palette armed again")), w.SETTLE_WAIT)
         if alike:
-            same = w.differing(by_key, alike, BAR)
+            same = w.differing(by_key, alike, CHIP)
             by_key = alike
     w.check(same is not None and same <= w.STILL, f"palette: the bar shows the Fillet chip as L arms it ({same} pixels off)")
 
