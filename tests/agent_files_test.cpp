@@ -401,7 +401,7 @@ TEST(AgentExport, WritesNewFilesThatPeerToolsReadBack) {
        Reply(refusal("Plate.dxf: export writes .step, .stl, .3mf or .obj (a sketch: .dxf, .svg with --sketch f4)",
                      "ombric export Bracket.step"),
              2)},
-      {{"export", "p.stl", "--part", "2.0"}, Reply(refusal("--part 2.0: no such part of Bracket", "ombric show parts"), 2)},
+      {{"export", "p.stl", "--part", "2.0000"}, Reply(refusal("--part 2.0000: no such part of Bracket", "ombric show parts"), 2)},
       {{"export", "p.stl", "--part", "b9.9"}, Reply(refusal("--part b9.9: no such part of Bracket", "ombric show parts"), 2)},
       {{"export", "--sketch", "f1", "Plate.step"},
        Reply(refusal("Plate.step: a sketch goes out as .dxf or .svg", "ombric export --sketch f4 Plate.dxf"), 2)},
