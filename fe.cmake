@@ -103,10 +103,10 @@ if(TARGET tarnel_fe_tests)
   target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/bridge/tests")
   target_link_libraries(tarnel_fe_tests PRIVATE ombric_bridge OpenSSL::SSL Boost::headers)
 endif()
-# The navigator's frame and start page and the sketch canvas's frame compile on their own, which leaves the
-# unity batches as they were.
+# The navigator's frame and start page, the sketch canvas's frame and the menu clicks compile on their own,
+# which leaves the unity batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
-  "${PROJECT_SOURCE_DIR}/src/sketch/canvas/frame.cpp"
+  "${PROJECT_SOURCE_DIR}/src/sketch/canvas/frame.cpp" "${PROJECT_SOURCE_DIR}/src/platform/mac.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The card's sketch and Inspect panels and their tests compile on their own too.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
@@ -184,6 +184,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_terminal
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/terminal_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_terminal PROPERTIES LABELS fe TIMEOUT 600)
+  # The in-window menus' Export STEP… through the save panel, and their Select All and Copy in the terminal.
+  add_test(NAME fe.window_menu_clicks
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/menu_clicks_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_menu_clicks PROPERTIES LABELS fe TIMEOUT 600)
   # A feature command driven by keys and clicks: Fillet on the Planter shelf, committed and rebuilt.
   add_test(NAME fe.window_commands
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/command_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -287,7 +288,17 @@ TEST(AskRoad, PanelPaths) {
       {ask::SaveAs{"A", {}}, "/else/", std::nullopt},
       {ask::SaveAs{"A", {}}, "   ", std::nullopt},
       {ask::SavePack{"A", {}, ""}, "Robot", "/docs/Robot.zip"},
-      {ask::SaveAsm{"A", {}}, "Robot.part", "/docs/Robot.part.asm"},
+      // Only a design's name is given its extension over another one.
+      {ask::SaveAsm{"A", {}}, "Robot.part", "/docs/Robot.part"},
+      {ask::SaveAsm{"A", {}}, "rig.rev", "/docs/rig.rev"},
+      {ask::SaveAsm{"A", {}}, "rig", "/docs/rig.asm"},
+      {ask::SaveAs{"A", {}}, "bracket", "/docs/bracket.part"},
+      {ask::SaveAs{"A", {}}, "bracket.rev", "/docs/bracket.rev.part"},
+      {ask::SaveAs{"A", {}}, "bracket.PART", "/docs/bracket.PART.part"},
+      {ask::SaveAs{"A", {}}, "bracket.part", "/docs/bracket.part"},
+      {ask::SaveCopy{"A", {}}, ".hidden", "/docs/.hidden.part"},
+      {ask::Export{"A", files::Format::Step, {}}, "model.stp", "/docs/model.stp"},
+      {ask::Export{"A", files::Format::Step, {}}, "model.step", "/docs/model.step"},
       {ask::Export{"A", files::Format::Step, {}}, "Box", "/docs/Box.step"},
       {ask::SketchOut{"A", files::SketchFile::Dxf}, "Plan", "/docs/Plan.dxf"},
       {ask::Open{}, "Box", "/docs/Box"},
@@ -386,6 +397,8 @@ TEST(PanelDesk, PanelsOpenOneAtATimeAndRevealsRunAtOnce) {
   EXPECT_EQ(desk.open->title, "Open");
   EXPECT_EQ(std::string(desk.open->text.data()), w.at("docs") + "/");
   EXPECT_TRUE(tarnel_fe::platform::panel_open());
+  // The agent's connection threads read it.
+  EXPECT_TRUE(std::async(std::launch::async, [] { return tarnel_fe::platform::panel_open(); }).get());
   ASSERT_EQ(desk.waiting.size(), 1u);
   // Nothing new: the panel stays, the flag too.
   EXPECT_FALSE(panels::step(desk, w.s));

@@ -10,6 +10,7 @@
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/platform/mac.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/guard.hpp"
@@ -155,7 +156,7 @@ void TnApp::show(Frame& frame) {
   if (!logic_ran) logic(frame);
   logic_ran = false;
   if (agent_waiting) frame.repaint = true;
-  // 3-5. Full screen and the native menu are the platform's; a window gaining focus.
+  // 3-5. Full screen is the platform's; a window gaining focus.
   if (frame.focus_gained) state.run_guarded(ac::Action{ac::CameToFront{}});
   // 6. Narrow.
   const ImGuiIO& io = ImGui::GetIO();
@@ -168,6 +169,11 @@ void TnApp::show(Frame& frame) {
   gui.text_focus = io.WantTextInput;
   gui.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   gui.repaint = false;
+  // The window's menus' standard edit commands, as this frame's first input.
+  platform::mac::poll(*ImGui::GetCurrentContext(), gui, state, [] {
+    const char* text = ImGui::GetClipboardText();
+    return std::string(text != nullptr ? text : "");
+  });
   // An open file panel takes every key; Return and Escape reach it from here.
   const auto pressed = [&](keys::Key key) {
     return std::ranges::any_of(gui.input.events, [&](const keys::Event& e) {

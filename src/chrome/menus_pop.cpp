@@ -14,6 +14,7 @@
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/platform/mac.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -52,6 +53,26 @@ Kept& kept(ImGuiContext& ui) { return memory::kept<Kept>(ui); }
 
 float row_height(const Item& item) { return item.is_separator() ? POP_SEPARATOR : POP_ROW; }
 
+// The standard edit commands run here; the others belong to a native menu bar.
+bool native_runs(const Item::Native& n) {
+  return static_cast<std::uint8_t>(n.role) >= static_cast<std::uint8_t>(NativeRole::Cut);
+}
+
+bool runs(const Item& item) {
+  if (const auto* c = item.as_command()) return c->enabled;
+  const auto* n = item.as_native();
+  return n != nullptr && native_runs(*n);
+}
+
+// What choosing the row does: its action, or the standard command.
+void choose(PopResult& out, const Item& item) {
+  if (const auto* c = item.as_command()) {
+    if (c->enabled) out.chosen = c->action;
+  } else if (const auto* n = item.as_native(); n != nullptr && native_runs(*n)) {
+    out.native = n->role;
+  }
+}
+
 controls::PopRow row_of(const Item& item) {
   controls::PopRow row;
   if (const auto* c = item.as_command()) {
@@ -62,7 +83,7 @@ controls::PopRow row_of(const Item& item) {
   } else if (const auto* n = item.as_native()) {
     row.label = std::string(n->label);
     if (!n->shortcut.empty()) row.shortcut = std::string(n->shortcut);
-    row.enabled = false;
+    row.enabled = native_runs(*n);
   }
   return row;
 }
@@ -153,8 +174,7 @@ PopResult menu_popover(ImGuiContext& ui, keys::Gui& gui, std::string_view id, st
   std::vector<std::uint8_t> enabled(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     heights[i] = row_height(items[i]);
-    const auto* c = items[i].as_command();
-    enabled[i] = c != nullptr && c->enabled ? 1 : 0;
+    enabled[i] = runs(items[i]) ? 1 : 0;
   }
   Kept& all = kept(ui);
   auto found = all.lists.find(id);
@@ -192,7 +212,7 @@ PopResult menu_popover(ImGuiContext& ui, keys::Gui& gui, std::string_view id, st
       out.hovered = true;
       out.hovered_row = i;
     }
-    if (resp.clicked && command != nullptr && command->enabled) out.chosen = command->action;
+    if (resp.clicked) choose(out, item);
   }
   const float mid_x = (out.rect.x0 + out.rect.x1) / 2;
   if (scroll.first > 0) arrow(painter, mid_x, out.rect.y0 + scroll.pad / 2 + 4.0f, true, p[Role::text_muted]);
@@ -200,9 +220,7 @@ PopResult menu_popover(ImGuiContext& ui, keys::Gui& gui, std::string_view id, st
   end_area();
   const keys::Lit::Finished done = lit.finish(gui);
   list.lit = done.index;
-  if (done.activated && done.index && *done.index < items.size()) {
-    if (const auto* c = items[*done.index].as_command()) out.chosen = c->action;
-  }
+  if (done.activated && done.index && *done.index < items.size()) choose(out, items[*done.index]);
   return out;
 }
 
@@ -323,6 +341,7 @@ void show_app_menu(ImGuiContext& ui, app::Cx& cx, keys::Gui& gui) {
   }
   std::vector<Rect> collected = {column, {bar.x0 + 12.0f, mid - 14.0f, bar.x0 + 60.0f, mid + 14.0f}};
   std::optional<ac::Action> chosen;
+  std::optional<NativeRole> native;
   if (open < n) {
     const std::vector<Item>& items = menus[open].items;
     const float h = pop_size(measure, items).height;
@@ -330,11 +349,16 @@ void show_app_menu(ImGuiContext& ui, app::Cx& cx, keys::Gui& gui) {
     const PopResult r = menu_popover(ui, gui, APP_ITEMS, items, p, column.x1 - 4.0f, top, content.y1 - 8.0f - top);
     collected.push_back(r.rect);
     chosen = r.chosen;
+    native = r.native;
   }
   k.open = open;
   if (chosen) {
     app.queue_action(ac::ToggleAppMenu{});
     app.queue_action(std::move(*chosen));
+  } else if (native) {
+    // Carried out next frame, before key routing, once the menu has closed.
+    app.queue_action(ac::ToggleAppMenu{});
+    platform::mac::click(ui, {*native, false});
   } else if (pressed_now() && std::ranges::none_of(collected, [&](const Rect& r) { return inside(r, at); })) {
     app.queue_action(ac::ToggleAppMenu{});
   }

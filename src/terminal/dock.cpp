@@ -12,6 +12,7 @@
 
 #include "tarnel_fe/bridge/ui.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/chrome/toolbar.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -264,7 +265,15 @@ void show(app::Cx& cx, keys::Gui& gui) {
     }
   }
   // 4, at the end of the frame: the ring, the press elsewhere, the focused view.
-  const bool outside = press.any && !dock_inside(area, press.at) && !(menu_rect && dock_inside(*menu_rect, press.at));
+  // The Menus button opens the window's menus, which act on whatever has the keyboard.
+  const auto on_menus = [&] {
+    for (const auto& c : chrome::toolbar::painted(*ImGui::GetCurrentContext())) {
+      if (c.name == "menus" && dock_inside(c.rect, press.at)) return true;
+    }
+    return false;
+  };
+  const bool outside = press.any && !dock_inside(area, press.at) &&
+                       !(menu_rect && dock_inside(*menu_rect, press.at)) && !on_menus();
   if (has) {
     if (!io.AppFocusLost) painter.stroke_rect(dock_grown(view_rect, 5, 5), 6, 2, p[Role::accent]);
     if (outside) queue(app, st::Focus{false});

@@ -204,7 +204,8 @@ Typing take(keys::Input& input, Mode mode, Pending& pending) {
     Event& event = events[i];
     if (event.used) continue;
     switch (event.kind) {
-      case Event::Kind::Copy: typing.copy = true; event.used = true; continue;
+      case Event::Kind::Copy:
+      case Event::Kind::Cut: typing.copy = true; event.used = true; continue;
       case Event::Kind::Paste: typing.paste = event.text; event.used = true; continue;
       case Event::Kind::Text:
         if (typeable(event.text)) put(typing.bytes, event.text);

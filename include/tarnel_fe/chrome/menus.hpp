@@ -167,6 +167,8 @@ PopScroll pop_scroll(std::span<const float> heights, float room, float offset, s
 // One frame of a pop-up list.
 struct PopResult {
   std::optional<state::action::Action> chosen;
+  // A standard edit command chosen instead: the platform carries it out.
+  std::optional<NativeRole> native;
   layout::Rect rect{};
   bool hovered = false;
   std::size_t hovered_row = 0;

@@ -56,12 +56,12 @@ Key key_from_glfw(int code, int bits, const ModifierMap& map = kModifierMap);
 // "⌘ is Ctrl", one line per glyph in the order ⌘ ⌃ ⌥ ⇧, for the key sheet.
 std::vector<std::string> modifier_legend(const ModifierMap& map = kModifierMap);
 
-// One input event. Text carries UTF-8; Copy and Paste are the platform's clipboard requests. The input
+// One input event. Text carries UTF-8; Copy, Cut and Paste are the platform's clipboard requests. The input
 // method's events: composition switched on and off, the text being composed (Preedit) and the finished text
 // (Commit), both in `text`.
 struct Event {
   enum class Kind : std::uint8_t {
-    Press = 0, Release = 1, Text = 2, Copy = 3, Paste = 4, ImeOn = 5, Preedit = 6, Commit = 7, ImeOff = 8
+    Press = 0, Release = 1, Text = 2, Copy = 3, Paste = 4, ImeOn = 5, Preedit = 6, Commit = 7, ImeOff = 8, Cut = 9
   };
   Kind kind = Kind::Press;
   Key key = Key::None;

@@ -382,10 +382,13 @@ std::optional<Path> panel_path(const Ask& ask, std::string_view typed, const Pat
     // A folder names no file to save.
     if (path.ends_with('/')) return std::nullopt;
     const std::string name = files_::name_of(path);
-    const auto at = name.rfind('.');
-    const bool has = at != std::string::npos && at > 0 && name.substr(at + 1) == ext;
     if (name.empty()) return std::nullopt;
-    if (!has) path += "." + std::string(ext);
+    // A leading full stop starts no extension. A name without one takes the wanted extension; a name with
+    // another keeps it as typed, but a design always ends in ".part".
+    const auto at = name.rfind('.');
+    const bool has_any = at != std::string::npos && at > 0;
+    const bool has_wanted = has_any && std::string_view(name).substr(at + 1) == ext;
+    if (!has_any || (!has_wanted && ext == "part")) path += "." + std::string(ext);
   }
   return path;
 }

@@ -54,7 +54,8 @@ bool browser_only(const Ask& ask);
 // the panels that open or choose a folder.
 std::string_view panel_extension(const Ask& ask);
 // The path a panel answers with: the typed text made absolute against the panel's folder, with the save
-// panel's extension added when the name lacks it; none for an empty text.
+// panel's extension added to a name with none (and ".part" to a design's name with another); none for an
+// empty text.
 std::optional<Path> panel_path(const Ask& ask, std::string_view typed, const Path& folder);
 // The file action that answers the ask with a chosen path; none for the asks that take no answer.
 std::optional<FileAction> panel_answer(const Ask& ask, const Path& path);

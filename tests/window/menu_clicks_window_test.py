@@ -1,0 +1,169 @@
+"""The in-window menus' file and edit commands under an X server of its own (Xvfb on a free display it picks,
+1440 × 900 × 24).
+
+Usage: menu_clicks_window_test.py PROGRAM
+
+The window starts from a session of one design with a solid, saved in a project folder (a folder holding
+".git"). Menus ▸ File ▸ Export STEP… opens the save panel; the typed name model.stp and Return write a STEP file
+of that name (kept as typed, no ".step" added). Then ⌃` opens the terminal on the design's session, `echo hi`
+runs in its shell, and Menus ▸ Edit ▸ Select All then Menus ▸ Edit ▸ Copy, clicked with the pointer while the
+terminal has the keyboard, put the screen's text on the X clipboard.
+"""
+import os
+import sys
+import time
+
+from Xlib import X, display
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_test as w  # noqa: E402
+
+DESIGN = (
+    "PART 2\nNEXT 3\n"
+    "F 1 sketch placement=basis|0|0|0|1|0|0|0|1|0|0|0|1\n"
+    "S 14\nSKETCH 1\nI 13\nP 1 0 0\nP 2 50 0\nP 4 50 0\nP 5 50 30\nP 7 50 30\nP 8 0 30\nP 10 0 30\nP 11 0 0\n"
+    "L 3 1 2\nL 6 4 5\nL 9 7 8\nL 12 10 11\n"
+    "F 2 extrude reverse=no direction2=no draft=no twisted=no shape=solid forward=blind mode=new "
+    "distance=10 sketch=1 regions=3,6,9,12\nU mm\n"
+)
+MENUS = (36, 22)
+# The title column under the Menus button: rows of 28 from 4 below its top at 40; File is the second title,
+# Edit the third.
+COLUMN = (12, 40, 180, 400)
+FILE_ROW = (60, 40 + 4 + 28 + 14)
+EDIT_ROW = (60, 40 + 4 + 2 * 28 + 14)
+# An open menu's items start 4 left of the column's right edge (12 + 160 + 8), level with its title.
+ITEMS_X = 12 + 168 - 4
+# Edit: Undo, Redo, a separator (9 high), Cut, Copy, Paste, Delete, Select All.
+EDIT_TOP = 40 + 2 * 28 + 4
+COPY_ROW = (ITEMS_X + 60, EDIT_TOP + 2 * 28 + 9 + 28 + 14)
+SELECT_ALL_ROW = (ITEMS_X + 60, EDIT_TOP + 2 * 28 + 9 + 4 * 28 + 14)
+
+
+def separators(img, top, bottom):
+    """The heights of the item list's separator lines: pixels off the list's fill at its left inset."""
+    px = img.load()
+    x = ITEMS_X + 11
+    ground = px[x, top]
+    rows = []
+    for y in range(top, bottom):
+        if sum(abs(a - b) for a, b in zip(px[x, y], ground)) > 12 and (not rows or y > rows[-1] + 2):
+            rows.append(y)
+    return rows
+
+
+def click(at):
+    w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
+    time.sleep(0.3)
+    w.run(["xdotool", "click", "1"])
+
+
+def open_menu(program, row, what):
+    """Opens the window's menus on the title at `row`; the picture with its items shown."""
+    calm = w.shoot(program, f"{what} calm")
+    click(MENUS)
+    shown = w.shoot(program, f"{what} column", unlike=calm, area=COLUMN)
+    w.run(["xdotool", "mousemove", str(row[0]), str(row[1])])
+    return w.shoot(program, f"{what} items", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900))
+
+
+def export_step(program, wid, project):
+    items = open_menu(program, FILE_ROW, "export")
+    img = w.Image.open(items).convert("RGB")
+    lines = separators(img, 40 + 28 + 8, 880)
+    if not w.check(len(lines) >= 3, f"menus: the File menu shows its separators ({lines})"):
+        return
+    # Import… is the first row after the third separator, Export STEP… the second.
+    click((ITEMS_X + 60, lines[2] + 5 + 28 + 14))
+    time.sleep(1)
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+a"])
+    w.run(["xdotool", "type", "--delay", "15", "model.stp"])
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+
+    def written():
+        for root, _, names in os.walk(program.folder):
+            if "model.stp" in names:
+                return os.path.join(root, "model.stp")
+        return None
+
+    path = w.wait_for(written, w.SETTLE_WAIT)
+    if w.check(path is not None, "menus: Export STEP… writes model.stp as typed"):
+        with open(path, "rb") as f:
+            head = f.read(64)
+        w.check(head.startswith(b"ISO-10303-21;"), f"menus: model.stp is a STEP file ({head[:20]!r})")
+    stepped = [n for _, _, names in os.walk(program.folder) for n in names if n.startswith("model.stp.")]
+    w.check(not stepped, f"menus: no extension is added to a name that has one ({stepped})")
+    del project
+
+
+def clipboard_text(seconds):
+    """The X clipboard's text as its owner gives it, or None."""
+    d = display.Display()
+    try:
+        win = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        clip, utf8, prop = d.intern_atom("CLIPBOARD"), d.intern_atom("UTF8_STRING"), d.intern_atom("OMBRIC_TEST")
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if d.get_selection_owner(clip) == X.NONE:
+                time.sleep(0.2)
+                continue
+            win.convert_selection(clip, utf8, prop, X.CurrentTime)
+            d.flush()
+            asked = time.monotonic()
+            while time.monotonic() - asked < 5:
+                if d.pending_events():
+                    e = d.next_event()
+                    if e.type == X.SelectionNotify:
+                        if e.property == X.NONE:
+                            break
+                        got = win.get_full_property(prop, X.AnyPropertyType)
+                        return got.value.decode("utf-8", "replace") if got else None
+                else:
+                    time.sleep(0.05)
+        return None
+    finally:
+        d.close()
+
+
+def terminal_copy(program, wid):
+    socket = os.path.join(program.folder, "app", "agent", f"{program.proc.pid}.sock")
+    w.wait_for(lambda: os.path.exists(socket), 60)
+    w.run(["xdotool", "key", "--window", str(wid), "super+grave"])
+    time.sleep(3)
+    before = w.shoot(program, "dock before")
+    w.run(["xdotool", "type", "--window", str(wid), "--delay", "30", "echo hi"])
+    w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    w.shoot(program, "dock after", unlike=before)
+    time.sleep(1)
+    open_menu(program, EDIT_ROW, "select all")
+    click(SELECT_ALL_ROW)
+    time.sleep(1)
+    open_menu(program, EDIT_ROW, "copy")
+    click(COPY_ROW)
+    text = w.wait_for(lambda: (lambda t: t if t and "hi" in t else None)(clipboard_text(5)), w.SETTLE_WAIT)
+    w.check(text is not None and "echo hi" in text and "\nhi" in text,
+            f"menus: Select All and Copy put the terminal's text on the clipboard ({(text or '')[:200]!r})")
+
+
+def main():
+    with w.own_server():
+        program = w.Program({"SHELL": "/bin/sh"})
+        project = os.path.join(program.folder, "documents", "project")
+        os.makedirs(os.path.join(project, ".git"))
+        plate = os.path.join(project, "Plate.part")
+        with open(plate, "w") as f:
+            f.write(DESIGN)
+        with open(os.path.join(program.folder, "app", "session"), "w") as f:
+            f.write(f"file\t{plate}\nactive\t0\n")
+        wid = program.window("Plate", "menus")
+        if not w.check(wid is not None, "menus: the window maps with the design in front"):
+            program.finish("menus")
+            return
+        export_step(program, wid, project)
+        terminal_copy(program, wid)
+        program.close(wid, "menus", retry=True)
+
+
+if __name__ == "__main__":
+    main()
+    w.verdict()
