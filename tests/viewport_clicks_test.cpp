@@ -15,6 +15,7 @@
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
@@ -118,6 +119,41 @@ TEST(ViewportClicks, PrimaryClicksFollowTheModifiersAndTheHoleCommand) {
       }
     }
     EXPECT_FALSE(rig.view().menu) << c.what;
+  }
+}
+
+TEST(ViewportClicks, InsertPlacesTheDesignFollowingThePointerWhereTheRayGoes) {
+  const Item face = block_face(5);
+  const vp::PickRay ray{{1, 2, 3}, {0, 0, -1}};
+  struct InsertCase {
+    const char* what;
+    bool armed;
+    bool placing;
+    bool with_ray;
+    std::vector<std::string> want;
+  };
+  const InsertCase cases[] = {
+      {"a placement under way", true, true, true, {"InsertPlace"}},
+      {"no ray to place along", true, true, false, {"Select"}},
+      {"Insert armed, nothing chosen yet", true, false, true, {"Select"}},
+      {"another command armed", false, true, true, {"Select"}},
+  };
+  for (const auto& c : cases) {
+    ClicksRig rig;
+    auto& doc = *rig.app.front_doc();
+    tarnel_fe::state::document::Armed armed;
+    armed.command = c.armed ? "Insert" : "Fillet";
+    doc.armed = armed;
+    rig.app.inserting = std::make_shared<tarnel_fe::state::asm_insert::Insert>();
+    rig.app.inserting->doc = doc.id;
+    if (c.placing) rig.app.inserting->placing = tarnel_fe::engine::asm_::Placing{};
+    vp::pressed(rig.app, rig.view(), face, {}, ClickKind::Primary,
+                c.with_ray ? std::optional<vp::PickRay>(ray) : std::nullopt, 10, 10);
+    EXPECT_EQ(queued(rig.app), c.want) << c.what;
+    if (const auto* p = rig.app.queue.empty() ? nullptr : ac::get_if<ac::InsertPlace>(&rig.app.queue[0])) {
+      EXPECT_EQ(p->point, (ac::P3{1, 2, 3}));
+      EXPECT_EQ(p->dir, (ac::P3{0, 0, -1}));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 
@@ -57,6 +58,14 @@ void pressed(state::AppState& app, ViewState& view, const std::optional<Item>& i
   if (doc == nullptr) return;
   switch (kind) {
     case ClickKind::Primary: {
+      // Insert places the design that follows the pointer where the ray meets the assembly.
+      if (ray) {
+        const state::asm_insert::Insert* insert = state::asm_insert::active(app);
+        if (insert != nullptr && insert->placing) {
+          app.queue_action(ac::InsertPlace{ray->origin, ray->dir});
+          return;
+        }
+      }
       if (item) {
         if (app.seams.places_hole && app.seams.places_hole(app, *item)) {
           app.queue_action(place_hole(ray));

@@ -18,6 +18,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -753,7 +754,24 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
   return PickAnswer{true, item_of_hit(f, pick::pick(*f.view.scene, f.camera, f.rect, x, y), x, y)};
 }
 
+// The pointer's ray over an assembly, its origin behind the whole scene: the eye's distance and four times the
+// scene's radius back along it.
+std::optional<PickRay> assembly_ray(const Frame3d& f, const asm_::View& a, float x, float y) {
+  double radius = 0;
+  if (a.scene && a.scene->bounds) {
+    const auto& b = *a.scene->bounds;
+    const double dx = b.max.x - b.min.x, dy = b.max.y - b.min.y, dz = b.max.z - b.min.z;
+    radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+  }
+  const nav::Ray r = f.camera.ray(x - f.rect.x0, y - f.rect.y0, f.w, f.h, 0.0f);
+  const double back = static_cast<double>(f.camera.eye_distance()) + 4 * radius;
+  if (!std::isfinite(back)) return std::nullopt;
+  const std::array<double, 3> dir{r.dir.x, r.dir.y, r.dir.z};
+  return PickRay{{r.origin.x - dir[0] * back, r.origin.y - dir[1] * back, r.origin.z - dir[2] * back}, dir};
+}
+
 std::optional<PickRay> ray_at(const Frame3d& f, float x, float y) {
+  if (const auto a = assembly_of(f)) return assembly_ray(f, *a, x, y);
   if (!f.gpu_scene) return std::nullopt;
   // An orthographic ray starts behind the whole scene: a face nearer than the target's plane lies ahead of it.
   const float back = f.view.scene ? pick::ray_back(f.camera, f.view.scene->box()) : 0.0f;
@@ -817,6 +835,31 @@ bool layer_takes(const Frame3d& f, ClickKind kind, float x, float y) {
   return sketch::canvas::takes_click(f.region, f.rect, f.app, x, y);
 }
 
+// Insert's placement under way follows the pointer's ray, sent again once the pointer moved 2 points or the
+// ray turned by more than a thousandth of a radian.
+void insert_follows(Frame3d& f, const std::array<float, 2>& at) {
+  const state::asm_insert::Insert* insert = state::asm_insert::active(f.app);
+  if (insert == nullptr || !insert->placing) {
+    f.view.insert_sent.reset();
+    return;
+  }
+  const std::optional<PickRay> ray = ray_at(f, at[0], at[1]);
+  if (!ray) return;
+  if (const auto& sent = f.view.insert_sent) {
+    const float dx = at[0] - sent->at[0], dy = at[1] - sent->at[1];
+    const auto& a = sent->dir;
+    const auto& b = ray->dir;
+    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    const double na = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double nb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+    const double turned = na > 0 && nb > 0 ? std::acos(std::clamp(dot / (na * nb), -1.0, 1.0)) : 0.0;
+    if (dx * dx + dy * dy < 4.0f && turned <= 0.001) return;
+  }
+  f.view.insert_sent = InsertSent{at, ray->dir};
+  f.app.queue_action(state::action::InsertHover{ray->origin, ray->dir});
+  f.region.repaint = true;
+}
+
 // 13. Hover, clicks, the pending press, box selection and the canvas menu's opening.
 void clicks(Frame3d& f) {
   CanvasInput& in = f.region.input;
@@ -843,6 +886,7 @@ void clicks(Frame3d& f) {
     if (here->ready && f.region.hover) f.region.hover(here->item);
     if (!here->ready) f.region.repaint = true;
   }
+  if (over) insert_follows(f, *in.pointer);
 
   box_selection(f);
 

@@ -89,6 +89,11 @@ struct ReleasedBox {
   bool left_to_right = true;
 };
 
+struct InsertSent {
+  std::array<float, 2> at{};
+  std::array<double, 3> dir{};
+};
+
 // What the central canvas remembers of one tab between frames.
 struct ViewState {
   // Scene cache, with the design engine's scene it was made for.
@@ -137,6 +142,8 @@ struct ViewState {
   std::optional<menu::Open> menu;
   // Drawing sheet: fitted at least once.
   bool sheet_fitted = false;
+  // Where the pointer was, and its ray's direction, when Insert's placement last followed it.
+  std::optional<InsertSent> insert_sent;
 };
 
 // One frame of pointer input over the canvas, in window points.
