@@ -257,8 +257,13 @@ TEST(AgentReads, AnAssemblyWithoutAFileIsRefusedByEveryReadAndDo) {
       "refused: Gearbox isn't saved yet. Save the assembly to get started\nnext: ask the user to save it (\u2318S)";
   for (const std::string word : {"do", "find", "show", "tree", "diff", "check"})
     EXPECT_EQ(w.call({word, "-d", "Gearbox", "asm.fix ids=c2"}).text, refusal) << word;
-  // Saved: a part line on it names its twin, an unknown word the assembly verbs.
+  // Saved but still opening: a do waits for it.
   w.s.files.saved[id].path = (w.dir.path / "gearbox.asm").string();
+  EXPECT_EQ(w.call({"do", "-d", "Gearbox", "asm.fix ids=c2"}).text,
+            "refused: Gearbox is still opening \u00b7 try again in a moment\nnext: ombric wait idle, then run this again");
+  // Landed: a part line on it names its twin, an unknown word the assembly verbs.
+  w.s.assemblies[id] = std::make_shared<tarnel_fe::engine::asm_::AsmDoc>(
+      tarnel_fe::engine::asm_::AsmDoc::new_(w.dir.path.string(), "Gearbox"));
   EXPECT_EQ(w.call({"do", "-d", "Gearbox", "asm.fix ids=c2", "body.hide ids=b2.0"}).text,
             "refused: line 2 of 2: body.hide works on a part; Gearbox is an assembly: asm.hide there\nnext: ombric do "
             "'asm.hide ids=c2,c3'");

@@ -13,6 +13,7 @@
 #include "ombric_sketch/solver.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/agent_asm.hpp"
 #include "tarnel_fe/state/agent_reads.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -234,17 +235,31 @@ agent::Reply check(AppState& state, const agent::Call& call) {
     if (auto refusal = agent_read::asm_saved(state, id)) return std::move(*refusal);
     // Still opening: no facts yet, so no problems.
     if (assembly->second) current = assembly_problems(*assembly->second);
+    if (full && assembly->second) {
+      if (const auto clashes = assembly->second->agent_interference()) {
+        for (const auto& clash : *clashes) {
+          std::string line = clash.first + " x " + clash.second + ": " + agent_asm::num(clash.volume) + " mm3";
+          if (clash.note) line += " at least \u00b7 " + *clash.note;
+          const std::string place = line.substr(0, line.find(':'));
+          current.push_back(problem("overlap", place, std::move(line)));
+        }
+      }
+    }
     const std::pair<std::string, document::DocId> at{call.request.session, id};
     auto found = state.agent.check_baselines.find(at);
     if (found == state.agent.check_baselines.end()) {
       std::vector<std::string> keys;
-      for (const auto& p : current) keys.push_back(p.key);
+      for (const auto& p : current)
+        if (p.kind != "overlap") keys.push_back(p.key);
       found = state.agent.check_baselines.emplace(at, std::move(keys)).first;
     }
     auto& baseline = found->second;
-    // Overlaps are not found in this build's assembly engine: a first full check only marks them checked.
-    if (full && std::ranges::find(baseline, std::string("overlap:checked")) == baseline.end())
+    // A session's first full check counts the overlaps it finds as there before.
+    if (full && std::ranges::find(baseline, std::string("overlap:checked")) == baseline.end()) {
+      for (const auto& p : current)
+        if (p.kind == "overlap") baseline.push_back(p.key);
       baseline.emplace_back("overlap:checked");
+    }
     known = baseline;
   } else {
     const auto got = state.design_part(id);

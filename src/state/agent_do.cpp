@@ -21,6 +21,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/agent_asm_do.hpp"
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_look.hpp"
 #include "tarnel_fe/state/agent_reads.hpp"
@@ -151,36 +152,6 @@ std::expected<std::string, Reply> file_text(std::string_view folder, std::string
   // Text that is not UTF-8 is refused by the read itself.
   if (!text) return cant(ombric_core::messages::io_why(text.error()));
   return std::move(*text);
-}
-
-}  // namespace
-
-namespace {
-
-// A do or set call on an assembly: its file, the user's work, set, the lines and their kinds are checked;
-// running them is the assembly engine's, which takes no lines in this build.
-Reply on_assembly(AppState& state, const Call& call) {
-  const document::DocId id = *call.design;
-  if (auto refusal = agent_read::asm_saved(state, id)) return std::move(*refusal);
-  const std::string name = state.agent_title(id);
-  if (const auto busy = state.busy_on(id))
-    return refused("The user is " + *busy + " on " + name, "ombric wait idle, then run this again");
-  if (call.args.command == "set")
-    return refused(name + " is an assembly: its parameters are its designs'",
-                   "ombric set -d <one of its designs> 'Name=\u2026'");
-  auto read = lines_of(call.request.cwd, call.args);
-  if (!read) return std::move(read.error());
-  for (std::size_t i = 0; i < read->size(); ++i) {
-    const std::string_view word = (*read)[i].id;
-    if (engine::asm_::agent::runs(word)) continue;
-    const std::string at = of(i + 1, read->size());
-    if (engine::agent::runs(word) || agent_look::runs(word) || engine::agent_sketch::is_sketch(word)) {
-      auto [reason, next] = agent_asm::wrong_kind(word, name, true);
-      return refused(at + reason, next);
-    }
-    return refused(at + "no verb " + std::string(word) + " on an assembly", "ombric cmds --mode assembly");
-  }
-  return refused("asm lines run in a later build of OMBRIC: nothing changed", "ombric tree, or ombric ls");
 }
 
 }  // namespace
@@ -351,7 +322,7 @@ Outcome agent_do(AppState& state, const Call& call) { return agent_do(state, cal
 Outcome agent_do(AppState& state, const Call& call, const AfterLines& after_lines) {
   const auto answer = [](Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}}; };
   const document::DocId id = *call.design;
-  if (state.assemblies.contains(id)) return answer(on_assembly(state, call));
+  if (state.assemblies.contains(id)) return answer(agent_asm::agent_do(state, call));
   auto read = lines_of(call.request.cwd, call.args);
   if (!read) return answer(std::move(read.error()));
   const std::vector<Line> lines = std::move(*read);

@@ -468,6 +468,7 @@ std::string_view spelled(std::string_view word) { return agent_look::verb_named(
 
 std::optional<Row> described(std::string_view verb) {
   if (const auto row = engine::agent::described(verb)) return row;
+  if (const auto row = engine::asm_::agent::usage(verb)) return row;
   const std::string_view named = spelled(verb);
   for (const auto& row : agent_look::verbs())
     if (row.call == named) return row;

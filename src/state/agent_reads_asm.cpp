@@ -86,24 +86,29 @@ Reply tree(const AppState& state, const AsmDoc& engine) {
   return answer(lines);
 }
 
-Reply find(const AppState& state, const AsmDoc& engine, const agent::Call& call,
-           const std::vector<std::string>& words) {
-  if (const auto of = call.args.flag("--of")) {
-    const auto id = id_after(*of, 'c');
-    if (!id || top_part(engine, *id) == nullptr)
-      return agent::refused("No part " + std::string(*of) + " on " + state.agent_title(*call.design), "ombric tree");
-    return agent::refused("find --of a placed part comes in a later build of OMBRIC",
-                          "ombric find <words>, or ombric tree");
-  }
-  if (words.empty()) return agent::refused("find needs words, or --of a part", "ombric find --of c2 hole");
+Reply find(AppState& state, const AsmDoc& engine, const agent::Call& call, const std::vector<std::string>& words) {
   std::vector<std::string> rows;
   std::size_t matched = 0;
   const auto add = [&](std::string text) {
     if (!matches(text, words)) return;
     if (++matched <= kMost) rows.push_back(std::move(text));
   };
-  for (const auto& part : engine.facts.parts) add(part_head(part));
-  for (const auto& mate : engine.facts.mates) add(mate_row(mate));
+  if (const auto of = call.args.flag("--of")) {
+    const auto id = id_after(*of, 'c');
+    if (!id || top_part(engine, *id) == nullptr)
+      return agent::refused("No part " + std::string(*of) + " on " + state.agent_title(*call.design), "ombric tree");
+    const std::uint64_t path[] = {*id};
+    for (const auto& found : engine.agent_picks(path)) {
+      std::string text = found.readout + " \u00b7 c" + std::to_string(*id);
+      if (!matches(text, words) || ++matched > kMost) continue;
+      const agent::Item item{agent::Item::OccurrencePick{{*id}, found.reference}};
+      rows.push_back(state.agent.mint(*call.design, item) + " " + text);
+    }
+  } else {
+    if (words.empty()) return agent::refused("find needs words, or --of a part", "ombric find --of c2 hole");
+    for (const auto& part : engine.facts.parts) add(part_head(part));
+    for (const auto& mate : engine.facts.mates) add(mate_row(mate));
+  }
   if (rows.empty()) return answer({"nothing matches"});
   if (matched > kMost)
     rows.push_back("+" + std::to_string(matched - kMost) +

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "cadkernel/math.hpp"
+#include "ombric_assembly/limits.hpp"
 #include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::resolve {
-
-// Most copies one pattern may make; more fail the pattern.
-inline constexpr std::uint64_t MAX_PATTERN_COPIES = 100000;
 
 // A mirror plane through a point with a unit normal.
 struct MirrorPlane {

@@ -61,7 +61,8 @@ std::pair<std::string, std::string> wrong_kind(std::string_view call, std::strin
 std::string mate_row(const engine::asm_::MateFact& mate);
 // The reads on an open assembly: its placed parts and mates, then "<n> free · @<rev>".
 agent::Reply tree(const AppState& state, const engine::asm_::AsmDoc& engine);
-agent::Reply find(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call,
+// Parts and mates by words, or with --of c2 that part's faces and edges as minted r ids.
+agent::Reply find(AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call,
                   const std::vector<std::string>& words);
 agent::Reply show(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call);
 agent::Reply diff(const AppState& state, const engine::asm_::AsmDoc& engine, const agent::Call& call);

@@ -5,6 +5,7 @@
 
 #include "base/casemap.hpp"
 #include "ombric_assembly/model/kind.hpp"
+#include "tarnel_fe/engine/agent.hpp"
 #include "tarnel_fe/engine/asm/agent.hpp"
 
 #include "ombric_assembly/sentences.hpp"
@@ -78,16 +79,48 @@ namespace tarnel_fe::engine::asm_::agent {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> kAgentCalls = {
-    "asm.group",   "asm.insert",  "asm.mate",   "asm.edit", "asm.fix",     "asm.suppress",
-    "asm.move",    "asm.pattern", "asm.pattern.mirror",     "asm.replace", "asm.delete",
-    "asm.explode", "asm.hide",    "asm.show",   "asm.isolate", "asm.rename", "asm.ungroup"};
+// The 17 assembly call words with what each takes and an example line, in table order.
+constexpr std::array<engine::agent::Usage, 17> kAgentCalls = {{
+    {"asm.group", "ids name: parts held as one, as designed (they move together)", "asm.group ids=c2,c3 name=Hinge leaf"},
+    {"asm.insert", "design (a path, or an open design's name) [at=x,y,z] [fixed=true] [name]: the first is fixed",
+     "asm.insert design=pin.part at=0,0,20"},
+    {"asm.mate", "a b (r ids: find --of c2) [kind] [value] [flip=true] [limits=lo,hi] [c d]",
+     "asm.mate a=r3 b=r9 kind=revolute"},
+    {"asm.edit", "id (a mate) [value] [flip] [limits] [kind]", "asm.edit id=m3 value=5 mm"},
+    {"asm.fix", "ids [on=false]: fixed in place, or floating again", "asm.fix ids=c2"},
+    {"asm.suppress", "ids (parts, mates) [on=false]", "asm.suppress ids=m3"},
+    {"asm.move", "id to=x,y,z | by=dx,dy,dz [turn=Z:90]: its mates may hold it", "asm.move id=c2 by=0,0,10"},
+    {"asm.pattern", "ids type=linear direction=X spacing count | type=circular axis=Z count [angle=360]",
+     "asm.pattern ids=c2 type=linear direction=X spacing=20 mm count=3"},
+    {"asm.pattern.mirror", "ids plane=Top|Front|Right", "asm.pattern.mirror ids=c2 plane=Right"},
+    {"asm.replace", "id design: the part placed there becomes another design", "asm.replace id=c2 design=pin-long.part"},
+    {"asm.delete", "ids (parts with their mates, mates, explode steps)", "asm.delete ids=m3"},
+    {"asm.explode", "ids direction=X|Y|Z|x,y,z distance: one explode step | auto=true: steps for every part, along its mates",
+     "asm.explode ids=c2 direction=Z distance=40 mm"},
+    {"asm.hide", "ids (placed parts)", "asm.hide ids=c2,c3"},
+    {"asm.show", "ids | all=true", "asm.show all=true"},
+    {"asm.isolate", "id: show only this part, hide the others", "asm.isolate id=c2"},
+    {"asm.rename", "id name", "asm.rename id=c2 name=Left leaf"},
+    {"asm.ungroup", "id (a group: tree, or asm.group's answer)", "asm.ungroup id=g7"},
+}};
+
+constexpr std::array<std::string_view, 17> kCallWords = [] {
+  std::array<std::string_view, 17> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = kAgentCalls[i].call;
+  return out;
+}();
 
 }  // namespace
 
-std::span<const std::string_view> calls() { return kAgentCalls; }
+std::span<const std::string_view> calls() { return kCallWords; }
 
-bool runs(std::string_view call) { return std::ranges::find(kAgentCalls, call) != kAgentCalls.end(); }
+bool runs(std::string_view call) { return std::ranges::find(kCallWords, call) != kCallWords.end(); }
+
+std::optional<engine::agent::Usage> usage(std::string_view call) {
+  const auto at = std::ranges::find(kAgentCalls, call, &engine::agent::Usage::call);
+  if (at == kAgentCalls.end()) return std::nullopt;
+  return *at;
+}
 
 std::vector<std::string> kinds() {
   std::vector<std::string> out;

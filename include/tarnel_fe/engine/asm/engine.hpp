@@ -27,6 +27,7 @@
 #include "ombric_core/worker.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/agent.hpp"
 #include "tarnel_fe/engine/asm/mate.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
@@ -326,6 +327,17 @@ class AsmDoc {
   };
   // The last two picks measured; none with nothing to measure, else the lines or why they can't be measured.
   std::optional<std::expected<Measured, std::string>> measured(std::span<const mate::Pick> picks) const;
+
+  // ---- the agent's calls and readouts ----
+  // The lines of one agent call run on a scratch copy, all or none; one undo step labelled `label` with the
+  // agent's name as its second text. The answer of each line, or the refusal.
+  std::expected<std::vector<std::string>, std::string> agent_call(
+      std::string_view label, std::string_view agent, std::span<const std::pair<std::string, Placing>> designs,
+      std::span<const agent::Invocation> lines, const agent::Resolver& resolver);
+  // The faces, then the edges, of each body of the part at the occurrence path, with their readouts.
+  std::vector<agent::FindRow> agent_picks(std::span<const std::uint64_t> path) const;
+  // The clashes between placed parts; none while still opening.
+  std::optional<std::vector<agent::ClashRow>> agent_interference() const;
 
   // "<title> is still opening · try again in a moment".
   std::string still_opening() const;
