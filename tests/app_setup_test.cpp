@@ -243,8 +243,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
     {"sketch3_run", 41},
-    {"markup_send", 46},
-    {"markup_sent", 46},
     {"relay_rows", 50},
     {"bridge_events", 50},
     {"bridge_send_state", 50},
@@ -256,7 +254,6 @@ const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_done", 41},
     {"sketch3_blocked", 41},
     {"sketch3_edit", 41},
-    {"markup_esc", 46},
 };
 const std::map<std::string_view, int> kHooksLeft = {
 };

@@ -25,6 +25,9 @@
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/terminal.hpp"
 
+namespace tarnel_fe::engine::shot {
+struct View;
+}  // namespace tarnel_fe::engine::shot
 namespace tarnel_fe::state::asm_insert {
 struct Insert;
 }  // namespace tarnel_fe::state::asm_insert
@@ -295,6 +298,25 @@ class AppState {
                              bool replace);
   agent::Reply agent_save_all(std::string_view session, DocId assembly);
   agent::Reply agent_save_copy(std::string_view folder, DocId id, std::string_view copy);
+  // The agent's pictures: a shot of the design (with the cut planes a section hands in), kept in the
+  // window's list and written as PNG; what a pixel of a kept picture shows; the readout of one or two r ids;
+  // the cut areas of a plane through the part and its picture.
+  agent::Reply shot_cut(DocId design, std::string_view cwd, std::span<const agent::Args::Option> options,
+                        std::vector<std::array<double, 4>> cuts);
+  agent::Reply keep_shot(std::string_view cwd, std::span<const agent::Args::Option> options, engine::shot::View view,
+                         std::string caption);
+  agent::Reply agent_at(std::span<const std::string_view> positional, DocId design);
+  agent::Reply agent_measure(std::span<const std::string_view> positional, DocId design);
+  agent::Reply agent_section(const agent::Args& args, std::string_view cwd, DocId design);
+  // Markup for the agent: the front tab's view with its marks sent as a picture, giving the prompt typed
+  // into the agent's terminal and the design; or the message shown to the user.
+  std::expected<std::pair<std::string, DocId>, std::string> markup_send();
+  // Clears the front tab's marks and turns markup off.
+  void markup_sent();
+  // Esc in markup: clears the marks, else leaves markup; false when markup was off and had no marks.
+  bool markup_esc();
+  // The last markup text, or why there is none.
+  agent::Reply agent_markup() const;
   // Runs the operation with the document's tab in front (when given and open), then brings the tab that
   // was in front back to the front when it is still open.
   void behind(std::optional<DocId> doc, const std::function<void(AppState&)>& operation);

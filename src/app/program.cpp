@@ -24,6 +24,7 @@ state::Seams program_seams() {
   state::files::install(seams);
   auto engine = std::make_shared<state::command::Engine>(*state::command::feature_engine());
   sketch::install(*engine);
+  engine->markup_esc = [](state::AppState& s) { return s.markup_esc(); };
   state::command::install(seams, std::move(engine));
   sketch::install(seams);
   navigator::install(seams);
@@ -32,6 +33,8 @@ state::Seams program_seams() {
     const std::optional<icons::IconRow> row = icons::glyph(name);
     return row ? std::optional<std::string>(row->name) : std::nullopt;
   };
+  seams.markup_send = [](state::AppState& s) { return s.markup_send(); };
+  seams.markup_sent = [](state::AppState& s) { s.markup_sent(); };
   seams.poll_agent = [](state::AppState& s) { s.poll_agent(); };
   seams.terminal = [](state::AppState& s, const state::terminal::TermAction& a, double) { terminal::run(s, a); };
   return seams;

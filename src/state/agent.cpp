@@ -122,6 +122,11 @@ Outcome run(AppState& state, const Queued& queued, const Args& args) {
   const auto handler = state.agent.services.commands.find(word);
   if (handler == state.agent.services.commands.end()) {
     if (word == "check") return answered(agent_check::check(state, call));
+    if (word == "shot") return answered(state.shot_cut(*design, request.cwd, args.options, {}));
+    if (word == "at") return answered(state.agent_at(args.positional, *design));
+    if (word == "measure") return answered(state.agent_measure(args.positional, *design));
+    if (word == "section") return answered(state.agent_section(args, request.cwd, *design));
+    if (word == "markup") return answered(state.agent_markup());
     if (auto read = agent_read::run(state, call)) return answered(std::move(*read));
   }
   if (handler == state.agent.services.commands.end() || !handler->second) return answered(later(word));

@@ -22,6 +22,7 @@
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
+#include "tarnel_fe/viewport/markup.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
 #include "tarnel_fe/viewport/pick_ray.hpp"
 
@@ -553,8 +554,56 @@ void handles(Frame3d& f) {
   section_drag(f);
 }
 
-// 10. Markup strokes, hole presses and placed-part drags.
-void markup_and_holes(Frame3d&) {}
+// 10. Markup strokes, hole presses and placed-part drags. While a markup tool is on, a primary drag on the
+// canvas draws a stroke; on release its outline is laid on the model through the point under where it
+// started (the camera's target over the background) and added to the tab's marks.
+void markup_and_holes(Frame3d& f) {
+  CanvasInput& in = f.region.input;
+  const auto tool = f.doc.markup.tool;
+  if (f.view.gesture == Gesture::Markup && !tool) {
+    f.view.gesture = Gesture::None;
+    f.view.stroke.clear();
+  }
+  if (!tool || f.sketching) return;
+  if (f.view.gesture == Gesture::None && in.hovered && in.pressed[0] && in.pointer) {
+    f.view.gesture = Gesture::Markup;
+    f.view.stroke.assign(1, *in.pointer);
+    f.region.repaint = true;
+    return;
+  }
+  if (f.view.gesture != Gesture::Markup) return;
+  if (in.pointer && in.pointer != f.view.stroke.back()) f.view.stroke.push_back(*in.pointer);
+  f.region.repaint = true;
+  if (in.down[0]) return;
+  const auto code = static_cast<std::uint8_t>(*tool);
+  const std::vector<markup::Point> outline = markup::outline(code, f.view.stroke);
+  const auto core_cam = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
+  cadkernel::math::Vec3 anchor = core_cam.target;
+  if (f.gpu_scene && f.core) {
+    const auto& first = f.view.stroke.front();
+    if (const auto p = gpu::surface_at(*f.core, core_cam, {f.rect.x0, f.rect.y0}, {first[0], first[1]})) anchor = *p;
+  }
+  auto points = markup::on_model(core_cam, f.rect, outline, {anchor.x, anchor.y, anchor.z});
+  if (!points.empty())
+    f.app.queue_action(state::action::Terminal{state::terminal::Mark{std::move(points), *tool}});
+  f.view.gesture = Gesture::None;
+  f.view.stroke.clear();
+  in.clicked = false;
+}
+
+// The tab's marks where they lie on the model now, then the stroke being drawn.
+void markup_marks(Frame3d& f) {
+  if (f.sketching || (f.doc.markup.strokes.empty() && f.view.stroke.empty())) return;
+  const auto core_cam = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
+  for (const auto& stroke : f.doc.markup.strokes) {
+    const auto points = markup::on_screen(core_cam, f.rect, stroke.points);
+    markup::paint(f.region.painter, points, stroke.tool == state::markup::MarkTool::Arrow, f.region.palette);
+  }
+  if (f.view.gesture == Gesture::Markup && f.doc.markup.tool) {
+    const auto code = static_cast<std::uint8_t>(*f.doc.markup.tool);
+    markup::paint(f.region.painter, markup::outline(code, f.view.stroke), code == 2, f.region.palette);
+  }
+}
 
 // 11. Orbit, pan and zoom from the pointer, the wheel and the trackpad.
 void navigation(Frame3d& f) {
@@ -1067,6 +1116,7 @@ bool over_furniture(const Frame3d& f, const std::array<float, 2>& p) {
   if (f.view.display.open && f.view.display.box && inside(*f.view.display.box, p)) return true;
   if (const auto chip = furniture::section_chip_layout(f.region.painter, f.rect, f.app); chip && inside(chip->chip, p))
     return true;
+  if (const auto bar = markup::bar_layout(f.region.painter, f.rect, f.app); bar && inside(bar->bar, p)) return true;
   return f.view.lost_shown && inside(furniture::lost_pill_layout(f.region.painter, f.rect).pill, p);
 }
 
@@ -1231,8 +1281,10 @@ void furniture_step(Frame3d& f) {
     chip_in.hovered = f.hovered && f.view.gesture == Gesture::None;
     std::swap(f.region.input, chip_in);
     const auto t = furniture::section_chip(f.region, f.rect, f.app);
+    const auto bar = markup::bar(f.region, f.rect, f.app);
     std::swap(f.region.input, chip_in);
     if (t) f.tip = t;
+    if (bar) f.tip = bar;
   }
   canvas_menu(f);
   if (f.region.start_page) f.region.start_page(f.rect);
@@ -1363,6 +1415,7 @@ void write_back(Frame3d& f) {
   if (f.view.flight) f.region.repaint = true;
   f.camera.request.reset();
   f.doc.camera = f.camera;
+  f.doc.view_size = {f.w, f.h};
   f.doc.view_request.reset();
 }
 
@@ -1474,6 +1527,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   render(f);
   for (std::size_t k = 0; k < region.layer_count && region.context != nullptr; ++k) region.layers[k](region, rect, app);
   overlays(f);
+  markup_marks(f);
   cube_and_row(f);
   normal_to(f);
   furniture_step(f);

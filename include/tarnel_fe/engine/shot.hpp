@@ -123,7 +123,7 @@ struct View {
 };
 
 // The sentence of a picture refused for want of a GPU.
-inline constexpr std::string_view kNoGpu = "OMBRIC can't render pictures on this Mac (no GPU)";
+inline constexpr std::string_view kNoGpu = "OMBRIC can't render pictures on this computer (no GPU)";
 
 namespace gpu {
 // The process's one GPU connection: the one handed in with `use`, else an EGL surfaceless context made on

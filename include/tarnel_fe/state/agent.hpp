@@ -22,6 +22,7 @@
 #include "ombric_core/commands/invoke.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/state/agent_see.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
 namespace tarnel_fe::state {
@@ -155,6 +156,8 @@ struct Bridge {
   std::string token;
   // Where this window writes the pictures it hands to agents.
   std::string shots;
+  // The pictures handed to agents, kept for at.
+  agent_see::Shots pictures;
   std::deque<Queued> queue;
   ombric_core::commands::event::Events events;
   std::map<std::string, Session, std::less<>> sessions;

@@ -276,6 +276,8 @@ struct Document {
   // The print issue shown last.
   std::optional<std::size_t> print_issue;
   markup::Markup markup;
+  // The size of the tab's 3D view in points, as last laid out; zeros before that.
+  std::array<float, 2> view_size{0.0f, 0.0f};
   // The view request the viewport takes next, and the view settings: a one-byte flag that showing the origin
   // clears, the display style and the origin-shown flag.
   std::optional<viewport::nav::ViewRequest> view_request;

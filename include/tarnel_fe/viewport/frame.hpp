@@ -112,6 +112,8 @@ struct ViewState {
   // Gesture memory.
   Gesture gesture = Gesture::None;
   std::array<float, 2> press{};
+  // The markup stroke being drawn: its window points.
+  std::vector<std::array<float, 2>> stroke;
   OrbitMemory orbit;
   std::optional<ReleasedBox> released_box;
   // The value a handle drag started from; the pointer was over a handle or dragging it last frame.
