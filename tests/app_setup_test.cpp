@@ -242,7 +242,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
-    {"sketch3_run", 41},
     {"markup_send", 46},
     {"markup_sent", 46},
     {"relay_rows", 50},
@@ -251,11 +250,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"bridge_send_sync", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
-    {"sketch3_open", 41},
-    {"sketch3_slot", 41},
-    {"sketch3_done", 41},
-    {"sketch3_blocked", 41},
-    {"sketch3_edit", 41},
     {"markup_esc", 46},
 };
 const std::map<std::string_view, int> kHooksLeft = {
