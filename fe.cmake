@@ -114,7 +114,8 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp
   "${PROJECT_SOURCE_DIR}/tests/props_analyses_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the 3D sketch mode and its layer, and their test.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/sketch3.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/sketch3_layer.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_test.cpp" "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_picture_test.cpp"
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the sketch canvas's pointer, previews and overlays, and their test.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
