@@ -112,6 +112,10 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${P
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
   "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" "${PROJECT_SOURCE_DIR}/tests/props_sketch_panel_test.cpp"
   "${PROJECT_SOURCE_DIR}/tests/props_analyses_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the 3D sketch mode and its layer, and their test.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/sketch3.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/sketch3_layer.cpp"
+  "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_test.cpp" "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_picture_test.cpp"
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the sketch canvas's pointer, previews and overlays, and their test.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
@@ -306,6 +310,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_typed
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_typed_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_typed PROPERTIES LABELS fe TIMEOUT 600)
+  # A 3D sketch drawn and finished: arm it from the palette, L, two clicks, Return, Done.
+  add_test(NAME fe.window_sketch3
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch3_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch3 PROPERTIES LABELS fe TIMEOUT 600)
   # An assembly follows its design: Bracket.part saved as Bracket 2.part leaves Gearbox edited, and ⌘Z takes it back.
   add_test(NAME fe.window_asm_edit
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_edit_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -242,18 +242,12 @@ const SetupMember<Hooks> kSetupHooks[] = {
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
     {"value_drag", 36},
-    {"sketch3_run", 41},
     {"relay_rows", 50},
     {"bridge_events", 50},
     {"bridge_send_state", 50},
     {"bridge_send_sync", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
-    {"sketch3_open", 41},
-    {"sketch3_slot", 41},
-    {"sketch3_done", 41},
-    {"sketch3_blocked", 41},
-    {"sketch3_edit", 41},
 };
 const std::map<std::string_view, int> kHooksLeft = {
 };

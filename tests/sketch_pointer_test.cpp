@@ -692,6 +692,31 @@ TEST(SketchPointerModes, TheTextToolPlacesAtThePlanePointAndASecondaryClickFinis
   EXPECT_FALSE(open.press({square.x0 + 2, square.y0 + 2}).place_text.has_value());
 }
 
+TEST(SketchPointerModes, TheTextToolMeetsThePlaneAlongTheBackedOffRay) {
+  Open open;
+  open.verb = "Text";
+  // In perspective with the eye below the sketch plane, looking away from it: the plane lies behind the eye
+  // but within the ray's back-off, so the text still lands where the backed-off ray meets it.
+  auto& view = open.app.front_doc()->camera;
+  view.orthographic = false;
+  view.target = {0, 0, -1500};
+  const auto cam = open.camera();
+  ASSERT_LT(cam.eye().z, 0.0);
+  ASSERT_NEAR(std::abs(open.session().plane.normal.z), 1.0, 1e-12);
+  ASSERT_NEAR(open.session().plane.origin.z, 0.0, 1e-12);
+  const V2 pointer{open.rect.x0 + 430, open.rect.y0 + 280};
+  EXPECT_FALSE(open.plane(pointer).has_value());
+  const auto ray = cam.pick_ray(430, 280);
+  ASSERT_GT(ray.origin.z, 0.0);
+  const double t = -ray.origin.z / ray.dir.z;
+  const ombric_sketch::plane::Vec3 crossing{ray.origin.x + t * ray.dir.x, ray.origin.y + t * ray.dir.y, 0.0};
+  const auto expected = open.session().plane.project(crossing).position;
+  const auto placed = open.press(pointer);
+  ASSERT_TRUE(placed.place_text.has_value());
+  EXPECT_NEAR(placed.place_text->x, expected.x, 1e-6);
+  EXPECT_NEAR(placed.place_text->y, expected.y, 1e-6);
+}
+
 TEST(SketchPointerChips, BadgesAndValueChipsTakeTheirClicks) {
   Dimensioned d;
   Open open(d.sketch);

@@ -22,6 +22,7 @@
 #include "ombric_part/query.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/sketch/offers.hpp"
+#include "tarnel_fe/sketch/sketch3.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -101,7 +102,30 @@ Panel form_panel(const state::AppState& app, Mem& mem) {
   return forms::form(app, *doc->armed, mem);
 }
 
-std::optional<Sketch3Report> sketch3_report(const state::AppState&) { return std::nullopt; }
+std::optional<Sketch3Report> sketch3_report(const state::AppState& app) {
+  namespace s3 = ::tarnel_fe::sketch::sketch3;
+  auto made = s3::panel(app);
+  if (!made) return std::nullopt;
+  Sketch3Report out;
+  out.title = std::move(made->name);
+  out.hint = std::move(made->drawing);
+  for (std::size_t k = 0; k < 3; ++k) out.planes[k] = std::string(made->planes[k]);
+  out.plane = made->active_plane;
+  for (const auto* list : {&made->relations, &made->actions}) {
+    for (const auto& button : *list) {
+      out.verbs.push_back({button.label, s3::code(button.number, button.argument), false});
+    }
+  }
+  out.holds = std::move(made->drawn);
+  out.dimensions = made->dimensions;
+  out.freedom = static_cast<std::int64_t>(made->freedom);
+  if (!made->problems && !made->path.empty()) {
+    out.path = std::move(made->path.front());
+  } else {
+    out.problems = std::move(made->path);
+  }
+  return out;
+}
 
 bool insert_here(const state::AppState& app) { return state::asm_insert::active(app) != nullptr; }
 

@@ -17,6 +17,7 @@
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/io.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/sketch3.hpp"
 #include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/curves.hpp"
 #include "tarnel_fe/sketch/prompt.hpp"
@@ -136,6 +137,16 @@ bool act_on_dimensions(state::AppState& app, const ac::Action& action) {
 // placing the pending text, and removing a picture.
 bool act(state::AppState& app, const ac::Action& action) {
   if (act_on_dimensions(app, action)) return true;
+  // The open 3D sketch's panel: a command by its code, the drawing plane.
+  if (const auto* three = ac::get_if<ac::Sketch3>(&action)) {
+    const auto [number, argument] = sketch3::decode(three->verb);
+    sketch3::run(app, number, argument);
+    return true;
+  }
+  if (const auto* plane = ac::get_if<ac::Sketch3Plane>(&action)) {
+    sketch3::set_plane(app, plane->plane);
+    return true;
+  }
   if (const auto* typed = ac::get_if<ac::SketchText>(&action)) {
     text::set_content(app, typed->text);
     return true;
@@ -233,6 +244,13 @@ void install(state::command::Engine& engine) {
     return focused != nullptr && focused->is_dimension();
   };
   engine.just_finished = [](state::AppState& app, std::uint64_t feature) { return just_finished(app, feature); };
+  engine.sketch3_open = [](state::AppState& app) { sketch3::open(app, false, std::nullopt); };
+  engine.sketch3_edit = [](state::AppState& app, std::uint64_t feature) { sketch3::open(app, true, feature); };
+  engine.sketch3_slot = [](state::AppState& app, std::uint8_t first, std::uint8_t second) {
+    sketch3::run(app, first, second);
+  };
+  engine.sketch3_done = [](state::AppState& app) { return sketch3::done(app, false); };
+  engine.sketch3_blocked = [](const state::AppState& app) { return sketch3::blocked(app); };
   engine.sketch_verb = [](state::AppState& app, std::string_view label) {
     if (session(app) == nullptr) return false;
     if (label == "Fix" || label == "Unfix") return fix_or_unfix(app);
@@ -284,7 +302,11 @@ void install(state::Seams& seams) {
     return state::SketchTool{.action = std::move(std::get<ac::Action>(known)), .reason = std::nullopt};
   };
   seams.sketch_edit_rows = [](const state::AppState& app) { return edit_rows(app); };
-  seams.sketch_prompt = [](const state::AppState& app) { return prompt(app); };
+  seams.sketch_prompt = [](const state::AppState& app) -> std::optional<std::string> {
+    if (auto three = sketch3::prompt(app)) return three;
+    return prompt(app);
+  };
+  seams.sketch3_run = [](state::AppState& app, std::uint8_t code) { sketch3::run(app, code, 0); };
   seams.sketch_picked = [](const state::AppState& app) { return picked(app); };
   seams.sketch_add_param = [](state::AppState& app, const std::string& name, const std::string& text) {
     return add_param(app, name, text);

@@ -13,6 +13,7 @@
 #include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/sketch3.hpp"
 #include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
@@ -222,7 +223,10 @@ std::vector<ac::Action> take(state::AppState& app, Input& input) {
   // 1.
   if (!keyboard_free(app)) return queued;
   auto* open = session_mut(app);
-  if (open == nullptr) return queued;
+  if (open == nullptr) {
+    sketch3::keys(app, input);
+    return queued;
+  }
   auto* doc = app.front_doc();
   const state::document::DocId id = doc->id;
   const auto used_before = std::ranges::count_if(input.events, [](const Event& e) { return e.used; });

@@ -332,8 +332,6 @@ namespace {
 // The kinds no handler takes yet (sketch mode, assemblies, the navigator, the relay and a few more): the
 // last handler refuses them, as it refuses a built kind its module passed on.
 constexpr std::size_t kLaterKinds[] = {
-    ac::kind_index<ac::Sketch3>,
-    ac::kind_index<ac::Sketch3Plane>,
     ac::kind_index<ac::RefineMesh>,
 };
 

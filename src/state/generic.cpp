@@ -88,12 +88,13 @@ void arm_generic(AppState& state, std::string_view key) {
     state.refuse(title + " \u00b7 the design is still rebuilding \u00b7 try again when it lands");
     return;
   }
-  command::set_aside(state);
   const Engine& e = form_engine(state);
+  // The 3D sketch mode sets aside what is armed itself, once it knows it can open.
   if (key == "sketch3d") {
     if (e.sketch3_open) e.sketch3_open(state);
     return;
   }
+  command::set_aside(state);
   doc = state.front_doc();
   if (!e.start || !e.command || !e.held) return;
   auto form = e.start(*dd, key, doc->selection);

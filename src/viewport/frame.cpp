@@ -638,7 +638,9 @@ void navigation(Frame3d& f) {
     for (const Button b : BUTTONS) {
       if (!in.pressed[static_cast<std::size_t>(b)]) continue;
       if (b == Button::Middle) start::saw_device(f.region, true);
-      const PressFacts facts{static_cast<int>(f.app.settings.mouse), f.sketching, f.gpu_scene};
+      // An open 3D sketch takes the primary button as a 2D one does.
+      const bool drawing = f.sketching || f.app.sketches.three_of(f.doc.id);
+      const PressFacts facts{static_cast<int>(f.app.settings.mouse), drawing, f.gpu_scene};
       f.view.gesture = press_gesture(b, in.mods, facts);
       f.view.press = nav_in.pointer.value_or(std::array<float, 2>{f.w / 2, f.h / 2});
       if (f.view.gesture == Gesture::Orbit) {

@@ -19,6 +19,7 @@
 #include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/sketch3.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/theme.hpp"
@@ -142,8 +143,8 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr || region.context == nullptr) return;
   if (doc->mode == state::document::kPartMode) {
-    // The 3D sketch layer joins here, after the shown sketches, once 3D sketching has its canvas.
     shown(region, rect, app);
+    sketch3::layer(region, rect, app);
   } else if (doc->mode == state::document::kSketchMode) {
     background(region, rect, app);
     draw::sketching(region, rect, app);

@@ -146,6 +146,16 @@ class Handling {
     const V2 at = local(p);
     return session_.hit(f_.camera, at[0], at[1]);
   }
+  // The Text tool's point: the pick ray, its origin backed off by the eye distance and four scene radii,
+  // met with the sketch plane.
+  std::optional<sm::PlanePoint> text_at(V2 p) const {
+    const V2 at = local(p);
+    const auto ray = f_.camera.pick_ray(at[0], at[1]);
+    const auto found =
+        session_.plane.intersect_ray({ray.origin.x, ray.origin.y, ray.origin.z}, {ray.dir.x, ray.dir.y, ray.dir.z});
+    if (!found) return std::nullopt;
+    return found->position;
+  }
   // A change of the editor's refusal since `before`, worded.
   void refused_since(const std::optional<std::string>& before) {
     const auto after = refusal_text(editor_);
@@ -178,7 +188,7 @@ class Handling {
         }
       }
     } else if (text) {
-      if (const auto at = plane_at(*hover_)) went_.place_text = *at;
+      if (const auto at = text_at(*hover_)) went_.place_text = *at;
     } else if (project) {
       if (f_.previews.other) {
         went_.copy_other = f_.previews.other->index;

@@ -17,6 +17,7 @@
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/props/fields.hpp"
+#include "tarnel_fe/sketch/sketch3.hpp"
 #include "tarnel_fe/sketch/readings.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
@@ -381,7 +382,8 @@ void shown(viewport::Region& region, const layout::Rect& rect, state::AppState& 
   // 3. The pointer item, with its hover, pick and open actions.
   const auto& in = region.input;
   std::optional<Item> under;
-  if (in.pointer && in.hovered && inside(rect, {(*in.pointer)[0], (*in.pointer)[1]})) {
+  // An open 3D sketch takes the pointer.
+  if (in.pointer && in.hovered && inside(rect, {(*in.pointer)[0], (*in.pointer)[1]}) && !sketch3::active(app)) {
     const V2 at{(*in.pointer)[0], (*in.pointer)[1]};
     // The card of last frame lies over the sketches.
     const auto& placed = chrome::memory::kept<CardMemory>(*region.context).placed;
