@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -139,6 +140,34 @@ inline constexpr std::uint64_t clock_ceiling = std::uint64_t{1} << 63;
 // Pending changes kept at most; later ones are dropped and asked for again.
 inline constexpr std::size_t pending_most = 65536;
 
+// One decision materialising made on the user's behalf, about the record of that natural name.
+struct Note {
+  enum class Kind { Stayed, KeptPoint, TwoMade, SetAside, Newest };
+  std::string name;
+  Kind kind = Kind::Stayed;
+  std::string error;  // the reason a record was set aside
+  friend bool operator==(const Note&, const Note&) = default;
+};
+
+// A replica's records written as one design text that reads, with the notes of what it decided and the ids of
+// the records written.
+struct Materialized {
+  std::string text;
+  std::vector<Note> notes;
+  Names names;
+  friend bool operator==(const Materialized&, const Materialized&) = default;
+};
+
+// Given (whole design, text): none when the text reads as a part design (true) or as a sketch text (false),
+// else the reader's error sentence.
+using ReadsCheck = std::function<std::optional<std::string>(bool whole, std::string_view text)>;
+
+// "The design wouldn't read after setting aside what didn't".
+inline constexpr std::string_view unreadable = "The design wouldn't read after setting aside what didn't";
+
+// The number N after the first word "line" or "Line" followed by a space and digits; none when there is none.
+std::optional<std::uint64_t> line_named(std::string_view error);
+
 struct Replica {
   text::Doc doc;
   std::string design;
@@ -197,6 +226,9 @@ struct Replica {
   std::uint64_t sketch_next(std::string_view sketch_id) const;
   // Whether some counter of the installed design lies outside this replica's lane.
   bool relane() const;
+  // The records written back as a design text that passes the check, repaired where it does not; the replica
+  // is not changed.
+  std::expected<Materialized, std::string> materialize(const ReadsCheck& reads) const;
 };
 
 }  // namespace ombric_sync::replica
