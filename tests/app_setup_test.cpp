@@ -241,7 +241,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
-    {"value_drag", 36},
     {"sketch3_run", 41},
     {"markup_send", 46},
     {"markup_sent", 46},
