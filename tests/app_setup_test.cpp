@@ -241,7 +241,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
-    {"value_drag", 36},
     {"relay_rows", 50},
     {"bridge_events", 50},
     {"bridge_send_state", 50},

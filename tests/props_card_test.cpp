@@ -330,6 +330,7 @@ TEST(InspectorCardActs, FieldReportsBecomeTheirTargetsActions) {
   };
   const Target depth{tg::Command{"Depth"}}, width{tg::Param{"w"}}, place{tg::Place{1, 2}}, pos{tg::Position{9, 1, 0}};
   const Target draft{tg::DraftAngle{}}, section{tg::SectionOffset{}}, cell{tg::Cell{2, 3}};
+  const Target setting{tg::Setting{"Sides", 2}};
   const Case cases[] = {
       {"command", depth, app({ac::SetValue{"Depth", 7}}), app({ac::CommitValue{depth, 12, "w*2", 10}}),
        app({ac::CommitValue{depth, 12, std::nullopt, 10}, ac::Done{}})},
@@ -341,6 +342,9 @@ TEST(InspectorCardActs, FieldReportsBecomeTheirTargetsActions) {
       {"draft angle", draft, in::Act{}, app({ac::DraftAngle{12}}), app({ac::DraftAngle{12}})},
       {"section offset", section, app({ac::SectionOffset{7}}), app({ac::SectionOffset{12}}), app({ac::SectionOffset{12}})},
       {"table cell", cell, in::Act{}, app({ac::FeatureCell{2, 3, 12}}), app({ac::FeatureCell{2, 3, 12}})},
+      // A sketch tool's setting is set by its code, live and on commit, and never finishes the command.
+      {"tool setting", setting, app({ac::SketchSetting{2, 7}}), app({ac::SketchSetting{2, 12}}),
+       app({ac::SketchSetting{2, 12}})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(in::value_act(c.target, fl::Live{7}), c.live) << c.what;

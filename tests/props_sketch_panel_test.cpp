@@ -267,16 +267,17 @@ TEST(SketchPanelSections, SettingsPopupsAndFields) {
     std::string key;
     tarnel_fe::props::expr::Kind kind;
     double value;
+    SettingId id;
   };
-  for (const auto& c : {FieldCase{1, "sketch-setting:Angle", tarnel_fe::props::expr::Kind::Angle, 45},
-                        FieldCase{2, "sketch-setting:Second", tarnel_fe::props::expr::Kind::Length, 3},
-                        FieldCase{3, "sketch-setting:Sides", tarnel_fe::props::expr::Kind::Count, 6}}) {
+  for (const auto& c : {FieldCase{1, "sketch-setting:Angle", tarnel_fe::props::expr::Kind::Angle, 45, SettingId::ChamferAngle},
+                        FieldCase{2, "sketch-setting:Second", tarnel_fe::props::expr::Kind::Length, 3, SettingId::ChamferSecond},
+                        FieldCase{3, "sketch-setting:Sides", tarnel_fe::props::expr::Kind::Count, 6, SettingId::PolygonSides}}) {
     const auto& field = std::get<Row::Field>(s->rows[c.row].kind);
     EXPECT_EQ(field.spec.key, c.key);
     EXPECT_EQ(field.spec.label, c.key.substr(15));
     EXPECT_EQ(field.spec.kind, c.kind) << c.key;
     EXPECT_EQ(field.spec.value, c.value);
-    EXPECT_EQ(field.target, doc_::Target{doc_::target::Setting{c.key.substr(15)}});
+    EXPECT_EQ(field.target, (doc_::Target{doc_::target::Setting{c.key.substr(15), static_cast<std::uint16_t>(c.id)}}));
   }
   // No settings, or an empty list: no section.
   f.subject->settings = std::vector<SettingRow>{};

@@ -455,6 +455,32 @@ TEST(TypingParamFields, TheNavigatorScrubSteppsLiveCommitsOnReleaseAndShowsItsRe
   EXPECT_FALSE(reading);
 }
 
+// A scrub that previewed and then came back to where it started commits nothing, but ends the preview, so the
+// design does not stay on its scrubbed copy; a press that never moved sends nothing at all.
+TEST(TypingParamFields, AScrubReleasedWhereItStartedEndsItsPreview) {
+  HeadlessToolkit toolkit;
+  ChromePainter painter;
+  keys::Gui gui;
+  const layout::Rect row{0, 100, 200, 122};
+  std::vector<ac::Action> got;
+  const auto frame = [&](fl::DragSense drag) {
+    toolkit.frame(-100, -100, false, [&] {
+      fl::Ui ui{painter, gui};
+      if (auto a = in::scrub_param(ui, drag, row, "w", props::expr::Kind::Length, 10)) got.push_back(*a);
+    });
+  };
+  frame({true, false, false, 0});
+  frame({false, true, false, 0});
+  EXPECT_TRUE(got.empty());
+  frame({true, false, false, 0});
+  frame({false, false, true, 8});
+  frame({false, false, true, -8});
+  frame({false, true, false, 0});
+  EXPECT_EQ(got, (std::vector<ac::Action>{ac::ScrubPartParam{"w", 12}, ac::ScrubPartParam{"w", 10},
+                                          ac::ScrubPartParam{"w", std::nullopt}}));
+  EXPECT_FALSE(in::Mem::load(*toolkit.ctx).fields.scrub);
+}
+
 // The target kinds the card's own report table leaves out: a placed part, a mate, a finished sketch's
 // dimension and an open sketch's value commit only; a mate's commit also finishes with ⌘⏎.
 TEST(TypingValueActs, TheRemainingTargetKinds) {
@@ -464,6 +490,7 @@ TEST(TypingValueActs, TheRemainingTargetKinds) {
   const fl::Commit finish{std::nullopt, 12, 10, true};
   using state::asm_mate::MateAction;
   const Target placed{tg::AsmPosition{4, 5}}, mate{tg::Mate{1, false}}, dim{tg::SketchDimension{7, 8}};
+  const Target offset{tg::Mate{0, false}};
   const Target sketch{tg::Sketch{state::document::SketchRotate{}}};
   struct Case {
     const char* what;
@@ -474,6 +501,9 @@ TEST(TypingValueActs, TheRemainingTargetKinds) {
       {"placement", placed, app({ac::PlacePart{4, 5, 12}}), app({ac::PlacePart{4, 5, 12}})},
       {"mate", mate, app({ac::Mate{MateAction{MateAction::SetValue{12, 1}}}}),
        app({ac::Mate{MateAction{MateAction::SetValue{12, 1}}}, ac::Done{}})},
+      // The offset keeps a formula's text; a plain number is a value.
+      {"mate offset", offset, app({ac::Mate{MateAction{MateAction::TypeOffset{"w*2", 12}}}}),
+       app({ac::Mate{MateAction{MateAction::SetValue{12, 0}}}, ac::Done{}})},
       {"sketch dimension", dim, app({ac::SetSketchDimension{7, 8, 12, "w*2"}}),
        app({ac::SetSketchDimension{7, 8, 12, std::nullopt}})},
       {"sketch value", sketch, app({ac::SketchValue{state::document::SketchRotate{}, 12}}),
@@ -992,6 +1022,43 @@ TEST(TypingSeams, APromptLineNamesWhatTheSelectedParameterDrives) {
   ASSERT_TRUE(s.seams.drive_sentence);
   EXPECT_EQ(s.seams.drive_sentence(s, "a"), "drives 1 feature in 2 parts");
   EXPECT_NE(state::readout::prompt(s).find("a drives 1 feature in 2 parts"), std::string::npos) << state::readout::prompt(s);
+}
+
+// What an agent hears while a value is dragged: busy while the design previews a parameter scrub, or while
+// the card's scrub on the front tab has moved; idle once it ends, is cancelled, or another tab is in front.
+TEST(TypingSeams, AValueBeingDraggedMakesItsDesignBusy) {
+  DesignDesk d({{"w", "20 mm"}});
+  in::install(d.s.seams);
+  const state::DocId id = d.s.tabs[0].id;
+  EXPECT_EQ(d.s.busy_on(id), std::nullopt);
+  d.s.run(ac::ScrubPartParam{"w", 21});
+  EXPECT_EQ(d.s.busy_on(id), "dragging a value");
+  d.s.run(ac::ScrubPartParam{"w", std::nullopt});
+  EXPECT_EQ(d.s.busy_on(id), std::nullopt);
+
+  // A feature's value scrubbed in the card previews through the command, not the design.
+  HeadlessToolkit toolkit;
+  const auto scrub = [&](bool moved, bool cancelled) {
+    in::Mem mem = in::Mem::load(*toolkit.ctx);
+    mem.fields.scrub = fl::Scrub{"cmd:Depth", "Depth", std::nullopt, 10, 14, 4, 16, 0, moved, cancelled,
+                                 props::expr::Kind::Length};
+    in::Mem::store(std::move(mem), *toolkit.ctx);
+  };
+  scrub(true, false);
+  EXPECT_EQ(d.s.busy_on(id), "dragging a value");
+  scrub(false, false);
+  EXPECT_EQ(d.s.busy_on(id), std::nullopt);
+  scrub(true, true);
+  EXPECT_EQ(d.s.busy_on(id), std::nullopt);
+  scrub(true, false);
+  auto builder = [](const model::Model&) { return model::Built{}; };
+  d.s.tabs.push_back(state::document::Document::new_("Other", model::Model::new_(model::ModelKind::Design, {}, {}, builder)));
+  d.s.front = 1;
+  EXPECT_EQ(d.s.busy_on(id), std::nullopt);
+  // With no toolkit at all the design's own word holds.
+  ImGui::SetCurrentContext(nullptr);
+  EXPECT_EQ(d.s.busy_on(id), std::nullopt);
+  ImGui::SetCurrentContext(toolkit.ctx);
 }
 
 TEST(TypingSeams, TheCardShownOrClosedStartsAParameterEditFromDigits) {

@@ -108,7 +108,7 @@ TEST(ValueFieldReading, AssemblyFieldsMakeNoParameters) {
   const UnitFor mm(LengthUnit::Millimeter);
   ombric_assembly::assembly::Assembly a = ombric_assembly::assembly::Assembly::new_();
   a.state.params["Gap"] = "5";
-  const fl::Scope scope{fl::Scope::Assembly{&a}};
+  const fl::Scope scope{fl::Scope::Assembly{&a, {}}};
   const fl::ValueSpec offset = spec_of("Offset", ex::Kind::Length);
   EXPECT_EQ(error_of(offset, "x = 5", scope), "A field can't make a new parameter \u00b7 type a value for Offset");
   const auto five = fl::ValueSpec::evaluate(offset, "= 5", scope);
@@ -130,7 +130,7 @@ TEST(ValueFieldReading, AssemblyFieldsMakeNoParameters) {
 TEST(ValueFieldReading, AssemblyLengthsInTheDocumentUnit) {
   const UnitFor cm(LengthUnit::Centimeter);
   ombric_assembly::assembly::Assembly a = ombric_assembly::assembly::Assembly::new_();
-  const fl::Scope scope{fl::Scope::Assembly{&a}};
+  const fl::Scope scope{fl::Scope::Assembly{&a, {}}};
   const auto r = fl::ValueSpec::evaluate(spec_of("Offset", ex::Kind::Length), "25 mm", scope);
   ASSERT_TRUE(r) << r.error();
   EXPECT_NEAR(r->value, 2.5, 1e-12);
@@ -246,7 +246,7 @@ TEST(ParameterPicker, AssemblyWordsAndExactNames) {
   a.state.params["Gate"] = "30 deg";
   a.state.params["Ratio"] = "0.00002";
   a.state.key_params.insert("Gate");
-  const fl::Scope scope{fl::Scope::Assembly{&a}};
+  const fl::Scope scope{fl::Scope::Assembly{&a, {}}};
   const auto g = fl::picker_open("2 * Ga", scope);
   ASSERT_TRUE(g);
   EXPECT_EQ(g->start, 4u);

@@ -4,6 +4,7 @@
 // fight; Measure between picks; and the bill of materials sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -19,6 +20,9 @@
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/navigator/tree.hpp"
+#include "tarnel_fe/navigator/tree/entries.hpp"
+#include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
@@ -252,6 +256,47 @@ TEST_F(MateCommand, ReadingsLimitsAndValuesChangeTheRecord) {
   EXPECT_DOUBLE_EQ(*app.mating->angle, kPi / 2);
 }
 
+// The card's Offset field reads what is typed in the assembly, with the mates the command edits; the formula's
+// text reaches the command, and the other value fields read as any other row.
+TEST_F(MateCommand, AnOffsetTypedInTheCardReadsTheAssemblyAndKeepsItsFormula) {
+  namespace in = tarnel_fe::props;
+  namespace fl = tarnel_fe::props::fields;
+  namespace tg = st::document::target;
+  engine->doc->assembly.state.params["gap"] = "5 mm";
+  press_m();
+  ASSERT_NE(sm::mating(app), nullptr);
+  app.mating->editing = {7};
+  const st::document::Target offset{tg::Mate{0, false}}, least{tg::Mate{1, false}};
+  const fl::Scope scope = in::row_scope(app, offset);
+  const auto* in_asm = std::get_if<fl::Scope::Assembly>(&scope.of);
+  ASSERT_NE(in_asm, nullptr);
+  EXPECT_EQ(in_asm->assembly, &engine->doc->assembly);
+  EXPECT_EQ(std::vector<std::uint64_t>(in_asm->mates.begin(), in_asm->mates.end()), std::vector<std::uint64_t>{7});
+  EXPECT_FALSE(std::holds_alternative<fl::Scope::Assembly>(in::row_scope(app, least).of));
+
+  fl::ValueSpec spec;
+  spec.key = "mate-value:";
+  spec.label = "Offset";
+  spec.kind = tarnel_fe::props::expr::Kind::Length;
+  const auto read = fl::ValueSpec::evaluate(spec, "gap + 2", scope);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_DOUBLE_EQ(read->value, 7);
+  const auto kept = fl::binding("gap + 2", read->formula, scope, spec.kind);
+  ASSERT_TRUE(kept);
+  const in::Act act = in::value_act(offset, fl::Commit{kept, read->value, 0, false});
+  for (const auto& a : std::get<in::Act::App>(act.what).actions) app.run(a);
+  EXPECT_EQ(mating().typed, kept);
+  EXPECT_EQ(mating().offset, 7.0);
+  // A plain number typed afterwards is a value again.
+  const in::Act plain = in::value_act(offset, fl::Commit{std::nullopt, 4, 7, false});
+  for (const auto& a : std::get<in::Act::App>(plain.what).actions) app.run(a);
+  EXPECT_EQ(mating().typed, std::nullopt);
+  EXPECT_EQ(mating().offset, 4.0);
+  // Without an assembly in front the offset reads as any other row.
+  app.front = 1;
+  EXPECT_FALSE(std::holds_alternative<fl::Scope::Assembly>(in::row_scope(app, offset).of));
+}
+
 TEST_F(MateCommand, PromptsOfEditsConflictsAndRefusals) {
   press_m();
   auto& m = *app.mating;
@@ -416,6 +461,77 @@ TEST_F(MateCommand, DoneCommitsOneStepSelectsTheMateAndUndoTakesItBack) {
   EXPECT_EQ(engine->doc->assembly.undo.back().label, std::optional(app.undo_stack.back().label));
   app.run(ac::Undo{});
   EXPECT_EQ(mates(), 0u);
+}
+
+// The tree of the program's assembly reads the engine's facts: its placed parts under Parts, then its mates.
+TEST_F(MateCommand, TheTreeListsTheEnginesPartsAndMates) {
+  namespace tree = tarnel_fe::navigator::tree;
+  const auto titles = [&] {
+    std::vector<std::string> out;
+    const auto source = tree::source(app);
+    if (!source) return out;
+    for (const auto& row : tree::rows(*source, app.nav_state.doc(gearbox)))
+      if (row.depth <= 1 && (row.kind == tree::RowKind::Section || row.kind == tree::RowKind::Instance ||
+                             row.kind == tree::RowKind::Mate))
+        out.push_back(row.title);
+    return out;
+  };
+  const auto listed = titles();
+  const auto parts = std::ranges::find(listed, std::string("Parts (3)"));
+  ASSERT_NE(parts, listed.end()) << ::testing::PrintToString(listed);
+  EXPECT_EQ(std::vector<std::string>(parts, listed.end()),
+            (std::vector<std::string>{"Parts (3)", "Base", "Bracket", "Pin", "Mates (0)"}));
+  click(face(bracket));
+  click(face(base));
+  press_m();
+  ASSERT_TRUE(mating().view.staged);
+  app.run(ac::Done{});
+  ASSERT_EQ(mates(), 1u);
+  const auto after = titles();
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[after.size() - 2], "Mates (1)");
+  EXPECT_EQ(after.back(), engine->facts.mates.at(0).words);
+}
+
+// The tree's menus of the program's assembly: a placed part's verbs from the engine's facts, and a mate's
+// Edit and Delete, which deletes that mate alone whatever else is selected, the other picks kept.
+TEST_F(MateCommand, TheTreesMateMenuEditsOrDeletesThatMateAlone) {
+  namespace na = tarnel_fe::navigator::actions;
+  namespace tree = tarnel_fe::navigator::tree;
+  const auto labels = [&](const na::Target& target) {
+    std::vector<std::string> out;
+    for (const auto& e : tree::entries(app, target)) out.push_back(e.label.value_or("-"));
+    return out;
+  };
+  const na::Target part{na::Target::Pick{Item{Item::Occurrence{{bracket}}}}};
+  EXPECT_EQ(labels(part), (std::vector<std::string>{"Fix", "Hide", "-", "Rename\u2026", "Suppress", "Duplicate", "-",
+                                                   "Delete"}));
+  click(face(bracket));
+  click(face(base));
+  press_m();
+  ASSERT_TRUE(mating().view.staged);
+  app.run(ac::Done{});
+  ASSERT_EQ(mates(), 1u);
+  const std::uint64_t id = engine->doc->assembly.state.mates[0].id;
+  const na::Target mate{na::Target::Pick{Item{Item::Mate{id}}}};
+  EXPECT_EQ(labels(mate), (std::vector<std::string>{"Edit\u2026", "-", "Delete"}));
+  EXPECT_TRUE(labels(na::Target{na::Target::Pick{Item{Item::Mate{id + 100}}}}).empty());
+
+  // Edit opens Mate on it.
+  app.run(tree::entries(app, mate)[0].action);
+  ASSERT_NE(sm::mating(app), nullptr);
+  EXPECT_EQ(mating().editing, std::vector<std::uint64_t>{id});
+  app.run(ac::Cancel{});
+  EXPECT_EQ(sm::mating(app), nullptr);
+
+  // A placed part picked, the mate's row right-clicked without selecting it: only the mate goes.
+  tab().selection = {Item{Item::Occurrence{{pin}}}};
+  app.run(tree::entries(app, mate)[2].action);
+  EXPECT_EQ(mates(), 0u);
+  EXPECT_EQ(engine->facts.parts.size(), 3u);
+  EXPECT_EQ(tab().selection, std::vector<Item>{Item{Item::Occurrence{{pin}}}});
+  app.run(ac::Undo{});
+  EXPECT_EQ(mates(), 1u);
 }
 
 TEST_F(MateCommand, DoneRefusedWhileBlockedAndDoneRepeatOpensAFreshCommand) {

@@ -11,6 +11,8 @@
 
 #include "ombric_sketch/editor.hpp"
 #include "support/sketch_tab.hpp"
+#include "tarnel_fe/props/rows.hpp"
+#include "tarnel_fe/props/subjects/sketch.hpp"
 #include "tarnel_fe/sketch/history.hpp"
 #include "tarnel_fe/sketch/curves.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
@@ -134,6 +136,31 @@ TEST(SketchSlots, ASettingSaysItsValueOrWhyItStays) {
   t.editor().command(Command{Command::Tool{Tool::Polygon}});
   t.s().run(ac::SketchSetting{static_cast<std::uint16_t>(SettingId::PolygonSides), 7});
   EXPECT_EQ(t.note(), "Polygon \u00b7 Sides 7");
+}
+
+// A number typed into the card's field of a tool setting sets that setting of the armed tool, live and on
+// commit; a count below its least is held at it.
+TEST(SketchSlots, ANumberTypedIntoTheCardsSettingSetsTheTool) {
+  namespace in = tarnel_fe::props;
+  SketchTab t;
+  t.arm("Polygon");
+  t.editor().command(Command{Command::Tool{Tool::Polygon}});
+  const in::Panel panel = in::subjects::sketch(in::subjects::sketch_facts(t.s()));
+  const in::Row::Field* sides = nullptr;
+  for (const auto& section : panel.sections)
+    for (const auto& row : section.rows)
+      if (const auto* f = std::get_if<in::Row::Field>(&row.kind); f && f->spec.key == "sketch-setting:Sides") sides = f;
+  ASSERT_NE(sides, nullptr);
+  const auto run = [&](const in::Act& act) {
+    for (const auto& a : std::get<in::Act::App>(act.what).actions) t.s().run(a);
+  };
+  run(in::value_act(sides->target, in::fields::Commit{std::nullopt, 9, 6, false}));
+  EXPECT_EQ(t.editor().polygon_sides, 9u);
+  EXPECT_EQ(t.note(), "Polygon \u00b7 Sides 9");
+  run(in::value_act(sides->target, in::fields::Live{11}));
+  EXPECT_EQ(t.editor().polygon_sides, 11u);
+  run(in::value_act(sides->target, in::fields::Commit{std::nullopt, 1, 11, false}));
+  EXPECT_EQ(t.editor().polygon_sides, 3u);
 }
 
 TEST(SketchSlots, SettingReadingsOfAnyValue) {

@@ -273,6 +273,16 @@ bool apply(AppState& app, const NavAction& action) {
       state::files::make_output_asked(app, out.doc, out.kind, false);
       return true;
     }
+    case kNav<NA::DeleteMate>: {
+      // The mate alone is the selection while the delete runs; what else was picked is put back after it.
+      const state::document::Item mate{state::document::Item::Mate{std::get<NA::DeleteMate>(value).mate}};
+      std::vector<state::document::Item> kept = std::exchange(doc->selection, {mate});
+      const DocId id = doc->id;
+      app.run(state::action::Delete{});
+      std::erase(kept, mate);
+      if (const auto tab = app.tab_of(id)) app.tabs[*tab].selection = std::move(kept);
+      return true;
+    }
     default:
       return apply_in_record(app, value);
   }

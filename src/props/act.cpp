@@ -52,10 +52,11 @@ std::optional<ac::Action> value_action(const state::document::Target& target, do
         } else if constexpr (std::is_same_v<T, tg::Mate>) {
           if (!commit) return std::nullopt;
           using state::asm_mate::MateAction;
+          // An offset typed as a formula keeps its text.
+          if (t.field == 0 && commit->text) return ac::Action{ac::Mate{MateAction{MateAction::TypeOffset{*commit->text, value}}}};
           return ac::Action{ac::Mate{MateAction{MateAction::SetValue{value, t.field}}}};
         } else if constexpr (std::is_same_v<T, tg::Setting>) {
-          // The sketch tools' settings are set by their codes, which the sketch mode's table gives.
-          return std::nullopt;
+          return ac::Action{ac::SketchSetting{t.code, value}};
         } else if constexpr (std::is_same_v<T, tg::SketchDimension>) {
           if (!commit) return std::nullopt;
           return ac::Action{ac::SetSketchDimension{t.feature, t.constraint, value, commit->text}};

@@ -10,10 +10,13 @@
 
 #include "base/white_space.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -109,7 +112,7 @@ fields::KvRow kv_cells(const Columns& c, float top, float bottom) {
 // ---- the kinds ----
 
 float draw_field(RowUi& ui, const Row::Field& f, const Columns& c, Mem& mem, std::vector<Act>& acts, float top) {
-  const fields::Scope scope = front_scope(ui.app);
+  const fields::Scope scope = row_scope(ui.app, f.target);
   const layout::Rect label{c.left, top, c.left + c.label_width, top + 24};
   const fields::Cells cells{label, c.value_left(), top, c.value_right()};
   std::optional<fields::Note> note;
@@ -464,6 +467,21 @@ fields::Scope front_scope(const state::AppState& app) {
   const auto* doc = app.front_doc();
   if (doc == nullptr) return fields::Scope{fields::Scope::List{}};
   return fields::Scope{fields::Scope::List{doc->model.params}};
+}
+
+fields::Scope row_scope(const state::AppState& app, const state::document::Target& target) {
+  const auto* mate = std::get_if<state::document::target::Mate>(&target.what);
+  if (mate != nullptr && mate->field == 0) {
+    const auto* engine = state::asm_::asm_(app);
+    if (engine != nullptr && engine->doc != nullptr) {
+      fields::Scope::Assembly scope{&engine->doc->assembly, {}};
+      const auto* doc = app.front_doc();
+      const auto* command = state::asm_mate::mating(app);
+      if (command != nullptr && doc != nullptr && doc->armed && doc->armed->command == "Mate") scope.mates = command->editing;
+      return fields::Scope{scope};
+    }
+  }
+  return front_scope(app);
 }
 
 BoxOut typed_box(RowUi& ui, const layout::Rect& rect, std::string_view id, std::string& text, bool error, bool fresh) {

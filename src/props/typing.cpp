@@ -259,6 +259,18 @@ bool scrub_cancelled(const keys::Gui& gui, const fields::FieldMem& fields, std::
 
 namespace {
 
+// A scrub of that key is running and has moved: the design shows its preview.
+bool ty_live_scrub(const fields::FieldMem& fields, std::string_view key) {
+  return fields.scrub && fields.scrub->key == key && fields.scrub->moved && !fields.scrub->cancelled;
+}
+
+// A previewing scrub that ended without a commit (released where it started) ends the preview.
+std::optional<ac::Action> ty_scrub_ended(bool was_live, const fields::FieldMem& fields, std::string_view key,
+                                         std::string_view name) {
+  if (!was_live || (fields.scrub && fields.scrub->key == key)) return std::nullopt;
+  return ac::Action{ac::ScrubPartParam{std::string(name), std::nullopt}};
+}
+
 fields::ValueSpec ty_scrub_spec(std::string_view name, expr::Kind kind, double value) {
   fields::ValueSpec spec;
   spec.key = ty_param_key(name);
@@ -278,9 +290,11 @@ std::optional<ac::Action> scrub_param(fields::Ui& ui, const fields::DragSense& d
   Mem mem = Mem::load(*ctx);
   const fields::ValueSpec spec = ty_scrub_spec(name, kind, value);
   mem.fields.keys.push_back(spec.key);
+  const bool was_live = ty_live_scrub(mem.fields, spec.key);
   const std::optional<fields::FieldOut> out = fields::scrub_step(ui, drag, spec, mem.fields, (row.y0 + row.y1) / 2);
   if (mem.fields.scrub && mem.fields.scrub->key == spec.key) mem.fields.scrub->anchor = row.x1;
   std::optional<ac::Action> action = param_scrubbed(out, scrub_cancelled(ui.gui, mem.fields, name), name, kind);
+  if (!action) action = ty_scrub_ended(was_live, mem.fields, spec.key, name);
   Mem::store(std::move(mem), *ctx);
   return action;
 }
@@ -289,8 +303,10 @@ std::optional<Act> param_scrub(fields::Ui& ui, const layout::Rect& rect, std::st
                                double value, Mem& mem) {
   const fields::ValueSpec spec = ty_scrub_spec(name, kind, value);
   mem.fields.keys.push_back(spec.key);
+  const bool was_live = ty_live_scrub(mem.fields, spec.key);
   const fields::ScrubSense sense = fields::scrub_handle(ui, rect, spec, mem.fields, (rect.y0 + rect.y1) / 2);
   auto action = param_scrubbed(sense.out, scrub_cancelled(ui.gui, mem.fields, name), name, kind);
+  if (!action) action = ty_scrub_ended(was_live, mem.fields, spec.key, name);
   if (!action) return std::nullopt;
   return Act::app(std::move(*action));
 }
@@ -303,6 +319,16 @@ std::optional<std::string> scrub_reading(ImGuiContext& ctx, std::string_view nam
 }
 
 // ---- prompt and problem ----
+
+bool value_drag(const state::AppState& app, state::document::DocId id) {
+  const auto found = app.designs.find(id);
+  if (found != app.designs.end() && found->second != nullptr && found->second->scrubbing) return true;
+  const auto* doc = app.front_doc();
+  ImGuiContext* ctx = ImGui::GetCurrentContext();
+  if (doc == nullptr || doc->id != id || ctx == nullptr) return false;
+  const Mem mem = Mem::load(*ctx);
+  return mem.fields.scrub && mem.fields.scrub->moved && !mem.fields.scrub->cancelled;
+}
 
 std::optional<std::string> prompt(ImGuiContext& ctx) { return Mem::load(ctx).fields.prompt; }
 
@@ -358,6 +384,7 @@ void install(state::Seams& seams) {
     return table::Drive::sentence(table::Drive::of(doc->model, name));
   };
   seams.file_problem = [](const state::AppState& app) { return problem(app); };
+  seams.value_drag = [](const state::AppState& app, state::document::DocId id) { return value_drag(app, id); };
 }
 
 }  // namespace tarnel_fe::props

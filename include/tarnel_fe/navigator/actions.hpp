@@ -334,13 +334,19 @@ struct NavAction {
     std::uint8_t kind = 0;
     friend bool operator==(const MakeOutput&, const MakeOutput&) = default;
   };
+  // Deletes that mate of the front assembly alone, whatever else is selected; the rest of the selection stays.
+  struct DeleteMate {
+    std::uint64_t mate = 0;
+    friend bool operator==(const DeleteMate&, const DeleteMate&) = default;
+  };
 
   // In declaration order.
   using Value = std::variant<ToggleGroup, FocusRow, Unfocus, FilterTree, ToggleFailingOnly, StartRename, CommitRename,
                              CancelRename, OpenMenu, CloseMenu, ConfirmDelete, CancelDelete, RollTo, DragRollback,
                              ToggleSuppressRow, DeleteFeature, SetPartVisible, ShowOnlyPart, ShowAll, Design, Folder,
                              ToggleFolder, ToggleExpanded, MoveFeature, ToggleKeyParam, SyncParts, SetDrawerOpen,
-                             OpenExample, HighlightExample, SetStartPop, MarkLearned, OpenNamed, NewDesign, MakeOutput>;
+                             OpenExample, HighlightExample, SetStartPop, MarkLearned, OpenNamed, NewDesign, MakeOutput,
+                             DeleteMate>;
   Value value;
 
   NavAction() = default;

@@ -243,6 +243,9 @@ const Act& act_at(std::span<const Act> acts, std::size_t index);
 
 // Who reads a value typed in the card: the front part design, else the front model's parameters.
 fields::Scope front_scope(const state::AppState& app);
+// Who reads a value typed into a row with that target: a mate's offset reads in the front assembly, with the
+// mates the Mate command edits; every other target as `front_scope`.
+fields::Scope row_scope(const state::AppState& app, const state::document::Target& target);
 
 // What a one-line text box did this frame.
 struct BoxOut {

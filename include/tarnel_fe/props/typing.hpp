@@ -15,6 +15,7 @@
 #include "tarnel_fe/props/act.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
+#include "tarnel_fe/state/doc_id.hpp"
 
 struct ImGuiContext;
 
@@ -80,6 +81,9 @@ std::optional<std::string> scrub_reading(ImGuiContext& ctx, std::string_view nam
 
 // ---- read-only services for the rest of the window ----
 
+// A value of that document is being dragged: its design previews a parameter scrub, or (for the front tab) a
+// scrub of the card or the navigator has moved and was not cancelled.
+bool value_drag(const state::AppState& app, state::document::DocId id);
 // The prompt line the card's value fields wrote this frame; none before the card ran.
 std::optional<std::string> prompt(ImGuiContext& ctx);
 // What is wrong with the one selected thing of the front tab, without bold marks; none otherwise.
@@ -87,7 +91,8 @@ std::optional<std::string> problem(const state::AppState& app);
 // "It removes nothing" from a build message naming one of the three empty results, else the message.
 std::string problem_words(std::string_view message);
 
-// The seams the card's services answer: what a model parameter drives, the selected thing's problem.
+// The seams the card's services answer: what a model parameter drives, the selected thing's problem, a value
+// being dragged.
 void install(state::Seams& seams);
 
 }  // namespace tarnel_fe::props

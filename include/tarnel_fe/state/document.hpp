@@ -216,6 +216,8 @@ struct Mate {
 };
 struct Setting {
   std::string name;
+  // The sketch tool's code for the setting.
+  std::uint16_t code = 0;
   friend bool operator==(const Setting&, const Setting&) = default;
 };
 struct SketchDimension {

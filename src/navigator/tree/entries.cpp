@@ -5,11 +5,14 @@
 
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
 #include "tarnel_fe/navigator/tree/entries.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/labs.hpp"
@@ -76,6 +79,14 @@ std::vector<Entry> entry_assembly(const Target& target, const engine::asm_::AsmF
       out.push_back(Entry::item("Duplicate", std::nullopt, verb(PartAction::Duplicate{})));
       out.push_back(Entry::separator());
       out.push_back(Entry::item("Delete", "\u232b", verb(PartAction::Delete{})));
+    } else if (const auto* mate = std::get_if<sel::Item::Mate>(&pick->item.value)) {
+      if (facts == nullptr || std::ranges::none_of(facts->mates, [&](const auto& m) { return m.id == mate->id; }))
+        return out;
+      using state::asm_mate::MateAction;
+      out.push_back(Entry::item("Edit\u2026", "\u23ce", ac::Mate{MateAction{MateAction::EditMates{{mate->id}}}}));
+      out.push_back(Entry::separator());
+      // This mate, not whatever else is selected (a command waiting for picks leaves the row unselected).
+      out.push_back(Entry::item("Delete", "\u232b", entry_nav(NavAction::DeleteMate{mate->id})));
     }
   }
   return out;
@@ -184,6 +195,9 @@ std::vector<Entry> entries(const state::AppState& app, const Target& target, con
   return out;
 }
 
-std::vector<Entry> entries(const state::AppState& app, const Target& target) { return entries(app, target, nullptr); }
+std::vector<Entry> entries(const state::AppState& app, const Target& target) {
+  const auto* engine = state::asm_::asm_(app);
+  return entries(app, target, engine == nullptr ? nullptr : &engine->facts);
+}
 
 }  // namespace tarnel_fe::navigator::tree

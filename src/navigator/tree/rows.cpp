@@ -11,6 +11,7 @@
 #include "ombric_core/form.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/model/icon.hpp"
@@ -21,6 +22,7 @@
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_more.hpp"
+#include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 
@@ -364,9 +366,18 @@ std::optional<Source> source(const state::AppState& app) {
   if (doc == nullptr) return std::nullopt;
   Source out;
   out.doc = doc;
-  // An assembly on its engine reads the engine's facts, which the engine does not give yet: no parts rows
-  // rather than the model record's.
-  if (app.assemblies.contains(doc->id)) out.assembly = AsmSource{};
+  // An assembly on its engine reads the engine's facts: its open failure, its opening job, then its parts
+  // and mates; a tab whose engine is gone shows neither these nor the model record's rows.
+  if (const auto* engine = state::asm_::asm_(app)) {
+    AsmSource from;
+    from.loaded = engine->doc != nullptr;
+    from.error = engine->failed;
+    if (engine->worker.busy && !engine->worker.stopped) from.job = std::pair{std::string(engine->state), engine->title};
+    from.facts = &engine->facts;
+    out.assembly = std::move(from);
+  } else if (app.assemblies.contains(doc->id)) {
+    out.assembly = AsmSource{};
+  }
   if (const auto* design = state::design::design(app)) {
     out.part = &design->part();
     out.idle = !design->rebuild_worker.busy && !design->queued;

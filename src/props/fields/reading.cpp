@@ -95,7 +95,7 @@ std::expected<Reading, std::string> ValueSpec::evaluate(const ValueSpec& spec, s
             const std::string plain = mate_text(text);
             if (plain.find('=') != std::string::npos)
               return std::unexpected("A field can't make a new parameter \u00b7 type a value for " + spec.label);
-            auto got = assembly.assembly->read_typed(vf_assembly_kind(spec.kind), {}, plain);
+            auto got = assembly.assembly->read_typed(vf_assembly_kind(spec.kind), assembly.mates, plain);
             if (!got) return std::unexpected(got.error());
             return Reading{vf_from_assembly(spec.kind, got->value), got->binding.has_value()};
           },
@@ -121,7 +121,7 @@ std::optional<std::string> binding(std::string_view text, bool is_formula, const
           },
           [&](const Scope::Assembly& assembly) -> std::optional<std::string> {
             if (assembly.assembly == nullptr) return std::nullopt;
-            auto got = assembly.assembly->read_typed(vf_assembly_kind(kind), {}, mate_text(text));
+            auto got = assembly.assembly->read_typed(vf_assembly_kind(kind), assembly.mates, mate_text(text));
             if (!got) return std::nullopt;
             return got->binding;
           },

@@ -81,7 +81,7 @@ std::optional<Section> settings_section(const sketch::props::Subject& subject) {
     const expr::Kind kind = setting.unit == "\u00b0" ? expr::Kind::Angle
                             : setting.unit.empty()   ? expr::Kind::Count
                                                      : expr::Kind::Length;
-    rows.push_back(value_row(doc_::Target{doc_::target::Setting{std::string(setting.label)}},
+    rows.push_back(value_row(doc_::Target{doc_::target::Setting{std::string(setting.label), id}},
                              "sketch-setting:" + std::string(setting.label), std::string(setting.label), setting.value,
                              kind));
   }

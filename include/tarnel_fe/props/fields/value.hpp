@@ -48,6 +48,8 @@ struct Scope {
   };
   struct Assembly {
     const ombric_assembly::assembly::Assembly* assembly = nullptr;
+    // The mates the value is typed for (those being edited), which its formula may not follow.
+    std::span<const std::uint64_t> mates;
   };
   std::variant<List, Part, Assembly> of;
 
