@@ -571,6 +571,15 @@ TEST_F(CallRig, MatesFromFindRowsAndFightsTheCallMakes) {
   // The bracket's bottom face now sits 5 mm above the base's top (distance between the two planes).
   EXPECT_NEAR(instance(bracket).placement.o.z, 15.0, 1e-6);
 
+  // Once a part is mated, auto explode makes its steps and names them.
+  const auto exploded = call({parsed("asm.explode", {{"auto", ""}})});
+  ASSERT_TRUE(exploded) << exploded.error();
+  const auto& steps = engine.doc->assembly.state.explode_steps;
+  ASSERT_FALSE(steps.empty());
+  std::string ids;
+  for (const auto& step : steps) ids += (ids.empty() ? "x" : ",x") + std::to_string(step.id);
+  EXPECT_EQ(*exploded, std::vector<std::string>{"+" + std::to_string(steps.size()) + " explode steps (" + ids + ")"});
+
   const std::string m = "m" + std::to_string(mate.id);
   const auto edited = call({parsed("asm.edit", {{"id", m}, {"value", "8 mm"}})});
   ASSERT_TRUE(edited) << edited.error();
