@@ -12,9 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "support/agent_window.hpp"
 #include "support/command.hpp"
+#include "support/fe_files.hpp"
 #include "support/gl.hpp"
+#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/terminal.hpp"
 #include "tarnel_fe/engine/shot.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/agent_see.hpp"
@@ -425,6 +432,58 @@ TEST(AgentMarkup, EscAndSendsThatCantBeMade) {
   EXPECT_EQ(sent.error(), "Save the part to get started");
   EXPECT_EQ(doc->markup.strokes.size(), 1u);
   EXPECT_EQ(w.s.agent.pictures.markup_count, 0u);
+}
+
+TEST(AgentMarkup, SendToAgentTypesThePromptIntoTheAgentsSessionAndClearsTheMarks) {
+  Seen w;
+  tarnel_fe::platform::agent::reset();
+  tarnel_fe::support::EnvScope env;
+  env.set("SHELL", "/bin/sh");
+  env.set("HOME", w.dir.path.c_str());
+  env.set("ENV", nullptr);
+  w.s.labs = true;
+  // The program's own seams.
+  const auto program = tarnel_fe::app::program_seams();
+  w.s.seams.markup_send = program.markup_send;
+  w.s.seams.markup_sent = program.markup_sent;
+  namespace st = tarnel_fe::state::terminal;
+  tarnel_fe::terminal::Gui gui;
+  const auto until = [&](auto pred) {
+    for (int i = 0; i < 500 && !pred(); ++i) {
+      w.s.now += 0.1;
+      tarnel_fe::terminal::poll(gui, w.s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pred();
+  };
+  tarnel_fe::terminal::run(w.s, st::New{});
+  ASSERT_TRUE(until([&] { return w.s.terms.sessions.size() == 1 && w.s.terms.sessions[0].live.has_value(); }));
+  w.s.terms.sessions[0].agent = "Claude";
+  auto* doc = w.s.front_doc();
+  doc->camera = tarnel_fe::viewport::nav::Camera::home({{-30, -20, 0}, {30, 20, 10}}, 1.5f);
+  doc->view_size = {600, 400};
+  doc->markup.tool = markup::MarkTool::Pen;
+  doc->markup.strokes = {{{{-5, 0, 10}, {5, 0, 10}}, markup::MarkTool::Pen}};
+  tarnel_fe::terminal::run(w.s, st::Send{});
+  const auto screen = [&] {
+    const auto& live = *w.s.terms.sessions[0].live;
+    const std::lock_guard lock(live.term->mutex);
+    const auto& term = live.term->term;
+    std::string out;
+    for (int line = -term.history(); line < term.lines(); ++line) {
+      for (int col = 0; col < term.cols(); ++col) {
+        const auto c = term.cell(line, col);
+        if (c.ch < 0x80 && c.ch >= 0x20) out += static_cast<char>(c.ch);
+      }
+    }
+    return out;
+  };
+  EXPECT_TRUE(until([&] { return screen().find("[looking at " + w.shots("m1.png")) != std::string::npos; })) << screen();
+  EXPECT_TRUE(fs::exists(w.shots("m1.png")));
+  EXPECT_TRUE(w.s.front_doc()->markup.strokes.empty());
+  EXPECT_FALSE(w.s.front_doc()->markup.tool);
+  EXPECT_EQ(w.s.agent_target(w.s.terms.sessions[0].id), w.id);
+  tarnel_fe::terminal::run(w.s, st::Close{0});
 }
 
 }  // namespace
