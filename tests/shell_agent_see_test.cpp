@@ -12,9 +12,22 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include "cadkernel/control.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "ombric_core/assembly_doc.hpp"
+#include "ombric_core/scene.hpp"
 #include "support/agent_window.hpp"
 #include "support/command.hpp"
+#include "support/fe_files.hpp"
 #include "support/gl.hpp"
+#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/terminal.hpp"
 #include "tarnel_fe/engine/shot.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/agent_see.hpp"
@@ -333,6 +346,58 @@ TEST(AgentSection, AnInchDesignsOffsetIsReadInInchesAndWrittenInMillimetres) {
   EXPECT_EQ(lines[1], "total 1290.32 mm2 at Top + 12.7 mm");
 }
 
+TEST(AgentShot, AnAssemblyPictureAndThePlacedPartUnderAPixel) {
+  namespace asm_ = tarnel_fe::engine::asm_;
+  using cadkernel::math::Vec3;
+  Seen w(std::vector<std::string>{});
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  w.s.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
+  const auto id = w.s.tabs.back().id;
+  auto engine = std::make_shared<asm_::AsmDoc>(asm_::AsmDoc::new_(w.dir.path.string(), "Gearbox"));
+  w.s.assemblies[id] = engine;
+  w.s.files.saved[id] = tarnel_fe::state::files::Saved{};
+  w.s.files.saved[id].path = (w.dir.path / "gearbox.asm").string();
+  const std::vector<std::string> on{"-d", "Gearbox"};
+  const auto call = [&](std::vector<std::string> words) {
+    words.insert(words.begin() + 1, on.begin(), on.end());
+    return w.call(words);
+  };
+  const Reply none = call({"shot"});
+  EXPECT_EQ(none.text, refusal("Gearbox has nothing built to show yet", "ombric wait settled")) << w.s.agent.pictures.shot_count;
+  // One 10 mm box placed as c4 "Base".
+  auto box = cadkernel::ops::primitives::make_box(Vec3{0, 0, 0}, Vec3{10, 10, 10});
+  ASSERT_TRUE(box);
+  auto p = ombric_part::part::Part::from_bodies("Box", {*box});
+  p.rebuild();
+  auto mesh = p.display_mesh_with(cadkernel::control::Control{}, ombric_core::scene::NORMAL_TOLERANCE);
+  ASSERT_TRUE(mesh);
+  ombric_core::assembly_doc::AssemblyScene scene;
+  scene.meshes.push_back(ombric_core::scene::Scene::from_mesh_at(std::move(*mesh), std::nullopt));
+  scene.face_coloured.push_back(false);
+  ombric_core::assembly_doc::Item item;
+  item.path = {4};
+  const Vec3 t = scene.meshes.front().origin;
+  item.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, t.x, t.y, t.z, 1};
+  scene.items.push_back(item);
+  scene.bounds = cadkernel::math::BBox{Vec3{0, 0, 0}, Vec3{10, 10, 10}};
+  scene.centre = Vec3{5, 5, 5};
+  scene.radius = std::sqrt(75.0);
+  engine->scene = std::make_shared<const ombric_core::assembly_doc::AssemblyScene>(std::move(scene));
+  asm_::PartFact base;
+  base.id = 4, base.path = {4}, base.label = "Base", base.name = "Base";
+  engine->facts.parts = {base};
+  const Reply shot = call({"shot", "--view", "top"});
+  ASSERT_EQ(shot.code, 0) << shot.text;
+  EXPECT_TRUE(shot.text.starts_with("s1 " + w.shots("s1.png") + " 512x384 Gearbox @")) << shot.text;
+  EXPECT_TRUE(shot.text.ends_with(" top")) << shot.text;
+  EXPECT_EQ(call({"at", "s1", "256,192"}).text, "c4 Base");
+  EXPECT_EQ(call({"at", "s1", "0,0"}).text, "nothing");
+  for (const std::string view : {"current", "normal"})
+    EXPECT_EQ(call({"shot", "--view", view}).text,
+              refusal("--view " + view + ": iso, front, back, top, bottom, left or right", "ombric shot --view iso"));
+}
+
 TEST(AgentMarkup, WordsAndThePrompt) {
   using markup::MarkTool;
   EXPECT_EQ(markup::mark_words(MarkTool::Pen, "r3", std::nullopt), "pen over r3");
@@ -425,6 +490,58 @@ TEST(AgentMarkup, EscAndSendsThatCantBeMade) {
   EXPECT_EQ(sent.error(), "Save the part to get started");
   EXPECT_EQ(doc->markup.strokes.size(), 1u);
   EXPECT_EQ(w.s.agent.pictures.markup_count, 0u);
+}
+
+TEST(AgentMarkup, SendToAgentTypesThePromptIntoTheAgentsSessionAndClearsTheMarks) {
+  Seen w;
+  tarnel_fe::platform::agent::reset();
+  tarnel_fe::support::EnvScope env;
+  env.set("SHELL", "/bin/sh");
+  env.set("HOME", w.dir.path.c_str());
+  env.set("ENV", nullptr);
+  w.s.labs = true;
+  // The program's own seams.
+  const auto program = tarnel_fe::app::program_seams();
+  w.s.seams.markup_send = program.markup_send;
+  w.s.seams.markup_sent = program.markup_sent;
+  namespace st = tarnel_fe::state::terminal;
+  tarnel_fe::terminal::Gui gui;
+  const auto until = [&](auto pred) {
+    for (int i = 0; i < 500 && !pred(); ++i) {
+      w.s.now += 0.1;
+      tarnel_fe::terminal::poll(gui, w.s);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pred();
+  };
+  tarnel_fe::terminal::run(w.s, st::New{});
+  ASSERT_TRUE(until([&] { return w.s.terms.sessions.size() == 1 && w.s.terms.sessions[0].live.has_value(); }));
+  w.s.terms.sessions[0].agent = "Claude";
+  auto* doc = w.s.front_doc();
+  doc->camera = tarnel_fe::viewport::nav::Camera::home({{-30, -20, 0}, {30, 20, 10}}, 1.5f);
+  doc->view_size = {600, 400};
+  doc->markup.tool = markup::MarkTool::Pen;
+  doc->markup.strokes = {{{{-5, 0, 10}, {5, 0, 10}}, markup::MarkTool::Pen}};
+  tarnel_fe::terminal::run(w.s, st::Send{});
+  const auto screen = [&] {
+    const auto& live = *w.s.terms.sessions[0].live;
+    const std::lock_guard lock(live.term->mutex);
+    const auto& term = live.term->term;
+    std::string out;
+    for (int line = -term.history(); line < term.lines(); ++line) {
+      for (int col = 0; col < term.cols(); ++col) {
+        const auto c = term.cell(line, col);
+        if (c.ch < 0x80 && c.ch >= 0x20) out += static_cast<char>(c.ch);
+      }
+    }
+    return out;
+  };
+  EXPECT_TRUE(until([&] { return screen().find("[looking at " + w.shots("m1.png")) != std::string::npos; })) << screen();
+  EXPECT_TRUE(fs::exists(w.shots("m1.png")));
+  EXPECT_TRUE(w.s.front_doc()->markup.strokes.empty());
+  EXPECT_FALSE(w.s.front_doc()->markup.tool);
+  EXPECT_EQ(w.s.agent_target(w.s.terms.sessions[0].id), w.id);
+  tarnel_fe::terminal::run(w.s, st::Close{0});
 }
 
 }  // namespace

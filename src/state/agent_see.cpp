@@ -223,19 +223,17 @@ agent::Reply AppState::shot_cut(DocId design, std::string_view cwd, std::span<co
   const auto assembly = assemblies.find(design);
   if (assembly != assemblies.end() && assembly->second) {
     const engine::asm_::AsmDoc& doc = *assembly->second;
-    if (!doc.scene) return refused(title + " has nothing built to show yet", "ombric wait settled");
+    // A new assembly's display holds no placed part yet: nothing to show.
+    if (!doc.scene || doc.scene->items.empty())
+      return refused(title + " has nothing built to show yet", "ombric wait settled");
     const std::string word(flag("--view").value_or("iso"));
     const auto index = standard_index(word);
     if (!index) {
       return refused("--view " + agent::safe(word) + ": iso, front, back, top, bottom, left or right",
                      "ombric shot --view iso");
     }
-    cadkernel::math::Vec3 centre{};
-    double radius = 1.0;
-    if (doc.scene->bounds) {
-      centre = (doc.scene->bounds->min + doc.scene->bounds->max) * 0.5;
-      radius = std::max(1.0, (doc.scene->bounds->max - doc.scene->bounds->min).length() * 0.5);
-    }
+    const cadkernel::math::Vec3 centre = doc.scene->centre;
+    const double radius = std::max(1.0, doc.scene->radius);
     shot::View view;
     view.part = std::make_shared<const ombric_part::part::Part>(ombric_part::part::Part::new_());
     view.camera = shot::camera(centre, radius, *index, 512, 384);

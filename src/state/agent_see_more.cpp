@@ -280,12 +280,8 @@ std::expected<std::pair<std::string, DocId>, std::string> AppState::markup_send(
   if (assembly != assemblies.end() && assembly->second) {
     const auto& scene = assembly->second->scene;
     if (!scene) return std::unexpected(doc->name + " has nothing built to show yet");
-    if (scene->bounds) {
-      camera.scene_centre = (scene->bounds->min + scene->bounds->max) * 0.5;
-      camera.scene_radius = std::max(1.0, (scene->bounds->max - scene->bounds->min).length() * 0.5);
-    } else {
-      camera.scene_radius = std::max(1.0, camera.scene_radius);
-    }
+    camera.scene_centre = scene->centre;
+    camera.scene_radius = std::max(1.0, scene->radius);
     view.part = std::make_shared<const ombric_part::part::Part>(ombric_part::part::Part::new_());
     view.scene = std::make_shared<const ombric_core::scene::Scene>();
     view.assembly = scene;
