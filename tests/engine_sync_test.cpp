@@ -129,7 +129,12 @@ void sy_quiesce(std::deque<DesignDoc>& docs, std::vector<std::vector<std::string
   }
 }
 
-void sy_converge(std::uint64_t seed, std::size_t sides) {
+// What the schedules reached, so that a harness that stops reaching the paths that matter fails.
+struct SyReach {
+  std::size_t landed = 0, undone = 0, redone = 0, dropped = 0;
+};
+
+void sy_converge(std::uint64_t seed, std::size_t sides, SyReach& reach) {
   SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(sides) + " sides");
   std::mt19937_64 rng(seed);
   SyDocs w;
@@ -170,10 +175,10 @@ void sy_converge(std::uint64_t seed, std::size_t sides) {
         break;
       }
       case 5:
-        (void)d.undo();
+        if (d.undo()) ++reach.undone;
         break;
       case 6:
-        (void)d.redo();
+        if (d.redo()) ++reach.redone;
         break;
       case 7:
         d.shared->replica.hello();
@@ -185,7 +190,10 @@ void sy_converge(std::uint64_t seed, std::size_t sides) {
         const SyFlight f = air[at];
         const auto fate = rng() % 6;
         if (fate != 0) air.erase(air.begin() + static_cast<std::ptrdiff_t>(at));  // else repeated later
-        if (fate == 1) break;                                                     // dropped
+        if (fate == 1) {  // dropped
+          ++reach.dropped;
+          break;
+        }
         const auto refused = w.docs[f.to].sync_receive(f.bytes);
         EXPECT_FALSE(refused) << *refused;
         break;
@@ -195,6 +203,7 @@ void sy_converge(std::uint64_t seed, std::size_t sides) {
     for (std::size_t s = 0; s < sides; ++s) {
       if (auto landed = w.docs[s].land_remote()) {
         ASSERT_TRUE(*landed) << landed->error();
+        reach.landed += (*landed)->changes.size();
         for (auto& sentence : (*landed)->sentences) said[s].push_back(sentence);
       }
     }
@@ -216,10 +225,15 @@ void sy_converge(std::uint64_t seed, std::size_t sides) {
 }
 
 TEST(SyncBinding, TwoAndThreeDesignsConvergeUnderRandomEditsAndUnreliableFrames) {
+  SyReach reach;
   for (std::uint64_t seed = 1; seed <= 6; ++seed) {
-    sy_converge(seed, 2);
-    sy_converge(100 + seed, 3);
+    sy_converge(seed, 2, reach);
+    sy_converge(100 + seed, 3, reach);
   }
+  EXPECT_GT(reach.landed, 100u);
+  EXPECT_GT(reach.undone, 10u);
+  EXPECT_GT(reach.redone, 5u);
+  EXPECT_GT(reach.dropped, 10u);
 }
 
 TEST(SyncBinding, SharingReplaysTheHistoryWhenItReproducesTheDesign) {
