@@ -334,6 +334,13 @@ class AppState {
   std::optional<std::string> busy_on(DocId id) const;
   // The documents offered to the relay, with their tab names: 0 the agent's, 1 the front one, 2 every one.
   std::vector<std::pair<DocId, std::string>> bridge_shared(std::uint8_t scope) const;
+  // ---- design sync ----
+  // Starts sharing the design under the replica id, lane and author name; the error sentence when it can't.
+  std::optional<std::string> share(DocId id, std::uint64_t replica, std::uint16_t lane, std::string_view author);
+  // One sync frame for the design; the sentence for the user, if any.
+  std::optional<std::string> sync_receive(DocId id, std::span<const std::uint8_t> bytes);
+  // Queues the shared design's Hello frame.
+  void sync_hello(DocId id);
   // The window's part of a terminal action, then the terminal's own.
   void run_terminal(const terminal::TermAction& action, double now);
   // Key actions while the terminal has the keyboard: Undo and Redo swallowed, the palette key clears it.

@@ -124,9 +124,12 @@ Reply log(AppState& state, const Call& call) {
   if (const auto n = call.args.flag("-n")) count = base::parse_whole<std::uint64_t>(*n).value_or(10);
   const auto part = state.design_part(*call.design);
   if (!part) return part.error();
-  engine::sync::Walk walk(**part);
+  const engine::design::DesignDoc* engine = design::design_of(state, *call.design);
+  std::span<const ombric_part::part::Part> earlier;
+  if (engine != nullptr && engine->shared) earlier = engine->shared->recent;
+  engine::sync::Walk walk(**part, earlier);
   std::vector<std::string> lines;
-  for (std::uint64_t i = 1; i <= count; ++i) {
+  for (std::uint64_t i = 1; i <= count; ++i, walk.back()) {
     const auto step = walk.step();
     if (!step) break;
     lines.push_back("-" + std::to_string(i) + " " + step->author.value_or("you") + " " +

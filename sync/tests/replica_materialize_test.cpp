@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sync/replica.hpp"
+#include "replica_fixture.hpp"
 
 namespace {
 
@@ -263,6 +266,110 @@ TEST(Materialize, RecordsWithoutAPositionComeFirstAndEqualPositionsGoByID) {
   const auto m = r.materialize(mt_reads);
   ASSERT_TRUE(m) << m.error();
   EXPECT_NE(m->text.find("F 2 datum\nF 1 datum\nF 3 datum\n"), std::string::npos) << m->text;
+}
+
+// A random edit of the square sketch that the part reader takes: a corner deleted with what uses it, a line
+// drawn between two corners in this replica's lane, or a corner moved. None when the edit would not read.
+std::optional<std::string> mt_sketch_edit(std::mt19937_64& rng, const replica::Replica& r, const std::string& now) {
+  auto doc = ombric_sync::text::parse(false, now);
+  if (!doc) return std::nullopt;
+  auto& recs = doc->recs;
+  std::vector<std::size_t> points;
+  for (std::size_t i = 0; i < recs.size(); ++i)
+    if (recs[i].path.size() == 2 && recs[i].path[0] == "F 1" && recs[i].path[1].starts_with("P ")) points.push_back(i);
+  if (points.empty()) return std::nullopt;
+  const auto number = [](const ombric_sync::text::Rec& rec) { return std::string(rec.path[1].substr(2)); };
+  const auto uses = [](const ombric_sync::text::Rec& rec, const std::set<std::string>& gone) {
+    const auto v = rec.fields.find("v");
+    if (v == rec.fields.end()) return false;
+    for (const auto w : ombric_sync::text::words(v->second))
+      if (gone.contains(std::string(w))) return true;
+    return false;
+  };
+  switch (rng() % 3) {
+    case 0: {
+      std::set<std::string> gone{number(recs[points[rng() % points.size()]])};
+      for (int pass = 0; pass < 2; ++pass)
+        for (const auto& rec : recs)
+          if (rec.path.size() == 2 && rec.path[0] == "F 1" && uses(rec, gone)) {
+            const auto sp = rec.path[1].find(' ');
+            gone.insert(rec.path[1].substr(sp + 1));
+          }
+      std::erase_if(recs, [&](const ombric_sync::text::Rec& rec) {
+        if (rec.path.size() != 2 || rec.path[0] != "F 1") return false;
+        const auto sp = rec.path[1].find(' ');
+        return gone.contains(rec.path[1].substr(sp + 1));
+      });
+      break;
+    }
+    case 1: {
+      const auto owner = r.names.find("F 1");
+      if (owner == r.names.end()) return std::nullopt;
+      const std::string n = std::to_string(r.sketch_next(owner->second) + rng() % 3);
+      const std::string p = number(recs[points[rng() % points.size()]]);
+      const std::string q = number(recs[points[rng() % points.size()]]);
+      if (p == q) return std::nullopt;
+      recs.push_back({{"F 1", "L " + n}, {{"v", p + " " + q}}, 1});
+      break;
+    }
+    default:
+      recs[points[rng() % points.size()]].fields["v"] = std::to_string(rng() % 20) + " " + std::to_string(rng() % 20);
+  }
+  const auto written = ombric_sync::text::write(
+      false, doc->head, recs, doc->next.value_or(1),
+      [&](const ombric_sync::text::Rec& o) {
+        const auto id = r.names.find(ombric_sync::text::join(o.path));
+        return id == r.names.end() ? std::uint64_t{1} : r.sketch_next(id->second);
+      },
+      [](std::size_t) { return false; });
+  if (mt_reads(true, written.text)) return std::nullopt;
+  return written.text;
+}
+
+// Installs what the replica materialises, which must read.
+void mt_install(replica::Replica& r, std::string& now) {
+  const auto m = r.materialize(mt_reads);
+  ASSERT_TRUE(m) << m.error();
+  ASSERT_FALSE(mt_reads(true, m->text)) << m->text;
+  ASSERT_FALSE(r.installed(m->names, m->text));
+  now = m->text;
+}
+
+TEST(Materialize, ConcurrentSketchEditsAlwaysMaterialiseToADesignThePartReaderReads) {
+  std::size_t notes = 0, edits = 0;
+  for (std::uint64_t seed = 1; seed <= 25; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 rng(seed);
+    replica::Replica sides[2] = {mt_make(1, 0), mt_join(mt_make(1, 0), 3, 1)};
+    std::string now[2] = {mt_base, {}};
+    mt_install(sides[1], now[1]);
+    for (int step = 0; step < 24; ++step) {
+      const std::size_t k = rng() % 2;
+      if (rng() % 3 != 0) {
+        if (const auto edited = mt_sketch_edit(rng, sides[k], now[k])) {
+          const auto made = sides[k].commit("you", "edit", *edited);
+          ASSERT_TRUE(made) << made.error();
+          now[k] = *edited;
+          ++edits;
+        }
+        continue;
+      }
+      // The other side's changes arrive and are installed.
+      for (const auto& f : std::exchange(sides[1 - k].outbox, {})) ASSERT_TRUE(sides[k].receive(f));
+      const auto m = sides[k].materialize(mt_reads);
+      ASSERT_TRUE(m) << m.error();
+      notes += m->notes.size();
+      mt_install(sides[k], now[k]);
+    }
+    mt_settle(sides[0], sides[1]);
+    ASSERT_EQ(sides[0].state, sides[1].state);
+    std::string a, b;
+    mt_install(sides[0], a);
+    mt_install(sides[1], b);
+    EXPECT_EQ(replica_fixture::laneless(a), replica_fixture::laneless(b));
+  }
+  EXPECT_GT(edits, 200u);
+  EXPECT_GT(notes, 5u);  // the merges had to decide something
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/facts.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/engine/sync/shared.hpp"
 
 namespace tarnel_fe::engine::design {
 
@@ -135,6 +137,8 @@ struct DesignDoc {
   bool preview_matches = false;
   bool adopted = false;
   bool scrubbing = false;
+  // The sync binding while the design is shared.
+  std::optional<sync::Shared> shared;
 
   // The design with its rebuild and preview threads started and nothing submitted. Tests hand in their
   // own evaluation and mesh; a starter makes threads (the system's by default).
@@ -150,11 +154,44 @@ struct DesignDoc {
   // Records an edit by the author under the label in the design's sync replica; nothing while the design is
   // not shared.
   void synced(std::string_view author, std::string_view label);
+
+  // Sync binding. Starts sharing under the replica id, lane and author name: the count of history steps kept,
+  // none when the history was dropped; fails only when the design text does not parse into records.
+  std::expected<std::optional<std::size_t>, std::string> share(std::uint64_t id, std::uint16_t lane,
+                                                               std::string_view name);
+  std::expected<std::optional<std::size_t>, std::string> share_with(std::uint64_t id, std::uint16_t lane,
+                                                                    std::string_view name, sync::History history);
+  // A design shared from elsewhere, from its snapshot frame, with its first rebuild sent.
+  static std::expected<DesignDoc, std::string> joined(
+      std::uint64_t id, std::uint16_t lane, std::string_view name, std::string design, std::uint64_t version,
+      std::span<const std::uint8_t> snapshot, ombric_core::rebuild::Services services = part_services(),
+      ombric_core::worker::Starter starter = ombric_core::worker::start_thread);
+  // Renumbers the design into this replica's lane when its counters lie outside it.
+  void relane();
+  // One sync frame from a peer; the sentence for the user, if any.
+  std::optional<std::string> sync_receive(std::span<const std::uint8_t> bytes);
+  // Swaps a materialized design in as one undo step; the note sentences not reported before.
+  std::expected<std::vector<std::string>, std::string> install(const ombric_sync::replica::Materialized& made,
+                                                               std::string_view label, std::string_view author);
+  struct Landed {
+    std::vector<ombric_sync::replica::Applied> changes;
+    std::vector<std::string> sentences;
+  };
+  // Installs the peer changes waiting; none when there is nothing to land.
+  std::optional<std::expected<Landed, std::string>> land_remote();
+  struct SharedStep {
+    enum class Kind { NotShared, Nothing, Stepped };
+    Kind kind = Kind::NotShared;
+    std::string label;
+  };
+  // Shared undo or redo of this window's own steps, after landing what arrived.
+  SharedStep shared_step(bool redo_flag);
   void rebuild();
   void stop();
   // The label of the step undone or redone; none when nothing stepped.
   std::optional<std::string> undo();
   std::optional<std::string> redo();
+  // Puts the design back; a shared design absorbs the put-back text as a step off the undo stack.
   void restore(ombric_part::part::Part part);
   // Asks for a finer scene when the view wants detail `t` (model units) finer than the shown one.
   void refine(double t);

@@ -122,8 +122,6 @@ DesignDoc DesignDoc::unstarted(Part part, rb::Services services, wk::Starter sta
 
 void DesignDoc::submit_document() { rb::submit_doc(rebuild_worker, doc); }
 
-void DesignDoc::synced(std::string_view, std::string_view) {}
-
 void DesignDoc::changed() {
   adopted = false;
   scrubbing = false;
@@ -161,7 +159,11 @@ void DesignDoc::stop() {
 }
 
 std::optional<std::string> DesignDoc::step(bool redo_flag) {
-  // A shared design would step its replica's history here; designs are never shared yet.
+  // A shared design steps its replica's history.
+  if (SharedStep sharedly = shared_step(redo_flag); sharedly.kind != SharedStep::Kind::NotShared) {
+    if (sharedly.kind == SharedStep::Kind::Nothing) return std::nullopt;
+    return std::move(sharedly.label);
+  }
   const auto& stack = redo_flag ? doc.part.redo : doc.part.undo;
   std::string label;
   if (!stack.empty() && stack.back().label) label = *stack.back().label;
@@ -179,6 +181,10 @@ void DesignDoc::restore(Part part) {
   doc.part = std::move(part);
   doc.changed();
   changed();
+  if (!shared) return;
+  std::string text = sync::text_of(doc.part);
+  if (text == shared->last_text) return;
+  if (shared->replica.absorb(shared->name, "Put back", text)) shared->last_text = std::move(text);
 }
 
 void DesignDoc::refine(double t) {

@@ -13,6 +13,7 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design/settings.hpp"
 #include "tarnel_fe/state/generic.hpp"
+#include "tarnel_fe/state/sync.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 
 namespace tarnel_fe::state::design {
@@ -315,7 +316,8 @@ bool poll_designs(AppState& state) {
   check_after_repair(state);
   // 9. Stale Repair offers.
   withdraw_repair_offers(state);
-  // 10. Remote changes land here once designs can be shared. 11. The front tab's view request.
+  // 10. Peer changes into the shared designs. 11. The front tab's view request.
+  tarnel_fe::state::sync::land_remote(state);
   serve_frame_request(state);
   // 12. Recovery copies.
   state.keep_recovery();
@@ -339,6 +341,10 @@ void install(Seams& seams) {
   seams.design_history = [](const AppState& s, DocId id, bool undo) -> std::optional<bool> {
     const DesignDoc* engine = design_of(s, id);
     if (engine == nullptr) return std::nullopt;
+    if (engine->shared) {
+      const auto& replica = engine->shared->replica;
+      return undo ? !replica.undo_stack.empty() : !replica.redo_stack.empty();
+    }
     return undo ? !engine->part().undo.empty() : !engine->part().redo.empty();
   };
   seams.design_step = [](AppState& s, DocId id, bool undo) {
@@ -348,6 +354,8 @@ void install(Seams& seams) {
     engine->notice.reset();
     (void)(undo ? engine->undo() : engine->redo());
     if (engine->notice) said.push_back(*std::exchange(engine->notice, std::nullopt));
+    if (engine->shared)
+      for (std::string& message : std::exchange(engine->shared->messages, {})) said.push_back(std::move(message));
     return said;
   };
   // The starters' engines at construction; the tabs without a starter get their entries (and the drawing

@@ -1,0 +1,96 @@
+// Two windows sharing one design through the application state, frames carried in memory as the relay bridge
+// carries them: sharing, joining, the outboxes, a peer's change landing in the open design with its notice,
+// the user's undo taking back only the window's own step, and the agent's log walking the shared history.
+#include <gtest/gtest.h>
+
+#include "support/agent_window.hpp"
+#include "tarnel_fe/state/sync.hpp"
+
+namespace shell_sync_test {
+
+namespace design = tarnel_fe::state::design;
+namespace sync = tarnel_fe::state::sync;
+using agent_support::AgentWindow;
+using tarnel_fe::state::AppState;
+using tarnel_fe::state::DocId;
+
+void sy_add(AppState& s, DocId id, const std::string& name, const std::string& author = "you") {
+  const auto done = design::edit_part(
+      s, design::EditStep{.doc = id, .label = "Add " + name, .author = author, .quiet = true},
+      [&](ombric_part::part::Part& part) {
+        part.add(name, ombric_part::feature::FeatureKind(ombric_part::feature::FeatureKind::Datum{}));
+        return std::expected<void, std::string>{};
+      });
+  ASSERT_TRUE(done) << done.error();
+}
+
+// Every frame one window queued, handed to the other window's design.
+std::size_t sy_carry(AppState& from, AppState& to, DocId into) {
+  std::size_t n = 0;
+  for (const auto& out : sync::take_outboxes(from)) {
+    for (const auto& frame : out.frames) {
+      const auto said = to.sync_receive(into, frame);
+      EXPECT_FALSE(said) << *said;
+      ++n;
+    }
+  }
+  return n;
+}
+
+std::vector<std::string> sy_features(AppState& s, DocId id) {
+  std::vector<std::string> out;
+  const auto& f = design::design_of(s, id)->part().state.features;
+  for (std::size_t i = 0; i < f.size(); ++i) out.push_back(f[i].name);
+  return out;
+}
+
+bool sy_told(const AppState& s, std::string_view text) {
+  return std::ranges::any_of(s.notices, [&](const auto& t) { return t.text == text; });
+}
+
+TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsOwnStep) {
+  AgentWindow mac;
+  sy_add(mac.s, mac.id, "Base");
+  EXPECT_EQ(mac.s.share(DocId{999}, 7, 0, "Mac"), std::optional<std::string>("This document isn't on the kernel yet"));
+  EXPECT_EQ(mac.s.sync_receive(DocId{999}, {}), std::optional<std::string>("This document isn't on the kernel yet"));
+  ASSERT_EQ(mac.s.share(mac.id, 7, 0, "Mac"), std::nullopt);
+  // The step before sharing was carried into the replica: no notice, and the window can still undo it.
+  EXPECT_FALSE(sy_told(mac.s, "Undo before sharing isn't available for this design"));
+  const auto& shared = *design::design_of(mac.s, mac.id)->shared;
+  EXPECT_EQ(shared.replica.undo_stack.size(), 1u);
+  EXPECT_TRUE(sync::take_outboxes(mac.s).empty());  // replayed steps are not sent one by one
+
+  AgentWindow web;
+  const auto joined = sync::join(web.s, "Bracket", 9, 1, "Web", shared.replica.design, shared.replica.version,
+                                 shared.replica.snapshot());
+  ASSERT_TRUE(joined) << joined.error();
+  EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Base"}));
+  sy_add(web.s, *joined, "Rib");
+  EXPECT_GT(sy_carry(web.s, mac.s, mac.id), 0u);
+  ASSERT_TRUE(mac.s.seams.poll_designs);
+  mac.s.seams.poll_designs(mac.s);
+  EXPECT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Base", "Rib"}));
+  EXPECT_TRUE(sy_told(mac.s, "Web: Add Rib"));
+  mac.settle();
+
+  // The agent's log crosses from the landed change into the design before it.
+  const auto log = mac.call({"log"});
+  EXPECT_EQ(log.text, "-1 Web \"Add Rib\"\n-2 you \"Add Base\"") << log.text;
+
+  // The user's undo takes back Base, the window's own step; Rib stays.
+  mac.s.undo(false);
+  EXPECT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Rib"}));
+  // Sent on: the other window loses Base too.
+  sy_carry(mac.s, web.s, *joined);
+  web.s.seams.poll_designs(web.s);
+  EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Rib"}));
+
+  // A Hello is queued for the relay on asking.
+  mac.s.sync_hello(mac.id);
+  const auto out = sync::take_outboxes(mac.s);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.front().doc, mac.id);
+  EXPECT_EQ(out.front().frames.size(), 1u);
+}
+
+}  // namespace shell_sync_test
