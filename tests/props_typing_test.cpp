@@ -1061,6 +1061,40 @@ TEST(TypingSeams, AValueBeingDraggedMakesItsDesignBusy) {
   ImGui::SetCurrentContext(toolkit.ctx);
 }
 
+// A parameter scrub whose row stops being drawn mid-drag is dropped, and its design's preview ends with it,
+// shown card or hidden; a scrub that never moved, was cancelled, or is no parameter's asks for nothing.
+TEST(TypingSeams, AScrubWhoseRowWentAwayEndsItsPreview) {
+  HeadlessToolkit toolkit(1440, 900);
+  ChromePainter painter;
+  keys::Gui gui;
+  state::AppState app = model_state({param("w", 4)});
+  app::Frame frame;
+  const layout::Bench bench = layout::bench({0, 0, 1440, 900}, {});
+  const auto queued_after = [&](std::string key, bool moved, bool cancelled, bool open) {
+    app.ui.card_open = open;
+    in::Mem mem = in::Mem::load(*toolkit.ctx);
+    mem.fields.scrub = fl::Scrub{std::move(key), "x", std::nullopt, 4, 6, 2, 8, 0, moved, cancelled,
+                                 props::expr::Kind::Length};
+    in::Mem::store(std::move(mem), *toolkit.ctx);
+    app.queue.clear();
+    toolkit.frame(-100, -100, false, [&] {
+      app::Cx cx{frame, app, bench, viewport::renderer::palette_of(false), painter, false};
+      in::card(cx, gui);
+    });
+    EXPECT_FALSE(in::Mem::load(*toolkit.ctx).fields.scrub);
+    std::vector<ac::Action> out;
+    for (const auto& a : app.queue)
+      if (ac::holds_alternative<ac::ScrubPartParam>(a)) out.push_back(a);
+    return out;
+  };
+  const std::vector<ac::Action> ended{ac::ScrubPartParam{"zz", std::nullopt}};
+  EXPECT_EQ(queued_after("param:zz", true, false, false), ended);
+  EXPECT_EQ(queued_after("param:zz", true, false, true), ended);
+  EXPECT_TRUE(queued_after("param:zz", false, false, false).empty());
+  EXPECT_TRUE(queued_after("param:zz", true, true, false).empty());
+  EXPECT_TRUE(queued_after("cmd:Depth", true, false, false).empty());
+}
+
 TEST(TypingSeams, TheCardShownOrClosedStartsAParameterEditFromDigits) {
   for (const bool open : {true, false}) {
     DesignDesk d({{"w", "10"}});

@@ -495,6 +495,19 @@ Panel sketch3_panel(const std::optional<Sketch3Report>& report) {
   return panel;
 }
 
+namespace {
+
+// A parameter scrub that previews and whose field was not drawn this frame is about to be dropped: its design
+// shows the scrubbed copy until the preview is ended.
+std::optional<ac::Action> vanished_preview(const Mem& mem) {
+  const auto& f = mem.fields;
+  if (!f.scrub || !f.scrub->moved || f.scrub->cancelled || !f.scrub->key.starts_with("param:")) return std::nullopt;
+  if (std::ranges::find(f.keys, f.scrub->key) != f.keys.end()) return std::nullopt;
+  return ac::Action{ac::ScrubPartParam{f.scrub->key.substr(6), std::nullopt}};
+}
+
+}  // namespace
+
 bool finish_fields(Mem& mem) {
   auto& f = mem.fields;
   const auto drawn = [&](const std::string& key) { return std::ranges::find(f.keys, key) != f.keys.end(); };
@@ -586,6 +599,7 @@ bool show(keys::Gui& gui, const layout::Rect& rect, app::Cx& cx, Mem& mem, bool 
     mem.fields.focus_next = mem.fields.keys.empty() ? std::nullopt : std::optional<std::string>(mem.fields.keys.front());
   }
   // 10. Edits whose field went away.
+  if (auto ended = vanished_preview(mem)) app.queue_action(std::move(*ended));
   if (finish_fields(mem)) cx.frame.repaint = true;
   // 11. The scrub's readout.
   scrub_readout(head_painter, cx.palette, mem, rect.x0, cx.bench.canvas.y0 + 132);
@@ -647,6 +661,7 @@ void card(app::Cx& cx, keys::Gui& gui) {
     set_card_rect(ctx, std::nullopt);
     mem.fields.prompt.reset();
     mem.fields.controls.clear();
+    if (auto ended = vanished_preview(mem)) app.queue_action(std::move(*ended));
     if (finish_fields(mem)) cx.frame.repaint = true;
     if (mem.fields.scrub) {
       viewport::renderer::ImGuiPainter painter(*ImGui::GetForegroundDrawList(), *ImGui::GetFont(),
