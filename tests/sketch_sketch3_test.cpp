@@ -654,6 +654,9 @@ TEST(Sketch3Layer, ALineFromBehindTheEyeShowsOnlyItsVisiblePart) {
   on_image(shown[0][0], points[0], points[1]);
   on_image(shown[0][3], points[3], points[2]);
   on_image(shown[1][0], points[3], points[4]);
+  // The cuts stay at sizes a painter draws (a cut at the eye itself would lie at infinity).
+  for (const auto& run : shown)
+    for (const auto& p : run) EXPECT_TRUE(std::abs(p[0]) < 1e7 && std::abs(p[1]) < 1e7) << p[0] << ", " << p[1];
   // Wholly behind the eye: nothing.
   EXPECT_TRUE(s3::runs(clip, rect, std::vector<Vec3>{{0, 0, 300}, {10, 0, 500}}).empty());
 }

@@ -175,8 +175,10 @@ std::vector<std::vector<P2>> runs(const Clip& clip, const layout::Rect& rect, st
     if (was && is) {
       run.push_back(screen_of(c, rect));
     } else if (was != is) {
-      // The segment crosses w = kMinW: the visible side runs up to the cut.
-      const double t = (kMinW - a[3]) / (c[3] - a[3]);
+      // The segment crosses w = kMinW: the visible side runs up to a cut just short of the eye, where w is a
+      // thousandth of the visible end's (so the cut stays at a size the painter can draw).
+      const double at = std::max(kMinW, 1e-3 * std::max(a[3], c[3]));
+      const double t = (at - a[3]) / (c[3] - a[3]);
       const auto cut = lerp(a, c, t);
       if (was) {
         run.push_back(screen_of(cut, rect));

@@ -142,8 +142,9 @@ layout::Rect cube_square(const layout::Rect& view);
 
 // The view-projection matrix in the editor's row-major form.
 using Clip = std::array<double, 16>;
-// A polyline's visible runs on the screen of the view rectangle: each segment cut where its w falls to
-// `kMinW`, a run ending there; runs of fewer than two points are left out.
+// A polyline's visible runs on the screen of the view rectangle: points with w below `kMinW` are behind the
+// eye; a segment crossing there is cut just short of the eye (w a thousandth of its visible end's), a run
+// ending or starting at the cut; runs of fewer than two points are left out.
 inline constexpr double kMinW = 1e-6;
 std::vector<std::vector<std::array<float, 2>>> runs(const Clip& clip, const layout::Rect& rect,
                                                     std::span<const ombric_sketch::plane::Vec3> points);
