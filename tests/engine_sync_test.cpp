@@ -326,6 +326,24 @@ void sy_deliver(DesignDoc& from, DesignDoc& to) {
   }
 }
 
+TEST(SyncBinding, APutBackDesignIsAStepThatUndoDoesNotTakeBack) {
+  SyDocs w;
+  DesignDoc& a = w.make(Part::new_());
+  ASSERT_TRUE(a.share(1, 0, "Mac"));
+  DesignDoc& b = w.join(a, 3, 1, "Web");
+  Part back = a.part();
+  back.add("Kept", FeatureKind(FeatureKind::Datum{}));
+  a.restore(back.detached());
+  EXPECT_EQ(a.shared->last_text, sync::text_of(a.part()));
+  EXPECT_TRUE(a.shared->replica.undo_stack.empty());
+  sy_deliver(a, b);
+  ASSERT_TRUE(b.land_remote());
+  EXPECT_EQ(sy_names(b.part()), (std::vector<std::string>{"Kept"}));
+  EXPECT_EQ(b.part().undo.back().label, std::optional<std::string>("Put back"));
+  EXPECT_EQ(a.undo(), std::nullopt);
+  EXPECT_EQ(sy_names(a.part()), (std::vector<std::string>{"Kept"}));
+}
+
 TEST(SyncInstall, APeerChangeIsAnUndoStepByItsAuthorAndUndoTakesBackOwnStepsOnly) {
   SyDocs w;
   DesignDoc& a = w.make(sy_with_history());

@@ -142,7 +142,9 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
         } else if constexpr (std::is_same_v<P, history::DesignHealth>) {
           auto taken = seams.health ? seams.health(*this, id) : std::nullopt;
           if (!taken) return history::DesignHealth{p.health, !p.undo, p.step};
-          if (p.step && seams.design_step) (void)seams.design_step(*this, id, p.undo);
+          if (p.step && seams.design_step) {
+            for (auto& said : seams.design_step(*this, id, p.undo)) toast(std::move(said));
+          }
           if (seams.set_health) seams.set_health(*this, id, p.health);
           if (seams.prune_selection) seams.prune_selection(*this);
           return history::DesignHealth{std::move(*taken), !p.undo, p.step};
