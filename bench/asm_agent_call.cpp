@@ -43,8 +43,8 @@ void BM_AgentCallFiftyLinesOn100Parts(benchmark::State& state) {
     const std::uint64_t path[] = {instances[i].id};
     for (const auto& row : engine.agent_picks(path)) {
       const auto shape = engine.doc->library.connector_shape(
-          engine.doc->resolved,
-          ombric_assembly::model::ConnRef::adhoc({instances[i].id}, ombric_assembly::model::Target::Adhoc{row.reference}));
+          engine.doc->resolved, ombric_assembly::model::ConnRef::adhoc(
+                                    {instances[i].id}, ombric_assembly::model::Target::Adhoc{row.reference}));
       const double facing = i < 10 ? 1.0 : -1.0;
       if (shape && shape->first.z.z * facing > 0.999) {
         rows.emplace_back(std::vector<std::uint64_t>{instances[i].id}, row.reference);
@@ -66,7 +66,9 @@ void BM_AgentCallFiftyLinesOn100Parts(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) {
     lines.push_back({"asm.insert", {{"design", "box.part"}, {"at", std::to_string(20 * i) + ",300,0"}}, {}});
     lines.push_back({"asm.move", {{"id", "$" + std::to_string(lines.size())}, {"by", "0,5,0"}}, {}});
-    lines.push_back({"asm.mate", {{"a", "r" + std::to_string(i + 1)}, {"b", "r" + std::to_string(i + 11)}, {"kind", "coincident"}}, {}});
+    lines.push_back({"asm.mate",
+                     {{"a", "r" + std::to_string(i + 1)}, {"b", "r" + std::to_string(i + 11)}, {"kind", "coincident"}},
+                     {}});
     lines.push_back({"asm.fix", {{"ids", "c" + std::to_string(instances[30 + i].id)}}, {}});
     lines.push_back({"asm.move", {{"id", "c" + std::to_string(instances[40 + i].id)}, {"turn", "Z:90"}}, {}});
   }

@@ -54,19 +54,22 @@ TEST(AgentAsmWords, NumbersWithUnitsByQuantity) {
     double want;
   };
   const Case taken[] = {
-      {"5", Quantity::Angle, 5 * deg},       {"0.1 rad", Quantity::Angle, 0.1},  {"30 deg", Quantity::Angle, 30 * deg},
-      {"90\xC2\xB0", Quantity::Angle, 90 * deg}, {"5mm", Quantity::Length, 5},   {"5 mm", Quantity::Length, 5},
-      {" -2.5 cm ", Quantity::Length, -25},  {"1 in", Quantity::Length, 25.4},   {"+.5", Quantity::Length, 0.5},
-      {"3", Quantity::Plain, 3},
+      {"5", Quantity::Angle, 5 * deg},       {"0.1 rad", Quantity::Angle, 0.1},
+      {"30 deg", Quantity::Angle, 30 * deg}, {"90\xC2\xB0", Quantity::Angle, 90 * deg},
+      {"5mm", Quantity::Length, 5},          {"5 mm", Quantity::Length, 5},
+      {" -2.5 cm ", Quantity::Length, -25},  {"1 in", Quantity::Length, 25.4},
+      {"+.5", Quantity::Length, 0.5},        {"3", Quantity::Plain, 3},
   };
   for (const auto& c : taken) {
     const auto v = agent::value(c.text, c.quantity);
     ASSERT_TRUE(v) << c.text << ": " << v.error();
     EXPECT_DOUBLE_EQ(*v, c.want) << c.text;
   }
-  const std::pair<const char*, Quantity> unit_refused[] = {
-      {"2 m", Quantity::Length}, {"1e3", Quantity::Length}, {"5 MM", Quantity::Length},
-      {"5 mm", Quantity::Angle}, {"2 deg", Quantity::Plain}};
+  const std::pair<const char*, Quantity> unit_refused[] = {{"2 m", Quantity::Length},
+                                                           {"1e3", Quantity::Length},
+                                                           {"5 MM", Quantity::Length},
+                                                           {"5 mm", Quantity::Angle},
+                                                           {"2 deg", Quantity::Plain}};
   const char* units[] = {"m", "e3", "MM", "mm", "deg"};
   for (std::size_t i = 0; i < std::size(unit_refused); ++i) {
     const auto v = agent::value(unit_refused[i].first, unit_refused[i].second);
@@ -93,8 +96,11 @@ TEST(AgentAsmWords, PointsDirectionsPlanesAndCounts) {
   EXPECT_EQ(agent::xyz("1,2").error(), "\"1,2\" is not x,y,z (mm)");
   EXPECT_EQ(agent::xyz("1,2,3mm").error(), "\"1,2,3mm\" is not x,y,z (mm)");
   EXPECT_EQ(agent::xyz("1,2,3,4").error(), "\"1,2,3,4\" is not x,y,z (mm)");
-  const std::pair<const char*, Vec3> axes[] = {{"-z", {0, 0, -1}}, {"X", {1, 0, 0}}, {" y ", {0, 1, 0}},
-                                               {"-X", {-1, 0, 0}}, {"1, 2, 2", {1.0 / 3, 2.0 / 3, 2.0 / 3}},
+  const std::pair<const char*, Vec3> axes[] = {{"-z", {0, 0, -1}},
+                                               {"X", {1, 0, 0}},
+                                               {" y ", {0, 1, 0}},
+                                               {"-X", {-1, 0, 0}},
+                                               {"1, 2, 2", {1.0 / 3, 2.0 / 3, 2.0 / 3}},
                                                {"0,0,-4", {0, 0, -1}}};
   for (const auto& [text, want] : axes) {
     const auto d = agent::direction(text);
@@ -167,7 +173,8 @@ TEST(AgentAsmWords, KeysSwitchesAndNeeds) {
 TEST(AgentAsmWords, MateKindWords) {
   const auto words = agent::kinds();
   ASSERT_EQ(words.size(), 28u);
-  for (std::size_t k = 0; k < words.size(); ++k) EXPECT_EQ(*agent::kind_of(words[k]), static_cast<MateKind>(k)) << words[k];
+  for (std::size_t k = 0; k < words.size(); ++k)
+    EXPECT_EQ(*agent::kind_of(words[k]), static_cast<MateKind>(k)) << words[k];
   for (const char* w : {"Rack and pinion", "rack_and_pinion", "RackAndPinion", "RACK-AND-PINION"})
     EXPECT_EQ(*agent::kind_of(w), MateKind::RackPinion) << w;
   EXPECT_EQ(*agent::kind_of("universal_joint"), MateKind::Universal);
@@ -189,20 +196,34 @@ TEST(AgentAsmWords, ValueFlipAndLimitsByKind) {
     V limits;
   };
   const Row rows[] = {
-      {MateKind::Coincident, V::No, nullptr, V::No},         {MateKind::Concentric, V::No, nullptr, V::No},
-      {MateKind::Distance, V::Length, "Distance", V::No},    {MateKind::Angle, V::Angle, "Angle", V::No},
-      {MateKind::Parallel, V::No, nullptr, V::No},           {MateKind::Perpendicular, V::No, nullptr, V::No},
-      {MateKind::Tangent, V::Length, nullptr, V::No},        {MateKind::Lock, V::No, nullptr, V::No},
-      {MateKind::Width, V::No, nullptr, V::No},              {MateKind::Symmetric, V::No, nullptr, V::No},
-      {MateKind::LimitDistance, V::No, nullptr, V::Length},  {MateKind::LimitAngle, V::No, nullptr, V::Angle},
-      {MateKind::Gear, V::Plain, "Ratio", V::No},            {MateKind::RackPinion, V::Length, nullptr, V::No},
-      {MateKind::Hinge, V::No, nullptr, V::No},              {MateKind::Slot, V::No, nullptr, V::No},
-      {MateKind::Screw, V::Length, "Lead per turn", V::No},  {MateKind::LinearCoupler, V::Plain, "Ratio", V::No},
-      {MateKind::Universal, V::No, nullptr, V::No},          {MateKind::ProfileCentre, V::Length, nullptr, V::No},
-      {MateKind::Cam, V::Length, nullptr, V::No},            {MateKind::Path, V::No, nullptr, V::No},
-      {MateKind::Fastened, V::Length, nullptr, V::No},       {MateKind::Revolute, V::Length, nullptr, V::Angle},
-      {MateKind::Slider, V::No, nullptr, V::Length},         {MateKind::Cylindrical, V::No, nullptr, V::Length},
-      {MateKind::Planar, V::Length, nullptr, V::No},         {MateKind::Ball, V::Length, nullptr, V::No},
+      {MateKind::Coincident, V::No, nullptr, V::No},
+      {MateKind::Concentric, V::No, nullptr, V::No},
+      {MateKind::Distance, V::Length, "Distance", V::No},
+      {MateKind::Angle, V::Angle, "Angle", V::No},
+      {MateKind::Parallel, V::No, nullptr, V::No},
+      {MateKind::Perpendicular, V::No, nullptr, V::No},
+      {MateKind::Tangent, V::Length, nullptr, V::No},
+      {MateKind::Lock, V::No, nullptr, V::No},
+      {MateKind::Width, V::No, nullptr, V::No},
+      {MateKind::Symmetric, V::No, nullptr, V::No},
+      {MateKind::LimitDistance, V::No, nullptr, V::Length},
+      {MateKind::LimitAngle, V::No, nullptr, V::Angle},
+      {MateKind::Gear, V::Plain, "Ratio", V::No},
+      {MateKind::RackPinion, V::Length, nullptr, V::No},
+      {MateKind::Hinge, V::No, nullptr, V::No},
+      {MateKind::Slot, V::No, nullptr, V::No},
+      {MateKind::Screw, V::Length, "Lead per turn", V::No},
+      {MateKind::LinearCoupler, V::Plain, "Ratio", V::No},
+      {MateKind::Universal, V::No, nullptr, V::No},
+      {MateKind::ProfileCentre, V::Length, nullptr, V::No},
+      {MateKind::Cam, V::Length, nullptr, V::No},
+      {MateKind::Path, V::No, nullptr, V::No},
+      {MateKind::Fastened, V::Length, nullptr, V::No},
+      {MateKind::Revolute, V::Length, nullptr, V::Angle},
+      {MateKind::Slider, V::No, nullptr, V::Length},
+      {MateKind::Cylindrical, V::No, nullptr, V::Length},
+      {MateKind::Planar, V::Length, nullptr, V::No},
+      {MateKind::Ball, V::Length, nullptr, V::No},
   };
   ASSERT_EQ(std::size(rows), am::MATE_KIND_COUNT);
   constexpr double deg = std::numbers::pi / 180.0;
@@ -256,7 +277,8 @@ TEST(AgentAsmWords, ValueFlipAndLimitsByKind) {
   am::Mate distance;
   distance.kind = MateKind::Distance;
   distance.flip = true;
-  ASSERT_TRUE(agent::shape(distance, std::vector<std::pair<std::string, std::string>>{{"value", "1"}, {"flip", "yes"}}));
+  ASSERT_TRUE(
+      agent::shape(distance, std::vector<std::pair<std::string, std::string>>{{"value", "1"}, {"flip", "yes"}}));
   EXPECT_FALSE(distance.flip);
 }
 
@@ -384,8 +406,8 @@ struct CallRig : ::testing::Test {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const auto* face = std::get_if<ombric_assembly::measure::AsmPick::Face>(&rows[i].pick.value);
       if (face == nullptr) continue;
-      const auto shape =
-          engine.doc->library.connector_shape(engine.doc->resolved, am::ConnRef::adhoc({id}, am::Target::Adhoc{rows[i].reference}));
+      const auto shape = engine.doc->library.connector_shape(
+          engine.doc->resolved, am::ConnRef::adhoc({id}, am::Target::Adhoc{rows[i].reference}));
       if (shape && shape->first.z.dot(normal) > 0.999) return "r" + std::to_string(i + 1);
       (void)solid;
     }
@@ -417,17 +439,21 @@ TEST_F(CallRig, ARefusedLineRefusesTheWholeCallAndLeavesTheDocumentAlone) {
       {{parsed("asm.insert", {{"design", "pin.part"}}), parsed("asm.fix", {{"ids", "$2"}})},
        "line 2 of 2: $2: line 2 made nothing before this one"},
       {{parsed("asm.explode", {{"auto", "true"}})}, "line 1 of 1: nothing to explode: no part is mated to another"},
-      {{parsed("asm.pattern", {{"ids", c(plate)}, {"direction", "X"}, {"spacing", "20 mm"}, {"count", "1000000000000"}})},
+      {{parsed("asm.pattern",
+               {{"ids", c(plate)}, {"direction", "X"}, {"spacing", "20 mm"}, {"count", "1000000000000"}})},
        "line 1 of 1: count= is at most 100000"},
-      {{parsed("asm.pattern", {{"ids", c(plate)}, {"type", "spiral"}})}, "line 1 of 1: type=spiral: linear or circular"},
+      {{parsed("asm.pattern", {{"ids", c(plate)}, {"type", "spiral"}})},
+       "line 1 of 1: type=spiral: linear or circular"},
       {{parsed("asm.rename", {{"id", c(plate)}, {"name", "Left\nleaf"}})}, ""},
       {{parsed("asm.group", {{"ids", c(plate)}})}, "line 1 of 1: asm.group takes two parts or more"},
       {{parsed("asm.insert", {{"design", "bolt.part"}})}, "line 1 of 1: design=bolt.part: no such design"},
-      {{parsed("asm.edit", {{"id", c(plate)}})}, "line 1 of 1: asm.edit takes a mate (m3), not c" + std::to_string(plate)},
+      {{parsed("asm.edit", {{"id", c(plate)}})},
+       "line 1 of 1: asm.edit takes a mate (m3), not c" + std::to_string(plate)},
       {{parsed("asm.ungroup", {{"id", "gx"}})}, "line 1 of 1: id=gx: a group's id (g7, from asm.group's answer)"},
       {{parsed("asm.ungroup", {{"id", "g77"}})}, "line 1 of 1: no group g77"},
       {{parsed("asm.spin", {})}, "line 1 of 1: no verb asm.spin on an assembly"},
-      {{parsed("asm.pattern.mirror", {{"ids", c(plate)}, {"plane", "top"}})}, "line 1 of 1: plane=top: Top, Front or Right"},
+      {{parsed("asm.pattern.mirror", {{"ids", c(plate)}, {"plane", "top"}})},
+       "line 1 of 1: plane=top: Top, Front or Right"},
   };
   for (const auto& cs : cases) {
     const auto answer = call(cs.lines);
@@ -481,7 +507,8 @@ TEST_F(CallRig, ACallIsOneUndoStepWithTheLabelAndTheAgentsName) {
 
   const auto shown = call({parsed("asm.show", {{"all", "true"}})});
   ASSERT_TRUE(shown) << shown.error();
-  EXPECT_EQ(*shown, std::vector<std::string>{"shown " + agent::ids_text(std::vector<std::uint64_t>{base, bracket, plate})});
+  EXPECT_EQ(*shown,
+            std::vector<std::string>{"shown " + agent::ids_text(std::vector<std::uint64_t>{base, bracket, plate})});
   EXPECT_TRUE(engine.doc->assembly.state.hidden.empty());
   const auto isolated = call({parsed("asm.isolate", {{"id", c(plate)}})});
   ASSERT_TRUE(isolated) << isolated.error();
@@ -494,12 +521,13 @@ TEST_F(CallRig, InsertFixesTheFirstPartOfAnEmptyAssemblyAndLaterLinesNameItByIts
   const agent::Resolver none = [](std::string_view word) -> std::expected<Call, std::string> {
     return std::unexpected(std::string(word) + " is not an id");
   };
-  const auto first = empty.agent_call("Insert", "Claude", designs,
-                                      std::vector<Invocation>{parsed("asm.insert", {{"design", "pin.part"}}),
-                                                              parsed("asm.insert", {{"design", "pin.part"}, {"at", "0,0,20"}}),
-                                                              parsed("asm.insert", {{"design", "pin.part"}, {"fixed", ""}}),
-                                                              parsed("asm.move", {{"id", "$2"}, {"by", "5,0,0"}})},
-                                      none);
+  const auto first =
+      empty.agent_call("Insert", "Claude", designs,
+                       std::vector<Invocation>{parsed("asm.insert", {{"design", "pin.part"}}),
+                                               parsed("asm.insert", {{"design", "pin.part"}, {"at", "0,0,20"}}),
+                                               parsed("asm.insert", {{"design", "pin.part"}, {"fixed", ""}}),
+                                               parsed("asm.move", {{"id", "$2"}, {"by", "5,0,0"}})},
+                       none);
   ASSERT_TRUE(first) << first.error();
   const auto& list = empty.doc->assembly.state.instances;
   ASSERT_EQ(list.size(), 3u);
@@ -527,7 +555,8 @@ TEST_F(CallRig, MoveTurnsAboutThePartsOwnOrigin) {
   const auto c = "c" + std::to_string(bracket);
   const auto turned = call({parsed("asm.move", {{"id", c}, {"turn", "Z:90"}})});
   ASSERT_TRUE(turned) << turned.error();
-  EXPECT_EQ(*turned, std::vector<std::string>{"~" + c + " " + asm_::label_of(engine.doc->assembly.state.instances, bracket)});
+  EXPECT_EQ(*turned,
+            std::vector<std::string>{"~" + c + " " + asm_::label_of(engine.doc->assembly.state.instances, bracket)});
   const auto& p = instance(bracket).placement;
   EXPECT_NEAR((p.o - Vec3{30, 0, 0}).length(), 0, 1e-9);
   EXPECT_NEAR((p.x - Vec3{0, 1, 0}).length(), 0, 1e-9);
@@ -553,8 +582,9 @@ TEST_F(CallRig, MatesFromFindRowsAndFightsTheCallMakes) {
   const auto same = call({parsed("asm.mate", {{"a", top}, {"b", "r1"}})});
   EXPECT_EQ(same.error(), "line 1 of 1: a and b are on the same part: pick on two different parts");
   const auto on_part = call({parsed("asm.mate", {{"a", top}, {"b", "c" + std::to_string(plate)}})});
-  EXPECT_EQ(on_part.error(), "line 1 of 1: b= takes a face, edge or point of a part (r ids: ombric find --of c2), not c" +
-                                 std::to_string(plate));
+  EXPECT_EQ(on_part.error(),
+            "line 1 of 1: b= takes a face, edge or point of a part (r ids: ombric find --of c2), not c" +
+                std::to_string(plate));
   const auto deleted_row = call({parsed("asm.delete", {{"ids", "r" + std::to_string(rows.size())}})});
   EXPECT_EQ(deleted_row.error(), "line 1 of 1: asm.delete takes parts, mates and explode steps, not a face");
 
@@ -604,10 +634,11 @@ TEST_F(CallRig, MatesFromFindRowsAndFightsTheCallMakes) {
   EXPECT_EQ(engine.doc->assembly.state, state);
 
   // Mates that already fought before the call don't refuse it.
-  ASSERT_TRUE(engine.doc->assembly.transact_as([&](ombric_assembly::assembly::State& s) -> std::expected<void, std::string> {
-    s.mates.back().value = 20.0;
-    return {};
-  }));
+  ASSERT_TRUE(
+      engine.doc->assembly.transact_as([&](ombric_assembly::assembly::State& s) -> std::expected<void, std::string> {
+        s.mates.back().value = 20.0;
+        return {};
+      }));
   engine.redraw();
   const auto hid = call({parsed("asm.hide", {{"ids", "c" + std::to_string(plate)}})});
   EXPECT_TRUE(hid) << hid.error();
@@ -645,9 +676,9 @@ TEST_F(CallRig, GroupsPatternsExplodeStepsAndReplacing) {
   ASSERT_EQ(engine.doc->assembly.state.groups.size(), 1u);
   const auto made = "g" + std::to_string(engine.doc->assembly.state.groups[0].id);
 
-  const auto grouped = call({parsed("asm.ungroup", {{"id", made}}),
-                             parsed("asm.group", {{"ids", c(one) + "," + c(two)}, {"name", "Leaf"}}),
-                             parsed("asm.ungroup", {{"id", "$2"}}), parsed("asm.group", {{"ids", c(one) + "," + c(two)}})});
+  const auto grouped = call(
+      {parsed("asm.ungroup", {{"id", made}}), parsed("asm.group", {{"ids", c(one) + "," + c(two)}, {"name", "Leaf"}}),
+       parsed("asm.ungroup", {{"id", "$2"}}), parsed("asm.group", {{"ids", c(one) + "," + c(two)}})});
   ASSERT_TRUE(grouped) << grouped.error();
   const auto& groups = engine.doc->assembly.state.groups;
   ASSERT_EQ(groups.size(), 1u);
@@ -670,9 +701,11 @@ TEST_F(CallRig, GroupsPatternsExplodeStepsAndReplacing) {
             "line 1 of 1: group " + std::to_string(engine.doc->assembly.next) +
                 ": a group holds two or more parts of one design");
 
-  const auto patterned = call({parsed("asm.pattern", {{"ids", c(plate)}, {"direction", "X"}, {"spacing", "2 cm"}, {"count", "3"}}),
-                               parsed("asm.pattern", {{"ids", c(bracket)}, {"type", "circular"}, {"axis", "Z"}, {"count", "+4"}, {"angle", "90"}}),
-                               parsed("asm.pattern.mirror", {{"ids", c(base)}, {"plane", "Right"}})});
+  const auto patterned =
+      call({parsed("asm.pattern", {{"ids", c(plate)}, {"direction", "X"}, {"spacing", "2 cm"}, {"count", "3"}}),
+            parsed("asm.pattern",
+                   {{"ids", c(bracket)}, {"type", "circular"}, {"axis", "Z"}, {"count", "+4"}, {"angle", "90"}}),
+            parsed("asm.pattern.mirror", {{"ids", c(base)}, {"plane", "Right"}})});
   ASSERT_TRUE(patterned) << patterned.error();
   const auto& patterns = engine.doc->assembly.state.patterns;
   ASSERT_EQ(patterns.size(), 3u);
@@ -683,7 +716,8 @@ TEST_F(CallRig, GroupsPatternsExplodeStepsAndReplacing) {
   EXPECT_DOUBLE_EQ(circ.angle, std::numbers::pi / 2);
   EXPECT_EQ(std::get<am::PatternKind::Mirror>(patterns[2].kind.kind).normal, (Vec3{1, 0, 0}));
 
-  const auto exploded = call({parsed("asm.explode", {{"ids", c(plate)}, {"direction", "0,0,2"}, {"distance", "40 mm"}})});
+  const auto exploded =
+      call({parsed("asm.explode", {{"ids", c(plate)}, {"direction", "0,0,2"}, {"distance", "40 mm"}})});
   ASSERT_TRUE(exploded) << exploded.error();
   const auto& steps = engine.doc->assembly.state.explode_steps;
   ASSERT_EQ(steps.size(), 1u);
@@ -706,7 +740,8 @@ TEST_F(CallRig, TheUsersOpenInsertOrAnOpeningAssemblyRefusesTheCall) {
   engine.cancel_staged();
   AsmDoc opening = AsmDoc::idle("Robot", asm_::AsmWorker{});
   const agent::Resolver none;
-  EXPECT_EQ(opening.agent_call("Hide", "Claude", {}, std::vector<Invocation>{parsed("asm.hide", {{"ids", "c1"}})}, none).error(),
+  EXPECT_EQ(opening.agent_call("Hide", "Claude", {}, std::vector<Invocation>{parsed("asm.hide", {{"ids", "c1"}})}, none)
+                .error(),
             "Robot is still opening · try again in a moment");
   EXPECT_FALSE(opening.agent_interference());
   const std::uint64_t path[] = {1};

@@ -98,7 +98,8 @@ TEST(AgentAsmDo, RefusalsComeInOrderAndChangeNothing) {
   };
   const Case cases[] = {
       {{"do", "asm.move id=" + w.c_base},
-       "refused: line 1 of 1: asm.move needs to=x,y,z, by=dx,dy,dz or turn=Z:90 \u00b7 nothing changed\nnext: ombric help "
+       "refused: line 1 of 1: asm.move needs to=x,y,z, by=dx,dy,dz or turn=Z:90 \u00b7 nothing changed\nnext: ombric "
+       "help "
        "asm.move"},
       {{"do", "asm.fix ids=" + w.c_base, "asm.hide ids=c"},
        "refused: line 2 of 2: c is not an id: use c2, m3, r7 (find --of c2), x1 or $1 \u00b7 nothing changed\nnext: "
@@ -107,24 +108,28 @@ TEST(AgentAsmDo, RefusalsComeInOrderAndChangeNothing) {
        "refused: line 1 of 1: c2x is not an id: use c2, m3, r7 (find --of c2), x1 or $1 \u00b7 nothing changed\nnext: "
        "ombric help asm.hide"},
       {{"do", "asm.fix ids=c99"},
-       "refused: line 1 of 1: no part c99 on this assembly \u00b7 ombric tree \u00b7 nothing changed\nnext: ombric help "
+       "refused: line 1 of 1: no part c99 on this assembly \u00b7 ombric tree \u00b7 nothing changed\nnext: ombric "
+       "help "
        "asm.fix"},
       {{"do", "asm.edit id=m4"},
        "refused: line 1 of 1: no mate m4 on this assembly \u00b7 ombric tree \u00b7 nothing changed\nnext: ombric help "
        "asm.edit"},
       {{"do", "asm.mate a=r1 b=r2"},
-       "refused: line 1 of 1: no r1 on this assembly: r ids come from find --of c2 \u00b7 nothing changed\nnext: ombric "
+       "refused: line 1 of 1: no r1 on this assembly: r ids come from find --of c2 \u00b7 nothing changed\nnext: "
+       "ombric "
        "help asm.mate"},
       {{"do", "asm.delete ids=x3"},
        "refused: line 1 of 1: no explode step x3 \u00b7 nothing changed\nnext: ombric help asm.delete"},
       {{"do", "asm.insert design=nothing.part"},
-       "refused: line 1 of 1: design=nothing.part: no open design has that name, and no such file\nnext: ombric ls (open "
+       "refused: line 1 of 1: design=nothing.part: no open design has that name, and no such file\nnext: ombric ls "
+       "(open "
        "designs), or a .part path from your folder"},
       {{"do", "asm.fix ids=" + w.c_base, "asm.replace id=" + w.c_base + " design=gone"},
        "refused: line 2 of 2: design=gone: no open design has that name, and no such file\nnext: ombric ls (open "
        "designs), or a .part path from your folder"},
       {{"do", "asm.rename id=" + w.c_base + " name=x", "body.hide ids=b2.0"},
-       "refused: line 2 of 2: body.hide works on a part; Gearbox is an assembly: asm.hide there\nnext: ombric do 'asm.hide "
+       "refused: line 2 of 2: body.hide works on a part; Gearbox is an assembly: asm.hide there\nnext: ombric do "
+       "'asm.hide "
        "ids=c2,c3'"},
       {{"set", "Wall=3 mm"},
        "refused: Gearbox is an assembly: its parameters are its designs'\nnext: ombric set -d <one of its designs> "
@@ -142,15 +147,17 @@ TEST(AgentAsmDo, RefusalsComeInOrderAndChangeNothing) {
             "refused: Gearbox has the user's Insert or Mate open\nnext: ombric wait idle, then run this again");
   w.engine->cancel_staged();
   // An assembly line on the part.
-  EXPECT_EQ(w.call({"do", "-d", "Bracket", "asm.mate a=r3 b=r9"}).text,
-            "refused: line 1 of 1: asm.mate works on an assembly; Bracket is a part\nnext: ombric ls, then ombric use <an "
-            "assembly>");
+  EXPECT_EQ(
+      w.call({"do", "-d", "Bracket", "asm.mate a=r3 b=r9"}).text,
+      "refused: line 1 of 1: asm.mate works on an assembly; Bracket is a part\nnext: ombric ls, then ombric use <an "
+      "assembly>");
 }
 
 TEST(AgentAsmDo, ALandedCallAnswersItsChangesAndIsOneUndoStepOfTheWindow) {
   Gearbox w;
   const auto before = w.revision();
-  const Reply done = w.on_gearbox({"do", "asm.fix ids=" + w.c_plate, "asm.hide ids=" + w.c_base, "asm.fix ids=" + w.c_base});
+  const Reply done =
+      w.on_gearbox({"do", "asm.fix ids=" + w.c_plate, "asm.hide ids=" + w.c_base, "asm.fix ids=" + w.c_base});
   ASSERT_EQ(done.code, 0) << done.text;
   const auto after = w.revision();
   EXPECT_EQ(after, before + 1);
@@ -171,9 +178,11 @@ TEST(AgentAsmDo, ALandedCallAnswersItsChangesAndIsOneUndoStepOfTheWindow) {
   const Reply same = w.on_gearbox({"do", "asm.hide ids=" + w.c_base});
   EXPECT_EQ(same.text, "no change: Gearbox is as it was @" + std::to_string(after));
   EXPECT_EQ(same.code, 0);
-  const Reply labelled = w.on_gearbox({"do", "-l", "Tidy", "asm.show all=true", "asm.rename id=" + w.c_plate + " name=Lid"});
+  const Reply labelled =
+      w.on_gearbox({"do", "-l", "Tidy", "asm.show all=true", "asm.rename id=" + w.c_plate + " name=Lid"});
   ASSERT_EQ(labelled.code, 0) << labelled.text;
-  EXPECT_TRUE(labelled.text.starts_with("ok @" + std::to_string(after + 1) + " Gearbox \"Tidy\": shown ")) << labelled.text;
+  EXPECT_TRUE(labelled.text.starts_with("ok @" + std::to_string(after + 1) + " Gearbox \"Tidy\": shown "))
+      << labelled.text;
   EXPECT_EQ(w.instance(w.plate).name, "Lid");
   EXPECT_EQ(tarnel_fe::state::agent_asm::label_of(std::vector<agent::Line>{
                 {"asm.mate", {}, {}}, {"asm.fix", {}, {}}, {"asm.mate", {}, {}}, {"asm.pattern.mirror", {}, {}}}),
@@ -218,7 +227,8 @@ TEST(AgentAsmDo, FindOfAPlacedPartMintsRIdsThatAMateCallNames) {
   const Reply edges = w.call({"find", "-d", "Gearbox", "--of", w.c_plate, "edge"});
   ASSERT_EQ(edges.code, 0) << edges.text;
   EXPECT_TRUE(edges.text.starts_with("r19 Edge")) << edges.text;
-  EXPECT_EQ(w.call({"find", "-d", "Gearbox", "--of", "c99"}).text, "refused: No part c99 on Gearbox\nnext: ombric tree");
+  EXPECT_EQ(w.call({"find", "-d", "Gearbox", "--of", "c99"}).text,
+            "refused: No part c99 on Gearbox\nnext: ombric tree");
   EXPECT_EQ(w.call({"find", "-d", "Gearbox", "--of", "f2"}).text, "refused: No part f2 on Gearbox\nnext: ombric tree");
   ASSERT_EQ(w.call({"find", "-d", "Gearbox", "--of", w.c_plate}).code, 0);
 
@@ -229,7 +239,8 @@ TEST(AgentAsmDo, FindOfAPlacedPartMintsRIdsThatAMateCallNames) {
   ASSERT_EQ(mated.code, 0) << mated.text;
   ASSERT_EQ(w.engine->doc->assembly.state.mates.size(), 1u);
   const auto m = w.engine->doc->assembly.state.mates.front().id;
-  EXPECT_TRUE(std::regex_search(mated.text, std::regex("\"Mate\": \\+m" + std::to_string(m) + " .+ \\(coincident\\): ")))
+  EXPECT_TRUE(
+      std::regex_search(mated.text, std::regex("\"Mate\": \\+m" + std::to_string(m) + " .+ \\(coincident\\): ")))
       << mated.text;
   EXPECT_NEAR(w.instance(w.plate).placement.o.z, 10.0, 1e-6);
   EXPECT_NEAR(w.instance(w.base).placement.o.z, 0.0, 1e-9);

@@ -32,7 +32,9 @@ using ombric_part::interface::Connector;
 constexpr std::string_view kNext = " \u00b7 next: ";
 constexpr std::string_view kDesignNext = "ombric ls (open designs), or a .part path from your folder";
 
-std::string line_of(std::size_t i, std::size_t n) { return "line " + std::to_string(i) + " of " + std::to_string(n) + ": "; }
+std::string line_of(std::size_t i, std::size_t n) {
+  return "line " + std::to_string(i) + " of " + std::to_string(n) + ": ";
+}
 
 // The number after the letter, "+" allowed; none for no digits or too many.
 std::optional<std::uint64_t> number_after(std::string_view word) {
@@ -109,7 +111,8 @@ std::expected<Placing, std::string> placing_for(AppState& state, std::string_vie
 
 engine::asm_::agent::Resolver resolver(std::optional<ombric_assembly::assembly::State> assembly,
                                        std::vector<agent::Item> minted) {
-  return [assembly = std::move(assembly), minted = std::move(minted)](std::string_view word) -> std::expected<Call, std::string> {
+  return [assembly = std::move(assembly),
+          minted = std::move(minted)](std::string_view word) -> std::expected<Call, std::string> {
     const std::string w(word);
     const std::string not_id = w + " is not an id: use c2, m3, r7 (find --of c2), x1 or $1";
     const auto n = number_after(word);
@@ -154,7 +157,8 @@ std::string label_of(std::span<const agent::Line> lines) {
     if (call.starts_with("asm.")) call.remove_prefix(4);
     std::string word(call);
     std::ranges::replace(word, '.', ' ');
-    if (!word.empty() && word.front() >= 'a' && word.front() <= 'z') word.front() = static_cast<char>(word.front() - 'a' + 'A');
+    if (!word.empty() && word.front() >= 'a' && word.front() <= 'z')
+      word.front() = static_cast<char>(word.front() - 'a' + 'A');
     if (word.empty() || std::ranges::find(words, word) != words.end()) continue;
     words.push_back(std::move(word));
   }
@@ -170,10 +174,12 @@ agent::Reply agent_do(AppState& state, const agent::Call& call) {
   const auto found = state.assemblies.find(id);
   engine::asm_::AsmDoc* engine = found == state.assemblies.end() ? nullptr : found->second.get();
   if (engine == nullptr || !engine->doc)
-    return agent::refused(engine == nullptr ? name + " is still opening \u00b7 try again in a moment" : engine->still_opening(),
-                          "ombric wait idle, then run this again");
+    return agent::refused(
+        engine == nullptr ? name + " is still opening \u00b7 try again in a moment" : engine->still_opening(),
+        "ombric wait idle, then run this again");
   if (engine->staged)
-    return agent::refused(engine->title + " has the user's Insert or Mate open", "ombric wait idle, then run this again");
+    return agent::refused(engine->title + " has the user's Insert or Mate open",
+                          "ombric wait idle, then run this again");
   if (call.args.command == "set")
     return agent::refused(name + " is an assembly: its parameters are its designs'",
                           "ombric set -d <one of its designs> 'Name=\u2026'");
@@ -200,12 +206,13 @@ agent::Reply agent_do(AppState& state, const agent::Call& call) {
     if (std::ranges::find(designs, *value, &std::pair<std::string, Placing>::first) != designs.end()) continue;
     auto placing = placing_for(state, call.request.cwd, *value);
     if (!placing)
-      return agent::refused(line_of(i + 1, n) + "design=" + agent::safe(*value) + ": " + placing.error(), std::string(kDesignNext));
+      return agent::refused(line_of(i + 1, n) + "design=" + agent::safe(*value) + ": " + placing.error(),
+                            std::string(kDesignNext));
     designs.emplace_back(std::string(*value), std::move(*placing));
   }
 
-  const std::string label = call.args.flag("-l", "--label").has_value() ? std::string(*call.args.flag("-l", "--label"))
-                                                                         : label_of(lines);
+  const std::string label =
+      call.args.flag("-l", "--label").has_value() ? std::string(*call.args.flag("-l", "--label")) : label_of(lines);
   const std::string session = call.request.session;
   const std::string agent_name = state.agent_name(session);
   const auto ids = resolver(engine->doc->assembly.state, state.agent.minted[id]);

@@ -102,9 +102,12 @@ Answer mate_line(oa::Assembly& scratch, const Context& context, const Invocation
   const auto preview = pv::preview_mates(scratch, library, one);
   if (!preview.failures.empty()) {
     std::string why;
-    if (preview.conflict) why = conflict_words(scratch, library, resolved, *preview.conflict);
-    else if (preview.diagnosis) why = preview.diagnosis->headline;
-    else why = preview.explanation.empty() ? preview.summary : preview.explanation;
+    if (preview.conflict)
+      why = conflict_words(scratch, library, resolved, *preview.conflict);
+    else if (preview.diagnosis)
+      why = preview.diagnosis->headline;
+    else
+      why = preview.explanation.empty() ? preview.summary : preview.explanation;
     return std::unexpected(fmt::format("{} can't hold: {}", am::info(made.kind).title, why));
   }
   const std::string words = mate_words(scratch.state.instances, library, resolved, made);
@@ -225,8 +228,10 @@ Answer insert(oa::Assembly& scratch, const Context& context, const Invocation& l
   if (!inserted) return std::unexpected(inserted.error());
   const auto& ids = inserted->instances;
   std::optional<std::string> name;
-  if (const auto n = arg(line.args, "name")) name = std::string(*n);
-  else if (ad::named_by_design(design.part)) name = design.name;
+  if (const auto n = arg(line.args, "name"))
+    name = std::string(*n);
+  else if (ad::named_by_design(design.part))
+    name = design.name;
   if (name && ids.size() == 1)
     if (auto ok = rename_one(scratch, ids.front(), *name); !ok) return std::unexpected(ok.error());
   const auto fixed = switch_of(line, "fixed");
@@ -251,9 +256,12 @@ Answer remove(oa::Assembly& scratch, const Context& context, const Invocation& l
   std::string text = "-";
   for (const auto& c : *calls) {
     std::expected<void, std::string> ok;
-    if (const auto* p = std::get_if<Call::Placed>(&c.kind)) ok = scratch.remove(p->id);
-    else if (const auto* m = std::get_if<Call::Mate>(&c.kind)) ok = scratch.remove_mate(m->id);
-    else if (const auto* s = std::get_if<Call::Step>(&c.kind)) ok = scratch.remove_explode_step(s->id);
+    if (const auto* p = std::get_if<Call::Placed>(&c.kind))
+      ok = scratch.remove(p->id);
+    else if (const auto* m = std::get_if<Call::Mate>(&c.kind))
+      ok = scratch.remove_mate(m->id);
+    else if (const auto* s = std::get_if<Call::Step>(&c.kind))
+      ok = scratch.remove_explode_step(s->id);
     if (!ok) return std::unexpected(ok.error());
     if (text.size() > 1) text += ", ";
     text += said(c);
@@ -515,11 +523,11 @@ std::expected<std::vector<std::string>, std::string> AsmDoc::agent_call(
   if (auto applied = scratch.apply(solution); !applied) return std::unexpected(applied.error());
 
   const std::uint64_t revision = doc->assembly.revision;
-  auto committed = doc->assembly.transaction_as(
-      std::string(label), std::string(agent_name), [&scratch](oa::Assembly& target) -> std::expected<void, std::string> {
-        target = std::move(scratch);
-        return {};
-      });
+  auto committed = doc->assembly.transaction_as(std::string(label), std::string(agent_name),
+                                                [&scratch](oa::Assembly& target) -> std::expected<void, std::string> {
+                                                  target = std::move(scratch);
+                                                  return {};
+                                                });
   if (!committed) return std::unexpected(committed.error());
   doc->solved_as(std::move(solution));
   if (doc->assembly.revision != revision) {
@@ -573,8 +581,8 @@ std::optional<std::vector<agent::ClashRow>> AsmDoc::agent_interference() const {
   std::vector<agent::ClashRow> out;
   out.reserve(report.entries.size());
   for (const auto& entry : report.entries)
-    out.push_back({side(entry.first, entry.first_name), side(entry.second, entry.second_name), entry.volume,
-                   entry.message});
+    out.push_back(
+        {side(entry.first, entry.first_name), side(entry.second, entry.second_name), entry.volume, entry.message});
   return out;
 }
 

@@ -124,19 +124,25 @@ std::expected<double, std::string> value(std::string_view text, Quantity quantit
   std::optional<double> scale;
   switch (quantity) {
     case Quantity::Length:
-      if (unit.empty() || unit == "mm") scale = 1.0;
-      else if (unit == "cm") scale = 10.0;
-      else if (unit == "in") scale = 25.4;
+      if (unit.empty() || unit == "mm")
+        scale = 1.0;
+      else if (unit == "cm")
+        scale = 10.0;
+      else if (unit == "in")
+        scale = 25.4;
       break;
     case Quantity::Angle:
-      if (unit.empty() || unit == "\xC2\xB0" || unit == "deg") scale = std::numbers::pi / 180.0;
-      else if (unit == "rad") scale = 1.0;
+      if (unit.empty() || unit == "\xC2\xB0" || unit == "deg")
+        scale = std::numbers::pi / 180.0;
+      else if (unit == "rad")
+        scale = 1.0;
       break;
     case Quantity::Plain:
       if (unit.empty()) scale = 1.0;
       break;
   }
-  if (!scale) return std::unexpected(fmt::format("{}: {} isn't a unit this value takes", base::debug_quoted(whole), unit));
+  if (!scale)
+    return std::unexpected(fmt::format("{}: {} isn't a unit this value takes", base::debug_quoted(whole), unit));
   return *read * *scale;
 }
 
@@ -147,8 +153,10 @@ std::expected<Vec3, std::string> xyz(std::string_view text) {
   while (ok) {
     const std::size_t comma = rest.find(',');
     const auto read = decimal(trimmed(rest.substr(0, comma)));
-    if (!read) ok = false;
-    else numbers.push_back(*read);
+    if (!read)
+      ok = false;
+    else
+      numbers.push_back(*read);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
@@ -236,10 +244,14 @@ std::string said(const Call& call) {
   return std::visit(
       [](const auto& c) -> std::string {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, Call::Placed>) return fmt::format("c{}", c.id);
-        else if constexpr (std::is_same_v<C, Call::Mate>) return fmt::format("mate m{}", c.id);
-        else if constexpr (std::is_same_v<C, Call::Pick>) return "a face";
-        else return fmt::format("explode step x{}", c.id);
+        if constexpr (std::is_same_v<C, Call::Placed>)
+          return fmt::format("c{}", c.id);
+        else if constexpr (std::is_same_v<C, Call::Mate>)
+          return fmt::format("mate m{}", c.id);
+        else if constexpr (std::is_same_v<C, Call::Pick>)
+          return "a face";
+        else
+          return fmt::format("explode step x{}", c.id);
       },
       call.kind);
 }

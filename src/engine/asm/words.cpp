@@ -81,7 +81,8 @@ namespace {
 
 // The 17 assembly call words with what each takes and an example line, in table order.
 constexpr std::array<engine::agent::Usage, 17> kAgentCalls = {{
-    {"asm.group", "ids name: parts held as one, as designed (they move together)", "asm.group ids=c2,c3 name=Hinge leaf"},
+    {"asm.group", "ids name: parts held as one, as designed (they move together)",
+     "asm.group ids=c2,c3 name=Hinge leaf"},
     {"asm.insert", "design (a path, or an open design's name) [at=x,y,z] [fixed=true] [name]: the first is fixed",
      "asm.insert design=pin.part at=0,0,20"},
     {"asm.mate", "a b (r ids: find --of c2) [kind] [value] [flip=true] [limits=lo,hi] [c d]",
@@ -93,9 +94,11 @@ constexpr std::array<engine::agent::Usage, 17> kAgentCalls = {{
     {"asm.pattern", "ids type=linear direction=X spacing count | type=circular axis=Z count [angle=360]",
      "asm.pattern ids=c2 type=linear direction=X spacing=20 mm count=3"},
     {"asm.pattern.mirror", "ids plane=Top|Front|Right", "asm.pattern.mirror ids=c2 plane=Right"},
-    {"asm.replace", "id design: the part placed there becomes another design", "asm.replace id=c2 design=pin-long.part"},
+    {"asm.replace", "id design: the part placed there becomes another design",
+     "asm.replace id=c2 design=pin-long.part"},
     {"asm.delete", "ids (parts with their mates, mates, explode steps)", "asm.delete ids=m3"},
-    {"asm.explode", "ids direction=X|Y|Z|x,y,z distance: one explode step | auto=true: steps for every part, along its mates",
+    {"asm.explode",
+     "ids direction=X|Y|Z|x,y,z distance: one explode step | auto=true: steps for every part, along its mates",
      "asm.explode ids=c2 direction=Z distance=40 mm"},
     {"asm.hide", "ids (placed parts)", "asm.hide ids=c2,c3"},
     {"asm.show", "ids | all=true", "asm.show all=true"},

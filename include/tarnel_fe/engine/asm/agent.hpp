@@ -70,8 +70,8 @@ struct Call {
   static std::expected<std::vector<Call>, std::string> list(const Context& context, const Invocation& line,
                                                             std::string_view key);
   // The list as placed-part ids, in written order.
-  static std::expected<std::vector<std::uint64_t>, std::string> parts(const Context& context,
-                                                                      const Invocation& line, std::string_view key);
+  static std::expected<std::vector<std::uint64_t>, std::string> parts(const Context& context, const Invocation& line,
+                                                                      std::string_view key);
   // The key's word as a pick (keys a, b, c, d).
   static std::expected<mate::Pick, std::string> pick(const Context& context, const Invocation& line,
                                                      std::string_view key);
