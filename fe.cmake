@@ -320,6 +320,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_asm_edit
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_edit_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm_edit PROPERTIES LABELS fe TIMEOUT 600)
+  # Placed parts edited from the keys (K, Y, ⌘C ⌘V, ⌫, each taken back by ⌘Z) and a mate of two faces finished by ⏎.
+  add_test(NAME fe.window_asm_parts
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_parts_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm_parts PROPERTIES LABELS fe TIMEOUT 900)
   # The card on the Planter shelf: a picked top face's panel and the document panel, and the hole form after H and
   # a click on the top face, against golden pictures.
   add_test(NAME fe.window_face_card

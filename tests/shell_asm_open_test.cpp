@@ -10,9 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/panic.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_assembly/samples.hpp"
 #include "ombric_core/assembly_doc.hpp"
+#include "ombric_core/worker.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
 #include "support/fe_files.hpp"
@@ -248,6 +250,73 @@ TEST_F(OpenRig, AnAssemblyFileOpensInATabAndItsDesignsAreFedFromTheirTabs) {
   app.front = 0;
   sa::open_part_design(app, e->facts.parts[0].id);
   EXPECT_EQ(app.front, 1U);
+}
+
+// The file changed after the assembly took its copy (as a recovered assembly holds one): the first feed of
+// its tab says so once, naming the file, its place and the assembly; later feeds of the same design say
+// nothing more.
+TEST_F(OpenRig, ADesignChangedOnDiskSinceTheAssemblyReadItIsToldAtTheFirstFeedOnly) {
+  const auto path = write_gearbox();
+  tarnel_fe::state::files::open_file(app, path);
+  const DocId gearbox = app.tabs[0].id;
+  ASSERT_TRUE(land(gearbox));
+  // The next frame gives the placed design its registry identity; then the assembly holds its own copy.
+  app.poll(clock += 0.016);
+  app.assemblies.at(gearbox)->doc->hold_design(dir / "Bracket.part", bracket);
+  // The same design (its id kept), its feature renamed in the file behind the assembly's back.
+  Part changed = bracket;
+  ASSERT_TRUE(changed.modify(changed.state.features.front().id, [](ombric_part::feature::Feature& f) { f.name = "Block"; }));
+  tarnel_fe::support::put_text(dir / "Bracket.part", changed.text(true));
+  tarnel_fe::state::files::open_file(app, dir / "Bracket.part");
+  const DocId tab = app.tabs.back().id;
+  app.poll(clock += 0.016);
+  app.poll(clock += 0.016);
+  std::vector<std::string> told;
+  for (const auto& t : texts(app))
+    if (t.find(" changed ") != std::string::npos) told.push_back(t);
+  ASSERT_EQ(told.size(), 1U) << ::testing::PrintToString(texts(app));
+  EXPECT_TRUE(told[0].starts_with("Bracket.part changed in ")) << told[0];
+  EXPECT_TRUE(told[0].ends_with(" since Gearbox read it \u00b7 Gearbox shows it as it is now")) << told[0];
+  const auto* e = sa::asm_of(app, gearbox);
+  const auto key = e->key_of(dir / "Bracket.part");
+  ASSERT_TRUE(key);
+  auto* design = tarnel_fe::state::design::design_of(app, tab);
+  ASSERT_NE(design, nullptr);
+  EXPECT_EQ(e->fed.at(*key), design->part().revision);
+
+  // An edit in the tab is fed again, without a second notice.
+  const auto feature = design->part().state.features.front().id;
+  auto& part = app.designs.at(tab)->doc.part;
+  ASSERT_TRUE(part.modify(feature, [](ombric_part::feature::Feature& f) { f.name = "Slab"; }));
+  app.poll(clock += 0.016);
+  EXPECT_EQ(e->fed.at(*key), design->part().revision);
+  std::size_t again = 0;
+  for (const auto& t : texts(app)) again += t.find(" changed ") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(again, 1U) << ::testing::PrintToString(texts(app));
+}
+
+std::expected<ombric_assembly::samples::Sample, std::string> kernel_bug_sample() {
+  throw base::InternalError("kernel lost its way");
+}
+
+// A job that stops on a kernel bug is told once, with the worker's revival notice; the tab stays, unopened
+// and not failed, and later frames say nothing more.
+TEST_F(OpenRig, AnAssemblyThatStopsOnAKernelBugIsToldOnce) {
+  const DocId id = sa::open_sample(app, "Crashy", &kernel_bug_sample);
+  const std::string told = "The assembly stopped on a kernel bug: " + std::string(ombric_core::worker::REVIVED_NOTICE);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (count_of(app, told) == 0 && std::chrono::steady_clock::now() < until) {
+    app.poll(clock += 0.016);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(count_of(app, told), 1U) << ::testing::PrintToString(texts(app));
+  for (int i = 0; i < 5; ++i) app.poll(clock += 0.016);
+  EXPECT_EQ(count_of(app, told), 1U);
+  const auto* e = sa::asm_of(app, id);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->doc, nullptr);
+  EXPECT_FALSE(e->failed);
+  EXPECT_TRUE(app.tab_of(id));
 }
 
 TEST_F(OpenRig, AFileThatIsNotAnAssemblyIsRefusedByName) {

@@ -1165,6 +1165,58 @@ TEST(BrowserPlatform, WritesThePlatformPerforms) {
   EXPECT_EQ(w.s.files.asks.size(), 1u);
 }
 
+// A design asked for while its mounted folder is away waits for that folder, once however often it is
+// asked; it opens when the folder is said to be back and the file is there, and not before.
+TEST(BrowserPlatform, DesignsWaitingForAMountedFolderOpenWhenItComesBack) {
+  SaveWindow w;
+  auto rooted = std::make_shared<RootedBackend>(w.dir.path().string());
+  const vfs::Restore scope(rooted);
+  const std::string bracket = "/mounted/usb/disk/Bracket.part";
+  const std::string shaft = "/mounted/usb/disk/parts/Shaft.part";
+  const std::string other = "/mounted/usb/other/Pin.part";
+  const auto open = [&](const std::string& path) {
+    w.s.run(state::action::Action{state::action::File{files::act::OpenFile{path}}});
+  };
+  const auto titles = [&] {
+    std::vector<std::string> out;
+    for (const auto& tab : w.s.tabs) out.push_back(tab.name);
+    return out;
+  };
+  open(bracket);
+  open(shaft);
+  open(other);
+  open(bracket);
+  EXPECT_EQ(w.s.files.mount_waiting, (std::vector<std::string>{bracket, shaft, other}));
+  ASSERT_FALSE(w.s.files.asks.empty());
+  EXPECT_EQ(w.s.files.asks.back(), files::Ask{files::ask::Reopen{bracket}});
+  EXPECT_TRUE(w.s.tabs.empty());
+
+  // The files appear, but no folder was said to be back: nothing opens.
+  fs::create_directories(rooted->map("/mounted/usb/disk/parts"));
+  fs::create_directories(rooted->map("/mounted/usb/other"));
+  put_text(rooted->map(bracket), written_text(datum_part()));
+  put_text(rooted->map(other), written_text(datum_part()));
+  files::reopen_remounted(w.s);
+  EXPECT_TRUE(w.s.tabs.empty());
+
+  // The disk is back: Bracket opens; Shaft is still not there and Pin is on another folder, so both wait.
+  w.s.run(state::action::Action{state::action::File{files::act::Remounted{"/mounted/usb/disk"}}});
+  files::reopen_remounted(w.s);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Bracket"}));
+  EXPECT_EQ(w.s.files.mount_waiting, (std::vector<std::string>{shaft, other}));
+  // Said once, done once: a later frame opens nothing more.
+  files::reopen_remounted(w.s);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Bracket"}));
+
+  put_text(rooted->map(shaft), written_text(datum_part()));
+  files::remounted(w.s, "/mounted/usb/disk/");
+  files::remounted(w.s, "/mounted/usb/other");
+  files::reopen_remounted(w.s);
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Bracket", "Shaft", "Pin"}));
+  EXPECT_TRUE(w.s.files.mount_waiting.empty());
+  EXPECT_TRUE(w.s.files.remounted.empty());
+}
+
 // ---- where a document lives ----
 
 TEST(Lives, PlacesAndTips) {

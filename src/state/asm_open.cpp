@@ -581,6 +581,8 @@ void poll_asms(AppState& state) {
   }
   // 5. The STEP import's check.
   asm_import::poll_import(state);
+  // 6. Documents that waited for a mounted folder that is back.
+  files::reopen_remounted(state);
   // 7. The starter.
   start_robot(state);
   // 8. Results in.

@@ -136,6 +136,10 @@ struct Files {
   std::vector<DocId> quit_skipped{};
   // Paths of held designs named from a sheet.
   std::vector<Path> named_paths{};
+  // Assemblies and designs asked to be opened while their mounted folder was away, oldest first; and the
+  // mounted folders said to be back since the last frame.
+  std::vector<Path> mount_waiting{};
+  std::vector<Path> remounted{};
   std::optional<Path> app_dir{};
   std::optional<Path> documents_dir{};
   std::optional<Path> home_dir{};

@@ -225,9 +225,11 @@ bool file(AppState& s, FileAction a) {
           save_picked(s, k.doc, k.ask, k.path, k.flag);
         } else if constexpr (std::is_same_v<K, act::StopWaiting>) {
           drop_picker_waiting(s);
+        } else if constexpr (std::is_same_v<K, act::Remounted>) {
+          remounted(s, k.path);
         } else {
           // NewFromExample (the start page), Arrived (the assembly engine's placed
-          // designs), and the assembly-file services: AskFolder, Remounted, FolderLocked, FolderWritten,
+          // designs), and the assembly-file services: AskFolder, FolderLocked, FolderWritten,
           // FolderNotWritten, HeldRead.
           return false;
         }

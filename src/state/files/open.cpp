@@ -31,6 +31,12 @@ using ombric_core::selection::item::PlaneItem;
 
 constexpr std::string_view kAssembliesLater = "assemblies open in a later build";
 
+// The document opens once its mounted folder is said to be back; asked twice, it waits once.
+void wait_for_mount(AppState& state, const Path& path) {
+  auto& waiting = state.files.mount_waiting;
+  if (std::ranges::none_of(waiting, [&](const Path& p) { return files_::same_path(p, path); })) waiting.push_back(path);
+}
+
 // The text split at Unicode white space; bytes that are not UTF-8 belong to words.
 std::vector<std::string_view> view_words(std::string_view line) {
   std::vector<std::string_view> out;
@@ -137,6 +143,7 @@ void open_asm(AppState& state, const Path& path) {
   if (!there || !*there) {
     if (files_::mounted_root(path)) {
       state.files.asks.push_back(ask::Reopen{path});
+      wait_for_mount(state, path);
     } else {
       state.toast(state.gone(path));
     }
@@ -152,6 +159,7 @@ void open_design_file(AppState& state, const Path& path) {
   if (!there || !*there) {
     if (files_::handed_key(path) || files_::mounted_root(path)) {
       state.files.asks.push_back(ask::Reopen{path});
+      if (files_::mounted_root(path)) wait_for_mount(state, path);
     } else {
       state.toast(state.gone(path));
     }
@@ -227,6 +235,23 @@ void open_file(AppState& state, const Path& path) {
   } else {
     open_design_file(state, path);
   }
+}
+
+void remounted(AppState& state, const Path& folder) { state.files.remounted.push_back(folder); }
+
+void reopen_remounted(AppState& state) {
+  if (state.files.remounted.empty()) return;
+  const std::vector<Path> back = std::exchange(state.files.remounted, {});
+  std::vector<Path> due;
+  std::erase_if(state.files.mount_waiting, [&](const Path& path) {
+    const bool in_back = std::ranges::any_of(back, [&](const Path& folder) { return files_::lies_under(path, folder); });
+    if (!in_back) return false;
+    const auto there = vfs::exists(path);
+    if (!there || !*there) return false;
+    due.push_back(path);
+    return true;
+  });
+  for (const Path& path : due) open_file(state, path);
 }
 
 bool untouched(const AppState& state, DocId doc) {

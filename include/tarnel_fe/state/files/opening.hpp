@@ -40,6 +40,11 @@ std::optional<std::string_view> extension_of(std::string_view name);
 // Opens the path in a tab: its tab to the front when it is open already, else a pack (".zip"), an assembly
 // (".asm") or a design (any other name).
 void open_file(AppState& state, const Path& path);
+// The mounted folder is back: the documents that waited for it open at the next `reopen_remounted`.
+void remounted(AppState& state, const Path& folder);
+// Opens, in the order they were asked, the waiting documents that lie in a folder said to be back and are
+// there now; the others keep waiting. Nothing to do, and no file looked at, while no folder came back.
+void reopen_remounted(AppState& state);
 // A new, empty design that was never saved: no file, untitled, unedited, on the kernel without features.
 bool untouched(const AppState& state, DocId doc);
 // The wanted title when no tab has it, else the first of "<wanted> 2", "<wanted> 3", … no tab has.
