@@ -189,6 +189,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
+  # Markup for the agent: ⇧⌘M, a pen drag over the part and ⌘L paste the prompt into a stub agent's session.
+  add_test(NAME fe.window_markup
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/markup_window_test.py" "$<TARGET_FILE:tarnel-fe>"
+            "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_markup PROPERTIES LABELS fe TIMEOUT 600)
   # The terminal in the running program: ⌃` starts the login shell of the opened design's session in its project
   # folder with the session's variables; closing the window hangs it up.
   add_test(NAME fe.window_terminal

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "support/null_painter.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/markup.hpp"
 
 namespace viewport_markup_test {
@@ -131,6 +133,59 @@ TEST(MarkupBar, ShownForAnAgentATool_OrMarksAndWiderWithTheClearButton) {
   app.labs = false;
   EXPECT_FALSE(markup::bar_shown(app));
   EXPECT_FALSE(markup::bar_layout(painter, canvas, app));
+}
+
+// A click on each of the bar's buttons queues its terminal action, and the bar keeps the click from the model.
+TEST(MarkupBar, ButtonsQueueTheirActions) {
+  namespace st = tarnel_fe::state::terminal;
+  using tarnel_fe::state::markup::MarkTool;
+  auto app = tarnel_fe::state::AppState::new_();
+  app.labs = true;
+  app.front_doc()->markup.tool = MarkTool::Pen;
+  app.front_doc()->markup.strokes.push_back({{{0, 0, 0}}, MarkTool::Pen});
+  tarnel_fe::viewport::painter_testing::NullPainter painter;
+  tarnel_fe::viewport::CanvasInput input;
+  tarnel_fe::keys::Input keys;
+  tarnel_fe::viewport::CanvasMemory memory;
+  tarnel_fe::viewport::Region region{painter,      input, keys, memory, tarnel_fe::viewport::renderer::palette_of(false),
+                                     10.0,         1.0f / 60, nullptr, std::nullopt, false, {}, {}, {}, {}, nullptr,
+                                     std::nullopt};
+  const tarnel_fe::layout::Rect canvas{0, 0, 1000, 700};
+  const auto laid = markup::bar_layout(painter, canvas, app);
+  ASSERT_TRUE(laid && laid->clear);
+  const auto centre = [](const tarnel_fe::layout::Rect& r) { return std::array<float, 2>{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; };
+  struct Case {
+    tarnel_fe::layout::Rect at;
+    st::TermAction want;
+    std::string tip;
+  };
+  const std::vector<Case> cases = {
+      {laid->tools[0], st::Markup{}, "Draw on the view for the agent"},
+      {laid->tools[1], st::MarkTool{MarkTool::Cloud}, "Circle what you mean"},
+      {laid->tools[2], st::MarkTool{MarkTool::Arrow}, "Point at it"},
+      {*laid->clear, st::ClearMarks{}, "Clear the marks"},
+      {laid->send, st::Send{}, "Send to Agent"},
+  };
+  for (const auto& [at, want, tip] : cases) {
+    app.queue.clear();
+    input = {};
+    input.pointer = centre(at);
+    input.hovered = true;
+    input.clicked = true;
+    const auto shown = markup::bar(region, canvas, app);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->title, tip);
+    ASSERT_EQ(app.queue.size(), 1u) << tip;
+    EXPECT_EQ(app.queue[0], tarnel_fe::state::action::Action(tarnel_fe::state::action::Terminal{want})) << tip;
+    EXPECT_FALSE(input.clicked) << tip;
+  }
+  // Hovering shows the tip and queues nothing.
+  app.queue.clear();
+  input = {};
+  input.pointer = centre(laid->send);
+  input.hovered = true;
+  EXPECT_TRUE(markup::bar(region, canvas, app));
+  EXPECT_TRUE(app.queue.empty());
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ session names it), waits for its socket in the application folder's "agent" fold
 (folder 0700, socket and token 0600, 64 lower-case digits) and the link to the client under bin/<pid>. Then
 `ombric` with OMBRIC_TOKEN read from the token file, OMBRIC_DIR and OMBRIC_WINDOW and nothing else in its
 environment gets the window's answers: ls lists the design with its path relative to the caller's folder,
-wait settled waits for its rebuild, status gives its three lines, a command of a later build is refused with
-code 2; a do call draws a sketch and extrudes it as one step, find and show read its faces back without
+wait settled waits for its rebuild, status gives its three lines, measure of an id never minted is refused
+with code 2; a shot writes a PNG in the window's shots folder; a do call draws a sketch and extrudes it as one step, find and show read its faces back without
 changing the window, and ⌃Z in the window takes the step back; new part opens a tab behind the user's
 without changing the window's title, and a section view cuts it; a wrong
 token is refused with code 3, and no token at all too, before any socket is tried. Closing
@@ -103,6 +103,11 @@ def main():
         if found:
             code, out = ombric(claude, "show", found.group(1), cwd=docs)
             w.check(code == 0 and out.startswith(found.group(1) + " face "), f"ombric show reads it ({code}: {out!r})")
+        # A shot from a plain shell: a PNG of the design in the window's shots folder, the window untouched.
+        code, out = ombric(claude, "shot", "--size", "64x48", cwd=docs)
+        shot = re.fullmatch(r"s1 (\S+/shots/" + pid + r"/s1\.png) 64x48 Bracket @\d+ iso\n", out)
+        w.check(code == 0 and shot is not None and os.path.isfile(shot.group(1)),
+                f"ombric shot writes the picture in the window's shots folder ({code}: {out!r})")
         after = w.grab(program, "agent_after_reads")
         moved = w.differing(before, after)
         w.check(moved is not None and moved <= w.STILL, f"the reads leave the window as it was ({moved} pixels)")
@@ -131,7 +136,8 @@ def main():
         w.check(code == 2 and out == "refused: No command stats: did you mean status?\nnext: ombric status\n",
                 f"ombric --json stats --json reaches the window ({code}: {out!r})")
         code, out = ombric(good, "measure", "r1", "r2")
-        w.check(code == 2 and "`measure`" in out, f"a later build's command is refused ({code}: {out!r})")
+        w.check(code == 2 and out.startswith("refused: r1: measure takes r ids\n"),
+                f"measure with ids the new part never minted is refused ({code}: {out!r})")
         with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden", "agent_help.txt"),
                   encoding="utf-8") as f:
             golden = f.read()
