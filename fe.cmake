@@ -12,7 +12,7 @@ if(NOT TARGET ombric_imgui)
   target_include_directories(ombric_imgui SYSTEM INTERFACE "${OMBRIC_IMGUI_INCLUDE}" "${OMBRIC_IMGUI_INCLUDE}/backends")
   target_link_libraries(ombric_imgui INTERFACE "${OMBRIC_IMGUI_LIBRARY}" "${OMBRIC_STB_LIBRARY}" ${CMAKE_DL_LIBS})
 endif()
-ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent ombric_bridge cadkernel ombric_base fmt::fmt ombric_imgui)
+ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent ombric_bridge ombric_sync cadkernel ombric_base fmt::fmt ombric_imgui)
 # The interface fonts, compiled in: one source per file, `tarnel_fe::theme::fonts::data::<file name>()`.
 set(ombric_ui_font_files TN-Sans-400 TN-Sans-500 TN-Sans-600 TN-Sans-700 TN-Sans-Display-400 TN-Sans-Display-500
     TN-Sans-Display-600 TN-Sans-Display-700 TN-Numeric-400 TN-Numeric-500 TN-Numeric-600 TN-Numeric-700

@@ -245,10 +245,6 @@ const std::map<std::string_view, int> kSeamsLeft = {
     {"sketch3_run", 41},
     {"markup_send", 46},
     {"markup_sent", 46},
-    {"relay_rows", 50},
-    {"bridge_events", 50},
-    {"bridge_send_state", 50},
-    {"bridge_send_sync", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
     {"sketch3_open", 41},
