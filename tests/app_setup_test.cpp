@@ -241,10 +241,6 @@ const SetupMember<Hooks> kSetupHooks[] = {
 
 // Left empty by the program, by member name: the subsystem that fills it.
 const std::map<std::string_view, int> kSeamsLeft = {
-    {"relay_rows", 50},
-    {"bridge_events", 50},
-    {"bridge_send_state", 50},
-    {"bridge_send_sync", 50},
 };
 const std::map<std::string_view, int> kEngineLeft = {
 };

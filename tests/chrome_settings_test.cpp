@@ -15,6 +15,7 @@
 #include "ombric_part/feature.hpp"
 #include "support/chrome_rig.hpp"
 #include "support/design_script.hpp"
+#include "tarnel_fe/bridge/bridge.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/design_table.hpp"
 #include "tarnel_fe/chrome/licences.hpp"
@@ -246,13 +247,15 @@ TEST(SettingsCard, RowsFollowTheState) {
             "Many keyboards send media keys from the top row unless Fn is held or Fn Lock is on \u00b7 the app never "
             "changes that setting");
   EXPECT_EQ(row_of(st::settings_card(app), "Trackpad").note, "Two-finger swipe orbits \u00b7 \u21e7 swipe pans");
-  // The relay's rows only with the labs switch on.
-  app.seams.relay_rows = [](const tarnel_fe::state::AppState&) {
-    return std::vector<tarnel_fe::state::SettingsRow>{{"Relay", {"Off", "On"}, {ac::ToggleSettings{}, ac::ToggleSettings{}}, {}, std::string("note"), 1}};
-  };
+  // The relay's rows only with the labs switch on: the bridge's own, unpaired.
+  tarnel_fe::bridge::install(app.seams);
   app.labs = true;
   EXPECT_EQ(st::settings_card(app).sections.back().title, "Web access");
-  EXPECT_EQ(row_of(st::settings_card(app), "Relay").options[1].label, "On");
+  EXPECT_EQ(row_of(st::settings_card(app), "Web access").options[1].label, "On");
+  EXPECT_EQ(row_of(st::settings_card(app), "Web access").note, "Sign in to reach this computer from the web");
+  EXPECT_EQ(row_of(st::settings_card(app), "Web access").actions[1],
+            (ac::Action{ac::Bridge{tarnel_fe::bridge::act(tarnel_fe::bridge::Code::On)}}));
+  EXPECT_TRUE(row_of(st::settings_card(app), "Relay").value.has_value());
   app.labs = false;
   EXPECT_NE(st::settings_card(app).sections.back().title, "Web access");
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/bridge/bridge.hpp"
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/props/typing.hpp"
@@ -37,6 +38,7 @@ state::Seams program_seams() {
   seams.markup_sent = [](state::AppState& s) { s.markup_sent(); };
   seams.poll_agent = [](state::AppState& s) { s.poll_agent(); };
   seams.terminal = [](state::AppState& s, const state::terminal::TermAction& a, double) { terminal::run(s, a); };
+  bridge::install(seams);
   return seams;
 }
 

@@ -128,7 +128,7 @@ void show(app::Cx& cx, keys::Gui& gui) {
     if (side.clicked) queue(app, st::Dock{!bottom});
   }
   // 6. Relay status.
-  const float x0 = bridge::ui::dock_status(painter, dock.x1 - 68, cy, p);
+  const float x0 = bridge::ui::dock_status(painter, app, p, dock.x1 - 68, cy);
   // 7. Tabs.
   Terms& terms = app.terms;
   float x = dock.x0 + 8;

@@ -27,7 +27,7 @@ bt::Cell mirrored(const core::Cell& c) {
   out.ch = (c.flags & core::kWideSpacer) != 0 ? U' ' : static_cast<std::uint32_t>(c.ch);
   out.fg = packed(c.fg, true);
   out.bg = packed(c.bg, false);
-  out.flags = static_cast<std::uint16_t>(c.flags & 0xFF);
+  out.attrs = static_cast<std::uint16_t>(c.flags & 0xFF);
   return out;
 }
 
@@ -50,7 +50,7 @@ std::vector<std::pair<std::string, bt::Screen>> screens(const state::AppState& a
       const int rows = std::min<int>(term.lines(), live.size.lines);
       const int cols = std::min<int>(term.cols(), live.size.cols);
       for (int row = 0; row < rows; ++row) {
-        auto& line = screen.lines[static_cast<std::size_t>(row)];
+        auto& line = screen.rows[static_cast<std::size_t>(row)];
         const int at = term.line_at_row(row);
         for (int col = 0; col < cols; ++col) line[static_cast<std::size_t>(col)] = mirrored(term.cell(at, col));
       }
@@ -58,7 +58,7 @@ std::vector<std::pair<std::string, bt::Screen>> screens(const state::AppState& a
       const bool shown = (term.mode() & core::kShowCursor) != 0;
       screen.cursor_col = fit16(cursor.col, 0);
       screen.cursor_row = fit16(cursor.line + offset, 65535);
-      screen.cursor_visible = shown && offset == 0 ? 1 : 0;
+      screen.cursor_shown = shown && offset == 0;
       screen.cursor_shape = shown ? static_cast<std::uint8_t>(term.cursor_shape()) : bt::kHiddenCursor;
     }
     screen.title = label(s);
@@ -75,7 +75,7 @@ void type_keys(state::AppState& app, std::string_view session, std::span<const b
   if (live == nullptr) return;
   keys::Input input;
   for (const bt::Key& key : keys) {
-    if (const auto* k = std::get_if<bt::KeyPress>(&key)) {
+    if (const auto* k = std::get_if<bt::Press>(&key)) {
       const auto code = commands::key_of(k->name);
       if (!code) continue;
       keys::Mods mods;
@@ -83,13 +83,13 @@ void type_keys(state::AppState& app, std::string_view session, std::span<const b
       mods.ctrl = (k->mods & bt::kControl) != 0;
       mods.shift = (k->mods & bt::kShift) != 0;
       mods.cmd = mods.command = (k->mods & bt::kCommand) != 0;
-      input.events.push_back(k->pressed ? keys::Event::press(*code, mods) : keys::Event::release(*code, mods));
+      input.events.push_back(k->down ? keys::Event::press(*code, mods) : keys::Event::release(*code, mods));
     } else if (const auto* p = std::get_if<bt::Paste>(&key)) {
       keys::Event e;
       e.kind = keys::Event::Kind::Paste;
       e.text = p->text;
       input.events.push_back(std::move(e));
-    } else if (const auto* t = std::get_if<bt::Typed>(&key)) {
+    } else if (const auto* t = std::get_if<bt::Text>(&key)) {
       input.events.push_back(keys::Event::typed(t->text));
     } else if (const auto* c = std::get_if<bt::Commit>(&key)) {
       keys::Event e;

@@ -39,6 +39,7 @@ class HandClock final : public ombric_core::clock::Clock {
 inline test_relay::Config tls_relay() {
   test_relay::Config c;
   c.tls = test_relay::Pki::shared().localhost;
+  c.browser_tokens = {"web-1", "web-2"};
   return c;
 }
 

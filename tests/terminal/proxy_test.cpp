@@ -49,31 +49,31 @@ TEST(TerminalProxy, ScreensPackColoursAndFlagsAsTheProgramSetThem) {
   EXPECT_EQ(s.title, "claude");
   EXPECT_EQ(got[1].second.title, "zsh");
   ASSERT_EQ(s.cols, 10);
-  ASSERT_EQ(s.rows, 4);
-  ASSERT_EQ(s.lines.size(), 4u);
-  const auto& row = s.lines[0];
+  ASSERT_EQ(s.height, 4);
+  ASSERT_EQ(s.rows.size(), 4u);
+  const auto& row = s.rows[0];
   EXPECT_EQ(row[0], (bt::Cell{U'A', bt::pack(bt::ColourKind::Rgb, 12, 34, 56), bt::kDefaultColour, 0}));
   EXPECT_EQ(row[1].fg, bt::pack(bt::ColourKind::Indexed, 9));
   EXPECT_EQ(row[2].fg, bt::pack(bt::ColourKind::Named, 4));
-  EXPECT_EQ(row[2].flags, bt::kDim);
+  EXPECT_EQ(row[2].attrs, bt::kDim);
   EXPECT_EQ(row[3].ch, U'\u4e2d');
-  EXPECT_EQ(row[3].flags, bt::kWide);
+  EXPECT_EQ(row[3].attrs, bt::kWide);
   EXPECT_EQ(row[4], bt::Cell{});
   EXPECT_EQ(row[5].ch, U'D');
   // Blink is not mirrored.
-  EXPECT_EQ(row[6].flags, bt::kInverse | bt::kBold);
+  EXPECT_EQ(row[6].attrs, bt::kInverse | bt::kBold);
   EXPECT_EQ(row[7].fg, bt::pack(bt::ColourKind::Named, 12));
   EXPECT_EQ(row[8].bg, bt::pack(bt::ColourKind::Indexed, 200));
   EXPECT_EQ(row[8].fg, bt::kDefaultColour);
   EXPECT_EQ(row[9], bt::Cell{});
   EXPECT_EQ(s.cursor_col, 0);
   EXPECT_EQ(s.cursor_row, 1);
-  EXPECT_EQ(s.cursor_visible, 1);
+  EXPECT_TRUE(s.cursor_shown);
   EXPECT_EQ(s.cursor_shape, bt::kUnderlineCursor);
   const bt::Screen& small = got[1].second;
   bt::Screen want = bt::Screen::blank(3, 2);
-  want.lines[0][0].ch = U'x';
-  EXPECT_EQ(small.lines, want.lines);
+  want.rows[0][0].ch = U'x';
+  EXPECT_EQ(small.rows, want.rows);
 }
 
 TEST(TerminalProxy, AScrolledBackSessionIsMirroredAsShownWithTheCursorHidden) {
@@ -86,7 +86,7 @@ TEST(TerminalProxy, AScrolledBackSessionIsMirroredAsShownWithTheCursorHidden) {
   const bt::Screen s = screens(app).at(0).second;
   const auto text = [&](std::size_t r) {
     std::string out;
-    for (const bt::Cell& c : s.lines[r]) out.push_back(static_cast<char>(c.ch));
+    for (const bt::Cell& c : s.rows[r]) out.push_back(static_cast<char>(c.ch));
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
   };
@@ -94,14 +94,14 @@ TEST(TerminalProxy, AScrolledBackSessionIsMirroredAsShownWithTheCursorHidden) {
   EXPECT_EQ(text(1), "two");
   EXPECT_EQ(text(2), "three");
   EXPECT_EQ(text(3), "four");
-  EXPECT_EQ(s.cursor_visible, 0);
+  EXPECT_FALSE(s.cursor_shown);
   EXPECT_EQ(s.cursor_row, 5);
   // A hidden cursor is sent as the hidden shape.
   std::vector<core::Event> events;
   app.terms.sessions[0].live->term->term.feed("\x1b[?25l", events);
   app.terms.sessions[0].live->to_bottom();
   const bt::Screen hidden = screens(app).at(0).second;
-  EXPECT_EQ(hidden.cursor_visible, 0);
+  EXPECT_FALSE(hidden.cursor_shown);
   EXPECT_EQ(hidden.cursor_shape, bt::kHiddenCursor);
   EXPECT_EQ(hidden.cursor_row, 3);
 }
@@ -149,12 +149,12 @@ TEST(TerminalProxy, BrowserKeysAreTypedIntoTheirSessionAndUnknownNamesAreSkipped
     term->term.feed("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n", events);
     term->term.scroll_display(2);
   }
-  const std::vector<bt::Key> nothing = {bt::Typed{"zz"}};
+  const std::vector<bt::Key> nothing = {bt::Text{"zz"}};
   type_keys(app, "t2", nothing);
   type_keys(app, "t9", nothing);
-  const std::vector<bt::Key> keys = {bt::KeyPress{"NoSuchKey", 0, true}, bt::Typed{"hi"},
-                                     bt::KeyPress{"ArrowUp", 0, true},   bt::KeyPress{"ArrowUp", 0, false},
-                                     bt::KeyPress{"c", bt::kControl, true}, bt::Paste{"a\nb"},
+  const std::vector<bt::Key> keys = {bt::Press{"NoSuchKey", 0, true}, bt::Text{"hi"},
+                                     bt::Press{"ArrowUp", 0, true},   bt::Press{"ArrowUp", 0, false},
+                                     bt::Press{"c", bt::kControl, true}, bt::Paste{"a\nb"},
                                      bt::Commit{"\xc3\xa9"}};
   type_keys(app, "t1", keys);
   {

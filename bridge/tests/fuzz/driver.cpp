@@ -8,6 +8,7 @@
 #include "ombric_bridge/ctl.hpp"
 #include "ombric_bridge/doc.hpp"
 #include "ombric_bridge/json.hpp"
+#include "ombric_bridge/term.hpp"
 #include "ombric_bridge/wire.hpp"
 
 namespace fuzz {
@@ -65,6 +66,18 @@ std::string bridge_json(std::span<const std::uint8_t> data) {
     const auto once = ombric_bridge::doc::Meta::encode(*meta);
     const auto back = ombric_bridge::doc::Meta::decode(once);
     if (!back || ombric_bridge::doc::Meta::encode(*back) != once) return "read metadata does not read back";
+  }
+  // A terminal screen that applies reads back from its own image; keys read back from their own message.
+  {
+    namespace bt = ombric_bridge::term;
+    bt::Screen kept;
+    if (!bt::Screen::apply(kept, data)) {
+      bt::Screen again;
+      if (bt::Screen::apply(again, bt::Screen::encode(kept)) || !(again == kept))
+        return "an applied screen does not read back";
+    }
+    const auto keys = bt::decode_keys(data);
+    if (bt::decode_keys(bt::encode_keys(keys)) != keys) return "read keys do not read back";
   }
   auto v = Json::parse(text);
   if (!v) return v.error().empty() ? "an empty error" : "";

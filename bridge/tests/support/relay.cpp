@@ -109,6 +109,8 @@ struct Relay::Impl : std::enable_shared_from_this<Relay::Impl> {
     const std::string token = authorization.substr(7);
     for (const auto& t : config.tokens)
       if (t == token) return true;
+    for (const auto& t : config.browser_tokens)
+      if (t == token) return true;
     return false;
   }
 
@@ -188,6 +190,8 @@ struct RelayConn final : RoomMember, std::enable_shared_from_this<RelayConn<Next
         http::async_write(ws.next_layer(), *res, [self, res](error_code, std::size_t) { self->hang_up(); });
         return;
       }
+      for (const auto& t : relay->config.browser_tokens)
+        if (std::string(req[http::field::authorization]) == "Bearer " + t) peer.browser = true;
       const auto q = target.find("?");
       room = ombric_bridge::auth::field(q == std::string::npos ? "" : target.substr(q + 1), "room").value_or("");
       ws.read_message_max(4u << 20);
@@ -200,6 +204,7 @@ struct RelayConn final : RoomMember, std::enable_shared_from_this<RelayConn<Next
         self->joined = true;
         self->ws.binary(true);
         self->peer.peer = ++self->relay->next_peer;
+        self->peer.since = self->peer.peer;
         self->relay->rooms[self->room].members.push_back(self);
         self->relay->note([](Seen& s) { ++s.connections; });
         if (!self->relay->config.deaf) self->read();

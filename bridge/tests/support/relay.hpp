@@ -45,6 +45,8 @@ struct Config {
   std::optional<Identity> tls;
   // Access tokens accepted at the upgrade and by DELETE /v1/devices/.
   std::vector<std::string> tokens = {"good-token"};
+  // Sessions that connect with one of these access tokens (also accepted) are browsers in the peer list.
+  std::vector<std::string> browser_tokens;
   // Frames kept per channel for resumption; older ones are gone (a gap).
   std::size_t backlog = 64;
   // After an HTTP answer, keep the connection open instead of closing it.

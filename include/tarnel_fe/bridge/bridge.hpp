@@ -17,10 +17,13 @@
 #include "ombric_core/clock.hpp"
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/bridge/mac.hpp"
+#include "tarnel_fe/bridge/replicas.hpp"
+#include "tarnel_fe/bridge/rows.hpp"
 #include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::state {
 class AppState;
+struct Seams;
 }  // namespace tarnel_fe::state
 
 namespace tarnel_fe::bridge {
@@ -74,6 +77,8 @@ struct Bridge {
   std::map<std::string, std::uint64_t, std::less<>> shared_docs;
   bool resend = false;
   std::uint8_t shares = 0;
+  // The designs' sync binding.
+  Replicas replicas = Replicas::program();
 
   // Seconds on the bridge's clock; 0 before the first poll.
   double now() const;
@@ -82,6 +87,24 @@ struct Bridge {
   void mac_run(const BridgeAction& action);
   // The frame's work: jobs' results, connecting, the socket's events, frames out, notices.
   void mac_poll(Gui& gui, state::AppState& state);
+
+  // What goes out to the browsers this poll: presence slots, shared designs announced once, terminal screens
+  // as the rows that changed, ended designs and sessions.
+  void send_state(state::AppState& state);
+  // The name of the browser typing into the session, when one is.
+  std::optional<std::string> typing(std::string_view session, double now) const;
+  // The link's events of this poll, in order: greetings, peer lists, gaps and data messages.
+  void handle(state::AppState& state, std::vector<ombric_bridge::link::Event> events);
+  void handle_data(state::AppState& state, ombric_bridge::link::Event::Data data);
+  // Every shared design's queued sync frames, on its channel.
+  void send_sync(state::AppState& state);
+
+  // The web-access rows of the Settings sheet.
+  std::vector<ui::Row> settings_rows() const;
+  // The status sentence.
+  std::string mac_line() const;
+  // Browsers among the link's peers (this end not counted once it is known).
+  std::size_t browsers() const;
 };
 
 // Appends a line to the bridge's log, which keeps the latest 50.
@@ -89,6 +112,10 @@ void log(Bridge& bridge, std::string line);
 
 // Once per frame: nothing while the labs switch is off; else the bridge, taken out of the state, is polled.
 void poll(Gui& gui, state::AppState& state);
+
+// Fills the program's seams of the relay: the settings rows, the link's events, the state sent to peers and
+// the designs' sync frames.
+void install(state::Seams& seams);
 
 namespace mac {
 // Opens the relay socket of the device with the one header "Authorization: Bearer <access>".
