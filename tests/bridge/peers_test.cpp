@@ -118,6 +118,33 @@ TEST_F(BridgePeers, ADesignIsAnnouncedOnceWithASnapshotABrowserJoinsFrom) {
   EXPECT_EQ(channels(sent()), (std::vector<std::string>{channel, channel}));
 }
 
+TEST_F(BridgePeers, TheProgramsBindingSharesTheDesignDocumentAndJoinsFromItsSnapshot) {
+  const auto test_random = b().replicas.random;
+  b().replicas = Replicas::program();
+  b().replicas.random = test_random;
+  const DocId box = open("Box");
+  b().send_state(app);
+  // The design document itself holds the replica now, under the id from the random bytes, lane 0.
+  const auto* engine = state::design::design_of(app, box);
+  ASSERT_TRUE(engine != nullptr && engine->shared.has_value());
+  const Replica& mine = engine->shared->replica;
+  EXPECT_EQ(b().replicas.replica(app, box), &mine);
+  const auto out = sent();
+  ASSERT_EQ(channels(out), (std::vector<std::string>(2, "doc/d" + std::to_string(box.value))));
+  const auto meta = bd::Meta::decode(out[0].bytes);
+  ASSERT_TRUE(meta.has_value());
+  ASSERT_EQ(out[1].bytes.at(0), bd::KIND_SNAPSHOT);
+  // Another computer's design document made from that snapshot holds the same records.
+  const std::span<const std::uint8_t> snapshot(out[1].bytes.begin() + 1, out[1].bytes.end());
+  auto joined = b().replicas.joined(Join{77, 2, "Mac", *meta->doc, meta->base, snapshot});
+  ASSERT_TRUE(joined.has_value()) << joined.error();
+  ASSERT_TRUE((*joined)->shared.has_value());
+  EXPECT_EQ((*joined)->shared->replica.state, mine.state);
+  // A frame that does not read is the design's to refuse, not the bridge's.
+  const std::vector<std::uint8_t> junk = {0xFF, 0x00, 0x13};
+  EXPECT_TRUE(b().replicas.receive(app, box, junk).has_value());
+}
+
 TEST_F(BridgePeers, ADesignThatFailsToShareIsToldOnceAndNotTriedAgain) {
   const DocId box = open("Box");
   refuse = "disk full";
