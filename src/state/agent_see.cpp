@@ -178,6 +178,17 @@ std::expected<void, std::string> write_own(const std::string& path, std::span<co
 
 }  // namespace
 
+std::optional<std::uint64_t> id_number(std::string_view word, char letter) {
+  if (!word.starts_with(letter)) return std::nullopt;
+  word.remove_prefix(1);
+  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.empty() || !std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint64_t out = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+  return out;
+}
+
 }  // namespace agent_see
 
 namespace {
@@ -197,16 +208,6 @@ std::optional<std::uint8_t> standard_index(std::string_view word) {
 }
 
 // "f" or "r", an optional "+" and decimal digits within 64 bits.
-std::optional<std::uint64_t> id_number(std::string_view word, char letter) {
-  if (!word.starts_with(letter)) return std::nullopt;
-  word.remove_prefix(1);
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty() || !std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t out = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return out;
-}
 
 // The centre of the scene's box (its origin without one) and its radius.
 std::pair<cadkernel::math::Vec3, double> sphere_of(const ombric_core::scene::Scene& scene) {
@@ -256,7 +257,7 @@ agent::Reply AppState::shot_cut(DocId design, std::string_view cwd, std::span<co
   const auto sketch_word = flag("--sketch");
   if (sketch_word) {
     const std::string word = agent::safe(*sketch_word);
-    sketch_id = id_number(*sketch_word, 'f');
+    sketch_id = agent_see::id_number(*sketch_word, 'f');
     const auto at = sketch_id ? part->state.find(*sketch_id) : std::nullopt;
     if (!at || part->state.features[*at].kind.as<ombric_part::feature::FeatureKind::Sketch>() == nullptr)
       return refused("--sketch " + word + ": no sketch " + word + " on " + title, "ombric tree");

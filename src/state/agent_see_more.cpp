@@ -90,16 +90,6 @@ std::string joined_lines(std::span<const std::string> lines) {
 }
 
 // The n of "r<n>" (a "+" may follow the r) within 64 bits.
-std::optional<std::uint64_t> r_number(std::string_view word) {
-  if (!word.starts_with('r')) return std::nullopt;
-  word.remove_prefix(1);
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty() || !std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t out = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return out;
-}
 
 }  // namespace
 
@@ -110,7 +100,7 @@ agent::Reply AppState::agent_measure(std::span<const std::string_view> positiona
   const std::size_t count = minted_at == agent.minted.end() ? 0 : minted_at->second.size();
   std::vector<agent::Item> items;
   for (const std::string_view word : positional) {
-    const auto n = r_number(word);
+    const auto n = agent_see::id_number(word, 'r');
     if (!n || *n < 1 || *n > count)
       return refused(agent::safe(word) + ": measure takes r ids", "ombric find <words> (or find --of c2 on an assembly)");
     items.push_back(minted_at->second[*n - 1]);

@@ -53,4 +53,7 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_word(std::string_vi
 // is never replaced. The error is the system's sentence, or "is there already".
 std::expected<void, std::string> write_new(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// The number of an id word of that letter ("f12", "r+3"); none for any other word.
+std::optional<std::uint64_t> id_number(std::string_view word, char letter);
+
 }  // namespace tarnel_fe::state::agent_see
