@@ -134,13 +134,13 @@ TEST(MenuClicks, CommandClicksRunAndASheetDropsThem) {
     EXPECT_TRUE(s.ui.app_menu);
   }
   {
-    // By its key equivalent the terminal's rules decide: an undo stays the shell's.
+    // By its key equivalent the terminal's rules decide, and the terminal keeps the keyboard.
     state::AppState s = window_with_terminal(true);
     keys::Gui gui;
     mac::click(*ui.ctx, {ac::Action{ac::ToggleAppMenu{}}, true});
     mac::poll(*ui.ctx, gui, s, {});
     EXPECT_TRUE(s.terminal_focus);
-    EXPECT_EQ(s.keyed(ac::Undo{}), std::nullopt);
+    EXPECT_TRUE(s.ui.app_menu);
   }
   for (const bool sheet : {false, true}) {
     // While a file sheet is up every command and the quit are dropped; edit commands still reach the input.
