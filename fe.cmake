@@ -199,7 +199,7 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_terminal
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/terminal_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_terminal PROPERTIES LABELS fe TIMEOUT 600)
-  # The in-window menus' Export STEP… through the save panel, and their Select All and Copy in the terminal.
+  # The in-window menus' Select All and Copy in the terminal, onto the X clipboard.
   add_test(NAME fe.window_menu_clicks
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/menu_clicks_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_menu_clicks PROPERTIES LABELS fe TIMEOUT 600)

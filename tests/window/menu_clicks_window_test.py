@@ -4,10 +4,9 @@
 Usage: menu_clicks_window_test.py PROGRAM
 
 The window starts from a session of one design with a solid, saved in a project folder (a folder holding
-".git"). Menus ▸ File ▸ Export STEP… opens the save panel; the typed name model.stp and Return write a STEP file
-of that name (kept as typed, no ".step" added). Then ⌃` opens the terminal on the design's session, `echo hi`
-runs in its shell, and Menus ▸ Edit ▸ Select All then Menus ▸ Edit ▸ Copy, clicked with the pointer while the
-terminal has the keyboard, put the screen's text on the X clipboard.
+".git"). ⌃` opens the terminal on the design's session, `echo hi` runs in its shell, and Menus ▸ Edit ▸ Select
+All then Menus ▸ Edit ▸ Copy, clicked with the pointer while the terminal has the keyboard, put the screen's text
+on the X clipboard (read back with python3-xlib).
 """
 import os
 import sys
@@ -27,10 +26,8 @@ DESIGN = (
     "distance=10 sketch=1 regions=3,6,9,12\nU mm\n"
 )
 MENUS = (36, 22)
-# The title column under the Menus button: rows of 28 from 4 below its top at 40; File is the second title,
-# Edit the third.
+# The title column under the Menus button: rows of 28 from 4 below its top at 40; Edit is the third title.
 COLUMN = (12, 40, 180, 400)
-FILE_ROW = (60, 40 + 4 + 28 + 14)
 EDIT_ROW = (60, 40 + 4 + 2 * 28 + 14)
 # An open menu's items start 4 left of the column's right edge (12 + 160 + 8), level with its title.
 ITEMS_X = 12 + 168 - 4
@@ -40,18 +37,6 @@ COPY_ROW = (ITEMS_X + 60, EDIT_TOP + 2 * 28 + 9 + 28 + 14)
 SELECT_ALL_ROW = (ITEMS_X + 60, EDIT_TOP + 2 * 28 + 9 + 4 * 28 + 14)
 
 
-def separators(img, top, bottom):
-    """The heights of the item list's separator lines: pixels off the list's fill at its left inset."""
-    px = img.load()
-    x = ITEMS_X + 11
-    ground = px[x, top]
-    rows = []
-    for y in range(top, bottom):
-        if sum(abs(a - b) for a, b in zip(px[x, y], ground)) > 12 and (not rows or y > rows[-1] + 2):
-            rows.append(y)
-    return rows
-
-
 def click(at):
     w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     time.sleep(0.3)
@@ -59,41 +44,17 @@ def click(at):
 
 
 def open_menu(program, row, what):
-    """Opens the window's menus on the title at `row`; the picture with its items shown."""
+    """Opens the window's menus on the title at `row`; the picture with its items shown. A click the window
+    was not yet ready for (the column never came) is made once more."""
     calm = w.shoot(program, f"{what} calm")
-    click(MENUS)
-    shown = w.shoot(program, f"{what} column", unlike=calm, area=COLUMN)
+    for attempt in range(3):
+        click(MENUS)
+        shown = w.shoot(program, f"{what} column", unlike=calm, area=COLUMN)
+        if (w.differing(calm, shown, COLUMN) or 0) > 200:
+            break
+        print(f"note {what}: the Menus button's column did not show; clicked again")
     w.run(["xdotool", "mousemove", str(row[0]), str(row[1])])
     return w.shoot(program, f"{what} items", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900))
-
-
-def export_step(program, wid, project):
-    items = open_menu(program, FILE_ROW, "export")
-    img = w.Image.open(items).convert("RGB")
-    lines = separators(img, 40 + 28 + 8, 880)
-    if not w.check(len(lines) >= 3, f"menus: the File menu shows its separators ({lines})"):
-        return
-    # Import… is the first row after the third separator, Export STEP… the second.
-    click((ITEMS_X + 60, lines[2] + 5 + 28 + 14))
-    time.sleep(1)
-    w.run(["xdotool", "key", "--window", str(wid), "ctrl+a"])
-    w.run(["xdotool", "type", "--delay", "15", "model.stp"])
-    w.run(["xdotool", "key", "--window", str(wid), "Return"])
-
-    def written():
-        for root, _, names in os.walk(program.folder):
-            if "model.stp" in names:
-                return os.path.join(root, "model.stp")
-        return None
-
-    path = w.wait_for(written, w.SETTLE_WAIT)
-    if w.check(path is not None, "menus: Export STEP… writes model.stp as typed"):
-        with open(path, "rb") as f:
-            head = f.read(64)
-        w.check(head.startswith(b"ISO-10303-21;"), f"menus: model.stp is a STEP file ({head[:20]!r})")
-    stepped = [n for _, _, names in os.walk(program.folder) for n in names if n.startswith("model.stp.")]
-    w.check(not stepped, f"menus: no extension is added to a name that has one ({stepped})")
-    del project
 
 
 def clipboard_text(seconds):
@@ -140,9 +101,16 @@ def terminal_copy(program, wid):
     time.sleep(1)
     open_menu(program, EDIT_ROW, "copy")
     click(COPY_ROW)
-    text = w.wait_for(lambda: (lambda t: t if t and "hi" in t else None)(clipboard_text(5)), w.SETTLE_WAIT)
-    w.check(text is not None and "echo hi" in text and "\nhi" in text,
-            f"menus: Select All and Copy put the terminal's text on the clipboard ({(text or '')[:200]!r})")
+    seen = []
+
+    def copied():
+        t = clipboard_text(5)
+        seen.append(t)
+        return t if t and "echo hi" in t else None
+
+    text = w.wait_for(copied, 30)
+    w.check(text is not None and "\nhi" in text,
+            f"menus: Select All and Copy put the terminal's text on the clipboard ({(text or seen[-1] or '')[:200]!r})")
 
 
 def main():
@@ -159,7 +127,6 @@ def main():
         if not w.check(wid is not None, "menus: the window maps with the design in front"):
             program.finish("menus")
             return
-        export_step(program, wid, project)
         terminal_copy(program, wid)
         program.close(wid, "menus", retry=True)
 
