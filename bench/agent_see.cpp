@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,9 @@ struct Seen {
 
   Seen() {
     std::string pattern = "/tmp/oas-bench-XXXXXX";
-    dir = ::mkdtemp(pattern.data());
+    const char* made = ::mkdtemp(pattern.data());
+    if (made == nullptr) throw std::runtime_error("no temporary folder for the benchmark");
+    dir = made;
     s.tabs.clear();
     s.files.saved.clear();
     s.agent.token = std::string(64, 'a');

@@ -505,4 +505,37 @@ TEST(SyncInstall, TheHistoryWalkCrossesIntoTheDesignsKeptBeforeEachInstall) {
   EXPECT_EQ(still.step()->label, "Add Mine");
 }
 
+TEST(SyncInstall, ASharedUndoWhoseDesignWontGoInSaysSoAndKeepsTheDesign) {
+  SyDocs w;
+  DesignDoc& a = w.make(Part::new_());
+  ASSERT_TRUE(a.share(1, 0, "Mac"));
+  ASSERT_TRUE(sy_add(a, "Mine"));
+  // A header no design reads: materialising the undone step fails.
+  auto& lanes = a.shared->replica.state.records["~lanes"];
+  lanes.fields["header"].value = "NOT A DESIGN";
+  const std::vector<std::string> names = sy_names(a.part());
+  EXPECT_EQ(a.undo(), std::optional<std::string>("Add Mine"));
+  EXPECT_EQ(sy_names(a.part()), names);
+  ASSERT_EQ(a.shared->messages.size(), 1u);
+  EXPECT_TRUE(a.shared->messages[0].starts_with("Undo Add Mine couldn't go in: ")) << a.shared->messages[0];
+}
+
+TEST(SyncInstall, TheDesignsKeptForTheHistoryHoldNoBodies) {
+  SyDocs w;
+  Part p = Part::new_();
+  p.add("D", FeatureKind(FeatureKind::Datum{}));
+  DesignDoc& a = w.make(std::move(p));
+  a.rebuild();
+  ASSERT_TRUE(tarnel_fe::testing::poll_until(a, [&] { return a.adopted; }));
+  ASSERT_FALSE(a.part().results.empty());
+  ASSERT_TRUE(a.share(1, 0, "Mac"));
+  DesignDoc& b = w.join(a, 3, 1, "Web");
+  sy_add(b, "Front");
+  sy_deliver(b, a);
+  ASSERT_TRUE(a.land_remote());
+  ASSERT_EQ(a.shared->recent.size(), 1u);
+  EXPECT_TRUE(a.shared->recent[0].results.empty());
+  EXPECT_EQ(sy_names(a.shared->recent[0]), (std::vector<std::string>{"D"}));
+}
+
 }  // namespace engine_sync_test

@@ -266,6 +266,21 @@ TEST(AgentAsmDo, AFullCheckListsClashingPartsAndCountsTheFirstOnesAsThereBefore)
   EXPECT_EQ(w.on_gearbox({"check"}).text.find("overlap"), std::string::npos);
 }
 
+// A clash is known by both its sides whole, a part name with a colon in it too.
+TEST(AgentAsmDo, AClashIsKnownByBothItsSidesWhole) {
+  Gearbox w;
+  ASSERT_EQ(w.on_gearbox({"do", "asm.rename id=" + w.c_base + " name=Rig:base"}).code, 0);
+  ASSERT_EQ(w.on_gearbox({"do", "asm.move id=" + w.c_plate + " to=6,0,3"}).code, 0);
+  // The session's first full check finds the Base-Plate clash there before.
+  const Reply first = w.on_gearbox({"check", "--full", "-v"});
+  EXPECT_TRUE(first.text.starts_with("ok: 0 new, 1 pre-existing")) << first.text;
+  // A second part in Base is a new clash, though its line starts as the first one's does up to the colon.
+  w.put(tarnel_fe::testing::mate_box("Pin"), "Pin", {asm_::Seat::At{{-6, 0, 3}}});
+  ASSERT_TRUE(w.engine->commit_staged("Insert"));
+  const Reply second = w.on_gearbox({"check", "--full", "-v"});
+  EXPECT_TRUE(second.text.starts_with("check: 1 new")) << second.text;
+}
+
 TEST(AgentAsmDo, HelpShowsTheAssemblyCallRows) {
   agent_support::AgentWindow w;
   EXPECT_EQ(w.call({"help", "asm.mate"}).text,

@@ -1,15 +1,15 @@
-// Two windows sharing one design through the application state, frames carried in memory as the relay bridge
-// carries them: sharing, joining, the outboxes, a peer's change landing in the open design with its notice,
+// Two windows sharing one design through the application state and the program's binding of the relay bridge,
+// frames carried in memory as the bridge carries them: sharing, joining, the outboxes, a peer's change landing in the open design with its notice,
 // the user's undo taking back only the window's own step, and the agent's log walking the shared history.
 #include <gtest/gtest.h>
 
 #include "support/agent_window.hpp"
-#include "tarnel_fe/state/sync.hpp"
+#include "tarnel_fe/bridge/replicas.hpp"
 
 namespace shell_sync_test {
 
 namespace design = tarnel_fe::state::design;
-namespace sync = tarnel_fe::state::sync;
+using tarnel_fe::bridge::Replicas;
 using agent_support::AgentWindow;
 using tarnel_fe::state::AppState;
 using tarnel_fe::state::DocId;
@@ -24,15 +24,19 @@ void sy_add(AppState& s, DocId id, const std::string& name, const std::string& a
   ASSERT_TRUE(done) << done.error();
 }
 
-// Every frame one window queued, handed to the other window's design.
-std::size_t sy_carry(AppState& from, AppState& to, DocId into) {
+// The frames a window's shared design queued, taken out as the bridge takes them.
+std::vector<ombric_sync::wire::Bytes> sy_outbox(AppState& s, DocId id) {
+  ombric_sync::replica::Replica* r = Replicas::program().replica(s, id);
+  return r == nullptr ? std::vector<ombric_sync::wire::Bytes>{} : std::exchange(r->outbox, {});
+}
+
+// Every frame one window's design queued, handed to the other window's design.
+std::size_t sy_carry(AppState& from, DocId out_of, AppState& to, DocId into) {
   std::size_t n = 0;
-  for (const auto& out : sync::take_outboxes(from)) {
-    for (const auto& frame : out.frames) {
-      const auto said = to.sync_receive(into, frame);
-      EXPECT_FALSE(said) << *said;
-      ++n;
-    }
+  for (const auto& frame : sy_outbox(from, out_of)) {
+    const auto said = to.sync_receive(into, frame);
+    EXPECT_FALSE(said) << *said;
+    ++n;
   }
   return n;
 }
@@ -58,15 +62,17 @@ TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsO
   EXPECT_FALSE(sy_told(mac.s, "Undo before sharing isn't available for this design"));
   const auto& shared = *design::design_of(mac.s, mac.id)->shared;
   EXPECT_EQ(shared.replica.undo_stack.size(), 1u);
-  EXPECT_TRUE(sync::take_outboxes(mac.s).empty());  // replayed steps are not sent one by one
+  EXPECT_TRUE(sy_outbox(mac.s, mac.id).empty());  // replayed steps are not sent one by one
 
   AgentWindow web;
-  const auto joined = sync::join(web.s, "Bracket", 9, 1, "Web", shared.replica.design, shared.replica.version,
-                                 shared.replica.snapshot());
-  ASSERT_TRUE(joined) << joined.error();
+  const auto snapshot = shared.replica.snapshot();
+  auto made = Replicas::program().joined(
+      tarnel_fe::bridge::Join{9, 1, "Web", shared.replica.design, shared.replica.version, snapshot});
+  ASSERT_TRUE(made) << made.error();
+  const auto joined = std::optional<DocId>(design::open_design(web.s, "Bracket", std::move(*made)));
   EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Base"}));
   sy_add(web.s, *joined, "Rib");
-  EXPECT_GT(sy_carry(web.s, mac.s, mac.id), 0u);
+  EXPECT_GT(sy_carry(web.s, *joined, mac.s, mac.id), 0u);
   ASSERT_TRUE(mac.s.seams.poll_designs);
   mac.s.seams.poll_designs(mac.s);
   EXPECT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Base", "Rib"}));
@@ -81,16 +87,13 @@ TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsO
   mac.s.undo(false);
   EXPECT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Rib"}));
   // Sent on: the other window loses Base too.
-  sy_carry(mac.s, web.s, *joined);
+  sy_carry(mac.s, mac.id, web.s, *joined);
   web.s.seams.poll_designs(web.s);
   EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Rib"}));
 
   // A Hello is queued for the relay on asking.
   mac.s.sync_hello(mac.id);
-  const auto out = sync::take_outboxes(mac.s);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out.front().doc, mac.id);
-  EXPECT_EQ(out.front().frames.size(), 1u);
+  EXPECT_EQ(sy_outbox(mac.s, mac.id).size(), 1u);
 }
 
 }  // namespace shell_sync_test

@@ -101,6 +101,11 @@ TEST(MarkupStrokes, MarksComeBackWhereTheCameraProjectsThemAndOnModelUndoesIt) {
     EXPECT_NEAR(again[i][0], screen[i][0], 1e-2) << i;
     EXPECT_NEAR(again[i][1], screen[i][1], 1e-2) << i;
   }
+  // A mark reaching behind the eye is not drawn mirrored through the view.
+  const auto eye = camera.eye();
+  const auto behind = eye + (eye - camera.target);
+  std::vector<std::array<double, 3>> through{anchor, {behind.x, behind.y, behind.z}};
+  EXPECT_TRUE(markup::on_screen(camera, rect, through).empty());
 }
 
 TEST(MarkupBar, ShownForAnAgentATool_OrMarksAndWiderWithTheClearButton) {

@@ -145,8 +145,7 @@ std::string plane_name(const Editor3& editor) {
   if (editor.drawing_plane) {
     if (const auto* plane = editor.sketch.planes.get(*editor.drawing_plane); plane != nullptr) return plane->name;
   }
-  static constexpr std::string_view kBase[] = {"XY", "YZ", "ZX"};
-  return std::string(kBase[editor.base_plane % 3]);
+  return std::string(kBasePlanes[editor.base_plane % 3]);
 }
 
 bool enabled(const Editor3& editor, const Command3& command) {
@@ -287,8 +286,7 @@ void keys(state::AppState& app, Input& input) {
 }
 
 void set_plane(state::AppState& app, std::size_t plane) {
-  static constexpr std::string_view kBase[] = {"XY", "YZ", "ZX"};
-  const std::string_view wanted = kBase[plane % 3];
+  const std::string_view wanted = kBasePlanes[plane % 3];
   for (int k = 0; k < 3; ++k) {
     const auto* open = session(app);
     if (open == nullptr || plane_name(open->editor) == wanted) return;

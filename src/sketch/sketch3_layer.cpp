@@ -242,16 +242,14 @@ std::optional<Panel> panel(const state::AppState& app) {
 }
 
 void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& app) {
-  // 1.
+  // Nothing to do on the frames of a design without an open 3D sketch.
+  auto* open = session_mut(app);
+  if (open == nullptr) return;
   const auto camera = canvas::camera(region, app, rect);
   const Clip clip = clip_matrix(camera);
-  // 2.
   const auto& in = region.input;
   const bool over = in.pointer && in.hovered && inside(rect, (*in.pointer)[0], (*in.pointer)[1]) &&
                     !inside(cube_square(rect), (*in.pointer)[0], (*in.pointer)[1]);
-  // 3.
-  auto* open = session_mut(app);
-  if (open == nullptr) return;
   Editor3& editor = open->editor;
   editor.view = ombric_sketch::sketch3d::view::View3{clip, rect.width(), rect.height()};
   editor.refresh();

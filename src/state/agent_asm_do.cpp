@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "agent_small.hpp"
+#include "base/casemap.hpp"
 #include "base/decimal.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"
@@ -29,7 +30,6 @@ using engine::asm_::Placing;
 using engine::asm_::agent::Call;
 using ombric_part::interface::Connector;
 
-constexpr std::string_view kNext = " \u00b7 next: ";
 constexpr std::string_view kDesignNext = "ombric ls (open designs), or a .part path from your folder";
 
 std::string line_of(std::size_t i, std::size_t n) {
@@ -38,43 +38,13 @@ std::string line_of(std::size_t i, std::size_t n) {
 
 // The number after the letter, "+" allowed; none for no digits or too many.
 std::optional<std::uint64_t> number_after(std::string_view word) {
-  if (word.size() < 2) return std::nullopt;
-  std::string_view digits = word.substr(1);
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty() || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return base::parse_whole<std::uint64_t>(digits);
+  return word.empty() ? std::nullopt : base::parse_whole<std::uint64_t>(word.substr(1));
 }
 
 std::string joined_by(std::span<const std::string> words, std::string_view by) {
   std::string out;
   for (std::size_t i = 0; i < words.size(); ++i) out += (i > 0 ? std::string(by) : std::string()) + words[i];
   return out;
-}
-
-// The refusal of the engine's error text: the reason and " · nothing changed", the hint after " · next: ", or
-// the help of the line it names.
-agent::Reply engine_refused(std::string_view text, std::span<const agent::Line> lines) {
-  std::string_view reason = text;
-  std::optional<std::string_view> next;
-  if (const std::size_t at = text.find(kNext); at != std::string_view::npos) {
-    reason = text.substr(0, at);
-    next = text.substr(at + kNext.size());
-  }
-  std::string hint;
-  if (next) {
-    hint = std::string(*next);
-  } else {
-    std::string_view word = lines.empty() ? std::string_view("do") : std::string_view(lines.front().id);
-    if (text.starts_with("line ")) {
-      const std::string_view rest = text.substr(5);
-      if (auto n = base::parse_whole<std::uint64_t>(rest.substr(0, rest.find(' ')))) {
-        if (*n == 0) n = 1;
-        word = *n <= lines.size() ? std::string_view(lines[*n - 1].id) : std::string_view("do");
-      }
-    }
-    hint = "ombric help " + std::string(word);
-  }
-  return agent::refused(engine::agent::agents_words(reason) + " \u00b7 nothing changed", hint);
 }
 
 // What a design= value names: an open design by name or id word, else an open document or a file at the
@@ -155,10 +125,8 @@ std::string label_of(std::span<const agent::Line> lines) {
   for (const auto& line : lines) {
     std::string_view call = line.id;
     if (call.starts_with("asm.")) call.remove_prefix(4);
-    std::string word(call);
+    std::string word = base::upper_first(call);
     std::ranges::replace(word, '.', ' ');
-    if (!word.empty() && word.front() >= 'a' && word.front() <= 'z')
-      word.front() = static_cast<char>(word.front() - 'a' + 'A');
     if (word.empty() || std::ranges::find(words, word) != words.end()) continue;
     words.push_back(std::move(word));
   }
@@ -218,7 +186,7 @@ agent::Reply agent_do(AppState& state, const agent::Call& call) {
   const auto ids = resolver(engine->doc->assembly.state, state.agent.minted[id]);
   const std::uint64_t before = engine->revision().value_or(0);
   const auto ran = engine->agent_call(label, agent_name, designs, lines, ids);
-  if (!ran) return engine_refused(ran.error(), lines);
+  if (!ran) return agent::line_refused(ran.error(), lines);
   const std::uint64_t after = engine->revision().value_or(0);
   if (after == before) return agent::Reply::ok("no change: " + name + " is as it was @" + std::to_string(after));
 

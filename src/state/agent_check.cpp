@@ -238,9 +238,9 @@ agent::Reply check(AppState& state, const agent::Call& call) {
     if (full && assembly->second) {
       if (const auto clashes = assembly->second->agent_interference()) {
         for (const auto& clash : *clashes) {
-          std::string line = clash.first + " x " + clash.second + ": " + agent_asm::num(clash.volume) + " mm3";
+          std::string place = clash.first + " x " + clash.second;
+          std::string line = place + ": " + agent_asm::num(clash.volume) + " mm3";
           if (clash.note) line += " at least \u00b7 " + *clash.note;
-          const std::string place = line.substr(0, line.find(':'));
           current.push_back(problem("overlap", place, std::move(line)));
         }
       }

@@ -9,13 +9,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include "agent_small.hpp"
+#include "base/decimal.hpp"
+#include "base/white_space.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/scene.hpp"
 #include "tarnel_fe/engine/agent.hpp"
@@ -80,21 +81,7 @@ std::expected<std::string, std::string> folder(std::string_view server_folder) {
 namespace {
 
 // A whole number: an optional "+" and decimal digits only, within 32 bits.
-std::optional<std::uint32_t> whole(std::string_view word) {
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty() || !std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint32_t out = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  const auto from = text.find_first_not_of(kSpace);
-  if (from == std::string_view::npos) return {};
-  return text.substr(from, text.find_last_not_of(kSpace) - from + 1);
-}
+std::optional<std::uint32_t> whole(std::string_view word) { return base::parse_whole<std::uint32_t>(word); }
 
 }  // namespace
 
@@ -111,8 +98,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_word(std::string_vi
                                                                   std::uint32_t h) {
   const auto comma = word.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
-  const auto x = whole(trimmed(word.substr(0, comma)));
-  const auto y = whole(trimmed(word.substr(comma + 1)));
+  const auto x = whole(base::trim(word.substr(0, comma)));
+  const auto y = whole(base::trim(word.substr(comma + 1)));
   if (!x || !y || *x >= w || *y >= h) return std::nullopt;
   return std::pair{*x, *y};
 }
@@ -162,9 +149,6 @@ std::expected<void, std::string> write_new(const std::string& path, std::span<co
   return {};
 }
 
-namespace {
-
-// A picture of the shots folder: replaces a leftover of the same name.
 std::expected<void, std::string> write_own(const std::string& path, std::span<const std::uint8_t> bytes) {
   auto made = temporary(path, bytes);
   if (!made) return std::unexpected(std::move(made.error()));
@@ -176,17 +160,9 @@ std::expected<void, std::string> write_own(const std::string& path, std::span<co
   return {};
 }
 
-}  // namespace
-
 std::optional<std::uint64_t> id_number(std::string_view word, char letter) {
   if (!word.starts_with(letter)) return std::nullopt;
-  word.remove_prefix(1);
-  if (word.starts_with('+')) word.remove_prefix(1);
-  if (word.empty() || !std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t out = 0;
-  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
-  if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
-  return out;
+  return base::parse_whole<std::uint64_t>(word.substr(1));
 }
 
 }  // namespace agent_see
@@ -206,8 +182,6 @@ std::optional<std::uint8_t> standard_index(std::string_view word) {
   if (at == std::end(kStandard)) return std::nullopt;
   return static_cast<std::uint8_t>(at - std::begin(kStandard));
 }
-
-// "f" or "r", an optional "+" and decimal digits within 64 bits.
 
 // The centre of the scene's box (its origin without one) and its radius.
 std::pair<cadkernel::math::Vec3, double> sphere_of(const ombric_core::scene::Scene& scene) {
@@ -388,7 +362,7 @@ agent::Reply AppState::agent_at(std::span<const std::string_view> positional, Do
   if (positional.size() < 2) return refused("at needs a shot and a pixel", "ombric at s4 120,88");
   const agent_see::Shot* kept = agent.pictures.find(positional[0]);
   if (kept == nullptr) return refused("no shot " + agent::safe(positional[0]) + " kept", "ombric shot");
-  const shot::View view = kept->view;
+  const shot::View& view = kept->view;
   const auto pixel = agent_see::pixel_word(positional[1], view.width, view.height);
   if (!pixel) {
     return refused(agent::safe(positional[1]) + ": x,y inside the " + std::to_string(view.width) + "x" +

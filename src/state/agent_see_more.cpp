@@ -2,20 +2,16 @@
 // plane through the part, with a picture of the cut), and markup (the front tab's view with the user's
 // marks sent as a picture and a prompt, the marks cleared after, Esc in markup, and the markup command).
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 
 #include "agent_small.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
-#include "cadkernel/vfs.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/measure.hpp"
-#include "ombric_core/messages.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/refs.hpp"
@@ -88,8 +84,6 @@ std::string joined_lines(std::span<const std::string> lines) {
   for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
   return out;
 }
-
-// The n of "r<n>" (a "+" may follow the r) within 64 bits.
 
 }  // namespace
 
@@ -376,28 +370,17 @@ std::expected<std::pair<std::string, DocId>, std::string> AppState::markup_send(
   }
   const std::string said = markup::prompt(path.string(), picks, short_words, label);
   // 12. The picture and its text.
-  const auto failed = [](int code) {
-    return "The picture couldn't be written: " +
-           ombric_core::messages::io_why(cadkernel::vfs::IoError{cadkernel::vfs::IoError::Kind::Os, code, std::strerror(code)});
-  };
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return std::unexpected(failed(ec.value()));
-  const auto write = [&](const std::filesystem::path& to, std::span<const std::uint8_t> bytes) -> bool {
-    std::FILE* f = std::fopen(to.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool all = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const int code = errno;
-    const bool closed = std::fclose(f) == 0;
-    errno = code;
-    return all && closed;
-  };
-  if (!write(path, *png)) return std::unexpected(failed(errno));
+  if (ec) return std::unexpected("The picture couldn't be written: " + ec.message());
   std::filesystem::path text_path = path;
   text_path.replace_extension("txt");
   const std::string text_line = text + "\n";
-  if (!write(text_path, std::span(reinterpret_cast<const std::uint8_t*>(text_line.data()), text_line.size())))
-    return std::unexpected(failed(errno));
+  auto wrote = agent_see::write_own(path.string(), *png);
+  if (wrote)
+    wrote = agent_see::write_own(text_path.string(), std::span(reinterpret_cast<const std::uint8_t*>(text_line.data()),
+                                                               text_line.size()));
+  if (!wrote) return std::unexpected("The picture couldn't be written: " + wrote.error());
   // 13.
   shots.keep(id, std::move(view), path.string());
   shots.last_markup = std::move(text);

@@ -1,5 +1,5 @@
-// The window's side of design sync: sharing a design, taking frames in, greeting peers, the frames queued for
-// the relay bridge, joining a shared design and landing peer changes once per frame.
+// The window's side of design sync: sharing a design, taking frames in, greeting peers and landing peer changes
+// once per frame.
 #include "tarnel_fe/state/sync.hpp"
 
 #include <algorithm>
@@ -43,24 +43,6 @@ void AppState::sync_hello(DocId id) {
 }
 
 namespace sync {
-
-std::vector<Outgoing> take_outboxes(AppState& state) {
-  std::vector<Outgoing> out;
-  for (auto& [id, engine] : state.designs) {
-    if (!engine || !engine->shared || engine->shared->replica.outbox.empty()) continue;
-    out.push_back(Outgoing{id, std::exchange(engine->shared->replica.outbox, {})});
-  }
-  return out;
-}
-
-std::expected<document::DocId, std::string> join(AppState& state, std::string title, std::uint64_t replica,
-                                                 std::uint16_t lane, std::string_view author, std::string design,
-                                                 std::uint64_t version, std::span<const std::uint8_t> snapshot) {
-  auto made = engine::design::DesignDoc::joined(replica, lane, author, std::move(design), version, snapshot);
-  if (!made) return std::unexpected(std::move(made.error()));
-  auto engine = std::make_shared<engine::design::DesignDoc>(std::move(*made));
-  return design::open_design(state, std::move(title), std::move(engine));
-}
 
 void land_remote(AppState& state) {
   std::vector<std::string> said;

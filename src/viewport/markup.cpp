@@ -199,7 +199,8 @@ std::vector<Point> on_screen(const ombric_core::camera::Camera& camera, const la
   for (const auto& q : points) {
     double clip[4]{};
     for (int r = 0; r < 4; ++r) clip[r] = pv[r] * q[0] + pv[4 + r] * q[1] + pv[8 + r] * q[2] + pv[12 + r];
-    if (!(std::abs(clip[3]) > 0.0)) continue;
+    // A mark reaching behind the eye would be drawn mirrored through the view: it is not drawn at all.
+    if (!(clip[3] > 0.0)) return {};
     const double nx = clip[0] / clip[3], ny = clip[1] / clip[3];
     out.push_back({static_cast<float>(rect.x0 + w * (nx + 1.0) / 2.0), static_cast<float>(rect.y0 + h * (1.0 - ny) / 2.0)});
   }

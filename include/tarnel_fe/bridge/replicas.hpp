@@ -59,7 +59,7 @@ struct Replicas {
   static Replicas program();
 };
 
-// Why sharing or joining fails while the program has no binding.
-inline constexpr std::string_view kNoBinding = "this build of OMBRIC doesn't sync designs yet";
+// Why sharing or joining fails when a binding leaves that member out.
+inline constexpr std::string_view kNoBinding = "design sync isn't set up in this window";
 
 }  // namespace tarnel_fe::bridge

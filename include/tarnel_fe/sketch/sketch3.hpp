@@ -92,6 +92,9 @@ std::optional<std::string> prompt(const state::AppState& app);
 // Whether it acted.
 bool done(state::AppState& app, bool dispatched);
 
+// The three base planes a 3D sketch draws on, in the order the plane key steps through them.
+inline constexpr std::array<std::string_view, 3> kBasePlanes{"XY", "YZ", "ZX"};
+
 // The inspector's summary of the open 3D sketch.
 struct Panel {
   struct Button {
@@ -108,7 +111,7 @@ struct Panel {
   // What the path check found, or the one line saying there is nothing or a clean path.
   std::vector<std::string> path;
   bool problems = false;
-  std::array<std::string_view, 3> planes{"XY", "YZ", "ZX"};
+  std::array<std::string_view, 3> planes = kBasePlanes;
   std::size_t active_plane = 0;
   std::size_t dimensions = 0;
   std::size_t freedom = 0;

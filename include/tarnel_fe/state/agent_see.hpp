@@ -52,6 +52,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pixel_word(std::string_vi
 // Writes the bytes to a new file at the path through a temporary file beside it; an existing file there
 // is never replaced. The error is the system's sentence, or "is there already".
 std::expected<void, std::string> write_new(const std::string& path, std::span<const std::uint8_t> bytes);
+// The same, replacing what is at the path (a picture of the shots folder and its leftovers) in one rename.
+std::expected<void, std::string> write_own(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The number of an id word of that letter ("f12", "r+3"); none for any other word.
 std::optional<std::uint64_t> id_number(std::string_view word, char letter);

@@ -50,7 +50,8 @@ std::vector<std::vector<Point>> strokes(std::span<const Point> points, bool arro
 // The outline of a stroke by tool (0 pen: as drawn; 1 cloud: the 49-point ellipse inscribed in the box of the
 // first and last point; 2 arrow: the first and last point).
 std::vector<Point> outline(std::uint8_t tool, std::span<const Point> points);
-// Model points on the canvas (window points): the camera's projection, then the canvas's corner.
+// Model points on the canvas (window points): the camera's projection, then the canvas's corner; none when
+// any of them lies behind the eye.
 std::vector<Point> on_screen(const ombric_core::camera::Camera& camera, const layout::Rect& rect,
                              std::span<const std::array<double, 3>> points);
 

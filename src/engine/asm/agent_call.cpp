@@ -207,7 +207,7 @@ Answer group(oa::Assembly& scratch, const Context& context, const Invocation& li
 std::expected<void, std::string> rename_one(oa::Assembly& scratch, std::uint64_t id, const std::string& name) {
   return scratch.transact_as([&](oa::State& s) -> std::expected<void, std::string> {
     const auto it = std::ranges::find(s.instances, id, &am::Instance::id);
-    if (it == s.instances.end()) return std::unexpected(fmt::format("no instance {}", id));
+    if (it == s.instances.end()) return std::unexpected(fmt::format("no part c{}", id));
     it->name = name;
     return {};
   });
@@ -388,18 +388,13 @@ Answer ungroup(oa::Assembly& scratch, const Context& context, const Invocation& 
   const auto word = need(line, "id");
   if (!word) return std::unexpected(word.error());
   std::optional<std::uint64_t> id;
-  std::string_view rest = *word;
-  if (rest.starts_with('$')) {
-    rest.remove_prefix(1);
-    if (rest.starts_with('+')) rest.remove_prefix(1);
-    const auto n = rest.empty() || rest.front() == '+' ? std::nullopt : base::parse_whole<std::uint64_t>(rest);
+  const std::string_view w = *word;
+  if (w.starts_with('$')) {
+    const auto n = base::parse_whole<std::uint64_t>(w.substr(1));
     if (n && *n >= 1 && *n <= context.made.size()) id = context.made[*n - 1].group;
   }
   if (!id) {
-    std::string_view digits = *word;
-    while (digits.starts_with('g')) digits.remove_prefix(1);
-    const bool whole = !digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
-    id = whole ? base::parse_whole<std::uint64_t>(digits) : std::nullopt;
+    id = base::parse_whole<std::uint64_t>(w.starts_with('g') ? w.substr(1) : w);
     if (!id) return std::unexpected(fmt::format("id={}: a group's id (g7, from asm.group's answer)", *word));
   }
   const auto& groups = scratch.state.groups;
@@ -421,7 +416,7 @@ Answer suppress(oa::Assembly& scratch, const Context& context, const Invocation&
       const std::uint64_t id = m->id;
       auto ok = scratch.transact_as([&](oa::State& s) -> std::expected<void, std::string> {
         const auto it = std::ranges::find(s.mates, id, &am::Mate::id);
-        if (it == s.mates.end()) return std::unexpected(fmt::format("no mate {}", id));
+        if (it == s.mates.end()) return std::unexpected(fmt::format("no mate m{}", id));
         it->suppressed = on;
         return {};
       });

@@ -29,10 +29,7 @@ std::string_view trimmed(std::string_view text) { return base::trim(text); }
 // "$N" with one optional "+": the line number.
 std::optional<std::uint64_t> line_number(std::string_view text) {
   if (!text.starts_with('$')) return std::nullopt;
-  text.remove_prefix(1);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  return base::parse_whole<std::uint64_t>(text);
+  return base::parse_whole<std::uint64_t>(text.substr(1));
 }
 
 // A finite decimal: optional sign, digits, optional fraction, nothing else.

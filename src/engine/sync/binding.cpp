@@ -2,6 +2,7 @@
 // design, recording local edits, renumbering into the lane, taking frames in, installing materialized designs,
 // landing peer changes and shared undo.
 #include <algorithm>
+#include <set>
 
 #include "ombric_core/document.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -117,20 +118,21 @@ std::expected<std::vector<std::string>, std::string> DesignDoc::install(const rp
   doc.changed();
 
   std::vector<std::string> said;
-  const std::vector<std::string> none;
-  const std::vector<std::string>& reported = shared ? shared->reported : none;
-  std::vector<std::string> seen;
+  std::set<std::string, std::less<>> seen;
   for (const rp::Note& note : made.notes) {
     std::string s = sync::sentence(note, doc.part, &previous);
-    if (std::ranges::find(reported, s) != reported.end() || std::ranges::find(seen, s) != seen.end()) continue;
-    seen.push_back(s);
+    if ((shared && shared->reported.contains(s)) || !seen.insert(s).second) continue;
     said.push_back(std::move(s));
   }
   if (!shared) {
     changed();
     return said;
   }
-  for (const std::string& s : said) shared->reported.push_back(s);
+  for (const std::string& s : said) shared->reported.insert(s);
+  // Only the earlier version's steps are read again: its bodies are not kept.
+  previous.results = {};
+  previous.memos.reset();
+  previous.report = {};
   shared->recent.push_back(std::move(previous));
   if (shared->recent.size() > sync::RECENT_MOST)
     shared->recent.erase(shared->recent.begin(),
@@ -173,10 +175,16 @@ DesignDoc::SharedStep DesignDoc::shared_step(bool redo_flag) {
   if (!stepped || !*stepped) return {SharedStep::Kind::Nothing, {}};
   const rp::Undone& step = **stepped;
   if (step.applied) {
-    if (const auto made = shared->replica.materialize(sync::reads)) {
-      // Its sentences are remembered as reported but not shown.
-      (void)install(*made, redo_flag ? step.what : "Undo " + step.what, shared->name);
+    const std::string label = redo_flag ? step.what : "Undo " + step.what;
+    // Its sentences are remembered as reported but not shown; a design that would not go in is told.
+    auto made = shared->replica.materialize(sync::reads);
+    std::optional<std::string> failed;
+    if (!made) {
+      failed = std::move(made.error());
+    } else if (auto installed = install(*made, label, shared->name); !installed) {
+      failed = std::move(installed.error());
     }
+    if (failed) shared->messages.push_back(label + " couldn't go in: " + *failed);
   }
   for (const std::string& name : step.conflicts)
     shared->messages.push_back("Kept " + sync::named(doc.part, name) + ": another side changed it since");

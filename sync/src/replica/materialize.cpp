@@ -3,6 +3,7 @@
 // repaired by writing a feature's newest whole line or setting the record a failure names aside.
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "base/decimal.hpp"
@@ -113,13 +114,17 @@ struct Mt {
 
   // Step B: each sketch reads, with used points revived and then records set aside newest first.
   void sketches() {
+    // Every record under a top-level one, in chosen order, grouped once.
+    std::map<std::string_view, std::vector<const Entry*>, std::less<>> under;
+    for (const Entry& e : chosen)
+      if (const auto at = e.first.find(sep); at != std::string::npos)
+        under[std::string_view(e.first).substr(0, at)].push_back(&e);
     for (const Entry& owner : chosen) {
       if (owner.first.find(sep) != std::string::npos) continue;
+      const auto group = under.find(owner.first);
+      if (group == under.end()) continue;
       const std::string prefix = owner.first + sep;
-      std::vector<const Entry*> children;
-      for (const Entry& e : chosen)
-        if (e.first.starts_with(prefix)) children.push_back(&e);
-      if (children.empty()) continue;
+      const std::vector<const Entry*>& children = group->second;
       if (!reads(false, sketch_text(prefix, children))) continue;
 
       std::set<std::uint64_t> numbers;

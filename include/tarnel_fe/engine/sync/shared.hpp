@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +25,7 @@ struct Shared {
   std::string name;
   std::string last_text;
   std::vector<ombric_sync::replica::Applied> applied;
-  std::vector<std::string> reported;
+  std::set<std::string, std::less<>> reported;
   std::vector<std::string> messages;
   std::vector<ombric_part::part::Part> recent;  // oldest first
   bool pending = false;
