@@ -363,13 +363,19 @@ TEST_F(EditRig, AnUnchangedEditRecordsNothing) {
   EXPECT_FALSE(instance(a).suppressed);
 }
 
-TEST_F(EditRig, OpenDesignWaitsForItsBuild) {
+TEST_F(EditRig, OpenDesignOpensThePlacedPartsDesignInItsOwnTabOnce) {
   const auto a = place("Bracket", {0, 0, 0});
+  const std::size_t tabs = app.tabs.size();
   app.run(ac::AsmPart{a, PA{PA::Open{}}});
-  EXPECT_EQ(said(), "");  // a later build's refusal is quiet outside the labs
-  app.labs = true;
+  ASSERT_EQ(app.tabs.size(), tabs + 1);
+  EXPECT_EQ(app.front_doc()->name, "Bracket");
+  EXPECT_EQ(said(), "");
+  // Asked again from the assembly, the open tab comes to the front.
+  for (std::size_t i = 0; i < app.tabs.size(); ++i)
+    if (app.tabs[i].name != "Bracket") app.run(ac::SelectTab{i});
   app.run(ac::AsmPart{a, PA{PA::Open{}}});
-  EXPECT_EQ(said(), "Open design \u00b7 Comes in a later build");
+  EXPECT_EQ(app.tabs.size(), tabs + 1);
+  EXPECT_EQ(app.front_doc()->name, "Bracket");
 }
 
 // ---- moving ----

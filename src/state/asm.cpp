@@ -9,6 +9,7 @@
 #include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::state::asm_ {
@@ -193,8 +194,7 @@ void asm_part(AppState& state, std::uint64_t part, const PartAction& action) {
           });
         } else {
           static_assert(std::is_same_v<A, PartAction::Open>);
-          // Opening a placed part's design in a tab of its own comes with the opened assemblies.
-          state.run(action::Refuse{"Open design \u00b7 Comes in a later build"});
+          open_part_design(state, part);
         }
       },
       action.what);
