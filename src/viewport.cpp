@@ -26,6 +26,9 @@ constexpr float ARROW_CHIP = 12.0f;
 constexpr float ARROW_PAD = 12.0f;
 constexpr float ARROW_CHIP_HEIGHT = 20.0f;
 constexpr float LEAST_UNIT = 1.1920929e-7f;
+// Below this many points for one model unit, a drag along a handle changes nothing: a handle seen nearly end
+// on would turn a small drag into a huge value.
+constexpr float LEAST_FOLLOWED_UNIT = 0.05f;
 
 }  // namespace
 
@@ -115,6 +118,7 @@ float unit_on_screen(const nav::Camera& camera, const layout::Rect& rect, const 
 }
 
 double dragged_value(double before, std::array<float, 2> drag, std::array<float, 2> dir, float unit, double step) {
+  if (!(unit >= LEAST_FOLLOWED_UNIT)) return before;
   const double along = (double(drag[0]) * dir[0] + double(drag[1]) * dir[1]) / unit;
   const double v = before + along;
   if (!(step > 0.0) || !std::isfinite(v)) return before;

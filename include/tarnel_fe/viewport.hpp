@@ -70,7 +70,8 @@ std::optional<HandleArrow> handle_arrow(const nav::Camera& camera, const layout:
 float unit_on_screen(const nav::Camera& camera, const layout::Rect& rect, const std::array<double, 3>& base,
                      const std::array<double, 3>& direction);
 // The value a handle drag gives: the total drag (points) along the arrow's unit screen direction, in model
-// units, added to the value before the drag and rounded to the nearest multiple of `step`.
+// units, added to the value before the drag and rounded to the nearest multiple of `step`; the value before
+// when one unit spans under 0.05 points.
 double dragged_value(double before, std::array<float, 2> drag, std::array<float, 2> dir, float unit, double step);
 
 // The screen point (GUI points) of a model point with the orbit camera on the viewport rectangle.

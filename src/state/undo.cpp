@@ -380,7 +380,8 @@ void AppState::commit_value(const document::Target& target, std::optional<std::s
   if (doc->armed) {
     doc->armed->redo.clear();
     doc->armed->forward.clear();
-    doc->armed->undo.push_back(document::ValueEntry{command->field, std::move(formula_was), value_was});
+    // The value before the edit, not the live one its previews already set.
+    doc->armed->undo.push_back(document::ValueEntry{command->field, std::move(formula_was), previous});
   }
   clear_redo();
 }

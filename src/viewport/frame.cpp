@@ -102,6 +102,8 @@ struct Frame3d {
   std::optional<SectionShown> section;
   // The front assembly's scene has parts to show.
   bool assembly_content = false;
+  // The value arrow and angle chip as laid out this frame.
+  drags::Shown drag_shown;
 };
 
 // A camera change from the cube, the row or the keys: in sketch mode the view no longer flies back on leaving.
@@ -549,46 +551,24 @@ void section_drag(Frame3d& f) {
   f.section = Frame3d::SectionShown{*arrow, std::move(value), f.view.handle_hot, f.view.gesture == Gesture::Section};
 }
 
+drags::Frame drag_frame(Frame3d& f) {
+  const bool picking = f.region.point_pick || (f.region.gpu != nullptr && (f.core || f.region.gpu->assembly));
+  return drags::Frame{f.region, f.rect, f.app,     f.view,       f.doc,       f.camera, f.content,
+                      f.engine, f.core.get(), f.gpu_scene, picking, f.sketching, f.drag_shown};
+}
+
 void handles(Frame3d& f) {
   f.view.handle_hot = false;
   section_drag(f);
+  drags::Frame d = drag_frame(f);
+  drags::escape(d);
+  drags::value_handles(d);
 }
 
-// 10. Markup strokes, hole presses and placed-part drags. While a markup tool is on, a primary drag on the
-// canvas draws a stroke; on release its outline is laid on the model through the point under where it
-// started (the camera's target over the background) and added to the tab's marks.
+// 10. Markup strokes, hole presses and placed-part drags.
 void markup_and_holes(Frame3d& f) {
-  CanvasInput& in = f.region.input;
-  const auto tool = f.doc.markup.tool;
-  if (f.view.gesture == Gesture::Markup && !tool) {
-    f.view.gesture = Gesture::None;
-    f.view.stroke.clear();
-  }
-  if (!tool || f.sketching) return;
-  if (f.view.gesture == Gesture::None && in.hovered && in.pressed[0] && in.pointer) {
-    f.view.gesture = Gesture::Markup;
-    f.view.stroke.assign(1, *in.pointer);
-    f.region.repaint = true;
-    return;
-  }
-  if (f.view.gesture != Gesture::Markup) return;
-  if (in.pointer && in.pointer != f.view.stroke.back()) f.view.stroke.push_back(*in.pointer);
-  f.region.repaint = true;
-  if (in.down[0]) return;
-  const auto code = static_cast<std::uint8_t>(*tool);
-  const std::vector<markup::Point> outline = markup::outline(code, f.view.stroke);
-  const auto core_cam = gpu::core_camera(f.camera, f.w, f.h, box3f(f.content));
-  cadkernel::math::Vec3 anchor = core_cam.target;
-  if (f.gpu_scene && f.core) {
-    const auto& first = f.view.stroke.front();
-    if (const auto p = gpu::surface_at(*f.core, core_cam, {f.rect.x0, f.rect.y0}, {first[0], first[1]})) anchor = *p;
-  }
-  auto points = markup::on_model(core_cam, f.rect, outline, {anchor.x, anchor.y, anchor.z});
-  if (!points.empty())
-    f.app.queue_action(state::action::Terminal{state::terminal::Mark{std::move(points), *tool}});
-  f.view.gesture = Gesture::None;
-  f.view.stroke.clear();
-  in.clicked = false;
+  drags::Frame d = drag_frame(f);
+  drags::strokes_and_presses(d);
 }
 
 // The tab's marks where they lie on the model now, then the stroke being drawn.
@@ -694,7 +674,10 @@ void navigation(Frame3d& f) {
 }
 
 // 12. Hole drags.
-void hole_drags(Frame3d&) {}
+void hole_drags(Frame3d& f) {
+  drags::Frame d = drag_frame(f);
+  drags::hole_drags(d);
+}
 // The selection item of a CPU hit. A design's face comes back through its patch's face reference; an edge of
 // a design (the welded mesh's, with no reference) gives the face under it.
 std::optional<Item> item_of_hit(const Frame3d& f, const pick::Hit& hit, float x, float y) {
@@ -1035,6 +1018,7 @@ void render(Frame3d& f) {
 constexpr float HANDLE_SHAFT = 40.0f;
 
 void overlays(Frame3d& f) {
+  drags::paint(f.region.painter, f.rect, f.camera, f.drag_shown, f.region.palette);
   if (!f.section) return;
   const Frame3d::SectionShown& s = *f.section;
   const renderer::Palette& pal = f.region.palette;
@@ -1504,7 +1488,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
   Frame3d f{region, rect,  app,   view,  *doc,  doc->camera,          rect.width(), rect.height(), false, 0, {}, 0.0f, {},
             {},     {},    {},    nullptr, {}, false, region.input.hovered, false,        std::nullopt,  {},    {}, 0, {},
-            {}};
+            {},     {},    {}};
   f.sketching = doc->mode == state::document::kSketchMode;
   // The open menu, the cube, the view row and the lost pill lie over the canvas: the pointer over them is not
   // the canvas's.

@@ -18,6 +18,7 @@
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
+#include "tarnel_fe/viewport/drags.hpp"
 #include "tarnel_fe/viewport/furniture.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
@@ -119,6 +120,8 @@ struct ViewState {
   // The value a handle drag started from; the pointer was over a handle or dragging it last frame.
   double gesture_value = 0.0;
   bool handle_hot = false;
+  // The value arrow's, angle chip's, hole's and placed part's drag memory.
+  drags::Memory drags;
   // View memory.
   std::optional<nav::Flight> flight;
   std::vector<nav::Camera> history;
