@@ -3,10 +3,11 @@
 Usage: tree_window_test.py PROGRAM
 
 A "PART 2" design of three datum planes, opened through the in-window Open panel, shows its rows in the left
-panel: a click on the second feature's row gives it the accent fill; a right click on the last row opens its
-context menu, and End and Return take its last entry, "Delete", which removes the row (the rows below move up);
-⌘Z (Control+Z) brings it back. A right click on the Parameters heading, End, Up and Return take "Design Table…",
-which opens the design table sheet over the window; Escape closes it.
+panel: a click on the second feature's row gives it the accent fill and the card shows that feature; a right
+click on the last row opens its context menu, and End and Return take its last entry, "Delete", which removes
+the row (the rows below move up) and shows its notice with "Undo ⌘Z"; ⌘Z (Control+Z) brings it back. A right
+click on the Parameters heading, End, Up and Return take "Design Table…", which opens the design table sheet
+over the window; Escape closes it.
 """
 import os
 import sys
@@ -29,8 +30,11 @@ def row_centre(i):
     return ROW_TOP + 24 * i + 12
 
 
-# The focused selection's fill, light theme.
+# The focused selection's fill and the notice buttons' words, light theme.
 ACCENT = (0x16, 0x60, 0xD6)
+# The card on the right, and the notice column at 1440 points (320 wide from x = 776, above the view's foot).
+CARD = (1108, 252, 1428, 824)
+NOTICES = (776, w.CANVAS[3] - 200, 1096, w.CANVAS[3])
 
 
 def accent_in(path, area):
@@ -66,6 +70,9 @@ def main():
     picked = w.shoot(program, "tree picked", unlike=before, area=NAV)
     px = Image.open(picked).convert("RGB").load()
     w.check(w.near(px[x, y], ACCENT, tol=6), f"tree: the clicked row takes the accent fill ({px[x, y]})")
+    # The card describes the picked feature instead of the design: the other feature's row changes it again.
+    shown = w.differing(before, picked, CARD) or 0
+    w.check(shown > 300, f"tree: the card shows the clicked feature ({shown} pixels of the card changed)")
     # Right-click the last row; End lights the menu's last entry, Delete, and Return takes it.
     last = row_centre(4)
     w.run(["xdotool", "mousemove", "150", str(last)])
@@ -83,6 +90,10 @@ def main():
     deleted = w.shoot(program, "tree deleted", unlike=lit, area=NAV)
     edited = fw.title_starting(wid, "Planes \u2014 Edited", 20)
     w.check(bool(edited), f"tree: Delete edits the design ({w.title_of(wid)!r})")
+    # Its notice offers "Undo ⌘Z": the button's word in the accent colour in the notice column.
+    told = w.shoot(program, "tree delete notice", unlike=picked, area=NOTICES)
+    offered = accent_in(told, NOTICES) - accent_in(picked, NOTICES)
+    w.check(offered > 20, f"tree: the delete's notice offers Undo ({offered} accent pixels in the notices)")
     # The rows below the deleted one move up a row: the rollback bar now sits where the last feature was.
     gone = w.differing(picked, deleted, (0, last - 12, 256, last + 48)) or 0
     w.check(gone > 100, f"tree: the last row is gone ({gone} pixels changed)")
