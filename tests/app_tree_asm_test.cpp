@@ -415,6 +415,23 @@ TEST_F(AsmTree, APlacedPartIsRenamedFromTheTreeAsOneAssemblyStep) {
   EXPECT_EQ(na::name_of(app, target), "Lever");
   app.run(ac::Undo{});
   EXPECT_EQ(name_of(arm), "Arm");
+  // A part without a name of its own is listed, and renamed, by its label.
+  const auto unnamed =
+      assembly().transact_as([&](ombric_assembly::assembly::State& s) -> std::expected<void, std::string> {
+        for (auto& i : s.instances)
+          if (i.id == link) i.name.clear();
+        return {};
+      });
+  ASSERT_TRUE(unnamed);
+  engine->redraw();
+  const std::string label = [&] {
+    for (const auto& p : engine->facts.parts)
+      if (p.id == link) return p.label;
+    return std::string();
+  }();
+  ASSERT_FALSE(label.empty());
+  EXPECT_EQ(rows()[index_of(RowKind::Instance, link)].title, label);
+  EXPECT_EQ(na::name_of(app, na::Target{na::Target::Pick{whole(link)}}), label);
   // Escape in the field ends it without a change.
   app.run(nav(NavAction::StartRename{target}));
   app.nav_state.rename->text = "Crank";

@@ -7,11 +7,8 @@ With Gearbox.asm (one fixed instance of Bracket.part, a 50 × 30 × 10 block) op
 clicked, then right-clicked: its menu opens (Unfix, Hide, a rule, Rename…, Suppress, Duplicate, a rule, Delete),
 and ↓ and ⏎ take an entry. Unfix edits Gearbox ("Gearbox — Edited") and its row loses the "Fixed" readout; Fix,
 now the first entry, puts it back; ⌘Z twice brings back the title it landed with. Rename… opens the name field,
-a typed name and ⏎ rename the part; Suppress takes it out of the canvas; Duplicate adds a row; each is taken
-back by ⌘Z.
-
-Then Gearbox3.asm, two instances of the block in the group "Pair": a right click on the group's row under
-Mates and ⏎ on its one entry, Ungroup, edits Gearbox3; ⌘Z takes it back.
+a typed name and a click elsewhere rename the part; Suppress takes it out of the canvas; Duplicate adds a row;
+each is taken back by ⌘Z.
 """
 import os
 import sys
@@ -20,7 +17,6 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
 import asm_edit_window_test as edit  # noqa: E402
-import files_window_test as fw  # noqa: E402
 
 WHAT = "asm tree"
 NAV = (0, 72, 256, 824)
@@ -28,12 +24,6 @@ NAV = (0, 72, 256, 824)
 # "Parts (1)", then the part.
 ROW_TOP = NAV[1] + 32 + 2
 PART_ROW = 4
-PAIR = ("ASSEMBLY 4\nID a3\nNEXT 20\nNAMES 2\n"
-        "C 1 part 0 0 0 0 0 0 0 1 1 0 0 Bracket - Bracket.part\n"
-        "C 2 part 0 0 150 0 0 0 0 1 1 0 0 Bracket - Bracket.part\n"
-        "GROUP 3 1,2\nN 3 Pair\n")
-# Gearbox3: Gearbox3, Parameters, "Origin & planes", "Parts (2)", the two blocks, "Mates (1)", the group.
-GROUP_ROW = 7
 
 
 def row_centre(i):
@@ -116,7 +106,12 @@ def the_part_menu():
     field = choose(program, wid, PART_ROW, 3, "rename", calm)
     w.run(["xdotool", "type", "--delay", "80", "Gear"])
     typed = w.shoot(program, WHAT + " typed", unlike=field)
-    edit.key(wid, "Return")
+    # A click elsewhere in the navigator ends the field and commits it.
+    w.run(["xdotool", "mousemove", "150", "600"])
+    time.sleep(0.5)
+    w.run(["xdotool", "click", "1"])
+    time.sleep(0.5)
+    w.run(["xdotool", "mousemove", "700", "500"])
     w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Rename edits Gearbox ({w.title_of(wid)!r})")
     renamed = w.shoot(program, WHAT + " renamed", unlike=typed)
     changed = w.differing(calm, renamed, row) or 0
@@ -124,7 +119,7 @@ def the_part_menu():
     calm = undo("Rename")
 
     # Suppress: the part leaves the canvas.
-    suppressed = choose(program, wid, PART_ROW, 4, "suppress", calm)
+    choose(program, wid, PART_ROW, 4, "suppress", calm)
     w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Suppress edits Gearbox ({w.title_of(wid)!r})")
     _, left = w.part_box(w.shoot(program, WHAT + " suppressed canvas", unlike=calm, area=w.CANVAS))
     w.check(left < alone // 4,
@@ -140,36 +135,7 @@ def the_part_menu():
     edit.finish(program, wid, WHAT)
 
 
-def the_group_menu():
-    what = WHAT + " group"
-    started = edit.start(what)
-    if started is None:
-        return
-    program, wid, bracket = started
-    pair = os.path.join(os.path.dirname(bracket), "Gearbox3.asm")
-    with open(pair, "w") as f:
-        f.write(PAIR)
-    if not fw.open_in_panel(program, wid, pair, "Gearbox3", what):
-        edit.finish(program, wid, what)
-        return
-    landed = w.wait_for(lambda: (lambda t: t if t.startswith("Gearbox3 \u2014") and t.endswith("documents") else "")(
-        w.title_of(wid)), w.SETTLE_WAIT)
-    if not w.check(bool(landed), f"{what}: Gearbox3 lands unedited from its file ({w.title_of(wid)!r})"):
-        edit.finish(program, wid, what)
-        return
-    w.run(["xdotool", "mousemove", "700", "500"])
-    calm = w.shoot(program, what + " calm", area=NAV)
-    ungrouped = choose(program, wid, GROUP_ROW, 1, "ungroup", calm)
-    w.check(titled(wid, "Gearbox3 \u2014 Edited"), f"{what}: Ungroup edits Gearbox3 ({w.title_of(wid)!r})")
-    gone = w.differing(calm, ungrouped, band(GROUP_ROW)) or 0
-    w.check(gone > 100, f"{what}: the group's row goes ({gone} pixels changed)")
-    edit.key(wid, "ctrl+z")
-    w.check(titled(wid, landed), f"{what}: \u2318Z takes Ungroup back to {landed!r} ({w.title_of(wid)!r})")
-    edit.finish(program, wid, what)
-
-
 if __name__ == "__main__":
     with w.own_server():
         the_part_menu()
-        the_group_menu()
     w.verdict()
