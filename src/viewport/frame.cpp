@@ -797,11 +797,7 @@ std::optional<PickRay> assembly_ray(const Frame3d& f, const asm_::View& a, float
     const double dx = b.max.x - b.min.x, dy = b.max.y - b.min.y, dz = b.max.z - b.min.z;
     radius = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
   }
-  const nav::Ray r = f.camera.ray(x - f.rect.x0, y - f.rect.y0, f.w, f.h, 0.0f);
-  const double back = static_cast<double>(f.camera.eye_distance()) + 4 * radius;
-  if (!std::isfinite(back)) return std::nullopt;
-  const std::array<double, 3> dir{r.dir.x, r.dir.y, r.dir.z};
-  return PickRay{{r.origin.x - dir[0] * back, r.origin.y - dir[1] * back, r.origin.z - dir[2] * back}, dir};
+  return drags::back_ray(f.camera, f.rect, x, y, radius);
 }
 
 std::optional<PickRay> ray_at(const Frame3d& f, float x, float y) {
