@@ -108,7 +108,8 @@ void BM_InsertPopoverPlan1000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertPopoverPlan1000Rows)->Unit(benchmark::kMicrosecond);
 
-void BM_ImportSheetTexts(benchmark::State& state) {
+// Twenty boxes read from a file in metres whose sizes look like millimetres: the sheet warns.
+st::asm_import::Importing metres_read_as_millimetres() {
   st::asm_import::Importing r;
   r.path = "/bench/Bracket.step";
   r.name = "Bracket";
@@ -118,6 +119,11 @@ void BM_ImportSheetTexts(benchmark::State& state) {
   r.reference = "the bracket";
   r.reference_size = 300;
   r.guard = 3;
+  return r;
+}
+
+void BM_ImportSheetTexts(benchmark::State& state) {
+  const st::asm_import::Importing r = metres_read_as_millimetres();
   for (auto _ : state) {
     auto texts = std::make_tuple(tarnel_fe::chrome::import::unit_text(r), tarnel_fe::chrome::import::size_text(r),
                                  tarnel_fe::chrome::import::contents(r), r.guard_sentence(), r.stages(), r.running());
@@ -138,15 +144,7 @@ void BM_ImportSheetFrame(benchmark::State& state) {
   unsigned char* pixels = nullptr;
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
-  st::asm_import::Importing r;
-  r.path = "/bench/Bracket.step";
-  r.name = "Bracket";
-  for (int i = 0; i < 20; ++i) r.read.solids.push_back(cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10}).value());
-  r.read.unit = 3;
-  r.extents = {12000, 400, 300};
-  r.reference = "the bracket";
-  r.reference_size = 300;
-  r.guard = 3;
+  const st::asm_import::Importing r = metres_read_as_millimetres();
   const tarnel_fe::layout::Rect window{0, 0, 1440, 900}, centre{300, 60, 1140, 860};
   std::size_t actions = 0;
   for (auto _ : state) {
