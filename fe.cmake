@@ -45,6 +45,8 @@ set_source_files_properties("${ombric_notices_source}" PROPERTIES SKIP_UNITY_BUI
 # The toolbar and the window's pop-up lists compile on their own, which leaves the batches after them as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/chrome/toolbar.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/menus_pop.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The window's button queue compiles on its own, which leaves the batches as they were.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/keys/trickle.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The agent's sketch lines and the do command compile on their own, which leaves the batches as they were.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/lines.cpp"
                             "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/edits.cpp"

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "ombric_part/interface.hpp"
+#include "tarnel_fe/keys/trickle.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/alltools.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
@@ -64,6 +65,9 @@ struct Gathered {
   std::array<float, 2> pointer{-1, -1};
   bool down = false;
   std::vector<std::optional<std::string>> dropped;
+  keys::ButtonTrickle buttons;
+  // The buttons and place the frame's toolkit is handed, over what its backend polled.
+  keys::ButtonTrickle::Step step;
 };
 Gathered gathered;
 
@@ -137,6 +141,12 @@ void on_char(GLFWwindow*, unsigned int code) {
     text += char(0x80 | (code & 0x3F));
   }
   gathered.input.events.push_back(keys::Event::typed(std::move(text)));
+}
+
+void on_button(GLFWwindow* window, int button, int action, int) {
+  double x = 0, y = 0;
+  glfwGetCursorPos(window, &x, &y);
+  gathered.buttons.push(button, action == GLFW_PRESS, float(x), float(y));
 }
 
 void on_focus(GLFWwindow*, int focused) {
@@ -251,6 +261,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, on_char);
   glfwSetWindowFocusCallback(window, on_focus);
+  glfwSetMouseButtonCallback(window, on_button);
   glfwSetDropCallback(window, on_drop);
   gathered = {};
 
@@ -282,14 +293,22 @@ void take_input(Shell& shell, app::Frame& frame) {
   frame.input = std::move(gathered.input);
   frame.dropped = std::exchange(gathered.dropped, {});
   frame.input.held = keys::mods_from_glfw(held_bits(window));
+  keys::ButtonTrickle::Buttons polled{};
+  for (int b = 0; b < keys::ButtonTrickle::kButtons; ++b) {
+    polled[static_cast<std::size_t>(b)] = glfwGetMouseButton(window, b) == GLFW_PRESS;
+  }
+  gathered.step = gathered.buttons.take(polled);
   double x = 0, y = 0;
   glfwGetCursorPos(window, &x, &y);
+  if (gathered.step.at) {
+    x = (*gathered.step.at)[0];
+    y = (*gathered.step.at)[1];
+  }
   auto& p = frame.input.pointer;
   p.moved = float(x) != gathered.pointer[0] || float(y) != gathered.pointer[1];
   p.x = float(x);
   p.y = float(y);
-  p.down = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS ||
-           glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS;
+  p.down = gathered.step.down[GLFW_MOUSE_BUTTON_LEFT] || gathered.step.down[GLFW_MOUSE_BUTTON_RIGHT];
   p.pressed = p.down && !gathered.down;
   p.released = !p.down && gathered.down;
   gathered.input = {};
@@ -304,6 +323,13 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   desktop.app.state.ui.full_screen = platform::fullscreen(calls);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  {
+    // One button change a frame, where it happened (the backend would hand a short click's release to the
+    // frame after with the pointer's place then).
+    ImGuiIO& io = ImGui::GetIO();
+    for (int b = 0; b < keys::ButtonTrickle::kButtons; ++b) io.MouseDown[b] = gathered.step.down[static_cast<std::size_t>(b)];
+    if (gathered.step.at) io.MousePos = ImVec2((*gathered.step.at)[0], (*gathered.step.at)[1]);
+  }
   ImGui::NewFrame();
   desktop.logic(frame);
   desktop.draw(window, frame);
@@ -462,6 +488,8 @@ int run() {
         if (!frame.cancel_close) break;
         glfwSetWindowShouldClose(shell->window, GLFW_FALSE);
       }
+      // Button changes still waiting are handed out a frame each without waiting for input.
+      if (gathered.buttons.pending()) settle = std::max(settle, 1);
       repaint = frame.repaint;
       repaint_after = frame.repaint_after;
       // A close the frame's own window commands asked for is taken up on the next frame.

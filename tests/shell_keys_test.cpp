@@ -2,6 +2,7 @@
 // operation bar's row.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "support/sketch_session.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/keys/trickle.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
@@ -895,3 +897,42 @@ TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
 }
 
 }  // namespace
+
+// A click shorter than a frame, then the pointer moved away: the toolkit must see the press and the release
+// in frames of their own, each where it happened, or the release lands off the button and the click is lost.
+TEST(ButtonTrickle, ChangesComeOneAFrameWhereTheyHappened) {
+  using T = keys::ButtonTrickle;
+  T t;
+  const T::Buttons none{};
+  T::Step s = t.take(none);
+  EXPECT_EQ(s.down, none);
+  EXPECT_FALSE(s.at);
+
+  t.push(0, true, 100, 200);
+  t.push(0, false, 101, 200);
+  EXPECT_TRUE(t.pending());
+  s = t.take(none);  // the poll already says up
+  EXPECT_TRUE(s.down[0]);
+  ASSERT_TRUE(s.at);
+  EXPECT_EQ(*s.at, (std::array<float, 2>{100, 200}));
+  s = t.take(none);
+  EXPECT_FALSE(s.down[0]);
+  ASSERT_TRUE(s.at);
+  EXPECT_EQ(*s.at, (std::array<float, 2>{101, 200}));
+  EXPECT_FALSE(t.pending());
+  s = t.take(none);
+  EXPECT_FALSE(s.at);
+
+  // Buttons held across changes of another; a change of a fourth button is the toolkit's own.
+  t.push(0, true, 1, 1);
+  t.push(1, true, 2, 2);
+  t.push(5, true, 3, 3);
+  t.push(0, false, 4, 4);
+  const std::array<T::Buttons, 3> held{{{true, false, false}, {true, true, false}, {false, true, false}}};
+  for (const auto& want : held) EXPECT_EQ(t.take(none).down, want);
+  EXPECT_FALSE(t.pending());
+  // With nothing waiting the poll holds, whatever came before.
+  const T::Buttons right{false, true, false};
+  EXPECT_EQ(t.take(right).down, right);
+  EXPECT_EQ(t.take(none).down, none);
+}

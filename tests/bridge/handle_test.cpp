@@ -265,9 +265,12 @@ struct WebPeer {
       meta = bd::Meta::decode(d->payload);
       channel = d->channel;
     } else if (d->payload[0] == bd::KIND_SNAPSHOT && !replica && meta && meta->doc) {
+      // Lane 0 is the window's own: an announcement sent before the window knew of this browser names no slot
+      // for it, and the browser waits for the one sent when it does.
       std::uint16_t lane = 0;
       for (const auto& [peer, slot] : meta->slots)
         if (peer == link.you) lane = slot;
+      if (lane == 0) return;
       auto joined = Replica::from_snapshot(replica_id, lane, false, *meta->doc, meta->base, body);
       EXPECT_TRUE(joined.has_value()) << joined.error();
       if (joined) replica = std::move(*joined);
