@@ -95,7 +95,7 @@ GLFWcursor* drawn_cursor(const Inside& inside, int hot_x, int hot_y) {
 }
 
 // An open hand (fingers up), a closed hand (knuckles only), a ring crossed by a slash.
-std::array<GLFWcursor*, 3> make_cursors() {
+std::array<GLFWcursor*, 4> make_cursors() {
   const auto palm = [](int x, int y) { return x >= 4 && x <= 12 && y >= 8 && y <= 14; };
   const auto open = [palm](int x, int y) {
     const bool finger = y >= 2 && y < 8 && (x == 4 || x == 5 || x == 7 || x == 8 || x == 10 || x == 11);
@@ -113,7 +113,8 @@ std::array<GLFWcursor*, 3> make_cursors() {
     const bool slash = std::abs(dx - dy) <= 1.0f && r <= 6.0f;
     return ring || slash;
   };
-  return {drawn_cursor(open, 8, 8), drawn_cursor(closed, 8, 8), drawn_cursor(refused, 8, 8)};
+  return {drawn_cursor(open, 8, 8), drawn_cursor(closed, 8, 8), drawn_cursor(refused, 8, 8),
+          glfwCreateStandardCursor(GLFW_CROSSHAIR_CURSOR)};
 }
 
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
@@ -297,9 +298,9 @@ void take_input(Shell& shell, app::Frame& frame) {
   for (int b = 0; b < keys::ButtonTrickle::kButtons; ++b) {
     polled[static_cast<std::size_t>(b)] = glfwGetMouseButton(window, b) == GLFW_PRESS;
   }
-  gathered.step = gathered.buttons.take(polled);
   double x = 0, y = 0;
   glfwGetCursorPos(window, &x, &y);
+  gathered.step = gathered.buttons.take(polled, {float(x), float(y)});
   if (gathered.step.at) {
     x = (*gathered.step.at)[0];
     y = (*gathered.step.at)[1];

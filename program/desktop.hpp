@@ -45,7 +45,7 @@ struct Shell {
   ImGuiContext* toolkit = nullptr;
   std::unique_ptr<WindowGpu> gpu;
   // The pointer shapes the toolkit's cursors lack, by `app::Cursor`.
-  std::array<GLFWcursor*, 3> cursors{};
+  std::array<GLFWcursor*, 4> cursors{};
 
   // What the window lends the application's canvas; empty without a render state.
   viewport::RenderState render_state() const;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -899,40 +900,69 @@ TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
 }  // namespace
 
 // A click shorter than a frame, then the pointer moved away: the toolkit must see the press and the release
-// in frames of their own, each where it happened, or the release lands off the button and the click is lost.
+// in frames of their own, each where it happened, or the release lands off the button and the click is lost;
+// a drag let go inside one frame must reach its end held before it is released.
 TEST(ButtonTrickle, ChangesComeOneAFrameWhereTheyHappened) {
   using T = keys::ButtonTrickle;
-  T t;
-  const T::Buttons none{};
-  T::Step s = t.take(none);
-  EXPECT_EQ(s.down, none);
-  EXPECT_FALSE(s.at);
-
-  t.push(0, true, 100, 200);
-  t.push(0, false, 101, 200);
-  EXPECT_TRUE(t.pending());
-  s = t.take(none);  // the poll already says up
-  EXPECT_TRUE(s.down[0]);
-  ASSERT_TRUE(s.at);
-  EXPECT_EQ(*s.at, (std::array<float, 2>{100, 200}));
-  s = t.take(none);
-  EXPECT_FALSE(s.down[0]);
-  ASSERT_TRUE(s.at);
-  EXPECT_EQ(*s.at, (std::array<float, 2>{101, 200}));
-  EXPECT_FALSE(t.pending());
-  s = t.take(none);
-  EXPECT_FALSE(s.at);
-
-  // Buttons held across changes of another; a change of a fourth button is the toolkit's own.
-  t.push(0, true, 1, 1);
-  t.push(1, true, 2, 2);
-  t.push(5, true, 3, 3);
-  t.push(0, false, 4, 4);
-  const std::array<T::Buttons, 3> held{{{true, false, false}, {true, true, false}, {false, true, false}}};
-  for (const auto& want : held) EXPECT_EQ(t.take(none).down, want);
-  EXPECT_FALSE(t.pending());
-  // With nothing waiting the poll holds, whatever came before.
-  const T::Buttons right{false, true, false};
-  EXPECT_EQ(t.take(right).down, right);
-  EXPECT_EQ(t.take(none).down, none);
+  using P = std::array<float, 2>;
+  const T::Buttons none{}, left{true, false, false};
+  struct Want {
+    T::Buttons down;
+    std::optional<P> at;
+  };
+  const auto frames = [](T& t, const T::Buttons& polled, P pointer, std::size_t n) {
+    std::vector<Want> out;
+    for (std::size_t k = 0; k < n; ++k) {
+      const T::Step s = t.take(polled, pointer);
+      out.push_back({s.down, s.at});
+    }
+    return out;
+  };
+  const auto same = [](const std::vector<Want>& got, const std::vector<Want>& want) {
+    if (got.size() != want.size()) return false;
+    for (std::size_t k = 0; k < got.size(); ++k)
+      if (got[k].down != want[k].down || got[k].at != want[k].at) return false;
+    return true;
+  };
+  {
+    SCOPED_TRACE("a click, the pointer gone on by the next frame");
+    T t;
+    (void)t.take(none, {100, 200});
+    t.push(0, true, 100, 200);
+    t.push(0, false, 100, 200);
+    EXPECT_TRUE(t.pending());
+    EXPECT_TRUE(same(frames(t, none, {900, 300}, 3), {{left, P{100, 200}}, {none, P{100, 200}}, {none, std::nullopt}}));
+    EXPECT_FALSE(t.pending());
+  }
+  {
+    SCOPED_TRACE("a drag let go in the frame it moved");
+    T t;
+    (void)t.take(none, {10, 10});
+    t.push(0, true, 10, 10);
+    t.push(0, false, 60, 10);
+    EXPECT_TRUE(same(frames(t, none, {60, 10}, 4),
+                     {{left, P{10, 10}}, {left, P{60, 10}}, {none, P{60, 10}}, {none, std::nullopt}}));
+  }
+  {
+    SCOPED_TRACE("a press after the pointer moved comes where it was made, in one frame");
+    T t;
+    (void)t.take(none, {0, 0});
+    t.push(0, true, 40, 40);
+    EXPECT_TRUE(same(frames(t, left, {45, 45}, 2), {{left, P{40, 40}}, {left, std::nullopt}}));
+  }
+  {
+    SCOPED_TRACE("buttons held across changes of another; a fourth button is the toolkit's own");
+    T t;
+    t.push(0, true, 1, 1);
+    t.push(1, true, 1, 1);
+    t.push(5, true, 1, 1);
+    t.push(0, false, 1, 1);
+    const std::array<T::Buttons, 3> held{{{true, false, false}, {true, true, false}, {false, true, false}}};
+    for (const auto& want : held) EXPECT_EQ(t.take(none, {1, 1}).down, want);
+    EXPECT_FALSE(t.pending());
+    // With nothing waiting the poll holds, whatever came before.
+    const T::Buttons right{false, true, false};
+    EXPECT_EQ(t.take(right, {1, 1}).down, right);
+    EXPECT_EQ(t.take(none, {1, 1}).down, none);
+  }
 }

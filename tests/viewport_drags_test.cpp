@@ -251,6 +251,51 @@ TEST(DepthArrow, DraggingStepsTheDepthAndTheReleaseIsOneUndoStepBackToTheStart) 
   }
 }
 
+// The arrow shows the grab shape while hovered or held, the angle chip the left-right one, and a drawing tool
+// the crosshair everywhere else over the view.
+TEST(HandleCursors, TheArrowGrabsTheChipResizesAndADrawingToolAims) {
+  {
+    CommandTab t;
+    Rig& rig = t.rig;
+    const OnScreen s = arrow_on_screen(t);
+    const std::array<float, 2> on{s.base[0] + 20 * s.u[0], s.base[1] + 20 * s.u[1]};
+    const std::array<float, 2> off{RECT.x0 + 20, RECT.y1 - 20};
+    rig.input.hovered = true;
+    rig.move(on);
+    EXPECT_EQ(rig.cursor, vp::Cursor::Grab);
+    rig.move(off);
+    EXPECT_EQ(rig.cursor, std::nullopt);
+    rig.press(on);
+    rig.move({on[0] + 200, on[1] + 200});
+    EXPECT_EQ(rig.cursor, vp::Cursor::Grab) << "held off the arrow";
+    rig.release();
+    rig.move(off);
+    EXPECT_EQ(rig.cursor, std::nullopt);
+    // A drawing tool aims everywhere but over the arrow.
+    rig.point_pick = [](float, float) { return vp::PickAnswer{true, std::nullopt}; };
+    rig.doc().markup.tool = tarnel_fe::state::markup::MarkTool::Pen;
+    rig.move(off);
+    EXPECT_EQ(rig.cursor, vp::Cursor::Crosshair);
+    rig.move(on);
+    EXPECT_EQ(rig.cursor, vp::Cursor::Grab);
+    rig.input.hovered = false;
+    rig.move(off);
+    EXPECT_EQ(rig.cursor, std::nullopt) << "the pointer is not over the view";
+  }
+  {
+    CommandTab t(true);
+    Rig& rig = t.rig;
+    const auto axis = tarnel_fe::engine::command::revolve_axis(t.engine->part(), t.engine->shown->feature.kind);
+    ASSERT_TRUE(axis);
+    const cadkernel::math::Vec3 centre{20, 15, 5};
+    const auto p = axis->origin + axis->direction * axis->direction.dot(centre - axis->origin);
+    const auto s = vp::screen_at(rig.doc().camera, RECT, {float(p.x), float(p.y), float(p.z)});
+    rig.input.hovered = true;
+    rig.move({s[0] + 8 + 6, s[1] + 8 + 10});
+    EXPECT_EQ(rig.cursor, vp::Cursor::ResizeLeftRight);
+  }
+}
+
 TEST(DepthArrow, EscDuringTheDragPutsTheDepthBackWithNoStep) {
   CommandTab t;
   Rig& rig = t.rig;

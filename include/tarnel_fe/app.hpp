@@ -26,7 +26,7 @@ struct ImGuiContext;
 namespace tarnel_fe::app {
 
 // Pointer shapes the toolkit's own cursors lack: an open hand, a closed hand, a not-allowed sign.
-enum class Cursor : std::uint8_t { Grab = 0, Grabbing = 1, NotAllowed = 2 };
+enum class Cursor : std::uint8_t { Grab = 0, Grabbing = 1, NotAllowed = 2, Crosshair = 3 };
 
 // What the window system told this frame, and what the frame asks of the window.
 struct Frame {

@@ -121,6 +121,13 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
   };
   region.start_keys = [&] { navigator::start::arrows(*ImGui::GetCurrentContext(), here, app.gui.input); };
   viewport::show(region, area, app.state);
+  if (region.cursor) {
+    switch (*region.cursor) {
+      case viewport::Cursor::Grab: cx.frame.cursor = Cursor::Grab; break;
+      case viewport::Cursor::ResizeLeftRight: ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW); break;
+      case viewport::Cursor::Crosshair: cx.frame.cursor = Cursor::Crosshair; break;
+    }
+  }
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
   if (const auto after = sketch::draw::take_repaint(*ImGui::GetCurrentContext()))
     cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *after) : *after;

@@ -12,14 +12,21 @@ void ButtonTrickle::push(int button, bool down, float x, float y) {
   changes_.push_back({button, down, x, y});
 }
 
-ButtonTrickle::Step ButtonTrickle::take(const Buttons& polled) {
+ButtonTrickle::Step ButtonTrickle::take(const Buttons& polled, std::array<float, 2> pointer) {
   if (!pending()) {
     held_ = polled;
+    last_ = pointer;
     return {held_, std::nullopt};
   }
-  const Change c = changes_[next_++];
+  const Change c = changes_[next_];
+  const std::array<float, 2> at{c.x, c.y};
+  const bool holding = held_[0] || held_[1] || held_[2];
+  const bool moved = at != last_;
+  last_ = at;
+  if (holding && moved) return {held_, at};
+  ++next_;
   held_[static_cast<std::size_t>(c.button)] = c.down;
-  return {held_, std::array<float, 2>{c.x, c.y}};
+  return {held_, at};
 }
 
 }  // namespace tarnel_fe::keys

@@ -149,7 +149,10 @@ void angle_chip(Frame& f) {
     }
     f.region.repaint = true;
   }
-  if (over || m.angle_dragging) f.view.handle_hot = true;
+  if (over || m.angle_dragging) {
+    f.view.handle_hot = true;
+    f.region.cursor = Cursor::ResizeLeftRight;
+  }
   f.shown.chip = Shown::Chip{rect, text, m.angle_dragging};
 }
 
@@ -214,6 +217,7 @@ void value_arrow(Frame& f) {
   if (over || dragging) {
     f.view.handle_hot = true;
     f.region.repaint = true;
+    f.region.cursor = Cursor::Grab;
   }
   if (!arrow) return;
   Shown::Arrow shown{*arrow, name, std::move(value), over || dragging, dragging, {}, f3(dir), current};
@@ -232,6 +236,7 @@ void stroke(Frame& f) {
     f.view.stroke.clear();
   }
   if (!possible) return;
+  if (in.hovered && !f.region.cursor) f.region.cursor = Cursor::Crosshair;
   if (f.view.gesture == Gesture::None && in.hovered && in.pressed[PRIMARY] && in.pointer && !in.mods.alt) {
     f.view.gesture = Gesture::Markup;
     f.view.stroke.assign(1, *in.pointer);

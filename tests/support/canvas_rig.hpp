@@ -43,6 +43,8 @@ struct CanvasRig {
   // The layers over the 3D view and the GUI context they keep their records in; none by default.
   std::span<const Layer> layers;
   ImGuiContext* context = nullptr;
+  // The pointer shape the last frame asked for.
+  std::optional<Cursor> cursor;
 
   CanvasRig() = default;
   // One tab showing the model.
@@ -67,6 +69,7 @@ struct CanvasRig {
     region.layer_count = layers.size();
     region.context = context;
     show(region, rect, app);
+    cursor = region.cursor;
     input.wheels.clear();
     input.clicked = false;
     input.secondary_clicked = false;

@@ -210,6 +210,9 @@ struct Region;
 // A layer painted over the 3D view each frame, after the model image and before the view's own overlays.
 using Layer = void (*)(Region& region, const layout::Rect& rect, state::AppState& app);
 
+// The pointer shapes the 3D frame asks for over its handles and while a drawing tool is on.
+enum class Cursor : std::uint8_t { Grab = 0, ResizeLeftRight = 1, Crosshair = 2 };
+
 // The canvas region: its painter, its input, its memory and the frame's time.
 struct Region {
   renderer::Painter& painter;
@@ -250,6 +253,8 @@ struct Region {
   // keys; unset, none.
   std::function<void(const layout::Rect&)> start_page{};
   std::function<void()> start_keys{};
+  // Out: the pointer's shape this frame; unset, the toolkit's.
+  std::optional<Cursor> cursor{};
 };
 
 namespace start {
