@@ -254,6 +254,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_insert
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/insert_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_insert PROPERTIES LABELS fe TIMEOUT 600)
+  # Files dropped on the window by an X drag-and-drop source: a notice on a part design, an insert on an assembly.
+  add_test(NAME fe.window_drop
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/drop_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_drop PROPERTIES LABELS fe TIMEOUT 600)
   # The bill of materials: the Robot example's sheet shown by B and closed by Return.
   add_test(NAME fe.window_bom
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/bom_window_test.py" "$<TARGET_FILE:tarnel-fe>")
