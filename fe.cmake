@@ -16,7 +16,7 @@ ombric_library(tarnel_fe DEPS ombric_render ombric_core ombric_agent ombric_brid
 # The interface fonts, compiled in: one source per file, `tarnel_fe::theme::fonts::data::<file name>()`.
 set(ombric_ui_font_files TN-Sans-400 TN-Sans-500 TN-Sans-600 TN-Sans-700 TN-Sans-Display-400 TN-Sans-Display-500
     TN-Sans-Display-600 TN-Sans-Display-700 TN-Numeric-400 TN-Numeric-500 TN-Numeric-600 TN-Numeric-700
-    TN-Ident-400 TN-Ident-500 TN-Ident-600 TN-Ident-700 TN-Mono TN-Symbols)
+    TN-Ident-400 TN-Ident-500 TN-Ident-600 TN-Ident-700 TN-Mono TN-Symbols Inter-Subset)
 foreach(file ${ombric_ui_font_files})
   string(TOLOWER "${file}" function)
   string(REPLACE "-" "_" function "${function}")

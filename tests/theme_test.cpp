@@ -383,4 +383,48 @@ TEST(ThemeToolkit, PreferenceAndSystemAppearance) {
   EXPECT_EQ(th::baked_font(fonts::PROPORTIONAL, 13), nullptr);
 }
 
+// No built-in face holds "›" and the window has no system fonts behind them: every baked font draws it as a
+// chevron of its own, pointing right, standing above the baseline; characters only the sketch's face holds come
+// from it.
+TEST(ThemeFonts, EveryBakedFontDrawsTheGuillemetAndFallsBackOnTheSketchsFace) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  th::install(*ctx, th::ThemeChoice::Light);
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &w, &h);
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_GT(atlas.Fonts.Size, 0);
+  for (const ImFont* font : atlas.Fonts) {
+    SCOPED_TRACE(font->GetDebugName());
+    const ImFontGlyph* g = font->FindGlyphNoFallback(0x203A);
+    ASSERT_NE(g, nullptr);
+    EXPECT_GE(g->AdvanceX, g->X1 - g->X0) << "no overlap of the next character";
+    EXPECT_GE(g->Y0, 0.0f);
+    EXPECT_LE(g->Y1, font->Ascent + 1) << "above the baseline";
+    EXPECT_GT(g->Y1, font->Ascent - 0.4f * font->FontSize) << "near it";
+    // Each row's rightmost ink: furthest right about the middle, back left at the top and the bottom.
+    const int x0 = int(std::lround(g->U0 * w)), x1 = int(std::lround(g->U1 * w));
+    const int y0 = int(std::lround(g->V0 * h)), y1 = int(std::lround(g->V1 * h));
+    std::vector<int> right;
+    for (int y = y0; y < y1; ++y) {
+      int r = -1;
+      for (int x = x0; x < x1; ++x)
+        if (pixels[y * w + x] > 127) r = x - x0;
+      if (r >= 0) right.push_back(r);
+    }
+    ASSERT_GE(right.size(), 3u);
+    const auto most = std::max_element(right.begin(), right.end()) - right.begin();
+    EXPECT_GT(most, 0);
+    EXPECT_LT(most, std::ptrdiff_t(right.size() - 1));
+    EXPECT_LT(right.front(), right[std::size_t(most)]);
+    EXPECT_LT(right.back(), right[std::size_t(most)]);
+  }
+  ImFont* body = th::baked_font(fonts::PROPORTIONAL, 13);
+  ASSERT_NE(body, nullptr);
+  for (const ImWchar c : {ImWchar(0x25CF), ImWchar(0x25C6), ImWchar(0x21BB), ImWchar(0x03BA), ImWchar(0x2693)})
+    EXPECT_NE(body->FindGlyphNoFallback(c), nullptr) << std::hex << int(c);
+  ImGui::DestroyContext(ctx);
+}
+
 }  // namespace theme_testing

@@ -3,13 +3,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "tarnel_fe/platform/appearance.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace tarnel_fe::theme {
+namespace fonts::data {
+std::span<const std::uint8_t> inter_subset();
+}  // namespace fonts::data
+
 namespace {
 
 // Every block the fonts hold a character in; the atlas bakes only the characters a font has.
@@ -61,6 +68,70 @@ bool bank_serves(const ImFontAtlas& atlas) {
 }
 
 bool is_display(const fonts::FontFamily& family) { return family.index >= 12 && family.index < 16; }
+
+// Where the built-in faces lack a character the window has no system fonts to fall back on: the sketch's own
+// face comes last behind every family, and "›", which no built-in face holds, is drawn into the atlas.
+constexpr ImWchar DRAWN_GUILLEMET = 0x203A;
+
+void add_fallback(ImFontAtlas& atlas, float pixels, const ImWchar* glyphs) {
+  const std::span<const std::uint8_t> bytes = fonts::data::inter_subset();
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  config.MergeMode = true;
+  config.OversampleH = 2;
+  config.OversampleV = 1;
+  std::snprintf(config.Name, sizeof config.Name, "fallback %.0f", double(pixels));
+  atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), pixels, &config,
+                             glyphs);
+}
+
+// The guillemet's box for a font baked `pixels` high: a chevron about the x-height tall, standing on the
+// baseline's side of the middle of the lower-case letters.
+struct Chevron {
+  int width, height;
+  float advance, stroke;
+};
+Chevron chevron_for(float pixels) {
+  const float s = std::max(pixels, 6.0f);
+  const int width = static_cast<int>(std::ceil(0.22f * s)) + 2;
+  return {width, static_cast<int>(std::ceil(0.40f * s)) + 2, static_cast<float>(width), std::max(1.0f, 0.075f * s)};
+}
+
+float segment_distance(float px, float py, float ax, float ay, float bx, float by) {
+  const float vx = bx - ax, vy = by - ay;
+  const float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+  return std::hypot(px - (ax + t * vx), py - (ay + t * vy));
+}
+
+// Paints each drawn glyph's coverage into the built atlas and stands the glyph on its font's baseline.
+void draw_guillemets(ImFontAtlas& atlas, std::span<const std::pair<int, float>> rects) {
+  unsigned char* pixels = nullptr;
+  int tex_w = 0, tex_h = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &tex_w, &tex_h);
+  if (pixels == nullptr) return;
+  for (const auto& [id, size] : rects) {
+    const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(id);
+    if (r == nullptr || !r->IsPacked() || r->Font == nullptr) continue;
+    const Chevron c = chevron_for(size);
+    const float half = c.stroke / 2, x0 = 1 + half, x1 = static_cast<float>(r->Width) - 1 - half;
+    const float y0 = 1 + half, y1 = static_cast<float>(r->Height) - 1 - half, ym = (y0 + y1) / 2;
+    for (int y = 0; y < r->Height; ++y) {
+      for (int x = 0; x < r->Width; ++x) {
+        const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+        const float d = std::min(segment_distance(px, py, x0, y0, x1, ym), segment_distance(px, py, x1, ym, x0, y1));
+        const float cover = std::clamp(half + 0.5f - d, 0.0f, 1.0f);
+        pixels[(r->Y + y) * tex_w + r->X + x] = static_cast<unsigned char>(std::lround(cover * 255.0f));
+      }
+    }
+    // Custom glyphs are placed from the line's top: the chevron's middle sits a quarter of the size above the
+    // baseline, about the middle of the lower-case letters.
+    auto* glyph = const_cast<ImFontGlyph*>(r->Font->FindGlyphNoFallback(DRAWN_GUILLEMET));
+    if (glyph == nullptr) continue;
+    const float top = std::round(r->Font->Ascent - 0.25f * size - static_cast<float>(r->Height) / 2);
+    glyph->Y0 = top;
+    glyph->Y1 = top + static_cast<float>(r->Height);
+  }
+}
 
 void copy_into_toolkit(const ToolkitStyle& s) {
   if (ImGui::GetCurrentContext() == nullptr) return;
@@ -143,10 +214,10 @@ void style(ToolkitStyle& out, const Palette& p, bool dark) {
 void register_fonts(ImFontAtlas& atlas, float content_scale) {
   if (bank_serves(atlas)) return;
   const float scale = std::isfinite(content_scale) && content_scale > 0.0f ? content_scale : 1.0f;
-  const bool was_built = atlas.IsBuilt();
   const fonts::FontDefinitions defs = fonts::definitions();
   bank = FontBank{};
   bank.atlas = &atlas;
+  std::vector<std::pair<int, float>> drawn;
   static std::uintptr_t generations = 0;
   bank.generation = ++generations;
   for (const fonts::Family& family : defs.families) {
@@ -158,6 +229,7 @@ void register_fonts(ImFontAtlas& atlas, float content_scale) {
     for (const float size : sizes) {
       bool first = true;
       ImFont* font = nullptr;
+      const ImWchar* glyphs = terminal ? TERMINAL_GLYPHS : TOOLKIT_GLYPHS;
       for (const std::string_view name : family.fonts) {
         const fonts::FontData* data = defs.find(name);
         if (data == nullptr) continue;
@@ -170,9 +242,15 @@ void register_fonts(ImFontAtlas& atlas, float content_scale) {
                       std::string(family.family.name).c_str(), double(size));
         ImFont* added = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(data->bytes.data()),
                                                    static_cast<int>(data->bytes.size()), size * scale, &config,
-                                                   terminal ? TERMINAL_GLYPHS : TOOLKIT_GLYPHS);
+                                                   glyphs);
         if (first) font = added;
         first = false;
+      }
+      if (font != nullptr) {
+        add_fallback(atlas, size * scale, glyphs);
+        const Chevron c = chevron_for(size * scale);
+        drawn.emplace_back(atlas.AddCustomRectFontGlyph(font, DRAWN_GUILLEMET, c.width, c.height, c.advance),
+                           size * scale);
       }
       bank.fonts[f][bank.counts[f]] = font;
       bank.sizes[f][bank.counts[f]] = size;
@@ -181,7 +259,9 @@ void register_fonts(ImFontAtlas& atlas, float content_scale) {
   }
   bank.total = atlas.Fonts.Size;
   bank.first = atlas.Fonts.Size > 0 ? atlas.Fonts[0] : nullptr;
-  if (was_built) atlas.Build();
+  // The drawn glyphs need the built atlas; the toolkit's backend takes it as it is.
+  atlas.Build();
+  draw_guillemets(atlas, drawn);
 }
 
 ImFont* baked_font(fonts::FontFamily family, float size) {

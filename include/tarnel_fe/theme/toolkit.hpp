@@ -40,7 +40,7 @@ void style(ToolkitStyle& out, const Palette& palette, bool dark);
 // The shadow the toolkit takes from an elevation: the first blurred shadow, or a later one blurred more.
 std::optional<ToolkitShadow> toolkit_shadow(std::span<const Shadow> shadows);
 
-// Bakes the built-in fonts into the atlas at the content scale, once per atlas (a built atlas is built again).
+// Bakes the built-in fonts into the atlas at the content scale, once per atlas, and builds it.
 void register_fonts(ImFontAtlas& atlas, float content_scale);
 // The baked font to draw a family at a size in points; none when the fonts are not in the current atlas.
 ImFont* baked_font(fonts::FontFamily family, float size);
