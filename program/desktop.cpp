@@ -66,6 +66,7 @@ struct Gathered {
   bool down = false;
   std::vector<std::optional<std::string>> dropped;
   keys::ButtonTrickle buttons;
+  std::optional<std::array<float, 2>> motion;
   // The buttons and place the frame's toolkit is handed, over what its backend polled.
   keys::ButtonTrickle::Step step;
 };
@@ -144,10 +145,17 @@ void on_char(GLFWwindow*, unsigned int code) {
   gathered.input.events.push_back(keys::Event::typed(std::move(text)));
 }
 
+// The pointer's place as its motion events came: asking GLFW for the place asks the X server for where the
+// pointer is now, which after a slow frame is past the button changes still being handed out.
+void on_motion(GLFWwindow*, double x, double y) { gathered.motion = {float(x), float(y)}; }
+
 void on_button(GLFWwindow* window, int button, int action, int) {
-  double x = 0, y = 0;
-  glfwGetCursorPos(window, &x, &y);
-  gathered.buttons.push(button, action == GLFW_PRESS, float(x), float(y));
+  if (!gathered.motion) {
+    double x = 0, y = 0;
+    glfwGetCursorPos(window, &x, &y);
+    gathered.motion = {float(x), float(y)};
+  }
+  gathered.buttons.push(button, action == GLFW_PRESS, (*gathered.motion)[0], (*gathered.motion)[1]);
 }
 
 void on_focus(GLFWwindow*, int focused) {
@@ -263,6 +271,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetCharCallback(window, on_char);
   glfwSetWindowFocusCallback(window, on_focus);
   glfwSetMouseButtonCallback(window, on_button);
+  glfwSetCursorPosCallback(window, on_motion);
   glfwSetDropCallback(window, on_drop);
   gathered = {};
 
