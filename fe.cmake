@@ -291,10 +291,15 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_project
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_project_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_project PROPERTIES LABELS fe TIMEOUT 600)
-  # Horizontal on two picked lines levels both, and one ⌘Z takes it off both.
+  # Horizontal on two picked lines from its key, the bar and the canvas menu levels both; one ⌘Z takes it off both.
   add_test(NAME fe.window_sketch_relations
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_relations_window_test.py" "$<TARGET_FILE:tarnel-fe>")
-  set_tests_properties(fe.window_sketch_relations PROPERTIES LABELS fe TIMEOUT 600)
+  set_tests_properties(fe.window_sketch_relations PROPERTIES LABELS fe TIMEOUT 900)
+  # A typed distance that a line's length already sets shows the conflict card clear of the view cube; Escape
+  # takes it away and the line keeps its length.
+  add_test(NAME fe.window_sketch_conflict
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_conflict_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_conflict PROPERTIES LABELS fe TIMEOUT 600)
   # The command forms in the card: e, 2 and 5 typed at once fill the Extrude form's depth, ⌘⏎ and ⌘S write it.
   add_test(NAME fe.window_forms
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/form_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -26,6 +26,7 @@ namespace tarnel_fe::app_frame_testing {
 namespace {
 
 using ombric_core::selection::item::Item;
+namespace ac = state::action;
 
 // A toolkit context of a 1440 × 900 window with the default font, and the application in temporary folders.
 class FrameRig {
@@ -222,6 +223,32 @@ TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
   rig.app.state.toast("Saved");
   EXPECT_TRUE(rig.frame().repaint);
   rig.app.state.notices.clear();
+  EXPECT_FALSE(rig.frame().repaint);
+}
+
+// A click's action is queued while the frame draws and runs at its flush, after the drawing: that frame asks
+// for the next, which shows the change. Hover reports alone ask for nothing more than their own change.
+TEST(AppFrame, AFrameWhosePanelsQueuedAnActionAsksForTheNextToShowIt) {
+  FrameRig rig;
+  rig.frame();
+  rig.app.state.notices.clear();
+  std::vector<ac::Action> queued;
+  rig.app.panels.toolbar = [&](const layout::Rect&, app::Cx& cx) {
+    for (auto& a : queued) cx.app.queue_action(std::move(a));
+    queued.clear();
+  };
+  ASSERT_FALSE(rig.frame().repaint);
+  const bool shown = rig.app.state.ui.key_sheet;
+  queued.push_back(ac::Action{ac::ToggleKeySheet{}});
+  const auto clicked = rig.frame();
+  EXPECT_NE(rig.app.state.ui.key_sheet, shown);
+  EXPECT_TRUE(clicked.repaint);
+  queued.push_back(ac::Action{ac::ToggleKeySheet{}});
+  rig.frame();
+  rig.app.state.notices.clear();
+  EXPECT_FALSE(rig.frame().repaint);
+  // An unchanged hover queues nothing and asks for nothing.
+  queued.push_back(ac::Action{ac::Hover{std::nullopt}});
   EXPECT_FALSE(rig.frame().repaint);
 }
 

@@ -849,4 +849,63 @@ TEST(SketchPointerLayer, AChainOfLinesIsOneStepThatOneUndoTakesBack) {
   ImGui::DestroyContext(context);
 }
 
+// The layer runs after the view's clicks: the menu a secondary click on a picked line asks for opens at the
+// view's next frame, so the click's own frame asks for that frame (none would come in a window at rest).
+TEST(SketchPointerLayer, ASecondaryClickOnAPickedLineAsksForTheFrameThatOpensItsMenu) {
+  viewport::canvas_testing::CanvasRig rig;
+  auto part = ombric_part::part::Part::new_();
+  const auto engine = viewport::canvas_testing::open_shown_design(
+      rig.app, part,
+      std::make_shared<const ombric_core::scene::Scene>(ombric_core::scene::Scene::from_solids(
+          std::vector{*cadkernel::ops::primitives::make_box({-200, -200, -40}, {200, 200, -20})}, {0, 0, 0})));
+  ImGuiContext* context = ImGui::CreateContext();
+  static constexpr viewport::Layer LAYERS[] = {&canvas::layer};
+  rig.layers = LAYERS;
+  rig.context = context;
+  rig.point_pick = [&](float, float) { return viewport::PickAnswer{true, ombric_core::selection::item::Item{ombric_core::selection::item::Item::Feature{999}}}; };
+  auto session = ombric_core::sketch_mode::SketchSession::start(engine->part(), ombric_core::form::StandardPlane::placement(1));
+  ASSERT_TRUE(session.has_value());
+  ASSERT_TRUE(tarnel_fe::sketch::host(rig.app, std::move(*session)).has_value());
+  rig.doc().mode = state::document::kSketchMode;
+  const layout::Rect rect{0, 0, 1000, 700};
+  rig.input.hovered = true;
+  const auto frame_at = [&](V2 p) {
+    rig.input.pointer = std::array<float, 2>{p[0], p[1]};
+    return rig.frame(rect);
+  };
+  const auto click = [&](V2 p) {
+    rig.input.pressed[0] = rig.input.down[0] = true;
+    frame_at(p);
+    rig.input.down[0] = false;
+    rig.input.released[0] = rig.input.clicked = true;
+    frame_at(p);
+  };
+  for (int k = 0; k < 60; ++k) frame_at({500, 690});
+  rig.doc().armed = state::document::Armed{};
+  rig.doc().armed->command = "Line";
+  frame_at({400, 300});
+  click({400, 300});
+  click({600, 300});
+  rig.input.released[1] = rig.input.secondary_clicked = true;
+  frame_at({800, 600});
+  rig.doc().armed.reset();
+  const auto& editor = tarnel_fe::sketch::session(rig.app)->editor;
+  ASSERT_EQ(editor.sketch.entities.size(), 1u);
+  click({500, 300});
+  ASSERT_EQ(editor.selection.size(), 1u);
+  // At rest over the picked line: no frame asked for (the dwell's timed one taken first).
+  for (int k = 0; k < 30; ++k) frame_at({500, 300});
+  static_cast<void>(draw::take_repaint(*context));
+  ASSERT_FALSE(frame_at({500, 300}));
+  ASSERT_FALSE(rig.view().menu.has_value());
+  rig.input.released[1] = rig.input.secondary_clicked = true;
+  EXPECT_TRUE(frame_at({500, 300}));
+  EXPECT_EQ(editor.selection.size(), 1u);
+  frame_at({500, 300});
+  ASSERT_TRUE(rig.view().menu.has_value());
+  EXPECT_EQ(rig.view().menu->at, (std::array<float, 2>{500, 300}));
+  EXPECT_EQ(editor.selection.size(), 1u);
+  ImGui::DestroyContext(context);
+}
+
 }  // namespace sketch_pointer_test

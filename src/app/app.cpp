@@ -278,6 +278,11 @@ void TnApp::show(Frame& frame) {
   // 14. Flush.
   const auto* before_doc = state.front_doc();
   const std::optional<ombric_core::selection::item::Item> before = before_doc ? before_doc->hovered : std::nullopt;
+  // What the flush changes was drawn before it: a click's action is shown by the next frame.
+  if (std::ranges::any_of(state.queue, [](const ac::Action& a) {
+        return !ac::holds_alternative<ac::Hover>(a) && !ac::holds_alternative<ac::InsertHover>(a);
+      }))
+    frame.repaint = true;
   state.flush();
   const auto* after_doc = state.front_doc();
   if ((after_doc ? after_doc->hovered : std::nullopt) != before) frame.repaint = true;

@@ -5,13 +5,18 @@ Usage: sketch_relations_window_test.py PROGRAM
 
 In the starter design, S and S open a sketch on the Top plane and L arms Line: two clicks and a right click on
 empty canvas draw a slanted line, twice. Escape puts Line down; a click on the first line and a ⇧-click on the
-second pick both, and H puts Horizontal on them. Return finishes the sketch and Save As writes the design: both
-lines are level. A second run takes one ⌘Z after H: both lines are back as drawn, neither level, and both are
+second pick both, and Horizontal is put on them: by its key H; by the operation bar's first verb (the bar's
+verbs of two lines begin with Horizontal; its cell is found where the verbs' row of the bar, right of the
+tiles, changed when the lines were picked), each time redrawn at once; from the canvas menu a right click on
+a picked line opens, whose third row, after Done, Cancel and a rule, is Horizontal. Return finishes the sketch
+and Save As writes the design: both lines are level. A further run takes one ⌘Z after H: both lines are back as drawn, neither level, and both are
 still there.
 """
 import os
 import sys
 import time
+
+from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -20,6 +25,13 @@ import files_window_test as fw  # noqa: E402
 # Two slanted lines, well inside the canvas: clear of the navigator, the card on the right and the cube's block.
 LINES = (((600, 400), (800, 460)), ((600, 600), (800, 640)))
 EMPTY = (500, 740)
+# The operation bar of a 1440 × 900 window and its verbs' row in the tall form: 26 to 50 below the bar's top.
+BAR = (0, 824, 1440, 876)
+VERB_ROW = (BAR[0], BAR[1] + 26, BAR[2], BAR[1] + 50)
+# Left of the Keys cell at the bar's right end.
+KEYS_LEFT = 1300
+# The pop-up menu's padding, row and rule heights.
+MENU_PAD, MENU_ROW, MENU_RULE = 4, 28, 9
 
 
 def key(wid, *names):
@@ -53,8 +65,34 @@ def level(segment):
     return abs(y0 - y1) < 1e-6
 
 
-def relate(undo, name):
-    what = "sketch relations" + (" undone" if undo else "")
+def first_changed_column(one, two, area):
+    """The leftmost x within `area` where two pictures differ in a few pixels of a column; None when alike."""
+    a = Image.open(one).convert("L").crop(area)
+    b = Image.open(two).convert("L").crop(area)
+    diff = ImageChops.difference(a, b).load()
+    width, height = a.size
+    for x in range(width):
+        if sum(1 for y in range(height) if diff[x, y] > 40) >= 3:
+            return area[0] + x
+    return None
+
+
+def last_inked_column(path, area):
+    """The rightmost x within `area` whose column holds ink (well off the area's first pixel); None when bare."""
+    img = Image.open(path).convert("L").crop(area)
+    px = img.load()
+    ground = px[0, 0]
+    width, height = img.size
+    for x in range(width - 1, -1, -1):
+        if any(abs(px[x, y] - ground) > 40 for y in range(height)):
+            return area[0] + x
+    return None
+
+
+def relate(how, name):
+    """Horizontal on the two picked lines, run `how`: "key" (H), "undo" (H, then ⌘Z), "bar" or "menu"."""
+    undo = how == "undo"
+    what = "sketch relations " + how
     program = w.Program({})
     wid = program.window("Untitled", what)
     if not w.check(wid is not None, f"{what}: the window is mapped"):
@@ -80,6 +118,7 @@ def relate(undo, name):
         shot = w.shoot(program, f"{what} line {k} ended", unlike=shot)
     key(wid, "Escape")
     shot = w.shoot(program, what + " line put down", unlike=shot)
+    unpicked = shot
     move(middle(LINES[0]))
     shot = w.shoot(program, what + " first hovered", unlike=shot)
     w.run(["xdotool", "click", "1"])
@@ -90,10 +129,40 @@ def relate(undo, name):
     shot = w.shoot(program, what + " both picked", unlike=shot)
     move(EMPTY)
     shot = w.shoot(program, what + " pointer away", unlike=shot)
-    key(wid, "h")
-    related = w.shoot(program, what + " horizontal", unlike=shot, area=w.CANVAS)
+    if how == "bar":
+        # The verbs stand right of the tiles (whose looks may change with the picks) and left of Keys.
+        tiles = last_inked_column(unpicked, (VERB_ROW[0], VERB_ROW[1], KEYS_LEFT, VERB_ROW[3])) or 0
+        cell = first_changed_column(unpicked, shot, (tiles + 1, VERB_ROW[1], KEYS_LEFT, VERB_ROW[3]))
+        if not w.check(cell is not None, f"{what}: picking two lines puts verbs on the bar"):
+            program.close(wid, what, retry=True, keep=True)
+            return
+        move((cell + 12, (VERB_ROW[1] + VERB_ROW[3]) // 2))
+        hovered = w.shoot(program, what + " bar verb hovered", unlike=shot, area=BAR, least=0, seconds=5)
+        w.run(["xdotool", "click", "1"])
+        related = w.shoot(program, what + " horizontal", unlike=hovered, area=w.CANVAS)
+    elif how == "menu":
+        # A right click on a picked line keeps both picks and opens the canvas menu with its top-left corner at
+        # the pointer: Done, Cancel, a rule, then the picks' verbs, Horizontal first.
+        at = middle(LINES[0])
+        move(at)
+        hovered = w.shoot(program, what + " menu line hovered", unlike=shot, least=0, seconds=5)
+        area = (at[0], at[1], at[0] + 200, at[1] + 120)
+        w.run(["xdotool", "click", "3"])
+        menu = w.shoot(program, what + " menu", unlike=hovered, area=area)
+        shown = w.differing(hovered, menu, area) or 0
+        if not w.check(shown > 300, f"{what}: a right click on a picked line opens the menu at the pointer ({shown} pixels)"):
+            program.close(wid, what, retry=True, keep=True)
+            return
+        row = (at[0] + 60, at[1] + MENU_PAD + 2 * MENU_ROW + MENU_RULE + MENU_ROW // 2)
+        move(row)
+        lit = w.shoot(program, what + " menu row hovered", unlike=menu, least=0, seconds=5)
+        w.run(["xdotool", "click", "1"])
+        related = w.shoot(program, what + " horizontal", unlike=lit, area=w.CANVAS)
+    else:
+        key(wid, "h")
+        related = w.shoot(program, what + " horizontal", unlike=shot, area=w.CANVAS)
     moved = w.differing(shot, related, w.CANVAS) or 0
-    w.check(moved > 100, f"{what}: H redraws the lines ({moved} pixels changed)")
+    w.check(moved > 100, f"{what}: Horizontal redraws the lines ({moved} pixels changed)")
     if undo:
         key(wid, "ctrl+z")
         related = w.shoot(program, what + " undone", unlike=related, area=w.CANVAS)
@@ -116,6 +185,8 @@ def relate(undo, name):
 
 if __name__ == "__main__":
     with w.own_server():
-        relate(False, "Level")
-        relate(True, "Undone")
+        relate("key", "Level")
+        relate("undo", "Undone")
+        relate("bar", "FromBar")
+        relate("menu", "FromMenu")
     w.verdict()

@@ -178,7 +178,11 @@ void outcome(viewport::Region& region, state::AppState& app, ombric_core::sketch
     if (went.chose->first) app.flash(went.chose->second);
     else app.queue_action(ac::Refuse{went.chose->second});
   }
-  if (went.menu) viewport::menu::request_with(region.memory, dimension_rows(app), (*went.menu)[0], (*went.menu)[1]);
+  if (went.menu) {
+    // The view opens the menu at its next frame's clicks, which ran before this layer.
+    viewport::menu::request_with(region.memory, dimension_rows(app), (*went.menu)[0], (*went.menu)[1]);
+    region.repaint = true;
+  }
   if (went.done) app.queue_action(ac::Done{});
   if (went.place_text) app.queue_action(ac::PlaceText{{went.place_text->x, went.place_text->y}});
   if (went.accept && *went.accept < previews.ghosts.size()) {
