@@ -760,6 +760,30 @@ TEST(TreeView, TheRenameFieldEndsOnAKeyTheToolkitMissed) {
   EXPECT_TRUE(rig.app.nav_state.rename);
 }
 
+// The filter field the same way: an Esc only the frame's events carry (the key pass has taken it, as it takes
+// an Esc claimed the frame before) clears the typed filter and ends the field; other keys leave it open.
+TEST(TreeView, TheFilterFieldClearsOnAnEscTheToolkitMissed) {
+  using tarnel_fe::keys::Event;
+  using tarnel_fe::keys::Key;
+  DesignRig rig;
+  ImGui::GetIO().KeyMap[ImGuiKey_Escape] = -1;
+  rig.frame_at(900, 500);
+  const auto filter = [&] { return rig.app.nav_state.doc(rig.app.front_doc()->id).filter; };
+  rig.app.nav_state.focus_filter = true;
+  rig.frame_at(900, 500);
+  rig.frame_at(900, 500);
+  ASSERT_NE(rig.kit.ctx->ActiveId, 0u);
+  for (const char ch : std::string("Dat")) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(ch));
+  rig.frame_at(900, 500);
+  EXPECT_EQ(filter(), "Dat");
+  rig.frame_at(900, 500, false, {}, {Event::press(Key::Left)});
+  EXPECT_EQ(filter(), "Dat");
+  EXPECT_NE(rig.kit.ctx->ActiveId, 0u);
+  rig.frame_at(900, 500, false, {}, {Event::press(Key::Escape), Event::release(Key::Escape)}, 1.0f / 60, true);
+  EXPECT_EQ(filter(), "");
+  EXPECT_EQ(rig.kit.ctx->ActiveId, 0u);
+}
+
 TEST(TreeView, EyesByRow) {
   TreeRig rig;
   rig.app.tabs.push_back(tarnel_fe::state::document::Document::new_(
