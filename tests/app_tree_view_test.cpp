@@ -708,6 +708,82 @@ TEST(TreeView, TheRenameFieldSelectsAllThenCommitsOrCancels) {
   EXPECT_TRUE(std::ranges::find(elsewhere, nav(NavAction::CommitRename{})) != elsewhere.end());
 }
 
+// In the window a quick key's press and release can land between two frames: the toolkit's own key state never
+// sees it, only the frame's events do. Such a Return still commits the field, such an Esc still cancels it.
+TEST(TreeView, TheRenameFieldEndsOnAKeyTheToolkitMissed) {
+  using tarnel_fe::keys::Event;
+  using tarnel_fe::keys::Key;
+  DesignRig rig;
+  // The toolkit maps no key to Esc here, so it sees neither key; only the events carry them.
+  ImGui::GetIO().KeyMap[ImGuiKey_Escape] = -1;
+  rig.frame_at(900, 500);
+  const na::Target target{na::Target::Pick{feature(rig.a)}};
+  const auto open_field = [&] {
+    rig.app.nav_state.rename = na::Rename{"A", target, true};
+    rig.frame_at(900, 500);
+    rig.frame_at(900, 500);
+    ASSERT_NE(rig.kit.ctx->ActiveId, 0u);
+  };
+  const auto renames = [](const std::vector<ac::Action>& q) {
+    return std::ranges::count_if(q, [](const ac::Action& a) {
+      const auto* n = ac::get_if<ac::Nav>(&a);
+      return n != nullptr && (n->action.is<NavAction::CommitRename>() || n->action.is<NavAction::CancelRename>());
+    });
+  };
+  const auto part_a = [&] {
+    const Part& part = rig.app.designs.begin()->second->part();
+    return part.state.features[*part.index(rig.a)].name;
+  };
+
+  // Typed text, then a Return: one commit with what was typed, the field gone, the feature renamed.
+  open_field();
+  for (const char ch : std::string("Wall")) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(ch));
+  rig.frame_at(900, 500);
+  const auto enter = rig.frame_at(900, 500, false, {}, {Event::press(Key::Enter), Event::release(Key::Enter)});
+  EXPECT_EQ(enter, (std::vector<ac::Action>{nav(NavAction::CommitRename{})}));
+  EXPECT_FALSE(rig.app.nav_state.rename);
+  EXPECT_EQ(rig.kit.ctx->ActiveId, 0u);
+  EXPECT_EQ(part_a(), "Wall");
+  // The frames after queue nothing more.
+  EXPECT_EQ(renames(rig.frame_at(900, 500)), 0);
+
+  // Esc: one cancel, the name kept.
+  open_field();
+  const auto esc = rig.frame_at(900, 500, false, {}, {Event::press(Key::Escape), Event::release(Key::Escape)});
+  EXPECT_EQ(esc, (std::vector<ac::Action>{nav(NavAction::CancelRename{})}));
+  EXPECT_FALSE(rig.app.nav_state.rename);
+  EXPECT_EQ(part_a(), "Wall");
+
+  // A held key's repeats and other keys leave the field open.
+  open_field();
+  EXPECT_EQ(renames(rig.frame_at(900, 500, false, {}, {Event::press(Key::Enter, {}, true), Event::press(Key::Left)})), 0);
+  EXPECT_TRUE(rig.app.nav_state.rename);
+}
+
+// The filter field the same way: an Esc only the frame's events carry (the key pass has taken it, as it takes
+// an Esc claimed the frame before) clears the typed filter and ends the field; other keys leave it open.
+TEST(TreeView, TheFilterFieldClearsOnAnEscTheToolkitMissed) {
+  using tarnel_fe::keys::Event;
+  using tarnel_fe::keys::Key;
+  DesignRig rig;
+  ImGui::GetIO().KeyMap[ImGuiKey_Escape] = -1;
+  rig.frame_at(900, 500);
+  const auto filter = [&] { return rig.app.nav_state.doc(rig.app.front_doc()->id).filter; };
+  rig.app.nav_state.focus_filter = true;
+  rig.frame_at(900, 500);
+  rig.frame_at(900, 500);
+  ASSERT_NE(rig.kit.ctx->ActiveId, 0u);
+  for (const char ch : std::string("Dat")) ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(ch));
+  rig.frame_at(900, 500);
+  EXPECT_EQ(filter(), "Dat");
+  rig.frame_at(900, 500, false, {}, {Event::press(Key::Left)});
+  EXPECT_EQ(filter(), "Dat");
+  EXPECT_NE(rig.kit.ctx->ActiveId, 0u);
+  rig.frame_at(900, 500, false, {}, {Event::press(Key::Escape), Event::release(Key::Escape)}, 1.0f / 60, true);
+  EXPECT_EQ(filter(), "");
+  EXPECT_EQ(rig.kit.ctx->ActiveId, 0u);
+}
+
 TEST(TreeView, EyesByRow) {
   TreeRig rig;
   rig.app.tabs.push_back(tarnel_fe::state::document::Document::new_(

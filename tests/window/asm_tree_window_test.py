@@ -6,9 +6,12 @@ Usage: asm_tree_window_test.py PROGRAM
 With Gearbox.asm (one fixed instance of Bracket.part, a 50 × 30 × 10 block) opened with ⌘O, the part's row is
 clicked, then right-clicked: its menu opens (Unfix, Hide, a rule, Rename…, Suppress, Duplicate, a rule, Delete),
 and ↓ and ⏎ take an entry. Unfix edits Gearbox ("Gearbox — Edited") and its row loses the "Fixed" readout; Fix,
-now the first entry, puts it back; ⌘Z twice brings back the title it landed with. Rename… opens the name field,
-a typed name and a click elsewhere rename the part; Suppress takes it out of the canvas; Duplicate adds a row;
-each is taken back by ⌘Z.
+now the first entry, puts it back; ⌘Z twice brings back the title it landed with. Hide takes the part out of the
+canvas; Rename… opens the name field, a typed name and ⏎ rename the part (and again, a click elsewhere); Suppress
+takes it out of the canvas; Duplicate adds a row; Delete takes the part away; each is taken back by ⌘Z.
+
+With Gearbox3.asm (the two bodies of Pair.part placed as one group) the group's row under Mates has one entry,
+Ungroup: it edits the assembly and its row goes; ⌘Z brings it back.
 """
 import os
 import sys
@@ -17,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
 import asm_edit_window_test as edit  # noqa: E402
+import files_window_test as fw  # noqa: E402
 
 WHAT = "asm tree"
 NAV = (0, 72, 256, 824)
@@ -24,6 +28,8 @@ NAV = (0, 72, 256, 824)
 # "Parts (1)", then the part.
 ROW_TOP = NAV[1] + 32 + 2
 PART_ROW = 4
+# In Gearbox3: "Parts (2)", its two parts, then "Mates (1)" and the group's row.
+GROUP_ROW = 7
 
 
 def row_centre(i):
@@ -102,21 +108,34 @@ def the_part_menu():
     w.check(again is not None and again <= 4 * w.STILL, f"{WHAT}: Fix puts the readout back ({again} pixels off)")
     calm = undo("Unfix and Fix", 2)
 
-    # Rename…: the field opens on the name; a typed name and ⏎ rename the part.
-    field = choose(program, wid, PART_ROW, 3, "rename", calm)
-    w.run(["xdotool", "type", "--delay", "80", "Gear"])
-    typed = w.shoot(program, WHAT + " typed", unlike=field)
-    # A click elsewhere in the navigator ends the field and commits it.
-    w.run(["xdotool", "mousemove", "150", "600"])
-    time.sleep(0.5)
-    w.run(["xdotool", "click", "1"])
-    time.sleep(0.5)
-    w.run(["xdotool", "mousemove", "700", "500"])
-    w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Rename edits Gearbox ({w.title_of(wid)!r})")
-    renamed = w.shoot(program, WHAT + " renamed", unlike=typed)
-    changed = w.differing(calm, renamed, row) or 0
-    w.check(changed > 20, f"{WHAT}: the row reads its new name ({changed} pixels changed)")
-    calm = undo("Rename")
+    # Hide: the part leaves the canvas, its row keeps it.
+    choose(program, wid, PART_ROW, 2, "hide", calm)
+    w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Hide edits Gearbox ({w.title_of(wid)!r})")
+    _, left = w.part_box(w.shoot(program, WHAT + " hidden canvas", unlike=calm, area=w.CANVAS))
+    w.check(left < alone // 4, f"{WHAT}: Hide takes the part out of the canvas ({left} part pixels, {alone} before)")
+    calm = undo("Hide")
+    _, back = w.part_box(calm)
+    w.check(back > alone * 3 // 4, f"{WHAT}: \u2318Z after Hide shows the part again ({back} part pixels)")
+
+    # Rename…: the field opens on the name; a typed name and ⏎ rename the part; then again, ended by a click
+    # elsewhere in the navigator.
+    for how in ("return", "click"):
+        field = choose(program, wid, PART_ROW, 3, "rename " + how, calm)
+        w.run(["xdotool", "type", "--delay", "80", "Gear"])
+        typed = w.shoot(program, f"{WHAT} typed {how}", unlike=field)
+        if how == "return":
+            edit.key(wid, "Return")
+        else:
+            w.run(["xdotool", "mousemove", "150", "600"])
+            time.sleep(0.5)
+            w.run(["xdotool", "click", "1"])
+            time.sleep(0.5)
+            w.run(["xdotool", "mousemove", "700", "500"])
+        w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Rename by {how} edits Gearbox ({w.title_of(wid)!r})")
+        renamed = w.shoot(program, f"{WHAT} renamed {how}", unlike=typed)
+        changed = w.differing(calm, renamed, row) or 0
+        w.check(changed > 20, f"{WHAT}: the row reads its new name after {how} ({changed} pixels changed)")
+        calm = undo("Rename by " + how)
 
     # Suppress: the part leaves the canvas.
     choose(program, wid, PART_ROW, 4, "suppress", calm)
@@ -131,11 +150,82 @@ def the_part_menu():
     w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Duplicate edits Gearbox ({w.title_of(wid)!r})")
     added = w.differing(calm, duplicated, band(PART_ROW + 1)) or 0
     w.check(added > 100, f"{WHAT}: Duplicate adds a row ({added} pixels changed)")
-    undo("Duplicate")
+    calm = undo("Duplicate")
+
+    # Delete: the part and its row go.
+    deleted = choose(program, wid, PART_ROW, 6, "delete", calm)
+    w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Delete edits Gearbox ({w.title_of(wid)!r})")
+    gone = w.differing(calm, deleted, row) or 0
+    w.check(gone > 100, f"{WHAT}: Delete takes the part's row away ({gone} pixels changed)")
+    _, left = w.part_box(w.shoot(program, WHAT + " deleted canvas", unlike=calm, area=w.CANVAS))
+    w.check(left < alone // 4, f"{WHAT}: Delete takes the part out of the canvas ({left} part pixels, {alone} before)")
+    restored = undo("Delete")
+    again = w.differing(calm, restored, row)
+    w.check(again is not None and again <= 4 * w.STILL, f"{WHAT}: \u2318Z brings the row back ({again} pixels off)")
     edit.finish(program, wid, WHAT)
+
+
+# Two bodies of one design, 20 × 30 and 20 × 30 side by side, each extruded 10 from its own outline.
+PAIR = (
+    "PART 2\nNEXT 4\n"
+    "F 1 sketch placement=basis|0|0|0|1|0|0|0|1|0|0|0|1\n"
+    "S 26\nSKETCH 1\nI 25\n"
+    "P 1 0 0\nP 2 20 0\nP 4 20 0\nP 5 20 30\nP 7 20 30\nP 8 0 30\nP 10 0 30\nP 11 0 0\n"
+    "P 13 30 0\nP 14 50 0\nP 16 50 0\nP 17 50 30\nP 19 50 30\nP 20 30 30\nP 22 30 30\nP 23 30 0\n"
+    "L 3 1 2\nL 6 4 5\nL 9 7 8\nL 12 10 11\nL 15 13 14\nL 18 16 17\nL 21 19 20\nL 24 22 23\n"
+    "F 2 extrude reverse=no direction2=no draft=no twisted=no shape=solid forward=blind mode=new "
+    "distance=10 sketch=1 regions=3,6,9,12\n"
+    "F 3 extrude reverse=no direction2=no draft=no twisted=no shape=solid forward=blind mode=new "
+    "distance=10 sketch=1 regions=15,18,21,24\n"
+    "ID Pair\nU mm\n"
+)
+# The design's two bodies placed where the design has them, as one group.
+GEARBOX3 = ("ASSEMBLY 4\nID a3\nNEXT 20\nNAMES 2\n"
+            "C 1 design 1 0 0 0 0 0 0 1 1 0 0 Pair - 2.0 Pair.part\n"
+            "C 2 design 0 0 0 0 0 0 0 1 1 0 0 Pair - 3.0 Pair.part\n"
+            "GROUP 3 1,2\nN 3 Halves\n")
+
+
+def the_group_menu():
+    what = WHAT + " group"
+    program = w.Program({})
+    docs = os.path.join(program.folder, "documents")
+    with open(os.path.join(docs, "Pair.part"), "w") as f:
+        f.write(PAIR)
+    gearbox = os.path.join(docs, "Gearbox3.asm")
+    with open(gearbox, "w") as f:
+        f.write(GEARBOX3)
+    wid = program.window("Untitled", what)
+    if not w.check(wid is not None, f"{what}: the window is mapped"):
+        program.finish(what)
+        return
+    w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
+    if not fw.open_in_panel(program, wid, gearbox, "Gearbox3", what):
+        program.close(wid, what, retry=True)
+        return
+    landed = w.wait_for(lambda: (lambda t: t if t.startswith("Gearbox3 \u2014") and t.endswith("documents") else "")(
+        w.title_of(wid)), w.SETTLE_WAIT)
+    if not w.check(bool(landed), f"{what}: Gearbox3 lands unedited from its file ({w.title_of(wid)!r})"):
+        edit.finish(program, wid, what)
+        return
+    box = w.wait_for(lambda: w.part_box(w.shoot(program, what + " shown", area=w.CANVAS))[0], w.START_WAIT)
+    w.check(box is not None, f"{what}: the group's parts show in the canvas")
+    w.run(["xdotool", "mousemove", "700", "500"])
+    calm = w.shoot(program, what + " calm")
+    ungrouped = choose(program, wid, GROUP_ROW, 1, "ungroup", calm)
+    w.check(titled(wid, "Gearbox3 \u2014 Edited"), f"{what}: Ungroup edits Gearbox3 ({w.title_of(wid)!r})")
+    gone = w.differing(calm, ungrouped, band(GROUP_ROW)) or 0
+    w.check(gone > 100, f"{what}: Ungroup takes the group's row away ({gone} pixels changed)")
+    edit.key(wid, "ctrl+z")
+    w.check(titled(wid, landed), f"{what}: \u2318Z after Ungroup brings back {landed!r} ({w.title_of(wid)!r})")
+    restored = w.shoot(program, what + " regrouped", unlike=ungrouped, area=NAV)
+    again = w.differing(calm, restored, band(GROUP_ROW))
+    w.check(again is not None and again <= 4 * w.STILL, f"{what}: \u2318Z brings the group's row back ({again} pixels off)")
+    edit.finish(program, wid, what)
 
 
 if __name__ == "__main__":
     with w.own_server():
         the_part_menu()
+        the_group_menu()
     w.verdict()

@@ -6,7 +6,7 @@ Usage: menu_clicks_window_test.py PROGRAM
 The window starts from a session of one design with a solid, saved in a project folder (a folder holding
 ".git"). ⌃` opens the terminal on the design's session, `echo hi` runs in its shell, and Menus ▸ Edit ▸ Select
 All then Menus ▸ Edit ▸ Copy, clicked with the pointer while the terminal has the keyboard, put the screen's text
-on the X clipboard (read back with python3-xlib).
+on the X clipboard (read back with python3-xlib). Each first click on the Menus button draws the column.
 """
 import os
 import sys
@@ -44,15 +44,13 @@ def click(at):
 
 
 def open_menu(program, row, what):
-    """Opens the window's menus on the title at `row`; the picture with its items shown. A click the window
-    was not yet ready for (the column never came) is made once more."""
+    """Opens the window's menus on the title at `row`; the picture with its items shown. The first click on
+    the Menus button draws the column."""
     calm = w.shoot(program, f"{what} calm")
-    for attempt in range(3):
-        click(MENUS)
-        shown = w.shoot(program, f"{what} column", unlike=calm, area=COLUMN)
-        if (w.differing(calm, shown, COLUMN) or 0) > 200:
-            break
-        print(f"note {what}: the Menus button's column did not show; clicked again")
+    click(MENUS)
+    shown = w.shoot(program, f"{what} column", unlike=calm, area=COLUMN)
+    drawn = w.differing(calm, shown, COLUMN) or 0
+    w.check(drawn > 200, f"menus: the first click on Menus draws the column ({what}: {drawn} pixels changed)")
     w.run(["xdotool", "mousemove", str(row[0]), str(row[1])])
     return w.shoot(program, f"{what} items", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900))
 

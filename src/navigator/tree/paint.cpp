@@ -735,14 +735,23 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       }
       ImGui::SetNextItemWidth((R - 6) - (xt - 2));
       ImGui::InputText("##rename", &nav.rename->text, ImGuiInputTextFlags_AutoSelectAll);
-      const bool left = ImGui::IsItemDeactivated();
+      bool left = ImGui::IsItemDeactivated();
+      const bool active = ImGui::IsItemActive();
       ImGui::PopStyleVar(2);
       ImGui::PopStyleColor(2);
       ImGui::PopID();
-      if (left) {
-        const bool esc = std::ranges::any_of(gui.input.events, [](const keys::Event& e) {
-          return e.kind == keys::Event::Kind::Press && e.key == keys::Key::Escape;
+      const auto pressed = [&](keys::Key wanted) {
+        return std::ranges::any_of(gui.input.events, [wanted](const keys::Event& e) {
+          return e.kind == keys::Event::Kind::Press && e.key == wanted && !e.repeat;
         });
+      };
+      const bool esc = pressed(keys::Key::Escape);
+      // A Return or Esc the toolkit missed (pressed and let go between two frames) still ends the field.
+      if (!left && active && (esc || pressed(keys::Key::Enter))) {
+        ImGui::ClearActiveID();
+        left = true;
+      }
+      if (left) {
         app.queue_action(ac::Action{ac::Nav{esc ? NavAction{NavAction::CancelRename{}}
                                                 : NavAction{NavAction::CommitRename{}}}});
       }

@@ -125,11 +125,17 @@ void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gu
     ImGui::SetNextItemWidth(std::max(field_x1 - field_x0, 1.0f));
     ImGui::InputTextWithHint("##tree-filter", "Filter", &live.filter);
     const bool active = ImGui::IsItemActive();
-    const bool left = ImGui::IsItemDeactivated();
+    bool left = ImGui::IsItemDeactivated();
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(3);
-    if (active) keys::claim_esc(gui);
-    if (left && (keys::esc_taken(gui) || keys::esc_pressed(gui))) live.filter.clear();
+    const bool esc = keys::esc_taken(gui) || keys::esc_pressed(gui);
+    // An Esc the toolkit missed (pressed and let go between two frames) still ends the field.
+    if (active && !left && esc) {
+      ImGui::ClearActiveID();
+      left = true;
+    }
+    if (active && !left) keys::claim_esc(gui);
+    if (left && esc) live.filter.clear();
     if (clear) {
       const layout::Rect x{bg.x1 - 22, yc - 7, bg.x1 - 8, yc + 7};
       const Response r = chrome::controls::interact(x, "tree-filter-clear");
