@@ -139,6 +139,10 @@ set_source_files_properties(${fe_agent_reads} PROPERTIES SKIP_UNITY_BUILD_INCLUS
 file(GLOB fe_agent_see CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/state/agent_see*.cpp"
      "${PROJECT_SOURCE_DIR}/src/viewport/markup*.cpp" "${PROJECT_SOURCE_DIR}/tests/viewport_markup_test.cpp")
 set_source_files_properties(${fe_agent_see} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the 3D frame's overlays and their test.
+file(GLOB fe_overlays CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/viewport/overlays*.cpp"
+     "${PROJECT_SOURCE_DIR}/tests/viewport_overlays_test.cpp")
+set_source_files_properties(${fe_overlays} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
