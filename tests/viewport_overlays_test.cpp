@@ -9,7 +9,10 @@
 
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
+#include "support/canvas_rig.hpp"
+#include "support/gl.hpp"
 #include "support/painter_fixture.hpp"
+#include "support/viewport_fixture.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
@@ -91,7 +94,9 @@ struct Rig {
   tarnel_fe::keys::Input keys;
   vp::CanvasMemory memory;
   double now = 10.0;
+  vp::GpuState* gpu = nullptr;
 
+  Rig() = default;
   explicit Rig(tarnel_fe::model::Model model) {
     app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
     app.front = 0;
@@ -102,7 +107,7 @@ struct Rig {
     painter.clear();
     now += dt;
     app.now = now;
-    vp::Region region{painter, input, keys, memory, rd::palette_of(false), now, dt, nullptr, std::nullopt, false,
+    vp::Region region{painter, input, keys, memory, rd::palette_of(false), now, dt, gpu, std::nullopt, false,
                       {},      {},    {},   {},     nullptr,              std::nullopt};
     vp::show(region, rect, app);
     input.wheels.clear();
@@ -483,6 +488,60 @@ TEST(Overlays, WithSketchArmedAHoveredStandardPlaneIsOfferedByThePointer) {
     rig.doc().hovered = c.hover ? top : std::nullopt;
     rig.frame(rect);
     EXPECT_EQ(cues(), c.offered ? 1 : 0) << c.what;
+  }
+}
+
+TEST(Overlays, OnTheDesignsSceneEdgesShowTheirLengthOrTheFilletsAndChamfersSize) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  Rig rig;
+  vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
+  vp::gpu::View cache;
+  vp::testing::SpyPanel panel;
+  vp::GpuState state{cache, panel, ombric_render::gltest::device()};
+  rig.gpu = &state;
+  const Rect rect{0, 0, 900, 600};
+  rig.frame(rect);
+  // Two edges of the 10 × 20 × 30 box of different lengths, by their records in the scene.
+  std::vector<std::pair<Item, double>> edges;
+  for (std::size_t e = 0; e < parts.scene->mesh.edges.size(); ++e) {
+    const auto& record = parts.scene->mesh.edges[e];
+    const auto plate = vp::gpu::edge_plate_of(*parts.scene, e);
+    if (!record.edge || !plate) continue;
+    if (std::none_of(edges.begin(), edges.end(), [&](const auto& x) { return std::abs(x.second - plate->length) < 1e-6; }))
+      edges.emplace_back(Item{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{*record.edge}}}},
+                         plate->length);
+  }
+  ASSERT_GE(edges.size(), 2u);
+  const auto text_of = [](double length) { return ov::edge_length(length); };
+  struct EdgeCase {
+    const char* what;
+    const char* command;  // "" for none
+    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::string> want;
+    std::vector<std::string> not_want;
+  };
+  const std::vector<EdgeCase> cases = {
+      {"no command: each edge its length", "", {}, {text_of(edges[0].second), text_of(edges[1].second)}, {}},
+      {"Fillet unset: the starting radius at the last edge", "Fillet", {}, {"R2 mm"}, {text_of(edges[0].second)}},
+      {"Fillet set", "Fillet", {{"Radius", 3.5}}, {"R3.5 mm"}, {"R2 mm"}},
+      {"Chamfer unset", "Chamfer", {}, {"1 mm"}, {"R2 mm"}},
+      {"Chamfer set", "Chamfer", {{"Distance", 0.75}}, {"0.75 mm"}, {"1 mm"}},
+      {"another command: nothing", "Extrude", {}, {}, {text_of(edges[0].second), text_of(edges[1].second)}},
+  };
+  for (const EdgeCase& c : cases) {
+    rig.doc().selection = {edges[0].first, edges[1].first};
+    if (*c.command) {
+      tarnel_fe::state::document::Armed armed;
+      armed.command = c.command;
+      armed.values = c.values;
+      rig.doc().armed = armed;
+    } else {
+      rig.doc().armed.reset();
+    }
+    rig.frame(rect);
+    for (const auto& w : c.want) EXPECT_TRUE(rig.painter.has_text(w)) << c.what << ": " << w;
+    for (const auto& w : c.not_want) EXPECT_FALSE(rig.painter.has_text(w)) << c.what << ": " << w;
   }
 }
 
