@@ -545,4 +545,57 @@ TEST(Overlays, OnTheDesignsSceneEdgesShowTheirLengthOrTheFilletsAndChamfersSize)
   }
 }
 
+// Four blocks side by side, parts 0 to 3.
+tarnel_fe::model::Built four_blocks(const tarnel_fe::model::Model&) {
+  tarnel_fe::model::Built b;
+  for (int i = 0; i < 4; ++i) {
+    tarnel_fe::model::Part p;
+    p.name = "Block " + std::to_string(i);
+    const float x = 30.0f * float(i);
+    p.mesh = vp::painter_testing::cube_mesh({x, 0, 0}, {x + 20, 10, 5});
+    b.parts.push_back(std::move(p));
+  }
+  return b;
+}
+
+TEST(Overlays, AnAssemblyLikeModelsPartsWearFreedomPlates) {
+  namespace md = tarnel_fe::model;
+  using FK = md::FeatureKind;
+  struct PlateCase {
+    const char* what;
+    std::vector<md::Feature> rows;
+    std::size_t pins;
+    std::vector<std::string> words;
+  };
+  md::Feature gone = md::Feature::new_(FK::Part, "Gone", {0});
+  gone.state = 3;
+  const std::vector<PlateCase> cases = {
+      {"the first part is pinned, a revolute's second part rotates, a part without words has none",
+       {md::Feature::new_(FK::Part, "Base", {0}), md::Feature::new_(FK::Part, "Arm", {1}),
+        md::Feature::new_(FK::Part, "Lid", {2}), md::Feature::new_(FK::Mate, "Revolute 1", {0, 1})},
+       1,
+       {"1 free \u00b7 rotate"}},
+      {"a part missing from the scene is skipped, and still counts as the first row",
+       {md::Feature::new_(FK::Part, "Missing", {9}), md::Feature::new_(FK::Part, "Base", {0}),
+        md::Feature::new_(FK::Mate, "Slider 1", {0, 3}), md::Feature::new_(FK::Part, "Slide", {3})},
+       0,
+       {"1 free \u00b7 slide"}},
+      {"a suppressed row counts for nothing", {gone, md::Feature::new_(FK::Part, "Base", {1})}, 1, {}},
+  };
+  const Rect rect{0, 0, 900, 600};
+  for (const PlateCase& c : cases) {
+    Rig rig(md::Model::new_(md::ModelKind::Assembly, {}, c.rows, four_blocks));
+    rig.frame(rect);
+    rig.frame(rect);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(rig.painter.icons.begin(), rig.painter.icons.end(), "s-pin")), c.pins)
+        << c.what;
+    for (const std::string& w : c.words) EXPECT_TRUE(rig.painter.has_text(w)) << c.what << ": " << w;
+    for (const char* w : {"1 free \u00b7 rotate", "1 free \u00b7 slide", "3 free \u00b7 rotate"}) {
+      if (std::find(c.words.begin(), c.words.end(), w) == c.words.end()) {
+        EXPECT_FALSE(rig.painter.has_text(w)) << c.what << ": " << w;
+      }
+    }
+  }
+}
+
 }  // namespace overlays_test

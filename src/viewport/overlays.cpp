@@ -23,6 +23,7 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
+#include "tarnel_fe/viewport/dof_chips.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
 #include "tarnel_fe/viewport/plane_chips.hpp"
@@ -217,6 +218,11 @@ void centre_of_mass(Paint& p) {
   renderer::cg_disc(p.painter, m->mass ? "CG" : "Centre of volume", p.pal, p.at(m->centre));
 }
 
+// The freedom plates of an assembly-like model's parts.
+void freedom_plates(Paint& p) {
+  if (p.f.view.scene) renderer::dof_chips(p.painter, p.f.rect, p.f.camera, *p.f.view.scene, p.f.doc, p.pal);
+}
+
 // 7. The assembly's marks: plane chips, the parts' badges unless a placement is under way, the measurement.
 void assembly_marks(Paint& p) {
   Frame& f = p.f;
@@ -230,6 +236,7 @@ void assembly_marks(Paint& p) {
   }
   if (const auto m = state::asm_mate::asm_measured(f.app); m && m->has_value() && (*m)->points.size() >= 2)
     renderer::witness(p.painter, p.pal, p.at((*m)->points[0]), p.at((*m)->points[1]));
+  freedom_plates(p);
 }
 
 // 8. The origin axes: on the scene painter's path their lines too, in six pieces each left out where hidden.
@@ -507,6 +514,8 @@ void paint(Frame& f) {
   Paint p{f, f.region.painter, f.region.palette, renderer::Projector(f.camera, f.rect)};
   if (f.assembly != nullptr) {
     assembly_marks(p);
+  } else if (f.doc.model.kind == model::ModelKind::Assembly) {
+    freedom_plates(p);
   } else {
     lost_picks(p);
     plane_chips(p);
