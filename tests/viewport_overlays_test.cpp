@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ombric_core/preview.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "support/canvas_rig.hpp"
@@ -594,6 +595,45 @@ TEST(Overlays, AnAssemblyLikeModelsPartsWearFreedomPlates) {
       if (std::find(c.words.begin(), c.words.end(), w) == c.words.end()) {
         EXPECT_FALSE(rig.painter.has_text(w)) << c.what << ": " << w;
       }
+    }
+  }
+}
+
+TEST(Overlays, APatternBeingMadeShowsItsCountAndSpacingByItsSeeds) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  namespace pf = ombric_part::feature;
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  pf::Feature box;
+  box.kind = pf::FeatureKind::Datum{};
+  box.name = "Box";
+  box.id = vp::testing::BOX_FEATURE;
+  parts.part.state.features.push_back(box);
+  Rig rig;
+  auto engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
+  const Rect rect{0, 0, 900, 600};
+  struct SeedCase {
+    const char* what;
+    const char* command;
+    pf::Pattern pattern;
+    std::optional<std::string> want;
+  };
+  const std::vector<SeedCase> cases = {
+      {"linear", "Pattern", pf::Pattern::Linear{{1, 0, 0}, 25, 4}, "\u00d74 \u00b7 25 mm"},
+      {"circular", "Pattern", pf::Pattern::Circular{{0, 0, 0}, {0, 0, 1}, 6, 60}, "\u00d76 \u00b7 60\u00b0"},
+      {"another command", "Extrude", pf::Pattern::Linear{{1, 0, 0}, 25, 4}, std::nullopt},
+  };
+  for (const SeedCase& c : cases) {
+    pf::Feature made;
+    made.name = "Pattern 1";
+    made.id = 20;
+    made.kind = pf::FeatureKind::Pattern{{vp::testing::BOX_FEATURE}, c.pattern, {}};
+    engine->shown = tarnel_fe::engine::design::Shown{std::make_shared<const ombric_core::preview::Change>(), made};
+    tarnel_fe::state::document::Armed armed;
+    armed.command = c.command;
+    rig.doc().armed = armed;
+    rig.frame(rect);
+    for (const char* w : {"\u00d74 \u00b7 25 mm", "\u00d76 \u00b7 60\u00b0"}) {
+      EXPECT_EQ(rig.painter.has_text(w), c.want == std::string(w)) << c.what << ": " << w;
     }
   }
 }

@@ -11,6 +11,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/expr.hpp"
@@ -393,6 +394,40 @@ void handle(Paint& p, const Handle& h) {
   }
 }
 
+// 14. With Pattern armed and previewing, the seeds' box gives the count and spacing on an arrow from its
+// centre along the pattern's direction (a circular pattern's axis).
+void pattern_seeds(Paint& p) {
+  const Frame& f = p.f;
+  if (!f.doc.armed || f.doc.armed->command != "Pattern" || f.engine == nullptr || !f.engine->shown) return;
+  const auto& kind = f.engine->shown->feature.kind;
+  const auto* pattern = kind.as<ombric_part::feature::FeatureKind::Pattern>();
+  if (pattern == nullptr) return;
+  const auto box = engine::command::seeds_box(f.engine->part(), kind);
+  if (!box || box->is_empty()) return;
+  std::string text;
+  cadkernel::math::Vec3 direction;
+  if (const auto* linear = std::get_if<ombric_part::feature::Pattern::Linear>(&pattern->pattern.kind)) {
+    text = "\u00d7" + std::to_string(linear->count) + " \u00b7 " +
+           props::expr::with_unit(props::expr::Kind::Length, linear->spacing);
+    direction = linear->direction;
+  } else if (const auto* circular = std::get_if<ombric_part::feature::Pattern::Circular>(&pattern->pattern.kind)) {
+    text = "\u00d7" + std::to_string(circular->count) + " \u00b7 " +
+           props::expr::with_unit(props::expr::Kind::Angle, circular->angle);
+    direction = circular->axis;
+  } else {
+    return;
+  }
+  const scene::F3 centre{static_cast<float>((box->min.x + box->max.x) / 2), static_cast<float>((box->min.y + box->max.y) / 2),
+                         static_cast<float>((box->min.z + box->max.z) / 2)};
+  const auto arrow = renderer::arrow_at(f.rect, f.camera, centre,
+                                        scene::F3{static_cast<float>(direction.x), static_cast<float>(direction.y),
+                                                  static_cast<float>(direction.z)});
+  if (!arrow) return;
+  const V2 chip = renderer::manipulator(p.painter, false, p.pal.handle_accent, p.pal.mark_halo, arrow->first,
+                                        arrow->second, HANDLE_SHAFT);
+  renderer::named_chip(p.painter, {}, std::nullopt, text, false, p.pal, chip[0], chip[1]);
+}
+
 // 15. The section handle, then the value arrow.
 void handles(Paint& p) {
   if (p.f.section) handle(p, *p.f.section);
@@ -529,6 +564,7 @@ void paint(Frame& f) {
   edge_facts(p);
   sketch_offer(p);
   angle_chip(p);
+  pattern_seeds(p);
   handles(p);
   orbit_pivot(p);
   selection_box(p);
