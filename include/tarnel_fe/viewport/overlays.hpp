@@ -1,7 +1,8 @@
 // What the 3D frame paints over the drawn scene, in order: lost picks, plane name chips, datum planes, edge
-// values, the measurement and the centre of mass, the assembly's marks, the origin axes, the insert sentence,
-// edge facts, the handles and their chips, the orbit pivot and the selection box. The pure pieces (texts,
-// colours, placements, fades) are here for the frame and its tests.
+// values, the measurement and the centre of mass (or the assembly's marks and freedom plates), the origin axes,
+// the insert sentence, edge facts, the sketch offer, the angle chip, the pattern's seeds, the handles and their
+// chips, the orbit pivot and the selection box. The pure pieces (texts, colours, placements, fades) are here for
+// the frame and its tests.
 #pragma once
 
 #include <array>
