@@ -336,6 +336,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_asm_parts
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_parts_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm_parts PROPERTIES LABELS fe TIMEOUT 900)
+  # The tree's menu of a placed part of an opened assembly: Unfix and Fix, Rename…, Suppress and Duplicate, each
+  # taken back by ⌘Z.
+  add_test(NAME fe.window_asm_tree
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_tree_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_asm_tree PROPERTIES LABELS fe TIMEOUT 900)
   # The card on the Planter shelf: a picked top face's panel and the document panel, and the hole form after H and
   # a click on the top face, against golden pictures.
   add_test(NAME fe.window_face_card

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/model/starters.hpp"
 #include "tarnel_fe/navigator/design.hpp"
@@ -12,6 +14,7 @@
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/start.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -54,6 +57,14 @@ void nav_toggle(std::vector<T>& list, const T& value) {
   } else {
     list.push_back(value);
   }
+}
+
+// The front assembly's placed part at exactly that path; none without its engine's facts.
+const engine::asm_::PartFact* nav_placed(const AppState& app, const std::vector<std::uint64_t>& path) {
+  const auto* engine = state::asm_::asm_(app);
+  if (engine == nullptr) return nullptr;
+  const auto* part = engine->facts.part(path);
+  return part != nullptr && part->path == path ? part : nullptr;
 }
 
 std::string nav_trimmed(const std::string& text) {
@@ -343,9 +354,12 @@ std::optional<std::string> name_of(const AppState& app, const Target& target) {
     if (const auto* param = std::get_if<sel::Item::Parameter>(&item)) return param->name;
     return std::nullopt;
   }
-  // Occurrences of an assembly are named by assembly editing.
-  if (doc->model.kind == model::ModelKind::Assembly && std::holds_alternative<sel::Item::Occurrence>(item)) {
-    return std::nullopt;
+  // A placed part of the front assembly: its own name, else the label it shows.
+  if (const auto* occurrence = std::get_if<sel::Item::Occurrence>(&item);
+      occurrence != nullptr && doc->model.kind == model::ModelKind::Assembly) {
+    const auto* part = nav_placed(app, occurrence->path);
+    if (part == nullptr) return std::nullopt;
+    return part->name.empty() ? part->label : part->name;
   }
   const model::Model& record = doc->model;
   if (const auto* f = std::get_if<sel::Item::Feature>(&item)) {
@@ -370,8 +384,11 @@ void rename(AppState& app, const Target& target, const std::string& text) {
     design::rename(app, pick->item, text);
     return;
   }
-  // An assembly's occurrences are renamed by assembly editing.
-  if (doc->model.kind == model::ModelKind::Assembly && std::holds_alternative<sel::Item::Occurrence>(pick->item.value)) {
+  if (const auto* occurrence = std::get_if<sel::Item::Occurrence>(&pick->item.value);
+      occurrence != nullptr && doc->model.kind == model::ModelKind::Assembly) {
+    if (const auto* part = nav_placed(app, occurrence->path)) {
+      state::asm_::asm_part(app, part->id, state::asm_::PartAction{state::asm_::PartAction::Rename{text}});
+    }
     return;
   }
   model::Model& record = doc->model;

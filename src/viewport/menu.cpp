@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 
@@ -151,6 +152,21 @@ std::vector<Entry> entries(const state::AppState& app, const std::optional<Item>
     if (engine != nullptr && pick != nullptr && std::holds_alternative<sel::Pick::Face>(pick->pick.value)) {
       separate(list);
       list.push_back(entry_of("Appearance\u2026", ac::Appearance{*subject}));
+    }
+    // A feature, sketch or datum plane shows or hides as its tree row does.
+    if (engine != nullptr) {
+      std::optional<std::uint64_t> id;
+      if (const auto* f = std::get_if<Item::Feature>(&subject->value)) id = f->id;
+      if (const auto* s = std::get_if<Item::Sketch>(&subject->value)) id = s->id;
+      if (const auto* p = std::get_if<Item::Plane>(&subject->value)) {
+        if (const auto* d = std::get_if<sel::item::PlaneItem::Datum>(&p->plane.value)) id = d->feature;
+      }
+      if (id) {
+        if (auto eye = navigator::design::visibility(engine->part(), *id)) {
+          separate(list);
+          list.push_back(std::move(*eye));
+        }
+      }
     }
   }
   if (list.empty()) {

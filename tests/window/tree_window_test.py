@@ -4,9 +4,11 @@ Usage: tree_window_test.py PROGRAM
 
 A "PART 2" design of three datum planes, opened through the in-window Open panel, shows its rows in the left
 panel: a click on the second feature's row gives it the accent fill; a right click on the last row opens its
-context menu, and End and Return take its last entry, "Delete", which removes the row (the rows below move up);
-⌘Z (Control+Z) brings it back. A right click on the Parameters heading, End, Up and Return take "Design Table…",
-which opens the design table sheet over the window; Escape closes it.
+context menu, and End and Return take its last entry, "Delete", which removes the row (the rows below move up)
+and shows its notice with "Undo ⌘Z"; ⌘Z (Control+Z) brings it back. A right click on the Parameters heading,
+End, Up and Return take "Design Table…", which opens the design table sheet over the window; Escape closes it.
+Then ⌃⌘I opens the card on the second feature, clicked again, and a click on the first feature's row changes
+the card to it.
 """
 import os
 import sys
@@ -29,8 +31,11 @@ def row_centre(i):
     return ROW_TOP + 24 * i + 12
 
 
-# The focused selection's fill, light theme.
+# The focused selection's fill and the notice buttons' words, light theme.
 ACCENT = (0x16, 0x60, 0xD6)
+# The card on the right, and the notice column at 1440 points (320 wide from x = 776, above the view's foot).
+CARD = (1108, 252, 1428, 824)
+NOTICES = (776, w.CANVAS[3] - 200, 1096, w.CANVAS[3])
 
 
 def accent_in(path, area):
@@ -38,6 +43,12 @@ def accent_in(path, area):
     img = Image.open(path).convert("RGB")
     px = img.load()
     return sum(1 for x in range(area[0], area[2]) for y in range(area[1], area[3]) if w.near(px[x, y], ACCENT, tol=12))
+
+
+def blue_in(path, area):
+    """How many pixels of the picture within `area` are blue well above red: the accent words and their edges."""
+    px = Image.open(path).convert("RGB").load()
+    return sum(1 for x in range(area[0], area[2]) for y in range(area[1], area[3]) if px[x, y][2] - px[x, y][0] > 60)
 
 
 def main():
@@ -83,6 +94,10 @@ def main():
     deleted = w.shoot(program, "tree deleted", unlike=lit, area=NAV)
     edited = fw.title_starting(wid, "Planes \u2014 Edited", 20)
     w.check(bool(edited), f"tree: Delete edits the design ({w.title_of(wid)!r})")
+    # Its notice offers "Undo ⌘Z": the button's word in the accent colour in the notice column.
+    told = w.shoot(program, "tree delete notice", unlike=picked, area=NOTICES)
+    offered = blue_in(told, NOTICES) - blue_in(picked, NOTICES)
+    w.check(offered > 40, f"tree: the delete's notice offers Undo ({offered} accent pixels in the notices)")
     # The rows below the deleted one move up a row: the rollback bar now sits where the last feature was.
     gone = w.differing(picked, deleted, (0, last - 12, 256, last + 48)) or 0
     w.check(gone > 100, f"tree: the last row is gone ({gone} pixels changed)")
@@ -119,6 +134,25 @@ def main():
     closed = w.shoot(program, "tree design table closed", unlike=sheet)
     left = accent_in(closed, foot)
     w.check(left == 0, f"tree: Escape closes the design table sheet ({left} accent pixels left)")
+    # The card: ⌃⌘I opens it on the picked feature, and a click on another feature's row shows that one instead.
+    w.run(["xdotool", "mousemove", str(x), str(y)])
+    time.sleep(0.5)
+    w.run(["xdotool", "click", "1"])
+    time.sleep(1)
+    w.run(["xdotool", "mousemove", "700", "500"])
+    w.run(["xdotool", "key", "--window", str(wid), "ctrl+super+i"])
+    card = w.shoot(program, "tree card", unlike=closed, area=CARD)
+    opened = w.differing(closed, card, CARD) or 0
+    w.check(opened > 1000, f"tree: ⌃⌘I opens the card on the picked feature ({opened} pixels changed)")
+    w.run(["xdotool", "mousemove", str(x), str(row_centre(2))])
+    time.sleep(0.5)
+    w.run(["xdotool", "click", "1"])
+    time.sleep(1)
+    w.run(["xdotool", "mousemove", "700", "500"])
+    other = w.shoot(program, "tree card other", unlike=card, area=CARD)
+    changed = w.differing(card, other, CARD) or 0
+    # Only its name and its step change ("Plane 1", "1 of 3").
+    w.check(changed > 30, f"tree: the card shows the clicked feature ({changed} pixels of the card changed)")
     program.close(wid, "tree", retry=True, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note tree: pictures kept in {program.folder}")

@@ -86,7 +86,9 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
     for (const auto& part : facts.parts) {
       Row row;
       row.kind = RowKind::Instance;
-      row.title = part.waits_on ? part.name + " \u00b7 can't find " + *part.waits_on : part.name;
+      // A placed part without a name of its own goes by its label.
+      const std::string& name = part.name.empty() ? part.label : part.name;
+      row.title = part.waits_on ? name + " \u00b7 can't find " + *part.waits_on : name;
       row.icon = part.fixed ? "s-pin" : "m-part";
       row.id = part.id;
       row.pick = sel::Item{sel::Item::Occurrence{part.path}};

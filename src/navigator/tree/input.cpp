@@ -35,6 +35,13 @@ float ti_centre(const layout::Rect& r) { return (r.y0 + r.y1) / 2; }
 }  // namespace
 
 Item row_pick(const state::AppState& app, const Item& item) {
+  // In an assembly a pick on a placed part, or a part inside it, shows as the top-level part's row.
+  if (const auto* doc = app.front_doc(); doc != nullptr && doc->model.kind == model::ModelKind::Assembly) {
+    const std::vector<std::uint64_t>* path = nullptr;
+    if (const auto* o = std::get_if<sel::Item::OccurrencePick>(&item.value)) path = &o->path;
+    if (const auto* o = std::get_if<sel::Item::Occurrence>(&item.value)) path = &o->path;
+    if (path != nullptr && !path->empty()) return Item{sel::Item::Occurrence{{path->front()}}};
+  }
   const auto* pick = std::get_if<sel::Item::Pick>(&item.value);
   if (pick == nullptr) return item;
   if (const auto* dd = state::design::design(app)) {

@@ -11,8 +11,11 @@
 #include <limits>
 
 #include "base/utf8.hpp"
+#include "ombric_assembly/model.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/icons.hpp"
@@ -22,6 +25,8 @@
 #include "tarnel_fe/navigator/tree/view.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
@@ -226,8 +231,17 @@ std::optional<float> tp_flash(ImGuiContext& ui, const state::AppState& app, cons
     memo.highest = std::max(stored, current);
     target = memo.row;
   } else if (doc.model.kind == model::ModelKind::Assembly) {
-    // The assembly's mates come with its engine's facts.
+    // The placed mates; the newest of them flashes.
     target.reset();
+    if (const auto* engine = state::asm_::asm_(app)) {
+      std::optional<std::uint64_t> newest;
+      for (const auto& mate : engine->facts.mates) {
+        if (mate.new_) continue;
+        ++count;
+        newest = std::max(newest.value_or(mate.id), mate.id);
+      }
+      if (newest) target = FlashRow{RowKind::Mate, 0, *newest, 0};
+    }
   } else {
     count = doc.model.features.size();
     if (count > 0) target = FlashRow{RowKind::ModelFeature, 0, count - 1, 0};
@@ -290,7 +304,16 @@ std::optional<float> flash_opacity(double elapsed) {
 
 void Line::paint(Painter& painter, V2 at) const {
   for (const Piece& p : pieces) {
-    if (!p.text.empty()) painter.text(at[0] + p.x, at[1], p.text, p.style, p.colour);
+    if (p.text.empty()) continue;
+    if (!italic) {
+      painter.text(at[0] + p.x, at[1], p.text, p.style, p.colour);
+      continue;
+    }
+    // Slanted about the line's middle: the upright glyphs leaned right by the slant over their height.
+    const V2 extent = painter.text_size(p.text, p.style);
+    const float cx = at[0] + p.x + extent[0] / 2, cy = at[1] + extent[1] / 2;
+    painter.text_mapped(p.text, p.style, p.colour,
+                        [cx, cy](V2 g) { return V2{cx + g[0] - ITALIC_SLANT * g[1], cy + g[1]}; });
   }
 }
 
@@ -784,7 +807,16 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       } else if (row.kind == RowKind::Instance && chevron) {
         out.emplace_back(ac::Nav{NavAction::ToggleExpanded{row.id}});
       } else if (row.kind == RowKind::Group) {
-        // The assembly's groups come with its engine's facts.
+        // Its members picked in place of the selection; nothing when the group is gone.
+        if (const auto* engine = state::asm_::asm_(app)) {
+          const auto group = std::ranges::find(engine->facts.groups, row.id, &ombric_assembly::model::Group::id);
+          if (group != engine->facts.groups.end()) {
+            std::vector<Item> items;
+            items.reserve(group->members.size());
+            for (const std::uint64_t member : group->members) items.push_back(Item{sel::Item::Occurrence{{member}}});
+            out.emplace_back(ac::BoxSelect{std::move(items), false});
+          }
+        }
       } else if (row.pick) {
         const keys::Mods held = gui.input.held;
         for (auto& a : select_actions(picks, nav.cursor, *row.pick, held.command, held.shift)) out.push_back(std::move(a));
@@ -803,6 +835,10 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
         } else if (const auto* o = std::get_if<sel::Item::Occurrence>(&row.pick->value)) {
           if (doc.model.kind == model::ModelKind::Assembly && !o->path.empty())
             open = ac::AsmPart{o->path.front(), state::asm_::PartAction{state::asm_::PartAction::Open{}}};
+        } else if (const auto* m = std::get_if<sel::Item::Mate>(&row.pick->value)) {
+          using state::asm_mate::MateAction;
+          if (doc.model.kind == model::ModelKind::Assembly)
+            open = ac::Mate{MateAction{MateAction::EditMates{{m->id}}}};
         } else if (const auto* f = std::get_if<sel::Item::Feature>(&row.pick->value)) {
           if (f->id < doc.model.features.size()) open = ac::EditItem{*row.pick};
         }

@@ -66,6 +66,9 @@ struct Run {
   Rgba8 colour;
 };
 
+// How far an italic line leans: the horizontal shift per point of height.
+inline constexpr float ITALIC_SLANT = 0.2f;
+
 // Runs laid out on one line; each run after the first is preceded by a space a quarter of its size wide.
 struct Line {
   struct Piece {
@@ -78,6 +81,7 @@ struct Line {
   theme::V2 size{0, 0};
   // Text was left out and the line ends in "…".
   bool cut = false;
+  // Painted slanted.
   bool italic = false;
 
   void paint(Painter& painter, theme::V2 at) const;
