@@ -324,6 +324,11 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_sketch_typed
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_typed_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_sketch_typed PROPERTIES LABELS fe TIMEOUT 600)
+  # A finished sketch's line shown on the Enclosure's lid: a click 3 pixels from it picks the line, a click on the
+  # face beside it the face.
+  add_test(NAME fe.window_sketch_pick
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch_pick_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_sketch_pick PROPERTIES LABELS fe TIMEOUT 600)
   # A 3D sketch drawn and finished: arm it from the palette, L, two clicks, Return, Done.
   add_test(NAME fe.window_sketch3
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/sketch3_window_test.py" "$<TARGET_FILE:tarnel-fe>")

@@ -21,6 +21,7 @@
 #include "support/gl.hpp"
 #include "support/sketch_tab.hpp"
 #include "support/viewport_fixture.hpp"
+#include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
@@ -142,10 +143,7 @@ struct Rig {
     ombric_sketch::editor::Editor& e = tab.editor();
     e.report = ombric_sketch::solver::solve(e.sketch, 100, 1e-7);
   }
-  ~Rig() {
-    draw::set_conflict_hook({});
-    ImGui::DestroyContext(context);
-  }
+  ~Rig() { ImGui::DestroyContext(context); }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
 
@@ -550,28 +548,44 @@ TEST(SketchFrameConflict, TheCardKeepsClearOfTheViewCubeAndFallsBackToTheLeastOv
   EXPECT_FLOAT_EQ(placed.x0, 8);
 }
 
-TEST(SketchFrameConflict, TheHooksConflictShowsOverTheSketchWhileAValueIsTyped) {
+TEST(SketchFrameConflict, ATypedValueThatOverDefinesTheSketchShowsSketchModesConflictOverTheSketch) {
   Rig rig;
   auto& s = rig.editor().sketch;
   const auto a = s.add_line(-20, 0, 20, 0);
-  const auto len = *s.add_constraint(C::Length{a, 40});
+  ASSERT_TRUE(s.add_constraint(C::Length{a, 40}).has_value());
   rig.solve();
-  std::string asked;
-  draw::set_conflict_hook([&](const tarnel_fe::state::AppState&, std::string_view sketch) {
-    asked = sketch;
-    return draw::ConflictText{"Over-defined", "It fights Horizontal.", std::nullopt};
-  });
-  // No entry: no card, and the hook is not asked.
+  // No entry: no card.
   EXPECT_FALSE(rig.frame().conflict.has_value());
-  EXPECT_TRUE(asked.empty());
-  rig.editor().start_dimension(*s.constraints.get(len), true, len);
+  // A second length on the same line, typed (the press that opened it on the line): the sketch refuses it as
+  // already set.
+  rig.editor().start_dimension(C::Length{.line = a, .value = 40}, false, 0);
+  rig.tab.session().entry_point = ombric_core::sketch_mode::PlanePoint{0, 0};
+  ASSERT_FALSE(rig.frame().conflict.has_value());
+  rig.editor().insert_dimension_text("30");
+  rig.editor().input(ombric_sketch::editor::InputEvent{ombric_sketch::editor::InputEvent::Key{
+      .modifiers = {}, .key = ombric_sketch::editor::KeyCode::named(ombric_sketch::editor::KeyCode::Named::Enter)}});
+  const auto said = tarnel_fe::sketch::conflict(rig.editor(), "Sketch 2");
+  ASSERT_TRUE(said.has_value()) << rig.editor().status;
   const auto f = rig.frame();
   ASSERT_TRUE(f.conflict.has_value());
-  EXPECT_EQ(asked, "Sketch 2");
   EXPECT_EQ(f.conflict->sketch, "Sketch 2");
-  // Painted after the sketch and the entry card: the last texts are the card's.
-  EXPECT_GT(rig.log.index("Make it driven"), rig.log.index("set"));
+  EXPECT_EQ(f.conflict->headline, "This would over-define Sketch 2");
+  EXPECT_EQ(f.conflict->headline, said->headline);
+  EXPECT_EQ(f.conflict->explanation, said->why);
+  ASSERT_FALSE(f.conflict->buttons.empty());
+  EXPECT_EQ(f.conflict->buttons.front().label, "Make it driven");
+  EXPECT_EQ(f.conflict->buttons.back().label, "Cancel");
+  EXPECT_EQ(f.conflict->buttons.size(), said->alternative() ? 3u : 2u);
+  // The entry card names the dimension as sketch mode does.
+  ASSERT_TRUE(f.entry.has_value());
+  EXPECT_FALSE(f.entry->name.empty());
+  EXPECT_EQ(f.entry->name, tarnel_fe::sketch::entry_name(rig.tab.session()));
+  // Painted over everything: the last texts are the card's.
+  EXPECT_TRUE(rig.log.has("Make it driven"));
   EXPECT_TRUE(rig.log.calls.back().ends_with("geometry.")) << rig.log.calls.back();
+  // Cancelled, the card goes.
+  rig.editor().cancel_value();
+  EXPECT_FALSE(rig.frame().conflict.has_value());
 }
 
 // ---- reference pictures ----

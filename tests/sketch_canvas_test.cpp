@@ -26,7 +26,9 @@
 #include "tarnel_fe/state/history.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "support/canvas_rig.hpp"
+#include "support/chrome_rig.hpp"
 #include "support/sketch_recorder.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
 
 namespace sketch_canvas_test {
 
@@ -695,6 +697,148 @@ TEST(SketchCanvasCard, AJustFinishedSketchOffersWhatComesNext) {
     EXPECT_FALSE(rig.painter.has_text("Show open ends"));
   }
 }
+
+// Records the window's clip rectangle at every mark it is asked to paint, and where each text starts.
+class ClipProbe final : public vr::Painter {
+ public:
+  std::vector<layout::Rect> clips;
+  struct Text {
+    std::string text;
+    V2 at;
+    Rgba8 colour;
+  };
+  std::vector<Text> texts;
+
+  float pixels_per_point() const override { return 1; }
+  void mesh(const vr::Mesh&) override { seen(); }
+  V2 text_size(std::string_view t, const vr::TypeStyle&) override { return {7.0f * static_cast<float>(t.size()), 16}; }
+  void text(float x, float y, std::string_view t, const vr::TypeStyle&, Rgba8 colour) override {
+    seen();
+    texts.push_back({std::string(t), V2{x, y}, colour});
+  }
+  void text_up(float, float, std::string_view, const vr::TypeStyle&, Rgba8) override { seen(); }
+  vr::FontMetrics metrics(const vr::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
+  void fill_rect(const layout::Rect&, float, Rgba8) override { seen(); }
+  void stroke_rect(const layout::Rect&, float, float, Rgba8) override { seen(); }
+  void elevation(const layout::Rect&, int, float) override { seen(); }
+  void disc(float, float, float, Rgba8) override { seen(); }
+  void ring(float, float, float, float, Rgba8) override { seen(); }
+  void polyline(std::span<const V2>, bool, float, Rgba8) override { seen(); }
+  void convex(std::span<const V2>, Rgba8) override { seen(); }
+  void icon(std::string_view, const layout::Rect&, Rgba8, Rgba8) override { seen(); }
+
+  const Text* text_of(std::string_view t) const {
+    for (const Text& shown : texts)
+      if (shown.text == t) return &shown;
+    return nullptr;
+  }
+
+ private:
+  void seen() {
+    const ImVec2 a = ImGui::GetWindowDrawList()->GetClipRectMin(), b = ImGui::GetWindowDrawList()->GetClipRectMax();
+    clips.push_back({a.x, a.y, b.x, b.y});
+  }
+};
+
+// The layer's region painting through a probe, in a toolkit frame of a 1000 × 700 window.
+struct ToolkitLayer {
+  tarnel_fe::chrome_testing::HeadlessToolkit kit{1000, 700};
+  ClipProbe painter;
+  viewport::CanvasInput input;
+  tarnel_fe::keys::Input keys;
+  viewport::CanvasMemory memory;
+  viewport::Region region{painter, input,        keys,  memory, vr::palette_of(false), 10.0, 1.0f / 60, nullptr,
+                          std::nullopt, false, {},   {},    {},     {},                    nullptr, std::nullopt};
+
+  ToolkitLayer() { region.context = kit.ctx; }
+};
+
+TEST(SketchCanvasLayer, EverythingItPaintsIsClippedToTheViewWithinTheWindowsClip) {
+  // The view reaches past the window's clip on the right; a wire runs far past the view on every side.
+  const layout::Rect view{100, 50, 900, 650};
+  for (const bool sketching : {false, true}) {
+    ombric_part::part::Part part = Shapes().part;
+    DesignTab tab(std::move(part));
+    ToolkitLayer rig;
+    if (sketching) {
+      auto session = ombric_core::sketch_mode::SketchSession::start(tab.engine->part(),
+                                                                    ombric_core::form::StandardPlane::placement(0));
+      ASSERT_TRUE(session.has_value());
+      session->editor.sketch.add_line(-5000, -4000, 5000, 4000);
+      ASSERT_TRUE(tarnel_fe::sketch::host(tab.app, std::move(*session)).has_value());
+      tab.doc().mode = state::document::kSketchMode;
+    }
+    const auto clip_now = [] {
+      const ImVec2 a = ImGui::GetWindowDrawList()->GetClipRectMin(), b = ImGui::GetWindowDrawList()->GetClipRectMax();
+      return layout::Rect{a.x, a.y, b.x, b.y};
+    };
+    layout::Rect outer{}, after{};
+    rig.kit.frame(500, 300, false, [&] {
+      ImGui::PushClipRect({0, 0}, {600, 700}, true);
+      outer = clip_now();
+      canvas::layer(rig.region, view, tab.app);
+      after = clip_now();
+      ImGui::PopClipRect();
+    });
+    const layout::Rect clipped{std::max(view.x0, outer.x0), std::max(view.y0, outer.y0), std::min(view.x1, outer.x1),
+                               std::min(view.y1, outer.y1)};
+    ASSERT_FLOAT_EQ(clipped.x1, 600);
+    ASSERT_FALSE(rig.painter.clips.empty()) << sketching;
+    for (const auto& clip : rig.painter.clips) ASSERT_EQ(clip, clipped) << sketching;
+    // The window's own clip is back after the layer.
+    EXPECT_EQ(after, outer) << sketching;
+  }
+}
+
+// Whether the toolkit's tooltip layer drew anything in the last frame.
+bool tooltip_drawn() {
+  ImGuiWindow* w = ImGui::FindWindowByName("tn-tooltip");
+  return w != nullptr && w->Active && w->DrawList->VtxBuffer.Size > 0;
+}
+
+class SketchCanvasChipTip : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SketchCanvasChipTip, AnUnavailableChipShowsItsReasonOnlyWhileThePointerRestsOnIt) {
+  Shapes shapes;
+  DesignTab tab(shapes.part);
+  tab.app.sketches.finished = tarnel_fe::sketch::Finished{tab.doc().id, shapes.sketch, tab.app.undo_stack.size()};
+  tab.doc().selection = {Item{Item::Sketch{shapes.sketch}}};
+  // A demonstration design runs no verbs: every chip says why.
+  const bool demo = GetParam();
+  if (demo) tab.app.demo_documents.insert(tab.doc().id);
+  const layout::Rect rect{0, 0, 1000, 700};
+  // Which chips the bar can't run now: their labels are in the muted ink.
+  const Rgba8 muted = tarnel_fe::theme::LIGHT[tarnel_fe::theme::Role::text_faint];
+  std::size_t unavailable = 0, available = 0;
+  for (const std::string_view chip : {"Extrude", "Cut", "Revolve"}) {
+    ToolkitLayer rig;
+    rig.kit.frame(0, 0, false, [&] { canvas::shown(rig.region, rect, tab.app); });
+    const auto* label = rig.painter.text_of(chip);
+    ASSERT_NE(label, nullptr) << chip;
+    const bool tip = label->colour == muted;
+    ++(tip ? unavailable : available);
+    const V2 at{label->at[0] + 3, label->at[1] + 8};
+    rig.input.hovered = true;
+    rig.input.pointer = std::array<float, 2>{at[0], at[1]};
+    bool shown_early = false;
+    for (int frame = 0; frame < 4; ++frame) {
+      rig.kit.frame(at[0], at[1], false, [&] { canvas::shown(rig.region, rect, tab.app); }, 0.15f);
+      if (frame == 0) shown_early = tooltip_drawn();
+    }
+    EXPECT_FALSE(shown_early) << chip;
+    EXPECT_EQ(tooltip_drawn(), tip) << chip;
+    EXPECT_EQ(tarnel_fe::status::tooltip::dwell(*rig.kit.ctx).showing, tip) << chip;
+    // Off the chip it goes.
+    rig.input.pointer = std::array<float, 2>{900, 650};
+    rig.kit.frame(900, 650, false, [&] { canvas::shown(rig.region, rect, tab.app); }, 0.15f);
+    rig.kit.frame(900, 650, false, [&] { canvas::shown(rig.region, rect, tab.app); }, 0.15f);
+    EXPECT_FALSE(tooltip_drawn()) << chip;
+  }
+  EXPECT_EQ(unavailable, demo ? 3u : 0u);
+  EXPECT_EQ(available, demo ? 0u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoOrNot, SketchCanvasChipTip, ::testing::Bool());
 
 // ---- in the 3D view ----
 

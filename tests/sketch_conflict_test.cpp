@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ombric_sketch/editor.hpp"
+#include "ombric_sketch/solver.hpp"
 #include "support/sketch_tab.hpp"
 #include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/sketch/conflict.hpp"
@@ -272,6 +273,21 @@ TEST(SketchPrompt, SelectionPromptStopsBeforeSixtyEightCharacters) {
   const std::string keys = line->substr(0, line->size() - std::string(" \u00b7 esc clears").size());
   EXPECT_LE(keys.size(), sk::SELECTION_PROMPT_MAX);
   EXPECT_EQ(sk::prompt(t.s()), line);
+}
+
+TEST(SketchPrompt, TheUnsolvedWarningShowsOnlyWhileTheSketchDoesNotSolve) {
+  Open t;
+  const auto a = t.line(0, 0, 30, 20);
+  const auto warned = [&] {
+    t.editor().report = ombric_sketch::solver::solve(t.editor().sketch, 100, 1e-7);
+    return sk::prompt(t.s()).value_or("").find("it shows as it last solved") != std::string::npos;
+  };
+  EXPECT_FALSE(warned()) << sk::prompt(t.s()).value_or("");
+  t.add(C::Length{.line = a, .value = 40});
+  EXPECT_FALSE(warned()) << sk::prompt(t.s()).value_or("");
+  // A solve that failed: the warning.
+  t.editor().report.status = ombric_sketch::solver::SolveStatus::Invalid;
+  EXPECT_NE(sk::prompt(t.s()).value_or("").find("it shows as it last solved"), std::string::npos);
 }
 
 TEST(SketchPrompt, AnOpenEntryShowsItsTypedTextBeforeTheCursor) {

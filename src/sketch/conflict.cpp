@@ -396,9 +396,9 @@ std::optional<std::string> prompt(const state::AppState& app) {
   if (const auto relation = picked_relation(editor)) {
     if (auto named = relation_name(editor, *relation)) return *named + " \u00b7 \u232b deletes it \u00b7 esc keeps it";
   }
-  // 10.
+  // 10. The unsolved warning only for a sketch that does not solve.
   if (editor.tool == Tool::Select && !doc->armed) {
-    if (editor.selection.empty()) {
+    if (editor.selection.empty() && !editor.report.solved()) {
       if (auto reason = open_unsolved(app)) {
         return *reason +
                " \u00b7 it shows as it last solved \u00b7 a Fix row in its card, or a dimension changed, makes it solve";

@@ -263,16 +263,6 @@ void install(state::command::Engine& engine) {
 }
 
 void install(state::Seams& seams) {
-  // The canvas's conflict card says what sketch mode finds wrong with the typed value.
-  draw::set_conflict_hook([](const state::AppState& app, std::string_view sketch) -> std::optional<draw::ConflictText> {
-    const auto* open = session(app);
-    if (open == nullptr) return std::nullopt;
-    const auto found = conflict(open->editor, sketch);
-    if (!found) return std::nullopt;
-    draw::ConflictText text{found->headline, found->why, std::nullopt};
-    if (const auto way = found->alternative()) text.alternative = std::pair{way->first, static_cast<std::uint8_t>(way->second)};
-    return text;
-  });
   seams.drawn_sketch = [](const state::AppState& app, DocId doc) { return drawn(app, doc); };
   seams.corner_prompt = [](const state::AppState& app) { return corner_prompt(app); };
   seams.sketch_history = [](state::AppState& app, bool redo) { history(app, redo); };

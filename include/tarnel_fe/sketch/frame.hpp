@@ -105,10 +105,8 @@ struct ConflictText {
   std::string explanation;
   std::optional<std::pair<std::string, std::uint8_t>> alternative;
 };
-// Sketch mode's explanation of the open entry's conflict in the front document, given the sketch's name.
-using ConflictHook = std::function<std::optional<ConflictText>(const state::AppState&, std::string_view sketch)>;
-// The hook the frame asks; unset, no conflict card is shown.
-void set_conflict_hook(ConflictHook hook);
+// Sketch mode's explanation of the editor's open entry's conflict, given the sketch's name; none without one.
+std::optional<ConflictText> conflict_text(const ombric_sketch::editor::Editor& editor, std::string_view sketch);
 
 inline constexpr std::string_view DRIVEN_NOTE = "Driven dimensions show a size. They don't control the geometry.";
 

@@ -23,6 +23,7 @@
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
+#include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/fit_side.hpp"
 #include "tarnel_fe/sketch/history.hpp"
@@ -88,11 +89,6 @@ bool finite(const Rect& r) {
 
 const theme::Palette& theme_of(const vr::Palette& palette) {
   return palette.theme != nullptr ? *palette.theme : theme::LIGHT;
-}
-
-ConflictHook& conflict_hook() {
-  static ConflictHook hook;
-  return hook;
 }
 
 // The grid-snap preference last applied to each document's editor.
@@ -351,8 +347,8 @@ std::optional<EntryCard> entry_card(Painter& painter, const Mapping& mapping, co
   if (!anchor) return std::nullopt;
   const V2 a = mapping.at(*anchor);
   if (!finite(a)) return std::nullopt;
-  std::string name = props::dimension_name(editor, entry->existing.has_value(), entry->existing.value_or(0))
-                         .value_or(entry->name);
+  std::string name = tarnel_fe::sketch::entry_name(mapping.session);
+  if (name.empty()) name = entry->name;
   std::string value = entry->text + "\u258f";
   const float width = vr::named_chip_size(painter, name, value)[0];
   const auto graphic = entry_graphic(editor);
@@ -405,7 +401,13 @@ Hits hits(Painter& painter, const Mapping& mapping, std::optional<std::uint64_t>
 
 // ---- the conflict card ----
 
-void set_conflict_hook(ConflictHook hook) { conflict_hook() = std::move(hook); }
+std::optional<ConflictText> conflict_text(const Editor& editor, std::string_view sketch) {
+  const auto found = tarnel_fe::sketch::conflict(editor, sketch);
+  if (!found) return std::nullopt;
+  ConflictText text{found->headline, found->why, std::nullopt};
+  if (const auto way = found->alternative()) text.alternative = std::pair{way->first, static_cast<std::uint8_t>(way->second)};
+  return text;
+}
 
 std::array<Rect, 2> cube_obstacles(const Rect& canvas) {
   const Rect square = cube_square(canvas);
@@ -621,9 +623,9 @@ Frame sketching(viewport::Region& region, const Rect& rect, state::AppState& app
   const Mapping mapping(f.camera, {rect.x0, rect.y0}, *open);
   Painter& painter = region.painter;
   f.entry = entry_card(painter, mapping, rect, f.hover);
-  if (f.entry && conflict_hook()) {
+  if (f.entry) {
     const std::string sketch = doc->sketch_name();
-    if (const auto text = conflict_hook()(app, sketch)) {
+    if (const auto text = conflict_text(editor, sketch)) {
       const auto entry = editor.dimension_entry();
       const std::vector<V2> points = entry ? measured(mapping, entry->dimension) : std::vector<V2>{};
       Rect target = f.entry->outer;

@@ -104,6 +104,25 @@ void background(viewport::Region& region, const layout::Rect& rect, state::AppSt
   }
 }
 
+// The window's draw list clipped to the view's rectangle within its own clip while the layer paints, so that
+// nothing the layer draws (wires kept a margin past the view, cards, pictures) reaches the chrome around it.
+class ViewClip {
+ public:
+  ViewClip(ImGuiContext* gui, const layout::Rect& rect) {
+    if (gui == nullptr || gui->CurrentWindow == nullptr) return;
+    list_ = gui->CurrentWindow->DrawList;
+    list_->PushClipRect({rect.x0, rect.y0}, {rect.x1, rect.y1}, true);
+  }
+  ~ViewClip() {
+    if (list_ != nullptr) list_->PopClipRect();
+  }
+  ViewClip(const ViewClip&) = delete;
+  ViewClip& operator=(const ViewClip&) = delete;
+
+ private:
+  ImDrawList* list_ = nullptr;
+};
+
 }  // namespace
 
 std::string rebuild_words(const ombric_part::part::Part& part) {
@@ -142,6 +161,7 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
   complete_receipt(app);
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr || region.context == nullptr) return;
+  const ViewClip clip(region.context, rect);
   if (doc->mode == state::document::kPartMode) {
     shown(region, rect, app);
     sketch3::layer(region, rect, app);

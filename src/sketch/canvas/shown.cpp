@@ -28,6 +28,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
 
@@ -283,6 +284,17 @@ void finished_card(viewport::Region& region, const layout::Rect& rect, state::Ap
     if (offer.label == "Extrude")
       widgets::keycap_min(painter, {std::string(RETURN_CAP)}, cap, colours, x + size[0] + CARD_PAD, middle, CAP_MIN);
     if (over && in.clicked && in.click_count == 1) app.queue_action(offer.action);
+    // Why an unavailable chip can't run, while the pointer rests on it.
+    if (!available && over && region.context->WithinFrameScope && ImGui::GetCurrentContext() == region.context) {
+      status::tooltip::Response response;
+      response.id = ImHashStr(offer.label.data(), offer.label.size(), ImHashStr("tn-sketch-card-chip")) | 1u;
+      response.rect = chip;
+      response.hovered = true;
+      response.clicked = in.clicked;
+      response.press_began = in.pressed[0];
+      const theme::Palette& tip_colours = region.colours != nullptr ? *region.colours : colours;
+      status::tooltip::show(response, {*offer.reason, "", std::nullopt}, tip_colours);
+    }
   }
   if (has_definition) {
     const layout::Rect& r = laid.chips.back();
