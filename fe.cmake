@@ -120,6 +120,8 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/sketch3.cpp" "${PR
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
   "${PROJECT_SOURCE_DIR}/tests/sketch_pointer_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So does the import sheet's card test.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/chrome_import_sheet_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the assembly tabs' opening and intake, the Insert command with its import sheet, popover and drop target,
 # and the Mate command with Measure, the bill of materials and the mate form.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"

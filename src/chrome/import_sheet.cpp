@@ -11,6 +11,7 @@
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/chrome/import.hpp"
+#include "tarnel_fe/props/fields.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/labs.hpp"
 #include "tarnel_fe/theme/paint.hpp"
@@ -24,23 +25,10 @@ namespace ai = state::asm_import;
 namespace ac = state::action;
 using theme::Role;
 
-constexpr float kRow = 28, kMargin = 20, kLabels = 120;
+constexpr float kRow = 28, kMargin = 20, kLabels = 120, kNote = 18;
 
 ai::ImportAction act(std::uint8_t code, std::string text = {}, bool on = false) {
   return ai::ImportAction{code, std::move(text), on};
-}
-
-// A radio: a ring, filled when chosen, and its label; true when clicked.
-bool radio(theme::Painter& painter, float x, float y, std::string_view id, std::string_view label, bool chosen,
-           const theme::Palette& p) {
-  const theme::V2 size = painter.text_size(label, theme::SANS_13_16_400);
-  const layout::Rect r{x, y, x + 22 + size[0], y + kRow};
-  const auto response = controls::interact(r, id);
-  const float cy = y + kRow / 2;
-  painter.ring(x + 8, cy, 7, 1, p[response.hovered ? Role::accent : Role::line_strong]);
-  if (chosen) painter.disc(x + 8, cy, 4, p[Role::accent]);
-  painter.text(x + 22, cy - size[1] / 2, label, theme::SANS_13_16_400, p[Role::text]);
-  return response.clicked;
 }
 
 }  // namespace
@@ -99,6 +87,170 @@ std::optional<std::string> field(const layout::Rect& rect, std::string_view id, 
   return edited;
 }
 
+Plan plan(theme::Painter& painter, const layout::Rect& content_rect, const layout::Rect& centre, float top,
+          const Importing& r, std::optional<float> warning_height, std::size_t stages) {
+  Plan at;
+  const float w = card_width(content_rect.width());
+  const float x0 = (centre.x0 + centre.x1 - w) / 2;
+  at.card = {x0, top, x0 + w, top + card_height(warning_height, stages)};
+  at.left = x0 + kMargin;
+  at.value = at.left + kLabels;
+  at.right = at.card.x1 - kMargin;
+  const float value_w = at.right - at.value;
+  at.title = top + 28;
+  at.name_row = top + 46;
+  at.name = {at.value, at.name_row + 2, at.value + value_w / 2, at.name_row + 26};
+  at.units_row = at.name_row + kRow;
+  float below = at.units_row + kRow;
+  if (warning_height) {
+    at.warning_top = at.units_row + 4;
+    at.warning_width = w - 160;
+    const float by = at.warning_top + *warning_height + 10;
+    const float first = controls::push_width(painter, unit_text(r), "\u23ce").width;
+    const float second = controls::push_width(painter, r.keep_declared().value_or(""), std::nullopt).width;
+    at.suggested = layout::Rect{at.value, by, at.value + first, by + 28};
+    at.keep_unit = layout::Rect{at.value + first + 6, by, at.value + first + 6 + second, by + 28};
+    below += *warning_height + 14;
+  } else {
+    const float link_w = painter.text_size("Change\u2026", theme::SANS_13_16_400)[0];
+    at.change = layout::Rect{at.right - link_w, at.units_row, at.right, at.units_row + kRow};
+  }
+  at.size_row = below;
+  at.contents_row = at.size_row + kRow;
+  at.keep_row = at.contents_row + kRow;
+  at.copy = {at.value, at.keep_row, at.right, at.keep_row + kRow};
+  at.note = {at.value + 22, at.copy.y1, at.right, at.copy.y1 + kNote};
+  at.link = {at.value, at.note.y1, at.right, at.note.y1 + kRow};
+  at.make_row = at.link.y1;
+  const float middle = at.value + value_w / 2;
+  at.buy = {at.value, at.make_row, middle, at.make_row + kRow};
+  at.make = {middle, at.make_row, at.right, at.make_row + kRow};
+  at.vendor_row = at.make_row + kRow;
+  const float vendor_w = (value_w - 16) / 2 - 60;
+  at.vendor = {at.value, at.vendor_row + 2, at.value + vendor_w, at.vendor_row + 26};
+  const float label_x = at.vendor.x1 + 16;
+  at.part_label = {label_x, at.vendor_row, label_x + 60, at.vendor_row + kRow};
+  at.part_no = {label_x + 60, at.vendor_row + 2, at.right, at.vendor_row + 26};
+  at.rule = at.vendor_row + 38;
+  at.heading = at.rule + 10;
+  at.running = at.heading + 18;
+  at.track = {at.left, at.running + 20, at.right, at.running + 24};
+  at.stages = at.track.y1 + 8;
+  const float foot = at.card.y1 - kMargin - 28;
+  at.foot_rule = foot - 12;
+  const std::optional<std::string_view> go_key =
+      warning_height ? std::nullopt : std::optional<std::string_view>("\u23ce");
+  const float go_w = controls::push_width(painter, "Import", go_key).width;
+  const float cancel_w = controls::push_width(painter, "Cancel", "esc").width;
+  at.go = {at.right - go_w, foot, at.right, foot + 28};
+  at.cancel = {at.go.x0 - 6 - cancel_w, foot, at.go.x0 - 6, foot + 28};
+  return at;
+}
+
+std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, const Importing& r,
+                                      const std::vector<ai::Stage>& stages, const std::optional<theme::Galley>& warning,
+                                      const theme::Palette& p, const viewport::renderer::Palette& fields) {
+  std::vector<ai::ImportAction> actions;
+  theme::paint_elevation(painter, at.card, p.elevation(4), 16);
+  painter.fill_rect(at.card, 16, p[Role::card]);
+  const auto centred = [&](std::string_view text, float x, float top, float height, const theme::TypeStyle& style,
+                           Role ink) {
+    const theme::V2 size = painter.text_size(text, style);
+    painter.text(x, top + (height - size[1]) / 2, text, style, p[ink]);
+  };
+  const auto label = [&](std::string_view text, float top) {
+    centred(text, at.left, top, kRow, theme::SANS_12_15_400, Role::text_muted);
+  };
+  const auto value_text = [&](std::string_view text, float x, float top) {
+    centred(text, x, top, kRow, theme::SANS_13_16_400, Role::text);
+  };
+  {
+    const std::string title = r.title();
+    const theme::V2 size = painter.text_size(title, theme::SANS_13_16_600);
+    painter.text((at.card.x0 + at.card.x1 - size[0]) / 2, at.title - size[1] / 2, title, theme::SANS_13_16_600,
+                 p[Role::text]);
+  }
+  // Name, and where it came from.
+  label("Name", at.name_row);
+  if (auto typed = field(at.name, "import-name", r.name, p)) actions.push_back(act(ai::kSetName, std::move(*typed)));
+  centred(r.from_file(), at.name.x1 + 8, at.name_row, kRow, theme::SANS_11_14_400, Role::text_muted);
+  // Units: the warning with its two buttons, or the unit and "Change…".
+  label("Units", at.units_row);
+  const std::string unit = unit_text(r);
+  if (warning && at.suggested && at.keep_unit) {
+    warning->paint(painter, {at.value, at.warning_top});
+    if (controls::push_button(painter, *at.suggested, "import-suggested", unit, "\u23ce", true, std::nullopt, p).clicked)
+      actions.push_back(act(ai::kKeepUnit));
+    const std::string keep = r.keep_declared().value_or("");
+    if (controls::push_button(painter, *at.keep_unit, "import-keep-unit", keep, std::nullopt, false, std::nullopt, p)
+            .clicked)
+      actions.push_back(act(ai::kKeepDeclared));
+  } else if (at.change) {
+    value_text(unit, at.value, at.units_row);
+    ImGui::PushID("import-link");
+    const auto response = controls::interact(*at.change, "Change\u2026");
+    ImGui::PopID();
+    centred("Change\u2026", at.change->x0, at.change->y0, kRow, theme::SANS_13_16_400,
+            response.hovered ? Role::text : Role::accent_fill);
+    if (response.clicked) actions.push_back(act(ai::kNextUnit));
+  }
+  label("Size", at.size_row);
+  value_text(size_text(r), at.value, at.size_row);
+  label("Contents", at.contents_row);
+  value_text(contents(r), at.value, at.contents_row);
+  // Keep and Make: the inspector's radios.
+  using props::fields::radio;
+  using props::fields::SAMPLE_NONE;
+  label("Keep", at.keep_row);
+  if (radio(painter, at.copy, "import-copy", "Copy beside the assembly (when you save it)", SAMPLE_NONE, r.keep_copy,
+            fields)
+          .clicked)
+    actions.push_back(act(ai::kSetKeepCopy, {}, true));
+  centred("Keeps the original path for Replace with newer file\u2026", at.note.x0, at.note.y0, at.note.height(),
+          theme::SANS_11_14_400, Role::text_muted);
+  if (radio(painter, at.link, "import-link", "Link to the file where it is", SAMPLE_NONE, !r.keep_copy, fields).clicked)
+    actions.push_back(act(ai::kSetKeepCopy, {}, false));
+  label("Make", at.make_row);
+  if (radio(painter, at.buy, "import-buy", "Buy", SAMPLE_NONE, r.bought, fields).clicked)
+    actions.push_back(act(ai::kSetBought, {}, true));
+  if (radio(painter, at.make, "import-make", "Make", SAMPLE_NONE, !r.bought, fields).clicked)
+    actions.push_back(act(ai::kSetBought, {}, false));
+  // Vendor and part number.
+  label("Vendor", at.vendor_row);
+  if (auto typed = field(at.vendor, "import-vendor", r.vendor, p))
+    actions.push_back(act(ai::kSetVendor, std::move(*typed)));
+  centred("Part no.", at.part_label.x0, at.vendor_row, kRow, theme::SANS_12_15_400, Role::text_muted);
+  if (auto typed = field(at.part_no, "import-part-no", r.part_number, p))
+    actions.push_back(act(ai::kSetPartNumber, std::move(*typed)));
+  // The check: its running pass, the track and the stages.
+  painter.fill_rect({at.left, at.rule, at.right, at.rule + 1}, 0, p[Role::line]);
+  painter.text(at.left, at.heading, "CHECKING THE GEOMETRY", theme::SANS_11_14_400, p[Role::text_muted]);
+  const auto running = r.running();
+  if (running) painter.text(at.left, at.running, running->first, theme::SANS_11_14_400, p[Role::text_muted]);
+  painter.fill_rect(at.track, 2, p[Role::hover]);
+  const float fraction = running ? std::clamp(running->second, 0.0f, 1.0f) : 1.0f;
+  if (fraction > 0) {
+    painter.fill_rect({at.track.x0, at.track.y0, at.track.x0 + at.track.width() * fraction, at.track.y1}, 2,
+                      p[Role::progress]);
+  }
+  float y = at.stages;
+  for (const auto& stage : stages) {
+    centred(stage.done ? "\u2713" : "\u25cc", at.left + 8, y, kRow, theme::SANS_13_16_400,
+            stage.done ? Role::ok : Role::stale);
+    value_text(stage.text + (stage.note ? " \u00b7 " + *stage.note : std::string()), at.left + 32, y);
+    y += kRow;
+  }
+  // The bottom row.
+  painter.fill_rect({at.left, at.foot_rule, at.right, at.foot_rule + 1}, 0, p[Role::line]);
+  centred("Checking continues after import.", at.left, at.go.y0, 28, theme::SANS_11_14_400, Role::text_muted);
+  const std::optional<std::string_view> go_key = warning ? std::nullopt : std::optional<std::string_view>("\u23ce");
+  if (controls::push_button(painter, at.go, "import-go", "Import", go_key, true, std::nullopt, p).clicked)
+    actions.push_back(act(ai::kImportNow));
+  if (controls::push_button(painter, at.cancel, "import-cancel", "Cancel", "esc", false, std::nullopt, p).clicked)
+    actions.push_back(act(ai::kClose));
+  return actions;
+}
+
 void show(ImGuiContext& ctx, app::Cx& cx) {
   ImGui::SetCurrentContext(&ctx);
   state::AppState& app = cx.app;
@@ -106,155 +258,19 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
   const Importing& r = *app.importing;
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   const ImGuiIO& io = ImGui::GetIO();
-  const float w = card_width(io.DisplaySize.x);
-  const float inner = w - 2 * kMargin;
   const auto stages = shown_stages(r, app.labs);
   const auto guard = r.guard_sentence();
-  // The warning's height is known only once laid out; a first painter on the root lays it out.
+  const float w = card_width(cx.bench.rect.width());
+  // The warning's height is known only once laid out; the root's painter lays it out.
   std::optional<theme::Galley> warning;
   if (guard) warning = theme::galley_wrapped(cx.painter, *guard, theme::SANS_13_16_400, p[Role::warning], w - 160);
-  const float h = card_height(warning ? std::optional(warning->size[1]) : std::nullopt, stages.size());
-  const layout::Rect& centre = cx.bench.canvas;
-  const float x0 = (centre.x0 + centre.x1 - w) / 2, y0 = cx.bench.tab_row.y1 + 8;
-  const layout::Rect card{x0, y0, x0 + w, y0 + h};
-  std::vector<ai::ImportAction> actions;
-  controls::begin_front("import-sheet", card, ImGuiWindowFlags_NoScrollWithMouse);
+  const Plan at = plan(cx.painter, cx.bench.rect, cx.bench.canvas, cx.bench.tab_row.y1 + 8, r,
+                       warning ? std::optional(warning->size[1]) : std::nullopt, stages.size());
+  controls::begin_front("import-sheet", at.card, ImGuiWindowFlags_NoScrollWithMouse);
   ImDrawList& list = *ImGui::GetWindowDrawList();
   list.PushClipRect({0, 0}, {io.DisplaySize.x, io.DisplaySize.y}, false);
   viewport::renderer::ImGuiPainter painter(list, *ImGui::GetFont(), 1.0f, p);
-  theme::paint_elevation(painter, card, p.elevation(4), 16);
-  painter.fill_rect(card, 16, p[Role::card]);
-  const float left = x0 + kMargin, value = left + kLabels, right = card.x1 - kMargin;
-  const float value_w = right - value;
-  {
-    const std::string title = r.title();
-    const theme::V2 size = painter.text_size(title, theme::SANS_13_16_600);
-    painter.text((card.x0 + card.x1 - size[0]) / 2, y0 + 28 - size[1] / 2, title, theme::SANS_13_16_600, p[Role::text]);
-  }
-  float y = y0 + 46;
-  const auto label = [&](std::string_view text, float top) {
-    const theme::V2 size = painter.text_size(text, theme::SANS_12_15_400);
-    painter.text(left, top + (kRow - size[1]) / 2, text, theme::SANS_12_15_400, p[Role::text_muted]);
-  };
-  const auto value_text = [&](std::string_view text, float x, float top) {
-    const theme::V2 size = painter.text_size(text, theme::SANS_13_16_400);
-    painter.text(x, top + (kRow - size[1]) / 2, text, theme::SANS_13_16_400, p[Role::text]);
-  };
-  // Name.
-  label("Name", y);
-  const float name_right = value + value_w / 2;
-  if (auto typed = field({value, y + 2, name_right, y + 26}, "import-name", r.name, p)) {
-    actions.push_back(act(ai::kSetName, std::move(*typed)));
-  }
-  {
-    const std::string from = r.from_file();
-    const theme::V2 size = painter.text_size(from, theme::SANS_11_14_400);
-    painter.text(name_right + 8, y + (kRow - size[1]) / 2, from, theme::SANS_11_14_400, p[Role::text_muted]);
-  }
-  y += kRow;
-  // Units.
-  label("Units", y);
-  if (warning) {
-    warning->paint(painter, {value, y + 4});
-    const float by = y + 4 + warning->size[1] + 10;
-    const std::string unit = unit_text(r);
-    const auto first = controls::push_width(painter, unit, "\u23ce");
-    if (controls::push_button(painter, {value, by, value + first.width, by + 28}, "import-suggested", unit, "\u23ce",
-                              true, std::nullopt, p)
-            .clicked)
-      actions.push_back(act(ai::kKeepUnit));
-    const std::string keep = r.keep_declared().value_or("");
-    const auto second = controls::push_width(painter, keep, std::nullopt);
-    const float kx = value + first.width + 6;
-    if (controls::push_button(painter, {kx, by, kx + second.width, by + 28}, "import-keep-unit", keep, std::nullopt,
-                              false, std::nullopt, p)
-            .clicked)
-      actions.push_back(act(ai::kKeepDeclared));
-    y += warning->size[1] + 14 + kRow;
-  } else {
-    value_text(unit_text(r), value, y);
-    const std::string_view change = "Change\u2026";
-    const theme::V2 size = painter.text_size(change, theme::SANS_13_16_400);
-    const layout::Rect link{right - size[0], y, right, y + kRow};
-    const auto response = controls::interact(link, "import-link Change\u2026");
-    painter.text(link.x0, y + (kRow - size[1]) / 2, change, theme::SANS_13_16_400,
-                 p[response.hovered ? Role::text : Role::accent_fill]);
-    if (response.clicked) actions.push_back(act(ai::kNextUnit));
-  }
-  y += kRow;
-  label("Size", y);
-  value_text(size_text(r), value, y);
-  y += kRow;
-  label("Contents", y);
-  value_text(contents(r), value, y);
-  y += kRow;
-  // Keep.
-  label("Keep", y);
-  if (radio(painter, value, y, "import-copy", "Copy beside the assembly (when you save it)", r.keep_copy, p))
-    actions.push_back(act(ai::kSetKeepCopy, {}, true));
-  y += kRow;
-  painter.text(value + 22, y, "Keeps the original path for Replace with newer file\u2026", theme::SANS_11_14_400,
-               p[Role::text_muted]);
-  y += 18;
-  if (radio(painter, value, y, "import-link", "Link to the file where it is", !r.keep_copy, p))
-    actions.push_back(act(ai::kSetKeepCopy, {}, false));
-  y += kRow;
-  // Make.
-  label("Make", y);
-  if (radio(painter, value, y, "import-buy", "Buy", r.bought, p)) actions.push_back(act(ai::kSetBought, {}, true));
-  if (radio(painter, value + value_w / 2, y, "import-make", "Make", !r.bought, p))
-    actions.push_back(act(ai::kSetBought, {}, false));
-  y += kRow;
-  // Vendor and part number.
-  label("Vendor", y);
-  const float vendor_w = (value_w - 16) / 2 - 60;
-  if (auto typed = field({value, y + 2, value + vendor_w, y + 26}, "import-vendor", r.vendor, p))
-    actions.push_back(act(ai::kSetVendor, std::move(*typed)));
-  const float part_x = value + vendor_w + 16;
-  {
-    const theme::V2 size = painter.text_size("Part no.", theme::SANS_12_15_400);
-    painter.text(part_x, y + (kRow - size[1]) / 2, "Part no.", theme::SANS_12_15_400, p[Role::text_muted]);
-  }
-  if (auto typed = field({part_x + 60, y + 2, right, y + 26}, "import-part-no", r.part_number, p))
-    actions.push_back(act(ai::kSetPartNumber, std::move(*typed)));
-  // The check.
-  const float rule = y + 38;
-  painter.fill_rect({left, rule, right, rule + 1}, 0, p[Role::line]);
-  y = rule + 10;
-  painter.text(left, y, "CHECKING THE GEOMETRY", theme::SANS_11_14_400, p[Role::text_muted]);
-  y += 20;
-  const auto running = r.running();
-  if (running) painter.text(left, y, running->first, theme::SANS_11_14_400, p[Role::text_muted]);
-  y += 18;
-  painter.fill_rect({left, y, left + inner, y + 4}, 2, p[Role::hover]);
-  const float fraction = running ? std::clamp(running->second, 0.0f, 1.0f) : 1.0f;
-  painter.fill_rect({left, y, left + inner * fraction, y + 4}, 2, p[Role::progress]);
-  y += 10;
-  for (const auto& stage : stages) {
-    const std::string_view glyph = stage.done ? "\u2713" : "\u25cc";
-    const theme::V2 g = painter.text_size(glyph, theme::SANS_13_16_400);
-    painter.text(left + 8, y + (kRow - g[1]) / 2, glyph, theme::SANS_13_16_400,
-                 p[stage.done ? Role::ok : Role::stale]);
-    value_text(stage.text + (stage.note ? " \u00b7 " + *stage.note : std::string()), left + 32, y);
-    y += kRow;
-  }
-  // The bottom row.
-  const float foot = card.y1 - kMargin - 28;
-  painter.fill_rect({left, foot - 12, right, foot - 11}, 0, p[Role::line]);
-  {
-    const theme::V2 size = painter.text_size("Checking continues after import.", theme::SANS_11_14_400);
-    painter.text(left, foot + (28 - size[1]) / 2, "Checking continues after import.", theme::SANS_11_14_400,
-                 p[Role::text_muted]);
-  }
-  const std::optional<std::string_view> go_key = warning ? std::nullopt : std::optional<std::string_view>("\u23ce");
-  const auto go = controls::push_width(painter, "Import", go_key);
-  const layout::Rect go_rect{right - go.width, foot, right, foot + 28};
-  if (controls::push_button(painter, go_rect, "import-go", "Import", go_key, true, std::nullopt, p).clicked)
-    actions.push_back(act(ai::kImportNow));
-  const auto cancel = controls::push_width(painter, "Cancel", "esc");
-  const layout::Rect cancel_rect{go_rect.x0 - 6 - cancel.width, foot, go_rect.x0 - 6, foot + 28};
-  if (controls::push_button(painter, cancel_rect, "import-cancel", "Cancel", "esc", false, std::nullopt, p).clicked)
-    actions.push_back(act(ai::kClose));
+  auto actions = content(painter, at, r, stages, warning, p, cx.palette);
   list.PopClipRect();
   ImGui::End();
   if (!actions.empty()) cx.frame.repaint = true;
