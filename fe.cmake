@@ -198,6 +198,12 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric>")
   set_tests_properties(fe.window_agent PROPERTIES LABELS fe TIMEOUT 600)
+  # The agent on an open assembly: reads, a refused part line, an insert shown in the window and taken back by
+  # ⌘Z, and reads of the Enclosure starter that leave the screen as it was.
+  add_test(NAME fe.window_agent_asm
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/agent_asm_window_test.py" "$<TARGET_FILE:tarnel-fe>"
+            "$<TARGET_FILE:ombric>")
+  set_tests_properties(fe.window_agent_asm PROPERTIES LABELS fe TIMEOUT 600)
   # Markup for the agent: ⇧⌘M, a pen drag over the part and ⌘L paste the prompt into a stub agent's session.
   add_test(NAME fe.window_markup
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/markup_window_test.py" "$<TARGET_FILE:tarnel-fe>"

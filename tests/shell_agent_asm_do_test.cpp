@@ -295,5 +295,26 @@ TEST(AgentAsmDo, HelpShowsTheAssemblyCallRows) {
   }
 }
 
+// The bill of materials: one row per distinct part with its count, and the part's material when it has one;
+// an assembly with no part yet says so.
+TEST(AgentAsmDo, TheBillOfMaterialsCountsPartsAndNamesTheirMaterial) {
+  Gearbox w;
+  const Reply two = w.on_gearbox({"show", "bom"});
+  ASSERT_EQ(two.code, 0) << two.text;
+  const std::string block = "b" + std::to_string(w.part().state.features[1].id) + ".0";
+  ASSERT_EQ(w.call({"do", "-d", "Bracket", "body.material id=" + block + " material=PETG"}).code, 0);
+  const Reply placed = w.on_gearbox({"do", "asm.insert design=Bracket at=0,0,20", "asm.insert design=Bracket at=0,0,40"});
+  ASSERT_EQ(placed.code, 0) << placed.text;
+  const Reply three = w.on_gearbox({"show", "bom"});
+  ASSERT_EQ(three.code, 0) << three.text;
+  ASSERT_TRUE(three.text.starts_with(two.text + "\n")) << three.text;
+  const std::string added = three.text.substr(two.text.size() + 1);
+  EXPECT_TRUE(added.ends_with(" x2 \u00b7 PETG")) << three.text;
+  EXPECT_EQ(added.find('\n'), std::string::npos) << three.text;
+  EXPECT_EQ(two.text.find("\u00b7"), std::string::npos) << "no material, no extra text: " << two.text;
+  w.s.assemblies[w.gearbox] = std::make_shared<asm_::AsmDoc>(asm_::AsmDoc::new_(w.dir.path.string(), "Gearbox"));
+  EXPECT_EQ(w.on_gearbox({"show", "bom"}).text, "no parts yet");
+}
+
 }  // namespace
 }  // namespace shell_agent_asm_do_test

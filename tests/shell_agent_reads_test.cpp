@@ -154,6 +154,28 @@ TEST(AgentShow, FeaturesMembersPartsParametersAndFaces) {
   EXPECT_EQ(w.call({"show"}).text, "refused: show needs ids\nnext: ombric show f5 r7 Wall");
 }
 
+// Field values: lengths in millimetres, angles stored in radians in degrees, with no space before the unit.
+TEST(AgentShow, FieldValuesReadInMillimetresAndDegrees) {
+  Window w;
+  const Reply made = w.call({"do", kSketch, "sketch.rectangle corner=10,0 width=20 mm height=10 mm",
+                             "part.revolve profile=$1 axis=Y angle=90"});
+  ASSERT_EQ(made.code, 0) << made.text;
+  ASSERT_EQ(w.call({"do", kSketch, "sketch.rectangle corner=-60,0 width=20 mm height=10 mm",
+                    "part.extrude profile=$1 depth=20 mm"})
+                .code,
+            0);
+  const auto& features = w.part().state.features;
+  ASSERT_EQ(features.size(), 4u);
+  const auto shown = [&](std::size_t i) { return lines_of(w.call({"show", "f" + std::to_string(features[i].id)}).text); };
+  const auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+    return std::ranges::find(lines, line) != lines.end();
+  };
+  const auto revolve = shown(1);
+  EXPECT_TRUE(has(revolve, "  angle 90deg")) << w.call({"show", "f" + std::to_string(features[1].id)}).text;
+  const auto extrude = shown(3);
+  EXPECT_TRUE(has(extrude, "  distance 20mm")) << w.call({"show", "f" + std::to_string(features[3].id)}).text;
+}
+
 // Twenty of a sketch's curves are listed, and the count of the rest.
 TEST(AgentShow, ASketchOfTwentyFiveCurves) {
   Window w;

@@ -3,6 +3,8 @@
 // the user's undo taking back only the window's own step, and the agent's log walking the shared history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/agent_window.hpp"
 #include "tarnel_fe/bridge/replicas.hpp"
 
@@ -94,6 +96,50 @@ TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsO
   // A Hello is queued for the relay on asking.
   mac.s.sync_hello(mac.id);
   EXPECT_EQ(sy_outbox(mac.s, mac.id).size(), 1u);
+}
+
+// Two peer changes landed around the window's own steps: the agent's diff walks back the same steps as its
+// log, from the design now into the versions kept from before each install.
+TEST(SyncWindow, TheAgentsDiffWalksBackThroughEarlierDesignsAsTheLogDoes) {
+  AgentWindow mac;
+  sy_add(mac.s, mac.id, "Base");
+  ASSERT_EQ(mac.s.share(mac.id, 7, 0, "Mac"), std::nullopt);
+  const auto& shared = *design::design_of(mac.s, mac.id)->shared;
+  AgentWindow web;
+  const auto joined = sync::join(web.s, "Bracket", 9, 1, "Web", shared.replica.design, shared.replica.version,
+                                 shared.replica.snapshot());
+  ASSERT_TRUE(joined) << joined.error();
+  const auto land = [&](const std::string& name) {
+    // The peer holds the window's steps first, so its feature comes after them.
+    sy_carry(mac.s, web.s, *joined);
+    web.s.seams.poll_designs(web.s);
+    sy_add(web.s, *joined, name);
+    EXPECT_GT(sy_carry(web.s, mac.s, mac.id), 0u);
+    mac.s.seams.poll_designs(mac.s);
+    mac.settle();
+  };
+  land("Rib");
+  sy_add(mac.s, mac.id, "Boss");
+  mac.settle();
+  land("Slot");
+  ASSERT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Base", "Rib", "Boss", "Slot"}));
+  ASSERT_EQ(design::design_of(mac.s, mac.id)->shared->recent.size(), 2u);
+  const std::vector<std::string> names{"Slot", "Boss", "Rib", "Base"};  // newest step first
+  EXPECT_EQ(mac.call({"log"}).text, "-1 Web \"Add Slot\"\n-2 you \"Add Boss\"\n-3 Web \"Add Rib\"\n-4 you \"Add Base\"");
+  const auto& features = design::design_of(mac.s, mac.id)->part().state.features;
+  const auto line_of = [&](const std::string& name) {
+    const auto f = std::ranges::find(features, name, &ombric_part::feature::Feature::name);
+    return f == features.end() ? std::string("?") : "+f" + std::to_string(f->id) + " " + name;
+  };
+  // Step -k of the log alone: the feature that step added, and nothing else.
+  for (std::size_t k = 1; k <= names.size(); ++k)
+    EXPECT_EQ(mac.call({"diff", "--of", "-" + std::to_string(k)}).text, line_of(names[k - 1])) << k;
+  // All four steps back: every feature added, in the design's order.
+  EXPECT_EQ(mac.call({"diff", "--back", "4"}).text,
+            line_of("Base") + "\n" + line_of("Rib") + "\n" + line_of("Boss") + "\n" + line_of("Slot"));
+  EXPECT_EQ(mac.call({"diff", "--back", "2"}).text, line_of("Boss") + "\n" + line_of("Slot"));
+  EXPECT_EQ(mac.call({"diff", "--back", "5"}).text, "refused: Bracket has 4 steps to go back\nnext: ombric log");
+  EXPECT_EQ(mac.call({"diff", "--of", "-5"}).text, "refused: Bracket has 4 steps to go back\nnext: ombric log");
 }
 
 }  // namespace shell_sync_test

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 #include "agent_small.hpp"
 #include "base/casemap.hpp"
@@ -21,6 +22,7 @@
 #include "tarnel_fe/engine/agent_sketch.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/params.hpp"
+#include "tarnel_fe/engine/sync/shared.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_read.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -537,15 +539,30 @@ Reply tree(AppState& state, const agent::Call& call) {
 
 namespace {
 
-// The design n steps back by its own undo steps, or the refusal.
+// The design n steps back, or the refusal: its own undo steps, then, for a shared design, those of the
+// versions kept from before each install, newest first (the steps the log lists).
 std::expected<Part, Reply> back(const AppState& state, document::DocId id, const Part& now, std::uint64_t steps) {
-  Part copy = now.detached();
-  copy.undo = now.undo;
+  std::span<const Part> earlier;
+  if (const auto* engine = design::design_of(state, id); engine != nullptr && engine->shared)
+    earlier = engine->shared->recent;
+  const auto copy_of = [](const Part& part) {
+    Part copy = part.detached();
+    copy.undo = part.undo;
+    return copy;
+  };
+  Part copy = copy_of(now);
+  std::size_t versions = earlier.size();
   for (std::uint64_t walked = 0; walked < steps; ++walked) {
-    const std::string was = copy.design_text();
-    if (copy.undo.empty() || !copy.step(false) || copy.design_text() == was)
+    const auto refusal = [&] {
       return std::unexpected(
           agent::refused(state.agent_title(id) + " has " + std::to_string(walked) + " steps to go back", "ombric log"));
+    };
+    while (copy.undo.empty()) {
+      if (versions == 0) return refusal();
+      copy = copy_of(earlier[--versions]);
+    }
+    const std::string was = copy.design_text();
+    if (!copy.step(false) || copy.design_text() == was) return refusal();
   }
   return copy;
 }

@@ -122,8 +122,12 @@ Reply show(const AppState& state, const AsmDoc& engine, const agent::Call& call)
   for (const std::string_view word : call.args.positional) {
     if (word == "bom") {
       if (engine.doc)
-        for (const auto& row : engine.doc->bom(false))
-          lines.push_back(row.item + " " + row.name + " x" + std::to_string(row.quantity));
+        for (const auto& row : engine.doc->bom(false)) {
+          std::string line = row.item + " " + row.name + " x" + std::to_string(row.quantity);
+          // The row's one optional text is its material.
+          if (row.material) line += " \u00b7 " + *row.material;
+          lines.push_back(std::move(line));
+        }
       continue;
     }
     if (const auto id = id_after(word, 'm')) {
@@ -158,6 +162,8 @@ Reply show(const AppState& state, const AsmDoc& engine, const agent::Call& call)
     }
     return agent::refused("No " + std::string(word) + " on " + state.agent_title(*call.design), "ombric tree");
   }
+  // Only an empty bill of materials leaves no line: an answer is never empty.
+  if (lines.empty()) return answer({"no parts yet"});
   return answer(lines);
 }
 

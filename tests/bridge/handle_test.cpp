@@ -347,11 +347,12 @@ class BridgeShare : public rig::Rig {
   std::map<std::uint64_t, Replica> held;
 };
 
-// A random write of one field of a live record.
+// A random write of one field of a live design record. The bookkeeping record "~lanes" is left alone: only a
+// replica's start writes it, and peers drop each other's writes to it.
 void random_edit(std::mt19937_64& rng, Replica& r, const std::string& who) {
   std::vector<std::string> ids;
   for (const auto& [id, rec] : r.state.records)
-    if (r.state.live(id)) ids.push_back(id);
+    if (id != "~lanes" && r.state.live(id)) ids.push_back(id);
   ASSERT_FALSE(ids.empty());
   const std::string id = ids[rng() % ids.size()];
   const std::string field = rng() % 2 == 0 ? "w:t" : "w:u";
@@ -393,16 +394,11 @@ TEST_F(BridgeShare, TheWindowAndTwoBrowsersConvergeThroughTheRelayDespiteLostAnd
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
-  // Quiet: greetings heal what was lost; then all three hold the same design records (each replica keeps its
-  // own numbering lanes in "~lanes").
-  const auto records = [](const ombric_sync::state::State& st) {
-    auto out = st.records;
-    out.erase("~lanes");
-    return out;
-  };
+  // Quiet: greetings heal what was lost; then all three hold the same records, "~lanes" too, which the
+  // browsers took from the window's snapshot.
   const auto same = [&] {
-    const auto mine = records(held.at(box.value).state);
-    return records(one.replica->state) == mine && records(two.replica->state) == mine;
+    const auto& mine = held.at(box.value).state.records;
+    return one.replica->state.records == mine && two.replica->state.records == mine;
   };
   for (int i = 0; i < 10 && !same(); ++i) {
     held.at(box.value).hello();
