@@ -12,6 +12,7 @@
 #include "ombric_sketch/editor/catalog.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/params.hpp"
+#include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/fix.hpp"
 #include "tarnel_fe/sketch/history.hpp"
@@ -228,6 +229,12 @@ void run_command(state::AppState& app, std::string_view label, const Command& co
   if (editor.refusal) {
     refused_as(app, label, editor.refusal->message);
     return;
+  }
+  if (message) {
+    if (auto reason = rejected(*message)) {
+      refused_as(app, label, *reason);
+      return;
+    }
   }
   if (words) {
     refused_as(app, label, *words);

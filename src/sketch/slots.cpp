@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "ombric_sketch/editor.hpp"
+#include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/io.hpp"
 #include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/readings.hpp"
@@ -32,14 +33,6 @@ constexpr std::array<std::string_view, 10> kValueNouns{"Length", "Angle",    "Di
 std::string slot_curve_text(const Editor& editor, const ombric_sketch::idmap::IdMap<std::string>& labels, std::uint64_t id) {
   if (const auto* label = labels.get(id)) return *label;
   return std::string(editor.sketch.entity_noun(id)) + " " + std::to_string(id);
-}
-
-// The reason in a refused setting's message ("Corner rejected: it must be …." gives "it must be …").
-std::string setting_reason(std::string_view message) {
-  constexpr std::string_view kRejected = "rejected: ";
-  if (const auto at = message.find(kRejected); at != std::string_view::npos) message = message.substr(at + kRejected.size());
-  while (message.ends_with('.')) message.remove_suffix(1);
-  return std::string(message);
 }
 
 }  // namespace
@@ -145,9 +138,12 @@ void set_setting(state::AppState& app, ombric_sketch::editor::settings::SettingI
   Editor& editor = open->editor;
   editor.command(Command{Command::SetSetting{.id = id, .value = value}});
   // 3.
-  std::optional<std::string> rejected;
+  std::optional<std::string> refused;
   if (editor.refusal && editor.refusal->kind == ombric_sketch::editor::RefusalKind::Setting) {
-    rejected = setting_reason(editor.status);
+    refused = rejected(editor.status);
+    if (refused) {
+      while (refused->ends_with('.')) refused->pop_back();
+    }
   }
   // 4.
   const auto rows = editor.settings();
@@ -156,12 +152,12 @@ void set_setting(state::AppState& app, ombric_sketch::editor::settings::SettingI
   const std::string now = setting_reading(*row);
   // 5-6.
   const std::string name(row->label);
-  if (!rejected) {
+  if (!refused) {
     app.flash(title + std::string(kSlotsDot) + name + " " + now);
     return;
   }
   const std::string asked = row->unit.empty() ? number("", value) : reading(row->unit, value);
-  app.refuse(title + std::string(kSlotsDot) + name + " " + asked + " rejected" + std::string(kSlotsDot) + *rejected +
+  app.refuse(title + std::string(kSlotsDot) + name + " " + asked + " rejected" + std::string(kSlotsDot) + *refused +
              std::string(kSlotsDot) + "it stays " + now);
 }
 

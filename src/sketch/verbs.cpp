@@ -14,6 +14,7 @@
 #include "tarnel_fe/sketch/dims.hpp"
 #include "tarnel_fe/sketch/fix.hpp"
 #include "tarnel_fe/sketch/names.hpp"
+#include "tarnel_fe/sketch/prompt.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
 #include "tarnel_fe/sketch/text.hpp"
 #include "tarnel_fe/state.hpp"
@@ -402,9 +403,21 @@ More more(const state::AppState& app, std::string_view label) {
   if (listed_in(kArmedByTitle, label)) return arm(label);
   // 3.
   if (listed_in(kRunByLabel, label)) return run(label);
-  // 4. The card's turn and scale rows come with the picked curves' value rows.
-  if (label == "Rotate entities") return std::string("Pick the curves to turn first");
-  if (label == "Scale entities") return std::string("Pick the curves to scale first");
+  // 4. The card's turn or scale row of the picked curves, opened for typing.
+  if (label == "Rotate entities" || label == "Scale entities") {
+    const bool turn = label == "Rotate entities";
+    const auto rows = selection_values(app);
+    const bool offered = std::ranges::any_of(rows, [&](const ValueRow& row) {
+      return turn ? std::holds_alternative<state::document::SketchRotate>(row.kind)
+                  : std::holds_alternative<state::document::SketchScale>(row.kind);
+    });
+    if (offered) {
+      const state::document::SketchValue row = turn ? state::document::SketchValue{state::document::SketchRotate{}}
+                                                    : state::document::SketchValue{state::document::SketchScale{}};
+      return More{ac::Action{ac::OpenValue{state::document::Target{state::document::target::Sketch{row}}}}};
+    }
+    return std::string(turn ? "Pick the curves to turn first" : "Pick the curves to scale first");
+  }
   const bool curves = !open->editor.sketch.entities.empty();
   // 5.
   if (label == "Select all" && !curves) return std::string("The sketch has nothing drawn to select");
