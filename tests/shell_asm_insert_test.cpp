@@ -27,6 +27,7 @@
 #include "tarnel_fe/chrome/import.hpp"
 #include "tarnel_fe/chrome/insert.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/navigator/tree.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
@@ -200,6 +201,50 @@ TEST_F(InsertRig, TheFirstDesignGoesToTheOriginFixedAndDoneKeepsItAsOneStep) {
   EXPECT_TRUE(engine->edited());
   app.undo(false);
   EXPECT_TRUE(engine->facts.parts.empty()) << "one undo takes the whole insert back";
+}
+
+// The fixed-part hint rows of the front tab's tree.
+std::size_t hint_rows(const st::AppState& app) {
+  const auto source = tarnel_fe::navigator::tree::source(app);
+  if (!source) return 0;
+  std::size_t n = 0;
+  for (const auto& row : tarnel_fe::navigator::tree::rows(*source, {})) {
+    n += row.kind == tarnel_fe::navigator::tree::RowKind::Hint ? 1 : 0;
+  }
+  return n;
+}
+
+TEST_F(InsertRig, DoneOfAnAssemblysFirstPartsShowsTheFixedPartHintUntilItIsClosed) {
+  design("Base", {50, 50, 5});
+  design("Bolt", {4, 4, 20});
+  EXPECT_EQ(hint_rows(app), 0u);
+  si::start_insert(app);
+  app.run(ac::InsertChoose{0});
+  EXPECT_EQ(app.hint_marker, std::nullopt) << "not before Done";
+  st::command::done(app);
+  EXPECT_EQ(app.hint_marker, std::optional<DocId>(gearbox));
+  EXPECT_EQ(hint_rows(app), 1u) << "under the fixed Base";
+  // The hint is the assembly's: another tab in front shows none.
+  app.front = 1;
+  EXPECT_EQ(hint_rows(app), 0u);
+  app.front = 0;
+  // Its close button's action clears it.
+  app.run(ac::DismissFirstFix{});
+  EXPECT_EQ(app.hint_marker, std::nullopt);
+  EXPECT_EQ(hint_rows(app), 0u);
+
+  // Parts inserted beside ones already there clear it: those are not the assembly's first.
+  app.hint_marker = gearbox;
+  si::start_insert(app);
+  app.run(ac::InsertChoose{1});
+  click_at(100);
+  st::command::done(app);
+  EXPECT_EQ(app.hint_marker, std::nullopt);
+  // Nothing kept changes nothing.
+  app.hint_marker = gearbox;
+  si::start_insert(app);
+  si::insert_cancel(app);
+  EXPECT_EQ(app.hint_marker, std::optional<DocId>(gearbox));
 }
 
 TEST_F(InsertRig, PlacingFollowsTheRayEachClickKeepsACopyAndEscStepsBack) {

@@ -142,6 +142,8 @@ class AppState {
   bool selection_seen = false;
   bool card_focus = false;
   std::optional<double> first_fix_hint;
+  // The assembly tab whose navigator shows the fixed-part hint (set by Insert's Done, cleared by its close).
+  std::optional<DocId> hint_marker;
   // The labs switch: off until the application switches it on at launch.
   bool labs = false;
   // The window started minimised: it shows no file panels, and their asks are parked.

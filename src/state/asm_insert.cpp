@@ -407,13 +407,21 @@ void insert_done(AppState& state) {
     return;
   }
   if (p == 0) return;
+  const auto is_new = [&](std::uint64_t id) { return std::ranges::find(fresh, id) != fresh.end(); };
+  // The first parts of an assembly, one of them fixed: the navigator says why it is fixed.
+  const bool first = std::ranges::all_of(engine->facts.parts, [&](const auto& part) { return is_new(part.id); });
+  const bool any_fixed = std::ranges::any_of(engine->facts.parts, [](const auto& part) { return part.fixed; });
+  if (first && any_fixed) {
+    state.hint_marker = insert.doc;
+  } else {
+    state.hint_marker.reset();
+  }
   select_parts(state, fresh);
   // A commit that left the assembly as it was keeps no step: an undo here would take back an older one.
   if (engine->revision() != before) {
     state.record_toast_as("Undo \u2318Z", history::AssemblyStep{true}, label,
                           design::said_with(design::mixed_list(), "Undid", label));
   }
-  const auto is_new = [&](std::uint64_t id) { return std::ranges::find(fresh, id) != fresh.end(); };
   std::size_t fixed = 0;
   bool fixed_is_new = false;
   bool loose = false;

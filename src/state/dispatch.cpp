@@ -215,6 +215,7 @@ bool AppState::handle_window(const ac::Action& a) {
       return seams.nav && seams.nav(*this, dispatch_as<Nav>(a).action);
     case kind_index<DismissFirstFix>:
       first_fix_hint = 0.0;
+      hint_marker.reset();
       return true;
     case kind_index<Terminal>:
       run_terminal(dispatch_as<Terminal>(a).action, now);

@@ -374,6 +374,7 @@ std::optional<Source> source(const state::AppState& app) {
     from.error = engine->failed;
     if (engine->worker.busy && !engine->worker.stopped) from.job = std::pair{std::string(engine->state), engine->title};
     from.facts = &engine->facts;
+    from.hint = app.hint_marker == doc->id;
     out.assembly = std::move(from);
   } else if (app.assemblies.contains(doc->id)) {
     out.assembly = AsmSource{};
