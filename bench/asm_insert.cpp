@@ -1,6 +1,8 @@
 // The Insert command: one pointer move of a design following the pointer over a 200-part assembly, the
-// rows of a folder of 2,000 files, the popover's plan over 1,000 rows and the import sheet's texts.
+// rows of a folder of 2,000 files, the popover's plan over 1,000 rows, the import sheet's texts and one frame
+// of the import sheet.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <memory>
 #include <string>
@@ -18,6 +20,8 @@
 #include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/imgui_painter.hpp"
 
 namespace {
 
@@ -121,5 +125,53 @@ void BM_ImportSheetTexts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportSheetTexts)->Unit(benchmark::kMicrosecond);
+
+
+// One frame of the import sheet's card for a part in metres that reads as millimetres: the plan, then the
+// rows drawn in a toolkit window over a 1440 x 900 display.
+void BM_ImportSheetFrame(benchmark::State& state) {
+  ImGuiContext* ctx = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = {1440, 900};
+  io.DeltaTime = 1.0f / 60;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  st::asm_import::Importing r;
+  r.path = "/bench/Bracket.step";
+  r.name = "Bracket";
+  for (int i = 0; i < 20; ++i) r.read.solids.push_back(cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10}).value());
+  r.read.unit = 3;
+  r.extents = {12000, 400, 300};
+  r.reference = "the bracket";
+  r.reference_size = 300;
+  r.guard = 3;
+  const tarnel_fe::layout::Rect window{0, 0, 1440, 900}, centre{300, 60, 1140, 860};
+  std::size_t actions = 0;
+  for (auto _ : state) {
+    io.MousePos = {700, 400};
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
+    std::optional<tarnel_fe::theme::Galley> warning;
+    if (const auto sentence = r.guard_sentence())
+      warning = tarnel_fe::theme::galley_wrapped(painter, *sentence, tarnel_fe::theme::SANS_13_16_400, {}, 400);
+    const auto stages = tarnel_fe::chrome::import::shown_stages(r, false);
+    const auto at = tarnel_fe::chrome::import::plan(painter, window, centre, 88, r,
+                                                    warning ? std::optional(warning->size[1]) : std::nullopt,
+                                                    stages.size());
+    actions += tarnel_fe::chrome::import::content(painter, at, r, stages, warning, tarnel_fe::theme::LIGHT,
+                                                  tarnel_fe::viewport::renderer::palette_of(false))
+                   .size();
+    ImGui::End();
+    ImGui::Render();
+  }
+  benchmark::DoNotOptimize(actions);
+  ImGui::DestroyContext(ctx);
+}
+BENCHMARK(BM_ImportSheetFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "support/agent_window.hpp"
 #include "tarnel_fe/bridge/replicas.hpp"
+#include "tarnel_fe/engine/sync/shared.hpp"
 
 namespace shell_sync_test {
 
@@ -50,6 +51,16 @@ std::vector<std::string> sy_features(AppState& s, DocId id) {
   return out;
 }
 
+// A design another window shares, opened from its snapshot through the program's binding, as the bridge does.
+std::optional<DocId> sy_join(AppState& s, const tarnel_fe::engine::sync::Shared& shared) {
+  const auto snapshot = shared.replica.snapshot();
+  auto made = Replicas::program().joined(
+      tarnel_fe::bridge::Join{9, 1, "Web", shared.replica.design, shared.replica.version, snapshot});
+  EXPECT_TRUE(made) << made.error();
+  if (!made) return std::nullopt;
+  return design::open_design(s, "Bracket", std::move(*made));
+}
+
 bool sy_told(const AppState& s, std::string_view text) {
   return std::ranges::any_of(s.notices, [&](const auto& t) { return t.text == text; });
 }
@@ -67,11 +78,8 @@ TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsO
   EXPECT_TRUE(sy_outbox(mac.s, mac.id).empty());  // replayed steps are not sent one by one
 
   AgentWindow web;
-  const auto snapshot = shared.replica.snapshot();
-  auto made = Replicas::program().joined(
-      tarnel_fe::bridge::Join{9, 1, "Web", shared.replica.design, shared.replica.version, snapshot});
-  ASSERT_TRUE(made) << made.error();
-  const auto joined = std::optional<DocId>(design::open_design(web.s, "Bracket", std::move(*made)));
+  const auto joined = sy_join(web.s, shared);
+  ASSERT_TRUE(joined);
   EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Base"}));
   sy_add(web.s, *joined, "Rib");
   EXPECT_GT(sy_carry(web.s, *joined, mac.s, mac.id), 0u);
@@ -106,15 +114,14 @@ TEST(SyncWindow, TheAgentsDiffWalksBackThroughEarlierDesignsAsTheLogDoes) {
   ASSERT_EQ(mac.s.share(mac.id, 7, 0, "Mac"), std::nullopt);
   const auto& shared = *design::design_of(mac.s, mac.id)->shared;
   AgentWindow web;
-  const auto joined = sync::join(web.s, "Bracket", 9, 1, "Web", shared.replica.design, shared.replica.version,
-                                 shared.replica.snapshot());
-  ASSERT_TRUE(joined) << joined.error();
+  const auto joined = sy_join(web.s, shared);
+  ASSERT_TRUE(joined);
   const auto land = [&](const std::string& name) {
     // The peer holds the window's steps first, so its feature comes after them.
-    sy_carry(mac.s, web.s, *joined);
+    sy_carry(mac.s, mac.id, web.s, *joined);
     web.s.seams.poll_designs(web.s);
     sy_add(web.s, *joined, name);
-    EXPECT_GT(sy_carry(web.s, mac.s, mac.id), 0u);
+    EXPECT_GT(sy_carry(web.s, *joined, mac.s, mac.id), 0u);
     mac.s.seams.poll_designs(mac.s);
     mac.settle();
   };
