@@ -146,6 +146,10 @@ set_source_files_properties(${fe_agent_see} PROPERTIES SKIP_UNITY_BUILD_INCLUSIO
 # So do the 3D frame's handle drags and their test.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/viewport/drags.cpp" "${PROJECT_SOURCE_DIR}/tests/viewport_drags_test.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the 3D frame's overlays and their test.
+file(GLOB fe_overlays CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/viewport/overlays*.cpp"
+     "${PROJECT_SOURCE_DIR}/tests/viewport_overlays_test.cpp")
+set_source_files_properties(${fe_overlays} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")

@@ -8,6 +8,7 @@
 #include "base/hash.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
+#include "tarnel_fe/viewport/plane_chips.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::renderer {
@@ -560,26 +561,30 @@ layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projec
   return chip_rect(rect, at[0], at[1], size[0]);
 }
 
+void plane_chips(Painter& painter, const layout::Rect& rect, const Projector& view,
+                 std::span<const scene::PlaneRect> planes, const Marks& marks, const Palette& palette) {
+  for (const auto& pr : planes) {
+    const std::string_view text = plane_name(pr.kind);
+    const bool hot = holds(marks.picked.planes, pr.kind) || holds(marks.lit.planes, pr.kind);
+    const V2 size = painter.text_size(text, PLANE_CHIP);
+    const layout::Rect chip = plane_chip(painter, rect, view, pr);
+    painter.fill_rect(chip, 3, premultiplied(palette.chip_fill));
+    if (hot) {
+      painter.stroke_rect({chip.x0 + 0.5f, chip.y0 + 0.5f, chip.x1 - 0.5f, chip.y1 - 0.5f}, 3, 1.0f,
+                          premultiplied(palette.hot_rim));
+      painter.stroke_rect({chip.x0 + 1.75f, chip.y0 + 1.75f, chip.x1 - 1.75f, chip.y1 - 1.75f}, 3, 1.5f,
+                          premultiplied(palette.hot));
+    }
+    painter.text(chip.x0 + 5, chip.y0 + (chip.height() - size[1]) / 2, text, PLANE_CHIP,
+                 premultiplied(hot ? palette.ink : palette.plane_label));
+  }
+}
+
 void paint(Painter& painter, const layout::Rect& rect, const PaintInputs& in) {
   Mesh mesh;
   paint_mesh(mesh, painter.pixels_per_point(), rect, in);
   painter.mesh(mesh);
-  const Projector view(in.camera, rect);
-  for (const auto& pr : in.scene.planes) {
-    const std::string_view text = plane_name(pr.kind);
-    const bool hot = holds(in.marks.picked.planes, pr.kind) || holds(in.marks.lit.planes, pr.kind);
-    const V2 size = painter.text_size(text, PLANE_CHIP);
-    const layout::Rect chip = plane_chip(painter, rect, view, pr);
-    painter.fill_rect(chip, 3, premultiplied(in.palette.chip_fill));
-    if (hot) {
-      painter.stroke_rect({chip.x0 + 0.5f, chip.y0 + 0.5f, chip.x1 - 0.5f, chip.y1 - 0.5f}, 3, 1.0f,
-                          premultiplied(in.palette.hot_rim));
-      painter.stroke_rect({chip.x0 + 1.75f, chip.y0 + 1.75f, chip.x1 - 1.75f, chip.y1 - 1.75f}, 3, 1.5f,
-                          premultiplied(in.palette.hot));
-    }
-    painter.text(chip.x0 + 5, chip.y0 + (chip.height() - size[1]) / 2, text, PLANE_CHIP,
-                 premultiplied(hot ? in.palette.ink : in.palette.plane_label));
-  }
+  plane_chips(painter, rect, Projector(in.camera, rect), in.scene.planes, in.marks, in.palette);
 }
 
 }  // namespace tarnel_fe::viewport::renderer
