@@ -15,10 +15,14 @@
 #include "support/painter_fixture.hpp"
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/overlays.hpp"
+#include "tarnel_fe/viewport/scene.hpp"
 
 namespace overlays_test {
 
@@ -58,6 +62,8 @@ class Recorder final : public rd::Painter {
   std::vector<Rect> fills;
   std::vector<std::pair<Rect, float>> strokes;
   std::vector<std::size_t> meshes;
+  // Filled polygons by colour, with the number of meshes painted before each.
+  std::vector<std::pair<rd::Rgba8, std::size_t>> convexes;
   void clear() { *this = Recorder(); }
   float pixels_per_point() const override { return 1; }
   void mesh(const rd::Mesh& m) override { meshes.push_back(m.vertices.size()); }
@@ -75,7 +81,7 @@ class Recorder final : public rd::Painter {
   void polyline(std::span<const rd::V2> p, bool, float w, rd::Rgba8 c) override {
     lines.push_back({{p.begin(), p.end()}, w, c});
   }
-  void convex(std::span<const rd::V2>, rd::Rgba8) override {}
+  void convex(std::span<const rd::V2>, rd::Rgba8 c) override { convexes.push_back({c, meshes.size()}); }
   std::vector<std::string> icons;
   void icon(std::string_view name, const Rect&, rd::Rgba8, rd::Rgba8) override { icons.emplace_back(name); }
 
@@ -636,6 +642,166 @@ TEST(Overlays, APatternBeingMadeShowsItsCountAndSpacingByItsSeeds) {
       EXPECT_EQ(rig.painter.has_text(w), c.want == std::string(w)) << c.what << ": " << w;
     }
   }
+}
+
+}  // namespace overlays_test
+
+namespace overlays_test {
+
+// The 10 × 20 × 30 box with a datum plane through its middle at z = 15, as a built feature.
+struct SplitBox {
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  Rig rig;
+  std::shared_ptr<tarnel_fe::engine::design::DesignDoc> engine;
+  explicit SplitBox(bool with_plane) {
+    namespace pf = ombric_part::feature;
+    pf::Feature box;
+    box.kind = pf::FeatureKind::Datum{};
+    box.name = "Box";
+    box.id = vp::testing::BOX_FEATURE;
+    parts.part.state.features = {box};
+    if (with_plane) {
+      pf::Feature plane = box;
+      plane.name = "Split";
+      plane.id = 20;
+      ombric_part::part::FeatureResult at_15;
+      at_15.plane = cadkernel::math::Frame{{5, 10, 15}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      parts.part.state.features.push_back(plane);
+      parts.part.results.push_back(at_15);
+    }
+    engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
+  }
+};
+
+// A block 10 × 20 × 30 at the origin.
+tarnel_fe::model::Built tall_block(const tarnel_fe::model::Model&) {
+  tarnel_fe::model::Built b;
+  tarnel_fe::model::Part p;
+  p.name = "Block";
+  p.mesh = vp::painter_testing::cube_mesh({0, 0, 0}, {10, 20, 30});
+  b.parts.push_back(std::move(p));
+  return b;
+}
+
+// The colour a mesh leaves at a point: its triangles blended over the canvas in their order, each vertex's
+// premultiplied colour interpolated across the triangle.
+std::array<double, 3> composite(const rd::Mesh& m, rd::V2 at, rd::Colour canvas) {
+  std::array<double, 3> out{double(canvas.r), double(canvas.g), double(canvas.b)};
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const rd::Vertex& a = m.vertices[m.indices[i]];
+    const rd::Vertex& b = m.vertices[m.indices[i + 1]];
+    const rd::Vertex& c = m.vertices[m.indices[i + 2]];
+    const double det = double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y);
+    if (std::abs(det) < 1e-12) continue;
+    const double u = (double(at[0] - a.x) * (c.y - a.y) - double(c.x - a.x) * (at[1] - a.y)) / det;
+    const double v = (double(b.x - a.x) * (at[1] - a.y) - double(at[0] - a.x) * (b.y - a.y)) / det;
+    if (u < 0 || v < 0 || u + v > 1) continue;
+    const auto mix = [&](auto get) { return (1 - u - v) * get(a.colour) + u * get(b.colour) + v * get(c.colour); };
+    const double alpha = mix([](rd::Rgba8 k) { return k.a / 255.0; });
+    out[0] = mix([](rd::Rgba8 k) { return double(k.r); }) + out[0] * (1 - alpha);
+    out[1] = mix([](rd::Rgba8 k) { return double(k.g); }) + out[1] * (1 - alpha);
+    out[2] = mix([](rd::Rgba8 k) { return double(k.b); }) + out[2] * (1 - alpha);
+  }
+  return out;
+}
+
+// The scene painter places a datum plane among the model's faces: the faces in front of the plane cover it,
+// and the plane tints what lies behind it, against the same view painted without the plane.
+TEST(Overlays, TheScenePainterPutsADatumPlaneAmongTheFacesByDepth) {
+  auto model = tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tall_block);
+  const auto doc = tarnel_fe::state::document::Document::new_("Block", std::move(model));
+  const vp::scene::Scene scene = vp::scene::Scene::build(doc.model, false);
+  nav::Camera camera;
+  camera.target = {5, 10, 15};
+  camera.azimuth = 30;
+  camera.elevation = 25;
+  camera.height = 120;
+  const Rect rect{0, 0, 900, 600};
+  const rd::Palette palette = rd::palette_of(false);
+  const rd::Marks marks;
+  const rd::PaintInputs in{camera, scene, doc, marks, palette, false};
+  // The plane z = 15 through the block's middle, reaching 10 to 15 past it on every side.
+  const rd::DatumQuad plane{{{{-15, -10, 15}, {25, -10, 15}, {25, 30, 15}, {-15, 30, 15}}},
+                            ov::datum_fill(palette), palette.plane_edge, 1.0f};
+  rd::Mesh with, without;
+  rd::paint_mesh(with, 1.0f, rect, in, std::span(&plane, 1));
+  rd::paint_mesh(without, 1.0f, rect, in, {});
+  const rd::Projector view(camera, rect);
+  struct Case {
+    const char* what;
+    std::array<double, 3> point;
+    bool tinted;
+  };
+  const Case cases[] = {
+      {"the plane beside the block", {-10, 5, 15}, true},
+      {"the plane in front of the block's front face", {5, -5, 15}, true},
+      {"the top face, above the plane", {5, 10, 30}, false},
+      {"the plane behind the block", {5, 26, 15}, false},
+      {"the top face's far corner region", {8, 18, 30}, false},
+  };
+  for (const Case& c : cases) {
+    const rd::V2 at = view.at(c.point);
+    const auto a = composite(with, at, palette.canvas), b = composite(without, at, palette.canvas);
+    double apart = 0;
+    for (int k = 0; k < 3; ++k) apart = std::max(apart, std::abs(a[k] - b[k]));
+    if (c.tinted) {
+      EXPECT_GE(apart, 4.0) << c.what;
+    } else {
+      EXPECT_LE(apart, 1.0) << c.what;
+    }
+  }
+}
+
+// On the GPU the renderer draws the plane with the model's depth: beside the box the picture is tinted, on the
+// box's top face (above the plane) it is as without the plane.
+TEST(Overlays, OnTheGpuADatumPlaneShowsBesideTheModelAndNotOverIt) {
+  using P3 = std::array<double, 3>;
+  const auto picture = [](bool with_plane, const std::vector<P3>& points) {
+    SplitBox s(with_plane);
+    vp::gpu::View cache;
+    vp::testing::SpyPanel panel;
+    vp::GpuState state{cache, panel, ombric_render::gltest::device()};
+    s.rig.gpu = &state;
+    const Rect rect{0, 0, 900, 600};
+    s.rig.frame(rect);
+    s.rig.doc().camera.target = {5, 10, 15};
+    s.rig.doc().camera.height = 120;
+    s.rig.doc().camera.azimuth = 30;
+    s.rig.doc().camera.elevation = 25;
+    s.rig.frame(rect);
+    s.rig.frame(rect);
+    std::vector<std::array<int, 3>> out;
+    EXPECT_TRUE(cache.upload && cache.target);
+    if (!cache.upload || !cache.target) return out;
+    EXPECT_EQ(cache.upload->datums.size(), with_plane ? 1u : 0u) << "the upload carries the plane";
+    const rd::Rgba8 fill = rd::premultiplied(ov::datum_fill(rd::palette_of(false)));
+    EXPECT_EQ(std::count_if(s.rig.painter.convexes.begin(), s.rig.painter.convexes.end(),
+                            [&](const auto& c) { return c.first == fill; }),
+              0)
+        << "no fill is painted over the renderer's image";
+    const ombric_render::gpu::Device::Current current(state.device);
+    const auto& target = *cache.target;
+    const auto image = state.device.read_texture(target.gui_view, 0, 0, target.width, target.height);
+    const vp::renderer::Projector view(s.rig.doc().camera, rect);
+    for (const P3& q : points) {
+      const auto p = view.at(q);
+      const std::size_t i = (std::size_t(p[1]) * target.width + std::size_t(p[0])) * 4;
+      out.push_back({image[i], image[i + 1], image[i + 2]});
+    }
+    return out;
+  };
+  // On the plane beside the box, and the middle of the box's top face.
+  const std::vector<P3> points{{-8, -6, 15}, {5, 10, 30}};
+  const auto with = picture(true, points), without = picture(false, points);
+  ASSERT_EQ(with.size(), 2u);
+  ASSERT_EQ(without.size(), 2u);
+  const auto apart = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+    return d;
+  };
+  EXPECT_GE(apart(with[0], without[0]), 4) << "the plane tints the canvas beside the box";
+  EXPECT_LE(apart(with[1], without[1]), 1) << "the top face above the plane is untouched";
 }
 
 }  // namespace overlays_test

@@ -719,6 +719,11 @@ gpu::Design gpu_design(const Frame3d& f) {
   d.scene = f.core;
   d.part = f.engine != nullptr ? &f.engine->part() : nullptr;
   d.planes = f.view.scene->planes;
+  if (f.engine != nullptr && !f.sketching) {
+    const datum::ModelBox box{f.content.min[0], f.content.min[1], f.content.min[2],
+                              f.content.max[0], f.content.max[1], f.content.max[2]};
+    for (const datum::Datum& plane : datum::of(f.engine->part(), box)) d.datums.push_back(plane.corners);
+  }
   d.section = state::analysis::section_planes(f.app);
   d.rect = f.rect;
   d.style = f.camera.style;
@@ -1007,8 +1012,13 @@ void render(Frame3d& f) {
     if (f.doc.hovered) design_faces(*f.core, std::span<const Item>(&*f.doc.hovered, 1), marks.lit);
   }
   const model::Model* bodies = f.view.scene_source == FROM_DESIGN ? f.view.scene_model.get() : nullptr;
+  // The datum planes are painted among the scene's faces.
+  const auto datums = f.engine != nullptr && !f.sketching
+                          ? overlay::datum_quads(f.engine->part(), f.content, f.doc, f.region.palette)
+                          : std::vector<renderer::DatumQuad>{};
   renderer::paint(f.region.painter, f.rect,
-                  renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching, bodies});
+                  renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching, bodies},
+                  datums);
 }
 
 // 16. Overlays: what explains the model and the command, painted over the scene in their order.

@@ -129,20 +129,39 @@ datum::Projector datum_projector(const Paint& p) {
   return pr;
 }
 
-// 3. Datum planes with their name chips, then the reference features.
+datum::ModelBox model_box(const scene::Box& c) { return {c.min[0], c.min[1], c.min[2], c.max[0], c.max[1], c.max[2]}; }
+
+Item datum_item(std::uint64_t feature) {
+  return Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Datum{feature}}}};
+}
+
+// A picked or hovered datum plane's outline over the scene, each side in pieces left out where hidden.
+void hot_outline(Paint& p, const datum::Datum& d) {
+  constexpr int PIECES = 8;
+  const renderer::Rgba8 hot = renderer::premultiplied(p.pal.hot);
+  for (std::size_t k = 0; k < 4; ++k) {
+    const P3& a = d.corners[k];
+    const P3& b = d.corners[(k + 1) % 4];
+    const auto along = [&](double t) { return P3{a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t}; };
+    for (int piece = 0; piece < PIECES; ++piece) {
+      if (p.hidden(along((piece + 0.5) / PIECES))) continue;
+      const V2 seg[2] = {p.at(along(double(piece) / PIECES)), p.at(along(double(piece + 1) / PIECES))};
+      p.painter.polyline(seg, false, 1.5f, hot);
+    }
+  }
+}
+
+// 3. Datum planes: their fills and outlines lie under the model (drawn with the scene), the outline of a
+// picked or hovered one in `hot` and the name chips over it; then the reference features.
 void datum_planes(Paint& p) {
   const Frame& f = p.f;
   if (f.sketching || f.engine == nullptr) return;
-  const scene::Box& c = f.content;
-  const datum::ModelBox box{c.min[0], c.min[1], c.min[2], c.max[0], c.max[1], c.max[2]};
-  const renderer::Rgba8 fill = renderer::premultiplied(datum_fill(p.pal));
+  const datum::ModelBox box = model_box(f.content);
   std::vector<layout::Rect> placed;
   for (const datum::Datum& d : datum::of(f.engine->part(), box)) {
     std::array<V2, 4> quad{};
     for (std::size_t k = 0; k < 4; ++k) quad[k] = p.at(d.corners[k]);
-    const bool hot = lit(f.doc, Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Datum{d.feature}}}});
-    p.painter.convex(quad, fill);
-    p.painter.polyline(quad, true, hot ? 1.5f : 1.0f, renderer::premultiplied(hot ? p.pal.hot : p.pal.plane_edge));
+    if (f.gpu_scene && lit(f.doc, datum_item(d.feature))) hot_outline(p, d);
     placed.push_back(datum::name_chip_clear(p.painter, f.rect, quad, d.name, placed, p.pal));
   }
   const datum::Projector pr = datum_projector(p);
@@ -465,6 +484,17 @@ void selection_box(Paint& p) {
 }
 
 }  // namespace
+
+std::vector<renderer::DatumQuad> datum_quads(const ombric_part::part::Part& part, const scene::Box& content,
+                                             const state::document::Document& doc, const renderer::Palette& palette) {
+  std::vector<renderer::DatumQuad> out;
+  const renderer::Colour fill = datum_fill(palette);
+  for (const datum::Datum& d : datum::of(part, model_box(content))) {
+    const bool hot = lit(doc, datum_item(d.feature));
+    out.push_back({d.corners, fill, hot ? palette.hot : palette.plane_edge, hot ? 1.5f : 1.0f});
+  }
+  return out;
+}
 
 std::string edge_length(double length) {
   std::uint32_t decimals = unit_decimals();

@@ -14,6 +14,7 @@
 
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport.hpp"
+#include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
@@ -22,6 +23,9 @@ struct Scene;
 }
 namespace tarnel_fe::engine::design {
 class DesignDoc;
+}
+namespace ombric_part::part {
+struct Part;
 }
 
 namespace tarnel_fe::viewport::overlay {
@@ -73,6 +77,12 @@ struct Frame {
 
 // Items 1 to 17 of the frame's overlays, in order; the markup, the view cube and the furniture follow them.
 void paint(Frame& f);
+
+// The design's datum planes for the scene painter, which paints them among the model's faces: filled with
+// `datum_fill`, outlined 1 point wide in `plane_edge`, or 1.5 points in `hot` when picked or hovered. On the
+// GPU path the renderer draws them with the model's depth instead.
+std::vector<renderer::DatumQuad> datum_quads(const ombric_part::part::Part& part, const scene::Box& content,
+                                             const state::document::Document& doc, const renderer::Palette& palette);
 
 // ---- pure pieces ----
 
