@@ -28,12 +28,12 @@ DRAG = 50
 
 def arrow_pixels(path):
     """The canvas pixels in the handle colour (the shaft, the base's disc and the head's outline), outside the
-    view cube's block."""
+    view cube's block and the card (whose controls share the accent)."""
     px = Image.open(path).convert("RGB").load()
     out = []
     for y in range(w.CANVAS[1], w.CANVAS[3]):
         for x in range(w.CANVAS[0], w.CANVAS[2]):
-            if x >= w.CUBE_BLOCK[0] and y < w.CUBE_BLOCK[3]:
+            if (x >= w.CUBE_BLOCK[0] and y < w.CUBE_BLOCK[3]) or x >= form.CARD[0] - 8:
                 continue
             if w.near(px[x, y], HANDLE, 2):
                 out.append((x, y))
@@ -81,14 +81,22 @@ def main():
     if not w.check(bool(pixels) and len(pixels) > 20, f"{WHAT}: the depth arrow shows ({len(pixels or [])} pixels)"):
         program.close(wid, WHAT, retry=True, keep=True)
         return
-    before = w.shoot(program, WHAT + " before", area=w.CANVAS)
-    (cx, cy), (dx, dy) = shaft(pixels)
+    # The pointer rests on the shaft before the press (the arrow is lit under it); the view may still settle
+    # (its framing follows the card), so the arrow is found again until it stays under the pointer.
+    before, press, (dx, dy) = None, None, (0.0, -1.0)
+    for attempt in range(4):
+        (cx, cy), (dx, dy) = shaft(pixels)
+        press = nearest(pixels, (cx, cy))
+        w.run(["xdotool", "mousemove", str(press[0]), str(press[1])])
+        time.sleep(1)
+        before = w.shoot(program, f"{WHAT} before {attempt}", area=w.CANVAS)
+        again = arrow_pixels(before)
+        if again and math.dist(nearest(again, press), press) <= 2:
+            break
+        pixels = again or pixels
     # Up the screen: the depth grows.
     if dy > 0:
         dx, dy = -dx, -dy
-    press = nearest(pixels, (cx, cy))
-    w.run(["xdotool", "mousemove", str(press[0]), str(press[1])])
-    time.sleep(0.5)
     w.run(["xdotool", "mousedown", "1"])
     time.sleep(0.3)
     for step in range(1, 11):
@@ -98,6 +106,10 @@ def main():
     dragged = w.shoot(program, WHAT + " dragged", unlike=before, area=w.CANVAS)
     moved = w.differing(before, dragged, w.CANVAS)
     w.check(moved is not None and moved > 200, f"{WHAT}: dragging the arrow 50 pixels changes the picture ({moved} pixels)")
+    # The arrow rides on the depth it sets: its shaft moved up the screen with the pointer.
+    followed = arrow_pixels(dragged)
+    shift = (max(p[1] for p in pixels) - max(p[1] for p in followed)) if followed else 0
+    w.check(shift > 10, f"{WHAT}: the arrow follows the drag ({shift} pixels up)")
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     time.sleep(0.5)
     w.run(["xdotool", "mouseup", "1"])
