@@ -146,6 +146,10 @@ set_source_files_properties(${fe_agent_see} PROPERTIES SKIP_UNITY_BUILD_INCLUSIO
 # So do the 3D frame's handle drags and their test.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/viewport/drags.cpp" "${PROJECT_SOURCE_DIR}/tests/viewport_drags_test.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the 3D frame's overlays and their test.
+file(GLOB fe_overlays CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/viewport/overlays*.cpp"
+     "${PROJECT_SOURCE_DIR}/tests/viewport_overlays_test.cpp")
+set_source_files_properties(${fe_overlays} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
@@ -378,6 +382,10 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   if(OMBRIC_SANITIZE_ANY)
     target_compile_options(ombric_window_tests PRIVATE -O0)
   endif()
+  # The Extrude's depth arrow dragged 50 px and given up with Escape: the canvas comes back as it was.
+  add_test(NAME fe.window_depth_arrow
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/depth_arrow_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_depth_arrow PROPERTIES LABELS fe TIMEOUT 600)
   add_test(NAME fe.window_gpu
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric_window_tests>")

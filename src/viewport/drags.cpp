@@ -42,7 +42,6 @@ constexpr float CHIP_HEIGHT = 20.0f;
 // not kept.
 constexpr float STROKE_REACH = 4.0f;
 constexpr float STROKE_STEP = 2.0f;
-constexpr float HANDLE_SHAFT = 40.0f;
 
 constexpr std::size_t PRIMARY = static_cast<std::size_t>(Button::Primary);
 
@@ -484,24 +483,6 @@ void hole_drags(Frame& f) {
     in.clicked = false;
   }
   f.region.repaint = true;
-}
-
-void paint(renderer::Painter& painter, const layout::Rect& rect, const nav::Camera& camera, const Shown& shown,
-           const renderer::Palette& palette) {
-  if (const auto& a = shown.arrow) {
-    renderer::manipulator(painter, a->hot, palette.handle_accent, palette.mark_halo, a->arrow.base, a->arrow.dir,
-                          HANDLE_SHAFT);
-    if (a->dragging) {
-      if (a->name == DEPTH && !a->ruler.empty())
-        renderer::ruler(painter, rect, camera, a->ruler, a->dir, palette, a->length);
-      renderer::scrub_card(painter, a->name + " " + a->value, props::expr::step_line(props::expr::Kind::Length),
-                           palette, a->arrow.chip.x0, a->arrow.chip.y0);
-    } else {
-      renderer::named_chip(painter, {}, a->name, a->value, false, palette, a->arrow.chip.x0, a->arrow.chip.y0);
-    }
-  }
-  if (const auto& c = shown.chip)
-    renderer::named_chip(painter, {}, std::nullopt, c->text, c->dragging, palette, c->rect.x0, c->rect.y0);
 }
 
 }  // namespace tarnel_fe::viewport::drags

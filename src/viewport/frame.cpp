@@ -23,6 +23,7 @@
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/markup.hpp"
+#include "tarnel_fe/viewport/overlays.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
 #include "tarnel_fe/viewport/pick_ray.hpp"
 
@@ -718,6 +719,11 @@ gpu::Design gpu_design(const Frame3d& f) {
   d.scene = f.core;
   d.part = f.engine != nullptr ? &f.engine->part() : nullptr;
   d.planes = f.view.scene->planes;
+  if (f.engine != nullptr && !f.sketching) {
+    const datum::ModelBox box{f.content.min[0], f.content.min[1], f.content.min[2],
+                              f.content.max[0], f.content.max[1], f.content.max[2]};
+    for (const datum::Datum& plane : datum::of(f.engine->part(), box)) d.datums.push_back(plane.corners);
+  }
   d.section = state::analysis::section_planes(f.app);
   d.rect = f.rect;
   d.style = f.camera.style;
@@ -1006,27 +1012,31 @@ void render(Frame3d& f) {
     if (f.doc.hovered) design_faces(*f.core, std::span<const Item>(&*f.doc.hovered, 1), marks.lit);
   }
   const model::Model* bodies = f.view.scene_source == FROM_DESIGN ? f.view.scene_model.get() : nullptr;
+  // The datum planes are painted among the scene's faces.
+  const auto datums = f.engine != nullptr && !f.sketching
+                          ? overlay::datum_quads(f.engine->part(), f.content, f.doc, f.region.palette)
+                          : std::vector<renderer::DatumQuad>{};
   renderer::paint(f.region.painter, f.rect,
-                  renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching, bodies});
+                  renderer::PaintInputs{f.camera, *f.view.scene, f.doc, marks, f.region.palette, f.sketching, bodies},
+                  datums);
 }
 
-// 16. Overlays: the section handle's arrow with its chip, or while dragged its scrub card with the steps.
-constexpr float HANDLE_SHAFT = 40.0f;
-
+// 16. Overlays: what explains the model and the command, painted over the scene in their order.
 void overlays(Frame3d& f) {
-  drags::paint(f.region.painter, f.rect, f.camera, f.drag_shown, f.region.palette);
-  if (!f.section) return;
-  const Frame3d::SectionShown& s = *f.section;
-  const renderer::Palette& pal = f.region.palette;
-  renderer::Painter& painter = f.region.painter;
-  renderer::manipulator(painter, s.hot, pal.handle_accent, pal.mark_halo, s.arrow.base, s.arrow.dir, HANDLE_SHAFT);
-  if (s.dragging) {
-    renderer::scrub_card(painter, std::string(OFFSET_NAME) + " " + s.value,
-                         props::expr::step_line(props::expr::Kind::Length), pal, s.arrow.chip.x0,
-                         s.arrow.chip.y0);
-  } else {
-    renderer::named_chip(painter, {}, OFFSET_NAME, s.value, false, pal, s.arrow.chip.x0, s.arrow.chip.y0);
+  const std::optional<asm_::View> a = assembly_of(f);
+  overlay::Frame o{f.region, f.rect, f.app, f.view, f.doc, f.camera, f.content, f.sketching, f.engine, f.core,
+                   f.gpu_scene, a ? &*a : nullptr, std::nullopt, std::nullopt, std::nullopt};
+  if (f.section) {
+    const Frame3d::SectionShown& s = *f.section;
+    o.section = overlay::Handle{s.arrow, std::string(OFFSET_NAME), s.value, s.hot, s.dragging, {}, {}, 0.0};
   }
+  if (const auto& v = f.drag_shown.arrow) {
+    o.value = overlay::Handle{v->arrow, v->name, v->value, v->hot, v->dragging, {}, v->dir, v->length};
+    // Only a depth is ruled along its arrow, from the profile's base.
+    if (v->name == "Depth") o.value->ruler = v->ruler;
+  }
+  if (const auto& c = f.drag_shown.chip) o.angle = overlay::AngleChip{c->rect, c->text, c->dragging};
+  overlay::paint(o);
 }
 // 17. View row and view cube (painted after the row: the cube's menu opens over it); a cube drag orbits at
 // once, clicks add requests.

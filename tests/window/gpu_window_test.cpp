@@ -45,6 +45,7 @@
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/terminal.hpp"
 #include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
 namespace gpu_window_test {
@@ -312,16 +313,46 @@ TEST_F(GpuWindow, TheCanvasShowsTheRenderersImage) {
   }
   ASSERT_EQ(iw, std::uint32_t(CANVAS_X1 - CANVAS_X0));
   ASSERT_EQ(ih, std::uint32_t(CANVAS_Y1 - CANVAS_Y0));
+  // The datum planes' name chips are painted over the image at each plane's topmost corner: the corners as the
+  // frame sizes them, against the scene's box widened by the planes once.
+  std::vector<std::array<int, 4>> chips;
+  if (const auto* engine = state::design::design_of(w.app(), w.app().front_doc()->id)) {
+    const auto b = *state::analysis::shown_scene(w.app())->bbox();
+    tarnel_fe::viewport::datum::ModelBox box{float(b.min.x), float(b.min.y), float(b.min.z),
+                                             float(b.max.x), float(b.max.y), float(b.max.z)};
+    const auto planes = tarnel_fe::viewport::datum::of(engine->part(), box);
+    for (const auto& d : planes)
+      for (const auto& c : d.corners)
+        for (int k = 0; k < 3; ++k) {
+          box[k] = std::min(box[k], float(c[k]));
+          box[k + 3] = std::max(box[k + 3], float(c[k]));
+        }
+    const auto camera = canvas_camera(w);
+    for (const auto& d : tarnel_fe::viewport::datum::of(engine->part(), box)) {
+      std::optional<cadkernel::math::Vec2> top;
+      for (const auto& c : d.corners) {
+        const auto at = camera.project({c[0], c[1], c[2]});
+        if (!top || at.y < top->y) top = at;
+      }
+      const int x = CANVAS_X0 + int(top->x), y = CANVAS_Y0 + int(top->y);
+      chips.push_back({x - 20, y - 40, x + 260, y + 40});
+    }
+  }
+  const auto on_chip = [&](int x, int y) {
+    return std::any_of(chips.begin(), chips.end(),
+                       [&](const auto& r) { return x >= r[0] && x < r[2] && y >= r[1] && y < r[3]; });
+  };
   long count = 0, off = 0;
   for (int y = CANVAS_Y0; y < CANVAS_Y1; ++y) {
     for (int x = CANVAS_X0; x < CANVAS_X1; ++x) {
-      if (!compared(x, y)) continue;
+      if (!compared(x, y) || on_chip(x, y)) continue;
       const std::size_t k = (std::size_t(y - CANVAS_Y0) * iw + std::size_t(x - CANVAS_X0)) * 4;
       ++count;
       if (!levels_near(shown.at(x, y), {image[k], image[k + 1], image[k + 2]}, 2)) ++off;
     }
   }
-  // The origin axes' chips and the view row's tips are painted over the image.
+  // The origin axes' chips and the view row's tips are painted over the image too.
+  EXPECT_EQ(chips.size(), 1u) << "the Enclosure's split plane";
   EXPECT_LT(double(off), 0.002 * double(count)) << off << " of " << count << " canvas pixels differ by more than 2 levels";
 }
 

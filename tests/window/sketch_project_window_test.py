@@ -145,7 +145,7 @@ def main():
         program.close(wid, WHAT, retry=True, keep=True)
         return
     # The part shows once the design engine has built it.
-    box = w.wait_for(lambda: w.part_box(w.shoot(program, WHAT + " built"))[0], w.START_WAIT)
+    box = w.wait_for(lambda: w.model_box(w.shoot(program, WHAT + " built")), w.START_WAIT)
     built = w.shoot(program, WHAT + " built settled")
     at = top_face_point(built, box) if box else None
     if not w.check(at is not None, f"{WHAT}: the lid's top face shows ({box})"):

@@ -570,6 +570,60 @@ def cube_point(azimuth, elevation, p):
     return round(cx + 52 * dot(p, r) * k), round(cy - 52 * dot(p, u) * k)
 
 
+def solid_box(path, reach=4):
+    """Like `part_box`, but a pixel counts only when the pixels `reach` away on all four sides are dark too:
+    the thin origin axes and their letters drawn over the canvas are left out, a filled silhouette is not."""
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    x0, y0, x1, y1 = CANVAS
+    background = sum(px[x0 + 4, y1 - 4])
+
+    def dark(x, y):
+        return x0 <= x < x1 and y0 <= y < y1 and sum(px[x, y]) < background - 60
+
+    xs, ys = [], []
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
+                continue
+            if dark(x, y) and dark(x - reach, y) and dark(x + reach, y) and dark(x, y - reach) and dark(x, y + reach):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+
+
+def model_box(path, reach=4):
+    """The box of the canvas's pixels off the canvas's own colour by more than 24 in some channel (light faces
+    too) whose pixels `reach` away on all four sides are off it too, outside the view cube's block: the model's
+    filled silhouette, without the thin lines, letters and faint fills drawn over the canvas (origin axes, datum
+    planes and their names)."""
+    img = Image.open(path).convert("RGB")
+    px = img.load()
+    x0, y0, x1, y1 = CANVAS
+    ground = px[x0 + 4, y1 - 4]
+
+    def off(x, y):
+        return x0 <= x < x1 and y0 <= y < y1 and max(abs(a - b) for a, b in zip(px[x, y], ground)) > 24
+
+    # Every pixel of a solid cross around the pixel: a letter's strokes leave gaps within it.
+    cross = [(0, 0)] + [(s * d, 0) for d in range(1, reach + 1) for s in (-1, 1)] + \
+        [(0, s * d) for d in range(1, reach + 1) for s in (-1, 1)]
+
+    xs, ys = [], []
+    for y in range(y0, y1, 2):
+        for x in range(x0, x1, 2):
+            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
+                continue
+            if all(off(x + dx, y + dy) for dx, dy in cross):
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+
+
 def part_pixels(path, box):
     img = Image.open(path).convert("RGB")
     px = img.load()
@@ -628,7 +682,7 @@ def enclosure_cube():
               f"{changed(settled, later)}")
         moving = changed(settled, later)
     check(moving < 400, f"cube: the flight has landed 0.4 s after the click ({moving} pixels still change)")
-    box, _ = part_box(settled)
+    box = solid_box(settled)
     if check(box is not None, "cube: the part shows in the top view"):
         w, h = box[2] - box[0] + 1, box[3] - box[1] + 1
         check(abs((w / h) / (240 / 150) - 1) < 0.04, f"cube: from the top the shelf is 240 × 150 ({w} × {h} pixels)")

@@ -143,8 +143,5 @@ void value_handles(Frame& f);
 void strokes_and_presses(Frame& f);
 // Dragged holes follow the pointer's ray; the release drops them.
 void hole_drags(Frame& f);
-// The arrow with its chip (the scrub card and ruler while dragged) and the angle chip.
-void paint(renderer::Painter& painter, const layout::Rect& rect, const nav::Camera& camera, const Shown& shown,
-           const renderer::Palette& palette);
 
 }  // namespace tarnel_fe::viewport::drags

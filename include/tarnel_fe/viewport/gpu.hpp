@@ -76,6 +76,9 @@ struct Design {
   // Borrowed for the frame; resolves picks and references.
   const ombric_part::part::Part* part = nullptr;
   std::vector<scene::PlaneRect> planes;
+  // The design's datum planes (corners in model space), drawn after the standard planes and tested against the
+  // model's depth as they are.
+  std::vector<std::array<std::array<double, 3>, 4>> datums;
   std::shared_ptr<const Preview> preview;
   // Points.
   layout::Rect rect;
@@ -148,6 +151,7 @@ struct View {
     // Held, so that a freed scene's address never matches a new one.
     std::shared_ptr<const ombric_core::scene::Scene> scene;
     std::vector<scene::PlaneRect> planes;
+    std::vector<std::array<std::array<double, 3>, 4>> datums;
     bool ghosted = false;
   };
   std::optional<UploadKey> upload;
@@ -203,11 +207,12 @@ inline constexpr double AXIS_PIXELS = 26.0;
 std::vector<ombric_render::LineGroup> origin_axes(double length, bool dark);
 
 // A scene of the rectangles alone: rectangle k owns the corners [6k, 6k + 6) (two triangles, one face) and
-// the edge points [8k, 8k + 8) (its outline).
-ombric_core::scene::Scene plane_mesh(std::span<const scene::PlaneRect> planes);
+// the edge points [8k, 8k + 8) (its outline). The quadrilaterals follow the rectangles the same way.
+ombric_core::scene::Scene plane_mesh(std::span<const scene::PlaneRect> planes,
+                                     std::span<const std::array<std::array<double, 3>, 4>> quads = {});
 
-// The design scene as draw item 0 (cut by the section, ghosted when asked) and, with rectangles, the planes
-// scene as item 1 with pick ids after the design's.
+// The design scene as draw item 0 (cut by the section, ghosted when asked) and, with rectangles or datum
+// planes, the planes scene as item 1 with pick ids after the design's.
 void upload(ombric_render::Renderer& r, const ombric_render::gpu::Device& device, const Design& design);
 // Fills or clears the renderer's two preview slots.
 void upload_preview(ombric_render::Renderer& r, const ombric_render::gpu::Device& device, const Preview* preview);

@@ -131,9 +131,9 @@ Prepared::Prepared(View& view, const ombric_render::gpu::Device& device, const D
   }
   ombric_render::Renderer& r = *view.renderer;
   if (!view.upload || view.upload->scene != design.scene || view.upload->planes != design.planes ||
-      view.upload->ghosted != design.ghosted) {
+      view.upload->datums != design.datums || view.upload->ghosted != design.ghosted) {
     upload(r, device, design);
-    view.upload = View::UploadKey{design.scene, design.planes, design.ghosted};
+    view.upload = View::UploadKey{design.scene, design.planes, design.datums, design.ghosted};
     view.pictures.reset();
     view.axes.reset();
     view.grid.reset();

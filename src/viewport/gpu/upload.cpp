@@ -47,15 +47,11 @@ bool operator==(const PictureRecord& a, const PictureRecord& b) {
   return a.id == b.id && same_bytes && a.corners == b.corners && a.opacity == b.opacity;
 }
 
-Scene plane_mesh(std::span<const scene::PlaneRect> planes) {
+Scene plane_mesh(std::span<const scene::PlaneRect> planes, std::span<const std::array<std::array<double, 3>, 4>> quads) {
   ombric_part::display::DisplayMesh mesh;
-  for (const scene::PlaneRect& p : planes) {
+  const auto add = [&mesh](const std::array<math::Vec3, 4>& corners, const math::Vec3& n) {
     const auto base = static_cast<std::uint32_t>(mesh.positions.size());
-    mesh.positions.push_back(on_plane(p.kind, p.ua, p.va));
-    mesh.positions.push_back(on_plane(p.kind, p.ub, p.va));
-    mesh.positions.push_back(on_plane(p.kind, p.ub, p.vb));
-    mesh.positions.push_back(on_plane(p.kind, p.ua, p.vb));
-    const math::Vec3 n = plane_normal(p.kind);
+    for (const math::Vec3& c : corners) mesh.positions.push_back(c);
     ombric_part::display::FacePatch face;
     face.first = mesh.triangles.size();
     mesh.triangles.push_back({base, base + 1, base + 2});
@@ -67,6 +63,17 @@ Scene plane_mesh(std::span<const scene::PlaneRect> planes) {
     ombric_part::display::EdgeLine loop;
     loop.points = {base, base + 1, base + 2, base + 3, base};
     mesh.edges.push_back(std::move(loop));
+  };
+  for (const scene::PlaneRect& p : planes)
+    add({on_plane(p.kind, p.ua, p.va), on_plane(p.kind, p.ub, p.va), on_plane(p.kind, p.ub, p.vb),
+         on_plane(p.kind, p.ua, p.vb)},
+        plane_normal(p.kind));
+  for (const auto& q : quads) {
+    std::array<math::Vec3, 4> c{};
+    for (std::size_t k = 0; k < 4; ++k) c[k] = {q[k][0], q[k][1], q[k][2]};
+    const math::Vec3 n = (c[1] - c[0]).cross(c[3] - c[0]);
+    const double len = n.length();
+    add(c, len > 0.0 && std::isfinite(len) ? n / len : math::Vec3{0.0, 0.0, 1.0});
   }
   Scene s = Scene::from_mesh_at(std::move(mesh), math::Vec3{});
   std::fill(s.corner_colours.begin(), s.corner_colours.end(), ombric_core::scene::F3{0.0f, 0.0f, 0.0f});
@@ -87,8 +94,8 @@ void upload(ombric_render::Renderer& r, const ombric_render::gpu::Device& device
   design_item.clip = 1;
   design_item.ghost = design.ghosted ? 1 : 0;
   items.push_back(design_item);
-  if (!design.planes.empty()) {
-    meshes.push_back(r.gpu_mesh(device, plane_mesh(design.planes)));
+  if (!design.planes.empty() || !design.datums.empty()) {
+    meshes.push_back(r.gpu_mesh(device, plane_mesh(design.planes, design.datums)));
     ombric_render::DrawItem planes_item;
     planes_item.mesh = 1;
     planes_item.transform = IDENTITY;

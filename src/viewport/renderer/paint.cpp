@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "base/hash.hpp"
 #include "tarnel_fe/state/document.hpp"
+#include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
+#include "tarnel_fe/viewport/plane_chips.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::renderer {
@@ -371,6 +374,19 @@ struct SceneLook {
     for (const auto& s : poly.segments) segment(s);
   }
 
+  // A piece of a datum plane, its tag's face the plane's index: filled flat, its share of the outline drawn.
+  void datum_piece(const bsp::Poly<scene::Tag>& poly, const DatumQuad& q) {
+    const std::size_t n = poly.points.size();
+    screen.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double z = 0;
+      screen[i] = view.at(poly.points[i], &z);
+      if (!view.orthographic && z < -0.95 * view.distance) return;
+    }
+    if (n >= 3) fill(poly, PolyPaint{q.fill, 0.0, std::nullopt}, false);
+    for (const auto& sg : poly.segments) line(mesh, premultiplied(q.edge), false, view.at(sg.a), view.at(sg.b), q.edge_width, feather);
+  }
+
   void fill(const bsp::Poly<scene::Tag>& poly, const PolyPaint& look, bool flip) {
     const std::size_t n = poly.points.size();
     double area = 0;
@@ -518,35 +534,109 @@ void sketch_grid(SceneLook& look) {
 
 }  // namespace
 
-void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, const PaintInputs& in) {
+namespace {
+
+using Piece = bsp::Poly<scene::Tag>;
+
+// A datum plane as a polygon of the tree's kind, its index in the tag's face, its outline as segments.
+Piece datum_poly(const DatumQuad& q, std::uint32_t index) {
+  Piece p;
+  const auto& c = q.corners;
+  const bsp::P3 u{c[1][0] - c[0][0], c[1][1] - c[0][1], c[1][2] - c[0][2]};
+  const bsp::P3 w{c[3][0] - c[0][0], c[3][1] - c[0][1], c[3][2] - c[0][2]};
+  bsp::P3 n{u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0.0) || !std::isfinite(len)) return p;
+  for (double& v : n) v /= len;
+  p.normal = n;
+  p.d = n[0] * c[0][0] + n[1] * c[0][1] + n[2] * c[0][2];
+  p.tag = scene::Tag{std::uint32_t{0}, index};
+  for (std::size_t k = 0; k < 4; ++k) {
+    p.points.push_back(c[k]);
+    p.segments.push_back({c[k], c[(k + 1) % 4], 0});
+  }
+  return p;
+}
+
+}  // namespace
+
+void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, const PaintInputs& in,
+                std::span<const DatumQuad> datums) {
   const Projector view(in.camera, rect);
   const float feather = 1.0f / std::max(pixels_per_point, PAINT_EPS);
   SceneLook look{in, view, feather, mesh, rect, {}, {}};
   look.sketch_edge = premultiplied(mix(in.palette.plane_edge, in.palette.canvas, 0.5));
-  if (in.scene.tree) {
-    std::vector<const bsp::Poly<scene::Tag>*> order;
-    order.reserve(static_cast<std::size_t>(in.scene.polygon_count));
-    // Nodes, and markers for a node's own polygons.
-    std::vector<std::pair<const bsp::Node<scene::Tag>*, bool>> stack{{in.scene.tree.get(), false}};
-    while (!stack.empty()) {
-      const auto [node, marker] = stack.back();
-      stack.pop_back();
-      if (marker) {
-        for (const auto& p : node->polys) order.push_back(&p);
-        continue;
-      }
-      const bool eye_front = view.in_front(node->normal, node->d);
-      const auto* near = eye_front ? node->front.get() : node->back.get();
-      const auto* far = eye_front ? node->back.get() : node->front.get();
-      if (near) stack.push_back({near, false});
-      stack.push_back({node, true});
-      if (far) stack.push_back({far, false});
+  std::vector<Piece> planes;
+  for (std::size_t k = 0; k < datums.size(); ++k) {
+    Piece p = datum_poly(datums[k], static_cast<std::uint32_t>(k));
+    if (p.points.size() >= 3) planes.push_back(std::move(p));
+  }
+  // Back to front: the tree's polygons, and the datum planes' pieces (true) cut by the node planes on the way
+  // down and painted where they fall.
+  std::vector<std::pair<const Piece*, bool>> order;
+  std::vector<std::unique_ptr<Piece>> pieces;
+  order.reserve(static_cast<std::size_t>(in.scene.polygon_count) + planes.size());
+  const auto keep = [&](std::vector<Piece>& list) {
+    for (Piece& p : list) {
+      pieces.push_back(std::make_unique<Piece>(std::move(p)));
+      order.push_back({pieces.back().get(), true});
     }
-    for (const auto* p : order) look.polygon(*p);
+  };
+  // Nodes with the plane pieces that reach them, and markers for a node's own polygons and the pieces in its
+  // plane.
+  struct Step {
+    const bsp::Node<scene::Tag>* node;
+    bool marker;
+    std::vector<Piece> planes;
+  };
+  std::vector<Step> stack;
+  if (in.scene.tree) {
+    stack.push_back({in.scene.tree.get(), false, std::move(planes)});
+  } else {
+    keep(planes);
+  }
+  while (!stack.empty()) {
+    Step step = std::move(stack.back());
+    stack.pop_back();
+    if (step.node == nullptr) {
+      keep(step.planes);
+      continue;
+    }
+    const bsp::Node<scene::Tag>& node = *step.node;
+    if (step.marker) {
+      for (const auto& p : node.polys) order.push_back({&p, false});
+      keep(step.planes);
+      continue;
+    }
+    std::vector<Piece> front, back, on;
+    for (Piece& p : step.planes) {
+      switch (bsp::detail::spread(p, node.normal, node.d)) {
+        case 0: on.push_back(std::move(p)); break;
+        case 1: front.push_back(std::move(p)); break;
+        case 2: back.push_back(std::move(p)); break;
+        default: bsp::detail::cut(std::move(p), node.normal, node.d, front, back);
+      }
+    }
+    const bool eye_front = view.in_front(node.normal, node.d);
+    const auto* near = eye_front ? node.front.get() : node.back.get();
+    const auto* far = eye_front ? node.back.get() : node.front.get();
+    std::vector<Piece>& near_planes = eye_front ? front : back;
+    std::vector<Piece>& far_planes = eye_front ? back : front;
+    if (near != nullptr || !near_planes.empty()) stack.push_back({near, false, std::move(near_planes)});
+    stack.push_back({&node, true, std::move(on)});
+    if (far != nullptr || !far_planes.empty()) stack.push_back({far, false, std::move(far_planes)});
+  }
+  for (const auto& [p, datum] : order) {
+    if (datum) look.datum_piece(*p, datums[p->tag.face]);
+    else look.polygon(*p);
   }
   if (in.camera.style == 3) wireframe(look);
   if (!in.sketching) highlighted_edges(look);
   if (in.sketching) sketch_grid(look);
+}
+
+void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, const PaintInputs& in) {
+  paint_mesh(mesh, pixels_per_point, rect, in, {});
 }
 
 std::string_view plane_name(std::uint8_t kind) { return kind == 0 ? "Top" : kind == 1 ? "Front" : "Right"; }
@@ -560,26 +650,32 @@ layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projec
   return chip_rect(rect, at[0], at[1], size[0]);
 }
 
-void paint(Painter& painter, const layout::Rect& rect, const PaintInputs& in) {
-  Mesh mesh;
-  paint_mesh(mesh, painter.pixels_per_point(), rect, in);
-  painter.mesh(mesh);
-  const Projector view(in.camera, rect);
-  for (const auto& pr : in.scene.planes) {
+void plane_chips(Painter& painter, const layout::Rect& rect, const Projector& view,
+                 std::span<const scene::PlaneRect> planes, const Marks& marks, const Palette& palette) {
+  for (const auto& pr : planes) {
     const std::string_view text = plane_name(pr.kind);
-    const bool hot = holds(in.marks.picked.planes, pr.kind) || holds(in.marks.lit.planes, pr.kind);
+    const bool hot = holds(marks.picked.planes, pr.kind) || holds(marks.lit.planes, pr.kind);
     const V2 size = painter.text_size(text, PLANE_CHIP);
     const layout::Rect chip = plane_chip(painter, rect, view, pr);
-    painter.fill_rect(chip, 3, premultiplied(in.palette.chip_fill));
+    painter.fill_rect(chip, 3, premultiplied(palette.chip_fill));
     if (hot) {
       painter.stroke_rect({chip.x0 + 0.5f, chip.y0 + 0.5f, chip.x1 - 0.5f, chip.y1 - 0.5f}, 3, 1.0f,
-                          premultiplied(in.palette.hot_rim));
+                          premultiplied(palette.hot_rim));
       painter.stroke_rect({chip.x0 + 1.75f, chip.y0 + 1.75f, chip.x1 - 1.75f, chip.y1 - 1.75f}, 3, 1.5f,
-                          premultiplied(in.palette.hot));
+                          premultiplied(palette.hot));
     }
     painter.text(chip.x0 + 5, chip.y0 + (chip.height() - size[1]) / 2, text, PLANE_CHIP,
-                 premultiplied(hot ? in.palette.ink : in.palette.plane_label));
+                 premultiplied(hot ? palette.ink : palette.plane_label));
   }
 }
+
+void paint(Painter& painter, const layout::Rect& rect, const PaintInputs& in, std::span<const DatumQuad> datums) {
+  Mesh mesh;
+  paint_mesh(mesh, painter.pixels_per_point(), rect, in, datums);
+  painter.mesh(mesh);
+  plane_chips(painter, rect, Projector(in.camera, rect), in.scene.planes, in.marks, in.palette);
+}
+
+void paint(Painter& painter, const layout::Rect& rect, const PaintInputs& in) { paint(painter, rect, in, {}); }
 
 }  // namespace tarnel_fe::viewport::renderer

@@ -1,0 +1,807 @@
+// The 3D frame's overlays: edge length texts, the datum fill, the insert sentence's place by the pointer, the
+// pivot's fade, the origin axes and the selection box, as pure pieces and through whole frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ombric_core/preview.hpp"
+#include "ombric_core/sketch_mode.hpp"
+#include "ombric_part/feature/named.hpp"
+#include "support/canvas_rig.hpp"
+#include "support/gl.hpp"
+#include "support/painter_fixture.hpp"
+#include "support/viewport_fixture.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/viewport/datum_paint.hpp"
+#include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/gpu.hpp"
+#include "tarnel_fe/viewport/overlays.hpp"
+#include "tarnel_fe/viewport/scene.hpp"
+
+namespace overlays_test {
+
+namespace vp = tarnel_fe::viewport;
+namespace ov = tarnel_fe::viewport::overlay;
+namespace nav = tarnel_fe::viewport::nav;
+namespace rd = tarnel_fe::viewport::renderer;
+using tarnel_fe::layout::Rect;
+using LengthUnit = ombric_part::feature::LengthUnit;
+using Item = ombric_core::selection::item::Item;
+
+struct UnitFor {
+  LengthUnit before = ombric_core::sketch_mode::LENGTH;
+  explicit UnitFor(LengthUnit unit) { ombric_core::sketch_mode::LENGTH = unit; }
+  ~UnitFor() { ombric_core::sketch_mode::LENGTH = before; }
+};
+
+// A painter that keeps where texts, discs, lines, rectangles and meshes went.
+class Recorder final : public rd::Painter {
+ public:
+  struct Text {
+    float x, y;
+    std::string text;
+  };
+  struct Disc {
+    float x, y, r;
+    rd::Rgba8 colour;
+  };
+  struct Line {
+    std::vector<rd::V2> points;
+    float width;
+    rd::Rgba8 colour;
+  };
+  std::vector<Text> texts;
+  std::vector<Disc> discs;
+  std::vector<Line> lines;
+  std::vector<Rect> fills;
+  std::vector<std::pair<Rect, float>> strokes;
+  std::vector<std::size_t> meshes;
+  // Filled polygons by colour, with the number of meshes painted before each.
+  std::vector<std::pair<rd::Rgba8, std::size_t>> convexes;
+  void clear() { *this = Recorder(); }
+  float pixels_per_point() const override { return 1; }
+  void mesh(const rd::Mesh& m) override { meshes.push_back(m.vertices.size()); }
+  rd::V2 text_size(std::string_view t, const rd::TypeStyle&) override { return {7.0f * float(t.size()), 16}; }
+  void text(float x, float y, std::string_view t, const rd::TypeStyle&, rd::Rgba8) override {
+    texts.push_back({x, y, std::string(t)});
+  }
+  void text_up(float, float, std::string_view, const rd::TypeStyle&, rd::Rgba8) override {}
+  rd::FontMetrics metrics(const rd::TypeStyle& s) override { return {0.75f * s.size, 0.25f * s.size}; }
+  void fill_rect(const Rect& r, float, rd::Rgba8) override { fills.push_back(r); }
+  void stroke_rect(const Rect& r, float, float w, rd::Rgba8) override { strokes.push_back({r, w}); }
+  void elevation(const Rect&, int, float) override {}
+  void disc(float x, float y, float r, rd::Rgba8 c) override { discs.push_back({x, y, r, c}); }
+  void ring(float, float, float, float, rd::Rgba8) override {}
+  void polyline(std::span<const rd::V2> p, bool, float w, rd::Rgba8 c) override {
+    lines.push_back({{p.begin(), p.end()}, w, c});
+  }
+  void convex(std::span<const rd::V2>, rd::Rgba8 c) override { convexes.push_back({c, meshes.size()}); }
+  std::vector<std::string> icons;
+  void icon(std::string_view name, const Rect&, rd::Rgba8, rd::Rgba8) override { icons.emplace_back(name); }
+
+  bool has_text(std::string_view t) const {
+    return std::any_of(texts.begin(), texts.end(), [&](const Text& x) { return x.text == t; });
+  }
+  std::size_t discs_of(float r) const {
+    return static_cast<std::size_t>(std::count_if(discs.begin(), discs.end(), [&](const Disc& d) { return d.r == r; }));
+  }
+};
+
+// One tab showing a model, fed frame by frame with the recorder as its painter.
+struct Rig {
+  tarnel_fe::state::AppState app{};
+  Recorder painter;
+  vp::CanvasInput input;
+  tarnel_fe::keys::Input keys;
+  vp::CanvasMemory memory;
+  double now = 10.0;
+  vp::GpuState* gpu = nullptr;
+
+  Rig() = default;
+  explicit Rig(tarnel_fe::model::Model model) {
+    app.tabs.push_back(tarnel_fe::state::document::Document::new_("Tab", std::move(model)));
+    app.front = 0;
+  }
+  tarnel_fe::state::document::Document& doc() { return app.tabs[app.front]; }
+  vp::ViewState& view() { return memory.views[doc().id]; }
+  bool frame(const Rect& rect, float dt = 1.0f / 60) {
+    painter.clear();
+    now += dt;
+    app.now = now;
+    vp::Region region{painter, input, keys, memory, rd::palette_of(false), now, dt, gpu, std::nullopt, false,
+                      {},      {},    {},   {},     nullptr,              std::nullopt};
+    vp::show(region, rect, app);
+    input.wheels.clear();
+    input.clicked = false;
+    input.pressed = {};
+    input.released = {};
+    input.dx = input.dy = 0;
+    keys.events.clear();
+    return region.repaint;
+  }
+};
+
+tarnel_fe::model::Model empty_model() {
+  return tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tarnel_fe::model::build_nothing);
+}
+
+// A block 0.004 long in x, 20 in y and 5 in z.
+tarnel_fe::model::Built thin_parts(const tarnel_fe::model::Model&) {
+  tarnel_fe::model::Built b;
+  tarnel_fe::model::Part p;
+  p.name = "Thin";
+  p.mesh = vp::painter_testing::cube_mesh({0, 0, 0}, {0.004f, 20, 5});
+  b.parts.push_back(std::move(p));
+  return b;
+}
+
+// The number of a length text, "−" read as a minus.
+double number_of(std::string text) {
+  const std::string minus = "\u2212";
+  if (text.rfind(minus, 0) == 0) text = "-" + text.substr(minus.size());
+  return std::stod(text.substr(0, text.find(' ')));
+}
+
+TEST(Overlays, EdgeLengthsKeepTheUnitsDecimalsAndGrowThemForTinyEdges) {
+  struct LengthCase {
+    LengthUnit unit;
+    double length;
+    std::string want;
+  };
+  const std::vector<LengthCase> cases = {
+      {LengthUnit::Millimeter, 0.004, "0.004 mm"},
+      {LengthUnit::Millimeter, 20, "20 mm"},
+      {LengthUnit::Millimeter, 12.3, "12.3 mm"},
+      {LengthUnit::Millimeter, 0.0046, "0.0046 mm"},
+      {LengthUnit::Millimeter, 0.006, "0.01 mm"},  // shows at the usual 2 decimals already
+      {LengthUnit::Millimeter, 1e-15, "0 mm"},     // no more than 12 decimals
+      {LengthUnit::Centimeter, 0.0004, "0.0004 cm"},
+      {LengthUnit::Meter, 1.5, "1.5 m"},
+      {LengthUnit::Inch, 0.00002, "0.00002 in"},
+      {LengthUnit::Millimeter, -0.004, "\u22120.004 mm"},
+      {LengthUnit::Millimeter, 0, "0 mm"},
+  };
+  for (const LengthCase& c : cases) {
+    const UnitFor unit(c.unit);
+    EXPECT_EQ(ov::edge_length(c.length), c.want) << c.length;
+  }
+}
+
+TEST(Overlays, EveryEdgeFromAPicometreUpShowsNonZeroWithinHalfItsLastDecimal) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  std::mt19937 rng(206);
+  std::uniform_real_distribution<double> exponent(-9.0, 3.0);
+  for (int i = 0; i < 2000; ++i) {
+    const double x = std::pow(10.0, exponent(rng));
+    const std::string text = ov::edge_length(x);
+    const double shown = number_of(text);
+    ASSERT_GT(shown, 0.0) << x << " " << text;
+    // 2 decimals, or 1 − floor(log10 x) where 2 would round to zero: within half a unit of the last.
+    const int decimals = x >= 0.005 ? 2 : 1 - static_cast<int>(std::floor(std::log10(x)));
+    EXPECT_LE(std::abs(shown - x), 0.5 * std::pow(10.0, -decimals) * (1 + 1e-9)) << x << " " << text;
+  }
+}
+
+TEST(Overlays, DatumPlanesOnADarkCanvasTakeTheEdgeColourWhenTheFillIsTooFaint) {
+  EXPECT_DOUBLE_EQ(ov::luminance({255, 255, 255, 255}), 1.0);
+  EXPECT_DOUBLE_EQ(ov::luminance({0, 0, 0, 255}), 0.0);
+  EXPECT_DOUBLE_EQ(ov::luminance({255, 0, 0, 255}), 0.3);
+  // sRGB 188 is about half of full light.
+  EXPECT_NEAR(ov::luminance({188, 188, 188, 255}), std::pow((188 / 255.0 + 0.055) / 1.055, 2.4), 1e-12);
+  struct FillCase {
+    const char* what;
+    rd::Colour canvas, fill, edge, want;
+  };
+  const rd::Colour dark{30, 30, 32, 255}, light{245, 245, 245, 255}, edge{150, 160, 170, 200};
+  const std::vector<FillCase> cases = {
+      {"light canvas keeps its fill", light, {10, 10, 10, 5}, edge, {10, 10, 10, 5}},
+      {"dark canvas, faint fill", dark, {10, 10, 10, 5}, edge, {150, 160, 170, 36}},
+      {"dark canvas, fill just at 18 %", dark, {10, 10, 10, 36}, edge, {10, 10, 10, 36}},
+      {"dark canvas, strong fill", dark, {10, 10, 10, 90}, edge, {10, 10, 10, 90}},
+  };
+  for (const FillCase& c : cases) {
+    rd::Palette p = rd::palette_of(false);
+    p.canvas = c.canvas;
+    p.plane_fill = c.fill;
+    p.plane_edge = c.edge;
+    EXPECT_EQ(ov::datum_fill(p), c.want) << c.what;
+  }
+}
+
+TEST(Overlays, TheInsertSentenceFlipsAwayFromTheCardAndStaysOnTheCanvas) {
+  const Rect canvas{100, 50, 1100, 750};
+  struct ChipCase {
+    const char* what;
+    rd::V2 pointer;
+    std::optional<Rect> card;
+    rd::V2 want;  // top-left corner
+  };
+  const std::vector<ChipCase> cases = {
+      {"below right of the pointer", {500, 300}, std::nullopt, {514, 314}},
+      {"past the canvas's right edge", {1000, 300}, std::nullopt, {786, 314}},
+      {"past the canvas's bottom", {500, 730}, std::nullopt, {514, 696}},
+      {"a card on the right is the right limit", {700, 300}, Rect{800, 60, 1090, 500}, {486, 314}},
+      {"a card on the right leaves the bottom to the canvas", {700, 600}, Rect{800, 60, 1090, 500}, {486, 614}},
+      {"a card across the view limits the bottom", {500, 400}, Rect{105, 420, 1100, 750}, {514, 366}},
+      {"a card across the view leaves the right to the canvas", {800, 300}, Rect{105, 420, 1100, 750}, {814, 314}},
+      {"flipped left but kept inside at the left", {110, 300}, Rect{300, 60, 1090, 500}, {100, 314}},
+      {"flipped up but kept inside at the top", {500, 60}, Rect{105, 90, 1100, 750}, {514, 50}},
+  };
+  for (const ChipCase& c : cases) {
+    const Rect r = ov::insert_chip(c.pointer, 200, canvas, c.card);
+    EXPECT_EQ((rd::V2{r.x0, r.y0}), c.want) << c.what;
+    EXPECT_FLOAT_EQ(r.width(), 200) << c.what;
+    EXPECT_FLOAT_EQ(r.height(), 20) << c.what;
+  }
+}
+
+TEST(Overlays, ThePivotFadesOverAFifthOfASecondAfterTheOrbit) {
+  struct FadeCase {
+    bool orbiting;
+    double fade_from, now;
+    std::optional<float> want;
+  };
+  const std::vector<FadeCase> cases = {
+      {true, 4.0, 9.0, 1.0f},   {false, -1.0, 9.0, 1.0f},   {false, 5.0, 5.0, 1.0f},
+      {false, 5.0, 5.1, 0.5f},  {false, 5.0, 5.2, std::nullopt}, {false, 5.0, 7.0, std::nullopt},
+  };
+  for (const FadeCase& c : cases) {
+    const auto got = ov::pivot_opacity(c.orbiting, c.fade_from, c.now);
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << c.now;
+    if (got) {
+      EXPECT_NEAR(*got, *c.want, 1e-6) << c.now;
+    }
+  }
+
+  // Through frames: a primary drag orbits (no GPU), the mark shows during it and while it fades, then goes.
+  Rig rig(vp::painter_testing::block_model());
+  const Rect rect{0, 0, 900, 600};
+  rig.frame(rect);
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{450, 300};
+  rig.input.down[0] = rig.input.pressed[0] = true;
+  rig.frame(rect);
+  ASSERT_EQ(rig.view().gesture, vp::Gesture::Orbit);
+  rig.input.dx = 30;
+  rig.frame(rect);
+  EXPECT_EQ(rig.painter.discs_of(7), 1u) << "the pivot during the orbit";
+  rig.input.down[0] = false;
+  rig.input.released[0] = true;
+  rig.frame(rect);
+  EXPECT_EQ(rig.painter.discs_of(7), 1u) << "the pivot as the orbit ends";
+  EXPECT_TRUE(rig.frame(rect, 0.1f)) << "fading asks for frames";
+  ASSERT_EQ(rig.painter.discs_of(7), 1u);
+  const auto half = std::find_if(rig.painter.discs.begin(), rig.painter.discs.end(), [](const auto& d) { return d.r == 7; });
+  const rd::Rgba8 full = rd::premultiplied(rd::palette_of(false).pivot_ring);
+  EXPECT_NEAR(half->colour.a, full.a / 2.0, 1.0);
+  rig.frame(rect, 0.11f);
+  EXPECT_EQ(rig.painter.discs_of(7), 0u);
+  EXPECT_FALSE(rig.view().orbit.pivot);
+}
+
+// The view direction of an orbit camera, worked out from its angles alone.
+std::array<double, 3> looking(double azimuth, double elevation) {
+  const double a = azimuth * M_PI / 180, b = elevation * M_PI / 180;
+  return {std::sin(a) * std::cos(b), -std::cos(a) * std::cos(b), std::sin(b)};
+}
+
+TEST(Overlays, OriginAxesAreDotsEndOnAndTwentySixPointsLongAcross) {
+  const Rect rect{0, 0, 800, 600};
+  std::mt19937 rng(35);
+  std::uniform_real_distribution<float> az(-180, 180), el(-89, 89);
+  for (int i = 0; i < 500; ++i) {
+    nav::Camera c;
+    c.target = {0, 0, 0};
+    c.azimuth = az(rng);
+    c.elevation = i % 10 == 0 ? 90.0f * (i % 20 == 0 ? 1 : -1) : el(rng);
+    c.orthographic = true;
+    c.height = 50;
+    const auto axes = ov::origin_axes(c, rect);
+    ASSERT_TRUE(axes);
+    const auto d = looking(c.azimuth, c.elevation);
+    for (int k = 0; k < 3; ++k) {
+      const double across = std::sqrt(std::max(0.0, 1 - d[k] * d[k]));
+      const auto& a = (*axes)[k];
+      if (std::abs(across - ov::END_ON) < 1e-4) continue;
+      EXPECT_EQ(a.end_on, across < ov::END_ON) << c.azimuth << " " << c.elevation << " axis " << k;
+      const double shown = std::hypot(a.end[0] - a.origin[0], a.end[1] - a.origin[1]);
+      EXPECT_NEAR(shown, 26 * across, 1e-3) << c.azimuth << " " << c.elevation << " axis " << k;
+    }
+  }
+  // The origin off the canvas: nothing.
+  nav::Camera far;
+  far.target = {500, 0, 0};
+  far.height = 50;
+  EXPECT_FALSE(ov::origin_axes(far, rect));
+}
+
+TEST(Overlays, TheFrameDrawsTheOriginAxesOnlyWhileTheOriginIsOnTheCanvas) {
+  Rig rig(empty_model());
+  const Rect rect{0, 0, 900, 600};
+  rig.doc().camera.target = {0, 0, 0};
+  rig.doc().camera.height = 100;
+  rig.doc().camera.azimuth = 30;
+  rig.doc().camera.elevation = 20;
+  rig.frame(rect);
+  const auto letters = [&] {
+    int n = 0;
+    for (const auto& t : rig.painter.texts)
+      if ((t.text == "X" || t.text == "Y" || t.text == "Z") && std::hypot(t.x - 450, t.y - 300) < 60) ++n;
+    return n;
+  };
+  EXPECT_EQ(letters(), 3);
+  // Six pieces per axis on the scene painter's path, 1.5 wide, in the axis colours.
+  const rd::Rgba8 x = rd::premultiplied(rd::palette_of(false).axis_x);
+  // Pieces by the origin (the view cube in its corner draws its own axes).
+  const auto x_pieces = [&] {
+    return std::count_if(rig.painter.lines.begin(), rig.painter.lines.end(), [&](const auto& l) {
+      return l.width == 1.5f && l.colour == x && std::hypot(l.points[0][0] - 450, l.points[0][1] - 300) < 60;
+    });
+  };
+  EXPECT_EQ(x_pieces(), 6);
+  EXPECT_EQ(rig.painter.discs_of(2), 1u) << "the origin's dot";
+  // A picked axis is lit from the origin to its end.
+  rig.doc().selection = {Item{Item::Axis{ombric_core::form::WorldAxis{ombric_core::form::WorldAxis::Y}}}};
+  rig.frame(rect);
+  const rd::Rgba8 hot = rd::premultiplied(rd::palette_of(false).hot);
+  EXPECT_EQ(std::count_if(rig.painter.lines.begin(), rig.painter.lines.end(),
+                          [&](const auto& l) { return l.width == 2.0f && l.colour == hot; }),
+            1);
+  // Looking straight down Z it is a dot of radius 4 and has no letter.
+  rig.doc().selection.clear();
+  rig.doc().camera.elevation = 90;
+  rig.frame(rect);
+  EXPECT_EQ(rig.painter.discs_of(4), 1u);
+  EXPECT_EQ(letters(), 2);
+  // Moved so that the origin is off the canvas: no axes at all.
+  rig.doc().camera.target = {1000, 0, 0};
+  rig.frame(rect);
+  EXPECT_EQ(letters(), 0);
+  EXPECT_EQ(rig.painter.discs_of(2), 0u);
+  EXPECT_EQ(x_pieces(), 0);
+}
+
+TEST(Overlays, ABoxDraggedRightToLeftIsDashedAndLeftToRightSolid) {
+  struct BoxCase {
+    const char* what;
+    std::array<float, 2> press;  // from the canvas's corner
+    std::array<float, 2> pointer;
+    bool solid;
+  };
+  const std::vector<BoxCase> cases = {
+      {"left to right", {100, 100}, {400, 300}, true},
+      {"right to left", {400, 100}, {100, 300}, false},
+      {"right to left, upwards", {400, 300}, {100, 100}, false},
+  };
+  const Rect rect{10, 20, 910, 620};
+  for (const BoxCase& c : cases) {
+    Rig rig(empty_model());
+    rig.input.hovered = true;
+    rig.input.pointer = std::array<float, 2>{rect.x0 + c.pointer[0], rect.y0 + c.pointer[1]};
+    rig.frame(rect);
+    const std::size_t meshes_before = rig.painter.meshes.size();
+    rig.view().gesture = vp::Gesture::Box;
+    rig.view().press = c.press;
+    rig.input.down[0] = true;
+    rig.frame(rect);
+    const Rect want{rect.x0 + std::min(c.press[0], c.pointer[0]), rect.y0 + std::min(c.press[1], c.pointer[1]),
+                    rect.x0 + std::max(c.press[0], c.pointer[0]), rect.y0 + std::max(c.press[1], c.pointer[1])};
+    EXPECT_NE(std::find(rig.painter.fills.begin(), rig.painter.fills.end(), want), rig.painter.fills.end()) << c.what;
+    const bool outlined = std::any_of(rig.painter.strokes.begin(), rig.painter.strokes.end(),
+                                      [&](const auto& s) { return s.first == want && s.second == 1.0f; });
+    EXPECT_EQ(outlined, c.solid) << c.what;
+    // The dashes are one mesh more than the frame without the box.
+    EXPECT_EQ(rig.painter.meshes.size(), meshes_before + (c.solid ? 0 : 1)) << c.what;
+  }
+}
+
+TEST(Overlays, APickedTinyEdgeShowsItsLengthNotZero) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  Rig rig(tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, thin_parts));
+  const Rect rect{0, 0, 900, 600};
+  rig.frame(rect);
+  const auto& geo = *rig.view().scene->geos.at(0);
+  std::vector<std::pair<std::uint32_t, float>> edges;
+  for (const auto& e : geo.edges)
+    if (e.id)
+      if (const auto facts = geo.edge_facts(*e.id)) edges.emplace_back(*e.id, facts->length);
+  const auto pick_of = [](std::uint32_t id) {
+    const ombric_part::feature::FaceRef side{0, id, std::nullopt};
+    return Item{Item::Pick{ombric_core::selection::Pick{
+        ombric_core::selection::Pick::Edge{ombric_part::feature::EdgeRef{{side, side}, std::nullopt}}}}};
+  };
+  const auto tiny = std::find_if(edges.begin(), edges.end(), [](const auto& e) { return e.second < 0.01f; });
+  const auto long_one = std::find_if(edges.begin(), edges.end(), [](const auto& e) { return e.second == 20.0f; });
+  ASSERT_NE(tiny, edges.end());
+  ASSERT_NE(long_one, edges.end());
+  rig.doc().selection = {pick_of(tiny->first), pick_of(long_one->first)};
+  rig.frame(rect);
+  EXPECT_TRUE(rig.painter.has_text("0.004 mm"));
+  EXPECT_TRUE(rig.painter.has_text("20 mm"));
+  EXPECT_FALSE(rig.painter.has_text("0 mm"));
+}
+
+TEST(Overlays, TheInsertSentenceRidesByThePointerWhilePlacing) {
+  Rig rig(empty_model());
+  const Rect rect{0, 0, 900, 600};
+  tarnel_fe::state::document::Armed armed;
+  armed.command = "Insert";
+  rig.doc().armed = armed;
+  rig.app.inserting = std::make_shared<tarnel_fe::state::asm_insert::Insert>();
+  rig.app.inserting->doc = rig.doc().id;
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{300, 200};
+  rig.frame(rect);
+  const std::string sentence = "Click to place Bracket \u00b7 1 \u00b7 \u23ce Done";
+  EXPECT_FALSE(rig.painter.has_text(sentence)) << "nothing chosen to place yet";
+  tarnel_fe::engine::asm_::Placing placing;
+  placing.name = "Bracket";
+  rig.app.inserting->placing = placing;
+  rig.frame(rect);
+  const auto at = std::find_if(rig.painter.texts.begin(), rig.painter.texts.end(),
+                               [&](const auto& t) { return t.text == sentence; });
+  ASSERT_NE(at, rig.painter.texts.end());
+  EXPECT_FLOAT_EQ(at->x, 300 + 14 + 5);
+  // Near the right edge it ends left of the pointer.
+  rig.input.pointer = std::array<float, 2>{880, 200};
+  rig.frame(rect);
+  const auto flipped = std::find_if(rig.painter.texts.begin(), rig.painter.texts.end(),
+                                    [&](const auto& t) { return t.text == sentence; });
+  ASSERT_NE(flipped, rig.painter.texts.end());
+  const float width = 7.0f * float(sentence.size()) + 10;
+  EXPECT_FLOAT_EQ(flipped->x, 880 - 14 - width + 5);
+  // Off the canvas: no chip.
+  rig.input.pointer = std::array<float, 2>{950, 200};
+  rig.frame(rect);
+  EXPECT_FALSE(rig.painter.has_text(sentence));
+}
+
+TEST(Overlays, WithSketchArmedAHoveredStandardPlaneIsOfferedByThePointer) {
+  Rig rig(empty_model());
+  const Rect rect{0, 0, 900, 600};
+  // The item of the plane the scene draws as its Top rectangle.
+  std::optional<Item> top;
+  for (std::uint8_t v = 0; v < 3; ++v) {
+    const ombric_core::form::StandardPlane plane{static_cast<ombric_core::form::StandardPlane::Value>(v)};
+    if (vp::scene::kind_of_item_plane(v) == 0)
+      top = Item{Item::Plane{ombric_core::selection::item::PlaneItem{
+          ombric_core::selection::item::PlaneItem::Standard{plane}}}};
+  }
+  ASSERT_TRUE(top);
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{300, 200};
+  const auto cues = [&] { return std::count(rig.painter.icons.begin(), rig.painter.icons.end(), "i36-plane"); };
+  struct OfferCase {
+    const char* what;
+    const char* command;
+    bool hover;
+    bool offered;
+  };
+  const std::vector<OfferCase> cases = {
+      {"Sketch armed over the plane", "Sketch", true, true},
+      {"Sketch armed over nothing", "Sketch", false, false},
+      {"another command", "Extrude", true, false},
+  };
+  for (const OfferCase& c : cases) {
+    tarnel_fe::state::document::Armed armed;
+    armed.command = c.command;
+    rig.doc().armed = armed;
+    rig.doc().hovered = c.hover ? top : std::nullopt;
+    rig.frame(rect);
+    EXPECT_EQ(cues(), c.offered ? 1 : 0) << c.what;
+  }
+}
+
+TEST(Overlays, OnTheDesignsSceneEdgesShowTheirLengthOrTheFilletsAndChamfersSize) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  Rig rig;
+  vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
+  vp::gpu::View cache;
+  vp::testing::SpyPanel panel;
+  vp::GpuState state{cache, panel, ombric_render::gltest::device()};
+  rig.gpu = &state;
+  const Rect rect{0, 0, 900, 600};
+  rig.frame(rect);
+  // Two edges of the 10 × 20 × 30 box of different lengths, by their records in the scene.
+  std::vector<std::pair<Item, double>> edges;
+  for (std::size_t e = 0; e < parts.scene->mesh.edges.size(); ++e) {
+    const auto& record = parts.scene->mesh.edges[e];
+    const auto plate = vp::gpu::edge_plate_of(*parts.scene, e);
+    if (!record.edge || !plate) continue;
+    if (std::none_of(edges.begin(), edges.end(), [&](const auto& x) { return std::abs(x.second - plate->length) < 1e-6; }))
+      edges.emplace_back(Item{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{*record.edge}}}},
+                         plate->length);
+  }
+  ASSERT_GE(edges.size(), 2u);
+  const auto text_of = [](double length) { return ov::edge_length(length); };
+  struct EdgeCase {
+    const char* what;
+    const char* command;  // "" for none
+    std::vector<std::pair<std::string, double>> values;
+    std::vector<std::string> want;
+    std::vector<std::string> not_want;
+  };
+  const std::vector<EdgeCase> cases = {
+      {"no command: each edge its length", "", {}, {text_of(edges[0].second), text_of(edges[1].second)}, {}},
+      {"Fillet unset: the starting radius at the last edge", "Fillet", {}, {"R2 mm"}, {text_of(edges[0].second)}},
+      {"Fillet set", "Fillet", {{"Radius", 3.5}}, {"R3.5 mm"}, {"R2 mm"}},
+      {"Chamfer unset", "Chamfer", {}, {"1 mm"}, {"R2 mm"}},
+      {"Chamfer set", "Chamfer", {{"Distance", 0.75}}, {"0.75 mm"}, {"1 mm"}},
+      {"another command: nothing", "Extrude", {}, {}, {text_of(edges[0].second), text_of(edges[1].second)}},
+  };
+  for (const EdgeCase& c : cases) {
+    rig.doc().selection = {edges[0].first, edges[1].first};
+    if (*c.command) {
+      tarnel_fe::state::document::Armed armed;
+      armed.command = c.command;
+      armed.values = c.values;
+      rig.doc().armed = armed;
+    } else {
+      rig.doc().armed.reset();
+    }
+    rig.frame(rect);
+    for (const auto& w : c.want) EXPECT_TRUE(rig.painter.has_text(w)) << c.what << ": " << w;
+    for (const auto& w : c.not_want) EXPECT_FALSE(rig.painter.has_text(w)) << c.what << ": " << w;
+  }
+}
+
+// Four blocks side by side, parts 0 to 3.
+tarnel_fe::model::Built four_blocks(const tarnel_fe::model::Model&) {
+  tarnel_fe::model::Built b;
+  for (int i = 0; i < 4; ++i) {
+    tarnel_fe::model::Part p;
+    p.name = "Block " + std::to_string(i);
+    const float x = 30.0f * float(i);
+    p.mesh = vp::painter_testing::cube_mesh({x, 0, 0}, {x + 20, 10, 5});
+    b.parts.push_back(std::move(p));
+  }
+  return b;
+}
+
+TEST(Overlays, AnAssemblyLikeModelsPartsWearFreedomPlates) {
+  namespace md = tarnel_fe::model;
+  using FK = md::FeatureKind;
+  struct PlateCase {
+    const char* what;
+    std::vector<md::Feature> rows;
+    std::size_t pins;
+    std::vector<std::string> words;
+  };
+  md::Feature gone = md::Feature::new_(FK::Part, "Gone", {0});
+  gone.state = 3;
+  const std::vector<PlateCase> cases = {
+      {"the first part is pinned, a revolute's second part rotates, a part without words has none",
+       {md::Feature::new_(FK::Part, "Base", {0}), md::Feature::new_(FK::Part, "Arm", {1}),
+        md::Feature::new_(FK::Part, "Lid", {2}), md::Feature::new_(FK::Mate, "Revolute 1", {0, 1})},
+       1,
+       {"1 free \u00b7 rotate"}},
+      {"a part missing from the scene is skipped, and still counts as the first row",
+       {md::Feature::new_(FK::Part, "Missing", {9}), md::Feature::new_(FK::Part, "Base", {0}),
+        md::Feature::new_(FK::Mate, "Slider 1", {0, 3}), md::Feature::new_(FK::Part, "Slide", {3})},
+       0,
+       {"1 free \u00b7 slide"}},
+      {"a suppressed row counts for nothing", {gone, md::Feature::new_(FK::Part, "Base", {1})}, 1, {}},
+  };
+  const Rect rect{0, 0, 900, 600};
+  for (const PlateCase& c : cases) {
+    Rig rig(md::Model::new_(md::ModelKind::Assembly, {}, c.rows, four_blocks));
+    rig.frame(rect);
+    rig.frame(rect);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(rig.painter.icons.begin(), rig.painter.icons.end(), "s-pin")), c.pins)
+        << c.what;
+    for (const std::string& w : c.words) EXPECT_TRUE(rig.painter.has_text(w)) << c.what << ": " << w;
+    for (const char* w : {"1 free \u00b7 rotate", "1 free \u00b7 slide", "3 free \u00b7 rotate"}) {
+      if (std::find(c.words.begin(), c.words.end(), w) == c.words.end()) {
+        EXPECT_FALSE(rig.painter.has_text(w)) << c.what << ": " << w;
+      }
+    }
+  }
+}
+
+TEST(Overlays, APatternBeingMadeShowsItsCountAndSpacingByItsSeeds) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  namespace pf = ombric_part::feature;
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  pf::Feature box;
+  box.kind = pf::FeatureKind::Datum{};
+  box.name = "Box";
+  box.id = vp::testing::BOX_FEATURE;
+  parts.part.state.features.push_back(box);
+  Rig rig;
+  auto engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
+  const Rect rect{0, 0, 900, 600};
+  struct SeedCase {
+    const char* what;
+    const char* command;
+    pf::Pattern pattern;
+    std::optional<std::string> want;
+  };
+  const std::vector<SeedCase> cases = {
+      {"linear", "Pattern", pf::Pattern::Linear{{1, 0, 0}, 25, 4}, "\u00d74 \u00b7 25 mm"},
+      {"circular", "Pattern", pf::Pattern::Circular{{0, 0, 0}, {0, 0, 1}, 6, 60}, "\u00d76 \u00b7 60\u00b0"},
+      {"another command", "Extrude", pf::Pattern::Linear{{1, 0, 0}, 25, 4}, std::nullopt},
+  };
+  for (const SeedCase& c : cases) {
+    pf::Feature made;
+    made.name = "Pattern 1";
+    made.id = 20;
+    made.kind = pf::FeatureKind::Pattern{{vp::testing::BOX_FEATURE}, c.pattern, {}};
+    engine->shown = tarnel_fe::engine::design::Shown{std::make_shared<const ombric_core::preview::Change>(), made};
+    tarnel_fe::state::document::Armed armed;
+    armed.command = c.command;
+    rig.doc().armed = armed;
+    rig.frame(rect);
+    for (const char* w : {"\u00d74 \u00b7 25 mm", "\u00d76 \u00b7 60\u00b0"}) {
+      EXPECT_EQ(rig.painter.has_text(w), c.want == std::string(w)) << c.what << ": " << w;
+    }
+  }
+}
+
+}  // namespace overlays_test
+
+namespace overlays_test {
+
+// The 10 × 20 × 30 box with a datum plane through its middle at z = 15, as a built feature.
+struct SplitBox {
+  vp::testing::NamedParts parts = vp::testing::one_box();
+  Rig rig;
+  std::shared_ptr<tarnel_fe::engine::design::DesignDoc> engine;
+  explicit SplitBox(bool with_plane) {
+    namespace pf = ombric_part::feature;
+    pf::Feature box;
+    box.kind = pf::FeatureKind::Datum{};
+    box.name = "Box";
+    box.id = vp::testing::BOX_FEATURE;
+    parts.part.state.features = {box};
+    if (with_plane) {
+      pf::Feature plane = box;
+      plane.name = "Split";
+      plane.id = 20;
+      ombric_part::part::FeatureResult at_15;
+      at_15.plane = cadkernel::math::Frame{{5, 10, 15}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      parts.part.state.features.push_back(plane);
+      parts.part.results.push_back(at_15);
+    }
+    engine = vp::canvas_testing::open_shown_design(rig.app, parts.part, parts.scene);
+  }
+};
+
+// A block 10 × 20 × 30 at the origin.
+tarnel_fe::model::Built tall_block(const tarnel_fe::model::Model&) {
+  tarnel_fe::model::Built b;
+  tarnel_fe::model::Part p;
+  p.name = "Block";
+  p.mesh = vp::painter_testing::cube_mesh({0, 0, 0}, {10, 20, 30});
+  b.parts.push_back(std::move(p));
+  return b;
+}
+
+// The colour a mesh leaves at a point: its triangles blended over the canvas in their order, each vertex's
+// premultiplied colour interpolated across the triangle.
+std::array<double, 3> composite(const rd::Mesh& m, rd::V2 at, rd::Colour canvas) {
+  std::array<double, 3> out{double(canvas.r), double(canvas.g), double(canvas.b)};
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const rd::Vertex& a = m.vertices[m.indices[i]];
+    const rd::Vertex& b = m.vertices[m.indices[i + 1]];
+    const rd::Vertex& c = m.vertices[m.indices[i + 2]];
+    const double det = double(b.x - a.x) * (c.y - a.y) - double(c.x - a.x) * (b.y - a.y);
+    if (std::abs(det) < 1e-12) continue;
+    const double u = (double(at[0] - a.x) * (c.y - a.y) - double(c.x - a.x) * (at[1] - a.y)) / det;
+    const double v = (double(b.x - a.x) * (at[1] - a.y) - double(at[0] - a.x) * (b.y - a.y)) / det;
+    if (u < 0 || v < 0 || u + v > 1) continue;
+    const auto mix = [&](auto get) { return (1 - u - v) * get(a.colour) + u * get(b.colour) + v * get(c.colour); };
+    const double alpha = mix([](rd::Rgba8 k) { return k.a / 255.0; });
+    out[0] = mix([](rd::Rgba8 k) { return double(k.r); }) + out[0] * (1 - alpha);
+    out[1] = mix([](rd::Rgba8 k) { return double(k.g); }) + out[1] * (1 - alpha);
+    out[2] = mix([](rd::Rgba8 k) { return double(k.b); }) + out[2] * (1 - alpha);
+  }
+  return out;
+}
+
+// The scene painter places a datum plane among the model's faces: the faces in front of the plane cover it,
+// and the plane tints what lies behind it, against the same view painted without the plane.
+TEST(Overlays, TheScenePainterPutsADatumPlaneAmongTheFacesByDepth) {
+  auto model = tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, tall_block);
+  const auto doc = tarnel_fe::state::document::Document::new_("Block", std::move(model));
+  const vp::scene::Scene scene = vp::scene::Scene::build(doc.model, false);
+  nav::Camera camera;
+  camera.target = {5, 10, 15};
+  camera.azimuth = 30;
+  camera.elevation = 25;
+  camera.height = 120;
+  const Rect rect{0, 0, 900, 600};
+  const rd::Palette palette = rd::palette_of(false);
+  const rd::Marks marks;
+  const rd::PaintInputs in{camera, scene, doc, marks, palette, false};
+  // The plane z = 15 through the block's middle, reaching 10 to 15 past it on every side.
+  const rd::DatumQuad plane{{{{-15, -10, 15}, {25, -10, 15}, {25, 30, 15}, {-15, 30, 15}}},
+                            ov::datum_fill(palette), palette.plane_edge, 1.0f};
+  rd::Mesh with, without;
+  rd::paint_mesh(with, 1.0f, rect, in, std::span(&plane, 1));
+  rd::paint_mesh(without, 1.0f, rect, in, {});
+  const rd::Projector view(camera, rect);
+  struct Case {
+    const char* what;
+    std::array<double, 3> point;
+    bool tinted;
+  };
+  const Case cases[] = {
+      {"the plane beside the block", {-10, 5, 15}, true},
+      {"the plane in front of the block's front face", {5, -5, 15}, true},
+      {"the top face, above the plane", {5, 10, 30}, false},
+      {"the plane behind the block", {5, 26, 15}, false},
+      {"the top face's far corner region", {8, 18, 30}, false},
+  };
+  for (const Case& c : cases) {
+    const rd::V2 at = view.at(c.point);
+    const auto a = composite(with, at, palette.canvas), b = composite(without, at, palette.canvas);
+    double apart = 0;
+    for (int k = 0; k < 3; ++k) apart = std::max(apart, std::abs(a[k] - b[k]));
+    if (c.tinted) {
+      EXPECT_GE(apart, 4.0) << c.what;
+    } else {
+      EXPECT_LE(apart, 1.0) << c.what;
+    }
+  }
+}
+
+// On the GPU the renderer draws the plane with the model's depth: beside the box the picture is tinted, on the
+// box's top face (above the plane) it is as without the plane.
+TEST(Overlays, OnTheGpuADatumPlaneShowsBesideTheModelAndNotOverIt) {
+  using P3 = std::array<double, 3>;
+  const auto picture = [](bool with_plane, const std::vector<P3>& points) {
+    SplitBox s(with_plane);
+    vp::gpu::View cache;
+    vp::testing::SpyPanel panel;
+    vp::GpuState state{cache, panel, ombric_render::gltest::device()};
+    s.rig.gpu = &state;
+    const Rect rect{0, 0, 900, 600};
+    s.rig.frame(rect);
+    s.rig.doc().camera.target = {5, 10, 15};
+    s.rig.doc().camera.height = 120;
+    s.rig.doc().camera.azimuth = 30;
+    s.rig.doc().camera.elevation = 25;
+    s.rig.frame(rect);
+    s.rig.frame(rect);
+    std::vector<std::array<int, 3>> out;
+    EXPECT_TRUE(cache.upload && cache.target);
+    if (!cache.upload || !cache.target) return out;
+    EXPECT_EQ(cache.upload->datums.size(), with_plane ? 1u : 0u) << "the upload carries the plane";
+    const rd::Rgba8 fill = rd::premultiplied(ov::datum_fill(rd::palette_of(false)));
+    EXPECT_EQ(std::count_if(s.rig.painter.convexes.begin(), s.rig.painter.convexes.end(),
+                            [&](const auto& c) { return c.first == fill; }),
+              0)
+        << "no fill is painted over the renderer's image";
+    const ombric_render::gpu::Device::Current current(state.device);
+    const auto& target = *cache.target;
+    const auto image = state.device.read_texture(target.gui_view, 0, 0, target.width, target.height);
+    const vp::renderer::Projector view(s.rig.doc().camera, rect);
+    for (const P3& q : points) {
+      const auto p = view.at(q);
+      const std::size_t i = (std::size_t(p[1]) * target.width + std::size_t(p[0])) * 4;
+      out.push_back({image[i], image[i + 1], image[i + 2]});
+    }
+    return out;
+  };
+  // On the plane beside the box, and the middle of the box's top face.
+  const std::vector<P3> points{{-8, -6, 15}, {5, 10, 30}};
+  const auto with = picture(true, points), without = picture(false, points);
+  ASSERT_EQ(with.size(), 2u);
+  ASSERT_EQ(without.size(), 2u);
+  const auto apart = [](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+    int d = 0;
+    for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(a[k] - b[k]));
+    return d;
+  };
+  EXPECT_GE(apart(with[0], without[0]), 4) << "the plane tints the canvas beside the box";
+  EXPECT_LE(apart(with[1], without[1]), 1) << "the top face above the plane is untouched";
+}
+
+}  // namespace overlays_test
