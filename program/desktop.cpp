@@ -409,7 +409,9 @@ void install_overlays(app::TnApp& app) {
         chrome::sheet::show(*ImGui::GetCurrentContext(), cx, std::exchange(app.file_panels.sheet_enter, false));
       };
     }
-    if (name == "settings") draw = [](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx); };
+    if (name == "settings") {
+      draw = [&app](app::Cx& cx) { chrome::settings::show(*ImGui::GetCurrentContext(), cx, &app.gui.input); };
+    }
     if (name == "app menu") {
       draw = [&app](app::Cx& cx) { chrome::menus::show_app_menu(*ImGui::GetCurrentContext(), cx, app.gui); };
     }

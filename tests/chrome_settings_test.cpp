@@ -354,6 +354,59 @@ TEST(SettingsCard, ALeftTextFieldAnswersOnlyAnEdit) {
   EXPECT_EQ(edits, 1);
 }
 
+// In the window a Return or Esc can come and go between two frames, which the toolkit never sees: the frame's
+// own key events still end the field, Return keeping the edit and Esc giving it up.
+TEST(SettingsCard, AReturnOrEscTheToolkitMissedEndsTheTextField) {
+  for (const bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "Esc" : "Return");
+    HeadlessToolkit kit{1400, 900};
+    ChromePainter painter;
+    std::vector<std::string> edits;
+    st::Card card;
+    card.id = "t";
+    st::Choice row;
+    row.label = "Address";
+    row.value = st::Value{"relay.example", [&](std::string_view text) {
+                            edits.emplace_back(text);
+                            return std::optional<ac::Action>(ac::ToggleSettings{});
+                          }};
+    card.sections.push_back({"Web access", {row}});
+    card.done = ac::ToggleSettings{};
+    const Rect c = st::card_rect(painter, {0, 0, 1400, 900}, card);
+    const float fx = c.x0 + 200, fy = c.y0 + 73 + 22 + 14;
+    tarnel_fe::keys::Input keys;
+    const auto frame = [&](bool down) {
+      st::Drawn d;
+      kit.frame(fx, fy, down, [&] { d = st::card(painter, {0, 0, 1400, 900}, card, false, &keys); });
+      keys.events.clear();
+      return d;
+    };
+    frame(false);
+    frame(true);
+    frame(false);
+    ImGui::SetCurrentContext(kit.ctx);
+    ImGui::GetIO().AddInputCharactersUTF8("x");
+    frame(false);
+    // A repeat or another key leaves it open.
+    keys.events.push_back(tarnel_fe::keys::Event::press(tarnel_fe::keys::Key::Enter, {}, true));
+    keys.events.push_back(tarnel_fe::keys::Event::press(tarnel_fe::keys::Key::A));
+    EXPECT_EQ(frame(false).answer, std::nullopt);
+    keys.events.push_back(tarnel_fe::keys::Event::press(esc ? tarnel_fe::keys::Key::Escape : tarnel_fe::keys::Key::Enter));
+    const st::Drawn ended = frame(false);
+    if (esc) {
+      EXPECT_EQ(ended.answer, std::nullopt);
+      EXPECT_TRUE(edits.empty());
+    } else {
+      EXPECT_EQ(ended.answer, (std::optional<ac::Action>(ac::ToggleSettings{})));
+      ASSERT_EQ(edits.size(), 1u);
+      EXPECT_NE(edits[0].find('x'), std::string::npos) << edits[0];
+    }
+    // Ended: later frames answer nothing more.
+    EXPECT_EQ(frame(false).answer, std::nullopt);
+    EXPECT_EQ(edits.size(), esc ? 0u : 1u);
+  }
+}
+
 struct PropsDesk {
   std::shared_ptr<tarnel_fe::testing::DesignScript> script = std::make_shared<tarnel_fe::testing::DesignScript>();
   tarnel_fe::state::AppState s;

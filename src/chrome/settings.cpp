@@ -77,8 +77,14 @@ std::map<ImGuiID, std::string>& typed_texts() {
   return texts;
 }
 
+bool pressed(const keys::Input* keys, keys::Key key) {
+  return keys != nullptr && std::ranges::any_of(keys->events, [&](const keys::Event& e) {
+           return e.kind == keys::Event::Kind::Press && e.key == key && !e.repeat;
+         });
+}
+
 std::optional<Action> text_field(theme::Painter& painter, const layout::Rect& rect, const std::string& id, const Value& value,
-                                 const theme::Palette& p) {
+                                 const theme::Palette& p, const keys::Input* keys) {
   if (!in_window()) {
     const layout::Rect inner = props::fields::field_box(painter, rect, false, false, p);
     painter.text(inner.x0, (inner.y0 + inner.y1) / 2 - 8.0f, value.text, theme::SANS_13_16_400, p[Role::text]);
@@ -99,7 +105,13 @@ std::optional<Action> text_field(theme::Painter& painter, const layout::Rect& re
   ImGui::SetCursorScreenPos({inner.x0, inner.y0});
   ImGui::SetNextItemWidth(std::max(1.0f, inner.width()));
   ImGui::InputText("##text", &text);
-  const bool active = ImGui::IsItemActive(), left = ImGui::IsItemDeactivated();
+  const bool active = ImGui::IsItemActive();
+  bool left = ImGui::IsItemDeactivated(), given_up = false;
+  if (!left && active && (pressed(keys, keys::Key::Escape) || pressed(keys, keys::Key::Enter))) {
+    given_up = pressed(keys, keys::Key::Escape);
+    ImGui::ClearActiveID();
+    left = true;
+  }
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(2);
   if (font != nullptr) ImGui::PopFont();
@@ -107,7 +119,7 @@ std::optional<Action> text_field(theme::Painter& painter, const layout::Rect& re
   std::optional<Action> out;
   if (active) texts[text_id] = text;
   if (left) {
-    if (text != value.text && value.edit) out = value.edit(text);
+    if (!given_up && text != value.text && value.edit) out = value.edit(text);
     texts.erase(text_id);
   }
   return out;
@@ -236,7 +248,7 @@ layout::Rect card_rect(theme::Painter& painter, const layout::Rect& window, cons
   return {mid - w / 2, top, mid + w / 2, top + card_height(painter, card, w - 180.0f)};
 }
 
-Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card, bool dark) {
+Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card, bool dark, const keys::Input* keys) {
   const theme::Palette& p = dark ? theme::DARK : theme::LIGHT;
   const bool live = in_window();
   Drawn out;
@@ -267,7 +279,7 @@ Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card
       const theme::V2 label = painter.text_size(row.label, theme::SANS_12_15_400);
       painter.text(c.x0 + kLabelEnd - label[0], cy - label[1] / 2, row.label, theme::SANS_12_15_400, p[Role::text_muted]);
       if (row.value) {
-        if (auto a = text_field(painter, {value_left, y, value_left + v, y + 28.0f}, card.id + row.label, *row.value, p))
+        if (auto a = text_field(painter, {value_left, y, value_left + v, y + 28.0f}, card.id + row.label, *row.value, p, keys))
           answer = std::move(*a);
       } else if (!row.actions.empty()) {
         std::vector<controls::Segment> segs;
@@ -307,7 +319,7 @@ Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card
   return out;
 }
 
-void show(ImGuiContext& ctx, app::Cx& cx) {
+void show(ImGuiContext& ctx, app::Cx& cx, const keys::Input* keys) {
   ImGui::SetCurrentContext(&ctx);
   state::AppState& app = cx.app;
   licences::show(ctx, app);
@@ -319,7 +331,7 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
   const layout::Rect window = controls::begin_layer(shown.id.c_str(), 0);
   ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f, p);
-  const Drawn drawn = card(painter, window, shown, cx.dark);
+  const Drawn drawn = card(painter, window, shown, cx.dark, keys);
   ImGui::End();
   if (drawn.answer) app.queue_action(*drawn.answer);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/seams.hpp"
@@ -80,11 +81,14 @@ struct Drawn {
 };
 
 // Draws one card over the window in the current toolkit window (on the painter alone without one) and answers
-// the last control used this frame: an option clicked, a text field left after an edit, or "Done".
-Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card, bool dark);
+// the last control used this frame: an option clicked, a text field left after an edit, or "Done". `keys`, the
+// frame's key events, end a text field on a Return (kept) or Esc (given up) the toolkit never saw, pressed and
+// let go between two frames.
+Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card, bool dark,
+           const keys::Input* keys = nullptr);
 
 // The notices, about and design table sheets, then the settings card or, without it, the document properties
-// card; queues the card's answer.
-void show(ImGuiContext& ctx, app::Cx& cx);
+// card; queues the card's answer. `keys` as for `card`.
+void show(ImGuiContext& ctx, app::Cx& cx, const keys::Input* keys = nullptr);
 
 }  // namespace tarnel_fe::chrome::settings
