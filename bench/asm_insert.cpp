@@ -12,6 +12,7 @@
 #include "ombric_part/feature.hpp"
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
+#include "support/toolkit_bench.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/import.hpp"
 #include "tarnel_fe/chrome/insert.hpp"
@@ -136,39 +137,26 @@ BENCHMARK(BM_ImportSheetTexts)->Unit(benchmark::kMicrosecond);
 // One frame of the import sheet's card for a part in metres that reads as millimetres: the plan, then the
 // rows drawn in a toolkit window over a 1440 x 900 display.
 void BM_ImportSheetFrame(benchmark::State& state) {
-  ImGuiContext* ctx = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = {1440, 900};
-  io.DeltaTime = 1.0f / 60;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  tarnel_fe::bench_support::ToolkitBench kit;
   const st::asm_import::Importing r = metres_read_as_millimetres();
   const tarnel_fe::layout::Rect window{0, 0, 1440, 900}, centre{300, 60, 1140, 860};
   std::size_t actions = 0;
   for (auto _ : state) {
-    io.MousePos = {700, 400};
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
-    std::optional<tarnel_fe::theme::Galley> warning;
-    if (const auto sentence = r.guard_sentence())
-      warning = tarnel_fe::theme::galley_wrapped(painter, *sentence, tarnel_fe::theme::SANS_13_16_400, {}, 400);
-    const auto stages = tarnel_fe::chrome::import::shown_stages(r, false);
-    const auto at = tarnel_fe::chrome::import::plan(painter, window, centre, 88, r,
-                                                    warning ? std::optional(warning->size[1]) : std::nullopt,
-                                                    stages.size());
-    actions += tarnel_fe::chrome::import::content(painter, at, r, stages, warning, tarnel_fe::theme::LIGHT,
-                                                  tarnel_fe::viewport::renderer::palette_of(false))
-                   .size();
-    ImGui::End();
-    ImGui::Render();
+    kit.frame(700, 400, 0, [&] {
+      tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
+      std::optional<tarnel_fe::theme::Galley> warning;
+      if (const auto sentence = r.guard_sentence())
+        warning = tarnel_fe::theme::galley_wrapped(painter, *sentence, tarnel_fe::theme::SANS_13_16_400, {}, 400);
+      const auto stages = tarnel_fe::chrome::import::shown_stages(r, false);
+      const auto at = tarnel_fe::chrome::import::plan(painter, window, centre, 88, r,
+                                                      warning ? std::optional(warning->size[1]) : std::nullopt,
+                                                      stages.size());
+      actions += tarnel_fe::chrome::import::content(painter, at, r, stages, warning, tarnel_fe::theme::LIGHT,
+                                                    tarnel_fe::viewport::renderer::palette_of(false))
+                     .size();
+    });
   }
   benchmark::DoNotOptimize(actions);
-  ImGui::DestroyContext(ctx);
 }
 BENCHMARK(BM_ImportSheetFrame)->Unit(benchmark::kMicrosecond);
 

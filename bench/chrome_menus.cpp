@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/design_script.hpp"
+#include "support/toolkit_bench.hpp"
 #include "support/part_tab.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
@@ -58,34 +59,7 @@ BENCHMARK(BM_MenuModelPerFrame)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// A toolkit context with its font atlas built, one frame per call, inside a window over the display.
-struct Toolkit {
-  ImGuiContext* ctx = ImGui::CreateContext();
-  Toolkit() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    io.DeltaTime = 1.0f / 60;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
-  }
-  ~Toolkit() { ImGui::DestroyContext(ctx); }
-  template <class Draw>
-  void frame(float x, float y, float wheel, const Draw& draw) {
-    ImGui::SetCurrentContext(ctx);
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = {x, y};
-    io.MouseWheel = wheel;
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
-    draw();
-    ImGui::End();
-    ImGui::Render();
-  }
-};
+using Toolkit = tarnel_fe::bench_support::ToolkitBench;
 
 // One toolbar frame of a 1440-point window with the labs switch on and an Inspect session open.
 void BM_ToolbarPerFrame(benchmark::State& state) {

@@ -25,6 +25,21 @@ struct ToolkitBench {
   ~ToolkitBench() { ImGui::DestroyContext(ctx); }
   ToolkitBench(const ToolkitBench&) = delete;
   ToolkitBench& operator=(const ToolkitBench&) = delete;
+  // One frame with the pointer at (x, y) and the wheel turned by `wheel`, `draw` inside a window over the display.
+  template <class Draw>
+  void frame(float x, float y, float wheel, const Draw& draw) {
+    ImGui::SetCurrentContext(ctx);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {x, y};
+    io.MouseWheel = wheel;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    draw();
+    ImGui::End();
+    ImGui::Render();
+  }
 };
 
 }  // namespace tarnel_fe::bench_support
