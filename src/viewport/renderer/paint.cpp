@@ -358,17 +358,24 @@ struct SceneLook {
   std::vector<V2> screen;
   Rgba8 sketch_edge{};
 
-  void polygon(const bsp::Poly<scene::Tag>& poly) {
-    const bool is_plane = std::holds_alternative<scene::RefPlane>(poly.tag.owner);
-    const bool front = view.in_front(poly.normal, poly.d);
-    if (!is_plane && !front) return;
+  // The polygon's corners on screen; false when one lies behind the eye.
+  bool project(const bsp::Poly<scene::Tag>& poly) {
     const std::size_t n = poly.points.size();
     screen.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
       double z = 0;
       screen[i] = view.at(poly.points[i], &z);
-      if (!view.orthographic && z < -0.95 * view.distance) return;
+      if (!view.orthographic && z < -0.95 * view.distance) return false;
     }
+    return true;
+  }
+
+  void polygon(const bsp::Poly<scene::Tag>& poly) {
+    const bool is_plane = std::holds_alternative<scene::RefPlane>(poly.tag.owner);
+    const bool front = view.in_front(poly.normal, poly.d);
+    if (!is_plane && !front) return;
+    if (!project(poly)) return;
+    const std::size_t n = poly.points.size();
     const PolyPaint look = look_of(poly.tag);
     if ((is_plane || in.camera.style != 3) && n >= 3) fill(poly, look, !front);
     for (const auto& s : poly.segments) segment(s);
@@ -376,14 +383,8 @@ struct SceneLook {
 
   // A piece of a datum plane, its tag's face the plane's index: filled flat, its share of the outline drawn.
   void datum_piece(const bsp::Poly<scene::Tag>& poly, const DatumQuad& q) {
-    const std::size_t n = poly.points.size();
-    screen.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      double z = 0;
-      screen[i] = view.at(poly.points[i], &z);
-      if (!view.orthographic && z < -0.95 * view.distance) return;
-    }
-    if (n >= 3) fill(poly, PolyPaint{q.fill, 0.0, std::nullopt}, false);
+    if (!project(poly)) return;
+    if (poly.points.size() >= 3) fill(poly, PolyPaint{q.fill, 0.0, std::nullopt}, false);
     for (const auto& sg : poly.segments) line(mesh, premultiplied(q.edge), false, view.at(sg.a), view.at(sg.b), q.edge_width, feather);
   }
 
