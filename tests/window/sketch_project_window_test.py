@@ -135,8 +135,9 @@ def main():
     away = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
     calm = w.shoot(program, WHAT + " calm")
+    # A first launch shows the start card already; ⇧⌘N keeps it up.
     key(wid, "ctrl+shift+n")
-    start = w.shoot(program, WHAT + " start page", unlike=calm)
+    start = w.shoot(program, WHAT + " start page")
     key(wid, "Down")
     w.shoot(program, WHAT + " second example", unlike=start)
     key(wid, "Return")
@@ -156,7 +157,8 @@ def main():
     w.run(["xdotool", "click", "1"])
     picked = w.shoot(program, WHAT + " face picked", unlike=hovered)
     w.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
-    picked = w.shoot(program, WHAT + " face picked, pointer away", unlike=picked)
+    # The hover leaves a picked face with little to redraw: a short wait for it.
+    picked = w.shoot(program, WHAT + " face picked, pointer away", unlike=picked, least=0, seconds=5)
     key(wid, "s")
     # The view turns square on to the face.
     opened = w.shoot(program, WHAT + " sketching", unlike=picked, area=w.CANVAS)

@@ -128,7 +128,8 @@ def relate(how, name):
     w.run(["xdotool", "keydown", "shift", "click", "1", "keyup", "shift"])
     shot = w.shoot(program, what + " both picked", unlike=shot)
     move(EMPTY)
-    shot = w.shoot(program, what + " pointer away", unlike=shot)
+    # The hover leaves a picked line with little to redraw: a short wait for it.
+    shot = w.shoot(program, what + " pointer away", unlike=shot, least=0, seconds=5)
     if how == "bar":
         # The verbs stand right of the tiles (whose looks may change with the picks) and left of Keys.
         tiles = last_inked_column(unpicked, (VERB_ROW[0], VERB_ROW[1], KEYS_LEFT, VERB_ROW[3])) or 0
