@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
@@ -189,6 +191,36 @@ TEST(ShellBlended, AnOpeningBesideATangentFilletFollowsTheSlopingSide) {
   const double inside = 19.9 * 0.25 + std::sqrt(1 + 0.25 * 0.25);  // the wall's inside at z = 19.9
   EXPECT_EQ(at.classify({inside - 0.01, -7.5, 19.9}), cadkernel::topo::facepoly::Loc::In) << "the sloping wall";
   EXPECT_EQ(at.classify({inside + 0.01, -7.5, 19.9}), cadkernel::topo::facepoly::Loc::Out) << "the opening";
+}
+
+// A drafted hole through the open top beside the tangent fillet: the opening's hole follows the hole's wall
+// moved out by t (a cone), both where the hole widens and where it narrows upwards.
+TEST(ShellBlended, AnOpeningAroundADraftedHoleFollowsItsWall) {
+  const double W = 40, D = 30, H = 20, r = 3, t = 1;
+  for (const auto& [bottom, top] : {std::pair{4.0, 6.0}, std::pair{6.5, 4.5}}) {
+    const std::string name = fmt::format("hole {} to {}", bottom, top);
+    const double k = (top - bottom) / H;
+    const auto radius = [&](double z) { return bottom + k * z; };
+    const Frame axis{{15, 15, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Solid hole = *prim::make_cone(axis, radius(-1), radius(H + 1), H + 2);
+    const Solid holed = *cadkernel::ops::boolean::subtract(blend_fixture::box({0, 0, 0}, {W, D, H}), hole);
+    const std::vector<std::size_t> edge{blend_fixture::edge_near(holed, {W, D / 2, H})};
+    const auto body = fillet(holed, edge, r);
+    ASSERT_TRUE(body.has_value()) << name << ": " << body.error().display();
+    const std::vector<std::size_t> open{blend_fixture::face_near(*body, {30, 5, H})};
+    const auto out = shell(*body, open, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    // Frustum of radii a and b, h high.
+    const auto frustum = [](double a, double b, double h) { return PI * h * (a * a + a * b + b * b) / 3; };
+    const double far = t * std::sqrt(1 + k * k);  // the hole's wall moved out by t, across
+    const auto moved = [&](double z) { return radius(z) + far; };
+    const double outer = W * D * H - frustum(radius(0), radius(H), H) - blend_fixture::spandrel(r) * D;
+    const double inner = (W - 2 * t) * (D - 2 * t) * (H - 2 * t) - blend_fixture::spandrel(r - t) * (D - 2 * t) -
+                         frustum(moved(t), moved(H - t), H - 2 * t);
+    // The opening, from the side at x = t to the plane x = W − r over the inner fillet's tangent line.
+    const double opening = (W - r - t) * (D - 2 * t) * t - frustum(moved(H - t), moved(H), t);
+    expect_hollow(*body, *out, outer, outer - inner - opening, name);
+  }
 }
 
 // Random trapezoids (sides leaning in or out on the left, in on the filleted right), fillets on both sides

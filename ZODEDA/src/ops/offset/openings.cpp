@@ -160,6 +160,15 @@ Result<Solid> opening(const Solid& inner, const std::vector<std::vector<topo::Ed
     if (square_along(inner, e, f, g)) continue;
     surfaces.back() = inner.faces[g].surface;
     side.reversed = inner.faces[g].reversed;
+    // The new surface's parameters about the side's middle, where its loop unwraps: the middle of an arc of the
+    // side, or of its corners when it has none.
+    Vec3 middle;
+    for (const topo::Coedge c : side.loops[0]) middle += prism->vertex(prism->edges[c.edge].v0);
+    middle = middle / static_cast<double>(side.loops[0].size());
+    for (const topo::Coedge c : side.loops[0])
+      if (!prism->edges[c.edge].curve.as<Curve::Line>()) middle = edge_point(prism->edges[c.edge], 0.5);
+    const auto [u, v] = surfaces.back().uv(middle);
+    side.uv_center = {u, v};
     sloping = true;
   }
   if (!sloping) return prism;
