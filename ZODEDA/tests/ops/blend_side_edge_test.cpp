@@ -62,11 +62,16 @@ Spandrel spandrel(double a, double r) {
   return {area, (kite * kite_at - sector * sector_at) / area};
 }
 
-// The volume a concave fillet of radius r adds along the edge from v0 to v1 between faces of outward normals
-// n0 and n1, cut flush with the planes through v0 and v1 of outward normals m0 and m1: the spandrel's area
-// times the length of its centroid's line between the planes.
-double flush_fillet(Vec3 v0, Vec3 v1, Vec3 n0, Vec3 n1, Vec3 m0, Vec3 m1, double r) {
-  const Spandrel s = spandrel(PI - std::acos(n0.dot(n1)), r);
+// The triangle a chamfer of distance d cuts across a wedge of opening a, and its centroid's distance from
+// the vertex.
+Spandrel bevel(double a, double d) { return {d * d * std::sin(a) / 2, 2 * d * std::cos(a / 2) / 3}; }
+
+// The volume a concave fillet of radius r (a chamfer of distance r) adds along the edge from v0 to v1 between
+// faces of outward normals n0 and n1, cut flush with the planes through v0 and v1 of outward normals m0 and
+// m1: the section's area times the length of its centroid's line between the planes.
+double flush_fillet(Vec3 v0, Vec3 v1, Vec3 n0, Vec3 n1, Vec3 m0, Vec3 m1, double r, bool chamfer = false) {
+  const double a = PI - std::acos(n0.dot(n1));
+  const Spandrel s = chamfer ? bevel(a, r) : spandrel(a, r);
   const Vec3 g = (n0 + n1).unit() * s.centroid;
   const Vec3 t = (v1 - v0).unit();
   const double s0 = -g.dot(m0) / t.dot(m0);
@@ -101,13 +106,13 @@ CornerBodies corner_bodies(const Corner& p) {
 
 // What the fillet of the four meeting edges adds: flush against the side at x = a and the side at y = 0 along
 // top and bottom, flush against top and bottom along the two sides.
-double corner_fillets(const Corner& p, double r) {
+double corner_fillets(const Corner& p, double r, bool chamfer = false) {
   const Vec3 u = Vec3{p.a - p.x1, p.y1, 0}.unit();
   const Vec3 wall{-u.y, u.x, 0};  // the wall's outward normal, into the box
   const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
   const Vec3 p0{p.x1, 0, 0}, p1{p.a, p.y1, 0}, up{0, 0, p.c};
-  return flush_fillet(p0 + up, p1 + up, z, wall, -y, x, r) + flush_fillet(p0, p1, -z, wall, -y, x, r) +
-         flush_fillet(p0, p0 + up, -y, wall, -z, z, r) + flush_fillet(p1, p1 + up, x, wall, -z, z, r);
+  return flush_fillet(p0 + up, p1 + up, z, wall, -y, x, r, chamfer) + flush_fillet(p0, p1, -z, wall, -y, x, r, chamfer) +
+         flush_fillet(p0, p0 + up, -y, wall, -z, z, r, chamfer) + flush_fillet(p1, p1 + up, x, wall, -z, z, r, chamfer);
 }
 
 TEST(FilletSideEdge, SpandrelOfARightAngleIsTheKnownOne) {
@@ -212,7 +217,7 @@ TEST(FilletSideEdge, AFilletDownTheSideStopsFlushWithTopAndBottom) {
   EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want);
 }
 
-// A wall crossing a box's corner at random angles, fillets on both sides of the box's smaller sizes.
+// A wall crossing a box's corner at random angles, filleted, and on every third case chamfered.
 TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
   std::mt19937_64 rng(0xC0E1EF);
   using cadkernel::support::random_uniform;
@@ -221,15 +226,16 @@ TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
     const double r = random_uniform(rng, 0.5, 2.5);
     const Corner p{a, b, c, random_uniform(rng, 0.3, 0.7) * a, random_uniform(rng, 0.3, 0.7) * b,
                    r + random_uniform(rng, 1, 4)};
-    const std::string name = fmt::format("box {} {} {} wall {} {} r {}", a, b, c, p.x1, p.y1, r);
+    const std::string name = fmt::format("box {} {} {} wall {} {} r {}{}", a, b, c, p.x1, p.y1, r, k % 3 == 2 ? " chamfer" : "");
     const CornerBodies bodies = corner_bodies(p);
     ASSERT_NEAR(cadkernel::support::volume(bodies.united), bodies.united_volume, 1e-9 * bodies.united_volume) << name;
     const auto chain = meeting_edges(bodies.united, bodies.box, bodies.wall);
     ASSERT_EQ(chain.size(), 4u) << name;
-    const auto out = fillet(bodies.united, chain, r);
+    const bool bevelled = k % 3 == 2;
+    const auto out = bevelled ? cadkernel::ops::blend::chamfer(bodies.united, chain, r) : fillet(bodies.united, chain, r);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_valid(*out, name);
-    const double want = corner_fillets(p, r);
+    const double want = corner_fillets(p, r, bevelled);
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(bodies.united), want, 1e-9 * want) << name;
   }
 }
