@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -194,6 +195,52 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
     variance += whole * whole * std::max(f * (1 - f), 1.0 / per_edge) / per_edge;
   }
   EXPECT_NEAR(added, estimate, 4 * std::sqrt(variance));
+}
+
+// Random turned bosses overhanging a block's side, through its top alone or through top and bottom: the whole
+// chain of their meeting edges filleted, in either order of its edges, is a valid body.
+TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
+  std::mt19937_64 rng(0x0E4A);
+  using cadkernel::support::random_uniform;
+  int made = 0;
+  for (int k = 0; made < 6 && k < 40; ++k) {
+    const double A = random_uniform(rng, 25, 40), B = random_uniform(rng, 40, 70), C = random_uniform(rng, 10, 20);
+    const double w = random_uniform(rng, 14, 20), d = random_uniform(rng, 10, 15);
+    const Vec3 c{A + random_uniform(rng, -0.2, 0.2) * d, B / 2 + random_uniform(rng, -5, 5), C};
+    const double below = k % 2 ? random_uniform(rng, -10, -3) : random_uniform(rng, 3, 6);
+    const double turn = random_uniform(rng, 0.3, 1.2), r = random_uniform(rng, 0.5, 1.5);
+    // Each boss wall the side crosses reaches at least 3 r on both sides of it: a fillet down the side that
+    // would run off the wall over the boss's corner is not what this covers.
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    std::vector<Vec3> corners;
+    for (const auto& [x, y] : {std::pair{-w / 2, -d / 2}, std::pair{w / 2, -d / 2}, std::pair{w / 2, d / 2}, std::pair{-w / 2, d / 2}})
+      corners.push_back({c.x + x * cs - y * sn, c.y + x * sn + y * cs, 0});
+    bool reaches = true;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Vec3 p = corners[i], q = corners[(i + 1) % 4];
+      if ((p.x - A) * (q.x - A) >= 0) continue;
+      const Vec3 cross = p + (q - p) * ((A - p.x) / (q.x - p.x));
+      reaches = reaches && cross.distance(p) > 3 * r && cross.distance(q) > 3 * r;
+    }
+    if (!reaches) continue;
+    ++made;
+    const std::string name = fmt::format("block {} {} {} boss {} {} at {} from {} turned {} r {}", A, B, C, w, d,
+                                         c.debug(), below, turn, r);
+    const Solid low = *prim::make_box({0, 0, 0}, {A, B, C});
+    const Solid boss = prim::make_box({c.x - w / 2, c.y - d / 2, below}, {c.x + w / 2, c.y + d / 2, C + 8})
+                           ->transformed(Transform::rotation(c, {0, 0, 1}, turn));
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    const auto chain = meeting_edges(united, low, boss);
+    const auto out = fillet(united, chain, r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
+    const auto again = fillet(united, back, r);
+    ASSERT_TRUE(again.has_value()) << name << ": " << again.error().display();
+    cadkernel::support::expect_valid(*again, name + " reversed");
+    EXPECT_GT(cadkernel::support::volume(*out), cadkernel::support::volume(united)) << name;
+  }
+  EXPECT_EQ(made, 6);
 }
 
 // One fillet down the side of that boss, where the chain comes over the side's edges at both ends: the
