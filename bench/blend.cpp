@@ -2,8 +2,9 @@
 // (12 tool subtractions, then the 8 corner tools in one) and chamfer 2 of all 12 (12 subtractions); the same box's 30 mm
 // edge rounded from 1 to 3, its top and side rounded as face sets with r2, and the full round of a rib
 // that runs into a wall; the top rims of a 100 × 100 × 10 plate with 100 holes of radius 2 (200 half-circle
-// edges) rounded with r0.5, and the four vertical edges of a 60 × 40 × 10 block rounded with r5 beside the
-// extrusion that makes the block.
+// edges) rounded with r0.5, the four vertical edges of a 60 × 40 × 10 block rounded with r5 beside the
+// extrusion that makes the block, and the ten edges where a turned boss meets a 31.11 × 63.46 × 18.02 block
+// whose side it overhangs, rounded with r1.907 (the chain runs over the side's top and bottom edges).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -138,5 +139,27 @@ void BM_FilletBlockVerticalEdges(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(vertical.size());
 }
 BENCHMARK(BM_FilletBlockVerticalEdges)->Unit(benchmark::kMicrosecond);
+
+void BM_FilletChainOverSideEdge(benchmark::State& state) {
+  const Solid low = box({0, 0, 0}, {31.11, 63.46, 18.02});
+  const cadkernel::math::Vec3 c{28.762, 34.145, 18.02};
+  const Solid boss = box({c.x - 17.935 / 2, c.y - 13.32 / 2, -12.694}, {c.x + 17.935 / 2, c.y + 13.32 / 2, 19.954})
+                         .transformed(cadkernel::math::Transform::rotation(c, {0, 0, 1}, 49.897 * std::numbers::pi / 180));
+  const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+  const auto on_low = cadkernel::query::SolidIndex::new_(low);
+  const auto on_boss = cadkernel::query::SolidIndex::new_(boss);
+  std::vector<std::size_t> chain;
+  for (std::size_t e = 0; e < united.edges.size(); ++e) {
+    const auto& edge = united.edges[e];
+    const auto m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    if (on_low.closest_point(m).distance < 1e-9 && on_boss.closest_point(m).distance < 1e-9) chain.push_back(e);
+  }
+  for (auto _ : state) {
+    auto out = blend::fillet(united, chain, 1.907);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FilletChainOverSideEdge)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,8 +2,9 @@
 // open, the box with every face offset outward by 1, a 40 × 30 × 20 box with its 12 edges filleted then
 // shelled open at the top (fillets of 3 under walls of 1, fillets of 1 under walls of 2), a loft of squares
 // (half sides 10 and 6, 20 apart) shelled by 1 open at the top, a circle r3 swept round a quarter arc of
-// radius 20 shelled by 0.5 open at both ends, and a square of half side 4 swept round that arc with its four
-// swept edges filleted r1.
+// radius 20 shelled by 0.5 open at both ends, a square of half side 4 swept round that arc with its four
+// swept edges filleted r1, and a 15 long prism over a trapezoid (30 wide at the foot, 20 at the top, 20 high)
+// with one top edge rounded r3, shelled by 1 open at the top beside the fillet and the other sloping side.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -165,5 +167,17 @@ void BM_FilletSweptBarEdges(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FilletSweptBarEdges)->Unit(benchmark::kMillisecond);
+
+void BM_ShellSlopingBesideFillet(benchmark::State& state) {
+  const std::vector<cadkernel::math::Vec2> corners{{0, 0}, {30, 0}, {25, 20}, {5, 20}};
+  std::vector<cadkernel::profile::Seg2> sides;
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    sides.push_back(cadkernel::profile::Seg2::line(corners[i], corners[(i + 1) % corners.size()]));
+  const cadkernel::math::Frame xz{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+  const Solid prism = *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(xz, sides, {}), 15);
+  const std::vector<std::size_t> edge{*prism.edge_at({25, -7.5, 20})};
+  run_shell(state, *cadkernel::ops::blend::fillet(prism, edge, 3.0), 1.0);
+}
+BENCHMARK(BM_ShellSlopingBesideFillet)->Unit(benchmark::kMillisecond);
 
 }  // namespace

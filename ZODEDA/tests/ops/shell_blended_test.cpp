@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "blend_fixture.hpp"
@@ -125,27 +128,120 @@ TEST(ShellBlended, ClosedFormsMatchTheReproductions) {
   EXPECT_NEAR(rimmed_cylinder(15, 30, 3) - cavity - PI * 14 * 14, 3248.138029, 5e-7);
 }
 
-// The open face's inner face is swept straight out, which is exact only where every neighbour that is not
-// tangent stands square to it: a sloping side beside a tangent fillet is refused, never hollowed wrongly.
-TEST(ShellBlended, TangentAndSlopingNeighboursAreRefused) {
-  // A prism along y over the trapezoid (0, 0), (30, 0), (25, 20), (5, 20) in x-z, its top edge over the
-  // sloping side at x = 25 filleted by 3.
-  const std::vector<cadkernel::math::Vec2> trapezoid{{0, 0}, {30, 0}, {25, 20}, {5, 20}};
+// A prism of length L along −y over the trapezoid (0, 0), (W, 0), (W − xr, H), (xl, H) in x-z, its top edge
+// over the side at x = W − xr rounded by r.
+struct Trapezoid {
+  double W, H, xl, xr, L;
+};
+
+Solid trapezoid_prism(const Trapezoid& p, double r) {
+  const std::vector<cadkernel::math::Vec2> corners{{0, 0}, {p.W, 0}, {p.W - p.xr, p.H}, {p.xl, p.H}};
   std::vector<cadkernel::profile::Seg2> sides;
-  for (std::size_t i = 0; i < trapezoid.size(); ++i)
-    sides.push_back(cadkernel::profile::Seg2::line(trapezoid[i], trapezoid[(i + 1) % trapezoid.size()]));
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    sides.push_back(cadkernel::profile::Seg2::line(corners[i], corners[(i + 1) % corners.size()]));
   // The profile's plane is x-z (its y axis along world z), swept along −y.
   const Frame xz{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
-  const Solid prism = *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(xz, sides, {}), 15);
-  const std::vector<std::size_t> edge{blend_fixture::edge_near(prism, {25, -7.5, 20})};
-  const auto body = fillet(prism, edge, 3);
-  ASSERT_TRUE(body.has_value()) << body.error().display();
-  const std::vector<std::size_t> top{blend_fixture::face_near(*body, {12, -7.5, 20})};
-  const auto out = shell(*body, top, 1.0);
-  ASSERT_FALSE(out.has_value());
-  EXPECT_EQ(out.error().display(),
-            "operation failed: offset: opening a face that meets both a tangent face and a sloping face is not "
-            "supported");
+  const Solid prism = *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(xz, sides, {}), p.L);
+  const std::vector<std::size_t> edge{blend_fixture::edge_near(prism, {p.W - p.xr, -p.L / 2, p.H})};
+  auto f = fillet(prism, edge, r);
+  EXPECT_TRUE(f.has_value()) << f.error().display();
+  return f ? std::move(*f) : Solid{};
+}
+
+// Area between a corner of interior angle a and the arc of radius r tangent to both its sides.
+double corner_spandrel(double a, double r) { return r * r / std::tan(a / 2) - r * r * (PI - a) / 2; }
+
+// The prism's volume, and what its shell with walls t open at the top takes away. The cavity is the
+// trapezoid with every side moved in by t (its rounded corner r − t about the same centre, sharp when r ≤ t),
+// L − 2t long, and above it up to the top (z from H − t to H) the opening: between the left side moved in by
+// t and, beside a fillet thicker than the wall, the plane x = xc standing over the inner fillet's tangent
+// line (xc the fillet centre's x), else the right side moved in by t.
+struct TrapezoidShell {
+  double outer;
+  double removed;
+};
+TrapezoidShell trapezoid_shell(const Trapezoid& p, double r, double t) {
+  const double kl = p.xl / p.H, kr = p.xr / p.H;
+  const auto left = [&](double z) { return z * kl + t * std::sqrt(1 + kl * kl); };
+  const auto right = [&](double z) { return p.W - z * kr - t * std::sqrt(1 + kr * kr); };
+  const double corner = PI / 2 + std::atan(kr);  // interior angle at (W − xr, H)
+  const double outer = (p.H * (p.W - (p.xl + p.xr) / 2) - corner_spandrel(corner, r)) * p.L;
+  double inner = (p.H - 2 * t) * (right(p.H / 2) - left(p.H / 2));
+  double bound = right(p.H - t / 2);
+  if (r > t) {
+    inner -= corner_spandrel(corner, r - t);
+    bound = p.W - p.xr - r / std::tan(corner / 2);
+  }
+  const double opening = t * (bound - left(p.H - t / 2));
+  return {outer, (inner + opening) * (p.L - 2 * t)};
+}
+
+// An open top beside a tangent fillet and a sloping side: the opening follows the sloping wall's inside, so
+// that wall keeps its thickness up to the top, and ends square where the fillet's wall stops.
+TEST(ShellBlended, AnOpeningBesideATangentFilletFollowsTheSlopingSide) {
+  const Trapezoid p{30, 20, 5, 5, 15};
+  const Solid body = trapezoid_prism(p, 3);
+  const std::vector<std::size_t> top{blend_fixture::face_near(body, {12, -7.5, 20})};
+  const auto out = shell(body, top, 1.0);
+  ASSERT_TRUE(out.has_value()) << out.error().display();
+  const auto want = trapezoid_shell(p, 3, 1);
+  expect_hollow(body, *out, want.outer, want.outer - want.removed, "trapezoid r3 t1");
+  // The left wall is 1 thick up to its top, where an opening swept straight out would leave 1 − 0.25 across x.
+  const auto at = cadkernel::query::SolidIndex::new_(*out);
+  const double inside = 19.9 * 0.25 + std::sqrt(1 + 0.25 * 0.25);  // the wall's inside at z = 19.9
+  EXPECT_EQ(at.classify({inside - 0.01, -7.5, 19.9}), cadkernel::topo::facepoly::Loc::In) << "the sloping wall";
+  EXPECT_EQ(at.classify({inside + 0.01, -7.5, 19.9}), cadkernel::topo::facepoly::Loc::Out) << "the opening";
+}
+
+// A drafted hole through the open top beside the tangent fillet: the opening's hole follows the hole's wall
+// moved out by t (a cone), both where the hole widens and where it narrows upwards.
+TEST(ShellBlended, AnOpeningAroundADraftedHoleFollowsItsWall) {
+  const double W = 40, D = 30, H = 20, r = 3, t = 1;
+  for (const auto& [bottom, top] : {std::pair{4.0, 6.0}, std::pair{6.5, 4.5}}) {
+    const std::string name = fmt::format("hole {} to {}", bottom, top);
+    const double k = (top - bottom) / H;
+    const auto radius = [&](double z) { return bottom + k * z; };
+    const Frame axis{{15, 15, -1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Solid hole = *prim::make_cone(axis, radius(-1), radius(H + 1), H + 2);
+    const Solid holed = *cadkernel::ops::boolean::subtract(blend_fixture::box({0, 0, 0}, {W, D, H}), hole);
+    const std::vector<std::size_t> edge{blend_fixture::edge_near(holed, {W, D / 2, H})};
+    const auto body = fillet(holed, edge, r);
+    ASSERT_TRUE(body.has_value()) << name << ": " << body.error().display();
+    const std::vector<std::size_t> open{blend_fixture::face_near(*body, {30, 5, H})};
+    const auto out = shell(*body, open, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    // Frustum of radii a and b, h high.
+    const auto frustum = [](double a, double b, double h) { return PI * h * (a * a + a * b + b * b) / 3; };
+    const double far = t * std::sqrt(1 + k * k);  // the hole's wall moved out by t, across
+    const auto moved = [&](double z) { return radius(z) + far; };
+    const double outer = W * D * H - frustum(radius(0), radius(H), H) - blend_fixture::spandrel(r) * D;
+    const double inner = (W - 2 * t) * (D - 2 * t) * (H - 2 * t) - blend_fixture::spandrel(r - t) * (D - 2 * t) -
+                         frustum(moved(t), moved(H - t), H - 2 * t);
+    // The opening, from the side at x = t to the plane x = W − r over the inner fillet's tangent line.
+    const double opening = (W - r - t) * (D - 2 * t) * t - frustum(moved(H - t), moved(H), t);
+    expect_hollow(*body, *out, outer, outer - inner - opening, name);
+  }
+}
+
+// Random trapezoids (sides leaning in or out on the left, in on the filleted right), fillets on both sides
+// of the wall thickness.
+TEST(ShellBlended, RandomSlopingPrismsAgainstTheClosedForm) {
+  std::mt19937_64 rng(0x5107E5);
+  using cadkernel::support::random_uniform;
+  for (int k = 0; k < 12; ++k) {
+    const Trapezoid p{random_uniform(rng, 25, 40), random_uniform(rng, 12, 25), random_uniform(rng, -4, 6),
+                      random_uniform(rng, 0.5, 6), random_uniform(rng, 10, 25)};
+    // Walls t from 0.5 to 3: thinner than the fillet on odd k, thicker on even k.
+    const double r = k % 2 ? random_uniform(rng, 0.8, 5) : random_uniform(rng, 0.4, 2.7);
+    const double t = k % 2 ? random_uniform(rng, 0.5, std::min(3.0, 0.9 * r)) : random_uniform(rng, 1.1 * r, 3);
+    const std::string name = fmt::format("trapezoid {} {} {} {} {} r {} t {}", p.W, p.H, p.xl, p.xr, p.L, r, t);
+    const Solid body = trapezoid_prism(p, r);
+    const std::vector<std::size_t> top{blend_fixture::face_near(body, {(p.xl + p.W - p.xr) / 2 - r, -p.L / 2, p.H})};
+    const auto out = shell(body, top, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    const auto want = trapezoid_shell(p, r, t);
+    expect_hollow(body, *out, want.outer, want.outer - want.removed, name);
+  }
 }
 
 // Random boxes and rimmed cylinders over the range designers use: fillets r from 0.5 to 5, walls t from 0.5

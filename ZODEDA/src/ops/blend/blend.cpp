@@ -96,6 +96,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::vector<math::BBox> waiting_boxes;
   // The index of the current body, made when first asked for; the next boolean on the body takes it over.
   std::optional<query::SolidIndex> indexed;
+  // The index of the solid as given, made when a concave edge first asks for it.
+  std::optional<query::SolidIndex> original;
   const auto index_of_current = [&]() -> const query::SolidIndex& {
     if (!indexed)
       indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
@@ -157,7 +159,13 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     }
     BASE_TRY(sec);
     keep_back_clear(current, index_of_current(), e, *sec);
-    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k]);
+    std::vector<FlushCut> cuts;
+    if (!sec->convex) {
+      // Found on the solid as given, so that edges blended before do not change where the chain runs over.
+      if (!original) original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
+      if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k]);
+    }
+    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts);
     if (!made && !waiting.empty()) {
       BASE_TRY(cut_waiting());
       --k;

@@ -51,10 +51,23 @@ std::vector<CornerPlace> corner_places(const topo::Solid& solid, std::span<const
 // The tools of the corners, in order; the first failure stops.
 Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, double r);
 
+// Where a concave edge's chain runs on over a convex edge at one of its ends: the end vertex and the outward
+// normal of the plane face beyond that convex edge, the tool being cut flush with that plane. Edges standing
+// square on the edge's other face (the corners of a boss the chain turns round) are not among them.
+struct FlushCut {
+  math::Vec3 at;
+  math::Vec3 normal;
+};
+std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e);
+// fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there.
+Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
+                       std::size_t e, std::span<const FlushCut> cuts);
+
 // The swept tool of edge e of the current solid (indexed by index) from its section.
+// cuts: the edge's flush cuts, found on the solid before any edge was blended.
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const math::Vec3> midpoints,
-                           std::span<const CornerStop> stops);
+                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts);
 
 // A section's back point moved towards the corner, halving its depth, until the back of the tool (the point and
 // the middles of its two lines) lies all along the edge in the material beside a concave edge, in the air beside

@@ -2,6 +2,7 @@
 // and the closed profile (fillet arc or bevel, closed through a back point) swept into the tool.
 //
 // Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -93,6 +94,9 @@ Vec2 along(const Section& s, double delta) {
   const double a = std::atan2(-c.c.y, -c.c.x) + sigma * delta / c.r;
   return c.c + Vec2{std::cos(a), std::sin(a)} * c.r;
 }
+
+// Largest 1 − |cos| between an edge and a face normal for the edge to stand square on the face.
+constexpr double SQUARE_STANDING = 1e-9;
 
 // Halvings of a back point's depth before it is left where it is.
 constexpr int BACK_HALVINGS = 12;
@@ -262,17 +266,62 @@ void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, s
   sec.i = (sec.segments.front().eval(0.5) + k) * 0.5;
 }
 
+std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e) {
+  std::vector<FlushCut> out;
+  if (sec.convex) return out;
+  const topo::Solid& solid = *index.solid;
+  const topo::Edge& edge = solid.edges[e];
+  for (const std::size_t f : {sec.f0, sec.f1}) {
+    const topo::Face& face = solid.faces[f];
+    const topo::Face& other = solid.faces[f == sec.f0 ? sec.f1 : sec.f0];
+    for (const auto& loop : face.loops)
+      for (const topo::Coedge c : loop) {
+        const topo::Edge& side = solid.edges[c.edge];
+        if (c.edge == e) continue;
+        for (const std::size_t v : {edge.v0, edge.v1}) {
+          if (side.v0 != v && side.v1 != v) continue;
+          const Vec3 at = solid.vertices[v];
+          const Vec3 along = side.curve.deriv(side.v0 == v ? side.t0 : side.t1);
+          // An edge standing square on the other face is a corner the chain turns round, not one it runs over.
+          if (!(along.length() > tol::DIVISOR_FLOOR) ||
+              std::abs(along.unit().dot(other.normal_at(at))) > 1.0 - SQUARE_STANDING)
+            continue;
+          // Into f, square to the side edge: its loop runs counter-clockwise about the outward normal.
+          const Vec3 into = face.normal_at(at).cross(along * (c.fwd ? 1.0 : -1.0));
+          for (const std::size_t g : index.faces.overlapping(index.face_boxes, math::BBox{at, at}, tol::SECOND)) {
+            const topo::Face& beyond = solid.faces[g];
+            if (g == sec.f0 || g == sec.f1 || !beyond.surface.as<Surface::Plane>()) continue;
+            bool shares = false;
+            for (const auto& l : beyond.loops)
+              for (const topo::Coedge bc : l) shares = shares || bc.edge == c.edge;
+            const Vec3 n = beyond.normal_at(at);
+            if (shares && into.dot(n) < 0.0) out.push_back({at, n});
+          }
+        }
+      }
+  }
+  return out;
+}
+
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
                        std::size_t e) {
+  return fit_check(solid, index, sec, e, {});
+}
+
+Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
+                       std::size_t e, std::span<const FlushCut> cuts) {
   const topo::Edge& edge = solid.edges[e];
   const Frame g = placement(edge, sec.frame, 0.5 * (edge.t0 + edge.t1));
   const auto place = [&](Vec2 p) { return g.o + g.x * p.x + g.y * p.y; };
   const auto& first = sec.segments.front();
   const std::pair<std::size_t, Vec3> checks[] = {{sec.f0, place(first.eval(0.0))}, {sec.f1, place(first.eval(1.0))}};
-  for (const auto& [face, p] : checks)
+  for (const auto& [face, p] : checks) {
+    const auto past = [&](const FlushCut& c) { return (p - c.at).dot(c.normal) > tol::LINEAR; };
     if (topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], p, tol::LINEAR) ==
-        topo::facepoly::Loc::Out)
+            topo::facepoly::Loc::Out &&
+        std::none_of(cuts.begin(), cuts.end(), past))
       return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+  }
   return {};
 }
 

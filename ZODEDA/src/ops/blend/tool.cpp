@@ -67,7 +67,7 @@ struct Sweeper {
 
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const Vec3> midpoints,
-                           std::span<const CornerStop> stops) {
+                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts) {
   const topo::Edge& edge = current.edges[e];
   const auto* circle = edge.curve.as<Curve::Circle>();
   if (!circle && !edge.curve.as<Curve::Line>())
@@ -122,7 +122,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     }
   }
 
-  BASE_TRY(fit_check(current, index, sec, e));
+  BASE_TRY(fit_check(current, index, sec, e, cuts));
   const Sweeper sweeper{current, edge, sec, circle};
   if (closed) {
     BASE_ASSIGN_OR_RETURN(auto tool, sweeper.profile_sweep(sec.frame, math::TWO_PI));
@@ -171,9 +171,26 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     kinds[j] = loc == Loc::In ? EndKind::Inside : loc == Loc::On ? EndKind::Flush : EndKind::Open;
   }
 
+  // Where the chain runs on over a convex edge the tool is swept past the end and cut flush with the face
+  // beyond; each cut belongs to the end nearer its vertex.
+  std::array<std::vector<const FlushCut*>, 2> flush;
+  for (const FlushCut& c : cuts) {
+    const bool first = edge.curve.eval(lo).distance(c.at) <= edge.curve.eval(hi).distance(c.at);
+    flush[first ? 0 : 1].push_back(&c);
+  }
+
   std::array<double, 2> extended{};
   for (int j = 0; j < 2; ++j) {
     double amount = 0.0;
+    if (!flush[j].empty()) {
+      const Vec3 tangent = edge.curve.deriv(ends[j].first).unit();
+      for (const FlushCut* o : flush[j]) {
+        const double c = std::max(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE);
+        amount = std::max(amount, delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c);
+      }
+      extended[j] = ends[j].first + ends[j].second * amount * per_length;
+      continue;
+    }
     if (kinds[j] == EndKind::Inside && !convex) amount = delta / 2.0;
     if (kinds[j] == EndKind::Open && convex) amount = 2.0 * delta;
     extended[j] = ends[j].first + ends[j].second * amount * per_length;
@@ -224,6 +241,10 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   }
   if (extended[0] >= extended[1]) return std::unexpected(edge_error(e, "the radius does not fit between the corners"));
   BASE_ASSIGN_OR_RETURN(auto tool, sweeper.over(extended[0], extended[1]));
+  for (int j = 0; j < 2; ++j)
+    for (const FlushCut* o : flush[j]) {
+      BASE_ASSIGN_OR_RETURN(tool, below(tool, Frame::new_(o->at, o->normal, o->normal.any_perp())));
+    }
   return EdgeTool{std::move(tool), std::move(kept)};
 }
 

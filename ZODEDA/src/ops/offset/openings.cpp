@@ -1,11 +1,13 @@
 // Shells past fillets: convex blends no thicker than the walls are deleted before the inner offset (the
 // inner corner is sharp), and an open face that meets a tangent fillet is opened by its inner face swept
-// out through the wall, so the fillet's wall ends square at the opening.
+// out through the wall, so the fillet's wall ends square at the opening; beside a sloping neighbour the
+// opening's side follows that neighbour's inside.
 #include "openings.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,28 +69,23 @@ bool meets_tangent(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>
   return false;
 }
 
-// Every neighbour of planar face f either tangent to it or square to it all along their edge: then the
-// inner face swept out along the normal is exactly the cavity between it and the open face.
-bool opens_square(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f) {
-  if (!s.faces[f].surface.as<Surface::Plane>()) return false;
-  for (const auto& loop : s.faces[f].loops)
-    for (const topo::Coedge ce : loop) {
-      const std::size_t g = across(uses, ce.edge, f);
-      if (g == f) continue;
-      const topo::Edge& e = s.edges[ce.edge];
-      const Vec3 m = edge_point(e, 0.5);
-      const Vec3 n = s.faces[f].normal_at(m);
-      if (n.cross(s.faces[g].normal_at(m)).length() < TANGENT_JOIN) continue;
-      for (int i = 0; i < SQUARE_SAMPLES; ++i) {
-        const Vec3 p = edge_point(e, static_cast<double>(i) / (SQUARE_SAMPLES - 1));
-        if (!(std::abs(n.dot(s.faces[g].normal_at(p))) <= SQUARE_JOIN)) return false;
-      }
-    }
+// Whether g stands square to f all along their edge e.
+bool square_along(const Solid& s, const topo::Edge& e, std::size_t f, std::size_t g) {
+  const Vec3 n = s.faces[f].normal_at(edge_point(e, 0.5));
+  for (int i = 0; i < SQUARE_SAMPLES; ++i) {
+    const Vec3 p = edge_point(e, static_cast<double>(i) / (SQUARE_SAMPLES - 1));
+    if (!(std::abs(n.dot(s.faces[g].normal_at(p))) <= SQUARE_JOIN)) return false;
+  }
   return true;
 }
 
-// The region of planar face f as a profile on a frame whose z axis is the face's outward normal.
-Result<profile::Profile> face_region(const Solid& s, std::size_t f) {
+// The region of planar face f as a profile on a frame whose z axis is the face's outward normal, and the
+// face's edge under each of the profile's segment tags.
+struct Region {
+  profile::Profile profile;
+  std::unordered_map<std::uint64_t, std::size_t> edge_of_tag;
+};
+Result<Region> face_region(const Solid& s, std::size_t f) {
   const Face& face = s.faces[f];
   const math::Frame& p = face.surface.as<Surface::Plane>()->f;
   const math::Frame frame = face.reversed ? math::Frame{p.o, p.x, -p.y, -p.z} : p;
@@ -121,10 +118,62 @@ Result<profile::Profile> face_region(const Solid& s, std::size_t f) {
     const double area = std::abs(profile::signed_area(profile::loop_polygon(loops[k])));
     if (area > most) most = area, outer = k;
   }
+  std::vector<std::size_t> order{outer};  // face loops in the profile's order
   std::vector<std::vector<Seg2>> holes;
   for (std::size_t k = 0; k < loops.size(); ++k)
-    if (k != outer) holes.push_back(std::move(loops[k]));
-  return profile::Profile::new_(frame, std::move(loops[outer]), std::move(holes));
+    if (k != outer) holes.push_back(std::move(loops[k])), order.push_back(k);
+  auto made = profile::Profile::new_(frame, std::move(loops[outer]), std::move(holes));
+  if (!made) return std::unexpected(std::move(made).error());
+  Region region{std::move(*made), {}};
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const auto& loop = face.loops[order[k]];
+    const auto& tags = region.profile.tags[k];
+    const std::size_t n = std::min(loop.size(), tags.size());
+    // A reversed loop's segments and tags run backwards from the face's coedges.
+    for (std::size_t i = 0; i < n; ++i)
+      region.edge_of_tag.emplace(tags[region.profile.reversed[k] ? n - 1 - i : i], loop[i].edge);
+  }
+  return region;
+}
+
+// The opening through the wall over planar face f of the inner body: f's region swept out by 2t, its sides
+// standing square to f where the neighbour is tangent to f (the wall there ends square) or square to it, and
+// on the neighbour's own surface elsewhere, so that the opening follows a sloping wall's inside.
+Result<Solid> opening(const Solid& inner, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                      double thickness) {
+  auto region = face_region(inner, f);
+  if (!region) return std::unexpected(std::move(region).error());
+  auto prism = sweep::extrude(region->profile, 2 * thickness);
+  if (!prism) return prism;
+  std::vector<Surface> surfaces;
+  surfaces.reserve(prism->faces.size());
+  bool sloping = false;
+  for (Face& side : prism->faces) {
+    surfaces.push_back(side.surface);
+    const auto it = region->edge_of_tag.find(side.tag);
+    if (it == region->edge_of_tag.end()) continue;  // a cap
+    const topo::Edge& e = inner.edges[it->second];
+    const std::size_t g = across(uses, it->second, f);
+    if (g == f) continue;
+    const Vec3 m = edge_point(e, 0.5);
+    if (inner.faces[f].normal_at(m).cross(inner.faces[g].normal_at(m)).length() < TANGENT_JOIN) continue;
+    if (square_along(inner, e, f, g)) continue;
+    surfaces.back() = inner.faces[g].surface;
+    side.reversed = inner.faces[g].reversed;
+    // The new surface's parameters about the side's middle, where its loop unwraps: the middle of an arc of the
+    // side, or of its corners when it has none.
+    Vec3 middle;
+    for (const topo::Coedge c : side.loops[0]) middle += prism->vertex(prism->edges[c.edge].v0);
+    middle = middle / static_cast<double>(side.loops[0].size());
+    for (const topo::Coedge c : side.loops[0])
+      if (!prism->edges[c.edge].curve.as<Curve::Line>()) middle = edge_point(prism->edges[c.edge], 0.5);
+    const auto [u, v] = surfaces.back().uv(middle);
+    side.uv_center = {u, v};
+    sloping = true;
+  }
+  if (!sloping) return prism;
+  return rebuild(*prism, surfaces, std::vector<double>(prism->faces.size(), 0.0),
+                 std::vector<bool>(prism->edges.size(), false));
 }
 
 }  // namespace
@@ -165,25 +214,21 @@ std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<con
     if (!inner) return inner;
     return topo::naming::inside_of(std::move(*inner));
   }
-  for (const std::size_t f : faces)
-    if (!opens_square(body, uses, f))
-      return std::unexpected(
-          fail("opening a face that meets both a tangent face and a sloping face is not supported"));
   auto inner = offset_faces(body, [&](std::size_t) { return -thickness; });
   if (!inner) return inner;
-  std::vector<profile::Profile> regions;
+  const auto inner_uses = inner->edge_faces();
+  std::vector<Solid> openings;
   for (const std::size_t f : faces) {
-    auto region = face_region(*inner, f);
-    if (!region) return std::unexpected(std::move(region).error());
-    regions.push_back(std::move(*region));
+    if (!inner->faces[f].surface.as<Surface::Plane>())
+      return std::unexpected(fail("opening a curved face that meets a tangent face is not supported"));
+    auto hole = opening(*inner, inner_uses, f, thickness);
+    if (!hole) return hole;
+    openings.push_back(std::move(*hole));
   }
   Solid cavity = topo::naming::inside_of(std::move(*inner));
   for (std::size_t k = 0; k < faces.size(); ++k) {
-    const std::size_t f = faces[k];
-    auto prism = sweep::extrude(regions[k], 2 * thickness);
-    if (!prism) return prism;
     auto joined = boolean::union_(
-        cavity, topo::naming::tag_solid(*prism, topo::naming::salted_tag(body.faces[f].tag, OPENING_KIND)));
+        cavity, topo::naming::tag_solid(openings[k], topo::naming::salted_tag(body.faces[faces[k]].tag, OPENING_KIND)));
     if (!joined) return joined;
     cavity = std::move(*joined);
   }
