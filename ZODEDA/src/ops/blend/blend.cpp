@@ -86,7 +86,8 @@ namespace {
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
-                              std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops) {
+                              std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
+                              std::span<const TurnPlace> turns) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -156,6 +157,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       continue;
     }
     BASE_TRY(sec);
+    for (const CornerStop& stop : stops[k])
+      if (stop.turn) back_under_plane(*sec, stop.back);
     keep_back_clear(current, index_of_current(), e, *sec);
     auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k]);
     if (!made && !waiting.empty()) {
@@ -191,6 +194,11 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::optional<par::OnCallingThread> here;
   if (current.faces.size() <= LIGHT_FACES) here.emplace();
   BASE_TRY(cut_waiting());
+  // The pieces where the concave chains turn, joined to the straight tools' ends.
+  for (const TurnPlace& t : turns) {
+    BASE_ASSIGN_OR_RETURN(const auto piece, turn_tool(t, size));
+    BASE_TRY(apply(piece, boolean::BoolOp::Union));
+  }
   return current;
 }
 
@@ -236,11 +244,17 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   }
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
+  std::vector<TurnPlace> turns;
+  if (blend.is_fillet()) turns = turn_places(solid, edges, size);
   std::vector<std::vector<CornerStop>> stops(edges.size());
-  for (std::size_t k = 0; k < edges.size(); ++k)
+  for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
-      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
-  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
+      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex, false, {}});
+    for (const TurnPlace& t : turns)
+      for (int j = 0; j < 2; ++j)
+        if (t.edges[j] == edges[k]) stops[k].push_back(turn_stops(t, size)[j]);
+  }
+  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
   // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
@@ -259,7 +273,7 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       return i;
     }
     try {
-      cut = cut_edges(solid, edges, blend, midpoints, stops);
+      cut = cut_edges(solid, edges, blend, midpoints, stops, turns);
       if (*cut && tools_ready.load(std::memory_order_acquire) && *made) {
         cut = cut_corners(std::move(**cut), **made);
         corners_cut = true;
