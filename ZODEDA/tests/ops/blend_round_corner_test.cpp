@@ -93,8 +93,8 @@ std::vector<Vec2> turned(std::vector<Vec2> poly, Vec2 c, double angle) {
   return poly;
 }
 
-// The rolling-ball fillet: valid, of the closed form's volume, one cylinder per wall and one horn torus per turn,
-// each about its upright edge, and nothing else new.
+// The rolling-ball fillet of the stand: valid, of the closed form's volume, one cylinder per wall and one horn
+// torus per turn, each about its upright edge, and nothing else new.
 void expect_rolled(const std::vector<Vec2>& poly, double top, double r, const std::string& what) {
   const Stand s = stand(poly, top);
   const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, r);
@@ -110,9 +110,8 @@ void expect_rolled(const std::vector<Vec2>& poly, double top, double r, const st
     EXPECT_NEAR(t->major, r, 1e-12) << what;
     EXPECT_NEAR(t->minor, r, 1e-12) << what;
     EXPECT_NEAR(std::abs(t->f.z.z), 1, 1e-12) << what;
-    EXPECT_NEAR(t->f.o.z, top + r, 1e-9) << what;
     double nearest = INFINITY;
-    for (const Vec2 p : poly) nearest = std::min(nearest, std::hypot(t->f.o.x - p.x, t->f.o.y - p.y));
+    for (const Vec2 p : poly) nearest = std::min(nearest, t->f.o.distance({p.x, p.y, top + r}));
     EXPECT_LT(nearest, 1e-9) << what << ": a torus off the prism's edges";
   }
   EXPECT_EQ(tori, poly.size()) << what;
@@ -128,6 +127,12 @@ TEST(RoundCorner, TheBallTurnsRoundATurnedBoss) {
   EXPECT_NEAR(cadkernel::support::volume(*f), 66057.347555, 1e-6);
   EXPECT_NEAR(prism_on_plate(boss, 20, 2), 66057.347555, 1e-6);
   EXPECT_EQ(f->faces.size(), 19u);
+  // The edges in the other order meet the turns' pieces the same way.
+  std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
+  const auto g = cadkernel::ops::blend::fillet(s.body, back, 2);
+  ASSERT_TRUE(g.has_value()) << g.error().display();
+  EXPECT_NEAR(cadkernel::support::volume(*g), 66057.347555, 1e-6);
+  EXPECT_EQ(g->faces.size(), 19u);
 
   // Shape, not only volume: near each corner a point is in the body exactly when the plate, the boss or the
   // revolved section holds it.
@@ -200,6 +205,7 @@ TEST(RoundCorner, PrismsOfEveryCornerAngle) {
       {"pentagon, an obtuse 150° corner", {{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}}, 20, 1},
       // The ball's corner piece must stay within a plate thinner than the straight tools' backs.
       {"square on a 1 mm plate", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 1, 2},
+      {"square on a 0.5 mm plate", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 0.5, 2},
   };
   for (const auto& c : cases) expect_rolled(c.poly, c.top, c.r, c.name);
 }
@@ -224,7 +230,18 @@ TEST(RoundCorner, RandomPrismsAgainstTheClosedForm) {
     }
     // A gap of π or more leaves the centre outside; the polygon is convex either way.
     const double top = u(rng) < 0.25 ? 2 + 3 * u(rng) : 20;
-    expect_rolled(poly, top, r, fmt::format("trial {}: {} corners, radius {}, r {}, top {}", trial, n, radius, r, top));
+    const std::string what = fmt::format("trial {}: {} corners, radius {}, r {}, top {}", trial, n, radius, r, top);
+    if (trial % 3 != 2) {
+      expect_rolled(poly, top, r, what);
+      continue;
+    }
+    // Every third stand tilted about a random axis: where the turns' pieces do not join there, the fillet is
+    // still made, valid, with the straight tools run past the turns.
+    const Transform place = Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5}, 2 * PI * u(rng));
+    const Stand s = stand(poly, top);
+    const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), s.feet, r);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+    cadkernel::support::expect_valid(*f, what);
   }
 }
 
