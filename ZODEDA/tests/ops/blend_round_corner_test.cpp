@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "blend_fixture.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -17,7 +18,6 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
-#include "blend_fixture.hpp"
 #include "support/checks.hpp"
 
 namespace {
@@ -72,7 +72,8 @@ Stand stand(const std::vector<Vec2>& poly, double top) {
   std::vector<Seg2> outline;
   for (std::size_t i = 0; i < poly.size(); ++i) outline.push_back(Seg2::line(poly[i], poly[(i + 1) % poly.size()]));
   const double bottom = std::min(12.0, top / 2);
-  const auto prism = cadkernel::ops::sweep::extrude(*Profile::new_(Frame{{0, 0, bottom}}, outline, {}), PRISM_TOP - bottom);
+  const auto prism =
+      cadkernel::ops::sweep::extrude(*Profile::new_(Frame{{0, 0, bottom}}, outline, {}), PRISM_TOP - bottom);
   EXPECT_TRUE(prism.has_value());
   Stand s{*cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, top}), *prism), {}};
   for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
@@ -152,10 +153,14 @@ TEST(RoundCorner, TheBallTurnsRoundATurnedBoss) {
       // Inside the boss: behind both walls at a convex corner.
       const bool in_boss = d.dot(na) < 0 && d.dot(nb) < 0;
       bool want;
-      if (h < 0 || in_boss) want = true;
-      else if (d.dot(na) >= 0 && d.dot(a) < 0) want = in_section(d.dot(na), h, 2);  // beside the first wall
-      else if (d.dot(nb) >= 0 && d.dot(b) > 0) want = in_section(d.dot(nb), h, 2);  // beside the second wall
-      else want = in_section(rho, h, 2);                                             // in the turn's sector
+      if (h < 0 || in_boss)
+        want = true;
+      else if (d.dot(na) >= 0 && d.dot(a) < 0)
+        want = in_section(d.dot(na), h, 2);  // beside the first wall
+      else if (d.dot(nb) >= 0 && d.dot(b) > 0)
+        want = in_section(d.dot(nb), h, 2);  // beside the second wall
+      else
+        want = in_section(rho, h, 2);  // in the turn's sector
       // Points within 1e-6 of a surface or of a region's border are left out.
       double margin = std::min({std::abs(h), std::abs(h - 2), std::abs(d.dot(na)), std::abs(d.dot(nb))});
       for (const double w : {d.dot(na), d.dot(nb), rho})
@@ -201,7 +206,9 @@ TEST(RoundCorner, PrismsOfEveryCornerAngle) {
       // Right triangle with a 30° tip at (14, 15).
       {"30-60-90 triangle", {{14, 15}, {14 + 20, 15}, {14 + 20, 15 + 20 / std::sqrt(3.0)}}, 20, 1.5},
       {"square", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 20, 3},
-      {"hexagon, 120° corners", turned({{40, 25}, {35, 33.660254}, {25, 33.660254}, {20, 25}, {25, 16.339746}, {35, 16.339746}}, {30, 25}, 0.3), 20, 2},
+      {"hexagon, 120° corners",
+       turned({{40, 25}, {35, 33.660254}, {25, 33.660254}, {20, 25}, {25, 16.339746}, {35, 16.339746}}, {30, 25}, 0.3),
+       20, 2},
       {"pentagon, an obtuse 150° corner", {{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}}, 20, 1},
       // The ball's corner piece must stay within a plate thinner than the straight tools' backs.
       {"square on a 1 mm plate", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 1, 2},
@@ -237,7 +244,8 @@ TEST(RoundCorner, RandomPrismsAgainstTheClosedForm) {
     }
     // Every third stand tilted about a random axis: where the turns' pieces do not join there, the fillet is
     // still made, valid, with the straight tools run past the turns.
-    const Transform place = Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5}, 2 * PI * u(rng));
+    const Transform place =
+        Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5}, 2 * PI * u(rng));
     const Stand s = stand(poly, top);
     const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), s.feet, r);
     ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();

@@ -276,7 +276,8 @@ Result<topo::Solid> blend_turning(const topo::Solid& solid, std::span<const std:
   std::vector<std::vector<CornerStop>> stops(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
-      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex, false, {}});
+      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end())
+        stops[k].push_back({c.centre, c.vertex, false, {}});
     for (const TurnPlace& t : turns)
       for (int j = 0; j < 2; ++j)
         if (t.edges[j] == edges[k]) stops[k].push_back(turn_stops(t, size)[j]);

@@ -64,8 +64,10 @@ std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std
     std::vector<std::size_t> chain;
     std::optional<std::size_t> turn;
     for (const std::size_t e : at[v]) {
-      if (listed[e]) chain.push_back(e);
-      else turn = e;
+      if (listed[e])
+        chain.push_back(e);
+      else
+        turn = e;
     }
     if (chain.size() != 2 || !turn) continue;
     const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
@@ -77,9 +79,7 @@ std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std
       for (const auto& b : uses[chain[1]])
         if (a.face == b.face) plane = a.face;
     if (!plane) continue;
-    const auto other = [&](std::size_t e) {
-      return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face;
-    };
+    const auto other = [&](std::size_t e) { return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face; };
     const std::size_t wall_a = other(chain[0]);
     const std::size_t wall_b = other(chain[1]);
     if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) continue;
@@ -153,7 +153,8 @@ std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r) {
 void back_under_plane(EdgeSection& sec, Vec3 back) {
   const Vec2 k{back.dot(sec.frame.x), back.dot(sec.frame.y)};
   const auto& first = sec.segments.front();
-  if (!((first.eval(0.0) - sec.q0).length() <= tol::LINEAR && (first.eval(1.0) - sec.q1).length() <= tol::LINEAR)) return;
+  if (!((first.eval(0.0) - sec.q0).length() <= tol::LINEAR && (first.eval(1.0) - sec.q1).length() <= tol::LINEAR))
+    return;
   std::vector<profile::Seg2> segs{first};
   for (auto& seg : {profile::Seg2::line(sec.q1, k), profile::Seg2::line(k, sec.q0)})
     if ((seg.eval(0.0) - seg.eval(1.0)).length() > tol::LINEAR) segs.push_back(seg);
