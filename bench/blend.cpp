@@ -3,8 +3,10 @@
 // edge rounded from 1 to 3, its top and side rounded as face sets with r2, and the full round of a rib
 // that runs into a wall; the top rims of a 100 × 100 × 10 plate with 100 holes of radius 2 (200 half-circle
 // edges) rounded with r0.5, the four vertical edges of a 60 × 40 × 10 block rounded with r5 beside the
-// extrusion that makes the block, and the ten edges where a turned boss meets a 31.11 × 63.46 × 18.02 block
-// whose side it overhangs, rounded with r1.907 (the chain runs over the side's top and bottom edges).
+// extrusion that makes the block, the ten edges where a turned boss meets a 31.11 × 63.46 × 18.02 block whose
+// side it overhangs, rounded with r1.907 (the chain runs over the side's top and bottom edges); the four foot
+// edges of a 20 × 12 boss turned 30° on a 60 × 50 × 20 block rounded with r2 (four straight tools, then the four
+// turns round the boss's upright edges).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -161,5 +163,19 @@ void BM_FilletChainOverSideEdge(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FilletChainOverSideEdge)->Unit(benchmark::kMillisecond);
+void BM_FilletTurnedBossFoot(benchmark::State& state) {
+  namespace boolean = cadkernel::ops::boolean;
+  const auto turn = cadkernel::math::Transform::rotation({30, 25, 0}, {0, 0, 1}, std::numbers::pi / 6);
+  const Solid s = *boolean::union_(box({0, 0, 0}, {60, 50, 20}), box({20, 19, 12}, {40, 31, 45}).transformed(turn));
+  std::vector<std::size_t> feet;
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const auto a = s.vertices[s.edges[i].v0], b = s.vertices[s.edges[i].v1];
+    if (std::abs(a.z - 20) < 1e-9 && std::abs(b.z - 20) < 1e-9 && a.x > 1 && a.x < 59 && b.x > 1 && b.x < 59)
+      feet.push_back(i);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(blend::fillet(s, feet, 2));
+  state.counters["edges"] = static_cast<double>(feet.size());
+}
+BENCHMARK(BM_FilletTurnedBossFoot)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -48,6 +48,19 @@ bool apart(const std::vector<Corner>& corners) {
   return true;
 }
 
+// Whether the bodies' boxes are pairwise separated by a clear gap: swept along x, each box checked against those
+// that start before it ends.
+bool pieces_apart(const std::vector<topo::Solid>& bodies) {
+  std::vector<math::BBox> boxes;
+  boxes.reserve(bodies.size());
+  for (const auto& b : bodies) boxes.push_back(b.bbox());
+  std::sort(boxes.begin(), boxes.end(), [](const math::BBox& a, const math::BBox& b) { return a.min.x < b.min.x; });
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].min.x <= boxes[i].max.x + tol::SECOND; ++j)
+      if (bvh::boxes_meet(boxes[i], boxes[j], tol::SECOND)) return false;
+  return true;
+}
+
 // Whether p lies inside one of the waiting tools, clear of its boundary: no edge of the cut body passes there.
 bool consumed_by_waiting(const std::vector<topo::Solid>& tools, const std::vector<math::BBox>& boxes, Vec3 p) {
   for (std::size_t j = 0; j < tools.size(); ++j) {
@@ -86,7 +99,8 @@ namespace {
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
-                              std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops) {
+                              std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
+                              std::span<const TurnPlace> turns) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -158,6 +172,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       continue;
     }
     BASE_TRY(sec);
+    for (const CornerStop& stop : stops[k])
+      if (stop.turn) back_under_plane(*sec, stop.back);
     keep_back_clear(current, index_of_current(), e, *sec);
     std::vector<FlushCut> cuts;
     if (!sec->convex) {
@@ -199,6 +215,20 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::optional<par::OnCallingThread> here;
   if (current.faces.size() <= LIGHT_FACES) here.emplace();
   BASE_TRY(cut_waiting());
+  // The pieces where the concave chains turn, joined to the straight tools' ends: in one union while they lie
+  // apart, else (or when the joint union fails) one at a time.
+  std::vector<topo::Solid> pieces;
+  pieces.reserve(turns.size());
+  for (const TurnPlace& t : turns) {
+    BASE_ASSIGN_OR_RETURN(auto piece, turn_tool(t, size));
+    pieces.push_back(std::move(piece));
+  }
+  if (pieces.size() > 1 && pieces_apart(pieces)) {
+    topo::Solid joint = pieces.front();
+    for (std::size_t j = 1; j < pieces.size(); ++j) joint = joint.merged(pieces[j]);
+    if (apply(joint, boolean::BoolOp::Union)) return current;
+  }
+  for (const auto& piece : pieces) BASE_TRY(apply(piece, boolean::BoolOp::Union));
   return current;
 }
 
@@ -231,7 +261,11 @@ Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
 
 }  // namespace
 
-Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+namespace {
+
+// The blend, with the turns of concave chains rounded when `turning` (and `turned` set when there were some).
+Result<topo::Solid> blend_turning(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
+                                  bool turning, bool& turned) {
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
@@ -244,11 +278,19 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   }
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
+  std::vector<TurnPlace> turns;
+  if (turning && blend.is_fillet()) turns = turn_places(solid, edges, size);
+  turned = !turns.empty();
   std::vector<std::vector<CornerStop>> stops(edges.size());
-  for (std::size_t k = 0; k < edges.size(); ++k)
+  for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
-      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end()) stops[k].push_back({c.centre, c.vertex});
-  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops);
+      if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end())
+        stops[k].push_back({c.centre, c.vertex, false, {}});
+    for (const TurnPlace& t : turns)
+      for (int j = 0; j < 2; ++j)
+        if (t.edges[j] == edges[k]) stops[k].push_back(turn_stops(t, size)[j]);
+  }
+  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
   // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
@@ -267,7 +309,7 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
       return i;
     }
     try {
-      cut = cut_edges(solid, edges, blend, midpoints, stops);
+      cut = cut_edges(solid, edges, blend, midpoints, stops, turns);
       if (*cut && tools_ready.load(std::memory_order_acquire) && *made) {
         cut = cut_corners(std::move(**cut), **made);
         corners_cut = true;
@@ -283,6 +325,16 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   std::optional<par::OnCallingThread> here;
   if ((*cut)->faces.size() <= LIGHT_FACES) here.emplace();
   return cut_corners(std::move(**cut), **made);
+}
+
+}  // namespace
+
+Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+  bool turned = false;
+  auto out = blend_turning(solid, edges, blend, true, turned);
+  // Where a boolean refuses the turns' pieces, the chains are blended with their tools run past the turns.
+  if (!out && turned) return blend_turning(solid, edges, blend, false, turned);
+  return out;
 }
 
 }  // namespace cadkernel::ops::blend

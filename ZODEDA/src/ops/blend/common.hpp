@@ -24,16 +24,22 @@ inline constexpr double MIN_WALL_SLOPE = 0.2;
 inline constexpr std::uint64_t FILLET_KIND = 0xF111E7;
 inline constexpr std::uint64_t CHAMFER_KIND = 0xC4A3F3;
 inline constexpr std::uint64_t CORNER_KIND = 0xBA11C0;
+inline constexpr std::uint64_t TURN_KIND = 0x70B0C0;
 
 // The tool of one edge and the pieces behind walls to put back after the cut, start end first.
 struct EdgeTool {
   topo::Solid tool;
   std::vector<topo::Solid> kept;
 };
-// A corner the edge stops at: the ball centre and the corner vertex.
+// A corner the edge stops at: the ball centre and the corner vertex. A turn's stop also holds for an edge end up
+// to a blend size past the vertex (an earlier tool of the chain may have lengthened the edge along its end).
 struct CornerStop {
   math::Vec3 centre;
   math::Vec3 vertex;
+  bool turn = false;
+  // A turn's: the back of the straight tool, from the edge, under the plane (clear of the other wall however
+  // sharp the turn).
+  math::Vec3 back;
 };
 // A corner to be rounded, before its tool is made: the ball centre, the corner vertex, the outward normals of
 // its three planes and the directions along its edges away from it (each against its plane's normal), its
@@ -62,6 +68,28 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
 // fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there.
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
                        std::size_t e, std::span<const FlushCut> cuts);
+// Where a chain of two listed concave edges on a plane turns round an unlisted convex edge square to it: the
+// vertex, the plane's outward normal, the walls' outward normals (the first edge's, then the second's), the
+// angle between them, how deep the piece reaches below the plane, the two edges and the tag of the piece's faces.
+struct TurnPlace {
+  math::Vec3 vertex;
+  math::Vec3 up;
+  math::Vec3 from;
+  math::Vec3 to;
+  double angle = 0.0;
+  double depth = 0.0;
+  std::array<std::size_t, 2> edges{};
+  std::uint64_t tag = 0;
+};
+// The turns of the listed edges, by ascending vertex index.
+std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.
+std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
+// The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's
+// plane), its profile closed through it.
+void back_under_plane(EdgeSection& sec, math::Vec3 back);
+// The piece the rolling ball leaves as it turns: the section revolved about the convex edge.
+Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 
 // The swept tool of edge e of the current solid (indexed by index) from its section.
 // cuts: the edge's flush cuts, found on the solid before any edge was blended.

@@ -202,8 +202,9 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     for (const CornerStop& stop : stops) {
       if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;
       const double p = edge.curve.param_of(stop.centre);
+      const double reach = (stop.turn ? delta : 0.0) + tol::SECOND;
       for (int j = 0; j < 2; ++j)
-        if (!corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < tol::SECOND) corner_at[j] = p;
+        if (!corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < reach) corner_at[j] = p;
     }
 
   std::vector<topo::Solid> kept;
