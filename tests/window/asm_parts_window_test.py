@@ -98,10 +98,11 @@ def each_key_edits_and_undoes():
     before = w.shoot(program, WHAT + " before hide", area=w.CANVAS)
     edit.key(wid, "y")
     w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Y on the picked part edits Gearbox ({w.title_of(wid)!r})")
-    _, hidden = part_count(program, WHAT + " hidden", unlike=before)
+    hidden_shot = w.shoot(program, WHAT + " hidden", unlike=before, area=w.CANVAS)
+    _, hidden = w.part_box(hidden_shot)
     w.check(hidden < alone // 4, f"{WHAT}: Y hides the part ({hidden} part pixels, {alone} before)")
     if undo("Y"):
-        _, shown = part_count(program, WHAT + " shown again", unlike=w.grab(program, WHAT + " still hidden"))
+        _, shown = part_count(program, WHAT + " shown again", unlike=hidden_shot)
         w.check(shown > alone * 3 // 4, f"{WHAT}: \u2318Z shows the part again ({shown} part pixels)")
 
     # ⌘C ⌘V: a copy beside it.

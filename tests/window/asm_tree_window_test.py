@@ -47,7 +47,8 @@ def titled(wid, title):
 def choose(program, wid, row, downs, name, unlike):
     """Right-click the row, ↓ `downs` times and ⏎: the menu's entry taken; the picture once it settled."""
     w.run(["xdotool", "mousemove", "150", str(row_centre(row))])
-    resting = w.shoot(program, name + " over row", unlike=unlike)
+    # The hover is not checked: a short wait lets the frames settle before the press.
+    resting = w.shoot(program, name + " over row", unlike=unlike, seconds=5)
     w.run(["xdotool", "mousedown", "3"])
     time.sleep(0.3)
     w.run(["xdotool", "mouseup", "3"])

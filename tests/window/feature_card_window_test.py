@@ -31,7 +31,8 @@ def row_centre(i):
 
 def click_row(program, i, unlike, name):
     w.run(["xdotool", "mousemove", "120", str(row_centre(i))])
-    w.shoot(program, name + " hovered", unlike=unlike, area=forms.NAV)
+    # The hover is not checked: a short wait lets the frames settle before the click.
+    w.shoot(program, name + " hovered", unlike=unlike, area=forms.NAV, seconds=5)
     w.run(["xdotool", "click", "1"])
     # A click is a release over the row: the frames settle before the pointer leaves.
     time.sleep(1)

@@ -690,6 +690,10 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
   tick();
   int wx = 0, wy = 0;
   glfwGetWindowPos(w.shell.window, &wx, &wy);
+  // The pointer stays where the last test left it, maybe on a control whose tip showed: from bare canvas, past
+  // the grace in which the next control's tip would show at once.
+  xdotool("mousemove " + std::to_string(wx + CANVAS_X0 + 40) + " " + std::to_string(wy + CANVAS_Y1 - 40));
+  for (int i = 0; i < 16; ++i) tick();
   xdotool("mousemove " + std::to_string(wx + int((home.x0 + home.x1) / 2)) + " " +
           std::to_string(wy + int((home.y0 + home.y1) / 2)));
   for (int i = 0; i < 3; ++i) tick();

@@ -68,7 +68,9 @@ def keys_sheet():
     w.check(shown > 20000, f"keysheet: ? opens the sheet over the bar ({shown} pixels)")
 
     w.run(["xdotool", "key", "--window", str(wid), "e"])
-    pressed = w.shoot(program, "keysheet pressed", unlike=opened, area=E_CAP, least=20)
+    # The tint is fainter than the pictures' own test of a change: wait for the tint itself.
+    w.wait_for(lambda: tinted(opened, w.grab(program, "keysheet pressing"), E_CAP) > 100, w.SETTLE_WAIT)
+    pressed = w.shoot(program, "keysheet pressed")
     e_moved = tinted(opened, pressed, E_CAP)
     r_moved = tinted(opened, pressed, R_CAP)
     w.check(e_moved > 100 and r_moved < 10,

@@ -52,7 +52,8 @@ def open_menu(program, row, what):
     drawn = w.differing(calm, shown, COLUMN) or 0
     w.check(drawn > 200, f"menus: the first click on Menus draws the column ({what}: {drawn} pixels changed)")
     w.run(["xdotool", "mousemove", str(row[0]), str(row[1])])
-    return w.shoot(program, f"{what} items", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900))
+    # Opened again, the column may show the same title's items already.
+    return w.shoot(program, f"{what} items", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900), seconds=10)
 
 
 def clipboard_text(seconds):

@@ -62,7 +62,8 @@ def open_file_menu(program, what):
     kept_shot(shown, f"{what} menu")
     w.check((w.differing(calm, shown, COLUMN) or 0) > 200, f"{what}: the Menus button opens the title column")
     w.run(["xdotool", "mousemove", str(FILE_ROW[0]), str(FILE_ROW[1])])
-    return w.shoot(program, f"{what} file", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900))
+    # Opened again, the column may show File's items already.
+    return w.shoot(program, f"{what} file", unlike=shown, area=(ITEMS_X, 0, ITEMS_X + 200, 900), seconds=10)
 
 
 def choose_rename(program, what):
