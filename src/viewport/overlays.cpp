@@ -247,7 +247,7 @@ void freedom_plates(Paint& p) {
 void mate_freedoms(Paint& p) {
   const auto* m = state::asm_mate::mating(p.f.app);
   if (m == nullptr || !m->view.staged || !m->view.moving || m->view.moving->empty()) return;
-  const auto colour = luminance(p.pal.canvas) < 0.5 ? asm_::DARK_FREEDOM : asm_::LIGHT_FREEDOM;
+  const auto colour = p.pal.theme == &theme::DARK ? asm_::DARK_FREEDOM : asm_::LIGHT_FREEDOM;
   for (const auto& axis : m->view.axes)
     asm_::freedom_arrow(p.painter, *p.f.assembly, *m->view.moving, asm_::Freedom{axis.at, axis.dir, axis.turn}, colour);
 }
