@@ -243,7 +243,7 @@ void freedom_plates(Paint& p) {
   if (p.f.view.scene) renderer::dof_chips(p.painter, p.f.rect, p.f.camera, *p.f.view.scene, p.f.doc, p.pal);
 }
 
-// The freedoms the mate Mate proposes leaves the part it moves, as arrows on that part.
+// The freedoms Mate's proposed mate leaves the part it moves, as arrows on that part.
 void mate_freedoms(Paint& p) {
   const auto* m = state::asm_mate::mating(p.f.app);
   if (m == nullptr || !m->view.staged || !m->view.moving || m->view.moving->empty()) return;
