@@ -356,7 +356,8 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_asm_edit
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_edit_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm_edit PROPERTIES LABELS fe TIMEOUT 600)
-  # Placed parts edited from the keys (K, Y, ⌘C ⌘V, ⌫, each taken back by ⌘Z) and a mate of two faces finished by ⏎.
+  # Placed parts edited from the keys (K, Y, ⌘C ⌘V, ⌫, each taken back by ⌘Z) and a mate of two faces, its
+  # proposal's freedom arrows shown, finished by ⏎.
   add_test(NAME fe.window_asm_parts
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/asm_parts_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_asm_parts PROPERTIES LABELS fe TIMEOUT 900)
@@ -382,7 +383,8 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   if(OMBRIC_SANITIZE_ANY)
     target_compile_options(ombric_window_tests PRIVATE -O0)
   endif()
-  # The Extrude's depth arrow dragged 50 px and given up with Escape: the canvas comes back as it was.
+  # The Extrude's depth arrow dragged 50 px, a ruler beside it, and given up with Escape: the canvas comes back
+  # as it was.
   add_test(NAME fe.window_depth_arrow
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/depth_arrow_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_depth_arrow PROPERTIES LABELS fe TIMEOUT 600)

@@ -30,7 +30,7 @@ class FakeHooks final : public vd::DimHooks {
   vd::ScrubOut scrub_handle(const Rect&, const vd::ValueSpec& spec, vd::FieldMem&, float) override {
     if (spec.scrub_note) last_explanation = spec.scrub_note;
     const bool hot = hot_key == spec.key;
-    return {hot, hot ? scrub_to : std::nullopt};
+    return {hot, hot ? scrub_to : std::nullopt, std::nullopt};
   }
   std::optional<std::string> drives(const tm::Model&, std::size_t param) override {
     ++drives_asked;
@@ -154,7 +154,7 @@ TEST(DimensionOverlay, ScrubbingAndExplanations) {
   hooks.hot_key = "dim:Depth";
   hooks.scrub_to = 72.5;
   DimsRun r = run(m, state, hooks, 10.0);
-  EXPECT_EQ(r.changes, (std::vector<vd::ParamChange>{{"Depth", 72.5}}));
+  EXPECT_EQ(r.changes, (std::vector<vd::ParamChange>{{"Depth", 72.5, std::nullopt}}));
   EXPECT_FALSE(r.drawn[0].lit);
   EXPECT_TRUE(r.drawn[1].lit);
   // The chip is centred on the dimension line pushed clear of the part: the line is 10 above, so the push
@@ -194,14 +194,15 @@ TEST(DimensionOverlay, FieldHooksScrubAChip) {
       for (auto& c : vd::show(p, f, state, hooks)) changes.push_back(c);
     });
   };
-  // The chip of Width is centred at (440, 282): a 4-point drag steps it once, the release adds nothing.
+  // The chip of Width is centred at (440, 282): a 4-point drag steps it once, the release commits that step
+  // from where the scrub started.
   frame(440, 282, false);
   frame(440, 282, true);
   frame(442, 282, true);
   frame(444, 282, true);
   frame(444, 282, true);
   frame(444, 282, false);
-  EXPECT_EQ(changes, (std::vector<vd::ParamChange>{{"Width", 61}}));
+  EXPECT_EQ(changes, (std::vector<vd::ParamChange>{{"Width", 61, std::nullopt}, {"Width", 61, 60.0}}));
   EXPECT_FALSE(state.field.scrub);
 }
 

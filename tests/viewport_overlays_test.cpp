@@ -10,14 +10,24 @@
 #include "ombric_core/preview.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "ombric_core/form/values.hpp"
 #include "support/canvas_rig.hpp"
+#include "support/chrome_rig.hpp"
+#include "support/command_part.hpp"
+#include "support/mate_parts.hpp"
+#include "support/temp_dir.hpp"
 #include "support/gl.hpp"
 #include "support/painter_fixture.hpp"
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/model/planter.hpp"
+#include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
+#include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -102,6 +112,7 @@ struct Rig {
   vp::CanvasMemory memory;
   double now = 10.0;
   vp::GpuState* gpu = nullptr;
+  bool dark = false;
 
   Rig() = default;
   explicit Rig(tarnel_fe::model::Model model) {
@@ -114,7 +125,7 @@ struct Rig {
     painter.clear();
     now += dt;
     app.now = now;
-    vp::Region region{painter, input, keys, memory, rd::palette_of(false), now, dt, gpu, std::nullopt, false,
+    vp::Region region{painter, input, keys, memory, rd::palette_of(dark), now, dt, gpu, std::nullopt, false,
                       {},      {},    {},   {},     nullptr,              std::nullopt};
     vp::show(region, rect, app);
     input.wheels.clear();
@@ -802,6 +813,476 @@ TEST(Overlays, OnTheGpuADatumPlaneShowsBesideTheModelAndNotOverIt) {
   };
   EXPECT_GE(apart(with[0], without[0]), 4) << "the plane tints the canvas beside the box";
   EXPECT_LE(apart(with[1], without[1]), 1) << "the top face above the plane is untouched";
+}
+
+// ---- the model's dimensions, the Sketch offer on the model's faces, a proposed mate's freedoms, value arrows ----
+
+namespace ac = tarnel_fe::state::action;
+using P3 = std::array<double, 3>;
+
+// Frames until the automatic fit's flight has landed.
+void settle(Rig& rig, const Rect& rect) {
+  rig.frame(rect);
+  for (int i = 0; i < 120 && rig.view().flight; ++i) rig.frame(rect);
+  rig.view().user_moved = true;
+}
+
+Item face_pick(std::uint32_t part, std::uint32_t face) {
+  return Item{Item::Pick{ombric_core::selection::Pick{
+      ombric_core::selection::Pick::Face{ombric_part::feature::FaceRef{part, face, std::nullopt}}}}};
+}
+
+// The id of the first face of the scene's part whose triangles face along n.
+std::optional<std::uint32_t> face_along(const vp::scene::PartGeo& g, std::array<float, 3> n) {
+  for (std::size_t t = 0; t < g.faces.size() && t < g.normals.size(); ++t) {
+    const auto& m = g.normals[t];
+    if (m[0] * n[0] + m[1] * n[1] + m[2] * n[2] > 0.999f) return g.faces[t];
+  }
+  return std::nullopt;
+}
+
+// A manipulator drawn this frame: its base (the disc at its foot) and the unit direction of its shaft.
+std::optional<std::pair<rd::V2, rd::V2>> manipulator_of(const Recorder& r) {
+  for (const auto& d : r.discs) {
+    if (d.r != 3) continue;
+    for (const auto& l : r.lines) {
+      if (l.width != 2 || l.points.size() != 2 || std::hypot(l.points[0][0] - d.x, l.points[0][1] - d.y) > 0.01f) continue;
+      const float dx = l.points[1][0] - d.x, dy = l.points[1][1] - d.y, len = std::hypot(dx, dy);
+      if (len > 0) return std::pair{rd::V2{d.x, d.y}, rd::V2{dx / len, dy / len}};
+    }
+  }
+  return std::nullopt;
+}
+
+// The unit screen direction of v at the model point p.
+rd::V2 screen_dir(const nav::Camera& camera, const Rect& rect, P3 p, P3 v) {
+  const rd::Projector view(camera, rect);
+  const auto a = view.at(p), b = view.at(P3{p[0] + v[0], p[1] + v[1], p[2] + v[2]});
+  const float len = std::hypot(b[0] - a[0], b[1] - a[1]);
+  return {(b[0] - a[0]) / len, (b[1] - a[1]) / len};
+}
+
+TEST(Overlays, TheShelfsDimensionsShowWithNothingArmedAndNothingButParametersOrDimensionsPicked) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  Rig rig(tarnel_fe::model::planter::model());
+  const Rect rect{0, 0, 900, 600};
+  settle(rig, rect);
+  const auto face = face_along(*rig.view().scene->geos.at(0), {0, 0, 1});
+  ASSERT_TRUE(face);
+  const Item width{Item::Parameter{"ShelfWidth"}};
+  const Item dimension{Item::Annotation{ombric_core::selection::item::AnnotationItem{
+      ombric_core::selection::item::AnnotationItem::Dimension{1}}}};
+  struct Case {
+    const char* what;
+    const char* command;  // "" for none
+    std::vector<Item> picks;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"nothing picked", "", {}, true},
+      {"a parameter picked", "", {width}, true},
+      {"a dimension picked", "", {dimension}, true},
+      {"a face of the shelf picked", "", {face_pick(0, *face)}, false},
+      {"a parameter and a face", "", {width, face_pick(0, *face)}, false},
+      {"a command armed", "Extrude", {}, false},
+  };
+  for (const Case& c : cases) {
+    if (*c.command) {
+      tarnel_fe::state::document::Armed armed;
+      armed.command = c.command;
+      rig.doc().armed = armed;
+    } else {
+      rig.doc().armed.reset();
+    }
+    rig.doc().selection = c.picks;
+    rig.frame(rect);
+    EXPECT_EQ(rig.painter.has_text("ShelfWidth"), c.shown) << c.what;
+    EXPECT_EQ(rig.painter.has_text("ShelfDepth"), c.shown) << c.what;
+    EXPECT_EQ(rig.painter.has_text("240 mm"), c.shown) << c.what;
+    EXPECT_EQ(rig.view().dim_chips.size(), c.shown ? 2u : 0u) << c.what;
+  }
+  // Another tab in front and back again: the dimensions start afresh, their first chip lit once more.
+  rig.doc().armed.reset();
+  rig.doc().selection.clear();
+  rig.frame(rect);
+  const auto first = rig.view().dims.first_shown;
+  ASSERT_TRUE(first);
+  rig.app.tabs.push_back(tarnel_fe::state::document::Document::new_("Other", empty_model()));
+  rig.app.front = 1;
+  rig.frame(rect);
+  rig.app.front = 0;
+  rig.frame(rect);
+  ASSERT_TRUE(rig.view().dims.first_shown);
+  EXPECT_GT(*rig.view().dims.first_shown, *first);
+}
+
+// A chip scrubbed through the toolkit sets the shelf's width as the inspector's parameter table does: live
+// steps, then one commit, one undo step; neither a click nor the drag picks or box-selects what lies under it.
+TEST(Overlays, ScrubbingAShelfDimensionSetsItsParameterInOneStepAndPicksNothingUnderIt) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  tarnel_fe::chrome_testing::HeadlessToolkit toolkit(900, 600);
+  Rig rig(tarnel_fe::model::planter::model());
+  const Rect rect{0, 0, 900, 600};
+  settle(rig, rect);
+  const Item width{Item::Parameter{"ShelfWidth"}};
+  rig.doc().selection = {width};
+  std::vector<ac::Action> log;
+  bool gestured = false;
+  const auto step = [&](std::array<float, 2> at, bool down, bool click = false) {
+    auto& in = rig.input;
+    in.hovered = true;
+    in.pointer = at;
+    in.pressed[0] = down && !in.down[0];
+    in.released[0] = !down && in.down[0];
+    in.down[0] = down;
+    in.clicked = click;
+    toolkit.frame(at[0], at[1], down, [&] { rig.frame(rect); });
+    gestured |= rig.view().gesture != vp::Gesture::None;
+    log.insert(log.end(), rig.app.queue.begin(), rig.app.queue.end());
+    rig.app.flush();
+  };
+  const auto value = [&] { return rig.doc().model.value("ShelfWidth"); };
+  const auto picked = [&] {
+    return std::count_if(log.begin(), log.end(), [](const ac::Action& a) {
+      return ac::get_if<ac::Select>(&a) || ac::get_if<ac::ToggleSelect>(&a) || ac::get_if<ac::AddSelect>(&a) ||
+             ac::get_if<ac::BoxSelect>(&a) || ac::get_if<ac::ClearSelection>(&a);
+    });
+  };
+  step({10, 10}, false);
+  ASSERT_EQ(rig.view().dim_chips.size(), 2u);
+  const Rect chip = rig.view().dim_chips[0];
+  const std::array<float, 2> c{(chip.x0 + chip.x1) / 2, (chip.y0 + chip.y1) / 2};
+  const std::size_t steps = rig.app.undo_stack.size();
+  // A click on the chip.
+  step(c, false);
+  step(c, true);
+  step(c, false, true);
+  EXPECT_EQ(picked(), 0) << "a click on a chip picks nothing";
+  EXPECT_EQ(value(), 240);
+  // 40 points to the right: ten steps of 1 mm, two frames apart.
+  log.clear();
+  step(c, true);
+  step({c[0] + 20, c[1]}, true);
+  step({c[0] + 40, c[1]}, true);
+  step({c[0] + 40, c[1]}, false);
+  step({c[0] + 40, c[1]}, false);
+  std::vector<double> live;
+  std::vector<ac::CommitValue> commits;
+  for (const auto& a : log) {
+    if (const auto* k = ac::get_if<ac::SetParam>(&a)) {
+      EXPECT_EQ(k->name, "ShelfWidth");
+      live.push_back(k->value);
+    }
+    if (const auto* k = ac::get_if<ac::CommitValue>(&a)) commits.push_back(*k);
+  }
+  EXPECT_EQ(live, (std::vector<double>{245, 250}));
+  ASSERT_EQ(commits.size(), 1u);
+  EXPECT_EQ(commits[0].target,
+            (tarnel_fe::state::document::Target{tarnel_fe::state::document::target::Param{"ShelfWidth"}}));
+  EXPECT_EQ(commits[0].value, 250);
+  EXPECT_EQ(commits[0].previous, 240);
+  EXPECT_EQ(value(), 250);
+  EXPECT_EQ(rig.app.undo_stack.size(), steps + 1) << "the scrub is one undo step";
+  EXPECT_FALSE(gestured) << "no orbit or box started under the chip";
+  EXPECT_EQ(picked(), 0);
+  EXPECT_EQ(rig.doc().selection, std::vector<Item>{width});
+  rig.app.run(ac::Undo{});
+  EXPECT_EQ(value(), 240);
+}
+
+TEST(Overlays, WithSketchArmedAFlatFaceOfTheModelIsOfferedAlongItsNormal) {
+  Rig rig(vp::painter_testing::block_model());
+  const Rect rect{0, 0, 900, 600};
+  settle(rig, rect);
+  const auto& geo = *rig.view().scene->geos.at(0);
+  rig.input.hovered = true;
+  rig.input.pointer = std::array<float, 2>{300, 200};
+  const auto cues = [&] { return std::count(rig.painter.icons.begin(), rig.painter.icons.end(), "i36-plane"); };
+  struct Case {
+    const char* what;
+    const char* command;
+    std::array<float, 3> normal;
+    P3 centre;  // of the face, on the block (0, 0, 0)–(20, 10, 5)
+    bool offered;
+  };
+  const std::vector<Case> cases = {
+      {"the top face", "Sketch", {0, 0, 1}, {10, 5, 5}, true},
+      {"the side facing +x", "Sketch", {1, 0, 0}, {20, 5, 2.5}, true},
+      {"another command", "Extrude", {0, 0, 1}, {10, 5, 5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto face = face_along(geo, c.normal);
+    ASSERT_TRUE(face);
+    tarnel_fe::state::document::Armed armed;
+    armed.command = c.command;
+    rig.doc().armed = armed;
+    rig.doc().hovered = face_pick(0, *face);
+    rig.frame(rect);
+    EXPECT_EQ(cues(), c.offered ? 1 : 0);
+    EXPECT_EQ(rig.painter.has_text("Face"), c.offered);
+    const auto arrow = manipulator_of(rig.painter);
+    ASSERT_EQ(arrow.has_value(), c.offered);
+    if (!arrow) continue;
+    const rd::V2 base = rd::Projector(rig.doc().camera, rect).at(c.centre);
+    EXPECT_NEAR(arrow->first[0], base[0], 0.5);
+    EXPECT_NEAR(arrow->first[1], base[1], 0.5);
+    const rd::V2 along = screen_dir(rig.doc().camera, rect, c.centre, {c.normal[0], c.normal[1], c.normal[2]});
+    EXPECT_GT(arrow->second[0] * along[0] + arrow->second[1] * along[1], 0.999f);
+  }
+}
+
+// Two blocks drawn by the assembly view, the second 150 mm along x. With Mate armed and its proposal staged,
+// the freedoms it leaves the moving block show on that block in the theme's freedom colour: a slide as a line
+// through its box centre 0.42 box diagonals each way, a turn as a 41-point arc, each with a two-stroke head.
+TEST(Overlays, AProposedMatesFreedomsShowAsArrowsOnThePartItMoves) {
+  namespace ea = tarnel_fe::engine::asm_;
+  cadkernel::support::TempDir dir;
+  auto engine = std::make_shared<ea::AsmDoc>(ea::AsmDoc::new_(dir.path().string(), "Gearbox"));
+  std::uint64_t moving = 0;
+  for (const double x : {0.0, 150.0}) {
+    const ea::Placing placing{tarnel_fe::testing::mate_box("Block"), std::nullopt, "Block",
+                              (dir.path() / "Block.part").string(), {}};
+    const auto added = engine->stage(placing, ea::Seat{ea::Seat::At{{x, 0, 0}}}, false);
+    ASSERT_TRUE(added && added->size() == 1) << (added ? "" : added.error());
+    ASSERT_TRUE(engine->commit_staged("Insert Block"));
+    moving = added->front();
+  }
+  engine->redraw();
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  Rig rig(tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder));
+  rig.app.assemblies[rig.doc().id] = engine;
+  vp::gpu::View cache;
+  vp::asm_::Cache assembly;
+  vp::testing::SpyPanel panel;
+  vp::GpuState state{cache, panel, ombric_render::gltest::device(), &assembly};
+  rig.gpu = &state;
+  const Rect rect{0, 0, 900, 600};
+  settle(rig, rect);
+  rig.app.mating = std::make_shared<tarnel_fe::state::asm_mate::Mating>();
+  rig.app.mating->doc = rig.doc().id;
+  auto& proposal = rig.app.mating->view;
+  proposal.moving = std::vector<std::uint64_t>{moving};
+  proposal.axes = {{{150, 0, 0}, {1, 0, 0}, false}, {{155, 5, 0}, {0, 0, 1}, true}};
+  const auto arrows = [&](rd::Rgba8 colour) {
+    std::vector<Recorder::Line> out;
+    for (const auto& l : rig.painter.lines)
+      if (l.width == 2 && l.colour == colour) out.push_back(l);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    bool armed, staged, dark;
+    std::size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"staged, light", true, true, false, 6},
+      {"staged, dark", true, true, true, 6},
+      {"not staged", true, false, false, 0},
+      {"Mate not armed", false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rig.dark = c.dark;
+    proposal.staged = c.staged;
+    if (c.armed) {
+      tarnel_fe::state::document::Armed armed;
+      armed.command = "Mate";
+      rig.doc().armed = armed;
+    } else {
+      rig.doc().armed.reset();
+    }
+    rig.frame(rect);
+    const auto colour = c.dark ? vp::asm_::DARK_FREEDOM : vp::asm_::LIGHT_FREEDOM;
+    const auto drawn = arrows(colour);
+    ASSERT_EQ(drawn.size(), c.lines);
+    if (drawn.empty()) continue;
+    EXPECT_TRUE(arrows(c.dark ? vp::asm_::LIGHT_FREEDOM : vp::asm_::DARK_FREEDOM).empty()) << "one theme's colour";
+    const auto view = vp::asm_on(rig.app, *rig.view().scene, rig.doc().camera, rect);
+    ASSERT_TRUE(view);
+    const double r = 0.42 * std::sqrt(300.0);
+    const auto at = [&](cadkernel::math::Vec3 p) { return view->camera.project(p); };
+    // The slide: its line, then its head's two strokes of 9 points from the tip.
+    ASSERT_EQ(drawn[0].points.size(), 2u);
+    const auto from = at({155 - r, 5, 5}), to = at({155 + r, 5, 5});
+    EXPECT_NEAR(drawn[0].points[0][0], from.x, 0.5);
+    EXPECT_NEAR(drawn[0].points[0][1], from.y, 0.5);
+    EXPECT_NEAR(drawn[0].points[1][0], to.x, 0.5);
+    EXPECT_NEAR(drawn[0].points[1][1], to.y, 0.5);
+    for (std::size_t k : {1u, 2u}) {
+      ASSERT_EQ(drawn[k].points.size(), 2u);
+      EXPECT_NEAR(drawn[k].points[0][0], to.x, 0.5);
+      EXPECT_NEAR(std::hypot(drawn[k].points[1][0] - drawn[k].points[0][0], drawn[k].points[1][1] - drawn[k].points[0][1]),
+                  9.0, 0.01);
+    }
+    // The turn about the vertical axis through (155, 5): every point of its arc r from that axis.
+    ASSERT_EQ(drawn[3].points.size(), 41u);
+    EXPECT_EQ(drawn[4].points.size(), 2u);
+    EXPECT_EQ(drawn[5].points.size(), 2u);
+  }
+}
+
+std::shared_ptr<const ombric_core::scene::Scene> box_scene(cadkernel::math::Vec3 lo, cadkernel::math::Vec3 hi) {
+  return std::make_shared<const ombric_core::scene::Scene>(
+      ombric_core::scene::Scene::from_solids(std::vector{*cadkernel::ops::primitives::make_box(lo, hi)}, {0, 0, 0}));
+}
+
+// A design with a 40 × 30 rectangle sketched on the top plane, showing the preview of the armed command.
+struct Previewing {
+  Rig rig;
+  std::shared_ptr<tarnel_fe::engine::design::DesignDoc> engine;
+  std::uint64_t sketch = 0;
+  const Rect rect{0, 0, 900, 600};
+  std::vector<ac::Action> log;
+
+  Previewing() {
+    auto part = ombric_part::part::Part::new_();
+    sketch = part.add_sketch("", command_support::rectangle(0, 0, 40, 30), ombric_core::form::StandardPlane::placement(1));
+    part.rebuild();
+    engine = vp::canvas_testing::open_shown_design(rig.app, part, box_scene({-50, -50, -50}, {-40, -40, -40}));
+  }
+  void show(std::shared_ptr<ombric_core::preview::Change> change, ombric_part::feature::Feature feature,
+            tarnel_fe::state::document::Armed armed) {
+    engine->shown = tarnel_fe::engine::design::Shown{std::shared_ptr<const ombric_core::preview::Change>(change), feature};
+    rig.doc().armed = armed;
+    settle(rig, rect);
+  }
+  std::shared_ptr<ombric_core::preview::Change> extrusion(cadkernel::math::Vec3 lo, cadkernel::math::Vec3 hi) {
+    auto change = std::make_shared<ombric_core::preview::Change>();
+    change->added = *box_scene(lo, hi);
+    return change;
+  }
+  void step(std::optional<std::array<float, 2>> at, bool down) {
+    auto& in = rig.input;
+    in.hovered = true;
+    in.pointer = at;
+    in.pressed[0] = down && !in.down[0];
+    in.released[0] = !down && in.down[0];
+    in.down[0] = down;
+    rig.frame(rect);
+    log.insert(log.end(), rig.app.queue.begin(), rig.app.queue.end());
+    rig.app.flush();
+  }
+};
+
+// An L-shaped preview (40 × 20, and 10 × 10 more along y at its left end): the arrow of a two-sided extrude
+// stands on the far cap at the cap's centroid, (18⅓, 11⅔), not at the centre (20, 15) of its box.
+TEST(Overlays, ATwoSidedExtrudesDepthArrowStandsOnTheFarCap) {
+  namespace pf = ombric_part::feature;
+  struct Case {
+    const char* what;
+    bool symmetric;
+    std::optional<double> backward;
+    double lo, hi;  // the preview's z range
+  };
+  const std::vector<Case> cases = {
+      {"symmetric", true, std::nullopt, -5, 5},
+      {"both ways", false, 4.0, -4, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Previewing t;
+    pf::FeatureKind::ExtrudeEnds ex;
+    ex.sketch = t.sketch;
+    ex.forward = pf::Extent::Blind{10.0};
+    if (c.backward) ex.backward = pf::Extent::Blind{*c.backward};
+    ex.symmetric = c.symmetric;
+    pf::Feature feature;
+    feature.kind = pf::FeatureKind(ex);
+    tarnel_fe::state::document::Armed armed;
+    armed.command = "Extrude";
+    armed.values = {{"Depth", 10.0}};
+    auto change = std::make_shared<ombric_core::preview::Change>();
+    namespace prim = cadkernel::ops::primitives;
+    change->added = ombric_core::scene::Scene::from_solids(
+        std::vector{*prim::make_box({0, 0, c.lo}, {40, 20, c.hi}), *prim::make_box({0, 20, c.lo}, {10, 30, c.hi})},
+        {0, 0, 0});
+    t.show(change, feature, armed);
+    const auto arrow = manipulator_of(t.rig.painter);
+    ASSERT_TRUE(arrow);
+    const rd::V2 base = rd::Projector(t.rig.doc().camera, t.rect).at(P3{55.0 / 3, 35.0 / 3, c.hi});
+    EXPECT_NEAR(arrow->first[0], base[0], 0.5);
+    EXPECT_NEAR(arrow->first[1], base[1], 0.5);
+  }
+}
+
+// The ruler's labels for a value: one at every major tick.
+std::vector<std::string> ruler_labels(double value) {
+  const rd::RulerTicks ticks = rd::ruler_ticks(value);
+  std::vector<std::string> out;
+  for (std::uint32_t i = 0; i <= ticks.count; i += ticks.major) out.push_back(rd::ruler_label(ticks.step * i, ticks.decimals));
+  return out;
+}
+
+// While the value arrow is dragged a ruler stands along it, reading the value: a depth from the profile, an
+// offset from the plane it is offset from; at rest and after the release there is none. The Plane command's
+// arrow reads "Offset" and drags the offset along the plane's normal.
+TEST(Overlays, TheValueArrowIsRuledWhileDraggedAndThePlanesArrowDragsItsOffset) {
+  namespace pf = ombric_part::feature;
+  const UnitFor unit(LengthUnit::Millimeter);
+  struct Case {
+    const char* what;
+    const char* command;
+    const char* name;
+  };
+  for (const Case& c : {Case{"an extrude's depth", "Extrude", "Depth"}, Case{"an offset plane", "Plane", "Offset"}}) {
+    SCOPED_TRACE(c.what);
+    Previewing t;
+    pf::Feature feature;
+    std::shared_ptr<ombric_core::preview::Change> change;
+    if (std::string_view(c.command) == "Extrude") {
+      pf::FeatureKind::ExtrudeEnds ex;
+      ex.sketch = t.sketch;
+      ex.forward = pf::Extent::Blind{10.0};
+      feature.kind = pf::FeatureKind(ex);
+      change = t.extrusion({0, 0, 0}, {40, 30, 10});
+    } else {
+      feature.kind = pf::FeatureKind(pf::FeatureKind::Datum{ombric_core::form::StandardPlane::placement(1), 10.0});
+      change = std::make_shared<ombric_core::preview::Change>();
+      change->added = *box_scene({0, 0, 0}, {40, 30, 5});
+      change->plane = cadkernel::math::Frame{{0, 0, 10}};
+    }
+    tarnel_fe::state::document::Armed armed;
+    armed.command = c.command;
+    armed.values = {{c.name, 10.0}};
+    t.show(change, feature, armed);
+    const auto arrow = manipulator_of(t.rig.painter);
+    ASSERT_TRUE(arrow);
+    EXPECT_TRUE(t.rig.painter.has_text(c.name));
+    EXPECT_TRUE(t.rig.painter.has_text("10 mm"));
+    const rd::V2 up = screen_dir(t.rig.doc().camera, t.rect, {20, 15, 10}, {0, 0, 1});
+    EXPECT_GT(arrow->second[0] * up[0] + arrow->second[1] * up[1], 0.99f) << "along the normal";
+    const auto ruled = [&](double value) {
+      const auto labels = ruler_labels(value);
+      return std::all_of(labels.begin(), labels.end(), [&](const std::string& l) { return t.rig.painter.has_text(l); });
+    };
+    EXPECT_FALSE(ruled(10)) << "no ruler at rest";
+    const auto [b, u] = *arrow;
+    const std::array<float, 2> press{b[0] + 20 * u[0], b[1] + 20 * u[1]};
+    t.step(press, true);
+    ASSERT_EQ(t.rig.view().gesture, vp::Gesture::Value);
+    t.step(std::array<float, 2>{press[0] + 60 * u[0], press[1] + 60 * u[1]}, true);
+    t.step(std::array<float, 2>{press[0] + 60 * u[0], press[1] + 60 * u[1]}, true);
+    std::optional<double> set;
+    for (const auto& a : t.log)
+      if (const auto* k = ac::get_if<ac::SetValue>(&a); k && k->name == c.name) set = k->value;
+    ASSERT_TRUE(set);
+    EXPECT_GT(*set, 10.0);
+    EXPECT_TRUE(std::any_of(t.rig.painter.texts.begin(), t.rig.painter.texts.end(),
+                            [&](const Recorder::Text& x) { return x.text.starts_with(std::string(c.name) + " "); }))
+        << "the scrub card";
+    EXPECT_TRUE(ruled(*set)) << "the ruler reads the dragged value";
+    t.step(std::array<float, 2>{press[0] + 60 * u[0], press[1] + 60 * u[1]}, false);
+    t.step(std::nullopt, false);
+    EXPECT_FALSE(ruled(*set)) << "no ruler after the release";
+    std::vector<ac::CommitValue> commits;
+    for (const auto& a : t.log)
+      if (const auto* k = ac::get_if<ac::CommitValue>(&a)) commits.push_back(*k);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0].target,
+              (tarnel_fe::state::document::Target{tarnel_fe::state::document::target::Command{c.name}}));
+    EXPECT_EQ(commits[0].previous, 10.0);
+  }
 }
 
 }  // namespace overlays_test

@@ -92,7 +92,7 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
         (*f.pointer)[1] >= chip.y0 && (*f.pointer)[1] <= chip.y1)
       spec.scrub_note = hooks.drives(f.model, pi);
     const ScrubOut res = hooks.scrub_handle(chip, spec, state.field, centre[1]);
-    if (res.value) out.push_back({param.name, *res.value});
+    if (res.value) out.push_back({param.name, *res.value, res.from});
     record.lit = res.hot || (age < FIRST_LIT && i == 0);
     record.chip = renderer::named_chip(painter, {1, 1}, std::string_view(param.name), text, record.lit, f.palette,
                                        centre[0], centre[1]);
@@ -108,10 +108,16 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
 
 ScrubOut FieldHooks::scrub_handle(const layout::Rect& chip, const ValueSpec& spec, FieldMem& mem, float centre_y) {
   const props::fields::ScrubSense sense = props::fields::scrub_handle(ui_, chip, spec, mem, centre_y);
-  ScrubOut out{sense.caption_hot, std::nullopt};
-  // Every step is a change; the release sets what the last step showed.
-  if (sense.out)
-    if (const auto* live = std::get_if<props::fields::Live>(&*sense.out)) out.value = live->value;
+  ScrubOut out{sense.caption_hot, std::nullopt, std::nullopt};
+  // Every step is a change; the release commits what the last step showed, from where the scrub started.
+  if (sense.out) {
+    if (const auto* live = std::get_if<props::fields::Live>(&*sense.out)) {
+      out.value = live->value;
+    } else if (const auto* commit = std::get_if<props::fields::Commit>(&*sense.out)) {
+      out.value = commit->value;
+      out.from = commit->before;
+    }
+  }
   return out;
 }
 

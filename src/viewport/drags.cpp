@@ -191,6 +191,7 @@ void value_arrow(Frame& f) {
     m.name = name;
     m.base = source->base;
     m.dir = source->dir;
+    m.ruler = source->ruler;
     m.press = *in.pointer;
   }
   const bool dragging = f.view.gesture == Gesture::Value;
@@ -220,7 +221,8 @@ void value_arrow(Frame& f) {
   }
   if (!arrow) return;
   Shown::Arrow shown{*arrow, name, std::move(value), over || dragging, dragging, {}, f3(dir), current};
-  if (source) shown.ruler = source->ruler;
+  // The ruler stands on the base the press saw while the arrow is held.
+  shown.ruler = held ? m.ruler : source->ruler;
   f.shown.arrow = std::move(shown);
 }
 
@@ -393,6 +395,8 @@ std::optional<ValueSource> value_source(const state::AppState& app, const scene:
   s.value =
       armed_value(*doc, OFFSET)
           .value_or(ombric_core::sketch_mode::starting_length_in(ombric_core::sketch_mode::LENGTH, STARTING_OFFSET_MM));
+  // The offset is ruled from the plane it is offset from.
+  s.ruler.push_back(f3({s.base[0] - s.dir[0] * s.value, s.base[1] - s.dir[1] * s.value, s.base[2] - s.dir[2] * s.value}));
   return s;
 }
 
@@ -451,9 +455,22 @@ void escape(Frame& f) {
   if (f.region.claim_esc) f.region.claim_esc();
 }
 
+// A press on a dimension chip drawn last frame, and every frame of its scrub, is the chip's: no orbit, box or
+// pick starts under it and its release is no click.
+void dimension_chips(Frame& f) {
+  CanvasInput& in = f.region.input;
+  const bool over = in.pointer && std::ranges::any_of(f.view.dim_chips, [&](const layout::Rect& r) {
+    return (*in.pointer)[0] >= r.x0 && (*in.pointer)[0] <= r.x1 && (*in.pointer)[1] >= r.y0 && (*in.pointer)[1] <= r.y1;
+  });
+  if (f.view.gesture != Gesture::None || !(over || f.view.dims.field.scrub)) return;
+  in.pressed[PRIMARY] = false;
+  in.clicked = false;
+}
+
 void value_handles(Frame& f) {
   value_arrow(f);
   angle_chip(f);
+  dimension_chips(f);
 }
 
 void strokes_and_presses(Frame& f) {

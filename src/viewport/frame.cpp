@@ -1021,21 +1021,29 @@ void render(Frame3d& f) {
                   datums);
 }
 
+std::optional<std::pair<nav::Vec3f, nav::Vec3f>> flat_face(const scene::Scene& s, std::uint32_t part,
+                                                           std::uint32_t face);
+
 // 16. Overlays: what explains the model and the command, painted over the scene in their order.
 void overlays(Frame3d& f) {
   const std::optional<asm_::View> a = assembly_of(f);
   overlay::Frame o{f.region, f.rect, f.app, f.view, f.doc, f.camera, f.content, f.sketching, f.engine, f.core,
-                   f.gpu_scene, a ? &*a : nullptr, std::nullopt, std::nullopt, std::nullopt};
+                   f.gpu_scene, a ? &*a : nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   if (f.section) {
     const Frame3d::SectionShown& s = *f.section;
     o.section = overlay::Handle{s.arrow, std::string(OFFSET_NAME), s.value, s.hot, s.dragging, {}, {}, 0.0};
   }
   if (const auto& v = f.drag_shown.arrow) {
-    o.value = overlay::Handle{v->arrow, v->name, v->value, v->hot, v->dragging, {}, v->dir, v->length};
-    // Only a depth is ruled along its arrow, from the profile's base.
-    if (v->name == "Depth") o.value->ruler = v->ruler;
+    // Ruled along the arrow from the profile's base (a depth) or the plane offset from (an offset).
+    o.value = overlay::Handle{v->arrow, v->name, v->value, v->hot, v->dragging, v->ruler, v->dir, v->length};
   }
   if (const auto& c = f.drag_shown.chip) o.angle = overlay::AngleChip{c->rect, c->text, c->dragging};
+  // The Sketch offer's face where no design scene answers: the hovered face of the viewport scene, when flat.
+  if (!f.core && f.view.scene && f.doc.hovered && f.doc.armed && f.doc.armed->command == "Sketch") {
+    renderer::Lit lit;
+    lit.add(f.doc, *f.doc.hovered);
+    if (!lit.faces.empty()) o.flat_face = flat_face(*f.view.scene, lit.faces[0].first, lit.faces[0].second);
+  }
   overlay::paint(o);
 }
 // 17. View row and view cube (painted after the row: the cube's menu opens over it); a cube drag orbits at

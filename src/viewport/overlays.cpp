@@ -243,7 +243,17 @@ void freedom_plates(Paint& p) {
   if (p.f.view.scene) renderer::dof_chips(p.painter, p.f.rect, p.f.camera, *p.f.view.scene, p.f.doc, p.pal);
 }
 
-// 7. The assembly's marks: plane chips, the parts' badges unless a placement is under way, the measurement.
+// The freedoms Mate's proposed mate leaves the part it moves, as arrows on that part.
+void mate_freedoms(Paint& p) {
+  const auto* m = state::asm_mate::mating(p.f.app);
+  if (m == nullptr || !m->view.staged || !m->view.moving || m->view.moving->empty()) return;
+  const auto colour = p.pal.theme == &theme::DARK ? asm_::DARK_FREEDOM : asm_::LIGHT_FREEDOM;
+  for (const auto& axis : m->view.axes)
+    asm_::freedom_arrow(p.painter, *p.f.assembly, *m->view.moving, asm_::Freedom{axis.at, axis.dir, axis.turn}, colour);
+}
+
+// 7. The assembly's marks: plane chips, the parts' badges unless a placement is under way, the measurement,
+// the parts' freedom plates and the freedoms of the mate being made.
 void assembly_marks(Paint& p) {
   Frame& f = p.f;
   plane_chips(p);
@@ -257,6 +267,7 @@ void assembly_marks(Paint& p) {
   if (const auto m = state::asm_mate::asm_measured(f.app); m && m->has_value() && (*m)->points.size() >= 2)
     renderer::witness(p.painter, p.pal, p.at((*m)->points[0]), p.at((*m)->points[1]));
   freedom_plates(p);
+  mate_freedoms(p);
 }
 
 // 8. The origin axes: on the scene painter's path their lines too, in six pieces each left out where hidden.
@@ -380,6 +391,11 @@ void sketch_offer(Paint& p) {
     const auto a = pick->pick.anchor(f.engine->part(), *f.core);
     if (!n || !a) return;
     normal_at = std::pair{P3{n->x, n->y, n->z}, P3{a->x, a->y, a->z}};
+    label = state::design::pick_label(f.app, item).value_or("Face");
+  } else if (pick != nullptr && !f.core && f.flat_face) {
+    // The viewport scene's face, where no design scene answers.
+    const auto& [n, c] = *f.flat_face;
+    normal_at = std::pair{P3{n.x, n.y, n.z}, P3{c.x, c.y, c.z}};
     label = state::design::pick_label(f.app, item).value_or("Face");
   }
   if (!normal_at) return;
@@ -587,6 +603,7 @@ void paint(Frame& f) {
   }
   origin_marks(p);
   insert_sentence(p);
+  dimensions(f);
   edge_facts(p);
   sketch_offer(p);
   angle_chip(p);

@@ -216,9 +216,10 @@ void sheet_pan(nav::Camera& camera, float canvas_h, float dx, float dy) {
 void show(Region& region, const layout::Rect& rect, state::AppState& app) {
   state::document::Document* doc = app.front_doc();
   if (doc == nullptr || !(rect.width() > 0.0f) || !(rect.height() > 0.0f)) return;
-  // Another tab came to the front: menus left open over the last one close.
+  // Another tab came to the front: menus left open over the last one close, its dimensions start afresh.
   if (region.memory.front != doc->id) {
     for (auto& [id, v] : region.memory.views) v.menu.reset();
+    region.memory.views[doc->id].dims = {};
     region.memory.front = doc->id;
   }
   ViewState& view = region.memory.views[doc->id];

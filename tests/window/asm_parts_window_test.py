@@ -9,8 +9,9 @@ folder, ⌘O opens Gearbox.asm and a click picks its part. Each key then edits t
 it), the bar's Fix slot, Y (the part leaves the canvas), ⌘C ⌘V (a copy beside it: more part pixels) and ⌫ (the part goes).
 
 Then Gearbox2.asm, placing the block twice (the first fixed, the second free and 150 mm along X): M arms
-Mate, a click on a face of each block picks the two faces, and ⏎ finishes the mate: "Gearbox2 — Edited";
-⌘Z takes it back.
+Mate, a click on a face of each block picks the two faces, and the mate they propose draws the freedoms it
+leaves the moving block as arrows in the light theme's freedom colour; ⏎ finishes the mate (the arrows go):
+"Gearbox2 — Edited"; ⌘Z takes it back.
 """
 import os
 import sys
@@ -27,6 +28,10 @@ WHAT = "asm parts"
 FIX_SLOT = (267, w.CANVAS[3] + 24)
 # Where the notices above the bar begin, in the canvas.
 NOTICES_TOP = 740
+# The light theme's colour of the freedom arrows of a proposed mate, and the canvas left of the Mate card
+# (whose field rings and choices share the colour), above the notices.
+FREEDOM = (29, 91, 214)
+CARD_LEFT = 1100
 # The block fixed at the origin, and again free 150 mm along X.
 TWO = ("ASSEMBLY 4\nID a2\nNEXT 20\nNAMES 2\n"
        "C 1 part 1 0 0 0 0 0 0 1 1 0 0 Bracket - Bracket.part\n"
@@ -158,6 +163,12 @@ def blobs(path):
     return sorted(groups, key=len, reverse=True)
 
 
+def freedom_pixels(path, area):
+    """The pixels of the freedom arrows' colour within the area."""
+    img = Image.open(path).convert("RGB").crop(area)
+    return sum(1 for p in img.getdata() if all(abs(p[k] - FREEDOM[k]) <= 12 for k in range(3)))
+
+
 def flat_point(path, group):
     """A point of the group well inside a face: its neighbours 6 pixels around are of one shade."""
     px = Image.open(path).convert("RGB").load()
@@ -203,17 +214,26 @@ def two_faces_mate():
         return
     edit.key(wid, "m")
     armed = w.shoot(program, what + " armed", unlike=shown)
+    above = (w.CANVAS[0], w.CANVAS[1], w.CANVAS[2], NOTICES_TOP)
+    beside_card = (w.CANVAS[0], w.CANVAS[1], CARD_LEFT, NOTICES_TOP)
+    arrows = []
     for k, (x, y) in enumerate(at):
         click_at(x, y)
         w.run(["xdotool", "mousemove", str(bare[0]), str(bare[1])])
         armed = w.shoot(program, f"{what} pick {k + 1}", unlike=armed)
+        arrows.append(freedom_pixels(armed, beside_card))
+    # The origin's Z letter has the arrows' colour: the arrows come with the second pick, which proposes a mate
+    # (two slides and a turn of about 100 points each).
+    w.check(arrows[1] - arrows[0] > 200,
+            f"{what}: the proposed mate's freedom arrows show ({arrows[0]} then {arrows[1]} pixels of their colour)")
     edit.key(wid, "Return")
     w.check(titled(wid, "Gearbox2 \u2014 Edited"),
             f"{what}: faces on two parts, M, \u23ce mates them: Gearbox2 is edited ({w.title_of(wid)!r})")
     # The free block moved onto the fixed one's face: the canvas above the notices, nothing picked now, is not
     # what it was.
-    above = (w.CANVAS[0], w.CANVAS[1], w.CANVAS[2], NOTICES_TOP)
     mated = w.shoot(program, what + " mated", unlike=armed, area=above)
+    left = freedom_pixels(mated, beside_card)
+    w.check(left - arrows[0] < 50, f"{what}: the arrows go with the mate made ({left} pixels of their colour)")
     moved = w.differing(shown, mated, above) or 0
     w.check(moved > 20 * w.STILL, f"{what}: the free block moves as the mate holds it ({moved} pixels changed)")
     edit.key(wid, "ctrl+z")

@@ -5,8 +5,9 @@ Usage: depth_arrow_window_test.py PROGRAM
 
 A design of one closed sketch (a 50 × 30 outline on the Top plane) is opened through the in-window Open panel and
 its row clicked; E arms Extrude on it and the depth arrow stands on the preview in the handle colour. A press on
-the arrow's shaft dragged 50 pixels along it changes the picture (the preview follows the depth); Escape while
-the button is still down gives the drag up, and after the release the canvas is as it was before the press.
+the arrow's shaft dragged 50 pixels along it changes the picture (the preview follows the depth, a ruler stands
+beside it); Escape while the button is still down gives the drag up, and after the release the canvas is as it
+was before the press.
 """
 import math
 import os
@@ -106,10 +107,18 @@ def main():
     dragged = w.shoot(program, WHAT + " dragged", unlike=before, area=w.CANVAS)
     moved = w.differing(before, dragged, w.CANVAS)
     w.check(moved is not None and moved > 200, f"{WHAT}: dragging the arrow 50 pixels changes the picture ({moved} pixels)")
-    # The arrow rides on the depth it sets: its shaft moved up the screen with the pointer.
+    # The arrow rides on the depth it sets: its head moved up the screen with the pointer (the ruler beside it
+    # marks the value in the handle colour too, level with the arrow's base).
     followed = arrow_pixels(dragged)
-    shift = (max(p[1] for p in pixels) - max(p[1] for p in followed)) if followed else 0
+    shift = (min(p[1] for p in pixels) - min(p[1] for p in followed)) if followed else 0
     w.check(shift > 10, f"{WHAT}: the arrow follows the drag ({shift} pixels up)")
+    # While dragged a ruler stands beside the arrow: its value mark, in the handle colour, lies off the shaft's
+    # line; at rest nothing of that colour does.
+    def off_shaft(found):
+        return [p for p in found if abs((p[0] - press[0]) * dy - (p[1] - press[1]) * dx) > 30]
+    marks, rest = off_shaft(followed or []), off_shaft(pixels)
+    w.check(len(marks) > 5 and not rest,
+            f"{WHAT}: the ruler's value mark shows while dragging ({len(marks)} pixels off the shaft, {len(rest)} at rest)")
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     time.sleep(0.5)
     w.run(["xdotool", "mouseup", "1"])

@@ -34,6 +34,8 @@ struct ScrubOut {
   bool hot = false;
   // A value the user scrubbed to this frame.
   std::optional<double> value;
+  // On the release that ends a scrub: the value it started from (the change is then one undo step).
+  std::optional<double> from;
 };
 
 // The toolkit's side of a chip: the scrub handle, what a parameter drives, the kind's step line.
@@ -78,10 +80,12 @@ struct DimFrame {
   std::optional<renderer::V2> pointer;
 };
 
-// A parameter set by scrubbing, for the caller to queue.
+// A parameter set by scrubbing, for the caller to queue: a live step, or with `from` the release that commits
+// the scrub as one undo step from that value.
 struct ParamChange {
   std::string name;
   double value = 0;
+  std::optional<double> from;
   friend bool operator==(const ParamChange&, const ParamChange&) = default;
 };
 

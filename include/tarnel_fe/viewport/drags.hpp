@@ -55,6 +55,8 @@ struct Memory {
   std::string name;
   std::array<double, 3> base{};
   std::array<double, 3> dir{};
+  // The points the ruler starts from, as at the press.
+  std::vector<scene::F3> ruler;
   // The angle chip is being dragged, from this angle.
   bool angle_dragging = false;
   double angle_before = 0.0;
@@ -72,7 +74,8 @@ struct Memory {
 };
 
 // Where the armed command's value arrow comes from: its model base, unit direction, the named number it edits
-// with its value, and the base corners of the previewed extrude (for the ruler).
+// with its value, and the points the ruler starts from: the previewed extrude's base corners, or the point of
+// the plane an offset plane is offset from.
 struct ValueSource {
   std::array<double, 3> base{};
   std::array<double, 3> dir{};

@@ -18,6 +18,7 @@
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
+#include "tarnel_fe/viewport/dims.hpp"
 #include "tarnel_fe/viewport/drags.hpp"
 #include "tarnel_fe/viewport/furniture.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
@@ -149,6 +150,10 @@ struct ViewState {
   bool sheet_fitted = false;
   // Where the pointer was, and its ray's direction, when Insert's placement last followed it.
   std::optional<InsertSent> insert_sent;
+  // The driving dimensions' chips: when they first showed, the scrub under way, what each parameter drives.
+  // Fresh whenever the tab comes to the front. The chips drawn last frame, whose presses are theirs.
+  dims::DimState dims;
+  std::vector<layout::Rect> dim_chips;
 };
 
 // One frame of pointer input over the canvas, in window points.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarnel_fe/layout.hpp"
@@ -73,10 +74,18 @@ struct Frame {
   std::optional<Handle> section;
   std::optional<Handle> value;
   std::optional<AngleChip> angle;
+  // The hovered face of the viewport scene when it is flat: its unit normal and centre, for the Sketch offer
+  // where no design scene answers.
+  std::optional<std::pair<nav::Vec3f, nav::Vec3f>> flat_face;
 };
 
 // Items 1 to 17 of the frame's overlays, in order; the markup, the view cube and the furniture follow them.
 void paint(Frame& f);
+
+// The tab model's driving dimensions with their scrubbable chips, on part tabs without a design scene while
+// nothing is armed and the picks, if any, are all parameters or dimensions; a scrub queues the parameter's
+// actions. The chips drawn are kept in the view state.
+void dimensions(Frame& f);
 
 // The design's datum planes for the scene painter, which paints them among the model's faces: filled with
 // `datum_fill`, outlined 1 point wide in `plane_edge`, or 1.5 points in `hot` when picked or hovered. On the
