@@ -24,6 +24,7 @@
 #include "tarnel_fe/navigator/tree/entries.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"

@@ -17,6 +17,7 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
