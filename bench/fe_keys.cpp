@@ -6,6 +6,7 @@
 
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/forms.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "base/panic.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::keys {
 

@@ -25,6 +25,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/platform/agent.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent.hpp"

@@ -26,6 +26,7 @@
 #include "tarnel_fe/state/agent_help.hpp"
 #include "tarnel_fe/state/agent_more.hpp"
 #include "tarnel_fe/state/agent_read.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace agent_service_test {

@@ -27,6 +27,7 @@
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_more.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 

@@ -25,6 +25,7 @@
 #include "tarnel_fe/sketch/frame.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"

@@ -20,6 +20,7 @@
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/navigator/start.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/files/act.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/frame.hpp"

@@ -23,6 +23,7 @@
 #include "tarnel_fe/chrome/palette.hpp"
 #include "tarnel_fe/chrome/settings.hpp"
 #include "tarnel_fe/chrome/toolbar.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state.hpp"

@@ -20,6 +20,7 @@
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace chrome_keysheet_test {
 namespace {

@@ -19,6 +19,7 @@
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/tall.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace chrome_tools_test {
 namespace {

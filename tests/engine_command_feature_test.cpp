@@ -9,6 +9,7 @@
 #include "support/command_part.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace engine_command_feature_test {

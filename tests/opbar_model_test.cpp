@@ -10,6 +10,7 @@
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/bar.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
 namespace opbar_model_test {

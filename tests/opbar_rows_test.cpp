@@ -12,6 +12,7 @@
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/bar.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace opbar_rows_test {
 

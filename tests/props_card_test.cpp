@@ -12,6 +12,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::card_testing {
 

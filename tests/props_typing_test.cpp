@@ -18,6 +18,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/hole.hpp"
 #include "tarnel_fe/engine/params.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/readout.hpp"
 #include "tarnel_fe/viewport/dims.hpp"
 #include "tarnel_fe/state/command.hpp"

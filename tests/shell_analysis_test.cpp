@@ -11,6 +11,7 @@
 #include "ombric_part/part.hpp"
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 

@@ -24,6 +24,7 @@
 #include "tarnel_fe/navigator/tree/entries.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"
@@ -352,7 +353,8 @@ TEST_F(MateCommand, ClearPickFindsThePickByItsPartsLabel) {
   EXPECT_EQ(tab().selection, std::vector<Item>{pin_moves ? top : edge}) << "the moving pick goes";
   // A part with an empty name is not matched by every label.
   click(pin_moves ? edge : top);
-  auto* fact = const_cast<ea::PartFact*>(&*std::ranges::find(engine->facts.parts, bracket, &ea::PartFact::id));
+  const auto fact = std::ranges::find(engine->facts.parts, bracket, &ea::PartFact::id);
+  ASSERT_NE(fact, engine->facts.parts.end());
   fact->label.clear();
   fact->name.clear();
   const auto held = tab().selection;

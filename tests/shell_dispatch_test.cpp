@@ -12,6 +12,7 @@
 #include "base/panic.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/state/guard.hpp"

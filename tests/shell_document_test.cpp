@@ -10,6 +10,7 @@
 #include "ombric_core/sketch_mode.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/planter.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/document.hpp"
 
 namespace {
@@ -515,6 +516,56 @@ TEST(ShellValueTexts, GroupedThousands) {
     EXPECT_EQ(grouped(0, static_cast<double>(v)), want);
     EXPECT_EQ(grouped(1, -static_cast<double>(v)), "\u2212" + want);
   }
+}
+
+// The tab keeps its armed command behind a pointer: the box still copies it deeply, hands it over on a move,
+// keeps its place when assigned into, and empties on reset or nullopt.
+TEST(ShellDocument, TheArmedCommandsBoxIsAValue) {
+  using Box = tarnel_fe::Box<doc::Armed>;
+  doc::Armed extrude;
+  extrude.command = "Extrude";
+  extrude.values = {{"Depth", 20.0}};
+
+  Box empty;
+  EXPECT_FALSE(empty);
+  EXPECT_FALSE(Box(empty).has_value());
+
+  Box a = extrude;
+  ASSERT_TRUE(a.has_value());
+  Box b = a;
+  b->command = "Cut";
+  b->values[0].second = 5.0;
+  EXPECT_EQ(a->command, "Extrude");
+  EXPECT_EQ(a->values[0].second, 20.0) << "a copy is a value of its own";
+
+  const doc::Armed* held = &*b;
+  Box c = std::move(b);
+  EXPECT_FALSE(b.has_value());
+  EXPECT_EQ(&*c, held) << "a move hands the value over";
+  c = a;
+  EXPECT_EQ(c->command, "Extrude");
+  EXPECT_EQ(&*c, held) << "assigning into a full box keeps its value's place";
+  b = c;
+  EXPECT_EQ(b->command, "Extrude");
+  const Box& same = b;
+  b = same;
+  EXPECT_EQ(b->command, "Extrude");
+
+  c.emplace(*c);
+  EXPECT_EQ(c->command, "Extrude") << "emplacing a copy of the box's own value";
+  b = std::nullopt;
+  EXPECT_FALSE(b);
+  a.reset();
+  EXPECT_FALSE(a);
+  a = std::move(c);
+  EXPECT_EQ(a->values[0].second, 20.0);
+  EXPECT_FALSE(c);
+
+  Document d = Document::new_("Part", model::Model::new_(model::ModelKind::Design, {}, {}, model::build_nothing));
+  d.armed = extrude;
+  Document copy = d;
+  copy.armed->command = "Hole";
+  EXPECT_EQ(d.armed->command, "Extrude") << "a copied tab has an armed command of its own";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/keys/trickle.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
 namespace {

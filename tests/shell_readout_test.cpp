@@ -14,6 +14,7 @@
 #include "support/overlay_window.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/readout.hpp"

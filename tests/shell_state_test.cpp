@@ -13,6 +13,7 @@
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "support/sketch_session.hpp"
 #include "tarnel_fe/sketch/install.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace {
 

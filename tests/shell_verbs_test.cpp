@@ -16,6 +16,7 @@
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 

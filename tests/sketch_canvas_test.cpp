@@ -22,6 +22,7 @@
 #include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/history.hpp"
 #include "tarnel_fe/viewport/frame.hpp"

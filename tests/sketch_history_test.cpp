@@ -21,6 +21,7 @@
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace sketch_history_test {

@@ -14,6 +14,7 @@
 #include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/keys.hpp"
 #include "tarnel_fe/sketch/typed.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace sketch_keys_test {
 

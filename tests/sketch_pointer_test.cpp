@@ -27,6 +27,7 @@
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/text.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "support/canvas_rig.hpp"

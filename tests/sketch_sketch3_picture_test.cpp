@@ -18,6 +18,7 @@
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/sketch3.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/frame.hpp"

@@ -20,6 +20,7 @@
 #include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace sketch_summary_test {

@@ -14,6 +14,7 @@
 #include "ombric_sketch/font.hpp"
 #include "support/sketch_tab.hpp"
 #include "tarnel_fe/sketch/text.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace sketch_text_test {
 

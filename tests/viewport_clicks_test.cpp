@@ -15,6 +15,7 @@
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport.hpp"

@@ -20,6 +20,7 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/drags.hpp"

@@ -25,6 +25,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/model/planter.hpp"
 #include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/viewport/asm.hpp"

@@ -13,6 +13,7 @@
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/frame.hpp"

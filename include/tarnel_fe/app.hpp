@@ -14,14 +14,13 @@
 #include <vector>
 
 #include "tarnel_fe/app/panels.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
 
 namespace tarnel_fe::app {
 

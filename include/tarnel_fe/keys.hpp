@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::keys {
 

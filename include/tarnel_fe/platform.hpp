@@ -10,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ombric_core::clock {
-class Clock;
-}  // namespace ombric_core::clock
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::platform {
 

@@ -20,23 +20,11 @@
 #include <vector>
 
 #include "tarnel_fe/bridge/bridge.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/terminal.hpp"
-
-namespace tarnel_fe::engine::shot {
-struct View;
-}  // namespace tarnel_fe::engine::shot
-namespace tarnel_fe::state::asm_insert {
-struct Insert;
-}  // namespace tarnel_fe::state::asm_insert
-namespace tarnel_fe::state::asm_import {
-struct Importing;
-}  // namespace tarnel_fe::state::asm_import
-namespace tarnel_fe::state::asm_mate {
-struct Mating;
-}  // namespace tarnel_fe::state::asm_mate
 
 namespace tarnel_fe::state {
 

@@ -14,18 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/terminal/core.hpp"
 #include "tarnel_fe/terminal/input.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-
-namespace tarnel_fe::keys {
-struct Gui;
-}  // namespace tarnel_fe::keys
 
 namespace tarnel_fe::terminal {
 

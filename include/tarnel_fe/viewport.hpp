@@ -9,17 +9,10 @@
 #include <string>
 
 #include "cadkernel/math.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
-
-namespace ombric_core::camera {
-struct Camera;
-}
-
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::viewport {
 

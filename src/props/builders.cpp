@@ -49,6 +49,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/analysis/materials.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"

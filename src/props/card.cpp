@@ -19,6 +19,7 @@
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "fields/look.hpp"

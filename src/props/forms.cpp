@@ -23,6 +23,7 @@
 #include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/readout.hpp"

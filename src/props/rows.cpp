@@ -15,6 +15,7 @@
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/design.hpp"

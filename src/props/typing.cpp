@@ -14,6 +14,7 @@
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/table.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 

@@ -25,6 +25,7 @@
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -12,6 +12,7 @@
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::sketch {

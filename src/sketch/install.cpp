@@ -28,6 +28,7 @@
 #include "tarnel_fe/sketch/text.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 

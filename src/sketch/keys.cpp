@@ -17,6 +17,7 @@
 #include "tarnel_fe/sketch/typed.hpp"
 #include "tarnel_fe/sketch/verbs.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::sketch::keys {
 

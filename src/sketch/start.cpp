@@ -11,6 +11,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::sketch {

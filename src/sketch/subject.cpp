@@ -13,6 +13,7 @@
 #include "tarnel_fe/sketch/names.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace tarnel_fe::sketch::props {

@@ -9,6 +9,7 @@
 #include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 

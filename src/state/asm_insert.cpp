@@ -13,6 +13,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/files/saving.hpp"

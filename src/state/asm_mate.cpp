@@ -14,6 +14,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"

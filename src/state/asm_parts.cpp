@@ -6,6 +6,7 @@
 #include "ombric_assembly/assembly.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"

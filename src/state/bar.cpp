@@ -6,6 +6,7 @@
 #include "ombric_core/schema_form.hpp"
 #include "ombric_part/schema.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 
 namespace tarnel_fe::state {

@@ -9,6 +9,7 @@
 #include "base/panic.hpp"
 #include "cadkernel/vfs.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::state {
 

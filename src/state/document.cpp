@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cmath>
 
+#include "tarnel_fe/box_impl.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 
 namespace tarnel_fe::state::document {
@@ -440,3 +442,6 @@ std::string Document::sketch_name() const {
 std::string Document::sketch_subject() const { return sketch_name() + " on " + sketch_plane.name; }
 
 }  // namespace tarnel_fe::state::document
+
+// The one instantiation of the armed command's box (its copy and destruction).
+template class tarnel_fe::Box<tarnel_fe::state::document::Armed>;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::state {
 

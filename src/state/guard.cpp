@@ -10,6 +10,7 @@
 #include "base/panic.hpp"
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::state {
 

@@ -7,6 +7,7 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 
 namespace tarnel_fe::state::designs {

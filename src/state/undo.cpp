@@ -6,6 +6,7 @@
 
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::state {
 

@@ -13,6 +13,7 @@
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/asm.hpp"

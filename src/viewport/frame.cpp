@@ -16,6 +16,7 @@
 #include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"

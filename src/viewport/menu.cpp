@@ -6,6 +6,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::viewport::menu {

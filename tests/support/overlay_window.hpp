@@ -25,12 +25,14 @@ namespace tarnel_fe::testing {
 struct OverlayWindow {
   std::shared_ptr<DesignScript> rebuilds = std::make_shared<DesignScript>();
   state::AppState s;
+  std::shared_ptr<state::command::Engine> own_engine;
 
   // `kernel`: the part is built by the kernel rather than by the script.
   explicit OverlayWindow(ombric_part::part::Part part = ombric_part::part::Part::new_(),
                          std::shared_ptr<state::command::Engine> engine = std::make_shared<state::command::Engine>(),
                          bool kernel = false) {
     state::design::install(s.seams);
+    own_engine = engine;
     state::command::install(s.seams, std::move(engine));
     auto builder = [](const model::Model&) { return model::Built{}; };
     s.tabs.push_back(state::document::Document::new_(
@@ -53,8 +55,16 @@ struct OverlayWindow {
   state::document::Document& doc() { return *s.front_doc(); }
   engine::design::DesignDoc& design() { return *s.designs.begin()->second; }
   ombric_part::part::Part& part() { return design().doc.part; }
-  // The engine services, for a test to change before it runs anything.
-  state::command::Engine& engine() { return const_cast<state::command::Engine&>(*s.seams.command_engine); }
+  // The engine services, for a test to change before it runs anything: the window's own engine, which the
+  // seams share; a copy of the seams' engine takes its place when something installed another since.
+  state::command::Engine& engine() {
+    if (own_engine == nullptr || s.seams.command_engine != own_engine) {
+      own_engine = std::make_shared<state::command::Engine>(s.seams.command_engine ? *s.seams.command_engine
+                                                                                   : state::command::Engine{});
+      s.seams.command_engine = own_engine;
+    }
+    return *own_engine;
+  }
   void run(state::action::Action a) { s.run(std::move(a)); }
   std::string last_notice() const { return s.notices.empty() ? std::string() : s.notices.back().text; }
   std::string note() const { return s.flash_prompt.value_or(""); }

@@ -19,12 +19,8 @@
 #include "tarnel_fe/bridge/mac.hpp"
 #include "tarnel_fe/bridge/replicas.hpp"
 #include "tarnel_fe/bridge/rows.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::bridge {
 

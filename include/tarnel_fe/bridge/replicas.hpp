@@ -15,15 +15,8 @@
 #include <vector>
 
 #include "ombric_sync/replica.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::engine::design {
-class DesignDoc;
-}  // namespace tarnel_fe::engine::design
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::bridge {
 

@@ -3,12 +3,9 @@
 
 #include <string>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::bridge::ui {
 

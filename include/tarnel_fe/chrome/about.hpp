@@ -4,11 +4,7 @@
 #include <string>
 #include <vector>
 
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::chrome::about {
 

@@ -2,10 +2,7 @@
 // parameter), edited in place and applied with ⌘⏎ or Apply.
 #pragma once
 
-struct ImGuiContext;
-namespace tarnel_fe::state {
-class AppState;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::chrome::design_table {
 

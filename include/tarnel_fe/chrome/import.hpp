@@ -8,16 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
-namespace tarnel_fe::app {
-struct Cx;
-}
 
 namespace tarnel_fe::chrome::import {
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
@@ -17,14 +18,6 @@
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
-namespace tarnel_fe::app {
-struct Cx;
-}
-namespace tarnel_fe::keys {
-struct Gui;
-}
 
 namespace tarnel_fe::chrome::insert {
 

@@ -11,16 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::app {
-struct Cx;
-}  // namespace tarnel_fe::app
 
 namespace tarnel_fe::chrome::keysheet {
 

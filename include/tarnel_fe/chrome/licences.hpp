@@ -8,15 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::chrome::licences {
 

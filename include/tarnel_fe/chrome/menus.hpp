@@ -11,22 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::keys {
-struct Gui;
-}  // namespace tarnel_fe::keys
-namespace tarnel_fe::app {
-struct Cx;
-}  // namespace tarnel_fe::app
 
 namespace tarnel_fe::chrome::menus {
 

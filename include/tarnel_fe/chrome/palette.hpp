@@ -13,21 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-namespace tarnel_fe::app {
-struct Cx;
-}
-namespace tarnel_fe::keys {
-struct Gui;
-}
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::chrome::palette {
 

@@ -10,20 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-namespace tarnel_fe::app {
-struct Cx;
-}
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::chrome::settings {
 

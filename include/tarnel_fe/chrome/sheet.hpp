@@ -7,15 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/files/choice.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-namespace tarnel_fe::app {
-struct Cx;
-}
 
 namespace tarnel_fe::chrome::sheet {
 

@@ -11,17 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::app {
-struct Cx;
-}  // namespace tarnel_fe::app
-namespace tarnel_fe::keys {
-struct Gui;
-}  // namespace tarnel_fe::keys
 
 namespace tarnel_fe::chrome::toolbar {
 

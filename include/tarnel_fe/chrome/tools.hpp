@@ -13,11 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::chrome::tools {
 

@@ -22,10 +22,7 @@
 #include "ombric_sketch/solver.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 #include "tarnel_fe/engine/params.hpp"
-
-namespace cadkernel::vfs {
-struct IoError;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::agent_sketch {
 

@@ -23,16 +23,7 @@
 #include "ombric_core/slots.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_sketch/plane.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
-namespace cadkernel::topo {
-struct Solid;
-}
-namespace tarnel_fe::engine::hole {
-struct Chosen;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::command {
 
@@ -315,7 +306,6 @@ std::expected<Place, std::string> place_at(const ombric_part::part::Part& part, 
                                            cadkernel::math::Vec3 hit, cadkernel::math::Vec3 direction);
 // Whether the clicked face lies in the plane of the first placement face, facing the same way.
 bool coplanar(const ombric_part::part::Part& part, const Item& first, const Item& clicked);
-
 
 // Filling a command from the selection. The command's slots filled from the items as if they had been
 // selected one by one before arming, with the refused items and why; none for a title that is no verb on

@@ -9,10 +9,7 @@
 
 #include "ombric_core/browser.hpp"
 #include "ombric_part/feature/refs.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::facts {
 

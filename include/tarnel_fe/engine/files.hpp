@@ -16,14 +16,7 @@
 #include <vector>
 
 #include "cadkernel/vfs.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
-
-namespace tarnel_fe::engine::design {
-struct Health;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::files {
 

@@ -21,13 +21,7 @@
 #include "ombric_part/form.hpp"
 #include "ombric_part/schema.hpp"
 #include "tarnel_fe/engine/command.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::generic {
 

@@ -16,10 +16,7 @@
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/hole.hpp"
 #include "ombric_sketch/plane.hpp"
-
-namespace tarnel_fe::engine::command {
-struct Command;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::hole {
 

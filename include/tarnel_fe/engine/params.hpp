@@ -16,11 +16,7 @@
 #include "ombric_expr/eval.hpp"
 #include "ombric_expr/format.hpp"
 #include "ombric_part/feature/refs.hpp"
-
-namespace ombric_part::part {
-struct Part;
-struct State;
-}  // namespace ombric_part::part
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::params {
 

@@ -14,13 +14,7 @@
 
 #include "cadkernel/geom/surface.hpp"
 #include "ombric_part/form.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::repair {
 

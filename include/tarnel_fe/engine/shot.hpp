@@ -20,19 +20,7 @@
 #include "ombric_core/camera.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/refs.hpp"
-
-namespace ombric_core::scene {
-struct Scene;
-}  // namespace ombric_core::scene
-namespace ombric_core::assembly_doc {
-struct AssemblyScene;
-}  // namespace ombric_core::assembly_doc
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace ombric_render::gpu {
-class Device;
-}  // namespace ombric_render::gpu
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::shot {
 

@@ -17,15 +17,8 @@
 
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/refs.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::model {
-struct Model;
-}  // namespace tarnel_fe::model
 
 namespace tarnel_fe::navigator::design {
 

@@ -16,19 +16,13 @@
 
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/params.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/design.hpp"
-
-namespace ombric_part::feature {
-struct Feature;
-}  // namespace ombric_part::feature
-namespace ombric_part::parts {
-struct PartInfo;
-}  // namespace ombric_part::parts
 
 namespace tarnel_fe::navigator::design {
 

@@ -9,19 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::app {
-struct Cx;
-}
-namespace tarnel_fe::keys {
-struct Gui;
-}
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::navigator {
 

@@ -10,13 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace ombric_part::feature {
-struct FeatureKind;
-struct Feature;
-}  // namespace ombric_part::feature
-namespace ombric_part::part {
-struct Part;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::navigator::look {
 

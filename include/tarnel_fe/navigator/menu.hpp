@@ -11,13 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::keys {
-struct Gui;
-}  // namespace tarnel_fe::keys
 
 namespace tarnel_fe::navigator::menu {
 

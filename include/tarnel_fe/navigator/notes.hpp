@@ -1,16 +1,8 @@
 // The navigator's Notes page: for now its empty state and a "New Note" button that says notes come later.
 #pragma once
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::app {
-struct Cx;
-}
-namespace tarnel_fe::keys {
-struct Gui;
-}
 
 namespace tarnel_fe::navigator::notes {
 

@@ -11,24 +11,10 @@
 #include <utility>
 
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::app {
-struct Cx;
-}
-namespace tarnel_fe::keys {
-struct Input;
-}
-namespace tarnel_fe::state {
-class AppState;
-}
-namespace tarnel_fe::viewport {
-struct CanvasMemory;
-}
 
 namespace tarnel_fe::navigator::start {
 

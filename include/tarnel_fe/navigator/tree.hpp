@@ -14,23 +14,8 @@
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::engine::asm_ {
-struct AsmFacts;
-}  // namespace tarnel_fe::engine::asm_
-namespace tarnel_fe::model {
-struct Feature;
-}  // namespace tarnel_fe::model
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::document {
-struct Document;
-}  // namespace tarnel_fe::state::document
 
 namespace tarnel_fe::navigator::tree {
 

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/bar.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::opbar::bar {
 

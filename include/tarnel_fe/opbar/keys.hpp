@@ -7,13 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::opbar::keys {
 

@@ -10,11 +10,10 @@
 
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar/keys.hpp"
 #include "tarnel_fe/opbar/look.hpp"
-
-struct ImGuiContext;
 
 namespace tarnel_fe::opbar::bar {
 

@@ -14,12 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::agent {
-struct Bridge;
-}  // namespace tarnel_fe::state::agent
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::platform::agent {
 

@@ -11,18 +11,9 @@
 #include <vector>
 
 #include "tarnel_fe/chrome/menus.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-
-namespace tarnel_fe::keys {
-struct Gui;
-}  // namespace tarnel_fe::keys
 
 namespace tarnel_fe::platform::mac {
 

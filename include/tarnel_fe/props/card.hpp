@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/act.hpp"
 #include "tarnel_fe/props/design_key.hpp"
 #include "tarnel_fe/props/fields.hpp"
@@ -22,21 +23,6 @@
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
-
-struct ImGuiContext;
-
-namespace tarnel_fe::app {
-struct Cx;
-}  // namespace tarnel_fe::app
-namespace tarnel_fe::keys {
-struct Gui;
-}  // namespace tarnel_fe::keys
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::action {
-struct Action;
-}  // namespace tarnel_fe::state::action
 
 namespace tarnel_fe::props {
 

@@ -18,20 +18,11 @@
 #include "ombric_part/measure.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_part/part/rgb.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state/repair.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}  // namespace tarnel_fe::engine::design
 
 namespace tarnel_fe::props::design {
 

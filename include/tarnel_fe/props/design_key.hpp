@@ -6,11 +6,8 @@
 #include <string>
 
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state::repair {
-struct Repairing;
-}  // namespace tarnel_fe::state::repair
 
 namespace tarnel_fe::props::design {
 

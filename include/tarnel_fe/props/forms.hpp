@@ -16,20 +16,15 @@
 #include <utility>
 #include <vector>
 
+#include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/act.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state/document.hpp"
-
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}  // namespace tarnel_fe::engine::design
-namespace tarnel_fe::engine::command {
-struct Command;
-}  // namespace tarnel_fe::engine::command
 
 namespace tarnel_fe::props::forms {
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/act.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/fields.hpp"
@@ -19,13 +20,7 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/document.hpp"
 
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-
 namespace tarnel_fe::props {
-
-struct Mem;
 
 // One entry of a `List` row (and the one entry of a `TextItem`).
 struct Item {

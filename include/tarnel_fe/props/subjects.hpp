@@ -14,16 +14,10 @@
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::document {
-struct Document;
-}  // namespace tarnel_fe::state::document
 
 namespace tarnel_fe::props::subjects {
 

@@ -11,18 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-
-namespace tarnel_fe::props {
-struct Mem;
-}  // namespace tarnel_fe::props
 
 namespace tarnel_fe::props::table {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/props/act.hpp"
@@ -17,17 +18,7 @@
 #include "tarnel_fe/props/fields/value.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
-struct ImGuiContext;
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-
 namespace tarnel_fe::props {
-
-struct Mem;
-struct Panel;
 
 // Takes every text event of the frame's input that starts a value, and once one begins with "-" or "=" every
 // text after it; their texts joined in order. Other events stay.

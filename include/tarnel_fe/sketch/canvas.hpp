@@ -18,19 +18,11 @@
 #include "ombric_core/camera.hpp"
 #include "ombric_core/regions.hpp"
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::canvas {
 

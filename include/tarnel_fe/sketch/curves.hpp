@@ -11,13 +11,7 @@
 #include <utility>
 
 #include "ombric_sketch/model/vec2.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -8,10 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace ombric_sketch::model {
-struct Sketch;
-struct Constraint;
-}  // namespace ombric_sketch::model
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch::props {
 

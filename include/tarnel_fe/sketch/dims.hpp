@@ -14,15 +14,9 @@
 
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/editor/view.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::dims {
 

@@ -15,14 +15,8 @@
 #include "ombric_part/feature/values.hpp"
 #include "ombric_part/params.hpp"
 #include "ombric_sketch/model.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch {
 

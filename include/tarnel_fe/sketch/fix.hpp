@@ -10,14 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace ombric_sketch::model {
-struct Sketch;
-}  // namespace ombric_sketch::model
 
 namespace tarnel_fe::sketch {
 

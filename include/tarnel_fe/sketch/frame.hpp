@@ -21,27 +21,10 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/editor/pictures.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
-
-namespace ombric_core::scene {
-struct Scene;
-}  // namespace ombric_core::scene
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::theme {
-struct Palette;
-}  // namespace tarnel_fe::theme
-namespace tarnel_fe::viewport {
-struct Region;
-}  // namespace tarnel_fe::viewport
 
 namespace tarnel_fe::sketch::draw {
 

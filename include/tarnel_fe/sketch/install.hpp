@@ -1,12 +1,7 @@
 // Sketch mode's part of the program's set-up: the command flow's sketch services and the state's seams.
 #pragma once
 
-namespace tarnel_fe::state {
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::command {
-struct Engine;
-}  // namespace tarnel_fe::state::command
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -15,20 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/files/names.hpp"
-
-namespace ombric_sketch::model {
-struct Sketch;
-}  // namespace ombric_sketch::model
-namespace ombric_sketch::editor {
-class Editor;
-namespace host {
-struct Command;
-}  // namespace host
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::io {
 

@@ -10,19 +10,7 @@
 #include "ombric_sketch/editor/host.hpp"
 #include "ombric_sketch/idmap.hpp"
 #include "ombric_sketch/model/vec2.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace ombric_sketch::model {
-struct Sketch;
-}  // namespace ombric_sketch::model
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -11,11 +11,8 @@
 
 #include "ombric_sketch/fix.hpp"
 #include "ombric_sketch/model.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch {
 

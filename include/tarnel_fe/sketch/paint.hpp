@@ -16,20 +16,9 @@
 #include "ombric_sketch/drafting.hpp"
 #include "ombric_sketch/editor/draw_input.hpp"
 #include "ombric_sketch/editor/view.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
-
-namespace ombric_core::camera {
-struct Camera;
-}  // namespace ombric_core::camera
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
 
 namespace tarnel_fe::sketch::draw {
 

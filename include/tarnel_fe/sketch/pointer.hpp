@@ -18,28 +18,11 @@
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/editor/view.hpp"
 #include "ombric_sketch/model/vec2.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-struct ImGuiContext;
-
-namespace ombric_core::scene {
-struct Scene;
-}  // namespace ombric_core::scene
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::viewport {
-struct CanvasInput;
-}  // namespace tarnel_fe::viewport
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::draw {
 

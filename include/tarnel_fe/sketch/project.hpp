@@ -10,10 +10,7 @@
 #include <string_view>
 
 #include "ombric_part/feature/values.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

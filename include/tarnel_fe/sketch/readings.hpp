@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

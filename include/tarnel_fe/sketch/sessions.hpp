@@ -17,17 +17,11 @@
 
 #include "ombric_core/sketch3_mode.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/offers.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch {
 

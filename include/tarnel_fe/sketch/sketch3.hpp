@@ -15,18 +15,9 @@
 #include <vector>
 
 #include "ombric_sketch/sketch3d/editor.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
-
-namespace ombric_core::sketch3_mode {
-struct Sketch3Session;
-}  // namespace ombric_core::sketch3_mode
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::viewport {
-struct Region;
-}  // namespace tarnel_fe::viewport
 
 namespace tarnel_fe::sketch::sketch3 {
 

@@ -14,13 +14,7 @@
 #include "ombric_sketch/editor/selection.hpp"
 #include "ombric_sketch/editor/settings.hpp"
 #include "ombric_sketch/editor/tool.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

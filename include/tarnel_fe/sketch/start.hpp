@@ -9,11 +9,8 @@
 
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/placement.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch {
 

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

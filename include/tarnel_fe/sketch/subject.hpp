@@ -15,14 +15,8 @@
 #include "ombric_sketch/editor/settings.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/freedom.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::props {
 

@@ -11,15 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace ombric_sketch::solver {
-struct Definition;
-}  // namespace ombric_sketch::solver
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch::props {
 

@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "ombric_core/sketch_mode/session.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch::text {
 

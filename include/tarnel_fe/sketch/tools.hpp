@@ -10,10 +10,7 @@
 
 #include "ombric_sketch/editor/host.hpp"
 #include "ombric_sketch/model/vec2.hpp"
-
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -9,16 +9,10 @@
 #include <string_view>
 
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
-
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch {
 

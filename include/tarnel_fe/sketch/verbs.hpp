@@ -17,19 +17,9 @@
 #include "ombric_sketch/editor/host.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/model/constraint.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-namespace ombric_sketch::editor {
-class Editor;
-}  // namespace ombric_sketch::editor
-namespace ombric_sketch::model {
-struct Sketch;
-}  // namespace ombric_sketch::model
-namespace tarnel_fe::state {
-class AppState;
-struct EditRow;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::sketch {
 

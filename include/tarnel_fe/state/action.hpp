@@ -19,6 +19,7 @@
 #include "ombric_part/part/rgb.hpp"
 #include "ombric_part/parts.hpp"
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files.hpp"
@@ -37,8 +38,6 @@ enum class Badges : std::uint8_t;
 }  // namespace tarnel_fe::state::prefs
 
 namespace tarnel_fe::state::command {
-// The record of a set-aside command: the armed command, the selection it had and its tab.
-struct AsideRecord;
 // A command set aside while another ran, to be reopened (the command flow's); shared, compared by identity.
 struct Aside {
   std::shared_ptr<const AsideRecord> record;

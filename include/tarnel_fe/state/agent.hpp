@@ -22,15 +22,9 @@
 #include "ombric_core/commands/invoke.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/agent_see.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::engine::agent_sketch {
-struct Open;
-}  // namespace tarnel_fe::engine::agent_sketch
 
 namespace tarnel_fe::state::agent {
 

@@ -10,11 +10,8 @@
 
 #include "ombric_assembly/assembly.hpp"
 #include "tarnel_fe/engine/asm/agent.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/agent.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::agent_asm {
 

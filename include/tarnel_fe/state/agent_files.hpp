@@ -5,12 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/files/names.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::agent_files {
 

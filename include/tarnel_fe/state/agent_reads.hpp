@@ -13,16 +13,8 @@
 #include <vector>
 
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/agent.hpp"
-
-namespace ombric_assembly::assembly {
-struct Assembly;
-}  // namespace ombric_assembly::assembly
-
-namespace tarnel_fe::engine::asm_ {
-struct AsmDoc;
-struct MateFact;
-}  // namespace tarnel_fe::engine::asm_
 
 namespace tarnel_fe::state::agent_read {
 

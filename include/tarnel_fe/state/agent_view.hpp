@@ -12,13 +12,10 @@
 
 #include "ombric_core/selection/item.hpp"
 #include "ombric_sketch/plane.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::agent_view {
 

@@ -19,31 +19,8 @@
 #include "ombric_core/measure.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/print_check.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace ombric_core::selection::item {
-struct Item;
-}  // namespace ombric_core::selection::item
-namespace ombric_core::scene {
-struct Scene;
-}  // namespace ombric_core::scene
-namespace ombric_part::parts {
-struct Material;
-}  // namespace ombric_part::parts
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::action {
-class Action;
-}  // namespace tarnel_fe::state::action
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}  // namespace tarnel_fe::engine::design
 
 namespace tarnel_fe::state::analysis {
 

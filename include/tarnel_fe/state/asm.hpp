@@ -10,24 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/part_action.hpp"
-
-namespace ombric_assembly::assembly {
-struct Assembly;
-}  // namespace ombric_assembly::assembly
-namespace ombric_assembly::model {
-struct Group;
-}  // namespace ombric_assembly::model
-namespace tarnel_fe::engine::asm_ {
-class AsmDoc;
-}  // namespace tarnel_fe::engine::asm_
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_ {
 

@@ -14,12 +14,9 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_files {
 

@@ -11,12 +11,9 @@
 
 #include "ombric_part/import.hpp"
 #include "tarnel_fe/engine/import.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_import {
 

@@ -15,14 +15,10 @@
 
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/asm/mate.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_mate {
 

@@ -17,22 +17,11 @@
 #include "cadkernel/vfs.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/designs.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files/act.hpp"
-
-namespace tarnel_fe::engine::asm_ {
-class AsmDoc;
-}  // namespace tarnel_fe::engine::asm_
-namespace ombric_assembly::samples {
-struct Sample;
-}  // namespace ombric_assembly::samples
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_ {
 

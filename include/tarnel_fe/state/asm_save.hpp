@@ -13,13 +13,9 @@
 
 #include "ombric_assembly/files.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_files {
 

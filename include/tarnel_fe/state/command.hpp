@@ -22,18 +22,11 @@
 #include "ombric_core/slots.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/repair.hpp"
-
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}  // namespace tarnel_fe::engine::design
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::command {
 

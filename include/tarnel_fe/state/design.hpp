@@ -16,37 +16,10 @@
 #include <vector>
 
 #include "ombric_part/feature/kind.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/design/records.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace ombric_core::selection::item {
-struct Item;
-}  // namespace ombric_core::selection::item
-namespace ombric_core::scene {
-struct Scene;
-}  // namespace ombric_core::scene
-namespace ombric_sketch::sketch3d::model {
-struct Sketch3;
-}  // namespace ombric_sketch::sketch3d::model
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-struct Health;
-}  // namespace tarnel_fe::engine::design
-namespace tarnel_fe::state::repair {
-struct Key;
-}  // namespace tarnel_fe::state::repair
-namespace tarnel_fe::engine::facts {
-struct FeatureRow;
-}  // namespace tarnel_fe::engine::facts
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::design {
 

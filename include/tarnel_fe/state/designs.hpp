@@ -14,14 +14,8 @@
 #include <vector>
 
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::designs {
 

@@ -1,6 +1,7 @@
 // One tab of the window: the design it shows, the tab's view, its operation-bar mode, the armed command and
-// the open sketch; with the small types that travel with it (the sketch plane, the armed command, the value
-// targets of the inspector) and the helpers that read and write its values and feature rows.
+// the open sketch; with the small types that travel with it (the sketch plane, the hole centres of the armed
+// command, the value targets of the inspector) and the helpers that read and write its values and feature
+// rows. The armed command itself is in armed.hpp.
 #pragma once
 
 #include <array>
@@ -15,9 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/named.hpp"
+#include "tarnel_fe/box.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
@@ -25,16 +27,6 @@
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
-
-namespace ombric_core::slots {
-// The picks routed into a command's slots (the feature forms' subsystem).
-struct Fill;
-}  // namespace ombric_core::slots
-
-namespace tarnel_fe::state::repair {
-// A reference repair in progress (the command flow's).
-struct Repairing;
-}  // namespace tarnel_fe::state::repair
 
 namespace tarnel_fe::state::document {
 
@@ -115,47 +107,6 @@ struct ValueEntry {
   std::optional<std::string> formula;
   double value = 0;
   friend bool operator==(const ValueEntry&, const ValueEntry&) = default;
-};
-
-// The command armed in a document; the command flow and the history own the use of most fields.
-struct Armed {
-  // The verb ("Extrude", "Hole", …).
-  std::string command;
-  // Tool-bar slot numbers (1-10) of the switched-on options.
-  std::vector<std::uint8_t> options;
-  std::vector<std::pair<std::string, double>> values;
-  // The frame clock when the command was armed.
-  double since = 0;
-  // The feature row the command reopens.
-  std::optional<std::size_t> edit;
-  std::vector<std::pair<std::string, std::string>> bound;
-  std::vector<ValueEntry> undo;
-  std::vector<ValueEntry> redo;
-  std::shared_ptr<const ombric_core::slots::Fill> inputs;
-  std::optional<std::string> name;
-  // The feature the command made or edits.
-  std::optional<std::uint64_t> feature;
-  // Selected items when the command was armed.
-  std::size_t preselected = 0;
-  std::vector<std::pair<std::string, std::uint64_t>> choices;
-  std::vector<Centre> centres;
-  std::vector<std::array<double, 3>> points;
-  std::vector<Item> taken;
-  std::vector<CentreMove> moves;
-  std::vector<CentreRemoval> removed;
-  std::vector<Forward> forward;
-  std::optional<Item> extra;
-  // The feature form of a verb that works through one, and the form as it was when the command opened.
-  std::optional<ombric_core::form::Form> generic;
-  std::optional<ombric_core::form::Form> opened;
-  // The picks were changed after arming.
-  bool repicked = false;
-  // The hole being dragged and the centre it had when the drag began.
-  std::optional<std::pair<std::size_t, std::array<double, 3>>> dragging;
-
-  // Whether the option of that name is switched on: its slot in the command's tool bar is among `options`;
-  // false without such a bar or verb.
-  static bool on(const Armed& armed, std::string_view option);
 };
 
 // What a sketch value field edits.
@@ -263,7 +214,8 @@ struct Document {
   // In order of selection.
   std::vector<Item> selection;
   std::optional<Item> hovered;
-  std::optional<Armed> armed;
+  // The armed command (armed.hpp).
+  Box<Armed> armed;
   // The feature row the open sketch edits; none for a new sketch.
   std::optional<std::size_t> sketch;
   SketchPlane sketch_plane;

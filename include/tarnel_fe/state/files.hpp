@@ -18,16 +18,8 @@
 
 #include "ombric_part/feature/refs.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/files/act.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::asm_files {
 // The pending assembly save: the assembly tab whose save waits on a panel or sheet, its confirmed rows,

@@ -9,11 +9,8 @@
 #include <vector>
 
 #include "ombric_core/form.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/document.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::generic {
 

@@ -5,9 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::state::guard {
 

@@ -11,13 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::engine::design {
-// The design engine's health record (its own subsystem); carried boxed by `DesignHealth`.
-struct Health;
-}  // namespace tarnel_fe::engine::design
 
 namespace tarnel_fe::state::history {
 

@@ -10,12 +10,9 @@
 #include <utility>
 
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::readout {
 

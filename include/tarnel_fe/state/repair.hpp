@@ -14,24 +14,7 @@
 #include <vector>
 
 #include "ombric_part/feature/refs.hpp"
-
-namespace ombric_part::form {
-struct Ref;
-}  // namespace ombric_part::form
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}  // namespace tarnel_fe::engine::design
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::action {
-class Action;
-}  // namespace tarnel_fe::state::action
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::state::repair {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state/action.hpp"
@@ -31,44 +32,10 @@
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/state/ui.hpp"
 
-namespace tarnel_fe::engine::design {
-class DesignDoc;
-}  // namespace tarnel_fe::engine::design
-namespace tarnel_fe::engine::asm_ {
-class AsmDoc;
-}  // namespace tarnel_fe::engine::asm_
-namespace ombric_core::sketch_mode {
-struct SketchSession;
-}  // namespace ombric_core::sketch_mode
-namespace tarnel_fe::state::command {
-struct Engine;
-}  // namespace tarnel_fe::state::command
-namespace ombric_part::part {
-class Part;
-}  // namespace ombric_part::part
-namespace tarnel_fe::engine::files {
-struct Entry;
-struct RecoveredSet;
-}  // namespace tarnel_fe::engine::files
-namespace ombric_core::assembly_doc {
-struct SavePlan;
-}  // namespace ombric_core::assembly_doc
-namespace cadkernel::io::zip {
-struct Entry;
-}  // namespace cadkernel::io::zip
-namespace tarnel_fe::bridge {
-struct Bridge;
-}  // namespace tarnel_fe::bridge
-namespace ombric_bridge::link {
-struct Event;
-}  // namespace ombric_bridge::link
-
 namespace tarnel_fe::state {
 
 using document::DocId;
 using engine::files::Path;
-
-class AppState;
 
 // What an assembly engine can give back.
 struct AsmHistory {

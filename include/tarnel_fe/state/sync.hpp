@@ -1,9 +1,7 @@
 // The window's side of design sync: landing the peer changes that arrived, once per frame.
 #pragma once
 
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::state::sync {
 

@@ -11,17 +11,8 @@
 #include <string>
 
 #include "ombric_core/jobs.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-struct ImGuiContext;
-
-namespace ombric_part::part {
-struct Part;
-}
-
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::status::jobs {
 

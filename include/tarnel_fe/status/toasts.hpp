@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/status/jobs.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
 
 namespace tarnel_fe::status::toasts {
 

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-struct ImGuiContext;
 
 namespace tarnel_fe::status::tooltip {
 

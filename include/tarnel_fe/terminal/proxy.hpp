@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "ombric_bridge/term.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::terminal::proxy {
 

@@ -7,14 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/terminal/core.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::terminal {
-struct Live;
-}  // namespace tarnel_fe::terminal
 
 namespace tarnel_fe::terminal::view {
 

@@ -18,6 +18,7 @@
 #include "ombric_core/tokens.hpp"
 #include "ombric_render/frame.hpp"
 #include "ombric_render/renderer.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
@@ -142,14 +143,6 @@ std::optional<std::pair<std::vector<std::uint64_t>, cadkernel::math::Vec3>> part
 bool hidden(const View& view, std::array<float, 3> point);
 
 }  // namespace tarnel_fe::viewport::asm_
-
-namespace tarnel_fe::engine::asm_ {
-struct PartFact;
-}
-namespace tarnel_fe::viewport::renderer {
-class Painter;
-struct Palette;
-}  // namespace tarnel_fe::viewport::renderer
 
 namespace tarnel_fe::viewport::asm_ {
 

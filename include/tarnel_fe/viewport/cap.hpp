@@ -4,10 +4,7 @@
 #include <optional>
 
 #include "cadkernel/math.hpp"
-
-namespace ombric_core::scene {
-struct Scene;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::viewport::cap {
 

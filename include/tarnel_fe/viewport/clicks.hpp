@@ -7,16 +7,10 @@
 #include <optional>
 
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 
-namespace tarnel_fe::state {
-class AppState;
-}
-
 namespace tarnel_fe::viewport {
-
-struct ViewState;
-struct CanvasInput;
 
 // What lies under a point: an item, nothing, or no answer yet (the GPU answers in a later frame).
 struct PickAnswer {

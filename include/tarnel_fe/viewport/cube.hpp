@@ -12,14 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::keys {
-struct Gui;
-}
 
 namespace tarnel_fe::viewport::cube {
 

@@ -14,17 +14,8 @@
 #include <vector>
 
 #include "cadkernel/math.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace cadkernel::geom::nurbs::curve {
-struct NurbsCurve;
-}
-namespace ombric_part::part {
-struct Part;
-}
-namespace ombric_core::camera {
-struct Camera;
-}
 
 namespace tarnel_fe::viewport::datum {
 

@@ -1,14 +1,11 @@
 // Freedom plates over the parts of an assembly-like model, as the 3D frame's overlays paint them.
 #pragma once
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
-
-namespace tarnel_fe::state::document {
-struct Document;
-}
 
 namespace tarnel_fe::viewport::renderer {
 

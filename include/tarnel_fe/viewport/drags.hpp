@@ -10,34 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/clicks.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 #include "tarnel_fe/viewport.hpp"
-
-namespace ombric_core::scene {
-struct Scene;
-}
-namespace tarnel_fe::engine::design {
-struct DesignDoc;
-}
-namespace tarnel_fe::state {
-class AppState;
-}
-namespace tarnel_fe::state::document {
-struct Document;
-}
-namespace tarnel_fe::viewport::renderer {
-class Painter;
-struct Palette;
-}  // namespace tarnel_fe::viewport::renderer
-
-namespace tarnel_fe::viewport {
-struct Region;
-struct ViewState;
-}  // namespace tarnel_fe::viewport
 
 namespace tarnel_fe::viewport::drags {
 

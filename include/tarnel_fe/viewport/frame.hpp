@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/layout.hpp"
@@ -26,29 +27,6 @@
 #include "tarnel_fe/viewport/pointer.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
-
-struct ImGuiContext;
-
-namespace ombric_core::assembly_doc {
-struct AssemblyScene;
-}  // namespace ombric_core::assembly_doc
-
-namespace tarnel_fe::state {
-class AppState;
-}
-namespace tarnel_fe::keys {
-struct Gui;
-}
-namespace ombric_core::scene {
-struct Scene;
-}
-namespace ombric_render::gpu {
-class Device;
-}
-namespace tarnel_fe::viewport::gpu {
-class Panel;
-struct View;
-}
 
 namespace tarnel_fe::viewport {
 
@@ -297,7 +275,6 @@ void sheet_pan(nav::Camera& camera, float canvas_h, float dx, float dy);
 std::optional<nav::AzEl> standard_view(std::uint8_t index);
 // The angles of a camera looking at a face of unit normal n from its outside (azimuth 0 when n is vertical).
 nav::AzEl facing(const nav::Vec3f& n);
-
 
 // The assembly view of the front tab for this frame: none for a tab without an assembly engine, or whose
 // engine has no assembly scene yet.

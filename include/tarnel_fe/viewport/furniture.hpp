@@ -9,18 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}
-
-namespace tarnel_fe::viewport {
-struct Region;
-}
 
 namespace tarnel_fe::viewport::furniture {
 

@@ -18,14 +18,11 @@
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/tokens.hpp"
 #include "ombric_render/renderer.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/grid.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
 
 namespace tarnel_fe::viewport::gpu {
 

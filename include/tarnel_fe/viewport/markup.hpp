@@ -10,17 +10,11 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/lists.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::viewport {
-struct Region;
-}  // namespace tarnel_fe::viewport
 
 namespace tarnel_fe::viewport::markup {
 

@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}
 
 namespace tarnel_fe::viewport::menu {
 

@@ -13,21 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace ombric_core::scene {
-struct Scene;
-}
-namespace tarnel_fe::engine::design {
-class DesignDoc;
-}
-namespace ombric_part::part {
-struct Part;
-}
 
 namespace tarnel_fe::viewport::overlay {
 

@@ -17,14 +17,11 @@
 
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/tokens.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
-
-namespace tarnel_fe::state::document {
-struct Document;
-}
 
 namespace tarnel_fe::viewport::renderer {
 

@@ -11,14 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/viewport/bsp.hpp"
-
-namespace tarnel_fe::model {
-struct Model;
-namespace geom {
-struct Mesh3;
-}
-}  // namespace tarnel_fe::model
 
 namespace tarnel_fe::viewport::scene {
 

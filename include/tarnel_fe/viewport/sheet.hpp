@@ -11,13 +11,10 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
-
-namespace tarnel_fe::state::document {
-struct Document;
-}
 
 namespace tarnel_fe::viewport::sheet {
 

@@ -25,6 +25,7 @@
 #include "tarnel_fe/navigator/tree/view.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/design.hpp"

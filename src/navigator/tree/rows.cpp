@@ -22,6 +22,7 @@
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/agent_more.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"

@@ -8,6 +8,7 @@
 #include "tarnel_fe/opbar/bar.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/labs.hpp"
 #include "tarnel_fe/state/readout.hpp"
 

@@ -9,6 +9,7 @@
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/labs.hpp"
 
 namespace tarnel_fe::opbar::bar {

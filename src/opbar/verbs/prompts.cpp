@@ -6,6 +6,7 @@
 #include "base/casemap.hpp"
 #include "reads.hpp"
 #include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/readout.hpp"
 

@@ -11,6 +11,7 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/hole.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/labs.hpp"

@@ -9,6 +9,7 @@
 #include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/repair.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/repair.hpp"

@@ -8,6 +8,7 @@
 #include "tarnel_fe/engine/hole.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 

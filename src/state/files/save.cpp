@@ -9,6 +9,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/actions.hpp"
 #include "tarnel_fe/state/files/opening.hpp"

@@ -23,10 +23,7 @@
 #include "ombric_part/interface/connector.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 #include "tarnel_fe/engine/asm/mate.hpp"
-
-namespace tarnel_fe::engine::asm_ {
-struct Placing;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::asm_::agent {
 

@@ -3,15 +3,9 @@
 
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
-
-namespace tarnel_fe::engine::asm_ {
-struct AsmFacts;
-}  // namespace tarnel_fe::engine::asm_
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::navigator::tree {
 

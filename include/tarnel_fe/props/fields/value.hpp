@@ -13,19 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}
-namespace ombric_assembly::assembly {
-struct Assembly;
-}
 
 namespace tarnel_fe::props::fields {
 

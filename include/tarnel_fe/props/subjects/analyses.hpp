@@ -11,12 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/state/analysis.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::props::subjects {
 

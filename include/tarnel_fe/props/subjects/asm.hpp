@@ -17,14 +17,8 @@
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/card.hpp"
-
-namespace tarnel_fe::state {
-struct AppState;
-}
-namespace tarnel_fe::engine::asm_ {
-class AsmDoc;
-}
 
 namespace tarnel_fe::props::asm_ {
 

@@ -12,16 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/sketch/io.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
 #include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/sketch/text.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::props::subjects {
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tarnel_fe/box.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
 
@@ -25,7 +26,7 @@ struct Baseline {
 // A just-committed command, to be taken back when its feature cannot be made.
 struct Committing {
   // The command and the selection as they were.
-  document::Armed armed;
+  Box<document::Armed> armed;
   std::vector<document::Item> selection;
   std::string label;
   DocId doc;

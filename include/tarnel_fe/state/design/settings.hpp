@@ -11,15 +11,8 @@
 
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/part/rgb.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-
-namespace tarnel_fe::state {
-class AppState;
-}  // namespace tarnel_fe::state
 
 namespace tarnel_fe::state::design {
 

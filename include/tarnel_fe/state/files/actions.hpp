@@ -10,16 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::action {
-class Action;
-}  // namespace tarnel_fe::state::action
 
 namespace tarnel_fe::state::files {
 

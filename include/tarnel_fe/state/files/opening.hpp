@@ -14,15 +14,8 @@
 
 #include "cadkernel/topo.hpp"
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
-
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::document {
-struct Document;
-}  // namespace tarnel_fe::state::document
 
 namespace tarnel_fe::state::files {
 

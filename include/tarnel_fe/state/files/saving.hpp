@@ -18,25 +18,9 @@
 #include <vector>
 
 #include "tarnel_fe/engine/files.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files.hpp"
-
-namespace ombric_part::part {
-struct Part;
-}  // namespace ombric_part::part
-namespace ombric_core::scene {
-struct Scene;
-}  // namespace ombric_core::scene
-namespace tarnel_fe::state {
-class AppState;
-struct Seams;
-}  // namespace tarnel_fe::state
-namespace tarnel_fe::state::document {
-struct Document;
-}  // namespace tarnel_fe::state::document
-namespace tarnel_fe::state::action {
-class Action;
-}  // namespace tarnel_fe::state::action
 
 namespace tarnel_fe::state::files {
 
