@@ -126,6 +126,13 @@ void VertexBuf::draw(const std::optional<VertexBuf>& buffer, gpu::RenderPass& pa
   }
 }
 
+const gpu::Pipeline& Renderer::pipeline(PipelineId id) const {
+  const auto i = static_cast<std::size_t>(id);
+  const bool uncut = !section || section->planes.empty();
+  if (uncut && i < variants.list.size() && variants.list[i].desc.define == "UNCUT") return variants.list[i];
+  return pipelines[id];
+}
+
 void Renderer::draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const DrawItem& item = items[i];
@@ -220,22 +227,22 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
                             gpu::DepthAttachment{target.depth.view(), 1.0f}});
     SpanDraw d{*this, pass, {}};
     pass.set_bind_group(0, uniforms.group);
-    pass.set_pipeline(pipelines[PipelineId::Background]);
+    pass.set_pipeline(pipeline(PipelineId::Background));
     pass.draw(3);
 
     d.identity_slot();
-    pass.set_pipeline(pipelines[PipelineId::Grid]);
+    pass.set_pipeline(pipeline(PipelineId::Grid));
     for (const LineSet& g : grid) {
       pass.set_bind_group(2, g.style);
       draw_whole(pass, g.lines);
     }
 
     if (style != 2) {
-      pass.set_pipeline(pipelines[style == 3 ? PipelineId::FaceDepth : PipelineId::Faces]);
+      pass.set_pipeline(pipeline(style == 3 ? PipelineId::FaceDepth : PipelineId::Faces));
       draw_roles(pass, true, 0);
-      for (const auto& [pipeline, layer] : {std::pair{PipelineId::FaceTint, std::uint8_t{0}},
-                                            std::pair{PipelineId::ReferenceOverlay, std::uint8_t{1}}}) {
-        pass.set_pipeline(pipelines[pipeline]);
+      for (const auto& [tint, layer] : {std::pair{PipelineId::FaceTint, std::uint8_t{0}},
+                                        std::pair{PipelineId::ReferenceOverlay, std::uint8_t{1}}}) {
+        pass.set_pipeline(pipeline(tint));
         for (std::size_t e = 0; e < role_list.size(); ++e) {
           if (checked[e]->faces.empty()) continue;
           pass.set_bind_group(2, roles[role_index(role_list[e].first)].fill.group);
@@ -245,7 +252,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     }
 
     if (style != 0) {
-      pass.set_pipeline(pipelines[PipelineId::Edges]);
+      pass.set_pipeline(pipeline(PipelineId::Edges));
       draw_roles(pass, false, 0);
       if (style >= 2) {
         // Thick: again one pixel right and one pixel up.
@@ -258,7 +265,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     }
 
     if (!picture_quads.empty()) {
-      pass.set_pipeline(pipelines[PipelineId::Picture]);
+      pass.set_pipeline(pipeline(PipelineId::Picture));
       for (const PictureQuad& q : picture_quads) {
         const auto it = pictures.find(q.id);
         if (it == pictures.end()) continue;
@@ -268,26 +275,26 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
       }
     }
 
-    pass.set_pipeline(pipelines[PipelineId::ReferenceOverlay]);
+    pass.set_pipeline(pipeline(PipelineId::ReferenceOverlay));
     pass.set_bind_group(2, palette_colours[0].group);
     draw_roles(pass, true, 1);
-    pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
+    pass.set_pipeline(pipeline(PipelineId::EdgeOverlay));
     pass.set_bind_group(2, palette_colours[1].group);
     draw_roles(pass, false, 1);
 
     for (std::size_t o = 0; o < overlays.size(); ++o) {
       if (!overlays[o]) continue;
       d.mesh_slot(2 + o);
-      pass.set_pipeline(pipelines[PipelineId::ReferenceOverlay]);
+      pass.set_pipeline(pipeline(PipelineId::ReferenceOverlay));
       pass.set_bind_group(2, palette_colours[2 * o].group);
       draw_whole(pass, overlays[o]->faces);
-      pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
+      pass.set_pipeline(pipeline(PipelineId::EdgeOverlay));
       pass.set_bind_group(2, palette_colours[2 * o + 1].group);
       draw_whole(pass, overlays[o]->edges);
     }
 
     d.identity_slot();
-    pass.set_pipeline(pipelines[PipelineId::EdgeOverlay]);
+    pass.set_pipeline(pipeline(PipelineId::EdgeOverlay));
     for (const LineSet& g : lines) {
       pass.set_bind_group(2, g.style);
       draw_whole(pass, g.lines);
@@ -296,10 +303,10 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     // Previews pass the depth test always: they show through the model.
     const auto preview = [&](std::size_t slot, const GpuMesh& m, std::size_t role, PipelineId faces) {
       d.mesh_slot(slot);
-      pass.set_pipeline(pipelines[faces]);
+      pass.set_pipeline(pipeline(faces));
       pass.set_bind_group(2, roles[role].fill.group);
       draw_whole(pass, m.faces);
-      pass.set_pipeline(pipelines[PipelineId::EdgePreview]);
+      pass.set_pipeline(pipeline(PipelineId::EdgePreview));
       pass.set_bind_group(2, roles[role].rail.group);
       draw_whole(pass, m.edges);
     };
@@ -318,27 +325,27 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
       pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
       SpanDraw d{*this, pass, {}};
       pass.set_bind_group(0, uniforms.group);
-      pass.set_pipeline(pipelines[PipelineId::MaskDepth]);
+      pass.set_pipeline(pipeline(PipelineId::MaskDepth));
       draw_roles(pass, true, 0);
       for (std::size_t e = 0; e < role_list.size(); ++e) {
         const std::size_t k = role_index(role_list[e].first);
         const RoleSpans& s = *checked[e];
         pass.set_bind_group(2, mask_styles[k].group);
         if (k <= 1) {
-          pass.set_pipeline(pipelines[PipelineId::MaskFill]);
+          pass.set_pipeline(pipeline(PipelineId::MaskFill));
           d.spans(s.faces, true, 0);
-          pass.set_pipeline(pipelines[PipelineId::MaskReference]);
+          pass.set_pipeline(pipeline(PipelineId::MaskReference));
           d.spans(s.faces, true, 1);
-          pass.set_pipeline(pipelines[PipelineId::MaskEdges]);
+          pass.set_pipeline(pipeline(PipelineId::MaskEdges));
           d.spans(s.edges, false, std::nullopt);
-          pass.set_pipeline(pipelines[PipelineId::MaskBands]);
+          pass.set_pipeline(pipeline(PipelineId::MaskBands));
           d.spans(s.bands, false, std::nullopt);
         } else {
-          pass.set_pipeline(pipelines[PipelineId::MaskXray]);
+          pass.set_pipeline(pipeline(PipelineId::MaskXray));
           d.spans(s.faces, true, std::nullopt);
         }
       }
-      pass.set_pipeline(pipelines[PipelineId::MaskXray]);
+      pass.set_pipeline(pipeline(PipelineId::MaskXray));
       if (previews[0]) {
         d.mesh_slot(0);
         pass.set_bind_group(2, mask_styles[preview_removes ? 6 : 5].group);
@@ -355,7 +362,10 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     gpu::RenderPass pass =
         encoder.begin_pass({"outline", {target.color.view(), std::nullopt, std::nullopt}, std::nullopt});
     pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
-    pass.set_pipeline(pipelines[PipelineId::Outline]);
+    // A reach below sqrt(8) takes the variant with the disc unrolled: the same texels, in the same order.
+    const float reach = std::max(o.px[1], o.band[2]) + 0.5f;
+    const bool near = reach < std::sqrt(8.0f) && variants.list.size() == pipelines.list.size();
+    pass.set_pipeline(near ? variants[PipelineId::Outline] : pipelines[PipelineId::Outline]);
     pass.set_bind_group(3, target.outline_group);
     pass.draw(3);
   }
@@ -363,7 +373,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
   if (target.encode && target.ui) {
     gpu::RenderPass pass =
         encoder.begin_pass({"encode", {target.ui->view(), std::nullopt, std::nullopt}, std::nullopt});
-    pass.set_pipeline(pipelines[PipelineId::Encode]);
+    pass.set_pipeline(pipeline(PipelineId::Encode));
     pass.set_bind_group(0, *target.encode);
     pass.draw(3);
   }

@@ -149,7 +149,7 @@ PendingBlock Renderer::ask_ids(const gpu::Device& device, const gpu::Device& que
       const std::uint32_t offset = static_cast<std::uint32_t>(i + 1) * instance_stride;
       const auto draw = [&](PipelineId p, const std::optional<VertexBuf>& vb) {
         if (!vb) return;
-        pass.set_pipeline(pipelines[p]);
+        pass.set_pipeline(pipeline(p));
         pass.set_bind_group(0, uniforms.group);
         pass.set_bind_group(1, instances_group, std::span(&offset, 1));
         pass.set_vertex_buffer(vb->buffer);

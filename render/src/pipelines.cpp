@@ -1,4 +1,5 @@
 // The 22 render pipelines: one table row each, and the vertex layouts they read.
+#include <algorithm>
 #include <array>
 
 #include "layouts.hpp"
@@ -100,44 +101,78 @@ const gpu::Pipeline* Pipelines::find(std::string_view label) const {
   return nullptr;
 }
 
-// The pipelines of the table over the renderer's layouts, in table order.
-Pipelines make_pipelines(const gpu::Device& device, const Renderer& r) {
+namespace {
+
+// The variant of a row: without the section's discard for depth-tested rows whose fragment stage discards
+// only on the removed side of a section, the unrolled disc for the outline; none for the others.
+std::string_view variant_of(const Row& row) {
+  constexpr std::array<std::string_view, 7> SECTION_ONLY{"fs_face",  "fs_face_tint",  "fs_face_id", "fs_edge",
+                                                         "fs_edge_id", "fs_style", "fs_edge_style"};
+  if (row.id == PipelineId::Outline) return "NEAR_DISC";
+  const bool tested = row.depth == Depth::LessEqual || row.depth == Depth::LessEqualWrite;
+  if (tested && std::find(SECTION_ONLY.begin(), SECTION_ONLY.end(), row.fs) != SECTION_ONLY.end()) return "UNCUT";
+  return {};
+}
+
+gpu::PipelineDesc desc_of(const Row& row, const gpu::Device& device, const Renderer& r) {
   const gpu::BindGroupLayout* u = &r.uniform_layout;
   const gpu::BindGroupLayout* inst = &r.instance_layout;
+  gpu::PipelineDesc d;
+  d.label = row.label;
+  d.vertex_entry = row.vs;
+  d.fragment_entry = row.fs;
+  switch (row.layout) {
+    case Layout::Background: d.layout = {u}; break;
+    case Layout::Solid: d.layout = {u, inst}; break;
+    case Layout::Styled: d.layout = {u, inst, u}; break;
+    case Layout::Outline: d.layout = {nullptr, nullptr, nullptr, &r.outline_layout}; break;
+    case Layout::Encode: d.layout = {&r.encode_layout}; break;
+    case Layout::Picture: d.layout = {u, &r.picture_layout}; break;
+  }
+  d.vertex = vertex_layout(row.vertex);
+  d.topology = row.topology;
+  d.samples = row.samples;
+  if (row.depth != Depth::None) {
+    gpu::DepthState ds;
+    ds.write = row.depth == Depth::LessEqualWrite;
+    ds.compare = row.depth == Depth::Always ? Compare::Always : Compare::LessEqual;
+    // Faces lie slightly behind the edges drawn on them.
+    if (row.bias) {
+      ds.bias = 2.0f;
+      ds.bias_slope = 1.0f;
+    }
+    d.depth = ds;
+  }
+  d.target = row.target == Out::Srgb ? Format::Rgba8Srgb
+             : row.target == Out::Ids ? id_format(device)
+                                         : Format::Rgba8Unorm;
+  d.blend_alpha = row.blend;
+  d.writes = row.writes;
+  return d;
+}
+
+}  // namespace
+
+// The pipelines of the table over the renderer's layouts, in table order.
+Pipelines make_pipelines(const gpu::Device& device, const Renderer& r) {
+  Pipelines out;
+  out.list.reserve(PIPELINE_COUNT);
+  for (const Row& row : ROWS) out.list.push_back(device.create_pipeline(r.shader, desc_of(row, device, r)));
+  return out;
+}
+
+// The rows' variants in table order; an empty pipeline for a row without one.
+Pipelines make_variants(const gpu::Device& device, const Renderer& r) {
   Pipelines out;
   out.list.reserve(PIPELINE_COUNT);
   for (const Row& row : ROWS) {
-    gpu::PipelineDesc d;
-    d.label = row.label;
-    d.vertex_entry = row.vs;
-    d.fragment_entry = row.fs;
-    switch (row.layout) {
-      case Layout::Background: d.layout = {u}; break;
-      case Layout::Solid: d.layout = {u, inst}; break;
-      case Layout::Styled: d.layout = {u, inst, u}; break;
-      case Layout::Outline: d.layout = {nullptr, nullptr, nullptr, &r.outline_layout}; break;
-      case Layout::Encode: d.layout = {&r.encode_layout}; break;
-      case Layout::Picture: d.layout = {u, &r.picture_layout}; break;
+    const std::string_view define = variant_of(row);
+    if (define.empty()) {
+      out.list.emplace_back();
+      continue;
     }
-    d.vertex = vertex_layout(row.vertex);
-    d.topology = row.topology;
-    d.samples = row.samples;
-    if (row.depth != Depth::None) {
-      gpu::DepthState ds;
-      ds.write = row.depth == Depth::LessEqualWrite;
-      ds.compare = row.depth == Depth::Always ? Compare::Always : Compare::LessEqual;
-      // Faces lie slightly behind the edges drawn on them.
-      if (row.bias) {
-        ds.bias = 2.0f;
-        ds.bias_slope = 1.0f;
-      }
-      d.depth = ds;
-    }
-    d.target = row.target == Out::Srgb ? Format::Rgba8Srgb
-               : row.target == Out::Ids ? id_format(device)
-                                           : Format::Rgba8Unorm;
-    d.blend_alpha = row.blend;
-    d.writes = row.writes;
+    gpu::PipelineDesc d = desc_of(row, device, r);
+    d.define = define;
     out.list.push_back(device.create_pipeline(r.shader, std::move(d)));
   }
   return out;

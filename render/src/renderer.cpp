@@ -9,6 +9,7 @@
 namespace ombric_render {
 
 Pipelines make_pipelines(const gpu::Device& device, const Renderer& r);
+Pipelines make_variants(const gpu::Device& device, const Renderer& r);
 
 namespace {
 
@@ -109,6 +110,7 @@ Renderer Renderer::new_(const gpu::Device& device) {
   r.encode_layout = layouts::encode();
   r.picture_layout = layouts::picture();
   r.pipelines = make_pipelines(device, r);
+  r.variants = make_variants(device, r);
   r.sampler = device.create_sampler("picture");
   return r;
 }

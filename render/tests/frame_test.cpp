@@ -716,5 +716,68 @@ TEST(Frame, SceneOriginsPlaceTheBodyWhereItIs) {
   }
 }
 
+
+// The pipelines' variants (without the section's discard, the outline's unrolled disc) draw what their rows draw:
+// frames of overlapping solids, a reference and every highlight kind, byte for byte against the rows' own
+// pipelines, at pixel scales and with bands that take the outline's unrolled disc and its loop; with a section
+// active the rows' own pipelines cut the solids.
+TEST(Frame, VariantsDrawWhatTheirRowsDraw) {
+  struct Case {
+    std::uint8_t style;
+    float pixel_scale;
+    bool bands;
+    bool cut;
+  };
+  for (const Case c : {Case{1, 1.0f, false, false}, Case{1, 1.0f, true, false}, Case{1, 2.0f, false, false},
+                       Case{1, 1.25f, false, false}, Case{3, 1.0f, false, false}, Case{0, 1.0f, false, false},
+                       Case{2, 1.0f, true, false}, Case{1, 1.0f, false, true}}) {
+    SCOPED_TRACE(::testing::Message() << "style " << int(c.style) << " scale " << c.pixel_scale << " bands "
+                                      << c.bands << " cut " << c.cut);
+    DrawItem behind;
+    behind.tint = {0.8f, 0.1f, 0.1f};
+    behind.transform[12] = 5;
+    behind.transform[13] = 40;
+    DrawItem reference;
+    reference.layer = 1;
+    reference.transform[12] = -4;
+    reference.transform[13] = -5;
+    reference.transform[14] = 6;
+    DrawItem front;
+    front.clip = behind.clip = 1;
+    BoxFrame f(StandardView::Iso, {front, behind, reference});
+    f.r.style = c.style;
+    f.r.pixel_scale = c.pixel_scale;
+    // The upper half of each box removed.
+    if (c.cut) f.r.section = Section{{{{0, 0, 1}, -15.0}}, false};
+    std::vector<RoleEntry> roles{BoxFrame::faces(0, {f.front_span(0)}), BoxFrame::faces(1, {f.front_span(1)}),
+                                 BoxFrame::faces(3, {f.front_span(2)}), BoxFrame::faces(5, {f.front_span(1)})};
+    if (c.bands) roles[1].second.bands = {f.edge_span()};
+    roles[0].second.edges = {f.edge_span()};
+    ASSERT_EQ(f.r.variants.list.size(), PIPELINE_COUNT);
+    const gltest::Picture with = f.render(roles);
+    const gltest::Picture mask_with = read_back(f.t.highlight_mask);
+    Pipelines variants = std::move(f.r.variants);
+    f.r.variants = {};
+    const gltest::Picture without = f.render(roles);
+    const gltest::Picture mask_without = read_back(f.t.highlight_mask);
+    f.r.variants = std::move(variants);
+    if (c.cut) {
+      // Where the front box's top would show without the section, the view now looks into it.
+      f.r.section.reset();
+      const gltest::Picture whole = f.render(roles);
+      EXPECT_NE(f.at(whole, {5, 10, 30}), f.at(with, {5, 10, 30}));
+    }
+    std::size_t lit = 0, differ = 0;
+    for (std::uint32_t y = 0; y < FRAME_H; ++y) {
+      for (std::uint32_t x = 0; x < FRAME_W; ++x) {
+        lit += without.at(x, y) != BACKGROUND;
+        differ += with.at(x, y) != without.at(x, y) || mask_with.at(x, y) != mask_without.at(x, y);
+      }
+    }
+    EXPECT_GT(lit, FRAME_W * FRAME_H / 20) << "the frame shows enough to mean something";
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace ombric_render

@@ -110,8 +110,9 @@ TEST_F(OutlineShader, XraySilhouetteOneToneSolidOrDashed) {
 
 
 // Random masks of hover and selection regions, edges, picked-edge bands and x-ray regions, with random rail
-// widths and bands: every pixel of the outline pass takes the tone a direct reading of the rules gives (the
-// nearest differing texel, edge or band within reach; selection over hover over x-ray, x-ray in order).
+// widths and bands: every pixel of the outline pass, by the row's pipeline and by its variant with the disc
+// unrolled, takes the tone a direct reading of the rules gives (the nearest differing texel, edge or band within
+// reach; selection over hover over x-ray, x-ray in order).
 namespace outline_rules {
 
 struct Texel {
@@ -233,23 +234,34 @@ TEST_F(OutlineShader, RandomMasksTakeTheToneTheRulesGive) {
         "random outline", renderer().outline_layout,
         {{0, gpu::BindingKind::Texture, {}, mask.gl.get()},
          {1, gpu::BindingKind::UniformBuffer, {t.outline.gl.get(), 0, t.outline.size}, 0}});
-    gltest::frame(t, cam, {});
-    device().write_buffer(t.outline, 0, std::as_bytes(std::span(&o, 1)));
-    {
-      gpu::RenderPass pass = gltest::single_pass("outline", t.color, false);
-      pass.set_scissor(0, 0, OUTLINE_W, OUTLINE_H);
-      pass.set_pipeline(renderer().pipelines[PipelineId::Outline]);
-      pass.set_bind_group(3, group);
-      pass.draw(3);
+    // The row's pipeline; then its variant with the disc unrolled, with the outer width cut to 1.75 and no bands
+    // when the reach would not be below sqrt(8) otherwise.
+    Outline near = o;
+    if (std::max(o.px[1], o.band[2]) + 0.5f >= std::sqrt(8.0f)) {
+      near.px[1] = 1.75f;
+      near.band = {0, 0, 0, 0};
     }
-    const gltest::Picture p = gltest::read(t.color);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const std::optional<int> k = outline_rules::tone(m, w, h, x, y, o);
-        const Rgba8 want = k ? tones[*k] : before.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-        lit += k.has_value();
-        ASSERT_EQ(p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), want)
-            << "round " << round << " pixel " << x << "," << y;
+    const std::pair<const gpu::Pipeline*, Outline> outlines[] = {{&renderer().pipelines[PipelineId::Outline], o},
+                                                                 {&renderer().variants[PipelineId::Outline], near}};
+    for (const auto& [outline, block] : outlines) {
+      gltest::frame(t, cam, {});
+      device().write_buffer(t.outline, 0, std::as_bytes(std::span(&block, 1)));
+      {
+        gpu::RenderPass pass = gltest::single_pass("outline", t.color, false);
+        pass.set_scissor(0, 0, OUTLINE_W, OUTLINE_H);
+        pass.set_pipeline(*outline);
+        pass.set_bind_group(3, group);
+        pass.draw(3);
+      }
+      const gltest::Picture p = gltest::read(t.color);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const std::optional<int> k = outline_rules::tone(m, w, h, x, y, block);
+          const Rgba8 want = k ? tones[*k] : before.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+          lit += k.has_value();
+          ASSERT_EQ(p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), want)
+              << "round " << round << " pixel " << x << "," << y << " " << outline->desc.define;
+        }
       }
     }
   }

@@ -199,6 +199,8 @@ struct PipelineDesc {
   // colour = src·a + dst·(1 − a); alpha = src + dst·(1 − a).
   bool blend_alpha = false;
   std::uint8_t writes = WRITE_ALL;
+  // A name defined for both stages besides the entry point's (a variant of the shader text); empty is none.
+  std::string define;
 };
 
 struct Pipeline {

@@ -171,6 +171,11 @@ struct Renderer {
   // View palette entries 2, 3, 4 and 5.
   std::array<UniformSlot, 4> palette_colours;
   Pipelines pipelines;
+  // By the same place, the rows' variants (an empty pipeline where a row has none): depth-tested rows without
+  // the section's discard, drawn while no section is active so that depth is tested before shading, and the
+  // outline with its disc unrolled for reaches below sqrt(8). They draw what their rows draw; with the list
+  // empty every row draws with its own pipeline.
+  Pipelines variants;
 
   gpu::Buffer instances;
   gpu::BindGroup instances_group;
@@ -238,6 +243,8 @@ struct Renderer {
   // highlighted, then the encode pass when the target has one. Writes only the uniform and outline buffers.
   void render_roles(const gpu::Device& queue, gpu::CommandEncoder& encoder, const Target& target,
                     const ombric_core::camera::Camera& camera, std::span<const RoleEntry> roles) const;
+  // The pipeline drawing row `id`: its variant without the section's discard while no section plane is active.
+  const gpu::Pipeline& pipeline(PipelineId id) const;
   // Each item of the layer whose mesh exists, at its instance slot: its whole face (or edge) buffer.
   void draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const;
   // False when a span names a missing item, mesh or buffer, runs backwards or past its buffer's end.

@@ -100,7 +100,7 @@ struct Device::State {
   // Set once the context is found lost; `destroyed` when `lose_context` destroyed it already.
   bool lost = false;
   bool destroyed = false;
-  // Compiled stages by entry point and source hash; kept for the device's life.
+  // Compiled stages by entry point with its define and source hash; kept for the device's life.
   std::map<std::pair<std::string, std::uint64_t>, GLuint> stages;
 
   void report(std::string_view message) const {
@@ -448,9 +448,10 @@ BindGroup Device::create_bind_group(std::string label, const BindGroupLayout& la
 Pipeline Device::create_pipeline(const ShaderModule& module, PipelineDesc desc) const {
   const std::uint64_t source_hash = base::hash_bytes(module.source);
   auto stage = [&](GLenum kind, const std::string& entry) -> GLuint {
-    auto key = std::make_pair(entry, source_hash);
+    const std::string extra = desc.define.empty() ? std::string() : "#define " + desc.define + " 1\n";
+    auto key = std::make_pair(entry + "\n" + desc.define, source_hash);
     if (auto it = s_->stages.find(key); it != s_->stages.end()) return it->second;
-    const std::string head = "#version 330 core\n#define " + upper(entry) + " 1\n";
+    const std::string head = "#version 330 core\n#define " + upper(entry) + " 1\n" + extra;
     const char* parts[] = {head.c_str(), module.source.c_str()};
     const GLuint sh = glCreateShader(kind);
     glShaderSource(sh, 2, parts, nullptr);

@@ -76,7 +76,12 @@ float removed(vec3 p) {
   return d;
 }
 
+#ifdef UNCUT
+// The variant drawn while no section is active: without a reachable discard, depth is tested before shading.
+bool sectioned(uint c) { return false; }
+#else
 bool sectioned(uint c) { return u.clip_info.x > 0.0 && c == 1u; }
+#endif
 
 // ---------------------------------------------------------------- stage interfaces
 
@@ -304,37 +309,50 @@ void main() {
   float xa0 = FAR, xa1 = FAR, xa2 = FAR, xa3 = FAR, xa4 = FAR;
   vec2 xw0 = vec2(0.0), xw1 = vec2(0.0), xw2 = vec2(0.0), xw3 = vec2(0.0), xw4 = vec2(0.0);
   float lim = far_reach + HALF_PIXEL;
-  for (int dy = -reach; dy <= reach; ++dy) {
-    // The row's part of the disc, one texel wider than it can be: the test below decides.
-    int wide = min(reach, int(sqrt(max(lim * lim - float(dy * dy), 0.0))) + 1);
-    for (int dx = -wide; dx <= wide; ++dx) {
-      float d = length(vec2(float(dx), float(dy)));
-      if (d > lim) continue;
-      vec4 m = texelFetch(mask, clamp(c + ivec2(dx, dy), ivec2(0), last), 0);
-      int f = role_of(m.r);
-      if ((here == 0) != (f == 0)) across_v.x = min(across_v.x, d);
-      if ((here == 1) != (f == 1)) across_v.y = min(across_v.y, d);
-      int e = role_of(m.g);
-      bool band = m.a > BANDED;
-      if (e == 0) {
-        if (band) picked_v.x = min(picked_v.x, d);
-        else edge_v.x = min(edge_v.x, d);
-      } else if (e == 1) {
-        if (band) picked_v.y = min(picked_v.y, d);
-        else edge_v.y = min(edge_v.y, d);
-      }
-      int x = xray_of(m.b);
-      // Only the two roles at hand can differ.
-      if (x != here_x) {
-        vec2 way = vec2(float(dx), float(dy));
-        if ((x == 0 || here_x == 0) && d < xa0) { xa0 = d; xw0 = way; }
-        if ((x == 1 || here_x == 1) && d < xa1) { xa1 = d; xw1 = way; }
-        if ((x == 2 || here_x == 2) && d < xa2) { xa2 = d; xw2 = way; }
-        if ((x == 3 || here_x == 3) && d < xa3) { xa3 = d; xw3 = way; }
-        if ((x == 4 || here_x == 4) && d < xa4) { xa4 = d; xw4 = way; }
-      }
-    }
+  // One texel of the disc around the pixel, at offset (DX, DY).
+#define TAP(DX, DY) { \
+    float d = length(vec2(float(DX), float(DY))); \
+    if (d <= lim) { \
+      vec4 m = texelFetch(mask, clamp(c + ivec2(DX, DY), ivec2(0), last), 0); \
+      int f = role_of(m.r); \
+      if ((here == 0) != (f == 0)) across_v.x = min(across_v.x, d); \
+      if ((here == 1) != (f == 1)) across_v.y = min(across_v.y, d); \
+      int e = role_of(m.g); \
+      bool band = m.a > BANDED; \
+      if (e == 0) { \
+        if (band) picked_v.x = min(picked_v.x, d); \
+        else edge_v.x = min(edge_v.x, d); \
+      } else if (e == 1) { \
+        if (band) picked_v.y = min(picked_v.y, d); \
+        else edge_v.y = min(edge_v.y, d); \
+      } \
+      int x = xray_of(m.b); \
+      /* Only the two roles at hand can differ. */ \
+      if (x != here_x) { \
+        vec2 way = vec2(float(DX), float(DY)); \
+        if ((x == 0 || here_x == 0) && d < xa0) { xa0 = d; xw0 = way; } \
+        if ((x == 1 || here_x == 1) && d < xa1) { xa1 = d; xw1 = way; } \
+        if ((x == 2 || here_x == 2) && d < xa2) { xa2 = d; xw2 = way; } \
+        if ((x == 3 || here_x == 3) && d < xa3) { xa3 = d; xw3 = way; } \
+        if ((x == 4 || here_x == 4) && d < xa4) { xa4 = d; xw4 = way; } \
+      } \
+    } \
   }
+#ifdef NEAR_DISC
+  // The variant for a reach below sqrt(8): the disc's 21 texels unrolled, in the loop's order.
+  TAP(-1, -2) TAP(0, -2) TAP(1, -2)
+  TAP(-2, -1) TAP(-1, -1) TAP(0, -1) TAP(1, -1) TAP(2, -1)
+  TAP(-2, 0) TAP(-1, 0) TAP(0, 0) TAP(1, 0) TAP(2, 0)
+  TAP(-2, 1) TAP(-1, 1) TAP(0, 1) TAP(1, 1) TAP(2, 1)
+  TAP(-1, 2) TAP(0, 2) TAP(1, 2)
+#else
+  for (int dy = -reach; dy <= reach; ++dy) {
+    // The row's part of the disc, one texel wider than it can be: the tap's test decides.
+    int wide = min(reach, int(sqrt(max(lim * lim - float(dy * dy), 0.0))) + 1);
+    for (int dx = -wide; dx <= wide; ++dx) TAP(dx, dy)
+  }
+#endif
+#undef TAP
   float across[2] = float[2](across_v.x, across_v.y);
   float edge[2] = float[2](edge_v.x, edge_v.y);
   float picked[2] = float[2](picked_v.x, picked_v.y);
