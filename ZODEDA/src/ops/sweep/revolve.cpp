@@ -246,6 +246,20 @@ void add_swept_faces(Builder& b, const Surface& surface, const profile::PlacedCu
   }
 }
 
+// Whether every edge runs once each way round the faces (a sheet's border edges once only).
+bool edges_paired(const topo::Solid& body, bool open) {
+  std::vector<std::pair<int, int>> uses(body.edges.size());
+  for (const auto& face : body.faces)
+    for (const auto& loop : face.loops)
+      for (const Coedge& ce : loop) {
+        if (ce.edge >= uses.size()) return false;
+        ++(ce.fwd ? uses[ce.edge].first : uses[ce.edge].second);
+      }
+  return std::all_of(uses.begin(), uses.end(), [open](std::pair<int, int> u) {
+    return (u.first == 1 && u.second == 1) || (open && u.first + u.second == 1);
+  });
+}
+
 }  // namespace
 
 Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vector<TaggedPiece>>& given,
@@ -322,7 +336,10 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
     b.face(Surface::Plane{frame.transform(re)}, !turn.above, std::move(end_loops), caps->second);
   }
   auto body = std::move(b).checked();
-  if (body) body->gap = std::fmax(body->gap, snapped);
+  if (!body) return body;
+  if (!edges_paired(*body, !caps.has_value()))
+    return std::unexpected(Error::failed("the revolved faces do not close up"));
+  body->gap = std::fmax(body->gap, snapped);
   return body;
 }
 
