@@ -511,6 +511,8 @@ bool Surface::singular_axis(Vec3 p) const {
   return std::visit(Visit{
                         [&](const Cone& s) { return local(s.f, p).rho < tol::LINEAR; },
                         [&](const Sphere& s) { return local(s.f, p).rho < tol::LINEAR; },
+                        // A horn or spindle torus meets its axis.
+                        [&](const Torus& s) { return local(s.f, p).rho < tol::LINEAR; },
                         [&](const Nurbs& s) {
                           for (const auto& pole : nurbs_of(s).poles()) {
                             if (pole.first.distance(p) < tol::LINEAR) return true;

@@ -99,14 +99,21 @@ Result<void> check_turn(double ax, double ay, double dx, double dy, double angle
   return {};
 }
 
-// The largest |side value| of all pieces, or the crossing error.
-Result<double> side_extent(const std::vector<std::vector<TaggedPiece>>& loops, double ax, double ay, double dx, double dy) {
+// The largest |side value| of all pieces and whether they lie on its positive side, or the crossing error.
+struct Sides {
   double most = 0.0;
+  bool above = false;
+};
+
+Result<Sides> side_extent(const std::vector<std::vector<TaggedPiece>>& loops, double ax, double ay, double dx, double dy) {
+  double most = 0.0;
+  double farthest = 0.0;
   bool above = false;
   bool below = false;
   const auto take = [&](double s) {
     above = above || s > tol::LINEAR;
     below = below || s < -tol::LINEAR;
+    if (std::abs(s) > most) farthest = s;
     most = std::max(most, std::abs(s));
   };
   for (const auto& loop : loops)
@@ -130,7 +137,7 @@ Result<double> side_extent(const std::vector<std::vector<TaggedPiece>>& loops, d
         if ((above && s < -tol::LINEAR) || (below && s > tol::LINEAR))
           return std::unexpected(Error::invalid_profile(ARC_CENTRE_ACROSS));
       }
-  return most;
+  return Sides{most, farthest > 0.0};
 }
 
 // How far a line snapped to a plane or cylinder leaves it: the difference of its ends' heights or radii.
@@ -140,11 +147,46 @@ double snap_gap(const Surface& surface, Vec3 p0, Vec3 p1, Vec3 P, Vec3 D) {
   return 0.0;
 }
 
+// The loops with every arc that touches the axis inside it cut at the touching point, so that a swept face's
+// boundary meets the axis only at its corners.
+std::vector<std::vector<TaggedPiece>> cut_at_axis_touches(const std::vector<std::vector<TaggedPiece>>& loops,
+                                                          double ax, double ay, double dx, double dy) {
+  const double len = std::sqrt(dx * dx + dy * dy);
+  const Vec2 normal{-dy / len, dx / len};
+  std::vector<std::vector<TaggedPiece>> out;
+  for (const auto& loop : loops) {
+    std::vector<TaggedPiece> cut;
+    for (const auto& [seg, tag] : loop) {
+      const auto* arc = seg.as<profile::Seg2::Arc>();
+      const double side = arc ? normal.x * (arc->centre.x - ax) + normal.y * (arc->centre.y - ay) : 0.0;
+      if (!arc || !(std::abs(std::abs(side) - arc->radius) < tol::LINEAR)) {
+        cut.emplace_back(seg, tag);
+        continue;
+      }
+      const double towards = std::atan2(side > 0.0 ? -normal.y : normal.y, side > 0.0 ? -normal.x : normal.x);
+      double turned = arc->sweep > 0.0 ? towards - arc->start : arc->start - towards;
+      turned -= TWO_PI * std::floor(turned / TWO_PI);
+      const double k = turned / std::abs(arc->sweep);
+      if (!(k > tol::PARAM && k < 1.0 - tol::PARAM)) {
+        cut.emplace_back(seg, tag);
+        continue;
+      }
+      const double first = k * arc->sweep;
+      cut.emplace_back(profile::Seg2::arc(arc->centre, arc->radius, arc->start, first), tag);
+      cut.emplace_back(profile::Seg2::arc(arc->centre, arc->radius, arc->start + first, arc->sweep - first), tag);
+    }
+    out.push_back(std::move(cut));
+  }
+  return out;
+}
+
 struct Turn {
   Vec3 P;
   Vec3 D;
   std::vector<double> stops;
   bool full = false;
+  // The profile lies where D × (X − P) runs along the frame's normal.
+  bool above = false;
 };
 
 std::optional<Surface> swept_surface(const profile::Seg2& seg, const profile::PlacedCurve& sc, Vec3 p0, Vec3 p1,
@@ -176,9 +218,9 @@ void add_disc(Builder& b, Vec3 p0, Vec3 p1, Vec3 n, const Turn& turn, std::uint6
   b.face(Surface::Plane{Frame::new_(r.foot, turn.D, r.dir)}, reversed, std::move(loops), tag);
 }
 
-// One face per interval between consecutive stops.
-void add_swept_faces(Builder& b, const Surface& surface, const profile::PlacedCurve& sc, Vec3 p0, Vec3 p1, Vec3 m, Vec3 st,
-                     Vec3 n, const Turn& turn, std::uint64_t tag) {
+// One face per interval between consecutive stops; m is the piece's middle, n its outward normal at q.
+void add_swept_faces(Builder& b, const Surface& surface, const profile::PlacedCurve& sc, Vec3 p0, Vec3 p1, Vec3 m,
+                     Vec3 q, Vec3 n, const Turn& turn, std::uint64_t tag) {
   const bool rim1 = axis_distance(p1, turn.P, turn.D) > tol::LINEAR;
   const bool rim0 = axis_distance(p0, turn.P, turn.D) > tol::LINEAR;
   const std::optional<Curve> c1 = rim1 ? std::optional(axis_circle(p1, turn.P, turn.D)) : std::nullopt;
@@ -193,11 +235,10 @@ void add_swept_faces(Builder& b, const Surface& surface, const profile::PlacedCu
     if (c1) loop.push_back(circle_edge(b, *c1, a, bb));
     loop.push_back(b.edge_between(sc.curve.transform(rb), b.vertex(rb.apply(p1)), b.vertex(rb.apply(p0)), sc.t1, sc.t0));
     if (c0) loop.push_back(circle_edge(b, *c0, bb, a));
-    const Vec3 na = ra.apply_dir(n);
-    const Vec3 ma = ra.apply(m);
-    if (na.cross(ra.apply_dir(st)).dot(turn.D.cross(ma - turn.P)) < 0.0) reverse_loop(loop);
+    if (!turn.above) reverse_loop(loop);
     const Surface face_surface = surface.as<Surface::Nurbs>() ? surface.transform(ra) : surface;
-    const auto g = face_surface.grad(ma);
+    const Vec3 na = ra.apply_dir(n);
+    const auto g = face_surface.grad(ra.apply(q));
     const bool reversed = g && na.dot(*g) < 0.0;
     const Vec3 mid = Transform::rotation(turn.P, turn.D, 0.5 * (a + bb)).apply(m);
     const auto [u, v] = face_surface.uv(mid);
@@ -205,18 +246,34 @@ void add_swept_faces(Builder& b, const Surface& surface, const profile::PlacedCu
   }
 }
 
+// Whether every edge runs once each way round the faces (a sheet's border edges once only).
+bool edges_paired(const topo::Solid& body, bool open) {
+  std::vector<std::pair<int, int>> uses(body.edges.size());
+  for (const auto& face : body.faces)
+    for (const auto& loop : face.loops)
+      for (const Coedge& ce : loop) {
+        if (ce.edge >= uses.size()) return false;
+        ++(ce.fwd ? uses[ce.edge].first : uses[ce.edge].second);
+      }
+  return std::all_of(uses.begin(), uses.end(), [open](std::pair<int, int> u) {
+    return (u.first == 1 && u.second == 1) || (open && u.first + u.second == 1);
+  });
+}
+
 }  // namespace
 
-Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vector<TaggedPiece>>& loops,
+Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vector<TaggedPiece>>& given,
                                   std::optional<std::pair<std::uint64_t, std::uint64_t>> caps, double ax, double ay,
                                   double dx, double dy, double angle) {
   BASE_TRY(check_turn(ax, ay, dx, dy, angle));
+  const auto loops = cut_at_axis_touches(given, ax, ay, dx, dy);
   Turn turn;
   turn.P = on_plane(frame, {ax, ay});
   turn.D = (dx * frame.x + dy * frame.y).unit();
   const auto extent = side_extent(loops, ax, ay, dx, dy);
   BASE_TRY(extent);
-  const double open = (TWO_PI - angle) * *extent / std::sqrt(dx * dx + dy * dy);
+  turn.above = extent->above;
+  const double open = (TWO_PI - angle) * extent->most / std::sqrt(dx * dx + dy * dy);
   turn.full = open < tol::SECOND;
   if (turn.full) {
     turn.stops = {0.0, PI, TWO_PI};
@@ -238,9 +295,14 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
       const Vec3 p1 = sc.curve.eval(sc.t1);
       const double tm = 0.5 * (sc.t0 + sc.t1);
       const Vec3 m = sc.curve.eval(tm);
-      const double sigma = sc.t1 - sc.t0 < 0.0 ? -1.0 : 1.0;
-      const Vec3 st = sigma * sc.curve.deriv(tm);
-      const Vec3 n = st.cross(frame.z).unit();
+      // The outward normal where the piece lies farthest from the axis: at the axis a torus has no normal.
+      double tq = tm;
+      for (const double k : {0.25, 0.75})
+        if (const double t = sc.t0 + k * (sc.t1 - sc.t0);
+            axis_distance(sc.curve.eval(t), turn.P, turn.D) > axis_distance(sc.curve.eval(tq), turn.P, turn.D))
+          tq = t;
+      const Vec3 q = sc.curve.eval(tq);
+      const Vec3 n = ((sc.t1 - sc.t0 < 0.0 ? -1.0 : 1.0) * sc.curve.deriv(tq)).cross(frame.z).unit();
       if (with_caps) start_cap.push_back(b.edge_between(sc.curve, b.vertex(p0), b.vertex(p1), sc.t0, sc.t1));
       const auto surface = swept_surface(seg, sc, p0, p1, turn);
       if (!surface) continue;
@@ -248,7 +310,7 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
       if (turn.full && surface->as<Surface::Plane>()) {
         add_disc(b, p0, p1, n, turn, tag);
       } else {
-        add_swept_faces(b, *surface, sc, p0, p1, m, st, n, turn, tag);
+        add_swept_faces(b, *surface, sc, p0, p1, m, q, n, turn, tag);
       }
     }
     if (with_caps) start_loops.push_back(std::move(start_cap));
@@ -267,18 +329,17 @@ Result<topo::Solid> revolve_loops(const Frame& frame, const std::vector<std::vec
       }
       end_loops.push_back(std::move(end_cap));
     }
-    double w = 0.0;
-    if (!loops.empty() && !loops.front().empty()) {
-      const Vec3 m1 = on_plane(frame, loops.front().front().first.eval(0.5));
-      w = frame.z.dot(turn.D.cross(m1 - turn.P));
-    }
-    auto& turned = w > 0.0 ? start_loops : end_loops;
+    // The start cap faces against the sweep: against the frame's normal when the profile lies above the axis.
+    auto& turned = turn.above ? start_loops : end_loops;
     for (auto& l : turned) reverse_loop(l);
-    b.face(Surface::Plane{frame}, w > 0.0, std::move(start_loops), caps->first);
-    b.face(Surface::Plane{frame.transform(re)}, !(w > 0.0), std::move(end_loops), caps->second);
+    b.face(Surface::Plane{frame}, turn.above, std::move(start_loops), caps->first);
+    b.face(Surface::Plane{frame.transform(re)}, !turn.above, std::move(end_loops), caps->second);
   }
   auto body = std::move(b).checked();
-  if (body) body->gap = std::fmax(body->gap, snapped);
+  if (!body) return body;
+  if (!edges_paired(*body, !caps.has_value()))
+    return std::unexpected(Error::failed("the revolved faces do not close up"));
+  body->gap = std::fmax(body->gap, snapped);
   return body;
 }
 
