@@ -388,6 +388,9 @@ if(OMBRIC_TESTS AND NOT OMBRIC_SANITIZE STREQUAL "thread")
   add_test(NAME fe.window_depth_arrow
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/depth_arrow_window_test.py" "$<TARGET_FILE:tarnel-fe>")
   set_tests_properties(fe.window_depth_arrow PROPERTIES LABELS fe TIMEOUT 600)
+  add_test(NAME fe.window_shelf_dims
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/shelf_dims_window_test.py" "$<TARGET_FILE:tarnel-fe>")
+  set_tests_properties(fe.window_shelf_dims PROPERTIES LABELS fe TIMEOUT 600)
   add_test(NAME fe.window_gpu
     COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tests/window/gpu_window_test.py" "$<TARGET_FILE:tarnel-fe>"
             "$<TARGET_FILE:ombric_window_tests>")

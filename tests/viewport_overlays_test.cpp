@@ -10,6 +10,7 @@
 #include "ombric_core/preview.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
+#include "ombric_part/starters.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_core/form/values.hpp"
 #include "support/canvas_rig.hpp"
@@ -989,6 +990,123 @@ TEST(Overlays, ScrubbingAShelfDimensionSetsItsParameterInOneStepAndPicksNothingU
   EXPECT_EQ(rig.doc().selection, std::vector<Item>{width});
   rig.app.run(ac::Undo{});
   EXPECT_EQ(value(), 240);
+}
+
+// The Planter shelf as the program opens it: a design engine's part, rebuilt, its scene shown.
+struct EngineShelf {
+  Rig rig;
+  std::shared_ptr<tarnel_fe::engine::design::DesignDoc> engine;
+  const Rect rect{0, 0, 900, 600};
+  EngineShelf() {
+    ombric_part::part::Part part = ombric_part::starters::planter_shelf();
+    part.rebuild();
+    auto scene = std::make_shared<const ombric_core::scene::Scene>(
+        ombric_core::scene::Scene::from_solids(*part.results.back().bodies, {0, 0, 0}));
+    engine = vp::canvas_testing::open_shown_design(rig.app, part, std::move(scene));
+    settle(rig, rect);
+  }
+  std::string width() const { return engine->part().state.params->at("ShelfWidth"); }
+};
+
+TEST(Overlays, AnEngineShelfShowsTheDimensionsItsKeyParametersDriveUnlessArmedOrAFaceIsPicked) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  EngineShelf shelf;
+  Rig& rig = shelf.rig;
+  const Item width{Item::Parameter{"ShelfWidth"}};
+  struct Case {
+    const char* what;
+    const char* command;  // "" for none
+    std::vector<Item> picks;
+    bool shown;
+  };
+  const std::vector<Case> cases = {
+      {"nothing picked", "", {}, true},
+      {"a parameter picked", "", {width}, true},
+      {"a face picked", "", {face_pick(0, 2)}, false},
+      {"a command armed", "Extrude", {}, false},
+  };
+  for (const Case& c : cases) {
+    if (*c.command) {
+      tarnel_fe::state::document::Armed armed;
+      armed.command = c.command;
+      rig.doc().armed = armed;
+    } else {
+      rig.doc().armed.reset();
+    }
+    rig.doc().selection = c.picks;
+    rig.frame(shelf.rect);
+    EXPECT_EQ(rig.painter.has_text("ShelfWidth"), c.shown) << c.what;
+    EXPECT_EQ(rig.painter.has_text("ShelfDepth"), c.shown) << c.what;
+    EXPECT_EQ(rig.painter.has_text("240 mm"), c.shown) << c.what;
+    EXPECT_EQ(rig.painter.has_text("150 mm"), c.shown) << c.what;
+    EXPECT_FALSE(rig.painter.has_text("WallThickness")) << c.what << ": a key parameter that drives no sketch dimension";
+    EXPECT_EQ(rig.view().dim_chips.size(), c.shown ? 2u : 0u) << c.what;
+  }
+  // The dimension lines stand 16 mm off the board's front and right edges, as projected.
+  rig.doc().armed.reset();
+  rig.doc().selection.clear();
+  rig.frame(shelf.rect);
+  ASSERT_EQ(rig.view().dim_chips.size(), 2u);
+  const rd::Projector view(rig.doc().camera, shelf.rect);
+  const auto drawn = [&](P3 p, P3 q) {
+    const rd::V2 a = view.at(p), b = view.at(q);
+    const auto near = [](rd::V2 u, rd::V2 v) { return std::hypot(u[0] - v[0], u[1] - v[1]) < 0.5f; };
+    return std::any_of(rig.painter.lines.begin(), rig.painter.lines.end(), [&](const Recorder::Line& l) {
+      return l.points.size() == 2 && ((near(l.points[0], a) && near(l.points[1], b)) ||
+                                      (near(l.points[0], b) && near(l.points[1], a)));
+    });
+  };
+  EXPECT_TRUE(drawn({-120, -166, 0}, {120, -166, 0})) << "the width's line";
+  EXPECT_TRUE(drawn({136, -150, 0}, {136, 0, 0})) << "the depth's line";
+}
+
+// A chip scrubbed on the engine's shelf goes through the inspector's parameter-row actions: each step
+// previews, the release sets the parameter as one undo step.
+TEST(Overlays, ScrubbingAnEngineShelfsDimensionPreviewsThenSetsItsParameterInOneStep) {
+  const UnitFor unit(LengthUnit::Millimeter);
+  tarnel_fe::chrome_testing::HeadlessToolkit toolkit(900, 600);
+  EngineShelf shelf;
+  Rig& rig = shelf.rig;
+  std::vector<ac::Action> log;
+  const auto step = [&](std::array<float, 2> at, bool down) {
+    auto& in = rig.input;
+    in.hovered = true;
+    in.pointer = at;
+    in.pressed[0] = down && !in.down[0];
+    in.released[0] = !down && in.down[0];
+    in.down[0] = down;
+    toolkit.frame(at[0], at[1], down, [&] { rig.frame(shelf.rect); });
+    log.insert(log.end(), rig.app.queue.begin(), rig.app.queue.end());
+    rig.app.flush();
+  };
+  step({10, 10}, false);
+  ASSERT_EQ(rig.view().dim_chips.size(), 2u);
+  const Rect chip = rig.view().dim_chips[0];
+  const std::array<float, 2> c{(chip.x0 + chip.x1) / 2, (chip.y0 + chip.y1) / 2};
+  ASSERT_EQ(shelf.width(), "240 mm");
+  step(c, false);
+  step(c, true);
+  step({c[0] + 20, c[1]}, true);
+  step({c[0] + 40, c[1]}, true);
+  step({c[0] + 40, c[1]}, false);
+  step({c[0] + 40, c[1]}, false);
+  std::vector<std::optional<double>> previews;
+  std::vector<ac::SetPartParam> sets;
+  for (const auto& a : log) {
+    if (const auto* k = ac::get_if<ac::ScrubPartParam>(&a)) {
+      EXPECT_EQ(k->name, "ShelfWidth");
+      previews.push_back(k->value);
+    }
+    if (const auto* k = ac::get_if<ac::SetPartParam>(&a)) sets.push_back(*k);
+    EXPECT_FALSE(ac::get_if<ac::SetParam>(&a) || ac::get_if<ac::CommitValue>(&a)) << "not the front-end model's";
+  }
+  EXPECT_EQ(previews, (std::vector<std::optional<double>>{245.0, 250.0}));
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_EQ(sets[0].name, "ShelfWidth");
+  EXPECT_EQ(sets[0].text, "250 mm");
+  EXPECT_EQ(shelf.width(), "250 mm");
+  ASSERT_TRUE(shelf.engine->undo());
+  EXPECT_EQ(shelf.width(), "240 mm") << "one undo step";
 }
 
 TEST(Overlays, WithSketchArmedAFlatFaceOfTheModelIsOfferedAlongItsNormal) {

@@ -8,6 +8,7 @@
 
 #include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/app/canvas_hover.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/navigator/start.hpp"
@@ -120,7 +121,10 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     navigator::start::show(*ImGui::GetCurrentContext(), rect, here, app.canvas_memory);
   };
   region.start_keys = [&] { navigator::start::arrows(*ImGui::GetCurrentContext(), here, app.gui.input); };
-  viewport::show(region, area, app.state);
+  {
+    const CanvasHover hover(input.hovered, area);
+    viewport::show(region, area, app.state);
+  }
   if (region.cursor) {
     switch (*region.cursor) {
       case viewport::Cursor::Grab: cx.frame.cursor = Cursor::Grab; break;

@@ -28,7 +28,7 @@ void stroke(renderer::Painter& p, V2 a, V2 b, renderer::Rgba8 c) {
 std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, DimState& state, DimHooks& hooks,
                               std::vector<DrawnDim>* drawn) {
   std::vector<model::Dim3> kept;
-  for (auto& d : f.model.dims(f.model)) {
+  for (auto& d : f.records != nullptr ? *f.records : f.model.dims(f.model)) {
     if (d.index < f.parts.size() && f.parts[d.index]) kept.push_back(std::move(d));
   }
   if (kept.empty()) return {};

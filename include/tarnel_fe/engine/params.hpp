@@ -3,6 +3,7 @@
 // sketch. Reads go through the part's parameter evaluation on every call; nothing is cached.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -113,5 +114,28 @@ std::vector<ombric_part::feature::BodyKey> driven_parts(const ombric_part::part:
 // and keeps, for every feature that used a region the change made disappear, the region as it was.
 Done set_dimension(ombric_part::part::Part& part, std::uint64_t sketch, std::uint64_t dimension,
                    std::optional<std::string_view> formula, double value);
+
+// ---- dimensions shown in the view ----
+
+// How far a shown dimension's line stands off the geometry, millimetres.
+inline constexpr double SHOWN_DIM_OFFSET = 16.0;
+
+// A sketch dimension shown over the model, in model millimetres: its line runs from a + dir·distance to
+// b + dir·distance.
+struct ShownDim {
+  std::string param;
+  std::array<double, 3> a{};
+  std::array<double, 3> b{};
+  // A unit vector in the sketch plane.
+  std::array<double, 3> dir{};
+  double distance = SHOWN_DIM_OFFSET;
+  friend bool operator==(const ShownDim&, const ShownDim&) = default;
+};
+
+// In feature order, then the sketch's dimension order: every length dimension of a built sketch whose
+// formula is exactly the name of a key parameter. Its line's ends come from the last rebuild of the sketch,
+// placed by the plane it was built on; the offset runs in that plane, square to the line, away from the
+// middle of the sketch's curves. Sketches not built or not built cleanly give none.
+std::vector<ShownDim> shown_dims(const ombric_part::part::Part& part);
 
 }  // namespace tarnel_fe::engine::params

@@ -78,6 +78,8 @@ struct DimFrame {
   double clock = 0;
   // The pointer's latest position, if any.
   std::optional<renderer::V2> pointer;
+  // The records drawn in place of the model's dimension function's, when given.
+  const std::vector<model::Dim3>* records = nullptr;
 };
 
 // A parameter set by scrubbing, for the caller to queue: a live step, or with `from` the release that commits
