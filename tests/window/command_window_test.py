@@ -48,8 +48,13 @@ def bottom_edge_point(box, path):
     px = img.load()
     background = sum(px[w.CANVAS[0] + 4, w.CANVAS[3] - 4])
     x = (box[0] + box[2]) // 2
-    for y in range(box[3] + 4, box[1], -1):
-        if sum(px[x, y]) < background - 60:
+
+    def dark(y):
+        return sum(px[x, y]) < background - 60
+
+    # A filled run, not a thin line drawn over the canvas (the shelf's dimension line runs below the board).
+    for y in range(box[3] + 4, box[1] + 4, -1):
+        if dark(y) and dark(y - 2) and dark(y - 4):
             return x, y - 1
     return None
 
@@ -66,7 +71,8 @@ def planter(what):
     w.check(w.open_planter(wid), f"{what}: the Planter shelf opens ({w.title_of(wid)!r})")
     empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
-    box = w.wait_for(lambda: w.part_box(w.shoot(program, f"{what} start"))[0], w.START_WAIT)
+    # The filled part alone, without the shelf's dimension lines and chips.
+    box = w.wait_for(lambda: w.solid_box(w.shoot(program, f"{what} start")), w.START_WAIT)
     if not w.check(box is not None, f"{what}: the Planter shelf shows"):
         program.close(wid, what, retry=True)
         return None, None, None, None

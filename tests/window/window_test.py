@@ -308,7 +308,8 @@ def navigator_menu(program, wid):
     end = time.monotonic() + START_WAIT
     while box is None and time.monotonic() < end:
         plain = shoot(program, "navigator plain")
-        box, _ = part_box(plain)
+        # The filled part alone, without the shelf's dimension lines and chips.
+        box = solid_box(plain)
     if not check(box is not None, "navigator: the Planter shelf shows in the canvas"):
         return
     at = part_pixel_near_centre(plain, box)
@@ -452,8 +453,9 @@ def enclosure_navigation():
         return
     # Out by three notches so that the part has room to grow, then in by three.
     shoot(program, "start settled")
-    small, _ = part_box(wheel(program, 5, 3))
-    large, _ = part_box(wheel(program, 4, 3))
+    # The filled part alone: the shelf's dimension lines and chips keep their size on screen.
+    small = solid_box(wheel(program, 5, 3))
+    large = solid_box(wheel(program, 4, 3))
     if check(small is not None and large is not None, "enclosure: the part shows after the wheel"):
         grow_x = (large[2] - large[0]) / max(small[2] - small[0], 1)
         grow_y = (large[3] - large[1]) / max(small[3] - small[1], 1)
