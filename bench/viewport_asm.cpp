@@ -9,6 +9,7 @@
 
 #include "ombric_core/assembly_doc.hpp"
 #include "support/sphere_scene.hpp"
+#include "tarnel_fe/theme/parts.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 
@@ -72,12 +73,13 @@ va::View grid_view() {
 void BM_AsmPaint500Placements(benchmark::State& state) {
   const auto device = make_asm_device();
   const va::View view = grid_view();
+  const va::PartColours colours = tarnel_fe::theme::part_colours(tarnel_fe::theme::LIGHT);
   va::Cache cache;
   AsmQuietPanel panel;
-  va::paint(cache, panel, device, view, {}, {}, true);
+  va::paint(cache, panel, device, view, {}, {}, true, colours);
   device.wait();
   for (auto _ : state) {
-    va::paint(cache, panel, device, view, {}, {}, true);
+    va::paint(cache, panel, device, view, {}, {}, true, colours);
     device.wait();
   }
   state.counters["placements"] = static_cast<double>(view.scene->items.size());
@@ -88,22 +90,23 @@ BENCHMARK(BM_AsmPaint500Placements)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 void BM_AsmBoxPickOverAll(benchmark::State& state) {
   const auto device = make_asm_device();
   const va::View view = grid_view();
+  const va::PartColours colours = tarnel_fe::theme::part_colours(tarnel_fe::theme::LIGHT);
   va::Cache cache;
   AsmQuietPanel panel;
-  va::paint(cache, panel, device, view, {}, {}, true);
+  va::paint(cache, panel, device, view, {}, {}, true, colours);
   device.wait();
   std::size_t found = 0;
   for (auto _ : state) {
     std::optional<std::vector<ombric_core::selection::item::Item>> got;
     for (int frame = 0; frame < 200 && !got; ++frame) {
-      got = va::picks_in(cache, panel, device, view, view.rect, true);
+      got = va::picks_in(cache, panel, device, view, view.rect, true, colours);
       if (!got) device.wait();
     }
     if (!got) state.SkipWithError("no answer");
     found = got ? got->size() : 0;
     // A frame between boxes, as between two drags: not timed.
     state.PauseTiming();
-    va::paint(cache, panel, device, view, {}, {}, true);
+    va::paint(cache, panel, device, view, {}, {}, true, colours);
     device.wait();
     state.ResumeTiming();
   }

@@ -2,13 +2,20 @@
 // assembly of two placements of one part and a sub-assembly of two placements of another.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "support/gl.hpp"
 #include "support/painter_fixture.hpp"
+#include "support/temp_dir.hpp"
 #include "support/viewport_fixture.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/state.hpp"
+#include "tarnel_fe/theme/parts.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
+#include "tarnel_fe/viewport/frame.hpp"
 
 namespace asm_test {
 
@@ -32,6 +39,15 @@ float linear(std::uint8_t c) {
   return static_cast<float>(x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4));
 }
 std::array<float, 3> linear(std::array<std::uint8_t, 3> c) { return {linear(c[0]), linear(c[1]), linear(c[2])}; }
+
+// The six part colours in palette order, as the design gives them (sRGB), the same in both themes.
+constexpr std::array<std::array<std::uint8_t, 3>, 6> PART_SRGB{
+    {{180, 185, 190}, {122, 147, 176}, {224, 207, 183}, {200, 230, 255}, {115, 119, 127}, {164, 162, 128}}};
+// The freedom arrows' colour, light and dark.
+constexpr Rgba8 LIGHT_ARROW{29, 91, 214, 255}, DARK_ARROW{106, 165, 255, 255};
+
+// The part colours the view is handed: the light theme's.
+va::PartColours colours() { return tarnel_fe::theme::part_colours(tarnel_fe::theme::LIGHT); }
 
 // Part A: a 10 mm cube, placed at (0, 0, 0) and (30, 0, 0) as instances 1 and 2. Part B: a 6 × 6 × 20 block,
 // placed at (0, 30, 0) and (30, 30, 0) as instances 4 and 5 of sub-assembly 3, the second in its own colour.
@@ -97,10 +113,7 @@ Vec2 screen(const va::View& v, Vec3 p) {
 TEST(AssemblyView, InstanceColoursPlacementsAndThePlanesRecord) {
   Rig rig;
   va::View v = rig.view();
-  const auto palette = [](std::size_t k) {
-    const auto c = va::PART_COLOURS[k - 1];
-    return linear({c.r, c.g, c.b});
-  };
+  const auto palette = [](std::size_t k) { return linear(PART_SRGB[k - 1]); };
   struct Case {
     bool by_part;
     std::array<std::optional<std::array<float, 3>>, 4> tints;
@@ -112,7 +125,7 @@ TEST(AssemblyView, InstanceColoursPlacementsAndThePlanesRecord) {
   };
   for (const Case& c : cases) {
     v.colour_by_part = c.by_part;
-    const auto got = va::all_instances(v, va::PART_COLOURS);
+    const auto got = va::all_instances(v, colours());
     ASSERT_EQ(got.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
       ASSERT_EQ(got[i].tint.has_value(), c.tints[i].has_value()) << i;
@@ -122,25 +135,48 @@ TEST(AssemblyView, InstanceColoursPlacementsAndThePlanesRecord) {
     }
   }
   // The renderer places model positions: a corner of part A at the model origin lands at its placement.
-  const auto inst = va::all_instances(v, va::PART_COLOURS);
+  const auto inst = va::all_instances(v, colours());
   const auto& t = inst[1].transform;
   EXPECT_DOUBLE_EQ(t[12], 30.0);
   EXPECT_DOUBLE_EQ(t[13], 0.0);
   EXPECT_DOUBLE_EQ(t[14], 0.0);
   // A drag's placements replace the first items' own, the rest keep theirs.
   v.dragged = std::make_shared<const std::vector<Mat4>>(std::vector<Mat4>{moved(ORIGIN_A + Vec3{0, 0, 7})});
-  const auto dragged = va::all_instances(v, va::PART_COLOURS);
+  const auto dragged = va::all_instances(v, colours());
   EXPECT_DOUBLE_EQ(dragged[0].transform[14], 7.0);
   EXPECT_DOUBLE_EQ(dragged[1].transform[12], 30.0);
+  // The edges byte: an item drawn like an envelope or a ghost (1) goes to the renderer as a flat reference,
+  // never picked; the others as solids. Neither is ghosted by the view.
+  rig.scene->items[1].style = 1;
+  const auto styled = va::all_instances(v, colours());
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(styled[i].layer, i == 1 ? 1 : 0) << i;
+    EXPECT_EQ(styled[i].ghost, 0) << i;
+  }
+  rig.scene->items[1].style = 0;
   // Shown planes add one record after the last item's ids, drawn flat from the mesh past the part scenes.
   v.planes = {{-5, -5, 5, 5, 0}};
-  const auto with_planes = va::all_instances(v, va::PART_COLOURS);
+  const auto with_planes = va::all_instances(v, colours());
   ASSERT_EQ(with_planes.size(), 5u);
   const auto& last = rig.scene->items.back();
   EXPECT_EQ(with_planes[4].mesh, 2u);
   EXPECT_EQ(with_planes[4].face_base, last.face_base + rig.faces(1));
   EXPECT_EQ(with_planes[4].layer, 1);
   EXPECT_FALSE(with_planes[4].tint);
+}
+
+TEST(AssemblyView, BothThemesHoldTheSixPartColoursAndTheirOwnFreedomArrowColour) {
+  namespace th = tarnel_fe::theme;
+  struct Case {
+    const th::Palette* theme;
+    Rgba8 arrow;
+  };
+  for (const Case& c : {Case{&th::LIGHT, LIGHT_ARROW}, Case{&th::DARK, DARK_ARROW}}) {
+    const auto parts = th::part_colours(*c.theme);
+    for (std::size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(parts[i], (Rgba8{PART_SRGB[i][0], PART_SRGB[i][1], PART_SRGB[i][2], 255})) << i;
+    EXPECT_EQ(th::freedom_arrow(*c.theme), c.arrow);
+  }
 }
 
 TEST(AssemblyView, LightsOfPartsSubAssembliesFacesAndPlanes) {
@@ -273,9 +309,9 @@ TEST(AssemblyView, FreedomLinesSlideThroughTheBoxCentreAndTurnOnAnArcAboutTheAxi
   EXPECT_TRUE(va::freedom_line(v, std::vector<std::uint64_t>{8}, {{0, 0, 0}, {0, 0, 1}, true}).empty());
   // The arrow: its line and two head strokes; nothing for a part with no triangles.
   tarnel_fe::viewport::painter_testing::RecordingPainter painter;
-  va::freedom_arrow(painter, v, a2, {{0, 0, 0}, {1, 0, 0}, false}, va::LIGHT_FREEDOM);
+  va::freedom_arrow(painter, v, a2, {{0, 0, 0}, {1, 0, 0}, false}, LIGHT_ARROW);
   EXPECT_EQ(painter.strokes, 3u);
-  va::freedom_arrow(painter, v, std::vector<std::uint64_t>{8}, {{0, 0, 0}, {1, 0, 0}, false}, va::LIGHT_FREEDOM);
+  va::freedom_arrow(painter, v, std::vector<std::uint64_t>{8}, {{0, 0, 0}, {1, 0, 0}, false}, LIGHT_ARROW);
   EXPECT_EQ(painter.strokes, 3u);
 }
 
@@ -324,9 +360,9 @@ TEST(AssemblyView, MotionBadgesOverShownPartsThatMoveOrAreFixed) {
 va::Pick pick_answer(va::Cache& cache, SpyPanel& panel, const va::View& v, bool mate, Vec2 at) {
   const auto& dev = ombric_render::gltest::device();
   for (int frame = 0; frame < 200; ++frame) {
-    const va::Pick p = va::pick(cache, panel, dev, v, mate, mate, at);
+    const va::Pick p = va::pick(cache, panel, dev, v, mate, mate, at, colours());
     if (!std::holds_alternative<gpu::NoAnswer>(p)) return p;
-    va::paint(cache, panel, dev, v, {}, {}, false);
+    va::paint(cache, panel, dev, v, {}, {}, false, colours());
     dev.wait();
   }
   ADD_FAILURE() << "no answer";
@@ -337,7 +373,7 @@ std::optional<std::vector<Item>> box_answer(va::Cache& cache, SpyPanel& panel, c
                                             bool window) {
   const auto& dev = ombric_render::gltest::device();
   for (int frame = 0; frame < 200; ++frame) {
-    auto got = va::picks_in(cache, panel, dev, v, box, window);
+    auto got = va::picks_in(cache, panel, dev, v, box, window, colours());
     if (got) return got;
     dev.wait();
   }
@@ -362,7 +398,7 @@ TEST(AssemblyViewGpu, FramesShareColoursLightSubAssembliesAndReuploadOnlyWhenKey
   const auto& dev = ombric_render::gltest::device();
   va::Cache cache;
   SpyPanel panel;
-  va::paint(cache, panel, dev, v, {}, {}, false);
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
   ASSERT_EQ(panel.images.size(), 1u);
   EXPECT_EQ(panel.images[0].texture, cache.target->gui_view.name);
   // The tops of both placements of A show in one colour, the sub-assembly's first part in another, the
@@ -378,27 +414,27 @@ TEST(AssemblyViewGpu, FramesShareColoursLightSubAssembliesAndReuploadOnlyWhenKey
   EXPECT_EQ(cache.counts.uploads, 1u);
   // Hovering the sub-assembly changes both its parts and neither placement of A.
   const Item sub = Item::Occurrence{{3}};
-  va::paint(cache, panel, dev, v, {}, std::span<const Item>(&sub, 1), false);
+  va::paint(cache, panel, dev, v, {}, std::span<const Item>(&sub, 1), false, colours());
   EXPECT_FALSE(ombric_render::gltest::near(pixel(cache, v, {3, 33, 20}), top_b1, 3));
   EXPECT_FALSE(ombric_render::gltest::near(pixel(cache, v, {33, 33, 20}), top_b2, 3));
   EXPECT_TRUE(ombric_render::gltest::near(pixel(cache, v, {5, 5, 10}), top_a1, 1));
   EXPECT_TRUE(ombric_render::gltest::near(pixel(cache, v, {35, 5, 10}), top_a2, 1));
   // A drag only rewrites the instances; another scheme or colour choice uploads again.
   v.dragged = std::make_shared<const std::vector<Mat4>>(std::vector<Mat4>{moved(ORIGIN_A + Vec3{0, 0, 50})});
-  va::paint(cache, panel, dev, v, {}, {}, false);
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
   EXPECT_EQ(cache.counts.uploads, 1u);
   EXPECT_EQ(cache.counts.instance_updates, 1u);
   // The first placement moved away: its top no longer shows where it was.
   EXPECT_FALSE(ombric_render::gltest::near(pixel(cache, v, {5, 5, 10}), top_a1, 8));
   v.colour_by_part = false;
-  va::paint(cache, panel, dev, v, {}, {}, false);
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
   EXPECT_EQ(cache.counts.uploads, 2u);
   // No pixels: nothing drawn, the cache left alone.
   v.rect = {0, 0, 0.2f, H};
   const auto before = cache.counts;
-  va::paint(cache, panel, dev, v, {}, {}, false);
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
   EXPECT_EQ(cache.counts.frames, before.frames);
-  EXPECT_TRUE(std::holds_alternative<gpu::NoAnswer>(va::pick(cache, panel, dev, v, true, true, {0, 0})));
+  EXPECT_TRUE(std::holds_alternative<gpu::NoAnswer>(va::pick(cache, panel, dev, v, true, true, {0, 0}, colours())));
 }
 
 TEST(AssemblyViewGpu, PointPicksGiveVerticesFacesEdgesAndParts) {
@@ -475,6 +511,205 @@ TEST(AssemblyViewGpu, WindowBoxesDropAPartStickingOutByOneCorner) {
   ASSERT_TRUE(all);
   EXPECT_EQ(*all, (std::vector<Item>{Item::Occurrence{{1}}, Item::Occurrence{{2}}, Item::Occurrence{{3, 4}},
                                      Item::Occurrence{{3, 5}}}));
+}
+
+// The second placement of A drawn like an envelope (its edges byte 1): no id of it reaches the id texture, so a
+// point pick goes through it to what lies behind, or to nothing, and a crossing box leaves it out; it shows in
+// one flat colour on its top and front, where the solid first placement is lit differently.
+TEST(AssemblyViewGpu, AnItemDrawnLikeAReferenceShowsFlatAndIsNeverPicked) {
+  Rig rig;
+  rig.scene->items[1].style = 1;
+  const va::View front = rig.view(true);
+  va::Cache cache;
+  SpyPanel panel;
+  // Straight on, the sub-assembly's second part (x 30..36) stands behind it; at x 38 nothing does.
+  EXPECT_EQ(pick_answer(cache, panel, front, false, screen(front, {34, 0, 5})),
+            (va::Pick{Item{Item::Occurrence{{3, 5}}}}));
+  EXPECT_EQ(pick_answer(cache, panel, front, false, screen(front, {38, 0, 5})), va::Pick{gpu::Nothing{}});
+  EXPECT_EQ(pick_answer(cache, panel, front, false, screen(front, {5, 0, 5})), (va::Pick{Item{Item::Occurrence{{1}}}}));
+  const auto all = box_answer(cache, panel, front, {-50, -50, 1000, 1000}, false);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(*all, (std::vector<Item>{Item::Occurrence{{1}}, Item::Occurrence{{3, 4}}, Item::Occurrence{{3, 5}}}));
+  const va::View home = rig.view();
+  const auto& dev = ombric_render::gltest::device();
+  va::paint(cache, panel, dev, home, {}, {}, false, colours());
+  // Points inside the faces whose sight lines leave the block through the inside of another face, not an edge.
+  const auto top2 = pixel(cache, home, {37, 4, 10}), front2 = pixel(cache, home, {34, 0, 7});
+  const auto top1 = pixel(cache, home, {7, 4, 10}), front1 = pixel(cache, home, {4, 0, 7});
+  EXPECT_TRUE(ombric_render::gltest::near(top2, front2, 1));
+  EXPECT_FALSE(ombric_render::gltest::near(top1, front1, 3));
+  EXPECT_FALSE(ombric_render::gltest::near(top2, top1, 8));
+}
+
+// The box pick's rule as written, step by step: each hit's owning placed part once, and with a window only the
+// parts every corner of every triangle of whose occurrence the camera projects inside the box.
+std::vector<Item> brute_parts(const va::View& v, std::span<const ombric_render::BoxHit> hits, const Rect& box,
+                              bool window) {
+  std::vector<Item> out;
+  const AssemblyScene& s = *v.scene;
+  for (const auto& h : hits) {
+    const auto i = va::owner(s, h.edge, h.number);
+    if (!i) continue;
+    const Item part{Item::Occurrence{s.items[*i].path}};
+    if (std::find(out.begin(), out.end(), part) != out.end()) continue;
+    bool all = true;
+    if (window)
+      for (const auto& t : s.triangles(s.items[*i].path))
+        for (const Vec3& p : t) {
+          const Vec2 at = screen(v, p);
+          all = all && at.x >= box.x0 && at.x <= box.x1 && at.y >= box.y0 && at.y <= box.y1;
+        }
+    if (all) out.push_back(part);
+  }
+  return out;
+}
+
+// Random placements of the rig's two parts (turned, moved, some under sub-assemblies, some ghost copies under
+// the path of an earlier one), seen from random views, orthographic and in perspective, zoomed until parts leave
+// the view or lie behind the eye; boxes near a part's own screen box, exactly on it, or anywhere. The pick
+// agrees with the rule above for windows and crossings.
+TEST(AssemblyView, BoxPicksAgreeWithEveryTriangleCornerProjectedOverRandomPlacementsAndBoxes) {
+  Rig rig;
+  std::mt19937_64 rng(20270101);
+  const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  const auto turned = [&] {
+    // A rotation about a random axis, then a move.
+    Vec3 a{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)};
+    a = a.length() > 1e-3 ? a / a.length() : Vec3{0, 0, 1};
+    const double t = uniform(-M_PI, M_PI), c = std::cos(t), sn = std::sin(t), k = 1 - c;
+    const Vec3 m{uniform(-60, 60), uniform(-60, 60), uniform(-30, 30)};
+    return Mat4{c + a.x * a.x * k,       a.y * a.x * k + a.z * sn, a.z * a.x * k - a.y * sn, 0,
+                a.x * a.y * k - a.z * sn, c + a.y * a.y * k,       a.z * a.y * k + a.x * sn, 0,
+                a.x * a.z * k + a.y * sn, a.y * a.z * k - a.x * sn, c + a.z * a.z * k,       0,
+                m.x,                     m.y,                     m.z,                     1};
+  };
+  std::size_t kept = 0, dropped = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    auto scene = std::make_shared<AssemblyScene>();
+    scene->meshes = rig.scene->meshes;
+    scene->face_coloured = rig.scene->face_coloured;
+    const std::size_t n = 3 + below(8);
+    for (std::size_t i = 0; i < n; ++i) {
+      ombric_core::assembly_doc::Item item;
+      if (i > 0 && below(4) == 0) {
+        item.path = scene->items[below(i)].path;
+      } else {
+        item.path = below(3) == 0 ? std::vector<std::uint64_t>{100 + below(3), 1 + i} : std::vector<std::uint64_t>{1 + i};
+      }
+      item.mesh = below(2);
+      item.matrix = turned();
+      if (i > 0) {
+        const auto& last = scene->items.back();
+        item.face_base = last.face_base + std::uint32_t(scene->meshes[last.mesh].face_ranges.size());
+        item.edge_base = last.edge_base + std::uint32_t(scene->meshes[last.mesh].edge_ranges.size());
+      }
+      scene->items.push_back(item);
+    }
+    va::View v;
+    const nav::Box3f reach{{-80, -80, -40}, {80, 80, 40}};
+    nav::Camera c = nav::Camera::home(reach, W / H);
+    c.azimuth = float(uniform(-180, 180));
+    c.elevation = float(uniform(-89, 89));
+    c.orthographic = below(2) == 0;
+    c.height *= float(uniform(0.1, 1.5));
+    v.camera = gpu::core_camera(c, W, H, reach);
+    v.scene = scene;
+    v.rect = {0, 0, W, H};
+    // Every id of every item, some twice, and ids past the last, in a shuffled order.
+    std::vector<ombric_render::BoxHit> hits;
+    for (const auto& item : scene->items) {
+      const auto& m = scene->meshes[item.mesh];
+      for (std::uint32_t f = 0; f < m.face_ranges.size(); ++f) hits.push_back({false, item.face_base + f});
+      for (std::uint32_t e = 0; e < m.edge_ranges.size(); ++e) hits.push_back({true, item.edge_base + e});
+    }
+    const std::size_t ids = hits.size();
+    for (int k = 0; k < 5; ++k) hits.push_back(hits[below(ids)]);
+    hits.push_back({false, 1u << 20});
+    hits.push_back({true, 1u << 20});
+    std::shuffle(hits.begin(), hits.end(), rng);
+    for (int b = 0; b < 6; ++b) {
+      Rect box;
+      if (b == 5) {
+        const double x = uniform(0, W), y = uniform(0, H);
+        box = {float(x), float(y), float(std::min<double>(W, x + uniform(0, W))), float(std::min<double>(H, y + uniform(0, H)))};
+      } else {
+        // A part's screen box, grown or shrunk by up to two points a side, or exactly it, clamped to the view.
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const auto& t : scene->triangles(scene->items[below(n)].path))
+          for (const Vec3& p : t) {
+            const Vec2 at = screen(v, p);
+            x0 = std::min(x0, float(at.x)), y0 = std::min(y0, float(at.y));
+            x1 = std::max(x1, float(at.x)), y1 = std::max(y1, float(at.y));
+          }
+        const float g = b == 0 ? 0.0f : float(uniform(-2, 2));
+        box = {std::max(0.0f, x0 - g), std::max(0.0f, y0 - g), std::min(W, x1 + g), std::min(H, y1 + g)};
+      }
+      for (const bool window : {true, false}) {
+        const auto want = brute_parts(v, hits, box, window);
+        ASSERT_EQ(va::parts_in(v, hits, box, window), want) << "trial " << trial << " box " << b;
+        if (window) {
+          kept += want.size();
+          dropped += brute_parts(v, hits, box, false).size() - want.size();
+        }
+      }
+    }
+  }
+  // Both answers occur often enough for the comparison to mean something.
+  EXPECT_GT(kept, 100u);
+  EXPECT_GT(dropped, 100u);
+  // No hits, or no scene: nothing.
+  va::View none = rig.view();
+  EXPECT_TRUE(va::parts_in(none, {}, {0, 0, W, H}, true).empty());
+  none.scene.reset();
+  const ombric_render::BoxHit one{false, 0};
+  EXPECT_TRUE(va::parts_in(none, std::span(&one, 1), {0, 0, W, H}, true).empty());
+}
+
+// The assembly frame's camera reaches the shown plane rectangles, which stand far past the placed parts: every
+// plane corner and every corner of the parts' box lies between its near and far planes, orthographic and in
+// perspective, from several sides.
+TEST(AssemblyFrame, TheCameraReachesTheShownPlanesPastTheParts) {
+  cadkernel::support::TempDir dir;
+  Rig rig;
+  tarnel_fe::state::AppState app;
+  auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
+  app.tabs.push_back(tarnel_fe::state::document::Document::new_(
+      "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
+  app.front = 0;
+  auto engine = std::make_shared<tarnel_fe::engine::asm_::AsmDoc>(
+      tarnel_fe::engine::asm_::AsmDoc::new_(dir.path().string(), "Gearbox"));
+  engine->scene = rig.scene;
+  app.assemblies[app.tabs[0].id] = engine;
+  tarnel_fe::viewport::scene::Scene shown;
+  shown.planes = {{-150, -120, 160, 140, 0}, {-150, -60, 160, 90, 1}, {-120, -60, 140, 90, 2}};
+  std::vector<Vec3> corners;
+  for (const auto& r : shown.planes)
+    for (const auto& c : r.corners()) corners.push_back({c[0], c[1], c[2]});
+  for (int k = 0; k < 8; ++k) corners.push_back({k & 1 ? 40.0 : 0.0, k & 2 ? 36.0 : 0.0, k & 4 ? 20.0 : 0.0});
+  const nav::Box3f parts{{0, 0, 0}, {40, 36, 20}};
+  const std::pair<float, float> sides[] = {{30, 35}, {0, 0}, {-120, 60}, {200, -40}};
+  for (const bool ortho : {true, false})
+    for (const auto& [az, el] : sides) {
+      SCOPED_TRACE(::testing::Message() << (ortho ? "orthographic " : "perspective ") << az << " " << el);
+      nav::Camera c = nav::Camera::home(parts, W / H);
+      c.orthographic = ortho;
+      c.azimuth = az;
+      c.elevation = el;
+      // Zoomed out until the planes show whole.
+      c.height = 900;
+      const auto view = tarnel_fe::viewport::asm_on(app, shown, c, {0, 0, W, H});
+      ASSERT_TRUE(view);
+      const Mat4 proj = view->camera.proj(), eye = view->camera.view();
+      for (const Vec3& p : corners) {
+        double e[4], q[4];
+        for (int r = 0; r < 4; ++r) e[r] = eye[r] * p.x + eye[4 + r] * p.y + eye[8 + r] * p.z + eye[12 + r];
+        for (int r = 0; r < 4; ++r) q[r] = proj[r] * e[0] + proj[4 + r] * e[1] + proj[8 + r] * e[2] + proj[12 + r] * e[3];
+        ASSERT_GT(q[3], 0.0);
+        EXPECT_GE(q[2] / q[3], 0.0) << p.x << " " << p.y << " " << p.z;
+        EXPECT_LE(q[2] / q[3], 1.0) << p.x << " " << p.y << " " << p.z;
+      }
+    }
 }
 
 }  // namespace asm_test

@@ -1212,11 +1212,13 @@ TEST(Overlays, AProposedMatesFreedomsShowAsArrowsOnThePartItMoves) {
       rig.doc().armed.reset();
     }
     rig.frame(rect);
-    const auto colour = c.dark ? vp::asm_::DARK_FREEDOM : vp::asm_::LIGHT_FREEDOM;
+    // The theme's freedom-arrow colours, light and dark.
+    const rd::Rgba8 light{29, 91, 214, 255}, dark{106, 165, 255, 255};
+    const auto colour = c.dark ? dark : light;
     const auto drawn = arrows(colour);
     ASSERT_EQ(drawn.size(), c.lines);
     if (drawn.empty()) continue;
-    EXPECT_TRUE(arrows(c.dark ? vp::asm_::LIGHT_FREEDOM : vp::asm_::DARK_FREEDOM).empty()) << "one theme's colour";
+    EXPECT_TRUE(arrows(c.dark ? light : dark).empty()) << "one theme's colour";
     const auto view = vp::asm_on(rig.app, *rig.view().scene, rig.doc().camera, rect);
     ASSERT_TRUE(view);
     const double r = 0.42 * std::sqrt(300.0);

@@ -1,5 +1,6 @@
 // Camera orientation, framing, matrices and the mapping between model points and pixels.
 #include "ombric_core/camera.hpp"
+#include "ombric_core/screen_map.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -236,12 +237,19 @@ Mat4f Camera::view_proj(Vec3 origin) const {
   return out;
 }
 
-Vec2 Camera::project(Vec3 p) const {
-  const Mat4 m = mul(proj(), view());
-  double clip[4];
-  for (int r = 0; r < 4; ++r) clip[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
-  const double nx = clip[0] / clip[3], ny = clip[1] / clip[3];
-  return {(nx + 1.0) / 2.0 * std::max(size_px.x, 1.0), (1.0 - ny) / 2.0 * std::max(size_px.y, 1.0)};
+Vec2 Camera::project(Vec3 p) const { return ScreenMap(*this).at(p); }
+
+ScreenMap::ScreenMap(const Camera& camera)
+    : clip(mul(camera.proj(), camera.view())),
+      width(std::max(camera.size_px.x, 1.0)),
+      height(std::max(camera.size_px.y, 1.0)) {}
+
+Vec2 ScreenMap::at(Vec3 p) const {
+  const Mat4& m = clip;
+  double c[4];
+  for (int r = 0; r < 4; ++r) c[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
+  const double nx = c[0] / c[3], ny = c[1] / c[3];
+  return {(nx + 1.0) / 2.0 * width, (1.0 - ny) / 2.0 * height};
 }
 
 Ray Camera::ray(double x, double y) const {

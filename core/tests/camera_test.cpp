@@ -8,6 +8,7 @@
 #include <random>
 
 #include "ombric_core/camera.hpp"
+#include "ombric_core/screen_map.hpp"
 
 namespace {
 
@@ -294,6 +295,25 @@ TEST(Camera, RayAndProjectAgree) {
       expect_near(r.dir, -c.back(), 1e-15);
     } else {
       expect_near(r.origin, c.eye(), 1e-12);
+    }
+  }
+}
+
+// The screen map of many points: the same pixels as `project`, and a clip w that is the point's depth in front
+// of the eye in perspective (so positive exactly in front of it) and 1 when orthographic.
+TEST(Camera, TheScreenMapProjectsLikeTheCameraAndItsWIsTheDepth) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-300.0, 300.0);
+  for (int i = 0; i < 200; ++i) {
+    const bool ortho = i % 2 == 0;
+    const Camera c = random_camera(rng, ortho);
+    const ombric_core::camera::ScreenMap map(c);
+    for (int k = 0; k < 10; ++k) {
+      const Vec3 p{u(rng), u(rng), u(rng)};
+      const Vec2 a = map.at(p), b = c.project(p);
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_NEAR(map.w(p), ortho ? 1.0 : c.depth(p), 1e-9 * (1.0 + std::abs(c.depth(p))));
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "base/panic.hpp"
 #include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/theme/parts.hpp"
 
 namespace tarnel_fe::theme {
 namespace {
@@ -86,6 +87,15 @@ Rgba8 Palette::slot(std::size_t slot) const {
   if (slot < 1 || slot > ROLE_COUNT) base::panic("palette slots run from 1 to 128");
   return roles[slot - 1];
 }
+
+std::array<Rgba8, 6> part_colours(const Palette& palette) {
+  // The face slots of the part kinds' (face, edge) pairs.
+  std::array<Rgba8, 6> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = palette.slot(58 + 2 * i);
+  return out;
+}
+
+Rgba8 freedom_arrow(const Palette& palette) { return palette.slot(48); }
 
 std::span<const Shadow> Palette::elevation(int level) const {
   if (level < 1 || level > 4) return {};

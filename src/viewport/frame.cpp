@@ -20,6 +20,7 @@
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/theme/parts.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
@@ -752,6 +753,11 @@ std::optional<asm_::View> assembly_of(const Frame3d& f) {
   return asm_on(f.app, *f.view.scene, f.camera, f.rect);
 }
 
+// The theme's part colours, which the assembly view tints parts with.
+asm_::PartColours part_colours_of(const Frame3d& f) {
+  return theme::part_colours(f.region.palette.theme != nullptr ? *f.region.palette.theme : theme::LIGHT);
+}
+
 // Faces and corners are picked while the tab's Mate command is armed; otherwise placed parts and their edges.
 bool mate_mode(const Frame3d& f) { return f.doc.armed && f.doc.armed->command == "Mate"; }
 
@@ -768,7 +774,7 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
   if (const auto a = assembly_of(f)) {
     const bool mate = mate_mode(f);
     const asm_::Pick p = asm_::pick(*f.region.gpu->assembly, f.region.gpu->panel, f.region.gpu->device, *a, mate,
-                                    mate, {x, y});
+                                    mate, {x, y}, part_colours_of(f));
     if (const auto* item = std::get_if<Item>(&p)) return PickAnswer{true, *item};
     if (std::holds_alternative<gpu::Nothing>(p)) return PickAnswer{true, std::nullopt};
     const auto& r = f.region.gpu->assembly->renderer;
@@ -828,7 +834,7 @@ void box_selection(Frame3d& f) {
     const layout::Rect box{f.rect.x0 + std::min(b.from[0], b.to[0]), f.rect.y0 + std::min(b.from[1], b.to[1]),
                            f.rect.x0 + std::max(b.from[0], b.to[0]), f.rect.y0 + std::max(b.from[1], b.to[1])};
     auto got = asm_::picks_in(*f.region.gpu->assembly, f.region.gpu->panel, f.region.gpu->device, *a, box,
-                              b.left_to_right);
+                              b.left_to_right, part_colours_of(f));
     if (!got) {
       const auto& r = f.region.gpu->assembly->renderer;
       if (r && r->picks.pending) {
@@ -997,7 +1003,7 @@ void render(Frame3d& f) {
     const std::span<const Item> hovered = f.doc.hovered ? std::span<const Item>(&*f.doc.hovered, 1)
                                                         : std::span<const Item>();
     asm_::paint(*f.region.gpu->assembly, f.region.gpu->panel, f.region.gpu->device, *a, f.doc.selection, hovered,
-                !f.sketching);
+                !f.sketching, part_colours_of(f));
     return;
   }
   if (f.gpu_scene && f.engine != nullptr) {
@@ -1449,11 +1455,18 @@ std::optional<asm_::View> asm_on(const state::AppState& app, const scene::Scene&
   if (at == app.assemblies.end() || at->second == nullptr || at->second->scene == nullptr) return std::nullopt;
   asm_::View view;
   view.scene = at->second->scene;
+  // What the frame reaches: the placed parts' bounds grown by the shown plane rectangles' corners.
   std::optional<nav::Box3f> box;
   if (const auto& b = view.scene->bounds) {
     box = nav::Box3f{{static_cast<float>(b->min.x), static_cast<float>(b->min.y), static_cast<float>(b->min.z)},
                      {static_cast<float>(b->max.x), static_cast<float>(b->max.y), static_cast<float>(b->max.z)}};
   }
+  for (const scene::PlaneRect& r : shown.planes)
+    for (const scene::F3& c : r.corners()) {
+      if (!box) box = nav::Box3f{{c[0], c[1], c[2]}, {c[0], c[1], c[2]}};
+      box->min = {std::min(box->min.x, c[0]), std::min(box->min.y, c[1]), std::min(box->min.z, c[2])};
+      box->max = {std::max(box->max.x, c[0]), std::max(box->max.y, c[1]), std::max(box->max.z, c[2])};
+    }
   view.camera = gpu::core_camera(camera, rect.width(), rect.height(), box);
   view.rect = rect;
   view.style = camera.style;

@@ -23,6 +23,7 @@
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/design.hpp"
+#include "tarnel_fe/theme/parts.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
 #include "tarnel_fe/viewport/dof_chips.hpp"
@@ -248,7 +249,7 @@ void freedom_plates(Paint& p) {
 void mate_freedoms(Paint& p) {
   const auto* m = state::asm_mate::mating(p.f.app);
   if (m == nullptr || !m->view.staged || !m->view.moving || m->view.moving->empty()) return;
-  const auto colour = p.pal.theme == &theme::DARK ? asm_::DARK_FREEDOM : asm_::LIGHT_FREEDOM;
+  const auto colour = theme::freedom_arrow(p.pal.theme != nullptr ? *p.pal.theme : theme::LIGHT);
   for (const auto& axis : m->view.axes)
     asm_::freedom_arrow(p.painter, *p.f.assembly, *m->view.moving, asm_::Freedom{axis.at, axis.dir, axis.turn}, colour);
 }

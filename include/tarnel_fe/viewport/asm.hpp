@@ -25,14 +25,8 @@
 
 namespace tarnel_fe::viewport::asm_ {
 
-// The six part colours in palette order (sRGB), the same in both themes.
+// The six part colours in palette order (sRGB): the theme's `theme::part_colours`.
 using PartColours = std::array<ombric_core::tokens::Rgba8, 6>;
-inline constexpr PartColours PART_COLOURS{{{180, 185, 190, 255},
-                                           {122, 147, 176, 255},
-                                           {224, 207, 183, 255},
-                                           {200, 230, 255, 255},
-                                           {115, 119, 127, 255},
-                                           {164, 162, 128, 255}}};
 
 // What the assembly view paints and picks in one frame.
 struct View {
@@ -113,13 +107,13 @@ struct Cache {
 void paint(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& device, const View& view,
            std::span<const ombric_core::selection::item::Item> selected,
            std::span<const ombric_core::selection::item::Item> hovered, bool show_axes,
-           const PartColours& palette = PART_COLOURS);
+           const PartColours& palette);
 
 using Pick = std::variant<gpu::NoAnswer, gpu::Nothing, ombric_core::selection::item::Item>;
 // What is under the pointer (GUI points): with `corners` a named vertex within 8 points first, then an edge, a
 // face (with `faces`) or the whole part; nothing over the background; no answer while the read-back runs.
 Pick pick(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& device, const View& view, bool faces,
-          bool corners, cadkernel::math::Vec2 pointer, const PartColours& palette = PART_COLOURS);
+          bool corners, cadkernel::math::Vec2 pointer, const PartColours& palette);
 // The named vertex of the hit face (`edge` false) or edge nearest the pointer within 8 points.
 std::optional<ombric_core::selection::item::Item> corner(const View& view, bool edge, std::uint32_t id,
                                                          cadkernel::math::Vec2 pointer);
@@ -129,7 +123,11 @@ std::optional<std::vector<ombric_core::selection::item::Item>> picks_in(Cache& c
                                                                         const ombric_render::gpu::Device& device,
                                                                         const View& view, const layout::Rect& box,
                                                                         bool window,
-                                                                        const PartColours& palette = PART_COLOURS);
+                                                                        const PartColours& palette);
+// The whole-part items of box hits in their order, each once; with `window` only parts whose every triangle
+// corner projects inside `clamped` (GUI points, edges included). Ids no placed part owns give nothing.
+std::vector<ombric_core::selection::item::Item> parts_in(const View& view, std::span<const ombric_render::BoxHit> hits,
+                                                         const layout::Rect& clamped, bool window);
 
 // The placed item owning a pick id: the last whose face (or edge) base is not above it; none below the first.
 std::optional<std::size_t> owner(const ombric_core::assembly_doc::AssemblyScene& scene, bool edge, std::uint32_t id);
@@ -146,9 +144,6 @@ bool hidden(const View& view, std::array<float, 3> point);
 
 namespace tarnel_fe::viewport::asm_ {
 
-// The freedom arrow's colour per theme.
-inline constexpr ombric_core::tokens::Rgba8 LIGHT_FREEDOM{29, 91, 214, 255}, DARK_FREEDOM{106, 165, 255, 255};
-
 // A freedom left to a part: sliding along, or turning about, the axis through `point`.
 struct Freedom {
   cadkernel::math::Vec3 point;
@@ -159,7 +154,7 @@ struct Freedom {
 // of 4.2 radians about the axis; 0.42 times the box diagonal long (or in radius). None without triangles.
 std::vector<cadkernel::math::Vec3> freedom_line(const View& view, std::span<const std::uint64_t> path,
                                                 const Freedom& freedom);
-// Paints the arrow on screen with its head at the last point.
+// Paints the arrow on screen with its head at the last point, in the theme's `theme::freedom_arrow` colour.
 void freedom_arrow(renderer::Painter& painter, const View& view, std::span<const std::uint64_t> path,
                    const Freedom& freedom, ombric_core::tokens::Rgba8 colour);
 // Where a part's motion badge stands: the top centre of its box, on screen; none without triangles.

@@ -63,6 +63,8 @@ std::vector<ombric_render::DrawItem> all_instances(const View& view, const PartC
     d.face_base = item.face_base;
     d.edge_base = item.edge_base;
     d.clip = 1;
+    // The item's edges byte: 1 draws it flat like a reference (envelopes and ghosts), never picked.
+    d.layer = item.style != 0 ? 1 : 0;
     out.push_back(d);
   }
   if (!view.planes.empty()) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <numeric>
 
+#include "ombric_core/screen_map.hpp"
 #include "ready.hpp"
 
 namespace tarnel_fe::viewport::asm_ {
@@ -82,6 +84,71 @@ std::optional<double> first_hit(const AssemblyScene& s, const ombric_core::assem
   if (hits.empty()) return std::nullopt;
   return hits.front().distance;
 }
+
+bool lies_under(std::span<const std::uint64_t> path, std::span<const std::uint64_t> prefix) {
+  return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// A window's test of placed items: every triangle corner of the item's part scene, placed by its matrix, projects
+// inside the box (edges included). A part scene's box whose eight placed corners lie in front of the eye and
+// project inside the box by a margin holds every corner's projection inside too (the projection of a convex
+// solid in front of the eye is the hull of its corners' projections), so only items whose box pokes out are
+// tested corner by corner, up to the first corner outside.
+class WindowTest {
+ public:
+  WindowTest(const AssemblyScene& scene, const ombric_core::camera::Camera& camera, const layout::Rect& view,
+             const layout::Rect& box)
+      : scene_(scene), map_(camera), view_(view), box_(box), boxes_(scene.meshes.size()) {}
+
+  bool keeps(const ombric_core::assembly_doc::Item& item) {
+    if (item.mesh >= scene_.meshes.size()) return true;
+    const auto& corners = scene_.meshes[item.mesh].corner_positions;
+    if (const auto& b = box_of(item.mesh)) {
+      bool inside = true;
+      for (int k = 0; k < 8 && inside; ++k) {
+        const math::Vec3 p = placed_at(item.matrix, {k & 1 ? b->max.x : b->min.x, k & 2 ? b->max.y : b->min.y,
+                                                     k & 4 ? b->max.z : b->min.z});
+        inside = map_.w(p) > 0.0 && in_box(map_.at(p), BOX_MARGIN);
+      }
+      if (inside) return true;
+    }
+    for (std::size_t i = 0; i + 2 < corners.size(); i += 3)
+      for (std::size_t k = i; k < i + 3; ++k) {
+        const auto& c = corners[k];
+        if (!in_box(map_.at(placed_at(item.matrix, {c[0], c[1], c[2]})), 0.0)) return false;
+      }
+    return true;
+  }
+
+ private:
+  // How far inside the box a part scene's box corners must project to stand for all its corners, in points.
+  static constexpr double BOX_MARGIN = 1e-3;
+
+  bool in_box(math::Vec2 at, double margin) const {
+    const double x = view_.x0 + at.x, y = view_.y0 + at.y;
+    return x >= box_.x0 + margin && x <= box_.x1 - margin && y >= box_.y0 + margin && y <= box_.y1 - margin;
+  }
+
+  // The box of the part scene's whole triangles' corners, in its own coordinates; none without a triangle.
+  const std::optional<math::BBox>& box_of(std::size_t mesh) {
+    auto& [made, box] = boxes_[mesh];
+    if (made) return box;
+    made = true;
+    const auto& corners = scene_.meshes[mesh].corner_positions;
+    const std::size_t whole = corners.size() / 3 * 3;
+    if (whole == 0) return box;
+    math::BBox b = math::BBox::empty();
+    for (std::size_t k = 0; k < whole; ++k) b.grow(math::Vec3{corners[k][0], corners[k][1], corners[k][2]});
+    box = b;
+    return box;
+  }
+
+  const AssemblyScene& scene_;
+  ombric_core::camera::ScreenMap map_;
+  layout::Rect view_;
+  layout::Rect box_;
+  std::vector<std::pair<bool, std::optional<math::BBox>>> boxes_;
+};
 
 std::optional<std::size_t> owner_of(const AssemblyScene& s, bool edge, std::uint32_t id) {
   const auto at = std::upper_bound(s.items.begin(), s.items.end(), id, [&](std::uint32_t v, const auto& item) {
@@ -193,27 +260,40 @@ std::optional<std::vector<Item>> picks_in(Cache& cache, gpu::Panel& panel, const
       device, device, ready.target(), view.camera, to_pixels(clamped.x0 - r.x0, ppp),
       to_pixels(clamped.y0 - r.y0, ppp), to_pixels(clamped.x1 - r.x0, ppp), to_pixels(clamped.y1 - r.y0, ppp), false);
   if (!hits) return std::nullopt;
+  return parts_in(view, *hits, clamped, window);
+}
+
+std::vector<Item> parts_in(const View& view, std::span<const ombric_render::BoxHit> hits, const layout::Rect& clamped,
+                           bool window) {
   std::vector<Item> out;
-  if (!view.scene) return out;
+  if (!view.scene || hits.empty()) return out;
   const AssemblyScene& s = *view.scene;
-  for (const ombric_render::BoxHit& h : *hits) {
+  const std::size_t n = s.items.size();
+  // The items in path order: equal paths are one part, and the items under a path follow it.
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return s.items[a].path < s.items[b].path; });
+  // Per item, the first place in `order` of its path; a part is collected once, by that place.
+  std::vector<std::size_t> first(n);
+  for (std::size_t k = 0; k < n; ++k)
+    first[order[k]] = k > 0 && s.items[order[k]].path == s.items[order[k - 1]].path ? first[order[k - 1]] : k;
+  std::vector<std::uint8_t> seen(n, 0);
+  WindowTest test(s, view.camera, view.rect, clamped);
+  for (const ombric_render::BoxHit& h : hits) {
     const auto i = owner(s, h.edge, h.number);
     if (!i) continue;
-    Item part{Item::Occurrence{s.items[*i].path}};
-    if (std::find(out.begin(), out.end(), part) != out.end()) continue;
+    const std::size_t head = first[*i];
+    if (seen[head] != 0) continue;
+    seen[head] = 1;
+    const auto& path = s.items[*i].path;
     if (window) {
       bool all = true;
-      for (const auto& t : s.triangles(s.items[*i].path)) {
-        for (const math::Vec3& p : t) {
-          const math::Vec2 at = view.camera.project(p);
-          const double px = r.x0 + at.x, py = r.y0 + at.y;
-          if (!(px >= clamped.x0 && px <= clamped.x1 && py >= clamped.y0 && py <= clamped.y1)) all = false;
-        }
-        if (!all) break;
-      }
+      for (std::size_t k = head; all && k < n && lies_under(s.items[order[k]].path, path); ++k)
+        all = test.keeps(s.items[order[k]]);
       if (!all) continue;
     }
-    out.push_back(std::move(part));
+    out.push_back(Item{Item::Occurrence{path}});
   }
   return out;
 }
