@@ -276,5 +276,24 @@ TEST(Picking, BoxHitsListFacesBeforeEdges) {
   EXPECT_EQ(v.r.box_hits(device(), device(), v.t, v.camera, 50, 50, 50, 170, true), std::vector<BoxHit>{});
 }
 
+// A reference item (layer 1) puts none of its face or edge ids in a box; a solid copy of it put after, with its
+// ids based at 1000, gives every id the box holds, its edges among them.
+TEST(Picking, BoxesHoldNoIdOfAReferenceItem) {
+  BoxView v;
+  DrawItem reference = v.item;
+  reference.layer = 1;
+  v.r.set_instances(device(), {reference});
+  EXPECT_EQ(v.r.box_hits(device(), device(), v.t, v.camera, 0, 0, 256, 192, true), std::vector<BoxHit>{});
+  DrawItem solid = v.item;
+  solid.face_base = 1000;
+  solid.edge_base = 1000;
+  v.r.set_instances(device(), {reference, solid});
+  const auto hits = v.r.box_hits(device(), device(), v.t, v.camera, 0, 0, 256, 192, true);
+  ASSERT_TRUE(hits);
+  ASSERT_FALSE(hits->empty());
+  for (const BoxHit& h : *hits) EXPECT_GE(h.number, 1000u) << h.edge;
+  EXPECT_GE(std::count_if(hits->begin(), hits->end(), [](BoxHit h) { return h.edge; }), 4);
+}
+
 }  // namespace
 }  // namespace ombric_render
