@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/topo.hpp"
@@ -40,6 +41,8 @@ struct CornerStop {
   // A turn's: the back of the straight tool, from the edge, under the plane (clear of the other wall however
   // sharp the turn).
   math::Vec3 back;
+  // Another listed edge runs on from the vertex along the same tangent: a concave tool ends there, not past it.
+  bool smooth = false;
 };
 // A corner to be rounded, before its tool is made: the ball centre, the corner vertex, the outward normals of
 // its three planes and the directions along its edges away from it (each against its plane's normal), its
@@ -88,6 +91,15 @@ std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
 // The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's
 // plane), its profile closed through it.
 void back_under_plane(EdgeSection& sec, math::Vec3 back);
+// For each listed edge (stops[k] for edges[k]), a smooth stop at each end where another listed edge runs on from
+// the same vertex along the same tangent, on a face of both.
+void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
+                  std::span<std::vector<CornerStop>> stops);
+// The section's back point set to k, its profile closed through it.
+void set_back(EdgeSection& sec, math::Vec2 k);
+// The section of a circular edge with its back point drawn towards the edge, halving its distance, until it lies
+// on the edge's side of the circle's axis, clear of it: a blend larger than a small circle would put it across.
+EdgeSection off_the_axis(const EdgeSection& sec, const geom::curve::Curve::Circle& circle);
 // The piece the rolling ball leaves as it turns: the section revolved about the convex edge.
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 

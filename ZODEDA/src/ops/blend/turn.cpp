@@ -150,8 +150,25 @@ std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r) {
           CornerStop{p.vertex + (p.up + p.to) * r, p.vertex, true, back}};
 }
 
-void back_under_plane(EdgeSection& sec, Vec3 back) {
-  const Vec2 k{back.dot(sec.frame.x), back.dot(sec.frame.y)};
+void back_under_plane(EdgeSection& sec, Vec3 back) { set_back(sec, {back.dot(sec.frame.x), back.dot(sec.frame.y)}); }
+
+EdgeSection off_the_axis(const EdgeSection& sec, const Curve::Circle& circle) {
+  // Section coordinates of the axis (the section's plane holds it), and the side of it a point lies on.
+  const Vec2 o = to_section(sec.frame, circle.f.o);
+  const Vec2 d{circle.f.z.dot(sec.frame.x), circle.f.z.dot(sec.frame.y)};
+  const auto side = [&](Vec2 q) { return (q.x - o.x) * d.y - (q.y - o.y) * d.x; };
+  // The edge lies at the section's origin, a radius off the axis; the back point is kept 1e-4 of that off.
+  const double edge = side({0.0, 0.0});
+  const auto clear = [&](Vec2 q) { return side(q) * edge >= 1e-4 * edge * edge; };
+  EdgeSection out = sec;
+  if (clear(sec.k)) return out;
+  Vec2 k = sec.k;
+  for (int halvings = 0; halvings < DEPTH_HALVINGS && !clear(k); ++halvings) k = k * 0.5;
+  if (clear(k)) set_back(out, k);
+  return out;
+}
+
+void set_back(EdgeSection& sec, Vec2 k) {
   const auto& first = sec.segments.front();
   if (!((first.eval(0.0) - sec.q0).length() <= tol::LINEAR && (first.eval(1.0) - sec.q1).length() <= tol::LINEAR))
     return;
@@ -161,6 +178,44 @@ void back_under_plane(EdgeSection& sec, Vec3 back) {
   sec.k = k;
   sec.segments = std::move(segs);
   sec.i = (sec.segments.front().eval(0.5) + k) * 0.5;
+}
+
+void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
+                  std::span<std::vector<CornerStop>> stops) {
+  // The listed edges' ends by vertex, gathered once: (vertex, place in the list, which end).
+  struct End {
+    std::size_t v, k;
+    bool last;
+  };
+  std::vector<End> ends;
+  ends.reserve(2 * edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const topo::Edge& e = solid.edges[edges[k]];
+    if (e.v0 == e.v1) continue;
+    ends.push_back({e.v0, k, false});
+    ends.push_back({e.v1, k, true});
+  }
+  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.v < b.v || (a.v == b.v && a.k < b.k); });
+  const auto uses = solid.edge_faces();
+  // The unit tangent out of the vertex along the edge.
+  const auto out_of = [&](const End& end) {
+    const topo::Edge& e = solid.edges[edges[end.k]];
+    const Vec3 d = e.curve.deriv(end.last ? e.t1 : e.t0);
+    return (end.last ? -d : d).unit();
+  };
+  for (std::size_t a = 0; a < ends.size(); ++a)
+    for (std::size_t b = a + 1; b < ends.size() && ends[b].v == ends[a].v; ++b) {
+      const std::size_t ea = edges[ends[a].k], eb = edges[ends[b].k];
+      if (ea == eb || !((out_of(ends[a]) + out_of(ends[b])).length() <= SQUARE_SINE)) continue;
+      bool shared = false;
+      for (const auto& ua : uses[ea])
+        for (const auto& ub : uses[eb]) shared = shared || ua.face == ub.face;
+      if (!shared) continue;
+      const Vec3 at = solid.vertices[ends[a].v];
+      CornerStop stop{at, at, false, {}, true};
+      stops[ends[a].k].push_back(stop);
+      stops[ends[b].k].push_back(stop);
+    }
 }
 
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r) {
