@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -241,9 +242,9 @@ TEST(RoundCorner, RandomPrismsAgainstTheClosedForm) {
     const double top = u(rng) < 0.25 ? 2 + 3 * u(rng) : 20;
     const std::string what = fmt::format("trial {}: {} corners, radius {}, r {}, top {}", trial, n, radius, r, top);
     // Every third stand tilted about a random axis: the plane of the chain is then square to no world axis.
-    const Transform place = trial % 3 != 2 ? Transform::identity()
-                                           : Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5},
-                                                                 2 * PI * u(rng));
+    const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+    const double angle = 2 * PI * u(rng);
+    const Transform place = trial % 3 != 2 ? Transform::identity() : Transform::rotation({30, 25, 10}, axis, angle);
     expect_rolled(poly, top, r, what, place);
   }
 }
@@ -263,11 +264,11 @@ TEST(RoundCorner, ATiltedBossKeepsTheRollingBallsCorners) {
   }
 }
 
-// Bosses with reflex corners (air wedges of 90° and 115°): at a reflex corner the two walls' fillets meet where their cylinders cross (in the
-// plane halving the corner; the ball there touches both walls and the plate and rolls no further), at each convex
-// corner the ball turns. Along a wall the section's first moment about the wall is M = r³(5/6 − π/4) (as about
-// the upright edge), so a fillet that runs to the halving plane of a corner whose air wedge is α loses
-// M·cot(α/2) from its straight prism at that end.
+// Bosses with reflex corners (air wedges of 90° and 115°): at a reflex corner the two walls' fillets meet where
+// their cylinders cross (in the plane halving the corner; the ball there touches both walls and the plate and rolls
+// no further), at each convex corner the ball turns. Along a wall the section's first moment about the wall is
+// M = r³(5/6 − π/4) (as about the upright edge), so a fillet that runs to the halving plane of a corner whose air
+// wedge is α loses M·cot(α/2) from its straight prism at that end.
 TEST(RoundCorner, ReflexCornersMeetWhereTheFilletsCross) {
   struct Case {
     std::string name;
@@ -311,7 +312,7 @@ TEST(RoundCorner, ReflexCornersMeetWhereTheFilletsCross) {
   }
 }
 
-// The boss of the stand on the polygon, its upright edges rounded by r2 first, placed, then the foot chain (walls and
+// The stand on the polygon placed, its boss's upright edges rounded by r2 first, then the foot chain (walls and
 // the arcs at the foot of the rounded edges) filleted by r; in the list order given or reversed. Returns the
 // foot fillet (or the failure) and its edge count.
 struct RoundedFoot {
@@ -327,9 +328,8 @@ RoundedFoot rounded_foot(const std::vector<Vec2>& poly, double r2, double r, boo
       ups.push_back(i);
   }
   EXPECT_EQ(ups.size(), poly.size());
-  auto rounded = cadkernel::ops::blend::fillet(s.body, ups, r2);
+  const auto rounded = cadkernel::ops::blend::fillet(s.body.transformed(place), ups, r2);
   if (!rounded) return {std::unexpected(rounded.error()), 0};
-  rounded = rounded->transformed(place);
   // The foot chain: every edge on the plate's top (placed), inside its border.
   const Transform back = place.inverse();
   std::vector<std::size_t> feet;
@@ -393,10 +393,50 @@ TEST(RoundCorner, TheFootOfARoundedBossRollsRoundItsArcs) {
       EXPECT_EQ(f.feet, 2 * c.poly.size()) << what;
       cadkernel::support::expect_volume(*f.body, rounded_foot_volume(c.poly, c.r2, c.r), what);
       // Tilted off the world axes.
-      const Transform place = Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5}, 2 * PI * u(rng));
+      const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+      const Transform place = Transform::rotation({30, 25, 10}, axis, 2 * PI * u(rng));
       const auto g = rounded_foot(c.poly, c.r2, c.r, reversed, place);
       ASSERT_TRUE(g.body.has_value()) << what << ", tilted: " << g.body.error().display();
       cadkernel::support::expect_volume(*g.body, rounded_foot_volume(c.poly, c.r2, c.r), what + ", tilted");
     }
+}
+// The upright edges listed with the foot in one call: they are rounded by the same radius and the ball rolls
+// round them, as when they are rounded first; the edges in any order, the stand tilted or not.
+TEST(RoundCorner, UprightEdgesFilletedWithTheFootAreRolledRound) {
+  const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
+  const std::vector<Vec2> boss = turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6);
+  const std::vector<Vec2> pentagon{{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}};
+  std::mt19937_64 rng(1717);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& [name, poly, r] : {std::tuple{"square", square, 2.0}, std::tuple{"turned boss", boss, 2.0},
+                                      std::tuple{"pentagon", pentagon, 1.25}}) {
+    const Stand s = stand(poly, 20);
+    std::vector<std::size_t> ups;
+    for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+      const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+      if (std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19) ups.push_back(i);
+    }
+    ASSERT_EQ(ups.size(), poly.size()) << name;
+    for (int order = 0; order < 3; ++order) {
+      std::vector<std::size_t> all = order == 1 ? ups : s.feet;
+      all.insert(all.end(), order == 1 ? s.feet.begin() : ups.begin(), order == 1 ? s.feet.end() : ups.end());
+      if (order == 2) std::shuffle(all.begin(), all.end(), rng);
+      const Transform place = order == 2 ? Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5},
+                                                               2 * PI * u(rng))
+                                         : Transform::identity();
+      const std::string what = fmt::format("{}, order {}", name, order);
+      const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), all, r);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, rounded_foot_volume(poly, r, r), what);
+      // Per corner a cylinder up the edge and a torus round its foot, per wall a cylinder.
+      std::size_t tori = 0, cylinders = 0;
+      for (const auto& face : f->faces) {
+        tori += face.surface.as<Surface::Torus>() ? 1 : 0;
+        cylinders += face.surface.as<Surface::Cylinder>() ? 1 : 0;
+      }
+      EXPECT_EQ(tori, poly.size()) << what;
+      EXPECT_EQ(cylinders, 2 * poly.size()) << what;
+    }
+  }
 }
 }  // namespace

@@ -86,6 +86,16 @@ struct TurnPlace {
 };
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.
+struct RoundedTurn {
+  TurnPlace place;
+  std::size_t edge = 0;
+};
+std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// The blend of edges with such turns: the convex edges first, then the concave ones with the arcs the rounded
+// edges leave at the foot of the turns, so that the ball rolls round them.
+Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                      const Blend& blend, std::span<const RoundedTurn> turns);
 // Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
 // The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's

@@ -194,7 +194,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     if (!flush[j].empty()) {
       const Vec3 tangent = edge.curve.deriv(ends[j].first).unit();
       for (const FlushCut* o : flush[j]) {
-        const double c = std::max(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE);
+        const double c = std::clamp(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE, 1.0);
         amount = std::max(amount, delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c);
       }
       extended[j] = ends[j].first + ends[j].second * amount * per_length;
@@ -241,7 +241,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     }
     if (!wall) return std::unexpected(edge_error(e, "the blend's end meets no wall"));
     const Vec3 nw = current.faces[*wall].normal_at(p);
-    const double c = std::max(std::abs(nw.dot(tangent)), MIN_WALL_SLOPE);
+    // A unit dot product may round past 1, whose complement has no root.
+    const double c = std::clamp(std::abs(nw.dot(tangent)), MIN_WALL_SLOPE, 1.0);
     const double ext = (delta / 2.0 + 2.0 * std::sqrt(2.0) * delta * std::sqrt(1.0 - c * c) / c) * per_length;
     extended[j] = tj + sign * ext;
     BASE_ASSIGN_OR_RETURN(const auto local, sweeper.over(tj - ext, tj + ext));

@@ -39,6 +39,103 @@ std::optional<Vec3> plane_normal(const topo::Face& face) {
   return face.reversed ? -pl->f.z : pl->f.z;
 }
 
+// The turn at vertex v of the chain c0, c1 (listed concave straight edges on one plane) round the straight edge
+// `turn` (convex, square to the plane), when they are such; uses the solid's edge uses.
+std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::size_t c0, std::size_t c1,
+                                 std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                 std::optional<query::SolidIndex>& index) {
+  const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
+  if (!straight(c0) || !straight(c1) || !straight(turn)) return std::nullopt;
+  if (uses[c0].size() != 2 || uses[c1].size() != 2 || uses[turn].size() != 2) return std::nullopt;
+  // The plane both chain edges lie on, and the wall of each.
+  std::optional<std::size_t> plane;
+  for (const auto& a : uses[c0])
+    for (const auto& b : uses[c1])
+      if (a.face == b.face) plane = a.face;
+  if (!plane) return std::nullopt;
+  const auto other = [&](std::size_t e) { return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face; };
+  const std::size_t wall_a = other(c0);
+  const std::size_t wall_b = other(c1);
+  if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) return std::nullopt;
+  const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
+  if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return std::nullopt;
+  const auto nt = plane_normal(solid.faces[*plane]);
+  const auto na = plane_normal(solid.faces[wall_a]);
+  const auto nb = plane_normal(solid.faces[wall_b]);
+  if (!nt || !na || !nb) return std::nullopt;
+
+  // The convex edge runs from the vertex out of the plane, square to it.
+  const topo::Edge& te = solid.edges[turn];
+  const Vec3 vp = solid.vertices[v];
+  const Vec3 far = solid.vertices[te.v0 == v ? te.v1 : te.v0];
+  const Vec3 up = far - vp;
+  const double height = up.length();
+  if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0) || !(up.cross(*nt).length() <= SQUARE_SINE * height))
+    return std::nullopt;
+  const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
+  const Vec3 bisector = *na + *nb;
+  if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
+
+  // Probes a small step off the vertex: the walls' outer side is air above the plane, their inner side
+  // material, and the chain edges are concave (material above the plane behind each wall).
+  const auto len = [&](std::size_t e) {
+    return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
+  };
+  const double step = std::min({r, height, len(c0), len(c1)}) / 8.0;
+  if (!index) index = query::SolidIndex::new_(solid);
+  const Vec3 lift = vp + *nt * step;
+  const Vec3 b = bisector.unit();
+  if (index->classify(lift + b * step) != Loc::Out || index->classify(lift - b * step) != Loc::In) return std::nullopt;
+  bool concave = true;
+  const std::array<std::size_t, 2> chain{c0, c1};
+  for (int k = 0; k < 2 && concave; ++k) {
+    const topo::Edge& ce = solid.edges[chain[k]];
+    const Vec3 along = solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp;
+    const Vec3 n = k == 0 ? *na : *nb;
+    const Vec3 p = lift + along.unit() * (len(chain[k]) / 2.0);
+    concave = index->classify(p - n * step) == Loc::In && index->classify(p + n * step) == Loc::Out;
+  }
+  if (!concave) return std::nullopt;
+
+  // Depth of the piece below the plane: as deep as the straight tools' backs, halved until it lies in the
+  // material (a thin plate under the plane), else none.
+  double depth = (std::sqrt(2.0) - 1.0) * r;
+  const auto in_material = [&](double d) {
+    const Vec3 mid = b * (r / 2.0);
+    return index->classify(vp - *nt * d) == Loc::In && index->classify(vp + mid - *nt * (d / 2.0)) == Loc::In;
+  };
+  int halvings = 0;
+  while (halvings < DEPTH_HALVINGS && !in_material(depth)) {
+    depth *= 0.5;
+    ++halvings;
+  }
+  if (halvings == DEPTH_HALVINGS) depth = 0.0;
+
+  std::array<std::uint64_t, 3> tags{solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+  std::sort(tags.begin(), tags.end());
+  const std::uint64_t m = topo::naming::salted_tag(
+      TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+  return TurnPlace{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
+}
+
+// The edges at each vertex (the first three) and their count, gathered once.
+struct AtVertex {
+  std::vector<std::array<std::size_t, 3>> at;
+  std::vector<int> count;
+};
+
+AtVertex edges_at(const topo::Solid& solid) {
+  AtVertex out{std::vector<std::array<std::size_t, 3>>(solid.vertices.size()),
+               std::vector<int>(solid.vertices.size(), 0)};
+  for (std::size_t e = 0; e < solid.edges.size(); ++e)
+    for (const std::size_t v : {solid.edges[e].v0, solid.edges[e].v1}) {
+      if (solid.edges[e].v0 == solid.edges[e].v1) continue;
+      if (out.count[v] < 3) out.at[v][out.count[v]] = e;
+      ++out.count[v];
+    }
+  return out;
+}
+
 }  // namespace
 
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
@@ -47,101 +144,95 @@ std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std
   std::vector<bool> listed(solid.edges.size(), false);
   for (const std::size_t e : edges)
     if (e < listed.size()) listed[e] = true;
-  // The edges at each vertex, gathered once; vertices with more than three are not corners of this kind.
-  std::vector<std::array<std::size_t, 3>> at(solid.vertices.size());
-  std::vector<int> count(solid.vertices.size(), 0);
-  for (std::size_t e = 0; e < solid.edges.size(); ++e)
-    for (const std::size_t v : {solid.edges[e].v0, solid.edges[e].v1}) {
-      if (solid.edges[e].v0 == solid.edges[e].v1) continue;
-      if (count[v] < 3) at[v][count[v]] = e;
-      ++count[v];
-    }
+  // Vertices with more than three edges are not corners of this kind.
+  const AtVertex at = edges_at(solid);
   const auto uses = solid.edge_faces();
   std::optional<query::SolidIndex> index;
-
   for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
-    if (count[v] != 3) continue;
+    if (at.count[v] != 3) continue;
     std::vector<std::size_t> chain;
     std::optional<std::size_t> turn;
-    for (const std::size_t e : at[v]) {
+    for (const std::size_t e : at.at[v]) {
       if (listed[e])
         chain.push_back(e);
       else
         turn = e;
     }
     if (chain.size() != 2 || !turn) continue;
-    const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
-    if (!straight(chain[0]) || !straight(chain[1]) || !straight(*turn)) continue;
-    if (uses[chain[0]].size() != 2 || uses[chain[1]].size() != 2 || uses[*turn].size() != 2) continue;
-    // The plane both chain edges lie on, and the wall of each.
-    std::optional<std::size_t> plane;
-    for (const auto& a : uses[chain[0]])
-      for (const auto& b : uses[chain[1]])
-        if (a.face == b.face) plane = a.face;
-    if (!plane) continue;
-    const auto other = [&](std::size_t e) { return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face; };
-    const std::size_t wall_a = other(chain[0]);
-    const std::size_t wall_b = other(chain[1]);
-    if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) continue;
-    const std::size_t t0 = uses[*turn][0].face, t1 = uses[*turn][1].face;
-    if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) continue;
-    const auto nt = plane_normal(solid.faces[*plane]);
-    const auto na = plane_normal(solid.faces[wall_a]);
-    const auto nb = plane_normal(solid.faces[wall_b]);
-    if (!nt || !na || !nb) continue;
-
-    // The convex edge runs from the vertex out of the plane, square to it.
-    const topo::Edge& te = solid.edges[*turn];
-    const Vec3 vp = solid.vertices[v];
-    const Vec3 far = solid.vertices[te.v0 == v ? te.v1 : te.v0];
-    const Vec3 up = far - vp;
-    const double height = up.length();
-    if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0) || !(up.cross(*nt).length() <= SQUARE_SINE * height)) continue;
-    const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
-    const Vec3 bisector = *na + *nb;
-    if (!(bisector.length() > tol::LINEAR)) continue;
-
-    // Probes a small step off the vertex: the walls' outer side is air above the plane, their inner side
-    // material, and the chain edges are concave (material above the plane behind each wall).
-    const auto len = [&](std::size_t e) {
-      return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
-    };
-    const double step = std::min({r, height, len(chain[0]), len(chain[1])}) / 8.0;
-    if (!index) index = query::SolidIndex::new_(solid);
-    const Vec3 lift = vp + *nt * step;
-    const Vec3 b = bisector.unit();
-    if (index->classify(lift + b * step) != Loc::Out || index->classify(lift - b * step) != Loc::In) continue;
-    bool concave = true;
-    for (int k = 0; k < 2 && concave; ++k) {
-      const topo::Edge& ce = solid.edges[chain[k]];
-      const Vec3 along = solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp;
-      const Vec3 n = k == 0 ? *na : *nb;
-      const Vec3 p = lift + along.unit() * (len(chain[k]) / 2.0);
-      concave = index->classify(p - n * step) == Loc::In && index->classify(p + n * step) == Loc::Out;
-    }
-    if (!concave) continue;
-
-    // Depth of the piece below the plane: as deep as the straight tools' backs, halved until it lies in the
-    // material (a thin plate under the plane), else none.
-    double depth = (std::sqrt(2.0) - 1.0) * r;
-    const auto in_material = [&](double d) {
-      const Vec3 mid = b * (r / 2.0);
-      return index->classify(vp - *nt * d) == Loc::In && index->classify(vp + mid - *nt * (d / 2.0)) == Loc::In;
-    };
-    int halvings = 0;
-    while (halvings < DEPTH_HALVINGS && !in_material(depth)) {
-      depth *= 0.5;
-      ++halvings;
-    }
-    if (halvings == DEPTH_HALVINGS) depth = 0.0;
-
-    std::array<std::uint64_t, 3> tags{solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
-    std::sort(tags.begin(), tags.end());
-    const std::uint64_t m = topo::naming::salted_tag(
-        TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
-    out.push_back(TurnPlace{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {chain[0], chain[1]}, m});
+    if (auto p = turn_at(solid, v, chain[0], chain[1], *turn, r, uses, index)) out.push_back(*p);
   }
   return out;
+}
+
+std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  std::vector<RoundedTurn> out;
+  if (edges.size() < 3) return out;
+  std::vector<bool> listed(solid.edges.size(), false);
+  for (const std::size_t e : edges)
+    if (e < listed.size()) listed[e] = true;
+  const AtVertex at = edges_at(solid);
+  const auto uses = solid.edge_faces();
+  std::optional<query::SolidIndex> index;
+  for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
+    if (at.count[v] != 3) continue;
+    const auto& [a, b, c] = at.at[v];
+    if (!listed[a] || !listed[b] || !listed[c]) continue;
+    // Each of the three as the edge turned round, the other two as the chain.
+    for (const auto& [c0, c1, t] : {std::array{a, b, c}, std::array{a, c, b}, std::array{b, c, a}})
+      if (auto p = turn_at(solid, v, c0, c1, t, r, uses, index)) {
+        out.push_back({*p, t});
+        break;
+      }
+  }
+  return out;
+}
+
+Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                      const Blend& blend, std::span<const RoundedTurn> turns) {
+  const double r = blend.size();
+  // The convex edges first: those turned round, and every other listed edge whose section is convex.
+  std::vector<bool> first(solid.edges.size(), false);
+  for (const RoundedTurn& t : turns) first[t.edge] = true;
+  std::vector<std::size_t> convex, rest;
+  for (const std::size_t e : edges) {
+    if (!first[e]) {
+      const auto sec = section(solid, e, blend);
+      first[e] = sec && sec->convex;
+    }
+    (first[e] ? convex : rest).push_back(e);
+  }
+  std::vector<Vec3> midpoints;
+  midpoints.reserve(rest.size());
+  for (const std::size_t e : rest) {
+    const topo::Edge& edge = solid.edges[e];
+    midpoints.push_back(edge.curve.eval(0.5 * (edge.t0 + edge.t1)));
+  }
+  BASE_ASSIGN_OR_RETURN(const auto rounded, blend_edges(solid, convex, blend));
+  std::vector<std::size_t> next;
+  for (const Vec3 m : midpoints)
+    if (const auto e = rounded.edge_at(m)) next.push_back(*e);
+  // The arc each rounded edge leaves on the plane: centred a radius off both walls, square to the plane. Turns
+  // sorted along x, each arc matched against those within reach of its centre.
+  std::vector<std::pair<Vec3, Vec3>> centres;
+  centres.reserve(turns.size());
+  for (const RoundedTurn& t : turns) {
+    const TurnPlace& p = t.place;
+    const Vec3 bisector = (p.from + p.to).unit();
+    centres.push_back({p.vertex - bisector * (r / std::cos(p.angle / 2.0)), p.up});
+  }
+  std::sort(centres.begin(), centres.end(), [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+  for (std::size_t e = 0; e < rounded.edges.size(); ++e) {
+    const auto* c = rounded.edges[e].curve.as<Curve::Circle>();
+    if (!c || !(std::abs(c->r - r) < tol::SECOND)) continue;
+    const auto from = std::lower_bound(centres.begin(), centres.end(), c->f.o.x - tol::SECOND,
+                                       [](const auto& a, double x) { return a.first.x < x; });
+    for (auto it = from; it != centres.end() && it->first.x <= c->f.o.x + tol::SECOND; ++it)
+      if (it->first.distance(c->f.o) < tol::SECOND && c->f.z.is_parallel(it->second)) {
+        if (std::find(next.begin(), next.end(), e) == next.end()) next.push_back(e);
+        break;
+      }
+  }
+  return blend_edges(rounded, next, blend);
 }
 
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r) {
@@ -195,7 +286,8 @@ void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
     ends.push_back({e.v0, k, false});
     ends.push_back({e.v1, k, true});
   }
-  std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.v < b.v || (a.v == b.v && a.k < b.k); });
+  std::sort(ends.begin(), ends.end(),
+            [](const End& a, const End& b) { return a.v < b.v || (a.v == b.v && a.k < b.k); });
   const auto uses = solid.edge_faces();
   // The unit tangent out of the vertex along the edge.
   const auto out_of = [&](const End& end) {
