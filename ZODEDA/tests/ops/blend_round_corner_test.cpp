@@ -439,4 +439,51 @@ TEST(RoundCorner, UprightEdgesFilletedWithTheFootAreRolledRound) {
     }
   }
 }
+// Chamfers of the feet: along each wall a triangle of legs d, d²/2 per length; at a convex corner of turn φ the two
+// chamfer planes run on past the vertex until they meet over the bisector, a pyramid on the kite between the
+// walls' normals whose section at height h has area (d − h)²·tan(φ/2), so d³·tan(φ/2)/3.
+TEST(RoundCorner, ChamferedFeetMeetInHipsRoundTheCorners) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    double top, d;
+  };
+  const std::vector<Case> cases{
+      {"square", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 20, 2},
+      {"turned boss", turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6), 20, 2},
+      {"30-60-90 triangle", {{14, 15}, {14 + 20, 15}, {14 + 20, 15 + 20 / std::sqrt(3.0)}}, 20, 1.5},
+      {"hexagon", turned({{40, 25}, {35, 33.660254}, {25, 33.660254}, {20, 25}, {25, 16.339746}, {35, 16.339746}},
+                         {30, 25}, 0.3),
+       20, 2},
+      {"pentagon", {{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}}, 20, 1},
+      {"square on a 1 mm plate", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 1, 2},
+  };
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& c : cases) {
+    const std::size_t n = c.poly.size();
+    double area = 0, perimeter = 0, hips = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 a = c.poly[(i + n - 1) % n], b = c.poly[i], e = c.poly[(i + 1) % n];
+      area += (b.x * e.y - e.x * b.y) / 2;
+      perimeter += (e - b).length();
+      const Vec2 g = b - a, k = e - b;
+      hips += std::tan(std::atan2(g.x * k.y - g.y * k.x, g.x * k.x + g.y * k.y) / 2);
+    }
+    const double want = PLATE_X * PLATE_Y * c.top + area * (PRISM_TOP - c.top) + perimeter * c.d * c.d / 2 +
+                        hips * c.d * c.d * c.d / 3;
+    const Stand s = stand(c.poly, c.top);
+    for (const bool tilted : {false, true}) {
+      const std::string what = fmt::format("{}{}", c.name, tilted ? ", tilted" : "");
+      const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+      const double angle = 2 * PI * u(rng);
+      const Transform place = tilted ? Transform::rotation({30, 25, 10}, axis, angle) : Transform::identity();
+      const auto f = cadkernel::ops::blend::chamfer(s.body.transformed(place), s.feet, c.d);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      // The plate's six faces, the walls and top, and one chamfer face per wall running on into both hips.
+      EXPECT_EQ(f->faces.size(), 7 + 2 * n) << what;
+    }
+  }
+}
 }  // namespace

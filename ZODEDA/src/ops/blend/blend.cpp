@@ -229,7 +229,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::vector<topo::Solid> pieces;
   pieces.reserve(turns.size());
   for (const TurnPlace& t : turns) {
-    auto piece = turn_tool(t, size);
+    auto piece = blend.is_fillet() ? turn_tool(t, size) : chamfer_turn_tool(t, size);
     if (!piece) return std::unexpected(turn_error(t, piece.error()));
     pieces.push_back(std::move(*piece));
   }
@@ -275,7 +275,7 @@ Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
 
 namespace {
 
-// The blend, the turns of concave chains rounded by the rolling ball.
+// The blend, the turns of concave chains rounded by the rolling ball or carried round by the chamfer's planes.
 Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
@@ -289,8 +289,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   }
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
-  std::vector<TurnPlace> turns;
-  if (blend.is_fillet()) turns = turn_places(solid, edges, size);
+  const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
   std::vector<std::vector<CornerStop>> stops(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
@@ -298,7 +297,8 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
         stops[k].push_back({c.centre, c.vertex, false, {}});
     for (const TurnPlace& t : turns)
       for (int j = 0; j < 2; ++j)
-        if (t.edges[j] == edges[k]) stops[k].push_back(turn_stops(t, size)[j]);
+        if (t.edges[j] == edges[k])
+          stops[k].push_back(blend.is_fillet() ? turn_stops(t, size)[j] : chamfer_turn_stops(t)[j]);
   }
   smooth_stops(solid, edges, stops);
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);

@@ -98,6 +98,8 @@ Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const 
                                       const Blend& blend, std::span<const RoundedTurn> turns);
 // Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
+// Where the straight tools of a chamfer's turn stop: the vertex, the back under the plane.
+std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p);
 // The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's
 // plane), its profile closed through it.
 void back_under_plane(EdgeSection& sec, math::Vec3 back);
@@ -112,6 +114,8 @@ void set_back(EdgeSection& sec, math::Vec2 k);
 EdgeSection off_the_axis(const EdgeSection& sec, const geom::curve::Curve::Circle& circle);
 // The piece the rolling ball leaves as it turns: the section revolved about the convex edge.
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
+// The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
+Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 
 // The swept tool of edge e of the current solid (indexed by index) from its section.
 // cuts: the edge's flush cuts, found on the solid before any edge was blended.

@@ -205,9 +205,10 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     extended[j] = ends[j].first + ends[j].second * amount * per_length;
   }
 
-  // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex.
+  // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex (a chamfer at the
+  // vertex of a turn, its stop's centre).
   std::array<std::optional<double>, 2> corner_at{};
-  if (blend.is_fillet() && !circle)
+  if (!circle)
     for (const CornerStop& stop : stops) {
       if (stop.smooth) continue;
       if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;

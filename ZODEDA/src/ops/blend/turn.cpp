@@ -8,6 +8,7 @@
 
 #include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
@@ -308,6 +309,35 @@ void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
       stops[ends[a].k].push_back(stop);
       stops[ends[b].k].push_back(stop);
     }
+}
+
+std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p) {
+  const Vec3 back = -p.up * p.depth;
+  return {CornerStop{p.vertex, p.vertex, true, back}, CornerStop{p.vertex, p.vertex, true, back}};
+}
+
+Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d) {
+  // Past the vertex along each wall (away from its edge, towards the other wall's outer side), under each chamfer
+  // plane (through the plane's line d off the wall and the wall's line d up), and above the piece's depth.
+  const Vec3 ea = p.up.cross(p.from), eb = p.up.cross(p.to);
+  const Vec3 past_a = ea.dot(p.to) > 0.0 ? ea : -ea;
+  const Vec3 past_b = eb.dot(p.from) > 0.0 ? eb : -eb;
+  const Vec3 slope_a = (p.from + p.up).unit(), slope_b = (p.to + p.up).unit();
+  // The piece lies within d / cos(φ/2) of the vertex along the plane, d above it and its depth below.
+  const double reach = 2.0 * (d / std::cos(p.angle / 2.0) + d + p.depth);
+  const Vec3 h{reach, reach, reach};
+  BASE_ASSIGN_OR_RETURN(auto piece, primitives::make_box(p.vertex - h, p.vertex + h));
+  const std::array<std::pair<Vec3, Vec3>, 5> cuts{{
+      {p.vertex, -past_a},
+      {p.vertex, -past_b},
+      {p.vertex + p.from * d, slope_a},
+      {p.vertex + p.to * d, slope_b},
+      {p.vertex - p.up * p.depth, -p.up},
+  }};
+  for (const auto& [at, out] : cuts) {
+    BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
+  }
+  return topo::naming::tag_solid(piece, p.tag);
 }
 
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r) {
