@@ -214,25 +214,36 @@ Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const 
     if (const auto e = rounded.edge_at(m)) next.push_back(*e);
   // The arc each rounded edge leaves on the plane: centred a radius off both walls, square to the plane. Turns
   // sorted along x, each arc matched against those within reach of its centre.
-  std::vector<std::pair<Vec3, Vec3>> centres;
+  struct Foot {
+    Vec3 centre, up;
+    std::size_t turn;
+  };
+  std::vector<Foot> centres;
   centres.reserve(turns.size());
-  for (const RoundedTurn& t : turns) {
-    const TurnPlace& p = t.place;
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    const TurnPlace& p = turns[k].place;
     const Vec3 bisector = (p.from + p.to).unit();
-    centres.push_back({p.vertex - bisector * (r / std::cos(p.angle / 2.0)), p.up});
+    centres.push_back({p.vertex - bisector * (r / std::cos(p.angle / 2.0)), p.up, k});
   }
-  std::sort(centres.begin(), centres.end(), [](const auto& a, const auto& b) { return a.first.x < b.first.x; });
+  std::sort(centres.begin(), centres.end(), [](const Foot& a, const Foot& b) { return a.centre.x < b.centre.x; });
+  std::vector<bool> found(turns.size(), false);
   for (std::size_t e = 0; e < rounded.edges.size(); ++e) {
     const auto* c = rounded.edges[e].curve.as<Curve::Circle>();
     if (!c || !(std::abs(c->r - r) < tol::SECOND)) continue;
     const auto from = std::lower_bound(centres.begin(), centres.end(), c->f.o.x - tol::SECOND,
-                                       [](const auto& a, double x) { return a.first.x < x; });
-    for (auto it = from; it != centres.end() && it->first.x <= c->f.o.x + tol::SECOND; ++it)
-      if (it->first.distance(c->f.o) < tol::SECOND && c->f.z.is_parallel(it->second)) {
+                                       [](const Foot& a, double x) { return a.centre.x < x; });
+    for (auto it = from; it != centres.end() && it->centre.x <= c->f.o.x + tol::SECOND; ++it)
+      if (it->centre.distance(c->f.o) < tol::SECOND && c->f.z.is_parallel(it->up)) {
         if (std::find(next.begin(), next.end(), e) == next.end()) next.push_back(e);
+        found[it->turn] = true;
         break;
       }
   }
+  // Without the arc the chain would be filleted with a gap round that edge.
+  for (std::size_t k = 0; k < turns.size(); ++k)
+    if (!found[k])
+      return std::unexpected(
+          edge_error(turns[k].edge, "the foot of the rounded edge is not an arc the fillet can follow"));
   return blend_edges(rounded, next, blend);
 }
 
