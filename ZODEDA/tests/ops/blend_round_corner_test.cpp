@@ -486,4 +486,49 @@ TEST(RoundCorner, ChamferedFeetMeetInHipsRoundTheCorners) {
     }
   }
 }
+// The upright edges chamfered with the foot in one call: each corner (interior angle β, turn φ = π − β) loses the
+// triangle d²·sin β / 2 of the boss's section and 2d − 2d·sin(β/2) of its outline, and becomes two corners turning
+// φ/2 each, where the foot's chamfer planes meet in hips of d³·tan(φ/4)/3.
+TEST(RoundCorner, UprightEdgesChamferedWithTheFootMeetInHips) {
+  const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
+  const std::vector<Vec2> boss = turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6);
+  const std::vector<Vec2> pentagon{{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}};
+  std::mt19937_64 rng(2323);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& [name, poly, d] : {std::tuple{"square", square, 2.0}, std::tuple{"turned boss", boss, 1.5},
+                                      std::tuple{"pentagon", pentagon, 1.0}}) {
+    const std::size_t n = poly.size();
+    double area = 0, perimeter = 0, hips = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 a = poly[(i + n - 1) % n], b = poly[i], e = poly[(i + 1) % n];
+      area += (b.x * e.y - e.x * b.y) / 2;
+      perimeter += (e - b).length();
+      const Vec2 g = b - a, k = e - b;
+      const double phi = std::atan2(g.x * k.y - g.y * k.x, g.x * k.x + g.y * k.y), beta = PI - phi;
+      area -= d * d * std::sin(beta) / 2;
+      perimeter -= 2 * d - 2 * d * std::sin(beta / 2);
+      hips += 2 * std::tan(phi / 4);
+    }
+    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + perimeter * d * d / 2 + hips * d * d * d / 3;
+    const Stand s = stand(poly, 20);
+    std::vector<std::size_t> all = s.feet;
+    for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+      const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+      if (std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19) all.push_back(i);
+    }
+    ASSERT_EQ(all.size(), 2 * n) << name;
+    for (int order = 0; order < 2; ++order) {
+      if (order == 1) std::shuffle(all.begin(), all.end(), rng);
+      const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+      const Transform place =
+          order == 1 ? Transform::rotation({30, 25, 10}, axis, 2 * PI * u(rng)) : Transform::identity();
+      const std::string what = fmt::format("{}, order {}", name, order);
+      const auto f = cadkernel::ops::blend::chamfer(s.body.transformed(place), all, d);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      // The plate's six faces, the boss's top, its n walls and n bevels, and a chamfer face along each.
+      EXPECT_EQ(f->faces.size(), 7 + 4 * n) << what;
+    }
+  }
+}
 }  // namespace

@@ -341,8 +341,9 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
 }  // namespace
 
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
-  if (blend.is_fillet() && std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
-    // Where the chain turns round an edge of the same call, that edge is rounded first and the ball rolls round it.
+  if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
+    // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
+    // goes round it.
     const auto rounded = rounded_turns(solid, edges, blend.size());
     if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
   }

@@ -92,8 +92,8 @@ struct RoundedTurn {
   std::size_t edge = 0;
 };
 std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
-// The blend of edges with such turns: the convex edges first, then the concave ones with the arcs the rounded
-// edges leave at the foot of the turns, so that the ball rolls round them.
+// The blend of edges with such turns: the convex edges first, then the concave ones with the arcs (or a chamfer's
+// lines) the blended edges leave at the foot of the turns, so that the chain's blend goes round them.
 Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const std::size_t> edges,
                                       const Blend& blend, std::span<const RoundedTurn> turns);
 // Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.

@@ -212,38 +212,49 @@ Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const 
   std::vector<std::size_t> next;
   for (const Vec3 m : midpoints)
     if (const auto e = rounded.edge_at(m)) next.push_back(*e);
-  // The arc each rounded edge leaves on the plane: centred a radius off both walls, square to the plane. Turns
-  // sorted along x, each arc matched against those within reach of its centre.
+  // The arc each rounded edge leaves on the plane (centred a radius off both walls, square to the plane), or the
+  // line each chamfered one leaves (from d along one wall to d along the other), found by its centre or middle.
+  // Turns sorted along x, each edge matched against those within reach.
+  const bool fillet = blend.is_fillet();
   struct Foot {
-    Vec3 centre, up;
+    Vec3 key, up;
     std::size_t turn;
   };
-  std::vector<Foot> centres;
-  centres.reserve(turns.size());
+  std::vector<Foot> feet;
+  feet.reserve(turns.size());
   for (std::size_t k = 0; k < turns.size(); ++k) {
     const TurnPlace& p = turns[k].place;
     const Vec3 bisector = (p.from + p.to).unit();
-    centres.push_back({p.vertex - bisector * (r / std::cos(p.angle / 2.0)), p.up, k});
+    // Along each wall away from the vertex, on the side of the other wall's material.
+    const Vec3 ea = p.up.cross(p.from), eb = p.up.cross(p.to);
+    const Vec3 along_a = ea.dot(p.to) < 0.0 ? ea : -ea, along_b = eb.dot(p.from) < 0.0 ? eb : -eb;
+    const Vec3 key = fillet ? p.vertex - bisector * (r / std::cos(p.angle / 2.0))
+                            : p.vertex + (along_a + along_b) * (r / 2.0);
+    feet.push_back({key, p.up, k});
   }
-  std::sort(centres.begin(), centres.end(), [](const Foot& a, const Foot& b) { return a.centre.x < b.centre.x; });
+  std::sort(feet.begin(), feet.end(), [](const Foot& a, const Foot& b) { return a.key.x < b.key.x; });
   std::vector<bool> found(turns.size(), false);
   for (std::size_t e = 0; e < rounded.edges.size(); ++e) {
-    const auto* c = rounded.edges[e].curve.as<Curve::Circle>();
-    if (!c || !(std::abs(c->r - r) < tol::SECOND)) continue;
-    const auto from = std::lower_bound(centres.begin(), centres.end(), c->f.o.x - tol::SECOND,
-                                       [](const Foot& a, double x) { return a.centre.x < x; });
-    for (auto it = from; it != centres.end() && it->centre.x <= c->f.o.x + tol::SECOND; ++it)
-      if (it->centre.distance(c->f.o) < tol::SECOND && c->f.z.is_parallel(it->up)) {
+    const topo::Edge& edge = rounded.edges[e];
+    const auto* c = edge.curve.as<Curve::Circle>();
+    std::optional<Vec3> key;
+    if (fillet && c && std::abs(c->r - r) < tol::SECOND) key = c->f.o;
+    if (!fillet && edge.curve.as<Curve::Line>()) key = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    if (!key) continue;
+    const auto from = std::lower_bound(feet.begin(), feet.end(), key->x - tol::SECOND,
+                                       [](const Foot& a, double x) { return a.key.x < x; });
+    for (auto it = from; it != feet.end() && it->key.x <= key->x + tol::SECOND; ++it)
+      if (it->key.distance(*key) < tol::SECOND && (!c || c->f.z.is_parallel(it->up))) {
         if (std::find(next.begin(), next.end(), e) == next.end()) next.push_back(e);
         found[it->turn] = true;
         break;
       }
   }
-  // Without the arc the chain would be filleted with a gap round that edge.
+  // Without that edge the chain would be blended with a gap round the corner.
   for (std::size_t k = 0; k < turns.size(); ++k)
     if (!found[k])
       return std::unexpected(
-          edge_error(turns[k].edge, "the foot of the rounded edge is not an arc the fillet can follow"));
+          edge_error(turns[k].edge, "the foot of the blended edge is not one the chain's blend can follow"));
   return blend_edges(rounded, next, blend);
 }
 
