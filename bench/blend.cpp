@@ -9,6 +9,7 @@
 // turns round the boss's upright edges).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -177,5 +178,41 @@ void BM_FilletTurnedBossFoot(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(feet.size());
 }
 BENCHMARK(BM_FilletTurnedBossFoot)->Unit(benchmark::kMillisecond);
+// The same boss: its foot chamfered (the chamfer planes meeting in hips round the corners), and its foot filleted
+// with its upright edges in one call (the edges rounded first, the ball rolled round them).
+void BM_ChamferTurnedBossFoot(benchmark::State& state) {
+  namespace boolean = cadkernel::ops::boolean;
+  const auto turn = cadkernel::math::Transform::rotation({30, 25, 0}, {0, 0, 1}, std::numbers::pi / 6);
+  const Solid s = *boolean::union_(box({0, 0, 0}, {60, 50, 20}), box({20, 19, 12}, {40, 31, 45}).transformed(turn));
+  std::vector<std::size_t> feet;
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const auto a = s.vertices[s.edges[i].v0], b = s.vertices[s.edges[i].v1];
+    if (std::abs(a.z - 20) < 1e-9 && std::abs(b.z - 20) < 1e-9 && a.x > 1 && a.x < 59 && b.x > 1 && b.x < 59)
+      feet.push_back(i);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(blend::chamfer(s, feet, 2));
+  state.counters["edges"] = static_cast<double>(feet.size());
+}
+BENCHMARK(BM_ChamferTurnedBossFoot)->Unit(benchmark::kMillisecond);
+void BM_FilletTurnedBossFootAndUprights(benchmark::State& state) {
+  namespace boolean = cadkernel::ops::boolean;
+  const auto turn = cadkernel::math::Transform::rotation({30, 25, 0}, {0, 0, 1}, std::numbers::pi / 6);
+  const Solid s = *boolean::union_(box({0, 0, 0}, {60, 50, 20}), box({20, 19, 12}, {40, 31, 45}).transformed(turn));
+  std::vector<std::size_t> edges;
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const auto a = s.vertices[s.edges[i].v0], b = s.vertices[s.edges[i].v1];
+    const bool inner = a.x > 1 && a.x < 59 && b.x > 1 && b.x < 59 && a.y > 1 && a.y < 49 && b.y > 1 && b.y < 49;
+    const bool foot = std::abs(a.z - 20) < 1e-9 && std::abs(b.z - 20) < 1e-9;
+    const bool upright = std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19;
+    if (inner && (foot || upright)) edges.push_back(i);
+  }
+  for (auto _ : state) {
+    auto out = blend::fillet(s, edges, 2);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["edges"] = static_cast<double>(edges.size());
+}
+BENCHMARK(BM_FilletTurnedBossFootAndUprights)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,9 +3,11 @@
 // edge, a horn torus piece. Closed forms derived here, checked by sampling, against the kernel's bodies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -94,11 +96,12 @@ std::vector<Vec2> turned(std::vector<Vec2> poly, Vec2 c, double angle) {
   return poly;
 }
 
-// The rolling-ball fillet of the stand: valid, of the closed form's volume, one cylinder per wall and one horn
-// torus per turn, each about its upright edge, and nothing else new.
-void expect_rolled(const std::vector<Vec2>& poly, double top, double r, const std::string& what) {
+// The rolling-ball fillet of the stand placed by `place`: valid, of the closed form's volume, one cylinder per
+// wall and one horn torus per turn, each about its upright edge, and nothing else new.
+void expect_rolled(const std::vector<Vec2>& poly, double top, double r, const std::string& what,
+                   const Transform& place = Transform::identity()) {
   const Stand s = stand(poly, top);
-  const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, r);
+  const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), s.feet, r);
   ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
   cadkernel::support::expect_volume(*f, prism_on_plate(poly, top, r), what);
   // Plate 6, prism walls and top, and per foot edge a cylinder and a torus.
@@ -110,9 +113,9 @@ void expect_rolled(const std::vector<Vec2>& poly, double top, double r, const st
     ++tori;
     EXPECT_NEAR(t->major, r, 1e-12) << what;
     EXPECT_NEAR(t->minor, r, 1e-12) << what;
-    EXPECT_NEAR(std::abs(t->f.z.z), 1, 1e-12) << what;
+    EXPECT_NEAR(std::abs(t->f.z.dot(place.apply_dir({0, 0, 1}))), 1, 1e-12) << what;
     double nearest = INFINITY;
-    for (const Vec2 p : poly) nearest = std::min(nearest, t->f.o.distance({p.x, p.y, top + r}));
+    for (const Vec2 p : poly) nearest = std::min(nearest, t->f.o.distance(place.apply({p.x, p.y, top + r})));
     EXPECT_LT(nearest, 1e-9) << what << ": a torus off the prism's edges";
   }
   EXPECT_EQ(tori, poly.size()) << what;
@@ -238,19 +241,294 @@ TEST(RoundCorner, RandomPrismsAgainstTheClosedForm) {
     // A gap of π or more leaves the centre outside; the polygon is convex either way.
     const double top = u(rng) < 0.25 ? 2 + 3 * u(rng) : 20;
     const std::string what = fmt::format("trial {}: {} corners, radius {}, r {}, top {}", trial, n, radius, r, top);
-    if (trial % 3 != 2) {
-      expect_rolled(poly, top, r, what);
-      continue;
-    }
-    // Every third stand tilted about a random axis: where the turns' pieces do not join there, the fillet is
-    // still made, valid, with the straight tools run past the turns.
-    const Transform place =
-        Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5}, 2 * PI * u(rng));
-    const Stand s = stand(poly, top);
-    const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), s.feet, r);
-    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
-    cadkernel::support::expect_valid(*f, what);
+    // Every third stand tilted about a random axis: the plane of the chain is then square to no world axis.
+    const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+    const double angle = 2 * PI * u(rng);
+    const Transform place = trial % 3 != 2 ? Transform::identity() : Transform::rotation({30, 25, 10}, axis, angle);
+    expect_rolled(poly, top, r, what, place);
   }
 }
 
+// The turned boss tilted off the world axes, by a hair and by random turns: the pieces still join the chain, and
+// the corners stay the rolling ball's.
+TEST(RoundCorner, ATiltedBossKeepsTheRollingBallsCorners) {
+  const std::vector<Vec2> boss = turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6);
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 10; ++trial) {
+    const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+    // Tilts from 1e-9 rad to a whole turn.
+    const double angle = trial < 5 ? std::pow(10.0, -9.0 + 1.5 * trial) : 2 * PI * u(rng);
+    expect_rolled(boss, 20, 2, fmt::format("tilt {} about {}", angle, axis.debug()),
+                  Transform::rotation({30, 25, 10}, axis, angle));
+  }
+}
+
+// Bosses with reflex corners (air wedges of 90° and 115°): at a reflex corner the two walls' fillets meet where
+// their cylinders cross (in the plane halving the corner; the ball there touches both walls and the plate and rolls
+// no further), at each convex corner the ball turns. Along a wall the section's first moment about the wall is
+// M = r³(5/6 − π/4) (as about the upright edge), so a fillet that runs to the halving plane of a corner whose air
+// wedge is α loses M·cot(α/2) from its straight prism at that end.
+TEST(RoundCorner, ReflexCornersMeetWhereTheFilletsCross) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    double r;
+  };
+  const std::vector<Case> cases{
+      {"L", {{15, 15}, {45, 15}, {45, 25}, {28, 25}, {28, 38}, {15, 38}}, 2},
+      {"T", {{12, 12}, {48, 12}, {48, 20}, {34, 20}, {34, 40}, {26, 40}, {26, 20}, {12, 20}}, 1.5},
+      {"arrow", {{15, 20}, {40, 15}, {45, 30}, {30, 26}, {20, 38}}, 1.2},
+  };
+  for (const auto& c : cases) {
+    const std::size_t n = c.poly.size();
+    double area = 0, perimeter = 0, turning = 0, reflex = 0;
+    std::size_t convex = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 a = c.poly[(i + n - 1) % n], b = c.poly[i], d = c.poly[(i + 1) % n];
+      area += (b.x * d.y - d.x * b.y) / 2;
+      perimeter += (d - b).length();
+      // The turn at b, positive at a convex corner of the anticlockwise polygon.
+      const Vec2 e = b - a, g = d - b;
+      const double turn = std::atan2(e.x * g.y - e.y * g.x, e.x * g.x + e.y * g.y);
+      if (turn > 0) {
+        turning += turn;
+        ++convex;
+      } else {
+        reflex += 2 / std::tan((PI + turn) / 2);  // air wedge α = π − |turn|
+      }
+    }
+    const double m = c.r * c.r * c.r * (5.0 / 6.0 - PI / 4.0);
+    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + perimeter * blend_fixture::spandrel(c.r) +
+                        m * (turning - reflex);
+    const Stand s = stand(c.poly, 20);
+    const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, c.r);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    cadkernel::support::expect_volume(*f, want, c.name);
+    std::size_t tori = 0;
+    for (const auto& face : f->faces) tori += face.surface.as<Surface::Torus>() ? 1 : 0;
+    // One torus per convex corner, none at the reflex ones.
+    EXPECT_EQ(tori, convex) << c.name;
+  }
+}
+
+// The stand on the polygon placed, its boss's upright edges rounded by r2 first, then the foot chain (walls and
+// the arcs at the foot of the rounded edges) filleted by r; in the list order given or reversed. Returns the
+// foot fillet (or the failure) and its edge count.
+struct RoundedFoot {
+  cadkernel::Result<Solid> body;
+  std::size_t feet = 0;
+};
+RoundedFoot rounded_foot(const std::vector<Vec2>& poly, double r2, double r, bool reversed, const Transform& place) {
+  const Stand s = stand(poly, 20);
+  std::vector<std::size_t> ups;
+  for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+    const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+    if (std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19 && std::max(a.z, b.z) > PRISM_TOP - 1e-9)
+      ups.push_back(i);
+  }
+  EXPECT_EQ(ups.size(), poly.size());
+  const auto rounded = cadkernel::ops::blend::fillet(s.body.transformed(place), ups, r2);
+  if (!rounded) return {std::unexpected(rounded.error()), 0};
+  // The foot chain: every edge on the plate's top (placed), inside its border.
+  const Transform back = place.inverse();
+  std::vector<std::size_t> feet;
+  for (std::size_t i = 0; i < rounded->edges.size(); ++i) {
+    const auto& e = rounded->edges[i];
+    bool on = true;
+    for (const double t : {e.t0, 0.5 * (e.t0 + e.t1), e.t1}) {
+      const Vec3 p = back.apply(e.curve.eval(t));
+      on = on && std::abs(p.z - 20) < 1e-7 && p.x > 1e-6 && p.x < PLATE_X - 1e-6 && p.y > 1e-6 && p.y < PLATE_Y - 1e-6;
+    }
+    if (on) feet.push_back(i);
+  }
+  if (reversed) std::reverse(feet.begin(), feet.end());
+  return {cadkernel::ops::blend::fillet(*rounded, feet, r), feet.size()};
+}
+
+// A convex boss with rounded upright edges: the foot fillet runs along each wall and round each rounded edge, where
+// its section (the spandrel, standing r2 off the axis) is turned about the edge's axis: by Pappus each corner of
+// turn φ adds φ·(r2·S + M), S the spandrel's area and M its first moment about its own inner side.
+double rounded_foot_volume(const std::vector<Vec2>& poly, double r2, double r) {
+  double area = 0, perimeter = 0, cut = 0;
+  const std::size_t n = poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = poly[(i + n - 1) % n], b = poly[i], d = poly[(i + 1) % n];
+    area += (b.x * d.y - d.x * b.y) / 2;
+    perimeter += (d - b).length();
+    const Vec2 e = (b - a) / (b - a).length(), g = (d - b) / (d - b).length();
+    const double phi = std::atan2(e.x * g.y - e.y * g.x, e.x * g.x + e.y * g.y);
+    // The corner rounded by r2 loses r2²(tan(φ/2) − φ/2) of its area and 2·r2·tan(φ/2) of its outline gives way to
+    // an arc of r2·φ.
+    cut += r2 * r2 * (std::tan(phi / 2) - phi / 2);
+    perimeter += r2 * phi - 2 * r2 * std::tan(phi / 2);
+  }
+  const double s = blend_fixture::spandrel(r), m = r * r * r * (5.0 / 6.0 - PI / 4.0);
+  // The turns sum to 2π round a convex polygon; the straight runs are the outline less the arcs.
+  return PLATE_X * PLATE_Y * 20 + (area - cut) * (PRISM_TOP - 20) + (perimeter - 2 * PI * r2) * s +
+         2 * PI * (r2 * s + m);
+}
+
+TEST(RoundCorner, TheFootOfARoundedBossRollsRoundItsArcs) {
+  const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
+  const std::vector<Vec2> boss = turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6);
+  const std::vector<Vec2> triangle{{14, 15}, {34, 15}, {34, 15 + 20 / std::sqrt(3.0)}};
+  struct Case {
+    std::string name;
+    const std::vector<Vec2>& poly;
+    double r2, r;
+  };
+  const std::vector<Case> cases{
+      {"square, r2 = r", square, 2, 2},        {"square, r2 > r", square, 3, 1},
+      {"square, r2 < r", square, 0.5, 2},      {"turned boss", boss, 2, 2},
+      {"30-60-90 triangle", triangle, 1, 1.5},
+  };
+  std::mt19937_64 rng(808);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& c : cases)
+    for (const bool reversed : {false, true}) {
+      const std::string what = fmt::format("{}{}", c.name, reversed ? ", reversed" : "");
+      const auto f = rounded_foot(c.poly, c.r2, c.r, reversed, Transform::identity());
+      ASSERT_TRUE(f.body.has_value()) << what << ": " << f.body.error().display();
+      EXPECT_EQ(f.feet, 2 * c.poly.size()) << what;
+      cadkernel::support::expect_volume(*f.body, rounded_foot_volume(c.poly, c.r2, c.r), what);
+      // Tilted off the world axes.
+      const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+      const Transform place = Transform::rotation({30, 25, 10}, axis, 2 * PI * u(rng));
+      const auto g = rounded_foot(c.poly, c.r2, c.r, reversed, place);
+      ASSERT_TRUE(g.body.has_value()) << what << ", tilted: " << g.body.error().display();
+      cadkernel::support::expect_volume(*g.body, rounded_foot_volume(c.poly, c.r2, c.r), what + ", tilted");
+    }
+}
+// The upright edges listed with the foot in one call: they are rounded by the same radius and the ball rolls
+// round them, as when they are rounded first; the edges in any order, the stand tilted or not.
+TEST(RoundCorner, UprightEdgesFilletedWithTheFootAreRolledRound) {
+  const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
+  const std::vector<Vec2> boss = turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6);
+  const std::vector<Vec2> pentagon{{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}};
+  std::mt19937_64 rng(1717);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& [name, poly, r] : {std::tuple{"square", square, 2.0}, std::tuple{"turned boss", boss, 2.0},
+                                      std::tuple{"pentagon", pentagon, 1.25}}) {
+    const Stand s = stand(poly, 20);
+    std::vector<std::size_t> ups;
+    for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+      const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+      if (std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19) ups.push_back(i);
+    }
+    ASSERT_EQ(ups.size(), poly.size()) << name;
+    for (int order = 0; order < 3; ++order) {
+      std::vector<std::size_t> all = order == 1 ? ups : s.feet;
+      all.insert(all.end(), order == 1 ? s.feet.begin() : ups.begin(), order == 1 ? s.feet.end() : ups.end());
+      if (order == 2) std::shuffle(all.begin(), all.end(), rng);
+      const Transform place = order == 2 ? Transform::rotation({30, 25, 10}, {u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5},
+                                                               2 * PI * u(rng))
+                                         : Transform::identity();
+      const std::string what = fmt::format("{}, order {}", name, order);
+      const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), all, r);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, rounded_foot_volume(poly, r, r), what);
+      // Per corner a cylinder up the edge and a torus round its foot, per wall a cylinder.
+      std::size_t tori = 0, cylinders = 0;
+      for (const auto& face : f->faces) {
+        tori += face.surface.as<Surface::Torus>() ? 1 : 0;
+        cylinders += face.surface.as<Surface::Cylinder>() ? 1 : 0;
+      }
+      EXPECT_EQ(tori, poly.size()) << what;
+      EXPECT_EQ(cylinders, 2 * poly.size()) << what;
+    }
+  }
+}
+// Chamfers of the feet: along each wall a triangle of legs d, d²/2 per length; at a convex corner of turn φ the two
+// chamfer planes run on past the vertex until they meet over the bisector, a pyramid on the kite between the
+// walls' normals whose section at height h has area (d − h)²·tan(φ/2), so d³·tan(φ/2)/3.
+TEST(RoundCorner, ChamferedFeetMeetInHipsRoundTheCorners) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    double top, d;
+  };
+  const std::vector<Case> cases{
+      {"square", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 20, 2},
+      {"turned boss", turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6), 20, 2},
+      {"30-60-90 triangle", {{14, 15}, {14 + 20, 15}, {14 + 20, 15 + 20 / std::sqrt(3.0)}}, 20, 1.5},
+      {"hexagon", turned({{40, 25}, {35, 33.660254}, {25, 33.660254}, {20, 25}, {25, 16.339746}, {35, 16.339746}},
+                         {30, 25}, 0.3),
+       20, 2},
+      {"pentagon", {{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}}, 20, 1},
+      {"square on a 1 mm plate", {{20, 15}, {35, 15}, {35, 30}, {20, 30}}, 1, 2},
+  };
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& c : cases) {
+    const std::size_t n = c.poly.size();
+    double area = 0, perimeter = 0, hips = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 a = c.poly[(i + n - 1) % n], b = c.poly[i], e = c.poly[(i + 1) % n];
+      area += (b.x * e.y - e.x * b.y) / 2;
+      perimeter += (e - b).length();
+      const Vec2 g = b - a, k = e - b;
+      hips += std::tan(std::atan2(g.x * k.y - g.y * k.x, g.x * k.x + g.y * k.y) / 2);
+    }
+    const double want = PLATE_X * PLATE_Y * c.top + area * (PRISM_TOP - c.top) + perimeter * c.d * c.d / 2 +
+                        hips * c.d * c.d * c.d / 3;
+    const Stand s = stand(c.poly, c.top);
+    for (const bool tilted : {false, true}) {
+      const std::string what = fmt::format("{}{}", c.name, tilted ? ", tilted" : "");
+      const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+      const double angle = 2 * PI * u(rng);
+      const Transform place = tilted ? Transform::rotation({30, 25, 10}, axis, angle) : Transform::identity();
+      const auto f = cadkernel::ops::blend::chamfer(s.body.transformed(place), s.feet, c.d);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      // The plate's six faces, the walls and top, and one chamfer face per wall running on into both hips.
+      EXPECT_EQ(f->faces.size(), 7 + 2 * n) << what;
+    }
+  }
+}
+// The upright edges chamfered with the foot in one call: each corner (interior angle β, turn φ = π − β) loses the
+// triangle d²·sin β / 2 of the boss's section and 2d − 2d·sin(β/2) of its outline, and becomes two corners turning
+// φ/2 each, where the foot's chamfer planes meet in hips of d³·tan(φ/4)/3.
+TEST(RoundCorner, UprightEdgesChamferedWithTheFootMeetInHips) {
+  const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
+  const std::vector<Vec2> boss = turned({{20, 19}, {40, 19}, {40, 31}, {20, 31}}, {30, 25}, PI / 6);
+  const std::vector<Vec2> pentagon{{15, 15}, {40, 15}, {45, 23.660254}, {30, 35}, {15, 30}};
+  std::mt19937_64 rng(2323);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& [name, poly, d] : {std::tuple{"square", square, 2.0}, std::tuple{"turned boss", boss, 1.5},
+                                      std::tuple{"pentagon", pentagon, 1.0}}) {
+    const std::size_t n = poly.size();
+    double area = 0, perimeter = 0, hips = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 a = poly[(i + n - 1) % n], b = poly[i], e = poly[(i + 1) % n];
+      area += (b.x * e.y - e.x * b.y) / 2;
+      perimeter += (e - b).length();
+      const Vec2 g = b - a, k = e - b;
+      const double phi = std::atan2(g.x * k.y - g.y * k.x, g.x * k.x + g.y * k.y), beta = PI - phi;
+      area -= d * d * std::sin(beta) / 2;
+      perimeter -= 2 * d - 2 * d * std::sin(beta / 2);
+      hips += 2 * std::tan(phi / 4);
+    }
+    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + perimeter * d * d / 2 + hips * d * d * d / 3;
+    const Stand s = stand(poly, 20);
+    std::vector<std::size_t> all = s.feet;
+    for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+      const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+      if (std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19) all.push_back(i);
+    }
+    ASSERT_EQ(all.size(), 2 * n) << name;
+    for (int order = 0; order < 2; ++order) {
+      if (order == 1) std::shuffle(all.begin(), all.end(), rng);
+      const Vec3 axis{u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5};
+      const Transform place =
+          order == 1 ? Transform::rotation({30, 25, 10}, axis, 2 * PI * u(rng)) : Transform::identity();
+      const std::string what = fmt::format("{}, order {}", name, order);
+      const auto f = cadkernel::ops::blend::chamfer(s.body.transformed(place), all, d);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      // The plate's six faces, the boss's top, its n walls and n bevels, and a chamfer face along each.
+      EXPECT_EQ(f->faces.size(), 7 + 4 * n) << what;
+    }
+  }
+}
 }  // namespace

@@ -96,6 +96,15 @@ Result<topo::Solid> chamfer(const topo::Solid& solid, std::span<const std::size_
 
 namespace {
 
+// A turn's corner piece that could not be made or joined: the chain is refused rather than left with corners
+// that are not the rolling ball's.
+Error turn_error(const TurnPlace& t, const Error& why) {
+  if (why.kind() == Error::Kind::Cancelled) return why;
+  return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round an edge could "
+                                   "not be rounded ({})",
+                                   t.edges[0], t.edges[1], why.message()));
+}
+
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
@@ -220,15 +229,18 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::vector<topo::Solid> pieces;
   pieces.reserve(turns.size());
   for (const TurnPlace& t : turns) {
-    BASE_ASSIGN_OR_RETURN(auto piece, turn_tool(t, size));
-    pieces.push_back(std::move(piece));
+    auto piece = blend.is_fillet() ? turn_tool(t, size) : chamfer_turn_tool(t, size);
+    if (!piece) return std::unexpected(turn_error(t, piece.error()));
+    pieces.push_back(std::move(*piece));
   }
   if (pieces.size() > 1 && pieces_apart(pieces)) {
     topo::Solid joint = pieces.front();
     for (std::size_t j = 1; j < pieces.size(); ++j) joint = joint.merged(pieces[j]);
     if (apply(joint, boolean::BoolOp::Union)) return current;
   }
-  for (const auto& piece : pieces) BASE_TRY(apply(piece, boolean::BoolOp::Union));
+  for (std::size_t j = 0; j < pieces.size(); ++j)
+    if (auto joined = apply(pieces[j], boolean::BoolOp::Union); !joined)
+      return std::unexpected(turn_error(turns[j], joined.error()));
   return current;
 }
 
@@ -263,9 +275,8 @@ Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
 
 namespace {
 
-// The blend, with the turns of concave chains rounded when `turning` (and `turned` set when there were some).
-Result<topo::Solid> blend_turning(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
-                                  bool turning, bool& turned) {
+// The blend, the turns of concave chains rounded by the rolling ball or carried round by the chamfer's planes.
+Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
@@ -278,9 +289,7 @@ Result<topo::Solid> blend_turning(const topo::Solid& solid, std::span<const std:
   }
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
-  std::vector<TurnPlace> turns;
-  if (turning && blend.is_fillet()) turns = turn_places(solid, edges, size);
-  turned = !turns.empty();
+  const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
   std::vector<std::vector<CornerStop>> stops(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
@@ -288,8 +297,10 @@ Result<topo::Solid> blend_turning(const topo::Solid& solid, std::span<const std:
         stops[k].push_back({c.centre, c.vertex, false, {}});
     for (const TurnPlace& t : turns)
       for (int j = 0; j < 2; ++j)
-        if (t.edges[j] == edges[k]) stops[k].push_back(turn_stops(t, size)[j]);
+        if (t.edges[j] == edges[k])
+          stops[k].push_back(blend.is_fillet() ? turn_stops(t, size)[j] : chamfer_turn_stops(t)[j]);
   }
+  smooth_stops(solid, edges, stops);
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
@@ -330,11 +341,13 @@ Result<topo::Solid> blend_turning(const topo::Solid& solid, std::span<const std:
 }  // namespace
 
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
-  bool turned = false;
-  auto out = blend_turning(solid, edges, blend, true, turned);
-  // Where a boolean refuses the turns' pieces, the chains are blended with their tools run past the turns.
-  if (!out && turned) return blend_turning(solid, edges, blend, false, turned);
-  return out;
+  if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
+    // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
+    // goes round it.
+    const auto rounded = rounded_turns(solid, edges, blend.size());
+    if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
+  }
+  return blend_all(solid, edges, blend);
 }
 
 }  // namespace cadkernel::ops::blend

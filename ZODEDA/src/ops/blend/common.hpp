@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/topo.hpp"
@@ -40,6 +41,8 @@ struct CornerStop {
   // A turn's: the back of the straight tool, from the edge, under the plane (clear of the other wall however
   // sharp the turn).
   math::Vec3 back;
+  // Another listed edge runs on from the vertex along the same tangent: a concave tool ends there, not past it.
+  bool smooth = false;
 };
 // A corner to be rounded, before its tool is made: the ball centre, the corner vertex, the outward normals of
 // its three planes and the directions along its edges away from it (each against its plane's normal), its
@@ -83,13 +86,36 @@ struct TurnPlace {
 };
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.
+struct RoundedTurn {
+  TurnPlace place;
+  std::size_t edge = 0;
+};
+std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// The blend of edges with such turns: the convex edges first, then the concave ones with the arcs (or a chamfer's
+// lines) the blended edges leave at the foot of the turns, so that the chain's blend goes round them.
+Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                      const Blend& blend, std::span<const RoundedTurn> turns);
 // Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
+// Where the straight tools of a chamfer's turn stop: the vertex, the back under the plane.
+std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p);
 // The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's
 // plane), its profile closed through it.
 void back_under_plane(EdgeSection& sec, math::Vec3 back);
+// For each listed edge (stops[k] for edges[k]), a smooth stop at each end where another listed edge runs on from
+// the same vertex along the same tangent, on a face of both.
+void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
+                  std::span<std::vector<CornerStop>> stops);
+// The section's back point set to k, its profile closed through it.
+void set_back(EdgeSection& sec, math::Vec2 k);
+// The section of a circular edge with its back point drawn towards the edge, halving its distance, until it lies
+// on the edge's side of the circle's axis, clear of it: a blend larger than a small circle would put it across.
+EdgeSection off_the_axis(const EdgeSection& sec, const geom::curve::Curve::Circle& circle);
 // The piece the rolling ball leaves as it turns: the section revolved about the convex edge.
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
+// The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
+Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 
 // The swept tool of edge e of the current solid (indexed by index) from its section.
 // cuts: the edge's flush cuts, found on the solid before any edge was blended.

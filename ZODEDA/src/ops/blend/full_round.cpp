@@ -190,7 +190,7 @@ Result<topo::Solid> fillet_full_round(const topo::Solid& solid, std::span<const 
     }
     if (!wall) return refuse_rib("its end meets no wall");
     const Vec3 nw = solid.faces[*wall].normal_at(e);
-    const double slope = std::max(std::abs(rib.d.dot(nw)), MIN_WALL_SLOPE);
+    const double slope = std::clamp(std::abs(rib.d.dot(nw)), MIN_WALL_SLOPE, 1.0);
     const double reach = rib.rho / 2.0 + rib.w * std::sqrt(1.0 - slope * slope) / slope;
     range[j] = station + sign * reach;
     BASE_ASSIGN_OR_RETURN(const auto local, rib.tool(station - reach, station + reach));

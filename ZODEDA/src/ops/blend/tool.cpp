@@ -1,5 +1,6 @@
 // The tool body of one edge: how far the section is swept (open ends, walls, spherical corners, arcs of
 // one circle merged), the sweep itself, and the pieces behind walls that the cut must leave in place.
+#include <algorithm>
 #include <cmath>
 
 #include "base/try.hpp"
@@ -123,7 +124,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   }
 
   BASE_TRY(fit_check(current, index, sec, e, cuts));
-  const Sweeper sweeper{current, edge, sec, circle};
+  const EdgeSection turned = circle ? off_the_axis(sec, *circle) : EdgeSection{};
+  const Sweeper sweeper{current, edge, circle ? turned : sec, circle};
   if (closed) {
     BASE_ASSIGN_OR_RETURN(auto tool, sweeper.profile_sweep(sec.frame, math::TWO_PI));
     return EdgeTool{std::move(tool), {}};
@@ -179,27 +181,36 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     flush[first ? 0 : 1].push_back(&c);
   }
 
+  // A concave tool ends where the chain runs on smoothly into another listed edge: the next tool goes on from
+  // there, and one run past the end would stand out beside the next edge's curve.
+  const auto smooth_end = [&](int j) {
+    const Vec3 p = edge.curve.eval(ends[j].first);
+    return std::any_of(stops.begin(), stops.end(),
+                       [&](const CornerStop& s) { return s.smooth && s.vertex.distance(p) < tol::SECOND; });
+  };
   std::array<double, 2> extended{};
   for (int j = 0; j < 2; ++j) {
     double amount = 0.0;
     if (!flush[j].empty()) {
       const Vec3 tangent = edge.curve.deriv(ends[j].first).unit();
       for (const FlushCut* o : flush[j]) {
-        const double c = std::max(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE);
+        const double c = std::clamp(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE, 1.0);
         amount = std::max(amount, delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c);
       }
       extended[j] = ends[j].first + ends[j].second * amount * per_length;
       continue;
     }
-    if (kinds[j] == EndKind::Inside && !convex) amount = delta / 2.0;
+    if (kinds[j] == EndKind::Inside && !convex && !smooth_end(j)) amount = delta / 2.0;
     if (kinds[j] == EndKind::Open && convex) amount = 2.0 * delta;
     extended[j] = ends[j].first + ends[j].second * amount * per_length;
   }
 
-  // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex.
+  // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex (a chamfer at the
+  // vertex of a turn, its stop's centre).
   std::array<std::optional<double>, 2> corner_at{};
-  if (blend.is_fillet() && !circle)
+  if (!circle)
     for (const CornerStop& stop : stops) {
+      if (stop.smooth) continue;
       if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;
       const double p = edge.curve.param_of(stop.centre);
       const double reach = (stop.turn ? delta : 0.0) + tol::SECOND;
@@ -231,7 +242,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     }
     if (!wall) return std::unexpected(edge_error(e, "the blend's end meets no wall"));
     const Vec3 nw = current.faces[*wall].normal_at(p);
-    const double c = std::max(std::abs(nw.dot(tangent)), MIN_WALL_SLOPE);
+    // A unit dot product may round past 1, whose complement has no root.
+    const double c = std::clamp(std::abs(nw.dot(tangent)), MIN_WALL_SLOPE, 1.0);
     const double ext = (delta / 2.0 + 2.0 * std::sqrt(2.0) * delta * std::sqrt(1.0 - c * c) / c) * per_length;
     extended[j] = tj + sign * ext;
     BASE_ASSIGN_OR_RETURN(const auto local, sweeper.over(tj - ext, tj + ext));

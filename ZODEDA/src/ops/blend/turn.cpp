@@ -8,6 +8,7 @@
 
 #include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
@@ -39,6 +40,103 @@ std::optional<Vec3> plane_normal(const topo::Face& face) {
   return face.reversed ? -pl->f.z : pl->f.z;
 }
 
+// The turn at vertex v of the chain c0, c1 (listed concave straight edges on one plane) round the straight edge
+// `turn` (convex, square to the plane), when they are such; uses the solid's edge uses.
+std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::size_t c0, std::size_t c1,
+                                 std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                 std::optional<query::SolidIndex>& index) {
+  const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
+  if (!straight(c0) || !straight(c1) || !straight(turn)) return std::nullopt;
+  if (uses[c0].size() != 2 || uses[c1].size() != 2 || uses[turn].size() != 2) return std::nullopt;
+  // The plane both chain edges lie on, and the wall of each.
+  std::optional<std::size_t> plane;
+  for (const auto& a : uses[c0])
+    for (const auto& b : uses[c1])
+      if (a.face == b.face) plane = a.face;
+  if (!plane) return std::nullopt;
+  const auto other = [&](std::size_t e) { return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face; };
+  const std::size_t wall_a = other(c0);
+  const std::size_t wall_b = other(c1);
+  if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) return std::nullopt;
+  const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
+  if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return std::nullopt;
+  const auto nt = plane_normal(solid.faces[*plane]);
+  const auto na = plane_normal(solid.faces[wall_a]);
+  const auto nb = plane_normal(solid.faces[wall_b]);
+  if (!nt || !na || !nb) return std::nullopt;
+
+  // The convex edge runs from the vertex out of the plane, square to it.
+  const topo::Edge& te = solid.edges[turn];
+  const Vec3 vp = solid.vertices[v];
+  const Vec3 far = solid.vertices[te.v0 == v ? te.v1 : te.v0];
+  const Vec3 up = far - vp;
+  const double height = up.length();
+  if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0) || !(up.cross(*nt).length() <= SQUARE_SINE * height))
+    return std::nullopt;
+  const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
+  const Vec3 bisector = *na + *nb;
+  if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
+
+  // Probes a small step off the vertex: the walls' outer side is air above the plane, their inner side
+  // material, and the chain edges are concave (material above the plane behind each wall).
+  const auto len = [&](std::size_t e) {
+    return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
+  };
+  const double step = std::min({r, height, len(c0), len(c1)}) / 8.0;
+  if (!index) index = query::SolidIndex::new_(solid);
+  const Vec3 lift = vp + *nt * step;
+  const Vec3 b = bisector.unit();
+  if (index->classify(lift + b * step) != Loc::Out || index->classify(lift - b * step) != Loc::In) return std::nullopt;
+  bool concave = true;
+  const std::array<std::size_t, 2> chain{c0, c1};
+  for (int k = 0; k < 2 && concave; ++k) {
+    const topo::Edge& ce = solid.edges[chain[k]];
+    const Vec3 along = solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp;
+    const Vec3 n = k == 0 ? *na : *nb;
+    const Vec3 p = lift + along.unit() * (len(chain[k]) / 2.0);
+    concave = index->classify(p - n * step) == Loc::In && index->classify(p + n * step) == Loc::Out;
+  }
+  if (!concave) return std::nullopt;
+
+  // Depth of the piece below the plane: as deep as the straight tools' backs, halved until it lies in the
+  // material (a thin plate under the plane), else none.
+  double depth = (std::sqrt(2.0) - 1.0) * r;
+  const auto in_material = [&](double d) {
+    const Vec3 mid = b * (r / 2.0);
+    return index->classify(vp - *nt * d) == Loc::In && index->classify(vp + mid - *nt * (d / 2.0)) == Loc::In;
+  };
+  int halvings = 0;
+  while (halvings < DEPTH_HALVINGS && !in_material(depth)) {
+    depth *= 0.5;
+    ++halvings;
+  }
+  if (halvings == DEPTH_HALVINGS) depth = 0.0;
+
+  std::array<std::uint64_t, 3> tags{solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+  std::sort(tags.begin(), tags.end());
+  const std::uint64_t m = topo::naming::salted_tag(
+      TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+  return TurnPlace{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
+}
+
+// The edges at each vertex (the first three) and their count, gathered once.
+struct AtVertex {
+  std::vector<std::array<std::size_t, 3>> at;
+  std::vector<int> count;
+};
+
+AtVertex edges_at(const topo::Solid& solid) {
+  AtVertex out{std::vector<std::array<std::size_t, 3>>(solid.vertices.size()),
+               std::vector<int>(solid.vertices.size(), 0)};
+  for (std::size_t e = 0; e < solid.edges.size(); ++e)
+    for (const std::size_t v : {solid.edges[e].v0, solid.edges[e].v1}) {
+      if (solid.edges[e].v0 == solid.edges[e].v1) continue;
+      if (out.count[v] < 3) out.at[v][out.count[v]] = e;
+      ++out.count[v];
+    }
+  return out;
+}
+
 }  // namespace
 
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
@@ -47,101 +145,117 @@ std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std
   std::vector<bool> listed(solid.edges.size(), false);
   for (const std::size_t e : edges)
     if (e < listed.size()) listed[e] = true;
-  // The edges at each vertex, gathered once; vertices with more than three are not corners of this kind.
-  std::vector<std::array<std::size_t, 3>> at(solid.vertices.size());
-  std::vector<int> count(solid.vertices.size(), 0);
-  for (std::size_t e = 0; e < solid.edges.size(); ++e)
-    for (const std::size_t v : {solid.edges[e].v0, solid.edges[e].v1}) {
-      if (solid.edges[e].v0 == solid.edges[e].v1) continue;
-      if (count[v] < 3) at[v][count[v]] = e;
-      ++count[v];
-    }
+  // Vertices with more than three edges are not corners of this kind.
+  const AtVertex at = edges_at(solid);
   const auto uses = solid.edge_faces();
   std::optional<query::SolidIndex> index;
-
   for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
-    if (count[v] != 3) continue;
+    if (at.count[v] != 3) continue;
     std::vector<std::size_t> chain;
     std::optional<std::size_t> turn;
-    for (const std::size_t e : at[v]) {
+    for (const std::size_t e : at.at[v]) {
       if (listed[e])
         chain.push_back(e);
       else
         turn = e;
     }
     if (chain.size() != 2 || !turn) continue;
-    const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
-    if (!straight(chain[0]) || !straight(chain[1]) || !straight(*turn)) continue;
-    if (uses[chain[0]].size() != 2 || uses[chain[1]].size() != 2 || uses[*turn].size() != 2) continue;
-    // The plane both chain edges lie on, and the wall of each.
-    std::optional<std::size_t> plane;
-    for (const auto& a : uses[chain[0]])
-      for (const auto& b : uses[chain[1]])
-        if (a.face == b.face) plane = a.face;
-    if (!plane) continue;
-    const auto other = [&](std::size_t e) { return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face; };
-    const std::size_t wall_a = other(chain[0]);
-    const std::size_t wall_b = other(chain[1]);
-    if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) continue;
-    const std::size_t t0 = uses[*turn][0].face, t1 = uses[*turn][1].face;
-    if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) continue;
-    const auto nt = plane_normal(solid.faces[*plane]);
-    const auto na = plane_normal(solid.faces[wall_a]);
-    const auto nb = plane_normal(solid.faces[wall_b]);
-    if (!nt || !na || !nb) continue;
-
-    // The convex edge runs from the vertex out of the plane, square to it.
-    const topo::Edge& te = solid.edges[*turn];
-    const Vec3 vp = solid.vertices[v];
-    const Vec3 far = solid.vertices[te.v0 == v ? te.v1 : te.v0];
-    const Vec3 up = far - vp;
-    const double height = up.length();
-    if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0) || !(up.cross(*nt).length() <= SQUARE_SINE * height)) continue;
-    const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
-    const Vec3 bisector = *na + *nb;
-    if (!(bisector.length() > tol::LINEAR)) continue;
-
-    // Probes a small step off the vertex: the walls' outer side is air above the plane, their inner side
-    // material, and the chain edges are concave (material above the plane behind each wall).
-    const auto len = [&](std::size_t e) {
-      return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
-    };
-    const double step = std::min({r, height, len(chain[0]), len(chain[1])}) / 8.0;
-    if (!index) index = query::SolidIndex::new_(solid);
-    const Vec3 lift = vp + *nt * step;
-    const Vec3 b = bisector.unit();
-    if (index->classify(lift + b * step) != Loc::Out || index->classify(lift - b * step) != Loc::In) continue;
-    bool concave = true;
-    for (int k = 0; k < 2 && concave; ++k) {
-      const topo::Edge& ce = solid.edges[chain[k]];
-      const Vec3 along = solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp;
-      const Vec3 n = k == 0 ? *na : *nb;
-      const Vec3 p = lift + along.unit() * (len(chain[k]) / 2.0);
-      concave = index->classify(p - n * step) == Loc::In && index->classify(p + n * step) == Loc::Out;
-    }
-    if (!concave) continue;
-
-    // Depth of the piece below the plane: as deep as the straight tools' backs, halved until it lies in the
-    // material (a thin plate under the plane), else none.
-    double depth = (std::sqrt(2.0) - 1.0) * r;
-    const auto in_material = [&](double d) {
-      const Vec3 mid = b * (r / 2.0);
-      return index->classify(vp - *nt * d) == Loc::In && index->classify(vp + mid - *nt * (d / 2.0)) == Loc::In;
-    };
-    int halvings = 0;
-    while (halvings < DEPTH_HALVINGS && !in_material(depth)) {
-      depth *= 0.5;
-      ++halvings;
-    }
-    if (halvings == DEPTH_HALVINGS) depth = 0.0;
-
-    std::array<std::uint64_t, 3> tags{solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
-    std::sort(tags.begin(), tags.end());
-    const std::uint64_t m = topo::naming::salted_tag(
-        TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
-    out.push_back(TurnPlace{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {chain[0], chain[1]}, m});
+    if (auto p = turn_at(solid, v, chain[0], chain[1], *turn, r, uses, index)) out.push_back(*p);
   }
   return out;
+}
+
+std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  std::vector<RoundedTurn> out;
+  if (edges.size() < 3) return out;
+  std::vector<bool> listed(solid.edges.size(), false);
+  for (const std::size_t e : edges)
+    if (e < listed.size()) listed[e] = true;
+  const AtVertex at = edges_at(solid);
+  const auto uses = solid.edge_faces();
+  std::optional<query::SolidIndex> index;
+  for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
+    if (at.count[v] != 3) continue;
+    const auto& [a, b, c] = at.at[v];
+    if (!listed[a] || !listed[b] || !listed[c]) continue;
+    // Each of the three as the edge turned round, the other two as the chain.
+    for (const auto& [c0, c1, t] : {std::array{a, b, c}, std::array{a, c, b}, std::array{b, c, a}})
+      if (auto p = turn_at(solid, v, c0, c1, t, r, uses, index)) {
+        out.push_back({*p, t});
+        break;
+      }
+  }
+  return out;
+}
+
+Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                      const Blend& blend, std::span<const RoundedTurn> turns) {
+  const double r = blend.size();
+  // The convex edges first: those turned round, and every other listed edge whose section is convex.
+  std::vector<bool> first(solid.edges.size(), false);
+  for (const RoundedTurn& t : turns) first[t.edge] = true;
+  std::vector<std::size_t> convex, rest;
+  for (const std::size_t e : edges) {
+    if (!first[e]) {
+      const auto sec = section(solid, e, blend);
+      first[e] = sec && sec->convex;
+    }
+    (first[e] ? convex : rest).push_back(e);
+  }
+  std::vector<Vec3> midpoints;
+  midpoints.reserve(rest.size());
+  for (const std::size_t e : rest) {
+    const topo::Edge& edge = solid.edges[e];
+    midpoints.push_back(edge.curve.eval(0.5 * (edge.t0 + edge.t1)));
+  }
+  BASE_ASSIGN_OR_RETURN(const auto rounded, blend_edges(solid, convex, blend));
+  std::vector<std::size_t> next;
+  for (const Vec3 m : midpoints)
+    if (const auto e = rounded.edge_at(m)) next.push_back(*e);
+  // The arc each rounded edge leaves on the plane (centred a radius off both walls, square to the plane), or the
+  // line each chamfered one leaves (from d along one wall to d along the other), found by its centre or middle.
+  // Turns sorted along x, each edge matched against those within reach.
+  const bool fillet = blend.is_fillet();
+  struct Foot {
+    Vec3 key, up;
+    std::size_t turn;
+  };
+  std::vector<Foot> feet;
+  feet.reserve(turns.size());
+  for (std::size_t k = 0; k < turns.size(); ++k) {
+    const TurnPlace& p = turns[k].place;
+    const Vec3 bisector = (p.from + p.to).unit();
+    // Along each wall away from the vertex, on the side of the other wall's material.
+    const Vec3 ea = p.up.cross(p.from), eb = p.up.cross(p.to);
+    const Vec3 along_a = ea.dot(p.to) < 0.0 ? ea : -ea, along_b = eb.dot(p.from) < 0.0 ? eb : -eb;
+    const Vec3 key = fillet ? p.vertex - bisector * (r / std::cos(p.angle / 2.0))
+                            : p.vertex + (along_a + along_b) * (r / 2.0);
+    feet.push_back({key, p.up, k});
+  }
+  std::sort(feet.begin(), feet.end(), [](const Foot& a, const Foot& b) { return a.key.x < b.key.x; });
+  std::vector<bool> found(turns.size(), false);
+  for (std::size_t e = 0; e < rounded.edges.size(); ++e) {
+    const topo::Edge& edge = rounded.edges[e];
+    const auto* c = edge.curve.as<Curve::Circle>();
+    std::optional<Vec3> key;
+    if (fillet && c && std::abs(c->r - r) < tol::SECOND) key = c->f.o;
+    if (!fillet && edge.curve.as<Curve::Line>()) key = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    if (!key) continue;
+    const auto from = std::lower_bound(feet.begin(), feet.end(), key->x - tol::SECOND,
+                                       [](const Foot& a, double x) { return a.key.x < x; });
+    for (auto it = from; it != feet.end() && it->key.x <= key->x + tol::SECOND; ++it)
+      if (it->key.distance(*key) < tol::SECOND && (!c || c->f.z.is_parallel(it->up))) {
+        if (std::find(next.begin(), next.end(), e) == next.end()) next.push_back(e);
+        found[it->turn] = true;
+        break;
+      }
+  }
+  // Without that edge the chain would be blended with a gap round the corner.
+  for (std::size_t k = 0; k < turns.size(); ++k)
+    if (!found[k])
+      return std::unexpected(
+          edge_error(turns[k].edge, "the foot of the blended edge is not one the chain's blend can follow"));
+  return blend_edges(rounded, next, blend);
 }
 
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r) {
@@ -150,8 +264,25 @@ std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r) {
           CornerStop{p.vertex + (p.up + p.to) * r, p.vertex, true, back}};
 }
 
-void back_under_plane(EdgeSection& sec, Vec3 back) {
-  const Vec2 k{back.dot(sec.frame.x), back.dot(sec.frame.y)};
+void back_under_plane(EdgeSection& sec, Vec3 back) { set_back(sec, {back.dot(sec.frame.x), back.dot(sec.frame.y)}); }
+
+EdgeSection off_the_axis(const EdgeSection& sec, const Curve::Circle& circle) {
+  // Section coordinates of the axis (the section's plane holds it), and the side of it a point lies on.
+  const Vec2 o = to_section(sec.frame, circle.f.o);
+  const Vec2 d{circle.f.z.dot(sec.frame.x), circle.f.z.dot(sec.frame.y)};
+  const auto side = [&](Vec2 q) { return (q.x - o.x) * d.y - (q.y - o.y) * d.x; };
+  // The edge lies at the section's origin, a radius off the axis; the back point is kept 1e-4 of that off.
+  const double edge = side({0.0, 0.0});
+  const auto clear = [&](Vec2 q) { return side(q) * edge >= 1e-4 * edge * edge; };
+  EdgeSection out = sec;
+  if (clear(sec.k)) return out;
+  Vec2 k = sec.k;
+  for (int halvings = 0; halvings < DEPTH_HALVINGS && !clear(k); ++halvings) k = k * 0.5;
+  if (clear(k)) set_back(out, k);
+  return out;
+}
+
+void set_back(EdgeSection& sec, Vec2 k) {
   const auto& first = sec.segments.front();
   if (!((first.eval(0.0) - sec.q0).length() <= tol::LINEAR && (first.eval(1.0) - sec.q1).length() <= tol::LINEAR))
     return;
@@ -161,6 +292,74 @@ void back_under_plane(EdgeSection& sec, Vec3 back) {
   sec.k = k;
   sec.segments = std::move(segs);
   sec.i = (sec.segments.front().eval(0.5) + k) * 0.5;
+}
+
+void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
+                  std::span<std::vector<CornerStop>> stops) {
+  // The listed edges' ends by vertex, gathered once: (vertex, place in the list, which end).
+  struct End {
+    std::size_t v, k;
+    bool last;
+  };
+  std::vector<End> ends;
+  ends.reserve(2 * edges.size());
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const topo::Edge& e = solid.edges[edges[k]];
+    if (e.v0 == e.v1) continue;
+    ends.push_back({e.v0, k, false});
+    ends.push_back({e.v1, k, true});
+  }
+  std::sort(ends.begin(), ends.end(),
+            [](const End& a, const End& b) { return a.v < b.v || (a.v == b.v && a.k < b.k); });
+  const auto uses = solid.edge_faces();
+  // The unit tangent out of the vertex along the edge.
+  const auto out_of = [&](const End& end) {
+    const topo::Edge& e = solid.edges[edges[end.k]];
+    const Vec3 d = e.curve.deriv(end.last ? e.t1 : e.t0);
+    return (end.last ? -d : d).unit();
+  };
+  for (std::size_t a = 0; a < ends.size(); ++a)
+    for (std::size_t b = a + 1; b < ends.size() && ends[b].v == ends[a].v; ++b) {
+      const std::size_t ea = edges[ends[a].k], eb = edges[ends[b].k];
+      if (ea == eb || !((out_of(ends[a]) + out_of(ends[b])).length() <= SQUARE_SINE)) continue;
+      bool shared = false;
+      for (const auto& ua : uses[ea])
+        for (const auto& ub : uses[eb]) shared = shared || ua.face == ub.face;
+      if (!shared) continue;
+      const Vec3 at = solid.vertices[ends[a].v];
+      CornerStop stop{at, at, false, {}, true};
+      stops[ends[a].k].push_back(stop);
+      stops[ends[b].k].push_back(stop);
+    }
+}
+
+std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p) {
+  const Vec3 back = -p.up * p.depth;
+  return {CornerStop{p.vertex, p.vertex, true, back}, CornerStop{p.vertex, p.vertex, true, back}};
+}
+
+Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d) {
+  // Past the vertex along each wall (away from its edge, towards the other wall's outer side), under each chamfer
+  // plane (through the plane's line d off the wall and the wall's line d up), and above the piece's depth.
+  const Vec3 ea = p.up.cross(p.from), eb = p.up.cross(p.to);
+  const Vec3 past_a = ea.dot(p.to) > 0.0 ? ea : -ea;
+  const Vec3 past_b = eb.dot(p.from) > 0.0 ? eb : -eb;
+  const Vec3 slope_a = (p.from + p.up).unit(), slope_b = (p.to + p.up).unit();
+  // The piece lies within d / cos(φ/2) of the vertex along the plane, d above it and its depth below.
+  const double reach = 2.0 * (d / std::cos(p.angle / 2.0) + d + p.depth);
+  const Vec3 h{reach, reach, reach};
+  BASE_ASSIGN_OR_RETURN(auto piece, primitives::make_box(p.vertex - h, p.vertex + h));
+  const std::array<std::pair<Vec3, Vec3>, 5> cuts{{
+      {p.vertex, -past_a},
+      {p.vertex, -past_b},
+      {p.vertex + p.from * d, slope_a},
+      {p.vertex + p.to * d, slope_b},
+      {p.vertex - p.up * p.depth, -p.up},
+  }};
+  for (const auto& [at, out] : cuts) {
+    BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
+  }
+  return topo::naming::tag_solid(piece, p.tag);
 }
 
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r) {
