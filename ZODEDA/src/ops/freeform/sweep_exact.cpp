@@ -1,7 +1,8 @@
-// Framed sweeps whose path is one straight line or one circular arc, built exactly: along a line the profile
-// is extruded, round an arc it is revolved about the arc's axis, which is what rotation-minimising frames do
-// there. Sides are then planes, cylinders, cones, spheres and tori (or exact revolutions of splines) instead of
-// skins fitted through stations.
+// Framed sweeps whose path is one straight line or one circular arc, or a chain of them meeting tangentially,
+// built exactly: along a line the profile is extruded, round an arc it is revolved about the arc's axis, which is
+// what rotation-minimising frames do there. Sides are then planes, cylinders, cones, spheres and tori (or exact
+// revolutions of splines) instead of skins fitted through stations.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/ops/transform.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -110,6 +112,46 @@ std::optional<Result<topo::Solid>> exact_sweep(const profile::Profile& profile, 
   auto body = sweep::revolve(profile, c.dot(f.x), c.dot(f.y), arc->axis.dot(f.x), arc->axis.dot(f.y), angle);
   if (body) return body;
   return std::nullopt;
+}
+
+std::optional<Result<topo::Solid>> exact_chain_sweep(const profile::Profile& profile,
+                                                     std::span<const NurbsCurve> pieces) {
+  if (pieces.size() < 2) return std::nullopt;
+  // The profile's frame carried along exactly: moved along a line, turned about an arc's axis.
+  math::Frame f = profile.frame;
+  std::vector<topo::Solid> parts;
+  parts.reserve(pieces.size());
+  for (const NurbsCurve& piece : pieces) {
+    const auto t = piece.tangent(piece.t0());
+    if (!t || !(f.o.distance(piece.point(piece.t0())) <= tol::SECOND) || !(t->dot(f.z) > 0.0) ||
+        !(t->cross(f.z).length() <= EXACT_TILT_SIN))
+      return std::nullopt;
+    const auto ts = path_samples(piece);
+    if (const auto length = straight_run(piece, ts, *t)) {
+      auto body = sweep::extrude(profile.on_plane(f), *length);
+      if (!body) return std::nullopt;
+      parts.push_back(std::move(*body));
+      f.o += f.z * *length;
+      continue;
+    }
+    const auto arc = arc_run(piece, ts, *t);
+    if (!arc) return std::nullopt;
+    const Vec3 c = arc->centre - f.o;
+    auto body = sweep::revolve(profile.on_plane(f), c.dot(f.x), c.dot(f.y), arc->axis.dot(f.x), arc->axis.dot(f.y),
+                               arc->angle);
+    if (!body) return std::nullopt;
+    parts.push_back(std::move(*body));
+    f = f.transform(math::Transform::rotation(arc->centre, arc->axis, arc->angle));
+  }
+  auto whole = transform::union_all(parts);
+  if (!whole) return std::nullopt;
+  // The sides first, then the start and end caps, as a skinned sweep lists them.
+  const auto rank = [&](const topo::Face& face) {
+    return face.tag == profile.start_cap_tag ? 1 : face.tag == profile.end_cap_tag ? 2 : 0;
+  };
+  std::stable_sort(whole->faces.begin(), whole->faces.end(),
+                   [&](const topo::Face& a, const topo::Face& b) { return rank(a) < rank(b); });
+  return whole;
 }
 
 }  // namespace cadkernel::ops::freeform
