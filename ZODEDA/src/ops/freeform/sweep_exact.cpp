@@ -7,13 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
-#include "cadkernel/ops/transform.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "sweep_path.hpp"
 
 namespace cadkernel::ops::freeform {
@@ -143,8 +144,17 @@ std::optional<Result<topo::Solid>> exact_chain_sweep(const profile::Profile& pro
     parts.push_back(std::move(*body));
     f = f.transform(math::Transform::rotation(arc->centre, arc->axis, arc->angle));
   }
-  auto whole = transform::union_all(parts);
-  if (!whole) return std::nullopt;
+  // The pieces meet on their caps: without the inner caps, their faces sew into one closed body.
+  double gap = 0.0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    gap = std::fmax(gap, parts[k].gap);
+    std::erase_if(parts[k].faces, [&](const topo::Face& face) {
+      return (k > 0 && face.tag == profile.start_cap_tag) || (k + 1 < parts.size() && face.tag == profile.end_cap_tag);
+    });
+  }
+  auto whole = bodies::sew(parts);
+  if (!whole || !topo::validate::check(*whole, false).empty()) return std::nullopt;
+  whole->gap = std::fmax(whole->gap, gap);
   // The sides first, then the start and end caps, as a skinned sweep lists them.
   const auto rank = [&](const topo::Face& face) {
     return face.tag == profile.start_cap_tag ? 1 : face.tag == profile.end_cap_tag ? 2 : 0;
