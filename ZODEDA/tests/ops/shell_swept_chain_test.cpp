@@ -99,8 +99,9 @@ Solid swept(const Chain& c, const std::vector<Seg2>& segs) {
 }
 
 // A profile and its inner offset by t, sharing a centroid, swept along a chain: the sweep is exact (no freeform
-// face, Pappus to 1e-9) and its shell open at `open` ends takes the inner section's sweep, short by t along the
-// first piece (a line) when the start stays closed.
+// face, Pappus to 1e-9) and its shell takes the inner section's sweep, open at both ends, at the end only (short
+// by t along the first piece, a line), or round a closed chain, which makes no caps.
+enum class Ends { Both, Last, Closed };
 struct Case {
   std::string name;
   std::vector<Piece> pieces;
@@ -109,7 +110,7 @@ struct Case {
   Vec2 centroid;
   double t;
   double inner_area;
-  bool start_open;
+  Ends ends;
 };
 
 void expect_case(const Case& k) {
@@ -120,12 +121,15 @@ void expect_case(const Case& k) {
   const double full = k.area * c.centroid_path;
   EXPECT_NEAR(cadkernel::support::volume(s), full, 1e-9 * full) << k.name;
   std::vector<std::size_t> open = s.faces_with_tag(2);
-  if (k.start_open) open.push_back(s.faces_with_tag(1).at(0));
-  ASSERT_EQ(open.size(), k.start_open ? 2u : 1u) << k.name;
+  if (k.ends == Ends::Both) open.push_back(s.faces_with_tag(1).at(0));
+  ASSERT_EQ(open.size(), k.ends == Ends::Both ? 2u : k.ends == Ends::Last ? 1u : 0u) << k.name;
+  if (k.ends == Ends::Closed) {
+    EXPECT_TRUE(s.faces_with_tag(1).empty()) << k.name;
+  }
   const auto out = cadkernel::ops::offset::shell(s, open, k.t);
   ASSERT_TRUE(out.has_value()) << k.name << ": " << out.error().display();
   cadkernel::support::expect_valid(*out, k.name);
-  const double want = full - k.inner_area * (c.centroid_path - (k.start_open ? 0.0 : k.t));
+  const double want = full - k.inner_area * (c.centroid_path - (k.ends == Ends::Last ? k.t : 0.0));
   EXPECT_NEAR(cadkernel::support::volume(*out), want, 1e-9 * want) << k.name;
 }
 
@@ -134,17 +138,21 @@ double ring(double r, double t) { return PI * (r * r - (r - t) * (r - t)); }
 TEST(ShellSweptChain, TubesAndBarsAlongLinesAndTangentArcs) {
   const std::vector<Piece> line_arc{{10, 0, 0, 0}, {0, 10, PI / 2, 0}};
   const std::vector<Piece> s_bend{{6, 0, 0, 0}, {0, 12, PI / 3, 0}, {0, 9, PI / 2, PI}, {4, 0, 0, 0}};
+  const std::vector<Piece> stadium{{12, 0, 0, 0}, {0, 8, PI, 0}, {12, 0, 0, 0}, {0, 8, PI, 0}};
   const std::vector<Piece> rising{{5, 0, 0, 0}, {0, 15, PI / 2, 0.4}, {3, 0, 0, 0}, {0, 8, 0.75 * PI, 2.1}};
   const std::vector<Case> cases{
       // The circle r3 along a line of 10 and a tangent quarter arc of radius 10, walls 0.5, open at both ends.
       {"tube along a line and an arc", line_arc, cadkernel::support::full_circle(3), 9 * PI, {0, 0}, 0.5,
-       PI * 2.5 * 2.5, true},
+       PI * 2.5 * 2.5, Ends::Both},
       {"tube along an S bend, one end closed", s_bend, cadkernel::support::full_circle(2), 4 * PI, {0, 0}, 0.4,
-       PI * 1.6 * 1.6, false},
+       PI * 1.6 * 1.6, Ends::Last},
       // A bar beside the path: its centroid runs farther round one arc than the other.
-      {"bar off the path along an S bend", s_bend, rectangle({0.5, -1}, {3.5, 1}), 6, {2, 0}, 0.3, 2.4 * 1.4, true},
+      {"bar off the path along an S bend", s_bend, rectangle({0.5, -1}, {3.5, 1}), 6, {2, 0}, 0.3, 2.4 * 1.4, Ends::Both},
       {"bar along a rising chain, one end closed", rising, rectangle({-2, -1}, {1, 2}), 9, {-0.5, 0.5}, 0.5, 4,
-       false},
+       Ends::Last},
+      // Round a stadium the frame comes back to the start: a ring without caps, hollowed all round.
+      {"bar off the path round a stadium", stadium, rectangle({0.5, -1}, {3, 1.5}), 6.25, {1.75, 0.25}, 0.4, 1.7 * 1.7,
+       Ends::Closed},
   };
   EXPECT_NEAR(ring(3, 0.5) * (10 + 5 * PI), 222.100858488698, 1e-9);
   for (const Case& k : cases) expect_case(k);
@@ -165,17 +173,17 @@ TEST(ShellSweptChain, RandomChainsAgainstPappusPerPiece) {
         pieces.push_back({0, random_uniform(rng, 8, 20), random_uniform(rng, 0.2, 0.9 * PI), random_uniform(rng, 0, 2 * PI)});
     }
     const double t = random_uniform(rng, 0.2, 0.6);
-    const bool both = k % 2 == 0;
+    const Ends ends = k % 2 == 0 ? Ends::Both : Ends::Last;
     if (k % 3 == 0) {
       const double r = random_uniform(rng, 1.5, 4);
       expect_case({fmt::format("tube {} r {} t {}", k, r, t), pieces, cadkernel::support::full_circle(r), PI * r * r,
-                   {0, 0}, t, PI * (r - t) * (r - t), both});
+                   {0, 0}, t, PI * (r - t) * (r - t), ends});
     } else {
       const double x = random_uniform(rng, -2, 2), y = random_uniform(rng, -2, 2);
       const double w = random_uniform(rng, 1.5, 4), h = random_uniform(rng, 1.5, 4);
       expect_case({fmt::format("bar {} {} x {} at ({}, {}) t {}", k, w, h, x, y, t), pieces,
                    rectangle({x - w / 2, y - h / 2}, {x + w / 2, y + h / 2}), w * h, {x, y}, t,
-                   (w - 2 * t) * (h - 2 * t), both});
+                   (w - 2 * t) * (h - 2 * t), ends});
     }
   }
 }

@@ -71,8 +71,7 @@ Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const Nu
   const auto pieces = path.smooth_pieces();
   const auto corners = curved_corners(pieces);
   if (corners.empty()) {
-    if (!is_closed(path))
-      if (auto exact = exact_chain_sweep(profile, pieces)) return std::move(*exact);
+    if (auto exact = exact_chain_sweep(profile, pieces)) return std::move(*exact);
     return swept_solid(profile, path, std::nullopt);
   }
   return split_at_corners(profile, pieces, corners);

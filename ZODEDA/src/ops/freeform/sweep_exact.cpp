@@ -144,12 +144,16 @@ std::optional<Result<topo::Solid>> exact_chain_sweep(const profile::Profile& pro
     parts.push_back(std::move(*body));
     f = f.transform(math::Transform::rotation(arc->centre, arc->axis, arc->angle));
   }
-  // The pieces meet on their caps: without the inner caps, their faces sew into one closed body.
+  // The pieces meet on their caps: without the inner caps (all of them round a closed path), their faces sew into
+  // one closed body. A closed path whose frame comes back turned leaves edges unpaired.
+  const bool closed = pieces.front().point(pieces.front().t0()).distance(pieces.back().point(pieces.back().t1())) <
+                      tol::LINEAR;
   double gap = 0.0;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     gap = std::fmax(gap, parts[k].gap);
     std::erase_if(parts[k].faces, [&](const topo::Face& face) {
-      return (k > 0 && face.tag == profile.start_cap_tag) || (k + 1 < parts.size() && face.tag == profile.end_cap_tag);
+      return ((k > 0 || closed) && face.tag == profile.start_cap_tag) ||
+             ((k + 1 < parts.size() || closed) && face.tag == profile.end_cap_tag);
     });
   }
   auto whole = bodies::sew(parts);
