@@ -115,12 +115,13 @@ void expect_opened(const Opened& c) {
   EXPECT_EQ(out->shells().size(), c.shells) << c.name;
 }
 
-// The box a × b × c rounded by r, shelled by t open at its fillet along x at y = 0, z = c (and at the top):
+// The box a × b × c rounded by r, shelled by t open at a fillet along an edge of length `edge` (and at the top):
 // the inner body is the box offset by t rounded by r − t; the fillet's wall, a quarter ring between r − t and r,
-// goes along the inner fillet's length a − 2r; the top's wall goes over the inner top, (a − 2r) × (b − 2r).
-double rounded_open_at_fillet(double a, double b, double c, double r, double t, bool top) {
+// goes along the inner fillet's length edge − 2r; the top's wall goes over the inner top, (a − 2r) × (b − 2r).
+double rounded_open_at_fillet(double a, double b, double c, double r, double t, double edge, bool top) {
   const double inner = rounded_box(a - 2 * t, b - 2 * t, c - 2 * t, r - t);
-  return rounded_box(a, b, c, r) - inner - quarter_ring(r - t, r) * (a - 2 * r) - (top ? (a - 2 * r) * (b - 2 * r) * t : 0.0);
+  return rounded_box(a, b, c, r) - inner - quarter_ring(r - t, r) * (edge - 2 * r) -
+         (top ? (a - 2 * r) * (b - 2 * r) * t : 0.0);
 }
 
 // A point on the fillet along x at y = 0, z = c of a box rounded by r.
@@ -149,9 +150,9 @@ TEST(ShellCurvedOpen, ReproductionsOpenAtFillets) {
                           (38 * 28 * 18 - spandrel(2) * 38) - quarter_ring(2, 3) * 38;
   const std::vector<Opened> cases{
       {"box all edges r3 t1 open at a fillet", rounded(40, 30, 20, 3), {on_top_front_fillet(40, 20, 3)}, 1.0,
-       rounded_open_at_fillet(40, 30, 20, 3, 1, false), 1},
+       rounded_open_at_fillet(40, 30, 20, 3, 1, 40, false), 1},
       {"box all edges r3 t1 open at the top and a fillet beside it", rounded(40, 30, 20, 3),
-       {on_top_front_fillet(40, 20, 3), {20, 15, 20}}, 1.0, rounded_open_at_fillet(40, 30, 20, 3, 1, true), 1},
+       {on_top_front_fillet(40, 20, 3), {20, 15, 20}}, 1.0, rounded_open_at_fillet(40, 30, 20, 3, 1, 40, true), 1},
       {"box one edge r3 t1 open at the fillet", one_edge_rounded(40, 30, 20, 3), {on_top_front_fillet(40, 20, 3)},
        1.0, one_edge, 1},
       {"L concave r2 t0.5 open at the fillet", l_rounded(2), {{10 + 2 - 2 * DIAG, 5, 10 + 2 - 2 * DIAG}}, 0.5,
@@ -181,14 +182,21 @@ TEST(ShellCurvedOpen, ReproductionsOpenAtFillets) {
 TEST(ShellCurvedOpen, RandomFilletOpeningsAgainstTheClosedForms) {
   std::mt19937_64 rng(0xC0E5EA1);
   using cadkernel::support::random_uniform;
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < 12; ++k) {
     const double a = random_uniform(rng, 24, 50), b = random_uniform(rng, 20, 40), c = random_uniform(rng, 14, 30);
     const double r = random_uniform(rng, 0.6, 5), t = random_uniform(rng, 0.5, std::min(3.0, 0.9 * r));
     const bool top = k % 2 == 1;
-    std::vector<Vec3> open{on_top_front_fillet(a, c, r)};
+    // The fillet along x at the top front, along y at the top right, or upright at the front left.
+    const int which = k % 3;
+    const double in = r - r * DIAG;
+    const Vec3 on_fillet = which == 0   ? on_top_front_fillet(a, c, r)
+                           : which == 1 ? Vec3{a - in, b / 2, c - in}
+                                        : Vec3{in, in, c / 2};
+    std::vector<Vec3> open{on_fillet};
     if (top) open.push_back({a / 2, b / 2, c});
-    expect_opened({fmt::format("box {} x {} x {} r {} t {} top {}", a, b, c, r, t, top), rounded(a, b, c, r), open, t,
-                   rounded_open_at_fillet(a, b, c, r, t, top), 1});
+    expect_opened({fmt::format("box {} x {} x {} r {} t {} fillet {} top {}", a, b, c, r, t, which, top),
+                   rounded(a, b, c, r), open, t,
+                   rounded_open_at_fillet(a, b, c, r, t, which == 0 ? a : which == 1 ? b : c, top), 1});
   }
   for (int k = 0; k < 4; ++k) {
     const double R = random_uniform(rng, 8, 20), h = random_uniform(rng, 15, 40);
