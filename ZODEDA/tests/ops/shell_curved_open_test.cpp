@@ -177,6 +177,34 @@ TEST(ShellCurvedOpen, ReproductionsOpenAtFillets) {
   for (const Opened& c : cases) expect_opened(c);
 }
 
+// A rimmed cylinder with its foot chamfered by c, opened at its side: the side's wall goes from the rim's tangent
+// circle, z = h − r, down to the inner chamfer, the line z = ρ − R + c + t√2 (the chamfer z = ρ − R + c moved in by
+// t), whose legs are c − (2 − √2)t on the inner body; the floor comes away from the lid.
+TEST(ShellCurvedOpen, AnOpenSideFollowsTheChamferedFootsInside) {
+  std::mt19937_64 rng(0xC4A3F3);
+  using cadkernel::support::random_uniform;
+  for (int k = 0; k < 5; ++k) {
+    const double R = k == 0 ? 15 : random_uniform(rng, 8, 20), h = k == 0 ? 30 : random_uniform(rng, 15, 40);
+    const double r = k == 0 ? 3 : random_uniform(rng, 1, 5), c = k == 0 ? 2 : random_uniform(rng, 1.5, 4);
+    const double t = k == 0 ? 1 : random_uniform(rng, 0.3, std::min(0.9 * r, c / 2));
+    Solid body = rimmed(R, h, r);
+    std::vector<std::size_t> foot;
+    for (std::size_t e = 0; e < body.edges.size(); ++e)
+      if (std::abs(body.vertex(body.edges[e].v0).z) < 1e-9 && std::abs(body.vertex(body.edges[e].v1).z) < 1e-9)
+        foot.push_back(e);
+    auto chamfered = cadkernel::ops::blend::chamfer(body, foot, c);
+    ASSERT_TRUE(chamfered.has_value()) << chamfered.error().display();
+    const auto ring_of = [](double at, double legs) { return 2 * PI * (at - legs / 3) * legs * legs / 2; };
+    const double outer = rimmed_cylinder(R, h, r) - ring_of(R, c);
+    const double legs = c - (2 - std::sqrt(2.0)) * t;
+    const double inner = rimmed_cylinder(R - t, h - 2 * t, r - t) - ring_of(R - t, legs);
+    const double A = h - r + R - c - t * std::sqrt(2.0), a = R - t, b = R;
+    const double wall = 2 * PI * (A * (b * b - a * a) / 2 - (b * b * b - a * a * a) / 3);
+    expect_opened({fmt::format("cylinder R {} h {} r {} foot {} t {}", R, h, r, c, t), std::move(*chamfered),
+                   both_sides(R, h / 2), t, outer - inner - wall, 2});
+  }
+}
+
 // Random bodies over the range designers use: fillets r from 0.5 to 5, walls t from 0.5 to 3 under r (over r on a
 // concave fillet too), one or two open faces.
 TEST(ShellCurvedOpen, RandomFilletOpeningsAgainstTheClosedForms) {

@@ -1,5 +1,6 @@
 // The opening through the wall over a curved face of revolution (a fillet's cylinder, cone, torus or sphere):
-// the face's span of meridian, swept along its outward normal, turned through the face's span of angle.
+// the face's span of meridian, swept along its outward normal, turned through the face's span of angle; a side
+// over a sloping neighbour lies on that neighbour's surface.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -69,11 +71,19 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
   const topo::Face& face = inner.faces[f];
   const auto axis = axis_frame(face.surface);
   if (!axis) return std::unexpected(fail("opening a freeform face that meets a tangent face is not supported"));
-  // The face's window of parameters, from its edges; each edge must run along a parallel or a meridian and each
-  // neighbour must meet the face tangentially or square, so that the face is its window and the opening's sides,
-  // swept along the face's normal, end the neighbours' walls.
+  // The face's window of parameters, from its edges; each edge must run along a parallel or a meridian, so that
+  // the face is its window and the opening's sides, swept along the face's normal, end the tangent or square
+  // neighbours' walls.
   double u0 = std::numeric_limits<double>::infinity(), u1 = -u0, v0 = u0, v1 = -u0;
   bool full = false;  // a seam or a whole circle among the edges
+  // Edges whose neighbour slopes: along a parallel (at v) or a meridian (at u), and the neighbour.
+  struct Slope {
+    bool parallel;
+    double at;
+    std::size_t g;
+  };
+  std::vector<Slope> slopes;
+  bool sloping = false;
   for (const auto& loop : face.loops)
     for (const topo::Coedge ce : loop) {
       const topo::Edge& e = inner.edges[ce.edge];
@@ -89,11 +99,12 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
         lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x), lo_v = std::min(lo_v, w.y), hi_v = std::max(hi_v, w.y);
         if (g == f) continue;
         const Vec3 n = face.normal_at(p), m = inner.faces[g].normal_at(p);
-        if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE))
-          return std::unexpected(fail("opening a curved face beside a sloping face is not supported"));
+        if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE)) sloping = true;
       }
       if (hi_u - lo_u > ON_LINE && hi_v - lo_v > ON_LINE)
         return std::unexpected(fail("opening a curved face bounded by other than its parallels and meridians is not supported"));
+      if (sloping) slopes.push_back({hi_v - lo_v <= ON_LINE, hi_v - lo_v <= ON_LINE ? lo_v : lo_u, g});
+      sloping = false;
       u0 = std::min(u0, lo_u), u1 = std::max(u1, hi_u), v0 = std::min(v0, lo_v), v1 = std::max(v1, hi_v);
     }
   // The half-plane at angle u0: x radial, y along the axis.
@@ -136,7 +147,35 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
   }
   auto region = profile::Profile::new_(plane, std::move(loop), {});
   if (!region) return std::unexpected(std::move(region).error());
-  return sweep::revolve(*region, 0.0, 0.0, 0.0, 1.0, full ? math::TWO_PI : u1 - u0);
+  auto turned = sweep::revolve(*region, 0.0, 0.0, 0.0, 1.0, full ? math::TWO_PI : u1 - u0);
+  if (!turned || slopes.empty()) return turned;
+  // Each side over a sloping neighbour goes onto that neighbour's surface, so that the opening follows its inside:
+  // the ends of the meridian (segments 1 and 3 of the loop) at v1 and v0, the caps at u0 and u1.
+  const auto& tags = region->tags[0];
+  const auto tag_of = [&](std::size_t i) { return tags[region->reversed[0] ? tags.size() - 1 - i : i]; };
+  std::vector<Surface> surfaces;
+  for (topo::Face& side : turned->faces) {
+    surfaces.push_back(side.surface);
+    const bool at_v1 = side.tag == tag_of(1), at_v0 = side.tag == tag_of(3);
+    const bool at_u0 = side.tag == region->start_cap_tag, at_u1 = side.tag == region->end_cap_tag;
+    for (const Slope& sl : slopes) {
+      const bool here = sl.parallel ? (at_v0 && std::abs(sl.at - v0) <= ON_LINE) || (at_v1 && std::abs(sl.at - v1) <= ON_LINE)
+                                    : (at_u0 && std::abs(sl.at - u0) <= ON_LINE) || (at_u1 && std::abs(sl.at - u1) <= ON_LINE);
+      if (!here) continue;
+      surfaces.back() = inner.faces[sl.g].surface;
+      side.reversed = inner.faces[sl.g].reversed;
+      // The new surface's parameters about the side's middle, where its loop unwraps.
+      Vec3 middle;
+      for (const topo::Coedge c : side.loops[0]) middle += turned->vertex(turned->edges[c.edge].v0);
+      middle = middle / static_cast<double>(side.loops[0].size());
+      for (const topo::Coedge c : side.loops[0])
+        if (!turned->edges[c.edge].curve.as<geom::curve::Curve::Line>()) middle = point_along(turned->edges[c.edge], 0.5);
+      const auto [u, v] = surfaces.back().uv(middle);
+      side.uv_center = {u, v};
+    }
+  }
+  return rebuild(*turned, surfaces, std::vector<double>(turned->faces.size(), 0.0),
+                 std::vector<bool>(turned->edges.size(), false));
 }
 
 }  // namespace cadkernel::ops::offset
