@@ -4,7 +4,9 @@
 // (half sides 10 and 6, 20 apart) shelled by 1 open at the top, a circle r3 swept round a quarter arc of
 // radius 20 shelled by 0.5 open at both ends, a square of half side 4 swept round that arc with its four
 // swept edges filleted r1, and a 15 long prism over a trapezoid (30 wide at the foot, 20 at the top, 20 high)
-// with one top edge rounded r3, shelled by 1 open at the top beside the fillet and the other sloping side.
+// with one top edge rounded r3, shelled by 1 open at the top beside the fillet and the other sloping side; the
+// rounded box shelled open at one of its fillets; a circle r3 swept along a line of 10 and a tangent quarter arc
+// of radius 10, and that tube shelled by 0.5 open at both ends.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace {
@@ -179,5 +182,56 @@ void BM_ShellSlopingBesideFillet(benchmark::State& state) {
   run_shell(state, *cadkernel::ops::blend::fillet(prism, edge, 3.0), 1.0);
 }
 BENCHMARK(BM_ShellSlopingBesideFillet)->Unit(benchmark::kMillisecond);
+
+void BM_ShellRoundedBoxOpenAtAFillet(benchmark::State& state) {
+  const Solid rounded = *cadkernel::ops::blend::fillet(box_403020(), every_edge(box_403020()), 3.0);
+  const double in = 3 - 3 / std::sqrt(2.0);
+  const auto face = cadkernel::query::SolidIndex::new_(rounded).face_at({20, in, 20 - in});
+  if (!face) state.SkipWithError("no fillet face");
+  const std::vector<std::size_t> open{face.value_or(0)};
+  for (auto _ : state) {
+    auto out = offset::shell(rounded, open, 1.0);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_ShellRoundedBoxOpenAtAFillet)->Unit(benchmark::kMillisecond);
+
+// The circle r3 along a line of 10 from the origin along +x and a quarter arc of radius 10 turning left.
+cadkernel::Result<Solid> tube_on_line_and_arc() {
+  using cadkernel::geom::nurbs::curve::NurbsCurve;
+  using cadkernel::math::Frame;
+  const std::vector<NurbsCurve> pieces{NurbsCurve::from_line({0, 0, 0}, {10, 0, 0}),
+                                       *NurbsCurve::from_circle_arc(Frame{{10, 10, 0}}, 10, -cadkernel::math::PI / 2, 0)};
+  const auto profile = cadkernel::profile::Profile::new_(Frame::new_({0, 0, 0}, {1, 0, 0}, {0, 0, 1}),
+                                                         {Seg2::arc({0, 0}, 3, 0, 2 * cadkernel::math::PI)}, {});
+  if (!profile) return std::unexpected(profile.error());
+  return cadkernel::ops::freeform::sweep_along_framed(*profile, *NurbsCurve::join(pieces), std::nullopt);
+}
+
+void BM_SweepTubeLineAndArc(benchmark::State& state) {
+  for (auto _ : state) {
+    auto out = tube_on_line_and_arc();
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_SweepTubeLineAndArc)->Unit(benchmark::kMillisecond);
+
+void BM_ShellTubeLineAndArcOpenEnds(benchmark::State& state) {
+  const auto tube = tube_on_line_and_arc();
+  if (!tube) {
+    state.SkipWithError(tube.error().message().c_str());
+    return;
+  }
+  std::vector<std::size_t> ends = tube->faces_with_tag(1);  // the start cap, then the end cap
+  for (const std::size_t f : tube->faces_with_tag(2)) ends.push_back(f);
+  for (auto _ : state) {
+    auto out = offset::shell(*tube, ends, 0.5);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_ShellTubeLineAndArcOpenEnds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -70,7 +70,10 @@ Result<topo::Solid> sweep_along_framed(const profile::Profile& profile, const Nu
   if (auto exact = exact_sweep(profile, path)) return std::move(*exact);
   const auto pieces = path.smooth_pieces();
   const auto corners = curved_corners(pieces);
-  if (corners.empty()) return swept_solid(profile, path, std::nullopt);
+  if (corners.empty()) {
+    if (auto exact = exact_chain_sweep(profile, pieces)) return std::move(*exact);
+    return swept_solid(profile, path, std::nullopt);
+  }
   return split_at_corners(profile, pieces, corners);
 }
 

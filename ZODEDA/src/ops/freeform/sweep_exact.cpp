@@ -1,17 +1,20 @@
-// Framed sweeps whose path is one straight line or one circular arc, built exactly: along a line the profile
-// is extruded, round an arc it is revolved about the arc's axis, which is what rotation-minimising frames do
-// there. Sides are then planes, cylinders, cones, spheres and tori (or exact revolutions of splines) instead of
-// skins fitted through stations.
+// Framed sweeps whose path is one straight line or one circular arc, or a chain of them meeting tangentially,
+// built exactly: along a line the profile is extruded, round an arc it is revolved about the arc's axis, which is
+// what rotation-minimising frames do there. Sides are then planes, cylinders, cones, spheres and tori (or exact
+// revolutions of splines) instead of skins fitted through stations.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "sweep_path.hpp"
 
 namespace cadkernel::ops::freeform {
@@ -110,6 +113,59 @@ std::optional<Result<topo::Solid>> exact_sweep(const profile::Profile& profile, 
   auto body = sweep::revolve(profile, c.dot(f.x), c.dot(f.y), arc->axis.dot(f.x), arc->axis.dot(f.y), angle);
   if (body) return body;
   return std::nullopt;
+}
+
+std::optional<Result<topo::Solid>> exact_chain_sweep(const profile::Profile& profile,
+                                                     std::span<const NurbsCurve> pieces) {
+  if (pieces.size() < 2) return std::nullopt;
+  // The profile's frame carried along exactly: moved along a line, turned about an arc's axis.
+  math::Frame f = profile.frame;
+  std::vector<topo::Solid> parts;
+  parts.reserve(pieces.size());
+  for (const NurbsCurve& piece : pieces) {
+    const auto t = piece.tangent(piece.t0());
+    if (!t || !(f.o.distance(piece.point(piece.t0())) <= tol::SECOND) || !(t->dot(f.z) > 0.0) ||
+        !(t->cross(f.z).length() <= EXACT_TILT_SIN))
+      return std::nullopt;
+    const auto ts = path_samples(piece);
+    if (const auto length = straight_run(piece, ts, *t)) {
+      auto body = sweep::extrude(profile.on_plane(f), *length);
+      if (!body) return std::nullopt;
+      parts.push_back(std::move(*body));
+      f.o += f.z * *length;
+      continue;
+    }
+    const auto arc = arc_run(piece, ts, *t);
+    if (!arc) return std::nullopt;
+    const Vec3 c = arc->centre - f.o;
+    auto body = sweep::revolve(profile.on_plane(f), c.dot(f.x), c.dot(f.y), arc->axis.dot(f.x), arc->axis.dot(f.y),
+                               arc->angle);
+    if (!body) return std::nullopt;
+    parts.push_back(std::move(*body));
+    f = f.transform(math::Transform::rotation(arc->centre, arc->axis, arc->angle));
+  }
+  // The pieces meet on their caps: without the inner caps (all of them round a closed path), their faces sew into
+  // one closed body. A closed path whose frame comes back turned leaves edges unpaired.
+  const bool closed = pieces.front().point(pieces.front().t0()).distance(pieces.back().point(pieces.back().t1())) <
+                      tol::LINEAR;
+  double gap = 0.0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    gap = std::fmax(gap, parts[k].gap);
+    std::erase_if(parts[k].faces, [&](const topo::Face& face) {
+      return ((k > 0 || closed) && face.tag == profile.start_cap_tag) ||
+             ((k + 1 < parts.size() || closed) && face.tag == profile.end_cap_tag);
+    });
+  }
+  auto whole = bodies::sew(parts);
+  if (!whole || !topo::validate::check(*whole, false).empty()) return std::nullopt;
+  whole->gap = std::fmax(whole->gap, gap);
+  // The sides first, then the start and end caps, as a skinned sweep lists them.
+  const auto rank = [&](const topo::Face& face) {
+    return face.tag == profile.start_cap_tag ? 1 : face.tag == profile.end_cap_tag ? 2 : 0;
+  };
+  std::stable_sort(whole->faces.begin(), whole->faces.end(),
+                   [&](const topo::Face& a, const topo::Face& b) { return rank(a) < rank(b); });
+  return whole;
 }
 
 }  // namespace cadkernel::ops::freeform

@@ -34,4 +34,10 @@ Result<topo::Solid> split_at_corners(const profile::Profile& profile,
 std::optional<Result<topo::Solid>> exact_sweep(const profile::Profile& profile,
                                                const geom::nurbs::curve::NurbsCurve& path);
 
+// The framed sweep of a path of several lines and circular arcs meeting tangentially, each piece built exactly on
+// the profile carried along the pieces before it, the pieces sewn at their caps (without caps round a closed
+// path). None for other paths, or when the body cannot be built or does not close up.
+std::optional<Result<topo::Solid>> exact_chain_sweep(const profile::Profile& profile,
+                                                     std::span<const geom::nurbs::curve::NurbsCurve> pieces);
+
 }  // namespace cadkernel::ops::freeform

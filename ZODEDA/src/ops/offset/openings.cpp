@@ -1,7 +1,7 @@
 // Shells past fillets: convex blends no thicker than the walls are deleted before the inner offset (the
-// inner corner is sharp), and an open face that meets a tangent fillet is opened by its inner face swept
-// out through the wall, so the fillet's wall ends square at the opening; beside a sloping neighbour the
-// opening's side follows that neighbour's inside.
+// inner corner is sharp), and an open face that meets a tangent face is opened by its inner face swept
+// out through the wall, so the tangent wall ends square at the opening; beside a sloping neighbour the
+// opening's side of a flat face follows that neighbour's inside.
 #include "openings.hpp"
 
 #include <algorithm>
@@ -198,10 +198,17 @@ std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<con
   }
   const Solid& body = thin.empty() ? solid : sharp;
   std::vector<std::size_t> faces;  // the open faces in `body`
-  for (const std::size_t f : opened) {
+  if (thin.empty()) faces = opened;
+  for (const std::size_t f : thin.empty() ? std::vector<std::size_t>{} : opened) {
+    // Pieces of one face (a turned face's halves) share its tag: all of them open, or the tag names none.
+    const auto before = solid.faces_with_tag(solid.faces[f].tag);
     const auto same = body.faces_with_tag(solid.faces[f].tag);
-    if (same.size() != 1) return std::nullopt;
-    faces.push_back(same[0]);
+    if (same.size() != before.size() || !std::all_of(before.begin(), before.end(), [&](std::size_t g) {
+          return std::find(opened.begin(), opened.end(), g) != opened.end();
+        }))
+      return std::nullopt;
+    for (const std::size_t g : same)
+      if (std::find(faces.begin(), faces.end(), g) == faces.end()) faces.push_back(g);
   }
   const auto uses = body.edge_faces();
   const bool tangent =
@@ -219,9 +226,8 @@ std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<con
   const auto inner_uses = inner->edge_faces();
   std::vector<Solid> openings;
   for (const std::size_t f : faces) {
-    if (!inner->faces[f].surface.as<Surface::Plane>())
-      return std::unexpected(fail("opening a curved face that meets a tangent face is not supported"));
-    auto hole = opening(*inner, inner_uses, f, thickness);
+    auto hole = inner->faces[f].surface.as<Surface::Plane>() ? opening(*inner, inner_uses, f, thickness)
+                                                              : turned_opening(*inner, inner_uses, f, thickness);
     if (!hole) return hole;
     openings.push_back(std::move(*hole));
   }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/topo.hpp"
@@ -17,5 +18,11 @@ namespace cadkernel::ops::offset {
 // face meets a tangent neighbour: the plain inner body already answers.
 std::optional<Result<topo::Solid>> opened_inner_body(const topo::Solid& solid, std::span<const std::size_t> open,
                                                      double thickness);
+
+// The opening through the wall over curved face f of the inner body, a face of a surface of revolution bounded by
+// its parallels and meridians whose neighbours meet it tangentially or square: the face swept out along its
+// normal past the wall, its sides swept along the normal from its edges.
+Result<topo::Solid> turned_opening(const topo::Solid& inner, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                   std::size_t f, double thickness);
 
 }  // namespace cadkernel::ops::offset
