@@ -68,7 +68,8 @@ struct Sweeper {
 
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const Vec3> midpoints,
-                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts) {
+                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts,
+                           const GivenEdge* given) {
   const topo::Edge& edge = current.edges[e];
   const auto* circle = edge.curve.as<Curve::Circle>();
   if (!circle && !edge.curve.as<Curve::Line>())
@@ -137,8 +138,28 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   const auto other_surface = [&](const geom::surface::Surface& s) {
     return !s.same_as(s0).has_value() && !s.same_as(s1).has_value();
   };
-  const std::array<std::pair<double, double>, 2> ends{{{lo, -1.0}, {hi, 1.0}}};
+  std::array<std::pair<double, double>, 2> ends{{{lo, -1.0}, {hi, 1.0}}};
   std::array<EndKind, 2> kinds{};
+  // Where a tool blended before filled the corner between end j and the edge's first end (one wall's fillet
+  // crossing the other's at a reflex corner), the tool runs on to that end as it would have first: short of it
+  // the two fillets would leave a gap in the corner between their crossing and this end. m: into the air.
+  const auto run_on = [&](int j, Vec3 m) {
+    if (convex || circle || !given || !given->index) return;
+    const auto [t, sign] = ends[j];
+    const Vec3 p = edge.curve.eval(t);
+    for (const Vec3& q : given->ends) {
+      const double tq = edge.curve.param_of(q);
+      if (!((tq - t) * sign > tol::SECOND) || edge.curve.eval(tq).distance(q) >= tol::SECOND) continue;
+      const Vec3 filled = (p + q) * 0.5 + m * (delta / 8.0);
+      const Vec3 first = q + edge.curve.deriv(tq).unit() * (sign * delta / 4.0) - m * (delta / 4.0);
+      if (index.classify(filled) == Loc::In && given->index->classify(filled) == Loc::Out &&
+          given->index->classify(first) == Loc::In) {
+        ends[j].first = tq;
+        kinds[j] = EndKind::Inside;
+      }
+      return;
+    }
+  };
   for (int j = 0; j < 2; ++j) {
     const auto [t, sign] = ends[j];
     const Vec3 p = edge.curve.eval(t);
@@ -161,16 +182,18 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       const Vec3 n = current.faces[f].normal_at(p);
       if (n.dot(n0) > PARALLEL_DOT || n.dot(n1) > PARALLEL_DOT) open = true;
     }
-    if (open) {
-      kinds[j] = EndKind::Open;
-      continue;
-    }
     const Vec3 sum = n0 + n1;
     const double len = sum.length();
     const Vec3 m = len > tol::DIVISOR_FLOOR ? sum / len : Vec3{};
+    if (open) {
+      kinds[j] = EndKind::Open;
+      run_on(j, m);
+      continue;
+    }
     const Vec3 probe = edge.curve.eval(t + sign * delta / 4.0 * per_length) - m * (delta / 4.0);
     const Loc loc = index.classify(probe);
     kinds[j] = loc == Loc::In ? EndKind::Inside : loc == Loc::On ? EndKind::Flush : EndKind::Open;
+    if (kinds[j] != EndKind::Inside) run_on(j, m);
   }
 
   // Where the chain runs on over a convex edge the tool is swept past the end and cut flush with the face
