@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -606,3 +607,49 @@ TEST(RoundCorner, UprightEdgesChamferedWithTheFootMeetInHips) {
 }  // namespace
 
 
+// A lone foot edge filleted, the boss's walls at each of its ends turning off at a convex corner by φ: the fillet
+// is the straight piece, ending square at each corner and, where the next wall leans back over it (φ < 90°), cut
+// flush with that wall, which takes M·cot φ off that end (M the section's moment about the wall, as for the turn);
+// it never stands out past the boss's end. The edge runs from poly[0] to poly[1].
+TEST(RoundCorner, ALoneFootFilletEndsAtTheBosssCorners) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    double r;
+  };
+  const std::vector<Case> cases{
+      {"square", {{15, 15}, {45, 15}, {45, 35}, {15, 35}}, 2},
+      {"narrowing", {{15, 15}, {45, 15}, {38, 35}, {22, 35}}, 1.5},
+      {"widening", {{15, 15}, {45, 15}, {52, 35}, {8, 35}}, 1.5},
+      {"mixed", {{15, 15}, {45, 15}, {50, 35}, {20, 35}}, 1.2},
+  };
+  for (const auto& c : cases) {
+    const Stand s = stand(c.poly, 20);
+    std::optional<std::size_t> lone;
+    for (const std::size_t e : s.feet) {
+      const Vec3 a = s.body.vertices[s.body.edges[e].v0], b = s.body.vertices[s.body.edges[e].v1];
+      if (std::abs(a.y - 15) < 1e-9 && std::abs(b.y - 15) < 1e-9) lone = e;
+    }
+    ASSERT_TRUE(lone) << c.name;
+    const auto f = cadkernel::ops::blend::fillet(s.body, std::vector<std::size_t>{*lone}, c.r);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    const std::size_t n = c.poly.size();
+    double area = 0;
+    for (std::size_t i = 0; i < n; ++i) area += c.poly[i].cross(c.poly[(i + 1) % n]) / 2;
+    const double m = c.r * c.r * c.r * (5.0 / 6.0 - PI / 4.0);
+    const Vec2 e = c.poly[1] - c.poly[0];
+    double ends = 0;
+    // The turn off the edge at each end: at poly[1] onto poly[2], at poly[0] from poly[n-1].
+    for (const Vec2 g : {c.poly[2] - c.poly[1], c.poly[0] - c.poly[n - 1]}) {
+      const double phi = std::atan2(std::abs(e.cross(g)), e.dot(g));
+      ends += m * std::max(0.0, 1 / std::tan(phi));
+    }
+    const double want =
+        PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + e.length() * blend_fixture::spandrel(c.r) - ends;
+    cadkernel::support::expect_volume(*f, want, c.name);
+    // Nothing of the fillet stands past the ends of the boss's wall: air just beyond each, within the section.
+    const auto index = cadkernel::query::SolidIndex::new_(*f);
+    for (const double x : {c.poly[0].x - 0.05 * c.r, c.poly[1].x + 0.05 * c.r})
+      EXPECT_EQ(index.classify({x, 15 - c.r / 4, 20 + c.r / 8}), Loc::Out) << c.name << " past x " << x;
+  }
+}
