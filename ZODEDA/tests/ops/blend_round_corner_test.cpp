@@ -653,3 +653,50 @@ TEST(RoundCorner, ALoneFootFilletEndsAtTheBosssCorners) {
       EXPECT_EQ(index.classify({x, 15 - c.r / 4, 20 + c.r / 8}), Loc::Out) << c.name << " past x " << x;
   }
 }
+
+// Part of the foot chain filleted: the listed walls poly[0] → poly[k] roll round the corners between them and end
+// at the boss's corners as a lone fillet does; tilted stands keep the volume.
+TEST(RoundCorner, APartOfTheFootChainEndsAtTheBosssCorners) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    std::size_t listed;
+    double r;
+    bool tilted;
+  };
+  const std::vector<Case> cases{
+      {"two of a square", {{15, 15}, {45, 15}, {45, 35}, {15, 35}}, 2, 2, false},
+      {"three of a pentagon", {{18, 14}, {42, 16}, {48, 30}, {30, 40}, {12, 30}}, 3, 1.5, false},
+      {"two of a trapezoid, tilted", {{15, 15}, {45, 15}, {38, 35}, {8, 35}}, 2, 1.2, true},
+      {"one of a pentagon, tilted", {{18, 14}, {42, 16}, {48, 30}, {30, 40}, {12, 30}}, 1, 1.5, true},
+  };
+  const auto angle = [](Vec2 e, Vec2 g) { return std::atan2(std::abs(e.cross(g)), e.dot(g)); };
+  for (const auto& c : cases) {
+    const Stand s = stand(c.poly, 20);
+    const std::size_t n = c.poly.size();
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < c.listed; ++i)
+      for (const std::size_t e : s.feet) {
+        const Vec3 a = s.body.vertices[s.body.edges[e].v0], b = s.body.vertices[s.body.edges[e].v1];
+        const Vec2 p = c.poly[i], q = c.poly[i + 1];
+        const auto at = [](Vec3 v, Vec2 w) { return std::hypot(v.x - w.x, v.y - w.y) < 1e-9; };
+        if ((at(a, p) && at(b, q)) || (at(a, q) && at(b, p))) listed.push_back(e);
+      }
+    ASSERT_EQ(listed.size(), c.listed) << c.name;
+    const Transform place =
+        c.tilted ? Transform::rotation({30, 25, 10}, Vec3{0.3, -0.7, 0.2}, 0.9) : Transform::identity();
+    const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), listed, c.r);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    double area = 0, length = 0, turning = 0;
+    for (std::size_t i = 0; i < n; ++i) area += c.poly[i].cross(c.poly[(i + 1) % n]) / 2;
+    for (std::size_t i = 0; i < c.listed; ++i) length += (c.poly[i + 1] - c.poly[i]).length();
+    for (std::size_t i = 1; i < c.listed; ++i) turning += angle(c.poly[i] - c.poly[i - 1], c.poly[i + 1] - c.poly[i]);
+    const double m = c.r * c.r * c.r * (5.0 / 6.0 - PI / 4.0);
+    const double first = angle(c.poly[1] - c.poly[0], c.poly[0] - c.poly[n - 1]);
+    const double last = angle(c.poly[c.listed] - c.poly[c.listed - 1], c.poly[(c.listed + 1) % n] - c.poly[c.listed]);
+    const double ends = m * (std::max(0.0, 1 / std::tan(first)) + std::max(0.0, 1 / std::tan(last)));
+    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + length * blend_fixture::spandrel(c.r) +
+                        m * turning - ends;
+    cadkernel::support::expect_volume(*f, want, c.name);
+  }
+}
