@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -269,6 +270,37 @@ TEST(RoundCorner, ATiltedBossKeepsTheRollingBallsCorners) {
 // no further), at each convex corner the ball turns. Along a wall the section's first moment about the wall is
 // M = r³(5/6 − π/4) (as about the upright edge), so a fillet that runs to the halving plane of a corner whose air
 // wedge is α loses M·cot(α/2) from its straight prism at that end.
+// The stand on an anticlockwise polygon with reflex corners, its foot filleted by r: along each wall the
+// spandrel, at each convex corner the turned piece, and at each reflex corner of air wedge α the fillets of the two
+// walls cross on its bisector, each wall's end losing M·cot(α/2) (M the section's moment, as for the turn).
+struct Cornered {
+  double volume = 0;
+  std::size_t convex = 0;
+};
+Cornered cornered(const std::vector<Vec2>& poly, double r) {
+  const std::size_t n = poly.size();
+  double area = 0, perimeter = 0, turning = 0, reflex = 0;
+  std::size_t convex = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 a = poly[(i + n - 1) % n], b = poly[i], d = poly[(i + 1) % n];
+    area += (b.x * d.y - d.x * b.y) / 2;
+    perimeter += (d - b).length();
+    // The turn at b, positive at a convex corner of the anticlockwise polygon.
+    const Vec2 e = b - a, g = d - b;
+    const double turn = std::atan2(e.x * g.y - e.y * g.x, e.x * g.x + e.y * g.y);
+    if (turn > 0) {
+      turning += turn;
+      ++convex;
+    } else {
+      reflex += 2 / std::tan((PI + turn) / 2);  // air wedge α = π − |turn|
+    }
+  }
+  const double m = r * r * r * (5.0 / 6.0 - PI / 4.0);
+  return {PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + perimeter * blend_fixture::spandrel(r) +
+              m * (turning - reflex),
+          convex};
+}
+
 TEST(RoundCorner, ReflexCornersMeetWhereTheFilletsCross) {
   struct Case {
     std::string name;
@@ -281,34 +313,75 @@ TEST(RoundCorner, ReflexCornersMeetWhereTheFilletsCross) {
       {"arrow", {{15, 20}, {40, 15}, {45, 30}, {30, 26}, {20, 38}}, 1.2},
   };
   for (const auto& c : cases) {
-    const std::size_t n = c.poly.size();
-    double area = 0, perimeter = 0, turning = 0, reflex = 0;
-    std::size_t convex = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const Vec2 a = c.poly[(i + n - 1) % n], b = c.poly[i], d = c.poly[(i + 1) % n];
-      area += (b.x * d.y - d.x * b.y) / 2;
-      perimeter += (d - b).length();
-      // The turn at b, positive at a convex corner of the anticlockwise polygon.
-      const Vec2 e = b - a, g = d - b;
-      const double turn = std::atan2(e.x * g.y - e.y * g.x, e.x * g.x + e.y * g.y);
-      if (turn > 0) {
-        turning += turn;
-        ++convex;
-      } else {
-        reflex += 2 / std::tan((PI + turn) / 2);  // air wedge α = π − |turn|
-      }
-    }
-    const double m = c.r * c.r * c.r * (5.0 / 6.0 - PI / 4.0);
-    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + perimeter * blend_fixture::spandrel(c.r) +
-                        m * (turning - reflex);
     const Stand s = stand(c.poly, 20);
     const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, c.r);
     ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
-    cadkernel::support::expect_volume(*f, want, c.name);
+    const Cornered want = cornered(c.poly, c.r);
+    cadkernel::support::expect_volume(*f, want.volume, c.name);
     std::size_t tori = 0;
     for (const auto& face : f->faces) tori += face.surface.as<Surface::Torus>() ? 1 : 0;
     // One torus per convex corner, none at the reflex ones.
-    EXPECT_EQ(tori, convex) << c.name;
+    EXPECT_EQ(tori, want.convex) << c.name;
+  }
+}
+
+// A notch of random width cut into a block's side, its tip a reflex corner of air wedge α from 20° to 170°, the
+// block turned in the plate's plane by a random angle; the foot chain filleted in list order and reversed. Near an
+// acute tip the fillet of the wall taken second must still run on into the corner the first has filled.
+TEST(RoundCorner, NotchesOfEveryReflexAngle) {
+  std::mt19937_64 rng(20270101);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int trial = 0; trial < 16; ++trial) {
+    const double alpha = (20 + 150 * trial / 15.0 + 4 * (u(rng) - 0.5)) * PI / 180;
+    const double half = std::min(12.0, 17 * std::tan(alpha / 2)) * (0.55 + 0.45 * u(rng));
+    const double depth = half / std::tan(alpha / 2), r = 0.5 + 1.5 * u(rng);
+    const std::vector<Vec2> poly = turned(
+        {{15, 15}, {45, 15}, {45, 35}, {30 + half, 35}, {30, 35 - depth}, {30 - half, 35}, {15, 35}}, {30, 25},
+        0.3 * (u(rng) - 0.5));
+    const Stand s = stand(poly, 20);
+    const Cornered want = cornered(poly, r);
+    for (const bool reversed : {false, true}) {
+      const std::string what = fmt::format("trial {}: wedge {:.2f}°, half width {:.3f}, r {:.3f}{}", trial,
+                                           alpha * 180 / PI, half, r, reversed ? ", reversed" : "");
+      std::vector<std::size_t> feet = s.feet;
+      if (reversed) std::reverse(feet.begin(), feet.end());
+      const auto f = cadkernel::ops::blend::fillet(s.body, feet, r);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want.volume, what);
+    }
+  }
+}
+
+// The reported acute notch: 60° at its tip, r 1, filled to the corner.
+TEST(RoundCorner, ASixtyDegreeNotchIsFilledToItsTip) {
+  const std::vector<Vec2> poly{{15, 15}, {45, 15}, {45, 35}, {36, 35}, {30, 24.607695}, {24, 35}, {15, 35}};
+  const Stand s = stand(poly, 20);
+  for (const bool reversed : {false, true}) {
+    std::vector<std::size_t> feet = s.feet;
+    if (reversed) std::reverse(feet.begin(), feet.end());
+    const auto f = cadkernel::ops::blend::fillet(s.body, feet, 1.0);
+    ASSERT_TRUE(f.has_value()) << f.error().display();
+    cadkernel::support::expect_volume(*f, cornered(poly, 1.0).volume, reversed ? "reversed" : "in order");
+    // Sampled beside the tip, where the fillets of the two walls cross: filled exactly where either wall's
+    // section reaches, the notch's air elsewhere.
+    const auto index = cadkernel::query::SolidIndex::new_(*f);
+    const Vec2 tip = poly[4];
+    std::mt19937_64 rng(60);
+    std::uniform_real_distribution<double> ux(28, 32), uy(24.3, 28), uz(20.001, 21.2);
+    int wrong = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const Vec3 p{ux(rng), uy(rng), uz(rng)};
+      bool air = true, filled = false;
+      for (const Vec2 q : {poly[3], poly[5]}) {
+        const Vec2 d = (q - tip) / (q - tip).length();
+        const double off = d.cross(Vec2{p.x, p.y} - tip) * (q.x > tip.x ? 1 : -1);  // > 0 on the notch's side
+        air = air && off > 0;
+        filled = filled || in_section(std::abs(off), p.z - 20, 1.0);
+      }
+      const bool solid = index.classify(p) != Loc::Out;
+      if (solid != (!air || filled)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << (reversed ? "reversed" : "in order");
   }
 }
 
@@ -532,3 +605,98 @@ TEST(RoundCorner, UprightEdgesChamferedWithTheFootMeetInHips) {
   }
 }
 }  // namespace
+
+
+// A lone foot edge filleted, the boss's walls at each of its ends turning off at a convex corner by φ: the fillet
+// is the straight piece, ending square at each corner and, where the next wall leans back over it (φ < 90°), cut
+// flush with that wall, which takes M·cot φ off that end (M the section's moment about the wall, as for the turn);
+// it never stands out past the boss's end. The edge runs from poly[0] to poly[1].
+TEST(RoundCorner, ALoneFootFilletEndsAtTheBosssCorners) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    double r;
+  };
+  const std::vector<Case> cases{
+      {"square", {{15, 15}, {45, 15}, {45, 35}, {15, 35}}, 2},
+      {"narrowing", {{15, 15}, {45, 15}, {38, 35}, {22, 35}}, 1.5},
+      {"widening", {{15, 15}, {45, 15}, {52, 35}, {8, 35}}, 1.5},
+      {"mixed", {{15, 15}, {45, 15}, {50, 35}, {20, 35}}, 1.2},
+  };
+  for (const auto& c : cases) {
+    const Stand s = stand(c.poly, 20);
+    std::optional<std::size_t> lone;
+    for (const std::size_t e : s.feet) {
+      const Vec3 a = s.body.vertices[s.body.edges[e].v0], b = s.body.vertices[s.body.edges[e].v1];
+      if (std::abs(a.y - 15) < 1e-9 && std::abs(b.y - 15) < 1e-9) lone = e;
+    }
+    ASSERT_TRUE(lone) << c.name;
+    const auto f = cadkernel::ops::blend::fillet(s.body, std::vector<std::size_t>{*lone}, c.r);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    const std::size_t n = c.poly.size();
+    double area = 0;
+    for (std::size_t i = 0; i < n; ++i) area += c.poly[i].cross(c.poly[(i + 1) % n]) / 2;
+    const double m = c.r * c.r * c.r * (5.0 / 6.0 - PI / 4.0);
+    const Vec2 e = c.poly[1] - c.poly[0];
+    double ends = 0;
+    // The turn off the edge at each end: at poly[1] onto poly[2], at poly[0] from poly[n-1].
+    for (const Vec2 g : {c.poly[2] - c.poly[1], c.poly[0] - c.poly[n - 1]}) {
+      const double phi = std::atan2(std::abs(e.cross(g)), e.dot(g));
+      ends += m * std::max(0.0, 1 / std::tan(phi));
+    }
+    const double want =
+        PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + e.length() * blend_fixture::spandrel(c.r) - ends;
+    cadkernel::support::expect_volume(*f, want, c.name);
+    // Nothing of the fillet stands past the ends of the boss's wall: air just beyond each, within the section.
+    const auto index = cadkernel::query::SolidIndex::new_(*f);
+    for (const double x : {c.poly[0].x - 0.05 * c.r, c.poly[1].x + 0.05 * c.r})
+      EXPECT_EQ(index.classify({x, 15 - c.r / 4, 20 + c.r / 8}), Loc::Out) << c.name << " past x " << x;
+  }
+}
+
+// Part of the foot chain filleted: the listed walls poly[0] → poly[k] roll round the corners between them and end
+// at the boss's corners as a lone fillet does; tilted stands keep the volume.
+TEST(RoundCorner, APartOfTheFootChainEndsAtTheBosssCorners) {
+  struct Case {
+    std::string name;
+    std::vector<Vec2> poly;
+    std::size_t listed;
+    double r;
+    bool tilted;
+  };
+  const std::vector<Case> cases{
+      {"two of a square", {{15, 15}, {45, 15}, {45, 35}, {15, 35}}, 2, 2, false},
+      {"three of a pentagon", {{18, 14}, {42, 16}, {48, 30}, {30, 40}, {12, 30}}, 3, 1.5, false},
+      {"two of a trapezoid, tilted", {{15, 15}, {45, 15}, {38, 35}, {8, 35}}, 2, 1.2, true},
+      {"one of a pentagon, tilted", {{18, 14}, {42, 16}, {48, 30}, {30, 40}, {12, 30}}, 1, 1.5, true},
+  };
+  const auto angle = [](Vec2 e, Vec2 g) { return std::atan2(std::abs(e.cross(g)), e.dot(g)); };
+  for (const auto& c : cases) {
+    const Stand s = stand(c.poly, 20);
+    const std::size_t n = c.poly.size();
+    std::vector<std::size_t> listed;
+    for (std::size_t i = 0; i < c.listed; ++i)
+      for (const std::size_t e : s.feet) {
+        const Vec3 a = s.body.vertices[s.body.edges[e].v0], b = s.body.vertices[s.body.edges[e].v1];
+        const Vec2 p = c.poly[i], q = c.poly[i + 1];
+        const auto at = [](Vec3 v, Vec2 w) { return std::hypot(v.x - w.x, v.y - w.y) < 1e-9; };
+        if ((at(a, p) && at(b, q)) || (at(a, q) && at(b, p))) listed.push_back(e);
+      }
+    ASSERT_EQ(listed.size(), c.listed) << c.name;
+    const Transform place =
+        c.tilted ? Transform::rotation({30, 25, 10}, Vec3{0.3, -0.7, 0.2}, 0.9) : Transform::identity();
+    const auto f = cadkernel::ops::blend::fillet(s.body.transformed(place), listed, c.r);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    double area = 0, length = 0, turning = 0;
+    for (std::size_t i = 0; i < n; ++i) area += c.poly[i].cross(c.poly[(i + 1) % n]) / 2;
+    for (std::size_t i = 0; i < c.listed; ++i) length += (c.poly[i + 1] - c.poly[i]).length();
+    for (std::size_t i = 1; i < c.listed; ++i) turning += angle(c.poly[i] - c.poly[i - 1], c.poly[i + 1] - c.poly[i]);
+    const double m = c.r * c.r * c.r * (5.0 / 6.0 - PI / 4.0);
+    const double first = angle(c.poly[1] - c.poly[0], c.poly[0] - c.poly[n - 1]);
+    const double last = angle(c.poly[c.listed] - c.poly[c.listed - 1], c.poly[(c.listed + 1) % n] - c.poly[c.listed]);
+    const double ends = m * (std::max(0.0, 1 / std::tan(first)) + std::max(0.0, 1 / std::tan(last)));
+    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + length * blend_fixture::spandrel(c.r) +
+                        m * turning - ends;
+    cadkernel::support::expect_volume(*f, want, c.name);
+  }
+}

@@ -185,12 +185,16 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (stop.turn) back_under_plane(*sec, stop.back);
     keep_back_clear(current, index_of_current(), e, *sec);
     std::vector<FlushCut> cuts;
+    std::optional<GivenEdge> given;
     if (!sec->convex) {
       // Found on the solid as given, so that edges blended before do not change where the chain runs over.
       if (!original) original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k]);
+      const topo::Edge& was = solid.edges[edges[k]];
+      given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
     }
-    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts);
+    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts,
+                          given ? &*given : nullptr);
     if (!made && !waiting.empty()) {
       BASE_TRY(cut_waiting());
       --k;

@@ -117,11 +117,19 @@ Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 // The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 
+// A listed edge as it ran on the solid before any edge was blended: its ends, and that solid's index.
+struct GivenEdge {
+  const query::SolidIndex* index = nullptr;
+  std::array<math::Vec3, 2> ends{};
+};
+
 // The swept tool of edge e of the current solid (indexed by index) from its section.
-// cuts: the edge's flush cuts, found on the solid before any edge was blended.
+// cuts: the edge's flush cuts, found on the solid before any edge was blended. given: a concave straight edge as
+// it was first, whose ends a tool blended before may have covered: its tool still runs to where they were.
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const math::Vec3> midpoints,
-                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts);
+                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts,
+                           const GivenEdge* given = nullptr);
 
 // A section's back point moved towards the corner, halving its depth, until the back of the tool (the point and
 // the middles of its two lines) lies all along the edge in the material beside a concave edge, in the air beside

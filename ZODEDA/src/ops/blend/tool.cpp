@@ -30,6 +30,8 @@ namespace {
 constexpr double FULL_TURN = math::TWO_PI - tol::PARAM;
 // Normals closer than this (dot product) make an end open.
 constexpr double PARALLEL_DOT = 0.999999;
+// Least lean (a unit dot product) of a wall beyond a concave end back over the fillet for the end to be cut by it.
+constexpr double LEANS_BACK = 1e-9;
 
 enum class EndKind { Inside, Flush, Open };
 
@@ -68,7 +70,8 @@ struct Sweeper {
 
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const Vec3> midpoints,
-                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts) {
+                           std::span<const CornerStop> stops, std::span<const FlushCut> cuts,
+                           const GivenEdge* given) {
   const topo::Edge& edge = current.edges[e];
   const auto* circle = edge.curve.as<Curve::Circle>();
   if (!circle && !edge.curve.as<Curve::Line>())
@@ -137,8 +140,29 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   const auto other_surface = [&](const geom::surface::Surface& s) {
     return !s.same_as(s0).has_value() && !s.same_as(s1).has_value();
   };
-  const std::array<std::pair<double, double>, 2> ends{{{lo, -1.0}, {hi, 1.0}}};
+  std::array<std::pair<double, double>, 2> ends{{{lo, -1.0}, {hi, 1.0}}};
   std::array<EndKind, 2> kinds{};
+  std::array<Vec3, 2> airward{};
+  // Where a tool blended before filled the corner between end j and the edge's first end (one wall's fillet
+  // crossing the other's at a reflex corner), the tool runs on to that end as it would have first: short of it
+  // the two fillets would leave a gap in the corner between their crossing and this end. m: into the air.
+  const auto run_on = [&](int j, Vec3 m) {
+    if (convex || circle || !given || !given->index) return;
+    const auto [t, sign] = ends[j];
+    const Vec3 p = edge.curve.eval(t);
+    for (const Vec3& q : given->ends) {
+      const double tq = edge.curve.param_of(q);
+      if (!((tq - t) * sign > tol::SECOND) || edge.curve.eval(tq).distance(q) >= tol::SECOND) continue;
+      const Vec3 filled = (p + q) * 0.5 + m * (delta / 8.0);
+      const Vec3 first = q + edge.curve.deriv(tq).unit() * (sign * delta / 4.0) - m * (delta / 4.0);
+      if (index.classify(filled) == Loc::In && given->index->classify(filled) == Loc::Out &&
+          given->index->classify(first) == Loc::In) {
+        ends[j].first = tq;
+        kinds[j] = EndKind::Inside;
+      }
+      return;
+    }
+  };
   for (int j = 0; j < 2; ++j) {
     const auto [t, sign] = ends[j];
     const Vec3 p = edge.curve.eval(t);
@@ -161,16 +185,19 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       const Vec3 n = current.faces[f].normal_at(p);
       if (n.dot(n0) > PARALLEL_DOT || n.dot(n1) > PARALLEL_DOT) open = true;
     }
-    if (open) {
-      kinds[j] = EndKind::Open;
-      continue;
-    }
     const Vec3 sum = n0 + n1;
     const double len = sum.length();
     const Vec3 m = len > tol::DIVISOR_FLOOR ? sum / len : Vec3{};
+    airward[j] = m;
+    if (open) {
+      kinds[j] = EndKind::Open;
+      run_on(j, m);
+      continue;
+    }
     const Vec3 probe = edge.curve.eval(t + sign * delta / 4.0 * per_length) - m * (delta / 4.0);
     const Loc loc = index.classify(probe);
     kinds[j] = loc == Loc::In ? EndKind::Inside : loc == Loc::On ? EndKind::Flush : EndKind::Open;
+    if (kinds[j] != EndKind::Inside) run_on(j, m);
   }
 
   // Where the chain runs on over a convex edge the tool is swept past the end and cut flush with the face
@@ -188,23 +215,6 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     return std::any_of(stops.begin(), stops.end(),
                        [&](const CornerStop& s) { return s.smooth && s.vertex.distance(p) < tol::SECOND; });
   };
-  std::array<double, 2> extended{};
-  for (int j = 0; j < 2; ++j) {
-    double amount = 0.0;
-    if (!flush[j].empty()) {
-      const Vec3 tangent = edge.curve.deriv(ends[j].first).unit();
-      for (const FlushCut* o : flush[j]) {
-        const double c = std::clamp(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE, 1.0);
-        amount = std::max(amount, delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c);
-      }
-      extended[j] = ends[j].first + ends[j].second * amount * per_length;
-      continue;
-    }
-    if (kinds[j] == EndKind::Inside && !convex && !smooth_end(j)) amount = delta / 2.0;
-    if (kinds[j] == EndKind::Open && convex) amount = 2.0 * delta;
-    extended[j] = ends[j].first + ends[j].second * amount * per_length;
-  }
-
   // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex (a chamfer at the
   // vertex of a turn, its stop's centre).
   std::array<std::optional<double>, 2> corner_at{};
@@ -217,6 +227,59 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       for (int j = 0; j < 2; ++j)
         if (!corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < reach) corner_at[j] = p;
     }
+
+  // Where the wall ends at a convex corner of the body (air just past the end, off the wall) a concave tool ends
+  // square there, not run on into the air: the outward normal of the planar face the chain's corner meets there.
+  const auto end_wall = [&](int j) -> std::optional<Vec3> {
+    const auto [t, sign] = ends[j];
+    const Vec3 p = edge.curve.eval(t);
+    const Vec3 out = edge.curve.deriv(t).unit() * sign;
+    if (index.classify(p + out * (delta / 4.0) + airward[j] * (delta / 4.0)) != Loc::Out) return std::nullopt;
+    std::optional<Vec3> best;
+    double most = LEANS_BACK;
+    for (std::size_t f = 0; f < current.faces.size(); ++f) {
+      const auto& face = current.faces[f];
+      if (!face.surface.as<geom::surface::Surface::Plane>() || !other_surface(face.surface) ||
+          !(std::abs(face.surface.sdf(p)) < tol::SECOND))
+        continue;
+      if (topo::facepoly::locate_in_face(current, face, index.polys[f], p, tol::LINEAR) == Loc::Out) continue;
+      const Vec3 n = face.normal_at(p);
+      if (n.dot(out) > most) {
+        most = n.dot(out);
+        best = n;
+      }
+    }
+    return best ? best : std::optional<Vec3>{Vec3{}};
+  };
+  std::array<std::optional<FlushCut>, 2> own_cuts{};
+  std::array<double, 2> extended{};
+  for (int j = 0; j < 2; ++j) {
+    double amount = 0.0;
+    if (!flush[j].empty()) {
+      const Vec3 tangent = edge.curve.deriv(ends[j].first).unit();
+      for (const FlushCut* o : flush[j]) {
+        const double c = std::clamp(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE, 1.0);
+        amount = std::max(amount, delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c);
+      }
+      extended[j] = ends[j].first + ends[j].second * amount * per_length;
+      continue;
+    }
+    if (kinds[j] == EndKind::Inside && !convex && !smooth_end(j) && !corner_at[j]) {
+      const auto wall = end_wall(j);
+      if (!wall) {
+        amount = delta / 2.0;
+      } else if (wall->dot(airward[j]) > LEANS_BACK) {
+        // The wall ends at a convex corner and the next leans back over the fillet: cut flush with it.
+        own_cuts[j] = FlushCut{edge.curve.eval(ends[j].first), *wall};
+        const Vec3 tangent = edge.curve.deriv(ends[j].first).unit();
+        const double c = std::clamp(std::abs(wall->dot(tangent)), MIN_WALL_SLOPE, 1.0);
+        amount = delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c;
+        flush[j].push_back(&*own_cuts[j]);
+      }
+    }
+    if (kinds[j] == EndKind::Open && convex) amount = 2.0 * delta;
+    extended[j] = ends[j].first + ends[j].second * amount * per_length;
+  }
 
   std::vector<topo::Solid> kept;
   for (int j = 0; j < 2; ++j) {
