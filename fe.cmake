@@ -96,14 +96,7 @@ if(TARGET tarnel_fe_tests)
   find_package(PNG REQUIRED)
   target_link_libraries(tarnel_fe_tests PRIVATE PNG::PNG)
   # The bridge's test support lends its relay on 127.0.0.1 and its run-time certificates to the bridge driver's tests.
-  find_package(OpenSSL REQUIRED)
-  find_package(Boost 1.74 REQUIRED)
-  set(ombric_relay_support "${PROJECT_SOURCE_DIR}/bridge/tests/support/relay.cpp"
-    "${PROJECT_SOURCE_DIR}/bridge/tests/support/certs.cpp")
-  target_sources(tarnel_fe_tests PRIVATE ${ombric_relay_support})
-  set_source_files_properties(${ombric_relay_support} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  target_include_directories(tarnel_fe_tests PRIVATE "${PROJECT_SOURCE_DIR}/bridge/tests")
-  target_link_libraries(tarnel_fe_tests PRIVATE ombric_bridge OpenSSL::SSL Boost::headers)
+  target_link_libraries(tarnel_fe_tests PRIVATE ombric_relay_support)
 endif()
 # The navigator's frame and start page, the sketch canvas's frame and the menu clicks compile on their own,
 # which leaves the unity batches as they were.
