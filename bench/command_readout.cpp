@@ -50,7 +50,7 @@ void BM_PromptAndReadoutWith1000Faces(benchmark::State& state) {
     doc.selection.emplace_back(st::document::Item::Pick{
         ombric_core::selection::Pick{ombric_core::selection::Pick::Face{{200, i % 6 + 1, std::nullopt}}}});
   }
-  s.seams.picked = [](const st::AppState& a) {
+  s.seams.bar.picked = [](const st::AppState& a) {
     return std::optional<std::string>(std::to_string(a.front_doc()->selection.size()) + " faces");
   };
   std::size_t length = 0;

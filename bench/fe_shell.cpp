@@ -116,7 +116,9 @@ void BM_PollWith100Notices(benchmark::State& bench) {
   list->rows.resize(20);
   list->stamp = {7, 12};
   s.tabs[0].repairing = list;
-  s.seams.settled = [](const state::AppState&, state::DocId) { return std::optional<state::repair::Stamp>({7, 12}); };
+  s.seams.part.settled = [](const state::AppState&, state::DocId) {
+    return std::optional<state::repair::Stamp>({7, 12});
+  };
   double now = 1;
   for (auto _ : bench) {
     s.poll(now);

@@ -147,7 +147,7 @@ void BM_FeaturePanelFiftyRepairRows(benchmark::State& state) {
   for (const auto& r : rows) open.rows.push_back(repair::Broken{r, {}, last, false});
   auto engine = std::make_shared<tarnel_fe::state::command::Engine>();
   engine->repair_rows = [rows](const tarnel_fe::engine::design::DesignDoc&, std::uint64_t) { return rows; };
-  app.seams.command_engine = std::move(engine);
+  app.seams.command.engine = std::move(engine);
   for (auto _ : state) benchmark::DoNotOptimize(tarnel_fe::props::design::feature(app, last, &open));
 }
 BENCHMARK(BM_FeaturePanelFiftyRepairRows)->Unit(benchmark::kMicrosecond);

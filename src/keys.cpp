@@ -5,6 +5,7 @@
 #include "base/panic.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 
 namespace tarnel_fe::keys {
 
@@ -420,7 +421,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     return;
   }
   // 8. An import waiting in its sheet.
-  if (state.seams.import_sheet && state.seams.import_sheet(state)) {
+  if (state::asm_import::import_sheet(state)) {
     if (consume_any(input, Key::Enter) > 0) {
       deliver(ac::Import{state::asm_import::ImportAction{kImportConfirm, {}}});
     }

@@ -190,7 +190,7 @@ TEST(DesignTreeEdits, DeletingAFeatureWithItsOnlyUserGoesAtOnce) {
   EXPECT_EQ(nd::confirm_entries(u.s, *u.s.nav_state.pending_delete)[0].label,
             "Delete 2 features? 1 feature uses them and would break");
   // ⏎ carries the waiting delete out.
-  EXPECT_TRUE(u.s.seams.command_engine->nav_enter(u.s));
+  EXPECT_TRUE(u.s.seams.command.engine->nav_enter(u.s));
   EXPECT_EQ(u.names(), (std::vector<std::string>{"Lid", "Datum", "Spare"}));
 }
 

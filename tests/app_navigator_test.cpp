@@ -65,7 +65,7 @@ TEST(NavActions, EscDropsOneThingAtATime) {
   nav_run(s, NA::OpenMenu{na::Target{na::Target::Root{}}, {10, 20}});
   s.nav_state.drawer_open = true;
   ASSERT_TRUE(s.nav_state.menu);
-  const auto& e = *s.seams.command_engine;
+  const auto& e = *s.seams.command.engine;
   ASSERT_TRUE(e.nav_esc);
   EXPECT_TRUE(e.nav_esc(s));
   EXPECT_FALSE(s.nav_state.pending_delete);
@@ -82,13 +82,13 @@ TEST(NavActions, EscDropsOneThingAtATime) {
   EXPECT_FALSE(e.nav_esc(s));
   // The waiting delete goes through its own seam too.
   s.nav_state.pending_delete = {{7}, {}};
-  EXPECT_TRUE(s.seams.cancel_delete(s));
-  EXPECT_FALSE(s.seams.cancel_delete(s));
+  EXPECT_TRUE(s.seams.navigator.cancel_delete(s));
+  EXPECT_FALSE(s.seams.navigator.cancel_delete(s));
 }
 
 TEST(NavActions, EnterOpensTheHighlightedExample) {
   AppState s = nav_window({"A"});
-  const auto& e = *s.seams.command_engine;
+  const auto& e = *s.seams.command.engine;
   // Not on the start view: the key is not the navigator's.
   s.ui.start_card = false;
   EXPECT_FALSE(e.nav_enter(s));

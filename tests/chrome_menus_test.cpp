@@ -524,7 +524,7 @@ TEST(EditMenu, WhileSketchingTheMenusInTheWindowRunTheSketchsOwnEdits) {
   w.part("Bracket");
   w.sketching();
   // Sketch mode's rows for a sketch with nothing picked and curves drawn.
-  w.s.seams.sketch_edit_rows = [](const AppState&) {
+  w.s.seams.sketch.sketch_edit_rows = [](const AppState&) {
     return std::optional<std::vector<tarnel_fe::state::EditRow>>({{"Cut", "Pick the curves first"},
                                                                   {"Copy", "Pick the curves first"},
                                                                   {"Paste", "Copy curves first (\u2318C)"},
@@ -688,7 +688,8 @@ TEST(ModeMenus, AnOpenSketchEnablesItsInsertsAndSaysWhatItLacks) {
   EXPECT_EQ(command(model, "Sketch", "Discard Sketch")->reason, std::nullopt);
   // Sketch mode knows none of the tools beyond the bar yet: they say where they work.
   EXPECT_EQ(command(model, "Sketch", "Spline")->reason, "Works in Sketch");
-  w.s.seams.sketch_more = [](const AppState&, std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
+  w.s.seams.sketch.sketch_more = [](const AppState&,
+                                    std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
     if (name == "Spline") return tarnel_fe::state::SketchTool{ac::Action{ac::Arm{"Spline"}}, std::nullopt};
     if (name == "Fully Define") return tarnel_fe::state::SketchTool{std::nullopt, "Nothing to define"};
     return std::nullopt;
@@ -710,7 +711,7 @@ TEST(ModeMenus, ModeItemsSkipMoreAndLeaveOutAndSwapTheFixWord) {
   EXPECT_EQ(labels(all), (std::vector<std::string>{"Insert", "Mate", "Fix", "Move", "Pattern", "Mirror", "Mates",
                                                     "Check fit", "Explode", "BOM"}));
   // Every picked part fixed: the verb reads "Unfix"; leaving out "Fix" still compares the slot's own label.
-  w.s.seams.asm_prompt = [](const AppState&) {
+  w.s.seams.assembly.asm_prompt = [](const AppState&) {
     tarnel_fe::state::AsmPrompt p;
     p.picked_fixed = {true, true};
     return std::optional(p);

@@ -428,11 +428,12 @@ TEST(PaletteList, FeatureAndSketchToolEntries) {
 TEST(PaletteList, WhatTheOpenSketchAnswers) {
   Window w;
   w.sketching();
-  w.s.seams.sketch_edit_rows = [](const AppState&) {
+  w.s.seams.sketch.sketch_edit_rows = [](const AppState&) {
     return std::optional<std::vector<tarnel_fe::state::EditRow>>(
         {{"Cut", "Pick the curves first"}, {"Copy", std::nullopt}, {"Select all", std::nullopt}});
   };
-  w.s.seams.sketch_more = [](const AppState&, std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
+  w.s.seams.sketch.sketch_more = [](const AppState&,
+                                    std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
     if (name == "Centerline" || name == "Ellipse") return tarnel_fe::state::SketchTool{ac::Arm{name}, std::nullopt};
     if (name == "Conic") return tarnel_fe::state::SketchTool{std::nullopt, std::string("Pick two ends first")};
     return std::nullopt;

@@ -274,10 +274,11 @@ TEST(ChromeTools, SketchToolsAskSketchMode) {
   const auto* point = tools::added("sketch-point");
   ASSERT_NE(point, nullptr);
   // No sketch mode behind the seam yet.
-  w.s.seams.sketch_more = {};
+  w.s.seams.sketch.sketch_more = {};
   EXPECT_EQ(reason_of(point->action(w.s)), tools::kNotBuilt);
   std::vector<std::string> asked;
-  w.s.seams.sketch_more = [&](const AppState&, std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
+  w.s.seams.sketch.sketch_more = [&](const AppState&,
+                                     std::string_view name) -> std::optional<tarnel_fe::state::SketchTool> {
     asked.emplace_back(name);
     if (name == "Point") return tarnel_fe::state::SketchTool{ac::Action{ac::Arm{"Point"}}, std::nullopt};
     if (name == "Mirror") return tarnel_fe::state::SketchTool{std::nullopt, "Pick entities and a line"};
@@ -324,7 +325,7 @@ TEST(ChromeTools, PickedRunsTheOfferedSketchVerbOrSaysWhyNot) {
   w.sketching();
   using tarnel_fe::opbar::verbs::SketchFacts;
   using tarnel_fe::opbar::verbs::SketchVerb;
-  w.s.seams.sketch_facts = [](const AppState&) -> std::optional<SketchFacts> {
+  w.s.seams.sketch.sketch_facts = [](const AppState&) -> std::optional<SketchFacts> {
     SketchFacts facts;
     facts.verbs.push_back(SketchVerb{"H", "Horizontal", std::nullopt});
     facts.verbs.push_back(SketchVerb{"G", "Tangent", std::string("Needs an arc")});

@@ -391,36 +391,37 @@ TEST_F(HeldRig, SeamsAnswerForTheTabsEngine) {
   AsmDoc& tab = *shared;
   const auto path = ad::normalize(at("Bracket.part"));
 
-  ASSERT_EQ(seams.placed_keys(app, id).size(), 1U);
-  EXPECT_TRUE(seams.placed_keys(app, other).empty());
-  EXPECT_EQ(seams.asm_key_of(app, id, path), key);
-  EXPECT_EQ(seams.asm_key_of(app, other, path), std::nullopt);
-  EXPECT_TRUE(seams.held_in_memory(app, id, path));
-  EXPECT_FALSE(seams.held_in_memory(app, id, at("Other.part")));
-  const auto held = seams.held_design(app, id, path);
+  ASSERT_EQ(seams.assembly.placed_keys(app, id).size(), 1U);
+  EXPECT_TRUE(seams.assembly.placed_keys(app, other).empty());
+  EXPECT_EQ(seams.assembly.asm_key_of(app, id, path), key);
+  EXPECT_EQ(seams.assembly.asm_key_of(app, other, path), std::nullopt);
+  EXPECT_TRUE(seams.assembly.held_in_memory(app, id, path));
+  EXPECT_FALSE(seams.assembly.held_in_memory(app, id, at("Other.part")));
+  const auto held = seams.assembly.held_design(app, id, path);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->part->state.meta.name, "Bracket");
-  EXPECT_FALSE(seams.design_as_read(app, id, path));  // held, not read
+  EXPECT_FALSE(seams.assembly.design_as_read(app, id, path));  // held, not read
   EXPECT_TRUE(std::holds_alternative<tarnel_fe::state::designs::asm_read::Unchanged>(
-      seams.asm_read_again(app, id, path, design.text(true))));
-  EXPECT_EQ(seams.asm_paths(app, id), tab.placed);
+      seams.assembly.asm_read_again(app, id, path, design.text(true))));
+  EXPECT_EQ(seams.assembly.asm_paths(app, id), tab.placed);
 
-  seams.hold_key(app, id, key, renamed(design, "Bracket v2"), {});
-  EXPECT_EQ(seams.held_design(app, id, path)->part->state.meta.name, "Bracket v2");
+  seams.assembly.hold_key(app, id, key, renamed(design, "Bracket v2"), {});
+  EXPECT_EQ(seams.assembly.held_design(app, id, path)->part->state.meta.name, "Bracket v2");
 
-  const auto copy = seams.asm_text_for(app, id, at("Copy.asm"), true);
+  const auto copy = seams.assembly.asm_text_for(app, id, at("Copy.asm"), true);
   EXPECT_EQ(copy.first, tarnel_fe::state::AsmText::Text);
   EXPECT_TRUE(Assembly::from_text(copy.second));
-  EXPECT_EQ(seams.asm_text_for(app, id, at("nowhere/Copy.asm"), true).first, tarnel_fe::state::AsmText::Refused);
+  EXPECT_EQ(seams.assembly.asm_text_for(app, id, at("nowhere/Copy.asm"), true).first,
+            tarnel_fe::state::AsmText::Refused);
 
-  auto plan = seams.asm_plan(app, id, at("Drive.asm"), {});
+  auto plan = seams.assembly.asm_plan(app, id, at("Drive.asm"), {});
   ASSERT_TRUE(plan) << plan.error();
   ASSERT_TRUE(ad::write_plan(*plan));
-  seams.asm_saved(app, id, std::move(*plan), tab.edits);
+  seams.assembly.asm_saved(app, id, std::move(*plan), tab.edits);
   EXPECT_EQ(tab.title, "Drive");
   EXPECT_FALSE(tab.edited());
 
-  const auto refused = seams.relink_other(app, id, "Bracket.part", at("nothing.part"));
+  const auto refused = seams.assembly.relink_other(app, id, "Bracket.part", at("nothing.part"));
   ASSERT_TRUE(refused);
   EXPECT_TRUE(refused->ends_with(" isn't a design")) << *refused;
 }
@@ -455,14 +456,14 @@ TEST(AsmHeldSeams, AnEngineStillOpening) {
   tarnel_fe::state::AppState app;
   const auto id = tarnel_fe::state::document::DocId::next();
   app.assemblies[id] = std::make_shared<AsmDoc>(held_opening());
-  EXPECT_FALSE(seams.held_in_memory(app, id, "/w/a.part"));
-  EXPECT_FALSE(seams.held_design(app, id, "/w/a.part"));
-  EXPECT_EQ(seams.asm_text_for(app, id, "/w/G.asm", true),
+  EXPECT_FALSE(seams.assembly.held_in_memory(app, id, "/w/a.part"));
+  EXPECT_FALSE(seams.assembly.held_design(app, id, "/w/a.part"));
+  EXPECT_EQ(seams.assembly.asm_text_for(app, id, "/w/G.asm", true),
             (std::pair{tarnel_fe::state::AsmText::Opening, std::string(kOpening)}));
-  const auto plan = seams.asm_plan(app, id, "/w/G.asm", {});
+  const auto plan = seams.assembly.asm_plan(app, id, "/w/G.asm", {});
   ASSERT_FALSE(plan);
   EXPECT_EQ(plan.error(), kOpening);
-  EXPECT_EQ(seams.relink_other(app, id, "a.part", "/w/b.part"), std::string(kOpening));
+  EXPECT_EQ(seams.assembly.relink_other(app, id, "a.part", "/w/b.part"), std::string(kOpening));
 }
 
 }  // namespace engine_asm_held_test

@@ -328,7 +328,7 @@ void hole_engine(state::AppState& s) {
     c.choices = armed.choices;
     return std::optional(c);
   };
-  s.seams.command_engine = std::move(engine);
+  s.seams.command.engine = std::move(engine);
 }
 
 TEST(TypingSizes, DigitsWithinASecondGrowOneSize) {
@@ -1020,8 +1020,8 @@ TEST(TypingSeams, APromptLineNamesWhatTheSelectedParameterDrives) {
   a.drives = {0};
   s.tabs[0].model = model::Model::new_(model::ModelKind::Design, {a}, {feature("One", {0})}, counting_builder);
   s.tabs[0].selection = {Item{Item::Parameter{"a"}}};
-  ASSERT_TRUE(s.seams.drive_sentence);
-  EXPECT_EQ(s.seams.drive_sentence(s, "a"), "drives 1 feature in 2 parts");
+  ASSERT_TRUE(s.seams.inspector.drive_sentence);
+  EXPECT_EQ(s.seams.inspector.drive_sentence(s, "a"), "drives 1 feature in 2 parts");
   EXPECT_NE(state::readout::prompt(s).find("a drives 1 feature in 2 parts"), std::string::npos) << state::readout::prompt(s);
 }
 

@@ -502,8 +502,8 @@ TEST(AgentMarkup, SendToAgentTypesThePromptIntoTheAgentsSessionAndClearsTheMarks
   w.s.labs = true;
   // The program's own seams.
   const auto program = tarnel_fe::app::program_seams();
-  w.s.seams.markup_send = program.markup_send;
-  w.s.seams.markup_sent = program.markup_sent;
+  w.s.seams.agent.markup_send = program.agent.markup_send;
+  w.s.seams.agent.markup_sent = program.agent.markup_sent;
   namespace st = tarnel_fe::state::terminal;
   tarnel_fe::terminal::Gui gui;
   const auto until = [&](auto pred) {

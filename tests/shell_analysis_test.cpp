@@ -134,8 +134,9 @@ TEST(InspectSection, CutsThroughThePickElseByFrontAndEscStepsBack) {
 
   // A selected item the section can cut through: its plane, labelled with its label.
   OverlayWindow picked(cubes_part(1));
-  picked.s.seams.cut_through = [](const tarnel_fe::state::AppState&, const document::Item& item)
-      -> std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> {
+  picked.s.seams.part.cut_through =
+      [](const tarnel_fe::state::AppState&,
+         const document::Item& item) -> std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>> {
     if (item.kind() != ombric_core::selection::item::ItemKind::Plane) return std::nullopt;
     return std::pair{std::array<double, 3>{0, 0, 3}, std::array<double, 3>{0, 0, 2}};
   };
@@ -224,7 +225,7 @@ TEST(InspectPrint, EscDisarmsTheDownFaceFirstThenClosesThePrintCheck) {
   EXPECT_FALSE(analysis::overlay_cancel(w.s));
   // Done closes the print check and saves the part for printing.
   int saved = 0;
-  w.s.seams.print_save = [&](tarnel_fe::state::AppState&) { ++saved; };
+  w.s.seams.files.print_save = [&](tarnel_fe::state::AppState&) { ++saved; };
   w.doc().print.on = true;
   EXPECT_TRUE(analysis::overlay_done(w.s));
   EXPECT_FALSE(w.doc().print.on);

@@ -248,7 +248,7 @@ TEST_F(EditRig, BadgesFollowTheSetting) {
   EXPECT_EQ(sa::badged(app), std::vector<std::uint64_t>{});
 
   // The Mate command editing two mates badges their parts, only on its own tab with Mate armed.
-  app.seams.mate_open = [id = doc().id, m1, m2](const st::AppState&) {
+  app.seams.assembly.mate_open = [id = doc().id, m1, m2](const st::AppState&) {
     return std::optional{std::pair{id, std::vector<std::uint64_t>{m2, m1, 999}}};
   };
   EXPECT_EQ(sa::badged(app), std::vector<std::uint64_t>{});
@@ -442,7 +442,7 @@ TEST_F(EditRig, ADragIsOneStepAndUndoInADragOnlyEndsIt) {
   EXPECT_EQ(notice(), "Fixed in place");
   EXPECT_EQ(button(), "");
   EXPECT_FALSE(engine->dragging);
-  EXPECT_FALSE(app.seams.part_drag(app, doc().id));
+  EXPECT_FALSE(app.seams.assembly.part_drag(app, doc().id));
   app.run(ac::PartDrag{Step{Step::Drop{}}});
   EXPECT_TRUE(app.undo_stack.empty());
 
@@ -461,7 +461,7 @@ TEST_F(EditRig, ADragIsOneStepAndUndoInADragOnlyEndsIt) {
   // ⌘Z in a drag ends it; the second takes back the step before.
   app.run(ac::PartDrag{Step{Step::Start{a, {35, 10, 10}, {0, 0, 1}}}});
   app.run(ac::PartDrag{Step{Step::To{{80, 10, 100}, {0, 0, -1}}}});
-  EXPECT_TRUE(app.seams.part_drag(app, doc().id));
+  EXPECT_TRUE(app.seams.assembly.part_drag(app, doc().id));
   app.run(ac::Undo{});
   EXPECT_FALSE(engine->dragging);
   EXPECT_EQ(assembly().state, before);
@@ -573,7 +573,7 @@ TEST_F(EditRig, DuplicateTellsTheMatesTakenAndLeftAndPicksTheCopies) {
 
   // While the Mate panel is open here: refused, even through a paste.
   app.run(ac::CopyParts{});
-  app.seams.mate_open = [id = doc().id](const st::AppState&) {
+  app.seams.assembly.mate_open = [id = doc().id](const st::AppState&) {
     return std::optional{std::pair{id, std::vector<std::uint64_t>{}}};
   };
   doc().armed = st::document::Armed{};
@@ -622,7 +622,7 @@ TEST_F(EditRig, DeletingPickedMatesIsOneEditNamedByTheirWords) {
   const auto mate = stack(a, b);
   const auto words = engine->facts.mates.at(0).words;
   ASSERT_FALSE(words.empty());
-  EXPECT_EQ(app.seams.command_engine->mate_name(app, mate), words);
+  EXPECT_EQ(app.seams.command.engine->mate_name(app, mate), words);
   doc().selection = {Item{Item::Mate{mate}}};
   app.run(ac::Delete{});
   EXPECT_EQ(notice(), "Delete mate '" + words + "'");
@@ -645,12 +645,12 @@ TEST_F(EditRig, KFixesAMixAndThenFreesIt) {
 
   doc().selection = {whole(a), whole(b)};
   EXPECT_EQ(sa::fix_word(app), "Fix");
-  app.seams.command_engine->assembly_verb(app, "Fix");
+  app.seams.command.engine->assembly_verb(app, "Fix");
   EXPECT_TRUE(instance(a).fixed);
   EXPECT_TRUE(instance(b).fixed);
   EXPECT_EQ(notice(), "Fix 2 parts");
   EXPECT_EQ(sa::fix_word(app), "Unfix");
-  EXPECT_EQ(app.seams.asm_prompt(app)->picked_fixed, (std::vector<bool>{true, true}));
+  EXPECT_EQ(app.seams.assembly.asm_prompt(app)->picked_fixed, (std::vector<bool>{true, true}));
   sa::fix_selection(app);
   EXPECT_FALSE(instance(a).fixed);
   EXPECT_FALSE(instance(b).fixed);
@@ -745,7 +745,7 @@ TEST_F(EditRig, ThePromptReadsTheFrontAssembly) {
   place("Base", {0, 0, 0});  // the first part placed is fixed
   const auto a = place("Bracket", {30, 0, 0});
   doc().selection = {whole(a)};
-  const auto prompt = app.seams.asm_prompt(app);
+  const auto prompt = app.seams.assembly.asm_prompt(app);
   ASSERT_TRUE(prompt);
   EXPECT_TRUE(prompt->drawn);
   EXPECT_EQ(prompt->status, std::nullopt);
@@ -759,9 +759,9 @@ TEST_F(EditRig, ThePromptReadsTheFrontAssembly) {
   EXPECT_TRUE(st::readout::prompt(app).ends_with("K unfixes it \u00b7 Y hides it \u00b7 \u232b deletes it"))
       << st::readout::prompt(app);
   // The history seams: an assembly's own list, and its name while it opens.
-  EXPECT_EQ(app.seams.asm_history(app, doc().id, true)->any, true);
-  EXPECT_EQ(app.seams.asm_history(app, doc().id, false)->any, false);
-  EXPECT_EQ(app.seams.asm_history(app, st::document::DocId::next(), true), std::nullopt);
+  EXPECT_EQ(app.seams.assembly.asm_history(app, doc().id, true)->any, true);
+  EXPECT_EQ(app.seams.assembly.asm_history(app, doc().id, false)->any, false);
+  EXPECT_EQ(app.seams.assembly.asm_history(app, st::document::DocId::next(), true), std::nullopt);
 }
 
 }  // namespace

@@ -66,20 +66,21 @@ struct AsmWindow {
   AsmWindow() {
     s.files.app_dir = real(dir.path().string()) + "/app";
     s.files.home_dir = real(dir.path().string());
-    s.seams.asm_key_of = [this](const AppState&, DocId a, const std::string& p) -> std::optional<efiles::DesignKey> {
+    s.seams.assembly.asm_key_of = [this](const AppState&, DocId a,
+                                         const std::string& p) -> std::optional<efiles::DesignKey> {
       for (const auto& [at, key] : keys) {
         if (at.first == a && efiles::same_path(at.second, p)) return key;
       }
       return std::nullopt;
     };
-    s.seams.asm_paths = [this](const AppState&, DocId a) { return pairs[a]; };
-    s.seams.placed_keys = [this](const AppState&, DocId a) {
+    s.seams.assembly.asm_paths = [this](const AppState&, DocId a) { return pairs[a]; };
+    s.seams.assembly.placed_keys = [this](const AppState&, DocId a) {
       std::vector<std::pair<std::string, std::optional<efiles::DesignKey>>> out;
-      for (const auto& [first, second] : pairs[a]) out.emplace_back(second, s.seams.asm_key_of(s, a, second));
+      for (const auto& [first, second] : pairs[a]) out.emplace_back(second, s.seams.assembly.asm_key_of(s, a, second));
       return out;
     };
-    s.seams.asm_title = [this](const AppState&, DocId a) { return files::doc_title(s.tabs, a); };
-    s.seams.save_asm_rows = [this](AppState&, DocId a, const std::vector<SheetRow>& rows, bool flag) {
+    s.seams.assembly.asm_title = [this](const AppState&, DocId a) { return files::doc_title(s.tabs, a); };
+    s.seams.assembly.save_asm_rows = [this](AppState&, DocId a, const std::vector<SheetRow>& rows, bool flag) {
       row_saves.emplace_back(a, rows, flag);
     };
   }
@@ -277,7 +278,8 @@ TEST(AsmLists, DesignsHeldWithoutTheirPictures) {
       {"One.part", {shared, {{"pictures/a.png", png}}}},
       {"Plain.part", {std::make_shared<const Part>(one_datum()), {}}},
   };
-  w.s.seams.held_design = [&](const AppState&, DocId, const std::string& p) -> std::optional<designs::HeldCopy> {
+  w.s.seams.assembly.held_design = [&](const AppState&, DocId,
+                                       const std::string& p) -> std::optional<designs::HeldCopy> {
     if (const auto got = held.find(p); got != held.end()) return got->second;
     return std::nullopt;
   };
@@ -286,7 +288,7 @@ TEST(AsmLists, DesignsHeldWithoutTheirPictures) {
       {"NotHeld.part", "/x/NotHeld.part"}};
   EXPECT_EQ(asm_files::held_without_pictures(w.s, robot, placed), std::vector<std::string>{"One"});
   // Without the assembly's document nothing is held.
-  w.s.seams.held_design = nullptr;
+  w.s.seams.assembly.held_design = nullptr;
   EXPECT_TRUE(asm_files::held_without_pictures(w.s, robot, placed).empty());
 }
 
@@ -427,15 +429,15 @@ TEST(AsmWrites, PlannedFilesAreWrittenWholeAndLand) {
   w.record(robot).edited = true;
   std::vector<std::pair<std::string, std::string>> files_planned;
   std::optional<std::string> refusal;
-  w.s.seams.asm_plan = [&](AppState&, DocId, const std::string&, const std::vector<PathPair>&)
-      -> std::expected<SavePlan, std::string> {
+  w.s.seams.assembly.asm_plan = [&](AppState&, DocId, const std::string&,
+                                    const std::vector<PathPair>&) -> std::expected<SavePlan, std::string> {
     if (refusal) return std::unexpected(*refusal);
     std::vector<std::pair<std::string, Saving>> writes;
     for (const auto& [p, text] : files_planned) writes.emplace_back(p, text_saving(text));
     return plan_of(std::move(writes));
   };
   std::vector<std::size_t> landed;
-  w.s.seams.asm_saved = [&](AppState&, DocId, SavePlan plan, std::optional<std::uint64_t>) {
+  w.s.seams.assembly.asm_saved = [&](AppState&, DocId, SavePlan plan, std::optional<std::uint64_t>) {
     landed.push_back(plan.writes.size());
   };
 
@@ -497,8 +499,8 @@ TEST(AsmWrites, SaveAsWritesTheRowsOfTheSheet) {
   const std::string arm_before = text_in(w.at("Arm.part"));
   const std::string base_before = text_in(w.at("Base.part"));
   std::vector<std::vector<PathPair>> asked;
-  w.s.seams.asm_plan = [&](AppState&, DocId, const std::string& p, const std::vector<PathPair>& moves)
-      -> std::expected<SavePlan, std::string> {
+  w.s.seams.assembly.asm_plan = [&](AppState&, DocId, const std::string& p,
+                                    const std::vector<PathPair>& moves) -> std::expected<SavePlan, std::string> {
     asked.push_back(moves);
     return plan_of({{p, text_saving("ASSEMBLY 4\n")}});
   };
@@ -537,8 +539,10 @@ TEST(AsmWrites, SaveAsWritesTheRowsOfTheSheet) {
   EXPECT_TRUE(w.s.files.quit_queue.empty());
   // A refused plan abandons them too.
   w.s.files.quit_queue = {robot};
-  w.s.seams.asm_plan = [](AppState&, DocId, const std::string&, const std::vector<PathPair>&)
-      -> std::expected<SavePlan, std::string> { return std::unexpected(std::string("no")); };
+  w.s.seams.assembly.asm_plan = [](AppState&, DocId, const std::string&,
+                                   const std::vector<PathPair>&) -> std::expected<SavePlan, std::string> {
+    return std::unexpected(std::string("no"));
+  };
   asm_files::write_asm_as(w.s, robot, path, {own});
   EXPECT_TRUE(w.s.files.quit_queue.empty());
   EXPECT_EQ(w.last_notice(), "Couldn't save Robot \u00b7 no");
@@ -562,14 +566,14 @@ TEST(AsmChoices, SaveAllFromTheCloseSheet) {
   const DocId robot = w.add_asm("Robot", w.at("Robot.asm"));
   w.record(robot).edited = true;
   std::string disk_text = "Robot and 1 of its designs have changes.";
-  w.s.seams.asm_sheet = [&](const AppState&, DocId doc, bool) {
+  w.s.seams.assembly.asm_sheet = [&](const AppState&, DocId doc, bool) {
     auto sheet = close_sheet_of(doc, disk_text);
     sheet.rows[1].change->second = "/x/Arm.part";  // the same path, written another way
     return sheet;
   };
   bool read_first = false;
   // Only Save All of the close sheet reads its held designs first here.
-  w.s.seams.read_held_first = [&](AppState&, DocId, std::uint8_t reason) { return reason == 4 && read_first; };
+  w.s.seams.assembly.read_held_first = [&](AppState&, DocId, std::uint8_t reason) { return reason == 4 && read_first; };
 
   // Unchanged since it was asked: the tab waits on the save of the parked rows, unchecked ones included.
   files::close(w.s, 0);
@@ -627,11 +631,11 @@ TEST(AsmChoices, RelinkNameHeldPacksAndFolders) {
   const DocId robot = w.add_asm("Robot", w.at("Robot.asm"));
   std::vector<std::string> calls;
   std::optional<std::string> refusal;
-  w.s.seams.relink_other = [&](AppState&, DocId, const std::string& name, const std::string& path) {
+  w.s.seams.assembly.relink_other = [&](AppState&, DocId, const std::string& name, const std::string& path) {
     calls.push_back("relink " + name + " " + path);
     return refusal;
   };
-  w.s.seams.record_relink = [&](AppState&, DocId) { calls.push_back("recorded"); };
+  w.s.seams.assembly.record_relink = [&](AppState&, DocId) { calls.push_back("recorded"); };
   const std::string found = w.at("parts/Gear.part");
   files::sheet_choice(w.s, files::choice::RelinkOther{"Gear", found, robot});
   EXPECT_EQ(calls, (std::vector<std::string>{"relink Gear " + found, "recorded"}));
@@ -648,10 +652,10 @@ TEST(AsmChoices, RelinkNameHeldPacksAndFolders) {
 
   // Naming a held design no tab shows: inside the assembly, then the save goes on; with the close flag the
   // tab's close goes on instead.
-  w.s.seams.name_kept = [&](AppState&, DocId, const std::string& p, const std::optional<std::string>& typed) {
+  w.s.seams.assembly.name_kept = [&](AppState&, DocId, const std::string& p, const std::optional<std::string>& typed) {
     calls.push_back("named " + p + " " + typed.value_or("-"));
   };
-  w.s.seams.save_asm = [&](AppState&, DocId) { calls.push_back("save"); };
+  w.s.seams.assembly.save_asm = [&](AppState&, DocId) { calls.push_back("save"); };
   w.s.files.sheet = files::Sheet{"Name the design", "", {}, {}, std::nullopt, "Gripper"};
   files::sheet_choice(w.s, files::choice::NameHeld{"/untitled/Robot/Arm.part", robot, false});
   EXPECT_EQ(calls, (std::vector<std::string>{"named /untitled/Robot/Arm.part Gripper", "save"}));
@@ -670,7 +674,7 @@ TEST(AsmChoices, RelinkNameHeldPacksAndFolders) {
   EXPECT_TRUE(w.s.files.sheet);
 
   // The pack's panel and the folder grant go to their services.
-  w.s.seams.ask_pack_panel = [&](AppState&, DocId) { calls.push_back("pack"); };
+  w.s.seams.assembly.ask_pack_panel = [&](AppState&, DocId) { calls.push_back("pack"); };
   auto handed = ombric_assembly::assembly::Assembly::new_();
   for (const char* placed : {"parts/Arm.part", "parts/Base.part", "parts/Arm.part"})
     ASSERT_TRUE(handed.insert("", ombric_assembly::model::Source::part("0000000000000001", placed), {}));
@@ -695,10 +699,10 @@ TEST(AsmChoices, UntitledHeldDesignsAreNamedBeforeClosing) {
                     {"d", "/untitled/Robot/Untitled 7.part"}};
   w.keys[{robot, "/untitled/Robot/Untitled 7.part"}] = *w.s.registry.of_tab(shown);
   std::vector<std::string> named;
-  w.s.seams.name_kept = [&](AppState&, DocId, const std::string& p, const std::optional<std::string>& typed) {
+  w.s.seams.assembly.name_kept = [&](AppState&, DocId, const std::string& p, const std::optional<std::string>& typed) {
     named.push_back(efiles::name_of(p) + " " + typed.value_or("-"));
   };
-  w.s.seams.asm_sheet = [](const AppState&, DocId doc, bool) { return close_sheet_of(doc, "closing"); };
+  w.s.seams.assembly.asm_sheet = [](const AppState&, DocId doc, bool) { return close_sheet_of(doc, "closing"); };
 
   files::close(w.s, *w.s.tab_of(robot));
   ASSERT_TRUE(w.s.files.sheet);
@@ -757,7 +761,7 @@ TEST(AsmChoices, QuitSavesFiledDocumentsFirstAndACancelledPanelKeepsEverything) 
     w.record(id).recovery = "entry-" + std::to_string(id.value);
   }
   // The assembly save without a file asks where it goes, as the save panel would.
-  w.s.seams.save_asm_rows = [&](AppState& s, DocId a, const std::vector<SheetRow>&, bool) {
+  w.s.seams.assembly.save_asm_rows = [&](AppState& s, DocId a, const std::vector<SheetRow>&, bool) {
     w.row_saves.emplace_back(a, std::vector<SheetRow>{}, false);
     if (!files::file_of(s, a)) {
       s.files.asks.push_back(files::ask::SaveAsm{files::doc_title(s.tabs, a), std::nullopt});

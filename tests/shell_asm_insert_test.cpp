@@ -556,16 +556,16 @@ TEST_F(InsertRig, DropsInsertIntoTheAssemblyAndAnswerElsewhereWithANotice) {
 }
 
 TEST_F(InsertRig, TheCommandEngineAndSeamsAnswerForInsert) {
-  const auto& e = *app.seams.command_engine;
+  const auto& e = *app.seams.command.engine;
   EXPECT_FALSE(e.inserting(app));
   e.assembly_verb(app, "Insert");
   EXPECT_TRUE(e.inserting(app));
   EXPECT_TRUE(e.sessions(app).insert_list);
-  EXPECT_EQ(app.seams.insert_sentence(app), std::nullopt) << "no row to name";
+  EXPECT_EQ(app.seams.assembly.insert_sentence(app), std::nullopt) << "no row to name";
   EXPECT_EQ(e.asm_blocked(app), "Pick a part to insert");
   EXPECT_TRUE(e.asm_esc(app));
   EXPECT_FALSE(e.inserting(app));
-  EXPECT_FALSE(app.seams.import_sheet(app));
+  EXPECT_FALSE(tarnel_fe::state::asm_import::import_sheet(app));
   for (const auto kind : st::later_kinds()) {
     EXPECT_NE(kind, ac::kind_index<ac::InsertChoose>);
     EXPECT_NE(kind, ac::kind_index<ac::Import>);

@@ -657,7 +657,7 @@ TEST_F(MateCommand, MeasureKeepsTwoFaceEdgeOrCornerPicksAndEscEndsIt) {
   tab().selection = {Item{Item::Occurrence{{bracket}}}, top};
   app.run(ac::AsmMeasure{true});
   EXPECT_TRUE(tab().measuring);
-  EXPECT_TRUE(app.seams.measuring(app));
+  EXPECT_TRUE(tarnel_fe::state::asm_mate::measuring(app));
   EXPECT_EQ(tab().selection, std::vector<Item>{top}) << "only the face stays";
   click(side);
   click(other);

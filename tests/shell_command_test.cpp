@@ -370,7 +370,8 @@ TEST(CommandArm, MateInAssemblyModeKeepsTheFirstTwoPartPicks) {
 
 TEST(CommandArm, AnUnavailableVerbSaysWhyAndArmsNothing) {
   Window w;
-  w.s.seams.verb_unavailable = [](const AppState&, const tarnel_fe::commands::VerbDef& v) -> std::optional<std::string> {
+  w.s.seams.bar.verb_unavailable = [](const AppState&,
+                                      const tarnel_fe::commands::VerbDef& v) -> std::optional<std::string> {
     if (v.label == "Extrude") return "the picks hold no profile";
     return std::nullopt;
   };
@@ -500,7 +501,7 @@ TEST(CommandToolBar, MoreEntriesOfRepairAndInspect) {
   EXPECT_EQ(command::command_more(w.s)->second.size(), 2u);
   w.doc().repairing.reset();
 
-  w.s.seams.overlay_mode = [](const AppState&) -> std::optional<std::string> { return "Inspect"; };
+  w.s.seams.part.overlay_mode = [](const AppState&) -> std::optional<std::string> { return "Inspect"; };
   auto inspect = command::command_more(w.s);
   ASSERT_TRUE(inspect);
   EXPECT_EQ(inspect->first, "Inspect");
@@ -534,7 +535,7 @@ TEST(CommandGeneric, DraftWaitsForTheRebuildAnd3DSketchOpensItsMode) {
 
 TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
   Window w(one_body_part());
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
   auto schema = ombric_core::schema_form::SchemaForm::new_("draft", w.part(), {});
   ASSERT_TRUE(schema);
   const auto form = ombric_core::form::Form::of_schema(*schema, std::nullopt, "");
@@ -553,7 +554,7 @@ TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
   e->choose_form = [](const engine::design::DesignDoc&, ombric_core::form::Form& f, std::string_view key,
                       std::size_t index) { f.name = std::string(key) + std::to_string(index); };
   e->generic_name = [](const engine::design::DesignDoc&, std::string_view) { return std::string("Draft 1"); };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
 
   w.doc().selection = {edge_item(1)};
   w.run(ac::Arm{"Draft"});
@@ -670,9 +671,9 @@ TEST(CommandFeed, HoveredReferencesFollowTheSlotsElseTheWantTable) {
   EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));
   EXPECT_EQ(command::command_takes(w.s, edge_item(1)), 1);
   // Without slots the want table decides: a Fillet wants a face, an edge or a body of the tab's own.
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
   e->fill_edit = nullptr;
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   w.armed().inputs.reset();
   EXPECT_FALSE(command::takes_picks(w.s));
   EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));  // the tab's record has no bodies
@@ -770,7 +771,7 @@ TEST(CommandAside, FinishFirstNamesWhatIsOpen) {
   EXPECT_EQ(command::finish_first(w.s), "Finish what is open first");
   w.run(ac::Arm{"Hole"});
   w.armed().name.reset();
-  EXPECT_EQ(w.s.seams.finish_first(w.s), "Finish Hole first");
+  EXPECT_EQ(command::finish_first(w.s), "Finish Hole first");
   w.armed().name = "Hole 3";
   EXPECT_EQ(command::finish_first(w.s), "Finish Hole 3 first");
   w.doc().mode = document::kSketchMode;
@@ -820,7 +821,7 @@ struct DatumMaker : engine::command::Maker {
 // The scripted engine with commands that build, a commit that adds the feature (or breaks the part and
 // fails), and every feature editable.
 void buildable(Window& w, bool failing = false) {
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
   const auto on_design = e->on_design;
   e->on_design = [on_design](const engine::design::DesignDoc& dd, const document::Armed& armed) {
     if (armed.feature) {
@@ -849,7 +850,7 @@ void buildable(Window& w, bool failing = false) {
     return id;
   };
   e->edits = [](const engine::design::DesignDoc&, std::uint64_t) { return true; };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   // Features reopen as the commands they were made by.
   w.s.designs.begin()->second->editing_as = [](const engine::design::DesignDoc&, std::uint64_t,
                                                const engine::command::Command* made) {
@@ -922,9 +923,9 @@ TEST(CommandDone, OutcomesAsATable) {
   // No engine form: the command stays armed and says it comes later.
   {
     Window w(one_body_part());
-    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
     e->on_design = nullptr;
-    w.s.seams.command_engine = e;
+    w.s.seams.command.engine = e;
     // A command of no want-table row, whose title ends in an ellipsis.
     w.doc().armed = done_flow::armed_as("Wrap", "Wrap\u2026", std::nullopt, true);
     const auto refusals = w.s.refusals;
@@ -1005,10 +1006,10 @@ TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
     Window w(one_body_part());
     w.doc().mode = document::kSketchMode;
     w.doc().sketch_count = 2;
-    auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+    auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
     std::optional<std::string> held = "Sketch 2 is empty \u00b7 draw a profile, or click Cancel";
     e->sketch_blocked = [&held](const AppState&) { return held; };
-    w.s.seams.command_engine = e;
+    w.s.seams.command.engine = e;
     w.run(ac::Cancel{});
     EXPECT_EQ(w.doc().mode, document::kSketchMode);
     EXPECT_EQ(w.s.flash_prompt, "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
@@ -1061,13 +1062,13 @@ TEST(CommandCommit, TheControlAsATable) {
   EXPECT_EQ(c->discard_key, "esc");
   EXPECT_EQ(c->action, ac::Action{ac::DiscardCommand{}});
   // Fillet with nothing picked is blocked by its own question.
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
   e->asks = [](const engine::design::DesignDoc&, const engine::command::Command& asked) {
     return asked.fill.slots.empty() || asked.fill.slots[0].items.empty() ? std::optional<std::string>("Pick edges to round")
                                                                   : std::nullopt;
   };
   e->sessions = [](const AppState&) { return command::AsmSessions{.inserting = true, .placing = true}; };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   command::refill(w.s);
   c = tarnel_fe::state::readout::commit(w.s);
   EXPECT_EQ(c->blocked, "Pick edges to round");
@@ -1171,12 +1172,12 @@ TEST(CommandEdit, SketchesExtrudeWhenJustFinishedElseReopen) {
   const auto sketch = part.add("Sketch 1", FeatureKind(FeatureKind::Sketch{}));
   part.undo.clear();
   Window w(std::move(part));
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
   bool fresh = true;
   std::vector<std::uint64_t> opened;
   e->just_finished = [&fresh](const AppState&, std::uint64_t) { return fresh; };
   e->sketch_edit = [&opened](AppState&, std::uint64_t s) { opened.push_back(s); };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   w.doc().selection = {Item{Item::Sketch{sketch}}};
   command::edit_selection(w.s);
   ASSERT_TRUE(w.doc().armed);
@@ -1249,13 +1250,13 @@ TEST(CommandDelete, RowsAndMateLabels) {
   w.run(ac::Delete{});
   EXPECT_EQ(w.last_notice(), "Deleted Extrude 1");
   // An assembly tab deletes its mates through the assembly engine with the label.
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
   std::vector<std::pair<std::string, std::vector<std::uint64_t>>> deleted;
   e->mate_name = [](const AppState&, std::uint64_t id) { return "M" + std::to_string(id); };
   e->delete_mates = [&deleted](AppState&, std::string label, std::vector<std::uint64_t> ids) {
     deleted.emplace_back(std::move(label), std::move(ids));
   };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   model.kind = tarnel_fe::model::ModelKind::Assembly;
   w.doc().selection = {Item{Item::Mate{4}}, Item{Item::Mate{2}}};
   w.run(ac::Delete{});
@@ -1278,7 +1279,7 @@ TEST(CommandEngineSeams, TheFeatureEngineAnswersTheFlow) {
     c.choices = armed.choices;
     return std::optional<engine::command::Command>(c);
   };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   const auto& dd = *w.s.designs.begin()->second;
   EXPECT_EQ(e->next_name(dd, "Fillet", false), "Fillet 1");
   EXPECT_EQ(e->next_name(dd, "Sweep", false), "");
@@ -1286,13 +1287,14 @@ TEST(CommandEngineSeams, TheFeatureEngineAnswersTheFlow) {
 
   engine::command::Command extrude;
   extrude.title = "Extrude";
-  EXPECT_EQ(e->more_action(extrude, "Start offset"), command::MoreEntry(ac::Action{ac::Choose{"start", 1}}));
-  EXPECT_EQ(e->more_action(extrude, "Thin"), command::MoreEntry(std::string("Not built yet · comes in a later build")));
+  EXPECT_EQ(command::more_entry(extrude, "Start offset"), command::MoreEntry(ac::Action{ac::Choose{"start", 1}}));
+  EXPECT_EQ(command::more_entry(extrude, "Thin"),
+            command::MoreEntry(std::string("Not built yet · comes in a later build")));
   EXPECT_EQ(e->well_of(extrude, 3), (std::pair<std::string, std::string>{}));
   // A varying radius is the Variable Fillet's own form.
   engine::command::Command fillet;
   fillet.title = "Fillet";
-  EXPECT_EQ(e->more_action(fillet, "More"), command::MoreEntry(ac::Action{ac::Feature{"variable_fillet"}}));
+  EXPECT_EQ(command::more_entry(fillet, "More"), command::MoreEntry(ac::Action{ac::Feature{"variable_fillet"}}));
 
   document::Armed hole;
   hole.command = "Hole";

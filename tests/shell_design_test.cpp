@@ -698,8 +698,8 @@ TEST(DesignPickLabel, ItemsAreNamedFromTheFrontDesign) {
   EXPECT_NE(p.row_name(unnamed), p.feature_label(unnamed));
   // The shell reads it through its seam.
   design::install(w.s.seams);
-  ASSERT_TRUE(w.s.seams.pick_label);
-  EXPECT_EQ(w.s.seams.pick_label(w.s, it::Item::Feature{base}), std::optional<std::string>("Base"));
+  ASSERT_TRUE(w.s.seams.part.pick_label);
+  EXPECT_EQ(w.s.seams.part.pick_label(w.s, it::Item::Feature{base}), std::optional<std::string>("Base"));
   // No engine in front: nothing.
   w.add_tab("Sheet", std::nullopt);
   w.s.front = 1;

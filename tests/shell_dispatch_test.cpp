@@ -136,7 +136,7 @@ TEST(ShellGuard, APanicAfterClosingTheTabPutsEverythingBack) {
     const auto before_doc = s.tabs[1];
     const auto before_undo = s.undo_stack.size();
     const auto before_notices = dispatch_texts(s);
-    s.seams.stop_design = [](AppState& w, state::DocId) -> state::Stopped {
+    s.seams.part.stop_design = [](AppState& w, state::DocId) -> state::Stopped {
       w.close_tab(w.front);
       w.undo_stack.clear();
       w.toast("Half done");
@@ -162,7 +162,7 @@ TEST(ShellGuard, LabelsAndPayloadsOfFailures) {
   EXPECT_EQ(state::guard::label_of(s, ac::Feature{"sheet_metalFlange"}), "Sheet metal flange");
   // What a failure says, by what was thrown.
   int thrown = 0;
-  s.seams.stop_design = [&thrown](AppState&, state::DocId) -> state::Stopped {
+  s.seams.part.stop_design = [&thrown](AppState&, state::DocId) -> state::Stopped {
     ++thrown;
     if (thrown == 1) throw 42;
     if (thrown == 2) base::panic("slot 9 past 3");
@@ -203,11 +203,11 @@ TEST(ShellRun, RefusedWithoutChangeKeepsOlderNoticesOnce) {
     w.refuse("Depth must be positive");
     return true;
   };
-  s.seams.command_engine = refusing;
+  s.seams.command.engine = refusing;
   s.run(ac::Done{});
   EXPECT_EQ(dispatch_texts(s), (std::vector<std::string>{"Older", "Depth must be positive"}));
   // A successful undo clears the notices that were showing.
-  s.seams.command_engine.reset();
+  s.seams.command.engine.reset();
   s.tabs[0].armed.reset();
   s.run(ac::Undo{});
   EXPECT_EQ(dispatch_texts(s), std::vector<std::string>{"Nothing to undo"});
@@ -319,7 +319,7 @@ TEST(ShellCatalogue, StopAndRebuild) {
   s.run(ac::Rebuild{});
   EXPECT_EQ(s.flash_prompt, "Demo \u2014 not on the kernel yet");
   AppState a = dispatch_window({"Robot"}, model::ModelKind::Assembly);
-  a.seams.asm_running = [](const AppState&, state::DocId) { return true; };
+  a.seams.assembly.asm_running = [](const AppState&, state::DocId) { return true; };
   a.run(ac::StopJob{});
   EXPECT_EQ(a.flash_prompt, "An assembly's open runs to its end \u00b7 it can't be stopped");
 
@@ -327,8 +327,8 @@ TEST(ShellCatalogue, StopAndRebuild) {
     AppState d = dispatch_window({"Plate"});
     int rebuilt = 0;
     d.tabs[0].mode = mode;
-    d.seams.up_to_date = [](const AppState&, state::DocId) { return std::optional<bool>(true); };
-    d.seams.rebuild = [&](AppState&, state::DocId) { ++rebuilt; };
+    d.seams.part.up_to_date = [](const AppState&, state::DocId) { return std::optional<bool>(true); };
+    d.seams.part.rebuild = [&](AppState&, state::DocId) { ++rebuilt; };
     d.run(ac::Rebuild{});
     EXPECT_EQ(rebuilt, mode == state::document::kSketchMode ? 0 : 1);
     EXPECT_EQ(d.flash_prompt, mode == state::document::kSketchMode

@@ -241,17 +241,19 @@ TEST(SharedDesigns, AssembliesThatHoldDesigns) {
       {dir / "here.part", here},  {dir / "gone.part", gone},   {dir / "moved.part", other},
       {"/picked/p.part", other},  {dir / "gone2.part", unheld}, {dir / "nokey.part", std::nullopt}};
   std::vector<std::tuple<DocId, efiles::DesignKey, std::string>> handed;
-  w.s.seams.placed_keys = [&](const AppState&, DocId) { return placed; };
-  w.s.seams.asm_key_of = [&](const AppState&, DocId, const std::string& path) -> std::optional<efiles::DesignKey> {
+  w.s.seams.assembly.placed_keys = [&](const AppState&, DocId) { return placed; };
+  w.s.seams.assembly.asm_key_of = [&](const AppState&, DocId,
+                                      const std::string& path) -> std::optional<efiles::DesignKey> {
     for (const auto& [p, k] : placed) {
       if (p == path) return k;
     }
     return std::nullopt;
   };
-  w.s.seams.held_in_memory = [&](const AppState&, DocId, const std::string& path) { return path != dir / "gone2.part"; };
-  w.s.seams.hold_key = [&](AppState&, DocId a, efiles::DesignKey k, const Part& part, const efiles::PictureMap&) {
-    handed.emplace_back(a, k, part.design_text());
+  w.s.seams.assembly.held_in_memory = [&](const AppState&, DocId, const std::string& path) {
+    return path != dir / "gone2.part";
   };
+  w.s.seams.assembly.hold_key = [&](AppState&, DocId a, efiles::DesignKey k, const Part& part,
+                                    const efiles::PictureMap&) { handed.emplace_back(a, k, part.design_text()); };
   // Not open yet: nothing holds anything.
   EXPECT_TRUE(designs::gone_held(w.s, assembly).empty());
   EXPECT_TRUE(designs::asms_holding(w.s, here).empty());
@@ -418,8 +420,8 @@ TEST(KeepRecovery, FilesPicturesAndDrawnSketches) {
   // A new sketch being drawn with nothing in it joins nothing: not edited.
   std::optional<std::uint64_t> stamp = 1;
   std::shared_ptr<const Part> joined;
-  w.s.seams.drawn_sketch = [&](const AppState&, DocId) { return stamp; };
-  w.s.seams.with_drawn_sketch = [&](const AppState&, DocId) { return joined; };
+  w.s.seams.sketch.drawn_sketch = [&](const AppState&, DocId) { return stamp; };
+  w.s.seams.sketch.with_drawn_sketch = [&](const AppState&, DocId) { return joined; };
   files::keep_recovery(w.s);
   EXPECT_FALSE(w.record(doc).edited);
 
@@ -572,7 +574,7 @@ TEST(KeepRecovery, InstalledIntoTheShell) {
   w.s.keep_recovery();
   ASSERT_TRUE(w.record(doc).recovery);
   const std::string id = *w.record(doc).recovery;
-  EXPECT_EQ(w.s.seams.recovery_ids(dir.path().string()), std::vector<std::string>{id});
+  EXPECT_EQ(w.s.seams.files.recovery_ids(dir.path().string()), std::vector<std::string>{id});
   // Closing the edited tab keeps its entry on disk: it is the only copy of that work.
   w.s.close_tab(0);
   EXPECT_EQ(entries_in(dir), std::vector<std::string>{id});

@@ -836,12 +836,12 @@ TEST(ShellBarRow, RowForEachState) {
   EXPECT_FALSE(row->command_row);
   // Inspect: the reduced slots, Overhangs gone.
   s.tabs[0].armed.reset();
-  s.seams.overlay_mode = [](const AppState&) { return std::optional<std::string>("Inspect"); };
+  s.seams.part.overlay_mode = [](const AppState&) { return std::optional<std::string>("Inspect"); };
   row = s.bar();
   EXPECT_EQ(row->title, "INSPECT");
   EXPECT_FALSE(row->slots[8].key);
   EXPECT_EQ(row->slots[9].label, "More");
-  s.seams.overlay_mode = nullptr;
+  s.seams.part.overlay_mode = nullptr;
   // Sketch mode, nothing armed.
   s.tabs[0].mode = state::document::kSketchMode;
   row = s.bar();
@@ -865,7 +865,7 @@ TEST(ShellBarRow, RowForEachState) {
 
 TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
   AppState a = keys_window(state::document::kAssemblyMode, model::ModelKind::Assembly);
-  a.seams.part_drag = [](const AppState&, state::DocId) { return true; };
+  a.seams.assembly.part_drag = [](const AppState&, state::DocId) { return true; };
   auto row = a.bar();
   EXPECT_EQ(row->symbol, "\u2725");
   EXPECT_EQ(row->title, "MOVE");
@@ -890,7 +890,7 @@ TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
   EXPECT_TRUE(row->dividers.empty());
   EXPECT_TRUE(row->command_row);
   EXPECT_EQ(row->symbol, "m-part");
-  s.seams.glyph = [](std::string_view name) { return std::optional<std::string>("i17-" + std::string(name)); };
+  s.seams.bar.glyph = [](std::string_view name) { return std::optional<std::string>("i17-" + std::string(name)); };
   EXPECT_EQ(s.bar()->symbol, "i17-Extrude");
   // A key the schema does not know.
   form.info = nullptr;

@@ -151,13 +151,13 @@ TEST(ShellPoll, TransientExpiryAndTheStatusJob) {
 TEST(ShellPoll, StepsRunInOrder) {
   std::vector<std::string> calls;
   AppState s = notice_window({"A"});
-  s.seams.follow_units = [&](AppState& a) { calls.push_back("units " + std::to_string(a.notices.size())); };
-  s.seams.poll_designs = [&](AppState&) { calls.push_back("designs"); };
-  s.seams.settled = [&](const AppState&, DocId) {
+  s.seams.part.follow_units = [&](AppState& a) { calls.push_back("units " + std::to_string(a.notices.size())); };
+  s.seams.part.poll_designs = [&](AppState&) { calls.push_back("designs"); };
+  s.seams.part.settled = [&](const AppState&, DocId) {
     calls.push_back("settled");
     return std::optional<repair::Stamp>{};
   };
-  s.seams.poll_agent = [&](AppState& a) { calls.push_back("agent " + std::to_string(a.now)); };
+  s.seams.agent.poll_agent = [&](AppState& a) { calls.push_back("agent " + std::to_string(a.now)); };
   s.toast_done("gone", "");
   s.tabs[0].repairing = std::make_shared<repair::Repairing>();
   s.poll(7);
@@ -227,12 +227,12 @@ TEST(ShellPoll, RepairListFollowsTheDesign) {
   std::vector<repair::Broken> found;
   int rebuilt = 0;
   std::vector<std::size_t> focused;
-  s.seams.settled = [&](const AppState&, DocId) { return stamp; };
-  s.seams.broken = [&](const AppState&, DocId) {
+  s.seams.part.settled = [&](const AppState&, DocId) { return stamp; };
+  s.seams.part.broken = [&](const AppState&, DocId) {
     ++rebuilt;
     return found;
   };
-  s.seams.focus = [&](AppState&, std::size_t row) { focused.push_back(row); };
+  s.seams.part.focus = [&](AppState&, std::size_t row) { focused.push_back(row); };
   auto list = std::make_shared<repair::Repairing>();
   list->rows = {repair_ref(1, 1, {"a"}), repair_ref(2, 1, {"a", "b"}, repair::Choice::Use, 1),
                 repair_ref(3, 1, {"a"})};

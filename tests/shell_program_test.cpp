@@ -77,7 +77,7 @@ TEST(ShellProgram, TheSketchVerbTwiceHostsASessionOnTheDesign) {
   EXPECT_TRUE(open->editor.hosted);
   EXPECT_EQ(w.s.sketches.steps.count(doc->id), 1u);
   // Nothing drawn yet: saving leaves the sketch out.
-  EXPECT_EQ(w.s.seams.drawn_sketch(w.s, doc->id), std::nullopt);
+  EXPECT_EQ(w.s.seams.sketch.drawn_sketch(w.s, doc->id), std::nullopt);
 }
 
 TEST(ShellProgram, SchemaKindsArmWithTheirSlots) {
@@ -236,7 +236,7 @@ TEST(ShellProgram, APanickingActionRollsTheDesignsPartBack) {
   ProgramWindow w;
   const std::size_t before = w.part().state.features.size();
   const std::uint64_t revision = w.part().revision;
-  w.s.seams.stop_design = [](AppState& s, DocId) -> tarnel_fe::state::Stopped {
+  w.s.seams.part.stop_design = [](AppState& s, DocId) -> tarnel_fe::state::Stopped {
     (void)design::edit_part(s, design::EditStep{.label = "Add 'Half way'"}, [](ombric_part::part::Part& part) {
       part.add("Half way", fk::FeatureKind(fk::FeatureKind::Datum{}));
       return std::expected<void, std::string>{};

@@ -91,7 +91,7 @@ struct ModelWindow {
                                                                          std::move(rows), model::build_nothing)));
     s.tabs.back().model.parts = std::move(parts);
     s.ui.start_card = false;
-    s.seams.picked = [](const AppState& a) -> std::optional<std::string> {
+    s.seams.bar.picked = [](const AppState& a) -> std::optional<std::string> {
       return a.front_doc()->selection.empty() ? std::nullopt : std::optional<std::string>(kPicked);
     };
   }
@@ -158,7 +158,7 @@ TEST(PromptNothingArmed, PartModeWithoutADesignAsATable) {
   }
   // A parameter of the model: its name and what the inspector says it drives.
   ModelWindow w({}, {}, {named_param("width")});
-  w.s.seams.drive_sentence = [](const AppState&, const std::string& name) -> std::optional<std::string> {
+  w.s.seams.inspector.drive_sentence = [](const AppState&, const std::string& name) -> std::optional<std::string> {
     return "drives the " + name + " of 2 parts";
   };
   w.doc().selection = {Item{Item::Parameter{"width"}}};
@@ -175,20 +175,20 @@ TEST(PromptNothingArmed, OtherModesAndTheFileProblem) {
   w.doc().mode = document::kSketchMode;
   w.doc().sketch_count = 2;
   w.doc().new_sketch_name = "Sketch 2";
-  auto e = std::make_shared<tarnel_fe::state::command::Engine>(*w.s.seams.command_engine);
+  auto e = std::make_shared<tarnel_fe::state::command::Engine>(*w.s.seams.command.engine);
   std::optional<std::string> held = "Sketch 2 is empty \u00b7 draw a profile, or click Cancel";
   e->sketch_blocked = [&held](const AppState&) { return held; };
-  w.s.seams.command_engine = e;
+  w.s.seams.command.engine = e;
   EXPECT_EQ(readout::prompt(w.s), "Draw a profile \u00b7 L Line \u00b7 R Rectangle \u00b7 C Circle");
   held.reset();
   EXPECT_EQ(readout::prompt(w.s), "Pick a tool: L Line, R Rectangle, C Circle \u00b7 \u23ce or right-click finishes " +
                                       w.doc().sketch_name());
   // Sketch mode's own prompt comes first.
-  w.s.seams.sketch_prompt = [](const AppState&) { return std::optional<std::string>("Click the line's end"); };
+  w.s.seams.sketch.sketch_prompt = [](const AppState&) { return std::optional<std::string>("Click the line's end"); };
   EXPECT_EQ(readout::prompt(w.s), "Click the line's end");
   // The file problem, with and without picks.
   ModelWindow f;
-  f.s.seams.file_problem = [](const AppState&) { return std::optional<std::string>("The file moved"); };
+  f.s.seams.inspector.file_problem = [](const AppState&) { return std::optional<std::string>("The file moved"); };
   EXPECT_EQ(readout::prompt(f.s), "The file moved");
   f.doc().selection = {face_pick(0, 1)};
   EXPECT_EQ(readout::prompt(f.s), std::string(kPicked) + " \u00b7 The file moved");
@@ -225,8 +225,8 @@ TEST(PromptAssembly, NothingSelectedAndTheFixedWording) {
     ModelWindow w;
     w.doc().mode = document::kAssemblyMode;
     w.doc().selection = c.selection;
-    w.s.seams.asm_prompt = [a = c.a](const AppState&) { return a; };
-    w.s.seams.suggested_mate = [](const AppState&) { return std::optional<std::string>("flush faces"); };
+    w.s.seams.assembly.asm_prompt = [a = c.a](const AppState&) { return a; };
+    w.s.seams.assembly.suggested_mate = [](const AppState&) { return std::optional<std::string>("flush faces"); };
     EXPECT_EQ(readout::prompt(w.s), c.prompt);
   }
 }
@@ -237,10 +237,10 @@ struct SessionWindow : ModelWindow {
   std::optional<std::string> blocked;
   SessionWindow() {
     doc().mode = document::kAssemblyMode;
-    auto e = std::make_shared<tarnel_fe::state::command::Engine>(*s.seams.command_engine);
+    auto e = std::make_shared<tarnel_fe::state::command::Engine>(*s.seams.command.engine);
     e->sessions = [this](const AppState&) { return sessions; };
     e->asm_blocked = [this](const AppState&) { return blocked; };
-    s.seams.command_engine = e;
+    s.seams.command.engine = e;
   }
   void arm(std::string command) {
     doc().armed = document::Armed{};
@@ -254,7 +254,9 @@ TEST(PromptAssembly, InsertAndMateSessions) {
   w.sessions.inserting = true;
   w.sessions.insert_list = true;
   EXPECT_EQ(readout::prompt(w.s), "Type to search, or pick another list \u00b7 esc closes");
-  w.s.seams.insert_sentence = [](const AppState&) { return std::optional<std::string>("Bolt · on the top face"); };
+  w.s.seams.assembly.insert_sentence = [](const AppState&) {
+    return std::optional<std::string>("Bolt · on the top face");
+  };
   EXPECT_EQ(readout::prompt(w.s), "Bolt · on the top face \u00b7 type to search \u00b7 esc closes");
   w.sessions.hovering = true;
   EXPECT_EQ(readout::prompt(w.s), "Bolt · on the top face");
@@ -267,7 +269,7 @@ TEST(PromptAssembly, InsertAndMateSessions) {
   // Mate: the sentence with its readings worded for the key, then what Esc does first.
   w.arm("Mate");
   w.sessions = {.mating = true};
-  w.s.seams.mate_sentence = [](const AppState&) {
+  w.s.seams.assembly.mate_sentence = [](const AppState&) {
     return std::optional<std::string>("Coincident · M other readings · F flips · M other readings");
   };
   EXPECT_EQ(readout::prompt(w.s),
@@ -316,7 +318,7 @@ TEST(PromptArmed, HintsInOrderAsATable) {
        "Draft 1 is ready \u00b7 a click picks into the ringed well" + kTail},
       {"the next input",
        [](document::Document&, AppState& s) {
-         s.seams.next_input = [](const AppState&) { return std::optional<std::string>("Type a radius"); };
+         s.seams.bar.next_input = [](const AppState&) { return std::optional<std::string>("Type a radius"); };
        },
        "Type a radius" + kTail},
       {"nothing else", [](document::Document&, AppState&) {}, "Pick what to work on" + kTail},
@@ -361,7 +363,7 @@ TEST(PromptArmed, AShellWithNoFaceOnOneBodyHollowsItClosed) {
   e.asks = [](const tarnel_fe::engine::design::DesignDoc&, const tarnel_fe::engine::command::Command&) {
     return std::optional<std::string>();
   };
-  w.s.seams.next_input = [](const AppState&) { return std::optional<std::string>("Faces · none yet"); };
+  w.s.seams.bar.next_input = [](const AppState&) { return std::optional<std::string>("Faces · none yet"); };
   w.doc().armed = document::Armed{};
   w.doc().armed->command = "Shell";
   w.doc().armed->inputs = std::make_shared<const ombric_core::slots::Fill>();
@@ -375,7 +377,7 @@ TEST(PromptNothingArmed, WithADesign) {
   // Several faces of the filleted box, the first on a fillet: round its edges.
   command_support::FilletedBox box;
   OverlayWindow w(box.part, std::make_shared<tarnel_fe::state::command::Engine>(), true);
-  w.s.seams.picked = [](const AppState&) { return std::optional<std::string>(kPicked); };
+  w.s.seams.bar.picked = [](const AppState&) { return std::optional<std::string>(kPicked); };
   const auto& solid = (*w.part().results.back().bodies)[0];
   std::optional<std::size_t> curved, flat;
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
@@ -425,7 +427,7 @@ TEST(PromptOverlay, PrintAndInspectHints) {
   part.add("Two", fk::FeatureKind(fk::FeatureKind::Datum{}));
   part.undo.clear();
   OverlayWindow w(std::move(part));
-  w.s.seams.picked = [](const AppState& a) -> std::optional<std::string> {
+  w.s.seams.bar.picked = [](const AppState& a) -> std::optional<std::string> {
     return a.front_doc()->selection.empty() ? std::nullopt : std::optional<std::string>(kPicked);
   };
   w.doc().print.on = true;
@@ -462,7 +464,7 @@ TEST(PromptOverlay, PrintAndInspectHints) {
   // A section shown: the panel reads it; the selection's verbs come first.
   w.doc().section = tarnel_fe::state::analysis::Section{};
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 the panel reads it \u00b7 esc clears the selection");
-  w.s.seams.selection_verbs = [](const AppState&) {
+  w.s.seams.bar.selection_verbs = [](const AppState&) {
     return std::vector<tarnel_fe::opbar::verbs::Verb>{{"Hide", "Y", std::nullopt, "Hide"}, {"Measure", "M", std::nullopt, "Measure"}};
   };
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 Hide \u00b7 Measure \u00b7 esc clears the selection");
@@ -494,15 +496,15 @@ TEST(SelectionReadout, WhatIsSelectedAsATable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ModelWindow w(rows, {square_facing("Base", {0, 0, 1})}, {named_param("width")});
-    if (!c.summary) w.s.seams.picked = nullptr;
+    if (!c.summary) w.s.seams.bar.picked = nullptr;
     w.doc().selection = c.selection;
     EXPECT_EQ(readout::selection_readout(w.s), c.readout);
   }
   // Sketch mode's readout and the Mate picks readout come first.
   ModelWindow w;
-  w.s.seams.picks_readout = [](const AppState&) { return std::optional<std::string>("Faces · 2 picks"); };
+  w.s.seams.assembly.picks_readout = [](const AppState&) { return std::optional<std::string>("Faces · 2 picks"); };
   EXPECT_EQ(readout::selection_readout(w.s), "Faces · 2 picks");
-  w.s.seams.sketch_picked = [](const AppState&) { return std::optional<std::string>("2 lines"); };
+  w.s.seams.sketch.sketch_picked = [](const AppState&) { return std::optional<std::string>("2 lines"); };
   EXPECT_EQ(readout::selection_readout(w.s), "2 lines");
 }
 

@@ -531,8 +531,9 @@ TEST(Exports, SketchFiles) {
   SaveWindow w;
   w.add_tab("Plate");
   std::string made = "0\nSECTION\n";
-  w.s.seams.sketch_export = [&](const AppState&, files::SketchFile kind)
-      -> std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string> {
+  w.s.seams.sketch.sketch_export =
+      [&](const AppState&,
+          files::SketchFile kind) -> std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string> {
     if (made.empty()) return std::unexpected(std::string("the sketch is empty"));
     return std::pair{std::string(kind == files::SketchFile::Svg ? "Sketch 1.svg" : "Sketch 1.dxf"),
                      std::vector<std::uint8_t>(made.begin(), made.end())};
@@ -749,7 +750,7 @@ TEST(Closing, SheetsRowsAndTheLastTab) {
   EXPECT_FALSE(sheet.name_field);
   const auto key = *w.s.registry.of_tab(saved);
   std::map<DocId, std::vector<std::pair<std::string, std::optional<efiles::DesignKey>>>> placing;
-  w.s.seams.placed_keys = [&](const AppState&, DocId id) { return placing[id]; };
+  w.s.seams.assembly.placed_keys = [&](const AppState&, DocId id) { return placing[id]; };
   for (const char* title : {"F", "G"}) {
     auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
     w.s.tabs.push_back(state::document::Document::new_(
@@ -1307,21 +1308,24 @@ struct HeldWindow : SaveWindow {
 
   HeldWindow() {
     auto& seams = s.seams;
-    seams.placed_keys = [this](const AppState&, DocId id) { return fakes.at(id)->placed; };
-    seams.asm_title = [this](const AppState&, DocId id) { return fakes.at(id)->title; };
-    seams.asm_idle = [this](const AppState&, DocId id) { return fakes.at(id)->idle; };
-    seams.asm_staged = [this](const AppState&, DocId id) { return fakes.at(id)->staged; };
-    seams.held_design = [this](const AppState&, DocId id, const std::string& p) -> std::optional<designs::HeldCopy> {
+    seams.assembly.placed_keys = [this](const AppState&, DocId id) { return fakes.at(id)->placed; };
+    seams.assembly.asm_title = [this](const AppState&, DocId id) { return fakes.at(id)->title; };
+    seams.assembly.asm_idle = [this](const AppState&, DocId id) { return fakes.at(id)->idle; };
+    seams.assembly.asm_staged = [this](const AppState&, DocId id) { return fakes.at(id)->staged; };
+    seams.assembly.held_design = [this](const AppState&, DocId id,
+                                        const std::string& p) -> std::optional<designs::HeldCopy> {
       const auto& h = fakes.at(id)->held;
       const auto it = h.find(p);
       return it == h.end() ? std::nullopt : std::optional(it->second);
     };
-    seams.design_as_read = [this](const AppState&, DocId id, const std::string& p) -> std::optional<designs::HeldCopy> {
+    seams.assembly.design_as_read = [this](const AppState&, DocId id,
+                                           const std::string& p) -> std::optional<designs::HeldCopy> {
       const auto& h = fakes.at(id)->as_read;
       const auto it = h.find(p);
       return it == h.end() ? std::nullopt : std::optional(it->second);
     };
-    seams.hold_key = [this](AppState&, DocId id, efiles::DesignKey key, const Part& part, const efiles::PictureMap& pics) {
+    seams.assembly.hold_key = [this](AppState&, DocId id, efiles::DesignKey key, const Part& part,
+                                     const efiles::PictureMap& pics) {
       auto& fake = *fakes.at(id);
       for (const auto& [p, k] : fake.placed) {
         if (k != key) continue;
@@ -1330,12 +1334,14 @@ struct HeldWindow : SaveWindow {
         return;
       }
     };
-    seams.held_from_file = [](AppState&, const std::string& p) -> std::expected<designs::HeldCopy, std::string> {
+    seams.assembly.held_from_file = [](AppState&,
+                                       const std::string& p) -> std::expected<designs::HeldCopy, std::string> {
       auto read = ombric_core::picture::read_design(p);
       if (!read) return std::unexpected(read.error());
       return designs::HeldCopy{std::make_shared<const Part>(std::move(read->part)), std::move(read->pictures)};
     };
-    seams.asm_read_again = [this](AppState&, DocId id, const std::string& placed, const std::string& text) -> designs::AsmRead {
+    seams.assembly.asm_read_again = [this](AppState&, DocId id, const std::string& placed,
+                                           const std::string& text) -> designs::AsmRead {
       fakes.at(id)->read_texts.push_back(placed);
       if (text.starts_with("bad")) return designs::asm_read::Unreadable{"not a design"};
       return designs::asm_read::ReadAgain{};
@@ -1518,7 +1524,7 @@ TEST(HeldAgain, AssembliesFollowASavedOrMovedDesign) {
   auto robot = std::make_shared<FakeAssembly>();
   robot->title = "Robot";
   std::vector<std::pair<std::string, std::string>> followed;
-  w.s.seams.follow_placed = [&](AppState&, DocId id, efiles::DesignKey, const std::string& path) {
+  w.s.seams.assembly.follow_placed = [&](AppState&, DocId id, efiles::DesignKey, const std::string& path) {
     followed.emplace_back(w.fakes.at(id)->title, path);
     return true;
   };
@@ -1555,9 +1561,11 @@ TEST(HeldAgain, AnAssemblyCopy) {
   w.s.front = *w.s.tab_of(gearbox);
   w.place_design(*fake, "a.part", datum_part("a"));
   std::pair<state::AsmText, std::string> text_for{state::AsmText::Opening, ""};
-  w.s.seams.asm_text_for = [&](AppState&, DocId, const std::string&, bool) { return text_for; };
-  w.s.seams.held_in_memory = [](const AppState&, DocId, const std::string&) { return true; };
-  w.s.seams.asm_path = [&](const AppState&, DocId) -> std::optional<std::string> { return w.at("asm/Gearbox.asm"); };
+  w.s.seams.assembly.asm_text_for = [&](AppState&, DocId, const std::string&, bool) { return text_for; };
+  w.s.seams.assembly.held_in_memory = [](const AppState&, DocId, const std::string&) { return true; };
+  w.s.seams.assembly.asm_path = [&](const AppState&, DocId) -> std::optional<std::string> {
+    return w.at("asm/Gearbox.asm");
+  };
 
   files::ask_save_copy(w.s);
   ASSERT_EQ(w.s.files.asks.size(), 1u);
@@ -1585,7 +1593,7 @@ TEST(HeldAgain, AnAssemblyCopy) {
 
   // A busy worker: Save a Copy… runs the assembly save instead.
   int saves = 0;
-  w.s.seams.save_asm = [&](AppState&, DocId) { ++saves; };
+  w.s.seams.assembly.save_asm = [&](AppState&, DocId) { ++saves; };
   fake->idle = false;
   w.s.files.asks.clear();
   files::ask_save_copy(w.s);

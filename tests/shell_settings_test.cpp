@@ -165,12 +165,13 @@ TEST(DesignParams, TheListToggleAndRefusals) {
   d.tab().selection = {param_item("w")};
   d.run(ac::ToggleParams{});
   EXPECT_TRUE(d.s.design_editors.params_shown);
-  // Sketching without a session: the field takes names.
+  // Sketching without a session: the field takes names, and a new parameter waits for the sketch.
   d.tab().mode = document::kSketchMode;
+  d.tab().new_sketch_name = "Sketch 2";
   d.run(ac::ToggleParams{});
   EXPECT_EQ(d.flash(), "Type a parameter's name into the field");
   d.run(ac::NewParam{true});
-  EXPECT_EQ(d.flash(), "Finish what is open first");
+  EXPECT_EQ(d.flash(), "Finish Sketch 2 first");
   EXPECT_FALSE(d.s.design_editors.new_param);
   d.run(ac::EditParam{"w"});
   EXPECT_FALSE(d.s.design_editors.editing_param);

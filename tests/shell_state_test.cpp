@@ -81,7 +81,7 @@ TEST(ShellState, NewMakesOneDocumentPerStarter) {
   ShellFolders folders;
   int designs_opened = 0;
   state::Seams seams;
-  seams.open_designs = [&](AppState& s) {
+  seams.part.open_designs = [&](AppState& s) {
     designs_opened += 1;
     EXPECT_EQ(s.tabs.size(), 4u);
   };
@@ -104,7 +104,7 @@ TEST(ShellLaunch, FirstLaunch) {
   {
     state::Seams seams;
     std::vector<tarnel_fe::navigator::actions::NavAction> asked;
-    seams.nav = [&](AppState& s, tarnel_fe::navigator::actions::NavAction a) {
+    seams.navigator.nav = [&](AppState& s, tarnel_fe::navigator::actions::NavAction a) {
       asked.push_back(a);
       if (a.is<tarnel_fe::navigator::actions::NavAction::NewDesign>()) {
         s.tabs.push_back(state::document::Document::new_(
@@ -180,7 +180,7 @@ TEST(ShellLaunch, LegacySessionFiles) {
     ASSERT_EQ(files::legacy_session(folders.documents()), (std::vector<std::string>{lost, kept}));
     state::Seams seams;
     std::vector<std::string> asked;
-    seams.open_file = [&](AppState& s, const files::Path& path) {
+    seams.files.open_file = [&](AppState& s, const files::Path& path) {
       asked.push_back(path);
       if (opens) shell_open_file(s, path);
     };
@@ -227,7 +227,7 @@ TEST(ShellLaunch, SessionWithADeletedFile) {
     for (const auto& p : paths) tabs.push_back({files::Tab::Kind::File, p});
     ASSERT_FALSE(files::write_session(folders.app(), tabs, c.active));
     state::Seams seams;
-    seams.open_file = shell_open_file;
+    seams.files.open_file = shell_open_file;
     AppState s = AppState::new_(seams);
     shell_start(s);
     SCOPED_TRACE(c.deleted);
@@ -266,9 +266,9 @@ TEST(ShellLaunch, RecoveredChanges) {
                                      {files::Tab::Kind::Recovery, "r2"}},
                                     0));
   state::Seams seams;
-  seams.open_file = shell_open_file;
+  seams.files.open_file = shell_open_file;
   std::vector<std::string> asked;
-  seams.recover = [&](AppState& s, const files::Path& folder, const std::string& entry) -> std::optional<DocId> {
+  seams.files.recover = [&](AppState& s, const files::Path& folder, const std::string& entry) -> std::optional<DocId> {
     EXPECT_EQ(folder, folders.app());
     asked.push_back(entry);
     if (entry == "lost") return std::nullopt;
@@ -281,7 +281,7 @@ TEST(ShellLaunch, RecoveredChanges) {
     s.tabs.push_back(std::move(d));
     return id;
   };
-  seams.recovery_ids = [](const files::Path&) { return std::vector<std::string>{"r1", "r3", "r2"}; };
+  seams.files.recovery_ids = [](const files::Path&) { return std::vector<std::string>{"r1", "r3", "r2"}; };
   AppState s = AppState::new_(seams);
   shell_start(s);
   EXPECT_EQ(asked, (std::vector<std::string>{"r1", "lost", "r2", "r3"}));
@@ -299,7 +299,7 @@ TEST(ShellLaunch, RecoveredChanges) {
 TEST(ShellLaunch, OneRecoveredDesign) {
   ShellFolders folders;
   state::Seams seams;
-  seams.recover = [&](AppState& s, const files::Path&, const std::string& entry) -> std::optional<DocId> {
+  seams.files.recover = [&](AppState& s, const files::Path&, const std::string& entry) -> std::optional<DocId> {
     auto d = state::document::Document::new_(entry, model::Model::new_(model::ModelKind::Design, {}, {},
                                                                         model::build_nothing));
     const DocId id = d.id;
@@ -307,7 +307,7 @@ TEST(ShellLaunch, OneRecoveredDesign) {
     s.tabs.push_back(std::move(d));
     return id;
   };
-  seams.recovery_ids = [](const files::Path&) { return std::vector<std::string>{"only"}; };
+  seams.files.recovery_ids = [](const files::Path&) { return std::vector<std::string>{"only"}; };
   AppState s = AppState::new_(seams);
   shell_start(s);
   EXPECT_EQ(shell_names(s), std::vector<std::string>{"only"});
@@ -377,8 +377,8 @@ TEST(ShellCloseTab, EverythingKeptForTheTabGoes) {
   std::vector<std::size_t> views_kept;
   int copy_bytes_kept = 0;
   state::Seams seams;
-  seams.keep_view = [&](AppState&, std::size_t tab) { views_kept.push_back(tab); };
-  seams.keep_copy_bytes = [&](AppState&) { copy_bytes_kept += 1; };
+  seams.files.keep_view = [&](AppState&, std::size_t tab) { views_kept.push_back(tab); };
+  seams.assembly.keep_copy_bytes = [&](AppState&) { copy_bytes_kept += 1; };
   AppState s = shell_three_tabs(seams);
   const DocId a = s.tabs[0].id, b = s.tabs[1].id, c = s.tabs[2].id;
   const auto step = [](const char* label, DocId doc) {
@@ -444,7 +444,7 @@ TEST(ShellCloseTab, EverythingKeptForTheTabGoes) {
 TEST(ShellCloseTab, HandedFilesAndRecoveryEntries) {
   std::vector<std::string> dropped;
   state::Seams seams;
-  seams.drop_recovery = [&](AppState&, const files::Path& folder, const std::string& entry) {
+  seams.files.drop_recovery = [&](AppState&, const files::Path& folder, const std::string& entry) {
     dropped.push_back(folder + "|" + entry);
   };
   auto spy = std::make_shared<ShellSpyBackend>();
@@ -490,9 +490,9 @@ TEST(ShellCardTask, TasksOverlaysAndSheets) {
   std::optional<std::string> overlay;
   bool sketch_task = false, attention = false;
   state::Seams seams;
-  seams.overlay_mode = [&](const AppState&) { return overlay; };
-  seams.sketch_task = [&](const AppState&) { return sketch_task; };
-  seams.sketch_attention = [&](const AppState&) { return attention; };
+  seams.part.overlay_mode = [&](const AppState&) { return overlay; };
+  seams.sketch.sketch_task = [&](const AppState&) { return sketch_task; };
+  seams.sketch.sketch_attention = [&](const AppState&) { return attention; };
   AppState s = shell_three_tabs(seams);
   auto& d = s.tabs[0];
   EXPECT_FALSE(s.card_task());

@@ -83,8 +83,8 @@ TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsO
   EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Base"}));
   sy_add(web.s, *joined, "Rib");
   EXPECT_GT(sy_carry(web.s, *joined, mac.s, mac.id), 0u);
-  ASSERT_TRUE(mac.s.seams.poll_designs);
-  mac.s.seams.poll_designs(mac.s);
+  ASSERT_TRUE(mac.s.seams.part.poll_designs);
+  mac.s.seams.part.poll_designs(mac.s);
   EXPECT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Base", "Rib"}));
   EXPECT_TRUE(sy_told(mac.s, "Web: Add Rib"));
   mac.settle();
@@ -98,7 +98,7 @@ TEST(SyncWindow, APeersChangeLandsInTheOpenDesignAndUndoTakesBackOnlyTheWindowsO
   EXPECT_EQ(sy_features(mac.s, mac.id), (std::vector<std::string>{"Rib"}));
   // Sent on: the other window loses Base too.
   sy_carry(mac.s, mac.id, web.s, *joined);
-  web.s.seams.poll_designs(web.s);
+  web.s.seams.part.poll_designs(web.s);
   EXPECT_EQ(sy_features(web.s, *joined), (std::vector<std::string>{"Rib"}));
 
   // A Hello is queued for the relay on asking.
@@ -119,10 +119,10 @@ TEST(SyncWindow, TheAgentsDiffWalksBackThroughEarlierDesignsAsTheLogDoes) {
   const auto land = [&](const std::string& name) {
     // The peer holds the window's steps first, so its feature comes after them.
     sy_carry(mac.s, mac.id, web.s, *joined);
-    web.s.seams.poll_designs(web.s);
+    web.s.seams.part.poll_designs(web.s);
     sy_add(web.s, *joined, name);
     EXPECT_GT(sy_carry(web.s, *joined, mac.s, mac.id), 0u);
-    mac.s.seams.poll_designs(mac.s);
+    mac.s.seams.part.poll_designs(mac.s);
     mac.settle();
   };
   land("Rib");

@@ -300,13 +300,13 @@ TEST(ShellUndo, EngineSteps) {
   const DocId a = s.tabs[0].id;
   std::vector<std::string> calls;
   std::optional<bool> design_has = true;
-  s.seams.design_history = [&](const AppState&, DocId, bool) { return design_has; };
-  s.seams.design_step = [&](AppState&, DocId doc, bool back) {
+  s.seams.part.design_history = [&](const AppState&, DocId, bool) { return design_has; };
+  s.seams.part.design_step = [&](AppState&, DocId doc, bool back) {
     calls.push_back(std::string(back ? "undo " : "redo ") + std::to_string(doc.value - s.tabs[0].id.value));
     return std::vector<std::string>{"Rebuilt `Base`"};
   };
-  s.seams.prune_selection = [&](AppState&) { calls.push_back("prune"); };
-  s.seams.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
+  s.seams.part.prune_selection = [&](AppState&) { calls.push_back("prune"); };
+  s.seams.part.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
     return std::string(verb) + (assembly ? " the assembly's " : " the design's ") + std::string(label);
   };
   s.record(history::DesignStep{true}, "Extruded Base", "Undid extruding Base");
@@ -343,8 +343,8 @@ TEST(ShellUndo, EngineSteps) {
   // Health: taken and installed, the design stepping only with the step flag; redo says "Redid".
   std::vector<std::string> installed;
   std::optional<std::shared_ptr<const tarnel_fe::engine::design::Health>> current;
-  s.seams.health = [&](AppState&, DocId) { return current; };
-  s.seams.set_health = [&](AppState&, DocId, std::shared_ptr<const tarnel_fe::engine::design::Health> h) {
+  s.seams.part.health = [&](AppState&, DocId) { return current; };
+  s.seams.part.set_health = [&](AppState&, DocId, std::shared_ptr<const tarnel_fe::engine::design::Health> h) {
     installed.push_back(h ? "record" : "none");
   };
   s.redo_stack.clear();
@@ -362,9 +362,9 @@ TEST(ShellUndo, EngineSteps) {
 
   // An assembly still opening keeps its step; one with nothing left drops its kind.
   std::optional<state::AsmHistory> assembly = state::AsmHistory{"Robot", true};
-  s.seams.asm_history = [&](const AppState&, DocId, bool) { return assembly; };
+  s.seams.assembly.asm_history = [&](const AppState&, DocId, bool) { return assembly; };
   int asm_steps = 0;
-  s.seams.asm_step = [&](AppState&, DocId, bool) { ++asm_steps; };
+  s.seams.assembly.asm_step = [&](AppState&, DocId, bool) { ++asm_steps; };
   s.record(history::AssemblyStep{true}, "Mated", "Undid the mate");
   s.undo(false);
   EXPECT_EQ(undo_last_notice(s), "Robot is still opening \u00b7 try again in a moment");
@@ -390,7 +390,7 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   s.undo(false);
   const auto undo_before = undo_labels(s.undo_stack), redo_before = undo_labels(s.redo_stack);
   bool pending = true;
-  s.seams.cancel_delete = [&](AppState&) { return std::exchange(pending, false); };
+  s.seams.navigator.cancel_delete = [&](AppState&) { return std::exchange(pending, false); };
   pending = true;
   s.undo(false);
   EXPECT_EQ(undo_last_notice(s), "Delete cancelled \u00b7 nothing was deleted");
@@ -423,7 +423,7 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
 
   // A 3D sketch command of this document runs the 3D sketch mode's history.
   std::vector<int> codes;
-  s.seams.sketch3_run = [&](AppState&, std::uint8_t code) { codes.push_back(code); };
+  s.seams.sketch.sketch3_run = [&](AppState&, std::uint8_t code) { codes.push_back(code); };
   s.tabs[0].armed = document::Armed{};
   s.tabs[0].armed->command = "3D Sketch";
   s.sketches.three.emplace(s.tabs[0].id, tarnel_fe::support::blank_sketch3());
@@ -453,8 +453,8 @@ TEST(ShellUndo, InsideAnArmedHole) {
   hole.preselected = 1;
   hole.values = {{"Diameter", 6}};
   int refills = 0;
-  s.seams.refill_slots = [&](AppState&) { ++refills; };
-  s.seams.pick_label = [&](const AppState&, const document::Item& item) -> std::optional<std::string> {
+  s.seams.command.refill_slots = [&](AppState&) { ++refills; };
+  s.seams.part.pick_label = [&](const AppState&, const document::Item& item) -> std::optional<std::string> {
     if (item == face) return std::string("top face of Base");
     return std::nullopt;
   };
@@ -603,7 +603,7 @@ TEST(ShellUndo, CommittingTypedValues) {
   d.armed->command = "Shell";
   d.armed->redo = {{"Thickness", std::nullopt, 9}};
   d.armed->forward = {document::Item{document::Item::Feature{1}}};
-  s.seams.binds = [](const AppState&, const std::string& field) { return field != "Thickness"; };
+  s.seams.command.binds = [](const AppState&, const std::string& field) { return field != "Thickness"; };
   const document::Target thickness{document::target::Command{"Thickness"}};
   s.commit_value(thickness, "Width / 10", 2, 0);
   EXPECT_TRUE(s.redo_stack.empty());

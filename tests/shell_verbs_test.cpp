@@ -115,7 +115,7 @@ AppState model_tab(bool solid, model::ModelKind kind = model::ModelKind::Design)
 AppState assembly_tab(verbs::AsmFacts facts) {
   AppState s = model_tab(false, model::ModelKind::Assembly);
   s.tabs.back().mode = document::kAssemblyMode;
-  s.seams.asm_facts = [facts](const AppState&) { return std::optional(facts); };
+  s.seams.assembly.asm_facts = [facts](const AppState&) { return std::optional(facts); };
   return s;
 }
 verbs::AsmFacts placed(std::size_t parts, std::string design = "Bracket") {
@@ -253,7 +253,7 @@ TEST(OpbarReasons, AnOpenAssemblySaysWhatItLacks) {
   EXPECT_EQ(reason_or_none(assembly_tab(opening), "BOM"), "Robot.asm is not an assembly file");
   // Without the assembly engine the tab's model rows count.
   AppState model_only = assembly_tab(placed(0));
-  model_only.seams.asm_facts = nullptr;
+  model_only.seams.assembly.asm_facts = nullptr;
   EXPECT_EQ(reason_or_none(model_only, "Mate"), "Needs two parts");
   EXPECT_EQ(reason_or_none(model_only, "Fix"), "No parts yet");
 }
@@ -323,7 +323,9 @@ TEST(OpbarTwins, InsertAndMateSlotsSayWhatTheyWaitFor) {
   EXPECT_EQ(verbs::unavailable(loose, slot(insert, "More")).value_or(""), "Not built yet \u00b7 comes in a later build");
   facts.insert->snap = true;
   AppState snapped = armed_as(facts, "Insert");
-  snapped.seams.insert_sentence = [](const AppState&) { return std::optional<std::string>("Snaps to the hole"); };
+  snapped.seams.assembly.insert_sentence = [](const AppState&) {
+    return std::optional<std::string>("Snaps to the hole");
+  };
   EXPECT_FALSE(verbs::unavailable(snapped, slot(insert, "Flip")));
 
   facts.mate = verbs::AsmFacts::Mating{};
@@ -489,7 +491,7 @@ TEST(OpbarVerbs, SketchVerbsKeepTheFirstOfAKeyAndDropKeylessRelations) {
                  {"G", "Tangent", std::nullopt},
                  {"H", "Horizontal", std::string("Needs a line")},
                  {"G", "Coradial", std::nullopt}};
-  w.s.seams.sketch_facts = [facts](const AppState&) { return std::optional(facts); };
+  w.s.seams.sketch.sketch_facts = [facts](const AppState&) { return std::optional(facts); };
   const auto list = verbs::selection_verbs(w.s);
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0], (verbs::Verb{"Construction", std::nullopt, ac::SketchCommand{"Construction"}, "Construction"}));
@@ -590,7 +592,7 @@ TEST(OpbarReadouts, PickedPhrasesAndShortWords) {
 
   // The short word of a face is the end of its label, upper-cased in full.
   std::string label = "Base: top";
-  w.s.seams.pick_label = [&](const AppState&, const Item&) { return std::optional(label); };
+  w.s.seams.part.pick_label = [&](const AppState&, const Item&) { return std::optional(label); };
   const Item face = box.top_face();
   EXPECT_EQ(verbs::short_of(w.s, face).value_or(""), "Top");
   label = "Base: \u00dfig";
@@ -599,7 +601,7 @@ TEST(OpbarReadouts, PickedPhrasesAndShortWords) {
   EXPECT_EQ(verbs::short_of(w.s, face).value_or(""), "Base: ");
   EXPECT_EQ(verbs::short_of(w.s, box.top_edge(0)).value_or(""), "Edge");
   EXPECT_FALSE(verbs::short_of(w.s, Item{Item::Sketch{box.sketch}}));
-  w.s.seams.pick_label = [](const AppState&, const Item&) { return std::optional<std::string>(); };
+  w.s.seams.part.pick_label = [](const AppState&, const Item&) { return std::optional<std::string>(); };
   EXPECT_FALSE(verbs::short_of(w.s, face));
 }
 
@@ -649,7 +651,7 @@ TEST(OpbarReadouts, InsertMateAndSketchToolReadouts) {
   verbs::SketchFacts sketch;
   const auto with_slots = [&](std::vector<verbs::SketchSlot> slots) {
     sketch.slots = std::move(slots);
-    s.seams.sketch_facts = [sketch](const AppState&) { return std::optional(sketch); };
+    s.seams.sketch.sketch_facts = [sketch](const AppState&) { return std::optional(sketch); };
     return verbs::readout(s).value_or("(none)");
   };
   EXPECT_EQ(with_slots({{"Centre", {"Point 1"}, false}, {"Radius", {}, true}}), "Centre \u00b7 Point 1");

@@ -183,11 +183,11 @@ TEST(SketchExport, InchesAreWrittenAsMillimetresThatPeersRead) {
   EXPECT_EQ(rendered, "rendered\n");
 
   // The seams the file actions and menus use give the same.
-  const auto made = t.s().seams.sketch_export(t.s(), files::SketchFile::Dxf);
+  const auto made = t.s().seams.sketch.sketch_export(t.s(), files::SketchFile::Dxf);
   ASSERT_TRUE(made);
   EXPECT_EQ(made->first, "Sketch 2.dxf");
   EXPECT_EQ(std::string(made->second.begin(), made->second.end()), dxf->second);
-  EXPECT_EQ(t.s().seams.sketch_exported(t.s()).value_or(""), "Sketch 2");
+  EXPECT_EQ(t.s().seams.sketch.sketch_exported(t.s()).value_or(""), "Sketch 2");
 }
 
 TEST(SketchExport, APickedSketchOrNothing) {
@@ -200,14 +200,14 @@ TEST(SketchExport, APickedSketchOrNothing) {
   tarnel_fe::testing::OverlayWindow w(std::move(part));
   tarnel_fe::sketch::install(w.s.seams);
   EXPECT_EQ(io::export_(w.s, io::Kind::Dxf).error(), "Open a sketch, or pick one in the tree");
-  EXPECT_EQ(w.s.seams.sketch_exported(w.s).error(), "Open a sketch, or pick one in the tree");
+  EXPECT_EQ(w.s.seams.sketch.sketch_exported(w.s).error(), "Open a sketch, or pick one in the tree");
   w.doc().selection = {tarnel_fe::state::document::Item{tarnel_fe::state::document::Item::Feature{id}}};
   const auto made = io::export_(w.s, io::Kind::Svg);
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->first.find('/'), std::string::npos) << made->first;
   EXPECT_TRUE(made->first.ends_with(".svg")) << made->first;
   EXPECT_EQ(made->second, drawn.export_svg(false));
-  EXPECT_EQ(w.s.seams.sketch_exported(w.s).value_or(""), "Plan/A:1");
+  EXPECT_EQ(w.s.seams.sketch.sketch_exported(w.s).value_or(""), "Plan/A:1");
   // Two picks are not one sketch.
   w.doc().selection.push_back(w.doc().selection.front());
   EXPECT_FALSE(io::exported(w.s));

@@ -123,8 +123,8 @@ TEST(SketchProject, WithDimensionArmedTheEdgeBecomesTheDimensionsNextItem) {
 TEST(SketchProject, NothingToProjectFromDimsProject) {
   SketchTab fresh;
   EXPECT_EQ(sk::project_reason(fresh.s()), std::string(sk::NO_SOLID));
-  ASSERT_TRUE(fresh.s().seams.sketch_facts);
-  EXPECT_EQ(fresh.s().seams.sketch_facts(fresh.s())->project, std::string(sk::NO_SOLID));
+  ASSERT_TRUE(fresh.s().seams.sketch.sketch_facts);
+  EXPECT_EQ(fresh.s().seams.sketch.sketch_facts(fresh.s())->project, std::string(sk::NO_SOLID));
   // Another sketch's curves are something to project from.
   Beside b(true);
   EXPECT_EQ(sk::project_reason(b.t->s()), std::nullopt);

@@ -202,7 +202,7 @@ TEST(SketchHost, DrawnOnlyInSketchModeOnceAStepIsRecorded) {
   s.sketches.steps.at(id).base = 12;
   s.sketches.steps.at(id).redo.push_back(sk::Step{"Line", 1, std::nullopt});
   EXPECT_EQ(sk::drawn(s, id), 12u);
-  EXPECT_EQ(s.seams.drawn_sketch(s, id), 12u);
+  EXPECT_EQ(s.seams.sketch.drawn_sketch(s, id), 12u);
   s.tabs[0].mode = document::kPartMode;
   EXPECT_EQ(sk::drawn(s, id), std::nullopt);  // the entry remains, but the tab left Sketch mode
   EXPECT_EQ(sk::drawn(s, document::DocId::next()), std::nullopt);
@@ -450,7 +450,7 @@ TEST(SketchEdit, ReopensASketchFeatureAndNothingForAMissingId) {
   s.sketches.finished = sk::Finished{s.tabs[0].id, b.block_sketch, 3};
   s.tabs[0].selection = {b.top_face()};
   // Through the command flow's seam.
-  s.seams.command_engine->sketch_edit(s, b.block_sketch);
+  s.seams.command.engine->sketch_edit(s, b.block_sketch);
   const auto& doc = s.tabs[0];
   EXPECT_EQ(doc.mode, document::kSketchMode);
   EXPECT_EQ(doc.sketch, std::optional<std::size_t>{0});
@@ -525,7 +525,7 @@ TEST(SketchCorner, PicksOfTheThroughACornerSetup) {
   doc.armed = document::Armed{};
   doc.armed->command = "Sketch";
   EXPECT_EQ(sk::corner_ask(s), "Pick the datum plane or sketch the sketch through the corner lies parallel to");
-  EXPECT_EQ(s.seams.command_engine->corner_ask(s), sk::corner_ask(s));
+  EXPECT_EQ(s.seams.command.engine->corner_ask(s), sk::corner_ask(s));
 
   // Something that makes no plane is refused by its label.
   EXPECT_FALSE(sk::through_corner(s, extrude));
@@ -565,7 +565,7 @@ TEST(SketchCorner, PicksWhileSketchWaitsForAPlaneGoThroughTheDispatcher) {
     b.w->run(ac::AddSelect{b.vertex_at({0, 0, 10})});
     b.w->run(ac::ToggleSelect{corner});
     EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{corner});
-    EXPECT_EQ(s.seams.corner_prompt(s), sk::corner_prompt(s));
+    EXPECT_EQ(s.seams.sketch.corner_prompt(s), sk::corner_prompt(s));
     // Something that makes no plane is refused and leaves the corner.
     b.w->run(ac::Select{extrude});
     EXPECT_EQ(said(s), tarnel_fe::state::design::pick_label(s, extrude).value_or("?") + std::string(kNotAPlaneTail));

@@ -172,7 +172,7 @@ TEST(Sketch3Open, EditingLoadsTheFeatureAndRefusesWhatIsNoThreeDSketch) {
   EXPECT_FALSE(w.s().sketches.three);
   // Through the command flow's Edit of a picked 3D sketch.
   w.s().tabs[0].selection = {ombric_core::selection::item::Item{ombric_core::selection::item::Item::Feature{w.path}}};
-  const auto& engine = *w.s().seams.command_engine;
+  const auto& engine = *w.s().seams.command.engine;
   ASSERT_TRUE(engine.sketch3_edit);
   engine.sketch3_edit(w.s(), w.path);
   ASSERT_TRUE(s3::active(w.s()));
@@ -363,7 +363,7 @@ TEST(Sketch3Prompt, FollowsTheToolThePicksAndTheTypedLength) {
   w.open_new();
   EXPECT_EQ(s3::prompt(w.s()), "3D Sketch \u00b7 L Line, N Spline, A Arc \u00b7 drawing on XY");
   // The status line reads it through the program's seam.
-  EXPECT_EQ(w.s().seams.sketch_prompt(w.s()), s3::prompt(w.s()));
+  EXPECT_EQ(w.s().seams.sketch.sketch_prompt(w.s()), s3::prompt(w.s()));
   w.drawn(chain({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}));
   EXPECT_EQ(s3::prompt(w.s()), "3D Sketch \u00b7 L Line, N Spline, A Arc \u00b7 drawing on XY \u00b7 \u23ce Done");
   for (const auto id : w.editor().sketch.entities.ids) w.editor().selection.insert(Selection::entity(id));

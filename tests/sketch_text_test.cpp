@@ -129,7 +129,7 @@ TEST(SketchText, PlacingAndTheCardOfAPickedText) {
   EXPECT_EQ(t.steps(), (std::vector<std::string>{"Text \u201cHi\u201d", "Text \u201cHo\u201d", "Height 8 mm"}));
   EXPECT_EQ(t.session().pending_text.counter, 1u);  // only counted while armed
   // The height step undoes alone.
-  t.s().seams.sketch_history(t.s(), false);
+  t.s().seams.sketch.sketch_history(t.s(), false);
   EXPECT_EQ(t.sketch().entities[id].as<Entity::Text>()->height, 5.0);
   EXPECT_EQ(t.sketch().entities[id].as<Entity::Text>()->text, "Ho");
   // A picked line is no text subject.
@@ -199,7 +199,7 @@ TEST(SketchText, ExplodePicksTheOutlinesAndUndoBringsTheTextBack) {
   }
   EXPECT_EQ(t.editor().selection.size(), t.sketch().entities.size());
   EXPECT_EQ(t.steps().back(), "Explode text");
-  t.s().seams.sketch_history(t.s(), false);
+  t.s().seams.sketch.sketch_history(t.s(), false);
   EXPECT_EQ(texts(t.sketch()), std::vector<std::uint64_t>{id});
 }
 

@@ -123,7 +123,7 @@ TEST(SketchVerbOutcomes, TurnAndScaleToolsOpenTheCardsRowOfThePickedCurves) {
   EXPECT_EQ(sk::more(t.s(), "Rotate entities"), sk::More{open_row(doc::SketchRotate{})});
   EXPECT_EQ(sk::more(t.s(), "Scale entities"), sk::More{open_row(doc::SketchScale{})});
   // The palette and menus read the same through the seam.
-  const auto tool = t.s().seams.sketch_more(t.s(), "Scale entities");
+  const auto tool = t.s().seams.sketch.sketch_more(t.s(), "Scale entities");
   ASSERT_TRUE(tool);
   EXPECT_EQ(tool->action, std::optional<ac::Action>(open_row(doc::SketchScale{})));
   EXPECT_FALSE(tool->reason);

@@ -259,7 +259,7 @@ TEST(SketchVerbs, ToolsBeyondTheBar) {
   EXPECT_EQ(sk::more(t.s(), "Select all"), sk::More{ac::Action{ac::SketchCommand{"Select all"}}});
   EXPECT_EQ(sk::more(t.s(), "Dynamic mirror"), sk::More{ac::Action{ac::SketchCommand{"Dynamic mirror"}}});
   // The menus read the same through the seam.
-  const auto tool = t.s().seams.sketch_more(t.s(), "Polygon");
+  const auto tool = t.s().seams.sketch.sketch_more(t.s(), "Polygon");
   ASSERT_TRUE(tool);
   EXPECT_EQ(tool->action, std::optional<ac::Action>(ac::Arm{"Polygon"}));
 }
@@ -442,7 +442,7 @@ TEST(SketchVerbs, TheBarReadsTheVerbsThroughTheFacts) {
   const auto a = line(t, 0, 0, 10, 1);
   const auto b = line(t, 0, 5, 10, 7);
   t.editor().selection = {Selection::entity(a), Selection::entity(b)};
-  const auto facts = t.s().seams.sketch_facts(t.s());
+  const auto facts = t.s().seams.sketch.sketch_facts(t.s());
   ASSERT_TRUE(facts);
   const auto verbs = sk::verbs(t.s());
   ASSERT_EQ(facts->verbs.size(), verbs.size());
@@ -450,9 +450,9 @@ TEST(SketchVerbs, TheBarReadsTheVerbsThroughTheFacts) {
     EXPECT_EQ(facts->verbs[i].label, verbs[i].label);
     EXPECT_EQ(facts->verbs[i].key, verbs[i].key.value_or(""));
   }
-  EXPECT_TRUE(t.s().seams.sketch_attention(t.s()));
+  EXPECT_TRUE(t.s().seams.sketch.sketch_attention(t.s()));
   t.editor().selection.clear();
-  EXPECT_FALSE(t.s().seams.sketch_attention(t.s()));
+  EXPECT_FALSE(t.s().seams.sketch.sketch_attention(t.s()));
 }
 
 TEST(SketchVerbs, DeleteMirrorAndRadialVerbsSayWhatHappened) {

@@ -104,8 +104,8 @@ TEST(ViewportClicks, PrimaryClicksFollowTheModifiersAndTheHoleCommand) {
   };
   for (const auto& c : cases) {
     ClicksRig rig;
-    rig.app.seams.starts_holes = [&](const auto&, const auto&) { return c.starts_holes; };
-    rig.app.seams.places_hole = [&](const auto&, const auto&) { return c.places_hole; };
+    rig.app.seams.command.starts_holes = [&](const auto&, const auto&) { return c.starts_holes; };
+    rig.app.seams.command.places_hole = [&](const auto&, const auto&) { return c.places_hole; };
     const vp::PickRay ray{{1, 2, 3}, {0, 0, -1}};
     vp::pressed(rig.app, rig.view(), c.on_item ? std::optional<Item>(face) : std::nullopt, c.mods,
                 ClickKind::Primary, ray, 10, 10);
@@ -185,7 +185,7 @@ TEST(ViewportClicks, ADoubleClickOpensTheFeatureOrSelectsThePartAndShowsTheCard)
 
   // While a command is open, the refusal runs instead.
   d.rig.app.queue.clear();
-  d.rig.app.seams.edit_refusal = [](const auto&, const auto&) -> std::optional<ac::Action> {
+  d.rig.app.seams.command.edit_refusal = [](const auto&, const auto&) -> std::optional<ac::Action> {
     return ac::Refuse{"Finish Extrude first"};
   };
   vp::pressed(d.rig.app, d.rig.view(), top, {}, ClickKind::Double, std::nullopt, 0, 0);
@@ -212,7 +212,9 @@ TEST(ViewportClicks, SecondaryClicksFinishTheCommandOrOpenTheMenu) {
   // Empty canvas with a commit control: Done unless it carries a note; never a menu.
   for (const bool blocked : {false, true}) {
     ClicksRig rig;
-    rig.app.seams.commit = [&](const auto&) { return control(blocked ? std::optional<std::string>("Pick a profile") : std::nullopt); };
+    rig.app.seams.command.commit = [&](const auto&) {
+      return control(blocked ? std::optional<std::string>("Pick a profile") : std::nullopt);
+    };
     vp::pressed(rig.app, rig.view(), std::nullopt, {}, ClickKind::Secondary, std::nullopt, 40, 50);
     EXPECT_EQ(queued(rig.app), blocked ? std::vector<std::string>{} : std::vector<std::string>{"Done"});
     EXPECT_FALSE(rig.view().menu);
@@ -474,14 +476,14 @@ TEST(CanvasMenu, EmptyCanvasOffersTheViewEntriesAndTheOriginSwitch) {
 
 TEST(CanvasMenu, ACommandPutsDoneAndCancelFirstAndABlockedDoneTellsWhy) {
   ClicksRig rig;
-  rig.app.seams.commit = [](const auto&) { return control(std::nullopt); };
+  rig.app.seams.command.commit = [](const auto&) { return control(std::nullopt); };
   const std::vector<Entry> extra = {Entry{"Trim", std::nullopt, ac::Fit{}, std::nullopt, true}};
   auto list = vp::menu::entries(rig.app, std::nullopt, extra);
   EXPECT_EQ(labels(list), (std::vector<std::string>{"Done", "Cancel", "—", "Trim"}));
   EXPECT_TRUE(list[0].enabled);
   EXPECT_EQ(list[0].key, "\u23ce");
   EXPECT_EQ(list[1].action, ac::Action(ac::Cancel{}));
-  rig.app.seams.commit = [](const auto&) { return control("Pick a profile · then Done"); };
+  rig.app.seams.command.commit = [](const auto&) { return control("Pick a profile · then Done"); };
   list = vp::menu::entries(rig.app, std::nullopt, {});
   EXPECT_FALSE(list[0].enabled);
   EXPECT_EQ(list[0].reason, "Pick a profile · then Done");
@@ -492,7 +494,7 @@ TEST(CanvasMenu, AFaceOffersVerbsItsFeatureAndAppearance) {
   DesignClicks d;
   const Item top = d.parts.face(0, {0, 0, 1});
   std::vector<tarnel_fe::opbar::verbs::Verb> verbs = {{"Hide", "H", ac::Fit{}, "Hide"}, {"Nothing", std::nullopt, std::nullopt, "Nothing"}};
-  d.rig.app.seams.selection_verbs = [&](const auto&) { return verbs; };
+  d.rig.app.seams.bar.selection_verbs = [&](const auto&) { return verbs; };
   EXPECT_EQ(labels(vp::menu::entries(d.rig.app, top, {})),
             (std::vector<std::string>{"Hide", "—", "Edit Box", "—", "Appearance\u2026"}));
   // An "Edit" verb takes the feature's label instead of a second entry.
@@ -502,7 +504,9 @@ TEST(CanvasMenu, AFaceOffersVerbsItsFeatureAndAppearance) {
   EXPECT_EQ(list[1].action, ac::Action(ac::Edit{7}));
   // While the application refuses the edit there is no Edit entry at all... except the verb's own.
   verbs.pop_back();
-  d.rig.app.seams.edit_refusal = [](const auto&, const auto&) -> std::optional<ac::Action> { return ac::Refuse{"no"}; };
+  d.rig.app.seams.command.edit_refusal = [](const auto&, const auto&) -> std::optional<ac::Action> {
+    return ac::Refuse{"no"};
+  };
   EXPECT_EQ(labels(vp::menu::entries(d.rig.app, top, {})),
             (std::vector<std::string>{"Hide", "—", "Appearance\u2026"}));
 }
@@ -519,13 +523,13 @@ TEST(CanvasMenu, VerbsNamedByAHeldEntryAreNotRepeatedAndRefusedOnesAreDimmed) {
       {"Shell", "L", ac::PressSlot{4}, ""},
       {"Draft", "D", ac::PressSlot{9}, ""},
   };
-  rig.app.seams.bar_slots = [](const auto&) {
+  rig.app.seams.bar.bar_slots = [](const auto&) {
     std::vector<tarnel_fe::commands::VerbDef> defs(2);
     defs[0].slot = 4;
     defs[1].slot = 5;
     return defs;
   };
-  rig.app.seams.unavailable = [](const auto&, const tarnel_fe::commands::VerbDef& d) -> std::optional<std::string> {
+  rig.app.seams.bar.unavailable = [](const auto&, const tarnel_fe::commands::VerbDef& d) -> std::optional<std::string> {
     if (d.slot == 4) return std::string("Shell needs a solid");
     return std::nullopt;
   };
@@ -541,7 +545,7 @@ TEST(CanvasMenu, VerbsNamedByAHeldEntryAreNotRepeatedAndRefusedOnesAreDimmed) {
   EXPECT_TRUE(list[3].enabled);
   EXPECT_EQ(list[3].action, ac::Action(ac::PressSlot{9}));
   // Without a commit control, extra entries come first, then a separator.
-  rig.app.seams.selection_verbs = [&](const auto&) { return verbs; };
+  rig.app.seams.bar.selection_verbs = [&](const auto&) { return verbs; };
   const auto all = vp::menu::entries(rig.app, block_face(5), {extra.begin(), extra.begin() + 1});
   EXPECT_EQ(labels(all), (std::vector<std::string>{"Delete Hole 1", "—", "Mirror", "Trim", "Split", "Shell", "Draft"}));
 }
@@ -634,7 +638,7 @@ TEST(CanvasMenu, ARightClickOnAHoleOffersToDeleteIt) {
     const auto holes = tarnel_fe::engine::command::hole_places(d.parts.part, *fill, places);
     ASSERT_EQ(holes.size(), 2u);
     EXPECT_NEAR(holes[1].z, 30, 1e-9);
-    rig.app.seams.hole_sketch = [&](const auto&, std::size_t i) { return of_sketch && i == 1; };
+    rig.app.seams.command.hole_sketch = [&](const auto&, std::size_t i) { return of_sketch && i == 1; };
     const auto at = vp::screen_at(rig.doc().camera, CLICKS_RECT,
                                   {float(holes[1].x), float(holes[1].y), float(holes[1].z)});
     rig.right_click_at(at[0] + 3, at[1] - 2);

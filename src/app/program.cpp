@@ -30,14 +30,14 @@ state::Seams program_seams() {
   sketch::install(seams);
   navigator::install(seams);
   props::install(seams);
-  seams.glyph = [](std::string_view name) -> std::optional<std::string> {
+  seams.bar.glyph = [](std::string_view name) -> std::optional<std::string> {
     const std::optional<icons::IconRow> row = icons::glyph(name);
     return row ? std::optional<std::string>(row->name) : std::nullopt;
   };
-  seams.markup_send = [](state::AppState& s) { return s.markup_send(); };
-  seams.markup_sent = [](state::AppState& s) { s.markup_sent(); };
-  seams.poll_agent = [](state::AppState& s) { s.poll_agent(); };
-  seams.terminal = [](state::AppState& s, const state::terminal::TermAction& a, double) { terminal::run(s, a); };
+  seams.agent.markup_send = [](state::AppState& s) { return s.markup_send(); };
+  seams.agent.markup_sent = [](state::AppState& s) { s.markup_sent(); };
+  seams.agent.poll_agent = [](state::AppState& s) { s.poll_agent(); };
+  seams.agent.terminal = [](state::AppState& s, const state::terminal::TermAction& a, double) { terminal::run(s, a); };
   bridge::install(seams);
   return seams;
 }

@@ -252,10 +252,10 @@ void Bridge::mac_poll(Gui& gui, state::AppState& state) {
     }
   }
   // 14-16. The relay's messages, the state sent to peers and the designs' sync frames.
-  if (state.seams.bridge_events) state.seams.bridge_events(*this, state, std::move(step.events));
-  if (state.seams.bridge_send_state) state.seams.bridge_send_state(*this, state);
-  if (link && std::holds_alternative<lk::Open>(link->state) && state.seams.bridge_send_sync)
-    state.seams.bridge_send_sync(*this, state);
+  if (state.seams.relay.bridge_events) state.seams.relay.bridge_events(*this, state, std::move(step.events));
+  if (state.seams.relay.bridge_send_state) state.seams.relay.bridge_send_state(*this, state);
+  if (link && std::holds_alternative<lk::Open>(link->state) && state.seams.relay.bridge_send_sync)
+    state.seams.relay.bridge_send_sync(*this, state);
   if (!link) return;
   // 17.
   driver_write_out(m, *link);

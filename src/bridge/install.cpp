@@ -5,7 +5,7 @@
 namespace tarnel_fe::bridge {
 
 void install(state::Seams& seams) {
-  seams.relay_rows = [](const state::AppState& app) {
+  seams.relay.relay_rows = [](const state::AppState& app) {
     std::vector<state::SettingsRow> out;
     for (ui::Row& row : app.bridge.settings_rows()) {
       state::SettingsRow r;
@@ -23,11 +23,11 @@ void install(state::Seams& seams) {
     }
     return out;
   };
-  seams.bridge_events = [](Bridge& b, state::AppState& app, std::vector<ombric_bridge::link::Event> events) {
+  seams.relay.bridge_events = [](Bridge& b, state::AppState& app, std::vector<ombric_bridge::link::Event> events) {
     b.handle(app, std::move(events));
   };
-  seams.bridge_send_state = [](Bridge& b, state::AppState& app) { b.send_state(app); };
-  seams.bridge_send_sync = [](Bridge& b, state::AppState& app) { b.send_sync(app); };
+  seams.relay.bridge_send_state = [](Bridge& b, state::AppState& app) { b.send_state(app); };
+  seams.relay.bridge_send_sync = [](Bridge& b, state::AppState& app) { b.send_sync(app); };
 }
 
 }  // namespace tarnel_fe::bridge

@@ -79,7 +79,7 @@ std::vector<Item> mode_items(const state::AppState& app, std::uint8_t mode, std:
     std::string label = slot.label.value_or("");
     if (mode == state::document::kAssemblyMode && label == "Fix") {
       // "Unfix" when every picked part is fixed already.
-      const auto prompt = app.seams.asm_prompt ? app.seams.asm_prompt(app) : std::nullopt;
+      const auto prompt = app.seams.assembly.asm_prompt ? app.seams.assembly.asm_prompt(app) : std::nullopt;
       const bool unfix = prompt && !prompt->picked_fixed.empty() &&
                          std::ranges::all_of(prompt->picked_fixed, [](bool fixed) { return fixed; });
       if (unfix) label = "Unfix";

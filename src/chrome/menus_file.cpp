@@ -124,7 +124,7 @@ bool something_runs(const state::AppState& app) {
       return true;
     }
   }
-  return app.assemblies.contains(doc->id) && app.seams.asm_idle && !app.seams.asm_idle(app, doc->id);
+  return app.assemblies.contains(doc->id) && app.seams.assembly.asm_idle && !app.seams.assembly.asm_idle(app, doc->id);
 }
 
 std::optional<std::string> delete_reason(const state::AppState& app) {
@@ -194,8 +194,8 @@ std::vector<Item> file_menu(const state::AppState& app, std::uint8_t) {
   output_entries(app, out);
   {
     std::optional<std::string> reason;
-    if (app.seams.sketch_exported) {
-      if (auto exported = app.seams.sketch_exported(app); !exported) reason = std::move(exported.error());
+    if (app.seams.sketch.sketch_exported) {
+      if (auto exported = app.seams.sketch.sketch_exported(app); !exported) reason = std::move(exported.error());
     } else {
       reason = "Open a sketch, or pick one in the tree";
     }
@@ -209,8 +209,8 @@ std::vector<Item> file_menu(const state::AppState& app, std::uint8_t) {
 std::vector<Item> edit_menu(const state::AppState& app, std::uint8_t chrome) {
   // The open sketch's own edits, asked only of menus drawn in the window.
   std::vector<state::EditRow> rows;
-  if (chrome == IN_WINDOW && app.seams.sketch_edit_rows) {
-    if (auto sketching = app.seams.sketch_edit_rows(app)) rows = std::move(*sketching);
+  if (chrome == IN_WINDOW && app.seams.sketch.sketch_edit_rows) {
+    if (auto sketching = app.seams.sketch.sketch_edit_rows(app)) rows = std::move(*sketching);
   }
   std::vector<Item> out;
   out.reserve(14);

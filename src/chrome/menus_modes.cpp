@@ -4,6 +4,7 @@
 
 #include "menus_build.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 #include "tarnel_fe/state/readout.hpp"
 
 namespace tarnel_fe::chrome::menus::build {
@@ -45,8 +46,8 @@ bool sketch_open(const state::AppState& app) {
 }
 
 Item sketch_tool(const state::AppState& app, std::string_view name) {
-  const auto known = in_mode(app, kSketchMode) && app.seams.sketch_more ? app.seams.sketch_more(app, name)
-                                                                         : std::optional<state::SketchTool>();
+  const auto known = in_mode(app, kSketchMode) && app.seams.sketch.sketch_more ? app.seams.sketch.sketch_more(app, name)
+                                                                               : std::optional<state::SketchTool>();
   if (!known) return Item::command(std::string(name), std::string("Works in Sketch"), ac::Arm{name});
   if (known->action) return Item::command(std::string(name), std::nullopt, *known->action);
   return Item::command(std::string(name), known->reason, ac::Arm{name});
@@ -120,14 +121,14 @@ std::vector<Item> model_menu(const state::AppState& app) {
 std::vector<Item> assembly_menu(const state::AppState& app) {
   std::vector<Item> out = mode_items(app, kAssemblyMode);
   const auto reason = assembly_reason(app);
-  const bool measuring = reason == std::nullopt && app.seams.measuring && app.seams.measuring(app);
+  const bool measuring = reason == std::nullopt && state::asm_mate::measuring(app);
   out.push_back(Item::separator());
   out.push_back(Item::command("Measure", reason, ac::AsmMeasure{!measuring}, std::nullopt, measuring));
   out.push_back(Item::separator());
   std::optional<std::string> duplicate = reason;
   if (!duplicate) {
     // The placed parts among the picks.
-    const auto prompt = app.seams.asm_prompt ? app.seams.asm_prompt(app) : std::nullopt;
+    const auto prompt = app.seams.assembly.asm_prompt ? app.seams.assembly.asm_prompt(app) : std::nullopt;
     if (!prompt || prompt->picked_fixed.empty()) duplicate = "Pick the parts to duplicate \u00b7 \u2318C then \u2318V does it too";
   }
   out.push_back(Item::command("Duplicate", std::move(duplicate), ac::Duplicate{}));

@@ -201,9 +201,9 @@ Card settings_card(const state::AppState& app) {
                     zooms ? 1 : 0,
                     zooms ? "Two-finger scroll zooms, as in Onshape \u00b7 \u21e7 scroll pans"
                           : "Two-finger swipe orbits \u00b7 \u21e7 swipe pans")}});
-  if (app.labs && app.seams.relay_rows) {
+  if (app.labs && app.seams.relay.relay_rows) {
     Section web{"Web access", {}};
-    for (const state::SettingsRow& row : app.seams.relay_rows(app)) web.rows.push_back(from_relay(row));
+    for (const state::SettingsRow& row : app.seams.relay.relay_rows(app)) web.rows.push_back(from_relay(row));
     if (!web.rows.empty()) card.sections.push_back(std::move(web));
   }
   return card;

@@ -201,7 +201,7 @@ std::expected<state::action::Action, std::string> Added::action(const state::App
       return it->action;
     }
     case Kind::SketchTool: {
-      const auto tool = state.seams.sketch_more ? state.seams.sketch_more(state, name) : std::nullopt;
+      const auto tool = state.seams.sketch.sketch_more ? state.seams.sketch.sketch_more(state, name) : std::nullopt;
       if (tool && tool->action) return *tool->action;
       if (tool && tool->reason) return std::unexpected(*tool->reason);
       return std::unexpected(std::string(kNotBuilt));
@@ -228,7 +228,7 @@ std::string needs_picked(const state::AppState& state, std::string_view key) {
 
 Shown picked(const state::AppState& state, std::string_view key, std::string_view name) {
   Shown out{std::string(name), std::nullopt, std::nullopt, std::string(key), std::nullopt};
-  const auto facts = state.seams.sketch_facts ? state.seams.sketch_facts(state) : std::nullopt;
+  const auto facts = state.seams.sketch.sketch_facts ? state.seams.sketch.sketch_facts(state) : std::nullopt;
   const opbar::verbs::SketchVerb* verb = nullptr;
   if (facts) {
     const auto it = std::ranges::find(facts->verbs, key, &opbar::verbs::SketchVerb::key);

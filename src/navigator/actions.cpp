@@ -508,16 +508,18 @@ bool parts_out_of_sync(const AppState& app) {
 namespace tarnel_fe::navigator {
 
 void install(state::Seams& seams) {
-  seams.nav = [](state::AppState& s, actions::NavAction a) { return actions::apply(s, a); };
-  seams.cancel_delete = [](state::AppState& s) { return std::exchange(s.nav_state.pending_delete, std::nullopt).has_value(); };
-  seams.sync_parts = [](state::AppState& s, state::DocId id) { actions::sync_parts(s, id); };
-  auto engine = std::make_shared<state::command::Engine>(seams.command_engine ? *seams.command_engine
-                                                                              : state::command::Engine{});
+  seams.navigator.nav = [](state::AppState& s, actions::NavAction a) { return actions::apply(s, a); };
+  seams.navigator.cancel_delete = [](state::AppState& s) {
+    return std::exchange(s.nav_state.pending_delete, std::nullopt).has_value();
+  };
+  seams.navigator.sync_parts = [](state::AppState& s, state::DocId id) { actions::sync_parts(s, id); };
+  auto engine =
+      std::make_shared<state::command::Engine>(seams.command.engine ? *seams.command.engine : state::command::Engine{});
   engine->nav_esc = [](state::AppState& s) { return actions::esc(s); };
   engine->nav_enter = [](state::AppState& s) { return actions::enter(s); };
   engine->nav_hide = [](state::AppState& s) { return design::hide_selection(s); };
   engine->nav_delete = [](state::AppState& s) { return design::delete_selection(s); };
-  seams.command_engine = std::move(engine);
+  seams.command.engine = std::move(engine);
 }
 
 }  // namespace tarnel_fe::navigator

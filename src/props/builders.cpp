@@ -271,9 +271,9 @@ Panel sj_picks_panel(const state::AppState& app, const Document& doc, const engi
   if (picks.size() == 1) {
     panel.subject.title = asm_doc.pick_readout(picks[0].path, picks[0].reference).value_or("");
   } else {
-    panel.subject.title = app.seams.picked ? app.seams.picked(app).value_or("") : "";
+    panel.subject.title = app.seams.bar.picked ? app.seams.bar.picked(app).value_or("") : "";
   }
-  const auto mate = app.seams.suggested_mate ? app.seams.suggested_mate(app) : std::nullopt;
+  const auto mate = app.seams.assembly.suggested_mate ? app.seams.assembly.suggested_mate(app) : std::nullopt;
   panel.subject.hint = mate                ? "Press **M** to mate them as " + *mate
                        : picks.size() == 1 ? "Pick a face or edge on a second part, then press **M**"
                                            : "Pick a face or edge on each part";
@@ -316,11 +316,12 @@ Panel subject(const state::AppState& app, Mem& mem) {
     const bool on_parts =
         std::ranges::any_of(picks, [](const Item& i) { return std::holds_alternative<Item::OccurrencePick>(i.value); });
     if (verb == "Insert" && insert_here(app))
-      return insert(placing(app), app.seams.insert_sentence ? app.seams.insert_sentence(app).value_or("") : "",
+      return insert(placing(app),
+                    app.seams.assembly.insert_sentence ? app.seams.assembly.insert_sentence(app).value_or("") : "",
                     placed_items(app));
     if (verb == "Mate" && mating_here(app)) {
       if (auto panel = asm_panel(app)) return std::move(*panel);
-    } else if (app.seams.measuring && app.seams.measuring(app)) {
+    } else if (state::asm_mate::measuring(app)) {
       return sj_measure_panel(app, *doc, *asm_doc);
     } else if (on_parts && !picks.empty()) {
       return sj_picks_panel(app, *doc, *asm_doc);
@@ -1598,8 +1599,8 @@ std::optional<Panel> feature(const state::AppState& app, std::uint64_t id, const
   panel.sections.push_back(Section::new_("Feature", std::move(about)));
 
   std::vector<state::repair::Row> repair_rows;
-  if (app.seams.command_engine && app.seams.command_engine->repair_rows)
-    repair_rows = app.seams.command_engine->repair_rows(*design, id);
+  if (app.seams.command.engine && app.seams.command.engine->repair_rows)
+    repair_rows = app.seams.command.engine->repair_rows(*design, id);
   auto repair = repair_section(*design, id, repair_rows, repairing);
   if (!repair) {
     panel.subject.hint = engine::command::edits(part, id) ? "**\u23ce** edits it \u00b7 **\u232b** deletes it"

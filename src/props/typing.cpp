@@ -34,7 +34,7 @@ std::string ty_param_key(std::string_view name) {
 // The armed command as the engine reads it, on a part design with the engine's services.
 std::optional<engine::command::Command> ty_design_command(const state::AppState& app, const state::document::Armed& armed) {
   const auto* dd = state::design::design(app);
-  const auto& engine = app.seams.command_engine;
+  const auto& engine = app.seams.command.engine;
   if (dd == nullptr || !engine || !engine->on_design) return std::nullopt;
   return engine->on_design(*dd, armed);
 }
@@ -379,13 +379,16 @@ std::optional<std::string> problem(const state::AppState& app) {
 }
 
 void install(state::Seams& seams) {
-  seams.drive_sentence = [](const state::AppState& app, const std::string& name) -> std::optional<std::string> {
+  seams.inspector.drive_sentence = [](const state::AppState& app,
+                                      const std::string& name) -> std::optional<std::string> {
     const auto* doc = app.front_doc();
     if (doc == nullptr) return std::nullopt;
     return table::Drive::sentence(table::Drive::of(doc->model, name));
   };
-  seams.file_problem = [](const state::AppState& app) { return problem(app); };
-  seams.value_drag = [](const state::AppState& app, state::document::DocId id) { return value_drag(app, id); };
+  seams.inspector.file_problem = [](const state::AppState& app) { return problem(app); };
+  seams.inspector.value_drag = [](const state::AppState& app, state::document::DocId id) {
+    return value_drag(app, id);
+  };
 }
 
 }  // namespace tarnel_fe::props

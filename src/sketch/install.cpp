@@ -264,42 +264,43 @@ void install(state::command::Engine& engine) {
 }
 
 void install(state::Seams& seams) {
-  seams.drawn_sketch = [](const state::AppState& app, DocId doc) { return drawn(app, doc); };
-  seams.corner_prompt = [](const state::AppState& app) { return corner_prompt(app); };
-  seams.sketch_history = [](state::AppState& app, bool redo) { history(app, redo); };
-  seams.with_drawn_sketch = [](const state::AppState& app, DocId doc) { return with_drawn(app, doc); };
-  seams.sketch_exported = [](const state::AppState& app) -> std::expected<std::string, std::string> {
+  seams.sketch.drawn_sketch = [](const state::AppState& app, DocId doc) { return drawn(app, doc); };
+  seams.sketch.corner_prompt = [](const state::AppState& app) { return corner_prompt(app); };
+  seams.sketch.sketch_history = [](state::AppState& app, bool redo) { history(app, redo); };
+  seams.sketch.with_drawn_sketch = [](const state::AppState& app, DocId doc) { return with_drawn(app, doc); };
+  seams.sketch.sketch_exported = [](const state::AppState& app) -> std::expected<std::string, std::string> {
     auto found = io::exported(app);
     if (!found) return std::unexpected(std::move(found.error()));
     return std::move(found->first);
   };
-  seams.sketch_export = [](const state::AppState& app, state::files::SketchFile kind)
+  seams.sketch.sketch_export = [](const state::AppState& app, state::files::SketchFile kind)
       -> std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string> {
     auto made = io::export_(app, kind);
     if (!made) return std::unexpected(std::move(made.error()));
     return std::pair{std::move(made->first), std::vector<std::uint8_t>(made->second.begin(), made->second.end())};
   };
-  seams.sketch_insert = [](state::AppState& app, state::files::SketchFile kind, const state::files::Path& path) {
+  seams.sketch.sketch_insert = [](state::AppState& app, state::files::SketchFile kind, const state::files::Path& path) {
     io::insert(app, kind, path);
   };
-  seams.sketch_action = act;
-  seams.sketch_task = task;
-  seams.sketch_attention = attention;
-  seams.sketch_facts = facts;
-  seams.sketch_more = [](const state::AppState& app, std::string_view name) -> std::optional<state::SketchTool> {
+  seams.sketch.sketch_action = act;
+  seams.sketch.sketch_task = task;
+  seams.sketch.sketch_attention = attention;
+  seams.sketch.sketch_facts = facts;
+  seams.sketch.sketch_more = [](const state::AppState& app, std::string_view name) -> std::optional<state::SketchTool> {
     auto known = more(app, name);
     if (std::holds_alternative<std::monostate>(known)) return std::nullopt;
-    if (auto* reason = std::get_if<std::string>(&known)) return state::SketchTool{.action = std::nullopt, .reason = std::move(*reason)};
+    if (auto* reason = std::get_if<std::string>(&known))
+      return state::SketchTool{.action = std::nullopt, .reason = std::move(*reason)};
     return state::SketchTool{.action = std::move(std::get<ac::Action>(known)), .reason = std::nullopt};
   };
-  seams.sketch_edit_rows = [](const state::AppState& app) { return edit_rows(app); };
-  seams.sketch_prompt = [](const state::AppState& app) -> std::optional<std::string> {
+  seams.sketch.sketch_edit_rows = [](const state::AppState& app) { return edit_rows(app); };
+  seams.sketch.sketch_prompt = [](const state::AppState& app) -> std::optional<std::string> {
     if (auto three = sketch3::prompt(app)) return three;
     return prompt(app);
   };
-  seams.sketch3_run = [](state::AppState& app, std::uint8_t code) { sketch3::run(app, code, 0); };
-  seams.sketch_picked = [](const state::AppState& app) { return picked(app); };
-  seams.sketch_add_param = [](state::AppState& app, const std::string& name, const std::string& text) {
+  seams.sketch.sketch3_run = [](state::AppState& app, std::uint8_t code) { sketch3::run(app, code, 0); };
+  seams.sketch.sketch_picked = [](const state::AppState& app) { return picked(app); };
+  seams.sketch.sketch_add_param = [](state::AppState& app, const std::string& name, const std::string& text) {
     return add_param(app, name, text);
   };
   props::hint_sources().calibrate_prompt = [](const ombric_sketch::editor::Editor& editor) -> std::optional<std::string> {

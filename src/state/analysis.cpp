@@ -223,10 +223,10 @@ void open_inspect(AppState& state, std::optional<std::string> name) {
     if (!section) return;
   }
   // 7.
-  if (design::design(state) != nullptr && state.seams.cut_through) {
+  if (design::design(state) != nullptr && state.seams.part.cut_through) {
     const auto selection = doc->selection;
     for (const auto& item : selection) {
-      const auto plane = state.seams.cut_through(state, item);
+      const auto plane = state.seams.part.cut_through(state, item);
       if (!plane) continue;
       Section s;
       if (const auto* p = std::get_if<document::Item::Plane>(&item.value)) {
@@ -258,11 +258,11 @@ void overlay_slot(AppState& state, std::string_view name) {
     return;
   }
   if (doc->print.on) {
-    if (state.seams.print_slot) state.seams.print_slot(state, name);
+    print_slot(state, name);
     return;
   }
   if (name == "Section") {
-    if (state.seams.section_key) state.seams.section_key(state);
+    section_key(state);
     return;
   }
   if (name == "Flip side") {
@@ -290,7 +290,7 @@ bool overlay_done(AppState& state) {
   if (doc->print.on) {
     doc->print.on = false;
     doc->print.down_face = false;
-    if (state.seams.print_save) state.seams.print_save(state);
+    if (state.seams.files.print_save) state.seams.files.print_save(state);
     return true;
   }
   if (doc->inspect) {
@@ -408,10 +408,8 @@ bool handle(AppState& state, const action::Action& a) {
 }
 
 void install(Seams& seams) {
-  seams.overlay_mode = [](const AppState& s) { return overlay_mode(s); };
-  seams.section_key = [](AppState& s) { section_key(s); };
-  seams.print_slot = [](AppState& s, std::string_view name) { print_slot(s, name); };
-  seams.cut_through = [](const AppState& s, const document::Item& item) { return cut_through(s, item); };
+  seams.part.overlay_mode = [](const AppState& s) { return overlay_mode(s); };
+  seams.part.cut_through = [](const AppState& s, const document::Item& item) { return cut_through(s, item); };
 }
 
 }  // namespace tarnel_fe::state::analysis

@@ -30,8 +30,8 @@ AsmDoc* engine_of(const AppState& state, DocId id) {
 // The Mate command's mates being edited, while it is open on the front tab.
 std::optional<std::vector<std::uint64_t>> mate_open_here(const AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || !state.seams.mate_open) return std::nullopt;
-  auto open = state.seams.mate_open(state);
+  if (doc == nullptr || !state.seams.assembly.mate_open) return std::nullopt;
+  auto open = state.seams.assembly.mate_open(state);
   if (!open || open->first != doc->id || !doc->armed || doc->armed->command != "Mate") return std::nullopt;
   return std::move(open->second);
 }

@@ -38,37 +38,40 @@ designs::HeldCopy copy_of(ombric_part::part::Part part, engine::files::PictureMa
 
 // The designs the engines place and hold, reading them again, relinking and saving.
 void install_files(Seams& seams) {
-  seams.placed_keys = [](const AppState& s, DocId id) {
+  seams.assembly.placed_keys = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->placed_keys() : std::vector<std::pair<Path, std::optional<engine::files::DesignKey>>>{};
   };
-  seams.asm_key_of = [](const AppState& s, DocId id, const Path& path) -> std::optional<engine::files::DesignKey> {
+  seams.assembly.asm_key_of = [](const AppState& s, DocId id,
+                                 const Path& path) -> std::optional<engine::files::DesignKey> {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->key_of(path) : std::nullopt;
   };
-  seams.held_in_memory = [](const AppState& s, DocId id, const Path& path) {
+  seams.assembly.held_in_memory = [](const AppState& s, DocId id, const Path& path) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr && e->doc != nullptr && e->doc->held.contains(ad::normalize(path));
   };
-  seams.hold_key = [](AppState& s, DocId id, engine::files::DesignKey key, const ombric_part::part::Part& part,
-                      const engine::files::PictureMap& pictures) {
+  seams.assembly.hold_key = [](AppState& s, DocId id, engine::files::DesignKey key, const ombric_part::part::Part& part,
+                               const engine::files::PictureMap& pictures) {
     if (auto* e = asm_engine_of(s, id)) e->hold_key(key, part, pictures);
   };
-  seams.held_design = [](const AppState& s, DocId id, const Path& path) -> std::optional<designs::HeldCopy> {
+  seams.assembly.held_design = [](const AppState& s, DocId id, const Path& path) -> std::optional<designs::HeldCopy> {
     const auto* e = asm_engine_of(s, id);
     if (e == nullptr || e->doc == nullptr) return std::nullopt;
     auto held = e->doc->held_design(path);
     if (!held) return std::nullopt;
     return copy_of(std::move(held->first), std::move(held->second));
   };
-  seams.design_as_read = [](const AppState& s, DocId id, const Path& path) -> std::optional<designs::HeldCopy> {
+  seams.assembly.design_as_read = [](const AppState& s, DocId id,
+                                     const Path& path) -> std::optional<designs::HeldCopy> {
     const auto* e = asm_engine_of(s, id);
     if (e == nullptr || e->doc == nullptr) return std::nullopt;
     auto read = e->doc->design_as_read(path);
     if (!read) return std::nullopt;
     return copy_of(std::move(*read), {});
   };
-  seams.asm_read_again = [](AppState& s, DocId id, const Path& path, const std::string& text) -> designs::AsmRead {
+  seams.assembly.asm_read_again = [](AppState& s, DocId id, const Path& path,
+                                     const std::string& text) -> designs::AsmRead {
     auto* e = asm_engine_of(s, id);
     if (e == nullptr) return designs::asm_read::Unchanged{};
     auto before = e->doc != nullptr ? e->doc->design_as_read(path) : std::nullopt;
@@ -79,18 +82,19 @@ void install_files(Seams& seams) {
       return designs::asm_read::Another{copy_of(std::move(*before), {})};
     return designs::asm_read::Unchanged{};
   };
-  seams.asm_paths = [](const AppState& s, DocId id) {
+  seams.assembly.asm_paths = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->placed : std::vector<std::pair<Path, Path>>{};
   };
-  seams.asm_plan = [](AppState& s, DocId id, const Path& path, const std::vector<std::pair<Path, Path>>& moves)
-      -> std::expected<ad::SavePlan, std::string> {
+  seams.assembly.asm_plan =
+      [](AppState& s, DocId id, const Path& path,
+         const std::vector<std::pair<Path, Path>>& moves) -> std::expected<ad::SavePlan, std::string> {
     auto* e = asm_engine_of(s, id);
     if (e == nullptr) return std::unexpected(std::string("no assembly is open there"));
     if (e->doc == nullptr) return std::unexpected(e->still_opening());
     return ad::save_plan_of(*e->doc, e->committed(), path, moves, true);
   };
-  seams.asm_saved = [](AppState& s, DocId id, ad::SavePlan plan, std::optional<std::uint64_t> since) {
+  seams.assembly.asm_saved = [](AppState& s, DocId id, ad::SavePlan plan, std::optional<std::uint64_t> since) {
     auto* e = asm_engine_of(s, id);
     if (e == nullptr) return;
     if (since) {
@@ -99,7 +103,8 @@ void install_files(Seams& seams) {
       e->saved(std::move(plan));
     }
   };
-  seams.asm_text_for = [](AppState& s, DocId id, const Path& path, bool remember) -> std::pair<AsmText, std::string> {
+  seams.assembly.asm_text_for = [](AppState& s, DocId id, const Path& path,
+                                   bool remember) -> std::pair<AsmText, std::string> {
     const auto* e = asm_engine_of(s, id);
     if (e == nullptr) return {AsmText::Opening, {}};
     auto text = e->text_for(path, remember);
@@ -107,8 +112,8 @@ void install_files(Seams& seams) {
     if (!*text) return {AsmText::Refused, std::move(text->error())};
     return {AsmText::Text, std::move(**text)};
   };
-  seams.relink_other = [](AppState& s, DocId id, const std::string& name,
-                          const Path& path) -> std::optional<std::string> {
+  seams.assembly.relink_other = [](AppState& s, DocId id, const std::string& name,
+                                   const Path& path) -> std::optional<std::string> {
     auto* e = asm_engine_of(s, id);
     if (e == nullptr) return std::nullopt;
     if (auto done = e->relink_other(name, path); !done) return std::move(done.error());
@@ -123,42 +128,42 @@ void install(Seams& seams) {
   asm_files::install_save(seams);
   install_editing(seams);
   install_open(seams);
-  seams.asm_title = [](const AppState& s, DocId id) {
+  seams.assembly.asm_title = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr ? e->title : std::string();
   };
-  seams.asm_path = [](const AppState& s, DocId id) -> std::optional<Path> {
+  seams.assembly.asm_path = [](const AppState& s, DocId id) -> std::optional<Path> {
     const auto* e = asm_engine_of(s, id);
     if (e == nullptr || e->doc == nullptr) return std::nullopt;
     return e->doc->file;
   };
-  seams.asm_idle = [](const AppState& s, DocId id) {
+  seams.assembly.asm_idle = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr && (!e->worker.busy || e->worker.panicked());
   };
-  seams.asm_staged = [](const AppState& s, DocId id) {
+  seams.assembly.asm_staged = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr && e->staged.has_value();
   };
-  seams.asm_running = [](const AppState& s, DocId id) {
+  seams.assembly.asm_running = [](const AppState& s, DocId id) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr && e->doc == nullptr && e->worker.busy.has_value() && !e->worker.panicked();
   };
-  seams.asm_edited = [](AppState& s, DocId id) -> std::optional<std::pair<bool, std::uint64_t>> {
+  seams.assembly.asm_edited = [](AppState& s, DocId id) -> std::optional<std::pair<bool, std::uint64_t>> {
     auto* e = asm_engine_of(s, id);
     if (e == nullptr) return std::nullopt;
     return std::pair{e->edited(), e->edits};
   };
-  seams.generation = [before = std::move(seams.generation)](const AppState& s,
-                                                            DocId id) -> std::optional<std::uint64_t> {
+  seams.part.generation = [before = std::move(seams.part.generation)](const AppState& s,
+                                                                      DocId id) -> std::optional<std::uint64_t> {
     if (const auto* e = asm_engine_of(s, id)) return e->edits;
     return before ? before(s, id) : std::nullopt;
   };
-  seams.asm_retitle = [](AppState& s, DocId id, const std::string& title) {
+  seams.assembly.asm_retitle = [](AppState& s, DocId id, const std::string& title) {
     if (auto* e = asm_engine_of(s, id)) e->title = title;
   };
-  seams.keep_asm = [](AppState& s, DocId id, const Path& app, const std::string& entry_id,
-                      const engine::files::Entry& entry) -> std::optional<std::optional<std::string>> {
+  seams.assembly.keep_asm = [](AppState& s, DocId id, const Path& app, const std::string& entry_id,
+                               const engine::files::Entry& entry) -> std::optional<std::optional<std::string>> {
     const auto* e = asm_engine_of(s, id);
     if (e == nullptr || e->doc == nullptr) return std::nullopt;
     auto kept = entry;

@@ -32,7 +32,7 @@ void asm_notice(AppState& state, std::string text) { state.toast_with(std::move(
 
 // The assembly's name: its engine's title, else its tab's.
 std::string asm_name(const AppState& state, DocId assembly) {
-  if (state.seams.asm_title) return state.seams.asm_title(state, assembly);
+  if (state.seams.assembly.asm_title) return state.seams.assembly.asm_title(state, assembly);
   return files::doc_title(state.tabs, assembly);
 }
 
@@ -54,16 +54,16 @@ bool same_rows(const std::vector<SheetRow>& a, const std::vector<SheetRow>& b) {
 }
 
 void save_rows_of(AppState& state, DocId assembly, const std::vector<SheetRow>& rows, bool flag) {
-  if (state.seams.save_asm_rows) state.seams.save_asm_rows(state, assembly, rows, flag);
+  if (state.seams.assembly.save_asm_rows) state.seams.assembly.save_asm_rows(state, assembly, rows, flag);
 }
 
 void relink_to(AppState& state, const choice::RelinkOther& k) {
-  if (!state.assemblies.contains(k.assembly) || !state.seams.relink_other) return;
-  if (auto failed = state.seams.relink_other(state, k.assembly, k.name, k.path)) {
+  if (!state.assemblies.contains(k.assembly) || !state.seams.assembly.relink_other) return;
+  if (auto failed = state.seams.assembly.relink_other(state, k.assembly, k.name, k.path)) {
     state.run(action::Action{action::Toast{std::move(*failed)}});
     return;
   }
-  if (state.seams.record_relink) state.seams.record_relink(state, k.assembly);
+  if (state.seams.assembly.record_relink) state.seams.assembly.record_relink(state, k.assembly);
   const std::string name = asm_name(state, k.assembly);
   asm_notice(state, name + " now uses " + files_::name_of(k.path) + " in " +
                         files_::place(state.files.home_dir, k.path) + " \u00b7 save " + name + " to keep it");
@@ -73,14 +73,14 @@ void name_held(AppState& state, const choice::NameHeld& k, const std::optional<s
   state.files.named_paths.push_back(k.path);
   if (const auto tab = designs::tab_holding(state, k.assembly, k.path)) {
     (void)files::name_from_field(state, *tab, typed);
-  } else if (state.seams.name_kept) {
-    state.seams.name_kept(state, k.assembly, k.path, typed);
+  } else if (state.seams.assembly.name_kept) {
+    state.seams.assembly.name_kept(state, k.assembly, k.path, typed);
   }
   const auto tab = state.tab_of(k.assembly);
   if (tab && k.close) {
     files::close(state, *tab);
-  } else if (state.seams.save_asm) {
-    state.seams.save_asm(state, k.assembly);
+  } else if (state.seams.assembly.save_asm) {
+    state.seams.assembly.save_asm(state, k.assembly);
   }
 }
 
@@ -282,9 +282,9 @@ bool write_asm_saving(AppState& state, DocId assembly, const Path& path, const s
   auto copies = plan_copies(state, assembly, path, chosen);
   if (!copies) return false;
   rename_imports(state, assembly, *copies);
-  if (!state.assemblies.contains(assembly) || !state.seams.asm_plan) return false;
-  const auto since = state.seams.generation ? state.seams.generation(state, assembly) : std::nullopt;
-  auto plan = state.seams.asm_plan(state, assembly, path, moves);
+  if (!state.assemblies.contains(assembly) || !state.seams.assembly.asm_plan) return false;
+  const auto since = state.seams.part.generation ? state.seams.part.generation(state, assembly) : std::nullopt;
+  auto plan = state.seams.assembly.asm_plan(state, assembly, path, moves);
   if (!plan) {
     asm_notice(state, "Couldn't save " + asm_name(state, assembly) + " \u00b7 " + plan.error());
     return false;
@@ -416,8 +416,9 @@ std::optional<MovedCopy> land_tab_move(AppState& state, DocId assembly, DocId ta
     }
     if (auto* old = state.registry.find(old_key)) old->tab.reset();
     if (auto* made = state.registry.find(fresh)) made->tab = tab;
-    if (state.seams.held_from_file) {
-      if (auto read = state.seams.held_from_file(state, *own)) designs::hold_all(state, old_key, *read->part, read->pictures);
+    if (state.seams.assembly.held_from_file) {
+      if (auto read = state.seams.assembly.held_from_file(state, *own))
+        designs::hold_all(state, old_key, *read->part, read->pictures);
     }
     keepers = asm_names(state, old_key);
   }
@@ -461,8 +462,8 @@ void asm_landed(AppState& state, AsmLanding landing) {
   const DocId assembly = landing.doc;
   const std::size_t designs_written = landing.plan.writes.empty() ? 0 : landing.plan.writes.size() - 1;
   // 1. The engine's save state.
-  if (state.assemblies.contains(assembly) && state.seams.asm_saved) {
-    state.seams.asm_saved(state, assembly, std::move(landing.plan), landing.rev);
+  if (state.assemblies.contains(assembly) && state.seams.assembly.asm_saved) {
+    state.seams.assembly.asm_saved(state, assembly, std::move(landing.plan), landing.rev);
   }
   // 2. Moved designs.
   std::vector<MovedCopy> copies;
@@ -493,7 +494,7 @@ void asm_landed(AppState& state, AsmLanding landing) {
       if (files_::same_path(copy, source)) copy = target;
     }
   }
-  if (state.seams.keep_copy_bytes) state.seams.keep_copy_bytes(state);
+  if (state.seams.assembly.keep_copy_bytes) state.seams.assembly.keep_copy_bytes(state);
   // 5. Without its engine the landing ends silently.
   if (!state.assemblies.contains(assembly)) return;
   if (const auto index = state.tab_of(assembly)) state.tabs[*index].name = asm_name(state, assembly);
@@ -523,9 +524,9 @@ void asm_landed(AppState& state, AsmLanding landing) {
 // ---- the answers of assembly sheets ----
 
 bool name_held_first(AppState& state, DocId assembly, bool closing) {
-  if (!state.assemblies.contains(assembly) || !state.seams.placed_keys) return false;
+  if (!state.assemblies.contains(assembly) || !state.seams.assembly.placed_keys) return false;
   const auto& named = state.files.named_paths;
-  for (const auto& placed : state.seams.placed_keys(state, assembly)) {
+  for (const auto& placed : state.seams.assembly.placed_keys(state, assembly)) {
     const Path& path = placed.first;
     if (!files_::lies_under(path, "/untitled") || !files::is_untitled(files_::title_of(path))) continue;
     if (std::any_of(named.begin(), named.end(), [&](const Path& p) { return files_::same_path(p, path); })) continue;
@@ -553,13 +554,13 @@ void asm_choice(AppState& state, const Choice& c, const std::optional<Sheet>& ta
       return;
     }
     f.parked_sheets.insert_or_assign(all->doc, *taken);
-    if (state.seams.read_held_first && state.seams.read_held_first(state, all->doc, 4)) return;
+    if (state.seams.assembly.read_held_first && state.seams.assembly.read_held_first(state, all->doc, 4)) return;
     close_save_all(state, all->doc);
   } else if (const auto* some = std::get_if<choice::SaveAsmRows>(&c)) {
     f.named_paths.clear();
     save_rows_of(state, some->doc, rows, true);
   } else if (const auto* pack = std::get_if<choice::AskPack>(&c)) {
-    if (state.seams.ask_pack_panel) state.seams.ask_pack_panel(state, pack->doc);
+    if (state.seams.assembly.ask_pack_panel) state.seams.assembly.ask_pack_panel(state, pack->doc);
   } else if (const auto* grant = std::get_if<choice::GrantFolder>(&c)) {
     f.asks.push_back(files::ask::GrantFolder{grant->path, engine::asm_::placed_in(grant->path)});
   } else if (const auto* relink = std::get_if<choice::RelinkOther>(&c)) {
@@ -594,7 +595,7 @@ void close_save_all(AppState& state, DocId assembly) {
     return;
   }
   save_rows_of(state, assembly, parked.rows, false);
-  const auto edited = state.seams.asm_edited ? state.seams.asm_edited(state, assembly) : std::nullopt;
+  const auto edited = state.seams.assembly.asm_edited ? state.seams.assembly.asm_edited(state, assembly) : std::nullopt;
   if (edited && !edited->first) {
     asm_notice(state, files::doc_title(state.tabs, assembly) +
                           " stays open: it's downloaded as a .zip, not saved in place \u00b7 \u2318W closes it once "

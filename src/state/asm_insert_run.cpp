@@ -173,9 +173,8 @@ bool handle(AppState& state, const action::Action& a) {
 }
 
 void install(Seams& seams) {
-  seams.insert_sentence = [](const AppState& s) { return insert_sentence(s); };
-  seams.import_sheet = [](const AppState& s) { return asm_import::import_sheet(s); };
-  auto e = std::make_shared<command::Engine>(seams.command_engine ? *seams.command_engine : command::Engine{});
+  seams.assembly.insert_sentence = [](const AppState& s) { return insert_sentence(s); };
+  auto e = std::make_shared<command::Engine>(seams.command.engine ? *seams.command.engine : command::Engine{});
   e->assembly_verb = [before = std::move(e->assembly_verb)](AppState& s, std::string_view label) {
     if (label == "Insert") {
       start_insert(s);
@@ -216,7 +215,7 @@ void install(Seams& seams) {
     }
     return before && before(s);
   };
-  seams.command_engine = std::move(e);
+  seams.command.engine = std::move(e);
 }
 
 }  // namespace tarnel_fe::state::asm_insert

@@ -51,8 +51,8 @@ std::vector<SheetRow> new_design_rows(const AppState& state, DocId assembly, con
       where = "beside " + ask.name;
     }
     bool elsewhere = false;
-    if (state.seams.asm_key_of) {
-      if (const auto key = state.seams.asm_key_of(state, assembly, named)) {
+    if (state.seams.assembly.asm_key_of) {
+      if (const auto key = state.seams.assembly.asm_key_of(state, assembly, named)) {
         const designs::Design* design = state.registry.find(*key);
         elsewhere = design != nullptr && !(design->loc == untitled);
       }
@@ -135,9 +135,9 @@ std::vector<std::string> kept_in_folder(const std::vector<SheetRow>& rows) {
 std::vector<std::string> held_without_pictures(const AppState& state, DocId assembly,
                                                const std::vector<PathPair>& pairs) {
   std::vector<std::string> out;
-  if (!state.seams.held_design) return out;
+  if (!state.seams.assembly.held_design) return out;
   for (const auto& pair : pairs) {
-    const auto held = state.seams.held_design(state, assembly, pair.first);
+    const auto held = state.seams.assembly.held_design(state, assembly, pair.first);
     if (!held || !held->part) continue;
     const auto traced = ombric_core::picture::traced(*held->part);
     const bool missing = std::any_of(traced.begin(), traced.end(),
@@ -202,14 +202,14 @@ std::vector<FileBytes> inside_folder(const std::vector<FileBytes>& files, const 
 
 std::vector<std::pair<DocId, Path>> edited_designs(const AppState& state, DocId assembly) {
   std::vector<std::pair<DocId, Path>> out;
-  if (!state.seams.asm_paths || !state.seams.asm_key_of) return out;
-  const auto placed = state.seams.asm_paths(state, assembly);
+  if (!state.seams.assembly.asm_paths || !state.seams.assembly.asm_key_of) return out;
+  const auto placed = state.seams.assembly.asm_paths(state, assembly);
   for (const auto& tab : state.tabs) {
     if (tab.id == assembly || !state.files.edited(tab.id) || !files::current(state, tab.id)) continue;
     const auto key = state.registry.of_tab(tab.id);
     if (!key) continue;
     const bool places = std::any_of(placed.begin(), placed.end(), [&](const PathPair& pair) {
-      return state.seams.asm_key_of(state, assembly, pair.second) == key;
+      return state.seams.assembly.asm_key_of(state, assembly, pair.second) == key;
     });
     if (!places) continue;
     if (const auto path = files::file_of(state, tab.id)) out.emplace_back(tab.id, files_::real_path(*path));
@@ -220,8 +220,8 @@ std::vector<std::pair<DocId, Path>> edited_designs(const AppState& state, DocId 
 std::vector<std::string> asm_titles(const AppState& state, const std::vector<DocId>& assemblies) {
   std::vector<std::string> out;
   for (const DocId id : assemblies) {
-    if (!state.assemblies.contains(id) || !state.seams.asm_title) continue;
-    out.push_back(state.seams.asm_title(state, id));
+    if (!state.assemblies.contains(id) || !state.seams.assembly.asm_title) continue;
+    out.push_back(state.seams.assembly.asm_title(state, id));
   }
   return out;
 }

@@ -201,20 +201,19 @@ bool handle(AppState& state, const action::Action& a) {
 }
 
 void install(Seams& seams) {
-  seams.mate_open = [](const AppState& s) -> std::optional<std::pair<DocId, std::vector<std::uint64_t>>> {
+  seams.assembly.mate_open = [](const AppState& s) -> std::optional<std::pair<DocId, std::vector<std::uint64_t>>> {
     if (!s.mating) return std::nullopt;
     return std::pair{s.mating->doc, s.mating->editing};
   };
-  seams.measuring = [](const AppState& s) { return measuring(s); };
-  seams.mate_sentence = [](const AppState& s) { return mate_sentence(s); };
-  seams.picks_readout = [](const AppState& s) { return picks_readout(s); };
-  seams.suggested_mate = [](const AppState& s) { return suggested_mate(s); };
-  seams.asm_facts = [](const AppState& s) -> std::optional<opbar::verbs::AsmFacts> {
+  seams.assembly.mate_sentence = [](const AppState& s) { return mate_sentence(s); };
+  seams.assembly.picks_readout = [](const AppState& s) { return picks_readout(s); };
+  seams.assembly.suggested_mate = [](const AppState& s) { return suggested_mate(s); };
+  seams.assembly.asm_facts = [](const AppState& s) -> std::optional<opbar::verbs::AsmFacts> {
     const auto* engine = asm_::asm_(s);
     if (engine == nullptr) return std::nullopt;
     return facts_for(s, *engine);
   };
-  auto e = std::make_shared<command::Engine>(seams.command_engine ? *seams.command_engine : command::Engine{});
+  auto e = std::make_shared<command::Engine>(seams.command.engine ? *seams.command.engine : command::Engine{});
   e->assembly_verb = [before = std::move(e->assembly_verb)](AppState& s, std::string_view label) {
     if (label == "BOM") {
       show_bom(s);
@@ -271,7 +270,7 @@ void install(Seams& seams) {
     }
     return before && before(s);
   };
-  seams.command_engine = std::move(e);
+  seams.command.engine = std::move(e);
 }
 
 }  // namespace tarnel_fe::state::asm_mate

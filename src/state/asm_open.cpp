@@ -607,22 +607,24 @@ void poll_asms(AppState& state) {
 
 void install_open(Seams& seams) {
   install_relink(seams);
-  seams.open_asm_file = [](AppState& s, const Path& path) { return open_asm_file(s, path); };
-  seams.open_pack = [](AppState& s, const Path& zip, std::uint64_t key,
-                       const std::vector<cadkernel::io::zip::Entry>& entries) { return open_pack(s, zip, key, entries); };
-  seams.recover_asm = [](AppState& s, const std::string& id, int fd, const engine::files::RecoveredSet& set) {
+  seams.assembly.open_asm_file = [](AppState& s, const Path& path) { return open_asm_file(s, path); };
+  seams.assembly.open_pack = [](AppState& s, const Path& zip, std::uint64_t key,
+                                const std::vector<cadkernel::io::zip::Entry>& entries) {
+    return open_pack(s, zip, key, entries);
+  };
+  seams.assembly.recover_asm = [](AppState& s, const std::string& id, int fd, const engine::files::RecoveredSet& set) {
     return recover_asm(s, id, fd, set);
   };
-  seams.open_robot = [](AppState& s, const std::string& title) -> std::optional<DocId> {
+  seams.assembly.open_robot = [](AppState& s, const std::string& title) -> std::optional<DocId> {
     return open_sample(s, title, ombric_assembly::samples::robot);
   };
-  seams.held_from_file = [](AppState& s, const Path& path) { return held_from_file(s, path); };
-  seams.keep_copy_bytes = [](AppState& s) { keep_copy_bytes(s); };
-  seams.poll_designs = [before = std::move(seams.poll_designs)](AppState& s) {
+  seams.assembly.held_from_file = [](AppState& s, const Path& path) { return held_from_file(s, path); };
+  seams.assembly.keep_copy_bytes = [](AppState& s) { keep_copy_bytes(s); };
+  seams.part.poll_designs = [before = std::move(seams.part.poll_designs)](AppState& s) {
     if (before) before(s);
     poll_asms(s);
   };
-  auto engine = std::make_shared<command::Engine>(seams.command_engine ? *seams.command_engine : command::Engine{});
+  auto engine = std::make_shared<command::Engine>(seams.command.engine ? *seams.command.engine : command::Engine{});
   // Edit on one placed part opens its design.
   engine->asm_edit = [](AppState& s) {
     const auto picked = picked_occurrences(s);
@@ -630,7 +632,7 @@ void install_open(Seams& seams) {
     open_part_design(s, picked.front());
     return true;
   };
-  seams.command_engine = std::move(engine);
+  seams.command.engine = std::move(engine);
 }
 
 }  // namespace tarnel_fe::state::asm_

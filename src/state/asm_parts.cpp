@@ -33,8 +33,8 @@ const engine::asm_::PartFact* fact_of(const AsmDoc& engine, std::uint64_t id) {
 // The Mate command is open on the front tab.
 bool mating_here(const AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || !state.seams.mate_open) return false;
-  const auto open = state.seams.mate_open(state);
+  if (doc == nullptr || !state.seams.assembly.mate_open) return false;
+  const auto open = state.seams.assembly.mate_open(state);
   return open && open->first == doc->id && doc->armed && doc->armed->command == "Mate";
 }
 
@@ -311,24 +311,24 @@ bool handle(AppState& state, const action::Action& a) {
 }
 
 void install_editing(Seams& seams) {
-  seams.asm_history = [](const AppState& s, DocId id, bool undo) -> std::optional<AsmHistory> {
+  seams.assembly.asm_history = [](const AppState& s, DocId id, bool undo) -> std::optional<AsmHistory> {
     const auto* e = asm_of(s, id);
     if (e == nullptr) return std::nullopt;
     if (!e->doc) return AsmHistory{e->title, false};
     const auto& list = undo ? e->doc->assembly.undo : e->doc->assembly.redo;
     return AsmHistory{std::nullopt, !list.empty() && list.back().label.has_value()};
   };
-  seams.asm_step = [](AppState& s, DocId id, bool undo) {
+  seams.assembly.asm_step = [](AppState& s, DocId id, bool undo) {
     const auto at = s.assemblies.find(id);
     if (at == s.assemblies.end() || at->second == nullptr) return;
     (void)at->second->undo(!undo);
     prune_asm_selection(s);
   };
-  seams.part_drag = [](const AppState& s, DocId id) {
+  seams.assembly.part_drag = [](const AppState& s, DocId id) {
     const auto* e = asm_of(s, id);
     return e != nullptr && e->dragging.has_value();
   };
-  seams.asm_prompt = [](const AppState& s) -> std::optional<AsmPrompt> {
+  seams.assembly.asm_prompt = [](const AppState& s) -> std::optional<AsmPrompt> {
     const auto* e = asm_(s);
     if (e == nullptr) return std::nullopt;
     AsmPrompt prompt;

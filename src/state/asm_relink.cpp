@@ -222,11 +222,11 @@ bool handle_file(AppState& state, const files::FileAction& a) {
 }
 
 void install_relink(Seams& seams) {
-  seams.follow_placed = [](AppState& s, DocId id, files_::DesignKey key, const Path& path) {
+  seams.assembly.follow_placed = [](AppState& s, DocId id, files_::DesignKey key, const Path& path) {
     return follow_placed(s, id, key, path);
   };
-  seams.record_relink = [](AppState& s, DocId id) { record_relink(s, id); };
-  seams.name_kept = [](AppState& s, DocId id, const Path& path, const std::optional<std::string>& typed) {
+  seams.assembly.record_relink = [](AppState& s, DocId id) { record_relink(s, id); };
+  seams.assembly.name_kept = [](AppState& s, DocId id, const Path& path, const std::optional<std::string>& typed) {
     name_kept(s, id, path, typed);
   };
 }

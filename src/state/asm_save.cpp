@@ -350,17 +350,17 @@ bool handle_file(AppState& state, const files::FileAction& a) {
 }
 
 void install_save(Seams& seams) {
-  seams.save_asm = [](AppState& s, DocId id) { save_asm(s, id); };
-  seams.save_asm_as = [](AppState& s, DocId id, const Path& path) { save_as_answered(s, id, path); };
-  seams.save_asm_rows = [](AppState& s, DocId id, const std::vector<SheetRow>& rows, bool only) {
+  seams.assembly.save_asm = [](AppState& s, DocId id) { save_asm(s, id); };
+  seams.assembly.save_asm_as = [](AppState& s, DocId id, const Path& path) { save_as_answered(s, id, path); };
+  seams.assembly.save_asm_rows = [](AppState& s, DocId id, const std::vector<SheetRow>& rows, bool only) {
     save_asm_rows(s, id, rows, only);
   };
-  seams.asm_rows = [](const AppState& s, DocId id) { return asm_rows(s, id); };
+  seams.assembly.asm_rows = [](const AppState& s, DocId id) { return asm_rows(s, id); };
   // The desktop reads held designs again at once (`read_behind_now`): nothing is asked first.
-  seams.read_held_first = [](AppState&, DocId, std::uint8_t) { return false; };
-  seams.ask_pack_panel = [](AppState& s, DocId id) { ask_pack_panel(s, id); };
-  seams.asm_sheet = [](const AppState& s, DocId id, bool closing) { return asm_sheet(s, id, closing); };
-  seams.pack_of = [](AppState& s, DocId id) -> std::expected<std::string, std::string> {
+  seams.assembly.read_held_first = [](AppState&, DocId, std::uint8_t) { return false; };
+  seams.assembly.ask_pack_panel = [](AppState& s, DocId id) { ask_pack_panel(s, id); };
+  seams.assembly.asm_sheet = [](const AppState& s, DocId id, bool closing) { return asm_sheet(s, id, closing); };
+  seams.assembly.pack_of = [](AppState& s, DocId id) -> std::expected<std::string, std::string> {
     auto pack = pack_of(s, id);
     if (!pack) return std::unexpected(std::move(pack.error()));
     auto zip = pack->to_zip();

@@ -53,7 +53,7 @@ std::optional<BarRow> AppState::bar() const {
   const std::string_view mode_name = doc->mode < kBarModeNames.size() ? kBarModeNames[doc->mode] : "";
 
   // 1. Repair, Print or Inspect over a Part document with nothing armed.
-  const auto overlay = seams.overlay_mode ? seams.overlay_mode(*this) : std::nullopt;
+  const auto overlay = seams.part.overlay_mode ? seams.part.overlay_mode(*this) : std::nullopt;
   std::string_view special;
   if (doc->repairing || overlay == "Repair") {
     special = "Repair";
@@ -71,7 +71,8 @@ std::optional<BarRow> AppState::bar() const {
   }
 
   // 2. A part held and moved in an assembly.
-  if (doc->model.kind == model::ModelKind::Assembly && seams.part_drag && seams.part_drag(*this, doc->id)) {
+  if (doc->model.kind == model::ModelKind::Assembly && seams.assembly.part_drag &&
+      seams.assembly.part_drag(*this, doc->id)) {
     if (const auto* row = command::tool_bar("Move")) return row_of_command(*row);
   }
 
@@ -83,7 +84,7 @@ std::optional<BarRow> AppState::bar() const {
   // 4. A feature whose form the feature schema drives.
   if (armed != nullptr && armed->generic && armed->generic->schema) {
     BarRow out;
-    const auto icon = seams.glyph ? seams.glyph(armed->command) : std::nullopt;
+    const auto icon = seams.bar.glyph ? seams.bar.glyph(armed->command) : std::nullopt;
     out.symbol = icon ? *icon : "m-part";
     const auto* info = armed->generic->schema->info;
     const auto* entry = info != nullptr ? ombric_part::schema::feature(info->key) : nullptr;

@@ -10,13 +10,14 @@
 #include "cadkernel/vfs.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
+#include "tarnel_fe/state/asm_mate.hpp"
 
 namespace tarnel_fe::state {
 
 void AppState::close_tab(std::size_t index) {
   if (index >= tabs.size()) base::panic(fmt::format("close_tab: no tab {} of {}", index, tabs.size()));
   const DocId id = tabs[index].id;
-  if (seams.keep_view) seams.keep_view(*this, index);
+  if (seams.files.keep_view) seams.files.keep_view(*this, index);
 
   for (auto& [session, bound] : terminal_bindings) {
     if (bound == id) {
@@ -28,7 +29,7 @@ void AppState::close_tab(std::size_t index) {
   const auto of_tab = [&](const std::pair<DocId, Path>& entry) { return entry.first == id; };
   std::erase_if(held_copies, of_tab);
   std::erase_if(pending_assembly_files, of_tab);
-  if (seams.keep_copy_bytes) seams.keep_copy_bytes(*this);
+  if (seams.assembly.keep_copy_bytes) seams.assembly.keep_copy_bytes(*this);
 
   if (const auto engine = designs.find(id); engine != designs.end()) {
     if (const files::Saved* record = files.record(id)) {
@@ -39,9 +40,9 @@ void AppState::close_tab(std::size_t index) {
         if (const auto lock = held.find(*record->recovery); lock != held.end()) {
           if (lock->second.fd >= 0) ::close(lock->second.fd);
           held.erase(lock);
-        } else if (!record->edited && seams.drop_recovery) {
+        } else if (!record->edited && seams.files.drop_recovery) {
           // An entry of unsaved changes stays on disk: it is the only copy of that work.
-          seams.drop_recovery(*this, files.app_dir.value_or(""), *record->recovery);
+          seams.files.drop_recovery(*this, files.app_dir.value_or(""), *record->recovery);
         }
       }
     }
@@ -76,14 +77,16 @@ bool AppState::card_task() const {
   const document::Document* doc = front_doc();
   if (doc == nullptr) return false;
   const bool sketching = doc->mode == document::kSketchMode;
-  const bool sheet = (seams.sheet_open && seams.sheet_open(*this)) || ui.pending_entry.has_value() ||
-                     ui.last_text.has_value();
+  // The parameter list is open, or a parameter or configuration name is being entered.
+  const design::Editors& ed = design_editors;
+  const bool sheet = ed.params_shown || ed.new_param || ed.new_config || ed.renaming_config.has_value() ||
+                     ui.pending_entry.has_value() || ui.last_text.has_value();
   bool attention = false;
 
   // The overlays own the card in Part mode with nothing armed; measuring always does.
   const auto overlays = [&] {
-    if (seams.measuring && seams.measuring(*this)) return true;
-    const auto overlay = seams.overlay_mode ? seams.overlay_mode(*this) : std::nullopt;
+    if (asm_mate::measuring(*this)) return true;
+    const auto overlay = seams.part.overlay_mode ? seams.part.overlay_mode(*this) : std::nullopt;
     if (!overlay || (*overlay != "Repair" && *overlay != "Print" && *overlay != "Inspect")) return false;
     return doc->mode == document::kPartMode && !doc->armed;
   };
@@ -97,12 +100,12 @@ bool AppState::card_task() const {
     return overlays();
   };
   const auto sketch_needs = [&] {
-    attention = seams.sketch_attention && seams.sketch_attention(*this);
+    attention = seams.sketch.sketch_attention && seams.sketch.sketch_attention(*this);
     return doc->armed ? sketch3_or_sheets() : sheets_or_overlays();
   };
 
   if (doc->armed) {
-    if (seams.sketch_task && seams.sketch_task(*this)) {
+    if (seams.sketch.sketch_task && seams.sketch.sketch_task(*this)) {
       if (!sketching) return true;
       attention = true;
       return sketch3_or_sheets();

@@ -8,7 +8,9 @@
 
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
@@ -91,7 +93,7 @@ constexpr std::array<std::string_view, 3> kExtentLabels = {"Through all", "Mid-p
 
 const Engine& engine_of(const AppState& state) {
   static const Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 std::string_view mode_name(const document::Document& doc) {
@@ -398,7 +400,7 @@ void press_verb(AppState& state, std::uint8_t slot) {
   const auto* verb = verb_at(row->slots, slot);
   if (verb == nullptr || !verb->key) return;
   const std::string label = verb->label.value_or("");
-  if (said_unavailable(state, state.seams.verb_unavailable, *verb)) return;
+  if (said_unavailable(state, state.seams.bar.verb_unavailable, *verb)) return;
   if (*verb->key == "/") {
     state.run(more_action(state, false));
   } else {
@@ -424,7 +426,7 @@ void press_slot(AppState& state, std::uint8_t slot) {
   if (verb == nullptr || !verb->key) return;
   const std::string label = verb->label.value_or("");
   // 3.
-  if (said_unavailable(state, state.seams.unavailable, *verb)) return;
+  if (said_unavailable(state, state.seams.bar.unavailable, *verb)) return;
   // 4-5.
   if (*verb->key == "/") {
     state.run(more_action(state, bar->command_row));
@@ -531,9 +533,8 @@ std::uint8_t command_takes(const AppState& state, const Item& item) {
   const Engine& e = engine_of(state);
   if (doc == nullptr || !doc->armed || dd == nullptr) return 1;
   if (doc->armed->generic) {
-    if (!e.take) return 2;
     Form copy = *doc->armed->generic;
-    return e.take(*dd, copy, item) ? 1 : 0;
+    return engine::generic::take(dd->part(), copy, item) ? 1 : 0;
   }
   if (!e.fill_edit) return 2;
   const auto fill = e.fill_edit(*dd, doc->armed->command, std::span<const Item>(&item, 1), doc->armed->feature);
@@ -699,19 +700,26 @@ action::Action more_action(const AppState& state, bool palette) {
   return action::ToggleAllTools{};
 }
 
+MoreEntry more_entry(const engine::command::Command& c, std::string_view label) {
+  // A radius that varies along the edge is the Variable Fillet's form.
+  if (c.title == "Fillet" && label == "More") return action::Action{action::Feature{"variable_fillet"}};
+  auto answer = engine::command::more_action(c, label);
+  if (!answer) return std::move(answer.error());
+  return action::Action{action::Choose{std::move(answer->first), static_cast<std::size_t>(answer->second)}};
+}
+
 std::optional<std::pair<std::string, std::vector<std::pair<std::string, MoreEntry>>>> command_more(
     const AppState& state) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
-  const Engine& e = engine_of(state);
   std::vector<std::pair<std::string, MoreEntry>> entries;
   // 1. The armed command's own More lists.
   if (doc->armed) {
     const auto* bar = tool_bar(doc->armed->command);
     const auto command = built(state);
-    if (bar == nullptr || !command || !e.more_action) return std::nullopt;
+    if (bar == nullptr || !command) return std::nullopt;
     for (const auto& verb : bar->slots) {
-      for (const auto& label : verb.more) entries.emplace_back(label, e.more_action(*command, label));
+      for (const auto& label : verb.more) entries.emplace_back(label, more_entry(*command, label));
     }
     if (entries.empty()) return std::nullopt;
     return std::pair{command->title, std::move(entries)};
@@ -724,7 +732,7 @@ std::optional<std::pair<std::string, std::vector<std::pair<std::string, MoreEntr
     return std::pair{std::string("Repair"), std::move(entries)};
   }
   // 3. Print, else Inspect.
-  const auto overlay = state.seams.overlay_mode ? state.seams.overlay_mode(state) : std::nullopt;
+  const auto overlay = state.seams.part.overlay_mode ? state.seams.part.overlay_mode(state) : std::nullopt;
   std::string title;
   if (overlay == "Print") {
     title = "Print";

@@ -208,8 +208,8 @@ void relocated(AppState& state, document::DocId tab, const Path& path) {
 }
 
 std::optional<document::DocId> tab_holding(const AppState& state, document::DocId assembly, const Path& path) {
-  if (!state.seams.asm_key_of) return std::nullopt;
-  const auto key = state.seams.asm_key_of(state, assembly, path);
+  if (!state.seams.assembly.asm_key_of) return std::nullopt;
+  const auto key = state.seams.assembly.asm_key_of(state, assembly, path);
   if (!key) return std::nullopt;
   const Design* design = state.registry.find(*key);
   if (design == nullptr || !design->tab || !state.tab_of(*design->tab)) return std::nullopt;
@@ -220,9 +220,9 @@ std::optional<document::DocId> tab_holding(const AppState& state, document::DocI
 
 std::vector<document::DocId> asms_holding(const AppState& state, DesignKey key) {
   std::vector<document::DocId> out;
-  if (!state.seams.placed_keys) return out;
+  if (!state.seams.assembly.placed_keys) return out;
   for (const auto& [id, engine] : state.assemblies) {
-    for (const auto& [path, placed] : state.seams.placed_keys(state, id)) {
+    for (const auto& [path, placed] : state.seams.assembly.placed_keys(state, id)) {
       if (placed == key) {
         out.push_back(id);
         break;
@@ -236,29 +236,30 @@ void hand_to_asms(AppState& state, document::DocId tab) {
   const auto key = state.registry.of_tab(tab);
   if (!key) return;
   const auto holders = asms_holding(state, *key);
-  if (holders.empty() || !state.seams.hold_key) return;
+  if (holders.empty() || !state.seams.assembly.hold_key) return;
   const auto part = files::current(state, tab);
   if (!part) return;
   const files::Saved* record = state.files.record(tab);
   const engine::files::PictureMap none;
   for (const document::DocId assembly : holders) {
-    state.seams.hold_key(state, assembly, *key, *part, record ? record->pictures : none);
+    state.seams.assembly.hold_key(state, assembly, *key, *part, record ? record->pictures : none);
   }
 }
 
 void hold_all(AppState& state, DesignKey key, const ombric_part::part::Part& part,
               const engine::files::PictureMap& pictures) {
-  if (!state.seams.hold_key) return;
+  if (!state.seams.assembly.hold_key) return;
   std::vector<document::DocId> open;
   for (const auto& [id, engine] : state.assemblies) open.push_back(id);
-  for (const document::DocId id : open) state.seams.hold_key(state, id, key, part, pictures);
+  for (const document::DocId id : open) state.seams.assembly.hold_key(state, id, key, part, pictures);
 }
 
 std::vector<std::pair<Path, Path>> gone_held(const AppState& state, document::DocId assembly) {
   std::vector<std::pair<Path, Path>> out;
-  if (!state.assemblies.contains(assembly) || !state.seams.placed_keys || !state.seams.held_in_memory) return out;
-  for (const auto& [path, key] : state.seams.placed_keys(state, assembly)) {
-    if (!key || !state.seams.held_in_memory(state, assembly, path)) continue;
+  if (!state.assemblies.contains(assembly) || !state.seams.assembly.placed_keys || !state.seams.assembly.held_in_memory)
+    return out;
+  for (const auto& [path, key] : state.seams.assembly.placed_keys(state, assembly)) {
+    if (!key || !state.seams.assembly.held_in_memory(state, assembly, path)) continue;
     const Design* design = state.registry.find(*key);
     if (design != nullptr) {
       if (auto gone = gone_at(design->loc)) {

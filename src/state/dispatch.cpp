@@ -213,7 +213,7 @@ bool AppState::handle_window(const ac::Action& a) {
       ui.start_card = false;
       return true;
     case kind_index<Nav>:
-      return seams.nav && seams.nav(*this, dispatch_as<Nav>(a).action);
+      return seams.navigator.nav && seams.navigator.nav(*this, dispatch_as<Nav>(a).action);
     case kind_index<DismissFirstFix>:
       first_fix_hint = 0.0;
       hint_marker.reset();
@@ -308,11 +308,11 @@ bool AppState::handle_window_after(const ac::Action& a) {
       } else {
         doc->selection.push_back(dispatch_as<AddSelect>(a).item);
       }
-      if (seams.refill_slots) seams.refill_slots(*this);
+      if (seams.command.refill_slots) seams.command.refill_slots(*this);
       return true;
     case kind_index<ClearSelection>:
       doc->selection.clear();
-      if (seams.refill_slots) seams.refill_slots(*this);
+      if (seams.command.refill_slots) seams.command.refill_slots(*this);
       return true;
     case kind_index<Choose>: {
       const auto& k = dispatch_as<Choose>(a);
@@ -358,7 +358,7 @@ constexpr DispatchHandler kDispatchHandlers[] = {
     analysis::handle,
     files::handle,
     design::handle,
-    [](AppState& s, const ac::Action& a) { return s.seams.sketch_action && s.seams.sketch_action(s, a); },
+    [](AppState& s, const ac::Action& a) { return s.seams.sketch.sketch_action && s.seams.sketch.sketch_action(s, a); },
     [](AppState& s, const ac::Action& a) { return s.handle_window_after(a); },
     dispatch_later_build,
 };
@@ -375,12 +375,12 @@ void AppState::apply(const ac::Action& a) {
 
 void AppState::stop_job(document::Document* doc) {
   using namespace ac;
-  const Stopped stopped = doc && seams.stop_design ? seams.stop_design(*this, doc->id) : Stopped::Nothing;
+  const Stopped stopped = doc && seams.part.stop_design ? seams.part.stop_design(*this, doc->id) : Stopped::Nothing;
   if (stopped == Stopped::Engine) return;
   if (stopped == Stopped::Preview) {
     toast("Preview stopped \u00b7 Done still builds it");
-  } else if (doc && doc->model.kind == model::ModelKind::Assembly && seams.asm_running &&
-             seams.asm_running(*this, doc->id)) {
+  } else if (doc && doc->model.kind == model::ModelKind::Assembly && seams.assembly.asm_running &&
+             seams.assembly.asm_running(*this, doc->id)) {
     run(Refuse{"An assembly's open runs to its end \u00b7 it can't be stopped"});
   } else if (job) {
     const job::Job taken = std::move(*job);
@@ -404,13 +404,13 @@ void AppState::rebuild_front(document::Document* doc) {
     run(Refuse{"Demo \u2014 not on the kernel yet"});
   } else if (doc->model.kind == model::ModelKind::Assembly) {
     run(Refuse{"Rebuild \u00b7 " + std::string(kLaterBuild)});
-  } else if (const auto current = seams.up_to_date ? seams.up_to_date(*this, doc->id) : std::nullopt) {
+  } else if (const auto current = seams.part.up_to_date ? seams.part.up_to_date(*this, doc->id) : std::nullopt) {
     const bool sketching = doc->mode == document::kSketchMode;
     if (*current) {
       run(FlashPrompt{doc->name + (sketching ? " is up to date \u00b7 the open sketch joins it at Done"
                                              : " was up to date \u00b7 rebuilt as it is")});
     }
-    if (!(*current && sketching) && seams.rebuild) seams.rebuild(*this, doc->id);
+    if (!(*current && sketching) && seams.part.rebuild) seams.part.rebuild(*this, doc->id);
   } else {
     std::vector<std::string> steps;
     for (const auto& f : doc->model.features) steps.push_back(f.title());

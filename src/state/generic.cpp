@@ -8,6 +8,7 @@
 #include "ombric_part/schema.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/facts.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -30,7 +31,7 @@ constexpr SchemaKeyOf kSchemaKeys[] = {
 
 const Engine& form_engine(const AppState& state) {
   static const Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 // The front tab's design and armed form, or nulls.
@@ -139,33 +140,31 @@ void generic_choose(AppState& state, std::string_view key, std::size_t index) {
       armed.bound = built->formulas;
     }
   }
-  if (!armed.generic->editing && armed.generic->schema && e.name_for) {
-    armed.name = e.name_for(*at.design, armed.generic->schema->kind);
+  if (!armed.generic->editing && armed.generic->schema) {
+    armed.name = engine::generic::name_for(at.design->part(), armed.generic->schema->kind);
   }
 }
 
 void generic_listed(AppState& state, std::size_t list, std::size_t entry) {
-  const Engine& e = form_engine(state);
-  if (!e.choose_listed) return;
-  edit_form(state, [&](const engine::design::DesignDoc& dd, Form& copy) { e.choose_listed(dd, copy, list, entry); });
+  edit_form(state, [&](const engine::design::DesignDoc& dd, Form& copy) {
+    engine::generic::choose_listed(dd.part(), copy, list, entry);
+  });
 }
 
 void generic_row(AppState& state, std::optional<std::size_t> remove) {
-  const Engine& e = form_engine(state);
-  if (remove ? !e.remove_row : !e.add_row) return;
   edit_form(state, [&](const engine::design::DesignDoc&, Form& copy) {
     if (remove) {
-      e.remove_row(copy, *remove);
+      engine::generic::remove_row(copy, *remove);
     } else {
-      e.add_row(copy);
+      engine::generic::add_row(copy);
     }
   });
 }
 
 void generic_cell(AppState& state, std::size_t row, std::size_t col, double value) {
-  const Engine& e = form_engine(state);
-  if (!e.set_cell) return;
-  edit_form(state, [&](const engine::design::DesignDoc& dd, Form& copy) { e.set_cell(dd, copy, row, col, value); });
+  edit_form(state, [&](const engine::design::DesignDoc& dd, Form& copy) {
+    engine::generic::set_cell(dd.part(), copy, row, col, value);
+  });
 }
 
 void generic_slot(AppState& state, std::size_t slot) {

@@ -4,6 +4,7 @@
 
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
+#include "tarnel_fe/state/asm_import.hpp"
 
 namespace tarnel_fe::state {
 
@@ -12,16 +13,15 @@ std::optional<std::string> AppState::busy_on(DocId id) const {
   if (!tab) return std::nullopt;
   const auto& doc = tabs[*tab];
   const bool is_front = *tab == front;
-  if (is_front && seams.file_sheet) {
-    if (const auto title = seams.file_sheet(*this)) return "answering \"" + *title + "\"";
-  }
+  if (is_front && files.sheet) return "answering \"" + files.sheet->title + "\"";
   if (doc.mode == document::kSketchMode) {
     if (doc.sketch && *doc.sketch < doc.model.features.size()) return "editing " + doc.model.features[*doc.sketch].name;
     if (doc.new_sketch_name) return "editing " + *doc.new_sketch_name;
     return "editing Sketch " + std::to_string(doc.sketch_count);
   }
   if (is_front && doc.repairing) return std::string("repairing references");
-  if (seams.value_drag && has_design(id) && seams.value_drag(*this, id)) return std::string("dragging a value");
+  if (seams.inspector.value_drag && has_design(id) && seams.inspector.value_drag(*this, id))
+    return std::string("dragging a value");
   if (doc.armed) return "in " + doc.armed->name.value_or(doc.armed->command);
   return std::nullopt;
 }
@@ -87,7 +87,7 @@ void AppState::run_terminal(const terminal::TermAction& a, double at) {
         }
       },
       a);
-  if (seams.terminal) seams.terminal(*this, a, at);
+  if (seams.agent.terminal) seams.agent.terminal(*this, a, at);
 }
 
 bool AppState::overlay_open() const {
@@ -96,9 +96,8 @@ bool AppState::overlay_open() const {
 }
 
 bool AppState::terminal_has_keys() const {
-  return labs && ui.terminal_open && terminal_focus && !overlay_open() &&
-         !files.sheet && !(seams.file_sheet && seams.file_sheet(*this)) &&
-         !(seams.import_sheet && seams.import_sheet(*this));
+  return labs && ui.terminal_open && terminal_focus && !overlay_open() && !files.sheet &&
+         !asm_import::import_sheet(*this);
 }
 
 std::optional<action::Action> AppState::keyed(action::Action a) const {

@@ -183,8 +183,8 @@ std::string label_of(const AppState& s, const ac::Action& a) {
   std::optional<std::uint8_t> slot;
   if (const auto* press = ac::get_if<ac::PressSlot>(&a)) slot = press->slot;
   if (const auto* press = ac::get_if<ac::PressVerb>(&a)) slot = press->slot;
-  if (slot && s.seams.bar_slots) {
-    for (const auto& def : s.seams.bar_slots(s)) {
+  if (slot && s.seams.bar.bar_slots) {
+    for (const auto& def : s.seams.bar.bar_slots(s)) {
       if (def.slot == *slot && def.label) return *def.label;
     }
   }
@@ -212,11 +212,11 @@ void run_caught(AppState& s, ac::Action a, std::optional<Snapshot> snapshot) {
         s.tabs.insert(s.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(snapshot->doc));
       }
       s.front = at;
-      if (snapshot->part && s.seams.restore_part) s.seams.restore_part(s, id, std::move(snapshot->part));
+      if (snapshot->part && s.seams.part.restore_part) s.seams.part.restore_part(s, id, std::move(snapshot->part));
     }
     s.toast(failed(label, message));
     // A later crash must not lose what the rollback put back.
-    if (s.seams.keep_recovery) s.seams.keep_recovery(s);
+    if (s.seams.files.keep_recovery) s.seams.files.keep_recovery(s);
   }
 }
 
@@ -264,8 +264,8 @@ void AppState::run_guarded(ac::Action a) {
   std::optional<guard::Snapshot> snapshot;
   if (!guard_is<ac::Hover, ac::InsertHover>(a) && front < tabs.size()) {
     const auto& doc = tabs[front];
-    snapshot = guard::Snapshot{doc, seams.part_copy ? seams.part_copy(*this, doc.id) : nullptr, notices, undo_stack,
-                               redo_stack};
+    snapshot = guard::Snapshot{doc, seams.part.part_copy ? seams.part.part_copy(*this, doc.id) : nullptr, notices,
+                               undo_stack, redo_stack};
   }
   guard::run_caught(*this, std::move(a), std::move(snapshot));
 }
@@ -332,7 +332,7 @@ void AppState::run(ac::Action a) {
   const std::uint64_t was_refusals = refusals;
   const std::uint64_t was_stamp = notice_counter;
   const std::optional<std::uint64_t> was_generation =
-      was_id && seams.generation ? seams.generation(*this, *was_id) : std::nullopt;
+      was_id && seams.part.generation ? seams.part.generation(*this, *was_id) : std::nullopt;
   // 5.
   const bool write_prefs = guard_writes_prefs(a);
   const bool hides_card = guard_hides_start_card(a, tabs.size());
@@ -350,8 +350,8 @@ void AppState::run(ac::Action a) {
   }
   // 8. Stale notices of a design that changed.
   const auto* after = front_doc();
-  if (after && was_id && after->id == *was_id && seams.generation) {
-    if (seams.generation(*this, *was_id) != was_generation) {
+  if (after && was_id && after->id == *was_id && seams.part.generation) {
+    if (seams.part.generation(*this, *was_id) != was_generation) {
       std::erase_if(notices, [&](const ui::Toast& t) { return t.id <= was_stamp; });
     }
   }
@@ -366,7 +366,7 @@ void AppState::run(ac::Action a) {
     }
   }
   // 11.
-  if (seams.keep_recovery) seams.keep_recovery(*this);
+  if (seams.files.keep_recovery) seams.files.keep_recovery(*this);
 }
 
 }  // namespace tarnel_fe::state

@@ -24,12 +24,12 @@ std::string held_copy_text(const HeldCopy& copy) {
 }
 
 bool held_asm_idle(const AppState& state, document::DocId assembly) {
-  return !state.seams.asm_idle || state.seams.asm_idle(state, assembly);
+  return !state.seams.assembly.asm_idle || state.seams.assembly.asm_idle(state, assembly);
 }
 
 std::vector<std::pair<Path, std::optional<DesignKey>>> held_placed(const AppState& state, document::DocId assembly) {
-  if (!state.seams.placed_keys) return {};
-  return state.seams.placed_keys(state, assembly);
+  if (!state.seams.assembly.placed_keys) return {};
+  return state.seams.assembly.placed_keys(state, assembly);
 }
 
 // "a", "a and b", "a, b and c", "a, b and 2 more".
@@ -66,15 +66,17 @@ Again read_again(AppState& state, document::DocId assembly, const Path& placed, 
   if (!at) return again::Nothing{};
   const Path p = *at;
   if (!files_::taken(p)) {
-    if (held_asm_open(state, assembly) && gone_at(design->loc) && state.seams.design_as_read && state.seams.hold_key) {
-      if (const auto copy = state.seams.design_as_read(state, assembly, placed)) {
-        state.seams.hold_key(state, assembly, key, *copy->part, copy->pictures);
+    if (held_asm_open(state, assembly) && gone_at(design->loc) && state.seams.assembly.design_as_read &&
+        state.seams.assembly.hold_key) {
+      if (const auto copy = state.seams.assembly.design_as_read(state, assembly, placed)) {
+        state.seams.assembly.hold_key(state, assembly, key, *copy->part, copy->pictures);
       }
     }
     return again::Nothing{};
   }
   if (!held_asm_open(state, assembly)) return again::Nothing{};
-  const auto held = state.seams.held_design ? state.seams.held_design(state, assembly, placed) : std::nullopt;
+  const auto held =
+      state.seams.assembly.held_design ? state.seams.assembly.held_design(state, assembly, placed) : std::nullopt;
   for (const Unread& u : state.unread) {
     if (!said_unread(u.place, p)) continue;
     if (u.kind == IoKind::WouldBlock) return again::Nothing{};
@@ -85,8 +87,8 @@ Again read_again(AppState& state, document::DocId assembly, const Path& placed, 
   if (!held || !held->part) return read_unheld(state, assembly, placed, key, p, *read);
   const std::string before = held_copy_text(*held);
   if (*read == before) return again::Nothing{};
-  if (!state.seams.held_from_file) return again::Nothing{};
-  const auto fresh = state.seams.held_from_file(state, p);
+  if (!state.seams.assembly.held_from_file) return again::Nothing{};
+  const auto fresh = state.seams.assembly.held_from_file(state, p);
   if (!fresh) return again::Failed{p, fresh.error(), true};
   if (fresh->part->state.meta.id != held->part->state.meta.id) {
     state.registry.give_up(key);
@@ -99,14 +101,14 @@ Again read_again(AppState& state, document::DocId assembly, const Path& placed, 
 
 Again read_unheld(AppState& state, document::DocId assembly, const Path& placed, DesignKey key, const Path& path,
                   const std::string& text) {
-  if (!state.seams.asm_read_again) return again::Nothing{};
-  const AsmRead answer = state.seams.asm_read_again(state, assembly, placed, text);
+  if (!state.seams.assembly.asm_read_again) return again::Nothing{};
+  const AsmRead answer = state.seams.assembly.asm_read_again(state, assembly, placed, text);
   if (const auto* bad = std::get_if<asm_read::Unreadable>(&answer)) return again::Failed{path, bad->reason, true};
   if (std::holds_alternative<asm_read::Unchanged>(answer)) return again::Nothing{};
   if (const auto* other = std::get_if<asm_read::Another>(&answer)) {
     state.registry.give_up(key);
-    if (state.seams.hold_key && other->before.part) {
-      state.seams.hold_key(state, assembly, key, *other->before.part, engine::files::PictureMap{});
+    if (state.seams.assembly.hold_key && other->before.part) {
+      state.seams.assembly.hold_key(state, assembly, key, *other->before.part, engine::files::PictureMap{});
     }
     return again::Read{path, false};
   }
@@ -117,7 +119,7 @@ Again read_unheld(AppState& state, document::DocId assembly, const Path& placed,
   for (const document::DocId id : others) {
     for (const auto& [their_path, their_key] : held_placed(state, id)) {
       if (their_key != key) continue;
-      (void)state.seams.asm_read_again(state, id, their_path, text);
+      (void)state.seams.assembly.asm_read_again(state, id, their_path, text);
       break;
     }
   }
@@ -126,8 +128,8 @@ Again read_unheld(AppState& state, document::DocId assembly, const Path& placed,
 
 bool read_behind_now(AppState& state, document::DocId assembly, bool say_failures) {
   if (!held_asm_open(state, assembly)) return true;
-  const std::string title = state.seams.asm_title ? state.seams.asm_title(state, assembly)
-                                                  : files::doc_title(state.tabs, assembly);
+  const std::string title = state.seams.assembly.asm_title ? state.seams.assembly.asm_title(state, assembly)
+                                                           : files::doc_title(state.tabs, assembly);
   std::vector<Path> changed;
   std::vector<Path> other;
   std::vector<Path> kept;
@@ -187,7 +189,7 @@ void came_to_front(AppState& state) {
   std::vector<document::DocId> ready;
   for (const auto& [id, engine] : state.assemblies) {
     if (!held_asm_idle(state, id)) continue;
-    if (state.seams.asm_staged && state.seams.asm_staged(state, id)) continue;
+    if (state.seams.assembly.asm_staged && state.seams.assembly.asm_staged(state, id)) continue;
     const auto tab = state.tab_of(id);
     if (tab && state.tabs[*tab].armed) continue;
     ready.push_back(id);

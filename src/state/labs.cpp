@@ -78,14 +78,14 @@ bool waits_in_assembly(const commands::VerbDef& slot) {
 bool AppState::hides_slot(const commands::VerbDef& slot) const {
   if (labs || !slot.key) return false;
   if (labs::later_phase(slot) || labs::waits_in_assembly(slot)) return true;
-  const auto why = seams.unavailable ? seams.unavailable(*this, slot) : std::nullopt;
+  const auto why = seams.bar.unavailable ? seams.bar.unavailable(*this, slot) : std::nullopt;
   return why && labs::is_later(*why);
 }
 
 bool AppState::hides_verb(const commands::VerbDef& slot) const {
   if (labs || !slot.key) return false;
   if (labs::later_phase(slot) || labs::waits_in_assembly(slot)) return true;
-  const auto why = seams.verb_unavailable ? seams.verb_unavailable(*this, slot) : std::nullopt;
+  const auto why = seams.bar.verb_unavailable ? seams.bar.verb_unavailable(*this, slot) : std::nullopt;
   return why && labs::is_later(*why);
 }
 
@@ -95,7 +95,7 @@ bool AppState::hides_action(const action::Action& a) const {
   if (labs) return false;
   if (const auto* press = ac::get_if<ac::PressSlot>(&a)) {
     const auto hides = [&](const auto& s) { return hides_slot(s); };
-    if (seams.bar_slots) return labs_slot_in(seams.bar_slots(*this), press->slot, hides);
+    if (seams.bar.bar_slots) return labs_slot_in(seams.bar.bar_slots(*this), press->slot, hides);
     const auto row = bar();
     return row && labs_slot_in(row->slots, press->slot, hides);
   }
@@ -104,7 +104,8 @@ bool AppState::hides_action(const action::Action& a) const {
     static constexpr std::array<std::string_view, 4> kModeNames = {"Part", "Sketch", "Assembly", "Drawing"};
     if (doc == nullptr || doc->mode >= kModeNames.size()) return false;
     const auto hides = [&](const auto& s) { return hides_verb(s); };
-    if (seams.mode_slots) return labs_slot_in(seams.mode_slots(*this, kModeNames[doc->mode]), press->slot, hides);
+    if (seams.bar.mode_slots)
+      return labs_slot_in(seams.bar.mode_slots(*this, kModeNames[doc->mode]), press->slot, hides);
     const auto* row = commands::mode(kModeNames[doc->mode]);
     return row != nullptr && labs_slot_in(row->slots, press->slot, hides);
   }

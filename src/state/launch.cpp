@@ -60,8 +60,8 @@ void AppState::launch() {
   // Raised once the starter tabs are gone, so that closing them cannot take these notices along.
   std::vector<std::string> gone_sentences;
   const auto recover_entry = [&](const std::string& entry) {
-    if (!seams.recover) return;
-    if (const auto id = seams.recover(*this, *files.app_dir, entry)) {
+    if (!seams.files.recover) return;
+    if (const auto id = seams.files.recover(*this, *files.app_dir, entry)) {
       opened.push_back(*id);
       if (files.edited(*id)) with_changes.push_back(*id);
     }
@@ -72,7 +72,7 @@ void AppState::launch() {
         if (tab.kind == files_::Tab::Kind::Recovery) {
           recover_entry(tab.payload);
         } else if (present(tab.payload)) {
-          if (seams.open_file) seams.open_file(*this, tab.payload);
+          if (seams.files.open_file) seams.files.open_file(*this, tab.payload);
           for (const auto& [id, record] : files.saved) {
             if (record.path && files_::same_path(*record.path, tab.payload)) {
               opened.push_back(id);
@@ -85,8 +85,8 @@ void AppState::launch() {
       }
       if (session->active < opened.size()) front_candidate = opened[session->active];
     }
-    if (seams.recovery_ids) {
-      for (const auto& entry : seams.recovery_ids(*files.app_dir)) {
+    if (seams.files.recovery_ids) {
+      for (const auto& entry : seams.files.recovery_ids(*files.app_dir)) {
         if (!files.recovery_in_use.contains(entry)) recover_entry(entry);
       }
     }
@@ -127,8 +127,8 @@ void AppState::launch() {
   } else if (!legacy.empty()) {
     std::vector<DocId> before;
     for (const auto& tab : tabs) before.push_back(tab.id);
-    if (seams.open_file) {
-      for (const auto& path : legacy) seams.open_file(*this, path);
+    if (seams.files.open_file) {
+      for (const auto& path : legacy) seams.files.open_file(*this, path);
     }
     // The starters go only when something came in their place: the window always keeps a tab.
     if (tabs.size() > before.size()) {
@@ -140,7 +140,8 @@ void AppState::launch() {
     ui.start_card = false;
   } else {
     // A first launch. Until the navigator answers NewDesign, the starter tabs stay rather than all closing.
-    if (seams.nav && seams.nav(*this, navigator::actions::NavAction::NewDesign{}) && front < tabs.size()) {
+    if (seams.navigator.nav && seams.navigator.nav(*this, navigator::actions::NavAction::NewDesign{}) &&
+        front < tabs.size()) {
       const DocId keep = tabs[front].id;
       for (std::size_t i = 0; i < tabs.size();) {
         if (tabs[i].id != keep) {
@@ -151,7 +152,8 @@ void AppState::launch() {
       }
     }
     front = 0;
-    if (!seams.nav || !seams.nav(*this, navigator::actions::NavAction::OpenExample{})) ui.start_card = true;
+    if (!seams.navigator.nav || !seams.navigator.nav(*this, navigator::actions::NavAction::OpenExample{}))
+      ui.start_card = true;
   }
 
   for (auto& sentence : gone_sentences) toast(std::move(sentence));

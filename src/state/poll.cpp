@@ -10,23 +10,24 @@ namespace tarnel_fe::state {
 void AppState::poll(double time) {
   now = time;
   std::erase_if(notices, [&](const ui::Toast& t) { return t.transient && now - t.time >= 6.0; });
-  if (seams.follow_units) seams.follow_units(*this);
+  if (seams.part.follow_units) seams.part.follow_units(*this);
   if (job && !job->ended && job->progress(now) >= 1.0f) {
     const bool demo = job->steps.empty();
     job.reset();
     if (demo) toast("Imported motor_N20.step");
   }
-  if (seams.poll_designs) seams.poll_designs(*this);
+  if (seams.part.poll_designs) seams.part.poll_designs(*this);
   refresh_repair();
-  if (seams.poll_agent) seams.poll_agent(*this);
+  if (seams.agent.poll_agent) seams.agent.poll_agent(*this);
 }
 
 void AppState::refresh_repair() {
   document::Document* doc = front_doc();
-  if (!doc || !doc->repairing || !seams.settled) return;
-  const auto stamp = seams.settled(*this, doc->id);
+  if (!doc || !doc->repairing || !seams.part.settled) return;
+  const auto stamp = seams.part.settled(*this, doc->id);
   if (!stamp || *stamp == doc->repairing->stamp) return;
-  std::vector<repair::Broken> fresh = seams.broken ? seams.broken(*this, doc->id) : std::vector<repair::Broken>{};
+  std::vector<repair::Broken> fresh =
+      seams.part.broken ? seams.part.broken(*this, doc->id) : std::vector<repair::Broken>{};
   if (fresh.empty()) {
     doc->repairing.reset();
     flash_prompt = "Repair closed \u00b7 nothing is left to repair";
@@ -41,7 +42,7 @@ void AppState::refresh_repair() {
   list->stamp = *stamp;
   list->propagate = was.propagate;
   doc->repairing = std::move(list);
-  if (seams.focus) seams.focus(*this, focus);
+  if (seams.part.focus) seams.part.focus(*this, focus);
 }
 
 }  // namespace tarnel_fe::state

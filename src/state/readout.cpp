@@ -45,7 +45,7 @@ std::optional<std::string> ask(const std::function<std::optional<std::string>(co
 
 const command::Engine& readout_engine(const AppState& state) {
   static const command::Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 // The model row a Feature item names, when its id is a row of the tab's own model.
@@ -123,8 +123,8 @@ std::string single_item(const AppState& state, const document::Document& doc, co
         return with(picked, "\u23ce edits its value \u00b7 \u232b deletes it");
       }
       const auto* m = model_param(doc, item);
-      if (m == nullptr || !state.seams.drive_sentence) return picked;
-      if (auto sentence = state.seams.drive_sentence(state, m->name)) return m->name + " " + *sentence;
+      if (m == nullptr || !state.seams.inspector.drive_sentence) return picked;
+      if (auto sentence = state.seams.inspector.drive_sentence(state, m->name)) return m->name + " " + *sentence;
       return picked;
     }
     default:
@@ -139,7 +139,7 @@ std::string several_or_one(const AppState& state, const document::Document& doc,
 }
 
 std::string assembly_prompt(const AppState& state, const document::Document& doc, const std::string& picked) {
-  const auto a = state.seams.asm_prompt ? state.seams.asm_prompt(state) : std::nullopt;
+  const auto a = state.seams.assembly.asm_prompt ? state.seams.assembly.asm_prompt(state) : std::nullopt;
   const auto& sel = doc.selection;
   if (sel.empty()) {
     if (a && !a->drawn) return a->status.value_or("");
@@ -151,9 +151,9 @@ std::string assembly_prompt(const AppState& state, const document::Document& doc
   if (a && a->staged) return {};
   const auto face_or_edge = [](const Item& i) { return i.kind() == ItemKind::Face || i.kind() == ItemKind::Edge; };
   if (sel.size() == 2 && std::ranges::all_of(sel, face_or_edge)) {
-    if (auto words = ask(state.seams.suggested_mate, state)) return "Press M to mate them as " + *words;
+    if (auto words = ask(state.seams.assembly.suggested_mate, state)) return "Press M to mate them as " + *words;
   } else if (sel.size() == 1 && face_or_edge(sel[0])) {
-    if (auto readout = ask(state.seams.picks_readout, state)) {
+    if (auto readout = ask(state.seams.assembly.picks_readout, state)) {
       return *readout + " \u00b7 \u21e7-click one on a second part, then M";
     }
   } else if (sel[0].kind() == ItemKind::Part && a) {
@@ -181,20 +181,20 @@ std::string inspect_hint(const AppState& state, const document::Document& doc) {
 std::string nothing_armed(const AppState& state, const document::Document& doc, const DesignDoc* dd,
                           const std::optional<std::string>& blocked) {
   // 6a.
-  const std::string picked = ask(state.seams.picked, state).value_or("");
+  const std::string picked = ask(state.seams.bar.picked, state).value_or("");
   // 6b.
   if (auto p = repair::repair_prompt(state)) return *p;
   const bool part_mode = doc.mode == document::kPartMode;
   const auto overlay = analysis::overlay_mode(state);
   // 6c.
   if (!(part_mode && overlay)) {
-    if (auto problem = ask(state.seams.file_problem, state)) return with(picked, *problem);
+    if (auto problem = ask(state.seams.inspector.file_problem, state)) return with(picked, *problem);
   }
   // 6d.
   if (part_mode && overlay && !doc.selection.empty()) {
     std::string hint;
-    if (state.seams.selection_verbs) {
-      for (const auto& verb : state.seams.selection_verbs(state)) {
+    if (state.seams.bar.selection_verbs) {
+      for (const auto& verb : state.seams.bar.selection_verbs(state)) {
         if (!hint.empty()) hint += kSep;
         hint += verb.name;
       }
@@ -294,7 +294,7 @@ std::string armed_prompt(const AppState& state, const document::Document& doc, c
   }
   // 8.
   if (armed.command == "Sketch") {
-    if (auto p = ask(state.seams.corner_prompt, state)) return *p;
+    if (auto p = ask(state.seams.sketch.corner_prompt, state)) return *p;
     return "Pick a plane or flat face to sketch on \u00b7 S again uses the Top plane \u00b7 esc Cancel";
   }
   // 9.
@@ -310,7 +310,7 @@ std::string armed_prompt(const AppState& state, const document::Document& doc, c
   }
   if (armed.generic && armed.name) return *armed.name + " " + std::string(kReady) + tail;
   if (hollows_closed(state, armed, dd)) return "No face picked: Done hollows it closed" + tail;
-  if (auto next = ask(state.seams.next_input, state)) return *next + tail;
+  if (auto next = ask(state.seams.bar.next_input, state)) return *next + tail;
   if (auto verb = mode_verb_prompt(doc, armed.command)) return *verb + tail;
   return "Pick what to work on" + tail;
 }
@@ -367,13 +367,13 @@ std::string prompt(const AppState& state) {
   // 2.
   const auto blocked = done_blocked(state);
   // 3.
-  if (auto p = ask(state.seams.sketch_prompt, state)) return *p;
+  if (auto p = ask(state.seams.sketch.sketch_prompt, state)) return *p;
   const auto& e = readout_engine(state);
   const auto sessions = e.sessions ? e.sessions(state) : command::AsmSessions{};
   const bool armed_as_insert = doc->armed && doc->armed->command == "Insert";
   // 4.
   if (sessions.inserting && armed_as_insert) {
-    const auto sentence = ask(state.seams.insert_sentence, state);
+    const auto sentence = ask(state.seams.assembly.insert_sentence, state);
     const std::string s = sentence ? *sentence + std::string(kSep) : std::string();
     const bool can_finish = !(e.asm_blocked && e.asm_blocked(state));
     if (sessions.hovering) return sentence.value_or("");
@@ -386,7 +386,7 @@ std::string prompt(const AppState& state) {
   }
   // 5.
   if (sessions.mating && doc->armed && doc->armed->command == "Mate") {
-    std::string sentence = ask(state.seams.mate_sentence, state).value_or("");
+    std::string sentence = ask(state.seams.assembly.mate_sentence, state).value_or("");
     constexpr std::string_view kOld = "M other readings", kNew = "M for other readings";
     for (std::size_t at = sentence.find(kOld); at != std::string::npos; at = sentence.find(kOld, at + kNew.size())) {
       sentence.replace(at, kOld.size(), kNew);
@@ -403,11 +403,11 @@ std::string prompt(const AppState& state) {
 
 std::string selection_readout(const AppState& state) {
   // 1-2.
-  if (auto p = ask(state.seams.sketch_picked, state)) return *p;
-  if (auto p = ask(state.seams.picks_readout, state)) return *p;
+  if (auto p = ask(state.seams.sketch.sketch_picked, state)) return *p;
+  if (auto p = ask(state.seams.assembly.picks_readout, state)) return *p;
   const auto* doc = state.front_doc();
   if (doc == nullptr || doc->selection.empty()) return "Nothing selected";
-  const std::string picked = ask(state.seams.picked, state).value_or("");
+  const std::string picked = ask(state.seams.bar.picked, state).value_or("");
   if (doc->selection.size() > 1) return picked;
   // 4.
   const Item& item = doc->selection.front();

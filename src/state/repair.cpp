@@ -25,7 +25,7 @@ using engine::design::DesignDoc;
 
 const command::Engine& repair_engine(const AppState& state) {
   static const command::Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 // The navigator's name of the feature, else its label.
@@ -614,23 +614,24 @@ bool handle(AppState& state, const action::Action& a) {
 }
 
 void install(Seams& seams) {
-  seams.settled = [](const AppState& s, document::DocId id) -> std::optional<Stamp> {
+  seams.part.settled = [](const AppState& s, document::DocId id) -> std::optional<Stamp> {
     const DesignDoc* dd = design::design_of(s, id);
     if (dd == nullptr || !design::settled(*dd) || !design::fully_built(*dd)) return std::nullopt;
     return Stamp{dd->part().revision, dd->health_revision};
   };
-  seams.broken = [](const AppState& s, document::DocId id) {
+  seams.part.broken = [](const AppState& s, document::DocId id) {
     const DesignDoc* dd = design::design_of(s, id);
     return dd != nullptr ? broken(s, *dd) : std::vector<Broken>{};
   };
-  seams.focus = [](AppState& s, std::size_t row) { focus(s, row); };
+  seams.part.focus = [](AppState& s, std::size_t row) { focus(s, row); };
   // The health record an undo step of a repair carries, and putting one back.
-  seams.health = [](AppState& s, document::DocId id) -> std::optional<std::shared_ptr<const engine::design::Health>> {
+  seams.part.health = [](AppState& s,
+                         document::DocId id) -> std::optional<std::shared_ptr<const engine::design::Health>> {
     const DesignDoc* dd = design::design_of(s, id);
     if (dd == nullptr) return std::nullopt;
     return std::make_shared<const engine::design::Health>(dd->health());
   };
-  seams.set_health = [](AppState& s, document::DocId id, std::shared_ptr<const engine::design::Health> record) {
+  seams.part.set_health = [](AppState& s, document::DocId id, std::shared_ptr<const engine::design::Health> record) {
     DesignDoc* dd = design::design_of(s, id);
     if (dd != nullptr && record) dd->set_health(*record);
   };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "tarnel_fe/model/starters.hpp"
+#include "tarnel_fe/state/files/opening.hpp"
 
 namespace tarnel_fe::state {
 
@@ -19,7 +20,7 @@ AppState AppState::new_(Seams seams) {
     s.files.documents_dir = std::string(documents);
   }
   s.set_app_dir(files_::override_app_dir());
-  if (s.seams.open_designs) s.seams.open_designs(s);
+  if (s.seams.part.open_designs) s.seams.part.open_designs(s);
   return s;
 }
 
@@ -30,7 +31,10 @@ void AppState::set_app_dir(std::optional<Path> folder) {
   load_prefs();
   files.recent = files_::recent(*files.app_dir);
   files.kept = files_::read_kept(*files.app_dir);
-  if (seams.reread_records) seams.reread_records(*this);
+  // The records of the open designs follow the new folder.
+  std::vector<DocId> docs;
+  for (const auto& [doc, record] : files.saved) docs.push_back(doc);
+  for (const DocId doc : docs) state::files::read_records(*this, doc);
 }
 
 std::string AppState::gone(const Path& path) const {

@@ -85,7 +85,7 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
         using P = std::decay_t<decltype(p)>;
         if constexpr (std::is_same_v<P, history::RowsAdded>) {
           history::Undo back = doc.remove_rows(p.rows, p.rollback);
-          if (seams.sync_parts) seams.sync_parts(*this, id);
+          if (seams.navigator.sync_parts) seams.navigator.sync_parts(*this, id);
           return back;
         } else if constexpr (std::is_same_v<P, history::RowsRemoved>) {
           history::RowsAdded back{{}, doc.model.rollback};
@@ -97,7 +97,7 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
           doc.model.rollback = std::min(features.size(), p.rollback);
           doc.selection.clear();
           if (!back.rows.empty()) doc.selection.push_back(document::Item::Feature{back.rows.back()});
-          if (seams.sync_parts) seams.sync_parts(*this, id);
+          if (seams.navigator.sync_parts) seams.navigator.sync_parts(*this, id);
           return back;
         } else if constexpr (std::is_same_v<P, history::PartsShown>) {
           doc.selection.clear();
@@ -112,7 +112,7 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
             std::swap(p.row, features[p.index]);
             doc.selection = {document::Item::Feature{p.index}};
           }
-          if (seams.sync_parts) seams.sync_parts(*this, id);
+          if (seams.navigator.sync_parts) seams.navigator.sync_parts(*this, id);
           return std::move(p);
         } else if constexpr (std::is_same_v<P, history::SketchClosed>) {
           doc.armed.reset();
@@ -135,23 +135,23 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
           doc.set(target, p.value);
           return history::ValueSet{std::move(formula), p.param, value};
         } else if constexpr (std::is_same_v<P, history::DesignStep>) {
-          if (seams.design_step) {
-            for (auto& said : seams.design_step(*this, id, p.undo)) toast(std::move(said));
+          if (seams.part.design_step) {
+            for (auto& said : seams.part.design_step(*this, id, p.undo)) toast(std::move(said));
           }
-          if (seams.prune_selection) seams.prune_selection(*this);
+          if (seams.part.prune_selection) seams.part.prune_selection(*this);
           return history::DesignStep{!p.undo};
         } else if constexpr (std::is_same_v<P, history::DesignHealth>) {
-          auto taken = seams.health ? seams.health(*this, id) : std::nullopt;
+          auto taken = seams.part.health ? seams.part.health(*this, id) : std::nullopt;
           if (!taken) return history::DesignHealth{p.health, !p.undo, p.step};
-          if (p.step && seams.design_step) {
-            for (auto& said : seams.design_step(*this, id, p.undo)) toast(std::move(said));
+          if (p.step && seams.part.design_step) {
+            for (auto& said : seams.part.design_step(*this, id, p.undo)) toast(std::move(said));
           }
-          if (seams.set_health) seams.set_health(*this, id, p.health);
-          if (seams.prune_selection) seams.prune_selection(*this);
+          if (seams.part.set_health) seams.part.set_health(*this, id, p.health);
+          if (seams.part.prune_selection) seams.part.prune_selection(*this);
           return history::DesignHealth{std::move(*taken), !p.undo, p.step};
         } else {
           static_assert(std::is_same_v<P, history::AssemblyStep>);
-          if (seams.asm_step) seams.asm_step(*this, id, p.undo);
+          if (seams.assembly.asm_step) seams.assembly.asm_step(*this, id, p.undo);
           return history::AssemblyStep{!p.undo};
         }
       },
@@ -159,7 +159,7 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
 }
 
 void AppState::undo(bool redo_) {
-  if (!redo_ && seams.cancel_delete && seams.cancel_delete(*this)) {
+  if (!redo_ && seams.navigator.cancel_delete && seams.navigator.cancel_delete(*this)) {
     toast("Delete cancelled \u00b7 nothing was deleted");
     return;
   }
@@ -167,12 +167,12 @@ void AppState::undo(bool redo_) {
   if (!doc) return;
   const DocId id = doc->id;
   if (sketch::session(*this) != nullptr) {
-    if (seams.sketch_history) seams.sketch_history(*this, redo_);
+    if (seams.sketch.sketch_history) seams.sketch.sketch_history(*this, redo_);
     return;
   }
   if (doc->armed) {
     if (doc->armed->command == "3D Sketch" && sketches.three_of(id)) {
-      if (seams.sketch3_run) seams.sketch3_run(*this, redo_ ? 2 : 1);
+      if (seams.sketch.sketch3_run) seams.sketch.sketch3_run(*this, redo_ ? 2 : 1);
       return;
     }
     if (doc->mode != document::kSketchMode) {
@@ -200,13 +200,13 @@ void AppState::undo(bool redo_) {
   };
   const auto* health = std::get_if<history::DesignHealth>(&payload);
   if (std::holds_alternative<history::DesignStep>(payload) || (health && health->step)) {
-    const auto has = seams.design_history ? seams.design_history(*this, id, back) : std::nullopt;
+    const auto has = seams.part.design_history ? seams.part.design_history(*this, id, back) : std::nullopt;
     if (has && !*has) {
       drop_stale();
       return;
     }
   } else if (std::holds_alternative<history::AssemblyStep>(payload)) {
-    if (const auto assembly = seams.asm_history ? seams.asm_history(*this, id, back) : std::nullopt) {
+    if (const auto assembly = seams.assembly.asm_history ? seams.assembly.asm_history(*this, id, back) : std::nullopt) {
       if (assembly->opening) {
         toast(*assembly->opening + " is still opening \u00b7 try again in a moment");
         return;
@@ -225,7 +225,8 @@ void AppState::undo(bool redo_) {
   if (!redo_) {
     said = step.detail;
   } else if (kind == 7 || kind == 9) {
-    said = seams.said_with ? seams.said_with("Redid", step.label, kind == 9) : undo_said_plain("Redid", step.label);
+    said = seams.part.said_with ? seams.part.said_with("Redid", step.label, kind == 9)
+                                : undo_said_plain("Redid", step.label);
   } else if (kind == 8) {
     said = "Redid " + step.label;
   } else {
@@ -241,11 +242,11 @@ void AppState::undo_in_command(bool redo_) {
   const char* verb = redo_ ? "Redid" : "Undid";
   const auto said = [&](std::string text) { toast_with(std::move(text), answer_button(redo_)); };
   const auto item_said = [&](const document::Item& item) {
-    std::optional<std::string> label = seams.pick_label ? seams.pick_label(*this, item) : std::nullopt;
+    std::optional<std::string> label = seams.part.pick_label ? seams.part.pick_label(*this, item) : std::nullopt;
     return std::string(verb) + " " + label.value_or(ombric_core::selection::item::count(item.kind(), 1));
   };
   const auto refill = [&] {
-    if (seams.refill_slots) seams.refill_slots(*this);
+    if (seams.command.refill_slots) seams.command.refill_slots(*this);
   };
   auto& centres = armed.centres;
   if (!redo_) {
@@ -345,7 +346,7 @@ void AppState::commit_value(const document::Target& target, std::optional<std::s
   Document* doc = front_doc();
   if (!doc) return;
   const auto* command = std::get_if<document::target::Command>(&target.what);
-  if (command && formula && doc->armed && seams.binds && !seams.binds(*this, command->field)) {
+  if (command && formula && doc->armed && seams.command.binds && !seams.command.binds(*this, command->field)) {
     formula.reset();
     ++refusals;
     toast(doc->armed->command + " \u00b7 this value can't follow a parameter \u00b7 set to " + doc->reads(target, value));

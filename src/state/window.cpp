@@ -15,9 +15,9 @@ bool AppState::any_edited() const {
 }
 
 bool AppState::busy() const {
-  if (!seams.settled) return false;
+  if (!seams.part.settled) return false;
   for (const auto& [id, engine] : designs) {
-    if (engine && !seams.settled(*this, id)) return true;
+    if (engine && !seams.part.settled(*this, id)) return true;
   }
   return false;
 }
@@ -31,7 +31,7 @@ void AppState::quit_now() {
 }
 
 void AppState::keep_recovery() {
-  if (seams.keep_recovery) seams.keep_recovery(*this);
+  if (seams.files.keep_recovery) seams.files.keep_recovery(*this);
 }
 
 }  // namespace tarnel_fe::state

@@ -148,8 +148,8 @@ void send_markup(AppState& app) {
     return;
   }
   t.current = *chosen;
-  if (!app.seams.markup_send) return;
-  auto sent = app.seams.markup_send(app);
+  if (!app.seams.agent.markup_send) return;
+  auto sent = app.seams.agent.markup_send(app);
   if (!sent) {
     notice(app, std::move(sent.error()));
     return;
@@ -158,7 +158,7 @@ void send_markup(AppState& app) {
   s.design = sent->second;
   s.live->paste(sent->first);
   app.set_agent_target(s.id, sent->second);
-  if (app.seams.markup_sent) app.seams.markup_sent(app);
+  if (app.seams.agent.markup_sent) app.seams.agent.markup_sent(app);
 }
 
 }  // namespace

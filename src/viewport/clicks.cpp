@@ -67,11 +67,12 @@ void pressed(state::AppState& app, ViewState& view, const std::optional<Item>& i
         }
       }
       if (item) {
-        if (app.seams.places_hole && app.seams.places_hole(app, *item)) {
+        if (app.seams.command.places_hole && app.seams.command.places_hole(app, *item)) {
           app.queue_action(place_hole(ray));
           return;
         }
-        if (!mods.any() && !mods.command && app.seams.starts_holes && app.seams.starts_holes(app, *item)) {
+        if (!mods.any() && !mods.command && app.seams.command.starts_holes &&
+            app.seams.command.starts_holes(app, *item)) {
           app.queue_action(ac::select(*item));
           app.queue_action(place_hole(ray));
           return;
@@ -92,8 +93,8 @@ void pressed(state::AppState& app, ViewState& view, const std::optional<Item>& i
       if (!item) return;
       const std::optional<Item> fallback = part_fallback(*doc, *item);
       if (const auto feature = menu::made_by(app, *item)) {
-        std::optional<ac::Action> refusal = app.seams.edit_refusal ? app.seams.edit_refusal(app, *feature)
-                                                                     : std::nullopt;
+        std::optional<ac::Action> refusal =
+            app.seams.command.edit_refusal ? app.seams.command.edit_refusal(app, *feature) : std::nullopt;
         app.queue_action(refusal ? std::move(*refusal) : ac::Action(ac::EditItem{*feature}));
       } else if (fallback) {
         app.queue_action(ac::select(*fallback));
@@ -103,8 +104,8 @@ void pressed(state::AppState& app, ViewState& view, const std::optional<Item>& i
     }
     case ClickKind::Secondary: {
       if (!item) {
-        if (app.seams.commit) {
-          if (const auto control = app.seams.commit(app)) {
+        if (app.seams.command.commit) {
+          if (const auto control = app.seams.command.commit(app)) {
             if (!control->note) app.queue_action(ac::Done{});
             return;
           }

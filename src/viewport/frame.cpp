@@ -16,10 +16,11 @@
 #include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/armed.hpp"
-#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/theme/parts.hpp"
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum.hpp"
@@ -342,7 +343,7 @@ bool wholly_inside(const Frame3d& f, const nav::Camera& camera, const scene::Box
 void preview_fit(Frame3d& f) {
   const bool idle = f.view.gesture == Gesture::None && !f.view.flight;
   const std::uint64_t generation =
-      f.app.seams.generation ? f.app.seams.generation(f.app, f.doc.id).value_or(0) : 0;
+      f.app.seams.part.generation ? f.app.seams.part.generation(f.app, f.doc.id).value_or(0) : 0;
   auto& saved = f.view.before_preview;
   if (saved && (f.view.user_moved || generation != f.view.preview_generation)) saved.reset();
   if (saved) {
@@ -849,7 +850,7 @@ void box_selection(Frame3d& f) {
                            f.rect.x0 + std::max(b.from[0], b.to[0]), f.rect.y0 + std::max(b.from[1], b.to[1])};
     const gpu::Design d = gpu_design(f);
     const auto picks = gpu::picks_in(f.region.gpu->view, f.region.gpu->panel, f.region.gpu->device, d, box);
-    const auto kind = f.app.seams.box_kind ? f.app.seams.box_kind(f.app) : ombric_core::selection::item::ItemKind::Face;
+    const auto kind = state::command::box_kind(f.app);
     if (!picks) {
       // The id read-back still runs: the box waits for its answer, as a click does.
       const auto& r = f.region.gpu->view.renderer;
@@ -956,7 +957,7 @@ void clicks(Frame3d& f) {
   const ClickKind kind = classify_click(in);
   if (kind == ClickKind::None) return;
   if (hole.found && kind == ClickKind::Secondary) {
-    const bool of_sketch = f.app.seams.hole_sketch && f.app.seams.hole_sketch(f.app, hole.index);
+    const bool of_sketch = f.app.seams.command.hole_sketch && f.app.seams.command.hole_sketch(f.app, hole.index);
     f.view.menu = menu::open_at(f.app, std::nullopt, {menu::hole_entry(hole.index, of_sketch)}, {x, y});
     return;
   }

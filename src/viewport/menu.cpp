@@ -34,7 +34,7 @@ bool named_by(std::string_view label, std::string_view verb) {
 }
 
 std::vector<opbar::verbs::Verb> verbs_of(const state::AppState& app) {
-  return app.seams.selection_verbs ? app.seams.selection_verbs(app) : std::vector<opbar::verbs::Verb>{};
+  return app.seams.bar.selection_verbs ? app.seams.bar.selection_verbs(app) : std::vector<opbar::verbs::Verb>{};
 }
 
 std::optional<std::string> armed_title(const state::AppState& app) {
@@ -90,10 +90,10 @@ std::vector<Entry> verb_entries(const state::AppState& app, std::span<const opba
       continue;
     }
     if (const auto* press = ac::get_if<ac::PressSlot>(&*verb.action)) {
-      if (!bar) bar = app.seams.bar_slots ? app.seams.bar_slots(app) : std::vector<commands::VerbDef>{};
+      if (!bar) bar = app.seams.bar.bar_slots ? app.seams.bar.bar_slots(app) : std::vector<commands::VerbDef>{};
       const auto def = std::find_if(bar->begin(), bar->end(), [&](const auto& d) { return d.slot == press->slot; });
-      if (def != bar->end() && app.seams.unavailable) {
-        if (auto why = app.seams.unavailable(app, *def)) {
+      if (def != bar->end() && app.seams.bar.unavailable) {
+        if (auto why = app.seams.bar.unavailable(app, *def)) {
           out.push_back(dimmed(verb.name, std::move(*why), verb.key));
           continue;
         }
@@ -108,7 +108,8 @@ std::vector<Entry> entries(const state::AppState& app, const std::optional<Item>
                            std::span<const Entry> extra) {
   std::vector<Entry> list;
   const state::document::Document* doc = app.front_doc();
-  const std::optional<state::CommitControl> control = app.seams.commit ? app.seams.commit(app) : std::nullopt;
+  const std::optional<state::CommitControl> control =
+      app.seams.command.commit ? app.seams.command.commit(app) : std::nullopt;
   if (control) {
     if (control->note) {
       list.push_back(dimmed("Done", *control->note, control->done_key));
@@ -136,7 +137,7 @@ std::vector<Entry> entries(const state::AppState& app, const std::optional<Item>
     const auto verbs = verbs_of(app);
     list = verb_entries(app, verbs, extra);
     if (const auto feature = made_by(app, *subject)) {
-      const bool refused = app.seams.edit_refusal && app.seams.edit_refusal(app, *feature).has_value();
+      const bool refused = app.seams.command.edit_refusal && app.seams.command.edit_refusal(app, *feature).has_value();
       if (!refused) {
         const std::optional<std::string> name = state::design::pick_label(app, *feature);
         const std::string label = "Edit " + name.value_or("");

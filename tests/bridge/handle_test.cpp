@@ -170,7 +170,7 @@ TEST_F(BridgeHandle, ScreensFromAnotherComputerAreKeptAndViewed) {
 
 TEST_F(BridgeHandle, KeysAndNewSessionsComeOnlyFromABrowserPresentAndNeverFromTheBacklog) {
   std::vector<state::terminal::TermAction> ran;
-  app.seams.terminal = [&](state::AppState&, const state::terminal::TermAction& a, double) { ran.push_back(a); };
+  app.seams.agent.terminal = [&](state::AppState&, const state::terminal::TermAction& a, double) { ran.push_back(a); };
   const auto keys = bt::encode_keys(std::vector<bt::Key>{bt::Text{"ls"}});
   clock->advance(2);
   b().handle(app, {data("term/t1", keys, 2)});

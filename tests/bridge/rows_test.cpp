@@ -78,7 +78,7 @@ TEST_F(BridgeRows, TheRowsFollowPairingSignInAndWebAccess) {
   // The settings sheet's seam carries the same rows, the text row's edit too.
   state::Seams seams;
   install(seams);
-  const auto sheet = seams.relay_rows(app);
+  const auto sheet = seams.relay.relay_rows(app);
   ASSERT_EQ(sheet.size(), 4u);
   EXPECT_EQ(sheet[2].chosen, 1u);
   ASSERT_TRUE(sheet[1].value.has_value());

@@ -58,10 +58,10 @@ struct OverlayWindow {
   // The engine services, for a test to change before it runs anything: the window's own engine, which the
   // seams share; a copy of the seams' engine takes its place when something installed another since.
   state::command::Engine& engine() {
-    if (own_engine == nullptr || s.seams.command_engine != own_engine) {
-      own_engine = std::make_shared<state::command::Engine>(s.seams.command_engine ? *s.seams.command_engine
+    if (own_engine == nullptr || s.seams.command.engine != own_engine) {
+      own_engine = std::make_shared<state::command::Engine>(s.seams.command.engine ? *s.seams.command.engine
                                                                                    : state::command::Engine{});
-      s.seams.command_engine = own_engine;
+      s.seams.command.engine = own_engine;
     }
     return *own_engine;
   }

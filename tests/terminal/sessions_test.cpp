@@ -381,12 +381,13 @@ TEST(TerminalSessions, SendMarkupNeedsASavedDesignAndAnAgentAndTypesTheTextToIt)
   terminal::run(saved.app, st::New{});
   saved.poll();
   int sent = 0;
-  saved.app.seams.markup_send = [&](state::AppState&) -> std::expected<std::pair<std::string, DocId>, std::string> {
+  saved.app.seams.agent.markup_send =
+      [&](state::AppState&) -> std::expected<std::pair<std::string, DocId>, std::string> {
     if (sent++ == 0) return std::unexpected("The picture couldn't be written: disk full");
     return std::pair{std::string("look at this"), doc};
   };
   int cleared = 0;
-  saved.app.seams.markup_sent = [&](state::AppState&) { ++cleared; };
+  saved.app.seams.agent.markup_sent = [&](state::AppState&) { ++cleared; };
   // The third tab runs an agent; the shown first one does not.
   saved.session(2).agent = "Claude";
   terminal::run(saved.app, st::Select{0});

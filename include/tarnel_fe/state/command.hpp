@@ -74,26 +74,14 @@ struct Engine {
   std::function<std::vector<std::pair<std::string, std::uint64_t>>(const engine::command::Command&,
                                                                    std::string_view key, std::uint64_t index)>
       chosen;
-  std::function<MoreEntry(const engine::command::Command&, std::string_view label)> more_action;
   // (well name, well prompt) of the command's slot.
   std::function<std::pair<std::string, std::string>(const engine::command::Command&, std::size_t slot)> well_of;
   // ---- schema-driven commands ----
   std::function<std::optional<Form>(const DesignDoc&, std::string_view key, std::vector<Item> selection)> start;
   std::function<std::optional<engine::command::Command>(const DesignDoc&, const Form&)> command;
   std::function<std::vector<Item>(const DesignDoc&, const Form&)> held;
-  std::function<bool(const DesignDoc&, Form&, const Item&)> take;
   std::function<void(const DesignDoc&, Form&, std::string_view key, std::size_t index)> choose_form;
-  std::function<void(const DesignDoc&, Form&, std::size_t list, std::size_t entry)> choose_listed;
-  std::function<void(Form&)> add_row;
-  std::function<void(Form&, std::size_t row)> remove_row;
-  std::function<void(const DesignDoc&, Form&, std::size_t row, std::size_t col, double value)> set_cell;
   std::function<std::string(const DesignDoc&, std::string_view key)> generic_name;
-  std::function<std::string(const DesignDoc&, const ombric_part::feature::FeatureKind&)> name_for;
-  std::function<std::string(const DesignDoc&, const Form&, const Item&, std::string_view title,
-                            std::string_view label)>
-      refusal;
-  // (slot index, pick index) of the pick the form received last.
-  std::function<std::optional<std::pair<std::size_t, std::size_t>>(const Form&)> newest_pick;
   // ---- sketch mode ----
   std::function<SketchStart(AppState&)> sketch_start;
   std::function<std::optional<document::SketchPlane>(const AppState&, const Item&)> placement_of;
@@ -136,18 +124,10 @@ struct Engine {
   std::function<bool(const DesignDoc&, std::uint64_t feature)> edits;
   // The command's next question; none once it can be built.
   std::function<std::optional<std::string>(const DesignDoc&, const engine::command::Command&)> asks;
-  // Writes the feature into the part (an edit replaces its feature); the feature's id. A hole's commit
-  // also stores the hole's choices as the part's record of the feature.
+  // Writes the feature into the part (an edit replaces its feature); the feature's id.
   std::function<std::expected<std::uint64_t, std::string>(ombric_part::part::Part&, const engine::command::Command&,
                                                           const ombric_part::feature::Feature&)>
       commit;
-  std::function<std::expected<std::uint64_t, std::string>(ombric_part::part::Part&, const engine::command::Command&,
-                                                          const ombric_part::feature::Feature&)>
-      commit_hole;
-  // Binds the command's picks to the new feature.
-  std::function<std::expected<void, std::string>(ombric_part::part::Part&, const engine::command::Command&,
-                                                 std::uint64_t feature)>
-      bind_after;
   // The navigator takes ⏎ or Esc (a delete waiting for confirmation and the like).
   std::function<bool(AppState&)> nav_enter;
   std::function<bool(AppState&)> nav_esc;
@@ -174,10 +154,8 @@ struct Engine {
   std::function<std::optional<std::string>(const AppState&)> asm_blocked;
   std::function<bool(AppState&)> asm_done;
   // ---- selection edits ----
-  // An assembly tab's Edit, Hide and Delete of placed parts; false when nothing was picked for them.
+  // An assembly tab's Edit of placed parts; false when nothing was picked for it.
   std::function<bool(AppState&)> asm_edit;
-  std::function<bool(AppState&)> asm_hide;
-  std::function<bool(AppState&)> asm_delete_parts;
   // Removes the mates (in order) as one assembly edit under the label.
   std::function<void(AppState&, std::string label, std::vector<std::uint64_t> mates)> delete_mates;
   // The mate's name in the front assembly.
@@ -254,6 +232,8 @@ void toggle_option(AppState& state, const commands::VerbDef& verb);
 void repress(AppState& state);
 std::optional<std::string> repress_key(const AppState& state);
 action::Action more_action(const AppState& state, bool palette);
+// What a label of the command's More list stands for: the choice it makes, or why it is not there.
+MoreEntry more_entry(const engine::command::Command& command, std::string_view label);
 std::optional<std::pair<std::string, std::vector<std::pair<std::string, MoreEntry>>>> command_more(
     const AppState& state);
 

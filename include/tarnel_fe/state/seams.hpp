@@ -80,9 +80,6 @@ struct AsmPrompt {
   std::vector<bool> picked_fixed;
 };
 
-// Calls into the subsystems that build on the shell and land later: document files, the part command flow,
-// the navigator, assembly editing, sketch mode and the preferences reader. Each starts empty, and an empty one
-// does nothing and answers "nothing happened".
 // One row the relay shows in the settings sheet: choices with the action of each, or a text field whose
 // edited text becomes an action; an optional note.
 struct SettingsRow {
@@ -94,8 +91,8 @@ struct SettingsRow {
   std::size_t chosen = 0;
 };
 
-struct Seams {
-  // ---- document files ----
+// Document files: recovery entries, opening, the cached view, recovery copies and the save for printing.
+struct FileSeams {
   // Brings a document back from a recovery entry of the folder; its id, or none.
   std::function<std::optional<DocId>(AppState&, const Path& folder, const std::string& entry)> recover;
   // Opens a file in a new tab (or brings its tab to the front) and records it in the file state.
@@ -106,9 +103,15 @@ struct Seams {
   std::function<void(AppState&, const Path& folder, const std::string& entry)> drop_recovery;
   // The ids of the entries in the folder's recovery store.
   std::function<std::vector<std::string>(const Path& folder)> recovery_ids;
-  // Rereads the records of the open designs after the application folder changed.
-  std::function<void(AppState&)> reread_records;
-  // ---- document files: what the assembly engine and sketch mode answer (empty: no assembly, no sketch) ----
+  // The file action saving the front part for printing.
+  std::function<void(AppState&)> print_save;
+  // Keeps recovery copies of unsaved work.
+  std::function<void(AppState&)> keep_recovery;
+};
+
+// The assembly engine and assembly editing: what open assemblies answer for files, saves, relinks and
+// packs, their histories and the prompt's readings of Insert and Mate.
+struct AssemblySeams {
   // The design files an open assembly places, each with its registry key when it has one.
   std::function<std::vector<std::pair<Path, std::optional<engine::files::DesignKey>>>(const AppState&, DocId)>
       placed_keys;
@@ -127,11 +130,6 @@ struct Seams {
   std::function<std::optional<std::optional<std::string>>(AppState&, DocId, const Path& app, const std::string& id,
                                                           const engine::files::Entry&)>
       keep_asm;
-  // The change stamp of the sketch being drawn in the tab; none when none is drawn.
-  std::function<std::optional<std::uint64_t>(const AppState&, DocId)> drawn_sketch;
-  // The tab's part with the drawn sketch joined in; none when nothing joins or the join fails.
-  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> with_drawn_sketch;
-  // ---- document files: the assembly engine's answers for saving and reading held designs again ----
   // The assembly's title and the file path its document knows (none while it has none).
   std::function<std::string(const AppState&, DocId)> asm_title;
   std::function<std::optional<Path>(const AppState&, DocId)> asm_path;
@@ -150,7 +148,6 @@ struct Seams {
   std::function<bool(AppState&, DocId, engine::files::DesignKey, const Path&)> follow_placed;
   // The new assembly takes a title.
   std::function<void(AppState&, DocId, const std::string&)> asm_retitle;
-  // ---- document files: the assembly-file services and Save a Copy (filled by the assembly state) ----
   std::function<void(AppState&, DocId)> save_asm;
   std::function<void(AppState&, DocId, const Path&)> save_asm_as;
   // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
@@ -159,7 +156,6 @@ struct Seams {
   std::function<std::vector<files::SheetRow>(const AppState&, DocId)> asm_rows;
   // True when designs the assembly holds must be read back first (it asks, and continues later).
   std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
-  // ---- document files: what the assembly engine answers for its save (empty: no assembly engine) ----
   // The engine's (path as named, path of the file) pairs of its placed designs.
   std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;
   // The plan of a save of the assembly, as edited, at the path (its designs first, the moved ones in the
@@ -183,7 +179,6 @@ struct Seams {
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue), or why not.
   std::function<std::pair<AsmText, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
-  // ---- document files: assemblies and packs, which come with the assembly engine ----
   // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
   std::function<bool(AppState&, const Path& path)> open_asm_file;
   // Opens a pack read and unpacked: its main assembly, title, held copies and record (`key` the archive's
@@ -197,7 +192,34 @@ struct Seams {
   std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
   // The assembly packed with its designs (zip bytes), or why not; for a browser's download instead.
   std::function<std::expected<std::string, std::string>(AppState&, DocId)> pack_of;
-  // ---- sketch mode: the open sketch as a DXF or SVG drawing (its file name and bytes), or why not ----
+  // Keeps only the imported bytes that open assemblies still need.
+  std::function<void(AppState&)> keep_copy_bytes;
+  // The assembly engine's history: none without an engine.
+  std::function<std::optional<AsmHistory>(const AppState&, DocId, bool undo)> asm_history;
+  // The assembly engine's undo, told to redo when the flag is false; then the assembly selection is pruned.
+  std::function<void(AppState&, DocId, bool undo)> asm_step;
+  // The open Mate command's tab and the ids of the mates it edits; none while no Mate command is open.
+  std::function<std::optional<std::pair<DocId, std::vector<std::uint64_t>>>(const AppState&)> mate_open;
+  // The assembly's open is still running.
+  std::function<bool(const AppState&, DocId)> asm_running;
+  // The assembly engine of the document has a part drag in progress.
+  std::function<bool(const AppState&, DocId)> part_drag;
+  std::function<std::optional<opbar::verbs::AsmFacts>(const AppState&)> asm_facts;
+  // Assembly editing: the Insert and Mate sentences, the picks readout and the mate the two picks suggest.
+  std::function<std::optional<std::string>(const AppState&)> insert_sentence;
+  std::function<std::optional<std::string>(const AppState&)> mate_sentence;
+  std::function<std::optional<std::string>(const AppState&)> picks_readout;
+  std::function<std::optional<std::string>(const AppState&)> suggested_mate;
+  // The front assembly as the prompt reads it; none without one.
+  std::function<std::optional<AsmPrompt>(const AppState&)> asm_prompt;
+};
+
+// Sketch mode: the drawn sketch, its files, menus, histories and prompts.
+struct SketchSeams {
+  // The change stamp of the sketch being drawn in the tab; none when none is drawn.
+  std::function<std::optional<std::uint64_t>(const AppState&, DocId)> drawn_sketch;
+  // The tab's part with the drawn sketch joined in; none when nothing joins or the join fails.
+  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> with_drawn_sketch;
   std::function<std::expected<std::pair<std::string, std::vector<std::uint8_t>>, std::string>(const AppState&,
                                                                                               files::SketchFile)>
       sketch_export;
@@ -205,29 +227,12 @@ struct Seams {
   std::function<void(AppState&, files::SketchFile, const Path&)> sketch_insert;
   // Runs a sketch-mode action (text, pictures); false for the kinds it leaves to others.
   std::function<bool(AppState&, const action::Action&)> sketch_action;
-  // ---- part command flow ----
-  // Gives every part tab without a kernel design one made by the example engine.
-  std::function<void(AppState&)> open_designs;
-  // The overlay open on the front tab ("Print", "Repair", "Inspect"), or none.
-  std::function<std::optional<std::string>(const AppState&)> overlay_mode;
-  // The front tab's measure flag.
-  std::function<bool(const AppState&)> measuring;
-  // The parameter list is open, or a parameter or configuration name is being entered.
-  std::function<bool(const AppState&)> sheet_open;
-  // ---- navigator ----
-  // Runs a navigator action now; false when nothing handled it.
-  std::function<bool(AppState&, navigator::actions::NavAction)> nav;
-  // ---- assembly editing ----
-  // Keeps only the imported bytes that open assemblies still need.
-  std::function<void(AppState&)> keep_copy_bytes;
-  // ---- sketch mode ----
   // The armed sketch tool has settings, pick slots, a text subject or a conic to edit.
   std::function<bool(const AppState&)> sketch_task;
   // The open sketch needs the card: selected entities, an item to edit, an unsolved sketch, a dynamic mirror.
   std::function<bool(const AppState&)> sketch_attention;
   // The open sketch's own parameter entry: true when it took the parameter.
   std::function<bool(AppState&, const std::string& name, const std::string& text)> sketch_add_param;
-  // ---- sketch mode: what the menus ask ----
   // The sketch tool of that name beyond the bar; none when the name is not one of them.
   std::function<std::optional<SketchTool>(const AppState&, std::string_view name)> sketch_more;
   // The open sketch's five Edit rows; none unless the front tab is sketching.
@@ -235,14 +240,26 @@ struct Seams {
   // The name of the sketch an export would be made from (the open one, or the one picked in the tree), or
   // the refusal.
   std::function<std::expected<std::string, std::string>(const AppState&)> sketch_exported;
-  // ---- part command flow ----
-  // The sentence naming the open sketch or command to finish first.
-  std::function<std::string(const AppState&)> finish_first;
   // Steps the open 2D sketch session's own history (redo when true).
   std::function<void(AppState&, bool redo)> sketch_history;
   // Runs the 3D sketch mode's command: 1 undo, 2 redo.
   std::function<void(AppState&, std::uint8_t code)> sketch3_run;
-  // ---- part command flow: the per-frame intake ----
+  // What sketch mode tells of the front tab's open sketch, and assembly editing of its open assembly; none
+  // without one.
+  std::function<std::optional<opbar::verbs::SketchFacts>(const AppState&)> sketch_facts;
+  // Sketch mode's prompt, its prompt while a sketch through a corner waits for its plane, and its readout of
+  // what is picked.
+  std::function<std::optional<std::string>(const AppState&)> sketch_prompt;
+  std::function<std::optional<std::string>(const AppState&)> corner_prompt;
+  std::function<std::optional<std::string>(const AppState&)> sketch_picked;
+};
+
+// The part design engines: the per-frame intake, overlays, health, undo and the agent's part services.
+struct PartSeams {
+  // Gives every part tab without a kernel design one made by the example engine.
+  std::function<void(AppState&)> open_designs;
+  // The overlay open on the front tab ("Print", "Repair", "Inspect"), or none.
+  std::function<std::optional<std::string>(const AppState&)> overlay_mode;
   // Makes the front design's unit the display unit, rescaling the view when it changed.
   std::function<void(AppState&)> follow_units;
   // Adopts what the part-design workers delivered, then the assembly engines' results.
@@ -252,22 +269,12 @@ struct Seams {
   std::function<std::optional<repair::Stamp>(const AppState&, DocId)> settled;
   // The design's broken references, feature by feature, with nothing staged.
   std::function<std::vector<repair::Broken>(const AppState&, DocId)> broken;
-  // ---- part command flow: sections ----
-  // The Section key: cut, or change the cut.
-  std::function<void(AppState&)> section_key;
   // The plane a pick cuts through (origin, normal); none when it offers none.
   std::function<std::optional<std::pair<std::array<double, 3>, std::array<double, 3>>>(const AppState&,
                                                                                        const document::Item&)>
       cut_through;
-  // ---- part command flow: the print check ----
-  // A pressed slot of the Print bar; the file action saving the front part for printing.
-  std::function<void(AppState&, std::string_view)> print_slot;
-  std::function<void(AppState&)> print_save;
   // Focuses a row of the front document's repair list.
   std::function<void(AppState&, std::size_t row)> focus;
-  // ---- part command flow: undo ----
-  // Drops a deletion awaiting confirmation; false when there was none.
-  std::function<bool(AppState&)> cancel_delete;
   // Whether the document's part design has something to undo (or redo); none when there is no engine or
   // the engine does not hold its design.
   std::function<std::optional<bool>(const AppState&, DocId, bool undo)> design_history;
@@ -278,30 +285,11 @@ struct Seams {
   std::function<void(AppState&, DocId, std::shared_ptr<const engine::design::Health>)> set_health;
   // Drops selected items of the current document that no longer resolve.
   std::function<void(AppState&)> prune_selection;
-  // Refills the armed command's pick slots from the selection.
-  std::function<void(AppState&)> refill_slots;
   // The label of a picked item, when it has one.
   std::function<std::optional<std::string>(const AppState&, const document::Item&)> pick_label;
-  // Whether the armed command can bind the field to a parameter formula.
-  std::function<bool(const AppState&, const std::string& field)> binds;
   // The done sentence reworded to begin with the verb ("Redid …") by the design words, or by the design and
   // assembly words.
   std::function<std::string(std::string_view verb, std::string_view label, bool assembly)> said_with;
-  // ---- navigator ----
-  // Brings the navigator's part rows in line with the document's model.
-  std::function<void(AppState&, DocId)> sync_parts;
-  // ---- assembly editing ----
-  // The assembly engine's history: none without an engine.
-  std::function<std::optional<AsmHistory>(const AppState&, DocId, bool undo)> asm_history;
-  // The assembly engine's undo, told to redo when the flag is false; then the assembly selection is pruned.
-  std::function<void(AppState&, DocId, bool undo)> asm_step;
-  // The open Mate command's tab and the ids of the mates it edits; none while no Mate command is open.
-  std::function<std::optional<std::pair<DocId, std::vector<std::uint64_t>>>(const AppState&)> mate_open;
-  // ---- agent ----
-  // Serves the agent calls parked for the GUI thread.
-  std::function<void(AppState&)> poll_agent;
-  // Keeps recovery copies of unsaved work.
-  std::function<void(AppState&)> keep_recovery;
   // A copy of the document's part when it is a part design; none otherwise.
   std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> part_copy;
   // Gives a part back to the document's design engine; false when the engine is gone.
@@ -314,42 +302,15 @@ struct Seams {
   std::function<void(AppState&, DocId)> rebuild;
   // Stops the design's work: a busy engine, a preview nothing waits on, or nothing that ran.
   std::function<Stopped(AppState&, DocId)> stop_design;
-  // The assembly's open is still running.
-  std::function<bool(const AppState&, DocId)> asm_running;
-  // ---- labs and the operation bar ----
-  // The slots of the current operation-bar row, and of the mode row of that name.
-  std::function<std::vector<commands::VerbDef>(const AppState&)> bar_slots;
-  std::function<std::vector<commands::VerbDef>(const AppState&, std::string_view mode)> mode_slots;
-  // Why a bar slot (or a slot reached by key) is unavailable now.
-  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> unavailable;
-  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> verb_unavailable;
-  // The assembly engine of the document has a part drag in progress.
-  std::function<bool(const AppState&, DocId)> part_drag;
-  // The icon set's name for a command name or glyph alias, or none.
-  std::function<std::optional<std::string>(std::string_view name)> glyph;
-  // ---- files, terminal and agents ----
-  // The title of the file sheet that is up, or none.
-  std::function<std::optional<std::string>(const AppState&)> file_sheet;
-  // An import of the current document waits in its sheet.
-  std::function<bool(const AppState&)> import_sheet;
-  // The design engine reports a value drag in progress.
-  std::function<bool(const AppState&, DocId)> value_drag;
-  // The terminal's own handling of a terminal action.
-  std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
-  // The agent service's markup message: the text to type into the agent's terminal and the design it
-  // concerns, or the sentence why it could not be made; then, once typed, the front design's markup cleared.
-  std::function<std::expected<std::pair<std::string, DocId>, std::string>(AppState&)> markup_send;
-  std::function<void(AppState&)> markup_sent;
-  // The relay's rows of the settings sheet ("Web access"); none until the relay runs in the window.
-  std::function<std::vector<SettingsRow>(const AppState&)> relay_rows;
-  // The relay bridge's, during its poll (the bridge is out of the state then): the relay's messages handed on,
-  // the state sent to peers, and the designs' queued sync frames sent on an open link.
-  std::function<void(bridge::Bridge&, AppState&, std::vector<ombric_bridge::link::Event>)> bridge_events;
-  std::function<void(bridge::Bridge&, AppState&)> bridge_send_state;
-  std::function<void(bridge::Bridge&, AppState&)> bridge_send_sync;
-  // ---- part command flow: the engine services the command flow calls ----
-  std::shared_ptr<const command::Engine> command_engine;
-  // ---- part command flow: what the canvas asks of a click ----
+};
+
+// The part command flow: slot refills, formulas, the canvas's questions and the engine services it calls.
+struct CommandSeams {
+  // Refills the armed command's pick slots from the selection.
+  std::function<void(AppState&)> refill_slots;
+  // Whether the armed command can bind the field to a parameter formula.
+  std::function<bool(const AppState&, const std::string& field)> binds;
+  std::shared_ptr<const command::Engine> engine;
   // The armed Hole command places a hole on the item; the item starts the Hole command's holes.
   std::function<bool(const AppState&, const document::Item&)> places_hole;
   std::function<bool(const AppState&, const document::Item&)> starts_holes;
@@ -359,35 +320,82 @@ struct Seams {
   std::function<std::optional<CommitControl>(const AppState&)> commit;
   // The armed Hole command's hole of that index is a point of its sketch.
   std::function<bool(const AppState&, std::size_t hole)> hole_sketch;
-  // What a box selection takes for the armed command: faces, edges or bodies.
-  std::function<ombric_core::selection::item::ItemKind(const AppState&)> box_kind;
-  // ---- command surfaces ----
+};
+
+// The navigator.
+struct NavigatorSeams {
+  // Runs a navigator action now; false when nothing handled it.
+  std::function<bool(AppState&, navigator::actions::NavAction)> nav;
+  // Drops a deletion awaiting confirmation; false when there was none.
+  std::function<bool(AppState&)> cancel_delete;
+  // Brings the navigator's part rows in line with the document's model.
+  std::function<void(AppState&, DocId)> sync_parts;
+};
+
+// The operation bar and its labs: slots, availability, glyphs and the selection's verbs.
+struct BarSeams {
+  // The slots of the current operation-bar row, and of the mode row of that name.
+  std::function<std::vector<commands::VerbDef>(const AppState&)> bar_slots;
+  std::function<std::vector<commands::VerbDef>(const AppState&, std::string_view mode)> mode_slots;
+  // Why a bar slot (or a slot reached by key) is unavailable now.
+  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> unavailable;
+  std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> verb_unavailable;
+  // The icon set's name for a command name or glyph alias, or none.
+  std::function<std::optional<std::string>(std::string_view name)> glyph;
   // The verbs the current selection offers, in bar order.
   std::function<std::vector<opbar::verbs::Verb>(const AppState&)> selection_verbs;
   // What is selected, counted by kind; the next input the armed command needs.
   std::function<std::optional<std::string>(const AppState&)> picked;
   std::function<std::optional<std::string>(const AppState&)> next_input;
-  // What sketch mode tells of the front tab's open sketch, and assembly editing of its open assembly; none
-  // without one.
-  std::function<std::optional<opbar::verbs::SketchFacts>(const AppState&)> sketch_facts;
-  std::function<std::optional<opbar::verbs::AsmFacts>(const AppState&)> asm_facts;
-  // ---- the prompt line's other sources ----
-  // Sketch mode's prompt, its prompt while a sketch through a corner waits for its plane, and its readout of
-  // what is picked.
-  std::function<std::optional<std::string>(const AppState&)> sketch_prompt;
-  std::function<std::optional<std::string>(const AppState&)> corner_prompt;
-  std::function<std::optional<std::string>(const AppState&)> sketch_picked;
+};
+
+// The inspector's answers for the prompt line and value drags.
+struct InspectorSeams {
+  // The design engine reports a value drag in progress.
+  std::function<bool(const AppState&, DocId)> value_drag;
   // The open document's file problem, for the prompt.
   std::function<std::optional<std::string>(const AppState&)> file_problem;
   // What the named parameter of the tab's own model drives, as the inspector says it.
   std::function<std::optional<std::string>(const AppState&, const std::string& name)> drive_sentence;
-  // Assembly editing: the Insert and Mate sentences, the picks readout and the mate the two picks suggest.
-  std::function<std::optional<std::string>(const AppState&)> insert_sentence;
-  std::function<std::optional<std::string>(const AppState&)> mate_sentence;
-  std::function<std::optional<std::string>(const AppState&)> picks_readout;
-  std::function<std::optional<std::string>(const AppState&)> suggested_mate;
-  // The front assembly as the prompt reads it; none without one.
-  std::function<std::optional<AsmPrompt>(const AppState&)> asm_prompt;
+};
+
+// The terminal and the agent service.
+struct AgentSeams {
+  // Serves the agent calls parked for the GUI thread.
+  std::function<void(AppState&)> poll_agent;
+  // The terminal's own handling of a terminal action.
+  std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
+  // The agent service's markup message: the text to type into the agent's terminal and the design it
+  // concerns, or the sentence why it could not be made; then, once typed, the front design's markup cleared.
+  std::function<std::expected<std::pair<std::string, DocId>, std::string>(AppState&)> markup_send;
+  std::function<void(AppState&)> markup_sent;
+};
+
+// The relay and its bridge.
+struct RelaySeams {
+  // The relay's rows of the settings sheet ("Web access"); none until the relay runs in the window.
+  std::function<std::vector<SettingsRow>(const AppState&)> relay_rows;
+  // The relay bridge's, during its poll (the bridge is out of the state then): the relay's messages handed on,
+  // the state sent to peers, and the designs' queued sync frames sent on an open link.
+  std::function<void(bridge::Bridge&, AppState&, std::vector<ombric_bridge::link::Event>)> bridge_events;
+  std::function<void(bridge::Bridge&, AppState&)> bridge_send_state;
+  std::function<void(bridge::Bridge&, AppState&)> bridge_send_sync;
+};
+
+// Calls into the subsystems that build on the shell, one struct each: the state and the layers under them call
+// through these where the subsystem sits above them. Each starts empty, and an empty one does nothing and answers
+// "nothing happened".
+struct Seams {
+  FileSeams files;
+  AssemblySeams assembly;
+  SketchSeams sketch;
+  PartSeams part;
+  CommandSeams command;
+  NavigatorSeams navigator;
+  BarSeams bar;
+  InspectorSeams inspector;
+  AgentSeams agent;
+  RelaySeams relay;
 };
 
 }  // namespace tarnel_fe::state

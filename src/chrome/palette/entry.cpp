@@ -142,7 +142,7 @@ std::vector<Entry> sketch_tool_entries(const state::AppState& app) {
     e.name = std::string(name);
     e.section = "Sketch \u25b8 More Tools";
     e.icon = shared::icon_of(name);
-    const auto known = open && app.seams.sketch_more ? app.seams.sketch_more(app, name) : std::nullopt;
+    const auto known = open && app.seams.sketch.sketch_more ? app.seams.sketch.sketch_more(app, name) : std::nullopt;
     if (known && known->action) e.action = known->action;
     else if (known && known->reason) e.reason = known->reason;
     else e.reason = "Works in Sketch";

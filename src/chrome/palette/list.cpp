@@ -136,8 +136,8 @@ void menu_items(const state::AppState& app, std::uint8_t chrome, std::uint8_t fr
 
 // Step 3: the open sketch's Edit rows take the place of the Edit menu's.
 void sketch_edits(const state::AppState& app, std::vector<Entry>& out) {
-  if (!app.seams.sketch_edit_rows) return;
-  const auto rows = app.seams.sketch_edit_rows(app);
+  if (!app.seams.sketch.sketch_edit_rows) return;
+  const auto rows = app.seams.sketch.sketch_edit_rows(app);
   if (!rows) return;
   for (const state::EditRow& row : *rows) {
     const auto key = std::ranges::find(kEditKeys, std::string_view(row.key),
@@ -178,7 +178,7 @@ void more_lists(const state::AppState& app, std::uint8_t front, std::vector<Entr
         if (part_design && key) e.action = ac::Feature{*key};
         else e.reason = std::string(kLater);
       } else if (mode == kSketchMode) {
-        const auto known = app.seams.sketch_more ? app.seams.sketch_more(app, more) : std::nullopt;
+        const auto known = app.seams.sketch.sketch_more ? app.seams.sketch.sketch_more(app, more) : std::nullopt;
         if (known && known->action) e.action = known->action;
         else if (known && known->reason) e.reason = known->reason;
         else e.reason = std::string(kLater);

@@ -242,7 +242,7 @@ std::optional<std::string> next_input(const state::AppState& state) {
 std::optional<std::string> readout(const state::AppState& state) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
-  const auto facts = state.seams.asm_facts ? state.seams.asm_facts(state) : std::nullopt;
+  const auto facts = state.seams.assembly.asm_facts ? state.seams.assembly.asm_facts(state) : std::nullopt;
   const std::string_view armed = doc->armed ? std::string_view(doc->armed->command) : std::string_view();
   // 1.
   if (armed == "Insert" && facts && facts->insert) return "Inserted " + std::to_string(facts->insert->placed);
@@ -282,7 +282,7 @@ std::optional<std::string> readout(const state::AppState& state) {
     }
   }
   // 5.
-  const auto sketch = state.seams.sketch_facts ? state.seams.sketch_facts(state) : std::nullopt;
+  const auto sketch = state.seams.sketch.sketch_facts ? state.seams.sketch.sketch_facts(state) : std::nullopt;
   if (sketch && !sketch->slots.empty()) {
     const auto& slots = sketch->slots;
     const SketchSlot* slot = nullptr;
@@ -302,8 +302,8 @@ std::optional<std::string> readout(const state::AppState& state) {
       return slot->name + std::string(kSep) + held;
     }
   }
-  if (state.seams.sketch_picked) {
-    if (auto phrase = state.seams.sketch_picked(state)) return phrase;
+  if (state.seams.sketch.sketch_picked) {
+    if (auto phrase = state.seams.sketch.sketch_picked(state)) return phrase;
   }
   if (doc->selection.size() == 1) {
     if (auto word = short_of(state, doc->selection.front())) return word;

@@ -16,8 +16,9 @@ const engine::design::DesignDoc* part_design(const state::AppState& state) {
 
 std::optional<AsmFacts> open_assembly(const state::AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || doc->mode != state::document::kAssemblyMode || !state.seams.asm_facts) return std::nullopt;
-  return state.seams.asm_facts(state);
+  if (doc == nullptr || doc->mode != state::document::kAssemblyMode || !state.seams.assembly.asm_facts)
+    return std::nullopt;
+  return state.seams.assembly.asm_facts(state);
 }
 
 const model::Feature* model_row(const state::document::Document& doc, const Item& item) {
@@ -31,7 +32,7 @@ ItemKind kind_of(const state::document::Document& doc, const Item& item) {
 }
 
 std::optional<std::string> label_of(const state::AppState& state, const Item& item) {
-  if (state.seams.pick_label) return state.seams.pick_label(state, item);
+  if (state.seams.part.pick_label) return state.seams.part.pick_label(state, item);
   return state::design::pick_label(state, item);
 }
 

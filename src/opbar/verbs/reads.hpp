@@ -23,7 +23,7 @@ inline constexpr std::string_view kNoneYet = " \u00b7 none yet";
 
 inline const state::command::Engine& engine_of(const state::AppState& state) {
   static const state::command::Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 // The part design of the front tab when it is in Part mode; null otherwise.

@@ -36,7 +36,7 @@ constexpr std::array<std::string_view, 6> kMateKinds = {"Revolute", "Cylindrical
 // Step 1: the open sketch's own verbs.
 std::vector<Verb> sketch_verbs(const state::AppState& state) {
   std::vector<Verb> out;
-  const auto facts = state.seams.sketch_facts ? state.seams.sketch_facts(state) : std::nullopt;
+  const auto facts = state.seams.sketch.sketch_facts ? state.seams.sketch.sketch_facts(state) : std::nullopt;
   if (!facts) return out;
   std::vector<std::string_view> keys;
   for (const auto& verb : facts->verbs) {

@@ -251,7 +251,7 @@ std::optional<std::string> reason(const state::AppState& state, std::string_view
   if (const auto* row = kernel_label(label); row != nullptr && dd != nullptr) return inputs_reason(dd->part(), *row);
   // D.
   if (label == "Project" && sketch_open(state)) {
-    const auto facts = state.seams.sketch_facts ? state.seams.sketch_facts(state) : std::nullopt;
+    const auto facts = state.seams.sketch.sketch_facts ? state.seams.sketch.sketch_facts(state) : std::nullopt;
     return facts ? facts->project : std::nullopt;
   }
   // E.
@@ -280,13 +280,13 @@ std::optional<std::string> unavailable(const state::AppState& state, const comma
   const bool own_slots = bar && bar->command_row;
   // 3.
   if (!doc->armed && own_slots) return state::analysis::overlay_why(state, label);
-  const auto facts = state.seams.asm_facts ? state.seams.asm_facts(state) : std::nullopt;
+  const auto facts = state.seams.assembly.asm_facts ? state.seams.assembly.asm_facts(state) : std::nullopt;
   constexpr std::string_view kMoreLater = "Not built yet \u00b7 comes in a later build";
   // 4.
   if (doc->armed && doc->armed->command == "Insert") {
     if (label == "Flip") {
-      const bool snapped = facts && facts->insert && facts->insert->snap && state.seams.insert_sentence &&
-                           state.seams.insert_sentence(state);
+      const bool snapped = facts && facts->insert && facts->insert->snap && state.seams.assembly.insert_sentence &&
+                           state.seams.assembly.insert_sentence(state);
       return snapped ? std::nullopt : std::optional<std::string>("Snap to a round edge first");
     }
     if (label == "More") return std::string(kMoreLater);

@@ -418,7 +418,7 @@ void shown(viewport::Region& region, const layout::Rect& rect, state::AppState& 
       }
     }
     if (kind == viewport::ClickKind::Double && !doc->armed && holds_3d(*list, *under)) {
-      auto refusal = app.seams.edit_refusal ? app.seams.edit_refusal(app, *under) : std::nullopt;
+      auto refusal = app.seams.command.edit_refusal ? app.seams.command.edit_refusal(app, *under) : std::nullopt;
       app.queue_action(refusal ? std::move(*refusal) : ac::Action(ac::EditItem{*under}));
     }
     // What the click queued lands at the frame's end: the next frame shows it.

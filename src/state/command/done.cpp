@@ -19,7 +19,7 @@ using ombric_part::feature::FeatureKind;
 
 const Engine& done_engine(const AppState& state) {
   static const Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 bool asks_true(const std::function<bool(AppState&)>& f, AppState& state) { return f && f(state); }
@@ -74,7 +74,7 @@ void model_row_step(AppState& state, Armed armed) {
     row.values = armed.values;
     row.options = std::move(labels);
     doc->edited = true;
-    if (state.seams.sync_parts) state.seams.sync_parts(state, doc->id);
+    if (state.seams.navigator.sync_parts) state.seams.navigator.sync_parts(state, doc->id);
     state.record_toast_as("Undo \u2318Z", std::move(before), title + " updated", "Undid the edit to " + title);
     return;
   }
@@ -231,9 +231,10 @@ void commit_command(AppState& state, Armed armed) {
     verb = "Revolve cut";
   }
   const std::string label = step_label(verb, title);
-  // 4-5. An unwritten commit helper is the same as no engine form.
-  const auto& write = built->is_hole() ? e.commit_hole : e.commit;
-  if (!write) {
+  // 4-5. An unwritten commit helper is the same as no engine form. A hole's commit also stores the hole's
+  // choices as the part's record of the feature.
+  const bool hole = built->is_hole();
+  if (!hole && !e.commit) {
     put_back(std::move(armed));
     note_refusal(state, not_yet(title));
     return;
@@ -242,13 +243,12 @@ void commit_command(AppState& state, Armed armed) {
   std::uint64_t made = 0;
   auto step = design::edit_part(state, design::EditStep{.label = label, .quiet = true},
                                 [&](ombric_part::part::Part& part) -> std::expected<void, std::string> {
-                                  auto id = write(part, *built, *feature);
+                                  auto id = hole ? engine::command::commit_hole(part, *built)
+                                                 : e.commit(part, *built, *feature);
                                   if (!id) return std::unexpected(std::move(id.error()));
                                   made = *id;
-                                  if (e.bind_after) {
-                                    auto bound = e.bind_after(part, *built, made);
-                                    if (!bound) return std::unexpected(std::move(bound.error()));
-                                  }
+                                  auto bound = built->bind_after(part, made);
+                                  if (!bound) return std::unexpected(std::move(bound.error()));
                                   return {};
                                 });
   if (!step) {
@@ -422,7 +422,7 @@ using command::Item;
 std::optional<std::string> done_blocked(const AppState& state) {
   using command::Engine;
   static const Engine kNone;
-  const Engine& e = state.seams.command_engine ? *state.seams.command_engine : kNone;
+  const Engine& e = state.seams.command.engine ? *state.seams.command.engine : kNone;
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
   // 1-2. Insert's and Mate's own reasons.
@@ -469,7 +469,7 @@ std::optional<std::string> done_blocked(const AppState& state) {
 std::optional<Commit> commit(const AppState& state) {
   using command::Engine;
   static const Engine kNone;
-  const Engine& e = state.seams.command_engine ? *state.seams.command_engine : kNone;
+  const Engine& e = state.seams.command.engine ? *state.seams.command.engine : kNone;
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
   const bool sketching = doc->mode == document::kSketchMode;

@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
+#include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/design/settings.hpp"
@@ -24,7 +26,7 @@ constexpr std::string_view kUndoButton = "Undo \u2318Z";
 
 const Engine& edits_engine(const AppState& state) {
   static const Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 bool is_assembly(const document::Document& doc) { return doc.model.kind == model::ModelKind::Assembly; }
@@ -259,7 +261,15 @@ void hide_selection(AppState& state) {
   const Engine& e = edits_engine(state);
   // 1.
   if (is_assembly(*doc)) {
-    if (e.asm_hide) (void)e.asm_hide(state);
+    // Hides the picked parts, or shows them when all of them are hidden.
+    const auto parts = asm_::picked_occurrences(state);
+    const auto* engine = asm_::asm_(state);
+    const bool all_hidden = engine != nullptr && std::ranges::all_of(parts, [&](std::uint64_t id) {
+                              const auto& facts = engine->facts.parts;
+                              const auto at = std::ranges::find(facts, id, &engine::asm_::PartFact::id);
+                              return at != facts.end() && at->hidden;
+                            });
+    asm_::show_parts(state, parts, all_hidden);
     return;
   }
   // 2. Standard planes toggle one by one.
@@ -299,7 +309,10 @@ void delete_selection(AppState& state) {
   const Engine& e = edits_engine(state);
   // 1. Placed parts, else mates.
   if (is_assembly(*doc)) {
-    if (e.asm_delete_parts && e.asm_delete_parts(state)) return;
+    if (const auto parts = asm_::picked_occurrences(state); !parts.empty()) {
+      asm_::delete_parts(state, parts);
+      return;
+    }
     std::vector<std::uint64_t> mates;
     std::vector<std::string> names;
     for (const Item& item : doc->selection) {
@@ -342,7 +355,7 @@ void delete_selection(AppState& state) {
   auto removed = doc->remove_rows(rows, rollback - std::min(before, rollback));
   doc->hovered.reset();
   doc->edited = true;
-  if (state.seams.sync_parts) state.seams.sync_parts(state, doc->id);
+  if (state.seams.navigator.sync_parts) state.seams.navigator.sync_parts(state, doc->id);
   state.record_toast_as(std::string(kUndoButton), std::move(removed), "Deleted " + what, "Restored " + what);
 }
 

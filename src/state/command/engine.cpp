@@ -88,12 +88,6 @@ std::shared_ptr<const Engine> feature_engine() {
   e.commit = [](ombric_part::part::Part& part, const fc::Command& c, const ombric_part::feature::Feature& built) {
     return fc::commit(part, c, built);
   };
-  e.commit_hole = [](ombric_part::part::Part& part, const fc::Command& c, const ombric_part::feature::Feature&) {
-    return fc::commit_hole(part, c);
-  };
-  e.bind_after = [](ombric_part::part::Part& part, const fc::Command& c, std::uint64_t feature) {
-    return c.bind_after(part, feature);
-  };
   e.edits = [](const DesignDoc& dd, std::uint64_t feature) { return fc::edits(dd.doc.part, feature); };
   e.choose = [](const fc::Command& c, std::string_view key, std::uint64_t index) -> std::optional<std::string> {
     auto answer = fc::choose(c, key, index);
@@ -103,13 +97,6 @@ std::shared_ptr<const Engine> feature_engine() {
   e.chosen = [](const fc::Command& c, std::string_view key, std::uint64_t index) {
     auto answer = fc::choose(c, key, index);
     return answer ? std::move(answer->choices) : std::vector<std::pair<std::string, std::uint64_t>>{};
-  };
-  e.more_action = [](const fc::Command& c, std::string_view label) -> MoreEntry {
-    // A radius that varies along the edge is the Variable Fillet's form.
-    if (c.title == "Fillet" && label == "More") return action::Action{action::Feature{"variable_fillet"}};
-    auto answer = fc::more_action(c, label);
-    if (!answer) return std::move(answer.error());
-    return action::Action{action::Choose{std::move(answer->first), static_cast<std::size_t>(answer->second)}};
   };
   e.well_of = [](const fc::Command& c, std::size_t slot) {
     if (slot >= c.fill.slots.size()) return std::pair<std::string, std::string>{};
@@ -124,25 +111,10 @@ std::shared_ptr<const Engine> feature_engine() {
   };
   e.command = [](const DesignDoc& dd, const Form& form) { return eg::command(dd.doc.part, form); };
   e.held = [](const DesignDoc& dd, const Form& form) { return eg::held(dd.doc.part, form); };
-  e.take = [](const DesignDoc& dd, Form& form, const Item& item) { return eg::take(dd.doc.part, form, item); };
   e.choose_form = [](const DesignDoc& dd, Form& form, std::string_view key, std::size_t index) {
     eg::choose(dd.doc.part, form, key, index);
   };
-  e.choose_listed = [](const DesignDoc& dd, Form& form, std::size_t list, std::size_t entry) {
-    eg::choose_listed(dd.doc.part, form, list, entry);
-  };
-  e.add_row = [](Form& form) { eg::add_row(form); };
-  e.remove_row = [](Form& form, std::size_t row) { eg::remove_row(form, row); };
-  e.set_cell = [](const DesignDoc& dd, Form& form, std::size_t row, std::size_t col, double value) {
-    eg::set_cell(dd.doc.part, form, row, col, value);
-  };
   e.generic_name = [](const DesignDoc& dd, std::string_view key) { return eg::next_name(dd.doc.part, key); };
-  e.name_for = [](const DesignDoc& dd, const ombric_part::feature::FeatureKind& kind) {
-    return eg::name_for(dd.doc.part, kind);
-  };
-  e.refusal = [](const DesignDoc& dd, const Form& form, const Item& item, std::string_view title,
-                 std::string_view label) { return eg::refusal(dd.doc.part, form, item, title, label); };
-  e.newest_pick = [](const Form& form) { return eg::newest_pick(form); };
   e.repair_rows = [](const DesignDoc& dd, std::uint64_t feature) {
     std::vector<repair::Row> out;
     for (auto& row : engine::repair::rows(dd, feature))
@@ -168,30 +140,13 @@ std::shared_ptr<const Engine> feature_engine() {
     for (const auto& r : reps) each.emplace_back(r.field, r.index, *r.ref);
     return engine::repair::replace(part, feature, each);
   };
-  // Assembly editing: Fix of Assembly mode, the hide and delete of placed parts and mates.
+  // Assembly editing: Fix of Assembly mode, the delete of mates.
   e.assembly_verb = [](AppState& state, std::string_view label) {
     if (label == "Fix") {
       asm_::fix_selection(state);
     } else {
       state.run(action::Refuse{std::string(label) + " \u00b7 Comes in a later build"});
     }
-  };
-  e.asm_hide = [](AppState& state) {
-    const auto parts = asm_::picked_occurrences(state);
-    const auto* engine = asm_::asm_(state);
-    const bool all_hidden = engine != nullptr && std::ranges::all_of(parts, [&](std::uint64_t id) {
-                              const auto& facts = engine->facts.parts;
-                              const auto at = std::ranges::find(facts, id, &engine::asm_::PartFact::id);
-                              return at != facts.end() && at->hidden;
-                            });
-    asm_::show_parts(state, parts, all_hidden);
-    return !parts.empty();
-  };
-  e.asm_delete_parts = [](AppState& state) {
-    const auto parts = asm_::picked_occurrences(state);
-    if (parts.empty()) return false;
-    asm_::delete_parts(state, parts);
-    return true;
   };
   e.delete_mates = [](AppState& state, std::string label, std::vector<std::uint64_t> mates) {
     asm_::edit_asm(

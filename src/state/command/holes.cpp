@@ -28,7 +28,7 @@ constexpr std::string_view kNoLine = "its face holds no line along that axis";
 
 const Engine& holes_engine(const AppState& state) {
   static const Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 Vec3 vec(const action::P3& p) { return {p[0], p[1], p[2]}; }
@@ -240,11 +240,6 @@ void set_position(AppState& state, std::uint64_t feature, std::size_t index, std
                             std::string(axis < 3 ? kAxes[axis] : "?") + " " +
                             props::expr::with_unit(props::expr::Kind::Length, value);
   // 4.
-  const Engine& e = holes_engine(state);
-  if (!e.commit_hole) {
-    state.refuse(std::string(name) + " \u00b7 moving its holes is coming in a later build");
-    return;
-  }
   engine::command::Command command = *reopened;
   command.places[index] = *moved;
   command.editing = feature;
@@ -255,7 +250,7 @@ void set_position(AppState& state, std::uint64_t feature, std::size_t index, std
   }
   auto done = design::edit_part(state, design::EditStep{.label = label},
                                 [&](ombric_part::part::Part& part) -> std::expected<void, std::string> {
-                                  auto id = e.commit_hole(part, command, *made);
+                                  auto id = engine::command::commit_hole(part, command);
                                   if (!id) return std::unexpected(std::move(id.error()));
                                   return {};
                                 });

@@ -22,8 +22,8 @@ bool choose_on_command(AppState& state, const action::Choose& k) {
     return true;
   }
   const auto* dd = design::design(state);
-  if (dd == nullptr || !state.seams.command_engine) return false;
-  const auto& e = *state.seams.command_engine;
+  if (dd == nullptr || !state.seams.command.engine) return false;
+  const auto& e = *state.seams.command.engine;
   if (!e.on_design || !e.choose) return false;
   const auto built = e.on_design(*dd, *doc->armed);
   if (!built) return false;
@@ -182,31 +182,29 @@ bool handle(AppState& state, const action::Action& a) {
 }
 
 void install(Seams& seams, std::shared_ptr<const Engine> engine) {
-  seams.command_engine = engine ? std::move(engine) : std::make_shared<const Engine>();
-  seams.finish_first = [](const AppState& s) { return finish_first(s); };
-  seams.refill_slots = [](AppState& s) { refill(s); };
+  seams.command.engine = engine ? std::move(engine) : std::make_shared<const Engine>();
+  seams.command.refill_slots = [](AppState& s) { refill(s); };
   // What the canvas asks of a click, a box and the armed Hole.
-  seams.places_hole = [](const AppState& s, const Item& item) { return places_hole(s, item); };
-  seams.starts_holes = [](const AppState& s, const Item& item) { return starts_holes(s, item); };
-  seams.edit_refusal = [](const AppState& s, const Item& item) { return edit_refusal(s, item); };
-  seams.hole_sketch = [](const AppState& s, std::size_t hole) {
+  seams.command.places_hole = [](const AppState& s, const Item& item) { return places_hole(s, item); };
+  seams.command.starts_holes = [](const AppState& s, const Item& item) { return starts_holes(s, item); };
+  seams.command.edit_refusal = [](const AppState& s, const Item& item) { return edit_refusal(s, item); };
+  seams.command.hole_sketch = [](const AppState& s, std::size_t hole) {
     const auto* doc = s.front_doc();
     if (doc == nullptr || !doc->armed || doc->armed->command != "Hole" || !doc->armed->inputs) return false;
     return hole < doc->armed->centres.size() && engine::command::hole_sketch(*doc->armed->inputs).first;
   };
-  seams.box_kind = [](const AppState& s) { return box_kind(s); };
   // A formula typed into the armed command's field stays only where its feature can follow a parameter.
-  seams.binds = [](const AppState& s, const std::string& field) {
+  seams.command.binds = [](const AppState& s, const std::string& field) {
     const auto* doc = s.front_doc();
     const auto* dd = design::design(s);
-    const Engine& e = *s.seams.command_engine;
+    const Engine& e = *s.seams.command.engine;
     if (doc == nullptr || dd == nullptr || !doc->armed || !e.on_design) return false;
     // A schema form keeps a formula in the number it was typed into.
     if (doc->armed->generic) return true;
     const auto built = e.on_design(*dd, *doc->armed);
     return built && built->binds(field);
   };
-  seams.commit = [](const AppState& s) -> std::optional<CommitControl> {
+  seams.command.commit = [](const AppState& s) -> std::optional<CommitControl> {
     auto c = readout::commit(s);
     if (!c) return std::nullopt;
     return CommitControl{std::move(c->done), std::move(c->discard), std::move(c->blocked), std::move(c->done_key),

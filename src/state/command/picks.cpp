@@ -5,6 +5,7 @@
 
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -20,7 +21,7 @@ using ombric_part::region::RegionKey;
 
 const Engine& picks_engine(const AppState& state) {
   static const Engine kNone;
-  return state.seams.command_engine ? *state.seams.command_engine : kNone;
+  return state.seams.command.engine ? *state.seams.command.engine : kNone;
 }
 
 // The sketch a region item lies in.
@@ -102,12 +103,14 @@ void pick_into_command(AppState& state, Item item) {
   const DesignDoc* dd = design::design(state);
   // 1. A schema-driven form takes the item itself.
   if (doc->armed->generic) {
-    if (dd == nullptr || !e.take || !e.held) return;
+    if (dd == nullptr || !e.held) return;
     Form copy = *doc->armed->generic;
-    const bool taken = e.take(*dd, copy, item);
+    const bool taken = engine::generic::take(dd->part(), copy, item);
     std::vector<Item> held = e.held(*dd, copy);
     std::optional<std::string> refusal;
-    if (!taken && e.refusal) refusal = e.refusal(*dd, copy, item, doc->armed->command, label_or_count(state, item));
+    if (!taken) {
+      refusal = engine::generic::refusal(dd->part(), copy, item, doc->armed->command, label_or_count(state, item));
+    }
     generic::set_generic(state, std::move(copy), std::move(held));
     if (refusal) state.refuse(*refusal);
     return;
@@ -288,9 +291,9 @@ bool drop_last_pick(AppState& state) {
   const DesignDoc* dd = design::design(state);
   Armed& armed = *doc->armed;
   if (armed.generic) {
-    if (dd == nullptr || !e.held || !e.newest_pick || !armed.generic->schema) return false;
+    if (dd == nullptr || !e.held || !armed.generic->schema) return false;
     if (e.held(*dd, *armed.generic).size() <= armed.preselected) return false;
-    const auto newest = e.newest_pick(*armed.generic);
+    const auto newest = engine::generic::newest_pick(*armed.generic);
     if (!newest) return false;
     Form copy = *armed.generic;
     auto& schema = *copy.schema;

@@ -177,7 +177,7 @@ void preview_armed(AppState& state) {
     engine->end_preview();
     return;
   }
-  const auto& e = state.seams.command_engine;
+  const auto& e = state.seams.command.engine;
   if (!e || !e->on_design) return;
   if (const auto command = e->on_design(*engine, *front->armed)) engine->preview(*command);
 }
@@ -331,15 +331,15 @@ bool poll_designs(AppState& state) {
 void install(Seams& seams) {
   // Engines come with the first frame's intake, after launch set the labs switch: made at construction,
   // the drawing starter would be marked a demo and closed by it.
-  seams.follow_units = [](AppState& s) { follow_units(s); };
-  seams.poll_designs = [](AppState& s) { (void)poll_designs(s); };
-  seams.prune_selection = [](AppState& s) { prune_selection(s); };
-  seams.pick_label = [](const AppState& s, const document::Item& item) { return pick_label(s, item); };
-  seams.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
+  seams.part.follow_units = [](AppState& s) { follow_units(s); };
+  seams.part.poll_designs = [](AppState& s) { (void)poll_designs(s); };
+  seams.part.prune_selection = [](AppState& s) { prune_selection(s); };
+  seams.part.pick_label = [](const AppState& s, const document::Item& item) { return pick_label(s, item); };
+  seams.part.said_with = [](std::string_view verb, std::string_view label, bool assembly) {
     return said_with(assembly ? mixed_list() : design_list(), verb, label);
   };
   // The window's undo steps of a design step the design's own history.
-  seams.design_history = [](const AppState& s, DocId id, bool undo) -> std::optional<bool> {
+  seams.part.design_history = [](const AppState& s, DocId id, bool undo) -> std::optional<bool> {
     const DesignDoc* engine = design_of(s, id);
     if (engine == nullptr) return std::nullopt;
     if (engine->shared) {
@@ -348,7 +348,7 @@ void install(Seams& seams) {
     }
     return undo ? !engine->part().undo.empty() : !engine->part().redo.empty();
   };
-  seams.design_step = [](AppState& s, DocId id, bool undo) {
+  seams.part.design_step = [](AppState& s, DocId id, bool undo) {
     std::vector<std::string> said;
     DesignDoc* engine = design_of(s, id);
     if (engine == nullptr) return said;
@@ -361,17 +361,17 @@ void install(Seams& seams) {
   };
   // The starters' engines at construction; the tabs without a starter get their entries (and the drawing
   // its demo mark) from the first intake, after launch set the labs switch.
-  seams.open_designs = [](AppState& s) { open_starter_designs(s); };
+  seams.part.open_designs = [](AppState& s) { open_starter_designs(s); };
   // Rebuild and Stop of a design tab go to its engine; tabs without one keep the demo job.
-  seams.up_to_date = [](const AppState& s, DocId id) -> std::optional<bool> {
+  seams.part.up_to_date = [](const AppState& s, DocId id) -> std::optional<bool> {
     const DesignDoc* engine = design_of(s, id);
     if (engine == nullptr) return std::nullopt;
     return settled(*engine) && fully_built(*engine) && !generic::still_rebuilding(engine->part());
   };
-  seams.rebuild = [](AppState& s, DocId id) {
+  seams.part.rebuild = [](AppState& s, DocId id) {
     if (DesignDoc* engine = design_of(s, id)) engine->rebuild();
   };
-  seams.stop_design = [](AppState& s, DocId id) {
+  seams.part.stop_design = [](AppState& s, DocId id) {
     DesignDoc* engine = design_of(s, id);
     if (engine == nullptr) return Stopped::Nothing;
     if ((engine->rebuild_worker.busy && engine->stopping != engine->rebuild_worker.busy) || engine->queued) {
@@ -381,25 +381,21 @@ void install(Seams& seams) {
     return engine->stop_preview() ? Stopped::Preview : Stopped::Nothing;
   };
   // The panic guard's copy of the part, and the copy given back when the action panicked.
-  seams.part_copy = [](const AppState& s, DocId id) -> std::shared_ptr<const ombric_part::part::Part> {
+  seams.part.part_copy = [](const AppState& s, DocId id) -> std::shared_ptr<const ombric_part::part::Part> {
     const DesignDoc* engine = design_of(s, id);
     if (engine == nullptr) return nullptr;
     return std::make_shared<const ombric_part::part::Part>(engine->part());
   };
-  seams.restore_part = [](AppState& s, DocId id, std::shared_ptr<const ombric_part::part::Part> part) {
+  seams.part.restore_part = [](AppState& s, DocId id, std::shared_ptr<const ombric_part::part::Part> part) {
     DesignDoc* engine = design_of(s, id);
     if (engine == nullptr || !part) return false;
     engine->restore(*part);
     return true;
   };
-  seams.generation = [before = std::move(seams.generation)](const AppState& s, DocId id) -> std::optional<std::uint64_t> {
+  seams.part.generation = [before = std::move(seams.part.generation)](const AppState& s,
+                                                                      DocId id) -> std::optional<std::uint64_t> {
     if (const DesignDoc* engine = design_of(s, id)) return engine->doc.generation;
     return before ? before(s, id) : std::nullopt;
-  };
-  seams.sheet_open = [before = std::move(seams.sheet_open)](const AppState& s) {
-    const Editors& ed = s.design_editors;
-    return ed.params_shown || ed.new_param || ed.new_config || ed.renaming_config.has_value() ||
-           (before && before(s));
   };
 }
 

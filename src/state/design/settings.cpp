@@ -10,8 +10,9 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/params.hpp"
 #include "tarnel_fe/state.hpp"
-#include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/analysis/materials.hpp"
+#include "tarnel_fe/state/command.hpp"
+#include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::state::design {
 
@@ -29,9 +30,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 std::string trimmed(std::string_view text) { return std::string(base::trim(text)); }
 
-std::string finish_first_of(const AppState& state) {
-  return state.seams.finish_first ? state.seams.finish_first(state) : std::string(FINISH_FIRST);
-}
+std::string finish_first_of(const AppState& state) { return command::finish_first(state); }
 
 bool in_sketch(const document::Document& doc) { return doc.mode == document::kSketchMode; }
 
@@ -147,7 +146,8 @@ void add_part_param(AppState& state, const std::string& name, const std::string&
   Editors& ed = state.design_editors;
   auto* doc = state.front_doc();
   if (doc != nullptr && in_sketch(*doc) && has_session(state, *doc)) {
-    if (state.seams.sketch_add_param && state.seams.sketch_add_param(state, name, text)) ed.new_param = false;
+    if (state.seams.sketch.sketch_add_param && state.seams.sketch.sketch_add_param(state, name, text))
+      ed.new_param = false;
     return;
   }
   const Part* part = front_part(state);

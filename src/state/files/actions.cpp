@@ -86,10 +86,11 @@ std::string design_fallback(AppState& state, const Ask& ask, DocId doc, std::str
 
 // The fallback text of an assembly save kind: the assembly and its designs as one pack.
 std::string assembly_fallback(AppState& state, DocId doc, std::string_view reason) {
-  const std::string title = state.seams.asm_title ? state.seams.asm_title(state, doc) : doc_title(state.tabs, doc);
+  const std::string title =
+      state.seams.assembly.asm_title ? state.seams.assembly.asm_title(state, doc) : doc_title(state.tabs, doc);
   const std::string name = title + ".zip";
-  if (!state.seams.pack_of) return "Couldn't save " + name + " \u00b7 " + std::string(reason);
-  auto pack = state.seams.pack_of(state, doc);
+  if (!state.seams.assembly.pack_of) return "Couldn't save " + name + " \u00b7 " + std::string(reason);
+  auto pack = state.seams.assembly.pack_of(state, doc);
   if (!pack) return "Couldn't save " + name + " \u00b7 " + std::string(reason) + " \u00b7 " + pack.error();
   if (download(state, name, *pack) != 0) return refused_said(name, reason);
   std::string said = downloaded_said(name, reason);
@@ -191,8 +192,8 @@ bool file(AppState& s, FileAction a) {
             notice_action(s, "Open a sketch first (S)");
           }
         } else if constexpr (std::is_same_v<K, act::SketchInFrom>) {
-          if (!s.seams.sketch_insert) return false;
-          s.seams.sketch_insert(s, k.kind, k.path);
+          if (!s.seams.sketch.sketch_insert) return false;
+          s.seams.sketch.sketch_insert(s, k.kind, k.path);
         } else if constexpr (std::is_same_v<K, act::SketchOut>) {
           export_sketch(s, k.kind);
         } else if constexpr (std::is_same_v<K, act::SketchOutTo>) {

@@ -97,8 +97,8 @@ std::string lives(const AppState& state) {
   const auto* front = state.front_doc();
   if (front == nullptr) return "Demo \u00b7 not saved";
   if (state.assemblies.contains(front->id)) {
-    if (state.seams.asm_path) {
-      if (const auto path = state.seams.asm_path(state, front->id)) return file_place(state, *path);
+    if (state.seams.assembly.asm_path) {
+      if (const auto path = state.seams.assembly.asm_path(state, front->id)) return file_place(state, *path);
     }
     return asm_lives(state, front->id);
   }
@@ -145,7 +145,7 @@ std::string design_tip(const AppState& state, DocId doc) {
   const std::string_view edited = behind_edited(state, doc);
   if (auto words = state.not_a_design_of(doc)) {
     if (state.assemblies.contains(doc)) {
-      const auto path = state.seams.asm_path ? state.seams.asm_path(state, doc) : std::nullopt;
+      const auto path = state.seams.assembly.asm_path ? state.seams.assembly.asm_path(state, doc) : std::nullopt;
       if (path) return files_::shown(*path) + std::string(edited);
       return asm_lives(state, doc) + " \u00b7 \u2318S asks where";
     }

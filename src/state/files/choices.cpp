@@ -34,8 +34,8 @@ void close_unsaved(AppState& state, DocId doc) {
   std::optional<std::pair<files_::DesignKey, designs::HeldCopy>> reread;
   const auto key = state.registry.of_tab(doc);
   if (key && file && design::design_of(state, doc) != nullptr && !designs::asms_holding(state, *key).empty() &&
-      state.seams.held_from_file) {
-    if (auto read = state.seams.held_from_file(state, *file)) reread = std::pair{*key, std::move(*read)};
+      state.seams.assembly.held_from_file) {
+    if (auto read = state.seams.assembly.held_from_file(state, *file)) reread = std::pair{*key, std::move(*read)};
   }
   discard(state, doc);
   if (const auto tab = state.tab_of(doc)) close_now(state, *tab);

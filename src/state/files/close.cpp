@@ -56,7 +56,8 @@ void discard(AppState& state, DocId doc) {
 }
 
 Sheet save_changes_sheet(const AppState& state, DocId doc) {
-  if (state.assemblies.contains(doc) && state.seams.asm_sheet) return state.seams.asm_sheet(state, doc, true);
+  if (state.assemblies.contains(doc) && state.seams.assembly.asm_sheet)
+    return state.seams.assembly.asm_sheet(state, doc, true);
   const std::string t = doc_title(state.tabs, doc);
   const std::string u = holding_assemblies(state, doc);
   const bool plural = u.find(" and ") != std::string::npos;
@@ -142,7 +143,8 @@ void close(AppState& state, std::size_t index) {
     close_now(state, index);
     return;
   }
-  if (state.assemblies.contains(doc) && state.seams.read_held_first && state.seams.read_held_first(state, doc, 1)) {
+  if (state.assemblies.contains(doc) && state.seams.assembly.read_held_first &&
+      state.seams.assembly.read_held_first(state, doc, 1)) {
     return;
   }
   state.front = index;

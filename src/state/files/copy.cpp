@@ -16,10 +16,12 @@ namespace {
 
 namespace files_ = engine::files;
 
-bool asm_busy(const AppState& state, DocId doc) { return state.seams.asm_idle && !state.seams.asm_idle(state, doc); }
+bool asm_busy(const AppState& state, DocId doc) {
+  return state.seams.assembly.asm_idle && !state.seams.assembly.asm_idle(state, doc);
+}
 
 std::string asm_name(const AppState& state, DocId doc) {
-  return state.seams.asm_title ? state.seams.asm_title(state, doc) : doc_title(state.tabs, doc);
+  return state.seams.assembly.asm_title ? state.seams.assembly.asm_title(state, doc) : doc_title(state.tabs, doc);
 }
 
 void copy_asm(AppState& state, DocId doc, const Path& path) {
@@ -44,10 +46,10 @@ void copy_asm(AppState& state, DocId doc, const Path& path) {
   }
   std::optional<std::string> why;
   std::string text;
-  if (!state.seams.asm_text_for) {
+  if (!state.seams.assembly.asm_text_for) {
     why = name + " is still opening \u00b7 try again in a moment";
   } else {
-    auto [code, answer] = state.seams.asm_text_for(state, doc, path, !state.files.platform.download_queue);
+    auto [code, answer] = state.seams.assembly.asm_text_for(state, doc, path, !state.files.platform.download_queue);
     if (code == AsmText::Opening) {
       why = name + " is still opening \u00b7 try again in a moment";
     } else if (code == AsmText::Refused) {
@@ -74,10 +76,10 @@ void ask_save_copy(AppState& state) {
   const DocId doc = front->id;
   if (state.assemblies.contains(doc)) {
     if (asm_busy(state, doc) || state.files.platform.download_queue) {
-      if (state.seams.save_asm) state.seams.save_asm(state, doc);
+      if (state.seams.assembly.save_asm) state.seams.assembly.save_asm(state, doc);
       return;
     }
-    const auto known = state.seams.asm_path ? state.seams.asm_path(state, doc) : std::nullopt;
+    const auto known = state.seams.assembly.asm_path ? state.seams.assembly.asm_path(state, doc) : std::nullopt;
     state.files.asks.push_back(ask::SaveAsmCopy{asm_name(state, doc) + " copy", known ? files_::parent_folder(*known) : std::nullopt});
     return;
   }

@@ -59,8 +59,8 @@ bool open_example(AppState& state, std::string_view name) {
         return true;
       }
     }
-    if (!state.seams.open_robot) return false;
-    doc = state.seams.open_robot(state, title);
+    if (!state.seams.assembly.open_robot) return false;
+    doc = state.seams.assembly.open_robot(state, title);
     if (!doc) return false;
   }
   if (Saved* record = state.files.record(*doc)) record->origin = files_::Origin{files_::Example{std::string(name)}};

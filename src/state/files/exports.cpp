@@ -269,8 +269,8 @@ void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confi
 }
 
 void export_sketch(AppState& state, SketchFile kind) {
-  if (!state.seams.sketch_export) return;
-  auto made = state.seams.sketch_export(state, kind);
+  if (!state.seams.sketch.sketch_export) return;
+  auto made = state.seams.sketch.sketch_export(state, kind);
   if (!made) {
     export_notice(state, std::move(made.error()));
     return;
@@ -286,8 +286,8 @@ void export_sketch(AppState& state, SketchFile kind) {
 
 void export_sketch_to(AppState& state, SketchFile kind, const Path& path) {
   const std::string name = files_::name_of(path);
-  if (!state.seams.sketch_export) return;
-  const auto made = state.seams.sketch_export(state, kind);
+  if (!state.seams.sketch.sketch_export) return;
+  const auto made = state.seams.sketch.sketch_export(state, kind);
   if (!made) {
     export_notice(state, name + " not made \u00b7 " + made.error());
     return;

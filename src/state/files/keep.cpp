@@ -93,7 +93,7 @@ void keep_session(AppState& state, const Path& app) {
 void keep_entry(AppState& state, std::size_t tab, const Path& app) {
   const DocId doc = state.tabs[tab].id;
   Saved* record = state.files.record(doc);
-  const bool assembly = state.assemblies.contains(doc) && state.seams.keep_asm;
+  const bool assembly = state.assemblies.contains(doc) && state.seams.assembly.keep_asm;
   const auto part = assembly ? nullptr : current(state, doc);
   if (!assembly && !part) return;
 
@@ -110,7 +110,7 @@ void keep_entry(AppState& state, std::size_t tab, const Path& app) {
   if (!state.held.contains(id)) state.held[id] = HeldEntry{files_::hold_recovery(app, id).second};
 
   if (assembly) {
-    const auto written = state.seams.keep_asm(state, doc, app, id, entry);
+    const auto written = state.seams.assembly.keep_asm(state, doc, app, id, entry);
     record = state.files.record(doc);
     // A new id that got nothing lets go of its lock and folder: the next pass makes another.
     if ((!written || *written) && fresh) drop_recovery(state, app, id);
@@ -199,8 +199,9 @@ std::string mint() {
 std::shared_ptr<const ombric_part::part::Part> current(const AppState& state, DocId doc) {
   const auto it = state.designs.find(doc);
   if (it == state.designs.end() || !it->second) return nullptr;
-  if (state.seams.drawn_sketch && state.seams.with_drawn_sketch && state.seams.drawn_sketch(state, doc)) {
-    if (auto joined = state.seams.with_drawn_sketch(state, doc)) return joined;
+  if (state.seams.sketch.drawn_sketch && state.seams.sketch.with_drawn_sketch &&
+      state.seams.sketch.drawn_sketch(state, doc)) {
+    if (auto joined = state.seams.sketch.with_drawn_sketch(state, doc)) return joined;
   }
   return std::shared_ptr<const ombric_part::part::Part>(it->second, &it->second->part());
 }
@@ -216,14 +217,15 @@ void refresh_edited(AppState& state, DocId doc) {
   Saved* record = state.files.record(doc);
   if (!tab || record == nullptr) return;
   if (state.assemblies.contains(doc)) {
-    if (const auto found = state.seams.asm_edited ? state.seams.asm_edited(state, doc) : std::nullopt) {
+    if (const auto found =
+            state.seams.assembly.asm_edited ? state.seams.assembly.asm_edited(state, doc) : std::nullopt) {
       record = state.files.record(doc);
       if (record == nullptr) return;
       record->edited = found->first;
       record->current_mark = Mark{found->second, false, 0};
     }
   } else if (const auto* engine = engine_of(state, doc)) {
-    const auto stamp = state.seams.drawn_sketch ? state.seams.drawn_sketch(state, doc) : std::nullopt;
+    const auto stamp = state.seams.sketch.drawn_sketch ? state.seams.sketch.drawn_sketch(state, doc) : std::nullopt;
     const Mark now{engine->part().revision, stamp.has_value(), stamp.value_or(0)};
     if (record->current_mark != now) {
       const auto hash = live(state, doc);
@@ -326,22 +328,17 @@ void keep_recovery(AppState& state) {
 }
 
 void install(Seams& seams) {
-  seams.keep_recovery = [](AppState& s) { keep_recovery(s); };
-  seams.keep_view = [](AppState& s, std::size_t tab) {
+  seams.files.keep_recovery = [](AppState& s) { keep_recovery(s); };
+  seams.files.keep_view = [](AppState& s, std::size_t tab) {
     if (tab < s.tabs.size()) keep_view(s, s.tabs[tab].id, true);
   };
-  seams.drop_recovery = [](AppState& s, const Path& app, const std::string& id) {
+  seams.files.drop_recovery = [](AppState& s, const Path& app, const std::string& id) {
     if (!app.empty()) drop_recovery(s, app, id);
   };
-  seams.recovery_ids = [](const Path& app) { return files_::recovery_ids(app); };
+  seams.files.recovery_ids = [](const Path& app) { return files_::recovery_ids(app); };
   // Done on the print check saves the front part as a 3MF package for printing.
-  seams.print_save = [](AppState& s) {
-    s.run(action::File{act::Export{Format::ThreeMf}});
-  };
+  seams.files.print_save = [](AppState& s) { s.run(action::File{act::Export{Format::ThreeMf}}); };
   // The question the front tab's sheet asks: while it is up, an agent finds the user busy answering it.
-  seams.file_sheet = [](const AppState& s) {
-    return s.files.sheet ? std::optional<std::string>(s.files.sheet->title) : std::nullopt;
-  };
   install_opening(seams);
 }
 

@@ -133,7 +133,7 @@ void open_pack_file(AppState& state, const Path& path) {
     state.toast("Couldn't open " + name + " \u00b7 " + entries.error().display());
     return;
   }
-  if (!state.seams.open_pack || !state.seams.open_pack(state, path, key, *entries)) {
+  if (!state.seams.assembly.open_pack || !state.seams.assembly.open_pack(state, path, key, *entries)) {
     state.toast("Couldn't open " + name + " \u00b7 " + std::string(kAssembliesLater));
   }
 }
@@ -149,7 +149,7 @@ void open_asm(AppState& state, const Path& path) {
     }
     return;
   }
-  if (!state.seams.open_asm_file || !state.seams.open_asm_file(state, path)) {
+  if (!state.seams.assembly.open_asm_file || !state.seams.assembly.open_asm_file(state, path)) {
     state.toast("Couldn't open " + files_::name_of(path) + " \u00b7 " + std::string(kAssembliesLater));
   }
 }
@@ -386,16 +386,11 @@ void wrote_new(AppState& state, const Path& path) {
 namespace tarnel_fe::state::files {
 
 void install_opening(Seams& seams) {
-  seams.open_file = [](AppState& s, const Path& path) { open_file(s, path); };
-  seams.recover = [](AppState& s, const Path& app, const std::string& id) -> std::optional<DocId> {
+  seams.files.open_file = [](AppState& s, const Path& path) { open_file(s, path); };
+  seams.files.recover = [](AppState& s, const Path& app, const std::string& id) -> std::optional<DocId> {
     const auto [back, doc] = recover(s, app, id);
     if (!back) return std::nullopt;
     return doc;
-  };
-  seams.reread_records = [](AppState& s) {
-    std::vector<DocId> docs;
-    for (const auto& [doc, record] : s.files.saved) docs.push_back(doc);
-    for (const DocId doc : docs) read_records(s, doc);
   };
 }
 

@@ -34,8 +34,9 @@ std::string follow_design(AppState& state, engine::files::DesignKey key, const P
     designs::hand_to_asms(state, *entry->tab);
   }
   for (const DocId assembly : designs::asms_holding(state, key)) {
-    if (state.seams.follow_placed && !state.seams.follow_placed(state, assembly, key, path)) continue;
-    names.push_back(state.seams.asm_title ? state.seams.asm_title(state, assembly) : doc_title(state.tabs, assembly));
+    if (state.seams.assembly.follow_placed && !state.seams.assembly.follow_placed(state, assembly, key, path)) continue;
+    names.push_back(state.seams.assembly.asm_title ? state.seams.assembly.asm_title(state, assembly)
+                                                   : doc_title(state.tabs, assembly));
   }
   if (names.empty()) return {};
   if (names.size() == 1) return ", " + names[0] + " now uses it \u00b7 save " + names[0] + " to keep that";
@@ -78,7 +79,8 @@ void commit_field(AppState& state, std::string_view committed) {
   if (mode == 2) {
     if (text.empty() || text == front->name) return;
     const std::string title = free_title(state, text);
-    if (state.assemblies.contains(doc) && state.seams.asm_retitle) state.seams.asm_retitle(state, doc, title);
+    if (state.assemblies.contains(doc) && state.seams.assembly.asm_retitle)
+      state.seams.assembly.asm_retitle(state, doc, title);
     if (auto* tab = state.front_doc()) tab->name = title;
     return;
   }

@@ -134,8 +134,8 @@ void save(AppState& state) {
   const DocId doc = front->id;
   const std::string title = front->name;
   if (state.assemblies.contains(doc)) {
-    if (state.seams.save_asm) {
-      state.seams.save_asm(state, doc);
+    if (state.seams.assembly.save_asm) {
+      state.seams.assembly.save_asm(state, doc);
     } else {
       save_notice(state, title + " is an assembly: assemblies save in a later build");
     }
@@ -302,7 +302,7 @@ void save_as(AppState& state, const Path& path) {
 void save_as_of(AppState& state, DocId doc, const Path& path, bool also_flag) {
   if (state.assemblies.contains(doc)) {
     // Assemblies write through the assembly-file services, with their rows.
-    if (state.seams.save_asm_as) state.seams.save_asm_as(state, doc, path);
+    if (state.seams.assembly.save_asm_as) state.seams.assembly.save_asm_as(state, doc, path);
     return;
   }
   if (design::design_of(state, doc) == nullptr) return;
@@ -370,16 +370,17 @@ void after_save_as(AppState& state, DocId doc) {
 
 void save_waited_on(AppState& state, DocId doc) {
   if (state.assemblies.contains(doc)) {
-    if (state.seams.read_held_first && state.seams.read_held_first(state, doc, 2)) return;
+    if (state.seams.assembly.read_held_first && state.seams.assembly.read_held_first(state, doc, 2)) return;
     const bool read = designs::read_behind_now(state, doc, true);
     designs::forget_unread(state, doc);
     if (!read) {
       panel_closed(state);
       return;
     }
-    if (state.seams.save_asm_rows) {
-      const auto rows = state.seams.asm_rows ? state.seams.asm_rows(state, doc) : std::vector<SheetRow>{};
-      state.seams.save_asm_rows(state, doc, rows, false);
+    if (state.seams.assembly.save_asm_rows) {
+      const auto rows =
+          state.seams.assembly.asm_rows ? state.seams.assembly.asm_rows(state, doc) : std::vector<SheetRow>{};
+      state.seams.assembly.save_asm_rows(state, doc, rows, false);
     }
     return;
   }
