@@ -193,7 +193,7 @@ std::optional<tree::Row> feature_row(const Gathered& gathered, std::uint8_t stat
   if (carries_visibility(feature)) {
     const bool used = gathered.users_of(id) > 0;
     const bool visible = shown(*gathered.part, feature, used);
-    row.shown = visible ? tree::DRAWN : tree::NOT_DRAWN;
+    row.shown = visible ? tree::Visibility::Drawn : tree::Visibility::NotDrawn;
     row.hidden = !visible && !(row_is_sketch(feature) && used);
   }
   return row;

@@ -29,7 +29,7 @@ Row asm_header(std::string_view word, std::size_t count, std::uint8_t section, T
   row.section = section;
   row.bare = true;
   row.target = Target{Target::Group{group}};
-  row.open = count == 0 ? 2 : open ? 1 : 0;
+  row.open = count == 0 ? Disclosure::None : open ? Disclosure::Open : Disclosure::Closed;
   return row;
 }
 
@@ -110,7 +110,7 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
       const auto held = holding.find(part.id);
       const bool has_mates = held != holding.end();
       const bool open = filtering || expanded.contains(part.id);
-      row.open = has_mates ? (open ? 1 : 0) : 2;
+      row.open = has_mates ? (open ? Disclosure::Open : Disclosure::Closed) : Disclosure::None;
       out.push_back(std::move(row));
       if (has_mates && open) {
         for (const MateFact* mate : held->second) {
