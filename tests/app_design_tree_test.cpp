@@ -594,7 +594,8 @@ TEST(DesignTreeRows, FeatureRowsVisibilityAndStatus) {
   EXPECT_EQ(row(1).kind, tree::RowKind::Feature);
   EXPECT_FALSE(nd::feature_row(gathered, 0, 999, false, false));
   // State codes to status marks and fading.
-  const std::uint8_t marks[] = {0, 0, 3, 3, 1, 1, 1, 0, 2};
+  using St = tree::Status;
+  const St marks[] = {St::Fine, St::Fine, St::Stale, St::Stale, St::Failed, St::Failed, St::Failed, St::Fine, St::Warning};
   for (std::uint8_t code = 0; code < 9; ++code) {
     EXPECT_EQ(row(1, code).status, marks[code]) << int(code);
     EXPECT_EQ(row(1, code).dim, code == 1) << int(code);

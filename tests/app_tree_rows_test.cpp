@@ -235,8 +235,8 @@ TEST(TreeRows, FoldersFoldAndUnfoldWhileFiltering) {
   // Every member suppressed: the folder row is muted.
   FolderTree muted;
   for (std::size_t i = 1; i <= 3; ++i) ASSERT_TRUE(muted.part.set_suppressed(muted.part.state.features[i].id, true));
-  EXPECT_EQ(rows_find(muted.rows({}), "Box")->status, 3);
-  EXPECT_EQ(rows_find(t.rows({}), "Box")->status, 0);
+  EXPECT_EQ(rows_find(muted.rows({}), "Box")->status, tree::Status::Stale);
+  EXPECT_EQ(rows_find(t.rows({}), "Box")->status, tree::Status::Fine);
 }
 
 TEST(TreeRows, FilterPass) {
@@ -246,7 +246,7 @@ TEST(TreeRows, FilterPass) {
   const auto failing = t.rows(nav);
   ASSERT_EQ(failing.size(), 2u) << ::testing::PrintToString(rows_titles(failing));
   EXPECT_EQ(failing[0].kind, RowKind::Folder);
-  EXPECT_EQ(failing[1].status, 1);
+  EXPECT_EQ(failing[1].status, tree::Status::Failed);
   EXPECT_NE(failing[1].title.find("bad"), std::string::npos);
 
   const Part healthy = rows_part({"A", "B"});
@@ -323,7 +323,7 @@ TEST(TreeRows, ModelRecordRows) {
   EXPECT_FALSE(rows_find(rows, "Extrude")->dim);
   const auto* third = &rows[bar + 1];
   EXPECT_TRUE(third->dim);
-  EXPECT_EQ(third->status, 1);
+  EXPECT_EQ(third->status, tree::Status::Failed);
   EXPECT_EQ(third->icon, "i18-cut");
   const auto* body = rows_find(rows, "Body");
   ASSERT_NE(body, nullptr);
@@ -438,7 +438,7 @@ TEST(TreeAsmRows, PartsHeldByHintGroupsAndMates) {
   EXPECT_EQ(rows[8].meta, tree::Meta{tree::Meta::Chip{*ea::chip_words(1, false, true)}});
   // Held by two mates but not expanded; the new mate holds nothing yet.
   EXPECT_EQ(rows[8].open, tree::Disclosure::Closed);
-  EXPECT_EQ(rows[9].status, 2);
+  EXPECT_EQ(rows[9].status, tree::Status::Warning);
   EXPECT_EQ(rows[9].open, tree::Disclosure::None);
   EXPECT_EQ(rows[11].kind, RowKind::Group);
   EXPECT_EQ(rows[11].meta, tree::Meta{tree::Meta::Readout{"grouped"}});
@@ -459,15 +459,15 @@ TEST(TreeAsmRows, MateReadoutsAndStatus) {
     std::optional<std::string> waiting, value, problem, stale;
     bool suppressed;
     std::string readout;
-    std::uint8_t status;
+    tree::Status status;
   };
   const Case cases[] = {
-      {{}, {}, {}, {}, false, "revolute", 0},
-      {"waiting for Arm.part", {}, {}, {}, false, "waiting for Arm.part", 2},
-      {{}, "12 mm", {}, {}, false, "driven 12 mm", 0},
-      {{}, {}, "Can't hold with the other mates", {}, false, "revolute", 1},
-      {{}, {}, {}, "Offset moved", false, "revolute \u00b7 Offset moved", 2},
-      {{}, {}, "Can't hold with the other mates", {}, true, "revolute", 3},
+      {{}, {}, {}, {}, false, "revolute", tree::Status::Fine},
+      {"waiting for Arm.part", {}, {}, {}, false, "waiting for Arm.part", tree::Status::Warning},
+      {{}, "12 mm", {}, {}, false, "driven 12 mm", tree::Status::Fine},
+      {{}, {}, "Can't hold with the other mates", {}, false, "revolute", tree::Status::Failed},
+      {{}, {}, {}, "Offset moved", false, "revolute \u00b7 Offset moved", tree::Status::Warning},
+      {{}, {}, "Can't hold with the other mates", {}, true, "revolute", tree::Status::Stale},
   };
   for (const auto& c : cases) {
     ea::AsmFacts facts;

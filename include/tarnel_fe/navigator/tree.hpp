@@ -68,6 +68,8 @@ enum class RowKind : std::uint8_t {
 enum class Visibility : std::uint8_t { NotDrawn = 0, Drawn = 1, None = 2 };
 // A row's disclosure triangle: closed, open, or none.
 enum class Disclosure : std::uint8_t { Closed = 0, Open = 1, None = 2 };
+// A row's mark: fine, failed, warning, stale or muted.
+enum class Status : std::uint8_t { Fine = 0, Failed = 1, Warning = 2, Stale = 3 };
 
 struct Row {
   Meta meta;
@@ -92,8 +94,7 @@ struct Row {
   bool hidden = false;
   Disclosure open = Disclosure::None;
   Visibility shown = Visibility::None;
-  // 0 fine, 1 failed, 2 warning, 3 stale or muted.
-  std::uint8_t status = 0;
+  Status status = Status::Fine;
   std::uint8_t depth = 0;
 
   friend bool operator==(const Row&, const Row&) = default;

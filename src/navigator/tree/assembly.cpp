@@ -98,7 +98,9 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
         row.fresh = true;
         row.note = "(new)";
       }
-      row.status = part.suppressed ? 3 : (part.waits_on || part.stale || part.unheld) ? 2 : 0;
+      row.status = part.suppressed ? Status::Stale
+                   : (part.waits_on || part.stale || part.unheld) ? Status::Warning
+                   : Status::Fine;
       if (part.fixed) {
         row.meta = Meta{Meta::Readout{"Fixed"}};
       } else if (auto chip = engine::asm_::chip_words(part.free, part.can_slide, part.can_rotate)) {
@@ -163,7 +165,11 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
     }
     std::string readout = mate.waiting ? *mate.waiting : mate.value ? "driven " + *mate.value : mate.kind_words();
     row.meta = Meta{Meta::Readout{std::move(readout)}};
-    row.status = mate.suppressed ? 3 : mate.waiting ? 2 : mate.problem ? 1 : mate.stale ? 2 : 0;
+    row.status = mate.suppressed ? Status::Stale
+                 : mate.waiting ? Status::Warning
+                 : mate.problem ? Status::Failed
+                 : mate.stale   ? Status::Warning
+                 : Status::Fine;
     row.depth = 1;
     out.push_back(std::move(row));
   }

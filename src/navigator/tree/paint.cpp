@@ -193,10 +193,10 @@ TpLabel tp_label(const Row& row, bool focused_sel, bool selected, Rgba8 title, R
     style.face = theme::SANS;
     style.weight = 500;
     colour = secondary;
-  } else if (row.status == 3) {
+  } else if (row.status == Status::Stale) {
     style.weight = focused_sel ? 600 : 400;
     colour = focused_sel ? on_sel : secondary;
-  } else if (row.status == 1) {
+  } else if (row.status == Status::Failed) {
     style.weight = focused_sel ? 600 : 400;
     colour = focused_sel ? on_sel : (row.dim ? tp_dim(error) : error);
   } else {
@@ -207,7 +207,7 @@ TpLabel tp_label(const Row& row, bool focused_sel, bool selected, Rgba8 title, R
     const Rgba8 note = ((selected && !focused_sel) || row.editing) ? title : secondary;
     out.runs.push_back(Run{std::string(*row.note), style, note});
   }
-  out.italic = row.editing || row.fresh || row.status == 3;
+  out.italic = row.editing || row.fresh || row.status == Status::Stale;
   return out;
 }
 
@@ -603,9 +603,9 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       xt += 2;
     } else if (row.icon) {
       icons::Mark mark = icons::Mark::None;
-      if (row.status == 1) mark = icons::Mark::Error;
-      else if (row.status == 2) mark = icons::Mark::Warning;
-      else if (row.status == 3) mark = icons::Mark::Slash;
+      if (row.status == Status::Failed) mark = icons::Mark::Error;
+      else if (row.status == Status::Warning) mark = icons::Mark::Warning;
+      else if (row.status == Status::Stale) mark = icons::Mark::Slash;
       icons::Icon{*row.icon, std::nullopt, mark}.paint(painter, {xt, yc - 8, xt + 16, yc + 8}, title_colour, backing,
                                                         palette);
       xt += 23;

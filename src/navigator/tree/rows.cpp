@@ -233,7 +233,7 @@ void tree_part(const Source& source, const actions::DocNav& nav, bool filtering,
       const auto at = part->state.find(id);
       return at && part->state.features[*at].suppressed;
     });
-    if (muted) row.status = 3;
+    if (muted) row.status = Status::Stale;
     return row;
   };
 
@@ -310,7 +310,7 @@ std::vector<Row> tree_filter(std::vector<Row> rows, const actions::DocNav& nav) 
     if (row.kind == RowKind::Pending || row.kind == RowKind::NewPart || row.kind == RowKind::RollbackBar) continue;
     if (row.depth == 0) pending.reset();
     const bool matches = q.empty() || tree_lower(row.title).find(q) != std::string::npos;
-    const bool failing = (row.status == 1 || row.status == 2) && (row.depth > 0 || row.open == Disclosure::None);
+    const bool failing = (row.status == Status::Failed || row.status == Status::Warning) && (row.depth > 0 || row.open == Disclosure::None);
     if (matches && (!nav.failing_only || failing)) {
       if (row.depth > 0 && pending) {
         kept.push_back(std::move(*pending));
@@ -403,7 +403,8 @@ std::optional<Row> feature_row(const Document& doc, std::size_t i) {
   row.pick = sel::Item{sel::Item::Feature{i}};
   row.target = Target{Target::Pick{*row.pick}};
   row.dim = i >= doc.model.rollback;
-  row.status = feature.state;
+  // The light model numbers its feature states as the marks.
+  row.status = static_cast<Status>(feature.state);
   if (!feature.note.empty()) row.meta = tree_readout(feature.note);
   const bool sketching = doc.mode == state::document::kSketchMode && doc.sketch == i;
   if (sketching || (doc.armed && doc.armed->edit == i)) {
