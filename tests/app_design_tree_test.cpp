@@ -581,20 +581,21 @@ TEST(DesignTreeRows, FeatureRowsVisibilityAndStatus) {
     return *nd::feature_row(gathered, state, part.state.features[i].id, faded, second);
   };
   // A sketch an extrude uses: not drawn, and not greyed for it.
-  EXPECT_EQ(row(0).shown, tree::NOT_DRAWN);
+  EXPECT_EQ(row(0).shown, tree::Visibility::NotDrawn);
   EXPECT_FALSE(row(0).hidden);
   EXPECT_EQ(row(0).pick, Item{Item::Sketch{part.state.features[0].id}});
   // A hidden datum plane: greyed. An unused sketch: drawn. An extrude: no eye.
-  EXPECT_EQ(row(3).shown, tree::NOT_DRAWN);
+  EXPECT_EQ(row(3).shown, tree::Visibility::NotDrawn);
   EXPECT_TRUE(row(3).hidden);
-  EXPECT_EQ(row(4).shown, tree::DRAWN);
-  EXPECT_EQ(row(1).shown, tree::NO_VISIBILITY);
+  EXPECT_EQ(row(4).shown, tree::Visibility::Drawn);
+  EXPECT_EQ(row(1).shown, tree::Visibility::None);
   EXPECT_EQ(row(1).pick, Item{Item::Feature{part.state.features[1].id}});
   EXPECT_EQ(row(1).title, "Extrude \u00b7 Body");
   EXPECT_EQ(row(1).kind, tree::RowKind::Feature);
   EXPECT_FALSE(nd::feature_row(gathered, 0, 999, false, false));
   // State codes to status marks and fading.
-  const std::uint8_t marks[] = {0, 0, 3, 3, 1, 1, 1, 0, 2};
+  using St = tree::Status;
+  const St marks[] = {St::Fine, St::Fine, St::Stale, St::Stale, St::Failed, St::Failed, St::Failed, St::Fine, St::Warning};
   for (std::uint8_t code = 0; code < 9; ++code) {
     EXPECT_EQ(row(1, code).status, marks[code]) << int(code);
     EXPECT_EQ(row(1, code).dim, code == 1) << int(code);

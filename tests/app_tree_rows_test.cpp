@@ -84,9 +84,9 @@ TEST(TreeRows, NewEmptyDesignAndSectionToggles) {
   const auto rows = tree::rows(source, nav);
   ASSERT_EQ(rows_titles(rows), (std::vector<std::string>{"Parameters", "Origin", "Parts (0)"}));
   EXPECT_EQ(rows_readout(rows[0]), "0");
-  EXPECT_EQ(rows[0].open, 0);
-  EXPECT_EQ(rows[1].open, 0);
-  EXPECT_EQ(rows[2].open, 2);
+  EXPECT_EQ(rows[0].open, tree::Disclosure::Closed);
+  EXPECT_EQ(rows[1].open, tree::Disclosure::Closed);
+  EXPECT_EQ(rows[2].open, tree::Disclosure::None);
   EXPECT_TRUE(rows[2].bare);
   // Automatic planes of a design without features: drawn, the Origin row not greyed.
   EXPECT_FALSE(rows[1].hidden);
@@ -96,7 +96,7 @@ TEST(TreeRows, NewEmptyDesignAndSectionToggles) {
   const auto armed = tree::rows(source, nav);
   ASSERT_EQ(rows_titles(armed),
             (std::vector<std::string>{"Parameters", "Origin", "Front plane", "Top plane", "Right plane", "Parts (0)"}));
-  EXPECT_EQ(armed[1].open, 1);
+  EXPECT_EQ(armed[1].open, tree::Disclosure::Open);
   EXPECT_TRUE(nav.folded_groups.empty());
   EXPECT_EQ(armed[3].pick, (ombric_core::selection::item::Item{ombric_core::selection::item::Item::Plane{
                                ombric_core::selection::item::PlaneItem::Standard{ombric_core::form::StandardPlane::Top}}}));
@@ -109,20 +109,20 @@ TEST(TreeRows, NewEmptyDesignAndSectionToggles) {
   source.part = &built;
   const auto parts_open = [&](const na::DocNav& n) { return rows_find(tree::rows(source, n), "Parts (")->open; };
   EXPECT_EQ(rows_find(tree::rows(source, nav), "Parts (")->title, "Parts (" + std::to_string(built.parts().size()) + ")");
-  EXPECT_EQ(parts_open(nav), 1);
+  EXPECT_EQ(parts_open(nav), tree::Disclosure::Open);
   nav.folded_groups = {na::TreeGroup::Parts};
-  EXPECT_EQ(parts_open(nav), 0);
+  EXPECT_EQ(parts_open(nav), tree::Disclosure::Closed);
   EXPECT_FALSE(std::ranges::any_of(tree::rows(source, nav), [](const tree::Row& r) { return r.kind == RowKind::Part; }));
   nav.folded_groups.clear();
-  EXPECT_EQ(parts_open(nav), 1);
+  EXPECT_EQ(parts_open(nav), tree::Disclosure::Open);
   // Parameters and Origin open only while listed.
   nav.folded_groups = {na::TreeGroup::Params, na::TreeGroup::Origin};
   const auto listed = tree::rows(source, nav);
-  EXPECT_EQ(rows_find(listed, "Parameters")->open, 1);
-  EXPECT_EQ(rows_find(listed, "Origin")->open, 1);
+  EXPECT_EQ(rows_find(listed, "Parameters")->open, tree::Disclosure::Open);
+  EXPECT_EQ(rows_find(listed, "Origin")->open, tree::Disclosure::Open);
   // Planes of a design with features in automatic mode are off: not drawn, the section greyed.
   EXPECT_TRUE(rows_find(listed, "Origin")->hidden);
-  EXPECT_EQ(rows_find(listed, "Top plane")->shown, tree::NOT_DRAWN);
+  EXPECT_EQ(rows_find(listed, "Top plane")->shown, tree::Visibility::NotDrawn);
 }
 
 TEST(TreeRows, PlaneVisibilityFollowsTheDisplayState) {
@@ -134,14 +134,14 @@ TEST(TreeRows, PlaneVisibilityFollowsTheDisplayState) {
   nav.folded_groups = {na::TreeGroup::Origin};
   const auto rows = tree::rows(tree::Source{.doc = &doc, .part = &part}, nav);
   EXPECT_FALSE(rows_find(rows, "Origin")->hidden);
-  EXPECT_EQ(rows_find(rows, "Front plane")->shown, tree::DRAWN);
-  EXPECT_EQ(rows_find(rows, "Top plane")->shown, tree::NOT_DRAWN);
+  EXPECT_EQ(rows_find(rows, "Front plane")->shown, tree::Visibility::Drawn);
+  EXPECT_EQ(rows_find(rows, "Top plane")->shown, tree::Visibility::NotDrawn);
   EXPECT_TRUE(rows_find(rows, "Top plane")->hidden);
-  EXPECT_EQ(rows_find(rows, "Right plane")->shown, tree::DRAWN);
+  EXPECT_EQ(rows_find(rows, "Right plane")->shown, tree::Visibility::Drawn);
   doc.camera.plane_mode = 0;
   const auto off = tree::rows(tree::Source{.doc = &doc, .part = &part}, nav);
   EXPECT_TRUE(rows_find(off, "Origin")->hidden);
-  EXPECT_EQ(rows_find(off, "Front plane")->shown, tree::NOT_DRAWN);
+  EXPECT_EQ(rows_find(off, "Front plane")->shown, tree::Visibility::NotDrawn);
   EXPECT_FALSE(rows_find(off, "Top plane")->hidden);
 }
 
@@ -212,7 +212,7 @@ TEST(TreeRows, FoldersFoldAndUnfoldWhileFiltering) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->kind, RowKind::Folder);
   EXPECT_EQ(rows_readout(*box), "3");
-  EXPECT_EQ(box->open, 1);
+  EXPECT_EQ(box->open, tree::Disclosure::Open);
   EXPECT_EQ(box->target, na::Target{na::Target::Folder{"Box"}});
   const auto box_at = box - open.data();
   EXPECT_EQ(open[box_at + 1].depth, 1);
@@ -221,7 +221,7 @@ TEST(TreeRows, FoldersFoldAndUnfoldWhileFiltering) {
 
   nav.folded_folders = {"Box"};
   const auto folded = t.rows(nav);
-  EXPECT_EQ(rows_find(folded, "Box")->open, 0);
+  EXPECT_EQ(rows_find(folded, "Box")->open, tree::Disclosure::Closed);
   EXPECT_EQ(rows_readout(*rows_find(folded, "Box")), "3");
   EXPECT_EQ(folded.size(), open.size() - 3);
   EXPECT_EQ(std::ranges::count(folded, RowKind::Feature, &tree::Row::kind), 2);
@@ -230,13 +230,13 @@ TEST(TreeRows, FoldersFoldAndUnfoldWhileFiltering) {
   nav.filter = "  p ";
   const auto filtered = t.rows(nav);
   EXPECT_EQ(std::ranges::count(filtered, RowKind::Feature, &tree::Row::kind), 5);
-  EXPECT_EQ(rows_find(filtered, "Box")->open, 1);
+  EXPECT_EQ(rows_find(filtered, "Box")->open, tree::Disclosure::Open);
 
   // Every member suppressed: the folder row is muted.
   FolderTree muted;
   for (std::size_t i = 1; i <= 3; ++i) ASSERT_TRUE(muted.part.set_suppressed(muted.part.state.features[i].id, true));
-  EXPECT_EQ(rows_find(muted.rows({}), "Box")->status, 3);
-  EXPECT_EQ(rows_find(t.rows({}), "Box")->status, 0);
+  EXPECT_EQ(rows_find(muted.rows({}), "Box")->status, tree::Status::Stale);
+  EXPECT_EQ(rows_find(t.rows({}), "Box")->status, tree::Status::Fine);
 }
 
 TEST(TreeRows, FilterPass) {
@@ -246,7 +246,7 @@ TEST(TreeRows, FilterPass) {
   const auto failing = t.rows(nav);
   ASSERT_EQ(failing.size(), 2u) << ::testing::PrintToString(rows_titles(failing));
   EXPECT_EQ(failing[0].kind, RowKind::Folder);
-  EXPECT_EQ(failing[1].status, 1);
+  EXPECT_EQ(failing[1].status, tree::Status::Failed);
   EXPECT_NE(failing[1].title.find("bad"), std::string::npos);
 
   const Part healthy = rows_part({"A", "B"});
@@ -323,7 +323,7 @@ TEST(TreeRows, ModelRecordRows) {
   EXPECT_FALSE(rows_find(rows, "Extrude")->dim);
   const auto* third = &rows[bar + 1];
   EXPECT_TRUE(third->dim);
-  EXPECT_EQ(third->status, 1);
+  EXPECT_EQ(third->status, tree::Status::Failed);
   EXPECT_EQ(third->icon, "i18-cut");
   const auto* body = rows_find(rows, "Body");
   ASSERT_NE(body, nullptr);
@@ -388,9 +388,9 @@ TEST(TreeAsmRows, OpeningAndEmpty) {
   ASSERT_EQ(tree_rows_test::rows_titles(empty),
             (std::vector<std::string>{"Bracket", "Parameters", "Origin & planes", "Parts (0)",
                                       "No parts yet \u00b7 I inserts one", "Mates (0)"}));
-  EXPECT_EQ(empty[3].open, 2);
+  EXPECT_EQ(empty[3].open, tree::Disclosure::None);
   EXPECT_EQ(empty[4].depth, 1);
-  EXPECT_EQ(empty[5].open, 2);
+  EXPECT_EQ(empty[5].open, tree::Disclosure::None);
 }
 
 TEST(TreeAsmRows, PartsHeldByHintGroupsAndMates) {
@@ -428,7 +428,7 @@ TEST(TreeAsmRows, PartsHeldByHintGroupsAndMates) {
   const auto& base_row = rows[4];
   EXPECT_EQ(base_row.meta, tree::Meta{tree::Meta::Readout{"Fixed"}});
   EXPECT_EQ(base_row.icon, "s-pin");
-  EXPECT_EQ(base_row.open, 1);
+  EXPECT_EQ(base_row.open, tree::Disclosure::Open);
   EXPECT_EQ(rows[5].kind, RowKind::HeldBy);
   EXPECT_EQ(rows[5].depth, 2);
   EXPECT_EQ(rows[5].id, 1u);
@@ -437,9 +437,9 @@ TEST(TreeAsmRows, PartsHeldByHintGroupsAndMates) {
   EXPECT_EQ(rows[7].kind, RowKind::Hint);
   EXPECT_EQ(rows[8].meta, tree::Meta{tree::Meta::Chip{*ea::chip_words(1, false, true)}});
   // Held by two mates but not expanded; the new mate holds nothing yet.
-  EXPECT_EQ(rows[8].open, 0);
-  EXPECT_EQ(rows[9].status, 2);
-  EXPECT_EQ(rows[9].open, 2);
+  EXPECT_EQ(rows[8].open, tree::Disclosure::Closed);
+  EXPECT_EQ(rows[9].status, tree::Status::Warning);
+  EXPECT_EQ(rows[9].open, tree::Disclosure::None);
   EXPECT_EQ(rows[11].kind, RowKind::Group);
   EXPECT_EQ(rows[11].meta, tree::Meta{tree::Meta::Readout{"grouped"}});
   EXPECT_EQ(rows[11].target, na::Target{na::Target::AsmGroup{7}});
@@ -459,15 +459,15 @@ TEST(TreeAsmRows, MateReadoutsAndStatus) {
     std::optional<std::string> waiting, value, problem, stale;
     bool suppressed;
     std::string readout;
-    std::uint8_t status;
+    tree::Status status;
   };
   const Case cases[] = {
-      {{}, {}, {}, {}, false, "revolute", 0},
-      {"waiting for Arm.part", {}, {}, {}, false, "waiting for Arm.part", 2},
-      {{}, "12 mm", {}, {}, false, "driven 12 mm", 0},
-      {{}, {}, "Can't hold with the other mates", {}, false, "revolute", 1},
-      {{}, {}, {}, "Offset moved", false, "revolute \u00b7 Offset moved", 2},
-      {{}, {}, "Can't hold with the other mates", {}, true, "revolute", 3},
+      {{}, {}, {}, {}, false, "revolute", tree::Status::Fine},
+      {"waiting for Arm.part", {}, {}, {}, false, "waiting for Arm.part", tree::Status::Warning},
+      {{}, "12 mm", {}, {}, false, "driven 12 mm", tree::Status::Fine},
+      {{}, {}, "Can't hold with the other mates", {}, false, "revolute", tree::Status::Failed},
+      {{}, {}, {}, "Offset moved", false, "revolute \u00b7 Offset moved", tree::Status::Warning},
+      {{}, {}, "Can't hold with the other mates", {}, true, "revolute", tree::Status::Stale},
   };
   for (const auto& c : cases) {
     ea::AsmFacts facts;

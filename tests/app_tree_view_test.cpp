@@ -795,7 +795,7 @@ TEST(TreeView, EyesByRow) {
   ASSERT_TRUE(o);
   EXPECT_FALSE(o->key);
   EXPECT_EQ(o->action, ac::Action{ac::ShowOrigin{false}});
-  Row top{.kind = RowKind::Plane, .id = 1, .hidden = true, .shown = tree::NOT_DRAWN};
+  Row top{.kind = RowKind::Plane, .id = 1, .hidden = true, .shown = tree::Visibility::NotDrawn};
   const auto t = tree::eye_of(rig.app, top);
   ASSERT_TRUE(t);
   EXPECT_TRUE(t->key);

@@ -70,7 +70,7 @@ struct ModelDesk {
   template <class F>
   auto with(F&& f) {
     const fm::Opts opts{armed(), mem, state::command::tool_bar(armed().command)};
-    const fm::Form form{std::nullopt, state::design::design(s), doc(), armed(), opts, mem, false, s.labs, {}};
+    const fm::Form form{std::nullopt, state::design::design_mut(s), doc(), armed(), opts, mem, false, s.labs, {}};
     return f(form);
   }
 };

@@ -56,9 +56,11 @@ std::string reveal_folder(const std::string& path) {
 
 std::optional<std::string> spawn(const std::vector<std::string>& argv) {
   if (argv.empty()) return std::string("nothing to start");
+  // The call takes writable strings: it is handed copies of its own.
+  std::vector<std::string> words = argv;
   std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.reserve(words.size() + 1);
+  for (auto& a : words) args.push_back(a.data());
   args.push_back(nullptr);
   const std::lock_guard hold(children_lock);
   collect_children();

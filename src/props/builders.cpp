@@ -61,13 +61,13 @@
 
 namespace tarnel_fe::props {
 
-Panel subject_panel(const state::AppState& app, Mem& mem) { return subjects::subject(app, mem); }
+Panel subject_panel(state::AppState& app, Mem& mem) { return subjects::subject(app, mem); }
 
 namespace subjects {
 
 std::optional<Panel> design_panel(const state::AppState& app, Mem& mem) { return design::panel(app, mem); }
 std::optional<Panel> sketch_panel(const state::AppState& app) { return sketch(sketch_facts(app)); }
-std::optional<Panel> inspect_panel(const state::AppState& app) { return inspect(inspect_facts(app)); }
+std::optional<Panel> inspect_panel(state::AppState& app) { return inspect(inspect_facts(app)); }
 std::optional<Panel> asm_panel(const state::AppState& app) { return asm_::subject(app); }
 std::optional<std::pair<std::string, std::string>> placing(const state::AppState& app) {
   const auto* insert = state::asm_insert::active(app);
@@ -97,7 +97,7 @@ std::shared_ptr<const ombric_part::part::Part> design::with_param_edits(const st
   return std::make_shared<const ombric_part::part::Part>(std::move(*pending));
 }
 
-Panel form_panel(const state::AppState& app, Mem& mem) {
+Panel form_panel(state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
   if (doc == nullptr || !doc->armed) return {};
   return forms::form(app, *doc->armed, mem);
@@ -295,7 +295,7 @@ Panel sj_picks_panel(const state::AppState& app, const Document& doc, const engi
 
 // ---- dispatch ----
 
-Panel subject(const state::AppState& app, Mem& mem) {
+Panel subject(state::AppState& app, Mem& mem) {
   const Document* doc = app.front_doc();
   if (doc == nullptr) return {};
   const auto& model = doc->model;

@@ -142,7 +142,7 @@ float draw_sections(RowUi& ui, const Panel& panel, float left, float right, floa
 namespace {
 
 // The panel the card shows this frame.
-Panel chosen_panel(const state::AppState& app, Mem& mem) {
+Panel chosen_panel(state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
   if (doc == nullptr || !doc->armed) return subject_panel(app, mem);
   const std::string& verb = doc->armed->command;

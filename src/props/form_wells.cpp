@@ -438,9 +438,7 @@ Page Form::schema(const Form& form, const ombric_core::form::Form& core) {
   const ombric_core::schema_form::SchemaForm& schema = *core.schema;
   const ombric_part::schema::FeatureInfo& info = *schema.info;
   const ombric_part::part::Part& part = form.design->part();
-  // Naming a pick before the edited feature keeps that rolled-back part in the design; nothing else changes.
-  auto* design = const_cast<engine::design::DesignDoc*>(form.design);
-  const PickLabels labels{form, design, part, schema};
+  const PickLabels labels{form, form.design, part, schema};
   Page page;
 
   if (const auto* family = info.family()) {

@@ -891,7 +891,7 @@ Page Form::generic(const Form& form) {
   return page;
 }
 
-Panel form(const state::AppState& app, const state::document::Armed& armed, Mem& mem) {
+Panel form(state::AppState& app, const state::document::Armed& armed, Mem& mem) {
   const state::document::Document& doc = *app.front_doc();
   std::optional<std::string> blocked = state::readout::done_blocked(app);
   bool pulse = false;
@@ -900,7 +900,7 @@ Panel form(const state::AppState& app, const state::document::Armed& armed, Mem&
     pulse = t >= 0.0f && t < 1.0f;
   }
   const Opts opts{armed, mem, state::command::tool_bar(armed.command)};
-  const engine::design::DesignDoc* dd = state::design::design(app);
+  engine::design::DesignDoc* dd = state::design::design_mut(app);
   std::shared_ptr<const engine::command::Command> command;
   if (dd != nullptr && app.seams.command.engine && app.seams.command.engine->on_design) {
     if (auto made = app.seams.command.engine->on_design(*dd, armed)) {

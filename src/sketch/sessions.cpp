@@ -63,14 +63,23 @@ std::optional<ombric_part::part::Bodies> snap_bodies(const ombric_part::part::Pa
 
 }  // namespace
 
-const SketchSession* session(const state::AppState& app) {
+namespace {
+
+// The front sketch tab's session, as constant as the state it is found in.
+template <class App>
+auto* session_in(App& app) {
   const auto* doc = front_checked(app);
-  if (doc == nullptr || doc->mode != state::document::kSketchMode) return nullptr;
+  decltype(&app.sketches.sessions.begin()->second) none = nullptr;
+  if (doc == nullptr || doc->mode != state::document::kSketchMode) return none;
   const auto at = app.sketches.sessions.find(doc->id);
-  return at == app.sketches.sessions.end() ? nullptr : &at->second;
+  return at == app.sketches.sessions.end() ? none : &at->second;
 }
 
-SketchSession* session_mut(state::AppState& app) { return const_cast<SketchSession*>(session(std::as_const(app))); }
+}  // namespace
+
+const SketchSession* session(const state::AppState& app) { return session_in(app); }
+
+SketchSession* session_mut(state::AppState& app) { return session_in(app); }
 
 std::expected<SketchFrame, std::string> host(state::AppState& app, SketchSession session) {
   // 1.

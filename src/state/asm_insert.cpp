@@ -230,7 +230,7 @@ const Insert* active(const AppState& state) {
   return state.inserting.get();
 }
 
-Insert* active_mut(AppState& state) { return const_cast<Insert*>(active(state)); }
+Insert* active_mut(AppState& state) { return active(std::as_const(state)) != nullptr ? state.inserting.get() : nullptr; }
 
 void start_insert(AppState& state) {
   if (state.front_doc() == nullptr) return;

@@ -39,7 +39,8 @@ bool is_assembly(const AppState& state) {
   return doc != nullptr && doc->model.kind == model::ModelKind::Assembly;
 }
 
-Mating* mating_mut(AppState& state) { return const_cast<Mating*>(mating(static_cast<const AppState&>(state))); }
+// The session `mating` finds, reached through the state that owns it.
+Mating* mating_mut(AppState& state) { return mating(std::as_const(state)) != nullptr ? state.mating.get() : nullptr; }
 
 void say(AppState& state, std::string text) { state.run(action::Refuse{std::move(text)}); }
 

@@ -73,6 +73,15 @@ bool is_display(const fonts::FontFamily& family) { return family.index >= 12 && 
 // face comes last behind every family, and "›", which no built-in face holds, is drawn into the atlas.
 constexpr ImWchar DRAWN_GUILLEMET = 0x203A;
 
+// The font's own glyph of `c`, changeable; null when the font has none (the toolkit's lookup, on a font
+// that is not constant).
+ImFontGlyph* glyph_of(ImFont& font, ImWchar c) {
+  if (static_cast<int>(c) >= font.IndexLookup.Size) return nullptr;
+  const ImWchar at = font.IndexLookup[static_cast<int>(c)];
+  if (at == static_cast<ImWchar>(-1) || static_cast<int>(at) >= font.Glyphs.Size) return nullptr;
+  return &font.Glyphs[static_cast<int>(at)];
+}
+
 void add_fallback(ImFontAtlas& atlas, float pixels, const ImWchar* glyphs) {
   const std::span<const std::uint8_t> bytes = fonts::data::inter_subset();
   ImFontConfig config;
@@ -125,7 +134,7 @@ void draw_guillemets(ImFontAtlas& atlas, std::span<const std::pair<int, float>> 
     }
     // Custom glyphs are placed from the line's top: the chevron's middle sits a quarter of the size above the
     // baseline, about the middle of the lower-case letters.
-    auto* glyph = const_cast<ImFontGlyph*>(r->Font->FindGlyphNoFallback(DRAWN_GUILLEMET));
+    ImFontGlyph* glyph = glyph_of(*r->Font, DRAWN_GUILLEMET);
     if (glyph == nullptr) continue;
     const float top = std::round(r->Font->Ascent - 0.25f * size - static_cast<float>(r->Height) / 2);
     glyph->Y0 = top;

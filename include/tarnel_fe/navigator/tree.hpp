@@ -64,10 +64,12 @@ enum class RowKind : std::uint8_t {
   Hint = 17,
 };
 
-// `shown` values: not drawn, drawn, no visibility of its own.
-inline constexpr std::uint8_t NOT_DRAWN = 0;
-inline constexpr std::uint8_t DRAWN = 1;
-inline constexpr std::uint8_t NO_VISIBILITY = 2;
+// A row's visibility in the view: not drawn, drawn, or none of its own (then drawn means not `hidden`).
+enum class Visibility : std::uint8_t { NotDrawn = 0, Drawn = 1, None = 2 };
+// A row's disclosure triangle: closed, open, or none.
+enum class Disclosure : std::uint8_t { Closed = 0, Open = 1, None = 2 };
+// A row's mark: fine, failed, warning, stale or muted.
+enum class Status : std::uint8_t { Fine = 0, Failed = 1, Warning = 2, Stale = 3 };
 
 struct Row {
   Meta meta;
@@ -90,11 +92,9 @@ struct Row {
   bool fresh = false;
   // Hidden in the view by the user: drawn greyed.
   bool hidden = false;
-  // Disclosure: 0 closed, 1 open, 2 none.
-  std::uint8_t open = 2;
-  std::uint8_t shown = NO_VISIBILITY;
-  // 0 fine, 1 failed, 2 warning, 3 stale or muted.
-  std::uint8_t status = 0;
+  Disclosure open = Disclosure::None;
+  Visibility shown = Visibility::None;
+  Status status = Status::Fine;
   std::uint8_t depth = 0;
 
   friend bool operator==(const Row&, const Row&) = default;

@@ -185,9 +185,9 @@ Panel sketch3_panel(const std::optional<Sketch3Report>& report);
 // ---- the builders the card asks, until their subsystems land each answering an empty panel ----
 
 // The selection's panel.
-Panel subject_panel(const state::AppState& app, Mem& mem);
+Panel subject_panel(state::AppState& app, Mem& mem);
 // The armed command's form.
-Panel form_panel(const state::AppState& app, Mem& mem);
+Panel form_panel(state::AppState& app, Mem& mem);
 // What the 3D sketch mode reports of the open 3D sketch.
 std::optional<Sketch3Report> sketch3_report(const state::AppState& app);
 // An Insert, or a mate being proposed, in progress in the front tab.

@@ -88,7 +88,8 @@ std::span<const std::string_view> hole_words();
 // The context of one form build, filled once per frame by `form`.
 struct Form {
   std::optional<std::string> blocked;
-  const engine::design::DesignDoc* design = nullptr;
+  // Not constant: naming a pick before the edited feature keeps that rolled-back part in the design.
+  engine::design::DesignDoc* design = nullptr;
   const state::document::Document& doc;
   const state::document::Armed& armed;
   const Opts& opts;
@@ -163,7 +164,7 @@ struct Form {
 std::string axis_chip(std::string_view first, std::string_view second);
 
 // The armed command's panel; `armed` is the front tab's armed command.
-Panel form(const state::AppState& app, const state::document::Armed& armed, Mem& mem);
+Panel form(state::AppState& app, const state::document::Armed& armed, Mem& mem);
 
 // The verb of the mode (its label, or its ⇧ twin's label) first in slot order; none without one.
 std::optional<commands::VerbDef> slot_of(std::string_view mode, std::string_view verb);

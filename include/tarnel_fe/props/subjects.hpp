@@ -24,7 +24,7 @@ namespace tarnel_fe::props::subjects {
 using ombric_core::selection::item::Item;
 
 // The panel that describes the front tab's mode, tools and selection; always a panel.
-Panel subject(const state::AppState& app, Mem& mem);
+Panel subject(state::AppState& app, Mem& mem);
 // One entry per item, in order, each re-picking its item.
 Panel several(const state::AppState& app, std::span<const Item> items);
 // The panel of the open document; `highlight` shows the light model's parameter table with `index` lit.
@@ -86,7 +86,7 @@ std::optional<std::pair<std::size_t, std::uint32_t>> edge_of(const model::Model&
 std::optional<Panel> design_panel(const state::AppState& app, Mem& mem);
 // The open sketch's panel, and the Inspect overlay's (always a panel).
 std::optional<Panel> sketch_panel(const state::AppState& app);
-std::optional<Panel> inspect_panel(const state::AppState& app);
+std::optional<Panel> inspect_panel(state::AppState& app);
 // The assembly's own panels: the Mate tool's, the document's, a placed part's, a mate's and several picks'.
 std::optional<Panel> asm_panel(const state::AppState& app);
 // The design an Insert is placing: its name and source path; the placed parts' entries.

@@ -176,24 +176,24 @@ std::optional<tree::Row> feature_row(const Gathered& gathered, std::uint8_t stat
     case 4:
     case 5:
     case 6:
-      row.status = 1;
+      row.status = tree::Status::Failed;
       break;
     case 2:
     case 3:
-      row.status = 3;
+      row.status = tree::Status::Stale;
       break;
     case 8:
-      row.status = 2;
+      row.status = tree::Status::Warning;
       break;
     default:
-      row.status = 0;
+      row.status = tree::Status::Fine;
       break;
   }
   row.dim = faded || state == 1 || (state == 7 && second);
   if (carries_visibility(feature)) {
     const bool used = gathered.users_of(id) > 0;
     const bool visible = shown(*gathered.part, feature, used);
-    row.shown = visible ? tree::DRAWN : tree::NOT_DRAWN;
+    row.shown = visible ? tree::Visibility::Drawn : tree::Visibility::NotDrawn;
     row.hidden = !visible && !(row_is_sketch(feature) && used);
   }
   return row;

@@ -29,7 +29,7 @@ Row asm_header(std::string_view word, std::size_t count, std::uint8_t section, T
   row.section = section;
   row.bare = true;
   row.target = Target{Target::Group{group}};
-  row.open = count == 0 ? 2 : open ? 1 : 0;
+  row.open = count == 0 ? Disclosure::None : open ? Disclosure::Open : Disclosure::Closed;
   return row;
 }
 
@@ -98,7 +98,9 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
         row.fresh = true;
         row.note = "(new)";
       }
-      row.status = part.suppressed ? 3 : (part.waits_on || part.stale || part.unheld) ? 2 : 0;
+      row.status = part.suppressed ? Status::Stale
+                   : (part.waits_on || part.stale || part.unheld) ? Status::Warning
+                   : Status::Fine;
       if (part.fixed) {
         row.meta = Meta{Meta::Readout{"Fixed"}};
       } else if (auto chip = engine::asm_::chip_words(part.free, part.can_slide, part.can_rotate)) {
@@ -110,7 +112,7 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
       const auto held = holding.find(part.id);
       const bool has_mates = held != holding.end();
       const bool open = filtering || expanded.contains(part.id);
-      row.open = has_mates ? (open ? 1 : 0) : 2;
+      row.open = has_mates ? (open ? Disclosure::Open : Disclosure::Closed) : Disclosure::None;
       out.push_back(std::move(row));
       if (has_mates && open) {
         for (const MateFact* mate : held->second) {
@@ -163,7 +165,11 @@ void asm_engine_rows(const AsmSource& engine, const actions::DocNav& nav, bool f
     }
     std::string readout = mate.waiting ? *mate.waiting : mate.value ? "driven " + *mate.value : mate.kind_words();
     row.meta = Meta{Meta::Readout{std::move(readout)}};
-    row.status = mate.suppressed ? 3 : mate.waiting ? 2 : mate.problem ? 1 : mate.stale ? 2 : 0;
+    row.status = mate.suppressed ? Status::Stale
+                 : mate.waiting ? Status::Warning
+                 : mate.problem ? Status::Failed
+                 : mate.stale   ? Status::Warning
+                 : Status::Fine;
     row.depth = 1;
     out.push_back(std::move(row));
   }

@@ -193,10 +193,10 @@ TpLabel tp_label(const Row& row, bool focused_sel, bool selected, Rgba8 title, R
     style.face = theme::SANS;
     style.weight = 500;
     colour = secondary;
-  } else if (row.status == 3) {
+  } else if (row.status == Status::Stale) {
     style.weight = focused_sel ? 600 : 400;
     colour = focused_sel ? on_sel : secondary;
-  } else if (row.status == 1) {
+  } else if (row.status == Status::Failed) {
     style.weight = focused_sel ? 600 : 400;
     colour = focused_sel ? on_sel : (row.dim ? tp_dim(error) : error);
   } else {
@@ -207,7 +207,7 @@ TpLabel tp_label(const Row& row, bool focused_sel, bool selected, Rgba8 title, R
     const Rgba8 note = ((selected && !focused_sel) || row.editing) ? title : secondary;
     out.runs.push_back(Run{std::string(*row.note), style, note});
   }
-  out.italic = row.editing || row.fresh || row.status == 3;
+  out.italic = row.editing || row.fresh || row.status == Status::Stale;
   return out;
 }
 
@@ -397,8 +397,8 @@ std::string cant_go_there(const ombric_part::part::Part& part, std::uint64_t id)
 std::optional<Eye> eye_of(const state::AppState& app, const Row& row) {
   const auto* doc = app.front_doc();
   if (doc == nullptr) return std::nullopt;
-  const bool own = row.shown == DRAWN || row.shown == NOT_DRAWN;
-  const bool visible = own ? row.shown == DRAWN : !row.hidden;
+  const bool own = row.shown != Visibility::None;
+  const bool visible = own ? row.shown == Visibility::Drawn : !row.hidden;
   const bool v = !visible;
   const bool drawing = doc->model.sheet.has_value();
   const auto eye = [&](ac::Action action, bool key = true) { return std::optional<Eye>(Eye{std::move(action), visible, key}); };
@@ -543,7 +543,7 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       else if (row.kind == RowKind::ModelFeature) records.push_back({std::nullopt, band, 1, false});
       else if (row.kind == RowKind::Folder) {
         std::uint64_t members = 0;
-        if (row.open == 0) {
+        if (row.open == Disclosure::Closed) {
           for (const auto& f : shown_folders) {
             if (f.name == row.title) members = f.features.size();
           }
@@ -594,8 +594,8 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       secondary = tp_dim(secondary);
     }
     const float x0 = L + 2 + 16.0f * row.depth;
-    if (row.open != 2) {
-      icons::Icon{row.open == 1 ? "t-down" : "t-right"}.paint(painter, {x0 + 2, yc - 5, x0 + 12, yc + 5}, secondary,
+    if (row.open != Disclosure::None) {
+      icons::Icon{row.open == Disclosure::Open ? "t-down" : "t-right"}.paint(painter, {x0 + 2, yc - 5, x0 + 12, yc + 5}, secondary,
                                                                  std::nullopt, palette);
     }
     float xt = x0 + 14;
@@ -603,9 +603,9 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       xt += 2;
     } else if (row.icon) {
       icons::Mark mark = icons::Mark::None;
-      if (row.status == 1) mark = icons::Mark::Error;
-      else if (row.status == 2) mark = icons::Mark::Warning;
-      else if (row.status == 3) mark = icons::Mark::Slash;
+      if (row.status == Status::Failed) mark = icons::Mark::Error;
+      else if (row.status == Status::Warning) mark = icons::Mark::Warning;
+      else if (row.status == Status::Stale) mark = icons::Mark::Slash;
       icons::Icon{*row.icon, std::nullopt, mark}.paint(painter, {xt, yc - 8, xt + 16, yc + 8}, title_colour, backing,
                                                         palette);
       xt += 23;
@@ -677,7 +677,7 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
       limit = R - 26;
     }
     // The control slot.
-    const bool has_slot = row.shown == DRAWN || row.shown == NOT_DRAWN || body_like || row.kind == RowKind::Plane ||
+    const bool has_slot = row.shown != Visibility::None || body_like || row.kind == RowKind::Plane ||
                           (row.kind == RowKind::Section && (row.section == 0 || row.section == 1));
     std::optional<layout::Rect> slot;
     if (has_slot) {
@@ -794,7 +794,7 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
     }
 
     // Clicks.
-    const bool chevron = row.open != 2 && mouse[0] < xt;
+    const bool chevron = row.open != Disclosure::None && mouse[0] < xt;
     if (sense.clicked) {
       if (row.kind == RowKind::Section && (!row.pick || chevron)) {
         if (const auto group = tp_group(row.section)) out.emplace_back(ac::Nav{NavAction::ToggleGroup{*group}});

@@ -128,7 +128,7 @@ void tree_origin(const Source& source, bool open, std::vector<Row>& out) {
       mode == 1 || (mode == 2 && source.part != nullptr && source.part->state.features.empty());
   Row head = tree_section(assembly ? "Origin & planes" : "Origin", 1, TreeGroup::Origin);
   head.icon = "n-origin";
-  head.open = open ? 1 : 0;
+  head.open = open ? Disclosure::Open : Disclosure::Closed;
   head.hidden = !sheet && !planes_on;
   out.push_back(std::move(head));
   if (!open) return;
@@ -149,7 +149,7 @@ void tree_origin(const Source& source, bool open, std::vector<Row>& out) {
     row.depth = 1;
     if (!sheet) {
       const bool off = (doc.camera.hidden_planes >> kPlanes[i].bit & 1U) != 0;
-      row.shown = planes_on && !off ? DRAWN : NOT_DRAWN;
+      row.shown = planes_on && !off ? Visibility::Drawn : Visibility::NotDrawn;
       row.hidden = planes_on && off;
     }
     out.push_back(std::move(row));
@@ -228,12 +228,12 @@ void tree_part(const Source& source, const actions::DocNav& nav, bool filtering,
     row.meta = tree_readout(std::to_string(folder.features.size()));
     row.icon = "t-folder";
     row.target = Target{Target::Folder{folder.name}};
-    row.open = folded(folder) ? 0 : 1;
+    row.open = folded(folder) ? Disclosure::Closed : Disclosure::Open;
     const bool muted = std::ranges::all_of(folder.features, [&](std::uint64_t id) {
       const auto at = part->state.find(id);
       return at && part->state.features[*at].suppressed;
     });
-    if (muted) row.status = 3;
+    if (muted) row.status = Status::Stale;
     return row;
   };
 
@@ -265,7 +265,7 @@ void tree_part(const Source& source, const actions::DocNav& nav, bool filtering,
   Row head = tree_section("Parts (" + std::to_string(n) + ")", 2, TreeGroup::Parts);
   head.bare = true;
   const bool open = filtering || !tree_listed(nav, TreeGroup::Parts);
-  head.open = n == 0 ? 2 : open ? 1 : 0;
+  head.open = n == 0 ? Disclosure::None : open ? Disclosure::Open : Disclosure::Closed;
   out.push_back(std::move(head));
   if (!open) return;
   for (Row& row : parts) out.push_back(std::move(row));
@@ -289,7 +289,7 @@ void tree_drawing(const Source& source, const actions::DocNav& nav, bool filteri
   Row head = tree_section("Sheet 1", 4, TreeGroup::Sheet);
   head.icon = "m-drawing";
   const bool open = filtering || !tree_listed(nav, TreeGroup::Sheet);
-  head.open = open ? 1 : 0;
+  head.open = open ? Disclosure::Open : Disclosure::Closed;
   std::string paper;
   if (doc.model.sheet) paper = tree_paper(std::max(doc.model.sheet->paper[0], doc.model.sheet->paper[1]));
   head.meta = tree_readout(std::move(paper));
@@ -310,14 +310,14 @@ std::vector<Row> tree_filter(std::vector<Row> rows, const actions::DocNav& nav) 
     if (row.kind == RowKind::Pending || row.kind == RowKind::NewPart || row.kind == RowKind::RollbackBar) continue;
     if (row.depth == 0) pending.reset();
     const bool matches = q.empty() || tree_lower(row.title).find(q) != std::string::npos;
-    const bool failing = (row.status == 1 || row.status == 2) && (row.depth > 0 || row.open == 2);
+    const bool failing = (row.status == Status::Failed || row.status == Status::Warning) && (row.depth > 0 || row.open == Disclosure::None);
     if (matches && (!nav.failing_only || failing)) {
       if (row.depth > 0 && pending) {
         kept.push_back(std::move(*pending));
         pending.reset();
       }
       kept.push_back(std::move(row));
-    } else if (row.depth == 0 && row.open != 2) {
+    } else if (row.depth == 0 && row.open != Disclosure::None) {
       pending = std::move(row);
     }
   }
@@ -403,7 +403,8 @@ std::optional<Row> feature_row(const Document& doc, std::size_t i) {
   row.pick = sel::Item{sel::Item::Feature{i}};
   row.target = Target{Target::Pick{*row.pick}};
   row.dim = i >= doc.model.rollback;
-  row.status = feature.state;
+  // The light model numbers its feature states as the marks.
+  row.status = static_cast<Status>(feature.state);
   if (!feature.note.empty()) row.meta = tree_readout(feature.note);
   const bool sketching = doc.mode == state::document::kSketchMode && doc.sketch == i;
   if (sketching || (doc.armed && doc.armed->edit == i)) {
@@ -465,7 +466,7 @@ std::vector<Row> rows(const Source& source, const actions::DocNav& nav) {
   head.icon = "n-parameter";
   head.meta = tree_readout(std::to_string(params.size()));
   const bool params_open = filtering || tree_listed(nav, TreeGroup::Params);
-  head.open = params_open ? 1 : 0;
+  head.open = params_open ? Disclosure::Open : Disclosure::Closed;
   out.push_back(std::move(head));
   if (params_open) {
     for (Row& row : params) out.push_back(std::move(row));

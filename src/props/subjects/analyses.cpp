@@ -164,16 +164,13 @@ std::string problem_words(std::string_view sentence) {
   return base::upper_first(out);
 }
 
-InspectFacts inspect_facts(const state::AppState& app) {
+InspectFacts inspect_facts(state::AppState& app) {
   InspectFacts facts;
   const auto* doc = app.front_doc();
   if (doc == nullptr) return facts;
   facts.section = doc->section;
   facts.section_pick = doc->inspect && doc->inspect->section_pick;
   facts.cut = an::cut_standard(app);
-  // The card reads a constant state; the analyses only fill the window's findings cache, and the state
-  // the card is handed is never a constant object.
-  auto& cached = const_cast<state::AppState&>(app);
   if (an::inspect_on(app, "Measure")) {
     facts.measure_on = true;
     if (auto measured = an::measured(app)) {
@@ -186,20 +183,20 @@ InspectFacts inspect_facts(const state::AppState& app) {
   }
   if (an::inspect_on(app, "Mass & CG")) {
     facts.mass_on = true;
-    facts.mass = an::mass(cached);
+    facts.mass = an::mass(app);
   }
   if (an::inspect_on(app, "Check fit")) {
     facts.fit_on = true;
-    facts.overlaps = an::overlaps(cached);
+    facts.overlaps = an::overlaps(app);
   }
-  facts.draft = an::draft(cached);
+  facts.draft = an::draft(app);
   if (an::inspect_on(app, "Check entity")) {
     facts.entity_on = true;
-    facts.entities = an::entity_check(cached);
+    facts.entities = an::entity_check(app);
   }
   if (an::inspect_on(app, "Twins")) {
     facts.twins_on = true;
-    facts.twins = an::twins(cached);
+    facts.twins = an::twins(app);
   }
   return facts;
 }

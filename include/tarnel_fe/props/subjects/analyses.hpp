@@ -40,7 +40,7 @@ struct InspectFacts {
 };
 
 // The facts of the front tab's Inspect overlay; the analyses' results come from the window's findings cache.
-InspectFacts inspect_facts(const state::AppState& app);
+InspectFacts inspect_facts(state::AppState& app);
 // The panel, titled "Inspect", with its sections in their fixed order and the hint.
 Panel inspect(const InspectFacts& facts);
 
