@@ -115,6 +115,15 @@ struct SpanDraw {
   }
 };
 
+// The mask is drawn inside the scissor and read by the outline up to its reach around it: only that is cleared.
+gpu::Region mask_clear(const PixelRect& rect, const Outline& o, const Target& target) {
+  const auto reach = static_cast<std::uint32_t>(std::ceil(std::max(o.px[1], o.band[2]) + 0.5f));
+  const std::uint32_t x0 = rect.x > reach ? rect.x - reach : 0, y0 = rect.y > reach ? rect.y - reach : 0;
+  const std::uint32_t x1 = std::min(target.width, rect.x + rect.width + reach);
+  const std::uint32_t y1 = std::min(target.height, rect.y + rect.height + reach);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace
 
 void VertexBuf::draw(const std::optional<VertexBuf>& buffer, gpu::RenderPass& pass, std::span<const ItemSpan> spans,
@@ -221,10 +230,9 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
   write_uniforms(queue, camera);
   write_mesh_slots(queue);
   {
-    gpu::RenderPass pass =
-        encoder.begin_pass({"viewport",
-                            {target.msaa.view(), target.color.view(), std::array{0.0, 0.0, 0.0, 1.0}},
-                            gpu::DepthAttachment{target.depth.view(), 1.0f}});
+    // The background covers every sample: the colour is not cleared first.
+    gpu::RenderPass pass = encoder.begin_pass(
+        {"viewport", {target.msaa.view(), target.color.view(), std::nullopt}, gpu::DepthAttachment{target.depth.view(), 1.0f}});
     SpanDraw d{*this, pass, {}};
     pass.set_bind_group(0, uniforms.group);
     pass.set_pipeline(pipeline(PipelineId::Background));
@@ -317,11 +325,13 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
   }
 
   if (const std::optional<PixelRect> rect = highlight_scissor(target, camera, role_list)) {
+    const Outline o = outline_block(banded);
     {
       gpu::RenderPass pass =
           encoder.begin_pass({"highlight mask",
                               {target.highlight_mask.view(), std::nullopt, std::array{0.0, 0.0, 0.0, 0.0}},
-                              gpu::DepthAttachment{target.pick_depth.view(), 1.0f}});
+                              gpu::DepthAttachment{target.pick_depth.view(), 1.0f},
+                              mask_clear(*rect, o, target)});
       pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
       SpanDraw d{*this, pass, {}};
       pass.set_bind_group(0, uniforms.group);
@@ -357,7 +367,6 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
         draw_whole(pass, previews[1]->faces);
       }
     }
-    const Outline o = outline_block(banded);
     queue.write_buffer(target.outline, 0, std::as_bytes(std::span(&o, 1)));
     gpu::RenderPass pass =
         encoder.begin_pass({"outline", {target.color.view(), std::nullopt, std::nullopt}, std::nullopt});

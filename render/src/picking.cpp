@@ -138,10 +138,13 @@ PendingBlock Renderer::ask_ids(const gpu::Device& device, const gpu::Device& que
   write_uniforms(queue, camera);
   const Span1 wx = pick_window(lx, hx, target.width), wy = pick_window(ly, hy, target.height);
   {
+    // Only the window is drawn and read back: only it is cleared.
+    const gpu::Region window{wx.start, wy.start, wx.end - wx.start, wy.end - wy.start};
     gpu::RenderPass pass = device.begin_pass({"pick ids",
                                               {target.pick_ids.view(), std::nullopt, std::array<double, 4>{0, 0, 0, 0}},
-                                              gpu::DepthAttachment{target.pick_depth.view(), 1.0f}});
-    pass.set_scissor(wx.start, wy.start, wx.end - wx.start, wy.end - wy.start);
+                                              gpu::DepthAttachment{target.pick_depth.view(), 1.0f},
+                                              window});
+    pass.set_scissor(window.x, window.y, window.width, window.height);
     for (std::size_t i = 0; i < items.size(); ++i) {
       const DrawItem& item = items[i];
       if (item.layer == 1 || item.mesh >= meshes.size()) continue;

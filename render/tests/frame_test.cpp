@@ -717,6 +717,48 @@ TEST(Frame, SceneOriginsPlaceTheBodyWhereItIs) {
 }
 
 
+// Frames drawn one after another into one target show what a fresh target shows: the main pass leaves no colour
+// of an earlier frame (the background covers every sample), and the mask an earlier highlight left outside this
+// frame's region never reaches the outline (a large face hovered, then only one of its edges, then a band).
+TEST(Frame, AFrameAfterOthersIsWhatAFreshTargetShows) {
+  BoxFrame f;
+  // An edge line of the front face, inside the region the whole face's highlight covered.
+  ItemSpan front_edge{};
+  for (const SpanBox& b : f.r.meshes[0].edge_spans) {
+    bool on_front = b.first < b.end;
+    for (std::uint32_t i = b.first; i < b.end; ++i) on_front &= f.scene.edge_points[i][1] == 0.0f;
+    if (on_front) front_edge = {0, b.first, b.end};
+  }
+  ASSERT_LT(front_edge.first, front_edge.end);
+  struct Step {
+    StandardView view;
+    std::vector<RoleEntry> roles;
+  };
+  const std::vector<Step> steps{
+      {StandardView::Front, {BoxFrame::faces(0, {f.front_span()})}},
+      {StandardView::Front, {{0, {{}, {front_edge}, {}}}}},
+      {StandardView::Front, {{1, {{}, {}, {front_edge}}}}},
+      {StandardView::Iso, {BoxFrame::faces(1, {f.front_span()}), BoxFrame::faces(3, {f.front_span()})}},
+      {StandardView::Top, {}},
+      {StandardView::Front, {{0, {{}, {front_edge}, {}}}}},
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    f.cam.set_view(steps[i].view);
+    f.cam.fit();
+    const gltest::Picture after = f.render(steps[i].roles);
+    Target fresh = Target::with_ui_view(device(), FRAME_W, FRAME_H, UiView::Encode);
+    gpu::CommandEncoder encoder(device());
+    f.r.render_roles(device(), encoder, fresh, f.cam, steps[i].roles);
+    const gltest::Picture alone = read_back(fresh.color);
+    std::size_t differ = 0;
+    for (std::uint32_t y = 0; y < FRAME_H; ++y) {
+      for (std::uint32_t x = 0; x < FRAME_W; ++x) differ += after.at(x, y) != alone.at(x, y);
+    }
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 // The pipelines' variants (without the section's discard, the outline's unrolled disc) draw what their rows draw:
 // frames of overlapping solids, a reference and every highlight kind, byte for byte against the rows' own
 // pipelines, at pixel scales and with bands that take the outline's unrolled disc and its loop; with a section

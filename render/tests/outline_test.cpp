@@ -170,6 +170,60 @@ std::optional<int> tone(const std::vector<Texel>& m, int w, int h, int x, int y,
   return std::nullopt;
 }
 
+// Draws the outline pass over mask `m` by the row's pipeline and by its variant with the disc unrolled (with the
+// outer width cut to 1.75 and no bands where the reach would not be below sqrt(8) otherwise), and checks every
+// pixel against the rules (tones[k] for tone k, `before` where nothing is drawn); the pixels lit, stopping at the
+// first that differs.
+int outline_matches_rules(Target& t, const ombric_core::camera::Camera& cam, const std::vector<Texel>& m,
+                          const Outline& o, const Rgba8 (&tones)[9], const gltest::Picture& before) {
+  const int w = static_cast<int>(OUTLINE_W), h = static_cast<int>(OUTLINE_H);
+  int lit = 0;
+  std::vector<std::byte> bytes(m.size() * 4);
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    bytes[4 * i] = std::byte{m[i].r};
+    bytes[4 * i + 1] = std::byte{m[i].g};
+    bytes[4 * i + 2] = std::byte{m[i].b};
+    bytes[4 * i + 3] = std::byte{m[i].a};
+  }
+  const gpu::Texture mask = device().create_texture(
+      {"test mask", OUTLINE_W, OUTLINE_H, 1, gpu::Format::Rgba8Unorm, gpu::USAGE_TEXTURE_BINDING}, bytes);
+  const gpu::BindGroup group = device().create_bind_group(
+      "test outline", renderer().outline_layout,
+      {{0, gpu::BindingKind::Texture, {}, mask.gl.get()},
+       {1, gpu::BindingKind::UniformBuffer, {t.outline.gl.get(), 0, t.outline.size}, 0}});
+  Outline near = o;
+  if (std::max(o.px[1], o.band[2]) + 0.5f >= std::sqrt(8.0f)) {
+    near.px[1] = 1.75f;
+    near.band = {0, 0, 0, 0};
+  }
+  const std::pair<const gpu::Pipeline*, Outline> outlines[] = {{&renderer().pipelines[PipelineId::Outline], o},
+                                                               {&renderer().variants[PipelineId::Outline], near}};
+  for (const auto& [outline, block] : outlines) {
+    gltest::frame(t, cam, {});
+    device().write_buffer(t.outline, 0, std::as_bytes(std::span(&block, 1)));
+    {
+      gpu::RenderPass pass = gltest::single_pass("outline", t.color, false);
+      pass.set_scissor(0, 0, OUTLINE_W, OUTLINE_H);
+      pass.set_pipeline(*outline);
+      pass.set_bind_group(3, group);
+      pass.draw(3);
+    }
+    const gltest::Picture p = gltest::read(t.color);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const std::optional<int> k = outline_rules::tone(m, w, h, x, y, block);
+        const Rgba8 want = k ? tones[*k] : before.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+        lit += k.has_value();
+        if (p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) != want) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " " << outline->desc.define;
+          return lit;
+        }
+      }
+    }
+  }
+  return lit;
+}
+
 }  // namespace outline_rules
 
 TEST_F(OutlineShader, RandomMasksTakeTheToneTheRulesGive) {
@@ -221,51 +275,44 @@ TEST_F(OutlineShader, RandomMasksTakeTheToneTheRulesGive) {
     o.px = {inner[pick(2)], outer[pick(3)], 0, 0};
     if (pick(2) == 0) o.band = {3.0f, 4.5f, 5.5f, 0.0f};
 
-    std::vector<std::byte> bytes(m.size() * 4);
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      bytes[4 * i] = std::byte{m[i].r};
-      bytes[4 * i + 1] = std::byte{m[i].g};
-      bytes[4 * i + 2] = std::byte{m[i].b};
-      bytes[4 * i + 3] = std::byte{m[i].a};
-    }
-    const gpu::Texture mask = device().create_texture(
-        {"random mask", OUTLINE_W, OUTLINE_H, 1, gpu::Format::Rgba8Unorm, gpu::USAGE_TEXTURE_BINDING}, bytes);
-    const gpu::BindGroup group = device().create_bind_group(
-        "random outline", renderer().outline_layout,
-        {{0, gpu::BindingKind::Texture, {}, mask.gl.get()},
-         {1, gpu::BindingKind::UniformBuffer, {t.outline.gl.get(), 0, t.outline.size}, 0}});
-    // The row's pipeline; then its variant with the disc unrolled, with the outer width cut to 1.75 and no bands
-    // when the reach would not be below sqrt(8) otherwise.
-    Outline near = o;
-    if (std::max(o.px[1], o.band[2]) + 0.5f >= std::sqrt(8.0f)) {
-      near.px[1] = 1.75f;
-      near.band = {0, 0, 0, 0};
-    }
-    const std::pair<const gpu::Pipeline*, Outline> outlines[] = {{&renderer().pipelines[PipelineId::Outline], o},
-                                                                 {&renderer().variants[PipelineId::Outline], near}};
-    for (const auto& [outline, block] : outlines) {
-      gltest::frame(t, cam, {});
-      device().write_buffer(t.outline, 0, std::as_bytes(std::span(&block, 1)));
-      {
-        gpu::RenderPass pass = gltest::single_pass("outline", t.color, false);
-        pass.set_scissor(0, 0, OUTLINE_W, OUTLINE_H);
-        pass.set_pipeline(*outline);
-        pass.set_bind_group(3, group);
-        pass.draw(3);
-      }
-      const gltest::Picture p = gltest::read(t.color);
-      for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-          const std::optional<int> k = outline_rules::tone(m, w, h, x, y, block);
-          const Rgba8 want = k ? tones[*k] : before.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-          lit += k.has_value();
-          ASSERT_EQ(p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), want)
-              << "round " << round << " pixel " << x << "," << y << " " << outline->desc.define;
-        }
-      }
+    lit += outline_rules::outline_matches_rules(t, cam, m, o, tones, before);
+    if (HasFailure()) {
+      ADD_FAILURE() << "round " << round;
+      return;
     }
   }
   EXPECT_GT(lit, 1000) << "the masks light enough pixels to mean something";
+}
+
+// A mask of single texels, one of each kind well apart: each texel of the disc around a pixel is, for one pixel,
+// the only one that differs from it, so a texel the shader skipped would show.
+TEST_F(OutlineShader, SingleTexelsRingEveryPixelOfTheirDisc) {
+  using outline_rules::Texel;
+  const int w = static_cast<int>(OUTLINE_W);
+  const Rgba8 tones[9] = {{0, 0, 255, 255},  {0, 0, 120, 255}, {255, 0, 0, 255},   {120, 0, 0, 255}, {0, 255, 0, 255},
+                          {0, 120, 0, 255},  {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}};
+  const gltest::Picture before = gltest::frame(t, cam, {});
+  std::vector<Texel> m(static_cast<std::size_t>(w * static_cast<int>(OUTLINE_H)), Texel{0, 0, 0, 0});
+  const auto at = [&](int x, int y) -> Texel& { return m[static_cast<std::size_t>(y * w + x)]; };
+  at(6, 8).r = 128;   // hover face
+  at(18, 8).r = 255;  // selected face
+  at(30, 8).g = 255;  // selected edge
+  at(42, 8).b = 32;   // x-ray role 0
+  at(12, 22).g = 128; // hovered edge
+  at(24, 22).g = 255; // picked edge with a band
+  at(24, 22).a = 255;
+  at(36, 22).b = 96;  // x-ray role 2
+  Outline o;
+  for (int k = 0; k < 2; ++k) {
+    o.rail[k] = lin(tones[2 * k]);
+    o.rail_outer[k] = lin(tones[2 * k + 1]);
+  }
+  for (int k = 0; k < 5; ++k) o.rail[2 + k] = lin(tones[4 + k]);
+  for (const float outer : {1.75f, 2.0f}) {
+    SCOPED_TRACE(outer);
+    o.px = {0.75f, outer, 0, 0};
+    EXPECT_GT(outline_rules::outline_matches_rules(t, cam, m, o, tones, before), 100);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "base/panic.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -254,6 +255,32 @@ TEST(Picking, CachedWindowsAnswerWithoutANewIdPass) {
   EXPECT_EQ(v.pick(140, 110, 2), (Pick{Pick::Kind::Face, static_cast<std::uint32_t>(v.front_face)}));
   EXPECT_EQ(v.r.picks.done->block.key.generation, v.r.generation);
   EXPECT_NE(v.r.picks.done->block.x0, window.x0);
+}
+
+// Each id pass clears only its own window: after many passes under other views and pointers, every answer is
+// the one a target that never drew gives (random pointers and radii over four views, seeded).
+TEST(Picking, AnswersAfterOtherWindowsAreThoseOfAFreshTarget) {
+  BoxView v;
+  const ombric_core::camera::StandardView views[] = {
+      ombric_core::camera::StandardView::Front, ombric_core::camera::StandardView::Iso,
+      ombric_core::camera::StandardView::Top, ombric_core::camera::StandardView::Right};
+  std::mt19937 rng(20270101);
+  int hits = 0;
+  for (int step = 0; step < 64; ++step) {
+    ombric_core::camera::Camera cam = v.camera;
+    cam.set_view(views[rng() % 4]);
+    // Mostly around the box, which spans pixels 108..148 across and 36..156 down in the front view.
+    const std::uint32_t x = 88 + rng() % 80, y = 20 + rng() % 152, radius = rng() % 7;
+    SCOPED_TRACE(::testing::Message() << "step " << step << " at " << x << ", " << y << " radius " << radius);
+    const Pick after = v.r.pick_ids(device(), device(), v.t, cam, x, y, radius, true);
+    v.r.picks = {};
+    Target fresh = Target::with_ui_view(device(), 256, 192, UiView::Encode);
+    const Pick alone = v.r.pick_ids(device(), device(), fresh, cam, x, y, radius, true);
+    v.r.picks = {};
+    EXPECT_EQ(after, alone);
+    hits += after.kind == Pick::Kind::Face || after.kind == Pick::Kind::Edge;
+  }
+  EXPECT_GT(hits, 20) << "enough pointers land on the box to mean something";
 }
 
 TEST(Picking, BoxHitsListFacesBeforeEdges) {

@@ -223,10 +223,21 @@ struct DepthAttachment {
   std::optional<float> clear;
 };
 
+// A rectangle of a texture in pixels, in the coordinates of `RenderPass::set_scissor`.
+struct Region {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
 struct PassDesc {
   std::string label;
   ColorAttachment color;
   std::optional<DepthAttachment> depth;
+  // Clears touch only this region, when given; the rest keeps what it held.
+  std::optional<Region> clear_region = std::nullopt;
 };
 
 class Device;

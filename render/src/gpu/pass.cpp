@@ -62,8 +62,15 @@ RenderPass Device::begin_pass(const PassDesc& d) const {
     report("render pass " + d.label + ": incomplete framebuffer");
   }
   glViewport(0, 0, static_cast<GLsizei>(d.color.view.width), static_cast<GLsizei>(d.color.view.height));
-  // Clears ignore the scissor and the write masks of the previous pipeline.
-  glDisable(GL_SCISSOR_TEST);
+  // Clears ignore the write masks of the previous pipeline, and the scissor unless a clear region is given.
+  if (d.clear_region) {
+    const Region& c = *d.clear_region;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(c.x), static_cast<GLint>(c.y), static_cast<GLsizei>(c.width),
+              static_cast<GLsizei>(c.height));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   if (d.color.clear) {
@@ -79,6 +86,7 @@ RenderPass Device::begin_pass(const PassDesc& d) const {
     }
   }
   if (d.depth && d.depth->clear) glClearBufferfv(GL_DEPTH, 0, &*d.depth->clear);
+  glDisable(GL_SCISSOR_TEST);
   return RenderPass(std::move(s));
 }
 

@@ -309,6 +309,24 @@ void main() {
   float xa0 = FAR, xa1 = FAR, xa2 = FAR, xa3 = FAR, xa4 = FAR;
   vec2 xw0 = vec2(0.0), xw1 = vec2(0.0), xw2 = vec2(0.0), xw3 = vec2(0.0), xw4 = vec2(0.0);
   float lim = far_reach + HALF_PIXEL;
+  // A pixel off every highlighted edge whose disc holds only texels equal to its own draws nothing: those are
+  // found by a cheap scan first (over a superset of the disc), and the full rules run only near a change.
+  bool differs = role_of(m0.g) >= 0;
+#define SAME(DX, DY) differs = differs || any(notEqual(texelFetch(mask, clamp(c + ivec2(DX, DY), ivec2(0), last), 0), m0));
+#ifdef NEAR_DISC
+  SAME(-1, -2) SAME(0, -2) SAME(1, -2)
+  SAME(-2, -1) SAME(-1, -1) SAME(0, -1) SAME(1, -1) SAME(2, -1)
+  SAME(-2, 0) SAME(-1, 0) SAME(1, 0) SAME(2, 0)
+  SAME(-2, 1) SAME(-1, 1) SAME(0, 1) SAME(1, 1) SAME(2, 1)
+  SAME(-1, 2) SAME(0, 2) SAME(1, 2)
+#else
+  for (int dy = -reach; dy <= reach; ++dy) {
+    int wide = min(reach, int(sqrt(max(lim * lim - float(dy * dy), 0.0))) + 1);
+    for (int dx = -wide; dx <= wide; ++dx) SAME(dx, dy)
+  }
+#endif
+#undef SAME
+  if (!differs) discard;
   // One texel of the disc around the pixel, at offset (DX, DY).
 #define TAP(DX, DY) { \
     float d = length(vec2(float(DX), float(DY))); \
