@@ -36,6 +36,8 @@ namespace {
 constexpr int FOLD_SAMPLES = 17;
 // A shell must take away more than this share of the solid's volume.
 constexpr double HOLLOWED = 0.999999999;
+// How far past their ends, in wall thicknesses, ruled freeform sides are carried for a shell's inner body.
+constexpr double RULING_REACH = 3.0;
 
 Error collapses() { return fail("a curved face collapses at this distance"); }
 
@@ -157,6 +159,20 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
     if (auto exact = analytic::exact_faces(solid)) {
       auto again = shell(*exact, open_faces, thickness);
       if (again) return again;
+    }
+    // Ruled freeform sides (a loft between two sections) carried on along their rulings, so that their
+    // offsets still meet the open faces moved out past their old ends.
+    if (auto ruled = carried_rulings(solid, RULING_REACH * thickness)) {
+      auto carried_moved = moved_surfaces(*ruled, distances);
+      auto again = carried_moved ? rebuild(*ruled, *carried_moved, distances, std::vector<bool>(solid.edges.size(), false))
+                                 : Result<Solid>(std::unexpected(std::move(carried_moved).error()));
+      if (again) {
+        auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*again)), boolean::BoolOp::Subtract,
+                                            control::Control{});
+        if (hollow && sound(*hollow) &&
+            query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume)
+          return hollow;
+      }
     }
     return inner;
   }

@@ -26,3 +26,16 @@ Result<topo::Solid> turned_opening(const topo::Solid& inner, const std::vector<s
                                    std::size_t f, double thickness);
 
 }  // namespace cadkernel::ops::offset
+
+namespace cadkernel::ops::offset {
+
+// The solid with each ruled freeform face (degree 1 across two rows of equal weights, a loft between two
+// sections) on its surface carried on along its rulings by `reach` past both ends, the same points at the
+// same parameters; none when it has no such face. Offsets of the carried surfaces still reach the faces
+// moved out past the old ends.
+std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reach);
+
+// Valid, and its mesh closes: each directed side matched once each way.
+bool sound(const topo::Solid& solid);
+
+}  // namespace cadkernel::ops::offset

@@ -40,6 +40,10 @@ constexpr int MAX_STEPS = 50;
 constexpr double INDEPENDENT = 1e-6;
 // Faces whose unit normals cross by less than this (a unitless sine) meet tangentially.
 constexpr double TANGENT = 1e-6;
+// Points probed along a freeform edge to find it straight, and how many times the refinement tolerance
+// they may stray from its chord.
+constexpr int STRAIGHT_PROBES = 8;
+constexpr double STRAIGHT_SLACK = 1e3;
 // Points of a carried edge that is neither a line nor a circle, interpolated by a cubic.
 constexpr int CARRIED_POINTS = 17;
 // Share of the face box diagonal used as the chord of the loop polygons in the crossing check, as the
@@ -181,6 +185,21 @@ Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, doubl
   return shared(std::move(*c));
 }
 
+// The direction of a straight edge: a line, or a freeform curve whose points lie on its chord (a loft's ruling).
+std::optional<Vec3> straight(const topo::Edge& e) {
+  if (const auto* line = e.curve.as<Curve::Line>()) return line->d;
+  if (!e.curve.as<Curve::Nurbs>()) return std::nullopt;
+  const Vec3 a = e.curve.eval(e.t0), b = e.curve.eval(e.t1);
+  const double len = a.distance(b);
+  if (!(len > tol::LINEAR)) return std::nullopt;
+  const Vec3 d = (b - a) / len;
+  for (int k = 1; k < STRAIGHT_PROBES; ++k) {
+    const Vec3 q = e.curve.eval(e.t0 + (e.t1 - e.t0) * static_cast<double>(k) / STRAIGHT_PROBES) - a;
+    if ((q - d * q.dot(d)).length() > tol::REFINE * std::max(len, 1.0) * STRAIGHT_SLACK) return std::nullopt;
+  }
+  return d;
+}
+
 // Two tangent faces at a vertex leave it free along their common offset; a straight or circular edge between
 // them, carried by their distance, fixes it where it meets the new surface of one of the vertex's other faces.
 // None when the vertex has no such edge and face or the search along the edge does not converge.
@@ -192,15 +211,16 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
   const Vec3 old = solid.vertices[v];
   for (const std::size_t i : edges) {
     const topo::Edge& e = solid.edges[i];
-    if (uses[i].size() != 2 || !(e.curve.as<Curve::Line>() || e.curve.as<Curve::Circle>())) continue;
+    const std::optional<Vec3> along = straight(e);
+    if (uses[i].size() != 2 || !(along || e.curve.as<Curve::Circle>())) continue;
     const std::size_t fa = uses[i][0].face, fb = uses[i][1].face;
     const Vec3 na = solid.faces[fa].normal_at(old), nb = solid.faces[fb].normal_at(old);
     if (!(na.cross(nb).length() < TANGENT || surfaces[fa].same_as(surfaces[fb]))) continue;
     if (std::abs(distances[fa] - distances[fb]) > tol::SECOND) continue;
     const double end = e.v0 == v ? e.t0 : e.t1;
     std::optional<Curve> carried;
-    if (const auto* line = e.curve.as<Curve::Line>()) {
-      carried = Curve{Curve::Line{carried_point(e, solid.faces[fa], distances[fa], end), line->d}};
+    if (along) {
+      carried = Curve{Curve::Line{carried_point(e, solid.faces[fa], distances[fa], end), *along}};
     } else if (auto c = carried_circle(e, *e.curve.as<Curve::Circle>(), solid.faces[fa], distances[fa])) {
       carried = std::move(*c);
     }
