@@ -137,29 +137,36 @@ AtVertex edges_at(const topo::Solid& solid) {
   return out;
 }
 
+// Which of the solid's edges are in the list.
+std::vector<bool> listed_mask(const topo::Solid& solid, std::span<const std::size_t> edges) {
+  std::vector<bool> listed(solid.edges.size(), false);
+  for (const std::size_t e : edges)
+    if (e < listed.size()) listed[e] = true;
+  return listed;
+}
+
 }  // namespace
 
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
   std::vector<TurnPlace> out;
   if (edges.size() < 2) return out;
-  std::vector<bool> listed(solid.edges.size(), false);
-  for (const std::size_t e : edges)
-    if (e < listed.size()) listed[e] = true;
+  const std::vector<bool> listed = listed_mask(solid, edges);
   // Vertices with more than three edges are not corners of this kind.
   const AtVertex at = edges_at(solid);
   const auto uses = solid.edge_faces();
   std::optional<query::SolidIndex> index;
   for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
     if (at.count[v] != 3) continue;
-    std::vector<std::size_t> chain;
+    std::array<std::size_t, 3> chain{};
+    std::size_t n = 0;
     std::optional<std::size_t> turn;
     for (const std::size_t e : at.at[v]) {
       if (listed[e])
-        chain.push_back(e);
+        chain[n++] = e;
       else
         turn = e;
     }
-    if (chain.size() != 2 || !turn) continue;
+    if (n != 2 || !turn) continue;
     if (auto p = turn_at(solid, v, chain[0], chain[1], *turn, r, uses, index)) out.push_back(*p);
   }
   return out;
@@ -168,9 +175,7 @@ std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std
 std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
   std::vector<RoundedTurn> out;
   if (edges.size() < 3) return out;
-  std::vector<bool> listed(solid.edges.size(), false);
-  for (const std::size_t e : edges)
-    if (e < listed.size()) listed[e] = true;
+  const std::vector<bool> listed = listed_mask(solid, edges);
   const AtVertex at = edges_at(solid);
   const auto uses = solid.edge_faces();
   std::optional<query::SolidIndex> index;
