@@ -181,9 +181,6 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       continue;
     }
     BASE_TRY(sec);
-    for (const CornerStop& stop : stops[k])
-      if (stop.turn) back_under_plane(*sec, stop.back);
-    keep_back_clear(current, index_of_current(), e, *sec);
     std::vector<FlushCut> cuts;
     std::optional<GivenEdge> given;
     if (!sec->convex) {
@@ -192,7 +189,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k]);
       const topo::Edge& was = solid.edges[edges[k]];
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
+      // A wall shorter than the fillet's reach: the ball rests on its edge.
+      if (blend.is_fillet() &&
+          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends)))
+        if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) *sec = std::move(*rest);
     }
+    for (const CornerStop& stop : stops[k])
+      if (stop.turn) back_under_plane(*sec, stop.back);
+    keep_back_clear(current, index_of_current(), e, *sec);
     auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts,
                           given ? &*given : nullptr);
     if (!made && !waiting.empty()) {
@@ -344,7 +348,11 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
 
 }  // namespace
 
-Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {
+  // The edges are taken by index, each once: the same set gives the same body however it is listed.
+  std::vector<std::size_t> edges(listed.begin(), listed.end());
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
     // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
     // goes round it.

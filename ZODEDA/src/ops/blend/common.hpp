@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <span>
@@ -68,9 +69,19 @@ struct FlushCut {
   math::Vec3 normal;
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e);
-// fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there.
+// fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there. Checked across the
+// edge at parameter at, by default its middle.
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
-                       std::size_t e, std::span<const FlushCut> cuts);
+                       std::size_t e, std::span<const FlushCut> cuts, std::optional<double> at = std::nullopt);
+// The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
+// inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
+std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);
+// The section of a straight concave fillet whose contact on one plane face lies past a straight edge of that face
+// running along the blend edge over the span (the edge's ends as first given): a wall shorter than the fillet's
+// reach. The ball touches the other face and rests on that edge, or past it touches the face beyond. None where the
+// contact is on both faces or off both, or the ball would touch the body elsewhere.
+std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                           const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
 // Where a chain of two listed concave edges on a plane turns round an unlisted convex edge square to it: the
 // vertex, the plane's outward normal, the walls' outward normals (the first edge's, then the second's), the
 // angle between them, how deep the piece reaches below the plane, the two edges and the tag of the piece's faces.

@@ -126,7 +126,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     }
   }
 
-  BASE_TRY(fit_check(current, index, sec, e, cuts));
+  if (!sec.resting)
+    BASE_TRY(fit_check(current, index, sec, e, cuts, given ? given_middle(edge, given->ends) : std::nullopt));
   const EdgeSection turned = circle ? off_the_axis(sec, *circle) : EdgeSection{};
   const Sweeper sweeper{current, edge, circle ? turned : sec, circle};
   if (closed) {
@@ -224,8 +225,11 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;
       const double p = edge.curve.param_of(stop.centre);
       const double reach = (stop.turn ? delta : 0.0) + tol::SECOND;
-      for (int j = 0; j < 2; ++j)
-        if (!corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < reach) corner_at[j] = p;
+      // The stop belongs to the end nearer its vertex: an edge shorter than the reach has both ends within it.
+      const double d0 = edge.curve.eval(ends[0].first).distance(stop.vertex);
+      const double d1 = edge.curve.eval(ends[1].first).distance(stop.vertex);
+      const int j = d1 < d0 ? 1 : 0;
+      if (!corner_at[j] && std::min(d0, d1) < reach) corner_at[j] = p;
     }
 
   // Where the wall ends at a convex corner of the body (air just past the end, off the wall) a concave tool ends
