@@ -211,11 +211,11 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
   EXPECT_EQ(out->shells().size(), 1u);
   const double added = cadkernel::support::volume(*out) - cadkernel::support::volume(united);
 
-  // The edges in the other order give the same body.
+  // The edges in the other order give the same body, to the bit.
   const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
   const auto again = fillet(united, back, r);
   ASSERT_TRUE(again.has_value()) << again.error().display();
-  EXPECT_NEAR(cadkernel::support::volume(*again), cadkernel::support::volume(*out), 1e-9 * added);
+  EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out));
 
   // Where the chain goes over the side's top edge (at the wall's corner (31.11, 26.594)): the fillet along the
   // top stops at the side's plane and the one down the side at the top's plane; nothing stands out into the air
