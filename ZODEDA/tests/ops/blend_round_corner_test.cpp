@@ -704,12 +704,15 @@ TEST(RoundCorner, APartOfTheFootChainEndsAtTheBosssCorners) {
 }
 
 // Any of the boss's upright edges listed with its whole foot, and a round boss's foot and rim beside it: each
-// listed upright is rounded first and the ball rolls round its arc (the corner of turn φ adds φ·(r·S + M), as for
-// a rounded boss), each unlisted one is turned round on the horn torus (φ·M); the round boss's foot adds
-// 2π·(R·S + M) and its rim, rounded, loses 2π·(R·S − M). The edges in list order, reversed and shuffled.
-TEST(RoundCorner, AnyUprightsListedWithTheFootAreRoundedFirst) {
+// listed upright is blended first and the foot's blend goes round it, each unlisted one is turned round. Fillets
+// of r: along a wall S per length, a listed right-angled corner loses S of the boss's section and 2r of its
+// outline and adds π/2·(r·S + M) (its arc turned), an unlisted one π/2·M (the horn torus); the round boss's foot
+// adds 2π·(R·S + M), its rim loses 2π·(R·S − M). Chamfers of d: d²/2 per length, a listed corner loses d²/2 of the
+// section and (2 − √2)·d of the outline and adds two hips of tan(π/8)·d³/3, an unlisted one a hip of d³/3; the
+// foot's cone adds 2π·(R + d/3)·d²/2, the rim's takes 2π·(R − d/3)·d²/2. The edges in list order, reversed and
+// shuffled.
+TEST(RoundCorner, AnyUprightsListedWithTheFootAreBlendedFirst) {
   const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
-  const double r = 2, s = blend_fixture::spandrel(r), m = r * r * r * (5.0 / 6.0 - PI / 4.0);
   // The round boss: radius R about (48, 38), from the plate's top to z = 30.
   const double R = 5, rim = 30;
   struct Case {
@@ -731,46 +734,49 @@ TEST(RoundCorner, AnyUprightsListedWithTheFootAreRoundedFirst) {
   ASSERT_TRUE(round_boss.has_value());
   const auto body = cadkernel::ops::boolean::union_(st.body, *round_boss);
   ASSERT_TRUE(body.has_value());
-  const double boss_area = 15.0 * 15.0;
   std::mt19937_64 rng(4141);
-  for (const auto& c : cases) {
-    std::vector<std::size_t> listed;
-    double want = PLATE_X * PLATE_Y * 20 + boss_area * (PRISM_TOP - 20) + PI * R * R * (rim - 20);
-    double perimeter = 60;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const Vec2 p = square[i];
-      if (c.rounded[i]) {
+  for (const bool fillet : {true, false}) {
+    const double r = fillet ? 2 : 1.5;
+    const double s = fillet ? blend_fixture::spandrel(r) : r * r / 2, m = r * r * r * (5.0 / 6.0 - PI / 4.0);
+    for (const auto& c : cases) {
+      std::vector<std::size_t> listed;
+      double want = PLATE_X * PLATE_Y * 20 + 15.0 * 15.0 * (PRISM_TOP - 20) + PI * R * R * (rim - 20);
+      double perimeter = 60;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const Vec2 p = square[i];
+        if (!c.rounded[i]) {
+          want += fillet ? PI / 2 * m : r * r * r / 3;
+          continue;
+        }
         for (std::size_t e = 0; e < body->edges.size(); ++e) {
           const Vec3 a = body->vertices[body->edges[e].v0], b = body->vertices[body->edges[e].v1];
           if (std::hypot(a.x - p.x, a.y - p.y) < 1e-9 && std::hypot(b.x - p.x, b.y - p.y) < 1e-9) listed.push_back(e);
         }
-        // A right-angled corner rounded by r: r²(1 − π/4) off the section, 2r of outline for an arc of πr/2.
         want -= s * (PRISM_TOP - 20);
-        perimeter -= 2 * r;
-        want += PI / 2 * (r * s + m);
-      } else {
-        want += PI / 2 * m;
+        perimeter -= fillet ? 2 * r : (2 - std::sqrt(2.0)) * r;
+        want += fillet ? PI / 2 * (r * s + m) : 2 * std::tan(PI / 8) * r * r * r / 3;
       }
-    }
-    want += perimeter * s;
-    for (std::size_t e = 0; e < body->edges.size(); ++e) {
-      const Vec3 a = body->vertices[body->edges[e].v0];
-      const bool round = std::hypot(a.x - 48, a.y - 38) > R - 1e-9 && std::hypot(a.x - 48, a.y - 38) < R + 1e-9 &&
-                         body->edges[e].curve.as<cadkernel::geom::curve::Curve::Circle>();
-      if (round && c.foot && std::abs(a.z - 20) < 1e-9) listed.push_back(e);
-      if (round && c.rim && std::abs(a.z - rim) < 1e-9) listed.push_back(e);
-    }
-    if (c.foot) want += 2 * PI * (R * s + m);
-    if (c.rim) want -= 2 * PI * (R * s - m);
-    listed.insert(listed.end(), st.feet.begin(), st.feet.end());
-    std::vector<std::size_t> back(listed.rbegin(), listed.rend()), mixed = listed;
-    std::shuffle(mixed.begin(), mixed.end(), rng);
-    for (const auto& [edges, how] : {std::pair{listed, "in order"}, std::pair{back, "reversed"},
-                                     std::pair{mixed, "shuffled"}}) {
-      const std::string what = fmt::format("{}, {}", c.name, how);
-      const auto f = cadkernel::ops::blend::fillet(*body, edges, r);
-      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
-      cadkernel::support::expect_volume(*f, want, what);
+      want += perimeter * s;
+      for (std::size_t e = 0; e < body->edges.size(); ++e) {
+        const Vec3 a = body->vertices[body->edges[e].v0];
+        const bool round = std::abs(std::hypot(a.x - 48, a.y - 38) - R) < 1e-9 &&
+                           body->edges[e].curve.as<cadkernel::geom::curve::Curve::Circle>();
+        if (round && c.foot && std::abs(a.z - 20) < 1e-9) listed.push_back(e);
+        if (round && c.rim && std::abs(a.z - rim) < 1e-9) listed.push_back(e);
+      }
+      if (c.foot) want += fillet ? 2 * PI * (R * s + m) : 2 * PI * (R + r / 3) * s;
+      if (c.rim) want -= fillet ? 2 * PI * (R * s - m) : 2 * PI * (R - r / 3) * s;
+      listed.insert(listed.end(), st.feet.begin(), st.feet.end());
+      std::vector<std::size_t> back(listed.rbegin(), listed.rend()), mixed = listed;
+      std::shuffle(mixed.begin(), mixed.end(), rng);
+      for (const auto& [edges, how] : {std::pair{listed, "in order"}, std::pair{back, "reversed"},
+                                       std::pair{mixed, "shuffled"}}) {
+        const std::string what = fmt::format("{} of {}, {}", fillet ? "fillet" : "chamfer", c.name, how);
+        const auto f = fillet ? cadkernel::ops::blend::fillet(*body, edges, r)
+                              : cadkernel::ops::blend::chamfer(*body, edges, r);
+        ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+        cadkernel::support::expect_volume(*f, want, what);
+      }
     }
   }
 }
