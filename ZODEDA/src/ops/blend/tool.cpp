@@ -173,17 +173,18 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     const Vec3 p = edge.curve.eval(t);
     // The faces of other surfaces with an edge ending at p.
     candidates.clear();
-    for (const std::size_t f : near(p)) {
-      if (!other_surface(current.faces[f].surface)) continue;
-      bool ends_here = false;
-      for (const auto& loop : current.faces[f].loops)
+    const auto ends_at_p = [&](const topo::Face& face) {
+      for (const auto& loop : face.loops)
         for (const topo::Coedge c : loop) {
           const auto& other = current.edges[c.edge];
-          ends_here = ends_here || current.vertices[other.v0].distance(p) < tol::SECOND ||
-                      current.vertices[other.v1].distance(p) < tol::SECOND;
+          if (current.vertices[other.v0].distance(p) < tol::SECOND ||
+              current.vertices[other.v1].distance(p) < tol::SECOND)
+            return true;
         }
-      if (ends_here) candidates.push_back(f);
-    }
+      return false;
+    };
+    for (const std::size_t f : near(p))
+      if (other_surface(current.faces[f].surface) && ends_at_p(current.faces[f])) candidates.push_back(f);
     if (candidates.empty()) {
       kinds[j] = EndKind::Flush;
       continue;
