@@ -88,6 +88,27 @@ double hollow_oblique_cylinder(double r, double d, double h, double t, bool both
   return PI * r * r * h - (both ? h : h - t) * level;
 }
 
+// The ruling u of a loft between two closed curves (c0(u) to c0(u) + d(u)) whose line passes nearest p, and
+// its distance: the side carried on along its rulings. A fine grid of u refined by golden sections.
+template <typename Loft>
+std::pair<double, double> nearest_ruling(const Loft& loft, Vec3 p) {
+  const auto at = [&](double u) {
+    const Vec3 dir = loft.d(u) / loft.d(u).length(), q = p - loft.c0(u);
+    return (q - dir * q.dot(dir)).length();
+  };
+  constexpr int n = 720;
+  int best = 0;
+  for (int k = 1; k < n; ++k)
+    if (at(2 * PI * k / n) < at(2 * PI * best / n)) best = k;
+  double a = 2 * PI * (best - 1) / n, b = 2 * PI * (best + 1) / n;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 80; ++i) {
+    const double x = b - g * (b - a), y = a + g * (b - a);
+    if (at(x) < at(y)) b = y; else a = x;
+  }
+  return {(a + b) / 2, at((a + b) / 2)};
+}
+
 // The loft between the circle of radius r0 about the origin at z = 0 and the circle of radius r1 about
 // (dx, dy) at z = h, each ruling joining the points at one angle u: C0(u) + s·D(u), D = C1 − C0. Its sides
 // are developable (C0', C1' and D lie in one plane), so a ruling's inward normal n(u) holds along it and the
@@ -128,25 +149,7 @@ struct LoftedCircles {
     const double lo = both ? 0 : t;
     return outer() - (h - lo) / 6 * (inner_area(t, lo) + 4 * inner_area(t, (lo + h) / 2) + inner_area(t, h));
   }
-  // Distance from p to the side carried on along its rulings: the nearest of the ruling lines, on a fine
-  // grid of u refined by golden sections.
-  double to_side(Vec3 p) const {
-    const auto at = [&](double u) {
-      const Vec3 dir = d(u) / d(u).length(), q = p - c0(u);
-      return (q - dir * q.dot(dir)).length();
-    };
-    constexpr int n = 720;
-    int best = 0;
-    for (int k = 1; k < n; ++k)
-      if (at(2 * PI * k / n) < at(2 * PI * best / n)) best = k;
-    double a = 2 * PI * (best - 1) / n, b = 2 * PI * (best + 1) / n;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    for (int i = 0; i < 80; ++i) {
-      const double x = b - g * (b - a), y = a + g * (b - a);
-      if (at(x) < at(y)) b = y; else a = x;
-    }
-    return at((a + b) / 2);
-  }
+  double to_side(Vec3 p) const { return nearest_ruling(*this, p).second; }
   // Inside the side carried on along its rulings: inside the level's circle.
   bool within_side(Vec3 p) const {
     const double s = p.z / h, r = r0 + (r1 - r0) * s;
@@ -183,8 +186,9 @@ TEST(ShellLoftCircles, CylindersAndConesOpenAtOneOrBothEnds) {
 }
 
 // Offset centres, one radius: the sides are an oblique cylinder, offset as rulings moved along their normal
-// and carried past the ends. Against the parallel ellipse's volume to 1e-9. Open at the top alone, walls
-// over about 1.3 are still refused ("a vertex does not converge"), so the top-open trials keep to 0.3-1.
+// and carried past the ends. Against the parallel ellipse's volume to 1e-9, walls up to a fifth of the radius
+// open at one or both ends (open at the top alone, walls from 1.5 were refused: the seam between the halves,
+// carried to the floor, was a cubic through points bunched at its end that ran back under the floor).
 TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
   struct Case {
     double r, dx, dy, h, t;
@@ -196,9 +200,8 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
     const double lean = random_uniform(rng, 0.05, 0.3) * h, angle = random_uniform(rng, 0, 2 * PI);
     cases.push_back({r, lean * std::cos(angle), lean * std::sin(angle), h, random_uniform(rng, 0.3, 0.2 * r)});
   }
-  for (Case c : cases)
+  for (const Case& c : cases)
     for (const bool both : {false, true}) {
-      if (!both) c.t = std::min(c.t, 1.0);
       const std::string name = fmt::format("r {} moved ({}, {}) over {} walls {} open {}", c.r, c.dx, c.dy, c.h, c.t,
                                            both ? "both" : "top");
       const Solid l = lofted(Frame{{0, 0, 0}}, c.r, Frame{{c.dx, c.dy, c.h}}, c.r);
@@ -211,6 +214,7 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
         continue;
       }
       cadkernel::support::expect_volume(*out, hollow_oblique_cylinder(c.r, std::hypot(c.dx, c.dy), c.h, c.t, both), name);
+      EXPECT_EQ(out->faces.size(), both ? 6u : 7u) << name;
       // The same from the moved rulings' sections: the two closed forms agree.
       const LoftedCircles sections{c.r, c.r, c.dx, c.dy, c.h};
       EXPECT_NEAR(sections.hollow(c.t, both), hollow_oblique_cylinder(c.r, std::hypot(c.dx, c.dy), c.h, c.t, both), 1e-9)
@@ -220,10 +224,9 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
 
 // Circles of unequal radii with moved centres: an oblique cone, refused "a vertex does not converge" before
 // (the march between an open end's moved plane and the sides' offset strayed 1.5e-5 from the end vertices;
-// the plane now cuts each moved ruling in its point). Open at both ends against the moved rulings' sections
-// to 1e-9. Open at the top alone the body is refused, never returned wrong: its cavity floor's mesh does not
-// close where the two halves' floor edges meet the seam.
-TEST(ShellLoftCircles, ObliqueConesOpenAtBothEnds) {
+// the plane now cuts each moved ruling in its point). Open at one or both ends against the moved rulings'
+// sections to 1e-9.
+TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
   struct Case {
     double r0, r1, dx, dy, h, t;
   };
@@ -250,8 +253,13 @@ TEST(ShellLoftCircles, ObliqueConesOpenAtBothEnds) {
     cadkernel::support::expect_volume(*out, want.hollow(c.t, true), name);
     EXPECT_EQ(out->faces.size(), 6u) << name;
     const std::vector<std::size_t> top{e[1]};
-    if (const auto open_top = cadkernel::ops::offset::shell(l, top, c.t))
-      cadkernel::support::expect_volume(*open_top, want.hollow(c.t, false), name + " open top");
+    const auto open_top = cadkernel::ops::offset::shell(l, top, c.t);
+    if (!open_top) {
+      ADD_FAILURE() << name << " open top: " << open_top.error().display();
+      continue;
+    }
+    cadkernel::support::expect_volume(*open_top, want.hollow(c.t, false), name + " open top");
+    EXPECT_EQ(open_top->faces.size(), 7u) << name << " open top";
   }
 }
 
@@ -286,6 +294,33 @@ TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
   }
 }
 
+// A point by the sides, its distance from them, whether it lies too near a face of the shell to be told,
+// and whether it lies in the walls.
+struct WallProbe {
+  Vec3 p;
+  double dist;
+  bool near_face, wall;
+};
+
+// 300 probes drawn by `draw`: each one off the shell's faces lies in the shell exactly when in its walls, and
+// most are told, many of them in the walls.
+template <typename Draw>
+void expect_walls(const Solid& shell, const std::string& name, Draw&& draw) {
+  const auto index = cadkernel::query::SolidIndex::new_(shell);
+  int checked = 0, in_wall = 0;
+  for (int k = 0; k < 300; ++k) {
+    const WallProbe q = draw();
+    if (q.near_face) continue;
+    const bool got = index.classify(q.p) != cadkernel::topo::facepoly::Loc::Out;
+    EXPECT_EQ(got, q.wall) << name << " at (" << q.p.x << ", " << q.p.y << ", " << q.p.z << "), " << q.dist
+                           << " from the side";
+    ++checked;
+    in_wall += q.wall;
+  }
+  EXPECT_GT(checked, 250) << name;
+  EXPECT_GT(in_wall, 50) << name;
+}
+
 // The walls point by point: points by the sides, from outside to past the wall's inner face, lie in the
 // shell exactly when they lie in the loft within t of the sides carried along their rulings (or, open at the
 // top, below the floor), a band of 1e-7 about either face left out.
@@ -294,8 +329,8 @@ TEST(ShellLoftCircles, PointsInTheWallsAreWithinTheWallsThicknessOfTheSides) {
     double r0, r1, dx, dy, h, t;
     bool both;
   };
-  const Case cases[] = {{10, 6, 3, 1, 20, 1, true}, {8, 8, 3, 1, 20, 1, false}, {8, 8, -2, 4, 15, 1.5, true},
-                        {6, 11, 2, -1, 16, 0.8, true}};
+  const Case cases[] = {{10, 6, 3, 1, 20, 1, true},   {8, 8, 3, 1, 20, 1, false},    {8, 8, -2, 4, 15, 1.5, true},
+                        {6, 11, 2, -1, 16, 0.8, true}, {10, 6, 3, 1, 20, 1, false},   {8, 8, -2, 4, 15, 2, false}};
   std::mt19937_64 rng(0x3A11);
   for (const Case& c : cases) {
     const std::string name = fmt::format("{} to {} moved ({}, {}) walls {}", c.r0, c.r1, c.dx, c.dy, c.t);
@@ -306,9 +341,7 @@ TEST(ShellLoftCircles, PointsInTheWallsAreWithinTheWallsThicknessOfTheSides) {
     const std::vector<std::size_t> open = c.both ? e : std::vector<std::size_t>{e[1]};
     const auto out = cadkernel::ops::offset::shell(l, open, c.t);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
-    const auto index = cadkernel::query::SolidIndex::new_(*out);
-    int checked = 0, in_wall = 0;
-    for (int k = 0; k < 300; ++k) {
+    expect_walls(*out, name, [&] {
       const double u = random_uniform(rng, 0, 2 * PI), z = random_uniform(rng, -0.5, c.h + 0.5);
       const double depth = random_uniform(rng, -0.5 * c.t, 2 * c.t);
       const double s = z / c.h;
@@ -318,29 +351,65 @@ TEST(ShellLoftCircles, PointsInTheWallsAreWithinTheWallsThicknessOfTheSides) {
       const double dist = want.to_side(p);
       const bool edge_near = std::abs(dist - c.t) < 1e-7 || dist < 1e-7 || std::abs(p.z) < 1e-7 ||
                              std::abs(p.z - c.h) < 1e-7 || (!c.both && std::abs(p.z - c.t) < 1e-7);
-      if (edge_near) continue;
-      const bool wall = want.inside(p) && (dist < c.t || (!c.both && p.z < c.t));
-      const bool got = index.classify(p) != cadkernel::topo::facepoly::Loc::Out;
-      EXPECT_EQ(got, wall) << name << " at (" << p.x << ", " << p.y << ", " << p.z << "), " << dist
-                           << " from the side";
-      ++checked;
-      in_wall += wall;
-    }
-    EXPECT_GT(checked, 250) << name;
-    EXPECT_GT(in_wall, 50) << name;
+      return WallProbe{p, dist, edge_near, want.inside(p) && (dist < c.t || (!c.both && p.z < c.t))};
+    });
   }
 }
 
-// Circles on tilted planes open at both ends: refused before, now a sound body. (Open at the top alone it is
-// still refused: the body built from the carried sides does not close its mesh, so it is not returned.)
-TEST(ShellLoftCircles, TiltedCirclesOpenAtBothEnds) {
-  const Solid l = lofted(Frame{{0, 0, 0}}, 10, Frame::new_({0, 0, 20}, Vec3{0.2, 0, 1}, Vec3{1, 0, 0}), 6);
+// The loft from the circle of radius r0 about the origin at z = 0 to the circle of radius r1 on a tilted
+// frame, each ruling joining the points at one angle u in the two frames. Its sides twist along the rulings,
+// so their offset is a fitted freeform surface and the walls are checked point by point.
+struct TiltedCircles {
+  double r0, r1;
+  Frame top;
+
+  Vec3 c0(double u) const { return {r0 * std::cos(u), r0 * std::sin(u), 0}; }
+  Vec3 c1(double u) const { return top.o + (top.x * std::cos(u) + top.y * std::sin(u)) * r1; }
+  Vec3 d(double u) const { return c1(u) - c0(u); }
+  // The outward unit normal at the point s along the ruling u.
+  Vec3 outward(double u, double s) const {
+    constexpr double du = 1e-6;
+    const Vec3 along = (c0(u + du) - c0(u - du)) * (1 - s) + (c1(u + du) - c1(u - du)) * s;
+    const Vec3 n = along.cross(d(u));
+    return n / n.length();
+  }
+  // Between the end planes and, at the nearest ruling, on the inner side of the side.
+  bool inside(Vec3 p) const {
+    if (!(p.z > 0 && (p - top.o).dot(top.z) < 0)) return false;
+    const double u = nearest_ruling(*this, p).first;
+    const Vec3 dir = d(u) / d(u).length();
+    const double s = (p - c0(u)).dot(dir) / d(u).length();
+    return (p - c0(u) - d(u) * s).dot(outward(u, s)) < 0;
+  }
+};
+
+// Circles on tilted planes open at one or both ends: refused before, now sound bodies whose walls hold
+// exactly the points of the loft within t of its sides carried along their rulings (or, open at the top,
+// below the floor), a band of 1e-6 about each face left out for the fitted offset.
+TEST(ShellLoftCircles, TiltedCirclesOpenAtOneOrBothEnds) {
+  const double t = 1;
+  const TiltedCircles want{10, 6, Frame::new_({0, 0, 20}, Vec3{0.2, 0, 1}, Vec3{1, 0, 0})};
+  const Solid l = lofted(Frame{{0, 0, 0}}, want.r0, want.top, want.r1);
   const auto e = ends(l);
   ASSERT_EQ(e.size(), 2u);
-  const auto out = cadkernel::ops::offset::shell(l, e, 1.0);
-  ASSERT_TRUE(out.has_value()) << out.error().display();
-  cadkernel::support::expect_valid(*out, "tilted");
-  EXPECT_EQ(out->faces.size(), 6u);
+  std::mt19937_64 rng(0x711E);
+  for (const bool both : {true, false}) {
+    const std::string name = both ? "open at both ends" : "open at the top";
+    const std::vector<std::size_t> open = both ? e : std::vector<std::size_t>{e[1]};
+    const auto out = cadkernel::ops::offset::shell(l, open, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    EXPECT_EQ(out->faces.size(), both ? 6u : 7u) << name;
+    expect_walls(*out, name, [&] {
+      const double u = random_uniform(rng, 0, 2 * PI), s = random_uniform(rng, -0.03, 1.03);
+      const Vec3 p = want.c0(u) + want.d(u) * s - want.outward(u, s) * random_uniform(rng, -0.5 * t, 2 * t);
+      const double dist = nearest_ruling(want, p).second, above = (p - want.top.o).dot(want.top.z);
+      constexpr double band = 1e-6;
+      const bool edge_near = std::abs(dist - t) < band || dist < band || std::abs(p.z) < band ||
+                             std::abs(above) < band || (!both && std::abs(p.z - t) < band);
+      return WallProbe{p, dist, edge_near, want.inside(p) && (dist < t || (!both && p.z < t))};
+    });
+  }
 }
 
 }  // namespace shell_loft_circles

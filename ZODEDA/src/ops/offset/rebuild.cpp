@@ -145,6 +145,21 @@ Curve shared(geom::nurbs::curve::NurbsCurve c) {
   return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
 }
 
+// The direction of a straight edge: a line, or a freeform curve whose points lie on its chord (a loft's ruling).
+std::optional<Vec3> straight(const topo::Edge& e) {
+  if (const auto* line = e.curve.as<Curve::Line>()) return line->d;
+  if (!e.curve.as<Curve::Nurbs>()) return std::nullopt;
+  const Vec3 a = e.curve.eval(e.t0), b = e.curve.eval(e.t1);
+  const double len = a.distance(b);
+  if (!(len > tol::LINEAR)) return std::nullopt;
+  const Vec3 d = (b - a) / len;
+  for (int k = 1; k < STRAIGHT_PROBES; ++k) {
+    const Vec3 q = e.curve.eval(e.t0 + (e.t1 - e.t0) * static_cast<double>(k) / STRAIGHT_PROBES) - a;
+    if ((q - d * q.dot(d)).length() > tol::REFINE * std::max(len, 1.0) * STRAIGHT_SLACK) return std::nullopt;
+  }
+  return d;
+}
+
 // A point of an edge between tangent faces moved along face A's normal by dA.
 Vec3 carried_point(const topo::Edge& e, const topo::Face& face_a, double da, double t) {
   const Vec3 q = e.curve.eval(t);
@@ -166,12 +181,13 @@ Result<Curve> carried_circle(const topo::Edge& e, const Curve::Circle& circle, c
   return Curve{Curve::Circle{math::Frame::new_(centre, axis, q0 - centre), r}};
 }
 
-// An edge between tangent faces carried along face A's offset by dA.
+// An edge between tangent faces carried along face A's offset by dA. A straight one (a line, or a loft's
+// ruling) stays the line through its new ends, which may lie past the old ends' carried points.
 Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, double da, Vec3 p0, Vec3 p1) {
-  if (const auto* line = e.curve.as<Curve::Line>()) {
+  if (const std::optional<Vec3> along = straight(e)) {
     const Vec3 chord = p1 - p0;
     const double len = chord.length();
-    return Curve{Curve::Line{p0, len > tol::DIVISOR_FLOOR ? chord / len : line->d}};
+    return Curve{Curve::Line{p0, len > tol::DIVISOR_FLOOR ? chord / len : *along}};
   }
   if (const auto* circle = e.curve.as<Curve::Circle>()) return carried_circle(e, *circle, face_a, da);
   std::vector<Vec3> pts;
@@ -184,21 +200,6 @@ Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, doubl
   auto c = geom::nurbs::curve::NurbsCurve::interpolate(pts, 3);
   if (!c) return std::unexpected(fail(c.error()));
   return shared(std::move(*c));
-}
-
-// The direction of a straight edge: a line, or a freeform curve whose points lie on its chord (a loft's ruling).
-std::optional<Vec3> straight(const topo::Edge& e) {
-  if (const auto* line = e.curve.as<Curve::Line>()) return line->d;
-  if (!e.curve.as<Curve::Nurbs>()) return std::nullopt;
-  const Vec3 a = e.curve.eval(e.t0), b = e.curve.eval(e.t1);
-  const double len = a.distance(b);
-  if (!(len > tol::LINEAR)) return std::nullopt;
-  const Vec3 d = (b - a) / len;
-  for (int k = 1; k < STRAIGHT_PROBES; ++k) {
-    const Vec3 q = e.curve.eval(e.t0 + (e.t1 - e.t0) * static_cast<double>(k) / STRAIGHT_PROBES) - a;
-    if ((q - d * q.dot(d)).length() > tol::REFINE * std::max(len, 1.0) * STRAIGHT_SLACK) return std::nullopt;
-  }
-  return d;
 }
 
 // Two tangent faces at a vertex leave it free along their common offset; a straight or circular edge between
