@@ -7,7 +7,8 @@
 // with one top edge rounded r3, shelled by 1 open at the top beside the fillet and the other sloping side; the
 // rounded box shelled open at one of its fillets; a circle r3 swept along a line of 10 and a tangent quarter arc
 // of radius 10, and that tube shelled by 0.5 open at both ends; lofts between a circle r8 and one moved by (3, 1)
-// 20 up, r8 (an oblique cylinder) and r6 (an oblique cone), shelled by 1 open at both ends.
+// 20 up, r8 (an oblique cylinder) and r6 (an oblique cone), shelled by 1 open at both ends, and the cone open at
+// the top alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -151,8 +152,9 @@ void BM_ShellSweptTubeOpenEnds(benchmark::State& state) {
 }
 BENCHMARK(BM_ShellSweptTubeOpenEnds)->Unit(benchmark::kMillisecond);
 
-// The loft from the circle r0 about the origin to the circle r1 about (3, 1, 20), shelled by 1 open at both ends.
-void run_oblique_loft_shell(benchmark::State& state, double r0, double r1) {
+// The loft from the circle r0 about the origin to the circle r1 about (3, 1, 20), shelled by 1 open at both ends
+// or at the top alone.
+void run_oblique_loft_shell(benchmark::State& state, double r0, double r1, bool both = true) {
   using cadkernel::math::Frame;
   using cadkernel::math::PI;
   using cadkernel::profile::Profile;
@@ -167,6 +169,7 @@ void run_oblique_loft_shell(benchmark::State& state, double r0, double r1) {
   std::vector<std::size_t> ends;
   for (std::size_t f = 0; f < loft->faces.size(); ++f)
     if (loft->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) ends.push_back(f);
+  if (!both) ends = top_of(*loft);
   for (auto _ : state) {
     auto out = offset::shell(*loft, ends, 1.0);
     if (!out) state.SkipWithError(out.error().message().c_str());
@@ -179,6 +182,9 @@ BENCHMARK(BM_ShellObliqueCylinderLoftOpenEnds)->Unit(benchmark::kMillisecond);
 
 void BM_ShellObliqueConeLoftOpenEnds(benchmark::State& state) { run_oblique_loft_shell(state, 10, 6); }
 BENCHMARK(BM_ShellObliqueConeLoftOpenEnds)->Unit(benchmark::kMillisecond);
+
+void BM_ShellObliqueConeLoftTopOpen(benchmark::State& state) { run_oblique_loft_shell(state, 10, 6, false); }
+BENCHMARK(BM_ShellObliqueConeLoftTopOpen)->Unit(benchmark::kMillisecond);
 
 void BM_FilletSweptBarEdges(benchmark::State& state) {
   const auto bar = on_quarter_arc(square_segments(4));

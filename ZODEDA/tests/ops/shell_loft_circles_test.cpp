@@ -385,30 +385,35 @@ struct TiltedCircles {
 
 // Circles on tilted planes open at one or both ends: refused before, now sound bodies whose walls hold
 // exactly the points of the loft within t of its sides carried along their rulings (or, open at the top,
-// below the floor), a band of 1e-6 about each face left out for the fitted offset.
+// below the floor), a band of 1e-6 about each face left out for the fitted offset. Tilted about y, square to
+// the plane of the seams, the normal holds along the seams' rulings; tilted about another axis it turns along
+// them, so the seams' offsets are curves.
 TEST(ShellLoftCircles, TiltedCirclesOpenAtOneOrBothEnds) {
   const double t = 1;
-  const TiltedCircles want{10, 6, Frame::new_({0, 0, 20}, Vec3{0.2, 0, 1}, Vec3{1, 0, 0})};
-  const Solid l = lofted(Frame{{0, 0, 0}}, want.r0, want.top, want.r1);
-  const auto e = ends(l);
-  ASSERT_EQ(e.size(), 2u);
   std::mt19937_64 rng(0x711E);
-  for (const bool both : {true, false}) {
-    const std::string name = both ? "open at both ends" : "open at the top";
-    const std::vector<std::size_t> open = both ? e : std::vector<std::size_t>{e[1]};
-    const auto out = cadkernel::ops::offset::shell(l, open, t);
-    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
-    cadkernel::support::expect_valid(*out, name);
-    EXPECT_EQ(out->faces.size(), both ? 6u : 7u) << name;
-    expect_walls(*out, name, [&] {
-      const double u = random_uniform(rng, 0, 2 * PI), s = random_uniform(rng, -0.03, 1.03);
-      const Vec3 p = want.c0(u) + want.d(u) * s - want.outward(u, s) * random_uniform(rng, -0.5 * t, 2 * t);
-      const double dist = nearest_ruling(want, p).second, above = (p - want.top.o).dot(want.top.z);
-      constexpr double band = 1e-6;
-      const bool edge_near = std::abs(dist - t) < band || dist < band || std::abs(p.z) < band ||
-                             std::abs(above) < band || (!both && std::abs(p.z - t) < band);
-      return WallProbe{p, dist, edge_near, want.inside(p) && (dist < t || (!both && p.z < t))};
-    });
+  for (const Vec3 tilt : {Vec3{0.2, 0, 1}, Vec3{0.2, 0.15, 1}}) {
+    for (const bool both : {true, false}) {
+      const TiltedCircles want{10, 6, Frame::new_({0, 0, 20}, tilt, Vec3{1, 0, 0})};
+      const Solid l = lofted(Frame{{0, 0, 0}}, want.r0, want.top, want.r1);
+      const auto e = ends(l);
+      ASSERT_EQ(e.size(), 2u);
+      const std::string name =
+          fmt::format("tilted to ({}, {}, 1) open {}", tilt.x, tilt.y, both ? "at both ends" : "at the top");
+      const std::vector<std::size_t> open = both ? e : std::vector<std::size_t>{e[1]};
+      const auto out = cadkernel::ops::offset::shell(l, open, t);
+      ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+      cadkernel::support::expect_valid(*out, name);
+      EXPECT_EQ(out->faces.size(), both ? 6u : 7u) << name;
+      expect_walls(*out, name, [&] {
+        const double u = random_uniform(rng, 0, 2 * PI), s = random_uniform(rng, -0.03, 1.03);
+        const Vec3 p = want.c0(u) + want.d(u) * s - want.outward(u, s) * random_uniform(rng, -0.5 * t, 2 * t);
+        const double dist = nearest_ruling(want, p).second, above = (p - want.top.o).dot(want.top.z);
+        constexpr double band = 1e-6;
+        const bool edge_near = std::abs(dist - t) < band || dist < band || std::abs(p.z) < band ||
+                               std::abs(above) < band || (!both && std::abs(p.z - t) < band);
+        return WallProbe{p, dist, edge_near, want.inside(p) && (dist < t || (!both && p.z < t))};
+      });
+    }
   }
 }
 

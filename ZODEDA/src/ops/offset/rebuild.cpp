@@ -3,6 +3,7 @@
 // Notation: a face's distance d moves it along its outward normal n; P0, P1 are an edge's new end points.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +51,8 @@ constexpr int CARRIED_POINTS = 17;
 // Share of the face box diagonal used as the chord of the loop polygons in the crossing check, as the
 // validation samples them.
 constexpr double LOOP_TOL_RATIO = 0.001;
+// Snapping distance of the new end points onto a marched edge polyline, relative to its search box's diagonal.
+constexpr double SNAP_FRACTION = 1e-5;
 
 std::string invalid_result(std::string_view problems) {
   return fmt::format("result is invalid (distance too large for this part?): {}", problems);
@@ -181,20 +184,45 @@ Result<Curve> carried_circle(const topo::Edge& e, const Curve::Circle& circle, c
   return Curve{Curve::Circle{math::Frame::new_(centre, axis, q0 - centre), r}};
 }
 
+// The point at s along the line through a of direction `along` (an edge's line carried on past its ends),
+// moved along face A's normal there by dA. The normal is square to the line, so s is also the moved point's.
+Vec3 carried_on_line(Vec3 a, Vec3 along, const topo::Face& face_a, double da, double s) {
+  const Vec3 q = a + along * s;
+  return q + face_a.normal_at(q) * da;
+}
+
 // An edge between tangent faces carried along face A's offset by dA. A straight one (a line, or a loft's
-// ruling) stays the line through its new ends, which may lie past the old ends' carried points.
+// ruling) is carried point by point over its line between the new ends, which may lie past the old ends: the
+// line through them where the normal holds along it or the ends are not carried points, else a cubic through
+// the carried points.
 Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, double da, Vec3 p0, Vec3 p1) {
+  std::vector<Vec3> pts;
+  pts.reserve(CARRIED_POINTS);
   if (const std::optional<Vec3> along = straight(e)) {
     const Vec3 chord = p1 - p0;
     const double len = chord.length();
-    return Curve{Curve::Line{p0, len > tol::DIVISOR_FLOOR ? chord / len : *along}};
+    const Vec3 a = e.curve.eval(e.t0);
+    const double s0 = (p0 - a).dot(*along), s1 = (p1 - a).dot(*along);
+    const double slack = tol::REFINE * std::max(len, 1.0) * STRAIGHT_SLACK;
+    bool on_chord = len > tol::DIVISOR_FLOOR;
+    for (int i = 0; i < CARRIED_POINTS; ++i) {
+      const double k = static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1);
+      pts.push_back(carried_on_line(a, *along, face_a, da, s0 + (s1 - s0) * k));
+      const Vec3 q = pts.back() - p0;
+      if (on_chord && (q - chord * (q.dot(chord) / (len * len))).length() > slack) on_chord = false;
+    }
+    // New ends off the carried line (faces given other surfaces, not moved) take the line through them.
+    const bool carried_ends = pts.front().distance(p0) < tol::SECOND && pts.back().distance(p1) < tol::SECOND;
+    if (on_chord || !carried_ends || !(len > tol::DIVISOR_FLOOR))
+      return Curve{Curve::Line{p0, len > tol::DIVISOR_FLOOR ? chord / len : *along}};
+  } else if (const auto* circle = e.curve.as<Curve::Circle>()) {
+    return carried_circle(e, *circle, face_a, da);
+  } else {
+    for (int i = 0; i < CARRIED_POINTS; ++i) {
+      const double k = static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1);
+      pts.push_back(carried_point(e, face_a, da, e.t0 + (e.t1 - e.t0) * k));
+    }
   }
-  if (const auto* circle = e.curve.as<Curve::Circle>()) return carried_circle(e, *circle, face_a, da);
-  std::vector<Vec3> pts;
-  pts.reserve(CARRIED_POINTS);
-  for (int i = 0; i < CARRIED_POINTS; ++i)
-    pts.push_back(carried_point(e, face_a, da,
-                                e.t0 + (e.t1 - e.t0) * static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1)));
   pts.front() = p0;
   pts.back() = p1;
   auto c = geom::nurbs::curve::NurbsCurve::interpolate(pts, 3);
@@ -220,18 +248,24 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
     if (!(na.cross(nb).length() < TANGENT || surfaces[fa].same_as(surfaces[fb]))) continue;
     if (std::abs(distances[fa] - distances[fb]) > tol::SECOND) continue;
     const double end = e.v0 == v ? e.t0 : e.t1;
-    std::optional<Curve> carried;
-    if (along) {
-      carried = Curve{Curve::Line{carried_point(e, solid.faces[fa], distances[fa], end), *along}};
-    } else if (auto c = carried_circle(e, *e.curve.as<Curve::Circle>(), solid.faces[fa], distances[fa])) {
-      carried = std::move(*c);
+    // The carried edge at t, and its direction there: over the edge's line a straight edge moved point by
+    // point along the normal (which may turn along a twisted ruled face), else the carried circle.
+    std::optional<Curve> circle;
+    if (!along) {
+      auto c = carried_circle(e, *e.curve.as<Curve::Circle>(), solid.faces[fa], distances[fa]);
+      if (!c) continue;
+      circle = std::move(*c);
     }
-    if (!carried) continue;
+    const Vec3 a = e.curve.eval(end);
+    const auto at = [&](double t) {
+      return along ? carried_on_line(a, *along, solid.faces[fa], distances[fa], t) : circle->eval(t);
+    };
+    const auto direction = [&](double t) { return along ? *along : circle->deriv(t); };
     for (const std::size_t f : faces) {
       if (surfaces[f].same_as(surfaces[fa]) || surfaces[f].same_as(surfaces[fb])) continue;
-      double t = carried->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
+      double t = along ? 0.0 : circle->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
       for (int step = 0; step < MAX_STEPS; ++step) {
-        const Vec3 q = carried->eval(t);
+        const Vec3 q = at(t);
         const double s = surfaces[f].sdf(q);
         const double stop = tol::REFINE * std::max(q.length(), 1.0);
         if (std::abs(s) < stop) {
@@ -241,7 +275,7 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
           break;
         }
         const auto g = surfaces[f].grad(q);
-        const double slope = g ? g->dot(carried->deriv(t)) : 0.0;
+        const double slope = g ? g->dot(direction(t)) : 0.0;
         if (!(std::abs(slope) > INDEPENDENT)) break;
         t -= s / slope;
       }
@@ -301,6 +335,19 @@ Result<Curve> meeting_curve(const Surface& sa, const Surface& sb, const topo::Ed
     box.max += Vec3{grow, grow, grow};
     const Vec3 seeds[] = {*q, p0, p1};
     candidates = geom::intersect::march(sa, sb, seeds, box);
+    // A marched polyline may end short of a new end point by more than the tolerance (where it meets the end
+    // of a fitted face): it is passed through the end points it misses by less than the snapping distance.
+    const double snap = SNAP_FRACTION * (box.max - box.min).length();
+    for (Curve& c : candidates) {
+      const auto* poly = c.as<Curve::Poly>();
+      if (!poly) continue;
+      std::vector<Vec3> near;
+      for (const Vec3 p : {p0, p1}) {
+        const double miss = c.eval(c.param_of(p)).distance(p);
+        if (miss >= tol::SECOND && miss < snap) near.push_back(p);
+      }
+      if (!near.empty()) c = Curve{Curve::Poly{std::make_shared<const geom::curve::PolyCurve>(poly->c->through(near))}};
+    }
   }
   auto c = through_ends(std::move(candidates), *q, p0, p1);
   if (!c) return std::unexpected(fail("no offset edge curve through its vertices"));
