@@ -133,8 +133,8 @@ TEST(OpenFile, RoadsRefusalsAndOlderDesigns) {
       {"Bracket.ZIP", 2, "Couldn't open Bracket.ZIP \u00b7 \u2026"},
       {"Gone.part", 2, "Gone.part isn't in " + efiles::place(home, home + "/Gone.part") + " any more \u00b7 Open\u2026 to find it"},
       {"Gone.asm", 2, "Gone.asm isn't in " + efiles::place(home, home + "/Gone.asm") + " any more \u00b7 Open\u2026 to find it"},
-      // Assemblies and packs stop at the assembly engine; a pack is unpacked first.
-      {"Frame.asm", 2, "Couldn't open Frame.asm \u00b7 assemblies open in a later build"},
+      // Assemblies and packs go to the assembly reader, which refuses this one; a pack is unpacked first.
+      {"Frame.asm", 2, "Couldn't open Frame.asm \u00b7 Missing ID record"},
       {"Robot.zip", 2, "Couldn't open Robot.zip \u00b7 \u2026"},
   };
   for (const auto& c : cases) {
