@@ -48,7 +48,7 @@ void BM_RestageUnchangedDraft200Parts(benchmark::State& state) {
   auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
   app.tabs.push_back(st::document::Document::new_(
       "Bench", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
-  app.tabs.back().mode = st::document::kAssemblyMode;
+  app.tabs.back().mode = st::document::Mode::Assembly;
   auto engine = std::make_shared<ea::AsmDoc>(ea::AsmDoc::new_("/bench", "Bench"));
   app.assemblies[app.tabs.back().id] = engine;
   const ea::Placing box{box_part(), std::nullopt, "Box", "/bench/box.part", {}};

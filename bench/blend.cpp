@@ -4,7 +4,8 @@
 // that runs into a wall; the top rims of a 100 × 100 × 10 plate with 100 holes of radius 2 (200 half-circle
 // edges) rounded with r0.5, the four vertical edges of a 60 × 40 × 10 block rounded with r5 beside the
 // extrusion that makes the block, the ten edges where a turned boss meets a 31.11 × 63.46 × 18.02 block whose
-// side it overhangs, rounded with r1.907 (the chain runs over the side's top and bottom edges); the four foot
+// side it overhangs, rounded with r1.907 (the chain runs over the side's top and bottom edges), and the same for a
+// boss whose wall past the side is shorter than the fillet's reach; the four foot
 // edges of a 20 × 12 boss turned 30° on a 60 × 50 × 20 block rounded with r2 (four straight tools, then the four
 // turns round the boss's upright edges).
 #include <benchmark/benchmark.h>
@@ -143,11 +144,11 @@ void BM_FilletBlockVerticalEdges(benchmark::State& state) {
 }
 BENCHMARK(BM_FilletBlockVerticalEdges)->Unit(benchmark::kMicrosecond);
 
-void BM_FilletChainOverSideEdge(benchmark::State& state) {
-  const Solid low = box({0, 0, 0}, {31.11, 63.46, 18.02});
-  const cadkernel::math::Vec3 c{28.762, 34.145, 18.02};
-  const Solid boss = box({c.x - 17.935 / 2, c.y - 13.32 / 2, -12.694}, {c.x + 17.935 / 2, c.y + 13.32 / 2, 19.954})
-                         .transformed(cadkernel::math::Transform::rotation(c, {0, 0, 1}, 49.897 * std::numbers::pi / 180));
+// The fillet of radius r of the chain where a boss turned by `turn` about the middle of its top face meets a block.
+void fillet_where_boss_meets(benchmark::State& state, const Solid& low, cadkernel::math::Vec3 lo,
+                             cadkernel::math::Vec3 hi, double turn, double r) {
+  const cadkernel::math::Vec3 c{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, low.bbox().max.z};
+  const Solid boss = box(lo, hi).transformed(cadkernel::math::Transform::rotation(c, {0, 0, 1}, turn));
   const Solid united = *cadkernel::ops::boolean::union_(low, boss);
   const auto on_low = cadkernel::query::SolidIndex::new_(low);
   const auto on_boss = cadkernel::query::SolidIndex::new_(boss);
@@ -158,12 +159,25 @@ void BM_FilletChainOverSideEdge(benchmark::State& state) {
     if (on_low.closest_point(m).distance < 1e-9 && on_boss.closest_point(m).distance < 1e-9) chain.push_back(e);
   }
   for (auto _ : state) {
-    auto out = blend::fillet(united, chain, 1.907);
+    auto out = blend::fillet(united, chain, r);
     if (!out) state.SkipWithError(out.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
 }
+void BM_FilletChainOverSideEdge(benchmark::State& state) {
+  const cadkernel::math::Vec3 c{28.762, 34.145, 18.02};
+  fillet_where_boss_meets(state, box({0, 0, 0}, {31.11, 63.46, 18.02}), {c.x - 17.935 / 2, c.y - 13.32 / 2, -12.694},
+                          {c.x + 17.935 / 2, c.y + 13.32 / 2, 19.954}, 49.897 * std::numbers::pi / 180, 1.907);
+}
 BENCHMARK(BM_FilletChainOverSideEdge)->Unit(benchmark::kMillisecond);
+// The chain where a turned boss meets a block whose side it overhangs by less than the fillet down the side reaches:
+// the ball rests on the wall's far edge.
+void BM_FilletChainPastAShortWall(benchmark::State& state) {
+  const cadkernel::math::Vec3 c{37.668, 30.558, 13.35};
+  fillet_where_boss_meets(state, box({0, 0, 0}, {36.365, 66.931, 13.35}), {c.x - 15.174 / 2, c.y - 10.785 / 2, 4.846},
+                          {c.x + 15.174 / 2, c.y + 10.785 / 2, 21.35}, 1.0414, 0.774);
+}
+BENCHMARK(BM_FilletChainPastAShortWall)->Unit(benchmark::kMillisecond);
 void BM_FilletTurnedBossFoot(benchmark::State& state) {
   namespace boolean = cadkernel::ops::boolean;
   const auto turn = cadkernel::math::Transform::rotation({30, 25, 0}, {0, 0, 1}, std::numbers::pi / 6);

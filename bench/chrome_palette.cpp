@@ -43,7 +43,7 @@ void BM_PaletteEntriesAndSearch(benchmark::State& state) {
   std::size_t entries = 0, shown = 0;
   for (auto _ : state) {
     const auto list = pal::entries(w.app, tarnel_fe::chrome::menus::IN_WINDOW);
-    const auto found = pal::search(list, "extrud", 0);
+    const auto found = pal::search(list, "extrud", tarnel_fe::state::document::Mode::Part);
     entries += list.size();
     shown += found.size();
     benchmark::DoNotOptimize(shown);
@@ -61,7 +61,7 @@ void BM_PaletteSearch400(benchmark::State& state) {
     if (k >= real.size()) e.name += " " + std::to_string(k);
     list.push_back(std::move(e));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(pal::search(list, "extrud", 0));
+  for (auto _ : state) benchmark::DoNotOptimize(pal::search(list, "extrud", tarnel_fe::state::document::Mode::Part));
 }
 BENCHMARK(BM_PaletteSearch400)->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,8 @@
 // swept edges filleted r1, and a 15 long prism over a trapezoid (30 wide at the foot, 20 at the top, 20 high)
 // with one top edge rounded r3, shelled by 1 open at the top beside the fillet and the other sloping side; the
 // rounded box shelled open at one of its fillets; a circle r3 swept along a line of 10 and a tangent quarter arc
-// of radius 10, and that tube shelled by 0.5 open at both ends.
+// of radius 10, and that tube shelled by 0.5 open at both ends; lofts between a circle r8 and one moved by (3, 1)
+// 20 up, r8 (an oblique cylinder) and r6 (an oblique cone), shelled by 1 open at both ends.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -149,6 +150,35 @@ void BM_ShellSweptTubeOpenEnds(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShellSweptTubeOpenEnds)->Unit(benchmark::kMillisecond);
+
+// The loft from the circle r0 about the origin to the circle r1 about (3, 1, 20), shelled by 1 open at both ends.
+void run_oblique_loft_shell(benchmark::State& state, double r0, double r1) {
+  using cadkernel::math::Frame;
+  using cadkernel::math::PI;
+  using cadkernel::profile::Profile;
+  const auto circle = [](const Frame& f, double r) {
+    return *Profile::new_(f, {Seg2::arc({0, 0}, r, 0, PI), Seg2::arc({0, 0}, r, PI, PI)}, {});
+  };
+  const auto loft = cadkernel::ops::freeform::loft(std::vector<Profile>{circle(Frame{}, r0), circle(Frame{{3, 1, 20}}, r1)});
+  if (!loft) {
+    state.SkipWithError(loft.error().message().c_str());
+    return;
+  }
+  std::vector<std::size_t> ends;
+  for (std::size_t f = 0; f < loft->faces.size(); ++f)
+    if (loft->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) ends.push_back(f);
+  for (auto _ : state) {
+    auto out = offset::shell(*loft, ends, 1.0);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+void BM_ShellObliqueCylinderLoftOpenEnds(benchmark::State& state) { run_oblique_loft_shell(state, 8, 8); }
+BENCHMARK(BM_ShellObliqueCylinderLoftOpenEnds)->Unit(benchmark::kMillisecond);
+
+void BM_ShellObliqueConeLoftOpenEnds(benchmark::State& state) { run_oblique_loft_shell(state, 10, 6); }
+BENCHMARK(BM_ShellObliqueConeLoftOpenEnds)->Unit(benchmark::kMillisecond);
 
 void BM_FilletSweptBarEdges(benchmark::State& state) {
   const auto bar = on_quarter_arc(square_segments(4));

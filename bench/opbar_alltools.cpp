@@ -39,7 +39,7 @@ void BM_ToolSourcesAndThePartTable(benchmark::State& state) {
   std::size_t resolved = 0, entries = 0;
   for (auto _ : state) {
     const tools::Sources sources = tools::Sources::new_(w.app, 0);
-    for (const auto& group : tarnel_fe::chrome::tools::table(0)) {
+    for (const auto& group : tarnel_fe::chrome::tools::table(tarnel_fe::state::document::Mode::Part)) {
       for (const auto& entry : group.entries) {
         ++entries;
         if (sources.resolve(w.app, entry)) ++resolved;

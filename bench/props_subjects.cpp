@@ -137,7 +137,7 @@ void BM_FeaturePanelFiftyRepairRows(benchmark::State& state) {
     r.key = {0, i, std::nullopt};
     r.uses = {{"edges", i}};
     r.label = "Face " + std::to_string(i + 1);
-    r.state = i % 5 == 0 ? repair::kFound : repair::kMissing;
+    r.state = i % 5 == 0 ? repair::State::Fine : repair::State::Lost;
     if (i % 2 == 0)
       r.candidates.push_back({"Top face (Cut 1)", "same plane", ombric_part::feature::FaceRef{1, 40 + i, std::nullopt}});
     r.slot = {"edges", i};

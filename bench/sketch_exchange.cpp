@@ -60,7 +60,7 @@ struct Desk {
     }
     if (!session->editor.set_sketch(std::move(sketch))) return false;
     if (!sk::host(s, std::move(*session))) return false;
-    s.tabs.front().mode = tarnel_fe::state::document::kSketchMode;
+    s.tabs.front().mode = tarnel_fe::state::document::Mode::Sketch;
     return true;
   }
 };

@@ -59,7 +59,7 @@ struct Desk {
       sketch.add_line(x, y, x + 6.0, y + 4.0);
     }
     if (!sk::host(s, std::move(*session))) return false;
-    s.tabs.front().mode = tarnel_fe::state::document::kSketchMode;
+    s.tabs.front().mode = tarnel_fe::state::document::Mode::Sketch;
     return true;
   }
   ombric_sketch::editor::Editor& editor() { return sk::session_mut(s)->editor; }

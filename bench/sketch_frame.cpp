@@ -30,7 +30,7 @@ void BM_SketchFrameRectanglesWithAnEntry(benchmark::State& state) {
   app.tabs.push_back(tarnel_fe::state::document::Document::new_(
       "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
   auto& doc = app.tabs.back();
-  doc.mode = tarnel_fe::state::document::kSketchMode;
+  doc.mode = tarnel_fe::state::document::Mode::Sketch;
   // Looking down at the whole sketch, 1,200 mm high.
   doc.camera.target = {735, 495, 0};
   doc.camera.elevation = 90;

@@ -56,7 +56,7 @@ struct Open {
     if (!tarnel_fe::testing::settle_designs(s, std::chrono::seconds(60))) return;
     auto session = ombric_core::sketch_mode::SketchSession::start(design->part(), ombric_core::form::StandardPlane::placement(1));
     if (!session || !sk::host(s, std::move(*session))) return;
-    s.tabs.back().mode = tarnel_fe::state::document::kSketchMode;
+    s.tabs.back().mode = tarnel_fe::state::document::Mode::Sketch;
     ready = true;
   }
   ombric_sketch::editor::Editor& editor() { return sk::session_mut(s)->editor; }

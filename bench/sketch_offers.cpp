@@ -84,7 +84,7 @@ void BM_OpenFixesMissOn200Relations(benchmark::State& state) {
     state.SkipWithError("no sketch session");
     return;
   }
-  w.doc().mode = tarnel_fe::state::document::kSketchMode;
+  w.doc().mode = tarnel_fe::state::document::Mode::Sketch;
   auto* open = sk::session_mut(w.s);
   open->editor.sketch = fighting();
   const auto first = open->editor.sketch.entities.ids.front();

@@ -28,7 +28,7 @@ struct Open {
     app.tabs.push_back(tarnel_fe::state::document::Document::new_(
         "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
     auto& doc = app.tabs.back();
-    doc.mode = tarnel_fe::state::document::kSketchMode;
+    doc.mode = tarnel_fe::state::document::Mode::Sketch;
     const auto part = ombric_part::part::Part::new_();
     auto session = ombric_core::sketch_mode::SketchSession::start(part, ombric_core::form::StandardPlane::placement(1));
     if (!session) return;

@@ -358,7 +358,7 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
     const auto at = static_cast<std::size_t>(*frame.cursor);
     if (at < shell.cursors.size() && shell.cursors[at] != nullptr) glfwSetCursor(window, shell.cursors[at]);
   }
-  for (const auto command : frame.window_commands) platform::window(calls, static_cast<std::uint8_t>(command));
+  for (const auto command : frame.window_commands) platform::window(calls, command);
 }
 
 // Runs a panel with a painter on the toolkit window it draws in.

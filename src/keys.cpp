@@ -423,10 +423,10 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   // 8. An import waiting in its sheet.
   if (state::asm_import::import_sheet(state)) {
     if (consume_any(input, Key::Enter) > 0) {
-      deliver(ac::Import{state::asm_import::ImportAction{kImportConfirm, {}}});
+      deliver(ac::Import{state::asm_import::ImportAction{state::asm_import::ImportStep::Confirm, {}}});
     }
     if (consume_any(input, Key::Escape) > 0) {
-      deliver(ac::Import{state::asm_import::ImportAction{kImportCancel, {}}});
+      deliver(ac::Import{state::asm_import::ImportAction{state::asm_import::ImportStep::Close, {}}});
     }
     return;
   }
@@ -469,7 +469,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
   // Pass 4: the command gate.
   const bool overlay = state.overlay_open();
   const state::document::Armed* armed = doc != nullptr && doc->armed ? &*doc->armed : nullptr;
-  const bool in_sketch = doc != nullptr && doc->mode == state::document::kSketchMode;
+  const bool in_sketch = doc != nullptr && doc->mode == state::document::Mode::Sketch;
   text = text || gui.text_focus || state.ui.palette_query.has_value();
   if (!text && armed != nullptr && !in_sketch && !overlay) {
     const char* first = first_unused_text(input);
@@ -614,7 +614,7 @@ void KeyState::route(Gui& gui, state::AppState& state) {
       }
     }
     // 9.8 The part verbs stay reachable while a command's own row shows.
-    if (armed != nullptr && doc->mode == state::document::kPartMode && bar && bar->command_row) {
+    if (armed != nullptr && doc->mode == state::document::Mode::Part && bar && bar->command_row) {
       if (const auto* part = commands::mode("Part"); part != nullptr && bar->slots.data() != part->slots.data()) {
         for (const auto& slot : part->slots) {
           if (!slot.twin_key || !slot.twin_label) continue;

@@ -123,7 +123,7 @@ TEST(NavActions, EnterOpensTheHighlightedExample) {
 
 TEST(NavActions, OpenExampleInSketchModeAsksThePalette) {
   AppState s = nav_window({"A"});
-  s.tabs[0].mode = tarnel_fe::state::document::kDrawingMode;
+  s.tabs[0].mode = tarnel_fe::state::document::Mode::Drawing;
   s.ui.start_card = false;
   nav_run(s, NA::OpenExample{});
   EXPECT_FALSE(s.ui.start_card);

@@ -120,7 +120,7 @@ std::uint64_t add_hole(FilletedBox& box, const Command& c) {
 }
 
 // A scripted repair row: the pick `edges[index]` lost a face called `label`.
-repair::Row lost(std::size_t index, std::string label, std::uint8_t state, std::vector<std::string> candidates) {
+repair::Row lost(std::size_t index, std::string label, repair::State state, std::vector<std::string> candidates) {
   repair::Row r;
   r.key = {0, index, std::nullopt};
   r.uses = {{"edges", index}};
@@ -202,7 +202,7 @@ TEST(FeaturePanel, SectionsInOrderWithCheckFirst) {
   Rig rig(box.part);
   rig.design().doc.part.results[*rig.part().state.find(hole)].warnings = {"Hole 1 removes nothing here: it misses"};
   rig.force(hole, RS::Broken{"Hole 1 can't be made: the face is gone"});
-  rig.rows(hole, {lost(0, "Top face", repair::kMissing, {"Top face (Cut 1)"})});
+  rig.rows(hole, {lost(0, "Top face", repair::State::Lost, {"Top face (Cut 1)"})});
   const Panel p = rig.click(hole);
   EXPECT_EQ(keys(p),
             (std::vector<std::string>{"check", "broken", "repair", "feature", "hole", "positions", "appearance"}));
@@ -361,12 +361,10 @@ TEST(FeaturePanel, RepairRowsAsATable) {
   Rig rig(box.part);
   auto& dd = rig.design();
   const std::uint64_t f = box.fillet;
-  using repair::kFound;
-  using repair::kMissing;
-  using repair::kRepaired;
+  using repair::State;
 
   // All re-found: no section, and the hint says nothing of repair.
-  rig.rows(f, {lost(0, "Top face", kFound, {}), lost(1, "Right face", kFound, {})});
+  rig.rows(f, {lost(0, "Top face", State::Fine, {}), lost(1, "Right face", State::Fine, {})});
   Panel p = rig.click(f);
   EXPECT_FALSE(section(p, "repair"));
   EXPECT_EQ(p.subject.hint, "**\u23ce** edits it \u00b7 **\u232b** deletes it");
@@ -377,17 +375,17 @@ TEST(FeaturePanel, RepairRowsAsATable) {
     std::uint64_t count;
   };
   const Case cases[] = {
-      {{lost(0, "Top face", kFound, {}), lost(1, "Side", kMissing, {})},
+      {{lost(0, "Top face", State::Fine, {}), lost(1, "Side", State::Lost, {})},
        {"\u2713 **Top face** \u00b7 re-found",
         "**Side** \u00b7 missing \u00b7 no likely match \u00b7 **\u23ce** edits it to pick a face"},
        1},
-      {{lost(0, "A", kFound, {}), lost(1, "B", kFound, {}), lost(2, "C", kFound, {}), lost(3, "D", kRepaired, {}),
-        lost(4, "Side", 2, {"Top face (Cut 1)"})},
+      {{lost(0, "A", State::Fine, {}), lost(1, "B", State::Fine, {}), lost(2, "C", State::Fine, {}),
+        lost(3, "D", State::Repaired, {}), lost(4, "Side", State::Check, {"Top face (Cut 1)"})},
        {"\u2713 **3 faces** \u00b7 re-found", "\u2713 **D** \u00b7 set by you",
         "**Side** \u00b7 changed shape \u00b7 same plane"},
        1},
-      {{lost(0, "Top", kMissing, {"Top (Cut 1)"}), lost(1, "Side", kMissing, {"Side (Cut 1)", "Other"}),
-        lost(2, "Back", kMissing, {})},
+      {{lost(0, "Top", State::Lost, {"Top (Cut 1)"}), lost(1, "Side", State::Lost, {"Side (Cut 1)", "Other"}),
+        lost(2, "Back", State::Lost, {})},
        {"", "**Top** \u00b7 missing \u00b7 same plane", "**Side** \u00b7 missing \u00b7 same plane",
         "**Back** \u00b7 missing \u00b7 no likely match \u00b7 **\u23ce** edits it to pick a face"},
        3},
@@ -430,8 +428,8 @@ TEST(FeaturePanel, RepairStateMarksTheReferenceInHand) {
   FilletedBox box;
   Rig rig(box.part);
   const std::uint64_t f = box.fillet;
-  const std::vector<repair::Row> rows = {lost(0, "Top", repair::kMissing, {"Top (Cut 1)"}),
-                                         lost(1, "Back", repair::kMissing, {})};
+  const std::vector<repair::Row> rows = {lost(0, "Top", repair::State::Lost, {"Top (Cut 1)"}),
+                                         lost(1, "Back", repair::State::Lost, {})};
   rig.rows(f, rows);
   rig.w->run(ac::Repair{});
   ASSERT_TRUE(rig.w->doc().repairing) << rig.w->note();

@@ -237,7 +237,7 @@ TEST(SubjectDispatch, SketchModeAddingAParameterShowsOnlyTheParameters) {
   auto part = ombric_part::part::Part::new_();
   ASSERT_TRUE(part.set_param("w", "40 mm"));
   add_design(s, std::move(part));
-  s.tabs[0].mode = state::document::kSketchMode;
+  s.tabs[0].mode = state::document::Mode::Sketch;
   s.design_editors.new_param = true;
   props::Mem mem;
   const Panel p = sj::subject(s, mem);

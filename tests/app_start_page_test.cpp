@@ -166,7 +166,7 @@ TEST(StartPage, TheCardsPlaceAndWhenItShows) {
   for (int k = 0; k < 3; ++k) {
     StartRig off;
     if (k == 0) off.app.ui.start_card = false;
-    if (k == 1) off.app.tabs[0].mode = tarnel_fe::state::document::kSketchMode;
+    if (k == 1) off.app.tabs[0].mode = tarnel_fe::state::document::Mode::Sketch;
     if (k == 2) off.app.tabs[0].armed.emplace();
     off.frame_at(1000, 200, false);
     EXPECT_FALSE(off.shows("Start something")) << k;

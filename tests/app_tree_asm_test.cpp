@@ -132,7 +132,7 @@ struct AsmTree : ::testing::Test {
     auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
     app.tabs.push_back(st::document::Document::new_(
         "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
-    app.tabs.back().mode = st::document::kAssemblyMode;
+    app.tabs.back().mode = st::document::Mode::Assembly;
     app.front = 0;
     engine = std::make_shared<ea::AsmDoc>(ea::AsmDoc::new_(dir.path().string(), "Gearbox"));
     app.assemblies[app.tabs.back().id] = engine;

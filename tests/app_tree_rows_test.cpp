@@ -608,7 +608,7 @@ TEST(TreeEntries, PlanesAndHeadings) {
   EXPECT_EQ(open[3], std::string(on ? "Hide" : "Show") + " [Y]");
   EXPECT_EQ(tree::entries(part.s, top)[3].action, (ac::Action{ac::ShowPlane{0, !on}}));
 
-  part.doc().mode = tarnel_fe::state::document::kSketchMode;
+  part.doc().mode = tarnel_fe::state::document::Mode::Sketch;
   const std::string finish = tarnel_fe::state::command::finish_first(part.s);
   EXPECT_TRUE(finish.starts_with("Finish ")) << finish;
   const Lines sketching = part.said(top);
@@ -637,9 +637,9 @@ TEST(TreeEntries, DesignParamsHeading) {
   // A sketch or a command open: both dimmed with the sentence that says what to finish first.
   for (const bool sketch : {true, false}) {
     if (sketch) {
-      app.doc().mode = tarnel_fe::state::document::kSketchMode;
+      app.doc().mode = tarnel_fe::state::document::Mode::Sketch;
     } else {
-      app.doc().mode = tarnel_fe::state::document::kPartMode;
+      app.doc().mode = tarnel_fe::state::document::Mode::Part;
       app.doc().armed = tarnel_fe::state::document::Armed{};
       app.doc().armed->command = "Extrude";
     }

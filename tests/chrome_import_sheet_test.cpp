@@ -48,7 +48,7 @@ sm::Importing record(std::uint8_t unit, bool warned) {
 }
 
 // One import action, as the list a frame gives.
-std::vector<sm::ImportAction> one(std::uint8_t code, std::string text = {}, bool on = false) {
+std::vector<sm::ImportAction> one(sm::ImportStep code, std::string text = {}, bool on = false) {
   return {sm::ImportAction{code, std::move(text), on}};
 }
 
@@ -184,12 +184,12 @@ TEST(ImportSheetFrames, EachControlMakesItsActionOnceWhenClicked) {
   EXPECT_TRUE(sheet.drawn("1 part \u00b7 6 faces"));
   EXPECT_TRUE(sheet.drawn("Change\u2026"));
   EXPECT_TRUE(sheet.drawn_in("\u23ce", sheet.at.go)) << "Import shows its key without a warning";
-  const auto a = [](std::uint8_t code, bool on = false) { return sm::ImportAction{code, {}, on}; };
+  const auto a = [](sm::ImportStep code, bool on = false) { return sm::ImportAction{code, {}, on}; };
   const std::pair<Rect, sm::ImportAction> table[] = {
-      {sheet.at.copy, a(sm::kSetKeepCopy, true)}, {sheet.at.link, a(sm::kSetKeepCopy, false)},
-      {sheet.at.buy, a(sm::kSetBought, true)},    {sheet.at.make, a(sm::kSetBought, false)},
-      {*sheet.at.change, a(sm::kNextUnit)},       {sheet.at.go, a(sm::kImportNow)},
-      {sheet.at.cancel, a(sm::kClose)},
+      {sheet.at.copy, a(sm::ImportStep::SetKeepCopy, true)}, {sheet.at.link, a(sm::ImportStep::SetKeepCopy, false)},
+      {sheet.at.buy, a(sm::ImportStep::SetBought, true)},    {sheet.at.make, a(sm::ImportStep::SetBought, false)},
+      {*sheet.at.change, a(sm::ImportStep::NextUnit)},       {sheet.at.go, a(sm::ImportStep::ImportNow)},
+      {sheet.at.cancel, a(sm::ImportStep::Close)},
   };
   for (const auto& [rect, want] : table) {
     EXPECT_EQ(sheet.click(rect), one(want.code, want.text, want.on)) << int(want.code);
@@ -209,8 +209,8 @@ TEST(ImportSheetFrames, AWarningPutsTheUnitButtonsInPlaceOfChangeAndTakesImports
   EXPECT_TRUE(sheet.drawn_in("\u23ce", *sheet.at.suggested));
   EXPECT_FALSE(sheet.drawn_in("\u23ce", sheet.at.go));
   EXPECT_TRUE(sheet.drawn("12 mm \u00d7 0 mm \u00d7 0 mm   (was 12000 mm \u00d7 50 mm \u00d7 50 mm)"));
-  EXPECT_EQ(sheet.click(*sheet.at.suggested), one(sm::kKeepUnit));
-  EXPECT_EQ(sheet.click(*sheet.at.keep_unit), one(sm::kKeepDeclared));
+  EXPECT_EQ(sheet.click(*sheet.at.suggested), one(sm::ImportStep::KeepUnit));
+  EXPECT_EQ(sheet.click(*sheet.at.keep_unit), one(sm::ImportStep::KeepDeclared));
 }
 
 TEST(ImportSheetFrames, TypingMakesOneTextActionPerChangedFrame) {
@@ -218,14 +218,14 @@ TEST(ImportSheetFrames, TypingMakesOneTextActionPerChangedFrame) {
   // A click puts the keyboard in the name field; nothing is changed yet.
   EXPECT_TRUE(sheet.click(sheet.at.name).empty());
   const auto typed = sheet.frame(10, 10, false, "X");
-  ASSERT_EQ(typed, one(sm::kSetName, "BracketX"));
+  ASSERT_EQ(typed, one(sm::ImportStep::SetName, "BracketX"));
   sheet.r.name = "BracketX";  // the queued action ran after the frame
   EXPECT_TRUE(sheet.frame(10, 10, false).empty()) << "a frame without typing makes nothing";
-  EXPECT_EQ(sheet.frame(10, 10, false, "2"), one(sm::kSetName, "BracketX2"));
+  EXPECT_EQ(sheet.frame(10, 10, false, "2"), one(sm::ImportStep::SetName, "BracketX2"));
   // The part number field has a kind of its own.
   sheet.r.name = "BracketX2";
   EXPECT_TRUE(sheet.click(sheet.at.part_no).empty());
-  EXPECT_EQ(sheet.frame(10, 10, false, "7"), one(sm::kSetPartNumber, "7"));
+  EXPECT_EQ(sheet.frame(10, 10, false, "7"), one(sm::ImportStep::SetPartNumber, "7"));
 }
 
 // The sheet's frame entry: drawn only for the front tab's asking import, its actions queued after the frame.
@@ -254,7 +254,7 @@ TEST(ImportSheetFrames, ShowQueuesTheActionsOnlyWhileTheFrontTabsImportAsks) {
     }
   };
   click();
-  const std::vector<ac::Action> queued = {ac::Import{sm::ImportAction{sm::kClose, {}, false}}};
+  const std::vector<ac::Action> queued = {ac::Import{sm::ImportAction{sm::ImportStep::Close, {}, false}}};
   ASSERT_EQ(app.queue, queued);
   EXPECT_NE(app.importing, nullptr) << "queued, not yet run";
   EXPECT_TRUE(frame.repaint);

@@ -43,7 +43,7 @@ struct SheetWindow {
     s.ui.start_card = false;
   }
   void design() { tarnel_fe::support::add_part_tab(s, script, "Part 1", ombric_part::part::Part::new_(), std::nullopt); }
-  void tab(tarnel_fe::model::ModelKind kind, std::uint8_t mode) {
+  void tab(tarnel_fe::model::ModelKind kind, doc::Mode mode) {
     s.tabs.push_back(doc::Document::new_("Tab", tarnel_fe::model::Model::new_(kind, {}, {}, tarnel_fe::model::build_nothing)));
     s.front = s.tabs.size() - 1;
     s.tabs.back().mode = mode;
@@ -121,7 +121,7 @@ TEST(ChromeKeysheet, PartDesignInFKeysAndTheKeysHeard) {
 TEST(ChromeKeysheet, DemoTabLeavesOutWhatComesLater) {
   // On a demo every tool cell and twin says the demo's words, which the labs gate counts as later.
   SheetWindow w;
-  w.tab(tarnel_fe::model::ModelKind::Design, doc::kPartMode);
+  w.tab(tarnel_fe::model::ModelKind::Design, doc::Mode::Part);
   w.s.demo_documents.insert(w.s.tabs.back().id);
   const auto got = keysheet::sections(w.s);
   for (const std::string_view key : {"\u21e7P", "\u21e7X", "\u21e7R", "\u21e7A"}) {
@@ -159,7 +159,7 @@ TEST(ChromeKeysheet, AnOpenCommandListsItsOptionsAndGlobalsOnly) {
 
 TEST(ChromeKeysheet, DrawingListsSlotsTwinsItsFreeSelectionKeysAndGlobals) {
   SheetWindow w(true);
-  w.tab(tarnel_fe::model::ModelKind::Drawing, doc::kDrawingMode);
+  w.tab(tarnel_fe::model::ModelKind::Drawing, doc::Mode::Drawing);
   const std::vector<Section> want = {
       {r("V", "Views"), r("P", "Projected"), r("X", "Section"), r("D", "Dimension"), r("H", "Hole callout"),
        r("C", "Centre mark"), r("T", "Tolerance"), r("A", "Note"), r("I", "Model dims"), r("/", "More")},
@@ -176,7 +176,7 @@ TEST(ChromeKeysheet, DrawingListsSlotsTwinsItsFreeSelectionKeysAndGlobals) {
 
 TEST(ChromeKeysheet, AssemblyGroupKeysFollowTheLabsSwitch) {
   SheetWindow w(true);
-  w.tab(tarnel_fe::model::ModelKind::Assembly, doc::kAssemblyMode);
+  w.tab(tarnel_fe::model::ModelKind::Assembly, doc::Mode::Assembly);
   const auto on = keysheet::sections(w.s);
   EXPECT_TRUE(lists(on, "\u2325\u2318G", "Group"));
   // Check fit (these) stands on C, which the Check fit slot already holds.
@@ -192,7 +192,7 @@ TEST(ChromeKeysheet, AssemblyGroupKeysFollowTheLabsSwitch) {
 TEST(ChromeKeysheet, SketchModeWalksItsTallRow) {
   SheetWindow w(true);
   w.design();
-  w.s.tabs[w.s.front].mode = doc::kSketchMode;
+  w.s.tabs[w.s.front].mode = doc::Mode::Sketch;
   const auto got = keysheet::sections(w.s);
   ASSERT_FALSE(got.empty());
   // Sketch tools beyond the bar wait for sketch mode: with the labs switch on they stay listed.
@@ -217,11 +217,11 @@ TEST(ChromeKeysheet, NoBarRowNoSheet) {
 TEST(ChromeKeysheet, EverySheetHasNoEmptySection) {
   // Tabs of every kind, with and without the labs switch and a command: no section is empty.
   for (const bool labs : {false, true}) {
-    for (std::uint8_t mode = 0; mode <= 3; ++mode) {
+    for (const doc::Mode mode : {doc::Mode::Part, doc::Mode::Sketch, doc::Mode::Assembly, doc::Mode::Drawing}) {
       for (const bool armed : {false, true}) {
         SheetWindow w(labs);
-        if (mode == doc::kDrawingMode) w.tab(tarnel_fe::model::ModelKind::Drawing, mode);
-        else if (mode == doc::kAssemblyMode) w.tab(tarnel_fe::model::ModelKind::Assembly, mode);
+        if (mode == doc::Mode::Drawing) w.tab(tarnel_fe::model::ModelKind::Drawing, mode);
+        else if (mode == doc::Mode::Assembly) w.tab(tarnel_fe::model::ModelKind::Assembly, mode);
         else {
           w.design();
           w.s.tabs[w.s.front].mode = mode;

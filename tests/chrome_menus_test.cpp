@@ -106,7 +106,7 @@ struct Window {
   }
   // A sketch open on the Top plane of the front design.
   void sketching() {
-    front().mode = doc::kSketchMode;
+    front().mode = doc::Mode::Sketch;
     s.sketches.sessions.emplace(front().id, tarnel_fe::support::blank_session());
   }
 
@@ -494,7 +494,7 @@ TEST(FileMenu, OutputsOfTheFrontDesignOfferAnUpdateWhenOutOfDate) {
   const auto* stale = command(model, "File", "Update gears.step \u00b7 " + place);
   ASSERT_NE(stale, nullptr);
   EXPECT_TRUE(stale->enabled);
-  const ac::Action make = ac::Nav{tarnel_fe::navigator::actions::NavAction::MakeOutput{id, 2}};
+  const ac::Action make = ac::Nav{tarnel_fe::navigator::actions::NavAction::MakeOutput{id, tarnel_fe::state::files::OutputKind::Step}};
   EXPECT_EQ(stale->action, make);
   // Another tab in front lists none of them.
   w.part("Bracket");
@@ -707,7 +707,7 @@ TEST(ModeMenus, AnOpenSketchEnablesItsInsertsAndSaysWhatItLacks) {
 TEST(ModeMenus, ModeItemsSkipMoreAndLeaveOutAndSwapTheFixWord) {
   Window w(true);
   w.assembly("Assembly");
-  const auto all = menus::mode_items(w.s, 2);
+  const auto all = menus::mode_items(w.s, doc::Mode::Assembly);
   EXPECT_EQ(labels(all), (std::vector<std::string>{"Insert", "Mate", "Fix", "Move", "Pattern", "Mirror", "Mates",
                                                     "Check fit", "Explode", "BOM"}));
   // Every picked part fixed: the verb reads "Unfix"; leaving out "Fix" still compares the slot's own label.
@@ -716,19 +716,19 @@ TEST(ModeMenus, ModeItemsSkipMoreAndLeaveOutAndSwapTheFixWord) {
     p.picked_fixed = {true, true};
     return std::optional(p);
   };
-  EXPECT_EQ(labels(menus::mode_items(w.s, 2))[2], "Unfix");
-  EXPECT_EQ(labels(menus::mode_items(w.s, 2, "Fix"))[2], "Move");
-  EXPECT_EQ(labels(menus::mode_items(w.s, 2, "Unfix"))[2], "Unfix");
+  EXPECT_EQ(labels(menus::mode_items(w.s, doc::Mode::Assembly))[2], "Unfix");
+  EXPECT_EQ(labels(menus::mode_items(w.s, doc::Mode::Assembly, "Fix"))[2], "Move");
+  EXPECT_EQ(labels(menus::mode_items(w.s, doc::Mode::Assembly, "Unfix"))[2], "Unfix");
   // A ⇧ twin follows its slot and carries the twin's own action.
-  const auto part = menus::mode_items(w.s, 0);
+  const auto part = menus::mode_items(w.s, doc::Mode::Part);
   const auto at = std::ranges::find_if(part, [](const Item& i) { return i.as_command()->label == "Extrude"; });
   ASSERT_NE(at + 1, part.end());
   EXPECT_EQ((at + 1)->as_command()->label, "Cut");
   EXPECT_EQ(at->as_command()->action, ac::Action{ac::PressVerb{2}});
-  EXPECT_TRUE(menus::mode_items(w.s, 7).empty());
+  EXPECT_TRUE(menus::mode_items(w.s, static_cast<doc::Mode>(7)).empty());
   // With the labs off the verbs that wait for assembly editing go.
   w.s.labs = false;
-  EXPECT_EQ(labels(menus::mode_items(w.s, 2)), (std::vector<std::string>{"Insert", "Mate", "Unfix", "BOM"}));
+  EXPECT_EQ(labels(menus::mode_items(w.s, doc::Mode::Assembly)), (std::vector<std::string>{"Insert", "Mate", "Unfix", "BOM"}));
 }
 
 TEST(ModeMenus, ConfigurationEntriesShareOneReason) {

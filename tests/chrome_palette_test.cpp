@@ -180,36 +180,36 @@ TEST(PaletteSearch, OrderOfTheSortKeys) {
   // A keycap equal to the query adds 30 within its tier.
   {
     const std::vector<Entry> list = {entry("Eraser", "Everywhere"), entry("Extrude sideways", "Everywhere", true, "E")};
-    EXPECT_EQ(names(pal::search(list, "e", 0)), (std::vector<std::string>{"Extrude sideways", "Eraser"}));
+    EXPECT_EQ(names(pal::search(list, "e", doc::Mode::Part)), (std::vector<std::string>{"Extrude sideways", "Eraser"}));
   }
   // The current mode's entry beats another mode's of the same tier with a higher value.
   {
     const std::vector<Entry> list = {entry("Fillet", "Sketch \u25b8 More Tools"), entry("Fillet round edges", "Model menu")};
-    EXPECT_EQ(names(pal::search(list, "fil", 0)), (std::vector<std::string>{"Fillet round edges", "Fillet"}));
+    EXPECT_EQ(names(pal::search(list, "fil", doc::Mode::Part)), (std::vector<std::string>{"Fillet round edges", "Fillet"}));
     // In the Sketch mode the other way round.
-    EXPECT_EQ(names(pal::search(list, "fil", 1)), (std::vector<std::string>{"Fillet", "Fillet round edges"}));
+    EXPECT_EQ(names(pal::search(list, "fil", doc::Mode::Sketch)), (std::vector<std::string>{"Fillet", "Fillet round edges"}));
   }
   // An exact runnable name comes first of all, even from another mode.
   {
     const std::vector<Entry> list = {entry("Shell out", "Model menu"), entry("Shell", "Sketch \u25b8 All tools")};
-    EXPECT_EQ(names(pal::search(list, "shell", 0)).front(), "Shell");
+    EXPECT_EQ(names(pal::search(list, "shell", doc::Mode::Part)).front(), "Shell");
   }
   // Runnable before not; then entries of the mode's own places.
   {
     const std::vector<Entry> list = {entry("Loft away", "Everywhere", false), entry("Loft here", "Part \u25b8 All tools", false),
                                      entry("Loft runs", "Everywhere")};
-    EXPECT_EQ(names(pal::search(list, "loft", 0)), (std::vector<std::string>{"Loft runs", "Loft here", "Loft away"}));
+    EXPECT_EQ(names(pal::search(list, "loft", doc::Mode::Part)), (std::vector<std::string>{"Loft runs", "Loft here", "Loft away"}));
   }
   // Synonyms: "pad" finds Extrude with the synonym's score and the action's 6.
   {
     const std::vector<Entry> list = {entry("Extrude", "Part \u25b8 E \u00b7 Model menu"), entry("Revolve", "Model menu")};
-    EXPECT_EQ(names(pal::search(list, "pad", 0)), (std::vector<std::string>{"Extrude"}));
+    EXPECT_EQ(names(pal::search(list, "pad", doc::Mode::Part)), (std::vector<std::string>{"Extrude"}));
   }
   // At most seven.
   {
     std::vector<Entry> list;
     for (int k = 0; k < 12; ++k) list.push_back(entry("Tool " + std::to_string(k), "Everywhere"));
-    EXPECT_EQ(pal::search(list, "tool", 0).size(), 7u);
+    EXPECT_EQ(pal::search(list, "tool", doc::Mode::Part).size(), 7u);
   }
 }
 
@@ -225,36 +225,36 @@ TEST(PaletteSearch, EmptyQueryListsTheModesMoreRowsThenItsTools) {
                              entry("Open\u2026", "File menu"),
                              entry("Circle", "Sketch \u25b8 C \u00b7 Sketch menu")};
   for (int k = 0; k < 6; ++k) list.push_back(entry("Part tool " + std::to_string(k), "Part \u25b8 All tools"));
-  EXPECT_EQ(names(pal::search(list, "  ", 0)), (std::vector<std::string>{"Cut", "Axis", "Sweep", "Loft", "Draft",
+  EXPECT_EQ(names(pal::search(list, "  ", doc::Mode::Part)), (std::vector<std::string>{"Cut", "Axis", "Sweep", "Loft", "Draft",
                                                                          "Extrude", "Part tool 0"}));
   // A mode with nothing runnable: nothing.
-  EXPECT_TRUE(pal::search(list, "", 3).empty());
+  EXPECT_TRUE(pal::search(list, "", doc::Mode::Drawing).empty());
 }
 
 // ---- entries of the modes ----
 
 TEST(PaletteEntries, MoreNamesElsewhereAndMoreRows) {
-  const auto part = pal::more_names(0);
+  const auto part = pal::more_names(doc::Mode::Part);
   EXPECT_EQ(part.front(), "Cut");
   EXPECT_NE(std::ranges::find(part, "Move/Copy body"), part.end());
-  const auto sketch = pal::more_names(1);
+  const auto sketch = pal::more_names(doc::Mode::Sketch);
   ASSERT_GE(sketch.size(), 9u);
   EXPECT_EQ(std::vector<std::string_view>(sketch.end() - 9, sketch.end()),
             (std::vector<std::string_view>{"Centerline", "Sketch chamfer", "Split", "Horizontal ordinate",
                                            "Vertical ordinate", "Fully Define", "Check sketch", "Show open ends",
                                            "Close gaps"}));
-  EXPECT_TRUE(pal::more_names(9).empty());
+  EXPECT_TRUE(pal::more_names(static_cast<doc::Mode>(9)).empty());
 
   struct Case {
     std::string_view section;
-    std::uint8_t mode;
+    doc::Mode mode;
     bool away;
   };
   const Case cases[] = {
-      {"Model \u25b8 More Features \u00b7 Body", 1, true}, {"Model \u25b8 More Features \u00b7 Body", 0, false},
-      {"Part \u25b8 All tools", 1, true},                 {"Model menu", 2, true},
-      {"Sketch menu", 1, false},                          {"Everywhere", 1, false},
-      {"File menu", 0, false},                            {"Assembly \u25b8 G \u00b7 Assembly menu", 3, true},
+      {"Model \u25b8 More Features \u00b7 Body", doc::Mode::Sketch, true}, {"Model \u25b8 More Features \u00b7 Body", doc::Mode::Part, false},
+      {"Part \u25b8 All tools", doc::Mode::Sketch, true},                 {"Model menu", doc::Mode::Assembly, true},
+      {"Sketch menu", doc::Mode::Sketch, false},                          {"Everywhere", doc::Mode::Sketch, false},
+      {"File menu", doc::Mode::Part, false},                            {"Assembly \u25b8 G \u00b7 Assembly menu", doc::Mode::Drawing, true},
   };
   for (const auto& c : cases) EXPECT_EQ(pal::elsewhere(c.section, c.mode), c.away) << c.section << " " << int(c.mode);
 
@@ -262,7 +262,7 @@ TEST(PaletteEntries, MoreNamesElsewhereAndMoreRows) {
   const std::vector<Entry> list = {entry("Axis", "Part \u25b8 All tools", false), entry("Cut", "Part \u25b8 All tools"),
                                    entry("Cut", "Part \u25b8 \u21e7E \u00b7 Model menu"), entry("Mirror", "Model menu"),
                                    entry("Sweep", "Part \u25b8 All tools")};
-  const auto rows = pal::more_rows(list, 0);
+  const auto rows = pal::more_rows(list, doc::Mode::Part);
   EXPECT_EQ(names(rows), (std::vector<std::string>{"Cut", "Sweep", "Axis"}));
   EXPECT_EQ(rows[0].section, "Part \u25b8 All tools");
 }
@@ -292,7 +292,7 @@ struct Window {
   }
   doc::Document& front() { return s.tabs[s.front]; }
   void sketching() {
-    front().mode = doc::kSketchMode;
+    front().mode = doc::Mode::Sketch;
     s.sketches.sessions.emplace(front().id, tarnel_fe::support::blank_session());
   }
   std::vector<Entry> list(std::uint8_t chrome = 0) const { return pal::entries(s, chrome); }
@@ -354,7 +354,7 @@ TEST(PaletteList, OneEntryPerCommandWherePlacesRepeatIt) {
       for (std::size_t j = i + 1; j < list.size(); ++j) {
         const bool plain = list[i].section.find("\u25b8") == std::string::npos &&
                            list[j].section.find("\u25b8") == std::string::npos;
-        const bool modes = pal::elsewhere(list[j].section, 9) || pal::elsewhere(list[i].section, 9);
+        const bool modes = pal::elsewhere(list[j].section, static_cast<doc::Mode>(9)) || pal::elsewhere(list[i].section, static_cast<doc::Mode>(9));
         if (plain && !modes && list[j].section != "Tree row menu") {
           EXPECT_NE(list[i].name, list[j].name) << list[i].section << " / " << list[j].section;
         }
@@ -479,7 +479,7 @@ TEST(PaletteList, EachKeyedSketchToolIsListedOnceWhileSketching) {
     // Outside a sketch the table adds nothing.
     const auto part = w.list();
     std::size_t keyed = 0, from_table = 0;
-    for (const tl::Group& group : tl::table(1)) {
+    for (const tl::Group& group : tl::table(doc::Mode::Sketch)) {
       for (const tl::Entry& tool : group.entries) {
         if (tool.shape != tl::Entry::Shape::Key) continue;
         ++keyed;
@@ -493,7 +493,7 @@ TEST(PaletteList, EachKeyedSketchToolIsListedOnceWhileSketching) {
     ASSERT_GT(keyed, 10u);
     w.sketching();
     const auto list = w.list();
-    for (const tl::Group& group : tl::table(1)) {
+    for (const tl::Group& group : tl::table(doc::Mode::Sketch)) {
       for (const tl::Entry& tool : group.entries) {
         if (tool.shape != tl::Entry::Shape::Key) continue;
         const auto found = sketch_named(list, tool.name);
@@ -662,7 +662,7 @@ TEST(PaletteWindow, ListingsByScopeAndMoreFlag) {
   EXPECT_FALSE(l.scoped);
   EXPECT_FALSE(l.ask);
   ASSERT_FALSE(l.rows.empty());
-  const auto more = pal::more_names(0);
+  const auto more = pal::more_names(doc::Mode::Part);
   for (const Entry& e : l.rows) EXPECT_NE(std::ranges::find(more, e.name), more.end()) << e.name;
   EXPECT_TRUE(std::ranges::is_partitioned(l.rows, [](const Entry& e) { return e.action.has_value(); }));
   // Export One Part: four rows per part, in format order.
@@ -752,7 +752,7 @@ TEST(PaletteWindow, ThroughTheToolkit) {
   rig.frame_at(450, 30);
   rig.gui.input.events = {tarnel_fe::keys::Event::press(tarnel_fe::keys::Key::Down)};
   rig.frame_at(450, 30);
-  const auto second = pal::search(pal::entries(rig.w.s, 0), "open", 0);
+  const auto second = pal::search(pal::entries(rig.w.s, 0), "open", doc::Mode::Part);
   ASSERT_GE(second.size(), 2u);
   const auto chosen = enter();
   ASSERT_FALSE(chosen.empty());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ombric_part/part.hpp"
@@ -55,7 +56,7 @@ struct ToolsWindow {
   // The front design in Sketch mode with a session on its Top plane.
   void sketching() {
     design();
-    s.tabs[s.front].mode = doc::kSketchMode;
+    s.tabs[s.front].mode = doc::Mode::Sketch;
     s.sketches.sessions.emplace(s.tabs[s.front].id, tarnel_fe::support::blank_session());
   }
 };
@@ -66,7 +67,7 @@ std::vector<std::string> listed(std::span<const tools::Entry> entries) {
   return out;
 }
 
-const tools::Group* group_of(std::uint8_t mode, std::string_view name) {
+const tools::Group* group_of(doc::Mode mode, std::string_view name) {
   for (const auto& g : tools::table(mode)) {
     if (g.name == name) return &g;
   }
@@ -79,14 +80,14 @@ std::string reason_of(const std::expected<ac::Action, std::string>& answer) {
 
 TEST(ChromeTools, TablesHoldTheirGroupsAndEntryCounts) {
   struct Want {
-    std::uint8_t mode;
+    doc::Mode mode;
     std::vector<std::pair<std::string_view, std::size_t>> groups;
   };
   const std::vector<Want> wants = {
-      {0, {{"Create", 18}, {"Modify", 15}, {"Pattern", 9}, {"Construct", 12}, {"Body", 12}, {"Inspect", 9},
+      {doc::Mode::Part, {{"Create", 18}, {"Modify", 15}, {"Pattern", 9}, {"Construct", 12}, {"Body", 12}, {"Inspect", 9},
            {"Surface", 7}, {"Sheet Metal", 5}}},
-      {1, {{"Draw", 26}, {"Constrain", 24}, {"Modify", 21}, {"Insert", 8}, {"Check", 6}}},
-      {2, {{"Parts & mates", 10}, {"Check", 6}}},
+      {doc::Mode::Sketch, {{"Draw", 26}, {"Constrain", 24}, {"Modify", 21}, {"Insert", 8}, {"Check", 6}}},
+      {doc::Mode::Assembly, {{"Parts & mates", 10}, {"Check", 6}}},
   };
   const std::array<std::size_t, 3> totals = {87, 85, 16};
   for (const auto& want : wants) {
@@ -98,29 +99,29 @@ TEST(ChromeTools, TablesHoldTheirGroupsAndEntryCounts) {
       EXPECT_EQ(groups[i].entries.size(), want.groups[i].second) << groups[i].name;
       total += groups[i].entries.size();
     }
-    EXPECT_EQ(total, totals[want.mode]);
+    EXPECT_EQ(total, totals[std::to_underlying(want.mode)]);
   }
   // A drawing, and any other mode, has none.
-  EXPECT_TRUE(tools::table(3).empty());
-  EXPECT_TRUE(tools::table(4).empty());
-  EXPECT_TRUE(tools::table(255).empty());
+  EXPECT_TRUE(tools::table(doc::Mode::Drawing).empty());
+  EXPECT_TRUE(tools::table(static_cast<doc::Mode>(4)).empty());
+  EXPECT_TRUE(tools::table(static_cast<doc::Mode>(255)).empty());
 }
 
 TEST(ChromeTools, TitledEntriesAreFoundByOneNameAndListedByAnother) {
-  const auto* create = group_of(0, "Create");
+  const auto* create = group_of(doc::Mode::Part, "Create");
   ASSERT_NE(create, nullptr);
   const auto sweep = std::ranges::find(create->entries, "Sweep (keep normal to axis)", &tools::Entry::name);
   ASSERT_NE(sweep, create->entries.end());
   EXPECT_EQ(sweep->shape, tools::Entry::Shape::Titled);
   EXPECT_EQ(sweep->listed(), "Sweep (normal to axis)");
 
-  const auto* pattern = group_of(0, "Pattern");
+  const auto* pattern = group_of(doc::Mode::Part, "Pattern");
   ASSERT_NE(pattern, nullptr);
   EXPECT_EQ(pattern->entries[0].name, "Pattern");
   EXPECT_EQ(pattern->entries[0].listed(), "Linear Pattern");
 
   // The Inspect group starts with the ⌘I tool cell, listed under its own name.
-  const auto* inspect = group_of(0, "Inspect");
+  const auto* inspect = group_of(doc::Mode::Part, "Inspect");
   ASSERT_NE(inspect, nullptr);
   EXPECT_EQ(inspect->entries[0].shape, tools::Entry::Shape::Tool);
   ASSERT_NE(inspect->entries[0].added, nullptr);
@@ -128,7 +129,7 @@ TEST(ChromeTools, TitledEntriesAreFoundByOneNameAndListedByAnother) {
   EXPECT_EQ(inspect->entries[0].listed(), "Inspect");
 
   // Keyed entries of Sketch carry their key.
-  const auto* insert = group_of(1, "Insert");
+  const auto* insert = group_of(doc::Mode::Sketch, "Insert");
   ASSERT_NE(insert, nullptr);
   EXPECT_EQ(insert->entries[1].shape, tools::Entry::Shape::Key);
   EXPECT_EQ(insert->entries[1].key, "\u2325U");
@@ -136,17 +137,17 @@ TEST(ChromeTools, TitledEntriesAreFoundByOneNameAndListedByAnother) {
 }
 
 TEST(ChromeTools, SharedNamesStandInEachTableThatListsThem) {
-  const auto holds = [](std::uint8_t mode, std::string_view group, std::string_view name) {
+  const auto holds = [](doc::Mode mode, std::string_view group, std::string_view name) {
     const auto* g = group_of(mode, group);
     return g != nullptr && std::ranges::find(g->entries, name, &tools::Entry::name) != g->entries.end();
   };
-  EXPECT_TRUE(holds(0, "Inspect", "Section View"));
-  EXPECT_TRUE(holds(1, "Check", "Section View"));
-  EXPECT_TRUE(holds(0, "Pattern", "Mirror"));
-  EXPECT_TRUE(holds(1, "Modify", "Mirror"));
-  EXPECT_TRUE(holds(2, "Parts & mates", "Mirror"));
+  EXPECT_TRUE(holds(doc::Mode::Part, "Inspect", "Section View"));
+  EXPECT_TRUE(holds(doc::Mode::Sketch, "Check", "Section View"));
+  EXPECT_TRUE(holds(doc::Mode::Part, "Pattern", "Mirror"));
+  EXPECT_TRUE(holds(doc::Mode::Sketch, "Modify", "Mirror"));
+  EXPECT_TRUE(holds(doc::Mode::Assembly, "Parts & mates", "Mirror"));
   // Within one table no tool is listed twice.
-  for (std::uint8_t mode = 0; mode < 3; ++mode) {
+  for (const doc::Mode mode : {doc::Mode::Part, doc::Mode::Sketch, doc::Mode::Assembly}) {
     std::set<std::string> seen;
     for (const auto& g : tools::table(mode)) {
       for (const auto& e : g.entries) EXPECT_TRUE(seen.insert(std::string(e.listed())).second) << e.listed();
@@ -160,45 +161,45 @@ TEST(ChromeTools, FamiliesByModeAndCell) {
   ASSERT_NE(inspect, nullptr);
   ASSERT_NE(sketch_mirror, nullptr);
   struct Case {
-    std::uint8_t mode;
+    doc::Mode mode;
     tools::Cell cell;
     std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {0, std::uint8_t{1}, {"3D Sketch"}},
-      {0, std::uint8_t{2},
+      {doc::Mode::Part, std::uint8_t{1}, {"3D Sketch"}},
+      {doc::Mode::Part, std::uint8_t{2},
        {"Cut", "Sweep", "Sweep (keep normal to axis)", "Loft", "Loft (with options)", "Rib", "Dome", "Wrap"}},
-      {0, std::uint8_t{3}, {"Revolve cut"}},
-      {0, std::uint8_t{8},
+      {doc::Mode::Part, std::uint8_t{3}, {"Revolve cut"}},
+      {doc::Mode::Part, std::uint8_t{8},
        {"Linear (Two Directions)", "Circular Pattern", "Mirror", "Sketch Driven Pattern", "Table Driven Pattern",
         "Curve Driven Pattern", "Fill Pattern", "Variable Pattern"}},
-      {0, inspect,
+      {doc::Mode::Part, inspect,
        {"Measure", "Mass Properties", "Interference", "Draft Analysis", "Check Entity", "Twins", "Repair References"}},
-      {0, std::uint8_t{10}, {}},
-      {1, std::uint8_t{6}, {"Unlink", "Insert DXF\u2026", "Insert SVG\u2026", "Insert Picture\u2026", "Calibrate picture"}},
-      {1, sketch_mirror, {"Dynamic mirror", "Linear sketch pattern", "Circular sketch pattern"}},
-      {1, std::uint8_t{8}, {}},
-      {1, std::uint8_t{10}, {}},
-      {2, std::uint8_t{5}, {"Mirror"}},
-      {2, std::uint8_t{2}, {}},
+      {doc::Mode::Part, std::uint8_t{10}, {}},
+      {doc::Mode::Sketch, std::uint8_t{6}, {"Unlink", "Insert DXF\u2026", "Insert SVG\u2026", "Insert Picture\u2026", "Calibrate picture"}},
+      {doc::Mode::Sketch, sketch_mirror, {"Dynamic mirror", "Linear sketch pattern", "Circular sketch pattern"}},
+      {doc::Mode::Sketch, std::uint8_t{8}, {}},
+      {doc::Mode::Sketch, std::uint8_t{10}, {}},
+      {doc::Mode::Assembly, std::uint8_t{5}, {"Mirror"}},
+      {doc::Mode::Assembly, std::uint8_t{2}, {}},
       // The Part tool under another mode, and every Drawing cell.
-      {1, inspect, {}},
-      {3, std::uint8_t{1}, {}},
-      {3, std::uint8_t{5}, {}},
-      {3, std::uint8_t{10}, {}},
+      {doc::Mode::Sketch, inspect, {}},
+      {doc::Mode::Drawing, std::uint8_t{1}, {}},
+      {doc::Mode::Drawing, std::uint8_t{5}, {}},
+      {doc::Mode::Drawing, std::uint8_t{10}, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(listed(tools::family(c.mode, c.cell)), c.names) << int(c.mode) << " " << c.cell.index();
   }
   // The Unlink entry is a sketch key.
-  const auto project = tools::family(1, std::uint8_t{6});
+  const auto project = tools::family(doc::Mode::Sketch, std::uint8_t{6});
   EXPECT_EQ(project[0].shape, tools::Entry::Shape::Key);
   EXPECT_EQ(project[0].key, "\u2325U");
 }
 
 TEST(ChromeTools, EveryFamilyEntryIsATableEntryOfItsMode) {
   // The family menus resolve their entries the way the sheet does: each must be found in its mode's table.
-  for (std::uint8_t mode = 0; mode < 3; ++mode) {
+  for (const doc::Mode mode : {doc::Mode::Part, doc::Mode::Sketch, doc::Mode::Assembly}) {
     std::set<std::string> names;
     for (const auto& g : tools::table(mode)) {
       for (const auto& e : g.entries) names.insert(std::string(e.name));
@@ -353,7 +354,7 @@ TEST(ChromeTools, PickedRunsTheOfferedSketchVerbOrSaysWhyNot) {
 }
 
 // The tall rows as text: slot numbers, tools by name, rules as │ and ‖.
-std::string tall_text(std::uint8_t mode) {
+std::string tall_text(doc::Mode mode) {
   std::string out;
   for (const auto& cell : tall::layout(mode)) {
     if (!out.empty()) out += ' ';
@@ -365,13 +366,13 @@ std::string tall_text(std::uint8_t mode) {
 }
 
 TEST(ChromeTools, TallRowsByMode) {
-  EXPECT_EQ(tall_text(0), "1 \u2502 2 Cut(\u21e7E) 3 4 \u2502 5 6 7 \u2502 8 Mirror(\u21e7P) \u2502 9 \u2502 "
+  EXPECT_EQ(tall_text(doc::Mode::Part), "1 \u2502 2 Cut(\u21e7E) 3 4 \u2502 5 6 7 \u2502 8 Mirror(\u21e7P) \u2502 9 \u2502 "
                           "Section(\u21e7X) Inspect(\u2318I) \u2016 10");
-  EXPECT_EQ(tall_text(1), "1 2 3 4 Point(P) \u2502 5 \u2502 6 7 8 Mirror(M) 9 \u2016 10");
-  EXPECT_EQ(tall_text(2), "1 2 3 4 \u2502 5 \u2502 6 7 8 9 \u2016 10");
-  EXPECT_TRUE(tall::layout(3).empty());
+  EXPECT_EQ(tall_text(doc::Mode::Sketch), "1 2 3 4 Point(P) \u2502 5 \u2502 6 7 8 Mirror(M) 9 \u2016 10");
+  EXPECT_EQ(tall_text(doc::Mode::Assembly), "1 2 3 4 \u2502 5 \u2502 6 7 8 9 \u2016 10");
+  EXPECT_TRUE(tall::layout(doc::Mode::Drawing).empty());
   // The twin cells stand for the twins of the slots before them.
-  for (const auto& cell : tall::layout(0)) {
+  for (const auto& cell : tall::layout(doc::Mode::Part)) {
     if (cell.kind != tall::Cell::Kind::Tool || cell.tool->kind != tools::Added::Kind::Twin) continue;
     const auto& slot = tarnel_fe::commands::mode("Part")->slots[cell.tool->slot - 1];
     EXPECT_EQ(slot.twin_key, std::optional<std::string>(cell.tool->key));

@@ -74,7 +74,7 @@ TEST(OpbarTools, ResolveSearchesTheModesSectionThenToolsThenRunnableThenAny) {
       {"nothing of that title", {entry("Mirrors", "Part \u25b8 x", a)}, {}, std::nullopt, false},
   };
   for (const Case& one : cases) {
-    tools::Sources sources{one.palette, one.tools, 0};
+    tools::Sources sources{one.palette, one.tools, doc::Mode::Part};
     const auto got = sources.resolve(s, plain("mirror"));
     ASSERT_EQ(got.has_value(), one.found) << one.what;
     if (!one.found) continue;
@@ -83,7 +83,7 @@ TEST(OpbarTools, ResolveSearchesTheModesSectionThenToolsThenRunnableThenAny) {
     EXPECT_EQ(got->reason.has_value(), !one.want.has_value()) << one.what;
   }
   // A titled entry is listed under its shown name.
-  tools::Sources sources{{entry("Pattern", "Part \u25b8 x", a)}, {}, 0};
+  tools::Sources sources{{entry("Pattern", "Part \u25b8 x", a)}, {}, doc::Mode::Part};
   const auto titled = sources.resolve(s, tools::Entry{tools::Entry::Shape::Titled, "Pattern", "Linear Pattern", "", nullptr});
   ASSERT_TRUE(titled);
   EXPECT_EQ(titled->name, "Linear Pattern");
@@ -93,7 +93,7 @@ TEST(OpbarTools, ResolveSearchesTheModesSectionThenToolsThenRunnableThenAny) {
 TEST(OpbarTools, SourcesOfADesignFollowTheLabsSwitchAndTheirTables) {
   ToolsWindow on(true);
   const tools::Sources with = tools::Sources::new_(on.s, 0);
-  EXPECT_EQ(with.mode, 0);
+  EXPECT_EQ(with.mode, doc::Mode::Part);
   // "sweep" and "Sweep" find the same entry.
   const auto lower = with.resolve(on.s, plain("sweep"));
   const auto upper = with.resolve(on.s, plain("Sweep"));
@@ -130,10 +130,10 @@ TEST(OpbarTools, TheAssemblyMirrorFamilyResolvesThroughThePalette) {
   s.ui.start_card = false;
   s.tabs.push_back(doc::Document::new_("Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {},
                                                                                  {}, tarnel_fe::model::build_nothing)));
-  s.tabs.back().mode = doc::kAssemblyMode;
+  s.tabs.back().mode = doc::Mode::Assembly;
   const tools::Sources sources = tools::Sources::new_(s, 0);
   std::vector<std::string> names;
-  for (const auto& e : tarnel_fe::chrome::tools::family(2, tarnel_fe::chrome::tools::Cell{std::uint8_t{5}})) {
+  for (const auto& e : tarnel_fe::chrome::tools::family(doc::Mode::Assembly, tarnel_fe::chrome::tools::Cell{std::uint8_t{5}})) {
     if (const auto shown = sources.resolve(s, e)) names.push_back(shown->name);
   }
   EXPECT_NE(std::ranges::find(names, "Mirror"), names.end());
@@ -187,7 +187,7 @@ TEST(OpbarAllTools, FoldedToolsComeFirstAndAFilterRanksToolsAndGroups) {
   EXPECT_TRUE(linear);
   EXPECT_TRUE(at::sections(w.s, 0, {}, "xyz").empty());
   // A drawing has no table.
-  w.s.tabs[w.s.front].mode = doc::kDrawingMode;
+  w.s.tabs[w.s.front].mode = doc::Mode::Drawing;
   EXPECT_TRUE(at::sections(w.s, 0, {}, "").empty());
 }
 

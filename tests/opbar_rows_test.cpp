@@ -25,7 +25,7 @@ using tarnel_fe::state::BarRow;
 struct RowsWindow {
   AppState s;
   tarnel_fe::keys::Hooks hooks;
-  explicit RowsWindow(std::uint8_t kind = document::kPartMode) {
+  explicit RowsWindow(document::Mode kind = document::Mode::Part) {
     s.labs = true;
     tarnel_fe::opbar::install(s.seams, hooks);
     s.tabs.push_back(document::Document::new_("Part 1", model::Model::new_(model::ModelKind::Design, {}, {},
@@ -161,7 +161,7 @@ TEST(OpbarRows, ArmedCommandLightsItsSlotOrStandsInForItsTwin) {
 }
 
 TEST(OpbarRows, MoreSlotTipListsTheFirstFourEntries) {
-  RowsWindow w(document::kDrawingMode);
+  RowsWindow w(document::Mode::Drawing);
   const auto& more = tarnel_fe::commands::mode("Drawing")->slots.back();
   const auto item = bar::slot_item(w.s, false, more, false, false, false);
   EXPECT_EQ(item.name, "More");

@@ -7,9 +7,12 @@
 #include "ombric_core/clock.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/platform.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::platform {
 namespace {
+
+using state::action::WindowCommand;
 
 // A window that keeps its states, and counts its closes.
 struct FakeWindowSystem {
@@ -32,29 +35,29 @@ TEST(PlatformWindow, RequestsToggleFullScreenAndZoomAndAnyOtherCloses) {
   FakeWindowSystem w;
   const WindowCalls calls = w.calls();
   EXPECT_FALSE(fullscreen(calls));
-  window(calls, 0);
+  window(calls, WindowCommand::FullScreen);
   EXPECT_TRUE(fullscreen(calls)) << "the next frame reports full screen";
-  window(calls, 0);
+  window(calls, WindowCommand::FullScreen);
   EXPECT_FALSE(fullscreen(calls));
-  window(calls, 1);
+  window(calls, WindowCommand::Zoom);
   EXPECT_EQ(w.maxed, true);
-  window(calls, 1);
+  window(calls, WindowCommand::Zoom);
   EXPECT_EQ(w.maxed, false);
   EXPECT_EQ(w.closes, 0);
-  for (const std::uint8_t request : {2, 3, 255}) window(calls, request);
+  for (const std::uint8_t request : {2, 3, 255}) window(calls, static_cast<WindowCommand>(request));
   EXPECT_EQ(w.closes, 3);
 
   // States the window system does not report read as off.
   w.full = std::nullopt;
   w.maxed = std::nullopt;
   EXPECT_FALSE(fullscreen(calls));
-  window(calls, 0);
+  window(calls, WindowCommand::FullScreen);
   EXPECT_EQ(w.full, true);
-  window(calls, 1);
+  window(calls, WindowCommand::Zoom);
   EXPECT_EQ(w.maxed, true);
   // And a program that fills no calls asks nothing.
-  window(WindowCalls{}, 0);
-  window(WindowCalls{}, 2);
+  window(WindowCalls{}, WindowCommand::FullScreen);
+  window(WindowCalls{}, WindowCommand::Close);
   EXPECT_FALSE(fullscreen(WindowCalls{}));
 }
 
@@ -91,7 +94,7 @@ TEST(PlatformKept, RemovingAKeptFileRemovesItAndAMissingOneSaysNothing) {
   EXPECT_FALSE(std::filesystem::exists(file));
   remove_kept(file);
   EXPECT_TRUE(saves_files());
-  EXPECT_EQ(save_file("a.part", "x"), 2);
+  EXPECT_EQ(save_file("a.part", "x"), Queued::NoQueue);
   EXPECT_FALSE(download("a.part", "x"));
 }
 

@@ -747,7 +747,7 @@ TEST(AsmCardInTheProgram, TheCardDescribesTheAssemblyAPickedPartAndTheMateBeingM
   auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
   app.tabs.push_back(st::document::Document::new_(
       "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
-  app.tabs.back().mode = st::document::kAssemblyMode;
+  app.tabs.back().mode = st::document::Mode::Assembly;
   auto engine = std::make_shared<ea::AsmDoc>(ea::AsmDoc::new_(dir.path().string(), "Gearbox"));
   app.assemblies[app.tabs.back().id] = engine;
   app.front = 0;

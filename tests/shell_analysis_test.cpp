@@ -204,7 +204,7 @@ TEST(InspectBar, DimmedSlotsAndCheckMarks) {
   w.doc().armed = document::Armed{};
   EXPECT_EQ(analysis::overlay_mode(s), std::nullopt);
   w.doc().armed.reset();
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   EXPECT_EQ(analysis::overlay_mode(s), std::nullopt);
 }
 

@@ -762,7 +762,7 @@ TEST_F(EditRig, ThePromptReadsTheFrontAssembly) {
   EXPECT_EQ(prompt->placed, 2U);
   EXPECT_FALSE(prompt->staged);
   EXPECT_EQ(prompt->picked_fixed, std::vector<bool>{false});
-  doc().mode = st::document::kAssemblyMode;
+  doc().mode = st::document::Mode::Assembly;
   EXPECT_TRUE(st::readout::prompt(app).ends_with("K fixes it \u00b7 Y hides it \u00b7 \u232b deletes it"))
       << st::readout::prompt(app);
   app.run(ac::AsmPart{a, PA{PA::Fix{true}}});

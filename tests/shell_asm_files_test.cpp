@@ -573,7 +573,9 @@ TEST(AsmChoices, SaveAllFromTheCloseSheet) {
   };
   bool read_first = false;
   // Only Save All of the close sheet reads its held designs first here.
-  w.s.seams.assembly.read_held_first = [&](AppState&, DocId, std::uint8_t reason) { return reason == 4 && read_first; };
+  w.s.seams.assembly.read_held_first = [&](AppState&, DocId, state::HeldReason reason) {
+    return reason == state::HeldReason::SaveAllClose && read_first;
+  };
 
   // Unchanged since it was asked: the tab waits on the save of the parked rows, unchecked ones included.
   files::close(w.s, 0);

@@ -81,7 +81,7 @@ struct InsertRig : ::testing::Test {
     app.tabs.push_back(st::document::Document::new_(
         "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
     gearbox = app.tabs.back().id;
-    app.tabs.back().mode = st::document::kAssemblyMode;
+    app.tabs.back().mode = st::document::Mode::Assembly;
     engine = std::make_shared<ea::AsmDoc>(ea::AsmDoc::new_(dir.path().string(), "Gearbox"));
     app.assemblies[gearbox] = engine;
   }
@@ -419,31 +419,31 @@ TEST_F(InsertRig, ImportActionsChangeTheRecordAndImportPlacesTheDesign) {
   app.importing->doc = gearbox;
   app.importing->guard = 4;
   EXPECT_TRUE(sm::import_sheet(app));
-  const auto code = [&](std::uint8_t c, std::string text = {}, bool on = false) {
+  const auto code = [&](sm::ImportStep c, std::string text = {}, bool on = false) {
     app.run(ac::Import{sm::ImportAction{c, std::move(text), on}});
   };
-  code(sm::kNextUnit);
+  code(sm::ImportStep::NextUnit);
   EXPECT_EQ(app.importing->unit, 0) << "inches step back to millimetres";
   EXPECT_EQ(app.importing->guard, sm::kNoUnit);
   for (const std::uint8_t from : std::initializer_list<std::uint8_t>{0, 1, 3, 2, 5}) {
     app.importing->unit = from;
-    code(sm::kNextUnit);
+    code(sm::ImportStep::NextUnit);
     EXPECT_EQ(app.importing->unit, from == 0 ? 1 : from == 1 ? 3 : from == 3 ? 4 : 0) << int(from);
   }
   app.importing->guard = 4;
-  code(sm::kKeepDeclared);
+  code(sm::ImportStep::KeepDeclared);
   EXPECT_EQ(app.importing->unit, 4);
   EXPECT_EQ(app.importing->guard, sm::kNoUnit);
   app.importing->unit = 0;
   app.importing->guard = 4;
-  code(sm::kConfirm);
+  code(sm::ImportStep::Confirm);
   EXPECT_TRUE(sm::import_sheet(app)) << "Confirm with a warning only dismisses it";
   EXPECT_EQ(app.importing->guard, sm::kNoUnit);
-  code(sm::kSetName, "  ");
-  code(sm::kSetVendor, "   ");
-  code(sm::kSetPartNumber, " BR-7 ");
-  code(sm::kSetBought, {}, false);
-  code(sm::kConfirm);
+  code(sm::ImportStep::SetName, "  ");
+  code(sm::ImportStep::SetVendor, "   ");
+  code(sm::ImportStep::SetPartNumber, " BR-7 ");
+  code(sm::ImportStep::SetBought, {}, false);
+  code(sm::ImportStep::Confirm);
   EXPECT_FALSE(sm::import_sheet(app));
   ASSERT_EQ(engine->facts.parts.size(), 1u) << "placed at the origin of the empty assembly";
   ASSERT_NE(si::active(app), nullptr);
@@ -464,9 +464,9 @@ TEST_F(InsertRig, ImportActionsChangeTheRecordAndImportPlacesTheDesign) {
   // A second import of the same file keeps one copy entry.
   sm::open_sheet(app, record(0, {10, 10, 10}));
   app.importing->doc = gearbox;
-  code(sm::kImportNow);
+  code(sm::ImportStep::ImportNow);
   EXPECT_EQ(sa::copies_of(app.held_copies, gearbox).size(), 1u);
-  code(sm::kClose);
+  code(sm::ImportStep::Close);
   EXPECT_EQ(app.importing, nullptr);
 }
 

@@ -68,12 +68,12 @@ struct MateCommand : ::testing::Test {
     app.tabs.push_back(st::document::Document::new_(
         "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
     gearbox = app.tabs.back().id;
-    app.tabs.back().mode = st::document::kAssemblyMode;
+    app.tabs.back().mode = st::document::Mode::Assembly;
     engine = std::make_shared<ea::AsmDoc>(ea::AsmDoc::new_(dir.path().string(), "Gearbox"));
     app.assemblies[gearbox] = engine;
     app.tabs.push_back(st::document::Document::new_(
         "Other", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
-    app.tabs.back().mode = st::document::kAssemblyMode;
+    app.tabs.back().mode = st::document::Mode::Assembly;
     app.front = 0;
   }
   std::uint64_t put(const Part& part, const std::string& name, ea::Seat seat) {

@@ -278,7 +278,7 @@ TEST(CommandArm, SketchGoesStraightToAPlaneOrWaitsForOne) {
     Window w;
     w.doc().selection = {standard_plane(ombric_core::form::StandardPlane::Front)};
     w.run(ac::PressVerb{1});  // S
-    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.doc().mode, document::Mode::Sketch);
     EXPECT_FALSE(w.doc().armed);
     EXPECT_TRUE(w.doc().selection.empty());
     EXPECT_EQ(w.doc().sketch_plane, document::SketchPlane::of(w.doc().model, standard_plane(ombric_core::form::StandardPlane::Front)));
@@ -293,7 +293,7 @@ TEST(CommandArm, SketchGoesStraightToAPlaneOrWaitsForOne) {
   EXPECT_TRUE(command::takes_reference(w.s, standard_plane(ombric_core::form::StandardPlane::Top)));
   EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));
   w.run(ac::PressVerb{1});
-  EXPECT_EQ(w.doc().mode, document::kSketchMode);
+  EXPECT_EQ(w.doc().mode, document::Mode::Sketch);
   EXPECT_EQ(w.doc().sketch_plane.name, "Top plane");
   EXPECT_EQ(w.doc().sketch_count, 1u);  // no sketch in the design yet
   // In Sketch mode the same tool pressed again is put down.
@@ -307,7 +307,7 @@ TEST(CommandArm, SketchGoesStraightToAPlaneOrWaitsForOne) {
 TEST(CommandArm, MateInAssemblyModeKeepsTheFirstTwoPartPicks) {
   Window w;
   w.doc().model.kind = tarnel_fe::model::ModelKind::Assembly;
-  w.doc().mode = document::kAssemblyMode;
+  w.doc().mode = document::Mode::Assembly;
   std::vector<Item> picks;
   for (std::uint64_t i = 1; i <= 5; ++i) {
     picks.push_back(Item{Item::OccurrencePick{{i}, {}}});
@@ -331,7 +331,7 @@ TEST(CommandArm, AnUnavailableVerbSaysWhyAndArmsNothing) {
   EXPECT_FALSE(w.doc().armed);
   EXPECT_EQ(w.s.flash_prompt, "Extrude \u00b7 the picks hold no profile");
   // Outside Part mode a verb on an item asks to finish first.
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 2;
   w.run(ac::StartOn{"Fillet", edge_item(1)});
   EXPECT_FALSE(w.doc().armed);
@@ -406,7 +406,7 @@ TEST(CommandToolBar, BarsDefaultsAndPressesThroughTheShownBar) {
   // More: the all-tools sheet from a bar key, the palette from a tool bar or in Drawing mode.
   EXPECT_TRUE(ac::holds_alternative<ac::ToggleAllTools>(command::more_action(w.s, false)));
   EXPECT_TRUE(ac::holds_alternative<ac::OpenMore>(command::more_action(w.s, true)));
-  w.doc().mode = document::kDrawingMode;
+  w.doc().mode = document::Mode::Drawing;
   EXPECT_TRUE(ac::holds_alternative<ac::OpenMore>(command::more_action(w.s, false)));
 }
 
@@ -481,7 +481,7 @@ TEST(CommandGeneric, DraftWaitsForTheRebuildAnd3DSketchOpensItsMode) {
   EXPECT_FALSE(w.doc().armed);
   EXPECT_EQ(w.script->sketch3_opened, 1);
   // Outside Part mode: finish first.
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 2;
   w.run(ac::Feature{"draft"});
   EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 2 first");
@@ -691,7 +691,7 @@ TEST(CommandAside, ReopeningIntoATabOutsidePartModeKeepsTheCommandReachable) {
   w.run(ac::Arm{"Shell"});
   const auto reopen = w.s.notices.back().button->second;
   w.doc().armed.reset();
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 2;
   w.s.notices.clear();
   w.run(reopen);
@@ -701,7 +701,7 @@ TEST(CommandAside, ReopeningIntoATabOutsidePartModeKeepsTheCommandReachable) {
   EXPECT_EQ(w.s.notices.back().text, "Fillet discarded");
   ASSERT_TRUE(w.s.notices.back().button);
   // Once the sketch is finished the same button brings it back.
-  w.doc().mode = document::kPartMode;
+  w.doc().mode = document::Mode::Part;
   w.run(w.s.notices.back().button->second);
   ASSERT_TRUE(w.doc().armed);
   EXPECT_EQ(w.armed().command, "Fillet");
@@ -715,7 +715,7 @@ TEST(CommandAside, FinishFirstNamesWhatIsOpen) {
   EXPECT_EQ(command::finish_first(w.s), "Finish Hole first");
   w.armed().name = "Hole 3";
   EXPECT_EQ(command::finish_first(w.s), "Finish Hole 3 first");
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 2;
   EXPECT_EQ(command::finish_first(w.s), "Finish Sketch 2 first");
   w.doc().new_sketch_name = "Bracket outline";
@@ -922,19 +922,19 @@ TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
   // sketch's own answer).
   {
     Window w(one_body_part());
-    w.doc().mode = document::kSketchMode;
+    w.doc().mode = document::Mode::Sketch;
     w.doc().sketch_count = 2;
     auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
     std::optional<std::string> held = "Sketch 2 is empty \u00b7 draw a profile, or click Cancel";
     e->sketch_blocked = [&held](const AppState&) { return held; };
     w.s.seams.command.engine = e;
     w.run(ac::Cancel{});
-    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.doc().mode, document::Mode::Sketch);
     EXPECT_EQ(w.s.flash_prompt, "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
     held.reset();
     w.run(ac::Cancel{});
     EXPECT_EQ(w.s.flash_prompt, "\u23ce Done");
-    EXPECT_EQ(w.doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.doc().mode, document::Mode::Sketch);
   }
   // The parameter editors close before anything else.
   {
@@ -955,10 +955,10 @@ TEST(CommandEsc, UntouchedEditsAndSketchModeAsATable) {
 
 TEST(CommandEsc, DiscardingASketchKeepsAWayBack) {
   Window w(one_body_part());
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 3;
   w.run(ac::DiscardSketch{});
-  EXPECT_EQ(w.doc().mode, document::kPartMode);
+  EXPECT_EQ(w.doc().mode, document::Mode::Part);
   EXPECT_EQ(w.last_notice(), "Sketch 3 discarded");
   ASSERT_TRUE(w.s.notices.back().button);
   EXPECT_EQ(w.s.notices.back().button->first, "Restore \u2318Z");
@@ -1000,7 +1000,7 @@ TEST(CommandCommit, TheControlAsATable) {
   EXPECT_EQ(c->discard, "Discards Insert \u00b7 esc stops placing first");
   EXPECT_FALSE(c->discard_key);
   // Sketch mode with a tool armed.
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 1;
   w.armed().command = "Line";
   e->sketch_blocked = [](const AppState&) { return std::optional<std::string>(); };
@@ -1031,7 +1031,7 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
   EXPECT_EQ(refusal(edge_item(1)), "This feature has nothing to edit here");
   // An editable item is refused only outside Part mode.
   EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{extrude}}));
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 1;
   EXPECT_EQ(refusal(Item{Item::Feature{extrude}}), "Finish Sketch 1 first");
   // Without a design: the not-built-yet notice.
@@ -1079,7 +1079,7 @@ TEST(CommandEdit, EditReopensAFeatureAndDoneUpdatesIt) {
   command::edit_selection(w.s);
   EXPECT_FALSE(w.doc().armed);
   // Editing outside Part mode asks to finish first.
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 4;
   w.run(ac::EditItem{Item{Item::Feature{id}}});
   EXPECT_EQ(w.s.flash_prompt, "Finish Sketch 4 first");

@@ -578,12 +578,12 @@ TEST(DesignIntake, PicksTheRebuiltPartNoLongerHoldsLeaveTheSelection) {
   struct Row {
     const char* what;
     bool armed;
-    std::uint8_t mode;
+    document::Mode mode;
     bool dropped;
   } const rows[] = {
-      {"nothing armed, Part mode", false, document::kPartMode, true},
-      {"a command armed", true, document::kPartMode, false},
-      {"Sketch mode", false, document::kSketchMode, false},
+      {"nothing armed, Part mode", false, document::Mode::Part, true},
+      {"a command armed", true, document::Mode::Part, false},
+      {"Sketch mode", false, document::Mode::Sketch, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);

@@ -323,15 +323,15 @@ TEST(ShellCatalogue, StopAndRebuild) {
   a.run(ac::StopJob{});
   EXPECT_EQ(a.flash_prompt, "An assembly's open runs to its end \u00b7 it can't be stopped");
 
-  for (const auto mode : {state::document::kPartMode, state::document::kSketchMode}) {
+  for (const auto mode : {state::document::Mode::Part, state::document::Mode::Sketch}) {
     AppState d = dispatch_window({"Plate"});
     int rebuilt = 0;
     d.tabs[0].mode = mode;
     d.seams.part.up_to_date = [](const AppState&, state::DocId) { return std::optional<bool>(true); };
     d.seams.part.rebuild = [&](AppState&, state::DocId) { ++rebuilt; };
     d.run(ac::Rebuild{});
-    EXPECT_EQ(rebuilt, mode == state::document::kSketchMode ? 0 : 1);
-    EXPECT_EQ(d.flash_prompt, mode == state::document::kSketchMode
+    EXPECT_EQ(rebuilt, mode == state::document::Mode::Sketch ? 0 : 1);
+    EXPECT_EQ(d.flash_prompt, mode == state::document::Mode::Sketch
                                   ? "Plate is up to date \u00b7 the open sketch joins it at Done"
                                   : "Plate was up to date \u00b7 rebuilt as it is");
   }
@@ -420,7 +420,7 @@ TEST(ShellJob, StepsAndThousands) {
 
 TEST(ShellGlue, BusyTerminalAndKeys) {
   AppState s = dispatch_window({"A", "B"});
-  s.tabs[0].mode = state::document::kSketchMode;
+  s.tabs[0].mode = state::document::Mode::Sketch;
   s.tabs[0].sketch_count = 4;
   EXPECT_EQ(s.busy_on(s.tabs[0].id), "editing Sketch 4");
   // The files' own set-up: a sheet up on the front tab wins; the other tab is idle.

@@ -58,9 +58,9 @@ TEST(ShellDocument, NewTakesModeCameraSketchCountAndFreshIds) {
   const Document b = Document::new_("B", model::Model::new_(model::ModelKind::Assembly, {}, {}, model::build_nothing));
   const Document c = Document::new_("C", model::Model::new_(model::ModelKind::Drawing, {}, {}, model::build_nothing));
   EXPECT_EQ(a.sketch_count, 2u);
-  EXPECT_EQ(a.mode, doc::kPartMode);
-  EXPECT_EQ(b.mode, doc::kAssemblyMode);
-  EXPECT_EQ(c.mode, doc::kDrawingMode);
+  EXPECT_EQ(a.mode, doc::Mode::Part);
+  EXPECT_EQ(b.mode, doc::Mode::Assembly);
+  EXPECT_EQ(c.mode, doc::Mode::Drawing);
   EXPECT_EQ(b.id.value, a.id.value + 1);
   EXPECT_EQ(c.id.value, b.id.value + 1);
   EXPECT_EQ(c.id.slot(), std::to_string(c.id.value));
@@ -393,7 +393,7 @@ TEST(ShellDocument, ProvisionalRows) {
   d.armed = armed("Sweep", {});
   EXPECT_FALSE(d.provisional());
   d.armed = armed("Extrude", {});
-  d.mode = doc::kSketchMode;
+  d.mode = doc::Mode::Sketch;
   EXPECT_FALSE(d.provisional());
 }
 
@@ -443,7 +443,7 @@ TEST(ShellDocument, ClosingASketch) {
   EXPECT_FALSE(d.close_sketch());  // not in the Sketch mode
   EXPECT_EQ(d.sketch_name(), "Sketch 2");
   // A new, unnamed sketch left without committing gives its number back.
-  d.mode = doc::kSketchMode;
+  d.mode = doc::Mode::Sketch;
   d.sketch_count = 3;
   d.sketch_plane = SketchPlane::reference(1);
   d.armed = doc::Armed{};
@@ -455,16 +455,16 @@ TEST(ShellDocument, ClosingASketch) {
   EXPECT_EQ(closed->text, "Front plane");
   EXPECT_EQ(closed->normal, (doc::F3{0, -1, 0}));
   EXPECT_EQ(d.sketch_count, 2u);
-  EXPECT_EQ(d.mode, doc::kPartMode);
+  EXPECT_EQ(d.mode, doc::Mode::Part);
   EXPECT_FALSE(d.armed);
   EXPECT_TRUE(d.selection.empty());
   // A named new sketch and an edited row keep the count; the row's name wins.
-  d.mode = doc::kSketchMode;
+  d.mode = doc::Mode::Sketch;
   d.new_sketch_name = "Slots";
   EXPECT_EQ(d.sketch_name(), "Slots");
   d.close_sketch();
   EXPECT_EQ(d.sketch_count, 2u);
-  d.mode = doc::kSketchMode;
+  d.mode = doc::Mode::Sketch;
   d.sketch = 1;
   EXPECT_EQ(d.sketch_name(), "R1");
   EXPECT_EQ(d.close_sketch()->subject, 1u);

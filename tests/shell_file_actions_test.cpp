@@ -321,13 +321,14 @@ TEST(Pickers, WaitingNoticesAndTheirLabels) {
     EXPECT_EQ(w.s.notices.back().button->first, download_kinds.contains(a.index()) ? "Download Instead" : "Stop Waiting")
         << a.index();
     EXPECT_EQ(w.s.notices.back().button->second,
-              (state::action::Action{state::action::File{act::PickerFailed{a, doc, 2}}}));
+              (state::action::Action{state::action::File{act::PickerFailed{a, doc, act::PickerFail::NotShown}}}));
   }
   // The same text replaces the older notice: one is left; among other notices it alone goes.
   w.s.toast("First");
   run_file(w, act::PickerWaiting{ask::Open{}, doc});
-  w.s.toast_with("Last", std::pair{std::string("Stop"), state::action::Action{state::action::File{
-                                                            act::PickerFailed{ask::Open{}, doc, 1}}}});
+  w.s.toast_with("Last", std::pair{std::string("Stop"),
+                                   state::action::Action{state::action::File{
+                                       act::PickerFailed{ask::Open{}, doc, act::PickerFail::NoGesture}}}});
   run_file(w, act::StopWaiting{});
   EXPECT_EQ(w.notices(), (std::vector<std::string>{"First", "Last"}));
 }
@@ -338,14 +339,14 @@ TEST(Pickers, FallbacksDownloadOrSayWhy) {
   w.rename_feature(doc, "Mine");
   files::refresh_edited(w.s, doc);
   std::vector<std::pair<std::string, std::string>> downloads;
-  std::uint8_t answer = 0;
+  tarnel_fe::platform::Queued answer = tarnel_fe::platform::Queued::Taken;
   w.s.files.platform.download_queue = true;
   w.s.files.platform.save_file = [&](const std::string& name, const std::string& text) {
     downloads.emplace_back(name, text);
     return answer;
   };
   w.s.files.waiting = {doc};
-  run_file(w, act::PickerFailed{ask::SaveAs{" Bracket ", {}}, doc, 2});
+  run_file(w, act::PickerFailed{ask::SaveAs{" Bracket ", {}}, doc, act::PickerFail::NotShown});
   EXPECT_EQ(w.notices().back(), "Downloaded Bracket.part instead \u00b7 the browser's picker didn't show \u00b7 find it in "
                                 "your downloads; Bracket still has unsaved changes");
   ASSERT_EQ(downloads.size(), 1u);
@@ -355,23 +356,23 @@ TEST(Pickers, FallbacksDownloadOrSayWhy) {
   EXPECT_TRUE(w.s.files.waiting.empty());
   EXPECT_EQ(w.s.notices.back().document, doc);
 
-  answer = 1;
-  run_file(w, act::PickerFailed{ask::SaveCopy{"Bracket copy", {}}, doc, 0});
+  answer = tarnel_fe::platform::Queued::Refused;
+  run_file(w, act::PickerFailed{ask::SaveCopy{"Bracket copy", {}}, doc, act::PickerFail::OtherOpen});
   EXPECT_EQ(w.notices().back(), "Couldn't save Bracket copy.part \u00b7 the browser says another file picker is already "
                                 "open \u00b7 the browser took no download");
-  run_file(w, act::PickerFailed{ask::Export{"Bracket", files::Format::Stl, {}}, doc, 1});
+  run_file(w, act::PickerFailed{ask::Export{"Bracket", files::Format::Stl, {}}, doc, act::PickerFail::NoGesture});
   EXPECT_EQ(w.notices().back(), "Couldn't save \u00b7 the browser opens its picker only right after a click or a key");
-  run_file(w, act::PickerFailed{ask::Open{}, doc, 3});
+  run_file(w, act::PickerFailed{ask::Open{}, doc, act::PickerFail::NotOpened});
   EXPECT_EQ(w.notices().back(), "Couldn't open a file \u00b7 the browser's picker didn't open");
   w.s.files.asks.clear();
-  run_file(w, act::PickerFailed{ask::Download{"Bracket.part"}, doc, 2});
+  run_file(w, act::PickerFailed{ask::Download{"Bracket.part"}, doc, act::PickerFail::NotShown});
   EXPECT_EQ(w.s.files.asks, (std::vector<files::Ask>{ask::ForgetPicker{}, ask::Download{"Bracket.part"}}));
   EXPECT_EQ(w.notices().back(),
             "Downloaded Bracket.part instead \u00b7 the browser's picker didn't show \u00b7 find it in your downloads");
   // A tab that is not a design has nothing to download; an assembly without its pack service neither.
   add_plain_tab(w, "Planter shelf", tarnel_fe::model::ModelKind::Design);
   const DocId shelf = w.s.tabs.back().id;
-  run_file(w, act::PickerFailed{ask::SaveAs{"Planter shelf", {}}, shelf, 2});
+  run_file(w, act::PickerFailed{ask::SaveAs{"Planter shelf", {}}, shelf, act::PickerFail::NotShown});
   EXPECT_EQ(w.notices().back(), "Couldn't save Planter shelf.part \u00b7 the browser's picker didn't show");
   EXPECT_EQ(downloads.size(), 2u);
 }

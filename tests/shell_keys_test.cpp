@@ -44,7 +44,7 @@ Mods keys_mods(std::string_view glyphs) {
   return m;
 }
 
-AppState keys_window(std::uint8_t mode = state::document::kPartMode, model::ModelKind kind = model::ModelKind::Design,
+AppState keys_window(state::document::Mode mode = state::document::Mode::Part, model::ModelKind kind = model::ModelKind::Design,
                      std::size_t tabs = 1) {
   AppState s;
   s.labs = true;
@@ -487,7 +487,7 @@ TEST(ShellKeyRouting, PendingTextKeysHoldTheNewestFour) {
 }
 
 TEST(ShellKeyRouting, TabsUnboundRowsAndTheMenusOwnChords) {
-  AppState s = keys_window(state::document::kPartMode, model::ModelKind::Design, 3);
+  AppState s = keys_window(state::document::Mode::Part, model::ModelKind::Design, 3);
   s.front = 1;
   KeysRig rig;
   struct TabCase {
@@ -516,7 +516,7 @@ TEST(ShellKeyRouting, TabsUnboundRowsAndTheMenusOwnChords) {
   rig.frame(s, keys_press("\u21e7F"));
   EXPECT_EQ((*ac::get_if<ac::NotYet>(&rig.ran[0])).verb, "Fit selection");
   // In a Drawing, ⇧V is a slot's twin: not an unbound row there.
-  AppState d = keys_window(state::document::kDrawingMode, model::ModelKind::Drawing);
+  AppState d = keys_window(state::document::Mode::Drawing, model::ModelKind::Drawing);
   rig.frame(d, keys_press("\u21e7V"));
   ASSERT_EQ(rig.kinds(), std::vector<std::string>{"NotYet"});
   EXPECT_EQ((*ac::get_if<ac::NotYet>(&rig.ran[0])).verb, "Detail view");
@@ -631,7 +631,7 @@ TEST(ShellKeyRouting, ClaimsLastOneFrame) {
 
 TEST(ShellKeyRouting, AQuitThatClosesEveryTabLeavesRoutingSound) {
   // The waiting quit runs first and closes the tabs; the rest of the pass must not read the old front tab.
-  AppState s = keys_window(state::document::kPartMode, model::ModelKind::Design, 2);
+  AppState s = keys_window(state::document::Mode::Part, model::ModelKind::Design, 2);
   s.tabs[0].armed = state::document::Armed{};
   s.tabs[0].armed->command = "Hole";
   KeysRig rig;
@@ -687,7 +687,7 @@ TEST(ShellKeyRouting, LongerSlotAndVerbChordsComeFirst) {
     EXPECT_EQ((*ac::get_if<ac::PressSlot>(&rig.ran[0])).slot, c.slot);
   }
   // Selection verbs: ⇧B is Perpendicular, not also Parallel; a verb keyed ⌫ answers ⌦ too.
-  AppState k = keys_window(state::document::kSketchMode);
+  AppState k = keys_window(state::document::Mode::Sketch);
   rig.key_state.hooks.selection_verbs = [](const AppState&) {
     return std::vector<tarnel_fe::opbar::verbs::Verb>{{"Parallel", "B", ac::Toast{"parallel"}, "Parallel"},
                                                       {"Perpendicular", "\u21e7B", ac::Toast{"perpendicular"}, "Perpendicular"},
@@ -704,7 +704,7 @@ TEST(ShellKeyRouting, LongerSlotAndVerbChordsComeFirst) {
 }
 
 TEST(ShellKeyRouting, RunSettledHoldsTabSwitchesBehindATypedValue) {
-  AppState s = keys_window(state::document::kPartMode, model::ModelKind::Design, 2);
+  AppState s = keys_window(state::document::Mode::Part, model::ModelKind::Design, 2);
   keys::Gui gui;
   bool ended = false;
   gui.end_typing = [&ended](keys::Gui&, bool) {
@@ -844,12 +844,12 @@ TEST(ShellBarRow, RowForEachState) {
   EXPECT_EQ(row->slots[9].label, "More");
   s.seams.part.overlay_mode = nullptr;
   // Sketch mode, nothing armed.
-  s.tabs[0].mode = state::document::kSketchMode;
+  s.tabs[0].mode = state::document::Mode::Sketch;
   row = s.bar();
   EXPECT_EQ(row->title, "SKETCH");
   EXPECT_FALSE(row->command_row);
   // The 3D sketch row only with its session open.
-  s.tabs[0].mode = state::document::kPartMode;
+  s.tabs[0].mode = state::document::Mode::Part;
   s.tabs[0].armed = state::document::Armed{};
   s.tabs[0].armed->command = "3D Sketch";
   EXPECT_EQ(s.bar()->title, "PART");
@@ -860,12 +860,12 @@ TEST(ShellBarRow, RowForEachState) {
   EXPECT_TRUE(row->command_row);
   // A mode with no row: no bar.
   s.tabs[0].armed.reset();
-  s.tabs[0].mode = 9;
+  s.tabs[0].mode = static_cast<state::document::Mode>(9);
   EXPECT_FALSE(s.bar());
 }
 
 TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
-  AppState a = keys_window(state::document::kAssemblyMode, model::ModelKind::Assembly);
+  AppState a = keys_window(state::document::Mode::Assembly, model::ModelKind::Assembly);
   a.seams.assembly.part_drag = [](const AppState&, state::DocId) { return true; };
   auto row = a.bar();
   EXPECT_EQ(row->symbol, "\u2725");

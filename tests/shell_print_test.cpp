@@ -325,9 +325,9 @@ TEST(ShownScene, ShadedOncePerKeyAndPlainWhileSketching) {
   EXPECT_NE(steeper, drafted);
   EXPECT_EQ(analysis::shown_scene(w.s), steeper);
   // While sketching the draft shading gives way.
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   EXPECT_EQ(analysis::shown_scene(w.s), plain);
-  w.doc().mode = document::kPartMode;
+  w.doc().mode = document::Mode::Part;
 
   // The print check's overhang view: its own shaded scene, kept.
   analysis::overlay_done(w.s);

@@ -69,7 +69,7 @@ TEST(ShellProgram, TheSketchVerbTwiceHostsASessionOnTheDesign) {
   EXPECT_EQ(tarnel_fe::sketch::session(w.s), nullptr);
   tarnel_fe::state::command::start_verb(w.s, "Sketch");
   const auto* doc = w.s.front_doc();
-  EXPECT_EQ(doc->mode, tarnel_fe::state::document::kSketchMode);
+  EXPECT_EQ(doc->mode, tarnel_fe::state::document::Mode::Sketch);
   EXPECT_EQ(doc->sketch_plane.name, "Top plane");
   const auto* open = tarnel_fe::sketch::session(w.s);
   ASSERT_NE(open, nullptr);

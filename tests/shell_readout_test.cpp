@@ -167,12 +167,12 @@ TEST(PromptNothingArmed, PartModeWithoutADesignAsATable) {
 
 TEST(PromptNothingArmed, OtherModesAndTheFileProblem) {
   ModelWindow w;
-  w.doc().mode = document::kDrawingMode;
+  w.doc().mode = document::Mode::Drawing;
   EXPECT_EQ(readout::prompt(w.s), "Pick a view, or press V to place one");
   w.doc().selection = {Item{Item::View{1}}, Item{Item::View{2}}};
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 esc clears the selection");
   // Sketch mode: Done blocked or not.
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 2;
   w.doc().new_sketch_name = "Sketch 2";
   auto e = std::make_shared<tarnel_fe::state::command::Engine>(*w.s.seams.command.engine);
@@ -223,7 +223,7 @@ TEST(PromptAssembly, NothingSelectedAndTheFixedWording) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ModelWindow w;
-    w.doc().mode = document::kAssemblyMode;
+    w.doc().mode = document::Mode::Assembly;
     w.doc().selection = c.selection;
     w.s.seams.assembly.asm_prompt = [a = c.a](const AppState&) { return a; };
     w.s.seams.assembly.suggested_mate = [](const AppState&) { return std::optional<std::string>("flush faces"); };
@@ -236,7 +236,7 @@ struct SessionWindow : ModelWindow {
   tarnel_fe::state::command::AsmSessions sessions;
   std::optional<std::string> blocked;
   SessionWindow() {
-    doc().mode = document::kAssemblyMode;
+    doc().mode = document::Mode::Assembly;
     auto e = std::make_shared<tarnel_fe::state::command::Engine>(*s.seams.command.engine);
     e->sessions = [this](const AppState&) { return sessions; };
     e->asm_blocked = [this](const AppState&) { return blocked; };
@@ -285,14 +285,14 @@ TEST(PromptArmed, HintsInOrderAsATable) {
   const PromptArmedCase cases[] = {
       {"a sketch tool",
        [](document::Document& d, AppState&) {
-         d.mode = document::kSketchMode;
+         d.mode = document::Mode::Sketch;
          d.armed->command = "Line";
        },
        "Line \u00b7 " + std::string(tarnel_fe::state::command::sketch_tool_prompt("Line")) +
            " \u00b7 \u23ce or esc puts Line down"},
       {"a tool not in the table",
        [](document::Document& d, AppState&) {
-         d.mode = document::kSketchMode;
+         d.mode = document::Mode::Sketch;
          d.armed->command = "Spiral";
        },
        "Spiral \u00b7 click to place it \u00b7 \u23ce or esc puts Spiral down"},

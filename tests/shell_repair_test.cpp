@@ -148,7 +148,7 @@ TEST(RepairOpen, RefusalsAsATable) {
   // Rows wait but only some wait for repair: a found or repaired row is left out.
   {
     auto found = lost_edge(0, "Top face", {"A"});
-    found.state = repair::kRepaired;
+    found.state = repair::State::Repaired;
     RepairWindow r({{3, {found}}});
     r.w->run(ac::Repair{});
     EXPECT_FALSE(r.w->doc().repairing);
@@ -156,7 +156,7 @@ TEST(RepairOpen, RefusalsAsATable) {
   // A sketch open.
   {
     RepairWindow r({{3, {lost_edge(0, "Top face", {"A"})}}});
-    r.w->doc().mode = tarnel_fe::state::document::kSketchMode;
+    r.w->doc().mode = tarnel_fe::state::document::Mode::Sketch;
     r.w->run(ac::Repair{});
     EXPECT_FALSE(r.w->doc().repairing);
     EXPECT_NE(r.w->note().find("Finish"), std::string::npos) << r.w->note();
@@ -561,7 +561,7 @@ TEST(RepairEngine, UsingTheCandidateOfALostFaceRepairsBothEdges) {
   ASSERT_EQ(rows.size(), 1u);
   const repair::Row& row = rows[0].row;
   EXPECT_EQ(rows[0].feature, lt.fillet);
-  EXPECT_EQ(row.state, repair::kMissing);
+  EXPECT_EQ(row.state, repair::State::Lost);
   EXPECT_EQ(row.uses, (std::vector<std::pair<std::string, std::size_t>>{{"edges", 0}, {"edges", 1}}));
   EXPECT_EQ(row.label, tarnel_fe::engine::repair::called(lt.healthy, lt.face({0, 0, 1})));
   ASSERT_FALSE(row.candidates.empty());

@@ -133,9 +133,9 @@ TEST(SaveRoad, SheetsThatAskFirst) {
   w.s.tabs[2].armed = edit;
   EXPECT_EQ(files::left_out_said(w.s.tabs, saved), " \u00b7 changes to Fillet 2 still open, not in the file");
   // A command is not left open while a sketch is drawn, nor the Sketch command itself.
-  w.s.tabs[2].mode = state::document::kSketchMode;
+  w.s.tabs[2].mode = state::document::Mode::Sketch;
   EXPECT_FALSE(files::left_open(w.s.tabs, saved));
-  w.s.tabs[2].mode = state::document::kPartMode;
+  w.s.tabs[2].mode = state::document::Mode::Part;
   w.s.tabs[2].armed->command = "Sketch";
   w.s.tabs[2].armed->name.reset();
   EXPECT_FALSE(files::left_open(w.s.tabs, saved));
@@ -392,7 +392,7 @@ Part box_part() {
   return part;
 }
 
-const files::Output* output_of(const std::vector<files::Output>& rows, DocId doc, std::uint8_t kind) {
+const files::Output* output_of(const std::vector<files::Output>& rows, DocId doc, files::OutputKind kind) {
   for (const auto& row : rows) {
     if (row.doc == doc && row.kind == kind) return &row;
   }
@@ -404,8 +404,10 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
   const DocId doc = w.add_tab("Bracket", box_part(), w.at("Bracket.part"));
   auto rows = files::outputs(w.s);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (files::Output{"Bracket.3mf", std::nullopt, std::nullopt, doc, 2, 1}));
-  EXPECT_EQ(rows[1], (files::Output{"Bracket.step", std::nullopt, std::nullopt, doc, 2, 2}));
+  EXPECT_EQ(rows[0], (files::Output{"Bracket.3mf", std::nullopt, std::nullopt, doc, files::OutputState::NotMade,
+                                   files::OutputKind::ThreeMf}));
+  EXPECT_EQ(rows[1], (files::Output{"Bracket.step", std::nullopt, std::nullopt, doc, files::OutputState::NotMade,
+                                   files::OutputKind::Step}));
 
   files::export_design(w.s, files::Format::Step, std::nullopt, false);
   ASSERT_EQ(w.s.files.asks.size(), 1u);
@@ -417,9 +419,9 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
   EXPECT_EQ(solids->size(), 1u);
   EXPECT_EQ(w.s.notices.back().text, "Exported Bracket.step \u00b7 " + w.place(step));
   rows = files::outputs(w.s);
-  EXPECT_EQ(output_of(rows, doc, 2)->state, 0u);
-  EXPECT_EQ(output_of(rows, doc, 2)->path, step);
-  EXPECT_EQ(output_of(rows, doc, 1)->state, 2u);
+  EXPECT_EQ(output_of(rows, doc, files::OutputKind::Step)->state, files::OutputState::UpToDate);
+  EXPECT_EQ(output_of(rows, doc, files::OutputKind::Step)->path, step);
+  EXPECT_EQ(output_of(rows, doc, files::OutputKind::ThreeMf)->state, files::OutputState::NotMade);
 
   // One part of the design is written but never recorded.
   const auto body = w.part(doc).results.back().body_keys.front();
@@ -434,18 +436,18 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
 
   // An edit makes it stale; making it again updates it in place; once more it is only made.
   w.rename_feature(doc, "Moved");
-  EXPECT_EQ(output_of(files::outputs(w.s), doc, 2)->state, 1u);
-  files::make_output_asked(w.s, doc, 2, false);
+  EXPECT_EQ(output_of(files::outputs(w.s), doc, files::OutputKind::Step)->state, files::OutputState::Stale);
+  files::make_output_asked(w.s, doc, files::OutputKind::Step, false);
   EXPECT_EQ(w.s.notices.back().text, "Updated Bracket.step \u00b7 " + w.place(step));
-  EXPECT_EQ(output_of(files::outputs(w.s), doc, 2)->state, 0u);
-  files::make_output_asked(w.s, doc, 2, false);
+  EXPECT_EQ(output_of(files::outputs(w.s), doc, files::OutputKind::Step)->state, files::OutputState::UpToDate);
+  files::make_output_asked(w.s, doc, files::OutputKind::Step, false);
   EXPECT_EQ(w.s.notices.back().text, "Made Bracket.step \u00b7 " + w.place(step));
 
   // The file deleted: not made, and making it asks where.
   fs::remove(step);
-  EXPECT_EQ(output_of(files::outputs(w.s), doc, 2)->state, 2u);
+  EXPECT_EQ(output_of(files::outputs(w.s), doc, files::OutputKind::Step)->state, files::OutputState::NotMade);
   w.s.files.asks.clear();
-  files::make_output_asked(w.s, doc, 2, false);
+  files::make_output_asked(w.s, doc, files::OutputKind::Step, false);
   ASSERT_EQ(w.s.files.asks.size(), 1u);
   EXPECT_TRUE(std::holds_alternative<files::ask::Export>(w.s.files.asks[0]));
 
@@ -460,9 +462,10 @@ TEST(Exports, OutputRowsFollowTheDesignAndItsFiles) {
   w.s.tabs.push_back(state::document::Document::new_(
       "Sheet", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Drawing, {}, {}, builder)));
   const DocId drawing = w.s.tabs.back().id;
-  EXPECT_EQ(*output_of(files::outputs(w.s), drawing, 4),
-            (files::Output{"Sheet.pdf", "Drawings come in a later build", std::nullopt, drawing, 2, 4}));
-  files::make_output_asked(w.s, drawing, 4, false);
+  EXPECT_EQ(*output_of(files::outputs(w.s), drawing, files::OutputKind::Pdf),
+            (files::Output{"Sheet.pdf", "Drawings come in a later build", std::nullopt, drawing,
+                           files::OutputState::NotMade, files::OutputKind::Pdf}));
+  files::make_output_asked(w.s, drawing, files::OutputKind::Pdf, false);
   EXPECT_EQ(w.s.notices.back().text, "Sheet.pdf \u00b7 Drawings come in a later build");
   w.s.front = 1;
   files::export_design(w.s, files::Format::Step, std::nullopt, false);
@@ -1061,7 +1064,7 @@ TEST(BrowserPlatform, DownloadsAndHandOver) {
   auto rooted = std::make_shared<RootedBackend>(w.dir.path().string());
   const vfs::Restore scope(rooted);
   std::vector<std::pair<std::string, std::string>> downloads;
-  std::uint8_t answer = 0;
+  tarnel_fe::platform::Queued answer = tarnel_fe::platform::Queued::Taken;
   w.s.files.platform.download_queue = true;
   w.s.files.platform.downloads_saves = true;
   w.s.files.platform.save_file = [&](const std::string& name, const std::string& text) {
@@ -1097,7 +1100,7 @@ TEST(BrowserPlatform, DownloadsAndHandOver) {
   EXPECT_EQ(downloads.back().first, "Gear.part");
 
   // Refused, then no queue at all.
-  answer = 1;
+  answer = tarnel_fe::platform::Queued::Refused;
   const auto count = w.s.notices.size();
   EXPECT_FALSE(files::hand_over(w.s, doc, "Gear", std::nullopt));
   EXPECT_EQ(w.s.notices.size(), count);

@@ -126,7 +126,7 @@ TEST(SectionKey, SketchPlaneWhileSketchingElseInspectsSection) {
   EXPECT_FALSE(doc.section);
   // While sketching in a design with a session: the sketch's plane, then off again.
   doc.inspect.reset();
-  doc.mode = document::kSketchMode;
+  doc.mode = document::Mode::Sketch;
   doc.new_sketch_name = "Sketch 4";
   doc.sketch_plane.origin = {1, 2, 3};
   doc.sketch_plane.normal = {0, 0, 1};
@@ -140,7 +140,7 @@ TEST(SectionKey, SketchPlaneWhileSketchingElseInspectsSection) {
   b.w->run(ac::Section{});
   EXPECT_FALSE(doc.section);
   // Changing a section opens Inspect over it, leaving the print check.
-  doc.mode = document::kPartMode;
+  doc.mode = document::Mode::Part;
   doc.section = analysis::Section{"Top plane", {}, {0, 0, 1}, 2, false};
   doc.print.on = true;
   b.w->run(ac::EditSection{});

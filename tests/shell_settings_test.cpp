@@ -166,7 +166,7 @@ TEST(DesignParams, TheListToggleAndRefusals) {
   d.run(ac::ToggleParams{});
   EXPECT_TRUE(d.s.design_editors.params_shown);
   // Sketching without a session: the field takes names, and a new parameter waits for the sketch.
-  d.tab().mode = document::kSketchMode;
+  d.tab().mode = document::Mode::Sketch;
   d.tab().new_sketch_name = "Sketch 2";
   d.run(ac::ToggleParams{});
   EXPECT_EQ(d.flash(), "Type a parameter's name into the field");

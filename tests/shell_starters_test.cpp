@@ -50,7 +50,7 @@ TEST(ShellStarters, PreviewsAreBuiltOnce) {
   EXPECT_EQ(first[0].scene.geos.size(), 4u);
   EXPECT_EQ(first[1].scene.geos.size(), 3u);
   EXPECT_TRUE(first[2].scene.geos.empty());
-  EXPECT_EQ(first[2].document.mode, tarnel_fe::state::document::kAssemblyMode);
+  EXPECT_EQ(first[2].document.mode, tarnel_fe::state::document::Mode::Assembly);
   for (const auto& p : first) EXPECT_TRUE(p.scene.planes.empty());
   // Tighter than the home view, from 20° up.
   const model::Box box = first[0].document.model.bounds();

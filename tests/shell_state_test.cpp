@@ -87,8 +87,8 @@ TEST(ShellState, NewMakesOneDocumentPerStarter) {
   };
   const AppState s = AppState::new_(seams);
   EXPECT_EQ(shell_names(s), kShellStarters);
-  EXPECT_EQ(s.tabs[2].mode, state::document::kAssemblyMode);
-  EXPECT_EQ(s.tabs[3].mode, state::document::kDrawingMode);
+  EXPECT_EQ(s.tabs[2].mode, state::document::Mode::Assembly);
+  EXPECT_EQ(s.tabs[3].mode, state::document::Mode::Drawing);
   EXPECT_EQ(designs_opened, 1);
   EXPECT_EQ(s.files.documents_dir, folders.documents());
   EXPECT_EQ(s.files.app_dir, folders.app());
@@ -511,7 +511,7 @@ TEST(ShellCardTask, TasksOverlaysAndSheets) {
   EXPECT_TRUE(s.card_task());
   overlay.reset();
   // In the Sketch mode an armed tool takes the card only with something to show.
-  d.mode = state::document::kSketchMode;
+  d.mode = state::document::Mode::Sketch;
   d.armed->command = "Line";
   EXPECT_FALSE(s.card_task());
   sketch_task = true;

@@ -70,7 +70,7 @@ struct UndoShape {
   std::size_t rollback;
   std::vector<bool> shown;
   std::vector<model::Param> params;
-  std::uint8_t mode;
+  document::Mode mode;
   std::optional<std::size_t> sketch;
   document::SketchPlane plane;
   std::uint64_t sketch_count;
@@ -164,7 +164,7 @@ TEST(ShellUndo, EveryPayloadRevertedTwiceGivesTheFirstStateBack) {
                                        pick(d.model.features.size() + 2)};
         break;
       case 4: {
-        d.mode = document::kSketchMode;
+        d.mode = document::Mode::Sketch;
         if (rng() % 2) d.sketch = pick(d.model.features.size());
         if (rng() % 3 == 0) d.new_sketch_name = "Outline";
         d.sketch_count = 1 + pick(4);
@@ -266,24 +266,24 @@ TEST(ShellUndo, RevertsOfRowsAndParts) {
 TEST(ShellUndo, SketchesAndValues) {
   AppState s = undo_window(1, 2);
   document::Document& d = s.tabs[0];
-  d.mode = document::kSketchMode;
+  d.mode = document::Mode::Sketch;
   d.sketch_count = 3;
   d.sketch_plane = document::SketchPlane::reference(1);
   d.armed = document::Armed{};
   const history::Undo closed = s.revert(d.id, history::SketchOpened{});
-  EXPECT_EQ(d.mode, document::kPartMode);
+  EXPECT_EQ(d.mode, document::Mode::Part);
   EXPECT_EQ(d.sketch_count, 2u);
   ASSERT_TRUE(std::holds_alternative<history::SketchClosed>(closed));
   EXPECT_EQ(std::get<history::SketchClosed>(closed).text, "Front plane");
   d.armed = document::Armed{};
   d.selection = {document::Item::Feature{1}};
   EXPECT_EQ(s.revert(d.id, closed), (history::Undo{history::SketchOpened{}}));
-  EXPECT_EQ(d.mode, document::kSketchMode);
+  EXPECT_EQ(d.mode, document::Mode::Sketch);
   EXPECT_EQ(d.sketch_count, 3u);
   EXPECT_FALSE(d.armed);
   EXPECT_TRUE(d.selection.empty());
   // Closing with no sketch open gives SketchOpened back.
-  d.mode = document::kPartMode;
+  d.mode = document::Mode::Part;
   EXPECT_EQ(s.revert(d.id, history::SketchOpened{}), (history::Undo{history::SketchOpened{}}));
 
   // A value past the parameter's range is kept in it; the inverse holds the value and formula before.
@@ -410,7 +410,7 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   // Only while the document is in Sketch mode: a session left behind in Part mode is not open.
   const auto stacks = std::pair{undo_labels(s.undo_stack), undo_labels(s.redo_stack)};
   EXPECT_EQ(s.undo_label(false), label_before);
-  s.tabs[0].mode = document::kSketchMode;
+  s.tabs[0].mode = document::Mode::Sketch;
   pending = false;
   s.undo(false);
   EXPECT_EQ(said(), "Nothing to undo in " + s.tabs[0].sketch_name());
@@ -419,7 +419,7 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   EXPECT_EQ(std::pair(undo_labels(s.undo_stack), undo_labels(s.redo_stack)), stacks);
   EXPECT_EQ(s.undo_label(false), std::nullopt);
   s.sketches.sessions.clear();
-  s.tabs[0].mode = document::kPartMode;
+  s.tabs[0].mode = document::Mode::Part;
 
   // A 3D sketch command of this document runs the 3D sketch mode's history.
   std::vector<int> codes;
@@ -433,7 +433,7 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
   // In Sketch mode an armed command leaves it to the window's stacks.
   s.sketches.three.reset();
   s.tabs[0].armed->command = "Line";
-  s.tabs[0].mode = document::kSketchMode;
+  s.tabs[0].mode = document::Mode::Sketch;
   s.undo(false);
   EXPECT_EQ(undo_last_notice(s), "Undid hiding Lid");
 }
@@ -618,7 +618,7 @@ TEST(ShellUndo, CommittingTypedValues) {
   EXPECT_EQ(undo_last_notice(s), "Undid Thickness 2 mm \u00b7 back to 0 mm");
   EXPECT_FALSE(s.step_command_value(false));
   // With nothing of its own to redo, redo first tries the command's value history.
-  d.mode = document::kSketchMode;
+  d.mode = document::Mode::Sketch;
   s.undo(true);
   EXPECT_EQ(undo_last_notice(s), "Redid Thickness 2 mm");
 }

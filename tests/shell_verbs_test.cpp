@@ -114,7 +114,7 @@ AppState model_tab(bool solid, model::ModelKind kind = model::ModelKind::Design)
 // An assembly tab whose assembly is told through the seam.
 AppState assembly_tab(verbs::AsmFacts facts) {
   AppState s = model_tab(false, model::ModelKind::Assembly);
-  s.tabs.back().mode = document::kAssemblyMode;
+  s.tabs.back().mode = document::Mode::Assembly;
   s.seams.assembly.asm_facts = [facts](const AppState&) { return std::optional(facts); };
   return s;
 }
@@ -292,7 +292,7 @@ TEST(OpbarTwins, SuggestDimensionsNeedsASketchWithSomethingFree) {
   VerbDef suggest;
   suggest.twin_label = "Suggest dimensions";
   EXPECT_EQ(verbs::unavailable_shift(w.s, suggest).value_or(""), "Coming after the first release");
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   auto& session = w.s.sketches.sessions[w.doc().id];
   EXPECT_EQ(verbs::unavailable_shift(w.s, suggest).value_or(""), "Draw something first");
   // The example sketch's free arc can still move.
@@ -482,7 +482,7 @@ TEST(OpbarVerbs, AssemblyPicksSortRefusalsLastAndNameTheSuggestedMate) {
 
 TEST(OpbarVerbs, SketchVerbsKeepTheFirstOfAKeyAndDropKeylessRelations) {
   VerbsWindow w;
-  w.doc().mode = document::kSketchMode;
+  w.doc().mode = document::Mode::Sketch;
   w.s.sketches.sessions[w.doc().id] = {};
   verbs::SketchFacts facts;
   facts.verbs = {{"", "Tangent", std::nullopt},       // a keyless relation: left out

@@ -412,7 +412,7 @@ TEST(SketchCanvasClicks, TheViewLeavesPartModeClicksOnShownSketchesToTheLayer) {
   EXPECT_FALSE(canvas::opens_at(rig.region, rig.rect, tab.app, on_line[0], on_line[1]));
   EXPECT_FALSE(canvas::opens_at(rig.region, rig.rect, tab.app, inside[0], inside[1]));
   EXPECT_TRUE(canvas::opens_at(rig.region, rig.rect, tab.app, on_3d[0], on_3d[1]));
-  for (const std::uint8_t mode : {state::document::kSketchMode, std::uint8_t{2}}) {
+  for (const state::document::Mode mode : {state::document::Mode::Sketch, state::document::Mode::Assembly}) {
     tab.doc().mode = mode;
     EXPECT_FALSE(canvas::takes_click(rig.region, rig.rect, tab.app, on_line[0], on_line[1])) << int(mode);
     EXPECT_FALSE(canvas::opens_at(rig.region, rig.rect, tab.app, on_3d[0], on_3d[1])) << int(mode);
@@ -767,7 +767,7 @@ TEST(SketchCanvasLayer, EverythingItPaintsIsClippedToTheViewWithinTheWindowsClip
       ASSERT_TRUE(session.has_value());
       session->editor.sketch.add_line(-5000, -4000, 5000, 4000);
       ASSERT_TRUE(tarnel_fe::sketch::host(tab.app, std::move(*session)).has_value());
-      tab.doc().mode = state::document::kSketchMode;
+      tab.doc().mode = state::document::Mode::Sketch;
     }
     const auto clip_now = [] {
       const ImVec2 a = ImGui::GetWindowDrawList()->GetClipRectMin(), b = ImGui::GetWindowDrawList()->GetClipRectMax();
@@ -892,7 +892,7 @@ TEST(SketchCanvasView, FitInSketchModeTakesInTheOpenSketchsCurves) {
                                                                 ombric_core::form::StandardPlane::placement(0));
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE(tarnel_fe::sketch::host(rig.app, std::move(*session)).has_value());
-  rig.doc().mode = state::document::kSketchMode;
+  rig.doc().mode = state::document::Mode::Sketch;
   const layout::Rect rect{0, 0, 1000, 700};
   const auto settle = [&] {
     for (int k = 0; k < 120; ++k) rig.frame(rect);
@@ -929,7 +929,7 @@ TEST(SketchCanvasLayer, SketchModeDrawsTheOtherSketchesFaintlyAndKeepsTheViewedP
                                  tab.engine->part(), ombric_core::form::StandardPlane::placement(0));
     ASSERT_TRUE(session.has_value());
     ASSERT_TRUE(tarnel_fe::sketch::host(tab.app, std::move(*session)).has_value());
-    tab.doc().mode = state::document::kSketchMode;
+    tab.doc().mode = state::document::Mode::Sketch;
     canvas::layer(rig.region, rig.rect, tab.app);
     // The sketch being edited is not drawn behind itself; another one is, its four sides and dashes.
     if (editing) {
@@ -943,7 +943,7 @@ TEST(SketchCanvasLayer, SketchModeDrawsTheOtherSketchesFaintlyAndKeepsTheViewedP
   Shapes shapes;
   DesignTab tab(shapes.part);
   LayerRig rig;
-  tab.doc().mode = 2;
+  tab.doc().mode = tarnel_fe::state::document::Mode::Assembly;
   tab.doc().selection = {Item{Item::Sketch{shapes.sketch}}};
   canvas::layer(rig.region, rig.rect, tab.app);
   EXPECT_TRUE(rig.painter.lines.empty());

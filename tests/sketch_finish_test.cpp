@@ -252,7 +252,7 @@ TEST(SketchFinish, ANewClosedProfileFinishesAndEnterExtrudesIt) {
   EXPECT_EQ(w.part().undo.size(), 1u);
   EXPECT_EQ(w.part().state.features.size(), 3u);
   const auto added = w.part().state.features[2].id;
-  EXPECT_EQ(w.w->doc().mode, document::kPartMode);
+  EXPECT_EQ(w.w->doc().mode, document::Mode::Part);
   EXPECT_EQ(w.w->doc().selection, (std::vector<document::Item>{document::Item{document::Item::Sketch{added}}}));
   EXPECT_TRUE(w.s().sketches.sessions.empty());
   EXPECT_TRUE(w.s().sketches.steps.empty());
@@ -274,7 +274,7 @@ TEST(SketchFinish, AStepTakenAfterTheFinishMakesEnterReopenTheSketch) {
   }));
   w.w->doc().selection = {document::Item{document::Item::Sketch{added}}};
   w.w->run(ac::Done{});
-  EXPECT_EQ(w.w->doc().mode, document::kSketchMode);
+  EXPECT_EQ(w.w->doc().mode, document::Mode::Sketch);
   ASSERT_NE(sk::session(w.s()), nullptr);
   EXPECT_EQ(sk::session(w.s())->feature, added);
   // The record is used up by the question.
@@ -317,7 +317,7 @@ TEST(SketchFinish, AReopenedSketchUntouchedIsUnchangedAndMakesNoStep) {
   EXPECT_EQ(w.part().revision, revision);
   EXPECT_FALSE(w.s().sketches.finished);
   EXPECT_FALSE(w.s().sketches.receipt);
-  EXPECT_EQ(w.w->doc().mode, document::kPartMode);
+  EXPECT_EQ(w.w->doc().mode, document::Mode::Part);
 }
 
 TEST(SketchFinish, AUsedSketchChangedIsOneStepThatUndoesToTheSameText) {
@@ -355,7 +355,7 @@ TEST(SketchFinish, RefusalsKeepTheSketchOpenAndThePartAsItWas) {
     const auto steps = w.s().undo_stack.size();
     ASSERT_TRUE(sk::finish(w.s()));
     EXPECT_NE(sk::session(w.s()), nullptr);
-    EXPECT_EQ(w.w->doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.w->doc().mode, document::Mode::Sketch);
     EXPECT_EQ(w.part().state, state);
     EXPECT_EQ(w.s().undo_stack.size(), steps);
     EXPECT_FALSE(w.w->note().empty());
@@ -370,7 +370,7 @@ TEST(SketchFinish, RefusalsKeepTheSketchOpenAndThePartAsItWas) {
     w.s().designs[w.w->doc().id] = nullptr;
     ASSERT_TRUE(sk::finish(w.s()));
     EXPECT_EQ(w.w->note(), "This document isn't on the kernel yet");
-    EXPECT_EQ(w.w->doc().mode, document::kSketchMode);
+    EXPECT_EQ(w.w->doc().mode, document::Mode::Sketch);
     EXPECT_EQ(w.s().sketches.sessions.size(), 1u);
   }
   // Nothing open: nothing to finish.
@@ -423,7 +423,7 @@ TEST(SketchBlocked, DoneAndEscOnAnEmptySketchSayItIsEmpty) {
   w.start_new();
   w.w->run(ac::Done{});
   EXPECT_EQ(w.w->note(), "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
-  EXPECT_EQ(w.w->doc().mode, document::kSketchMode);
+  EXPECT_EQ(w.w->doc().mode, document::Mode::Sketch);
   w.w->run(ac::Cancel{});
   EXPECT_EQ(w.w->note(), "Sketch 2 is empty \u00b7 draw a profile, or click Cancel");
   EXPECT_EQ(w.part().state.features.size(), 2u);

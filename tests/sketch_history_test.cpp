@@ -53,7 +53,7 @@ struct OpenSketch {
     auto session = SketchSession::start(w->part(), StandardPlane::placement(1));
     EXPECT_TRUE(session.has_value());
     EXPECT_TRUE(sk::host(w->s, std::move(*session)).has_value());
-    w->doc().mode = document::kSketchMode;
+    w->doc().mode = document::Mode::Sketch;
     w->doc().sketch_count = 2;
   }
 
@@ -216,7 +216,7 @@ TEST(SketchNote, RecordsOnlyChangesAndOnlyNudgesWhileHeld) {
   // Outside Sketch mode nothing is noted.
   o.steps().hold = false;
   o.line(1, 1, 2, 2);
-  o.w->doc().mode = document::kPartMode;
+  o.w->doc().mode = document::Mode::Part;
   sk::note(o.s());
   EXPECT_EQ(o.steps().undo.size(), 2u);
 }
@@ -265,7 +265,7 @@ TEST(SketchHistory, AnUntouchedSketchHasNothingToStepAndLeavesTheWindowsHistory)
   o.s().run(ac::Redo{});
   EXPECT_EQ(o.w->note(), "Nothing to redo in Sketch 2");
   EXPECT_EQ(o.s().undo_stack.size(), window_steps);
-  EXPECT_EQ(o.w->doc().mode, document::kSketchMode);
+  EXPECT_EQ(o.w->doc().mode, document::Mode::Sketch);
 }
 
 TEST(SketchHistory, AStepOfThreeChangesGoesBackAndForthAsOne) {

@@ -80,7 +80,7 @@ struct Open {
     session->editor.set_sketch(session->editor.sketch).value();
     EXPECT_TRUE(tarnel_fe::sketch::host(app, std::move(*session)).has_value());
     auto& doc = *app.front_doc();
-    doc.mode = state::document::kSketchMode;
+    doc.mode = state::document::Mode::Sketch;
     doc.camera = viewport::nav::Camera{};
     doc.camera.target = {0, 0, 0};
     doc.camera.elevation = 90;
@@ -791,7 +791,7 @@ TEST(SketchPointerLayer, AChainOfLinesIsOneStepThatOneUndoTakesBack) {
   auto session = ombric_core::sketch_mode::SketchSession::start(engine->part(), ombric_core::form::StandardPlane::placement(1));
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE(tarnel_fe::sketch::host(rig.app, std::move(*session)).has_value());
-  rig.doc().mode = state::document::kSketchMode;
+  rig.doc().mode = state::document::Mode::Sketch;
   const layout::Rect rect{0, 0, 1000, 700};
   rig.input.hovered = true;
   rig.input.pointer = std::array<float, 2>{500, 690};
@@ -867,7 +867,7 @@ TEST(SketchPointerLayer, ASecondaryClickOnAPickedLineAsksForTheFrameThatOpensIts
   auto session = ombric_core::sketch_mode::SketchSession::start(engine->part(), ombric_core::form::StandardPlane::placement(1));
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE(tarnel_fe::sketch::host(rig.app, std::move(*session)).has_value());
-  rig.doc().mode = state::document::kSketchMode;
+  rig.doc().mode = state::document::Mode::Sketch;
   const layout::Rect rect{0, 0, 1000, 700};
   rig.input.hovered = true;
   const auto frame_at = [&](V2 p) {

@@ -182,7 +182,7 @@ TEST(SketchCloseGaps, AGapClosesAsOneWindowStepAndAClosedSketchChangesNothing) {
   EXPECT_EQ(sk::regions_in(d.stored()), 1u);
   EXPECT_TRUE(d.w->note().ends_with(" \u00b7 \u2318Z undoes")) << d.w->note();
   // No sketch was left open.
-  EXPECT_EQ(d.w->doc().mode, tarnel_fe::state::document::kPartMode);
+  EXPECT_EQ(d.w->doc().mode, tarnel_fe::state::document::Mode::Part);
   // Again: nothing left to close, no step, and the note still says what the editor did.
   const std::string closed = d.w->part().design_text();
   d.w->run(ac::SketchCloseGaps{d.sketch});

@@ -137,13 +137,13 @@ TEST(SketchHost, OneSessionPerTabSeenOnlyInSketchMode) {
   EXPECT_FALSE(stored.editor.panels);
   // Hosting leaves the mode to the caller: none until the tab is in Sketch mode.
   EXPECT_EQ(sk::session(s), nullptr);
-  s.tabs[0].mode = document::kSketchMode;
+  s.tabs[0].mode = document::Mode::Sketch;
   ASSERT_NE(sk::session(s), nullptr);
   EXPECT_EQ(sk::session(s), &stored);
 
   // A second tab keeps its own session and history; switching tabs switches what the lookup answers.
   const auto second = b.add_tab();
-  s.tabs.back().mode = document::kSketchMode;
+  s.tabs.back().mode = document::Mode::Sketch;
   EXPECT_EQ(sk::session(s), nullptr);
   ASSERT_TRUE(sk::host(s, b.top_session()).has_value());
   EXPECT_EQ(s.sketches.sessions.size(), 2u);
@@ -197,13 +197,13 @@ TEST(SketchHost, DrawnOnlyInSketchModeOnceAStepIsRecorded) {
   const auto id = s.tabs.front().id;
   EXPECT_EQ(sk::drawn(s, id), std::nullopt);
   ASSERT_TRUE(sk::host(s, b.top_session()).has_value());
-  s.tabs[0].mode = document::kSketchMode;
+  s.tabs[0].mode = document::Mode::Sketch;
   EXPECT_EQ(sk::drawn(s, id), std::nullopt);  // open but untouched
   s.sketches.steps.at(id).base = 12;
   s.sketches.steps.at(id).redo.push_back(sk::Step{"Line", 1, std::nullopt});
   EXPECT_EQ(sk::drawn(s, id), 12u);
   EXPECT_EQ(s.seams.sketch.drawn_sketch(s, id), 12u);
-  s.tabs[0].mode = document::kPartMode;
+  s.tabs[0].mode = document::Mode::Part;
   EXPECT_EQ(sk::drawn(s, id), std::nullopt);  // the entry remains, but the tab left Sketch mode
   EXPECT_EQ(sk::drawn(s, document::DocId::next()), std::nullopt);
 }
@@ -375,7 +375,7 @@ TEST(SketchStart, WhereTheFirstPickThatCarriesASketchPutsIt) {
     // Through the command flow, as the Sketch verb enters it.
     tarnel_fe::state::command::enter_sketch(s);
     const auto& doc = s.tabs[0];
-    EXPECT_EQ(doc.mode, document::kSketchMode);
+    EXPECT_EQ(doc.mode, document::Mode::Sketch);
     EXPECT_EQ(doc.sketch_plane.name, row.name);
     EXPECT_NEAR(doc.sketch_plane.origin[2], row.origin_z, 1e-5);
     EXPECT_TRUE(doc.selection.empty());
@@ -445,14 +445,14 @@ TEST(SketchEdit, ReopensASketchFeatureAndNothingForAMissingId) {
   EXPECT_FALSE(sk::edit(s, 4242));
   EXPECT_TRUE(s.notices.empty());
   EXPECT_FALSE(s.flash_prompt.has_value());
-  EXPECT_EQ(s.tabs[0].mode, document::kPartMode);
+  EXPECT_EQ(s.tabs[0].mode, document::Mode::Part);
 
   s.sketches.finished = sk::Finished{s.tabs[0].id, b.block_sketch, 3};
   s.tabs[0].selection = {b.top_face()};
   // Through the command flow's seam.
   s.seams.command.engine->sketch_edit(s, b.block_sketch);
   const auto& doc = s.tabs[0];
-  EXPECT_EQ(doc.mode, document::kSketchMode);
+  EXPECT_EQ(doc.mode, document::Mode::Sketch);
   EXPECT_EQ(doc.sketch, std::optional<std::size_t>{0});
   EXPECT_EQ(doc.sketch_plane.name, "Top plane");
   EXPECT_TRUE(doc.selection.empty());
@@ -463,7 +463,7 @@ TEST(SketchEdit, ReopensASketchFeatureAndNothingForAMissingId) {
   EXPECT_EQ(sk::session(s)->opened_revision, sk::session(s)->editor.revision);
 
   // A feature that is no sketch opens nothing and says why.
-  s.tabs[0].mode = document::kPartMode;
+  s.tabs[0].mode = document::Mode::Part;
   EXPECT_FALSE(sk::edit(s, b.block));
   EXPECT_EQ(s.flash_prompt.value_or(""), "feature #" + std::to_string(b.block) + " is not a sketch");
 }
@@ -486,7 +486,7 @@ TEST(SketchEdit, TheOpenSketchSaysWhyItDoesNotSolve) {
   s.tabs[0].new_sketch_name = "Bracket";
   s.tabs[0].sketch.reset();
   EXPECT_EQ(sk::open_unsolved(s), "Bracket doesn't solve at width = 40\u00a0mm");
-  s.tabs[0].mode = document::kPartMode;
+  s.tabs[0].mode = document::Mode::Part;
   EXPECT_EQ(sk::open_unsolved(s), std::nullopt);
 }
 
@@ -570,10 +570,10 @@ TEST(SketchCorner, PicksWhileSketchWaitsForAPlaneGoThroughTheDispatcher) {
     b.w->run(ac::Select{extrude});
     EXPECT_EQ(said(s), tarnel_fe::state::design::pick_label(s, extrude).value_or("?") + std::string(kNotAPlaneTail));
     EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{corner});
-    EXPECT_EQ(s.tabs[0].mode, document::kPartMode);
+    EXPECT_EQ(s.tabs[0].mode, document::Mode::Part);
     // The datum starts the sketch through the corner, parallel to it, and clears the refusal.
     b.w->run(ac::Select{b.shelf_item()});
-    EXPECT_EQ(s.tabs[0].mode, document::kSketchMode);
+    EXPECT_EQ(s.tabs[0].mode, document::Mode::Sketch);
     EXPECT_FALSE(s.tabs[0].armed);
     EXPECT_TRUE(s.tabs[0].selection.empty());
     EXPECT_TRUE(s.notices.empty());
@@ -603,7 +603,7 @@ TEST(SketchCorner, PicksWhileSketchWaitsForAPlaneGoThroughTheDispatcher) {
     command::start_verb(s, "Sketch");
     const Item item = c.pick(b);
     b.w->run(ac::Select{item});
-    EXPECT_EQ(s.tabs[0].mode, c.starts ? document::kSketchMode : document::kPartMode);
+    EXPECT_EQ(s.tabs[0].mode, c.starts ? document::Mode::Sketch : document::Mode::Part);
     if (!c.starts) {
       // Not a plane: a plain pick, and Sketch still waits.
       EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{item});
@@ -631,7 +631,7 @@ TEST(SketchCorner, PicksWhileSketchWaitsForAPlaneGoThroughTheDispatcher) {
     b.w->run(ac::Select{*edge});
     EXPECT_EQ(s.tabs[0].selection, std::vector<Item>{*edge});
     b.w->run(ac::Select{b.shelf_item()});
-    ASSERT_EQ(s.tabs[0].mode, document::kSketchMode);
+    ASSERT_EQ(s.tabs[0].mode, document::Mode::Sketch);
     EXPECT_EQ(s.tabs[0].sketch_plane.name, "a plane through a corner, parallel to Shelf");
     EXPECT_NEAR(s.tabs[0].sketch_plane.origin[2], static_cast<float>(height), 1e-5);
     EXPECT_NEAR(s.tabs[0].sketch_plane.normal[2], 1.0f, 1e-6);

@@ -70,7 +70,7 @@ TEST(SketchSlots, MirrorRowsAndAFreePosition) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].picks, std::vector<std::string>{"10, 5 mm"});
   // Outside sketch mode there are none.
-  t.w->doc().mode = tarnel_fe::state::document::kPartMode;
+  t.w->doc().mode = tarnel_fe::state::document::Mode::Part;
   EXPECT_TRUE(sk::pick_slots(t.s()).empty());
 }
 

@@ -277,7 +277,7 @@ TEST(SketchVerbs, EditRowsSayWhyTheyCantRun) {
   t.editor().selection = {Selection::entity(a)};
   rows = sk::edit_rows(t.s());
   EXPECT_TRUE(std::ranges::all_of(*rows, [](const auto& r) { return r.key == "Paste" ? r.reason.has_value() : !r.reason; }));
-  t.w->doc().mode = tarnel_fe::state::document::kPartMode;
+  t.w->doc().mode = tarnel_fe::state::document::Mode::Part;
   EXPECT_FALSE(sk::edit_rows(t.s()));
 }
 
@@ -292,7 +292,7 @@ TEST(SketchVerbs, TheEditMenusRowsRunAsTheirVerbs) {
   EXPECT_FALSE(t.sketch().entities.contains(a));
   EXPECT_TRUE(t.sketch().entities.contains(b));
   // With no sketch open the row does nothing and is not refused as a later build's.
-  t.w->doc().mode = tarnel_fe::state::document::kPartMode;
+  t.w->doc().mode = tarnel_fe::state::document::Mode::Part;
   const auto refusals = t.s().refusals;
   t.s().run(ac::SketchEdit{"Select all"});
   EXPECT_EQ(t.s().refusals, refusals);

@@ -683,7 +683,7 @@ TEST(ViewportClicks, AMiddleDoubleClickFitsAndADrawingToolsClickIsTheSketchCanva
   ASSERT_TRUE(rig.view().flight);
   EXPECT_LT(rig.view().flight->to.height, far / 2);
 
-  rig.doc().mode = tarnel_fe::state::document::kSketchMode;
+  rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
   rig.doc().armed = tarnel_fe::state::document::Armed{};
   rig.doc().armed->command = "Line";
   rig.app.queue.clear();

@@ -156,10 +156,10 @@ TEST(ViewFrame, PlanesFollowTheSettingAndSketchModeHidesThem) {
   std::vector<int> kinds;
   for (const auto& p : rig.view().scene->planes) kinds.push_back(p.kind);
   EXPECT_EQ(kinds, (std::vector<int>{0, 2}));
-  rig.doc().mode = tarnel_fe::state::document::kSketchMode;
+  rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
   rig.frame(rect);
   EXPECT_TRUE(rig.view().scene->planes.empty());
-  rig.doc().mode = tarnel_fe::state::document::kPartMode;
+  rig.doc().mode = tarnel_fe::state::document::Mode::Part;
   rig.doc().camera.plane_mode = 0;
   rig.frame(rect);
   EXPECT_TRUE(rig.view().scene->planes.empty());

@@ -90,6 +90,33 @@ TEST(ViewportPick, PointPicksThroughTheIdTexture) {
   EXPECT_EQ(view.counts.targets, counts.targets);
 }
 
+TEST(ViewportPick, APickWhileTheViewMovesAsksForNoIdsUntilItRests) {
+  const NamedParts p = one_box();
+  gpu::Design d = design_of(p);
+  d.rect = {20, 10, 660, 490};
+  gpu::View view;
+  SpyPanel panel;
+  const auto& dev = ombric_render::gltest::device();
+  const Vec3 centre = p.centre(0, VIEW_NY);
+  ASSERT_TRUE(std::holds_alternative<sel::Pick>(pick_answer(view, panel, d, screen_of(d, centre))));
+  // Frames that each show another view: every pick there goes unanswered and draws no ids.
+  for (int frame = 0; frame < 3; ++frame) {
+    gpu::paint(view, panel, dev, d, {}, nullptr, false, {});
+    d.camera.target.x += 0.5;
+    const auto done = view.renderer->picks.done;
+    EXPECT_TRUE(std::holds_alternative<gpu::NoAnswer>(gpu::pick(view, panel, dev, d, screen_of(d, centre))));
+    EXPECT_FALSE(view.renderer->picks.pending) << frame;
+    ASSERT_TRUE(done && view.renderer->picks.done);
+    EXPECT_EQ(view.renderer->picks.done->block.key, done->block.key);
+  }
+  // Once the view it moved to is shown, the pick is asked and answered for it.
+  gpu::paint(view, panel, dev, d, {}, nullptr, false, {});
+  const auto face = pick_answer(view, panel, d, screen_of(d, centre));
+  ASSERT_TRUE(std::holds_alternative<sel::Pick>(face));
+  EXPECT_EQ(std::get<sel::Pick>(face), std::get<Item::Pick>(p.face(0, VIEW_NY).value).pick);
+  EXPECT_EQ(view.renderer->picks.done->block.key.camera, d.camera);
+}
+
 TEST(ViewportPick, BoxesAsWindowsAndCrossings) {
   const NamedParts p = one_box();
   const gpu::Design d = design_of(p);

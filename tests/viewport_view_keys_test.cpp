@@ -330,7 +330,7 @@ TEST(ViewRow, FitNormalToAndTheDisplayMenu) {
 }
 
 TEST(ModeFrame, SketchIsSolidMarkupDashedPartNone) {
-  using tarnel_fe::state::document::kSketchMode;
+  using tarnel_fe::state::document::Mode;
   const Rect inset{KEYS_RECT.x0 + 1, KEYS_RECT.y0 + 1, KEYS_RECT.x1 - 1, KEYS_RECT.y1 - 1};
   {
     KeysRig rig;
@@ -340,7 +340,7 @@ TEST(ModeFrame, SketchIsSolidMarkupDashedPartNone) {
   }
   {
     KeysRig rig;
-    rig.doc().mode = kSketchMode;
+    rig.doc().mode = Mode::Sketch;
     rig.frame();
     EXPECT_EQ(furniture::mode_name(rig.app), "Sketch");
     EXPECT_EQ(tarnel_fe::commands::mode("Sketch")->upper, "SKETCH");
@@ -365,7 +365,7 @@ TEST(ModeFrame, SketchIsSolidMarkupDashedPartNone) {
 }
 
 TEST(SectionChip, NamesTheSectionAndTakesItOffOrOpensInspect) {
-  using tarnel_fe::state::document::kSketchMode;
+  using tarnel_fe::state::document::Mode;
   KeysRig rig;
   rig.frame();
   EXPECT_FALSE(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app));
@@ -396,9 +396,9 @@ TEST(SectionChip, NamesTheSectionAndTakesItOffOrOpensInspect) {
     EXPECT_EQ(rig.app.queue[0].index(), c.kind);
   }
   // Below the mode pill in sketch mode; none while Inspect is open.
-  rig.doc().mode = kSketchMode;
+  rig.doc().mode = Mode::Sketch;
   EXPECT_FLOAT_EQ(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app)->chip.y0, KEYS_RECT.y0 + 42);
-  rig.doc().mode = 0;
+  rig.doc().mode = tarnel_fe::state::document::Mode::Part;
   rig.doc().inspect = std::make_shared<const tarnel_fe::state::analysis::Inspect>();
   EXPECT_FALSE(furniture::section_chip_layout(rig.painter, KEYS_RECT, rig.app));
 }

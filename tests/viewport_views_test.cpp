@@ -400,7 +400,7 @@ TEST(DesignView, SketchModeLooksAlongThePlaneAndLeavingFliesBackUnlessTheViewMov
     rig.frame();
     rig.land();
     const nav::Camera before = rig.doc().camera;
-    rig.doc().mode = tarnel_fe::state::document::kSketchMode;
+    rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
     rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(1);
     rig.frame();
     rig.land();
@@ -413,7 +413,7 @@ TEST(DesignView, SketchModeLooksAlongThePlaneAndLeavingFliesBackUnlessTheViewMov
       rig.land();
     }
     const nav::Camera sketched = rig.doc().camera;
-    rig.doc().mode = tarnel_fe::state::document::kPartMode;
+    rig.doc().mode = tarnel_fe::state::document::Mode::Part;
     rig.frame();
     rig.land();
     if (move) {

@@ -2,6 +2,7 @@
 // and without end derivatives, and the offset loft.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -292,6 +293,41 @@ TEST(NurbsSurfaceOffset, CollapsingCurveFailsWithItsMessage) {
   EXPECT_EQ(collapsed.error().kind(), cadkernel::Error::Kind::Failed);
   EXPECT_EQ(collapsed.error().message(), "offset: coincident consecutive points");
   EXPECT_TRUE(cadkernel::geom::nurbs::surface::offset_nurbs_surface(inward, 0.5).has_value());
+}
+
+// Rational surfaces of revolution, whose iso-curves run through knots where their speed jumps: a sphere zone
+// and part of a torus moved both ways. Every point of the offset lies at the distance from the surface to
+// within the linear tolerance, against the closed forms |p − centre| − R and the distance to the core circle.
+TEST(NurbsSurfaceOffset, CurvedPatchesLieAtTheirDistanceToTheLinearTolerance) {
+  struct Case {
+    const char* name;
+    double major, minor;  // the sphere's radius and 0, or the torus's core and tube radii
+    double a0, a1, sweep;  // the profile arc's angles and the turn about z
+  };
+  const Case cases[] = {{"sphere zone", 5, 0, -PI / 3, PI / 3, 2 * PI},
+                        {"torus", 8, 2, 0, 2 * PI, 1.5 * PI},
+                        {"torus's outer half", 6, 3, -PI / 2, PI / 2, PI}};
+  for (const Case& c : cases) {
+    const double tube = c.minor > 0 ? c.minor : c.major;
+    const Vec3 centre = c.minor > 0 ? Vec3{c.major, 0, 0} : Vec3{0, 0, 0};
+    const auto profile = arc(frame(centre, {0, -1, 0}, {1, 0, 0}), tube, c.a0, c.a1);
+    const auto s = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, c.sweep);
+    ASSERT_TRUE(s.has_value()) << c.name;
+    // The distance from the sphere's centre or the torus's core circle.
+    const auto from_core = [&](Vec3 p) {
+      if (c.minor == 0) return p.length();
+      return std::hypot(std::hypot(p.x, p.y) - c.major, p.z);
+    };
+    for (const double a : {1.0, -1.0, 0.3, -0.7}) {
+      const auto moved = cadkernel::geom::nurbs::surface::offset_nurbs_surface(*s, a);
+      ASSERT_TRUE(moved.has_value()) << c.name << " by " << a;
+      double worst = 0;
+      for (int i = 0; i <= 60; ++i)
+        for (int j = 0; j <= 60; ++j)
+          worst = std::max(worst, std::abs(std::abs(from_core(moved->eval(i / 60.0, j / 60.0)) - tube) - std::abs(a)));
+      EXPECT_LT(worst, 1e-6) << c.name << " by " << a;
+    }
+  }
 }
 
 }  // namespace

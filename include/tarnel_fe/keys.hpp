@@ -96,10 +96,6 @@ inline constexpr std::string_view kBarRect = "tn-opbar-rect";
 // List directions.
 enum class ListDir : std::uint8_t { Down = 0, Up = 1, First = 2, Last = 3, None = 4 };
 
-// The codes of the steps routing raises for later subsystems' actions.
-inline constexpr std::uint8_t kImportConfirm = 8;
-inline constexpr std::uint8_t kImportCancel = 10;
-
 // Routing's calls into subsystems that land later; each empty one does nothing.
 struct Hooks {
   // The terminal takes its keys from the input.

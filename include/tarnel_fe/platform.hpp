@@ -12,6 +12,10 @@
 
 #include "tarnel_fe/fwd.hpp"
 
+namespace tarnel_fe::state::action {
+enum class WindowCommand : std::uint8_t;
+}  // namespace tarnel_fe::state::action
+
 namespace tarnel_fe::platform {
 
 // Set while a file panel is open in the window; any thread may read it.
@@ -39,8 +43,9 @@ struct WindowCalls {
 
 // The window covers its screen (false when that is not reported).
 bool fullscreen(const WindowCalls& calls);
-// One window request: 0 toggles full screen, 1 toggles the maximised state, any other closes the window.
-void window(const WindowCalls& calls, std::uint8_t request);
+// One window request: FullScreen and Zoom toggle the full-screen and the maximised state, any other closes the
+// window.
+void window(const WindowCalls& calls, state::action::WindowCommand request);
 
 // The wall time of the application's clock in UTC as "HH:MM"; a clock before 1970 reads "00:00".
 std::string clock_hm();
@@ -51,8 +56,10 @@ void remove_kept(const std::string& path);
 
 // The desktop writes files itself: it has no download queue.
 bool saves_files();
-// 2: no download queue, the caller writes the file.
-std::uint8_t save_file(const std::string& name, const std::string& bytes);
+// What a download queue did with a file handed to it.
+enum class Queued : std::uint8_t { Taken = 0, Refused = 1, NoQueue = 2 };
+// NoQueue: the caller writes the file.
+Queued save_file(const std::string& name, const std::string& bytes);
 // False: the file was not queued.
 bool download(const std::string& name, const std::string& bytes);
 

@@ -142,6 +142,37 @@ const gpu::Pipeline& Renderer::pipeline(PipelineId id) const {
   return pipelines[id];
 }
 
+void Renderer::draw_faces_untinted(gpu::RenderPass& pass, std::span<const RoleSpans* const> tinted) const {
+  // The tinted spans of layer-0 items by item and start, overlaps merged.
+  std::vector<ItemSpan> cut;
+  for (const RoleSpans* spans : tinted) {
+    for (const ItemSpan& s : spans->faces) {
+      if (s.first < s.end && s.item < items.size() && items[s.item].layer == 0) cut.push_back(s);
+    }
+  }
+  std::sort(cut.begin(), cut.end(), [](const ItemSpan& a, const ItemSpan& b) {
+    return a.item != b.item ? a.item < b.item : a.first < b.first;
+  });
+  auto next = cut.begin();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& item = items[i];
+    while (next != cut.end() && next->item < i) ++next;
+    if (item.layer != 0 || item.mesh >= meshes.size()) continue;
+    const std::optional<VertexBuf>& b = meshes[item.mesh].faces;
+    if (!b) continue;
+    const auto offset = static_cast<std::uint32_t>((i + 1) * instance_stride);
+    pass.set_bind_group(1, instances_group, std::span(&offset, 1));
+    pass.set_vertex_buffer(b->buffer);
+    std::uint32_t at = 0;
+    for (; next != cut.end() && next->item == i; ++next) {
+      if (next->first > at) pass.draw(std::min(next->first, b->count) - at, at);
+      at = std::max(at, std::min(next->end, b->count));
+      if (at >= b->count) break;
+    }
+    if (at < b->count) pass.draw(b->count - at, at);
+  }
+}
+
 void Renderer::draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const DrawItem& item = items[i];
@@ -150,6 +181,12 @@ void Renderer::draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer)
     pass.set_bind_group(1, instances_group, std::span(&offset, 1));
     draw_whole(pass, buffer_of(meshes[item.mesh], faces));
   }
+}
+
+std::optional<std::array<double, 4>> Renderer::flat_background(const ombric_core::camera::Camera& camera) const {
+  const Uniforms u = uniform_block(camera);
+  if (u.bg_top != u.bg_bottom) return std::nullopt;
+  return std::array<double, 4>{u.bg_top[0], u.bg_top[1], u.bg_top[2], 1.0};
 }
 
 bool Renderer::spans_ok(const RoleSpans& spans) const {
@@ -230,13 +267,17 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
   write_uniforms(queue, camera);
   write_mesh_slots(queue);
   {
-    // The background covers every sample: the colour is not cleared first.
+    // A flat background is the clear colour, which costs the rasteriser far less than drawing every sample;
+    // a graded one covers every sample, and the colour is not cleared first.
+    const std::optional<std::array<double, 4>> flat = flat_background(camera);
     gpu::RenderPass pass = encoder.begin_pass(
-        {"viewport", {target.msaa.view(), target.color.view(), std::nullopt}, gpu::DepthAttachment{target.depth.view(), 1.0f}});
+        {"viewport", {target.msaa.view(), target.color.view(), flat}, gpu::DepthAttachment{target.depth.view(), 1.0f}});
     SpanDraw d{*this, pass, {}};
     pass.set_bind_group(0, uniforms.group);
-    pass.set_pipeline(pipeline(PipelineId::Background));
-    pass.draw(3);
+    if (!flat) {
+      pass.set_pipeline(pipeline(PipelineId::Background));
+      pass.draw(3);
+    }
 
     d.identity_slot();
     pass.set_pipeline(pipeline(PipelineId::Grid));
@@ -246,8 +287,10 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     }
 
     if (style != 2) {
+      // The tinted spans of the model's faces are drawn once, by the tint, after the rest: it writes the depth
+      // the faces would have, and wins where they would have been over drawn by it.
       pass.set_pipeline(pipeline(style == 3 ? PipelineId::FaceDepth : PipelineId::Faces));
-      draw_roles(pass, true, 0);
+      draw_faces_untinted(pass, checked);
       for (const auto& [tint, layer] : {std::pair{PipelineId::FaceTint, std::uint8_t{0}},
                                         std::pair{PipelineId::ReferenceOverlay, std::uint8_t{1}}}) {
         pass.set_pipeline(pipeline(tint));

@@ -53,7 +53,7 @@ constexpr std::array<Row, PIPELINE_COUNT> ROWS{{
   {PipelineId::FaceIds,          "face ids",          "vs_face",       "fs_face_id",    Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Ids,   false, ALL},
   {PipelineId::EdgeIds,          "edge ids",          "vs_edge",       "fs_edge_id",    Layout::Solid,      Vertex::Edge,    L, 1, Depth::LessEqualWrite, false, Out::Ids,   false, ALL},
   {PipelineId::ReferenceOverlay, "reference overlay", "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL},
-  {PipelineId::FaceTint,         "face tint",         "vs_face",       "fs_face_tint",  Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqual,      true,  Out::Srgb,  false, ALL},
+  {PipelineId::FaceTint,         "face tint",         "vs_face",       "fs_face_tint",  Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, ALL},
   {PipelineId::EdgeOverlay,      "edge overlay",      "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL},
   {PipelineId::FacePreview,      "face preview",      "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
   {PipelineId::FaceHatch,        "face hatch",        "vs_face",       "fs_hatch",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},

@@ -134,7 +134,8 @@ void Renderer::set_scheme(const gpu::Device& queue, bool dark) {
 }
 
 UiView UiView::of(const gpu::Device& device) {
-  return device.backend() == gpu::Backend::Gl ? UiView::Encode : UiView::UnormView;
+  if (device.backend() != gpu::Backend::Gl) return UiView::UnormView;
+  return device.skips_srgb_decode() ? UiView::StoredBytes : UiView::Encode;
 }
 
 gpu::Format id_format(const gpu::Device& device) {
@@ -171,9 +172,10 @@ Target Target::with_ui_view(const gpu::Device& device, std::uint32_t width, std:
                                         {{1, gpu::BindingKind::Texture, {}, t.color.gl.get()}});
     t.gui_view = t.ui->view();
   } else {
-    // The sRGB bytes shown unchanged; GL cannot reinterpret them, so this is only right off GL.
+    // The sRGB bytes shown unchanged: GL cannot reinterpret them, so on GL only with the decode skipped.
     t.gui_view = t.color.view();
     t.gui_view.format = Format::Rgba8Unorm;
+    if (ui == UiView::StoredBytes) device.sample_stored_bytes(t.color);
   }
   t.outline_group = device.create_bind_group(
       "outline", layouts::outline(),

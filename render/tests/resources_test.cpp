@@ -29,7 +29,7 @@ TEST(Device, GlContextWithClipControl) {
   const std::uint32_t a = d.min_uniform_offset_alignment();
   EXPECT_GT(a, 0u);
   EXPECT_EQ(a & (a - 1), 0u) << "alignment is a power of two";
-  EXPECT_EQ(UiView::of(d), UiView::Encode);
+  EXPECT_EQ(UiView::of(d), d.skips_srgb_decode() ? UiView::StoredBytes : UiView::Encode);
   EXPECT_EQ(id_format(d), gpu::Format::Rgba32Uint);
 }
 

@@ -27,7 +27,7 @@ using theme::Role;
 
 constexpr float kRow = 28, kMargin = 20, kLabels = 120, kNote = 18;
 
-ai::ImportAction act(std::uint8_t code, std::string text = {}, bool on = false) {
+ai::ImportAction act(ai::ImportStep code, std::string text = {}, bool on = false) {
   return ai::ImportAction{code, std::move(text), on};
 }
 
@@ -172,7 +172,7 @@ std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, c
   }
   // Name, and where it came from.
   label("Name", at.name_row);
-  if (auto typed = field(at.name, "import-name", r.name, p)) actions.push_back(act(ai::kSetName, std::move(*typed)));
+  if (auto typed = field(at.name, "import-name", r.name, p)) actions.push_back(act(ai::ImportStep::SetName, std::move(*typed)));
   centred(r.from_file(), at.name.x1 + 8, at.name_row, kRow, theme::SANS_11_14_400, Role::text_muted);
   // Units: the warning with its two buttons, or the unit and "Change…".
   label("Units", at.units_row);
@@ -180,11 +180,11 @@ std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, c
   if (warning && at.suggested && at.keep_unit) {
     warning->paint(painter, {at.value, at.warning_top});
     if (controls::push_button(painter, *at.suggested, "import-suggested", unit, "\u23ce", true, std::nullopt, p).clicked)
-      actions.push_back(act(ai::kKeepUnit));
+      actions.push_back(act(ai::ImportStep::KeepUnit));
     const std::string keep = r.keep_declared().value_or("");
     if (controls::push_button(painter, *at.keep_unit, "import-keep-unit", keep, std::nullopt, false, std::nullopt, p)
             .clicked)
-      actions.push_back(act(ai::kKeepDeclared));
+      actions.push_back(act(ai::ImportStep::KeepDeclared));
   } else if (at.change) {
     value_text(unit, at.value, at.units_row);
     ImGui::PushID("import-link");
@@ -192,7 +192,7 @@ std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, c
     ImGui::PopID();
     centred("Change\u2026", at.change->x0, at.change->y0, kRow, theme::SANS_13_16_400,
             response.hovered ? Role::text : Role::accent_fill);
-    if (response.clicked) actions.push_back(act(ai::kNextUnit));
+    if (response.clicked) actions.push_back(act(ai::ImportStep::NextUnit));
   }
   label("Size", at.size_row);
   value_text(size_text(r), at.value, at.size_row);
@@ -205,23 +205,23 @@ std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, c
   if (radio(painter, at.copy, "import-copy", "Copy beside the assembly (when you save it)", SAMPLE_NONE, r.keep_copy,
             fields)
           .clicked)
-    actions.push_back(act(ai::kSetKeepCopy, {}, true));
+    actions.push_back(act(ai::ImportStep::SetKeepCopy, {}, true));
   centred("Keeps the original path for Replace with newer file\u2026", at.note.x0, at.note.y0, at.note.height(),
           theme::SANS_11_14_400, Role::text_muted);
   if (radio(painter, at.link, "import-link", "Link to the file where it is", SAMPLE_NONE, !r.keep_copy, fields).clicked)
-    actions.push_back(act(ai::kSetKeepCopy, {}, false));
+    actions.push_back(act(ai::ImportStep::SetKeepCopy, {}, false));
   label("Make", at.make_row);
   if (radio(painter, at.buy, "import-buy", "Buy", SAMPLE_NONE, r.bought, fields).clicked)
-    actions.push_back(act(ai::kSetBought, {}, true));
+    actions.push_back(act(ai::ImportStep::SetBought, {}, true));
   if (radio(painter, at.make, "import-make", "Make", SAMPLE_NONE, !r.bought, fields).clicked)
-    actions.push_back(act(ai::kSetBought, {}, false));
+    actions.push_back(act(ai::ImportStep::SetBought, {}, false));
   // Vendor and part number.
   label("Vendor", at.vendor_row);
   if (auto typed = field(at.vendor, "import-vendor", r.vendor, p))
-    actions.push_back(act(ai::kSetVendor, std::move(*typed)));
+    actions.push_back(act(ai::ImportStep::SetVendor, std::move(*typed)));
   centred("Part no.", at.part_label.x0, at.vendor_row, kRow, theme::SANS_12_15_400, Role::text_muted);
   if (auto typed = field(at.part_no, "import-part-no", r.part_number, p))
-    actions.push_back(act(ai::kSetPartNumber, std::move(*typed)));
+    actions.push_back(act(ai::ImportStep::SetPartNumber, std::move(*typed)));
   // The check: its running pass, the track and the stages.
   painter.fill_rect({at.left, at.rule, at.right, at.rule + 1}, 0, p[Role::line]);
   painter.text(at.left, at.heading, "CHECKING THE GEOMETRY", theme::SANS_11_14_400, p[Role::text_muted]);
@@ -245,9 +245,9 @@ std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, c
   centred("Checking continues after import.", at.left, at.go.y0, 28, theme::SANS_11_14_400, Role::text_muted);
   const std::optional<std::string_view> go_key = warning ? std::nullopt : std::optional<std::string_view>("\u23ce");
   if (controls::push_button(painter, at.go, "import-go", "Import", go_key, true, std::nullopt, p).clicked)
-    actions.push_back(act(ai::kImportNow));
+    actions.push_back(act(ai::ImportStep::ImportNow));
   if (controls::push_button(painter, at.cancel, "import-cancel", "Cancel", "esc", false, std::nullopt, p).clicked)
-    actions.push_back(act(ai::kClose));
+    actions.push_back(act(ai::ImportStep::Close));
   return actions;
 }
 

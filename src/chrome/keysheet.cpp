@@ -99,7 +99,7 @@ std::vector<Section> sections(const state::AppState& state) {
   std::vector<Section> out;
 
   // The slots and tool cells.
-  if (open || doc->mode > state::document::kAssemblyMode) {
+  if (open || doc->mode > state::document::Mode::Assembly) {
     Section slots;
     for (const auto& slot : row->slots) {
       if (slot.key && !state.hides_slot(slot)) slots.push_back(sheet_slot_row(slot, fkeys));
@@ -140,7 +140,8 @@ std::vector<Section> sections(const state::AppState& state) {
   // The keys of what is picked, once each, less those listed earlier.
   if (!open) {
     Section picks;
-    const auto* mode = doc->mode < kKinds.size() ? commands::mode(kKinds[doc->mode]) : nullptr;
+    const auto kind = std::to_underlying(doc->mode);
+    const auto* mode = kind < kKinds.size() ? commands::mode(kKinds[kind]) : nullptr;
     if (mode != nullptr) {
       for (const auto& [group, keys] : mode->selection_keys) {
         for (const auto& key : keys) {

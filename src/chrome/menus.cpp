@@ -23,12 +23,13 @@ std::optional<std::string> front_reason(const state::AppState& app) {
   return app.not_a_design_of(doc != nullptr ? doc->id : state::DocId{});
 }
 
-std::string_view mode_name(std::uint8_t mode) {
+std::string_view mode_name(state::document::Mode mode) {
   static constexpr std::array<std::string_view, 4> kNames = {"Part", "Sketch", "Assembly", "Drawing"};
-  return mode < kNames.size() ? kNames[mode] : std::string_view();
+  const auto row = std::to_underlying(mode);
+  return row < kNames.size() ? kNames[row] : std::string_view();
 }
 
-std::optional<std::string> mode_reason(const state::AppState& app, std::uint8_t mode) {
+std::optional<std::string> mode_reason(const state::AppState& app, state::document::Mode mode) {
   const auto* doc = app.front_doc();
   if (doc != nullptr && doc->mode == mode) return std::nullopt;
   return "Works in " + std::string(mode_name(mode));
@@ -66,7 +67,7 @@ Item later(std::string_view label, std::optional<std::string_view> shortcut) {
   return Item::command(std::string(label), std::move(reason), ac::NotYet{label}, shortcut);
 }
 
-std::vector<Item> mode_items(const state::AppState& app, std::uint8_t mode, std::optional<std::string_view> leave_out) {
+std::vector<Item> mode_items(const state::AppState& app, state::document::Mode mode, std::optional<std::string_view> leave_out) {
   std::vector<Item> out;
   const auto* row = commands::mode(build::mode_name(mode));
   if (row == nullptr) return out;
@@ -77,7 +78,7 @@ std::vector<Item> mode_items(const state::AppState& app, std::uint8_t mode, std:
     if (leave_out && slot.label && *slot.label == *leave_out) continue;
     if (app.hides_verb(slot)) continue;
     std::string label = slot.label.value_or("");
-    if (mode == state::document::kAssemblyMode && label == "Fix") {
+    if (mode == state::document::Mode::Assembly && label == "Fix") {
       // "Unfix" when every picked part is fixed already.
       const auto prompt = app.seams.assembly.asm_prompt ? app.seams.assembly.asm_prompt(app) : std::nullopt;
       const bool unfix = prompt && !prompt->picked_fixed.empty() &&
@@ -97,14 +98,14 @@ std::vector<Item> mode_items(const state::AppState& app, std::uint8_t mode, std:
 
 std::optional<std::string> features_why(const state::AppState& app) {
   if (auto why = build::front_reason(app)) return why;
-  return build::mode_reason(app, state::document::kPartMode);
+  return build::mode_reason(app, state::document::Mode::Part);
 }
 
 std::vector<ConfigEntry> config_entries(const state::AppState& app) {
   std::optional<std::string> reason = build::front_reason(app);
   if (!reason) {
     const auto* doc = app.front_doc();
-    if (doc == nullptr || doc->mode != state::document::kPartMode || doc->armed) {
+    if (doc == nullptr || doc->mode != state::document::Mode::Part || doc->armed) {
       reason = state::command::finish_first(app);
     }
   }

@@ -17,13 +17,13 @@ inline constexpr std::string_view DEMO_WORDS = "Demo \u2014 not on the kernel ye
 // The front tab's document reason: none for a design on the kernel.
 std::optional<std::string> front_reason(const state::AppState& app);
 // None while the front document's base mode is `mode`, else "Works in <mode's name>".
-std::optional<std::string> mode_reason(const state::AppState& app, std::uint8_t mode);
+std::optional<std::string> mode_reason(const state::AppState& app, state::document::Mode mode);
 // An open assembly is in front.
 bool assembly_in_front(const state::AppState& app);
 // None with an assembly in front, else "Needs an assembly in front".
 std::optional<std::string> assembly_reason(const state::AppState& app);
 // "Part", "Sketch", "Assembly", "Drawing"; "" for any other mode.
-std::string_view mode_name(std::uint8_t mode);
+std::string_view mode_name(state::document::Mode mode);
 // A command is under way in the front tab.
 bool armed(const state::AppState& app);
 

@@ -96,11 +96,11 @@ void output_entries(const state::AppState& app, std::vector<Item>& out) {
   const auto* doc = app.front_doc();
   if (doc == nullptr) return;
   for (const auto& row : state::files::outputs(app)) {
-    if (row.doc != doc->id || !row.path || row.kind == 4) continue;
+    if (row.doc != doc->id || !row.path || row.kind == state::files::OutputKind::Pdf) continue;
     const std::string name = engine::files::name_of(*row.path);
     const std::string place = state::files::file_place(app, *row.path);
     const ac::Action make = ac::Nav{NavAct::MakeOutput{doc->id, row.kind}};
-    if (row.state == 0) {
+    if (row.state == state::files::OutputState::UpToDate) {
       out.push_back(Item::command(name + " \u00b7 up to date \u00b7 " + place, name + " is up to date", make));
     } else {
       out.push_back(Item::command("Update " + name + " \u00b7 " + place, std::nullopt, make));

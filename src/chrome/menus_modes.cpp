@@ -12,10 +12,7 @@ namespace tarnel_fe::chrome::menus::build {
 namespace {
 
 namespace ac = state::action;
-using state::document::kAssemblyMode;
-using state::document::kDrawingMode;
-using state::document::kPartMode;
-using state::document::kSketchMode;
+using state::document::Mode;
 
 // The sketch tools beyond the bar, in menu order.
 constexpr std::array<std::string_view, 14> kSketchTools = {
@@ -34,7 +31,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kInspectT
     {"Twins", "Twins"},
 }};
 
-bool in_mode(const state::AppState& app, std::uint8_t mode) {
+bool in_mode(const state::AppState& app, Mode mode) {
   const auto* doc = app.front_doc();
   return doc != nullptr && doc->mode == mode;
 }
@@ -46,7 +43,7 @@ bool sketch_open(const state::AppState& app) {
 }
 
 Item sketch_tool(const state::AppState& app, std::string_view name) {
-  const auto known = in_mode(app, kSketchMode) && app.seams.sketch.sketch_more ? app.seams.sketch.sketch_more(app, name)
+  const auto known = in_mode(app, Mode::Sketch) && app.seams.sketch.sketch_more ? app.seams.sketch.sketch_more(app, name)
                                                                                : std::optional<state::SketchTool>();
   if (!known) return Item::command(std::string(name), std::string("Works in Sketch"), ac::Arm{name});
   if (known->action) return Item::command(std::string(name), std::nullopt, *known->action);
@@ -60,17 +57,17 @@ void append(std::vector<Item>& out, std::vector<Item> items) {
 }  // namespace
 
 std::vector<Item> sketch_menu(const state::AppState& app) {
-  const bool sketching = in_mode(app, kSketchMode);
-  const auto sketch_reason = mode_reason(app, kSketchMode);
+  const bool sketching = in_mode(app, Mode::Sketch);
+  const auto sketch_reason = mode_reason(app, Mode::Sketch);
   const auto open_reason =
       sketch_open(app) ? std::nullopt : std::optional<std::string>("Open a sketch first (S)");
   const auto* session = sketch::session(app);
   std::vector<Item> out;
   out.reserve(40);
-  out.push_back(Item::command("Sketch", mode_reason(app, kPartMode), ac::PressVerb{1}, "S"));
+  out.push_back(Item::command("Sketch", mode_reason(app, Mode::Part), ac::PressVerb{1}, "S"));
   out.push_back(Item::command("3D Sketch", features_why(app), ac::Feature{"sketch3d"}));
   out.push_back(Item::separator());
-  append(out, mode_items(app, kSketchMode));
+  append(out, mode_items(app, Mode::Sketch));
   out.push_back(Item::command("Point", sketch_reason, ac::Arm{"Point"}, "P"));
   for (const std::string_view name : kSketchTools) out.push_back(sketch_tool(app, name));
   out.push_back(Item::command("More Tools\u2026", sketch_reason, ac::OpenList{1}));
@@ -101,7 +98,7 @@ std::vector<Item> sketch_menu(const state::AppState& app) {
 }
 
 std::vector<Item> model_menu(const state::AppState& app) {
-  std::vector<Item> out = mode_items(app, kPartMode, "Sketch");
+  std::vector<Item> out = mode_items(app, Mode::Part, "Sketch");
   out.push_back(Item::separator());
   out.push_back(Item::command("More Features\u2026", features_why(app), ac::OpenList{0}));
   for (ConfigEntry& entry : config_entries(app)) {
@@ -119,7 +116,7 @@ std::vector<Item> model_menu(const state::AppState& app) {
 }
 
 std::vector<Item> assembly_menu(const state::AppState& app) {
-  std::vector<Item> out = mode_items(app, kAssemblyMode);
+  std::vector<Item> out = mode_items(app, Mode::Assembly);
   const auto reason = assembly_reason(app);
   const bool measuring = reason == std::nullopt && state::asm_mate::measuring(app);
   out.push_back(Item::separator());
@@ -138,7 +135,7 @@ std::vector<Item> assembly_menu(const state::AppState& app) {
 }
 
 std::vector<Item> drawing_menu(const state::AppState& app) {
-  std::vector<Item> out = mode_items(app, kDrawingMode);
+  std::vector<Item> out = mode_items(app, Mode::Drawing);
   out.push_back(Item::separator());
   out.push_back(later("Machinist Checklist"));
   return out;

@@ -43,8 +43,8 @@ std::string shown_or_not(bool shown, std::string_view what) { return (shown ? "H
 std::optional<std::string> section_reason(const state::AppState& app) {
   const auto* doc = app.front_doc();
   if (state::design::design(app) != nullptr && doc != nullptr) {
-    if (doc->mode == state::document::kSketchMode) return std::nullopt;
-    if (doc->mode == state::document::kPartMode && !doc->armed) return std::nullopt;
+    if (doc->mode == state::document::Mode::Sketch) return std::nullopt;
+    if (doc->mode == state::document::Mode::Part && !doc->armed) return std::nullopt;
     return state::command::finish_first(app);
   }
   if (auto why = front_reason(app)) return why;
@@ -56,7 +56,7 @@ std::optional<std::string> section_reason(const state::AppState& app) {
 std::vector<Item> view_menu(const state::AppState& app) {
   const auto* doc = app.front_doc();
   // A drawing sheet has no camera: those entries are disabled without a reason.
-  const bool sheet = doc != nullptr && doc->mode == state::document::kDrawingMode;
+  const bool sheet = doc != nullptr && doc->mode == state::document::Mode::Drawing;
   const auto unless_sheet = [sheet](Item item) {
     if (sheet) item.as_command()->enabled = false;
     return item;

@@ -167,8 +167,8 @@ std::span<const commands::VerbDef> tools_mode_slots(const state::AppState& state
   if (row && !row->command_row) return row->slots;
   static constexpr std::array<std::string_view, 4> kNames = {"Part", "Sketch", "Assembly", "Drawing"};
   const auto* doc = state.front_doc();
-  if (doc == nullptr || doc->mode >= kNames.size()) return {};
-  const auto* mode = commands::mode(kNames[doc->mode]);
+  if (doc == nullptr || std::to_underlying(doc->mode) >= kNames.size()) return {};
+  const auto* mode = commands::mode(kNames[std::to_underlying(doc->mode)]);
   return mode != nullptr ? std::span<const commands::VerbDef>(mode->slots) : std::span<const commands::VerbDef>();
 }
 
@@ -245,9 +245,9 @@ Shown picked(const state::AppState& state, std::string_view key, std::string_vie
   return out;
 }
 
-std::span<const Entry> family(std::uint8_t mode, const Cell& cell) {
+std::span<const Entry> family(state::document::Mode mode, const Cell& cell) {
   for (const FamilyRow& row : tools_built().families) {
-    if (row.mode == mode && row.cell == cell) return row.entries;
+    if (row.mode == std::to_underlying(mode) && row.cell == cell) return row.entries;
   }
   return {};
 }
@@ -259,10 +259,11 @@ const Added* added(std::string_view id) {
   return it == std::end(kAdded) ? nullptr : &*it;
 }
 
-std::span<const Group> table(std::uint8_t mode) {
+std::span<const Group> table(state::document::Mode mode) {
   const auto& tables = tools_built().tables;
-  if (mode >= tables.size()) return {};
-  return tables[mode];
+  const auto row = std::to_underlying(mode);
+  if (row >= tables.size()) return {};
+  return tables[row];
 }
 
 }  // namespace tarnel_fe::chrome::tools

@@ -80,7 +80,7 @@ std::string nav_trimmed(const std::string& text) {
 bool start_view_up(const AppState& app) {
   const auto* doc = app.front_doc();
   return app.ui.start_card && doc != nullptr && !doc->armed &&
-         (doc->mode == state::document::kPartMode || doc->mode == state::document::kAssemblyMode) &&
+         (doc->mode == state::document::Mode::Part || doc->mode == state::document::Mode::Assembly) &&
          doc->selection.empty();
 }
 
@@ -247,7 +247,7 @@ bool apply(AppState& app, const NavAction& action) {
       nav.drawer_open = std::get<NA::SetDrawerOpen>(value).open;
       return true;
     case kNav<NA::OpenExample>:
-      if (!doc->armed && (doc->mode == state::document::kPartMode || doc->mode == state::document::kAssemblyMode)) {
+      if (!doc->armed && (doc->mode == state::document::Mode::Part || doc->mode == state::document::Mode::Assembly)) {
         app.ui.start_card = true;
         nav.start_highlight = 0;
         nav.start_pop.reset();

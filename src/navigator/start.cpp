@@ -412,7 +412,7 @@ float card_height(const Sizes& s) {
 bool would_show(const state::AppState& app) {
   const auto* doc = app.front_doc();
   return app.ui.start_card && doc != nullptr && !doc->armed &&
-         (doc->mode == state::document::kPartMode || doc->mode == state::document::kAssemblyMode);
+         (doc->mode == state::document::Mode::Part || doc->mode == state::document::Mode::Assembly);
 }
 
 std::optional<layout::Rect> card_rect(const layout::Rect& view, std::uint8_t band, float height) {

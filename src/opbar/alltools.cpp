@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <fmt/format.h>
 
 #include "base/casemap.hpp"
@@ -50,7 +51,7 @@ Sources Sources::new_(const state::AppState& app, std::uint8_t chrome) {
   Sources out;
   out.mode = pal::front_mode(app);
   out.palette = pal::entries(app, chrome);
-  out.tools = out.mode == 1 ? pal::sketch_tool_entries(app) : pal::feature_entries(app);
+  out.tools = out.mode == state::document::Mode::Sketch ? pal::sketch_tool_entries(app) : pal::feature_entries(app);
   pal::labs_filter(app, out.tools);
   return out;
 }
@@ -214,7 +215,7 @@ std::optional<Arrangement> trial(theme::Painter& painter, std::span<const Group>
 std::vector<Group> sections(const state::AppState& app, std::uint8_t chrome, std::span<const std::string> folded,
                             std::string_view filter) {
   std::vector<Group> out;
-  const std::uint8_t mode = pal::front_mode(app);
+  const state::document::Mode mode = pal::front_mode(app);
   const auto table = chrome::tools::table(mode);
   if (table.empty()) return out;
   const tools::Sources sources = tools::Sources::new_(app, chrome);
@@ -336,7 +337,7 @@ void show(ImGuiContext& ctx, app::Cx& cx, tarnel_fe::keys::Gui& gui) {
   painter.fill_rect(sheet, 12, p[Colour::card]);
 
   // Title, filter, the esc cap and its caption.
-  const std::uint8_t mode = pal::front_mode(app);
+  const auto mode = std::to_underlying(pal::front_mode(app));
   const std::string title = fmt::format("All {} tools", mode < kKinds.size() ? kKinds[mode] : "Drawing");
   const auto title_size = measure.text_size(title, kTitle);
   painter.text(sheet.x0 + 12, header - title_size[1] / 2, title, kTitle, p[Colour::text]);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -74,10 +75,11 @@ const std::array<std::vector<Cell>, 3>& tall_rows() {
 
 }  // namespace
 
-std::span<const Cell> layout(std::uint8_t mode) {
+std::span<const Cell> layout(state::document::Mode mode) {
   const auto& rows = tall_rows();
-  if (mode >= rows.size()) return {};
-  return rows[mode];
+  const auto row = std::to_underlying(mode);
+  if (row >= rows.size()) return {};
+  return rows[row];
 }
 
 namespace {
@@ -181,7 +183,7 @@ void tall_menu(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::App
                const bar::Item& owner, const layout::Rect& tile, const layout::Rect& corner, float bar_top) {
   TallKept& kept = chrome::memory::kept<TallKept>(paint.ctx);
   const auto* doc = app.front_doc();
-  const std::uint8_t kind = doc != nullptr ? doc->mode : state::document::kPartMode;
+  const state::document::Mode kind = doc != nullptr ? doc->mode : state::document::Mode::Part;
   std::string name = owner.label;
   for (const auto& group : chrome::tools::table(kind)) {
     for (const auto& entry : group.entries) {

@@ -13,6 +13,7 @@
 
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/clock.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 extern char** environ;
 
@@ -77,12 +78,12 @@ std::optional<std::string> reveal(const std::string& path, std::string_view open
 
 bool fullscreen(const WindowCalls& calls) { return calls.fullscreen && calls.fullscreen().value_or(false); }
 
-void window(const WindowCalls& calls, std::uint8_t request) {
+void window(const WindowCalls& calls, state::action::WindowCommand request) {
   switch (request) {
-    case 0:
+    case state::action::WindowCommand::FullScreen:
       if (calls.set_fullscreen) calls.set_fullscreen(!fullscreen(calls));
       break;
-    case 1:
+    case state::action::WindowCommand::Zoom:
       if (calls.set_maximized) calls.set_maximized(!(calls.maximized && calls.maximized().value_or(false)));
       break;
     default:
@@ -102,7 +103,7 @@ void remove_kept(const std::string& path) { (void)cadkernel::vfs::backend()->rem
 
 bool saves_files() { return true; }
 
-std::uint8_t save_file(const std::string&, const std::string&) { return 2; }
+Queued save_file(const std::string&, const std::string&) { return Queued::NoQueue; }
 
 bool download(const std::string&, const std::string&) { return false; }
 

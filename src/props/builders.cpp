@@ -301,7 +301,7 @@ Panel subject(state::AppState& app, Mem& mem) {
   const auto& model = doc->model;
   const auto& picks = doc->selection;
   // 1. Sketch mode.
-  if (doc->mode == state::document::kSketchMode) {
+  if (doc->mode == state::document::Mode::Sketch) {
     if (app.design_editors.new_param && state::design::design(app) != nullptr) {
       Panel panel = document(app, mem, false, 0);
       std::erase_if(panel.sections, [](const Section& s) { return s.key != "parameters"; });
@@ -330,7 +330,7 @@ Panel subject(state::AppState& app, Mem& mem) {
     }
   }
   // 4. The Inspect overlay.
-  if (doc->mode == state::document::kPartMode && !doc->armed && doc->inspect) {
+  if (doc->mode == state::document::Mode::Part && !doc->armed && doc->inspect) {
     if (auto panel = inspect_panel(app)) return std::move(*panel);
     return several(app, picks);
   }
@@ -1393,7 +1393,8 @@ std::string dp_name_or_label(const Part& part, std::uint64_t id) {
 }
 
 // "✓ **Top face** · re-found", "✓ **3 faces** · set by you"; none without such rows.
-std::optional<Row> dp_settled_rows(std::span<const state::repair::Row> rows, std::uint8_t wanted, std::string_view word) {
+std::optional<Row> dp_settled_rows(std::span<const state::repair::Row> rows, state::repair::State wanted,
+                                   std::string_view word) {
   std::size_t count = 0;
   const state::repair::Row* one = nullptr;
   for (const auto& row : rows) {
@@ -1516,8 +1517,8 @@ std::optional<Section> repair_section(const engine::design::DesignDoc& design, s
   }
   if (waiting == 0) return std::nullopt;
   std::vector<Row> out;
-  if (auto found = dp_settled_rows(rows, state::repair::kFound, "re-found")) out.push_back(std::move(*found));
-  if (auto set = dp_settled_rows(rows, state::repair::kRepaired, "set by you")) out.push_back(std::move(*set));
+  if (auto found = dp_settled_rows(rows, state::repair::State::Fine, "re-found")) out.push_back(std::move(*found));
+  if (auto set = dp_settled_rows(rows, state::repair::State::Repaired, "set by you")) out.push_back(std::move(*set));
   if (offered >= 2) {
     props::Item all;
     all.act = Act::app(ac::RepairAll{feature});
@@ -1529,7 +1530,7 @@ std::optional<Section> repair_section(const engine::design::DesignDoc& design, s
   const bool editable = engine::command::edits(design.part(), feature);
   for (const auto& row : rows) {
     if (!row.waits()) continue;
-    std::string state_text(row.state == state::repair::kChangedShape ? "changed shape" : "missing");
+    std::string state_text(row.state == state::repair::State::Check ? "changed shape" : "missing");
     std::string_view marker;
     const auto in_repair = repairing != nullptr ? repairing->of_row(feature, row.key) : std::nullopt;
     if (in_repair) {
@@ -1666,7 +1667,7 @@ std::optional<Panel> panel(const state::AppState& app, Mem& mem) {
   };
   if (const auto& f = app.sketches.finished; f && f->doc == doc->id && sketch_of(item) == f->feature &&
                                             f->undo_length == app.undo_stack.size() &&
-                                            doc->mode != state::document::kSketchMode && !doc->armed)
+                                            doc->mode != state::document::Mode::Sketch && !doc->armed)
     key.just_finished = true;
   if (mem.design_panel && mem.design_panel->first == key) return mem.design_panel->second;
   std::optional<Panel> built;

@@ -149,7 +149,7 @@ Panel chosen_panel(state::AppState& app, Mem& mem) {
   if (verb == "3D Sketch" && app.sketches.three_of(doc->id)) return sketch3_panel(sketch3_report(app));
   if (verb == "Insert" && insert_here(app)) return subject_panel(app, mem);
   if (verb == "Mate" && mating_here(app)) return subject_panel(app, mem);
-  if (doc->mode == state::document::kSketchMode) return subject_panel(app, mem);
+  if (doc->mode == state::document::Mode::Sketch) return subject_panel(app, mem);
   return form_panel(app, mem);
 }
 

@@ -759,9 +759,10 @@ std::size_t design_bodies(const engine::design::DesignDoc& dd) { return dd.facts
 
 }  // namespace
 
-std::string_view mode_name(std::uint8_t mode) {
+std::string_view mode_name(state::document::Mode mode) {
   static constexpr std::array<std::string_view, 4> kNames = {"Part", "Sketch", "Assembly", "Drawing"};
-  return mode < kNames.size() ? kNames[mode] : std::string_view();
+  const auto row = std::to_underlying(mode);
+  return row < kNames.size() ? kNames[row] : std::string_view();
 }
 
 std::optional<commands::VerbDef> slot_of(std::string_view mode, std::string_view verb) {

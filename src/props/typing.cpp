@@ -84,7 +84,7 @@ std::optional<Primary> primary_field(const Panel& panel) {
 
 void type_to_param(keys::Gui& gui, state::AppState& app, Mem& mem) {
   const auto* doc = app.front_doc();
-  if (doc == nullptr || doc->selection.size() != 1 || doc->mode == state::document::kSketchMode) return;
+  if (doc == nullptr || doc->selection.size() != 1 || doc->mode == state::document::Mode::Sketch) return;
   const auto* param = std::get_if<SelItem::Parameter>(&doc->selection.front().value);
   if (param == nullptr || state::design::design(app) == nullptr || app.design_editors.editing_param) return;
   std::string typed = take_digits(gui.input);

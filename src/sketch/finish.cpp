@@ -175,7 +175,7 @@ bool finish(state::AppState& app) {
   } else {
     app.sketches.finished = Finished{.doc = id, .feature = *feature, .undo_length = app.undo_stack.size()};
   }
-  doc->mode = state::document::kPartMode;
+  doc->mode = state::document::Mode::Part;
   doc->armed.reset();
   doc->new_sketch_name.reset();
   doc->sketch.reset();

@@ -70,7 +70,7 @@ template <class App>
 auto* session_in(App& app) {
   const auto* doc = front_checked(app);
   decltype(&app.sketches.sessions.begin()->second) none = nullptr;
-  if (doc == nullptr || doc->mode != state::document::kSketchMode) return none;
+  if (doc == nullptr || doc->mode != state::document::Mode::Sketch) return none;
   const auto at = app.sketches.sessions.find(doc->id);
   return at == app.sketches.sessions.end() ? none : &at->second;
 }
@@ -123,7 +123,7 @@ std::expected<SketchFrame, std::string> host(state::AppState& app, SketchSession
 
 std::optional<std::uint64_t> drawn(const state::AppState& app, DocId doc) {
   const auto tab = std::ranges::find_if(app.tabs, [&](const state::document::Document& d) { return d.id == doc; });
-  if (tab == app.tabs.end() || tab->mode != state::document::kSketchMode) return std::nullopt;
+  if (tab == app.tabs.end() || tab->mode != state::document::Mode::Sketch) return std::nullopt;
   if (!app.sketches.sessions.contains(doc)) return std::nullopt;
   const auto steps = app.sketches.steps.find(doc);
   if (steps == app.sketches.steps.end() || (steps->second.undo.empty() && steps->second.redo.empty())) {

@@ -199,7 +199,7 @@ bool edit(state::AppState& app, std::uint64_t feature) {
   doc->sketch = position;
   doc->armed.reset();
   doc->selection.clear();
-  doc->mode = state::document::kSketchMode;
+  doc->mode = state::document::Mode::Sketch;
   return true;
 }
 
@@ -242,7 +242,7 @@ std::optional<std::string> corner_prompt(const state::AppState& app) {
 std::optional<std::string> corner_ask(const state::AppState& app) {
   const auto* doc = app.front_doc();
   if (doc == nullptr || first_corner(*doc) == nullptr) return std::nullopt;
-  if (doc->mode != state::document::kPartMode || !doc->armed || doc->armed->command != "Sketch") return std::nullopt;
+  if (doc->mode != state::document::Mode::Part || !doc->armed || doc->armed->command != "Sketch") return std::nullopt;
   return std::string(kCornerAsk);
 }
 

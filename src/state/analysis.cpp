@@ -31,7 +31,7 @@ using engine::design::DesignDoc;
 // The front tab's overlays count: Part mode, nothing armed.
 const document::Document* overlay_doc(const AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || doc->armed || doc->mode == document::kSketchMode) return nullptr;
+  if (doc == nullptr || doc->armed || doc->mode == document::Mode::Sketch) return nullptr;
   return doc;
 }
 
@@ -112,7 +112,7 @@ std::optional<std::string> overlay_why(const AppState& state, std::string_view n
 std::optional<std::string> overlay_blocked(const AppState& state) {
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
-  if (doc->armed || doc->mode == document::kSketchMode) return command::finish_first(state);
+  if (doc->armed || doc->mode == document::Mode::Sketch) return command::finish_first(state);
   if (doc->repairing) return std::string("Finish Repair first \u00b7 Done applies its choices, Cancel leaves");
   if (const auto why = state.not_a_design_of(doc->id)) {
     if (*why == "Comes in a later build") return *why;

@@ -555,7 +555,7 @@ void asm_choice(AppState& state, const Choice& c, const std::optional<Sheet>& ta
       return;
     }
     f.parked_sheets.insert_or_assign(all->doc, *taken);
-    if (state.seams.assembly.read_held_first && state.seams.assembly.read_held_first(state, all->doc, 4)) return;
+    if (state.seams.assembly.read_held_first && state.seams.assembly.read_held_first(state, all->doc, HeldReason::SaveAllClose)) return;
     close_save_all(state, all->doc);
   } else if (const auto* some = std::get_if<choice::SaveAsmRows>(&c)) {
     f.named_paths.clear();

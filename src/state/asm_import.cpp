@@ -221,30 +221,30 @@ void import_action(AppState& state, const ImportAction& a) {
   if (!state.importing) return;
   Importing& r = *state.importing;
   switch (a.code) {
-    case kSetName: r.name = a.text; break;
-    case kSetVendor: r.vendor = a.text; break;
-    case kSetPartNumber: r.part_number = a.text; break;
-    case kNextUnit:
+    case ImportStep::SetName: r.name = a.text; break;
+    case ImportStep::SetVendor: r.vendor = a.text; break;
+    case ImportStep::SetPartNumber: r.part_number = a.text; break;
+    case ImportStep::NextUnit:
       // mm → cm → m → in → mm; µm and ft go back to mm.
       r.unit = r.unit == 0 ? 1 : r.unit == 1 ? 3 : r.unit == 3 ? 4 : 0;
       r.guard = kNoUnit;
       break;
-    case kKeepUnit: r.guard = kNoUnit; break;
-    case kKeepDeclared:
+    case ImportStep::KeepUnit: r.guard = kNoUnit; break;
+    case ImportStep::KeepDeclared:
       if (r.guard < kNoUnit) r.unit = r.guard;
       r.guard = kNoUnit;
       break;
-    case kSetKeepCopy: r.keep_copy = a.on; break;
-    case kSetBought: r.bought = a.on; break;
-    case kConfirm:
+    case ImportStep::SetKeepCopy: r.keep_copy = a.on; break;
+    case ImportStep::SetBought: r.bought = a.on; break;
+    case ImportStep::Confirm:
       if (r.guard < kNoUnit) {
         r.guard = kNoUnit;
       } else {
         import_now(state);
       }
       break;
-    case kImportNow: import_now(state); break;
-    case kClose: state.importing.reset(); break;
+    case ImportStep::ImportNow: import_now(state); break;
+    case ImportStep::Close: state.importing.reset(); break;
     default: break;
   }
 }

@@ -355,7 +355,7 @@ void install_save(Seams& seams) {
     save_asm_rows(s, id, rows, only);
   };
   // The desktop reads held designs again at once (`read_behind_now`): nothing is asked first.
-  seams.assembly.read_held_first = [](AppState&, DocId, std::uint8_t) { return false; };
+  seams.assembly.read_held_first = [](AppState&, DocId, HeldReason) { return false; };
   seams.assembly.ask_pack_panel = [](AppState& s, DocId id) { ask_pack_panel(s, id); };
   seams.assembly.asm_sheet = [](const AppState& s, DocId id, bool closing) { return asm_sheet(s, id, closing); };
   seams.assembly.pack_of = [](AppState& s, DocId id) -> std::expected<std::string, std::string> {

@@ -51,7 +51,8 @@ std::optional<BarRow> AppState::bar() const {
   const auto* doc = front_doc();
   if (doc == nullptr) return std::nullopt;
   const auto* armed = doc->armed ? &*doc->armed : nullptr;
-  const std::string_view mode_name = doc->mode < kBarModeNames.size() ? kBarModeNames[doc->mode] : "";
+  const auto mode_row = std::to_underlying(doc->mode);
+  const std::string_view mode_name = mode_row < kBarModeNames.size() ? kBarModeNames[mode_row] : "";
 
   // 1. Repair, Print or Inspect over a Part document with nothing armed.
   const auto overlay = seams.part.overlay_mode ? seams.part.overlay_mode(*this) : std::nullopt;

@@ -76,7 +76,7 @@ void AppState::close_tab(std::size_t index) {
 bool AppState::card_task() const {
   const document::Document* doc = front_doc();
   if (doc == nullptr) return false;
-  const bool sketching = doc->mode == document::kSketchMode;
+  const bool sketching = doc->mode == document::Mode::Sketch;
   // The parameter list is open, or a parameter or configuration name is being entered.
   const design::Editors& ed = design_editors;
   const bool sheet = ed.params_shown || ed.new_param || ed.new_config || ed.renaming_config.has_value() ||
@@ -88,7 +88,7 @@ bool AppState::card_task() const {
     if (asm_mate::measuring(*this)) return true;
     const auto overlay = seams.part.overlay_mode ? seams.part.overlay_mode(*this) : std::nullopt;
     if (!overlay || (*overlay != "Repair" && *overlay != "Print" && *overlay != "Inspect")) return false;
-    return doc->mode == document::kPartMode && !doc->armed;
+    return doc->mode == document::Mode::Part && !doc->armed;
   };
   const auto sheets_or_overlays = [&] { return sheet || attention || overlays(); };
   const auto sketch3_or_sheets = [&] {

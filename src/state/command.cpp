@@ -97,7 +97,8 @@ const Engine& engine_of(const AppState& state) {
 }
 
 std::string_view mode_name(const document::Document& doc) {
-  return doc.mode < kCommandModeNames.size() ? kCommandModeNames[doc.mode] : std::string_view{};
+  const auto row = std::to_underlying(doc.mode);
+  return row < kCommandModeNames.size() ? kCommandModeNames[row] : std::string_view{};
 }
 
 // The part has bodies after its last built feature.
@@ -268,9 +269,9 @@ void arm(AppState& state, std::string_view name_in) {
   if (doc == nullptr) return;
   const DesignDoc* dd = design::design(state);
   const Engine& e = engine_of(state);
-  if (doc->mode == document::kSketchMode && e.sketch_verb && e.sketch_verb(state, name_in)) return;
+  if (doc->mode == document::Mode::Sketch && e.sketch_verb && e.sketch_verb(state, name_in)) return;
   // 1. A schema-driven form.
-  if (const auto key = generic::key_for(name_in); key && dd != nullptr && doc->mode == document::kPartMode) {
+  if (const auto key = generic::key_for(name_in); key && dd != nullptr && doc->mode == document::Mode::Part) {
     generic::arm_generic(state, *key);
     return;
   }
@@ -286,7 +287,7 @@ void arm(AppState& state, std::string_view name_in) {
   }
   // 4. The slots from the selection.
   std::optional<Fill> fill;
-  if (dd != nullptr && doc->mode != document::kSketchMode) {
+  if (dd != nullptr && doc->mode != document::Mode::Sketch) {
     fill = engine::command::fill_edit(dd->part(), name, doc->selection, std::nullopt);
   }
   // 5. The armed new command again.
@@ -334,7 +335,7 @@ void start_verb(AppState& state, std::string_view label) {
   auto* doc = state.front_doc();
   if (doc == nullptr) return;
   const Engine& e = engine_of(state);
-  if (doc->mode == document::kSketchMode) {
+  if (doc->mode == document::Mode::Sketch) {
     if (doc->armed && doc->armed->command == label) {
       doc->armed.reset();
     } else {
@@ -342,7 +343,7 @@ void start_verb(AppState& state, std::string_view label) {
     }
     return;
   }
-  if (doc->mode == document::kPartMode && label == "Sketch") {
+  if (doc->mode == document::Mode::Part && label == "Sketch") {
     if (doc->armed && doc->armed->command == "Sketch") {
       enter_sketch(state);
       return;
@@ -369,7 +370,7 @@ void start_verb(AppState& state, std::string_view label) {
     arm(state, "Sketch");
     return;
   }
-  if (doc->mode == document::kAssemblyMode && doc->model.kind == model::ModelKind::Assembly) {
+  if (doc->mode == document::Mode::Assembly && doc->model.kind == model::ModelKind::Assembly) {
     if (label == "Fix" || label == "BOM" || label == "Insert" || label == "Measure") {
       if (e.assembly_verb) e.assembly_verb(state, label);
       return;
@@ -442,7 +443,7 @@ void press_slot(AppState& state, std::uint8_t slot) {
 void start_on(AppState& state, std::string_view label, const Item& item) {
   auto* doc = state.front_doc();
   if (doc == nullptr) return;
-  if (doc->mode != document::kPartMode) {
+  if (doc->mode != document::Mode::Part) {
     state.refuse(finish_first(state));
     return;
   }
@@ -498,7 +499,7 @@ void enter_sketch(AppState& state) {
   doc->sketch_plane = std::move(*plane);
   doc->armed.reset();
   doc->selection.clear();
-  doc->mode = document::kSketchMode;
+  doc->mode = document::Mode::Sketch;
   doc->sketch_count = sketches ? *sketches + 1 : doc->sketch_count + 1;
 }
 
@@ -553,7 +554,7 @@ bool takes_reference(const AppState& state, const Item& item) {
 
 bool picking_plane(const AppState& state) {
   const auto* doc = state.front_doc();
-  return doc != nullptr && doc->mode == document::kPartMode && doc->armed && doc->armed->command == "Sketch";
+  return doc != nullptr && doc->mode == document::Mode::Part && doc->armed && doc->armed->command == "Sketch";
 }
 
 bool take_plane(AppState& state, const Item& item) {
@@ -691,7 +692,7 @@ std::optional<std::string> repress_key(const AppState& state) {
 
 action::Action more_action(const AppState& state, bool palette) {
   const auto* doc = state.front_doc();
-  if (palette || (doc != nullptr && doc->mode == document::kDrawingMode)) return action::OpenMore{};
+  if (palette || (doc != nullptr && doc->mode == document::Mode::Drawing)) return action::OpenMore{};
   return action::ToggleAllTools{};
 }
 
@@ -719,7 +720,7 @@ std::optional<std::pair<std::string, std::vector<std::pair<std::string, MoreEntr
     if (entries.empty()) return std::nullopt;
     return std::pair{command->title, std::move(entries)};
   }
-  if (doc->mode != document::kPartMode) return std::nullopt;
+  if (doc->mode != document::Mode::Part) return std::nullopt;
   // 2. Repair.
   if (doc->repairing) {
     entries.emplace_back("Undo the breaking edit \u2318Z", action::Action{action::Undo{}});

@@ -81,7 +81,7 @@ bool AppState::handle_window(const ac::Action& a) {
     case kind_index<Choose>:
       return doc == nullptr || !doc->armed;
     case kind_index<Finish>:
-      if (doc != nullptr && doc->mode == document::kSketchMode) doc->armed.reset();
+      if (doc != nullptr && doc->mode == document::Mode::Sketch) doc->armed.reset();
       return false;
     case kind_index<StopJob>:
       stop_job(doc);
@@ -97,7 +97,7 @@ bool AppState::handle_window(const ac::Action& a) {
       }
       return true;
     case kind_index<OpenCard>:
-      if (!card_task() && !(doc && doc->mode == document::kSketchMode)) ui.card_open = true;
+      if (!card_task() && !(doc && doc->mode == document::Mode::Sketch)) ui.card_open = true;
       return true;
     case kind_index<CloseCard>:
       ui.card_open = false;
@@ -405,7 +405,7 @@ void AppState::rebuild_front(document::Document* doc) {
   } else if (doc->model.kind == model::ModelKind::Assembly) {
     run(Refuse{"Rebuild \u00b7 " + std::string(kLaterBuild)});
   } else if (const auto current = seams.part.up_to_date ? seams.part.up_to_date(*this, doc->id) : std::nullopt) {
-    const bool sketching = doc->mode == document::kSketchMode;
+    const bool sketching = doc->mode == document::Mode::Sketch;
     if (*current) {
       run(FlashPrompt{doc->name + (sketching ? " is up to date \u00b7 the open sketch joins it at Done"
                                              : " was up to date \u00b7 rebuilt as it is")});

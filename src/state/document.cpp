@@ -256,9 +256,9 @@ Document Document::new_(std::string name, model::Model model) {
   Document d;
   d.id = DocId::next();
   d.name = std::move(name);
-  d.mode = model.kind == model::ModelKind::Assembly ? kAssemblyMode
-           : model.kind == model::ModelKind::Drawing ? kDrawingMode
-                                                     : kPartMode;
+  d.mode = model.kind == model::ModelKind::Assembly ? Mode::Assembly
+           : model.kind == model::ModelKind::Drawing ? Mode::Drawing
+                                                     : Mode::Part;
   d.sketch_count = static_cast<std::uint64_t>(std::count_if(
       model.features.begin(), model.features.end(),
       [](const model::Feature& f) { return f.kind == model::FeatureKind::Sketch; }));
@@ -380,7 +380,7 @@ std::string Document::reads(const Target& target, double value) const {
 std::string Document::reading(const Target& target) const { return reads(target, std::get<2>(was(target))); }
 
 std::optional<std::pair<std::string, std::string>> Document::provisional() const {
-  if (!armed || mode == kSketchMode || armed->edit || armed->feature || armed->command == "Sketch") {
+  if (!armed || mode == Mode::Sketch || armed->edit || armed->feature || armed->command == "Sketch") {
     return std::nullopt;
   }
   // A schema-driven form's row takes its icon from the navigator's looks of feature kinds, not built yet.
@@ -423,11 +423,11 @@ history::RowsRemoved Document::remove_rows(const std::vector<std::size_t>& rows,
 }
 
 std::optional<history::SketchClosed> Document::close_sketch() {
-  if (mode != kSketchMode) return std::nullopt;
+  if (mode != Mode::Sketch) return std::nullopt;
   history::SketchClosed closed{sketch, sketch_plane.name, sketch_plane.origin, sketch_plane.normal, sketch_plane.up};
   if (!sketch && !new_sketch_name && sketch_count > 0) --sketch_count;
   sketch.reset();
-  mode = kPartMode;
+  mode = Mode::Part;
   armed.reset();
   selection.clear();
   return closed;

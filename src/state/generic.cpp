@@ -74,7 +74,7 @@ void arm_generic(AppState& state, std::string_view key) {
     state.refuse(title + " \u00b7 " + *why);
     return;
   }
-  if (doc->mode != document::kPartMode) {
+  if (doc->mode != document::Mode::Part) {
     state.refuse(command::finish_first(state));
     return;
   }

@@ -14,7 +14,7 @@ std::optional<std::string> AppState::busy_on(DocId id) const {
   const auto& doc = tabs[*tab];
   const bool is_front = *tab == front;
   if (is_front && files.sheet) return "answering \"" + files.sheet->title + "\"";
-  if (doc.mode == document::kSketchMode) {
+  if (doc.mode == document::Mode::Sketch) {
     if (doc.sketch && *doc.sketch < doc.model.features.size()) return "editing " + doc.model.features[*doc.sketch].name;
     if (doc.new_sketch_name) return "editing " + *doc.new_sketch_name;
     return "editing Sketch " + std::to_string(doc.sketch_count);

@@ -281,7 +281,7 @@ std::uint64_t AppState::fingerprint() const {
   h.u64(tabs.size());
   for (const auto& tab : tabs) {
     h.u64(tab.id.value);
-    h.u64(tab.mode);
+    h.u64(std::to_underlying(tab.mode));
     h.u64(tab.armed ? 1 : 0);
     if (tab.armed) {
       h.str(tab.armed->command);
@@ -333,7 +333,7 @@ void AppState::run(ac::Action a) {
   const auto* before = front_doc();
   std::optional<DocId> was_id;
   if (before) was_id.emplace(before->id);
-  const std::uint8_t was_mode = before ? before->mode : 0;
+  const document::Mode was_mode = before ? before->mode : document::Mode::Part;
   const bool was_armed = before && before->armed;
   const std::uint64_t was_refusals = refusals;
   const std::uint64_t was_stamp = notice_counter;

@@ -102,11 +102,11 @@ bool AppState::hides_action(const action::Action& a) const {
   if (const auto* press = ac::get_if<ac::PressVerb>(&a)) {
     const auto* doc = front_doc();
     static constexpr std::array<std::string_view, 4> kModeNames = {"Part", "Sketch", "Assembly", "Drawing"};
-    if (doc == nullptr || doc->mode >= kModeNames.size()) return false;
+    const auto mode = std::to_underlying(doc != nullptr ? doc->mode : state::document::Mode::Part);
+    if (doc == nullptr || mode >= kModeNames.size()) return false;
     const auto hides = [&](const auto& s) { return hides_verb(s); };
-    if (seams.bar.mode_slots)
-      return labs_slot_in(seams.bar.mode_slots(*this, kModeNames[doc->mode]), press->slot, hides);
-    const auto* row = commands::mode(kModeNames[doc->mode]);
+    if (seams.bar.mode_slots) return labs_slot_in(seams.bar.mode_slots(*this, kModeNames[mode]), press->slot, hides);
+    const auto* row = commands::mode(kModeNames[mode]);
     return row != nullptr && labs_slot_in(row->slots, press->slot, hides);
   }
   if (ac::holds_alternative<ac::SetUnits>(a) || ac::holds_alternative<ac::NotYet>(a)) return true;

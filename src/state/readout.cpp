@@ -183,7 +183,7 @@ std::string nothing_armed(const AppState& state, const document::Document& doc, 
   const std::string picked = ask(state.seams.bar.picked, state).value_or("");
   // 6b.
   if (auto p = repair::repair_prompt(state)) return *p;
-  const bool part_mode = doc.mode == document::kPartMode;
+  const bool part_mode = doc.mode == document::Mode::Part;
   const auto overlay = analysis::overlay_mode(state);
   // 6c.
   if (!(part_mode && overlay)) {
@@ -244,12 +244,12 @@ std::string nothing_armed(const AppState& state, const document::Document& doc, 
     }
   }
   // 6h.
-  if (doc.mode == document::kSketchMode) {
+  if (doc.mode == document::Mode::Sketch) {
     if (blocked) return "Draw a profile \u00b7 L Line \u00b7 R Rectangle \u00b7 C Circle";
     return "Pick a tool: L Line, R Rectangle, C Circle \u00b7 " + std::string(kFinishes) + " " + doc.sketch_name();
   }
-  if (doc.mode == document::kAssemblyMode) return assembly_prompt(state, doc, picked);
-  if (doc.mode == document::kDrawingMode) {
+  if (doc.mode == document::Mode::Assembly) return assembly_prompt(state, doc, picked);
+  if (doc.mode == document::Mode::Drawing) {
     if (doc.selection.empty()) return "Pick a view, or press V to place one";
     return several_or_one(state, doc, dd, picked);
   }
@@ -259,9 +259,9 @@ std::string nothing_armed(const AppState& state, const document::Document& doc, 
 // The mode row verb named like the command.
 std::optional<std::string> mode_verb_prompt(const document::Document& doc, std::string_view command) {
   std::string_view row;
-  if (doc.mode == document::kPartMode) row = "Part";
-  if (doc.mode == document::kAssemblyMode) row = "Assembly";
-  if (doc.mode == document::kDrawingMode) row = "Drawing";
+  if (doc.mode == document::Mode::Part) row = "Part";
+  if (doc.mode == document::Mode::Assembly) row = "Assembly";
+  if (doc.mode == document::Mode::Drawing) row = "Drawing";
   const auto* mode = row.empty() ? nullptr : commands::mode(row);
   if (mode == nullptr) return std::nullopt;
   for (const auto& verb : mode->slots) {
@@ -286,7 +286,7 @@ std::string armed_prompt(const AppState& state, const document::Document& doc, c
   const auto& armed = *doc.armed;
   const std::string tail = std::string(kSep) + std::string(kDone) + std::string(kSep) + "esc Cancel";
   // 7.
-  if (doc.mode == document::kSketchMode) {
+  if (doc.mode == document::Mode::Sketch) {
     return armed.command + std::string(kSep) + std::string(command::sketch_tool_prompt(armed.command)) + std::string(kSep) +
            "\u23ce or esc puts " + armed.command + " down";
   }

@@ -233,7 +233,7 @@ namespace {
 // The open Repair of the front tab when the mode shows it: nothing armed, no sketch open, focus in range.
 const Broken* focused_row(const AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || !doc->repairing || doc->armed || doc->mode == document::kSketchMode) return nullptr;
+  if (doc == nullptr || !doc->repairing || doc->armed || doc->mode == document::Mode::Sketch) return nullptr;
   const Repairing& r = *doc->repairing;
   return r.focus < r.rows.size() ? &r.rows[r.focus] : nullptr;
 }
@@ -253,7 +253,7 @@ std::optional<std::string> repair_prompt(const AppState& state) {
   const Broken* row = focused_row(state);
   if (row == nullptr) return std::nullopt;
   const auto* dd = design::design(state);
-  const std::string reason = row->row.state == kChangedShape ? "changed shape" : "missing";
+  const std::string reason = row->row.state == State::Check ? "changed shape" : "missing";
   std::string tail;
   switch (row->staged.kind) {
     case Choice::Use:
@@ -326,7 +326,7 @@ void repair(AppState& state) {
     say_no(state, "Nothing to repair \u00b7 every face a feature picks was found as it was");
     return;
   }
-  if (doc->mode == document::kSketchMode) {
+  if (doc->mode == document::Mode::Sketch) {
     say_no(state, command::finish_first(state));
     return;
   }
@@ -712,7 +712,7 @@ void repair_all(AppState& state, std::uint64_t feature) {
   std::set<std::pair<std::string, std::size_t>> earlier;
   if (e.repair_rows) {
     for (const repair::Row& row : e.repair_rows(*dd, feature)) {
-      if (row.state == repair::kRepaired) earlier.insert(row.uses.begin(), row.uses.end());
+      if (row.state == repair::State::Repaired) earlier.insert(row.uses.begin(), row.uses.end());
     }
   }
   const std::optional<ombric_part::part::Part> healthy = dd->healthy;

@@ -122,7 +122,7 @@ history::Undo AppState::revert(DocId id, history::Undo payload) {
           doc.sketch_plane.origin = p.origin;
           doc.sketch_plane.normal = p.normal;
           doc.sketch_plane.up = p.up;
-          doc.mode = document::kSketchMode;
+          doc.mode = document::Mode::Sketch;
           if (!p.subject && !doc.new_sketch_name) ++doc.sketch_count;
           return history::SketchOpened{};
         } else if constexpr (std::is_same_v<P, history::SketchOpened>) {
@@ -175,7 +175,7 @@ void AppState::undo(bool redo_) {
       if (seams.sketch.sketch3_run) seams.sketch.sketch3_run(*this, redo_ ? 2 : 1);
       return;
     }
-    if (doc->mode != document::kSketchMode) {
+    if (doc->mode != document::Mode::Sketch) {
       undo_in_command(redo_);
       return;
     }

@@ -252,7 +252,7 @@ void show(app::Cx& cx, keys::Gui& gui) {
     Session& s = terms.sessions[terms.current];
     if (!s.live) {
       const state::document::Document* doc = doc_of(app, s.design);
-      const std::string_view waiting = doc != nullptr && doc->mode == state::document::kAssemblyMode
+      const std::string_view waiting = doc != nullptr && doc->mode == state::document::Mode::Assembly
                                            ? "Save the assembly to get started"
                                            : "Save the part to get started";
       const theme::V2 size = painter.text_size(waiting, MENU_TEXT);

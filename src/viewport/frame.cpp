@@ -1518,7 +1518,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   Frame3d f{region, rect,  app,   view,  *doc,  doc->camera,          rect.width(), rect.height(), false, 0, {}, 0.0f, {},
             {},     {},    {},    nullptr, {}, false, region.input.hovered, false,        std::nullopt,  {},    {}, 0, {},
             {},     {},    {}};
-  f.sketching = doc->mode == state::document::kSketchMode;
+  f.sketching = doc->mode == state::document::Mode::Sketch;
   // The open menu, the cube, the view row and the lost pill lie over the canvas: the pointer over them is not
   // the canvas's.
   const bool was_hovered = region.input.hovered;

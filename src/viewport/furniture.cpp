@@ -160,7 +160,7 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
       if (b.index == 3) {
         if (has_design)
           t.detail = "Cuts the view at the picked plane or face (else Front) \u00b7 Inspect opens with it \u00b7 \u21e7X again takes it off";
-        else if (const auto* doc = app.front_doc(); doc != nullptr && doc->mode == 2)
+        else if (const auto* doc = app.front_doc(); doc != nullptr && doc->mode == state::document::Mode::Assembly)
           t.detail = "Section cuts a design \u00b7 \u2325\u23ce on a part opens its design";
         else
           t.detail = "Section reads a design \u00b7 this tab is a demo";
@@ -253,10 +253,11 @@ std::optional<std::string> mode_name(const state::AppState& app) {
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr) return std::nullopt;
   if (state::repair::repair_subject(app)) return "Repair";
-  if (doc->markup.tool && doc->mode != state::document::kSketchMode) return "Markup";
+  if (doc->markup.tool && doc->mode != state::document::Mode::Sketch) return "Markup";
   static constexpr std::array<std::string_view, 4> NAMES = {"Part", "Sketch", "Assembly", "Drawing"};
-  if (doc->mode >= NAMES.size()) return std::nullopt;
-  return std::string(NAMES[doc->mode]);
+  const auto row = std::to_underlying(doc->mode);
+  if (row >= NAMES.size()) return std::nullopt;
+  return std::string(NAMES[row]);
 }
 
 layout::Rect pill_rect(const layout::Rect& canvas, float name_width, std::optional<float> subject_width) {
@@ -332,7 +333,7 @@ std::optional<SectionChip> section_chip_layout(renderer::Painter& painter, const
   auto text = section_text(app);
   if (!text) return std::nullopt;
   const state::document::Document& doc = *app.front_doc();
-  const bool below_pill = doc.mode == state::document::kSketchMode || doc.repairing != nullptr;
+  const bool below_pill = doc.mode == state::document::Mode::Sketch || doc.repairing != nullptr;
   const float top = canvas.y0 + 12.0f + (below_pill ? 30.0f : 0.0f);
   SectionChip out;
   out.chip = {canvas.x0 + 12.0f, top, canvas.x0 + 12.0f + painter.text_size(*text, SUBJECT)[0] + 33.0f, top + 24.0f};

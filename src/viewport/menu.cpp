@@ -39,7 +39,7 @@ std::vector<opbar::verbs::Verb> verbs_of(const state::AppState& app) {
 
 std::optional<std::string> armed_title(const state::AppState& app) {
   const state::document::Document* doc = app.front_doc();
-  if (doc == nullptr || doc->mode == state::document::kSketchMode || !doc->armed) return std::nullopt;
+  if (doc == nullptr || doc->mode == state::document::Mode::Sketch || !doc->armed) return std::nullopt;
   return doc->armed->command;
 }
 
@@ -121,7 +121,7 @@ std::vector<Entry> entries(const state::AppState& app, const std::optional<Item>
       list.push_back(Entry::separator());
       list.insert(list.end(), extra.begin(), extra.end());
     }
-    if (doc != nullptr && doc->mode == state::document::kSketchMode && !doc->armed) {
+    if (doc != nullptr && doc->mode == state::document::Mode::Sketch && !doc->armed) {
       const auto verbs = verbs_of(app);
       auto more = verb_entries(app, verbs, extra);
       if (!more.empty()) {
@@ -196,7 +196,7 @@ Entry hole_entry(std::size_t index, bool of_sketch) {
 Open open_at(const state::AppState& app, std::optional<Item> subject, std::vector<Entry> extra,
              std::array<float, 2> at) {
   const state::document::Document* doc = app.front_doc();
-  return Open{std::move(subject), std::move(extra), doc != nullptr ? doc->mode : std::uint8_t{0}, armed_title(app),
+  return Open{std::move(subject), std::move(extra), doc != nullptr ? doc->mode : state::document::Mode::Part, armed_title(app),
               at, std::nullopt, std::nullopt};
 }
 

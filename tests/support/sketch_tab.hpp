@@ -38,7 +38,7 @@ struct SketchTab {
     auto session = ombric_core::sketch_mode::SketchSession::start(w->part(), ombric_core::form::StandardPlane::placement(1));
     EXPECT_TRUE(session.has_value());
     EXPECT_TRUE(sketch::host(w->s, std::move(*session)).has_value());
-    w->doc().mode = state::document::kSketchMode;
+    w->doc().mode = state::document::Mode::Sketch;
     w->doc().sketch_count = 2;
   }
   ~SketchTab() { ombric_core::sketch_mode::LENGTH = ombric_part::feature::LengthUnit::Millimeter; }

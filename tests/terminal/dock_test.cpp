@@ -44,7 +44,7 @@ struct DockRig {
   }
   DocId open(const std::string& name, bool saved, model::ModelKind kind = model::ModelKind::Design) {
     auto d = state::document::Document::new_(name, model::Model::new_(kind, {}, {}, model::build_nothing));
-    if (kind == model::ModelKind::Assembly) d.mode = state::document::kAssemblyMode;
+    if (kind == model::ModelKind::Assembly) d.mode = state::document::Mode::Assembly;
     const DocId id = d.id;
     app.files.saved[id] = state::files::Saved{
         saved ? std::optional<state::files::Path>("/tmp/" + name + ".part") : std::nullopt, std::nullopt, false};

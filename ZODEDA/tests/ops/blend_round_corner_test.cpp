@@ -14,9 +14,11 @@
 #include <fmt/format.h>
 
 #include "blend_fixture.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
@@ -698,5 +700,133 @@ TEST(RoundCorner, APartOfTheFootChainEndsAtTheBosssCorners) {
     const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + length * blend_fixture::spandrel(c.r) +
                         m * turning - ends;
     cadkernel::support::expect_volume(*f, want, c.name);
+  }
+}
+
+// Any of the boss's upright edges listed with its whole foot, and a round boss's foot and rim beside it: each
+// listed upright is blended first and the foot's blend goes round it, each unlisted one is turned round. Fillets
+// of r: along a wall S per length, a listed right-angled corner loses S of the boss's section and 2r of its
+// outline and adds π/2·(r·S + M) (its arc turned), an unlisted one π/2·M (the horn torus); the round boss's foot
+// adds 2π·(R·S + M), its rim loses 2π·(R·S − M). Chamfers of d: d²/2 per length, a listed corner loses d²/2 of the
+// section and (2 − √2)·d of the outline and adds two hips of tan(π/8)·d³/3, an unlisted one a hip of d³/3; the
+// foot's cone adds 2π·(R + d/3)·d²/2, the rim's takes 2π·(R − d/3)·d²/2. The edges in list order, reversed and
+// shuffled.
+TEST(RoundCorner, AnyUprightsListedWithTheFootAreBlendedFirst) {
+  const std::vector<Vec2> square{{20, 15}, {35, 15}, {35, 30}, {20, 30}};
+  // The round boss: radius R about (48, 38), from the plate's top to z = 30.
+  const double R = 5, rim = 30;
+  struct Case {
+    std::string name;
+    std::vector<bool> rounded;  // per corner of the square
+    bool foot, rim;             // the round boss's foot and rim listed
+  };
+  const std::vector<Case> cases{
+      {"one upright", {true, false, false, false}, false, false},
+      {"two adjacent", {true, true, false, false}, false, false},
+      {"two opposite", {true, false, true, false}, false, false},
+      {"three", {false, true, true, true}, false, false},
+      {"all four and the round foot", {true, true, true, true}, true, false},
+      {"one, the round foot and rim", {false, false, true, false}, true, true},
+      {"none, the round rim", {false, false, false, false}, false, true},
+  };
+  const Stand st = stand(square, 20);
+  const auto round_boss = cadkernel::ops::primitives::make_cylinder(Frame{{48, 38, 12}}, R, rim - 12);
+  ASSERT_TRUE(round_boss.has_value());
+  const auto body = cadkernel::ops::boolean::union_(st.body, *round_boss);
+  ASSERT_TRUE(body.has_value());
+  std::mt19937_64 rng(4141);
+  for (const bool fillet : {true, false}) {
+    const double r = fillet ? 2 : 1.5;
+    const double s = fillet ? blend_fixture::spandrel(r) : r * r / 2, m = r * r * r * (5.0 / 6.0 - PI / 4.0);
+    for (const auto& c : cases) {
+      std::vector<std::size_t> listed;
+      double want = PLATE_X * PLATE_Y * 20 + 15.0 * 15.0 * (PRISM_TOP - 20) + PI * R * R * (rim - 20);
+      double perimeter = 60;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const Vec2 p = square[i];
+        if (!c.rounded[i]) {
+          want += fillet ? PI / 2 * m : r * r * r / 3;
+          continue;
+        }
+        for (std::size_t e = 0; e < body->edges.size(); ++e) {
+          const Vec3 a = body->vertices[body->edges[e].v0], b = body->vertices[body->edges[e].v1];
+          if (std::hypot(a.x - p.x, a.y - p.y) < 1e-9 && std::hypot(b.x - p.x, b.y - p.y) < 1e-9) listed.push_back(e);
+        }
+        want -= s * (PRISM_TOP - 20);
+        perimeter -= fillet ? 2 * r : (2 - std::sqrt(2.0)) * r;
+        want += fillet ? PI / 2 * (r * s + m) : 2 * std::tan(PI / 8) * r * r * r / 3;
+      }
+      want += perimeter * s;
+      for (std::size_t e = 0; e < body->edges.size(); ++e) {
+        const Vec3 a = body->vertices[body->edges[e].v0];
+        const bool round = std::abs(std::hypot(a.x - 48, a.y - 38) - R) < 1e-9 &&
+                           body->edges[e].curve.as<cadkernel::geom::curve::Curve::Circle>();
+        if (round && c.foot && std::abs(a.z - 20) < 1e-9) listed.push_back(e);
+        if (round && c.rim && std::abs(a.z - rim) < 1e-9) listed.push_back(e);
+      }
+      if (c.foot) want += fillet ? 2 * PI * (R * s + m) : 2 * PI * (R + r / 3) * s;
+      if (c.rim) want -= fillet ? 2 * PI * (R * s - m) : 2 * PI * (R - r / 3) * s;
+      listed.insert(listed.end(), st.feet.begin(), st.feet.end());
+      std::vector<std::size_t> back(listed.rbegin(), listed.rend()), mixed = listed;
+      std::shuffle(mixed.begin(), mixed.end(), rng);
+      for (const auto& [edges, how] : {std::pair{listed, "in order"}, std::pair{back, "reversed"},
+                                       std::pair{mixed, "shuffled"}}) {
+        const std::string what = fmt::format("{} of {}, {}", fillet ? "fillet" : "chamfer", c.name, how);
+        const auto f = fillet ? cadkernel::ops::blend::fillet(*body, edges, r)
+                              : cadkernel::ops::blend::chamfer(*body, edges, r);
+        ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+        cadkernel::support::expect_volume(*f, want, what);
+      }
+    }
+  }
+}
+// A square boss whose +x side bulges out as an arc about (cx, 22.5): the ball rolls along the line walls (S per
+// length), round the arc (2α·(ρ·S + M), ρ its radius and 2α its angle) and turns about each upright edge by the
+// angle φ between the walls' normals there (φ·M), line to arc included. Blends this turn is not built for are
+// refused with the sentence that says why.
+TEST(RoundCorner, TheBallTurnsWhereALineWallMeetsAnArcWall) {
+  const double r = 1.5, s = blend_fixture::spandrel(r), m = r * r * r * (5.0 / 6.0 - PI / 4.0);
+  const std::string refused = "the corner where they turn round an edge beside a curved wall is not supported";
+  for (const double cx : {30.0, 25.0}) {
+    const double rho = std::hypot(35 - cx, 7.5), alpha = std::atan2(7.5, 35 - cx);
+    std::vector<Seg2> outline{Seg2::line({20, 15}, {35, 15}), Seg2::arc({cx, 22.5}, rho, -alpha, 2 * alpha),
+                              Seg2::line({35, 30}, {20, 30}), Seg2::line({20, 30}, {20, 15})};
+    const auto prism = cadkernel::ops::sweep::extrude(*Profile::new_(Frame{{0, 0, 12}}, outline, {}), PRISM_TOP - 12);
+    ASSERT_TRUE(prism.has_value()) << prism.error().display();
+    const Solid body = *cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, 20}), *prism);
+    std::vector<std::size_t> feet, ups;
+    for (std::size_t i = 0; i < body.edges.size(); ++i) {
+      const auto& e = body.edges[i];
+      const Vec3 a = body.vertices[e.v0], b = body.vertices[e.v1], mid = e.curve.eval(0.5 * (e.t0 + e.t1));
+      const bool inner = mid.x > 1e-6 && mid.x < PLATE_X - 1e-6 && mid.y > 1e-6 && mid.y < PLATE_Y - 1e-6;
+      if (std::abs(a.z - 20) < 1e-9 && std::abs(mid.z - 20) < 1e-9 && inner) feet.push_back(i);
+      if (std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19 && a.z != b.z) ups.push_back(i);
+    }
+    ASSERT_EQ(feet.size(), 4u);
+    ASSERT_EQ(ups.size(), 4u);
+    // At each end of the arc the walls' normals turn by the arc's tangent off the line's.
+    const double phi = PI / 2 - alpha;
+    const double area = 225 + rho * rho * (2 * alpha - std::sin(2 * alpha)) / 2;
+    const double want = PLATE_X * PLATE_Y * 20 + area * (PRISM_TOP - 20) + 45 * s + 2 * alpha * (rho * s + m) +
+                        (PI + 2 * phi) * m;
+    const std::string what = fmt::format("arc about x = {}", cx);
+    std::vector<std::size_t> back(feet.rbegin(), feet.rend());
+    for (const auto& edges : {feet, back}) {
+      const auto f = cadkernel::ops::blend::fillet(body, edges, r);
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      // Plate 6, the boss's top and 4 walls, per foot edge its fillet and per corner its torus.
+      EXPECT_EQ(f->faces.size(), 11 + 8) << what;
+    }
+    const Transform place = Transform::rotation({30, 25, 10}, Vec3{0.4, -0.2, 0.9}, 1.1);
+    const auto t = cadkernel::ops::blend::fillet(body.transformed(place), feet, r);
+    ASSERT_TRUE(t.has_value()) << what << ", tilted: " << t.error().display();
+    cadkernel::support::expect_volume(*t, want, what + ", tilted");
+    std::vector<std::size_t> all = feet;
+    all.insert(all.end(), ups.begin(), ups.end());
+    for (const auto& f : {cadkernel::ops::blend::fillet(body, all, r), cadkernel::ops::blend::chamfer(body, feet, r)}) {
+      ASSERT_FALSE(f.has_value()) << what << ": a body of " << cadkernel::support::volume(*f);
+      EXPECT_NE(f.error().message().find(refused), std::string::npos) << what << ": " << f.error().display();
+    }
   }
 }

@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -45,6 +49,71 @@ std::vector<std::size_t> meeting_edges(const Solid& u, const Solid& a, const Sol
     if (ia.closest_point(m).distance < 1e-9 && ib.closest_point(m).distance < 1e-9) out.push_back(e);
   }
   return out;
+}
+
+// A block A × B × C and a w × d boss centred at c over its side x = A, from z = below to C + 8, turned about z:
+// the chain where they meet runs down the side and over its top edge (and its bottom one when below < 0).
+struct TurnedBoss {
+  double A, B, C, w, d;
+  Vec3 c;
+  double below, turn, r;
+  std::string name() const {
+    return fmt::format("block {} {} {} boss {} {} at {} from {} turned {} r {}", A, B, C, w, d, c.debug(), below, turn, r);
+  }
+  // The boss's section corners, counter-clockwise.
+  std::vector<Vec3> corners() const {
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    std::vector<Vec3> out;
+    for (const auto& [x, y] : {std::pair{-w / 2, -d / 2}, std::pair{w / 2, -d / 2}, std::pair{w / 2, d / 2}, std::pair{-w / 2, d / 2}})
+      out.push_back({c.x + x * cs - y * sn, c.y + x * sn + y * cs, 0});
+    return out;
+  }
+  Solid low() const { return *prim::make_box({0, 0, 0}, {A, B, C}); }
+  Solid boss() const {
+    return prim::make_box({c.x - w / 2, c.y - d / 2, below}, {c.x + w / 2, c.y + d / 2, C + 8})
+        ->transformed(Transform::rotation(c, {0, 0, 1}, turn));
+  }
+};
+// The block and boss united, the chain where they meet and its fillet of radius r in list order and reversed, each
+// checked valid; none (after a failure) when one is refused.
+struct ChainFillets {
+  Solid united;
+  std::vector<std::size_t> chain;
+  Solid listed, reversed;
+};
+std::optional<ChainFillets> fillet_chain(const TurnedBoss& b) {
+  const std::string name = b.name();
+  const Solid low = b.low(), boss = b.boss();
+  ChainFillets out{*cadkernel::ops::boolean::union_(low, boss), {}, {}, {}};
+  out.chain = meeting_edges(out.united, low, boss);
+  const std::vector<std::size_t> back(out.chain.rbegin(), out.chain.rend());
+  const std::vector<std::size_t>* listed = &out.chain;
+  for (const auto& [edges, into, how] : {std::tuple{listed, &out.listed, ""}, std::tuple{&back, &out.reversed, " reversed"}}) {
+    auto made = fillet(out.united, *edges, b.r);
+    if (!made) {
+      ADD_FAILURE() << name << how << ": " << made.error().display();
+      return std::nullopt;
+    }
+    cadkernel::support::expect_valid(*made, name + how);
+    *into = std::move(*made);
+  }
+  return out;
+}
+// The k-th draw: through the block's top alone on even k, through top and bottom on odd k; r from 0.5 to r_hi.
+TurnedBoss random_boss(std::mt19937_64& rng, int k, double r_hi) {
+  using cadkernel::support::random_uniform;
+  TurnedBoss b{};
+  b.A = random_uniform(rng, 25, 40);
+  b.B = random_uniform(rng, 40, 70);
+  b.C = random_uniform(rng, 10, 20);
+  b.w = random_uniform(rng, 14, 20);
+  b.d = random_uniform(rng, 10, 15);
+  const double x = random_uniform(rng, -0.2, 0.2);
+  b.c = {b.A + x * b.d, b.B / 2 + random_uniform(rng, -5, 5), b.C};
+  b.below = k % 2 ? random_uniform(rng, -10, -3) : random_uniform(rng, 3, 6);
+  b.turn = random_uniform(rng, 0.3, 1.2);
+  b.r = random_uniform(rng, 0.5, r_hi);
+  return b;
 }
 
 // The area between the sides of a wedge of opening a and the arc of radius r touching both, and its centroid's
@@ -142,11 +211,11 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
   EXPECT_EQ(out->shells().size(), 1u);
   const double added = cadkernel::support::volume(*out) - cadkernel::support::volume(united);
 
-  // The edges in the other order give the same body.
+  // The edges in the other order give the same body, to the bit.
   const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
   const auto again = fillet(united, back, r);
   ASSERT_TRUE(again.has_value()) << again.error().display();
-  EXPECT_NEAR(cadkernel::support::volume(*again), cadkernel::support::volume(*out), 1e-9 * added);
+  EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out));
 
   // Where the chain goes over the side's top edge (at the wall's corner (31.11, 26.594)): the fillet along the
   // top stops at the side's plane and the one down the side at the top's plane; nothing stands out into the air
@@ -201,46 +270,61 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
 // chain of their meeting edges filleted, in either order of its edges, is a valid body.
 TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
   std::mt19937_64 rng(0x0E4A);
-  using cadkernel::support::random_uniform;
   int made = 0;
   for (int k = 0; made < 6 && k < 40; ++k) {
-    const double A = random_uniform(rng, 25, 40), B = random_uniform(rng, 40, 70), C = random_uniform(rng, 10, 20);
-    const double w = random_uniform(rng, 14, 20), d = random_uniform(rng, 10, 15);
-    const Vec3 c{A + random_uniform(rng, -0.2, 0.2) * d, B / 2 + random_uniform(rng, -5, 5), C};
-    const double below = k % 2 ? random_uniform(rng, -10, -3) : random_uniform(rng, 3, 6);
-    const double turn = random_uniform(rng, 0.3, 1.2), r = random_uniform(rng, 0.5, 1.5);
+    const TurnedBoss b = random_boss(rng, k, 1.5);
+    const double r = b.r;
     // Each boss wall the side crosses reaches at least 3 r on both sides of it: a fillet down the side that
     // would run off the wall over the boss's corner is not what this covers.
-    const double cs = std::cos(turn), sn = std::sin(turn);
-    std::vector<Vec3> corners;
-    for (const auto& [x, y] : {std::pair{-w / 2, -d / 2}, std::pair{w / 2, -d / 2}, std::pair{w / 2, d / 2}, std::pair{-w / 2, d / 2}})
-      corners.push_back({c.x + x * cs - y * sn, c.y + x * sn + y * cs, 0});
+    const auto corners = b.corners();
     bool reaches = true;
     for (std::size_t i = 0; i < 4; ++i) {
       const Vec3 p = corners[i], q = corners[(i + 1) % 4];
-      if ((p.x - A) * (q.x - A) >= 0) continue;
-      const Vec3 cross = p + (q - p) * ((A - p.x) / (q.x - p.x));
+      if ((p.x - b.A) * (q.x - b.A) >= 0) continue;
+      const Vec3 cross = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
       reaches = reaches && cross.distance(p) > 3 * r && cross.distance(q) > 3 * r;
     }
     if (!reaches) continue;
     ++made;
-    const std::string name = fmt::format("block {} {} {} boss {} {} at {} from {} turned {} r {}", A, B, C, w, d,
-                                         c.debug(), below, turn, r);
-    const Solid low = *prim::make_box({0, 0, 0}, {A, B, C});
-    const Solid boss = prim::make_box({c.x - w / 2, c.y - d / 2, below}, {c.x + w / 2, c.y + d / 2, C + 8})
-                           ->transformed(Transform::rotation(c, {0, 0, 1}, turn));
+    const auto filleted = fillet_chain(b);
+    ASSERT_TRUE(filleted.has_value());
+    EXPECT_GT(cadkernel::support::volume(filleted->listed), cadkernel::support::volume(filleted->united)) << b.name();
+  }
+  EXPECT_EQ(made, 6);
+}
+
+// Random turned bosses overhanging a block's side by any amount, their corners as near the side as they fall, the
+// fillet up to 2 mm: the whole chain is filleted, valid and in one piece, and the same body to the bit whether its
+// edges are listed in order, reversed, shuffled or with one twice. Among the cases, a boss corner short of the side
+// by less than the fillet leaves a wall shorter than its reach between corner and side.
+TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
+  std::mt19937_64 rng(0x0E4A);
+  for (int k = 0; k < 24; ++k) {
+    const TurnedBoss bosses = random_boss(rng, k, 2.0);
+    const double r = bosses.r;
+    const std::string name = bosses.name();
+    const Solid low = bosses.low(), boss = bosses.boss();
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
     const auto chain = meeting_edges(united, low, boss);
     const auto out = fillet(united, chain, r);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_valid(*out, name);
-    const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
-    const auto again = fillet(united, back, r);
-    ASSERT_TRUE(again.has_value()) << name << ": " << again.error().display();
-    cadkernel::support::expect_valid(*again, name + " reversed");
+    EXPECT_EQ(out->shells().size(), 1u) << name;
     EXPECT_GT(cadkernel::support::volume(*out), cadkernel::support::volume(united)) << name;
+    const std::string text = cadkernel::io::native::write(*out);
+    std::vector<std::size_t> shuffled = chain;
+    std::mt19937_64 order(static_cast<std::uint64_t>(k));
+    std::shuffle(shuffled.begin(), shuffled.end(), order);
+    std::vector<std::size_t> twice = chain;
+    twice.push_back(chain[k % chain.size()]);
+    const std::pair<const char*, std::vector<std::size_t>> orders[] = {
+        {"reversed", {chain.rbegin(), chain.rend()}}, {"shuffled", shuffled}, {"one twice", twice}};
+    for (const auto& [how, edges] : orders) {
+      const auto again = fillet(united, edges, r);
+      ASSERT_TRUE(again.has_value()) << name << " " << how << ": " << again.error().display();
+      EXPECT_EQ(cadkernel::io::native::write(*again), text) << name << " " << how;
+    }
   }
-  EXPECT_EQ(made, 6);
 }
 
 // One fillet down the side of that boss, where the chain comes over the side's edges at both ends: the
@@ -285,6 +369,238 @@ TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
     const double want = corner_fillets(p, r, bevelled);
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(bodies.united), want, 1e-9 * want) << name;
   }
+}
+
+// A wall past the side shorter than the fillet's reach: the ball rolling down the side meets the wall's far edge,
+// or the face beyond it, first. Against the region of that ball found by a search in the test.
+
+// Plane geometry on z = 0.
+double cross2(Vec3 a, Vec3 b) { return a.x * b.y - a.y * b.x; }
+double to_segment(Vec3 p, Vec3 a, Vec3 b) {
+  const Vec3 d = b - a;
+  const double s = std::clamp((p - a).dot(d) / d.dot(d), 0.0, 1.0);
+  return p.distance(a + d * s);
+}
+Vec3 nearest_on_segment(Vec3 p, Vec3 a, Vec3 b) {
+  const Vec3 d = b - a;
+  return a + d * std::clamp((p - a).dot(d) / d.dot(d), 0.0, 1.0);
+}
+
+// The block [0, A] × [0, B] × [0, C] and a boss whose wall W crosses the side x = A at X = (A, yX) heading
+// (cos φ, sin φ) out over the side and ends L past it at the corner P; the boss lies below W (against W's air
+// normal e = (−sin φ, cos φ)), Lw long and d deep, from z = −h to C + h, so the concave edge where the side meets
+// W runs over the side's top and bottom edges.
+struct Overhang {
+  double A, B, C, yX, phi, L, Lw, d, h;
+  Vec3 X() const { return {A, yX, 0}; }
+  Vec3 u() const { return {std::cos(phi), std::sin(phi), 0}; }
+  Vec3 e() const { return {-std::sin(phi), std::cos(phi), 0}; }
+  Vec3 P() const { return X() + u() * L; }
+  // The boss's section, counter-clockwise from P.
+  std::array<Vec3, 4> boss() const {
+    const Vec3 p = P();
+    return {p, p - e() * d, p - e() * d - u() * Lw, p - u() * Lw};
+  }
+};
+
+Solid boss_of(const Overhang& o) {
+  Transform place = Transform::rotation({0, 0, 0}, {0, 0, 1}, o.phi);
+  place.t = o.P();
+  return prim::make_box({-o.Lw, -o.d, -o.h}, {0, 0, o.C + o.h})->transformed(place);
+}
+
+// The section of what the rolling ball leaves between the side and the boss: the ball, centred r off the side,
+// comes down the side from +y until it first touches the boss (found by marching and bisection on the distance
+// to the boss's outline). The region runs from X up the side to the ball's touching point T, round the ball to
+// where it touches the boss (Q), and back along the boss's outline to X.
+bool in_polygon(Vec3 p, const std::vector<Vec3>& poly) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+      in = !in;
+  return in;
+}
+
+struct Region {
+  Vec3 c, T, Q;
+  std::vector<Vec3> back;  // the boss's outline from Q to X, Q excluded
+  double area = 0;
+  bool on_wall = false, on_corner = false, beyond = false;
+  bool holds(Vec3 p, double r) const {
+    // Inside the polygon X, T, c, Q, back… and outside the ball's sector between T and Q.
+    std::vector<Vec3> poly{back.back(), T, c, Q};
+    poly.insert(poly.end(), back.begin(), back.end() - 1);
+    if (!in_polygon(p, poly)) return false;
+    const Vec3 v = p - c;
+    if (v.length() >= r) return true;
+    // In the sector: on the ball's side of both radii, within the turn from T to Q.
+    const Vec3 a = T - c, b = Q - c;
+    return !(cross2(a, v) * cross2(a, b) >= 0 && cross2(v, b) * cross2(a, b) >= 0);
+  }
+};
+
+// The ball comes down the side x = A towards X from the side s (±1 along y) where the side face runs on; the boss's
+// section is the polygon poly, its wall leaving the side at X ending at P.
+Region rolling_region(double A, Vec3 X, Vec3 P, const std::vector<Vec3>& poly, double s, double r) {
+  const std::size_t n = poly.size();
+  const auto gap = [&](double y) {
+    const Vec3 c{A + r, y, 0};
+    double best = INFINITY;
+    for (std::size_t i = 0; i < n; ++i) best = std::min(best, to_segment(c, poly[i], poly[(i + 1) % n]));
+    return best - r;
+  };
+  // March from well up the side until the ball first meets the boss, then bisect.
+  double far = X.y + s * 20 * r, near = far;
+  while (gap(near) > 0) near -= s * r / 64;
+  for (int i = 0; i < 200; ++i) {
+    const double m = 0.5 * (near + far);
+    (gap(m) > 0 ? far : near) = m;
+  }
+  Region out;
+  out.c = {A + r, far, 0};
+  out.T = {A, far, 0};
+  double best = INFINITY;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec3 q = nearest_on_segment(out.c, poly[i], poly[(i + 1) % n]);
+    if (q.distance(out.c) < best) {
+      best = q.distance(out.c);
+      out.Q = q;
+    }
+  }
+  if (out.Q.distance(P) < 1e-9) {
+    out.on_corner = true;
+    out.back = {X};
+  } else if (to_segment(out.Q, X, P) < 1e-9) {
+    out.on_wall = true;
+    out.back = {X};
+  } else {
+    out.beyond = true;  // on the face under P
+    out.back = {P, X};
+  }
+  // Green's theorem round X → T → arc → Q → back.
+  const auto line = [](Vec3 a, Vec3 b) { return 0.5 * (a.x * b.y - b.x * a.y); };
+  double area = line(X, out.T);
+  const Vec3 a = out.T - out.c, b = out.Q - out.c;
+  const double a0 = std::atan2(a.y, a.x);
+  double sweep = std::atan2(b.y, b.x) - a0;
+  while (sweep > PI) sweep -= 2 * PI;
+  while (sweep <= -PI) sweep += 2 * PI;
+  const double a1 = a0 + sweep;
+  area += 0.5 * (r * out.c.x * (std::sin(a1) - std::sin(a0)) - r * out.c.y * (std::cos(a1) - std::cos(a0)) + r * r * sweep);
+  Vec3 at = out.Q;
+  for (const Vec3 m : out.back) {
+    area += line(at, m);
+    at = m;
+  }
+  out.area = std::abs(area);
+  return out;
+}
+
+Region rolling_region(const Overhang& o, double r) {
+  const auto poly = o.boss();
+  return rolling_region(o.A, o.X(), o.P(), std::vector<Vec3>(poly.begin(), poly.end()), 1.0, r);
+}
+
+// The fillet of the one edge down the side, for walls past the side shorter than its reach: the ball rests on
+// the wall's corner or, further out, touches the face beyond it. It stops flush with the block's top and bottom.
+TEST(FilletSideEdge, AFilletDownTheSideAgainstAShortWall) {
+  struct Case {
+    double phi_deg, L_per_r, r;
+  };
+  const Case cases[] = {{30, 0.3, 1.2}, {30, 1.0, 1.0}, {45, 0.5, 1.5}, {20, 1.5, 0.8}, {60, 0.2, 1.1},
+                        {40, 0.05, 1.3}, {25, 0.9, 2.0}, {50, 0.8, 0.9}, {35, 3.0, 1.0}};
+  int corner = 0, beyond = 0, wall = 0;
+  for (const Case& k : cases) {
+    const Overhang o{30, 60, 15, 25, k.phi_deg * PI / 180, k.L_per_r * k.r, 14, 10, 4};
+    const std::string name = fmt::format("wall at {}° reaching {} past the side, r {}", k.phi_deg, o.L, k.r);
+    const Solid low = *prim::make_box({0, 0, 0}, {o.A, o.B, o.C});
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss_of(o));
+    const auto edge = united.edge_at(o.X() + Vec3{0, 0, o.C / 2});
+    ASSERT_TRUE(edge.has_value()) << name;
+    const std::vector<std::size_t> one{*edge};
+    const auto out = fillet(united, one, k.r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    const Region region = rolling_region(o, k.r);
+    corner += region.on_corner;
+    beyond += region.beyond;
+    wall += region.on_wall;
+    const double want = region.area * o.C;
+    EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+  }
+  // Every way the ball can stop is among the cases.
+  EXPECT_GT(corner, 0);
+  EXPECT_GT(beyond, 0);
+  EXPECT_GT(wall, 0);
+}
+
+
+// Random turned bosses overhanging a block's side with a wall past the side shorter than the fillet down the side
+// reaches: the whole chain of their meeting edges filleted, in both orders, is valid, the same body either way, and
+// across the middle of each edge down the side the body's inside test matches the region the rolling ball leaves.
+TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
+  std::mt19937_64 rng(0x5E57);
+  using cadkernel::support::random_uniform;
+  int made = 0, resting = 0;
+  for (int k = 0; made < 8 && k < 400; ++k) {
+    const TurnedBoss b = random_boss(rng, k, 1.5);
+    const double A = b.A, r = b.r;
+    const std::vector<Vec3> poly = b.corners();
+    // Each wall the side crosses: where, its corner past the side, and the ball's region down the side.
+    struct Crossing {
+      Vec3 X;
+      Region region;
+    };
+    std::vector<Crossing> crossings;
+    bool fits = true, short_wall = false;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+      if ((p.x - A) * (q.x - A) >= 0) continue;
+      const Vec3 X = p + (q - p) * ((A - p.x) / (q.x - p.x));
+      const Vec3 P = p.x > A ? p : q, in = p.x > A ? q : p;
+      // The wall runs well into the block and at least 0.7 r past the side.
+      fits = fits && X.distance(in) > 1.5 * r && X.distance(P) > 0.7 * r;
+      const double s = in_polygon(X + Vec3{0, 1e-6, 0}, poly) ? -1.0 : 1.0;
+      Crossing x{X, rolling_region(A, X, P, poly, s, r)};
+      short_wall = short_wall || !x.region.on_wall;
+      crossings.push_back(x);
+    }
+    if (!fits || !short_wall) continue;
+    ++made;
+    const std::string name = b.name();
+    const auto fillets = fillet_chain(b);
+    ASSERT_TRUE(fillets.has_value());
+    const double before = cadkernel::support::volume(fillets->united);
+    const double added = cadkernel::support::volume(fillets->listed) - before;
+    EXPECT_GT(added, 0.0) << name;
+    EXPECT_EQ(cadkernel::support::volume(fillets->reversed) - before, added) << name;
+
+    const auto given = cadkernel::query::SolidIndex::new_(fillets->united);
+    const auto filleted = cadkernel::query::SolidIndex::new_(fillets->listed);
+    const double z = 0.5 * (std::max(b.below, 0.0) + b.C);
+    for (const Crossing& x : crossings) {
+      resting += !x.region.on_wall;
+      // Points about the region: the box of X, the touching points and the wall's corner, a quarter r wider.
+      Vec3 lo = x.X, hi = x.X;
+      for (const Vec3 q : {x.region.T, x.region.Q, x.region.back.front()}) {
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), 0};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), 0};
+      }
+      int wrong = 0, inside = 0;
+      for (int i = 0; i < 800; ++i) {
+        const Vec3 p{random_uniform(rng, lo.x - r / 4, hi.x + r / 4), random_uniform(rng, lo.y - r / 4, hi.y + r / 4), 0};
+        const Vec3 at{p.x, p.y, z + random_uniform(rng, -r / 4, r / 4)};
+        const bool want = given.classify(at) == Loc::In || x.region.holds(p, r);
+        wrong += (filleted.classify(at) == Loc::In) != want;
+        inside += x.region.holds(p, r);
+      }
+      EXPECT_EQ(wrong, 0) << name << " down the side at " << x.X.debug();
+      EXPECT_GT(inside, 0) << name;
+    }
+  }
+  EXPECT_EQ(made, 8);
+  EXPECT_GT(resting, 0);
 }
 
 }  // namespace blend_side_edge

@@ -1,12 +1,14 @@
 // Shells of lofts between two circles: coaxial ones (cylinders and cones) open at one or both ends against
-// the frustum, circles of one radius with offset centres (an oblique cylinder, whose sides offset as freeform
-// surfaces carried past their ends) against the parallel ellipse, and circles on tilted planes.
+// the frustum; circles with offset centres (oblique cylinders and cones, whose freeform sides offset as their
+// rulings moved along the normal and carried past their ends) against the parallel ellipse and the moved
+// rulings' sections, and point by point; circles on tilted planes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstddef>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -16,6 +18,8 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
@@ -84,6 +88,74 @@ double hollow_oblique_cylinder(double r, double d, double h, double t, bool both
   return PI * r * r * h - (both ? h : h - t) * level;
 }
 
+// The loft between the circle of radius r0 about the origin at z = 0 and the circle of radius r1 about
+// (dx, dy) at z = h, each ruling joining the points at one angle u: C0(u) + s·D(u), D = C1 − C0. Its sides
+// are developable (C0', C1' and D lie in one plane), so a ruling's inward normal n(u) holds along it and the
+// sides moved in by t are the rulings moved by t·n(u). A level z cuts the moved rulings in the closed curve
+// P(u) = C0 + t·n + ((z − t·n_z) / h)·D, linear in z, so its area (Green, by the trapezoid rule over a smooth
+// periodic integrand) is quadratic in z and Simpson's rule integrates it exactly.
+struct LoftedCircles {
+  double r0, r1, dx, dy, h;
+
+  Vec3 c0(double u) const { return {r0 * std::cos(u), r0 * std::sin(u), 0}; }
+  Vec3 d(double u) const { return {dx + (r1 - r0) * std::cos(u), dy + (r1 - r0) * std::sin(u), h}; }
+  // The inward unit normal along the ruling at u and its derivative in u.
+  std::pair<Vec3, Vec3> inward(double u) const {
+    const Vec3 c1{-r0 * std::sin(u), r0 * std::cos(u), 0}, c2{-r0 * std::cos(u), -r0 * std::sin(u), 0};
+    const Vec3 d1{-(r1 - r0) * std::sin(u), (r1 - r0) * std::cos(u), 0};
+    const Vec3 m = c1.cross(d(u)), m1 = c2.cross(d(u)) + c1.cross(d1);
+    const double len = m.length();
+    const Vec3 n = m / len;
+    return {-n, -(m1 - n * n.dot(m1)) / len};
+  }
+  double inner_area(double t, double z) const {
+    constexpr int n = 4096;
+    double twice = 0;
+    for (int k = 0; k < n; ++k) {
+      const double u = 2 * PI * k / n;
+      const auto [nu, nu1] = inward(u);
+      const Vec3 c1{-r0 * std::sin(u), r0 * std::cos(u), 0}, d1{-(r1 - r0) * std::sin(u), (r1 - r0) * std::cos(u), 0};
+      const double s = (z - t * nu.z) / h;
+      const Vec3 p = c0(u) + nu * t + d(u) * s;
+      const Vec3 p1 = c1 + nu1 * t + d1 * s - d(u) * (t * nu1.z / h);
+      twice += p.x * p1.y - p.y * p1.x;
+    }
+    return twice * PI / n;
+  }
+  double outer() const { return PI * h / 3 * (r0 * r0 + r0 * r1 + r1 * r1); }
+  // Open at the top the cavity runs from z = t, open at both ends the whole height.
+  double hollow(double t, bool both) const {
+    const double lo = both ? 0 : t;
+    return outer() - (h - lo) / 6 * (inner_area(t, lo) + 4 * inner_area(t, (lo + h) / 2) + inner_area(t, h));
+  }
+  // Distance from p to the side carried on along its rulings: the nearest of the ruling lines, on a fine
+  // grid of u refined by golden sections.
+  double to_side(Vec3 p) const {
+    const auto at = [&](double u) {
+      const Vec3 dir = d(u) / d(u).length(), q = p - c0(u);
+      return (q - dir * q.dot(dir)).length();
+    };
+    constexpr int n = 720;
+    int best = 0;
+    for (int k = 1; k < n; ++k)
+      if (at(2 * PI * k / n) < at(2 * PI * best / n)) best = k;
+    double a = 2 * PI * (best - 1) / n, b = 2 * PI * (best + 1) / n;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    for (int i = 0; i < 80; ++i) {
+      const double x = b - g * (b - a), y = a + g * (b - a);
+      if (at(x) < at(y)) b = y; else a = x;
+    }
+    return at((a + b) / 2);
+  }
+  // Inside the side carried on along its rulings: inside the level's circle.
+  bool within_side(Vec3 p) const {
+    const double s = p.z / h, r = r0 + (r1 - r0) * s;
+    return std::hypot(p.x - dx * s, p.y - dy * s) < r;
+  }
+  // Inside the loft: between the ends, inside the level's circle.
+  bool inside(Vec3 p) const { return p.z >= 0 && p.z <= h && within_side(p); }
+};
+
 TEST(ShellLoftCircles, CylindersAndConesOpenAtOneOrBothEnds) {
   struct Case {
     double a0, a1, h, t;
@@ -110,24 +182,23 @@ TEST(ShellLoftCircles, CylindersAndConesOpenAtOneOrBothEnds) {
     }
 }
 
-// Offset centres: refused "a vertex does not converge" before, as the freeform sides' offsets ended where
-// the old sides did, short of the open faces moved out by t. They now build, valid, within the freeform
-// offset's approximation (its iso-curves through 17 points a side) of the parallel ellipse's volume.
-// Radii from 8, walls up to 1 here: smaller radii or thicker walls are still refused at times, where the two
-// halves' approximate offsets part by more than the linear tolerance at their seam.
+// Offset centres, one radius: the sides are an oblique cylinder, offset as rulings moved along their normal
+// and carried past the ends. Against the parallel ellipse's volume to 1e-9. Open at the top alone, walls
+// over about 1.3 are still refused ("a vertex does not converge"), so the top-open trials keep to 0.3-1.
 TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
   struct Case {
     double r, dx, dy, h, t;
   };
   std::vector<Case> cases{{8, 3, 1, 20, 1}};
   std::mt19937_64 rng(0x0B11C);
-  for (int k = 0; k < 4; ++k) {
-    const double r = random_uniform(rng, 8, 14), h = random_uniform(rng, 12, 30);
-    const double lean = random_uniform(rng, 0.05, 0.2) * h, angle = random_uniform(rng, 0, 2 * PI);
-    cases.push_back({r, lean * std::cos(angle), lean * std::sin(angle), h, random_uniform(rng, 0.5, 1)});
+  for (int k = 0; k < 6; ++k) {
+    const double r = random_uniform(rng, 4, 14), h = random_uniform(rng, 12, 30);
+    const double lean = random_uniform(rng, 0.05, 0.3) * h, angle = random_uniform(rng, 0, 2 * PI);
+    cases.push_back({r, lean * std::cos(angle), lean * std::sin(angle), h, random_uniform(rng, 0.3, 0.2 * r)});
   }
-  for (const Case& c : cases)
+  for (Case c : cases)
     for (const bool both : {false, true}) {
+      if (!both) c.t = std::min(c.t, 1.0);
       const std::string name = fmt::format("r {} moved ({}, {}) over {} walls {} open {}", c.r, c.dx, c.dy, c.h, c.t,
                                            both ? "both" : "top");
       const Solid l = lofted(Frame{{0, 0, 0}}, c.r, Frame{{c.dx, c.dy, c.h}}, c.r);
@@ -139,10 +210,125 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
         ADD_FAILURE() << name << ": " << out.error().display();
         continue;
       }
-      cadkernel::support::expect_valid(*out, name);
-      const double want = hollow_oblique_cylinder(c.r, std::hypot(c.dx, c.dy), c.h, c.t, both);
-      EXPECT_NEAR(cadkernel::support::volume(*out), want, 2e-5 * want) << name;
+      cadkernel::support::expect_volume(*out, hollow_oblique_cylinder(c.r, std::hypot(c.dx, c.dy), c.h, c.t, both), name);
+      // The same from the moved rulings' sections: the two closed forms agree.
+      const LoftedCircles sections{c.r, c.r, c.dx, c.dy, c.h};
+      EXPECT_NEAR(sections.hollow(c.t, both), hollow_oblique_cylinder(c.r, std::hypot(c.dx, c.dy), c.h, c.t, both), 1e-9)
+          << name;
     }
+}
+
+// Circles of unequal radii with moved centres: an oblique cone, refused "a vertex does not converge" before
+// (the march between an open end's moved plane and the sides' offset strayed 1.5e-5 from the end vertices;
+// the plane now cuts each moved ruling in its point). Open at both ends against the moved rulings' sections
+// to 1e-9. Open at the top alone the body is refused, never returned wrong: its cavity floor's mesh does not
+// close where the two halves' floor edges meet the seam.
+TEST(ShellLoftCircles, ObliqueConesOpenAtBothEnds) {
+  struct Case {
+    double r0, r1, dx, dy, h, t;
+  };
+  std::vector<Case> cases{{10, 6, 3, 1, 20, 1}, {6, 10, 3, 1, 20, 1}};
+  std::mt19937_64 rng(0xC0AE5);
+  for (int k = 0; k < 8; ++k) {
+    const double r0 = random_uniform(rng, 5, 14), r1 = random_uniform(rng, 4, 14), h = random_uniform(rng, 10, 30);
+    const double lean = random_uniform(rng, 0.05, 0.3) * h, angle = random_uniform(rng, 0, 2 * PI);
+    cases.push_back({r0, r1, lean * std::cos(angle), lean * std::sin(angle), h,
+                     random_uniform(rng, 0.3, 0.2 * std::min(r0, r1))});
+  }
+  for (const Case& c : cases) {
+    const std::string name =
+        fmt::format("{} to {} moved ({}, {}) over {} walls {}", c.r0, c.r1, c.dx, c.dy, c.h, c.t);
+    const LoftedCircles want{c.r0, c.r1, c.dx, c.dy, c.h};
+    const Solid l = lofted(Frame{{0, 0, 0}}, c.r0, Frame{{c.dx, c.dy, c.h}}, c.r1);
+    const auto e = ends(l);
+    if (e.size() != 2) continue;
+    const auto out = cadkernel::ops::offset::shell(l, e, c.t);
+    if (!out) {
+      ADD_FAILURE() << name << ": " << out.error().display();
+      continue;
+    }
+    cadkernel::support::expect_volume(*out, want.hollow(c.t, true), name);
+    EXPECT_EQ(out->faces.size(), 6u) << name;
+    const std::vector<std::size_t> top{e[1]};
+    if (const auto open_top = cadkernel::ops::offset::shell(l, top, c.t))
+      cadkernel::support::expect_volume(*open_top, want.hollow(c.t, false), name + " open top");
+  }
+}
+
+// The offset of each side of an oblique cone or cylinder lies at the distance from the side everywhere, to
+// the fit's 1e-11 of the size (1e-9 here), and past both ends where the side is carried on.
+TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
+  struct Case {
+    double r0, r1, dx, dy, h, t;
+  };
+  const Case cases[] = {{10, 6, 3, 1, 20, 1}, {8, 8, 3, 1, 20, 1}, {5, 13, -4, 2, 12, 2.5}, {9, 7, 0, 0, 15, 0.5}};
+  for (const Case& c : cases) {
+    const std::string name = fmt::format("{} to {} moved ({}, {}) by {}", c.r0, c.r1, c.dx, c.dy, c.t);
+    const LoftedCircles want{c.r0, c.r1, c.dx, c.dy, c.h};
+    const Solid l = lofted(Frame{{0, 0, 0}}, c.r0, Frame{{c.dx, c.dy, c.h}}, c.r1);
+    for (const auto& face : l.faces) {
+      const auto* side = face.surface.as<cadkernel::geom::surface::Surface::Nurbs>();
+      if (!side) continue;
+      const auto moved = cadkernel::ops::offset::offset_surface(face.surface, -c.t, face.reversed ? -1.0 : 1.0);
+      ASSERT_TRUE(moved.has_value()) << name << ": " << moved.error().display();
+      const auto* n = moved->as<cadkernel::geom::surface::Surface::Nurbs>();
+      ASSERT_NE(n, nullptr) << name;
+      const auto dom = n->s->domain();
+      for (int i = 0; i <= 20; ++i)
+        for (int j = 0; j <= 4; ++j) {
+          const double u = dom.u.first + (dom.u.second - dom.u.first) * i / 20;
+          const double v = dom.v.first + (dom.v.second - dom.v.first) * j / 4;
+          const Vec3 p = n->s->eval(u, v);
+          EXPECT_NEAR(want.to_side(p), c.t, 1e-9) << name << " at " << u << ", " << v;
+          EXPECT_TRUE(want.within_side(p)) << name << " at " << u << ", " << v;
+        }
+    }
+  }
+}
+
+// The walls point by point: points by the sides, from outside to past the wall's inner face, lie in the
+// shell exactly when they lie in the loft within t of the sides carried along their rulings (or, open at the
+// top, below the floor), a band of 1e-7 about either face left out.
+TEST(ShellLoftCircles, PointsInTheWallsAreWithinTheWallsThicknessOfTheSides) {
+  struct Case {
+    double r0, r1, dx, dy, h, t;
+    bool both;
+  };
+  const Case cases[] = {{10, 6, 3, 1, 20, 1, true}, {8, 8, 3, 1, 20, 1, false}, {8, 8, -2, 4, 15, 1.5, true},
+                        {6, 11, 2, -1, 16, 0.8, true}};
+  std::mt19937_64 rng(0x3A11);
+  for (const Case& c : cases) {
+    const std::string name = fmt::format("{} to {} moved ({}, {}) walls {}", c.r0, c.r1, c.dx, c.dy, c.t);
+    const LoftedCircles want{c.r0, c.r1, c.dx, c.dy, c.h};
+    const Solid l = lofted(Frame{{0, 0, 0}}, c.r0, Frame{{c.dx, c.dy, c.h}}, c.r1);
+    const auto e = ends(l);
+    if (e.size() != 2) continue;
+    const std::vector<std::size_t> open = c.both ? e : std::vector<std::size_t>{e[1]};
+    const auto out = cadkernel::ops::offset::shell(l, open, c.t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    const auto index = cadkernel::query::SolidIndex::new_(*out);
+    int checked = 0, in_wall = 0;
+    for (int k = 0; k < 300; ++k) {
+      const double u = random_uniform(rng, 0, 2 * PI), z = random_uniform(rng, -0.5, c.h + 0.5);
+      const double depth = random_uniform(rng, -0.5 * c.t, 2 * c.t);
+      const double s = z / c.h;
+      const Vec3 centre{c.dx * s, c.dy * s, z};
+      const Vec3 side = centre + Vec3{std::cos(u), std::sin(u), 0} * (c.r0 + (c.r1 - c.r0) * s);
+      const Vec3 p = side + (centre - side) / (centre - side).length() * depth;
+      const double dist = want.to_side(p);
+      const bool edge_near = std::abs(dist - c.t) < 1e-7 || dist < 1e-7 || std::abs(p.z) < 1e-7 ||
+                             std::abs(p.z - c.h) < 1e-7 || (!c.both && std::abs(p.z - c.t) < 1e-7);
+      if (edge_near) continue;
+      const bool wall = want.inside(p) && (dist < c.t || (!c.both && p.z < c.t));
+      const bool got = index.classify(p) != cadkernel::topo::facepoly::Loc::Out;
+      EXPECT_EQ(got, wall) << name << " at (" << p.x << ", " << p.y << ", " << p.z << "), " << dist
+                           << " from the side";
+      ++checked;
+      in_wall += wall;
+    }
+    EXPECT_GT(checked, 250) << name;
+    EXPECT_GT(in_wall, 50) << name;
+  }
 }
 
 // Circles on tilted planes open at both ends: refused before, now a sound body. (Open at the top alone it is

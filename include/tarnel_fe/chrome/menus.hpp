@@ -14,6 +14,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 
@@ -95,10 +96,10 @@ struct ConfigEntry {
 // leaves out and those left empty.
 std::vector<Menu> model_for(const state::AppState& app, std::uint8_t chrome);
 
-// The keyed verbs of one base mode (0 Part, 1 Sketch, 2 Assembly, 3 Drawing) as items, each ⇧ twin right after
+// The keyed verbs of one base mode (Part, Sketch, Assembly, Drawing) as items, each ⇧ twin right after
 // its slot; the More slot, empty slots, the slot labelled `leave_out` and verbs the labs gate hides are left
 // out. Empty for a mode without a row.
-std::vector<Item> mode_items(const state::AppState& app, std::uint8_t mode,
+std::vector<Item> mode_items(const state::AppState& app, state::document::Mode mode,
                              std::optional<std::string_view> leave_out = std::nullopt);
 
 // Why features can't be added now: the front design's reason, else "Works in Part" outside the Part mode.

@@ -16,6 +16,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 
@@ -34,23 +35,24 @@ struct Entry {
   friend bool operator==(const Entry&, const Entry&) = default;
 };
 
-// Base modes: 0 Part, 1 Sketch, 2 Assembly, 3 Drawing; any other value is none.
-inline constexpr std::uint8_t NO_MODE = 255;
+using state::document::Mode;
+// A value past the base modes: no mode.
+inline constexpr Mode NO_MODE = static_cast<Mode>(255);
 
 // "Part", "Sketch", "Assembly", "Drawing"; "" for any other mode.
-std::string_view mode_name(std::uint8_t mode);
+std::string_view mode_name(Mode mode);
 // The front document's base mode, or NO_MODE without one.
-std::uint8_t front_mode(const state::AppState& app);
+Mode front_mode(const state::AppState& app);
 
 // ---- entries ----
 
 // The names behind the mode's More slot, a leading key chord and space cut off; the Sketch mode adds its nine
 // extra names. Empty for a mode without a row.
-std::vector<std::string_view> more_names(std::uint8_t mode);
+std::vector<std::string_view> more_names(Mode mode);
 // Whether the section belongs to a base mode other than `mode`.
-bool elsewhere(std::string_view section, std::uint8_t mode);
+bool elsewhere(std::string_view section, Mode mode);
 // The entries standing for the mode's More names, each name once, runnable ones first.
-std::vector<Entry> more_rows(std::span<const Entry> entries, std::uint8_t mode);
+std::vector<Entry> more_rows(std::span<const Entry> entries, Mode mode);
 // One entry per feature catalogue row.
 std::vector<Entry> feature_entries(const state::AppState& app);
 // The 34 sketch tools beyond the bar.
@@ -85,7 +87,7 @@ std::optional<std::int32_t> runs_score(std::span<const char32_t> q, std::span<co
 std::optional<Rank> rank(std::string_view query, std::string_view name, std::span<const std::string_view> extra);
 // At most 7 entries in display order: scored and sorted for a query, the mode's More rows and its runnable
 // tools for an empty one.
-std::vector<Entry> search(std::span<const Entry> entries, std::string_view query, std::uint8_t mode);
+std::vector<Entry> search(std::span<const Entry> entries, std::string_view query, Mode mode);
 // The 44 rows of (synonym, entry name).
 std::span<const std::pair<std::string_view, std::string_view>> synonyms();
 

@@ -15,6 +15,7 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/mode.hpp"
 
 namespace tarnel_fe::chrome::tools {
 
@@ -99,9 +100,9 @@ std::string needs_picked(const state::AppState& state, std::string_view key);
 
 // A tall-bar cell: a mode slot by its number, or an added tool.
 using Cell = std::variant<std::uint8_t, const Added*>;
-// The family of tools offered under a cell of the mode's tall row (0 Part, 1 Sketch, 2 Assembly); empty when
+// The family of tools offered under a cell of the mode's tall row (Part, Sketch, Assembly); empty when
 // the cell has none.
-std::span<const Entry> family(std::uint8_t mode, const Cell& cell);
+std::span<const Entry> family(state::document::Mode mode, const Cell& cell);
 
 // Every added tool of the data file, and one by its id (none for an unknown id).
 std::span<const Added> added();
@@ -112,7 +113,7 @@ struct Group {
   std::string_view name;
   std::span<const Entry> entries;
 };
-// The all-tools table of a document mode (0 Part, 1 Sketch, 2 Assembly); empty for any other mode.
-std::span<const Group> table(std::uint8_t mode);
+// The all-tools table of a document mode (Part, Sketch, Assembly); empty for any other mode.
+std::span<const Group> table(state::document::Mode mode);
 
 }  // namespace tarnel_fe::chrome::tools

@@ -14,6 +14,7 @@
 
 #include "cadkernel/geom/surface.hpp"
 #include "ombric_part/form.hpp"
+#include "tarnel_fe/engine/repair_state.hpp"
 #include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::repair {
@@ -34,9 +35,6 @@ std::string called(const ombric_part::part::Part& part, const ombric_part::featu
 // The text with each "{name} was deleted" of a feature the last healthy part held and the live part lost
 // naming it as the healthy part called it; unchanged without a healthy part.
 std::string deleted_by_tree(const design::DesignDoc& design, std::string text);
-
-// Where one pick of a repair plan stands, in this order.
-enum class State : std::uint8_t { Fine = 0, Repaired = 1, Check = 2, Lost = 3 };
 
 // (pick slot name, index).
 using Slot = std::pair<std::string, std::size_t>;

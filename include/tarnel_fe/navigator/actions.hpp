@@ -20,6 +20,10 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
+namespace tarnel_fe::state::files {
+enum class OutputKind : std::uint8_t;
+}  // namespace tarnel_fe::state::files
+
 namespace tarnel_fe::navigator::design {
 
 // An undoable edit the tree makes to the front tab's part design.
@@ -324,7 +328,7 @@ struct NavAction {
   };
   struct MakeOutput {
     DocId doc;
-    std::uint8_t kind = 0;
+    state::files::OutputKind kind{};
     friend bool operator==(const MakeOutput&, const MakeOutput&) = default;
   };
   // Deletes that mate of the front assembly alone, whatever else is selected; the rest of the selection stays.

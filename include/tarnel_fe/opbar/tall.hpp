@@ -23,8 +23,8 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// The tall row of a document mode (0 Part, 1 Sketch, 2 Assembly); empty for any other mode.
-std::span<const Cell> layout(std::uint8_t mode);
+// The tall row of a document mode (Part, Sketch, Assembly); empty for any other mode.
+std::span<const Cell> layout(state::document::Mode mode);
 
 // The cells of a row that stay on the bar in a form: all but the collapsible ones of the form's tier or below.
 std::vector<bar::Elem> shown(std::span<const bar::Elem> row, const bar::Look& look);

@@ -20,7 +20,7 @@ struct Sources {
   // catalogue's) without those the labs gate keeps out.
   std::vector<chrome::palette::Entry> palette;
   std::vector<chrome::palette::Entry> tools;
-  std::uint8_t mode = chrome::palette::NO_MODE;
+  state::document::Mode mode = chrome::palette::NO_MODE;
 
   // The sources of the front tab for a window of that chrome kind.
   static Sources new_(const state::AppState& app, std::uint8_t chrome);

@@ -169,7 +169,7 @@ Panel form(state::AppState& app, const state::document::Armed& armed, Mem& mem);
 // The verb of the mode (its label, or its ⇧ twin's label) first in slot order; none without one.
 std::optional<commands::VerbDef> slot_of(std::string_view mode, std::string_view verb);
 // "Part", "Sketch", "Assembly", "Drawing" by a document's mode; empty past them.
-std::string_view mode_name(std::uint8_t mode);
+std::string_view mode_name(state::document::Mode mode);
 
 // The names joined as prose ("A, B and C"); none for none.
 std::optional<std::string> design_captions(std::span<const std::string> names);

@@ -60,21 +60,23 @@ enum class Segment : std::uint8_t { Designs = 0, Recent = 1, Folder = 2, Standar
 }  // namespace tarnel_fe::state::asm_insert
 
 namespace tarnel_fe::state::asm_import {
-// The import sheet's steps by code: a typed text for the first three, a switch for 6 and 7.
-inline constexpr std::uint8_t kSetName = 0;
-inline constexpr std::uint8_t kSetVendor = 1;
-inline constexpr std::uint8_t kSetPartNumber = 2;
-inline constexpr std::uint8_t kNextUnit = 3;
-inline constexpr std::uint8_t kKeepUnit = 4;
-inline constexpr std::uint8_t kKeepDeclared = 5;
-inline constexpr std::uint8_t kSetKeepCopy = 6;
-inline constexpr std::uint8_t kSetBought = 7;
-inline constexpr std::uint8_t kConfirm = 8;
-inline constexpr std::uint8_t kImportNow = 9;
-inline constexpr std::uint8_t kClose = 10;
+// The import sheet's steps: a typed text for the first three, a switch for SetKeepCopy and SetBought.
+enum class ImportStep : std::uint8_t {
+  SetName = 0,
+  SetVendor = 1,
+  SetPartNumber = 2,
+  NextUnit = 3,
+  KeepUnit = 4,
+  KeepDeclared = 5,
+  SetKeepCopy = 6,
+  SetBought = 7,
+  Confirm = 8,
+  ImportNow = 9,
+  Close = 10,
+};
 // A step of the import sheet.
 struct ImportAction {
-  std::uint8_t code = 0;
+  ImportStep code = ImportStep::SetName;
   std::string text;
   bool on = false;
   friend bool operator==(const ImportAction&, const ImportAction&) = default;

@@ -26,18 +26,13 @@
 #include "tarnel_fe/state/history.hpp"
 #include "tarnel_fe/state/analysis.hpp"
 #include "tarnel_fe/state/markup.hpp"
+#include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 
 namespace tarnel_fe::state::document {
 
 using F3 = std::array<float, 3>;
 using ombric_core::selection::item::Item;
-
-// Operation-bar modes a document starts in; the index of the row in the mode table.
-inline constexpr std::uint8_t kPartMode = 0;
-inline constexpr std::uint8_t kSketchMode = 1;
-inline constexpr std::uint8_t kAssemblyMode = 2;
-inline constexpr std::uint8_t kDrawingMode = 3;
 
 struct SketchPlane {
   std::string name;
@@ -209,7 +204,7 @@ struct Document {
   DocId id;
   std::string name;
   model::Model model;
-  std::uint8_t mode = kPartMode;
+  Mode mode = Mode::Part;
   viewport::nav::Camera camera;
   // In order of selection.
   std::vector<Item> selection;

@@ -19,6 +19,7 @@
 #include "ombric_part/feature/refs.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/fwd.hpp"
+#include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state/files/act.hpp"
 
 namespace tarnel_fe::state::asm_files {
@@ -75,6 +76,19 @@ struct Saved {
   std::vector<engine::files::Made> outputs{};
 };
 
+// What a save moved: nothing (a save in place, or not the document's own save), a document that had no
+// file, or the file it had.
+struct Move {
+  enum class Kind : std::uint8_t { None = 0, FromNoFile = 1, FromPath = 2 };
+  Kind kind = Kind::None;
+  Path from{};
+  static Move none() { return {}; }
+  static Move of(const std::optional<Path>& old) {
+    return old ? Move{Kind::FromPath, *old} : Move{Kind::FromNoFile, {}};
+  }
+  friend bool operator==(const Move&, const Move&) = default;
+};
+
 // A write handed to a platform that performs writes itself, not yet answered.
 struct Writing {
   // The write saves the document (its record and tab follow the file); false for a copy.
@@ -87,9 +101,7 @@ struct Writing {
   std::string said{};
   std::string left{};
   std::optional<std::pair<std::string, FileAction>> button{};
-  // What the save moved: 0 nothing, 1 a document that had no file, 2 the file `moved_from`.
-  std::uint8_t moved = 0;
-  Path moved_from{};
+  Move moved{};
   // The live design hash when the write was made.
   std::uint64_t live = 0;
   engine::files::PictureMap pictures{};
@@ -107,8 +119,8 @@ struct Platform {
   bool downloads_saves = false;
   // Files are on their way out through the queue now.
   bool leaving = false;
-  // Hands a file to the download queue: 0 taken, 1 refused, 2 no queue. Empty: 2.
-  std::function<std::uint8_t(const std::string& name, const std::string& text)> save_file{};
+  // Hands a file to the download queue. Empty: no queue.
+  std::function<platform::Queued(const std::string& name, const std::string& text)> save_file{};
 };
 
 struct Files {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ombric_part/feature/refs.hpp"
+#include "tarnel_fe/engine/repair_state.hpp"
 #include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::state::repair {
@@ -27,11 +28,8 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Where a pick stands, in order.
-inline constexpr std::uint8_t kFound = 0;
-inline constexpr std::uint8_t kRepaired = 1;
-inline constexpr std::uint8_t kChangedShape = 2;
-inline constexpr std::uint8_t kMissing = 3;
+// Where a pick stands: found again, set by the user, changed shape, missing.
+using engine::repair::State;
 
 struct Candidate {
   std::string label;
@@ -44,7 +42,7 @@ struct Candidate {
 // One broken pick of one feature, as the command engine's repair rows give it.
 struct Row {
   Key key;
-  std::uint8_t state = kMissing;
+  State state = State::Lost;
   // (pick field, index) of every entry of the feature that held the lost reference.
   std::vector<std::pair<std::string, std::size_t>> uses;
   // The lost reference's readable name.
@@ -56,7 +54,7 @@ struct Row {
   std::pair<std::string, std::size_t> slot;
   std::shared_ptr<const ombric_part::form::Ref> lost;
 
-  bool waits() const { return state == kChangedShape || state == kMissing; }
+  bool waits() const { return state == State::Check || state == State::Lost; }
   friend bool operator==(const Row& a, const Row& b) {
     return a.key == b.key && a.state == b.state && a.uses == b.uses && a.label == b.label &&
            a.candidates == b.candidates && a.slot == b.slot;

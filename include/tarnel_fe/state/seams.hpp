@@ -67,6 +67,10 @@ enum class Stopped : std::uint8_t { Nothing = 0, Engine = 1, Preview = 2 };
 // opening.
 enum class AsmText : std::uint8_t { Text = 0, Refused = 1, Opening = 2 };
 
+// What waits on an assembly's held designs being read back: closing it, the save that waited on a panel, or the
+// close after its save-all sheet.
+enum class HeldReason : std::uint8_t { Close = 1, Save = 2, SaveAllClose = 4 };
+
 // What the prompt line reads of the front assembly.
 struct AsmPrompt {
   // It has a scene yet.
@@ -143,7 +147,7 @@ struct AssemblySeams {
   // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
   std::function<void(AppState&, DocId, const std::vector<files::SheetRow>&, bool)> save_asm_rows;
   // True when designs the assembly holds must be read back first (it asks, and continues later).
-  std::function<bool(AppState&, DocId, std::uint8_t reason)> read_held_first;
+  std::function<bool(AppState&, DocId, HeldReason reason)> read_held_first;
   // The engine's (path as named, path of the file) pairs of its placed designs.
   std::function<std::vector<std::pair<Path, Path>>(const AppState&, DocId)> asm_paths;
   // The plan of a save of the assembly, as edited, at the path (its designs first, the moved ones in the

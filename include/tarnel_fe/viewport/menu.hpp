@@ -14,6 +14,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
+#include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 
@@ -27,7 +28,7 @@ struct Open {
   std::optional<Item> subject;
   std::vector<Entry> extra;
   // The front tab's mode and armed command's title when it opened (no title in sketch mode).
-  std::uint8_t mode = 0;
+  state::document::Mode mode = state::document::Mode::Part;
   std::optional<std::string> command;
   std::array<float, 2> at{};
   // Where it was last shown (window points).

@@ -320,6 +320,10 @@ class Device {
   std::string_view renderer_name() const;
   // The largest width or height of a 2D texture.
   std::uint32_t max_texture_side() const;
+  // Whether an sRGB texture can be sampled as the bytes it stores, undecoded.
+  bool skips_srgb_decode() const;
+  // Samples of the single-sampled texture `t` read its stored bytes, undecoded (nothing without the ability).
+  void sample_stored_bytes(const Texture& t) const;
   void make_current() const;
   LiveObjects live_objects() const;
   // Whether the context was lost: it could not be made current, or the driver reported a reset. A lost device

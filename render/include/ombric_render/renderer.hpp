@@ -28,20 +28,23 @@ struct Scene;
 
 namespace ombric_render {
 
-// How the GUI sees the viewport image: a linear view of the sRGB colour, or (GL: no view formats) a copy
+// How the GUI sees the viewport image: a linear view of the sRGB colour, the colour itself sampled as the bytes
+// it stores (GL with the sRGB decode skippable: the same bytes without a pass), or (GL: no view formats) a copy
 // made by the encode pass.
 struct UiView {
-  enum class Kind : std::uint8_t { UnormView, Encode };
+  enum class Kind : std::uint8_t { UnormView, Encode, StoredBytes };
   Kind kind = Kind::UnormView;
 
   static const UiView UnormView;
   static const UiView Encode;
-  // `Encode` on GL devices, else `UnormView`.
+  static const UiView StoredBytes;
+  // On GL devices `StoredBytes` where the decode can be skipped, else `Encode`; elsewhere `UnormView`.
   static UiView of(const gpu::Device& device);
   friend bool operator==(UiView, UiView) = default;
 };
 inline constexpr UiView UiView::UnormView{UiView::Kind::UnormView};
 inline constexpr UiView UiView::Encode{UiView::Kind::Encode};
+inline constexpr UiView UiView::StoredBytes{UiView::Kind::StoredBytes};
 // Pick-id texture format: four channels on GL, one elsewhere; the id is always in the first.
 gpu::Format id_format(const gpu::Device& device);
 
@@ -247,6 +250,11 @@ struct Renderer {
   const gpu::Pipeline& pipeline(PipelineId id) const;
   // Each item of the layer whose mesh exists, at its instance slot: its whole face (or edge) buffer.
   void draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const;
+  // The background's one colour (opaque) when its top and bottom are the same; none when it is graded.
+  std::optional<std::array<double, 4>> flat_background(const ombric_core::camera::Camera& camera) const;
+  // Each layer-0 item's face buffer as `draw_roles` draws it, less the face spans of `tinted` (whose tint draws
+  // them instead).
+  void draw_faces_untinted(gpu::RenderPass& pass, std::span<const RoleSpans* const> tinted) const;
   // False when a span names a missing item, mesh or buffer, runs backwards or past its buffer's end.
   bool spans_ok(const RoleSpans& spans) const;
   // The outline uniform for this pixel scale; `banded` when some role draws picked-edge bands.

@@ -97,6 +97,8 @@ struct Device::State {
   bool has_labels = false;
   // The driver answers whether the context was reset.
   bool has_reset_status = false;
+  // Sampling an sRGB texture can skip the decode (GL_EXT_texture_sRGB_decode).
+  bool skippable_decode = false;
   // Set once the context is found lost; `destroyed` when `lose_context` destroyed it already.
   bool lost = false;
   bool destroyed = false;
@@ -214,6 +216,7 @@ std::expected<Device, std::string> Device::set_up(std::unique_ptr<State> s, cons
   const bool khr_debug = gl_major > 4 || (gl_major == 4 && gl_minor >= 3) || has_extension("GL_KHR_debug");
   s->has_labels = khr_debug;
   s->has_reset_status = at_least_45 || has_extension("GL_KHR_robustness") || has_extension("GL_ARB_robustness");
+  s->skippable_decode = has_extension("GL_EXT_texture_sRGB_decode");
   if (const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) s->renderer = r;
   GLint align = 256;
   glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
@@ -348,6 +351,15 @@ void Device::report(std::string_view message) const { s_->report(message); }
 std::uint32_t Device::min_uniform_offset_alignment() const { return s_->uniform_alignment; }
 std::string_view Device::renderer_name() const { return s_->renderer; }
 std::uint32_t Device::max_texture_side() const { return s_->max_texture_side; }
+
+bool Device::skips_srgb_decode() const { return s_->skippable_decode; }
+
+void Device::sample_stored_bytes(const Texture& t) const {
+  if (!s_->skippable_decode || t.desc.samples != 1) return;
+  glBindTexture(GL_TEXTURE_2D, t.gl.get());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
 
 void Device::make_current() const { eglMakeCurrent(s_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, s_->context); }
 

@@ -2,6 +2,7 @@
 // belongs to another mode, the feature catalogue and the sketch tools.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/chrome/palette.hpp"
@@ -54,18 +55,21 @@ std::string dotted(std::string_view title) {
 
 }  // namespace
 
-std::string_view mode_name(std::uint8_t mode) { return mode < kModeNames.size() ? kModeNames[mode] : std::string_view(); }
+std::string_view mode_name(Mode mode) {
+  const auto row = std::to_underlying(mode);
+  return row < kModeNames.size() ? kModeNames[row] : std::string_view();
+}
 
-std::uint8_t front_mode(const state::AppState& app) {
+Mode front_mode(const state::AppState& app) {
   const auto* doc = app.front_doc();
-  if (doc == nullptr || doc->mode >= kModeNames.size()) return NO_MODE;
+  if (doc == nullptr || std::to_underlying(doc->mode) >= kModeNames.size()) return NO_MODE;
   return doc->mode;
 }
 
-std::vector<std::string_view> more_names(std::uint8_t mode) {
+std::vector<std::string_view> more_names(Mode mode) {
   std::vector<std::string_view> out;
   const auto* row = commands::mode(mode_name(mode));
-  if (mode >= kModeNames.size() || row == nullptr) return out;
+  if (std::to_underlying(mode) >= kModeNames.size() || row == nullptr) return out;
   for (const auto& slot : row->slots) {
     for (const std::string& text : slot.more) {
       std::string_view name = text;
@@ -75,11 +79,11 @@ std::vector<std::string_view> more_names(std::uint8_t mode) {
       out.push_back(name);
     }
   }
-  if (mode == state::document::kSketchMode) out.insert(out.end(), kSketchExtra.begin(), kSketchExtra.end());
+  if (mode == state::document::Mode::Sketch) out.insert(out.end(), kSketchExtra.begin(), kSketchExtra.end());
   return out;
 }
 
-bool elsewhere(std::string_view section, std::uint8_t mode) {
+bool elsewhere(std::string_view section, Mode mode) {
   for (const auto& [root, root_mode] : shared::ROOTS) {
     if (root_mode == mode) continue;
     const std::string name(mode_name(root_mode));
@@ -90,7 +94,7 @@ bool elsewhere(std::string_view section, std::uint8_t mode) {
   return false;
 }
 
-std::vector<Entry> more_rows(std::span<const Entry> entries, std::uint8_t mode) {
+std::vector<Entry> more_rows(std::span<const Entry> entries, Mode mode) {
   std::string prefix(mode_name(mode));
   prefix += " \u25b8";
   std::vector<Entry> out;
@@ -134,7 +138,7 @@ std::vector<Entry> feature_entries(const state::AppState& app) {
 }
 
 std::vector<Entry> sketch_tool_entries(const state::AppState& app) {
-  const bool open = front_mode(app) == state::document::kSketchMode && sketch::session(app) != nullptr;
+  const bool open = front_mode(app) == state::document::Mode::Sketch && sketch::session(app) != nullptr;
   std::vector<Entry> out;
   out.reserve(kSketchTools.size());
   for (const std::string_view name : kSketchTools) {

@@ -24,8 +24,7 @@ namespace tarnel_fe::chrome::palette {
 namespace {
 
 namespace ac = state::action;
-using state::document::kPartMode;
-using state::document::kSketchMode;
+using state::document::Mode;
 
 constexpr std::string_view kLater = "Not built yet \u00b7 comes in a later build";
 
@@ -69,7 +68,7 @@ constexpr std::array<TreeRow, 4> kTreeRows = {{
     {"Edit Sketch", {"Edit Sketch", ""}, "Pick a sketch in the tree first"},
 }};
 
-std::optional<std::uint8_t> root_mode(std::string_view title) {
+std::optional<Mode> root_mode(std::string_view title) {
   for (const auto& [root, mode] : shared::ROOTS) {
     if (root == title) return mode;
   }
@@ -86,7 +85,7 @@ std::optional<std::string_view> look_up(const std::array<std::pair<std::string_v
 }
 
 // Step 1: the menu model's command items.
-void menu_items(const state::AppState& app, std::uint8_t chrome, std::uint8_t front, std::vector<Entry>& out) {
+void menu_items(const state::AppState& app, std::uint8_t chrome, Mode front, std::vector<Entry>& out) {
   for (const menus::Menu& menu : menus::model_for(app, chrome)) {
     const auto mode = root_mode(menu.title);
     const std::vector<std::string_view> more = mode ? more_names(*mode) : std::vector<std::string_view>{};
@@ -156,7 +155,7 @@ void sketch_edits(const state::AppState& app, std::vector<Entry>& out) {
 }
 
 // Step 4: the More names no menu item of their mode lists.
-void more_lists(const state::AppState& app, std::uint8_t front, std::vector<Entry>& out) {
+void more_lists(const state::AppState& app, Mode front, std::vector<Entry>& out) {
   const bool part_design = state::design::design(app) != nullptr;
   for (const auto& [root, mode] : shared::ROOTS) {
     if (mode != front && !app.labs) continue;
@@ -173,11 +172,11 @@ void more_lists(const state::AppState& app, std::uint8_t front, std::vector<Entr
       e.section = name + " \u25b8 All tools";
       if (mode != front) {
         e.reason = "Works in " + name;
-      } else if (mode == kPartMode) {
+      } else if (mode == Mode::Part) {
         const auto key = look_up(kPartMore, more);
         if (part_design && key) e.action = ac::Feature{*key};
         else e.reason = std::string(kLater);
-      } else if (mode == kSketchMode) {
+      } else if (mode == Mode::Sketch) {
         const auto known = app.seams.sketch.sketch_more ? app.seams.sketch.sketch_more(app, more) : std::nullopt;
         if (known && known->action) e.action = known->action;
         else if (known && known->reason) e.reason = known->reason;
@@ -185,7 +184,7 @@ void more_lists(const state::AppState& app, std::uint8_t front, std::vector<Entr
       } else {
         e.reason = std::string(kLater);
       }
-      if (mode == kSketchMode) e.icon = look_up(kSketchIcons, more);
+      if (mode == Mode::Sketch) e.icon = look_up(kSketchIcons, more);
       if (!e.icon) e.icon = menus::item_glyph(more);
       out.push_back(std::move(e));
     }
@@ -218,7 +217,7 @@ void shortcut_rows(std::vector<Entry>& out) {
 
 // Step 7: a sketch tool or feature stays out where a same-named entry of this mode, or any same-named entry
 // for one of another mode's, is listed.
-void add_unless_listed(std::uint8_t front, std::vector<Entry> adding, std::vector<Entry>& out) {
+void add_unless_listed(Mode front, std::vector<Entry> adding, std::vector<Entry>& out) {
   for (Entry& e : adding) {
     const bool away = elsewhere(e.section, front);
     const bool listed = std::ranges::any_of(out, [&](const Entry& o) {
@@ -284,7 +283,7 @@ void labs_filter(const state::AppState& app, std::vector<Entry>& list) {
 }
 
 std::vector<Entry> entries(const state::AppState& app, std::uint8_t chrome) {
-  const std::uint8_t front = front_mode(app);
+  const Mode front = front_mode(app);
   std::vector<Entry> out;
   out.reserve(400);
   // 1. Menus.
@@ -317,8 +316,8 @@ std::vector<Entry> entries(const state::AppState& app, std::uint8_t chrome) {
   add_unless_listed(front, sketch_tool_entries(app), out);
   add_unless_listed(front, feature_entries(app), out);
   // 8. The keyed tools of the sketch all-tools table, as the tool sources give them.
-  if (front == kSketchMode) {
-    for (const tools::Group& group : tools::table(kSketchMode)) {
+  if (front == Mode::Sketch) {
+    for (const tools::Group& group : tools::table(Mode::Sketch)) {
       for (const tools::Entry& tool : group.entries) {
         if (tool.shape != tools::Entry::Shape::Key) continue;
         if (std::ranges::any_of(out, [&](const Entry& o) {

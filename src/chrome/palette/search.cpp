@@ -221,7 +221,7 @@ std::optional<Rank> rank(std::string_view query, std::string_view name, std::spa
   return kept;
 }
 
-std::vector<Entry> search(std::span<const Entry> entries, std::string_view query, std::uint8_t mode) {
+std::vector<Entry> search(std::span<const Entry> entries, std::string_view query, Mode mode) {
   constexpr std::size_t kShown = 7;
   const std::string q = spelled(base::trim(query));
   std::vector<Entry> out;

@@ -9,15 +9,16 @@
 #include <utility>
 
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/state/mode.hpp"
 
 namespace tarnel_fe::chrome::palette::shared {
 
 // The menu titles of the base modes, in their order, with the mode of each.
-inline constexpr std::array<std::pair<std::string_view, std::uint8_t>, 4> ROOTS = {{
-    {"Sketch", 1},
-    {"Model", 0},
-    {"Assembly", 2},
-    {"Drawing", 3},
+inline constexpr std::array<std::pair<std::string_view, state::document::Mode>, 4> ROOTS = {{
+    {"Sketch", state::document::Mode::Sketch},
+    {"Model", state::document::Mode::Part},
+    {"Assembly", state::document::Mode::Assembly},
+    {"Drawing", state::document::Mode::Drawing},
 }};
 
 // The icon set's name for an icon name or alias.

@@ -123,7 +123,7 @@ Listing listing(const state::AppState& app, std::uint8_t chrome) {
     return out;
   }
   const std::vector<Entry> all = entries(app, chrome);
-  const std::uint8_t mode = front_mode(app);
+  const Mode mode = front_mode(app);
   if (!out.more || typed) {
     out.rows = search(all, query, mode);
   } else if (const auto more = state::command::command_more(app)) {

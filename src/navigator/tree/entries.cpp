@@ -135,7 +135,7 @@ std::vector<Entry> entry_model_pick(const state::document::Document& doc, const 
 
 std::vector<Entry> entry_plane(const state::AppState& app, const state::document::Document& doc, std::uint64_t p) {
   std::optional<std::string> reason;
-  if (doc.mode == state::document::kSketchMode) {
+  if (doc.mode == state::document::Mode::Sketch) {
     reason = state::command::finish_first(app);
   } else if (doc.model.kind != model::ModelKind::Design) {
     reason = state::not_yet("Sketching outside a part");

@@ -171,7 +171,7 @@ bool tp_waiting_for_picks(const state::document::Document& doc) {
   if (!doc.armed) return false;
   const auto& armed = *doc.armed;
   if (armed.generic) return true;
-  if (armed.command == "Sketch") return doc.mode != state::document::kSketchMode;
+  if (armed.command == "Sketch") return doc.mode != state::document::Mode::Sketch;
   return armed.inputs != nullptr;
 }
 
@@ -503,7 +503,7 @@ void paint_rows(ImGuiContext& ui, Painter& painter, const layout::Rect& content,
   const bool part_design = doc.model.kind == model::ModelKind::Design;
   const bool filtering = !dn.filter.empty() && dn.filter.find_first_not_of(" \t\n\r\f\v") != std::string::npos;
   const bool can_drag = part != nullptr && part_design && !filtering && !dn.failing_only && !doc.armed &&
-                        doc.mode == state::document::kPartMode;
+                        doc.mode == state::document::Mode::Part;
   std::vector<folders::Shown> shown_folders;
   if (part != nullptr && part_design) shown_folders = folders::shown(*part);
   const auto folder_of = [&](std::uint64_t id) -> std::optional<std::string> {

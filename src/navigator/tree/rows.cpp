@@ -405,7 +405,7 @@ std::optional<Row> feature_row(const Document& doc, std::size_t i) {
   // The light model numbers its feature states as the marks.
   row.status = static_cast<Status>(feature.state);
   if (!feature.note.empty()) row.meta = tree_readout(feature.note);
-  const bool sketching = doc.mode == state::document::kSketchMode && doc.sketch == i;
+  const bool sketching = doc.mode == state::document::Mode::Sketch && doc.sketch == i;
   if (sketching || (doc.armed && doc.armed->edit == i)) {
     row.editing = true;
     row.note = "(editing)";
@@ -415,7 +415,7 @@ std::optional<Row> feature_row(const Document& doc, std::size_t i) {
 
 void rollback_rows(const Document& doc, std::optional<std::size_t> dof, bool always, std::vector<Row>& out) {
   bool pushed = false;
-  if (doc.mode == state::document::kSketchMode && !doc.sketch) {
+  if (doc.mode == state::document::Mode::Sketch && !doc.sketch) {
     Row row;
     row.kind = RowKind::Pending;
     row.title = "Sketch " + std::to_string(doc.sketch_count);

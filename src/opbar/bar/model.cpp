@@ -78,14 +78,15 @@ std::optional<Model> compose(const state::AppState& state, std::uint8_t bar_clas
   const auto row = state.bar();
   if (!row) return std::nullopt;
   const auto* doc = state.front_doc();
-  const std::uint8_t kind = doc != nullptr ? doc->mode : state::document::kPartMode;
-  const std::string_view kind_name = kind < kKindNames.size() ? kKindNames[kind] : "";
+  const state::document::Mode kind = doc != nullptr ? doc->mode : state::document::Mode::Part;
+  const std::string_view kind_name =
+      std::to_underlying(kind) < kKindNames.size() ? kKindNames[std::to_underlying(kind)] : "";
   const std::optional<std::string> armed =
       doc != nullptr && doc->armed ? std::optional<std::string>(doc->armed->command) : std::nullopt;
   const bool fkeys = state.settings.keys == commands::KeysMode::FKeys;
 
   Model m;
-  m.tall = !row->command_row && bar_class < 4 && kind != state::document::kDrawingMode;
+  m.tall = !row->command_row && bar_class < 4 && kind != state::document::Mode::Drawing;
   m.glyph = row->symbol;
   m.upper = row->title;
   if (state.cmd_layer && (bar_class < 3 || m.tall)) {

@@ -115,7 +115,7 @@ std::vector<Elem> stable(const state::AppState& state, const state::BarRow& row,
   std::vector<Elem> out;
   out.reserve(row.slots.size() * 2);
   const auto* doc = state.front_doc();
-  const bool drawing = doc != nullptr && doc->mode == state::document::kDrawingMode;
+  const bool drawing = doc != nullptr && doc->mode == state::document::Mode::Drawing;
   for (const auto& slot : row.slots) {
     if (fkeys && !own_gaps) {
       if (slot.slot == 5 || slot.slot == 9) out.emplace_back(Gap{2});
@@ -139,7 +139,7 @@ std::vector<Elem> stable(const state::AppState& state, const state::BarRow& row,
 
 std::vector<Elem> tall_row(const state::AppState& state, const state::BarRow& row, bool shifted, bool fkeys) {
   const auto* doc = state.front_doc();
-  const std::uint8_t kind = doc != nullptr ? doc->mode : state::document::kPartMode;
+  const state::document::Mode kind = doc != nullptr ? doc->mode : state::document::Mode::Part;
   const auto cells = tall::layout(kind);
   if (cells.empty()) return stable(state, row, shifted, fkeys, true);
   const std::optional<std::string> armed =
@@ -162,7 +162,7 @@ std::vector<Elem> tall_row(const state::AppState& state, const state::BarRow& ro
       if (!(shifted && !twin_has_cell) && !chrome::tools::family(kind, chrome::tools::Cell{cell.n}).empty()) {
         item.family = item.label;
       }
-      if (slot->key == "/" && kind != state::document::kDrawingMode) {
+      if (slot->key == "/" && kind != state::document::Mode::Drawing) {
         item.name = std::string(kAllTools);
         item.label = item.name;
         item.tip = "Every tool here by group, and a filter";

@@ -207,7 +207,7 @@ std::optional<std::string> well_readout(const state::AppState& state, const stat
 
 std::optional<std::string> next_input(const state::AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || !doc->armed || doc->mode == state::document::kSketchMode) return std::nullopt;
+  if (doc == nullptr || !doc->armed || doc->mode == state::document::Mode::Sketch) return std::nullopt;
   const auto& armed = *doc->armed;
   // 2.
   if (armed.command == "Hole" && armed.inputs && engine::command::hole_sketch(*armed.inputs).first) {
@@ -274,7 +274,7 @@ std::optional<std::string> readout(const state::AppState& state) {
   // 4.
   if (doc->armed) {
     if (auto well = well_readout(state, *doc->armed)) return well;
-    if (doc->mode != state::document::kSketchMode) {
+    if (doc->mode != state::document::Mode::Sketch) {
       if (const auto* row = prompt_row(armed)) {
         return std::string(row->well) + std::string(kSep) + picked(state).value_or("none yet");
       }

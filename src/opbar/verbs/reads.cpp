@@ -10,13 +10,13 @@ namespace tarnel_fe::opbar::verbs::reads {
 
 const engine::design::DesignDoc* part_design(const state::AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || doc->mode != state::document::kPartMode) return nullptr;
+  if (doc == nullptr || doc->mode != state::document::Mode::Part) return nullptr;
   return state::design::design(state);
 }
 
 std::optional<AsmFacts> open_assembly(const state::AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc == nullptr || doc->mode != state::document::kAssemblyMode || !state.seams.assembly.asm_facts)
+  if (doc == nullptr || doc->mode != state::document::Mode::Assembly || !state.seams.assembly.asm_facts)
     return std::nullopt;
   return state.seams.assembly.asm_facts(state);
 }

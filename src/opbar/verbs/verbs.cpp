@@ -163,7 +163,7 @@ RowList mode_rows(const state::AppState& state, const Document& doc, const comma
     }
   }
   switch (doc.mode) {
-    case state::document::kPartMode:
+    case state::document::Mode::Part:
       switch (kind) {
         case ItemKind::Face: {
           const bool curved = dd != nullptr && std::ranges::any_of(sel, [&](const Item& i) {
@@ -202,7 +202,7 @@ RowList mode_rows(const state::AppState& state, const Document& doc, const comma
           break;
       }
       break;
-    case state::document::kAssemblyMode: {
+    case state::document::Mode::Assembly: {
       std::size_t bodies = 0, part_rows = 0;
       for (const Item& i : sel) {
         bodies += i.kind() == ItemKind::Body ? 1 : 0;
@@ -219,7 +219,7 @@ RowList mode_rows(const state::AppState& state, const Document& doc, const comma
       }
       break;
     }
-    case state::document::kDrawingMode: {
+    case state::document::Mode::Drawing: {
       const auto* r = model_row(doc, first);
       if (first.kind() == ItemKind::Feature && r != nullptr && r->kind == model::FeatureKind::View) {
         add_group(out, row, "a view");
@@ -313,13 +313,13 @@ std::vector<Verb> selection_verbs(const state::AppState& state) {
   // 1.
   if (sketch::session(state) != nullptr && !doc->armed) return sketch_verbs(state);
   // 2.
-  if (!doc->armed && doc->mode == state::document::kPartMode) {
+  if (!doc->armed && doc->mode == state::document::Mode::Part) {
     if (const auto overlay = state::analysis::overlay_mode(state)) return overlay_verbs(state, *doc, *overlay);
   }
   // 3.
   const auto modes = commands::modes();
-  if (doc->mode >= modes.size() || doc->armed || doc->selection.empty()) return {};
-  const auto& row = modes[doc->mode];
+  if (std::to_underlying(doc->mode) >= modes.size() || doc->armed || doc->selection.empty()) return {};
+  const auto& row = modes[std::to_underlying(doc->mode)];
   const auto facts = open_assembly(state);
   const RowList chosen = facts ? assembly_rows(*doc, row, *facts) : mode_rows(state, *doc, row);
   // 4.
@@ -337,7 +337,7 @@ std::vector<Verb> selection_verbs(const state::AppState& state) {
     out.push_back(Verb{std::move(name), key.key, row_action(state, *doc, row, key, facts), std::move(label)});
   }
   // 5.
-  if (doc->mode == state::document::kAssemblyMode && out.size() >= 2) {
+  if (doc->mode == state::document::Mode::Assembly && out.size() >= 2) {
     std::ranges::stable_partition(out, [](const Verb& v) { return !ac::holds_alternative<ac::Refuse>(*v.action); });
   }
   std::erase_if(out, [&](const Verb& v) { return state.hides_verb_of_selection(v.label, *v.action); });

@@ -149,25 +149,25 @@ std::optional<std::string> count_reason(const state::AppState& state, const stat
   const auto say = [](std::string_view text) { return std::optional<std::string>(std::string(text)); };
   constexpr std::string_view kRegionOrFace = "Needs a closed sketch region or a flat face \u00b7 none yet";
   switch (doc.mode) {
-    case state::document::kPartMode:
+    case state::document::Mode::Part:
       if (label == "Cut" && !solid) return say(sketches > 0 ? "Nothing to cut yet" : kRegionOrFace);
       if (is({"Hole", "Shell", "Fillet", "Chamfer"}) && !solid) return say("Needs a solid \u00b7 none yet");
       if (is({"Mirror", "Pattern"}) && features == 0) return say("Needs a feature or body to repeat \u00b7 none yet");
       if (is({"Revolve", "Revolve cut"})) return say("Needs a sketch region and an axis \u00b7 none yet");
       if (label == "Extrude" && sketches == 0 && !solid) return say(kRegionOrFace);
       return std::nullopt;
-    case state::document::kSketchMode:
+    case state::document::Mode::Sketch:
       if (is({"Trim", "Extend"})) return say("Needs segments to trim \u00b7 none yet");
       if (label == "Offset") return say("Needs entities or a loop to offset \u00b7 none yet");
       if (label == "Dimension") return say("Needs 1\u20132 sketch entities \u00b7 none yet");
       if (label == "Construction" && !doc.armed) return say("Needs entities, or a tool to switch \u00b7 none yet");
       return std::nullopt;
-    case state::document::kAssemblyMode:
+    case state::document::Mode::Assembly:
       if (is({"Fix", "Move", "Mirror", "Pattern"}) && part_rows == 0) return say("No parts yet");
       if (is({"Mate", "Check fit"}) && part_rows < 2) return say("Needs two parts");
       if (label == "Mates" && mate_rows == 0) return say("No mates yet");
       return std::nullopt;
-    case state::document::kDrawingMode:
+    case state::document::Mode::Drawing:
       if (is({"Section", "Projected", "Dimension", "Model dims"}) && view_rows == 0) return say("Needs a view \u00b7 none yet");
       return std::nullopt;
     default:

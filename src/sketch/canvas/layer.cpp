@@ -163,10 +163,10 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr || region.context == nullptr) return;
   const ViewClip clip(region.context, rect);
-  if (doc->mode == state::document::kPartMode) {
+  if (doc->mode == state::document::Mode::Part) {
     shown(region, rect, app);
     sketch3::layer(region, rect, app);
-  } else if (doc->mode == state::document::kSketchMode) {
+  } else if (doc->mode == state::document::Mode::Sketch) {
     background(region, rect, app);
     draw::sketching(region, rect, app);
   }

@@ -60,7 +60,7 @@ Item wire_item(const Shown& sketch, const ombric_core::regions::Wire& wire) {
 
 bool in_part_mode(const state::AppState& app) {
   const auto* doc = app.front_doc();
-  return doc != nullptr && doc->mode == state::document::kPartMode;
+  return doc != nullptr && doc->mode == state::document::Mode::Part;
 }
 
 bool holds_3d(const std::vector<Shown>& shown, const Item& item) {
@@ -198,7 +198,7 @@ void finished_card(viewport::Region& region, const layout::Rect& rect, state::Ap
   memory.placed.erase(placed_id(doc->id));
   const auto& finished = app.sketches.finished;
   if (!finished || finished->doc != doc->id || app.undo_stack.size() != finished->undo_length) return;
-  if (doc->mode != state::document::kPartMode || doc->armed || doc->selection.size() != 1) return;
+  if (doc->mode != state::document::Mode::Part || doc->armed || doc->selection.size() != 1) return;
   const std::uint64_t feature = finished->feature;
   const Item& only = doc->selection.front();
   const auto* as_region = std::get_if<Item::Region>(&only.value);

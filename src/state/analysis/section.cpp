@@ -125,7 +125,7 @@ void cut_by_pick(AppState& state, const document::Item& item) {
 void section_key(AppState& state) {
   auto* doc = state.front_doc();
   if (doc == nullptr) return;
-  if (doc->mode == document::kSketchMode && design::design(state) != nullptr) {
+  if (doc->mode == document::Mode::Sketch && design::design(state) != nullptr) {
     if (doc->section) {
       doc->section.reset();
       section_note(state, std::string(kOff));

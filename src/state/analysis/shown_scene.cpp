@@ -47,7 +47,7 @@ SceneRef shown_scene(AppState& state) {
   const auto* doc = state.front_doc();
   if (dd == nullptr || doc == nullptr || !dd->scene) return nullptr;
   const SceneRef plain = dd->scene;
-  const bool sketching = doc->mode == document::kSketchMode;
+  const bool sketching = doc->mode == document::Mode::Sketch;
   // 2.
   if (const Inspect* open = doc->inspect.get()) {
     const auto holds = [&](std::string_view name) { return std::ranges::find(open->overlays, name) != open->overlays.end(); };

@@ -144,7 +144,7 @@ void done(AppState& state) {
   // 3. Repair, the print check or Inspect.
   if (!doc->armed && analysis::overlay_done(state)) return;
   // 4. A sketch tool is put down.
-  if (doc->mode == document::kSketchMode && doc->armed) {
+  if (doc->mode == document::Mode::Sketch && doc->armed) {
     doc->armed.reset();
     return;
   }
@@ -173,7 +173,7 @@ void done(AppState& state) {
     return;
   }
   // 9. Without an open sketch session there is no design to finish the sketch into.
-  if (doc->mode == document::kSketchMode) {
+  if (doc->mode == document::Mode::Sketch) {
     if (asks_true(e.sketch_finish, state)) return;
     note_refusal(state, std::string(design::NOT_ON_KERNEL));
     return;
@@ -325,7 +325,7 @@ void cancel(AppState& state) {
   }
   // 9-10.
   if (asks_true(e.sketch_clear_pending, state)) return;
-  if (doc->mode == document::kSketchMode) state.flash(readout::done_blocked(state).value_or("\u23ce Done"));
+  if (doc->mode == document::Mode::Sketch) state.flash(readout::done_blocked(state).value_or("\u23ce Done"));
 }
 
 bool discard_command(AppState& state) {
@@ -336,7 +336,7 @@ bool discard_command(AppState& state) {
   const bool untouched = armed.generic == armed.opened && armed.undo.empty() && armed.preselected == 0 &&
                          doc->selection.empty();
   const bool fresh = !armed.edit && !armed.feature;
-  if (fresh && armed.command != "Sketch" && !untouched && doc->mode != document::kSketchMode) {
+  if (fresh && armed.command != "Sketch" && !untouched && doc->mode != document::Mode::Sketch) {
     set_aside(state);
     return true;
   }
@@ -349,7 +349,7 @@ bool discard_command(AppState& state) {
 
 void discard_sketch(AppState& state) {
   auto* doc = state.front_doc();
-  if (doc == nullptr || doc->mode != document::kSketchMode) return;
+  if (doc == nullptr || doc->mode != document::Mode::Sketch) return;
   const std::string name = doc->sketch_name();
   const bool existing = doc->sketch.has_value();
   const std::string text = existing ? name + " changes discarded" : name + " discarded";
@@ -385,7 +385,7 @@ std::optional<action::Action> edit_refusal(const AppState& state, const Item& it
   }
   if (!editable) return no_edit(state, item);
   const auto* doc = state.front_doc();
-  if (doc != nullptr && doc->mode != document::kPartMode) return action::Action{action::Refuse{finish_first(state)}};
+  if (doc != nullptr && doc->mode != document::Mode::Part) return action::Action{action::Refuse{finish_first(state)}};
   return std::nullopt;
 }
 
@@ -426,7 +426,7 @@ std::optional<std::string> done_blocked(const AppState& state) {
     }
   }
   // 3.
-  if (doc->mode == document::kSketchMode) return e.sketch_blocked ? e.sketch_blocked(state) : std::nullopt;
+  if (doc->mode == document::Mode::Sketch) return e.sketch_blocked ? e.sketch_blocked(state) : std::nullopt;
   // 4.
   if (e.sketch3_blocked) {
     if (auto why = e.sketch3_blocked(state)) return why;
@@ -463,7 +463,7 @@ std::optional<Commit> commit(const AppState& state) {
   const Engine& e = state.seams.command.engine ? *state.seams.command.engine : kNone;
   const auto* doc = state.front_doc();
   if (doc == nullptr) return std::nullopt;
-  const bool sketching = doc->mode == document::kSketchMode;
+  const bool sketching = doc->mode == document::Mode::Sketch;
   if (doc->armed || sketching) {
     const std::string name = sketching ? doc->sketch_name() : doc->armed->name.value_or(doc->armed->command);
     const auto blocked = done_blocked(state);

@@ -126,7 +126,7 @@ void edit_model_row(AppState& state, document::Document& doc) {
   }
   const auto command = row_command(row.kind);
   if (!command) {
-    doc.mode = document::kSketchMode;
+    doc.mode = document::Mode::Sketch;
     doc.sketch = row_index;
     doc.sketch_plane = document::SketchPlane::reference(0);
     doc.selection.clear();
@@ -255,7 +255,7 @@ void edit_item(AppState& state, const Item& item) {
   auto* doc = state.front_doc();
   if (doc == nullptr) return;
   // 1.
-  if (doc->mode != document::kPartMode) {
+  if (doc->mode != document::Mode::Part) {
     state.run(action::Refuse{finish_first(state)});
     return;
   }

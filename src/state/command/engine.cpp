@@ -33,7 +33,7 @@ repair::Row repair_row(const ombric_part::part::Part& part, std::uint64_t featur
   const auto lost = row.lost.face();
   if (lost && lost->hint) hint = std::array{lost->hint->x, lost->hint->y, lost->hint->z};
   out.key = repair::Key{slot, row.slot.second, hint};
-  out.state = static_cast<std::uint8_t>(row.state);
+  out.state = row.state;
   out.uses = std::move(row.picks);
   out.label = std::move(row.called);
   for (std::size_t i = 0; i < row.offers.size(); ++i) {

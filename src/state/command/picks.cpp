@@ -339,7 +339,7 @@ action::Action aside(const AppState& state, Armed armed) {
 
 void set_aside(AppState& state) {
   auto* doc = state.front_doc();
-  if (doc == nullptr || doc->mode != document::kPartMode || !doc->armed) return;
+  if (doc == nullptr || doc->mode != document::Mode::Part || !doc->armed) return;
   Armed armed = std::move(*doc->armed);
   doc->armed.reset();
   const std::string text = aside_text(armed);
@@ -356,7 +356,7 @@ void reopen_aside(AppState& state, const Aside& aside) {
   const auto tab = state.tab_of(record.doc);
   if (!tab) return;
   state.front = *tab;
-  if (state.tabs[*tab].mode != document::kPartMode) {
+  if (state.tabs[*tab].mode != document::Mode::Part) {
     // The command stays reachable: its notice and button come back.
     state.refuse(finish_first(state));
     state.toast_with(aside_text(record.armed), std::pair{std::string("Reopen"), action::Action{action::Reopen{aside}}});
@@ -371,7 +371,7 @@ void reopen_aside(AppState& state, const Aside& aside) {
 
 std::string finish_first(const AppState& state) {
   const auto* doc = state.front_doc();
-  if (doc != nullptr && doc->mode == document::kSketchMode) return "Finish " + doc->sketch_name() + " first";
+  if (doc != nullptr && doc->mode == document::Mode::Sketch) return "Finish " + doc->sketch_name() + " first";
   if (doc != nullptr && doc->armed) return "Finish " + doc->armed->name.value_or(doc->armed->command) + " first";
   return "Finish what is open first";
 }

@@ -134,7 +134,7 @@ void drop_lost_picks(AppState& state, std::span<const DocId> landed) {
     const auto tab = state.tab_of(id);
     if (!engine || !tab || !ready(*engine)) continue;
     document::Document& doc = state.tabs[*tab];
-    if (doc.armed || doc.mode == document::kSketchMode) continue;
+    if (doc.armed || doc.mode == document::Mode::Sketch) continue;
     std::erase_if(doc.selection, [&](const document::Item& item) {
       const auto* pick = std::get_if<document::Item::Pick>(&item.value);
       return pick && !pick->pick.holds(engine->part());
@@ -266,7 +266,7 @@ void land_commit(AppState& state) {
                                            [&](const history::Step& s) { return s.doc == record.doc; });
   if (latest == state.undo_stack.rend() || latest->serial != record.step) return;
   const auto* front = state.front_doc();
-  if (!front || front->id != record.doc || front->armed || front->mode != document::kPartMode) return;
+  if (!front || front->id != record.doc || front->armed || front->mode != document::Mode::Part) return;
   history::Step step = std::move(*latest);
   state.undo_stack.erase(std::next(latest).base());
   (void)state.revert(record.doc, std::move(step.undo));

@@ -32,7 +32,7 @@ std::string trimmed(std::string_view text) { return std::string(base::trim(text)
 
 std::string finish_first_of(const AppState& state) { return command::finish_first(state); }
 
-bool in_sketch(const document::Document& doc) { return doc.mode == document::kSketchMode; }
+bool in_sketch(const document::Document& doc) { return doc.mode == document::Mode::Sketch; }
 
 // Nothing armed and not sketching: the tab is free for a settings edit.
 bool free_tab(const document::Document& doc) { return !doc.armed && !in_sketch(doc); }

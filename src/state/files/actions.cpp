@@ -56,10 +56,10 @@ bool downloads_instead(const Ask& ask) {
                 ask::SaveAsmCopy, ask::SavePack, ask::Export, ask::ExportPart, ask::SketchOut, ask::Download>(ask);
 }
 
-// Hands the text to the download queue: 0 taken, else not.
-std::uint8_t download(AppState& state, const std::string& name, const std::string& text) {
+// Hands the text to the download queue.
+platform::Queued download(AppState& state, const std::string& name, const std::string& text) {
   const auto& save_file = state.files.platform.save_file;
-  return save_file ? save_file(name, text) : std::uint8_t{2};
+  return save_file ? save_file(name, text) : platform::Queued::NoQueue;
 }
 
 std::string downloaded_said(std::string_view name, std::string_view reason) {
@@ -76,7 +76,7 @@ std::string design_fallback(AppState& state, const Ask& ask, DocId doc, std::str
   const auto design = design_file(state, doc);
   if (!design || !design->part) return "Couldn't save " + name + " \u00b7 " + std::string(reason);
   const std::string text = ombric_core::picture::text_with(design->part->text(true), design->pictures);
-  if (download(state, name, text) != 0) return refused_said(name, reason);
+  if (download(state, name, text) != platform::Queued::Taken) return refused_said(name, reason);
   std::string said = downloaded_said(name, reason);
   if (ask_is<ask::SaveAs, ask::SaveGone>(ask) && unsaved(state, doc)) {
     said += "; " + doc_title(state.tabs, doc) + " still has unsaved changes";
@@ -92,7 +92,7 @@ std::string assembly_fallback(AppState& state, DocId doc, std::string_view reaso
   if (!state.seams.assembly.pack_of) return "Couldn't save " + name + " \u00b7 " + std::string(reason);
   auto pack = state.seams.assembly.pack_of(state, doc);
   if (!pack) return "Couldn't save " + name + " \u00b7 " + std::string(reason) + " \u00b7 " + pack.error();
-  if (download(state, name, *pack) != 0) return refused_said(name, reason);
+  if (download(state, name, *pack) != platform::Queued::Taken) return refused_said(name, reason);
   std::string said = downloaded_said(name, reason);
   if (state.files.edited(doc) || designs::holds_only_copy(state, doc)) {
     said += "; " + title + " still has unsaved changes";
@@ -186,7 +186,7 @@ bool file(AppState& s, FileAction a) {
           clear_recent(s);
         } else if constexpr (std::is_same_v<K, act::SketchIn>) {
           const auto* front = s.front_doc();
-          if (front != nullptr && front->mode == document::kSketchMode) {
+          if (front != nullptr && front->mode == document::Mode::Sketch) {
             s.files.asks.push_back(ask::SketchIn{k.kind});
           } else {
             notice_action(s, "Open a sketch first (S)");
@@ -286,11 +286,11 @@ void rename_front(AppState& state) {
 
 // ---- browser pickers ----
 
-std::string_view picker_reason(std::uint8_t reason) {
+std::string_view picker_reason(act::PickerFail reason) {
   switch (reason) {
-    case 0: return "the browser says another file picker is already open";
-    case 1: return "the browser opens its picker only right after a click or a key";
-    case 2: return "the browser's picker didn't show";
+    case act::PickerFail::OtherOpen: return "the browser says another file picker is already open";
+    case act::PickerFail::NoGesture: return "the browser opens its picker only right after a click or a key";
+    case act::PickerFail::NotShown: return "the browser's picker didn't show";
     default: return "the browser's picker didn't open";
   }
 }
@@ -299,7 +299,7 @@ void picker_waiting(AppState& state, const Ask& ask, DocId doc) {
   const DocId holder = open_or_front(state, doc);
   const std::string label = downloads_instead(ask) ? "Download Instead" : "Stop Waiting";
   tied_notice(state, "The browser's picker hasn't answered \u00b7 if you can't see it",
-              std::pair{label, action::Action{action::File{act::PickerFailed{ask, holder, 2}}}}, holder);
+              std::pair{label, action::Action{action::File{act::PickerFailed{ask, holder, act::PickerFail::NotShown}}}}, holder);
 }
 
 void drop_picker_waiting(AppState& state) {
@@ -308,11 +308,11 @@ void drop_picker_waiting(AppState& state) {
     const auto* f = action::get_if<action::File>(&t.button->second);
     if (f == nullptr) return false;
     const auto* failed = std::get_if<act::PickerFailed>(&f->action);
-    return failed != nullptr && failed->reason == 2;
+    return failed != nullptr && failed->reason == act::PickerFail::NotShown;
   });
 }
 
-void picker_failed(AppState& state, const Ask& ask, DocId doc, std::uint8_t reason) {
+void picker_failed(AppState& state, const Ask& ask, DocId doc, act::PickerFail reason) {
   state.files.asks.push_back(ask::ForgetPicker{});
   drop_picker_waiting(state);
   panel_closed(state);

@@ -214,7 +214,10 @@ void sheet_choice(AppState& state, Choice c) {
         } else if constexpr (std::is_same_v<K, choice::ExportAnyway>) {
           export_design(state, k.format, k.body, true);
         } else if constexpr (std::is_same_v<K, choice::MakeOutput>) {
-          const std::uint8_t kind = k.kind == "3mf" ? 1 : k.kind == "step" ? 2 : k.kind == "stl" ? 0 : 3;
+          const OutputKind kind = k.kind == "3mf"    ? OutputKind::ThreeMf
+                                  : k.kind == "step" ? OutputKind::Step
+                                  : k.kind == "stl"  ? OutputKind::Stl
+                                                     : OutputKind::Obj;
           make_output_asked(state, DocId{k.output}, kind, true);
         } else if constexpr (std::is_same_v<K, choice::SaveNamed>) {
           choice_front(state, k.doc);

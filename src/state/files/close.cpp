@@ -144,7 +144,7 @@ void close(AppState& state, std::size_t index) {
     return;
   }
   if (state.assemblies.contains(doc) && state.seams.assembly.read_held_first &&
-      state.seams.assembly.read_held_first(state, doc, 1)) {
+      state.seams.assembly.read_held_first(state, doc, HeldReason::Close)) {
     return;
   }
   state.front = index;

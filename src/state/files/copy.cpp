@@ -94,7 +94,7 @@ void ask_save_copy(AppState& state) {
     const std::string text = ombric_core::picture::text_with(design->part->duplicate().text(true), design->pictures);
     const std::string file = files_::file_safe(base::trim(name)) + ".part";
     const auto& save_file = state.files.platform.save_file;
-    if (save_file && save_file(file, text) == 0) {
+    if (save_file && save_file(file, text) == platform::Queued::Taken) {
       state.toast_with("Downloaded " + file + left_out_said(state.tabs, doc), std::nullopt);
     }
     return;

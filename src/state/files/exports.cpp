@@ -44,23 +44,24 @@ std::expected<std::vector<std::uint8_t>, std::string> export_bytes(const ombric_
 
 void hand_download(AppState& state, const std::string& file, const std::string& bytes, bool done_notice) {
   const auto& save_file = state.files.platform.save_file;
-  const std::uint8_t answer = save_file ? save_file(file, bytes) : std::uint8_t{2};
-  if (answer == 0) {
+  const platform::Queued answer = save_file ? save_file(file, bytes) : platform::Queued::NoQueue;
+  if (answer == platform::Queued::Taken) {
     if (done_notice) {
       state.toast_done("Downloaded " + file, "", std::nullopt);
     } else {
       state.toast_with("Downloaded " + file, std::nullopt);
     }
-  } else if (answer == 2) {
+  } else if (answer == platform::Queued::NoQueue) {
     export_notice(state, file + " \u00b7 the browser took no download");
   }
 }
 
 }  // namespace
 
-std::string_view format_extension(std::uint8_t kind) {
+std::string_view format_extension(OutputKind kind) {
   static constexpr std::string_view kExtensions[] = {"stl", "3mf", "step", "obj", "pdf"};
-  return kind < std::size(kExtensions) ? kExtensions[kind] : std::string_view();
+  const auto at = std::to_underlying(kind);
+  return at < std::size(kExtensions) ? kExtensions[at] : std::string_view();
 }
 
 void export_design(AppState& state, Format format, std::optional<BodyKey> body, bool confirmed) {
@@ -195,15 +196,16 @@ std::vector<Output> outputs(const AppState& state) {
     const auto* engine = design::design_of(state, tab.id);
     if (engine != nullptr) {
       const Saved* record = state.files.record(tab.id);
-      for (const std::uint8_t kind : {std::uint8_t{1}, std::uint8_t{2}}) {
-        Output row{tab.name + "." + std::string(format_extension(kind)), std::nullopt, std::nullopt, tab.id, 2, kind};
+      for (const OutputKind kind : {OutputKind::ThreeMf, OutputKind::Step}) {
+        Output row{tab.name + "." + std::string(format_extension(kind)), std::nullopt, std::nullopt, tab.id,
+                   OutputState::NotMade, kind};
         if (record != nullptr) {
           for (const auto& made : record->outputs) {
             if (made.kind != format_extension(kind)) continue;
             const auto there = vfs::exists(made.path);
             if (there && *there) {
               row.path = made.path;
-              row.state = made.stamp != engine->part().content_key() ? 1 : 0;
+              row.state = made.stamp != engine->part().content_key() ? OutputState::Stale : OutputState::UpToDate;
             }
             break;
           }
@@ -211,15 +213,17 @@ std::vector<Output> outputs(const AppState& state) {
         out.push_back(std::move(row));
       }
     } else if (tab.model.kind == model::ModelKind::Drawing) {
-      out.push_back(Output{tab.name + ".pdf", "Drawings come in a later build", std::nullopt, tab.id, 2, 4});
+      out.push_back(Output{tab.name + ".pdf", "Drawings come in a later build", std::nullopt, tab.id,
+                           OutputState::NotMade, OutputKind::Pdf});
     } else {
-      out.push_back(Output{tab.name + ".step", state.not_a_design_of(tab.id), std::nullopt, tab.id, 2, 2});
+      out.push_back(Output{tab.name + ".step", state.not_a_design_of(tab.id), std::nullopt, tab.id,
+                           OutputState::NotMade, OutputKind::Step});
     }
   }
   return out;
 }
 
-void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confirmed) {
+void make_output_asked(AppState& state, DocId doc, OutputKind kind, bool confirmed) {
   std::optional<Output> row;
   for (auto& o : outputs(state)) {
     if (o.doc == doc && o.kind == kind) {
@@ -263,7 +267,7 @@ void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confi
     return;
   }
   read_records(state, doc);
-  state.toast_done(std::string(row->state == 1 ? "Updated" : "Made") + " " + files_::name_of(path) + " \u00b7 " +
+  state.toast_done(std::string(row->state == OutputState::Stale ? "Updated" : "Made") + " " + files_::name_of(path) + " \u00b7 " +
                        file_place(state, path),
                    "", reveal_notice(state, path));
 }

@@ -157,12 +157,12 @@ bool hand_over(AppState& state, DocId doc, std::string_view name, std::optional<
   const std::string file = old && files_::lies_under(*old, "/downloaded") ? files_::name_of(*old) : renamed_file(name);
   const std::string left = left_out_said(state.tabs, doc);
   const auto& save_file = state.files.platform.save_file;
-  const std::uint8_t answer = save_file ? save_file(file, text) : std::uint8_t{2};
-  if (answer == 2) {
+  const platform::Queued answer = save_file ? save_file(file, text) : platform::Queued::NoQueue;
+  if (answer == platform::Queued::NoQueue) {
     rename_notice(state, file + " \u00b7 the browser took no download");
     return false;
   }
-  if (answer != 0) return false;
+  if (answer != platform::Queued::Taken) return false;
   held_as(state, doc, file, cadkernel::vfs::Bytes(text.begin(), text.end()), "downloaded");
   std::string note;
   if (const auto key = state.registry.of_tab(doc); key && sentence) note = *sentence + follow_design(state, *key, file);

@@ -33,10 +33,6 @@ void save_to_front(AppState& state, DocId doc) {
   if (const auto tab = state.tab_of(doc)) state.front = *tab;
 }
 
-Move writing_move(const Writing& w) {
-  return Move{static_cast<Move::Kind>(w.moved), w.moved_from};
-}
-
 cadkernel::vfs::Bytes saved_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
@@ -84,7 +80,7 @@ DesignFile held_file(const AppState& state, DocId assembly, const Path& design, 
 
 std::optional<std::pair<std::string, bool>> left_open(const std::vector<document::Document>& tabs, DocId doc) {
   const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const document::Document& d) { return d.id == doc; });
-  if (tab == tabs.end() || !tab->armed || tab->mode == document::kSketchMode || tab->armed->command == "Sketch") {
+  if (tab == tabs.end() || !tab->armed || tab->mode == document::Mode::Sketch || tab->armed->command == "Sketch") {
     return std::nullopt;
   }
   std::string label = tab->armed->name ? *tab->armed->name : tab->armed->command;
@@ -231,8 +227,7 @@ WriteOutcome write_to(AppState& state, DocId doc, const Path& path, std::string_
     w.text = std::move(text);
     w.said = std::move(said);
     w.left = std::move(left);
-    w.moved = static_cast<std::uint8_t>(moved.kind);
-    w.moved_from = moved.from;
+    w.moved = moved;
     w.live = live_hash;
     w.pictures = std::move(design->pictures);
     write_back(state, std::move(w), expected);
@@ -371,7 +366,7 @@ void after_save_as(AppState& state, DocId doc) {
 
 void save_waited_on(AppState& state, DocId doc) {
   if (state.assemblies.contains(doc)) {
-    if (state.seams.assembly.read_held_first && state.seams.assembly.read_held_first(state, doc, 2)) return;
+    if (state.seams.assembly.read_held_first && state.seams.assembly.read_held_first(state, doc, HeldReason::Save)) return;
     const bool read = designs::read_behind_now(state, doc, true);
     designs::forget_unread(state, doc);
     if (!read) {
@@ -443,7 +438,7 @@ void written(AppState& state, const Path& path) {
   std::optional<std::pair<std::string, action::Action>> button;
   if (w->button) button = std::pair{w->button->first, action::Action{action::File{w->button->second}}};
   if (w->save && state.tab_of(w->doc)) {
-    const std::string note = saved_to(state, w->doc, path, w->text, w->live, w->pictures, writing_move(*w));
+    const std::string note = saved_to(state, w->doc, path, w->text, w->live, w->pictures, w->moved);
     state.toast_done(w->said, note + w->left, std::move(button));
     std::optional<WriteOutcome> second;
     if (w->again) second = save_checked_as(state, w->doc, path, "Saved");

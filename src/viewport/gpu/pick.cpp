@@ -77,6 +77,9 @@ PointPick pick(View& view, Panel& panel, const ombric_render::gpu::Device& devic
   const float ppp = panel.pixels_per_point();
   const auto size = physical_size(design.rect, ppp);
   if (!size) return NoAnswer{};
+  // While the view moves, ids drawn now would answer for a view gone by the time they are read: none are asked
+  // until it rests.
+  if (view.shown && view.shown->camera != design.camera) return NoAnswer{};
   Prepared prepared(view, device, design, *size, ppp);
   const double x = pointer.x - design.rect.x0, y = pointer.y - design.rect.y0;
   const ombric_render::Pick hit =

@@ -79,6 +79,9 @@ struct EdgeSection {
   // Fillet ball centre (the origin for a chamfer).
   math::Vec2 c;
   math::Frame frame;
+  // The ball rests on an edge past the blend edge's face, or touches the face beyond it: its contacts were found
+  // on the body's faces where the section was made.
+  bool resting = false;
 };
 
 // The two face traces, convexity and section profile of edge e of the solid.

@@ -548,6 +548,19 @@ std::expected<NurbsCurve, std::string> NurbsCurve::interpolate(std::span<const V
   }
   for (std::size_t k = 1; k < m; ++k) u[k] /= total;
   u[m] = 1.0;
+  return interpolate_at(points, u, degree);
+}
+
+std::expected<NurbsCurve, std::string> NurbsCurve::interpolate_at(std::span<const Vec3> points,
+                                                                 std::span<const double> u, std::size_t degree) {
+  if (points.size() < 2 || degree == 0 || u.size() != points.size())
+    return std::unexpected(std::string("interpolation needs at least 2 points, one parameter each, and degree >= 1"));
+  const std::size_t m = points.size() - 1;
+  for (const Vec3& q : points)
+    if (!finite(q)) return std::unexpected(std::string("points must be finite"));
+  if (u[0] != 0.0 || u[m] != 1.0) return std::unexpected(std::string("parameters must run from 0 to 1"));
+  for (std::size_t k = 1; k <= m; ++k)
+    if (!(u[k] > u[k - 1])) return std::unexpected(std::string("parameters must increase"));
   const std::size_t p = std::min(degree, m);
   std::vector<double> knots = knot::averaged(u, p);
   // Banded: the dense elimination's pivots on O(n) storage.

@@ -2,6 +2,9 @@
 // sections with optional end derivatives, and the loft that approximates an offset surface.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "base/try.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -17,9 +20,11 @@ using math::Vec3;
 
 // Highest degree across the sections of a plain loft.
 constexpr std::size_t LOFT_DEGREE = 3;
-// Offset iso-curves and points per curve, at steps of 1/16 across the domain.
+// Offset iso-curves and points per curve at first, doubled in steps (the last count the most) until the fit
+// lies within OFFSET_FIT of the exact offset at every cell's centre.
 constexpr std::size_t OFFSET_CURVES = 17;
-constexpr double OFFSET_STEP = 0.0625;
+constexpr std::size_t OFFSET_MOST_CURVES = 129;
+constexpr double OFFSET_FIT = 0.5 * tol::LINEAR;
 // Normal used where the surface has none.
 constexpr Vec3 OFFSET_FALLBACK_NORMAL{0.0, 0.0, 1.0};
 
@@ -171,30 +176,97 @@ std::expected<NurbsSurface, std::string> NurbsSurface::loft_with_ends(std::span<
   return from_h(compatible[0].degree, q, compatible[0].knots, std::move(knots_v), *net);
 }
 
-Result<NurbsSurface> offset_nurbs_surface(const NurbsSurface& s, double distance) {
+namespace {
+
+// Mean chord-length parameters of n rows of n points (row k the points k·n to k·n + n − 1, or, across, the
+// k-th point of every row), 0 to 1; none where two consecutive points coincide.
+std::optional<std::vector<double>> mean_chord_params(std::span<const Vec3> points, std::size_t n, bool across) {
+  const auto at = [&](std::size_t row, std::size_t i) { return across ? points[i * n + row] : points[row * n + i]; };
+  std::vector<double> out(n, 0.0);
+  for (std::size_t row = 0; row < n; ++row) {
+    double total = 0.0;
+    for (std::size_t i = 1; i < n; ++i) {
+      const double d = at(row, i).distance(at(row, i - 1));
+      if (!(d > tol::LINEAR)) return std::nullopt;
+      total += d;
+    }
+    double run = 0.0;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      run += at(row, i).distance(at(row, i - 1));
+      out[i] += run / total;
+    }
+  }
+  for (std::size_t i = 1; i + 1 < n; ++i) out[i] /= static_cast<double>(n);
+  out[n - 1] = 1.0;
+  return out;
+}
+
+// The offset fitted through n × n exact offset points at even steps across the domain, at mean chord-length
+// parameters both ways, so that the iso-curves share one knot vector.
+Result<NurbsSurface> offset_through(const NurbsSurface& s, double distance, std::size_t n) {
   const Domain dom = s.domain();
   const auto [u0, u1] = dom.u;
   const auto [v0, v1] = dom.v;
-  std::vector<NurbsCurve> curves;
-  curves.reserve(OFFSET_CURVES);
-  std::vector<double> params;
-  params.reserve(OFFSET_CURVES);
-  for (std::size_t k = 0; k < OFFSET_CURVES; ++k) {
-    const double u = u0 + ((u1 - u0) * static_cast<double>(k)) * OFFSET_STEP;
-    std::vector<Vec3> points;
-    points.reserve(OFFSET_CURVES);
-    for (std::size_t i = 0; i < OFFSET_CURVES; ++i) {
-      const double v = v0 + ((v1 - v0) * static_cast<double>(i)) * OFFSET_STEP;
-      points.push_back(s.eval(u, v) + distance * s.normal(u, v).value_or(OFFSET_FALLBACK_NORMAL));
+  const double step = 1.0 / static_cast<double>(n - 1);
+  std::vector<Vec3> points(n * n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double u = u0 + (u1 - u0) * static_cast<double>(k) * step;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double v = v0 + (v1 - v0) * static_cast<double>(i) * step;
+      points[k * n + i] = s.eval(u, v) + distance * s.normal(u, v).value_or(OFFSET_FALLBACK_NORMAL);
     }
-    auto c = NurbsCurve::interpolate(points, 3);
+  }
+  const auto along = mean_chord_params(points, n, false);
+  if (!along) return std::unexpected(Error::failed("offset: coincident consecutive points"));
+  // Across, even steps where a row collapses to a point (an apex).
+  auto params = mean_chord_params(points, n, true);
+  if (!params) {
+    params.emplace(n);
+    for (std::size_t k = 0; k < n; ++k) (*params)[k] = static_cast<double>(k) * step;
+  }
+  std::vector<NurbsCurve> curves;
+  curves.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    auto c = NurbsCurve::interpolate_at(std::span<const Vec3>(points).subspan(k * n, n), *along, 3);
     if (!c) return std::unexpected(Error::failed("offset: " + c.error()));
     curves.push_back(std::move(*c));
-    params.push_back(static_cast<double>(k) / static_cast<double>(OFFSET_CURVES - 1));
   }
-  auto loft = NurbsSurface::loft_with_params(curves, params);
+  auto loft = NurbsSurface::loft_with_params(curves, *params);
   if (!loft) return std::unexpected(Error::failed("offset: " + loft.error()));
   return loft->transposed();
+}
+
+// The largest gap between |distance| and the distance from s of the fit's point at each of its (n − 1)²
+// cells' centres, the nearest point on s sought from the cell's centre in s's own domain.
+double offset_error(const NurbsSurface& s, const NurbsSurface& fit, double distance, std::size_t n) {
+  const Domain dom = s.domain();
+  const auto [u0, u1] = dom.u;
+  const auto [v0, v1] = dom.v;
+  const double step = 1.0 / static_cast<double>(n - 1);
+  double worst = 0.0;
+  for (std::size_t k = 0; k + 1 < n; ++k)
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double a = (static_cast<double>(k) + 0.5) * step, b = (static_cast<double>(i) + 0.5) * step;
+      const Vec3 q = fit.eval(a, b);
+      const auto [u, v] = s.closest_point_from(q, u0 + (u1 - u0) * a, v0 + (v1 - v0) * b);
+      const double gap = std::abs(s.eval(u, v).distance(q) - std::abs(distance));
+      if (!(gap <= worst)) worst = gap;
+    }
+  return worst;
+}
+
+}  // namespace
+
+Result<NurbsSurface> offset_nurbs_surface(const NurbsSurface& s, double distance) {
+  std::size_t n = OFFSET_CURVES;
+  auto fit = offset_through(s, distance, n);
+  while (fit && n < OFFSET_MOST_CURVES && !(offset_error(s, *fit, distance, n) <= OFFSET_FIT)) {
+    auto finer = offset_through(s, distance, 2 * n - 1);
+    if (!finer) break;
+    fit = std::move(finer);
+    n = 2 * n - 1;
+  }
+  return fit;
 }
 
 }  // namespace cadkernel::geom::nurbs::surface

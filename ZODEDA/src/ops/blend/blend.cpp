@@ -181,18 +181,28 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       continue;
     }
     BASE_TRY(sec);
-    for (const CornerStop& stop : stops[k])
-      if (stop.turn) back_under_plane(*sec, stop.back);
-    keep_back_clear(current, index_of_current(), e, *sec);
     std::vector<FlushCut> cuts;
     std::optional<GivenEdge> given;
     if (!sec->convex) {
       // Found on the solid as given, so that edges blended before do not change where the chain runs over.
       if (!original) original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k]);
+      // At a chamfer's leaning turn the tool is cut by the other edge's chamfer plane, not the other wall.
+      for (const CornerStop& stop : stops[k]) {
+        if (!stop.cut) continue;
+        std::erase_if(cuts, [&](const FlushCut& c) { return c.at.distance(stop.vertex) < tol::SECOND; });
+        cuts.push_back({stop.cut_at, stop.cut_normal});
+      }
       const topo::Edge& was = solid.edges[edges[k]];
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
+      // A wall shorter than the fillet's reach: the ball rests on its edge.
+      if (blend.is_fillet() &&
+          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends)))
+        if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) *sec = std::move(*rest);
     }
+    for (const CornerStop& stop : stops[k])
+      if (stop.turn) back_under_plane(*sec, stop.back);
+    keep_back_clear(current, index_of_current(), e, *sec);
     auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts,
                           given ? &*given : nullptr);
     if (!made && !waiting.empty()) {
@@ -294,6 +304,8 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
   const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
+  for (const TurnPlace& t : turns)
+    if (!blends_turn(t, blend)) return std::unexpected(unbuilt_turn_error(t));
   std::vector<std::vector<CornerStop>> stops(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
@@ -302,7 +314,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     for (const TurnPlace& t : turns)
       for (int j = 0; j < 2; ++j)
         if (t.edges[j] == edges[k])
-          stops[k].push_back(blend.is_fillet() ? turn_stops(t, size)[j] : chamfer_turn_stops(t)[j]);
+          stops[k].push_back(blend.is_fillet() ? turn_stops(t, size)[j] : chamfer_turn_stops(t, size)[j]);
   }
   smooth_stops(solid, edges, stops);
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);
@@ -344,7 +356,11 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
 
 }  // namespace
 
-Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {
+  // The edges are taken by index, each once: the same set gives the same body however it is listed.
+  std::vector<std::size_t> edges(listed.begin(), listed.end());
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
     // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
     // goes round it.

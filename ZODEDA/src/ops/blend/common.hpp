@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <span>
@@ -43,6 +44,11 @@ struct CornerStop {
   math::Vec3 back;
   // Another listed edge runs on from the vertex along the same tangent: a concave tool ends there, not past it.
   bool smooth = false;
+  // A chamfer's leaning turn: the tool is cut there by the other edge's chamfer plane (through cut_at, outward
+  // normal cut_normal) instead of flush with the other wall.
+  bool cut = false;
+  math::Vec3 cut_at{};
+  math::Vec3 cut_normal{};
 };
 // A corner to be rounded, before its tool is made: the ball centre, the corner vertex, the outward normals of
 // its three planes and the directions along its edges away from it (each against its plane's normal), its
@@ -68,12 +74,26 @@ struct FlushCut {
   math::Vec3 normal;
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e);
-// fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there.
+// fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there. Checked across the
+// edge at parameter at, by default its middle.
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
-                       std::size_t e, std::span<const FlushCut> cuts);
+                       std::size_t e, std::span<const FlushCut> cuts, std::optional<double> at = std::nullopt);
+// The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
+// inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
+std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);
+// The section of a straight concave fillet whose contact on one plane face lies past a straight edge of that face
+// running along the blend edge over the span (the edge's ends as first given): a wall shorter than the fillet's
+// reach. The ball touches the other face and rests on that edge, or past it touches the face beyond. None where the
+// contact is on both faces or off both, or the ball would touch the body elsewhere.
+std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                           const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
 // Where a chain of two listed concave edges on a plane turns round an unlisted convex edge square to it: the
-// vertex, the plane's outward normal, the walls' outward normals (the first edge's, then the second's), the
+// vertex, the plane's outward normal, the walls' outward normals at the vertex (the first edge's, then the
+// second's; a wall is a plane or an upright cylinder), the
 // angle between them, how deep the piece reaches below the plane, the two edges and the tag of the piece's faces.
+// A leaning turn: the convex edge rises out of the plane but not square to it (a drafted boss); an overhanging one
+// has a wall that does not face up off the plane; its piece reaches `behind` back along each chain edge from the
+// vertex.
 struct TurnPlace {
   math::Vec3 vertex;
   math::Vec3 up;
@@ -83,7 +103,16 @@ struct TurnPlace {
   double depth = 0.0;
   std::array<std::size_t, 2> edges{};
   std::uint64_t tag = 0;
+  bool leaning = false;
+  bool overhang = false;
+  bool curved = false;
+  double behind = 0.0;
 };
+// A leaning turn is blended only by a chamfer, and only where both walls lean in: round it the fillet's ball runs
+// on an ellipse, not a circle, and no piece of that is built. A curved one (a chain edge on a cylinder wall) only
+// by a fillet. Else the refusal.
+bool blends_turn(const TurnPlace& t, const Blend& blend);
+Error unbuilt_turn_error(const TurnPlace& t);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.
@@ -98,8 +127,8 @@ Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const 
                                       const Blend& blend, std::span<const RoundedTurn> turns);
 // Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
-// Where the straight tools of a chamfer's turn stop: the vertex, the back under the plane.
-std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p);
+// Where the straight tools of a chamfer of distance d's turn stop: the vertex, the back under the plane.
+std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d);
 // The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's
 // plane), its profile closed through it.
 void back_under_plane(EdgeSection& sec, math::Vec3 back);

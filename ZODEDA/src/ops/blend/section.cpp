@@ -309,9 +309,9 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
 }
 
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
-                       std::size_t e, std::span<const FlushCut> cuts) {
+                       std::size_t e, std::span<const FlushCut> cuts, std::optional<double> at) {
   const topo::Edge& edge = solid.edges[e];
-  const Frame g = placement(edge, sec.frame, 0.5 * (edge.t0 + edge.t1));
+  const Frame g = placement(edge, sec.frame, at.value_or(0.5 * (edge.t0 + edge.t1)));
   const auto place = [&](Vec2 p) { return g.o + g.x * p.x + g.y * p.y; };
   const auto& first = sec.segments.front();
   const std::pair<std::size_t, Vec3> checks[] = {{sec.f0, place(first.eval(0.0))}, {sec.f1, place(first.eval(1.0))}};
@@ -323,6 +323,14 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
       return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
   }
   return {};
+}
+
+std::optional<double> given_middle(const topo::Edge& edge, std::array<Vec3, 2> ends) {
+  if (!edge.curve.as<Curve::Line>()) return std::nullopt;
+  const Vec3 m = (ends[0] + ends[1]) * 0.5;
+  const double t = edge.curve.param_of(m);
+  if (!(t > edge.t0 && t < edge.t1) || edge.curve.eval(t).distance(m) > tol::LINEAR) return std::nullopt;
+  return t;
 }
 
 }  // namespace cadkernel::ops::blend

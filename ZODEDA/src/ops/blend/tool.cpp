@@ -126,7 +126,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     }
   }
 
-  BASE_TRY(fit_check(current, index, sec, e, cuts));
+  if (!sec.resting)
+    BASE_TRY(fit_check(current, index, sec, e, cuts, given ? given_middle(edge, given->ends) : std::nullopt));
   const EdgeSection turned = circle ? off_the_axis(sec, *circle) : EdgeSection{};
   const Sweeper sweeper{current, edge, circle ? turned : sec, circle};
   if (closed) {
@@ -134,7 +135,12 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     return EdgeTool{std::move(tool), {}};
   }
 
-  const auto uses = current.edge_faces();
+  // The faces whose boxes hold p, by ascending index (as a scan of all faces would meet them).
+  std::vector<std::size_t> nearby, candidates;
+  const auto near = [&](Vec3 p) -> const std::vector<std::size_t>& {
+    index.faces.overlapping_into(index.face_boxes, math::BBox{p, p}, tol::SECOND, nearby);
+    return nearby;
+  };
   const auto& s0 = current.faces[sec.f0].surface;
   const auto& s1 = current.faces[sec.f1].surface;
   const auto other_surface = [&](const geom::surface::Surface& s) {
@@ -166,14 +172,20 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   for (int j = 0; j < 2; ++j) {
     const auto [t, sign] = ends[j];
     const Vec3 p = edge.curve.eval(t);
-    std::vector<std::size_t> candidates;
-    for (std::size_t i = 0; i < current.edges.size(); ++i) {
-      const auto& other = current.edges[i];
-      if (current.vertices[other.v0].distance(p) >= tol::SECOND && current.vertices[other.v1].distance(p) >= tol::SECOND)
-        continue;
-      for (const auto& u : uses[i])
-        if (other_surface(current.faces[u.face].surface)) candidates.push_back(u.face);
-    }
+    // The faces of other surfaces with an edge ending at p.
+    candidates.clear();
+    const auto ends_at_p = [&](const topo::Face& face) {
+      for (const auto& loop : face.loops)
+        for (const topo::Coedge c : loop) {
+          const auto& other = current.edges[c.edge];
+          if (current.vertices[other.v0].distance(p) < tol::SECOND ||
+              current.vertices[other.v1].distance(p) < tol::SECOND)
+            return true;
+        }
+      return false;
+    };
+    for (const std::size_t f : near(p))
+      if (other_surface(current.faces[f].surface) && ends_at_p(current.faces[f])) candidates.push_back(f);
     if (candidates.empty()) {
       kinds[j] = EndKind::Flush;
       continue;
@@ -218,14 +230,23 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex (a chamfer at the
   // vertex of a turn, its stop's centre).
   std::array<std::optional<double>, 2> corner_at{};
+  // A circular one stops at the vertex of its turn: the ball turns there about the upright edge, on the radius.
+  if (circle)
+    for (const CornerStop& stop : stops)
+      for (int j = 0; j < 2; ++j)
+        if (stop.turn && !corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < tol::SECOND)
+          corner_at[j] = ends[j].first;
   if (!circle)
     for (const CornerStop& stop : stops) {
       if (stop.smooth) continue;
       if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;
       const double p = edge.curve.param_of(stop.centre);
       const double reach = (stop.turn ? delta : 0.0) + tol::SECOND;
-      for (int j = 0; j < 2; ++j)
-        if (!corner_at[j] && edge.curve.eval(ends[j].first).distance(stop.vertex) < reach) corner_at[j] = p;
+      // The stop belongs to the end nearer its vertex: an edge shorter than the reach has both ends within it.
+      const double d0 = edge.curve.eval(ends[0].first).distance(stop.vertex);
+      const double d1 = edge.curve.eval(ends[1].first).distance(stop.vertex);
+      const int j = d1 < d0 ? 1 : 0;
+      if (!corner_at[j] && std::min(d0, d1) < reach) corner_at[j] = p;
     }
 
   // Where the wall ends at a convex corner of the body (air just past the end, off the wall) a concave tool ends
@@ -237,7 +258,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     if (index.classify(p + out * (delta / 4.0) + airward[j] * (delta / 4.0)) != Loc::Out) return std::nullopt;
     std::optional<Vec3> best;
     double most = LEANS_BACK;
-    for (std::size_t f = 0; f < current.faces.size(); ++f) {
+    for (const std::size_t f : near(p)) {
       const auto& face = current.faces[f];
       if (!face.surface.as<geom::surface::Surface::Plane>() || !other_surface(face.surface) ||
           !(std::abs(face.surface.sdf(p)) < tol::SECOND))
@@ -293,7 +314,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     const Vec3 tangent = edge.curve.deriv(tj).unit();
     std::optional<std::size_t> wall;
     double best = -INFINITY;
-    for (std::size_t f = 0; f < current.faces.size(); ++f) {
+    for (const std::size_t f : near(p)) {
       const auto& face = current.faces[f];
       if (!other_surface(face.surface) || !(std::abs(face.surface.sdf(p)) < tol::SECOND)) continue;
       if (topo::facepoly::locate_in_face(current, face, index.polys[f], p, tol::LINEAR) == Loc::Out) continue;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -46,7 +48,8 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
                                  std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
                                  std::optional<query::SolidIndex>& index) {
   const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
-  if (!straight(c0) || !straight(c1) || !straight(turn)) return std::nullopt;
+  const auto circular = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Circle>() != nullptr; };
+  if (!(straight(c0) || circular(c0)) || !(straight(c1) || circular(c1)) || !straight(turn)) return std::nullopt;
   if (uses[c0].size() != 2 || uses[c1].size() != 2 || uses[turn].size() != 2) return std::nullopt;
   // The plane both chain edges lie on, and the wall of each.
   std::optional<std::size_t> plane;
@@ -60,19 +63,33 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) return std::nullopt;
   const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
   if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return std::nullopt;
+  const Vec3 vp = solid.vertices[v];
   const auto nt = plane_normal(solid.faces[*plane]);
-  const auto na = plane_normal(solid.faces[wall_a]);
-  const auto nb = plane_normal(solid.faces[wall_b]);
-  if (!nt || !na || !nb) return std::nullopt;
+  if (!nt) return std::nullopt;
+  // A wall is a plane, or a cylinder about an axis square to the plane (its normal taken at the vertex).
+  const auto wall_normal = [&](std::size_t f) -> std::optional<Vec3> {
+    if (const auto* cy = solid.faces[f].surface.as<Surface::Cylinder>()) {
+      if (!(cy->f.z.cross(*nt).length() <= SQUARE_SINE)) return std::nullopt;
+      return solid.faces[f].normal_at(vp);
+    }
+    return plane_normal(solid.faces[f]);
+  };
+  const auto na = wall_normal(wall_a);
+  const auto nb = wall_normal(wall_b);
+  if (!na || !nb) return std::nullopt;
+  const bool curved = circular(c0) || circular(c1);
 
   // The convex edge runs from the vertex out of the plane, square to it.
   const topo::Edge& te = solid.edges[turn];
-  const Vec3 vp = solid.vertices[v];
   const Vec3 far = solid.vertices[te.v0 == v ? te.v1 : te.v0];
   const Vec3 up = far - vp;
   const double height = up.length();
-  if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0) || !(up.cross(*nt).length() <= SQUARE_SINE * height))
-    return std::nullopt;
+  if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0)) return std::nullopt;
+  // Not square to the plane: a leaning turn where both walls lean (a drafted boss), else none of this kind.
+  const bool leaning = !(up.cross(*nt).length() <= SQUARE_SINE * height);
+  if (leaning && !(std::abs(na->dot(*nt)) > SQUARE_SINE && std::abs(nb->dot(*nt)) > SQUARE_SINE)) return std::nullopt;
+  // Walls running on smoothly (a line into the arc of a rounded edge) do not turn.
+  if (!(na->cross(*nb).length() > SQUARE_SINE) && na->dot(*nb) > 0.0) return std::nullopt;
   const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
   const Vec3 bisector = *na + *nb;
   if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
@@ -91,9 +108,13 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   const std::array<std::size_t, 2> chain{c0, c1};
   for (int k = 0; k < 2 && concave; ++k) {
     const topo::Edge& ce = solid.edges[chain[k]];
-    const Vec3 along = solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp;
-    const Vec3 n = k == 0 ? *na : *nb;
-    const Vec3 p = lift + along.unit() * (len(chain[k]) / 2.0);
+    Vec3 p = solid.vertices[ce.v0] + (solid.vertices[ce.v1] - solid.vertices[ce.v0]) * 0.5;
+    Vec3 n = k == 0 ? *na : *nb;
+    if (ce.curve.as<Curve::Circle>()) {
+      p = ce.curve.eval(0.5 * (ce.t0 + ce.t1));
+      n = solid.faces[k == 0 ? wall_a : wall_b].normal_at(p);
+    }
+    p = p + *nt * step;
     concave = index->classify(p - n * step) == Loc::In && index->classify(p + n * step) == Loc::Out;
   }
   if (!concave) return std::nullopt;
@@ -116,7 +137,15 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   std::sort(tags.begin(), tags.end());
   const std::uint64_t m = topo::naming::salted_tag(
       TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
-  return TurnPlace{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
+  TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
+  out.leaning = leaning;
+  out.curved = curved;
+  out.overhang = leaning && !(na->dot(*nt) > SQUARE_SINE && nb->dot(*nt) > SQUARE_SINE);
+  // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
+  const Vec3 rise = up / height;
+  const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
+  out.behind = std::min(strays + std::min({r, len(c0), len(c1)}) / 8.0, std::min(len(c0), len(c1)) / 2.0);
+  return out;
 }
 
 // The edges at each vertex (the first three) and their count, gathered once.
@@ -196,6 +225,10 @@ std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const
 Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const std::size_t> edges,
                                       const Blend& blend, std::span<const RoundedTurn> turns) {
   const double r = blend.size();
+  // Round a leaning edge blended first the chain's blend would meet the bevel or the rolled edge on a slant, and
+  // beside a curved wall the rounded edge's foot is not an arc about a line square to the plane.
+  for (const RoundedTurn& t : turns)
+    if (t.place.leaning || t.place.curved) return std::unexpected(unbuilt_turn_error(t.place));
   // The convex edges first: those turned round, and every other listed edge whose section is convex.
   std::vector<bool> first(solid.edges.size(), false);
   for (const RoundedTurn& t : turns) first[t.edge] = true;
@@ -338,12 +371,76 @@ void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
     }
 }
 
-std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p) {
-  const Vec3 back = -p.up * p.depth;
-  return {CornerStop{p.vertex, p.vertex, true, back}, CornerStop{p.vertex, p.vertex, true, back}};
+namespace {
+
+// The chamfer plane of distance d along the turn's first or second edge: through the point d off the edge on the
+// plane and the one d up the wall (each square to the edge), its outward normal facing the air.
+std::pair<Vec3, Vec3> chamfer_plane(const TurnPlace& p, bool second, double d) {
+  const Vec3 n = second ? p.to : p.from;
+  const Vec3 t = p.up.cross(n).unit();
+  const Vec3 on_plane = (n - p.up * n.dot(p.up)).unit();
+  const Vec3 up_wall = (p.up - n * p.up.dot(n)).unit();
+  Vec3 normal = t.cross(on_plane - up_wall).unit();
+  if (normal.dot(on_plane) < 0.0) normal = -normal;
+  return {p.vertex + on_plane * d, normal};
 }
 
+}  // namespace
+
+std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d) {
+  const Vec3 back = -p.up * p.depth;
+  std::array<CornerStop, 2> out{CornerStop{p.vertex, p.vertex, true, back}, CornerStop{p.vertex, p.vertex, true, back}};
+  if (p.leaning)
+    for (int j = 0; j < 2; ++j) {
+      // The other edge's plane, through its point nearest the vertex (so that the cut belongs to this end).
+      const auto [at, normal] = chamfer_plane(p, j == 0, d);
+      out[j].cut = true;
+      out[j].cut_at = p.vertex + normal * (at - p.vertex).dot(normal);
+      out[j].cut_normal = normal;
+    }
+  return out;
+}
+
+bool blends_turn(const TurnPlace& t, const Blend& blend) {
+  if (blend.is_fillet()) return !t.leaning;
+  return !t.curved && (!t.leaning || !t.overhang);
+}
+
+Error unbuilt_turn_error(const TurnPlace& t) {
+  return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round {} is not "
+                                   "supported",
+                                   t.edges[0], t.edges[1], t.leaning ? "a leaning edge" : "an edge beside a curved wall"));
+}
+
+namespace {
+
+// The chamfer's piece at a leaning turn: where both chamfer planes and the depth plane bound it, past the vertex
+// along both edges and reaching `behind` back along each into the straight tools, which each end at the vertex
+// cut by the other's chamfer plane.
+Result<topo::Solid> leaning_chamfer_tool(const TurnPlace& p, double d) {
+  const Vec3 ea = p.up.cross(p.from).unit(), eb = p.up.cross(p.to).unit();
+  const Vec3 past_a = ea.dot(p.to) > 0.0 ? ea : -ea;
+  const Vec3 past_b = eb.dot(p.from) > 0.0 ? eb : -eb;
+  const double reach = 4.0 * (d + p.behind) / std::cos(p.angle / 2.0) + p.depth;
+  const Vec3 h{reach, reach, reach};
+  BASE_ASSIGN_OR_RETURN(auto piece, primitives::make_box(p.vertex - h, p.vertex + h));
+  const std::array<std::pair<Vec3, Vec3>, 5> cuts{{
+      {p.vertex - past_a * p.behind, -past_a},
+      {p.vertex - past_b * p.behind, -past_b},
+      chamfer_plane(p, false, d),
+      chamfer_plane(p, true, d),
+      {p.vertex - p.up * p.depth, -p.up},
+  }};
+  for (const auto& [at, out] : cuts) {
+    BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
+  }
+  return topo::naming::tag_solid(piece, p.tag);
+}
+
+}  // namespace
+
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d) {
+  if (p.leaning) return leaning_chamfer_tool(p, d);
   // Past the vertex along each wall (away from its edge, towards the other wall's outer side), under each chamfer
   // plane (through the plane's line d off the wall and the wall's line d up), and above the piece's depth.
   const Vec3 ea = p.up.cross(p.from), eb = p.up.cross(p.to);

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::offset {
@@ -34,6 +37,17 @@ namespace cadkernel::ops::offset {
 // same parameters; none when it has no such face. Offsets of the carried surfaces still reach the faces
 // moved out past the old ends.
 std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reach);
+
+// The offset by a of a ruled surface (degree 1 across two rows of equal weights) whose normal is the same
+// along each ruling: the rulings moved along it, the two moved end curves fitted to 1e-11 of the surface's
+// size. None for any other surface, where it twists along a ruling or its normal vanishes.
+std::optional<geom::nurbs::surface::NurbsSurface> ruled_offset(const geom::nurbs::surface::NurbsSurface& s, double a);
+
+// Where a plane cuts a ruled surface (degree 1 across two rows of equal weights): one point on each ruling,
+// over the surface's whole domain, fitted to 1e-11 of its size. None for any other surface, or where a
+// ruling runs along the plane or meets it far off the surface.
+std::optional<geom::nurbs::curve::NurbsCurve> plane_ruled_section(const math::Frame& plane,
+                                                                  const geom::nurbs::surface::NurbsSurface& surface);
 
 // Valid, and its mesh closes: each directed side matched once each way.
 bool sound(const topo::Solid& solid);

@@ -22,6 +22,7 @@
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "openings.hpp"
 
 namespace cadkernel::ops::offset {
 
@@ -248,10 +249,45 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
   return std::nullopt;
 }
 
+// The candidate nearest q when it runs through both new end points.
+std::optional<Curve> through_ends(std::vector<Curve> candidates, Vec3 q, Vec3 p0, Vec3 p1) {
+  const Curve* best = nullptr;
+  double best_d = INFINITY;
+  for (const Curve& c : candidates) {
+    const double d = c.eval(c.param_of(q)).distance(q);
+    if (d < best_d || (!best && !std::isnan(d))) {
+      best = &c;
+      best_d = d;
+    }
+  }
+  const auto through = [&](Vec3 p) { return best->eval(best->param_of(p)).distance(p) < tol::SECOND; };
+  if (!best || !through(p0) || !through(p1)) return std::nullopt;
+  return *best;
+}
+
+// Where a plane cuts a ruled freeform surface, one point on each ruling.
+std::optional<Curve> ruled_section(const Surface& sa, const Surface& sb) {
+  const auto* plane = sa.as<Surface::Plane>();
+  const auto* ruled = sb.as<Surface::Nurbs>();
+  if (!plane || !ruled) {
+    plane = sb.as<Surface::Plane>();
+    ruled = sa.as<Surface::Nurbs>();
+  }
+  if (!plane || !ruled) return std::nullopt;
+  auto c = plane_ruled_section(plane->f, *ruled->s);
+  if (!c) return std::nullopt;
+  return shared(std::move(*c));
+}
+
 // The curve where the new surfaces of faces A and B meet, through both new end points.
 Result<Curve> meeting_curve(const Surface& sa, const Surface& sb, const topo::Edge& e, Vec3 r, Vec3 p0, Vec3 p1) {
   const auto q = geom::surface::project_to_intersection(sa, sb, r);
   if (!q) return std::unexpected(fail("offset faces do not meet"));
+  if (auto section = ruled_section(sa, sb)) {
+    std::vector<Curve> one;
+    one.push_back(std::move(*section));
+    if (auto c = through_ends(std::move(one), *q, p0, p1)) return std::move(*c);
+  }
   std::vector<Curve> candidates;
   auto answer = geom::intersect::analytic_ssi(sa, sb);
   if (!answer.answered()) answer = geom::intersect::analytic_ssi(sb, sa);
@@ -265,18 +301,9 @@ Result<Curve> meeting_curve(const Surface& sa, const Surface& sb, const topo::Ed
     const Vec3 seeds[] = {*q, p0, p1};
     candidates = geom::intersect::march(sa, sb, seeds, box);
   }
-  const Curve* best = nullptr;
-  double best_d = INFINITY;
-  for (const Curve& c : candidates) {
-    const double d = c.eval(c.param_of(*q)).distance(*q);
-    if (d < best_d || (!best && !std::isnan(d))) {
-      best = &c;
-      best_d = d;
-    }
-  }
-  const auto through = [&](Vec3 p) { return best->eval(best->param_of(p)).distance(p) < tol::SECOND; };
-  if (!best || !through(p0) || !through(p1)) return std::unexpected(fail("no offset edge curve through its vertices"));
-  return *best;
+  auto c = through_ends(std::move(candidates), *q, p0, p1);
+  if (!c) return std::unexpected(fail("no offset edge curve through its vertices"));
+  return std::move(*c);
 }
 
 // Curve parameters of the new end points; a periodic curve runs forward or backward, whichever passes the

@@ -193,11 +193,13 @@ struct HeldRead {
   std::vector<Path> designs;
   friend bool operator==(const HeldRead&, const HeldRead&) = default;
 };
+// Why a browser picker failed: another picker is open, not right after a click or key, it didn't show, it
+// didn't open.
+enum class PickerFail : std::uint8_t { OtherOpen = 0, NoGesture = 1, NotShown = 2, NotOpened = 3 };
 struct PickerFailed {
   Ask ask;
   DocId doc;
-  // 0 another picker is open, 1 not right after a click or key, 2 it didn't show, 3 it didn't open.
-  std::uint8_t reason = 0;
+  PickerFail reason = PickerFail::OtherOpen;
   friend bool operator==(const PickerFailed&, const PickerFailed&) = default;
 };
 struct PickerWaiting {

@@ -27,13 +27,13 @@ void remove_kept_design(AppState& state, const Path& path);
 void save_as_front(AppState& state);
 void rename_front(AppState& state);
 
-// A browser picker that did not answer: the notice with its way out, and the fallback itself (reason 0 to
-// 3). `drop_picker_waiting` removes the notices whose button gives up waiting (reason 2), in order.
+// A browser picker that did not answer: the notice with its way out, and the fallback itself.
+// `drop_picker_waiting` removes the notices whose button gives up waiting (`NotShown`), in order.
 void picker_waiting(AppState& state, const Ask& ask, DocId doc);
-void picker_failed(AppState& state, const Ask& ask, DocId doc, std::uint8_t reason);
+void picker_failed(AppState& state, const Ask& ask, DocId doc, act::PickerFail reason);
 void drop_picker_waiting(AppState& state);
-// The sentence of a picker failure's reason byte.
-std::string_view picker_reason(std::uint8_t reason);
+// The sentence of a picker failure's reason.
+std::string_view picker_reason(act::PickerFail reason);
 
 // ---- asks and panels, once per frame ----
 

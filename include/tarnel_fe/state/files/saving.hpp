@@ -24,19 +24,6 @@
 
 namespace tarnel_fe::state::files {
 
-// What a save moved: nothing (a save in place, or not the document's own save), a document that had no
-// file, or the file it had.
-struct Move {
-  enum class Kind : std::uint8_t { None = 0, FromNoFile = 1, FromPath = 2 };
-  Kind kind = Kind::None;
-  Path from{};
-  static Move none() { return {}; }
-  static Move of(const std::optional<Path>& old) {
-    return old ? Move{Kind::FromPath, *old} : Move{Kind::FromNoFile, {}};
-  }
-  friend bool operator==(const Move&, const Move&) = default;
-};
-
 // The result of a write attempt: written; nothing written (the reason shown where there was one); nothing
 // written yet (a sheet asks first, the file went away, or the platform writes later).
 enum class WriteOutcome : std::uint8_t { Done = 0, Failed = 1, Waiting = 2 };
@@ -104,16 +91,16 @@ struct Output {
   // The file last made for this kind, when it is recorded and still there.
   std::optional<Path> path;
   DocId doc{};
-  // 0 up to date, 1 stale, 2 not made.
-  std::uint8_t state = 2;
-  // The export format, or 4 for a drawing's row.
-  std::uint8_t kind = 0;
+  OutputState state = OutputState::NotMade;
+  OutputKind kind = OutputKind::Stl;
   friend bool operator==(const Output&, const Output&) = default;
 };
 
-// "stl", "3mf", "step", "obj", and "pdf" for kind 4.
-std::string_view format_extension(std::uint8_t kind);
-inline std::string_view format_extension(Format format) { return format_extension(static_cast<std::uint8_t>(format)); }
+// "stl", "3mf", "step", "obj", and "pdf".
+std::string_view format_extension(OutputKind kind);
+inline std::string_view format_extension(Format format) {
+  return format_extension(static_cast<OutputKind>(std::to_underlying(format)));
+}
 // Exports the front design (or one part of it): checks, then the save panel.
 void export_design(AppState& state, Format format, std::optional<BodyKey> body, bool confirmed);
 // The save panel's answer: writes the file and records whole-design exports.
@@ -126,7 +113,7 @@ std::expected<std::vector<std::uint8_t>, std::string> exported_bytes(const ombri
 // The sheet that warns of broken features before an export, carrying `carry` on its first button.
 std::optional<Sheet> broken_sheet(const AppState& state, DocId doc, Choice carry);
 std::vector<Output> outputs(const AppState& state);
-void make_output_asked(AppState& state, DocId doc, std::uint8_t kind, bool confirmed);
+void make_output_asked(AppState& state, DocId doc, OutputKind kind, bool confirmed);
 void export_sketch(AppState& state, SketchFile kind);
 void export_sketch_to(AppState& state, SketchFile kind, const Path& path);
 

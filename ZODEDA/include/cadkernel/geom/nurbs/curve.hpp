@@ -75,6 +75,10 @@ struct NurbsCurve {
   // A polynomial curve through the points at chord-length parameters; the degree is lowered to
   // fit the point count.
   static std::expected<NurbsCurve, std::string> interpolate(std::span<const math::Vec3> points, std::size_t degree);
+  // The same at the given parameters, increasing from 0 to 1, one a point (curves through points at one set
+  // of parameters share their knots).
+  static std::expected<NurbsCurve, std::string> interpolate_at(std::span<const math::Vec3> points,
+                                                              std::span<const double> params, std::size_t degree);
   // The exact rational arc from a0 to a1 about the frame's z axis, on [0, 1].
   static std::expected<NurbsCurve, std::string> from_circle_arc(const math::Frame& frame, double r, double a0,
                                                                 double a1);

@@ -183,7 +183,8 @@ class NurbsSurface {
 };
 
 // The NURBS case of the face offset: s moved by a signed distance along its normal, approximated by a bicubic
-// loft of 17 offset iso-curves over [0, 1] × [0, 1]; failures are Failed with "offset: {}".
+// loft of 17 offset iso-curves over [0, 1] × [0, 1], of 33, 65 or 129 where it strays from the exact offset by
+// more than half the linear tolerance; failures are Failed with "offset: {}".
 Result<NurbsSurface> offset_nurbs_surface(const NurbsSurface& s, double distance);
 
 }  // namespace cadkernel::geom::nurbs::surface

@@ -1,0 +1,269 @@
+// Blends round the foot of a drafted boss, whose upright edges lean: chamfers meet in hips under both chamfer
+// planes, against a closed form by slicing the boss and the chamfers' planes level by level; fillets, whose ball
+// would turn round a leaning edge on an ellipse, are refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blend_fixture.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/edit.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/topo.hpp"
+#include "support/checks.hpp"
+#include "support/random.hpp"
+
+namespace {
+
+namespace drafted_turn {
+
+using namespace cadkernel::math;
+using cadkernel::geom::surface::Surface;
+using cadkernel::profile::Profile;
+using cadkernel::profile::Seg2;
+using cadkernel::topo::Solid;
+
+// The plate 60 × 50 with its top at z = 20; the boss from z = 12 to z = 45, drafted about the plate's top.
+constexpr double PLATE_X = 60, PLATE_Y = 50, FLOOR = 20, TOP = 45;
+
+struct Drafted {
+  Solid body;
+  std::vector<std::size_t> feet;      // the boss's edges on the plate's top
+  std::vector<std::size_t> uprights;  // its edges rising from them
+};
+
+// The plate joined by the prism on the convex polygon (anticlockwise), its sides drafted by `lean` (positive:
+// narrowing upwards).
+Drafted drafted_boss(const std::vector<Vec2>& poly, double lean) {
+  std::vector<Seg2> outline;
+  for (std::size_t i = 0; i < poly.size(); ++i) outline.push_back(Seg2::line(poly[i], poly[(i + 1) % poly.size()]));
+  const Solid prism = *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{{0, 0, 12}}, outline, {}), TOP - 12);
+  std::vector<std::size_t> sides;
+  for (std::size_t f = 0; f < prism.faces.size(); ++f) {
+    const auto* pl = prism.faces[f].surface.as<Surface::Plane>();
+    if (pl && std::abs(pl->f.z.z) < 1e-9) sides.push_back(f);
+  }
+  EXPECT_EQ(sides.size(), poly.size());
+  const auto boss = cadkernel::ops::edit::draft(prism, sides, {0, 0, 1}, {0, 0, FLOOR}, lean);
+  EXPECT_TRUE(boss.has_value()) << boss.error().display();
+  Drafted out{*cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), *boss), {}, {}};
+  const auto inner = [](Vec3 p) { return p.x > 1e-6 && p.x < PLATE_X - 1e-6 && p.y > 1e-6 && p.y < PLATE_Y - 1e-6; };
+  const auto on_floor = [&](Vec3 p) { return std::abs(p.z - FLOOR) < 1e-9 && inner(p); };
+  for (std::size_t i = 0; i < out.body.edges.size(); ++i) {
+    const Vec3 a = out.body.vertices[out.body.edges[i].v0], b = out.body.vertices[out.body.edges[i].v1];
+    if (on_floor(a) && on_floor(b)) out.feet.push_back(i);
+    else if ((on_floor(a) && b.z > FLOOR + 1) || (on_floor(b) && a.z > FLOOR + 1)) out.uprights.push_back(i);
+  }
+  EXPECT_EQ(out.feet.size(), poly.size());
+  EXPECT_EQ(out.uprights.size(), poly.size());
+  return out;
+}
+
+// A boss side: at the floor m·x ≤ c (m the unit outward normal in plan), at height h above it
+// m·x ≤ c − h·tan(lean).
+struct Side {
+  Vec2 m;
+  double c, lean;
+};
+
+// The convex polygon m·x ≤ c over all half-planes (a square 1000 across clipped by each), and its area.
+double clipped_area(const std::vector<std::pair<Vec2, double>>& halves) {
+  std::vector<Vec2> poly{{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+  for (const auto& [m, c] : halves) {
+    std::vector<Vec2> next;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+      const double fa = a.dot(m) - c, fb = b.dot(m) - c;
+      if (fa <= 0) next.push_back(a);
+      if ((fa < 0) != (fb < 0) && fa != fb) next.push_back(a + (b - a) * (fa / (fa - fb)));
+    }
+    poly = std::move(next);
+    if (poly.size() < 3) return 0;
+  }
+  double area = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    area += (a.x * b.y - b.x * a.y) / 2;
+  }
+  return area;
+}
+
+// Composite Simpson over [a, b]: piecewise quadratic areas with a few kinks, to far below 1e-9 of the volumes.
+template <class F>
+double integral(F f, double a, double b, int n = 20000) {
+  const double h = (b - a) / n;
+  double sum = f(a) + f(b);
+  for (int i = 1; i < n; ++i) sum += f(a + i * h) * (i % 2 ? 4 : 2);
+  return sum * h / 3;
+}
+
+// The plate, the boss above it and what a chamfer of distance d of every foot edge adds: at each level the
+// sides' chamfer planes (through the line d off the wall on the floor and the line d up the wall) bound a
+// polygon, less the boss's own section; round each turn the two chamfer planes run on until they meet.
+double chamfered_stand(const std::vector<Side>& sides, double d, int n = 20000) {
+  const auto walls = [&](double h) {
+    std::vector<std::pair<Vec2, double>> out;
+    for (const Side& s : sides) out.push_back({s.m, s.c - h * std::tan(s.lean)});
+    return out;
+  };
+  const auto chamfers = [&](double h) {
+    std::vector<std::pair<Vec2, double>> out;
+    for (const Side& s : sides) out.push_back({s.m, s.c + d - h * (1 + std::sin(s.lean)) / std::cos(s.lean)});
+    return out;
+  };
+  const double boss = integral([&](double h) { return clipped_area(walls(h)); }, 0, TOP - FLOOR);
+  double reach = 0;
+  for (const Side& s : sides) reach = std::max(reach, d * std::cos(s.lean));
+  const double added = integral(
+      [&](double h) {
+        auto both = chamfers(h);
+        const double q = clipped_area(both);
+        for (const auto& w : walls(h)) both.push_back(w);
+        return q - clipped_area(both);
+      },
+      0, reach, n);
+  return PLATE_X * PLATE_Y * FLOOR + boss + added;
+}
+
+// The polygon's sides drafted by lean.
+std::vector<Side> drafted_sides(const std::vector<Vec2>& poly, double lean) {
+  std::vector<Side> out;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
+    const Vec2 t = (b - a) / (b - a).length();
+    const Vec2 m{t.y, -t.x};
+    out.push_back({m, m.dot(a), lean});
+  }
+  return out;
+}
+
+const std::vector<Vec2> RECT{{20, 19}, {40, 19}, {40, 31}, {20, 31}};
+const std::vector<Vec2> PENTAGON{{22, 16}, {38, 15}, {42, 27}, {30, 35}, {18, 28}};
+const std::vector<Vec2> TRIANGLE{{18, 15}, {44, 18}, {27, 36}};
+
+std::vector<Vec2> turned(std::vector<Vec2> poly, double angle) {
+  const Vec2 c{30, 25};
+  for (Vec2& p : poly) {
+    const Vec2 q = p - c;
+    p = c + Vec2{q.x * std::cos(angle) - q.y * std::sin(angle), q.x * std::sin(angle) + q.y * std::cos(angle)};
+  }
+  return poly;
+}
+
+struct Case {
+  std::string name;
+  std::vector<Vec2> poly;
+  double lean, d;
+};
+
+std::vector<Case> cases() {
+  return {{"rectangle, 3°", RECT, 3 * PI / 180, 2},
+          {"turned rectangle, 10°", turned(RECT, PI / 6), 10 * PI / 180, 1.5},
+          {"undercut rectangle, −5°", RECT, -5 * PI / 180, 2},
+          {"pentagon, 7°", PENTAGON, 7 * PI / 180, 1},
+          {"triangle, 4°", TRIANGLE, 4 * PI / 180, 2.5}};
+}
+
+TEST(DraftedBoss, TheSlicedClosedFormIsTheKnownHipOfAnUprightBoss) {
+  // Upright walls: each corner's hip holds tan(φ/2)·d³/3 besides the bevel's d²/2 per length.
+  const double d = 2, want = PLATE_X * PLATE_Y * FLOOR + 20 * 12 * 25 + 64 * d * d / 2 + 4 * d * d * d / 3;
+  EXPECT_NEAR(chamfered_stand(drafted_sides(RECT, 0), d), want, 1e-9 * want);
+}
+
+const std::string REFUSED = "the corner where they turn round a leaning edge is not supported";
+
+// The blend refused with the sentence that says why.
+void expect_refused(const cadkernel::Result<Solid>& f, const std::string& what) {
+  ASSERT_FALSE(f.has_value()) << what << ": a body of " << cadkernel::support::volume(*f);
+  EXPECT_NE(f.error().message().find(REFUSED), std::string::npos) << what << ": " << f.error().display();
+  EXPECT_EQ(f.error().message().rfind("cannot blend edges ", 0), 0u) << what << ": " << f.error().message();
+}
+
+// Points sampled round the boss's foot that the body places otherwise than the walls' and the chamfer planes'
+// half-spaces do: material under the plate's top, in the boss, or under every chamfer plane.
+int misplaced(const Solid& body, const Case& c) {
+  const std::vector<Side> sides = drafted_sides(c.poly, c.lean);
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  std::mt19937_64 rng(31);
+  double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+  for (const Vec2 p : c.poly) {
+    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+  }
+  const double m = c.d + 1;
+  int wrong = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - m, hi_x + m),
+                 cadkernel::support::random_uniform(rng, lo_y - m, hi_y + m),
+                 cadkernel::support::random_uniform(rng, FLOOR - 0.5, FLOOR + c.d + 0.5)};
+    const double h = p.z - FLOOR;
+    bool boss = true, chamfered = true;
+    for (const Side& sd : sides) {
+      const double at = sd.m.dot(Vec2{p.x, p.y});
+      boss = boss && at <= sd.c - h * std::tan(sd.lean);
+      chamfered = chamfered && at <= sd.c + c.d - h * (1 + std::sin(sd.lean)) / std::cos(sd.lean);
+    }
+    const auto loc = index.classify(p);
+    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != (h <= 0 || boss || chamfered))
+      ++wrong;
+  }
+  return wrong;
+}
+
+// Walls leaning in: the chamfer planes meet in hips. An undercut wall (leaning out over the plate) is refused.
+TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
+  const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{1, 2, 0.5}.unit(), 0.7);
+  for (const Case& c : cases()) {
+    const Drafted s = drafted_boss(c.poly, c.lean);
+    const double want = chamfered_stand(drafted_sides(c.poly, c.lean), c.d);
+    ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(drafted_sides(c.poly, c.lean), 1e-300), 1e-9 * want)
+        << c.name << ": the stand itself";
+    std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
+    for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
+      const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
+      const std::string what = c.name + " " + how;
+      if (c.lean < 0) {
+        expect_refused(f, what);
+        continue;
+      }
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      // Plate 6, boss top, and per wall the wall and its bevel, the hips in the bevels' planes.
+      EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
+      EXPECT_EQ(misplaced(*f, c), 0) << what;
+    }
+    if (c.lean < 0) continue;
+    const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
+    ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
+    cadkernel::support::expect_volume(*t, want, c.name + " tilted");
+  }
+}
+
+// Round a leaning edge blended first the foot's blend would meet the bevel or the rolled edge on a slant: refused.
+// Fillets, whose ball would turn round a leaning edge on an ellipse, are refused, listed with the uprights or not.
+TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
+  for (const Case& c : cases()) {
+    const Drafted s = drafted_boss(c.poly, c.lean);
+    std::vector<std::size_t> all = s.uprights;
+    all.insert(all.end(), s.feet.begin(), s.feet.end());
+    const std::vector<std::size_t> two{s.feet[0], s.feet[1]};
+    expect_refused(cadkernel::ops::blend::chamfer(s.body, all, c.d), c.name + ", chamfer of feet and uprights");
+    for (const auto& [edges, what] : {std::pair{s.feet, "the feet"}, std::pair{all, "feet and uprights"},
+                                      std::pair{two, "two feet"}})
+      expect_refused(cadkernel::ops::blend::fillet(s.body, edges, c.d), c.name + ", fillet of " + what);
+  }
+  // Upright walls still turn round on the torus.
+  const Drafted upright = drafted_boss(RECT, 0);
+  EXPECT_TRUE(cadkernel::ops::blend::fillet(upright.body, upright.feet, 2).has_value());
+}
+
+}  // namespace drafted_turn
+
+}  // namespace
