@@ -1,7 +1,8 @@
 // The command flow: arming commands from verbs and keys, the Sketch verb, tool bars and their re-press
 // cycles, schema-driven commands, picks fed into the armed command through the selection, and setting a
-// command aside and reopening it, on the feature command engine; Mate and the 3D sketch mode, which sit above the
-// flow, are stood in for by recorders.
+// command aside and reopening it, on the feature command engine over scripted cubes, or over the kernel's filleted
+// box where a command needs real faces; Mate and the 3D sketch mode, which sit above the flow, are stood in for by
+// recorders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/schema_form.hpp"
 #include "ombric_part/part.hpp"
+#include "support/command_part.hpp"
 #include "support/design_script.hpp"
 #include "support/settle.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -86,15 +88,16 @@ struct Window {
   std::shared_ptr<Script> script = std::make_shared<Script>();
   AppState s;
 
-  // A part tab with a design engine over the part, built unless `build` is false.
-  explicit Window(Part part = Part::new_(), bool build = true) {
+  // A part tab with a design engine over the part, built unless `build` is false: by the scripted cubes, or by
+  // the kernel when `kernel`.
+  explicit Window(Part part = Part::new_(), bool build = true, bool kernel = false) {
     command::install(s.seams, scripted(script));
     auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
     s.tabs.push_back(document::Document::new_(
         "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
     const auto id = s.tabs.back().id;
-    s.designs[id] = std::make_shared<engine::design::DesignDoc>(
-        engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(rebuilds)));
+    s.designs[id] = std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(
+        std::move(part), kernel ? engine::design::part_services() : tarnel_fe::testing::design_services(rebuilds)));
     if (build) {
       s.designs[id]->rebuild();
       settle();
@@ -120,14 +123,6 @@ Part one_body_part() {
   part.add("Base", FeatureKind(FeatureKind::Datum{}));
   part.undo.clear();
   return part;
-}
-
-// A face and an edge of the built part's first body, as the canvas picks them.
-Item body_face(const Part& part, std::size_t face) {
-  return Item{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Face{*part.face_ref(0, face)}}}};
-}
-Item body_edge(const Part& part, std::size_t edge) {
-  return Item{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{*part.edge_ref(0, edge)}}}};
 }
 
 std::vector<std::string> labels_on(const document::Armed& armed) { return command::option_labels(armed); }
@@ -255,7 +250,7 @@ TEST(CommandArm, RefusedPreselectedItemsLeaveTheSelection) {
     std::string notice;  // empty: silent
   };
   const RefusedCase cases[] = {
-      {"Fillet", edge_item(1), {Item{Item::Body{{0, 0}}}}, "Fillet takes edges | faces \u00b7 1 body not taken"},
+      {"Fillet", edge_item(1), {Item{Item::Body{{0, 0}}}}, "Fillet needs edges or faces \u00b7 1 body not taken"},
       {"Fillet", edge_item(1), {Item{Item::Feature{1}}, Item{Item::Sketch{empty}}}, ""},
       {"Extrude", region_item(empty, 1), {Item{Item::Sketch{empty}}},
        "The sketch has no closed region \u00b7 1 sketch not taken"},
@@ -488,11 +483,9 @@ TEST(CommandGeneric, DraftWaitsForTheRebuildAnd3DSketchOpensItsMode) {
 }
 
 TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
-  Window w(one_body_part());
-  const auto face = w.part().face_ref(0, 0);
-  ASSERT_TRUE(face);
-  const Item picked{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Face{*face}}}};
-  w.doc().selection = {picked};
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  w.doc().selection = {box.top_face()};
   w.run(ac::Arm{"Draft"});
   ASSERT_TRUE(w.doc().armed);
   ASSERT_TRUE(w.armed().generic);
@@ -507,7 +500,8 @@ TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
 
   // The other method of the family retitles the command and gives its values.
   w.run(ac::Choose{"method", 1});
-  EXPECT_EQ(w.armed().command, "Parting line draft");
+  EXPECT_EQ(w.armed().command, "Draft (parting line)");
+  EXPECT_EQ(w.armed().name, "Draft (parting line) 1");
   const auto built = engine::generic::command(w.part(), *w.armed().generic);
   ASSERT_TRUE(built);
   EXPECT_EQ(w.armed().command, built->title);
@@ -516,12 +510,12 @@ TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
   EXPECT_EQ(w.doc().selection, engine::generic::held(w.part(), *w.armed().generic));
 
   // Setting an edit aside leaves the edited feature selected.
-  const std::uint64_t edited = w.part().state.features[0].id;
+  const std::uint64_t edited = box.box;
   w.armed().feature = edited;
   w.armed().edit = 0;
   command::set_aside(w.s);
   EXPECT_FALSE(w.doc().armed);
-  EXPECT_EQ(w.s.notices.back().text, "Draft 1 changes discarded");
+  EXPECT_EQ(w.s.notices.back().text, "Draft (parting line) 1 changes discarded");
   EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{edited}}});
 }
 
@@ -543,7 +537,7 @@ TEST(CommandFeed, ClickingAHeldEdgeTakesItOutWithTheWellsName) {
   // A refused pick leaves again and says why.
   w.run(ac::Select{Item{Item::Body{{0, 0}}}});
   EXPECT_EQ(w.doc().selection.size(), 2u);
-  EXPECT_EQ(w.last_notice(), "Fillet takes edges | faces \u00b7 1 body not taken");
+  EXPECT_EQ(w.last_notice(), "Fillet needs edges or faces \u00b7 1 body not taken");
 }
 
 TEST(CommandFeed, ARegionOfAWholeSketchLeavesTheOtherRegionsInItsPlace) {
@@ -572,10 +566,17 @@ TEST(CommandFeed, ARegionOfAWholeSketchLeavesTheOtherRegionsInItsPlace) {
   EXPECT_EQ(w.armed().preselected, 0u);
 }
 
+// The box's top face and its bottom face: flat, in two planes.
+std::pair<Item, Item> top_and_bottom(const command_support::FilletedBox& box) {
+  const auto bottom = box.face_where([](cadkernel::math::Vec3 p) { return command_support::near(p.z, 0); });
+  return {box.top_face(), command_support::face_item(*box.part.face_ref(0, *bottom))};
+}
+
 // Hole takes one flat face.
 TEST(CommandFeed, AFullSinglePickSlotTakesTheNewPick) {
-  Window w(one_body_part());
-  const Item first = body_face(w.part(), 0), second = body_face(w.part(), 1);
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  const auto [first, second] = top_and_bottom(box);
   w.doc().selection = {first};
   w.run(ac::Arm{"Hole"});
   ASSERT_EQ(w.armed().inputs->slots[0].items.size(), 1u);
@@ -586,8 +587,9 @@ TEST(CommandFeed, AFullSinglePickSlotTakesTheNewPick) {
 }
 
 TEST(CommandFeed, HolePlacesStayInThePlaneOfTheirFace) {
-  Window w(one_body_part());
-  const Item first = body_face(w.part(), 0), second = body_face(w.part(), 1);
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  const auto [first, second] = top_and_bottom(box);
   w.doc().selection = {first};
   w.run(ac::Arm{"Hole"});
   w.armed().centres.push_back({});
@@ -656,31 +658,37 @@ TEST(CommandFeed, BoxSelectionFeedsOnlyNewItemsOrReplacesTheSelection) {
 }
 
 TEST(CommandAside, ArmingOverANewExtrudeDiscardsItAndReopenBringsItBack) {
-  Window w(one_body_part());
-  w.doc().selection = {region_item(1, 1)};
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  const Item region = box.region(box.sketch);
+  w.doc().selection = {region};
   w.run(ac::Arm{"Extrude"});
   w.run(ac::Arm{"Fillet"});
-  ASSERT_EQ(w.s.notices.size(), 1u);
+  // The Extrude's region is no Fillet pick: it leaves the selection with the reason.
+  ASSERT_EQ(w.s.notices.size(), 2u);
   EXPECT_EQ(w.s.notices[0].text, "Extrude discarded");
   ASSERT_TRUE(w.s.notices[0].button);
   EXPECT_EQ(w.s.notices[0].button->first, "Reopen");
+  EXPECT_EQ(w.s.notices[1].text, "Fillet needs edges or faces \u00b7 1 region not taken");
+  EXPECT_TRUE(w.doc().selection.empty());
   EXPECT_EQ(w.armed().command, "Fillet");
-  w.doc().selection = {edge_item(2), edge_item(3)};
+  w.doc().selection = {box.top_edge(2), box.top_edge(3)};
   command::refill(w.s);
 
   w.run(w.s.notices[0].button->second);
   EXPECT_EQ(w.armed().command, "Extrude");
-  EXPECT_EQ(w.doc().selection, std::vector<Item>{region_item(1, 1)});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{region});
   EXPECT_EQ(w.armed().inputs->slots[0].items.size(), 1u);
   EXPECT_EQ(w.last_notice(), "Fillet discarded");
   // And that one comes back with its own picks.
   w.run(w.s.notices.back().button->second);
   EXPECT_EQ(w.armed().command, "Fillet");
-  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(2), edge_item(3)}));
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{box.top_edge(2), box.top_edge(3)}));
 
   // An edit of a named feature: its changes are what is discarded.
   w.armed().feature = 9;
   w.armed().name = "Fillet 1";
+  w.doc().selection.clear();  // edges are no Shell picks
   w.run(ac::Arm{"Shell"});
   EXPECT_EQ(w.last_notice(), "Fillet 1 changes discarded");
 }
@@ -822,7 +830,7 @@ TEST(CommandDone, OutcomesAsATable) {
     EXPECT_EQ(w.s.design_records.committing->feature, id);
     EXPECT_EQ(w.s.design_records.committing->step, w.s.undo_stack.back().serial);
     EXPECT_EQ(w.s.design_records.committing->selection, std::vector<Item>{region_item(1, 1)});
-    EXPECT_EQ(w.part().state.features.back().kind, done_flow::extrude_kind(20.0));
+    EXPECT_EQ(w.part().state.features.back().kind, done_flow::extrude_kind(20.0).canonical());
   }
   // A commit refused (the preview's id was taken since) leaves the part exactly as it was and keeps the command.
   {
@@ -840,11 +848,12 @@ TEST(CommandDone, OutcomesAsATable) {
     EXPECT_EQ(w.last_notice(), "The part changed since the preview \u00b7 press Done again");
     EXPECT_FALSE(w.s.design_records.committing);
   }
-  // No engine command (a record without slots): the command stays armed and says it comes later.
+  // No design to build in: the command stays armed and says it comes later.
   {
     Window w(one_body_part());
+    w.s.designs.clear();
     // A command of no want-table row, whose title ends in an ellipsis.
-    w.doc().armed = done_flow::armed_as("Wrap", "Wrap\u2026");
+    w.doc().armed = done_flow::armed_as("Wrap", "Wrap\u2026", std::nullopt, true);
     const auto refusals = w.s.refusals;
     w.run(ac::Done{});
     EXPECT_EQ(w.s.flash_prompt, "Wrap is coming in a later build");
@@ -985,8 +994,8 @@ TEST(CommandCommit, TheControlAsATable) {
   w.s.seams.command.engine = e;
   command::refill(w.s);
   c = tarnel_fe::state::readout::commit(w.s);
-  EXPECT_EQ(c->blocked, "Pick edges to round");
-  EXPECT_EQ(c->done, "Pick edges to round");
+  EXPECT_EQ(c->blocked, "Pick edges or faces to round (0 selected)");
+  EXPECT_EQ(c->done, "Pick edges or faces to round (0 selected)");
   EXPECT_FALSE(c->done_key);
   w.run(ac::AddSelect{edge_item(1)});
   c = tarnel_fe::state::readout::commit(w.s);
@@ -1017,6 +1026,9 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
   FeatureKind::Import imported;
   imported.source = "bracket.step";
   const auto from_file = part.add("Bracket", FeatureKind(imported));
+  FeatureKind::Derived derived;
+  derived.source_path = "arm.part";
+  const auto copied = part.add("Arm", FeatureKind(derived));
   const auto extrude = part.add("Extrude 1", done_flow::extrude_kind());
   part.undo.clear();
   Window w(std::move(part));
@@ -1027,10 +1039,11 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
   };
   EXPECT_EQ(refusal(Item{Item::Feature{from_file}}),
             "Bracket has nothing to edit \u00b7 it is a copy of the file it came from");
-  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Base has nothing to edit here");
+  EXPECT_EQ(refusal(Item{Item::Feature{copied}}), "Arm has nothing to edit here");
   EXPECT_EQ(refusal(edge_item(1)), "This feature has nothing to edit here");
-  // An editable item is refused only outside Part mode.
+  // An editable item is refused only outside Part mode: the extrude, and the datum as its offset Plane.
   EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{extrude}}));
+  EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{1}}));
   w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 1;
   EXPECT_EQ(refusal(Item{Item::Feature{extrude}}), "Finish Sketch 1 first");
@@ -1070,7 +1083,7 @@ TEST(CommandEdit, EditReopensAFeatureAndDoneUpdatesIt) {
   EXPECT_EQ(w.part().state.features.size(), features);
   const auto at = w.part().index(id);
   ASSERT_TRUE(at);
-  EXPECT_EQ(w.part().state.features[*at].kind, done_flow::extrude_kind(15.0));
+  EXPECT_EQ(w.part().state.features[*at].kind, done_flow::extrude_kind(15.0).canonical());
   ASSERT_FALSE(w.s.undo_stack.empty());
   EXPECT_EQ(w.s.undo_stack.back().label, "Edit 'Extrude 1'");
   // Two features selected: nothing.

@@ -347,13 +347,21 @@ TEST(Examples, StartersAndKeptRows) {
   EXPECT_EQ(s.tabs[1].name, "Enclosure 2");
   EXPECT_EQ(record_of(s, s.tabs[1].id).origin, (efiles::Origin{efiles::Example{"Enclosure"}}));
   EXPECT_FALSE(files::open_example(s, "Motor mount"));
-  // The example assembly comes with the assembly engine.
-  EXPECT_FALSE(files::open_example(s, "Robot"));
-  EXPECT_EQ(s.tabs.size(), 2u);
+  // The example assembly opens in a tab of its own, and again only brings that tab to the front.
+  EXPECT_TRUE(files::open_example(s, "Robot"));
+  ASSERT_EQ(s.tabs.size(), 3u);
+  const DocId robot = s.tabs[s.front].id;
+  EXPECT_EQ(s.tabs[s.front].name, "Robot");
+  EXPECT_EQ(s.tabs[s.front].model.kind, tarnel_fe::model::ModelKind::Assembly);
+  EXPECT_EQ(record_of(s, robot).origin, (efiles::Origin{efiles::Example{"Robot"}}));
+  s.front = 0;
+  EXPECT_TRUE(files::open_example(s, "Robot"));
+  EXPECT_EQ(s.tabs.size(), 3u);
+  EXPECT_EQ(s.tabs[s.front].id, robot);
   // An empty untitled design in front gives way.
   state::design::open_part(s, "Untitled", Part::new_());
   EXPECT_TRUE(files::open_example(s, "Planter shelf"));
-  EXPECT_EQ(s.tabs.size(), 3u);
+  EXPECT_EQ(s.tabs.size(), 4u);
   EXPECT_EQ(s.tabs[s.front].name, "Planter shelf");
 
   // Kept designs: none with the switch off, as on the desktop.
@@ -370,13 +378,13 @@ TEST(Examples, StartersAndKeptRows) {
   // A kept design opens edited, once.
   files::open_kept(s, dir / "Bracket.part");
   const DocId kept = s.tabs[s.front].id;
-  EXPECT_EQ(s.tabs.size(), 4u);
+  EXPECT_EQ(s.tabs.size(), 5u);
   EXPECT_TRUE(record_of(s, kept).edited);
   EXPECT_TRUE(s.tabs[s.front].edited);
   EXPECT_FALSE(record_of(s, kept).path);
   s.front = 0;
   files::open_kept(s, dir.path().string() + "//Bracket.part");
-  EXPECT_EQ(s.tabs.size(), 4u);
+  EXPECT_EQ(s.tabs.size(), 5u);
   EXPECT_EQ(s.tabs[s.front].id, kept);
 }
 

@@ -33,12 +33,14 @@ using ombric_part::part::Part;
 using repair::Choice;
 using tarnel_fe::testing::OverlayWindow;
 
-// Feature ids of the repair part: a datum, then fillets of 1, 2 and 4 edges.
+// Feature ids of the repair part: an imported body (no command edits it), then fillets of 1, 2 and 4 edges.
 struct RepairPart {
   Part part = Part::new_();
   std::uint64_t base = 0, one = 0, two = 0, four = 0;
   RepairPart() {
-    base = part.add("Base", fk::FeatureKind(fk::FeatureKind::Datum{}));
+    fk::FeatureKind::Import imported;
+    imported.source = "base.step";
+    base = part.add("Base", fk::FeatureKind(imported));
     one = part.add("Fillet 1", tarnel_fe::testing::fillet_of(1));
     two = part.add("Fillet 2", tarnel_fe::testing::fillet_of(2));
     four = part.add("Fillet 4", tarnel_fe::testing::fillet_of(4));
@@ -280,7 +282,7 @@ TEST(RepairVerbs, DimmedReasonsWaysOutAndClearable) {
   auto bare = r.open().rows[1];
   bare.row.uses.clear();
   EXPECT_TRUE(repair::clearable(part, bare));
-  // A datum has no command to edit it in.
+  // An imported body has no command to edit it in.
   EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Clear reference"),
             std::optional<std::string>("Base would keep no pick there \u00b7 X suppresses it"));
   EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Edit feature"),
