@@ -141,7 +141,7 @@ void BM_DesignHole500Positions(benchmark::State& state) {
   }
   d.doc().selection = {d.box.top_face()};
   d.s.run(st::action::Arm{"Hole"});
-  const auto made = d.doc().armed ? d.s.seams.command.engine->on_design(d.design(), *d.doc().armed) : std::nullopt;
+  const auto made = d.doc().armed ? st::command::armed_command(*d.doc().armed) : std::nullopt;
   if (!made) {
     state.SkipWithError("no hole command on the top face");
     return;

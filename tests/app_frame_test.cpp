@@ -437,7 +437,7 @@ TEST(AppFrame, KeysReachThePartsOfAnAssemblyTab) {
   rig.frame();
   EXPECT_FALSE(engine->doc->assembly.state.instances.at(0).fixed) << s.flash_prompt.value_or("");
   EXPECT_TRUE(engine->edited());
-  EXPECT_EQ(s.seams.assembly.asm_edited(s, doc.id)->first, true);
+  EXPECT_EQ(tarnel_fe::state::asm_::asm_edited(s, doc.id)->first, true);
 
   app::Frame undo;
   undo.input.events.push_back(keys::Event::press(keys::Key::Z, {.cmd = true, .command = true}));

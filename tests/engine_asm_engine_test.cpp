@@ -474,8 +474,8 @@ TEST_F(AsmStageRig, SeamsAnswerForTheTabsEngine) {
 
   EXPECT_EQ(seams.assembly.asm_title(app, id), "Untitled");
   EXPECT_EQ(seams.assembly.asm_title(app, other), "");
-  EXPECT_EQ(seams.assembly.asm_edited(app, id), (std::pair{false, std::uint64_t{0}}));
-  EXPECT_EQ(seams.assembly.asm_edited(app, other), std::nullopt);
+  EXPECT_EQ(tarnel_fe::state::asm_::asm_edited(app, id), (std::pair{false, std::uint64_t{0}}));
+  EXPECT_EQ(tarnel_fe::state::asm_::asm_edited(app, other), std::nullopt);
   EXPECT_EQ(seams.part.generation(app, id), 0U);
   EXPECT_EQ(seams.part.generation(app, other), std::nullopt);
   EXPECT_TRUE(seams.assembly.asm_idle(app, id));
@@ -484,13 +484,13 @@ TEST_F(AsmStageRig, SeamsAnswerForTheTabsEngine) {
 
   ASSERT_TRUE(tab.stage(box(), at(0), false));
   EXPECT_TRUE(seams.assembly.asm_staged(app, id));
-  EXPECT_EQ(seams.assembly.asm_edited(app, id), (std::pair{false, std::uint64_t{0}}));
+  EXPECT_EQ(tarnel_fe::state::asm_::asm_edited(app, id), (std::pair{false, std::uint64_t{0}}));
   ASSERT_TRUE(tab.commit_staged("Insert Box"));
   EXPECT_FALSE(seams.assembly.asm_staged(app, id));
-  EXPECT_EQ(seams.assembly.asm_edited(app, id), (std::pair{true, std::uint64_t{1}}));
+  EXPECT_EQ(tarnel_fe::state::asm_::asm_edited(app, id), (std::pair{true, std::uint64_t{1}}));
   EXPECT_EQ(seams.part.generation(app, id), 1U);
 
-  seams.assembly.asm_retitle(app, id, "Frame");
+  tarnel_fe::state::asm_::asm_retitle(app, id, "Frame");
   EXPECT_EQ(tab.title, "Frame");
 }
 

@@ -342,26 +342,23 @@ TEST(CommandGrid, SeedsBox) {
 TEST(CommandFeatureSeams, ArmedRecordBuildsThroughTheEngine) {
   FeatureBox b;
   auto dd = tarnel_fe::engine::design::DesignDoc::unstarted(b.part);
-  const auto engine = tarnel_fe::state::command::feature_engine();
-  ASSERT_TRUE(engine->on_design);
   tarnel_fe::state::document::Armed armed;
   armed.command = "Fillet";
-  EXPECT_FALSE(engine->on_design(dd, armed));  // no slots yet
+  EXPECT_FALSE(tarnel_fe::state::command::armed_command(armed));  // no slots yet
   armed.inputs = std::make_shared<const ombric_core::slots::Fill>(
       *command::fill_edit(b.part, "Fillet", std::vector<Item>{b.top_edge(0)}, std::nullopt));
   armed.values = {{"Radius", 1.25}};
   armed.bound = {{"Radius", "r"}};
-  const auto command = engine->on_design(dd, armed);
+  const auto command = tarnel_fe::state::command::armed_command(armed);
   ASSERT_TRUE(command);
   EXPECT_EQ(command->title, "Fillet");
   EXPECT_EQ(command->formulas, armed.bound);
   armed.bound.clear();
-  const auto made = dd.feature_for(*engine->on_design(dd, armed));
+  const auto made = dd.feature_for(*tarnel_fe::state::command::armed_command(armed));
   ASSERT_TRUE(made) << made.error();
   EXPECT_EQ(made->kind.as<fk::FeatureKind::Blend>()->size, 1.25);
   EXPECT_EQ(made->id, b.part.next_id);
-  ASSERT_TRUE(engine->asks);
-  EXPECT_EQ(engine->asks(dd, *command), std::nullopt);
+  EXPECT_EQ(command::asks(*command, dd.doc.part), std::nullopt);
 
   // A hole's centres become its places, a sketch point's with its free axes.
   armed = {};
@@ -372,7 +369,7 @@ TEST(CommandFeatureSeams, ArmedRecordBuildsThroughTheEngine) {
                    {{30, 20, 0}, tarnel_fe::state::document::CentreSource{1, 7, 0}}};
   armed.feature = 5;
   armed.repicked = true;
-  const auto hole = engine->on_design(dd, armed);
+  const auto hole = tarnel_fe::state::command::armed_command(armed);
   ASSERT_TRUE(hole);
   EXPECT_EQ(hole->places, (std::vector<std::pair<double, double>>{{12, 8}, {30, 20}}));
   EXPECT_EQ(hole->place_points,

@@ -958,7 +958,7 @@ struct HoleDesk : Box {
   engine::command::Command command;
   HoleDesk() {
     arm("Hole", {box.top_face()});
-    auto made = w->s.seams.command.engine->on_design(design(), armed());
+    auto made = tarnel_fe::state::command::armed_command(armed());
     if (!made) throw std::runtime_error("no hole command");
     command = std::move(*made);
   }
@@ -1175,7 +1175,7 @@ TEST(FormPlane, AnEdgeToTurnAboutMakesItAtAnAngle) {
   Box d;
   d.arm("Plane", {d.box.top_face()});
   d.armed().extra = d.box.top_edge(0);
-  engine::command::Command c = *d.w->s.seams.command.engine->on_design(d.design(), d.armed());
+  engine::command::Command c = *tarnel_fe::state::command::armed_command(d.armed());
   ASSERT_TRUE(c.target);
   const Panel p = d.panel();
   EXPECT_EQ(must<Row::Kv>(p, "Type").value, "At an angle");

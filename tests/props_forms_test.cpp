@@ -222,7 +222,7 @@ TEST(FormHead, AFailedPreviewSaysWhyItCantBeMadeFirst) {
   d.arm("Extrude");
   d.doc().armed->inputs = std::make_shared<const ombric_core::slots::Fill>();
   auto& dd = d.design();
-  const auto command = d.w->s.seams.command.engine->on_design(dd, *d.doc().armed);
+  const auto command = tarnel_fe::state::command::armed_command(*d.doc().armed);
   ASSERT_TRUE(command);
   dd.previewed = *command;
   dd.previewed_at = dd.part().revision;

@@ -319,24 +319,13 @@ TEST(TypingParams, DigitsWithOneParameterSelectedOpenItsEditor) {
   }
 }
 
-// The Hole command's engine: the command it reads from the armed record, with the armed record's choices.
-void hole_engine(state::AppState& s) {
-  auto engine = std::make_shared<state::command::Engine>();
-  engine->on_design = [](const engine::design::DesignDoc&, const state::document::Armed& armed) {
-    engine::command::Command c;
-    c.title = armed.command;
-    c.choices = armed.choices;
-    return std::optional(c);
-  };
-  s.seams.command.engine = std::move(engine);
-}
-
 TEST(TypingSizes, DigitsWithinASecondGrowOneSize) {
   DesignDesk d({});
-  hole_engine(d.s);
   auto& tab = d.s.tabs[0];
   tab.armed = state::document::Armed{};
   tab.armed->command = "Hole";
+  // With its slots (none filled) the armed record reads as a command.
+  tab.armed->inputs = std::make_shared<const ombric_core::slots::Fill>();
   keys::Gui gui;
   in::Mem mem;
   const auto type = [&](const char* text, double now, bool enter = false) {

@@ -622,7 +622,8 @@ TEST_F(EditRig, DeletingPickedMatesIsOneEditNamedByTheirWords) {
   const auto mate = stack(a, b);
   const auto words = engine->facts.mates.at(0).words;
   ASSERT_FALSE(words.empty());
-  EXPECT_EQ(app.seams.command.engine->mate_name(app, mate), words);
+  EXPECT_EQ(st::command::mate_name(app, mate), words);
+  EXPECT_EQ(st::command::mate_name(app, mate + 100), std::to_string(mate + 100));
   doc().selection = {Item{Item::Mate{mate}}};
   app.run(ac::Delete{});
   EXPECT_EQ(notice(), "Delete mate '" + words + "'");
@@ -630,6 +631,15 @@ TEST_F(EditRig, DeletingPickedMatesIsOneEditNamedByTheirWords) {
   EXPECT_TRUE(doc().selection.empty());
   app.run(ac::Undo{});
   EXPECT_EQ(assembly().state.mates.size(), 1U);
+  // Two picked mates go as one edit named by their count, and one undo brings both back.
+  const auto c = place("Cover", {0, 0, 20});
+  const auto second = stack(b, c);
+  doc().selection = {Item{Item::Mate{second}}, Item{Item::Mate{mate}}};
+  app.run(ac::Delete{});
+  EXPECT_EQ(notice(), "Delete 2 mates");
+  EXPECT_TRUE(assembly().state.mates.empty());
+  app.run(ac::Undo{});
+  EXPECT_EQ(assembly().state.mates.size(), 2U);
 }
 
 // ---- holding and showing ----

@@ -1,6 +1,8 @@
 // The command flow: arming commands from verbs and keys, the Sketch verb, tool bars and their re-press
 // cycles, schema-driven commands, picks fed into the armed command through the selection, and setting a
-// command aside and reopening it. The feature command engine is stood in for by small scripted services.
+// command aside and reopening it, on the feature command engine over scripted cubes, or over the kernel's filleted
+// box where a command needs real faces; Mate and the 3D sketch mode, which sit above the flow, are stood in for by
+// recorders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +14,11 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/schema_form.hpp"
 #include "ombric_part/part.hpp"
+#include "support/command_part.hpp"
 #include "support/design_script.hpp"
 #include "support/settle.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -66,70 +70,14 @@ ombric_core::slots::Slot edge_slot(std::optional<std::uint8_t> most) {
 
 bool is_edge(const Item& item) { return item.kind() == ItemKind::Edge; }
 
-// The scripted engine: edges (and regions) go into one slot of at most `most` items; anything else, and the
-// edges past the slot's room, are refused with `reason`.
+// What the flow asked of the services above it: the Mate command opened with picks, the 3D sketch mode opened.
 struct Script {
-  std::optional<std::uint8_t> most;
-  std::string reason = "Fillet takes edges \u00b7 pick edges of the part";
-  std::vector<std::pair<std::string, bool>> names_asked;
-  std::vector<std::uint64_t> refused_choices;
-  std::uint64_t choice_now = 0;
   std::vector<std::vector<Item>> mate_opened;
   int sketch3_opened = 0;
-  bool sketches_fit = true;
-  // Faces go into a first slot of one face, as a hole's.
-  bool hole_face = false;
-
-  Fill fill(std::span<const Item> selection) const {
-    Fill f;
-    if (hole_face) {
-      f.slots.push_back(edge_slot(1));
-      f.slots[0].need.kind.pick = ombric_part::schema::PickType::Face;
-      for (const Item& item : selection) {
-        if (item.kind() == ItemKind::Face && f.slots[0].items.empty()) {
-          f.slots[0].items.emplace_back(item, ombric_core::slots::By::Selected);
-        } else {
-          f.notes.emplace_back(item, "Hole needs a flat face, or a sketch with points");
-        }
-      }
-      return f;
-    }
-    f.slots.push_back(edge_slot(most));
-    for (const Item& item : selection) {
-      const bool fits = is_edge(item) || std::holds_alternative<Item::Region>(item.value) ||
-                        (sketches_fit && std::holds_alternative<Item::Sketch>(item.value));
-      if (fits && (!most || f.slots[0].items.size() < *most)) {
-        f.slots[0].items.emplace_back(item, ombric_core::slots::By::Selected);
-      } else {
-        f.notes.emplace_back(item, reason);
-      }
-    }
-    return f;
-  }
 };
 
 std::shared_ptr<command::Engine> scripted(const std::shared_ptr<Script>& script) {
   auto e = std::make_shared<command::Engine>();
-  e->fill_edit = [script](const engine::design::DesignDoc&, std::string_view, std::span<const Item> selection,
-                          std::optional<std::uint64_t>) { return std::optional<Fill>(script->fill(selection)); };
-  e->next_name = [script](const engine::design::DesignDoc&, std::string_view name, bool remove) {
-    script->names_asked.emplace_back(std::string(name), remove);
-    return std::string(remove ? "Cut 1" : std::string(name) + " 1");
-  };
-  e->on_design = [script](const engine::design::DesignDoc&, const document::Armed& armed) {
-    engine::command::Command c;
-    c.title = armed.command;
-    if (armed.inputs) c.fill = *armed.inputs;
-    c.choices = {{"type", script->choice_now}};
-    return std::optional<engine::command::Command>(c);
-  };
-  e->choose = [script](const engine::command::Command&, std::string_view, std::uint64_t index) {
-    const bool refused = std::ranges::find(script->refused_choices, index) != script->refused_choices.end();
-    return refused ? std::optional<std::string>("That type needs a metric size") : std::nullopt;
-  };
-  e->well_of = [](const engine::command::Command&, std::size_t) {
-    return std::pair<std::string, std::string>{"Edges", "Pick edges to round"};
-  };
   e->open_mate = [script](AppState&, std::vector<Item> picks) { script->mate_opened.push_back(std::move(picks)); };
   e->sketch3_open = [script](AppState&) { ++script->sketch3_opened; };
   return e;
@@ -140,15 +88,16 @@ struct Window {
   std::shared_ptr<Script> script = std::make_shared<Script>();
   AppState s;
 
-  // A part tab with a design engine over the part, built unless `build` is false.
-  explicit Window(Part part = Part::new_(), bool build = true) {
+  // A part tab with a design engine over the part, built unless `build` is false: by the scripted cubes, or by
+  // the kernel when `kernel`.
+  explicit Window(Part part = Part::new_(), bool build = true, bool kernel = false) {
     command::install(s.seams, scripted(script));
     auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
     s.tabs.push_back(document::Document::new_(
         "Part", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Design, {}, {}, builder)));
     const auto id = s.tabs.back().id;
-    s.designs[id] = std::make_shared<engine::design::DesignDoc>(
-        engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(rebuilds)));
+    s.designs[id] = std::make_shared<engine::design::DesignDoc>(engine::design::DesignDoc::unstarted(
+        std::move(part), kernel ? engine::design::part_services() : tarnel_fe::testing::design_services(rebuilds)));
     if (build) {
       s.designs[id]->rebuild();
       settle();
@@ -282,7 +231,6 @@ TEST(CommandArm, WithABodyAddIsOnAndCutRemoves) {
   w.run(ac::Arm{"Cut"});
   EXPECT_EQ(w.armed().command, "Extrude");
   EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Remove"});
-  EXPECT_EQ(w.script->names_asked.back(), (std::pair<std::string, bool>{"Extrude", true}));
   EXPECT_EQ(w.armed().name, "Cut 1");
   // Without a design, Cut keeps its name and adds.
   w.s.designs.clear();
@@ -292,32 +240,31 @@ TEST(CommandArm, WithABodyAddIsOnAndCutRemoves) {
 }
 
 TEST(CommandArm, RefusedPreselectedItemsLeaveTheSelection) {
+  Part part = one_body_part();
+  const std::uint64_t empty = part.add("Sketch 1", FeatureKind(FeatureKind::Sketch{}));
+  part.undo.clear();
   struct RefusedCase {
-    const char* what;
+    const char* command;
+    Item kept;
     std::vector<Item> refused;
-    std::string reason;
     std::string notice;  // empty: silent
   };
-  const std::string no_region =
-      "The sketch has no closed region \u00b7 draw a closed profile in it, or Trim curves where they cross";
   const RefusedCase cases[] = {
-      {"two faces", {face_item(0, 1), face_item(0, 2)}, "Fillet takes edges \u00b7 pick edges", "Fillet takes edges \u00b7 2 faces not taken"},
-      {"tree features", {Item{Item::Feature{4}}, Item{Item::Sketch{5}}}, "Fillet takes edges \u00b7 pick edges", ""},
-      {"a sketch without a region", {Item{Item::Sketch{5}}}, no_region, "The sketch has no closed region \u00b7 1 sketch not taken"},
+      {"Fillet", edge_item(1), {Item{Item::Body{{0, 0}}}}, "Fillet needs edges or faces \u00b7 1 body not taken"},
+      {"Fillet", edge_item(1), {Item{Item::Feature{1}}, Item{Item::Sketch{empty}}}, ""},
+      {"Extrude", region_item(empty, 1), {Item{Item::Sketch{empty}}},
+       "The sketch has no closed region \u00b7 1 sketch not taken"},
   };
   for (const auto& c : cases) {
-    Window w;
-    w.script->reason = c.reason;
-    w.script->sketches_fit = false;
-    w.doc().selection = {edge_item(1)};
+    Window w(part);
+    w.doc().selection = {c.kept};
     w.doc().selection.insert(w.doc().selection.end(), c.refused.begin(), c.refused.end());
-    w.run(ac::Arm{"Fillet"});
-    ASSERT_TRUE(w.doc().armed) << c.what;
-    EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(1)}) << c.what;
-    EXPECT_EQ(w.armed().preselected, 1u) << c.what;
-    EXPECT_TRUE(w.armed().inputs->notes.empty()) << c.what;
-    EXPECT_EQ(w.last_notice(), c.notice) << c.what;
-    EXPECT_EQ(labels_on(w.armed()), std::vector<std::string>{"Tangent chain"}) << c.what;
+    w.run(ac::Arm{c.command});
+    ASSERT_TRUE(w.doc().armed) << c.command << " " << c.notice;
+    EXPECT_EQ(w.doc().selection, std::vector<Item>{c.kept}) << c.notice;
+    EXPECT_EQ(w.armed().preselected, 1u) << c.notice;
+    EXPECT_TRUE(w.armed().inputs->notes.empty()) << c.notice;
+    EXPECT_EQ(w.last_notice(), c.notice) << c.command;
   }
 }
 
@@ -422,7 +369,7 @@ TEST(CommandToolBar, ExtrudeOptionsAsATable) {
     EXPECT_EQ(got, want) << p.press;
   }
   // The name follows Remove.
-  EXPECT_EQ(w.script->names_asked.back(), (std::pair<std::string, bool>{"Extrude", true}));
+  EXPECT_EQ(w.armed().name, "Cut 1");
   // With Through all on, one re-press gives Up to….
   command::toggle_option(w.s, verb_labelled("Extrude", "Through all"));
   w.run(ac::Repress{});
@@ -459,34 +406,36 @@ TEST(CommandToolBar, BarsDefaultsAndPressesThroughTheShownBar) {
 }
 
 TEST(CommandToolBar, HoleRepressMovesToTheNextAcceptedType) {
+  // Types 0 simple, 1 clearance, 2 tapped, 3 heat-set insert; inch sizes (standard 1) take no insert.
   struct HoleCase {
-    std::uint64_t now;
-    std::vector<std::uint64_t> refused;
+    std::vector<std::pair<std::string, std::uint64_t>> choices;
     std::uint64_t recorded;
   } const cases[] = {
-      {0, {}, 1},
-      {3, {}, 0},         // wraps round
-      {1, {2}, 3},        // the next one refused: the one after it
-      {1, {2, 3, 0}, 1},  // every other refused: the current one again
+      {{{"type", 0}}, 1},
+      {{{"type", 3}}, 0},                   // wraps round
+      {{{"type", 1}}, 2},
+      {{{"standard", 1}, {"type", 2}}, 0},  // the next one refused: the one after it
   };
   for (const auto& c : cases) {
     Window w;
     w.run(ac::Arm{"Hole"});
-    w.script->choice_now = c.now;
-    w.script->refused_choices = c.refused;
+    ASSERT_TRUE(w.doc().armed);
+    w.armed().choices = c.choices;
     w.run(ac::Repress{});
     ASSERT_FALSE(w.armed().choices.empty());
-    EXPECT_EQ(w.armed().choices.back(), (std::pair<std::string, std::uint64_t>{"type", c.recorded})) << c.now;
+    EXPECT_EQ(w.armed().choices.back(), (std::pair<std::string, std::uint64_t>{"type", c.recorded}))
+        << c.choices.back().second;
   }
   // The repeat key is the Part bar's H while a Hole is armed.
   Window w;
   w.run(ac::Arm{"Hole"});
   EXPECT_EQ(command::repress_key(w.s), "H");
   // A refused Choose says why and records nothing.
-  w.script->refused_choices = {2};
-  w.run(ac::Choose{"type", 2});
-  EXPECT_EQ(w.last_notice(), "That type needs a metric size");
-  EXPECT_TRUE(w.armed().choices.empty());
+  w.armed().choices = {{"standard", 1}};
+  w.run(ac::Choose{"type", 3});
+  EXPECT_EQ(w.last_notice(),
+            "Hole \u00b7 Heat-set inserts come in metric sizes (M2 to M10) \u00b7 choose ISO metric for an insert");
+  EXPECT_EQ(w.armed().choices, (std::vector<std::pair<std::string, std::uint64_t>>{{"standard", 1}}));
 }
 
 TEST(CommandToolBar, MoreEntriesOfRepairAndInspect) {
@@ -534,54 +483,39 @@ TEST(CommandGeneric, DraftWaitsForTheRebuildAnd3DSketchOpensItsMode) {
 }
 
 TEST(CommandGeneric, MethodRenamesTheCommandAndTheActiveSlotIsNoChange) {
-  Window w(one_body_part());
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
-  auto schema = ombric_core::schema_form::SchemaForm::new_("draft", w.part(), {});
-  ASSERT_TRUE(schema);
-  const auto form = ombric_core::form::Form::of_schema(*schema, std::nullopt, "");
-  e->start = [form](const engine::design::DesignDoc&, std::string_view, std::vector<Item>) {
-    return std::optional(form);
-  };
-  e->held = [](const engine::design::DesignDoc&, const ombric_core::form::Form& f) {
-    return std::vector<Item>(f.name.size(), Item{Item::Feature{1}});
-  };
-  e->command = [](const engine::design::DesignDoc&, const ombric_core::form::Form& f) {
-    engine::command::Command c;
-    c.title = f.name.empty() ? "Draft" : "Parting draft";
-    c.values = {{"Angle", static_cast<double>(f.name.size())}};
-    return std::optional(c);
-  };
-  e->choose_form = [](const engine::design::DesignDoc&, ombric_core::form::Form& f, std::string_view key,
-                      std::size_t index) { f.name = std::string(key) + std::to_string(index); };
-  e->generic_name = [](const engine::design::DesignDoc&, std::string_view) { return std::string("Draft 1"); };
-  w.s.seams.command.engine = e;
-
-  w.doc().selection = {edge_item(1)};
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  w.doc().selection = {box.top_face()};
   w.run(ac::Arm{"Draft"});
   ASSERT_TRUE(w.doc().armed);
+  ASSERT_TRUE(w.armed().generic);
   EXPECT_EQ(w.armed().command, "Draft");
   EXPECT_EQ(w.armed().name, "Draft 1");
-  EXPECT_TRUE(w.doc().selection.empty());  // the selection is what the form holds
+  // The selection is what the form holds.
+  EXPECT_EQ(w.doc().selection, engine::generic::held(w.part(), *w.armed().generic));
   EXPECT_TRUE(command::takes_picks(w.s));
 
   w.run(ac::FeatureSlot{1});
   EXPECT_EQ(w.armed().generic, w.armed().opened);
 
-  w.run(ac::Choose{"neutral", 1});
-  EXPECT_EQ(w.armed().command, "Draft");
-  EXPECT_EQ(w.doc().selection.size(), std::string("neutral1").size());
+  // The other method of the family retitles the command and gives its values.
   w.run(ac::Choose{"method", 1});
-  EXPECT_EQ(w.armed().command, "Parting draft");
-  EXPECT_EQ(w.armed().values, (std::vector<std::pair<std::string, double>>{{"Angle", 7.0}}));
+  EXPECT_EQ(w.armed().command, "Draft (parting line)");
+  EXPECT_EQ(w.armed().name, "Draft (parting line) 1");
+  const auto built = engine::generic::command(w.part(), *w.armed().generic);
+  ASSERT_TRUE(built);
+  EXPECT_EQ(w.armed().command, built->title);
+  EXPECT_EQ(w.armed().values, built->values);
   EXPECT_NE(w.armed().generic, w.armed().opened);
+  EXPECT_EQ(w.doc().selection, engine::generic::held(w.part(), *w.armed().generic));
 
   // Setting an edit aside leaves the edited feature selected.
-  const std::uint64_t edited = w.part().state.features[0].id;
+  const std::uint64_t edited = box.box;
   w.armed().feature = edited;
   w.armed().edit = 0;
   command::set_aside(w.s);
   EXPECT_FALSE(w.doc().armed);
-  EXPECT_EQ(w.s.notices.back().text, "Draft 1 changes discarded");
+  EXPECT_EQ(w.s.notices.back().text, "Draft (parting line) 1 changes discarded");
   EXPECT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Feature{edited}}});
 }
 
@@ -601,9 +535,9 @@ TEST(CommandFeed, ClickingAHeldEdgeTakesItOutWithTheWellsName) {
   EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(1), edge_item(2)}));
   EXPECT_EQ(w.armed().inputs->slots[0].items.size(), 2u);
   // A refused pick leaves again and says why.
-  w.run(ac::Select{face_item(0, 9)});
+  w.run(ac::Select{Item{Item::Body{{0, 0}}}});
   EXPECT_EQ(w.doc().selection.size(), 2u);
-  EXPECT_EQ(w.last_notice(), "Fillet takes edges \u00b7 1 face not taken");
+  EXPECT_EQ(w.last_notice(), "Fillet needs edges or faces \u00b7 1 body not taken");
 }
 
 TEST(CommandFeed, ARegionOfAWholeSketchLeavesTheOtherRegionsInItsPlace) {
@@ -615,12 +549,12 @@ TEST(CommandFeed, ARegionOfAWholeSketchLeavesTheOtherRegionsInItsPlace) {
     region.key = std::get<Item::Region>(region_item(sketch, k).value).key;
     result.regions.push_back(region);
   }
-  w.doc().selection = {edge_item(1), Item{Item::Sketch{sketch}}, edge_item(2)};
-  w.run(ac::Arm{"Fillet"});
+  w.doc().selection = {Item{Item::Sketch{sketch}}};
+  w.run(ac::Arm{"Extrude"});
+  ASSERT_EQ(w.doc().selection, std::vector<Item>{Item{Item::Sketch{sketch}}});
   w.run(ac::Select{region_item(sketch, 12)});
-  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(1), region_item(sketch, 11), region_item(sketch, 13),
-                                                  edge_item(2)}));
-  EXPECT_EQ(w.armed().preselected, 4u);
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{region_item(sketch, 11), region_item(sketch, 13)}));
+  EXPECT_EQ(w.armed().preselected, 2u);
   EXPECT_TRUE(command::holds(w.s, region_item(sketch, 13)));
   EXPECT_FALSE(command::holds(w.s, region_item(sketch, 12)));
   // With one region only, the sketch entry goes and nothing comes in.
@@ -632,32 +566,42 @@ TEST(CommandFeed, ARegionOfAWholeSketchLeavesTheOtherRegionsInItsPlace) {
   EXPECT_EQ(w.armed().preselected, 0u);
 }
 
+// The box's top face and its bottom face: flat, in two planes.
+std::pair<Item, Item> top_and_bottom(const command_support::FilletedBox& box) {
+  const auto bottom = box.face_where([](cadkernel::math::Vec3 p) { return command_support::near(p.z, 0); });
+  return {box.top_face(), command_support::face_item(*box.part.face_ref(0, *bottom))};
+}
+
+// Hole takes one flat face.
 TEST(CommandFeed, AFullSinglePickSlotTakesTheNewPick) {
-  Window w(one_body_part());
-  w.script->most = 1;
-  w.doc().selection = {edge_item(1)};
-  w.run(ac::Arm{"Fillet"});
-  w.run(ac::Select{edge_item(2)});
-  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(2)});
-  EXPECT_EQ(w.armed().inputs->slots[0].items.front().first, edge_item(2));
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  const auto [first, second] = top_and_bottom(box);
+  w.doc().selection = {first};
+  w.run(ac::Arm{"Hole"});
+  ASSERT_EQ(w.armed().inputs->slots[0].items.size(), 1u);
+  w.run(ac::Select{second});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{second});
+  EXPECT_EQ(w.armed().inputs->slots[0].items.front().first, second);
   EXPECT_TRUE(w.armed().inputs->notes.empty());
 }
 
 TEST(CommandFeed, HolePlacesStayInThePlaneOfTheirFace) {
-  Window w(one_body_part());
-  w.script->hole_face = true;
-  w.doc().selection = {face_item(0, 1)};
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  const auto [first, second] = top_and_bottom(box);
+  w.doc().selection = {first};
   w.run(ac::Arm{"Hole"});
   w.armed().centres.push_back({});
   w.armed().points.push_back({});
   // Another face off that plane is refused while holes are placed.
-  w.run(ac::Select{face_item(0, 2)});
-  EXPECT_EQ(w.doc().selection, std::vector<Item>{face_item(0, 1)});
+  w.run(ac::Select{second});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{first});
   EXPECT_EQ(w.armed().centres.size(), 1u);
-  const std::string face = design::pick_label(w.s, face_item(0, 1)).value_or("1 face");
+  const std::string face = design::pick_label(w.s, first).value_or("1 face");
   EXPECT_EQ(w.last_notice(), "Hole · its holes stay in the plane of " + face + " · Done first, or esc takes them out");
   // Taking the face out drops the places made on it.
-  w.run(ac::Select{face_item(0, 1)});
+  w.run(ac::Select{first});
   EXPECT_TRUE(w.doc().selection.empty());
   EXPECT_TRUE(w.armed().centres.empty());
   EXPECT_TRUE(w.armed().points.empty());
@@ -668,12 +612,11 @@ TEST(CommandFeed, HoveredReferencesFollowTheSlotsElseTheWantTable) {
   EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));  // nothing armed
   w.run(ac::Arm{"Fillet"});
   EXPECT_TRUE(command::takes_reference(w.s, edge_item(1)));
-  EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));
+  EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));
+  EXPECT_FALSE(command::takes_reference(w.s, Item{Item::Body{{0, 0}}}));
   EXPECT_EQ(command::command_takes(w.s, edge_item(1)), 1);
+  EXPECT_EQ(command::command_takes(w.s, Item{Item::Body{{0, 0}}}), 0);
   // Without slots the want table decides: a Fillet wants a face, an edge or a body of the tab's own.
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
-  e->fill_edit = nullptr;
-  w.s.seams.command.engine = e;
   w.armed().inputs.reset();
   EXPECT_FALSE(command::takes_picks(w.s));
   EXPECT_FALSE(command::takes_reference(w.s, face_item(0, 1)));  // the tab's record has no bodies
@@ -715,31 +658,37 @@ TEST(CommandFeed, BoxSelectionFeedsOnlyNewItemsOrReplacesTheSelection) {
 }
 
 TEST(CommandAside, ArmingOverANewExtrudeDiscardsItAndReopenBringsItBack) {
-  Window w(one_body_part());
-  w.doc().selection = {edge_item(1)};
+  const command_support::FilletedBox box;
+  Window w(box.part, true, true);
+  const Item region = box.region(box.sketch);
+  w.doc().selection = {region};
   w.run(ac::Arm{"Extrude"});
   w.run(ac::Arm{"Fillet"});
-  ASSERT_EQ(w.s.notices.size(), 1u);
+  // The Extrude's region is no Fillet pick: it leaves the selection with the reason.
+  ASSERT_EQ(w.s.notices.size(), 2u);
   EXPECT_EQ(w.s.notices[0].text, "Extrude discarded");
   ASSERT_TRUE(w.s.notices[0].button);
   EXPECT_EQ(w.s.notices[0].button->first, "Reopen");
+  EXPECT_EQ(w.s.notices[1].text, "Fillet needs edges or faces \u00b7 1 region not taken");
+  EXPECT_TRUE(w.doc().selection.empty());
   EXPECT_EQ(w.armed().command, "Fillet");
-  w.doc().selection = {edge_item(2), edge_item(3)};
+  w.doc().selection = {box.top_edge(2), box.top_edge(3)};
   command::refill(w.s);
 
   w.run(w.s.notices[0].button->second);
   EXPECT_EQ(w.armed().command, "Extrude");
-  EXPECT_EQ(w.doc().selection, std::vector<Item>{edge_item(1)});
+  EXPECT_EQ(w.doc().selection, std::vector<Item>{region});
   EXPECT_EQ(w.armed().inputs->slots[0].items.size(), 1u);
   EXPECT_EQ(w.last_notice(), "Fillet discarded");
   // And that one comes back with its own picks.
   w.run(w.s.notices.back().button->second);
   EXPECT_EQ(w.armed().command, "Fillet");
-  EXPECT_EQ(w.doc().selection, (std::vector<Item>{edge_item(2), edge_item(3)}));
+  EXPECT_EQ(w.doc().selection, (std::vector<Item>{box.top_edge(2), box.top_edge(3)}));
 
   // An edit of a named feature: its changes are what is discarded.
   w.armed().feature = 9;
   w.armed().name = "Fillet 1";
+  w.doc().selection.clear();  // edges are no Shell picks
   w.run(ac::Arm{"Shell"});
   EXPECT_EQ(w.last_notice(), "Fillet 1 changes discarded");
 }
@@ -807,51 +756,29 @@ TEST(CommandAside, ClickedHolePositionsBecomeAPositionSketchAsOneStep) {
 
 namespace done_flow {
 
-// Makes a datum under the command's name, as an engine command's feature.
-struct DatumMaker : engine::command::Maker {
-  std::expected<ombric_part::feature::Feature, std::string> feature(const Part&) const override {
-    ombric_part::feature::Feature f;
-    f.name = "Extrude 1";
-    f.kind = FeatureKind(FeatureKind::Datum{});
-    return f;
-  }
-  bool same(const engine::command::Maker&) const override { return true; }
-};
+// An extrude feature as the part holds one.
+FeatureKind extrude_kind(double depth = 10.0) {
+  return FeatureKind(FeatureKind::Extrude{0, {}, depth, ombric_part::feature::Mode::NewBody});
+}
 
-// The scripted engine with commands that build, a commit that adds the feature (or breaks the part and
-// fails), and every feature editable.
-void buildable(Window& w, bool failing = false) {
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
-  const auto on_design = e->on_design;
-  e->on_design = [on_design](const engine::design::DesignDoc& dd, const document::Armed& armed) {
-    if (armed.feature) {
-      // Typed values change the reopened command.
-      auto c = dd.reopen(*armed.feature);
-      if (c && !armed.values.empty() && armed.values != c->values) {
-        c->values = armed.values;
-        c->editing = armed.feature;
-        c->maker = std::make_shared<DatumMaker>();
-      }
-      return c;
-    }
-    auto c = on_design(dd, armed);
-    if (c) c->maker = std::make_shared<DatumMaker>();
-    return c;
-  };
-  e->commit = [failing](Part& part, const engine::command::Command& c, const ombric_part::feature::Feature& f)
-      -> std::expected<std::uint64_t, std::string> {
-    // An edit stands in as suppressing the feature: one change of the part.
-    if (c.editing) {
-      if (auto done = part.set_suppressed(*c.editing, true); !done) return std::unexpected(done.error());
-      return *c.editing;
-    }
-    const auto id = part.add(f.name, f.kind);
-    if (failing) return std::unexpected(std::string("Extrude \u00b7 the profile crosses itself"));
-    return id;
-  };
-  e->edits = [](const engine::design::DesignDoc&, std::uint64_t) { return true; };
-  w.s.seams.command.engine = e;
-  // Features reopen as the commands they were made by.
+// The design's preview of the armed command has landed as an extrude of the depth, which Done commits: a new
+// feature under the part's next id, an edit under its own; `stale`: under an id another feature took since.
+void previewed(Window& w, double depth = 20.0, bool stale = false) {
+  auto& dd = *w.s.designs.begin()->second;
+  const auto command = command::armed_command(w.armed());
+  ASSERT_TRUE(command);
+  const Part& part = dd.part();
+  ombric_part::feature::Feature f;
+  f.id = w.armed().feature ? *w.armed().feature : stale ? part.next_id - 1 : part.next_id;
+  f.name = "Extrude 1";
+  f.kind = extrude_kind(depth);
+  dd.previewed = *command;
+  dd.previewed_at = part.revision;
+  dd.preview_feature = std::move(f);
+}
+
+// Features reopen as the commands they were made by.
+void reopen_as_made(Window& w) {
   w.s.designs.begin()->second->editing_as = [](const engine::design::DesignDoc&, std::uint64_t,
                                                const engine::command::Command* made) {
     return made != nullptr ? std::optional<engine::command::Command>(*made) : std::nullopt;
@@ -886,9 +813,9 @@ TEST(CommandDone, OutcomesAsATable) {
   // A new extrude is built as one step; the command is gone and the feature selected.
   {
     Window w(one_body_part());
-    done_flow::buildable(w);
-    w.doc().selection = {edge_item(1)};
+    w.doc().selection = {region_item(1, 1)};
     w.run(ac::Arm{"Extrude"});
+    done_flow::previewed(w);
     const auto steps = w.s.undo_stack.size();
     w.run(ac::Done{});
     EXPECT_EQ(w.s.flash_prompt, "Extrude 1 built \u00b7 \u23ce edits it \u00b7 \u2318Z takes it back");
@@ -902,14 +829,15 @@ TEST(CommandDone, OutcomesAsATable) {
     ASSERT_TRUE(w.s.design_records.committing);
     EXPECT_EQ(w.s.design_records.committing->feature, id);
     EXPECT_EQ(w.s.design_records.committing->step, w.s.undo_stack.back().serial);
-    EXPECT_EQ(w.s.design_records.committing->selection, std::vector<Item>{edge_item(1)});
+    EXPECT_EQ(w.s.design_records.committing->selection, std::vector<Item>{region_item(1, 1)});
+    EXPECT_EQ(w.part().state.features.back().kind, done_flow::extrude_kind(20.0).canonical());
   }
-  // A failing commit leaves the part exactly as it was and keeps the command.
+  // A commit refused (the preview's id was taken since) leaves the part exactly as it was and keeps the command.
   {
     Window w(one_body_part());
-    done_flow::buildable(w, true);
-    w.doc().selection = {edge_item(1)};
+    w.doc().selection = {region_item(1, 1)};
     w.run(ac::Arm{"Extrude"});
+    done_flow::previewed(w, 20.0, true);
     const Part before = w.part();
     const auto steps = w.s.undo_stack.size();
     w.run(ac::Done{});
@@ -917,15 +845,13 @@ TEST(CommandDone, OutcomesAsATable) {
     EXPECT_EQ(w.s.undo_stack.size(), steps);
     ASSERT_TRUE(w.doc().armed);
     EXPECT_EQ(w.armed().command, "Extrude");
-    EXPECT_EQ(w.last_notice(), "Extrude \u00b7 the profile crosses itself");
+    EXPECT_EQ(w.last_notice(), "The part changed since the preview \u00b7 press Done again");
     EXPECT_FALSE(w.s.design_records.committing);
   }
-  // No engine form: the command stays armed and says it comes later.
+  // No design to build in: the command stays armed and says it comes later.
   {
     Window w(one_body_part());
-    auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
-    e->on_design = nullptr;
-    w.s.seams.command.engine = e;
+    w.s.designs.clear();
     // A command of no want-table row, whose title ends in an ellipsis.
     w.doc().armed = done_flow::armed_as("Wrap", "Wrap\u2026", std::nullopt, true);
     const auto refusals = w.s.refusals;
@@ -941,8 +867,9 @@ TEST(CommandDone, AnUnchangedReopenedFeatureRecordsNothing) {
   const auto id = part.add("Fillet 1", FeatureKind(FeatureKind::Datum{}));
   part.undo.clear();
   Window w(std::move(part));
-  done_flow::buildable(w);
+  done_flow::reopen_as_made(w);
   w.doc().armed = done_flow::armed_as("Fillet", "Fillet 1", id, true);
+  w.s.designs.begin()->second->remember(id, *command::armed_command(w.armed()));
   const auto steps = w.s.undo_stack.size();
   w.run(ac::Done{});
   EXPECT_EQ(w.s.flash_prompt, "Fillet 1 unchanged \u00b7 \u23ce edits it");
@@ -1063,16 +990,12 @@ TEST(CommandCommit, TheControlAsATable) {
   EXPECT_EQ(c->action, ac::Action{ac::DiscardCommand{}});
   // Fillet with nothing picked is blocked by its own question.
   auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
-  e->asks = [](const engine::design::DesignDoc&, const engine::command::Command& asked) {
-    return asked.fill.slots.empty() || asked.fill.slots[0].items.empty() ? std::optional<std::string>("Pick edges to round")
-                                                                  : std::nullopt;
-  };
   e->sessions = [](const AppState&) { return command::AsmSessions{.inserting = true, .placing = true}; };
   w.s.seams.command.engine = e;
   command::refill(w.s);
   c = tarnel_fe::state::readout::commit(w.s);
-  EXPECT_EQ(c->blocked, "Pick edges to round");
-  EXPECT_EQ(c->done, "Pick edges to round");
+  EXPECT_EQ(c->blocked, "Pick edges or faces to round (0 selected)");
+  EXPECT_EQ(c->done, "Pick edges or faces to round (0 selected)");
   EXPECT_FALSE(c->done_key);
   w.run(ac::AddSelect{edge_item(1)});
   c = tarnel_fe::state::readout::commit(w.s);
@@ -1103,6 +1026,10 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
   FeatureKind::Import imported;
   imported.source = "bracket.step";
   const auto from_file = part.add("Bracket", FeatureKind(imported));
+  FeatureKind::Derived derived;
+  derived.source_path = "arm.part";
+  const auto copied = part.add("Arm", FeatureKind(derived));
+  const auto extrude = part.add("Extrude 1", done_flow::extrude_kind());
   part.undo.clear();
   Window w(std::move(part));
   const auto refusal = [&](const Item& item) {
@@ -1112,14 +1039,14 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
   };
   EXPECT_EQ(refusal(Item{Item::Feature{from_file}}),
             "Bracket has nothing to edit \u00b7 it is a copy of the file it came from");
-  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Base has nothing to edit here");
+  EXPECT_EQ(refusal(Item{Item::Feature{copied}}), "Arm has nothing to edit here");
   EXPECT_EQ(refusal(edge_item(1)), "This feature has nothing to edit here");
-  // An editable item is refused only outside Part mode.
-  done_flow::buildable(w);
+  // An editable item is refused only outside Part mode: the extrude, and the datum as its offset Plane.
+  EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{extrude}}));
   EXPECT_FALSE(command::edit_refusal(w.s, Item{Item::Feature{1}}));
   w.doc().mode = document::Mode::Sketch;
   w.doc().sketch_count = 1;
-  EXPECT_EQ(refusal(Item{Item::Feature{1}}), "Finish Sketch 1 first");
+  EXPECT_EQ(refusal(Item{Item::Feature{extrude}}), "Finish Sketch 1 first");
   // Without a design: the not-built-yet notice.
   w.s.designs.clear();
   EXPECT_EQ(command::no_edit(w.s, edge_item(1)), ac::Action{ac::NotYet{"Editing this feature"}});
@@ -1127,10 +1054,10 @@ TEST(CommandEdit, RefusalsSayWhyAnItemHasNothingToEdit) {
 
 TEST(CommandEdit, EditReopensAFeatureAndDoneUpdatesIt) {
   Part part = one_body_part();
-  const auto id = part.add("Extrude 1", FeatureKind(FeatureKind::Datum{}));
+  const auto id = part.add("Extrude 1", done_flow::extrude_kind());
   part.undo.clear();
   Window w(std::move(part));
-  done_flow::buildable(w);
+  done_flow::reopen_as_made(w);
   engine::command::Command made;
   made.title = "Extrude";
   made.options = {"Through all"};
@@ -1150,9 +1077,13 @@ TEST(CommandEdit, EditReopensAFeatureAndDoneUpdatesIt) {
   // Done on the changed edit updates the feature in place.
   const auto features = w.part().state.features.size();
   w.armed().values = {{"Depth", 15.0}};
+  done_flow::previewed(w, 15.0);
   w.run(ac::Done{});
   EXPECT_EQ(w.s.flash_prompt, "Extrude 1 updated \u00b7 \u23ce edits it \u00b7 \u2318Z takes it back");
   EXPECT_EQ(w.part().state.features.size(), features);
+  const auto at = w.part().index(id);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(w.part().state.features[*at].kind, done_flow::extrude_kind(15.0).canonical());
   ASSERT_FALSE(w.s.undo_stack.empty());
   EXPECT_EQ(w.s.undo_stack.back().label, "Edit 'Extrude 1'");
   // Two features selected: nothing.
@@ -1249,48 +1180,29 @@ TEST(CommandDelete, RowsAndMateLabels) {
   w.doc().selection = {Item{Item::Feature{1}}};
   w.run(ac::Delete{});
   EXPECT_EQ(w.last_notice(), "Deleted Extrude 1");
-  // An assembly tab deletes its mates through the assembly engine with the label.
-  auto e = std::make_shared<command::Engine>(*w.s.seams.command.engine);
-  std::vector<std::pair<std::string, std::vector<std::uint64_t>>> deleted;
-  e->mate_name = [](const AppState&, std::uint64_t id) { return "M" + std::to_string(id); };
-  e->delete_mates = [&deleted](AppState&, std::string label, std::vector<std::uint64_t> ids) {
-    deleted.emplace_back(std::move(label), std::move(ids));
-  };
-  w.s.seams.command.engine = e;
-  model.kind = tarnel_fe::model::ModelKind::Assembly;
-  w.doc().selection = {Item{Item::Mate{4}}, Item{Item::Mate{2}}};
-  w.run(ac::Delete{});
-  ASSERT_EQ(deleted.size(), 1u);
-  EXPECT_EQ(deleted[0].first, "Delete 2 mates");
-  EXPECT_EQ(deleted[0].second, (std::vector<std::uint64_t>{4, 2}));
 }
 
 }  // namespace shell_command_test
 
 namespace shell_command_test {
 
-// The program's feature command engine behind the flow: a choice that converts the hole applies every change.
+// The feature command engine behind the flow: a choice that converts the hole applies every change.
 TEST(CommandEngineSeams, TheFeatureEngineAnswersTheFlow) {
   Window w(one_body_part());
-  auto e = std::make_shared<command::Engine>(*command::feature_engine());
-  e->on_design = [](const engine::design::DesignDoc&, const document::Armed& armed) {
-    engine::command::Command c;
-    c.title = armed.command;
-    c.choices = armed.choices;
-    return std::optional<engine::command::Command>(c);
-  };
-  w.s.seams.command.engine = e;
-  const auto& dd = *w.s.designs.begin()->second;
-  EXPECT_EQ(e->next_name(dd, "Fillet", false), "Fillet 1");
-  EXPECT_EQ(e->next_name(dd, "Sweep", false), "");
-  EXPECT_FALSE(e->fill_edit(dd, "Sweep", {}, std::nullopt));
+  // A command the armed record reads as needs its slots.
+  document::Armed bare;
+  bare.command = "Fillet";
+  EXPECT_FALSE(command::armed_command(bare));
+  // Arming names the feature the engine will make.
+  w.run(ac::Arm{"Fillet"});
+  EXPECT_EQ(w.armed().name, "Fillet 1");
 
   engine::command::Command extrude;
   extrude.title = "Extrude";
   EXPECT_EQ(command::more_entry(extrude, "Start offset"), command::MoreEntry(ac::Action{ac::Choose{"start", 1}}));
   EXPECT_EQ(command::more_entry(extrude, "Thin"),
             command::MoreEntry(std::string("Not built yet · comes in a later build")));
-  EXPECT_EQ(e->well_of(extrude, 3), (std::pair<std::string, std::string>{}));
+  EXPECT_EQ(command::well_of(extrude, 3), (std::pair<std::string, std::string>{}));
   // A varying radius is the Variable Fillet's own form.
   engine::command::Command fillet;
   fillet.title = "Fillet";
@@ -1299,6 +1211,7 @@ TEST(CommandEngineSeams, TheFeatureEngineAnswersTheFlow) {
   document::Armed hole;
   hole.command = "Hole";
   hole.choices = {{"type", 3}};
+  hole.inputs = std::make_shared<const Fill>();
   w.doc().armed = hole;
   w.run(ac::Choose{"standard", 1});
   EXPECT_EQ(w.armed().choices, (std::vector<std::pair<std::string, std::uint64_t>>{

@@ -11,6 +11,7 @@
 
 #include "support/sketch_session.hpp"
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/keys/trickle.hpp"
 #include "tarnel_fe/state.hpp"
@@ -881,7 +882,7 @@ TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
   ombric_core::schema_form::SchemaForm form{};
   form.info = &info;
   s.tabs[0].armed = state::document::Armed{};
-  s.tabs[0].armed->command = "Extrude";
+  s.tabs[0].armed->command = "No such command";
   s.tabs[0].armed->generic = ombric_core::form::Form{};
   s.tabs[0].armed->generic->schema = form;
   row = s.bar();
@@ -889,9 +890,12 @@ TEST(ShellBarRow, PartDragAndSchemaDrivenForms) {
   EXPECT_TRUE(row->slots.empty());
   EXPECT_TRUE(row->dividers.empty());
   EXPECT_TRUE(row->command_row);
+  // The icon set's row of the command's name, "m-part" for a name it has no icon for.
   EXPECT_EQ(row->symbol, "m-part");
-  s.seams.bar.glyph = [](std::string_view name) { return std::optional<std::string>("i17-" + std::string(name)); };
-  EXPECT_EQ(s.bar()->symbol, "i17-Extrude");
+  s.tabs[0].armed->command = "Extrude";
+  const auto icon = tarnel_fe::icons::glyph("Extrude");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(s.bar()->symbol, std::string(icon->name));
   // A key the schema does not know.
   form.info = nullptr;
   s.tabs[0].armed->generic->schema = form;

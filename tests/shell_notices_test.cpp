@@ -157,12 +157,11 @@ TEST(ShellPoll, StepsRunInOrder) {
     calls.push_back("settled");
     return std::optional<repair::Stamp>{};
   };
-  s.seams.agent.poll_agent = [&](AppState& a) { calls.push_back("agent " + std::to_string(a.now)); };
   s.toast_done("gone", "");
   s.tabs[0].repairing = std::make_shared<repair::Repairing>();
   s.poll(7);
   // The expired notice was gone before the units were followed; the time was set first.
-  EXPECT_EQ(calls, (std::vector<std::string>{"units 0", "designs", "settled", "agent 7.000000"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"units 0", "designs", "settled"}));
 }
 
 repair::Broken repair_ref(std::uint64_t feature, std::uint64_t slot, std::vector<const char*> candidates,

@@ -133,8 +133,8 @@ TEST(OpenFile, RoadsRefusalsAndOlderDesigns) {
       {"Bracket.ZIP", 2, "Couldn't open Bracket.ZIP \u00b7 \u2026"},
       {"Gone.part", 2, "Gone.part isn't in " + efiles::place(home, home + "/Gone.part") + " any more \u00b7 Open\u2026 to find it"},
       {"Gone.asm", 2, "Gone.asm isn't in " + efiles::place(home, home + "/Gone.asm") + " any more \u00b7 Open\u2026 to find it"},
-      // Assemblies and packs stop at the assembly engine; a pack is unpacked first.
-      {"Frame.asm", 2, "Couldn't open Frame.asm \u00b7 assemblies open in a later build"},
+      // Assemblies and packs go to the assembly reader, which refuses this one; a pack is unpacked first.
+      {"Frame.asm", 2, "Couldn't open Frame.asm \u00b7 Missing ID record"},
       {"Robot.zip", 2, "Couldn't open Robot.zip \u00b7 \u2026"},
   };
   for (const auto& c : cases) {
@@ -347,13 +347,21 @@ TEST(Examples, StartersAndKeptRows) {
   EXPECT_EQ(s.tabs[1].name, "Enclosure 2");
   EXPECT_EQ(record_of(s, s.tabs[1].id).origin, (efiles::Origin{efiles::Example{"Enclosure"}}));
   EXPECT_FALSE(files::open_example(s, "Motor mount"));
-  // The example assembly comes with the assembly engine.
-  EXPECT_FALSE(files::open_example(s, "Robot"));
-  EXPECT_EQ(s.tabs.size(), 2u);
+  // The example assembly opens in a tab of its own, and again only brings that tab to the front.
+  EXPECT_TRUE(files::open_example(s, "Robot"));
+  ASSERT_EQ(s.tabs.size(), 3u);
+  const DocId robot = s.tabs[s.front].id;
+  EXPECT_EQ(s.tabs[s.front].name, "Robot");
+  EXPECT_EQ(s.tabs[s.front].model.kind, tarnel_fe::model::ModelKind::Assembly);
+  EXPECT_EQ(record_of(s, robot).origin, (efiles::Origin{efiles::Example{"Robot"}}));
+  s.front = 0;
+  EXPECT_TRUE(files::open_example(s, "Robot"));
+  EXPECT_EQ(s.tabs.size(), 3u);
+  EXPECT_EQ(s.tabs[s.front].id, robot);
   // An empty untitled design in front gives way.
   state::design::open_part(s, "Untitled", Part::new_());
   EXPECT_TRUE(files::open_example(s, "Planter shelf"));
-  EXPECT_EQ(s.tabs.size(), 3u);
+  EXPECT_EQ(s.tabs.size(), 4u);
   EXPECT_EQ(s.tabs[s.front].name, "Planter shelf");
 
   // Kept designs: none with the switch off, as on the desktop.
@@ -370,13 +378,13 @@ TEST(Examples, StartersAndKeptRows) {
   // A kept design opens edited, once.
   files::open_kept(s, dir / "Bracket.part");
   const DocId kept = s.tabs[s.front].id;
-  EXPECT_EQ(s.tabs.size(), 4u);
+  EXPECT_EQ(s.tabs.size(), 5u);
   EXPECT_TRUE(record_of(s, kept).edited);
   EXPECT_TRUE(s.tabs[s.front].edited);
   EXPECT_FALSE(record_of(s, kept).path);
   s.front = 0;
   files::open_kept(s, dir.path().string() + "//Bracket.part");
-  EXPECT_EQ(s.tabs.size(), 4u);
+  EXPECT_EQ(s.tabs.size(), 5u);
   EXPECT_EQ(s.tabs[s.front].id, kept);
 }
 

@@ -354,15 +354,6 @@ TEST(PromptArmed, AShellWithNoFaceOnOneBodyHollowsItClosed) {
   part.add("Base", fk::FeatureKind(fk::FeatureKind::Datum{}));
   part.undo.clear();
   OverlayWindow w(std::move(part));
-  auto& e = w.engine();
-  e.on_design = [](const tarnel_fe::engine::design::DesignDoc&, const document::Armed& armed) {
-    tarnel_fe::engine::command::Command c;
-    c.title = armed.command;
-    return std::optional<tarnel_fe::engine::command::Command>(c);
-  };
-  e.asks = [](const tarnel_fe::engine::design::DesignDoc&, const tarnel_fe::engine::command::Command&) {
-    return std::optional<std::string>();
-  };
   w.s.seams.bar.next_input = [](const AppState&) { return std::optional<std::string>("Faces · none yet"); };
   w.doc().armed = document::Armed{};
   w.doc().armed->command = "Shell";
@@ -397,11 +388,12 @@ TEST(PromptNothingArmed, WithADesign) {
   EXPECT_EQ(readout::bodies(w.s), 1u);
   EXPECT_EQ(readout::prompt(w.s),
             "Select a face and press S to sketch on it, or a sketch's region and press E to extrude it");
-  // A feature item: editable or not by the engine; a region; a parameter without and with what it drives.
+  // A feature item: the fillet a command reopens, one the part no longer holds; a region; a parameter without
+  // and with what it drives.
   w.doc().selection = {Item{Item::Feature{box.fillet}}};
-  EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 \u232b deletes it");
-  w.engine().edits = [](const tarnel_fe::engine::design::DesignDoc&, std::uint64_t) { return true; };
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 \u23ce edits it \u00b7 \u232b deletes it");
+  w.doc().selection = {Item{Item::Feature{box.fillet + 100}}};
+  EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 \u232b deletes it");
   w.doc().selection = {Item{Item::Region{box.sketch, {}}}};
   EXPECT_EQ(readout::prompt(w.s), std::string(kPicked) + " \u00b7 \u23ce or E extrudes it \u00b7 \u21e7E cuts it");
   w.doc().selection = {Item{Item::Parameter{"unused"}}};

@@ -33,12 +33,14 @@ using ombric_part::part::Part;
 using repair::Choice;
 using tarnel_fe::testing::OverlayWindow;
 
-// Feature ids of the repair part: a datum, then fillets of 1, 2 and 4 edges.
+// Feature ids of the repair part: an imported body (no command edits it), then fillets of 1, 2 and 4 edges.
 struct RepairPart {
   Part part = Part::new_();
   std::uint64_t base = 0, one = 0, two = 0, four = 0;
   RepairPart() {
-    base = part.add("Base", fk::FeatureKind(fk::FeatureKind::Datum{}));
+    fk::FeatureKind::Import imported;
+    imported.source = "base.step";
+    base = part.add("Base", fk::FeatureKind(imported));
     one = part.add("Fillet 1", tarnel_fe::testing::fillet_of(1));
     two = part.add("Fillet 2", tarnel_fe::testing::fillet_of(2));
     four = part.add("Fillet 4", tarnel_fe::testing::fillet_of(4));
@@ -93,7 +95,6 @@ struct RepairScript {
       for (const auto& r : reps) self->replaced.emplace_back(f, r.index);
       return out;
     };
-    e->edits = [](const tarnel_fe::engine::design::DesignDoc&, std::uint64_t f) { return f != 2; };
     return e;
   }
 };
@@ -267,11 +268,11 @@ TEST(RepairStage, ClearAndSuppressReachTheirFeatureAndMovingOnWraps) {
 }
 
 TEST(RepairVerbs, DimmedReasonsWaysOutAndClearable) {
-  RepairWindow r({{2, {lost_edge(0, "Top face", {})}}, {3, {lost_edge(1, "Side face", {"B"})}}});
+  RepairWindow r({{1, {lost_edge(0, "Top face", {})}}, {3, {lost_edge(1, "Side face", {"B"})}}});
   r.w->run(ac::Repair{});
   auto& s = r.w->s;
   const auto& part = r.w->part();
-  // Fillet 1 holds one edge: clearing it would leave none.
+  // Base holds no edge: clearing one would leave none.
   EXPECT_FALSE(repair::clearable(part, r.open().rows[0]));
   EXPECT_TRUE(repair::clearable(part, r.open().rows[1]));
   // A row of a feature that is gone is not clearable; a row without uses is.
@@ -281,11 +282,11 @@ TEST(RepairVerbs, DimmedReasonsWaysOutAndClearable) {
   auto bare = r.open().rows[1];
   bare.row.uses.clear();
   EXPECT_TRUE(repair::clearable(part, bare));
-  // Feature 2 has no edit command in the scripted engine.
+  // An imported body has no command to edit it in.
   EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Clear reference"),
-            std::optional<std::string>("Fillet 1 would keep no pick there \u00b7 X suppresses it, E edits it"));
+            std::optional<std::string>("Base would keep no pick there \u00b7 X suppresses it"));
   EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Edit feature"),
-            std::optional<std::string>("Fillet 1 has no command to edit it in \u00b7 X suppresses it"));
+            std::optional<std::string>("Base has no command to edit it in \u00b7 X suppresses it"));
   EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "Use all, Done"),
             std::optional<std::string>("Needs every broken reference shown once \u00b7 tab steps to the next"));
   EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(s, "View"),
@@ -513,10 +514,27 @@ TEST(RepairRefresh, TheRowsAreTakenAgainOnceTheDesignLands) {
 
 namespace shell_repair_test {
 
+// A pick that cannot be cleared offers E only where a command can reopen its feature.
+TEST(RepairVerbs, AnUnclearablePickOffersAnEditOnlyForAnEditableFeature) {
+  const struct {
+    std::uint64_t feature;
+    const char* why;
+  } cases[] = {
+      {1, "Base would keep no pick there \u00b7 X suppresses it"},
+      {2, "Fillet 1 would keep no pick there \u00b7 X suppresses it, E edits it"},
+  };
+  for (const auto& c : cases) {
+    RepairWindow r({{c.feature, {lost_edge(0, "Top face", {})}}});
+    r.w->run(ac::Repair{});
+    ASSERT_TRUE(r.w->doc().repairing) << c.feature;
+    EXPECT_EQ(tarnel_fe::state::analysis::overlay_why(r.w->s, "Clear reference"), std::optional<std::string>(c.why));
+  }
+}
+
 TEST(RepairVerbs, EditFeatureLeavesRepairForTheFeaturesEdit) {
-  RepairWindow r({{2, {lost_edge(0, "Top face", {})}}, {3, {lost_edge(1, "Side face", {"B"})}}});
+  RepairWindow r({{1, {lost_edge(0, "Top face", {})}}, {3, {lost_edge(1, "Side face", {"B"})}}});
   r.w->run(ac::Repair{});
-  // Fillet 1 has no edit command: dimmed, nothing happens.
+  // Base has no edit command: dimmed, nothing happens.
   repair::repair_verb(r.w->s, "Edit feature");
   ASSERT_TRUE(r.w->doc().repairing);
   repair::repair_verb(r.w->s, "Next broken");

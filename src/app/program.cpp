@@ -1,5 +1,5 @@
 // The program's own set-up: the seams of the design engines, the files, the command flow on the feature
-// command engine, the navigator, the card's services and the icon table, and the key router's hooks.
+// command engine, the navigator and the card's services, and the key router's hooks.
 #include <imgui.h>
 
 #include <memory>
@@ -7,7 +7,6 @@
 
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/bridge/bridge.hpp"
-#include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/props/typing.hpp"
 #include "tarnel_fe/sketch/install.hpp"
@@ -25,18 +24,12 @@ state::Seams program_seams() {
   state::files::install(seams);
   auto engine = std::make_shared<state::command::Engine>(*state::command::feature_engine());
   sketch::install(*engine);
-  engine->markup_esc = [](state::AppState& s) { return s.markup_esc(); };
   state::command::install(seams, std::move(engine));
   sketch::install(seams);
   navigator::install(seams);
   props::install(seams);
-  seams.bar.glyph = [](std::string_view name) -> std::optional<std::string> {
-    const std::optional<icons::IconRow> row = icons::glyph(name);
-    return row ? std::optional<std::string>(row->name) : std::nullopt;
-  };
   seams.agent.markup_send = [](state::AppState& s) { return s.markup_send(); };
   seams.agent.markup_sent = [](state::AppState& s) { s.markup_sent(); };
-  seams.agent.poll_agent = [](state::AppState& s) { s.poll_agent(); };
   seams.agent.terminal = [](state::AppState& s, const state::terminal::TermAction& a, double) { terminal::run(s, a); };
   bridge::install(seams);
   return seams;

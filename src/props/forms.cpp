@@ -76,15 +76,14 @@ std::string title_of(const state::AppState& app, const Form& form) {
   }
   if (armed.command == "Sketch") return "New sketch";
   if (armed.name) return *armed.name;
-  if (form.design != nullptr && app.seams.command.engine && app.seams.command.engine->next_name) {
+  if (form.design != nullptr) {
     // The design's own rows name the next feature; the light model holds none of them.
     const bool remove = state::document::Armed::on(armed, "Remove");
     std::string_view verb = armed.command;
     bool cut = remove;
     if (verb == "Cut") verb = "Extrude", cut = true;
     if (verb == "Revolve cut") verb = "Revolve", cut = true;
-    std::string name = app.seams.command.engine->next_name(*form.design, verb, cut);
-    if (!name.empty()) return name;
+    if (auto name = engine::command::next_name(form.design->part(), verb, cut)) return std::move(*name);
   }
   if (const auto provisional = form.doc.provisional()) return provisional->second;
   return armed.command + " " + std::to_string(rows_of(model, armed.command) + 1);
@@ -903,8 +902,8 @@ Panel form(state::AppState& app, const state::document::Armed& armed, Mem& mem) 
   const Opts opts{armed, mem, state::command::tool_bar(armed.command)};
   engine::design::DesignDoc* dd = state::design::design_mut(app);
   std::shared_ptr<const engine::command::Command> command;
-  if (dd != nullptr && app.seams.command.engine && app.seams.command.engine->on_design) {
-    if (auto made = app.seams.command.engine->on_design(*dd, armed)) {
+  if (dd != nullptr) {
+    if (auto made = state::command::armed_command(armed)) {
       command = std::make_shared<const engine::command::Command>(std::move(*made));
     }
   }

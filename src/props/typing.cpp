@@ -34,9 +34,8 @@ std::string ty_param_key(std::string_view name) {
 // The armed command as the engine reads it, on a part design with the engine's services.
 std::optional<engine::command::Command> ty_design_command(const state::AppState& app, const state::document::Armed& armed) {
   const auto* dd = state::design::design(app);
-  const auto& engine = app.seams.command.engine;
-  if (dd == nullptr || !engine || !engine->on_design) return std::nullopt;
-  return engine->on_design(*dd, armed);
+  if (dd == nullptr) return std::nullopt;
+  return state::command::armed_command(armed);
 }
 
 // The slot of the named option in the verb's row of the command option table; none without one.

@@ -149,33 +149,36 @@ void install(Seams& seams) {
     const auto* e = asm_engine_of(s, id);
     return e != nullptr && e->doc == nullptr && e->worker.busy.has_value() && !e->worker.panicked();
   };
-  seams.assembly.asm_edited = [](AppState& s, DocId id) -> std::optional<std::pair<bool, std::uint64_t>> {
-    auto* e = asm_engine_of(s, id);
-    if (e == nullptr) return std::nullopt;
-    return std::pair{e->edited(), e->edits};
-  };
   seams.part.generation = [before = std::move(seams.part.generation)](const AppState& s,
                                                                       DocId id) -> std::optional<std::uint64_t> {
     if (const auto* e = asm_engine_of(s, id)) return e->edits;
     return before ? before(s, id) : std::nullopt;
   };
-  seams.assembly.asm_retitle = [](AppState& s, DocId id, const std::string& title) {
-    if (auto* e = asm_engine_of(s, id)) e->title = title;
-  };
-  seams.assembly.keep_asm = [](AppState& s, DocId id, const Path& app, const std::string& entry_id,
-                               const engine::files::Entry& entry) -> std::optional<std::optional<std::string>> {
-    const auto* e = asm_engine_of(s, id);
-    if (e == nullptr || e->doc == nullptr) return std::nullopt;
-    auto kept = entry;
-    kept.saved = e->saved_key;
-    const auto recovery = e->doc->recovery_of(e->committed());
-    leave_out_unread(s, id);
-    const engine::files::ReadCopy read_copy = [&s](const Path& path) { return asm_files::copy_bytes(s, path); };
-    return engine::files::write_recovery_set(app, entry_id, kept, recovery, copies_of(s.held_copies, id), read_copy,
-                                             [e](const Path& path) { return e->key_of(path); });
-  };
   asm_mate::install(seams);
   asm_insert::install(seams);
+}
+
+std::optional<std::pair<bool, std::uint64_t>> asm_edited(AppState& state, DocId id) {
+  auto* e = asm_engine_of(state, id);
+  if (e == nullptr) return std::nullopt;
+  return std::pair{e->edited(), e->edits};
+}
+
+void asm_retitle(AppState& state, DocId id, const std::string& title) {
+  if (auto* e = asm_engine_of(state, id)) e->title = title;
+}
+
+std::optional<std::optional<std::string>> keep_asm(AppState& state, DocId id, const Path& app,
+                                                   const std::string& entry_id, const engine::files::Entry& entry) {
+  const auto* e = asm_engine_of(state, id);
+  if (e == nullptr || e->doc == nullptr) return std::nullopt;
+  auto kept = entry;
+  kept.saved = e->saved_key;
+  const auto recovery = e->doc->recovery_of(e->committed());
+  leave_out_unread(state, id);
+  const engine::files::ReadCopy read_copy = [&state](const Path& path) { return asm_files::copy_bytes(state, path); };
+  return engine::files::write_recovery_set(app, entry_id, kept, recovery, copies_of(state.held_copies, id), read_copy,
+                                           [e](const Path& path) { return e->key_of(path); });
 }
 
 }  // namespace tarnel_fe::state::asm_

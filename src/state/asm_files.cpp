@@ -12,6 +12,7 @@
 #include "ombric_part/feature.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_files.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -595,7 +596,7 @@ void close_save_all(AppState& state, DocId assembly) {
     return;
   }
   save_rows_of(state, assembly, parked.rows, false);
-  const auto edited = state.seams.assembly.asm_edited ? state.seams.assembly.asm_edited(state, assembly) : std::nullopt;
+  const auto edited = asm_::asm_edited(state, assembly);
   if (edited && !edited->first) {
     asm_notice(state, files::doc_title(state.tabs, assembly) +
                           " stays open: it's downloaded as a .zip, not saved in place \u00b7 \u2318W closes it once "

@@ -607,17 +607,6 @@ void poll_asms(AppState& state) {
 
 void install_open(Seams& seams) {
   install_relink(seams);
-  seams.assembly.open_asm_file = [](AppState& s, const Path& path) { return open_asm_file(s, path); };
-  seams.assembly.open_pack = [](AppState& s, const Path& zip, std::uint64_t key,
-                                const std::vector<cadkernel::io::zip::Entry>& entries) {
-    return open_pack(s, zip, key, entries);
-  };
-  seams.assembly.recover_asm = [](AppState& s, const std::string& id, int fd, const engine::files::RecoveredSet& set) {
-    return recover_asm(s, id, fd, set);
-  };
-  seams.assembly.open_robot = [](AppState& s, const std::string& title) -> std::optional<DocId> {
-    return open_sample(s, title, ombric_assembly::samples::robot);
-  };
   seams.assembly.held_from_file = [](AppState& s, const Path& path) { return held_from_file(s, path); };
   seams.assembly.keep_copy_bytes = [](AppState& s) { keep_copy_bytes(s); };
   seams.part.poll_designs = [before = std::move(seams.part.poll_designs)](AppState& s) {

@@ -351,11 +351,9 @@ bool handle_file(AppState& state, const files::FileAction& a) {
 
 void install_save(Seams& seams) {
   seams.assembly.save_asm = [](AppState& s, DocId id) { save_asm(s, id); };
-  seams.assembly.save_asm_as = [](AppState& s, DocId id, const Path& path) { save_as_answered(s, id, path); };
   seams.assembly.save_asm_rows = [](AppState& s, DocId id, const std::vector<SheetRow>& rows, bool only) {
     save_asm_rows(s, id, rows, only);
   };
-  seams.assembly.asm_rows = [](const AppState& s, DocId id) { return asm_rows(s, id); };
   // The desktop reads held designs again at once (`read_behind_now`): nothing is asked first.
   seams.assembly.read_held_first = [](AppState&, DocId, HeldReason) { return false; };
   seams.assembly.ask_pack_panel = [](AppState& s, DocId id) { ask_pack_panel(s, id); };

@@ -5,6 +5,7 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/schema_form.hpp"
 #include "ombric_part/schema.hpp"
+#include "tarnel_fe/icons.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/command.hpp"
@@ -85,8 +86,8 @@ std::optional<BarRow> AppState::bar() const {
   // 4. A feature whose form the feature schema drives.
   if (armed != nullptr && armed->generic && armed->generic->schema) {
     BarRow out;
-    const auto icon = seams.bar.glyph ? seams.bar.glyph(armed->command) : std::nullopt;
-    out.symbol = icon ? *icon : "m-part";
+    const auto icon = icons::glyph(armed->command);
+    out.symbol = icon ? std::string(icon->name) : "m-part";
     const auto* info = armed->generic->schema->info;
     const auto* entry = info != nullptr ? ombric_part::schema::feature(info->key) : nullptr;
     out.title = entry != nullptr ? std::string(entry->label) : "FEATURE";

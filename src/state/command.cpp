@@ -132,9 +132,8 @@ bool contains(const std::vector<std::uint8_t>& slots, std::uint8_t s) { return s
 std::optional<engine::command::Command> built(const AppState& state) {
   const auto* doc = state.front_doc();
   const auto* dd = design::design(state);
-  const Engine& e = engine_of(state);
-  if (doc == nullptr || !doc->armed || dd == nullptr || !e.on_design) return std::nullopt;
-  return e.on_design(*dd, *doc->armed);
+  if (doc == nullptr || !doc->armed || dd == nullptr) return std::nullopt;
+  return armed_command(*doc->armed);
 }
 
 // The tab's display bodies (a model part counts as a body of the tab).
@@ -288,8 +287,8 @@ void arm(AppState& state, std::string_view name_in) {
   }
   // 4. The slots from the selection.
   std::optional<Fill> fill;
-  if (dd != nullptr && doc->mode != document::Mode::Sketch && e.fill_edit) {
-    fill = e.fill_edit(*dd, name, doc->selection, std::nullopt);
+  if (dd != nullptr && doc->mode != document::Mode::Sketch) {
+    fill = engine::command::fill_edit(dd->part(), name, doc->selection, std::nullopt);
   }
   // 5. The armed new command again.
   if (doc->armed && doc->armed->command == name && !doc->armed->feature) return;
@@ -507,13 +506,10 @@ void enter_sketch(AppState& state) {
 void name_armed(AppState& state) {
   auto* doc = state.front_doc();
   const DesignDoc* dd = design::design(state);
-  const Engine& e = engine_of(state);
-  if (doc == nullptr || !doc->armed || dd == nullptr || !doc->armed->inputs || doc->armed->feature || !e.next_name) {
-    return;
-  }
-  // An empty answer: the engine names no feature of this command.
-  if (auto name = e.next_name(*dd, doc->armed->command, Armed::on(*doc->armed, "Remove")); !name.empty())
-    doc->armed->name = std::move(name);
+  if (doc == nullptr || !doc->armed || dd == nullptr || !doc->armed->inputs || doc->armed->feature) return;
+  // None: the engine names no feature of this command.
+  if (auto name = engine::command::next_name(dd->part(), doc->armed->command, Armed::on(*doc->armed, "Remove")))
+    doc->armed->name = std::move(*name);
 }
 
 bool takes_picks(const AppState& state) {
@@ -531,14 +527,13 @@ bool takes_extra(const AppState& state, const Item& item) {
 std::uint8_t command_takes(const AppState& state, const Item& item) {
   const auto* doc = state.front_doc();
   const auto* dd = design::design(state);
-  const Engine& e = engine_of(state);
   if (doc == nullptr || !doc->armed || dd == nullptr) return 1;
   if (doc->armed->generic) {
     Form copy = *doc->armed->generic;
     return engine::generic::take(dd->part(), copy, item) ? 1 : 0;
   }
-  if (!e.fill_edit) return 2;
-  const auto fill = e.fill_edit(*dd, doc->armed->command, std::span<const Item>(&item, 1), doc->armed->feature);
+  const auto fill =
+      engine::command::fill_edit(dd->part(), doc->armed->command, std::span<const Item>(&item, 1), doc->armed->feature);
   if (!fill) return 2;
   return std::ranges::any_of(fill->notes, [&](const auto& n) { return n.first == item; }) ? 0 : 1;
 }
@@ -644,7 +639,7 @@ void repress(AppState& state) {
       candidates.push_back(x);
       chosen = x;
       for (const std::uint64_t c : candidates) {
-        if (!e.choose || !e.choose(*command, key, c)) {
+        if (engine::command::choose(*command, key, c)) {
           chosen = c;
           break;
         }

@@ -18,8 +18,8 @@ namespace tarnel_fe::state::generic {
 
 namespace {
 
-using command::Engine;
 using ombric_core::form::Form;
+namespace eg = engine::generic;
 
 struct SchemaKeyOf {
   std::string_view command, key;
@@ -28,11 +28,6 @@ constexpr SchemaKeyOf kSchemaKeys[] = {
     {"Axis", "axis"},   {"Sweep", "sweep"}, {"Loft", "loft"},       {"Draft", "draft"},
     {"Rib", "rib"},     {"Split", "split"}, {"Combine", "combine"}, {"Move/Copy body", "move_body"},
 };
-
-const Engine& form_engine(const AppState& state) {
-  static const Engine kNone;
-  return state.seams.command.engine ? *state.seams.command.engine : kNone;
-}
 
 // The front tab's design and armed form, or nulls.
 struct Armed {
@@ -50,11 +45,10 @@ Armed armed_form(AppState& state) {
 template <class F>
 void edit_form(AppState& state, F&& change) {
   const auto at = armed_form(state);
-  const Engine& e = form_engine(state);
-  if (at.doc == nullptr || !e.held) return;
+  if (at.doc == nullptr) return;
   Form copy = *at.doc->armed->generic;
   change(*at.design, copy);
-  auto held = e.held(*at.design, copy);
+  auto held = eg::held(at.design->doc.part, copy);
   set_generic(state, std::move(copy), std::move(held));
 }
 
@@ -90,25 +84,23 @@ void arm_generic(AppState& state, std::string_view key) {
     state.refuse(title + " \u00b7 the design is still rebuilding \u00b7 try again when it lands");
     return;
   }
-  const Engine& e = form_engine(state);
   // The 3D sketch mode sets aside what is armed itself, once it knows it can open.
   if (key == "sketch3d") {
-    if (e.sketch3_open) e.sketch3_open(state);
+    if (const auto& e = state.seams.command.engine; e && e->sketch3_open) e->sketch3_open(state);
     return;
   }
   command::set_aside(state);
   doc = state.front_doc();
-  if (!e.start || !e.command || !e.held) return;
-  auto form = e.start(*dd, key, doc->selection);
+  auto form = eg::start(dd->doc.part, key, doc->selection);
   if (!form) return;
-  auto built = e.command(*dd, *form);
+  auto built = eg::command(dd->doc.part, *form);
   if (!built) return;
   document::Armed armed;
   armed.command = title;
   armed.values = built->values;
   armed.since = state.now;
-  if (e.generic_name) armed.name = e.generic_name(*dd, key);
-  auto held = e.held(*dd, *form);
+  armed.name = eg::next_name(dd->doc.part, key);
+  auto held = eg::held(dd->doc.part, *form);
   armed.preselected = held.size();
   armed.opened = *form;
   armed.generic = std::move(*form);
@@ -127,14 +119,12 @@ void set_generic(AppState& state, Form form, std::vector<document::Item> held) {
 }
 
 void generic_choose(AppState& state, std::string_view key, std::size_t index) {
-  const Engine& e = form_engine(state);
-  if (!e.choose_form) return;
-  edit_form(state, [&](const engine::design::DesignDoc& dd, Form& copy) { e.choose_form(dd, copy, key, index); });
+  edit_form(state, [&](const engine::design::DesignDoc& dd, Form& copy) { eg::choose(dd.doc.part, copy, key, index); });
   const auto at = armed_form(state);
   if (at.doc == nullptr) return;
   auto& armed = *at.doc->armed;
-  if (key == "method" && e.command) {
-    if (auto built = e.command(*at.design, *armed.generic)) {
+  if (key == "method") {
+    if (auto built = eg::command(at.design->doc.part, *armed.generic)) {
       armed.command = built->title;
       armed.values = built->values;
       armed.bound = built->formulas;

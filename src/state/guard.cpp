@@ -9,8 +9,11 @@
 #include "base/hash.hpp"
 #include "base/panic.hpp"
 #include "ombric_core/worker.hpp"
+#include "ombric_part/part.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
+#include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::state {
 
@@ -212,7 +215,8 @@ void run_caught(AppState& s, ac::Action a, std::optional<Snapshot> snapshot) {
         s.tabs.insert(s.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(snapshot->doc));
       }
       s.front = at;
-      if (snapshot->part && s.seams.part.restore_part) s.seams.part.restore_part(s, id, std::move(snapshot->part));
+      auto* engine = design::design_of(s, id);
+      if (engine != nullptr && snapshot->part) engine->restore(*snapshot->part);
     }
     s.toast(failed(label, message));
     // A later crash must not lose what the rollback put back.
@@ -264,8 +268,10 @@ void AppState::run_guarded(ac::Action a) {
   std::optional<guard::Snapshot> snapshot;
   if (!guard_is<ac::Hover, ac::InsertHover>(a) && front < tabs.size()) {
     const auto& doc = tabs[front];
-    snapshot = guard::Snapshot{doc, seams.part.part_copy ? seams.part.part_copy(*this, doc.id) : nullptr, notices,
-                               undo_stack, redo_stack};
+    // The part design's copy, given back to its engine when the action panics.
+    const auto* engine = design::design_of(*this, doc.id);
+    auto part = engine != nullptr ? std::make_shared<const ombric_part::part::Part>(engine->part()) : nullptr;
+    snapshot = guard::Snapshot{doc, std::move(part), notices, undo_stack, redo_stack};
   }
   guard::run_caught(*this, std::move(a), std::move(snapshot));
 }

@@ -18,7 +18,7 @@ void AppState::poll(double time) {
   }
   if (seams.part.poll_designs) seams.part.poll_designs(*this);
   refresh_repair();
-  if (seams.agent.poll_agent) seams.agent.poll_agent(*this);
+  poll_agent();
 }
 
 void AppState::refresh_repair() {

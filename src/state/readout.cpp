@@ -92,14 +92,13 @@ std::string with(const std::string& picked, std::string_view rest) {
 
 std::string single_item(const AppState& state, const document::Document& doc, const DesignDoc* dd, const Item& item,
                         const std::string& picked) {
-  const auto& e = readout_engine(state);
   switch (kind_of(doc, item)) {
     case ItemKind::Plane:
       return with(picked, "S sketches on it");
     case ItemKind::Feature: {
       if (dd == nullptr) return with(picked, "\u23ce edits it \u00b7 \u232b deletes it");
       const auto id = document::feature_of(item);
-      const bool editable = id && dd->part().index(*id) && e.edits && e.edits(*dd, *id);
+      const bool editable = id && dd->part().index(*id) && engine::command::edits(dd->part(), *id);
       return with(picked, editable ? "\u23ce edits it \u00b7 \u232b deletes it" : "\u232b deletes it");
     }
     case ItemKind::Sketch: {
@@ -273,9 +272,8 @@ std::optional<std::string> mode_verb_prompt(const document::Document& doc, std::
 
 // A new Shell with no face picked on a one-body part that is not hollow yet.
 bool hollows_closed(const AppState& state, const document::Armed& armed, const DesignDoc* dd) {
-  const auto& e = readout_engine(state);
-  if (dd == nullptr || !e.on_design) return false;
-  const auto command = e.on_design(*dd, armed);
+  if (dd == nullptr) return false;
+  const auto command = command::armed_command(armed);
   if (!command || command->title != "Shell") return false;
   const auto& results = dd->part().results;
   if (results.empty() || !results.back().bodies || results.back().bodies->size() != 1) return false;

@@ -39,9 +39,8 @@ const ombric_part::feature::Feature* feature_in(const ombric_part::part::Part& p
   return at ? &part.state.features[*at] : nullptr;
 }
 
-bool editable(const AppState& state, const DesignDoc& dd, std::uint64_t feature) {
-  const auto& e = repair_engine(state);
-  return e.edits && e.edits(dd, feature);
+bool editable(const DesignDoc& dd, std::uint64_t feature) {
+  return engine::command::edits(dd.part(), feature);
 }
 
 // The tab's Repair for change: a fresh copy the caller stores back.
@@ -272,7 +271,7 @@ std::optional<std::string> repair_prompt(const AppState& state) {
     case Choice::Open:
       if (row->row.candidates.empty()) {
         if (dd == nullptr) return std::nullopt;
-        tail = row->ways_out(*dd, false, editable(state, *dd, row->feature));
+        tail = row->ways_out(*dd, false, editable(*dd, row->feature));
       } else if (dd != nullptr && clearable(dd->part(), *row)) {
         tail = "\u23ce uses the likeliest \u00b7 tab next \u00b7 \u232b clears it";
       } else {
@@ -291,14 +290,16 @@ std::optional<std::string> repair_why(const AppState& state, std::string_view ve
   if (r.focus >= r.rows.size()) return std::nullopt;
   const Broken& row = r.rows[r.focus];
   if (verb == "View") return std::string("Side by side comes in a later build \u00b7 the canvas lights the face to use");
-  if (verb == "Edit feature" && !editable(state, *dd, row.feature)) {
+  if (verb == "Edit feature" && !editable(*dd, row.feature)) {
     return feature_name(dd->part(), row.feature) + " has no command to edit it in \u00b7 X suppresses it";
   }
   if (verb == "Use all, Done" && !std::ranges::all_of(r.rows, &Broken::seen)) {
     return std::string("Needs every broken reference shown once \u00b7 tab steps to the next");
   }
+  // E is offered only where a command can reopen the feature.
   if (verb == "Clear reference" && !clearable(dd->part(), row)) {
-    return feature_name(dd->part(), row.feature) + " would keep no pick there \u00b7 X suppresses it, E edits it";
+    return feature_name(dd->part(), row.feature) + " would keep no pick there \u00b7 X suppresses it" +
+           (editable(*dd, row.feature) ? ", E edits it" : "");
   }
   return std::nullopt;
 }
@@ -403,7 +404,7 @@ bool repair_enter(AppState& state) {
     if (row.row.candidates.empty()) {
       const DesignDoc* dd = design::design(state);
       if (dd != nullptr) {
-        state.flash_prompt = row.row.label + " \u00b7 " + row.ways_out(*dd, false, editable(state, *dd, row.feature));
+        state.flash_prompt = row.row.label + " \u00b7 " + row.ways_out(*dd, false, editable(*dd, row.feature));
         state.ui.flash_time.reset();
       }
       return true;

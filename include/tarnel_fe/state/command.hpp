@@ -54,34 +54,10 @@ struct AsmSessions {
   bool hovering = false;
 };
 
-// The services of the feature command engine, sketch mode and assembly editing the flow calls. Each starts
-// empty; an empty one answers "nothing" (no fill, no command, not taken, no placement) and does nothing.
+// The services of sketch mode, assembly editing, the navigator and reference repair the flow calls (the feature
+// command engine it calls directly). Each starts empty; an empty one answers "nothing" (no placement, not taken,
+// no rows) and does nothing.
 struct Engine {
-  // ---- feature commands ----
-  // The command's slots filled from the selection, with the refused items and why.
-  std::function<std::optional<Fill>(const DesignDoc&, std::string_view command, std::span<const Item> selection,
-                                    std::optional<std::uint64_t> feature)>
-      fill_edit;
-  // The name the new feature will get.
-  std::function<std::string(const DesignDoc&, std::string_view command, bool remove)> next_name;
-  // The armed record as an engine command (the form's command, or the fill with options, choices, values).
-  std::function<std::optional<engine::command::Command>(const DesignDoc&, const Armed&)> on_design;
-  // Accepts the choice (none) or says why not.
-  std::function<std::optional<std::string>(const engine::command::Command&, std::string_view key,
-                                           std::uint64_t index)>
-      choose;
-  // The choices an accepted choice applies, the choice itself first; empty: the choice alone.
-  std::function<std::vector<std::pair<std::string, std::uint64_t>>(const engine::command::Command&,
-                                                                   std::string_view key, std::uint64_t index)>
-      chosen;
-  // (well name, well prompt) of the command's slot.
-  std::function<std::pair<std::string, std::string>(const engine::command::Command&, std::size_t slot)> well_of;
-  // ---- schema-driven commands ----
-  std::function<std::optional<Form>(const DesignDoc&, std::string_view key, std::vector<Item> selection)> start;
-  std::function<std::optional<engine::command::Command>(const DesignDoc&, const Form&)> command;
-  std::function<std::vector<Item>(const DesignDoc&, const Form&)> held;
-  std::function<void(const DesignDoc&, Form&, std::string_view key, std::size_t index)> choose_form;
-  std::function<std::string(const DesignDoc&, std::string_view key)> generic_name;
   // ---- sketch mode ----
   std::function<SketchStart(AppState&)> sketch_start;
   std::function<std::optional<document::SketchPlane>(const AppState&, const Item&)> placement_of;
@@ -120,14 +96,6 @@ struct Engine {
   std::function<void(AppState&)> insert_flip;
   std::function<void(AppState&)> insert_list;
   // ---- Done, Esc and committing ----
-  // A feature command can reopen the feature.
-  std::function<bool(const DesignDoc&, std::uint64_t feature)> edits;
-  // The command's next question; none once it can be built.
-  std::function<std::optional<std::string>(const DesignDoc&, const engine::command::Command&)> asks;
-  // Writes the feature into the part (an edit replaces its feature); the feature's id.
-  std::function<std::expected<std::uint64_t, std::string>(ombric_part::part::Part&, const engine::command::Command&,
-                                                          const ombric_part::feature::Feature&)>
-      commit;
   // The navigator takes ⏎ or Esc (a delete waiting for confirmation and the like).
   std::function<bool(AppState&)> nav_enter;
   std::function<bool(AppState&)> nav_esc;
@@ -144,8 +112,6 @@ struct Engine {
   // Sketch mode: runs a sketch verb that acts at once rather than arming a tool (Fix, Unfix, the text
   // verbs); false for the verbs it leaves to arming.
   std::function<bool(AppState&, std::string_view label)> sketch_verb;
-  // Esc on the markup tools.
-  std::function<bool(AppState&)> markup_esc;
   // Insert, Mate and Measure of the front tab: their state, Esc on them (in that order), cancelling Insert
   // or Mate, Insert's or Mate's reason why Done cannot run, and finishing them (false when neither is open).
   std::function<AsmSessions(const AppState&)> sessions;
@@ -156,10 +122,6 @@ struct Engine {
   // ---- selection edits ----
   // An assembly tab's Edit of placed parts; false when nothing was picked for it.
   std::function<bool(AppState&)> asm_edit;
-  // Removes the mates (in order) as one assembly edit under the label.
-  std::function<void(AppState&, std::string label, std::vector<std::uint64_t> mates)> delete_mates;
-  // The mate's name in the front assembly.
-  std::function<std::string(const AppState&, std::uint64_t mate)> mate_name;
   // The navigator's hide and delete of what it shows; false when it did not act.
   std::function<bool(AppState&)> nav_hide;
   std::function<bool(AppState&)> nav_delete;
@@ -169,6 +131,12 @@ struct Engine {
   std::function<void(AppState&, std::uint64_t sketch)> sketch3_edit;
   std::function<bool(AppState&, std::uint64_t sketch)> just_finished;
 };
+
+// The armed record as the feature command engine's command: a schema-driven form's, else the slots with the
+// options on, the values, choices, hole places, extra pick and formulas; none before the record has slots.
+std::optional<engine::command::Command> armed_command(const Armed& armed);
+// (well name, well prompt) of the command's slot; empty past its slots.
+std::pair<std::string, std::string> well_of(const engine::command::Command& command, std::size_t slot);
 
 // The want table: what a command takes before its slots exist.
 struct Want {
@@ -274,6 +242,8 @@ void arm_design_edit(AppState& state, const engine::command::Command& reopened, 
                      std::string name);
 // "Delete mate 'M1'" for one mate, "Delete 3 mates" for more.
 std::string delete_mates_label(std::span<const std::string> names);
+// The mate's name in the front assembly (its id without one).
+std::string mate_name(const AppState& state, std::uint64_t mate);
 
 // ---- hole placement (the armed Hole) ----
 void seed_places(AppState& state);
@@ -293,7 +263,7 @@ bool drills_over(const AppState& state, const Item& item);
 bool handle(AppState& state, const action::Action& action);
 // Hands the shell the slot refill, `finish_first` and what the canvas asks, with the engine services to call.
 void install(Seams& seams, std::shared_ptr<const Engine> engine);
-// The feature command engine's services for the program: filling, naming, choices, options and wells.
+// The program's reference repair and Assembly-mode verb services.
 std::shared_ptr<const Engine> feature_engine();
 
 }  // namespace tarnel_fe::state::command

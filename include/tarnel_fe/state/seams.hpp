@@ -127,13 +127,6 @@ struct AssemblySeams {
   std::function<void(AppState&, DocId, engine::files::DesignKey, const ombric_part::part::Part&,
                      const engine::files::PictureMap&)>
       hold_key;
-  // The assembly tab's edited state, brought up to date, and its engine's revision; none without an engine.
-  std::function<std::optional<std::pair<bool, std::uint64_t>>(AppState&, DocId)> asm_edited;
-  // Writes the assembly's recovery entry under the id: none when there is nothing to keep, else the failure
-  // sentence or none.
-  std::function<std::optional<std::optional<std::string>>(AppState&, DocId, const Path& app, const std::string& id,
-                                                          const engine::files::Entry&)>
-      keep_asm;
   // The assembly's title and the file path its document knows (none while it has none).
   std::function<std::string(const AppState&, DocId)> asm_title;
   std::function<std::optional<Path>(const AppState&, DocId)> asm_path;
@@ -150,14 +143,9 @@ struct AssemblySeams {
   std::function<std::expected<designs::HeldCopy, std::string>(AppState&, const Path&)> held_from_file;
   // The assembly's placements of the design now name the new file; false when it does not place it.
   std::function<bool(AppState&, DocId, engine::files::DesignKey, const Path&)> follow_placed;
-  // The new assembly takes a title.
-  std::function<void(AppState&, DocId, const std::string&)> asm_retitle;
   std::function<void(AppState&, DocId)> save_asm;
-  std::function<void(AppState&, DocId, const Path&)> save_asm_as;
   // Saves the assembly with the designs of the rows (the flag passed on from the sheet's answer).
   std::function<void(AppState&, DocId, const std::vector<files::SheetRow>&, bool)> save_asm_rows;
-  // The rows of the assembly's save: one per file it would write.
-  std::function<std::vector<files::SheetRow>(const AppState&, DocId)> asm_rows;
   // True when designs the assembly holds must be read back first (it asks, and continues later).
   std::function<bool(AppState&, DocId, HeldReason reason)> read_held_first;
   // The engine's (path as named, path of the file) pairs of its placed designs.
@@ -183,17 +171,6 @@ struct AssemblySeams {
   std::function<files::Sheet(const AppState&, DocId, bool)> asm_sheet;
   // The assembly's text for writing at the path (the flag: the platform has no download queue), or why not.
   std::function<std::pair<AsmText, std::string>(AppState&, DocId, const Path&, bool)> asm_text_for;
-  // Opens an assembly file that exists: the reader's check, the held designs, its engine, tab and record.
-  std::function<bool(AppState&, const Path& path)> open_asm_file;
-  // Opens a pack read and unpacked: its main assembly, title, held copies and record (`key` the archive's
-  // hash).
-  std::function<bool(AppState&, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>&)>
-      open_pack;
-  // Brings back an assembly's recovery entry whose lock `fd` holds; none when it does not come back.
-  std::function<std::optional<DocId>(AppState&, const std::string& id, int fd, const engine::files::RecoveredSet&)>
-      recover_asm;
-  // Opens the "Robot" example assembly under the title.
-  std::function<std::optional<DocId>(AppState&, const std::string& title)> open_robot;
   // The assembly packed with its designs (zip bytes), or why not; for a browser's download instead.
   std::function<std::expected<std::string, std::string>(AppState&, DocId)> pack_of;
   // Keeps only the imported bytes that open assemblies still need.
@@ -294,10 +271,6 @@ struct PartSeams {
   // The done sentence reworded to begin with the verb ("Redid …") by the design words, or by the design and
   // assembly words.
   std::function<std::string(std::string_view verb, std::string_view label, bool assembly)> said_with;
-  // A copy of the document's part when it is a part design; none otherwise.
-  std::function<std::shared_ptr<const ombric_part::part::Part>(const AppState&, DocId)> part_copy;
-  // Gives a part back to the document's design engine; false when the engine is gone.
-  std::function<bool(AppState&, DocId, std::shared_ptr<const ombric_part::part::Part>)> restore_part;
   // The change generation of the document's part design, or the change count of its assembly.
   std::function<std::optional<std::uint64_t>(const AppState&, DocId)> generation;
   // The current part design's last build is current; none without an engine.
@@ -344,8 +317,6 @@ struct BarSeams {
   // Why a bar slot (or a slot reached by key) is unavailable now.
   std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> unavailable;
   std::function<std::optional<std::string>(const AppState&, const commands::VerbDef&)> verb_unavailable;
-  // The icon set's name for a command name or glyph alias, or none.
-  std::function<std::optional<std::string>(std::string_view name)> glyph;
   // The verbs the current selection offers, in bar order.
   std::function<std::vector<opbar::verbs::Verb>(const AppState&)> selection_verbs;
   // What is selected, counted by kind; the next input the armed command needs.
@@ -365,8 +336,6 @@ struct InspectorSeams {
 
 // The terminal and the agent service.
 struct AgentSeams {
-  // Serves the agent calls parked for the GUI thread.
-  std::function<void(AppState&)> poll_agent;
   // The terminal's own handling of a terminal action.
   std::function<void(AppState&, const terminal::TermAction&, double now)> terminal;
   // The agent service's markup message: the text to type into the agent's terminal and the design it

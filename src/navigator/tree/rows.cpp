@@ -333,9 +333,8 @@ std::vector<Row> tree_filter(std::vector<Row> rows, const actions::DocNav& nav) 
 
 // The armed command's form starts from a plane.
 bool tree_plane_form(const state::AppState& app, const engine::design::DesignDoc& design, const Document& doc) {
-  const auto& engine = app.seams.command.engine;
-  if (!doc.armed || !engine || !engine->on_design) return false;
-  const auto command = engine->on_design(design, *doc.armed);
+  if (!doc.armed) return false;
+  const auto command = state::command::armed_command(*doc.armed);
   if (!command) return false;
   const auto form = command->form_in(design.part());
   if (!form) return false;

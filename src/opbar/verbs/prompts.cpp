@@ -180,9 +180,8 @@ std::optional<std::string> picked(const state::AppState& state) {
 std::optional<std::string> well_readout(const state::AppState& state, const state::document::Armed& armed) {
   const auto* doc = state.front_doc();
   const auto* dd = state::design::design(state);
-  const auto& e = engine_of(state);
-  if (doc == nullptr || dd == nullptr || !e.on_design || !e.well_of) return std::nullopt;
-  const auto command = e.on_design(*dd, armed);
+  if (doc == nullptr || dd == nullptr) return std::nullopt;
+  const auto command = state::command::armed_command(armed);
   if (!command) return std::nullopt;
   const auto& slots = command->fill.slots;
   std::optional<std::size_t> chosen;
@@ -196,14 +195,14 @@ std::optional<std::string> well_readout(const state::AppState& state, const stat
   }
   if (!chosen) {
     for (std::size_t s = 0; s < slots.size(); ++s) {
-      if (!slot_met(slots[s])) return e.well_of(*command, s).first + std::string(kSep) + "none yet";
+      if (!slot_met(slots[s])) return state::command::well_of(*command, s).first + std::string(kSep) + "none yet";
     }
     return std::nullopt;
   }
   std::vector<Item> items;
   items.reserve(slots[*chosen].items.size());
   for (const auto& held : slots[*chosen].items) items.push_back(held.first);
-  return e.well_of(*command, *chosen).first + std::string(kSep) + items_phrase(state, items);
+  return state::command::well_of(*command, *chosen).first + std::string(kSep) + items_phrase(state, items);
 }
 
 std::optional<std::string> next_input(const state::AppState& state) {

@@ -156,8 +156,7 @@ RowList mode_rows(const state::AppState& state, const Document& doc, const comma
       if (*special) {
         // ⏎ only for a feature a command can reopen.
         const auto id = state::document::feature_of(first);
-        const auto& e = engine_of(state);
-        const bool reopens = id && e.edits && e.edits(*dd, *id);
+        const bool reopens = id && tarnel_fe::engine::command::edits(dd->part(), *id);
         if (!reopens) std::erase_if(out, [](const SelectionKey& k) { return k.key == "\u23ce"; });
       }
       return out;

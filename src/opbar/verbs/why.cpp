@@ -314,8 +314,7 @@ std::optional<std::string> unavailable(const state::AppState& state, const comma
   }
   if (armed.command == "Hole" && label == "Seat") {
     const auto* dd = state::design::design(state);
-    const auto& e = engine_of(state);
-    const auto command = dd != nullptr && e.on_design ? e.on_design(*dd, armed) : std::nullopt;
+    const auto command = dd != nullptr ? state::command::armed_command(armed) : std::nullopt;
     // Kind 1 is the clearance hole.
     if (command && command->hole_in(state::design::display_unit()).kind != 1) {
       return std::string("Only a clearance hole takes a seat");

@@ -183,7 +183,6 @@ void done(AppState& state) {
 }
 
 void commit_command(AppState& state, Armed armed) {
-  const Engine& e = done_engine(state);
   auto* doc = state.front_doc();
   if (doc == nullptr) return;
   const std::string title = title_of(armed);
@@ -194,7 +193,7 @@ void commit_command(AppState& state, Armed armed) {
   // 1. An edit that changes nothing.
   if (armed.feature && dd != nullptr) {
     const auto reopened = dd->reopen(*armed.feature);
-    const auto now = e.on_design ? e.on_design(*dd, armed) : std::nullopt;
+    const auto now = armed_command(armed);
     bool unchanged = reopened == now;
     if (unchanged && armed.generic && now) {
       const auto made = dd->feature_for(*now);
@@ -208,7 +207,7 @@ void commit_command(AppState& state, Armed armed) {
     }
   }
   // 2.
-  const auto built = dd != nullptr && e.on_design ? e.on_design(*dd, armed) : std::nullopt;
+  const auto built = dd != nullptr ? armed_command(armed) : std::nullopt;
   if (!built) {
     put_back(std::move(armed));
     note_refusal(state, not_yet(title));
@@ -231,20 +230,14 @@ void commit_command(AppState& state, Armed armed) {
     verb = "Revolve cut";
   }
   const std::string label = step_label(verb, title);
-  // 4-5. An unwritten commit helper is the same as no engine form. A hole's commit also stores the hole's
-  // choices as the part's record of the feature.
+  // 4-5. A hole's commit also stores the hole's choices as the part's record of the feature.
   const bool hole = built->is_hole();
-  if (!hole && !e.commit) {
-    put_back(std::move(armed));
-    note_refusal(state, not_yet(title));
-    return;
-  }
   const auto selection_before = doc->selection;
   std::uint64_t made = 0;
   auto step = design::edit_part(state, design::EditStep{.label = label, .quiet = true},
                                 [&](ombric_part::part::Part& part) -> std::expected<void, std::string> {
                                   auto id = hole ? engine::command::commit_hole(part, *built)
-                                                 : e.commit(part, *built, *feature);
+                                                 : engine::command::commit(part, *built, *feature);
                                   if (!id) return std::unexpected(std::move(id.error()));
                                   made = *id;
                                   auto bound = built->bind_after(part, made);
@@ -275,7 +268,7 @@ void commit_command(AppState& state, Armed armed) {
                                                      .name = title});
   if (dd != nullptr) dd->remember(made, *built);
   doc->selection = {feature_item(dd, made)};
-  const bool edits = dd != nullptr && e.edits && e.edits(*dd, made);
+  const bool edits = dd != nullptr && engine::command::edits(dd->part(), made);
   state.flash(title + (edit ? " updated" : " built") + (edits ? " \u00b7 \u23ce edits it" : "") +
               " \u00b7 \u2318Z takes it back");
 }
@@ -317,7 +310,7 @@ void cancel(AppState& state) {
   if (asks_true(e.asm_esc, state)) return;
   if (drop_last_pick(state)) return;
   if (discard_command(state)) return;
-  if (asks_true(e.markup_esc, state)) return;
+  if (state.markup_esc()) return;
   doc = state.front_doc();
   // 7.
   if (state.ui.card_open && state.flash_prompt == kAppearanceNote) {
@@ -386,9 +379,8 @@ std::optional<action::Action> edit_refusal(const AppState& state, const Item& it
   if (dd == nullptr) return no_edit(state, item);
   bool editable = std::holds_alternative<Item::Sketch>(item.value);
   if (const auto* f = std::get_if<Item::Feature>(&item.value)) {
-    const Engine& e = done_engine(state);
     const auto* feature = feature_in(*dd, f->id);
-    editable = (e.edits && e.edits(*dd, f->id)) ||
+    editable = engine::command::edits(dd->part(), f->id) ||
                (feature != nullptr && feature->kind.as<FeatureKind::Sketch3D>() != nullptr);
   }
   if (!editable) return no_edit(state, item);
@@ -443,11 +435,10 @@ std::optional<std::string> done_blocked(const AppState& state) {
   const auto& armed = *doc->armed;
   const DesignDoc* dd = design::design(state);
   const auto engine_reason = [&]() -> std::optional<std::string> {
-    if (dd == nullptr || !e.on_design) return std::nullopt;
-    const auto built = e.on_design(*dd, armed);
+    if (dd == nullptr) return std::nullopt;
+    const auto built = command::armed_command(armed);
     if (!built) return std::nullopt;
-    if (e.asks) return e.asks(*dd, *built);
-    return dd->problem_of(*built);
+    return engine::command::asks(*built, dd->part());
   };
   // 5.
   if (armed.generic) return engine_reason();
@@ -457,7 +448,7 @@ std::optional<std::string> done_blocked(const AppState& state) {
   if (!armed.inputs && dd != nullptr && e.corner_ask) {
     if (auto why = e.corner_ask(state)) return why;
   }
-  if (dd != nullptr && e.on_design && e.on_design(*dd, armed)) return engine_reason();
+  if (dd != nullptr && command::armed_command(armed)) return engine_reason();
   std::size_t count = 0;
   for (const Item& item : doc->selection) {
     if (command::Want::takes(want->want, doc->model.features.size(), doc->model.parts.size(), item)) ++count;

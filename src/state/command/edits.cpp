@@ -5,6 +5,8 @@
 
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/command.hpp"
+#include "tarnel_fe/engine/generic.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
@@ -30,6 +32,17 @@ const Engine& edits_engine(const AppState& state) {
 }
 
 bool is_assembly(const document::Document& doc) { return doc.model.kind == model::ModelKind::Assembly; }
+
+// Removes the mates (in order) as one assembly edit under the label.
+void delete_mates(AppState& state, std::string label, std::vector<std::uint64_t> mates) {
+  const auto remove = [mates = std::move(mates)](ombric_assembly::assembly::Assembly& working) {
+    for (const std::uint64_t mate : mates) {
+      if (auto done = working.remove_mate(mate); !done) return std::optional<std::string>(std::move(done.error()));
+    }
+    return std::optional<std::string>();
+  };
+  asm_::edit_asm(state, std::move(label), remove);
+}
 
 // The feature of a Feature, Sketch or datum Plane item.
 std::optional<std::uint64_t> edited_feature(const Item& item) {
@@ -134,6 +147,15 @@ void edit_model_row(AppState& state, document::Document& doc) {
 
 }  // namespace
 
+// The mate's name in the front assembly.
+std::string mate_name(const AppState& state, std::uint64_t mate) {
+  const auto* engine = asm_::asm_(state);
+  if (engine == nullptr) return std::to_string(mate);
+  const auto& mates = engine->facts.mates;
+  const auto at = std::ranges::find(mates, mate, &engine::asm_::MateFact::id);
+  return at != mates.end() ? at->words : std::to_string(mate);
+}
+
 std::string delete_mates_label(std::span<const std::string> names) {
   if (names.size() == 1) return "Delete mate '" + names.front() + "'";
   return "Delete " + std::to_string(names.size()) + " mates";
@@ -156,8 +178,7 @@ void arm_design_edit(AppState& state, const engine::command::Command& reopened, 
   if (reopened.form) {
     armed.generic = *reopened.form;
     armed.opened = *reopened.form;
-    const Engine& e = edits_engine(state);
-    if (const auto* dd = design::design(state); dd != nullptr && e.held) selection = e.held(*dd, *reopened.form);
+    if (const auto* dd = design::design(state)) selection = engine::generic::held(dd->part(), *reopened.form);
   } else {
     armed.inputs = std::make_shared<const Fill>(reopened.fill);
     for (const auto& slot : reopened.fill.slots) {
@@ -200,7 +221,7 @@ void edit_selection(AppState& state) {
     return;
   }
   // 5-6.
-  const bool editable = first && e.edits && e.edits(*dd, *first);
+  const bool editable = first && engine::command::edits(dd->part(), *first);
   const bool feature_like =
       std::holds_alternative<Item::Feature>(selection.front().value) || is_datum_plane(selection.front());
   if (editable && selection.size() == 1 && feature_like) {
@@ -318,11 +339,11 @@ void delete_selection(AppState& state) {
     for (const Item& item : doc->selection) {
       if (const auto* m = std::get_if<Item::Mate>(&item.value)) {
         mates.push_back(m->id);
-        names.push_back(e.mate_name ? e.mate_name(state, m->id) : std::to_string(m->id));
+        names.push_back(mate_name(state, m->id));
       }
     }
-    if (mates.empty() || !e.delete_mates) return;
-    e.delete_mates(state, delete_mates_label(names), std::move(mates));
+    if (mates.empty()) return;
+    delete_mates(state, delete_mates_label(names), std::move(mates));
     return;
   }
   // 2.

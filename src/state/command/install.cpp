@@ -22,17 +22,14 @@ bool choose_on_command(AppState& state, const action::Choose& k) {
     return true;
   }
   const auto* dd = design::design(state);
-  if (dd == nullptr || !state.seams.command.engine) return false;
-  const auto& e = *state.seams.command.engine;
-  if (!e.on_design || !e.choose) return false;
-  const auto built = e.on_design(*dd, *doc->armed);
+  if (dd == nullptr) return false;
+  const auto built = armed_command(*doc->armed);
   if (!built) return false;
-  if (auto why = e.choose(*built, k.name, k.index)) {
-    state.refuse(std::move(*why));
-  } else if (auto all = e.chosen ? e.chosen(*built, k.name, k.index)
-                                 : std::vector<std::pair<std::string, std::uint64_t>>{};
-             !all.empty()) {
-    for (auto& choice : all) doc->armed->choices.push_back(std::move(choice));
+  // The choices an accepted choice applies come with it, the choice itself first; none: the choice alone.
+  if (auto answer = engine::command::choose(*built, k.name, k.index); !answer) {
+    state.refuse(std::move(answer.error()));
+  } else if (!answer->choices.empty()) {
+    for (auto& choice : answer->choices) doc->armed->choices.push_back(std::move(choice));
   } else {
     doc->armed->choices.emplace_back(k.name, k.index);
   }
@@ -197,11 +194,10 @@ void install(Seams& seams, std::shared_ptr<const Engine> engine) {
   seams.command.binds = [](const AppState& s, const std::string& field) {
     const auto* doc = s.front_doc();
     const auto* dd = design::design(s);
-    const Engine& e = *s.seams.command.engine;
-    if (doc == nullptr || dd == nullptr || !doc->armed || !e.on_design) return false;
+    if (doc == nullptr || dd == nullptr || !doc->armed) return false;
     // A schema form keeps a formula in the number it was typed into.
     if (doc->armed->generic) return true;
-    const auto built = e.on_design(*dd, *doc->armed);
+    const auto built = armed_command(*doc->armed);
     return built && built->binds(field);
   };
   seams.command.commit = [](const AppState& s) -> std::optional<CommitControl> {

@@ -19,11 +19,6 @@ namespace {
 using ombric_core::selection::item::ItemKind;
 using ombric_part::region::RegionKey;
 
-const Engine& picks_engine(const AppState& state) {
-  static const Engine kNone;
-  return state.seams.command.engine ? *state.seams.command.engine : kNone;
-}
-
 // The sketch a region item lies in.
 std::optional<std::uint64_t> region_sketch(const Item& item) {
   if (const auto* r = std::get_if<Item::Region>(&item.value)) return r->sketch;
@@ -99,14 +94,13 @@ std::string aside_text(const Armed& armed) {
 void pick_into_command(AppState& state, Item item) {
   auto* doc = state.front_doc();
   if (doc == nullptr || !doc->armed || !takes_picks(state)) return;
-  const Engine& e = picks_engine(state);
   const DesignDoc* dd = design::design(state);
   // 1. A schema-driven form takes the item itself.
   if (doc->armed->generic) {
-    if (dd == nullptr || !e.held) return;
+    if (dd == nullptr) return;
     Form copy = *doc->armed->generic;
     const bool taken = engine::generic::take(dd->part(), copy, item);
-    std::vector<Item> held = e.held(*dd, copy);
+    std::vector<Item> held = engine::generic::held(dd->part(), copy);
     std::optional<std::string> refusal;
     if (!taken) {
       refusal = engine::generic::refusal(dd->part(), copy, item, doc->armed->command, label_or_count(state, item));
@@ -152,11 +146,11 @@ void pick_into_command(AppState& state, Item item) {
   const auto found = std::ranges::find_if(sel, [&](const Item& entry) { return holds_entry(entry, item); });
   std::optional<std::string> taken_out;
   const bool is_held = found != sel.end();
-  if (const auto command = is_held && e.on_design && dd != nullptr ? e.on_design(*dd, armed) : std::nullopt) {
+  if (const auto command = is_held && dd != nullptr ? armed_command(armed) : std::nullopt) {
     for (std::size_t s = 0; s < command->fill.slots.size() && !taken_out; ++s) {
       for (const auto& [held, by] : command->fill.slots[s].items) {
         if (!holds_entry(held, item)) continue;
-        const std::string well = e.well_of ? e.well_of(*command, s).first : std::string("the command");
+        const std::string well = well_of(*command, s).first;
         taken_out = label_or_count(state, item) + " taken out of " + well + " \u00b7 click it again to put it back";
         break;
       }
@@ -198,7 +192,7 @@ void pick_into_command(AppState& state, Item item) {
   refill(state);
   // 11. A refused pick: a full slot gives way, else the pick leaves again.
   doc = state.front_doc();
-  if (!doc->armed || !doc->armed->inputs || dd == nullptr || !e.fill_edit) return;
+  if (!doc->armed || !doc->armed->inputs || dd == nullptr) return;
   const Fill& now = *doc->armed->inputs;
   const auto note = std::ranges::find_if(now.notes, [&](const auto& n) { return n.first == item; });
   if (note == now.notes.end()) return;
@@ -212,7 +206,7 @@ void pick_into_command(AppState& state, Item item) {
         without.push_back(entry);
       }
     }
-    if (!refused_in(e.fill_edit(*dd, doc->armed->command, without, doc->armed->feature), item)) {
+    if (!refused_in(engine::command::fill_edit(dd->part(), doc->armed->command, without, doc->armed->feature), item)) {
       doc->selection = std::move(without);
       helped = true;
       break;
@@ -259,10 +253,9 @@ bool holds(const AppState& state, const Item& item) {
 void refill(AppState& state) {
   auto* doc = state.front_doc();
   const DesignDoc* dd = design::design(state);
-  const Engine& e = picks_engine(state);
   if (doc == nullptr || !doc->armed || !doc->armed->inputs || dd == nullptr) return;
   Armed& armed = *doc->armed;
-  std::optional<Fill> fill = e.fill_edit ? e.fill_edit(*dd, armed.command, doc->selection, armed.feature) : std::nullopt;
+  std::optional<Fill> fill = engine::command::fill_edit(dd->part(), armed.command, doc->selection, armed.feature);
   // Clicked hole places belong to their face or position sketch: another one drops them, unless a face
   // replaces a lost one.
   const auto sketch_of = [](const Fill* f) {
@@ -287,12 +280,11 @@ void refill(AppState& state) {
 bool drop_last_pick(AppState& state) {
   auto* doc = state.front_doc();
   if (doc == nullptr || !doc->armed) return false;
-  const Engine& e = picks_engine(state);
   const DesignDoc* dd = design::design(state);
   Armed& armed = *doc->armed;
   if (armed.generic) {
-    if (dd == nullptr || !e.held || !armed.generic->schema) return false;
-    if (e.held(*dd, *armed.generic).size() <= armed.preselected) return false;
+    if (dd == nullptr || !armed.generic->schema) return false;
+    if (engine::generic::held(dd->part(), *armed.generic).size() <= armed.preselected) return false;
     const auto newest = engine::generic::newest_pick(*armed.generic);
     if (!newest) return false;
     Form copy = *armed.generic;
@@ -300,7 +292,7 @@ bool drop_last_pick(AppState& state) {
     if (schema.info == nullptr || newest->first >= schema.info->picks.size()) return false;
     schema.unpick(schema.info->picks[newest->first].name, newest->second);
     schema.open = newest->first;
-    auto held = e.held(*dd, copy);
+    auto held = engine::generic::held(dd->part(), copy);
     generic::set_generic(state, std::move(copy), std::move(held));
     return true;
   }

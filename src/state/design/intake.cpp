@@ -177,9 +177,7 @@ void preview_armed(AppState& state) {
     engine->end_preview();
     return;
   }
-  const auto& e = state.seams.command.engine;
-  if (!e || !e->on_design) return;
-  if (const auto command = e->on_design(*engine, *front->armed)) engine->preview(*command);
+  if (const auto command = command::armed_command(*front->armed)) engine->preview(*command);
 }
 
 // Engines for the tabs of a starter design that have no entry; every other tab is left to `open_designs`.
@@ -379,18 +377,6 @@ void install(Seams& seams) {
       return Stopped::Engine;
     }
     return engine->stop_preview() ? Stopped::Preview : Stopped::Nothing;
-  };
-  // The panic guard's copy of the part, and the copy given back when the action panicked.
-  seams.part.part_copy = [](const AppState& s, DocId id) -> std::shared_ptr<const ombric_part::part::Part> {
-    const DesignDoc* engine = design_of(s, id);
-    if (engine == nullptr) return nullptr;
-    return std::make_shared<const ombric_part::part::Part>(engine->part());
-  };
-  seams.part.restore_part = [](AppState& s, DocId id, std::shared_ptr<const ombric_part::part::Part> part) {
-    DesignDoc* engine = design_of(s, id);
-    if (engine == nullptr || !part) return false;
-    engine->restore(*part);
-    return true;
   };
   seams.part.generation = [before = std::move(seams.part.generation)](const AppState& s,
                                                                       DocId id) -> std::optional<std::uint64_t> {

@@ -1,11 +1,13 @@
 // Starter examples, kept designs of the documents folder and files a browser picker handed over.
 
 #include "base/hash.hpp"
+#include "ombric_assembly/samples.hpp"
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 
@@ -59,9 +61,7 @@ bool open_example(AppState& state, std::string_view name) {
         return true;
       }
     }
-    if (!state.seams.assembly.open_robot) return false;
-    doc = state.seams.assembly.open_robot(state, title);
-    if (!doc) return false;
+    doc = asm_::open_sample(state, title, ombric_assembly::samples::robot);
   }
   if (Saved* record = state.files.record(*doc)) record->origin = files_::Origin{files_::Example{std::string(name)}};
   close_replaced(state, replaced, *doc);

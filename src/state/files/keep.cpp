@@ -16,6 +16,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 #include "tarnel_fe/state/files/saving.hpp"
 
@@ -93,7 +94,7 @@ void keep_session(AppState& state, const Path& app) {
 void keep_entry(AppState& state, std::size_t tab, const Path& app) {
   const DocId doc = state.tabs[tab].id;
   Saved* record = state.files.record(doc);
-  const bool assembly = state.assemblies.contains(doc) && state.seams.assembly.keep_asm;
+  const bool assembly = state.assemblies.contains(doc);
   const auto part = assembly ? nullptr : current(state, doc);
   if (!assembly && !part) return;
 
@@ -110,7 +111,7 @@ void keep_entry(AppState& state, std::size_t tab, const Path& app) {
   if (!state.held.contains(id)) state.held[id] = HeldEntry{files_::hold_recovery(app, id).second};
 
   if (assembly) {
-    const auto written = state.seams.assembly.keep_asm(state, doc, app, id, entry);
+    const auto written = asm_::keep_asm(state, doc, app, id, entry);
     record = state.files.record(doc);
     // A new id that got nothing lets go of its lock and folder: the next pass makes another.
     if ((!written || *written) && fresh) drop_recovery(state, app, id);
@@ -217,8 +218,7 @@ void refresh_edited(AppState& state, DocId doc) {
   Saved* record = state.files.record(doc);
   if (!tab || record == nullptr) return;
   if (state.assemblies.contains(doc)) {
-    if (const auto found =
-            state.seams.assembly.asm_edited ? state.seams.assembly.asm_edited(state, doc) : std::nullopt) {
+    if (const auto found = asm_::asm_edited(state, doc)) {
       record = state.files.record(doc);
       if (record == nullptr) return;
       record->edited = found->first;

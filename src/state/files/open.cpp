@@ -17,6 +17,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 
@@ -28,8 +29,6 @@ namespace files_ = engine::files;
 namespace vfs = cadkernel::vfs;
 using ombric_core::selection::item::Item;
 using ombric_core::selection::item::PlaneItem;
-
-constexpr std::string_view kAssembliesLater = "assemblies open in a later build";
 
 // The document opens once its mounted folder is said to be back; asked twice, it waits once.
 void wait_for_mount(AppState& state, const Path& path) {
@@ -133,9 +132,7 @@ void open_pack_file(AppState& state, const Path& path) {
     state.toast("Couldn't open " + name + " \u00b7 " + entries.error().display());
     return;
   }
-  if (!state.seams.assembly.open_pack || !state.seams.assembly.open_pack(state, path, key, *entries)) {
-    state.toast("Couldn't open " + name + " \u00b7 " + std::string(kAssembliesLater));
-  }
+  asm_::open_pack(state, path, key, *entries);
 }
 
 void open_asm(AppState& state, const Path& path) {
@@ -149,9 +146,7 @@ void open_asm(AppState& state, const Path& path) {
     }
     return;
   }
-  if (!state.seams.assembly.open_asm_file || !state.seams.assembly.open_asm_file(state, path)) {
-    state.toast("Couldn't open " + files_::name_of(path) + " \u00b7 " + std::string(kAssembliesLater));
-  }
+  asm_::open_asm_file(state, path);
 }
 
 void open_design_file(AppState& state, const Path& path) {

@@ -9,6 +9,7 @@
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
 
@@ -121,12 +122,12 @@ std::pair<bool, DocId> recover(AppState& state, const Path& app, const std::stri
   if (!first_word_is(recovered->text, "ASSEMBLY")) return recover_part(state, app, id, fd, std::move(*recovered));
 
   auto set = files_::read_recovery_set(app, id);
-  if (!set || !state.seams.assembly.recover_asm) {
+  if (!set) {
     let_go(fd);
     return {false, DocId{}};
   }
   hold_entry(state, id, fd);
-  if (const auto doc = state.seams.assembly.recover_asm(state, id, fd, *set)) return {true, *doc};
+  if (const auto doc = asm_::recover_asm(state, id, fd, *set)) return {true, *doc};
   if (const auto lock = state.held.find(id); lock != state.held.end()) {
     let_go(lock->second.fd);
     state.held.erase(lock);

@@ -9,6 +9,7 @@
 #include "ombric_core/picture.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_engine.hpp"
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/opening.hpp"
@@ -79,8 +80,7 @@ void commit_field(AppState& state, std::string_view committed) {
   if (mode == 2) {
     if (text.empty() || text == front->name) return;
     const std::string title = free_title(state, text);
-    if (state.assemblies.contains(doc) && state.seams.assembly.asm_retitle)
-      state.seams.assembly.asm_retitle(state, doc, title);
+    asm_::asm_retitle(state, doc, title);
     if (auto* tab = state.front_doc()) tab->name = title;
     return;
   }

@@ -9,6 +9,7 @@
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/state.hpp"
+#include "tarnel_fe/state/asm_save.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/state/files/actions.hpp"
@@ -297,7 +298,7 @@ void save_as(AppState& state, const Path& path) {
 void save_as_of(AppState& state, DocId doc, const Path& path, bool also_flag) {
   if (state.assemblies.contains(doc)) {
     // Assemblies write through the assembly-file services, with their rows.
-    if (state.seams.assembly.save_asm_as) state.seams.assembly.save_asm_as(state, doc, path);
+    asm_files::save_as_answered(state, doc, path);
     return;
   }
   if (design::design_of(state, doc) == nullptr) return;
@@ -372,11 +373,8 @@ void save_waited_on(AppState& state, DocId doc) {
       panel_closed(state);
       return;
     }
-    if (state.seams.assembly.save_asm_rows) {
-      const auto rows =
-          state.seams.assembly.asm_rows ? state.seams.assembly.asm_rows(state, doc) : std::vector<SheetRow>{};
-      state.seams.assembly.save_asm_rows(state, doc, rows, false);
-    }
+    if (state.seams.assembly.save_asm_rows)
+      state.seams.assembly.save_asm_rows(state, doc, asm_files::asm_rows(state, doc), false);
     return;
   }
   if (state.files.platform.downloads_saves) {
