@@ -96,7 +96,10 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
         const Vec3 p = point_along(e, static_cast<double>(i) / (SAMPLES - 1));
         const auto [u, v] = face.surface.uv(p);
         const Vec2 w = face.unwrapped(u, v);
-        lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x), lo_v = std::min(lo_v, w.y), hi_v = std::max(hi_v, w.y);
+        // On the axis (a pole) the angle is anything.
+        const Vec3 d = p - axis->o;
+        if ((d - axis->z * d.dot(axis->z)).length() > tol::LINEAR) lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x);
+        lo_v = std::min(lo_v, w.y), hi_v = std::max(hi_v, w.y);
         if (g == f) continue;
         const Vec3 n = face.normal_at(p), m = inner.faces[g].normal_at(p);
         if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE)) sloping = true;
@@ -119,9 +122,12 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
   const auto centre3 = meridian_centre(face.surface, u0);
   // Out past the wall by up to t more, short of the axis and of the meridian's centre on a concave face.
   double reach = 2 * thickness;
+  // An end on the axis (a dome's pole) moves along it.
+  const auto off_axis = [&](Vec3 p, Vec3 q) {
+    return local(q).x > tol::LINEAR || (std::abs(local(p).x) <= tol::LINEAR && std::abs(local(q).x) <= tol::LINEAR);
+  };
   const auto clear = [&](double d) {
-    const Vec2 q0 = local(P0 + d * n0), q1 = local(P1 + d * n1);
-    if (!(q0.x > tol::LINEAR && q1.x > tol::LINEAR)) return false;
+    if (!(off_axis(P0, P0 + d * n0) && off_axis(P1, P1 + d * n1))) return false;
     if (!centre3) return true;
     return (P0 + d * n0 - *centre3).length() > tol::LINEAR && (P0 + d * n0 - *centre3).dot(P0 - *centre3) > 0.0;
   };
