@@ -311,6 +311,19 @@ TEST(ShellCurvedOpen, OpeningEveryFaceIsRefused) {
   }
 }
 
+// A rimmed cylinder whose foot is cut by a sloping plane, opened at its side: the side's lower edge is an ellipse,
+// which no opening turned from one meridian follows, so the shell is refused with the reason.
+TEST(ShellCurvedOpen, ASideBoundedByASlopingCutIsRefused) {
+  const double tilt = 0.2;
+  const Frame slope{{0, 0, 3 - 60}, {1, 0, 0}, {0, std::cos(tilt), -std::sin(tilt)}, {0, std::sin(tilt), std::cos(tilt)}};
+  const auto cut = cadkernel::ops::boolean::subtract(rimmed(15, 30, 3), *prim::make_cylinder(slope, 60, 60));
+  ASSERT_TRUE(cut.has_value()) << cut.error().display();
+  const auto out = cadkernel::ops::offset::shell(*cut, whole_face(*cut, {0, 15, 15}), 1.0);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_NE(out.error().message().find("edges run along its parallels and meridians"), std::string::npos)
+      << out.error().message();
+}
+
 }  // namespace shell_curved_open
 
 }  // namespace

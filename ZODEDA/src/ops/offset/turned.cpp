@@ -70,7 +70,8 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
                              double thickness) {
   const topo::Face& face = inner.faces[f];
   const auto axis = axis_frame(face.surface);
-  if (!axis) return std::unexpected(fail("opening a freeform face that meets a tangent face is not supported"));
+  if (!axis) return std::unexpected(fail("a freeform face beside a tangent face cannot be opened: its wall would need an exact end across the "
+                                "face, and only planes and surfaces of revolution give one"));
   // The face's window of parameters, from its edges; each edge must run along a parallel or a meridian, so that
   // the face is its window and the opening's sides, swept along the face's normal, end the tangent or square
   // neighbours' walls.
@@ -105,7 +106,8 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
         if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE)) sloping = true;
       }
       if (hi_u - lo_u > ON_LINE && hi_v - lo_v > ON_LINE)
-        return std::unexpected(fail("opening a curved face bounded by other than its parallels and meridians is not supported"));
+        return std::unexpected(fail("a curved face beside a tangent face can only be opened when its edges run along its "
+                                 "parallels and meridians, where the opening turned from one meridian ends the walls"));
       if (sloping) slopes.push_back({hi_v - lo_v <= ON_LINE, hi_v - lo_v <= ON_LINE ? lo_v : lo_u, g});
       sloping = false;
       u0 = std::min(u0, lo_u), u1 = std::max(u1, hi_u), v0 = std::min(v0, lo_v), v1 = std::max(v1, hi_v);
