@@ -316,8 +316,8 @@ TEST(ShellBlended, OneOrTwoOpenFacesOverTheWholeRange) {
     // the spandrel outside the body, along the shared edge between the inner walls.
     const bool adjacent = pair == 2;
     if (adjacent && r < t) want -= (t * t - blend_fixture::spandrel(r)) * (d[3 - axis - open[1].first] - 2 * t);
-    const std::string name = fmt::format("box {} x {} x {} r {} t {} open {}", d[0], d[1], d[2], r, t,
-                                         fmt::join(faces, " "));
+    const std::string name =
+        fmt::format("box {} x {} x {} r {} t {} open {}", d[0], d[1], d[2], r, t, fmt::join(faces, " "));
     const auto out = shell(body, faces, t);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     expect_hollow(body, *out, rounded_box(d[0], d[1], d[2], r), want, name);

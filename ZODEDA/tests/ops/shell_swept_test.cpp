@@ -118,7 +118,8 @@ TEST(FilletSwept, RandomBarsAgainstPappus) {
 TEST(ShellSwept, QuarterTroughOpenAtItsTopOrOuterSide) {
   std::mt19937_64 rng(0x7C0F6);
   for (int k = 0; k < 6; ++k) {
-    const double q = random_uniform(rng, 2, 5), big = random_uniform(rng, q + 4, 30), t = random_uniform(rng, 0.2, 0.4 * q);
+    const double q = random_uniform(rng, 2, 5), big = random_uniform(rng, q + 4, 30),
+                 t = random_uniform(rng, 0.2, 0.4 * q);
     const Solid body = swept_on_arc(cadkernel::support::centred_square(q), big, PI / 2);
     // Area of the quarter disc of radius b with both straight sides moved in by t.
     const auto quarter = [&](double b) {
@@ -137,7 +138,8 @@ TEST(ShellSwept, QuarterTroughOpenAtItsTopOrOuterSide) {
     const auto out = cadkernel::ops::offset::shell(body, open, t);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     const double cavity = (quarter(outer ? big + q : big + q - t) - quarter(big - q + t)) * (2 * q - (top ? t : 2 * t));
-    cadkernel::support::expect_volume(*out, PI / 4 * ((big + q) * (big + q) - (big - q) * (big - q)) * 2 * q - cavity, name);
+    cadkernel::support::expect_volume(*out, PI / 4 * ((big + q) * (big + q) - (big - q) * (big - q)) * 2 * q - cavity,
+                                      name);
     // The body's six faces, each open one keeping a rim, and the inner body's faces less the open ones.
     EXPECT_EQ(out->faces.size(), 12 - open.size()) << name;
   }

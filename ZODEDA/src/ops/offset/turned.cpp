@@ -70,8 +70,10 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
                              double thickness) {
   const topo::Face& face = inner.faces[f];
   const auto axis = axis_frame(face.surface);
-  if (!axis) return std::unexpected(fail("a freeform face beside a tangent face cannot be opened: its wall would need an exact end across the "
-                                "face, and only planes and surfaces of revolution give one"));
+  if (!axis)
+    return std::unexpected(
+        fail("a freeform face beside a tangent face cannot be opened: the wall there needs an "
+             "exact end over the face, which only planes and surfaces of revolution give"));
   // The face's window of parameters, from its edges; each edge must run along a parallel or a meridian, so that
   // the face is its window and the opening's sides, swept along the face's normal, end the tangent or square
   // neighbours' walls.
@@ -99,15 +101,17 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
         const Vec2 w = face.unwrapped(u, v);
         // On the axis (a pole) the angle is anything.
         const Vec3 d = p - axis->o;
-        if ((d - axis->z * d.dot(axis->z)).length() > tol::LINEAR) lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x);
+        if ((d - axis->z * d.dot(axis->z)).length() > tol::LINEAR)
+          lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x);
         lo_v = std::min(lo_v, w.y), hi_v = std::max(hi_v, w.y);
         if (g == f) continue;
         const Vec3 n = face.normal_at(p), m = inner.faces[g].normal_at(p);
         if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE)) sloping = true;
       }
       if (hi_u - lo_u > ON_LINE && hi_v - lo_v > ON_LINE)
-        return std::unexpected(fail("a curved face beside a tangent face can only be opened when its edges run along its "
-                                 "parallels and meridians, where the opening turned from one meridian ends the walls"));
+        return std::unexpected(
+            fail("a curved face beside a tangent face opens only where its edges run along its "
+                 "parallels and meridians, which an opening turned from one meridian follows"));
       if (sloping) slopes.push_back({hi_v - lo_v <= ON_LINE, hi_v - lo_v <= ON_LINE ? lo_v : lo_u, g});
       sloping = false;
       u0 = std::min(u0, lo_u), u1 = std::max(u1, hi_u), v0 = std::min(v0, lo_v), v1 = std::max(v1, hi_v);
