@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
@@ -279,6 +280,94 @@ TEST(ShellBlended, RandomBodiesAgainstTheClosedForms) {
     const double disc = R - std::max(r, t);
     const double outer = rimmed_cylinder(R, h, r);
     expect_hollow(body, *out, outer, outer - cavity - PI * disc * disc * t, name);
+  }
+}
+
+// Every box and rimmed cylinder over the range designers use: fillets r from 0.5 to 5, walls t from 0.5 to 3 on
+// both sides of r, one or two open faces (opposite or adjacent), against the closed forms, with the faces each
+// shell must have.
+TEST(ShellBlended, OneOrTwoOpenFacesOverTheWholeRange) {
+  std::mt19937_64 rng(0x0F17E7);
+  using cadkernel::support::random_uniform;
+  // Walls thinner than the fillet on even k, thicker on odd k.
+  const auto walls = [&](int k) {
+    const double r = k % 2 ? random_uniform(rng, 0.5, 2.9) : random_uniform(rng, 0.52, 5);
+    return std::pair{r, k % 2 ? random_uniform(rng, 1.02 * r, 3) : random_uniform(rng, 0.5, std::min(3.0, 0.98 * r))};
+  };
+  for (int k = 0; k < 24; ++k) {
+    const double d[3] = {random_uniform(rng, 24, 50), random_uniform(rng, 20, 40), random_uniform(rng, 14, 30)};
+    const auto [r, t] = walls(k);
+    const Solid body = rounded(d[0], d[1], d[2], r);
+    // Faces as (axis, high side); the second one none, opposite or adjacent to the first.
+    const int axis = k % 3, pair = (k / 2) % 3;
+    std::vector<std::pair<int, int>> open{{axis, 1}};
+    if (pair == 1) open.push_back({axis, 0});
+    if (pair == 2) open.push_back({(axis + 1 + k / 6 % 2) % 3, k / 12});
+    std::vector<std::size_t> faces;
+    std::vector<OpenSides> sides;
+    for (const auto& [i, high] : open) {
+      Vec3 p{d[0] / 2, d[1] / 2, d[2] / 2};
+      (i == 0 ? p.x : i == 1 ? p.y : p.z) = high ? d[i] : 0;
+      faces.push_back(blend_fixture::face_near(body, p));
+      sides.push_back({d[(i + 1) % 3], d[(i + 2) % 3]});
+    }
+    double want = hollow_box(d[0], d[1], d[2], r, t, sides);
+    // Two adjacent openings through walls thicker than the fillet also take the square corner between them, less
+    // the spandrel outside the body, along the shared edge between the inner walls.
+    const bool adjacent = pair == 2;
+    if (adjacent && r < t) want -= (t * t - blend_fixture::spandrel(r)) * (d[3 - axis - open[1].first] - 2 * t);
+    const std::string name =
+        fmt::format("box {} x {} x {} r {} t {} open {}", d[0], d[1], d[2], r, t, fmt::join(faces, " "));
+    const auto out = shell(body, faces, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    expect_hollow(body, *out, rounded_box(d[0], d[1], d[2], r), want, name);
+    // Beside a thicker fillet, both bodies keep their 26 faces less the open ones and each opening adds four
+    // walls; beside a thinner one the inner body is a box without its open faces, the outer body whole, its
+    // fillet between adjacent openings cut in two.
+    const std::size_t n = open.size();
+    EXPECT_EQ(out->faces.size(), r > t ? 52 + 2 * n : 26 + 6 - n + (adjacent ? 1 : 0)) << name;
+  }
+  for (int k = 0; k < 20; ++k) {
+    const double R = random_uniform(rng, 8, 20), h = random_uniform(rng, 15, 40);
+    const auto [r, t] = walls(k / 5);
+    const Solid body = rimmed(R, h, r);
+    // Open at the top, the bottom, both, the side, or the side and the top.
+    const int kind = k % 5;
+    const bool top = kind == 0 || kind == 2 || kind == 4, bottom = kind == 1 || kind == 2, side = kind >= 3;
+    std::vector<std::size_t> faces;
+    if (top) faces.push_back(blend_fixture::face_near(body, {0, 0, h}));
+    if (bottom) faces.push_back(blend_fixture::face_near(body, {0, 0, 0}));
+    if (side)
+      for (const std::size_t f : body.faces_with_tag(body.faces[blend_fixture::face_near(body, {R, 0, h / 2})].tag))
+        faces.push_back(f);
+    const std::string name = fmt::format("cylinder R {} h {} r {} t {} open {}", R, h, r, t, fmt::join(faces, " "));
+    const auto out = shell(body, faces, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    const double outer = rimmed_cylinder(R, h, r);
+    // The inner body from z = t (0 with the bottom open) to h − t, its rim rounded by r − t or sharp; an open top's
+    // inner disc, of radius R − max(r, t), through the top wall.
+    const double floor = bottom ? 0 : t, height = h - t - floor;
+    double cavity = r > t ? rimmed_cylinder(R - t, height, r - t) : PI * (R - t) * (R - t) * height;
+    if (top) cavity += PI * (R - std::max(r, t)) * (R - std::max(r, t)) * t;
+    // An open side: beside a thicker rim, the wall ring from the inner floor up to the rim's tangent circle goes;
+    // beside a thinner one, everything above the inner floor up to the inner top, or to the top when it opens too.
+    if (side && r > t) cavity += PI * (R * R - (R - t) * (R - t)) * (h - r - t);
+    if (side && r < t) cavity = top ? outer - PI * R * R * t : PI * R * R * height;
+    cadkernel::support::expect_valid(*out, name);
+    EXPECT_NEAR(cadkernel::support::volume(body) - cadkernel::support::volume(*out), outer - (outer - cavity),
+                1e-9 * (outer - cavity))
+        << name;
+    // The lid comes away from the floor when the side opens, unless it opens too beside a thinner rim.
+    EXPECT_EQ(out->shells().size(), side && !(top && r < t) ? 2u : 1u) << name;
+    // The body's six faces (its side and rim in halves). Beside a thicker rim: the outer body less an open top
+    // (an open bottom keeps its ring), the inner body less the open faces, two half walls for each opening
+    // swept through (the top's always, the bottom's only beside the top's). Beside a thinner one: the whole
+    // outer body, the inner side halves and its closed caps.
+    if (!side) {
+      const std::size_t closed = 2 - (top ? 1 : 0) - (bottom ? 1 : 0);
+      const std::size_t swept = top ? (bottom ? 4 : 2) : 0;
+      EXPECT_EQ(out->faces.size(), r > t ? (top ? 5 : 6) + 6 - faces.size() + swept : 8 + closed) << name;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "blend_fixture.hpp"
@@ -234,6 +235,98 @@ TEST(ShellCurvedOpen, RandomFilletOpeningsAgainstTheClosedForms) {
     expect_opened({fmt::format("cylinder R {} h {} r {} t {}", R, h, r, t), rimmed(R, h, r), open, t,
                    PI * R * R * (h - r) - PI * (R - t) * (R - t) * (h - r - t), 1});
   }
+}
+
+// All pieces of the face through p (a turned face comes in halves).
+std::vector<std::size_t> whole_face(const Solid& s, Vec3 p) {
+  return s.faces_with_tag(s.faces[blend_fixture::face_near(s, p)].tag);
+}
+
+using cadkernel::profile::Seg2;
+
+// Revolved bodies opened at a sphere, torus or cone face, beside tangent or square neighbours: random sizes
+// against the closed forms of what stays, a floor and the walls below the opening.
+TEST(ShellCurvedOpen, RevolvedFacesOpenAgainstTheClosedForms) {
+  std::mt19937_64 rng(0x5E4E7A);
+  using cadkernel::support::random_uniform;
+  const auto expect_open = [](const std::string& name, const Solid& body, const std::vector<std::size_t>& open,
+                              double t, double want, std::size_t shells) {
+    const auto out = cadkernel::ops::offset::shell(body, open, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_volume(*out, want, name);
+    EXPECT_EQ(out->shells().size(), shells) << name;
+  };
+  for (int k = 0; k < 4; ++k) {
+    const double R = random_uniform(rng, 6, 15), H = random_uniform(rng, 5, 20), t = random_uniform(rng, 0.5, 2);
+    // A cylinder with a dome tangent to its side, opened at the dome: the floor and the side's wall stay.
+    const Solid dome =
+        *prim::revolve_about_z(Frame{}, {Seg2::line({0, 0}, {R, 0}), Seg2::line({R, 0}, {R, H}),
+                                         Seg2::arc({0, H}, R, 0, PI / 2), Seg2::line({0, H + R}, {0, 0})});
+    expect_open(fmt::format("dome R {} H {} t {}", R, H, t), dome, whole_face(dome, {R * DIAG, 0, H + R * DIAG}), t,
+                PI * R * R * t + PI * (R * R - (R - t) * (R - t)) * (H - t), 1);
+    // A cylinder under a lens, a sphere of radius rho > R meeting the side at an angle, opened at the lens: what
+    // lies under the sphere outside the inner cylinder R − t above z = t stays.
+    const double rho = random_uniform(rng, 1.2 * R, 3 * R), zc = H - std::sqrt(rho * rho - R * R);
+    // The part of the sphere's ball over the disc of radius a, above z = H.
+    const auto cap = [&](double a) {
+      return 2 * PI * ((zc - H) * a * a / 2 + (rho * rho * rho - std::pow(rho * rho - a * a, 1.5)) / 3);
+    };
+    const double a0 = std::asin((H - zc) / rho);
+    const Solid lens =
+        *prim::revolve_about_z(Frame{}, {Seg2::line({0, 0}, {R, 0}), Seg2::line({R, 0}, {R, H}),
+                                         Seg2::arc({0, zc}, rho, a0, PI / 2 - a0), Seg2::line({0, zc + rho}, {0, 0})});
+    expect_open(fmt::format("lens R {} H {} rho {} t {}", R, H, rho, t), lens,
+                whole_face(lens, {R / 2, 0, zc + std::sqrt(rho * rho - R * R / 4)}), t,
+                PI * R * R * H + cap(R) - PI * (R - t) * (R - t) * (H - t) - cap(R - t), 1);
+    // A cylinder of height h with a half-torus bead of tube b round its middle, opened at the bead: the caps'
+    // walls stay, and between the inner side R − t and R the side's walls up to the bead's offset, the tube
+    // b + t about the bead's centre circle.
+    const double b = random_uniform(rng, 1, 4), h = 2 * (b + 2 * t) + random_uniform(rng, 1, 10);
+    const Solid bead = *prim::revolve_about_z(
+        Frame{}, {Seg2::line({0, 0}, {R, 0}), Seg2::line({R, 0}, {R, h / 2 - b}), Seg2::arc({R, h / 2}, b, -PI / 2, PI),
+                  Seg2::line({R, h / 2 + b}, {R, h}), Seg2::line({R, h}, {0, h}), Seg2::line({0, h}, {0, 0})});
+    // ∫ 2πr (h/2 − t − √(B² − (r − R)²)) dr over r from R − t to R, B = b + t.
+    const double B = b + t, c = h / 2 - t, w = std::sqrt(B * B - t * t);
+    const double ring =
+        2 * PI *
+        (c * (R * t - t * t / 2) + (B * B * B - w * w * w) / 3 - R * (t * w / 2 + B * B * std::asin(t / B) / 2));
+    expect_open(fmt::format("bead R {} h {} b {} t {}", R, h, b, t), bead, whole_face(bead, {R + b, 0, h / 2}), t,
+                2 * PI * R * R * t + 2 * ring, 2);
+    // A frustum opened at its cone: a slab t thick at each end stays.
+    const double r0 = R, r1 = random_uniform(rng, 0.3 * R, 0.9 * R), s = (r0 - r1) / H;
+    const auto frustum = [](double a, double e, double height) { return PI * height * (a * a + a * e + e * e) / 3; };
+    const Solid cone = *prim::make_cone(Frame{}, r0, r1, H);
+    expect_open(fmt::format("frustum {} to {} over {} t {}", r0, r1, H, t), cone,
+                whole_face(cone, {(r0 + r1) / 2, 0, H / 2}), t, frustum(r0, r0 - s * t, t) + frustum(r1 + s * t, r1, t),
+                2);
+  }
+}
+
+TEST(ShellCurvedOpen, OpeningEveryFaceIsRefused) {
+  const Solid torus = *prim::make_torus(Frame{}, 10, 3);
+  const Solid sphere = *prim::make_sphere({0, 0, 0}, 10);
+  for (const Solid* s : {&torus, &sphere}) {
+    std::vector<std::size_t> all(s->faces.size());
+    for (std::size_t f = 0; f < all.size(); ++f) all[f] = f;
+    const auto out = cadkernel::ops::offset::shell(*s, all, 1.0);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error().message(), "offset: every face is open, so no wall would be left");
+  }
+}
+
+// A rimmed cylinder whose foot is cut by a sloping plane, opened at its side: the side's lower edge is an ellipse,
+// which no opening turned from one meridian follows, so the shell is refused with the reason.
+TEST(ShellCurvedOpen, ASideBoundedByASlopingCutIsRefused) {
+  const double tilt = 0.2;
+  const Frame slope{
+      {0, 0, 3 - 60}, {1, 0, 0}, {0, std::cos(tilt), -std::sin(tilt)}, {0, std::sin(tilt), std::cos(tilt)}};
+  const auto cut = cadkernel::ops::boolean::subtract(rimmed(15, 30, 3), *prim::make_cylinder(slope, 60, 60));
+  ASSERT_TRUE(cut.has_value()) << cut.error().display();
+  const auto out = cadkernel::ops::offset::shell(*cut, whole_face(*cut, {0, 15, 15}), 1.0);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_NE(out.error().message().find("opens only where its edges run along its parallels and meridians"),
+            std::string::npos)
+      << out.error().message();
 }
 
 }  // namespace shell_curved_open

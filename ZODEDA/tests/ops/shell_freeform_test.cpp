@@ -15,6 +15,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
@@ -91,6 +92,29 @@ TEST(ShellFreeform, RandomLoftsOfSquaresAndCirclesAgainstTheFrustum) {
     const auto out = cadkernel::ops::offset::shell(l, cap_at(l, h), t);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_volume(*out, hollow_frustum(round ? PI : 4, a0, a1, h, t), name);
+  }
+}
+
+// A loft of squares from half side a0 at z = 0 to a1 at z = h opened at one sloping side: the cavity's section
+// at z runs from the far side moved in (by t·√(1 + s²) across, s the slope) to the open side, between the other
+// two moved in, from z = t to h − t; quadratic in z, so Simpson's rule is exact.
+TEST(ShellFreeform, LoftOfSquaresOpenAtASide) {
+  std::mt19937_64 rng(0x51DE0);
+  using cadkernel::support::random_uniform;
+  for (int k = 0; k < 4; ++k) {
+    const double a0 = random_uniform(rng, 5, 15), a1 = random_uniform(rng, 4, 15), h = random_uniform(rng, 8, 30);
+    const double t = random_uniform(rng, 0.3, 0.2 * std::min(a0, a1));
+    const Solid l = lofted(square_at(a0, 0), square_at(a1, h));
+    const std::string name = fmt::format("square {} to {} over {} walls {}", a0, a1, h, t);
+    const auto side = cadkernel::query::SolidIndex::new_(l).face_at({(a0 + a1) / 2, 0, h / 2});
+    ASSERT_TRUE(side.has_value()) << name;
+    const auto out = cadkernel::ops::offset::shell(l, std::vector<std::size_t>{*side}, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    const double s = (a0 - a1) / h, d = t * std::sqrt(1 + s * s);
+    const auto section = [&](double z) { return (2 * (a0 - s * z) - d) * (2 * (a0 - s * z) - 2 * d); };
+    const double cavity = (h - 2 * t) / 6 * (section(t) + 4 * section(h / 2) + section(h - t));
+    cadkernel::support::expect_volume(*out, 4 * h / 3 * (a0 * a0 + a0 * a1 + a1 * a1) - cavity, name);
+    EXPECT_EQ(out->faces.size(), 11u) << name;  // the six outer faces, the open one keeping a rim, and five inside
   }
 }
 

@@ -17,6 +17,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
@@ -108,6 +109,39 @@ TEST(FilletSwept, RandomBarsAgainstPappus) {
   for (int k = 0; k < 6; ++k) {
     const double a = random_uniform(rng, 1, 5), big = random_uniform(rng, a + 3, 30);
     expect_rounded_bar(a, big, random_uniform(rng, 0.3, 0.9 * PI), random_uniform(rng, 0.1, 0.8) * a);
+  }
+}
+
+// A square of half side q swept a quarter turn round the z axis at radius big (a trough's body: planes and
+// cylinders), shelled by t open at its top, its outer side, or both: the cavity's section is the annulus between
+// the inner walls cut by the two end walls moved in by t, swept along z over the cavity's height.
+TEST(ShellSwept, QuarterTroughOpenAtItsTopOrOuterSide) {
+  std::mt19937_64 rng(0x7C0F6);
+  for (int k = 0; k < 6; ++k) {
+    const double q = random_uniform(rng, 2, 5), big = random_uniform(rng, q + 4, 30),
+                 t = random_uniform(rng, 0.2, 0.4 * q);
+    const Solid body = swept_on_arc(cadkernel::support::centred_square(q), big, PI / 2);
+    // Area of the quarter disc of radius b with both straight sides moved in by t.
+    const auto quarter = [&](double b) {
+      const double x1 = std::sqrt(b * b - t * t);
+      const auto F = [&](double x) { return x * std::sqrt(b * b - x * x) / 2 + b * b / 2 * std::asin(x / b); };
+      return F(x1) - F(t) - t * (x1 - t);
+    };
+    const bool top = k % 3 != 1, outer = k % 3 != 0;
+    const double mid = big * std::sqrt(0.5);
+    const auto at = cadkernel::query::SolidIndex::new_(body);
+    const double side = (big + q) * std::sqrt(0.5);
+    std::vector<std::size_t> open;
+    if (top) open.push_back(at.face_at({mid, mid, q}).value_or(body.faces.size()));
+    if (outer) open.push_back(at.face_at({side, side, 0}).value_or(body.faces.size()));
+    const std::string name = fmt::format("trough {} on {} walls {} top {} outer {}", q, big, t, top, outer);
+    const auto out = cadkernel::ops::offset::shell(body, open, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    const double cavity = (quarter(outer ? big + q : big + q - t) - quarter(big - q + t)) * (2 * q - (top ? t : 2 * t));
+    cadkernel::support::expect_volume(*out, PI / 4 * ((big + q) * (big + q) - (big - q) * (big - q)) * 2 * q - cavity,
+                                      name);
+    // The body's six faces, each open one keeping a rim, and the inner body's faces less the open ones.
+    EXPECT_EQ(out->faces.size(), 12 - open.size()) << name;
   }
 }
 

@@ -147,6 +147,8 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   std::vector<double> distances(solid.faces.size(), -thickness);
   for (std::size_t f : open_faces)
     if (f < distances.size()) distances[f] = thickness;
+  if (!distances.empty() && std::none_of(distances.begin(), distances.end(), [](double d) { return d < 0; }))
+    return std::unexpected(fail("every face is open, so no wall would be left"));
   auto surfaces = moved_surfaces(solid, distances);
   auto inner = surfaces ? rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false))
                         : Result<Solid>(std::unexpected(std::move(surfaces).error()));
@@ -171,7 +173,7 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       if (again) {
         auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*again)), boolean::BoolOp::Subtract,
                                             control::Control{});
-        if (hollow && sound(*hollow) &&
+        if (hollow && !hollow->faces.empty() && sound(*hollow) &&
             query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume)
           return hollow;
       }
@@ -180,6 +182,7 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   }
   auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});
   if (!hollow) return hollow;
+  if (hollow->faces.empty()) return std::unexpected(fail("the openings take away every wall"));
   if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
   return std::unexpected(fail("the walls are as thick as the part: nothing is left to hollow"));
 }

@@ -58,11 +58,14 @@ std::size_t across(const std::vector<std::vector<topo::EdgeUse>>& uses, std::siz
 
 Vec3 edge_point(const topo::Edge& e, double s) { return e.curve.eval(e.t0 + (e.t1 - e.t0) * s); }
 
-bool meets_tangent(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f) {
+// Whether open face f meets a closed face tangentially; an edge between two open faces (the halves of a split
+// side) ends no wall.
+bool meets_tangent(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                   const std::vector<std::size_t>& open) {
   for (const auto& loop : s.faces[f].loops)
     for (const topo::Coedge ce : loop) {
       const std::size_t g = across(uses, ce.edge, f);
-      if (g == f) continue;
+      if (g == f || std::find(open.begin(), open.end(), g) != open.end()) continue;
       const Vec3 m = edge_point(s.edges[ce.edge], 0.5);
       if (s.faces[f].normal_at(m).cross(s.faces[g].normal_at(m)).length() < TANGENT_JOIN) return true;
     }
@@ -212,7 +215,7 @@ std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<con
   }
   const auto uses = body.edge_faces();
   const bool tangent =
-      std::any_of(faces.begin(), faces.end(), [&](std::size_t f) { return meets_tangent(body, uses, f); });
+      std::any_of(faces.begin(), faces.end(), [&](std::size_t f) { return meets_tangent(body, uses, f, faces); });
   if (!tangent && thin.empty()) return std::nullopt;
   if (!tangent) {
     auto inner = offset_faces(body, [&](std::size_t f) {

@@ -70,7 +70,10 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
                              double thickness) {
   const topo::Face& face = inner.faces[f];
   const auto axis = axis_frame(face.surface);
-  if (!axis) return std::unexpected(fail("opening a freeform face that meets a tangent face is not supported"));
+  if (!axis)
+    return std::unexpected(
+        fail("a freeform face beside a tangent face cannot be opened: the wall there needs an "
+             "exact end over the face, which only planes and surfaces of revolution give"));
   // The face's window of parameters, from its edges; each edge must run along a parallel or a meridian, so that
   // the face is its window and the opening's sides, swept along the face's normal, end the tangent or square
   // neighbours' walls.
@@ -96,13 +99,19 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
         const Vec3 p = point_along(e, static_cast<double>(i) / (SAMPLES - 1));
         const auto [u, v] = face.surface.uv(p);
         const Vec2 w = face.unwrapped(u, v);
-        lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x), lo_v = std::min(lo_v, w.y), hi_v = std::max(hi_v, w.y);
+        // On the axis (a pole) the angle is anything.
+        const Vec3 d = p - axis->o;
+        if ((d - axis->z * d.dot(axis->z)).length() > tol::LINEAR)
+          lo_u = std::min(lo_u, w.x), hi_u = std::max(hi_u, w.x);
+        lo_v = std::min(lo_v, w.y), hi_v = std::max(hi_v, w.y);
         if (g == f) continue;
         const Vec3 n = face.normal_at(p), m = inner.faces[g].normal_at(p);
         if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE)) sloping = true;
       }
       if (hi_u - lo_u > ON_LINE && hi_v - lo_v > ON_LINE)
-        return std::unexpected(fail("opening a curved face bounded by other than its parallels and meridians is not supported"));
+        return std::unexpected(
+            fail("a curved face beside a tangent face opens only where its edges run along its "
+                 "parallels and meridians, which an opening turned from one meridian follows"));
       if (sloping) slopes.push_back({hi_v - lo_v <= ON_LINE, hi_v - lo_v <= ON_LINE ? lo_v : lo_u, g});
       sloping = false;
       u0 = std::min(u0, lo_u), u1 = std::max(u1, hi_u), v0 = std::min(v0, lo_v), v1 = std::max(v1, hi_v);
@@ -119,9 +128,12 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
   const auto centre3 = meridian_centre(face.surface, u0);
   // Out past the wall by up to t more, short of the axis and of the meridian's centre on a concave face.
   double reach = 2 * thickness;
+  // An end on the axis (a dome's pole) moves along it.
+  const auto off_axis = [&](Vec3 p, Vec3 q) {
+    return local(q).x > tol::LINEAR || (std::abs(local(p).x) <= tol::LINEAR && std::abs(local(q).x) <= tol::LINEAR);
+  };
   const auto clear = [&](double d) {
-    const Vec2 q0 = local(P0 + d * n0), q1 = local(P1 + d * n1);
-    if (!(q0.x > tol::LINEAR && q1.x > tol::LINEAR)) return false;
+    if (!(off_axis(P0, P0 + d * n0) && off_axis(P1, P1 + d * n1))) return false;
     if (!centre3) return true;
     return (P0 + d * n0 - *centre3).length() > tol::LINEAR && (P0 + d * n0 - *centre3).dot(P0 - *centre3) > 0.0;
   };
