@@ -40,21 +40,28 @@ struct Drafted {
   std::vector<std::size_t> uprights;  // its edges rising from them
 };
 
-// The plate joined by the prism on the convex polygon (anticlockwise), its sides drafted by `lean` (positive:
-// narrowing upwards).
-Drafted drafted_boss(const std::vector<Vec2>& poly, double lean) {
+// The plate joined by the prism on the convex polygon (anticlockwise), its sides drafted by `leans` (one a side
+// from the side starting at poly[i]; positive: narrowing upwards, zero: upright).
+Drafted drafted_boss(const std::vector<Vec2>& poly, const std::vector<double>& leans) {
   std::vector<Seg2> outline;
   for (std::size_t i = 0; i < poly.size(); ++i) outline.push_back(Seg2::line(poly[i], poly[(i + 1) % poly.size()]));
-  const Solid prism = *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{{0, 0, 12}}, outline, {}), TOP - 12);
-  std::vector<std::size_t> sides;
-  for (std::size_t f = 0; f < prism.faces.size(); ++f) {
-    const auto* pl = prism.faces[f].surface.as<Surface::Plane>();
-    if (pl && std::abs(pl->f.z.z) < 1e-9) sides.push_back(f);
+  Solid boss = *cadkernel::ops::sweep::extrude(*Profile::new_(Frame{{0, 0, 12}}, outline, {}), TOP - 12);
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    if (leans[i] == 0) continue;
+    // The side's face by its outward normal in plan.
+    const Vec2 t = (poly[(i + 1) % poly.size()] - poly[i]) / (poly[(i + 1) % poly.size()] - poly[i]).length();
+    std::vector<std::size_t> side;
+    for (std::size_t f = 0; f < boss.faces.size(); ++f) {
+      const auto* pl = boss.faces[f].surface.as<Surface::Plane>();
+      const Vec3 n = pl ? (boss.faces[f].reversed ? -pl->f.z : pl->f.z) : Vec3{};
+      if (pl && n.distance(Vec3{t.y, -t.x, 0}) < 1e-9) side.push_back(f);
+    }
+    EXPECT_EQ(side.size(), 1u);
+    const auto drafted = cadkernel::ops::edit::draft(boss, side, {0, 0, 1}, {0, 0, FLOOR}, leans[i]);
+    EXPECT_TRUE(drafted.has_value()) << drafted.error().display();
+    boss = *drafted;
   }
-  EXPECT_EQ(sides.size(), poly.size());
-  const auto boss = cadkernel::ops::edit::draft(prism, sides, {0, 0, 1}, {0, 0, FLOOR}, lean);
-  EXPECT_TRUE(boss.has_value()) << boss.error().display();
-  Drafted out{*cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), *boss), {}, {}};
+  Drafted out{*cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), boss), {}, {}};
   const auto inner = [](Vec3 p) { return p.x > 1e-6 && p.x < PLATE_X - 1e-6 && p.y > 1e-6 && p.y < PLATE_Y - 1e-6; };
   const auto on_floor = [&](Vec3 p) { return std::abs(p.z - FLOOR) < 1e-9 && inner(p); };
   for (std::size_t i = 0; i < out.body.edges.size(); ++i) {
@@ -65,6 +72,10 @@ Drafted drafted_boss(const std::vector<Vec2>& poly, double lean) {
   EXPECT_EQ(out.feet.size(), poly.size());
   EXPECT_EQ(out.uprights.size(), poly.size());
   return out;
+}
+
+Drafted drafted_boss(const std::vector<Vec2>& poly, double lean) {
+  return drafted_boss(poly, std::vector<double>(poly.size(), lean));
 }
 
 // A boss side: at the floor m·x ≤ c (m the unit outward normal in plan), at height h above it
@@ -133,16 +144,20 @@ double chamfered_stand(const std::vector<Side>& sides, double d, int n = 20000) 
   return PLATE_X * PLATE_Y * FLOOR + boss + added;
 }
 
-// The polygon's sides drafted by lean.
-std::vector<Side> drafted_sides(const std::vector<Vec2>& poly, double lean) {
+// The polygon's sides drafted by leans, one a side.
+std::vector<Side> drafted_sides(const std::vector<Vec2>& poly, const std::vector<double>& leans) {
   std::vector<Side> out;
   for (std::size_t i = 0; i < poly.size(); ++i) {
     const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
     const Vec2 t = (b - a) / (b - a).length();
     const Vec2 m{t.y, -t.x};
-    out.push_back({m, m.dot(a), lean});
+    out.push_back({m, m.dot(a), leans[i]});
   }
   return out;
+}
+
+std::vector<Side> drafted_sides(const std::vector<Vec2>& poly, double lean) {
+  return drafted_sides(poly, std::vector<double>(poly.size(), lean));
 }
 
 const std::vector<Vec2> RECT{{20, 19}, {40, 19}, {40, 31}, {20, 31}};
@@ -189,26 +204,25 @@ void expect_refused(const cadkernel::Result<Solid>& f, const std::string& what) 
 
 // Points sampled round the boss's foot that the body places otherwise than the walls' and the chamfer planes'
 // half-spaces do: material under the plate's top, in the boss, or under every chamfer plane.
-int misplaced(const Solid& body, const Case& c) {
-  const std::vector<Side> sides = drafted_sides(c.poly, c.lean);
+int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double d) {
   const auto index = cadkernel::query::SolidIndex::new_(body);
   std::mt19937_64 rng(31);
   double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
-  for (const Vec2 p : c.poly) {
+  for (const Vec2 p : poly) {
     lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
   }
-  const double m = c.d + 1;
+  const double m = d + 1;
   int wrong = 0;
   for (int i = 0; i < 20000; ++i) {
     const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - m, hi_x + m),
                  cadkernel::support::random_uniform(rng, lo_y - m, hi_y + m),
-                 cadkernel::support::random_uniform(rng, FLOOR - 0.5, FLOOR + c.d + 0.5)};
+                 cadkernel::support::random_uniform(rng, FLOOR - 0.5, FLOOR + d + 0.5)};
     const double h = p.z - FLOOR;
     bool boss = true, chamfered = true;
     for (const Side& sd : sides) {
       const double at = sd.m.dot(Vec2{p.x, p.y});
       boss = boss && at <= sd.c - h * std::tan(sd.lean);
-      chamfered = chamfered && at <= sd.c + c.d - h * (1 + std::sin(sd.lean)) / std::cos(sd.lean);
+      chamfered = chamfered && at <= sd.c + d - h * (1 + std::sin(sd.lean)) / std::cos(sd.lean);
     }
     const auto loc = index.classify(p);
     if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != (h <= 0 || boss || chamfered))
@@ -237,9 +251,62 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
       cadkernel::support::expect_volume(*f, want, what);
       // Plate 6, boss top, and per wall the wall and its bevel, the hips in the bevels' planes.
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
-      EXPECT_EQ(misplaced(*f, c), 0) << what;
+      EXPECT_EQ(misplaced(*f, c.poly, drafted_sides(c.poly, c.lean), c.d), 0) << what;
     }
     if (c.lean < 0) continue;
+    const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
+    ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
+    cadkernel::support::expect_volume(*t, want, c.name + " tilted");
+  }
+}
+
+// Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
+// drafted one the chamfer planes meet in a hip as between two drafted walls. Fillets there are refused, and so
+// are chamfers beside a wall leaning out.
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
+  constexpr double DEG = PI / 180;
+  struct Mixed {
+    std::string name;
+    std::vector<Vec2> poly;
+    std::vector<double> leans;
+    double d;
+  };
+  const Mixed table[] = {
+      {"rectangle, one wall 5°", RECT, {5 * DEG, 0, 0, 0}, 1.5},
+      {"rectangle, two walls beside each other", RECT, {0, 6 * DEG, 6 * DEG, 0}, 2},
+      {"rectangle, two walls facing", RECT, {0, 6 * DEG, 0, 6 * DEG}, 1},
+      {"rectangle, three walls", RECT, {4 * DEG, 0, 4 * DEG, 4 * DEG}, 1.8},
+      {"turned rectangle, three walls", turned(RECT, 0.4), {9 * DEG, 9 * DEG, 0, 9 * DEG}, 1.2},
+      {"turned rectangle, one wall 10°", turned(RECT, PI / 6), {0, 0, 10 * DEG, 0}, 1.5},
+      {"turned rectangle, one wall 12°", turned(RECT, 1.1), {0, 12 * DEG, 0, 0}, 2.2},
+      {"pentagon, two walls", PENTAGON, {7 * DEG, 0, 0, 3 * DEG, 0}, 1},
+      {"triangle, one wall", TRIANGLE, {0, 4 * DEG, 0}, 2.5},
+      {"rectangle, one wall leaning out", RECT, {-5 * DEG, 0, 0, 0}, 1.5},
+      {"pentagon, one wall out, one in", PENTAGON, {0, -3 * DEG, 0, 5 * DEG, 0}, 1},
+  };
+  const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{-2, 1, 0.7}.unit(), 0.9);
+  for (const Mixed& c : table) {
+    const Drafted s = drafted_boss(c.poly, c.leans);
+    const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
+    const double want = chamfered_stand(sides, c.d);
+    ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * want)
+        << c.name << ": the stand itself";
+    expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
+    const bool out = std::any_of(c.leans.begin(), c.leans.end(), [](double a) { return a < 0; });
+    std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
+    for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
+      const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
+      const std::string what = c.name + " " + how;
+      if (out) {
+        expect_refused(f, what);
+        continue;
+      }
+      ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+      cadkernel::support::expect_volume(*f, want, what);
+      EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
+      EXPECT_EQ(misplaced(*f, c.poly, sides, c.d), 0) << what;
+    }
+    if (out) continue;
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");

@@ -85,12 +85,21 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   double hi = edge.t1;
   bool closed = false;
   if (circle) {
+    // The edges on the same circle, by ascending index: those of the faces near the circle.
+    std::vector<std::size_t> on_circle;
+    const Vec3 reach{circle->r, circle->r, circle->r};
+    for (const std::size_t f : index.faces.overlapping(
+             index.face_boxes, math::BBox{circle->f.o - reach, circle->f.o + reach}, tol::SECOND))
+      for (const auto& loop : current.faces[f].loops)
+        for (const topo::Coedge c : loop)
+          if (const auto* oc = current.edges[c.edge].curve.as<Curve::Circle>(); oc && same_circle(*oc, *circle))
+            on_circle.push_back(c.edge);
+    std::sort(on_circle.begin(), on_circle.end());
+    on_circle.erase(std::unique(on_circle.begin(), on_circle.end()), on_circle.end());
     std::vector<std::size_t> arcs;
     double total = 0.0;
-    for (std::size_t i = 0; i < current.edges.size(); ++i) {
+    for (const std::size_t i : on_circle) {
       const auto& other = current.edges[i];
-      const auto* oc = other.curve.as<Curve::Circle>();
-      if (!oc || !same_circle(*oc, *circle)) continue;
       total += other.t1 - other.t0;
       for (const Vec3& m : midpoints) {
         const double on = other.curve.eval(other.curve.param_in(m, other.t0, other.t1)).distance(m);

@@ -32,6 +32,8 @@ namespace {
 
 // Sine of the angle within which the convex edge is taken as square to the plane (and the walls as upright).
 constexpr double SQUARE_SINE = 1e-9;
+// Sine of the largest draft of a wall beside an upright one that the chain turns round.
+constexpr double DRAFT_SINE = 0.2588190451025208;  // sin 15°
 // Halvings of the piece's depth below the plane before it is left flat on the plane.
 constexpr int DEPTH_HALVINGS = 12;
 
@@ -85,9 +87,13 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   const Vec3 up = far - vp;
   const double height = up.length();
   if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0)) return std::nullopt;
-  // Not square to the plane: a leaning turn where both walls lean (a drafted boss), else none of this kind.
+  // Not square to the plane: a leaning turn (a drafted boss). Beside an upright wall the other wall leans by no
+  // more than a draft; leaning further, the convex edge is the rim of a face the chain runs over.
   const bool leaning = !(up.cross(*nt).length() <= SQUARE_SINE * height);
-  if (leaning && !(std::abs(na->dot(*nt)) > SQUARE_SINE && std::abs(nb->dot(*nt)) > SQUARE_SINE)) return std::nullopt;
+  const double lean_a = na->dot(*nt), lean_b = nb->dot(*nt);
+  if (leaning && (std::abs(lean_a) <= SQUARE_SINE || std::abs(lean_b) <= SQUARE_SINE) &&
+      !(std::max(std::abs(lean_a), std::abs(lean_b)) <= DRAFT_SINE))
+    return std::nullopt;
   // Walls running on smoothly (a line into the arc of a rounded edge) do not turn.
   if (!(na->cross(*nb).length() > SQUARE_SINE) && na->dot(*nb) > 0.0) return std::nullopt;
   const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
@@ -140,7 +146,7 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
   out.leaning = leaning;
   out.curved = curved;
-  out.overhang = leaning && !(na->dot(*nt) > SQUARE_SINE && nb->dot(*nt) > SQUARE_SINE);
+  out.overhang = leaning && (lean_a < -SQUARE_SINE || lean_b < -SQUARE_SINE);
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
@@ -373,6 +379,12 @@ void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
 
 namespace {
 
+// Along the turn's first or second edge, from its side of the vertex past it.
+Vec3 past_vertex(const TurnPlace& p, bool second) {
+  const Vec3 along = p.up.cross(second ? p.to : p.from).unit();
+  return along.dot(second ? p.from : p.to) > 0.0 ? along : -along;
+}
+
 // The chamfer plane of distance d along the turn's first or second edge: through the point d off the edge on the
 // plane and the one d up the wall (each square to the edge), its outward normal facing the air.
 std::pair<Vec3, Vec3> chamfer_plane(const TurnPlace& p, bool second, double d) {
@@ -394,6 +406,8 @@ std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d) {
     for (int j = 0; j < 2; ++j) {
       // The other edge's plane, through its point nearest the vertex (so that the cut belongs to this end).
       const auto [at, normal] = chamfer_plane(p, j == 0, d);
+      // The tool ends halfway into the piece, short of the vertex, clear of the other tool.
+      out[j].centre = p.vertex - past_vertex(p, j == 1) * (p.behind / 2.0);
       out[j].cut = true;
       out[j].cut_at = p.vertex + normal * (at - p.vertex).dot(normal);
       out[j].cut_normal = normal;
@@ -415,12 +429,10 @@ Error unbuilt_turn_error(const TurnPlace& t) {
 namespace {
 
 // The chamfer's piece at a leaning turn: where both chamfer planes and the depth plane bound it, past the vertex
-// along both edges and reaching `behind` back along each into the straight tools, which each end at the vertex
+// along both edges and reaching `behind` back along each into the straight tools, which each end halfway into it
 // cut by the other's chamfer plane.
 Result<topo::Solid> leaning_chamfer_tool(const TurnPlace& p, double d) {
-  const Vec3 ea = p.up.cross(p.from).unit(), eb = p.up.cross(p.to).unit();
-  const Vec3 past_a = ea.dot(p.to) > 0.0 ? ea : -ea;
-  const Vec3 past_b = eb.dot(p.from) > 0.0 ? eb : -eb;
+  const Vec3 past_a = past_vertex(p, false), past_b = past_vertex(p, true);
   const double reach = 4.0 * (d + p.behind) / std::cos(p.angle / 2.0) + p.depth;
   const Vec3 h{reach, reach, reach};
   BASE_ASSIGN_OR_RETURN(auto piece, primitives::make_box(p.vertex - h, p.vertex + h));
