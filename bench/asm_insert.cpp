@@ -119,7 +119,7 @@ st::asm_import::Importing metres_read_as_millimetres() {
   r.extents = {12000, 400, 300};
   r.reference = "the bracket";
   r.reference_size = 300;
-  r.guard = 3;
+  r.guard = st::asm_import::ImportUnit::Meter;
   return r;
 }
 

@@ -47,7 +47,7 @@ void BM_MenuModelPerFrame(benchmark::State& state) {
   app.front = 0;
   std::size_t items = 0;
   for (auto _ : state) {
-    const auto model = tarnel_fe::chrome::menus::model_for(app, tarnel_fe::chrome::menus::IN_WINDOW);
+    const auto model = tarnel_fe::chrome::menus::model_for(app, tarnel_fe::chrome::Kind::InWindow);
     for (const auto& menu : model) items += menu.items.size();
     benchmark::DoNotOptimize(items);
   }
@@ -76,7 +76,7 @@ void BM_ToolbarPerFrame(benchmark::State& state) {
     kit.frame(600, 22, 0, [&] {
       tarnel_fe::viewport::renderer::ImGuiPainter painter(*ImGui::GetWindowDrawList(), *ImGui::GetFont(), 1.0f);
       tarnel_fe::app::Cx cx{frame, app, bench, tarnel_fe::viewport::renderer::palette_of(false), painter, false};
-      cx.chrome = 1;
+      cx.chrome = tarnel_fe::chrome::Kind::InWindow;
       tarnel_fe::chrome::toolbar::show(*kit.ctx, bench.top_bar, cx, gui);
     });
     app.queue.clear();

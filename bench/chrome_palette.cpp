@@ -42,7 +42,7 @@ void BM_PaletteEntriesAndSearch(benchmark::State& state) {
   Window w;
   std::size_t entries = 0, shown = 0;
   for (auto _ : state) {
-    const auto list = pal::entries(w.app, tarnel_fe::chrome::menus::IN_WINDOW);
+    const auto list = pal::entries(w.app, tarnel_fe::chrome::Kind::InWindow);
     const auto found = pal::search(list, "extrud", tarnel_fe::state::document::Mode::Part);
     entries += list.size();
     shown += found.size();
@@ -54,7 +54,7 @@ BENCHMARK(BM_PaletteEntriesAndSearch)->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteSearch400(benchmark::State& state) {
   Window w;
-  const auto real = pal::entries(w.app, tarnel_fe::chrome::menus::IN_WINDOW);
+  const auto real = pal::entries(w.app, tarnel_fe::chrome::Kind::InWindow);
   std::vector<pal::Entry> list;
   for (std::size_t k = 0; list.size() < 400; ++k) {
     pal::Entry e = real[k % real.size()];

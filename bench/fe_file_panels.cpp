@@ -25,7 +25,7 @@ void BM_FrameWithSheetAndPanel(benchmark::State& state) {
     return;
   }
   {
-    tmain::Desktop desktop{app::TnApp::launch(1), false};
+    tmain::Desktop desktop{app::TnApp::launch(tarnel_fe::chrome::Kind::InWindow), false};
     desktop.app.install(*shell->toolkit, {});
     auto& s = desktop.app.state;
     std::vector<tarnel_fe::state::DocId> docs;

@@ -51,7 +51,8 @@ void BM_ShotPng1080p50kTriangles(benchmark::State& state) {
       ombric_core::scene::Scene::from_mesh_at(ripple(), std::nullopt));
   view.width = 1920;
   view.height = 1080;
-  view.camera = shot::camera(view.scene->origin, view.scene->radius, 6, 1920, 1080);
+  view.camera = shot::camera(view.scene->origin, view.scene->radius, ombric_core::camera::StandardView::Iso, 1920,
+                               1080);
   view.marks = {shot::Ink{{{-60, -60, 5}, {60, 60, 5}}, true}};
   if (!shot::png(view)) {
     state.SkipWithError("no GPU");

@@ -23,7 +23,7 @@ std::optional<tmain::Shell> bench_shell(benchmark::State& state) {
 }
 
 tmain::Desktop bench_desktop(tmain::Shell& shell) {
-  tmain::Desktop desktop{app::TnApp::launch(1), false};
+  tmain::Desktop desktop{app::TnApp::launch(tarnel_fe::chrome::Kind::InWindow), false};
   desktop.app.install(*shell.toolkit, {});
   return desktop;
 }

@@ -45,7 +45,7 @@ void BM_TerminalDockFrameFourSessions(benchmark::State& state) {
     return;
   }
   {
-    tmain::Desktop desktop{app::TnApp::launch(1), false};
+    tmain::Desktop desktop{app::TnApp::launch(tarnel_fe::chrome::Kind::InWindow), false};
     desktop.app.install(*shell->toolkit, {});
     // The program's own panels and overlays, the dock among them.
     tmain::install_overlays(desktop.app);

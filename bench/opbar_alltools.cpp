@@ -38,7 +38,7 @@ void BM_ToolSourcesAndThePartTable(benchmark::State& state) {
   ToolsWindow w;
   std::size_t resolved = 0, entries = 0;
   for (auto _ : state) {
-    const tools::Sources sources = tools::Sources::new_(w.app, 0);
+    const tools::Sources sources = tools::Sources::new_(w.app, tarnel_fe::chrome::Kind::Native);
     for (const auto& group : tarnel_fe::chrome::tools::table(tarnel_fe::state::document::Mode::Part)) {
       for (const auto& entry : group.entries) {
         ++entries;
@@ -59,7 +59,7 @@ void BM_AllToolsSectionsAndColumns(benchmark::State& state) {
   const float width = static_cast<float>(state.range(0)) - 48.0f;
   std::size_t columns = 0;
   for (auto _ : state) {
-    const std::vector<at::Group> groups = at::sections(w.app, 0, {}, "e");
+    const std::vector<at::Group> groups = at::sections(w.app, tarnel_fe::chrome::Kind::Native, {}, "e");
     const at::Arrangement laid = at::arrange(painter, groups, width, 700.0f);
     columns += laid.columns.size();
     benchmark::DoNotOptimize(columns);

@@ -43,7 +43,7 @@ struct Window {
     s.ui.start_card = false;
     ok = fe::testing::settle_designs(s, std::chrono::seconds(20));
   }
-  ~Window() { fe::state::design::set_display_unit(0); }
+  ~Window() { fe::state::design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 

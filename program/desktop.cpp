@@ -466,7 +466,7 @@ int run() {
     // The program's tabs of part designs run on the design engines; their unsaved work is kept for recovery.
     state::Seams seams = app::program_seams();
     state::asm_::install(seams);
-    Desktop desktop{app::TnApp::launch(1, std::move(seams)), minimized};
+    Desktop desktop{app::TnApp::launch(chrome::Kind::InWindow, std::move(seams)), minimized};
     desktop.app.keys.hooks = app::program_hooks();
     opbar::install(desktop.app.state.seams, desktop.app.keys.hooks);
     install_overlays(desktop.app);

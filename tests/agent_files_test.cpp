@@ -550,11 +550,12 @@ TEST(AgentView, WordsAliasesAndRefusals) {
   EXPECT_EQ(w.call({"view", "theme", "dark"}).code, 0);
   EXPECT_EQ(w.s.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
   EXPECT_EQ(w.call({"view", "display", "wire"}).code, 0);
-  EXPECT_EQ(w.s.tabs.front().style, 3);
+  EXPECT_EQ(w.s.tabs.front().style, tarnel_fe::viewport::nav::DisplayStyle::Wireframe);
   EXPECT_NE(w.call({"view"}).text.find("style wireframe"), std::string::npos);
   EXPECT_EQ(w.call({"view", "orient", "ISO"}).code, 0);
   EXPECT_EQ(w.s.tabs.front().view_request,
-            (tarnel_fe::viewport::nav::ViewRequest{tarnel_fe::viewport::nav::ViewRequest::Standard{6}}));
+            (tarnel_fe::viewport::nav::ViewRequest{
+                tarnel_fe::viewport::nav::ViewRequest::Standard{tarnel_fe::viewport::nav::StandardView::Isometric}}));
   EXPECT_EQ(w.call({"view", "pan", "100", "0"}).code, 0);
   EXPECT_EQ(w.s.tabs.front().view_request,
             (tarnel_fe::viewport::nav::ViewRequest{tarnel_fe::viewport::nav::ViewRequest::Pan{100.0f, 0.0f}}));

@@ -45,7 +45,7 @@ class FrameRig {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
-    app = app::TnApp::launch(1, std::move(seams));
+    app = app::TnApp::launch(tarnel_fe::chrome::Kind::InWindow, std::move(seams));
     app.install(*ctx_, {});
   }
   ~FrameRig() { ImGui::DestroyContext(ctx_); }
@@ -379,16 +379,17 @@ TEST(AppFrame, AClickOnTheSheetsExtraButtonRunsItsChoice) {
 
 TEST(AppFrame, EveryPanelAndOverlaySeesTheChromeKindTheApplicationLaunchedWith) {
   FrameRig rig;
-  EXPECT_EQ(rig.app.chrome, 1);
-  std::vector<int> seen;
+  EXPECT_EQ(rig.app.chrome, tarnel_fe::chrome::Kind::InWindow);
+  std::vector<tarnel_fe::chrome::Kind> seen;
   rig.app.panels.toolbar = [&](const layout::Rect&, app::Cx& cx) { seen.push_back(cx.chrome); };
   for (auto& [name, draw] : rig.app.panels.overlays) {
     if (name == "app menu") draw = [&](app::Cx& cx) { seen.push_back(cx.chrome); };
   }
   rig.frame();
-  rig.app.chrome = 2;
+  rig.app.chrome = tarnel_fe::chrome::Kind::Painted;
   rig.frame();
-  EXPECT_EQ(seen, (std::vector<int>{1, 1, 2, 2}));
+  using enum tarnel_fe::chrome::Kind;
+  EXPECT_EQ(seen, (std::vector<tarnel_fe::chrome::Kind>{InWindow, InWindow, Painted, Painted}));
 }
 
 // K over the picked placed part (the first placed, fixed) frees it and marks the assembly edited; ⌘Z takes

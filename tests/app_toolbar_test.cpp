@@ -44,6 +44,7 @@ using tarnel_fe::chrome_testing::ChromePainter;
 using tarnel_fe::chrome_testing::HeadlessToolkit;
 using tarnel_fe::layout::Rect;
 using tarnel_fe::state::AppState;
+using Chrome = tarnel_fe::chrome::Kind;
 
 // ---- layout ----
 
@@ -179,7 +180,7 @@ struct Rig {
   tarnel_fe::app::Frame frame;
   tarnel_fe::layout::Bench bench;
   tarnel_fe::keys::Gui gui;
-  std::uint8_t chrome = 1;
+  Chrome chrome = Chrome::InWindow;
 
   explicit Rig(float width = 1440)
       : kit(width, 900), bench(tarnel_fe::layout::bench({0, 0, width, 900}, {})) {
@@ -230,13 +231,13 @@ struct Rig {
 tarnel_fe::keys::Event press(tarnel_fe::keys::Key key) { return tarnel_fe::keys::Event::press(key, {}, false); }
 
 TEST(Toolbar, ThePaintedListNamesWhatWasDrawnThisFrame) {
-  for (const std::uint8_t kind : {0, 1, 2}) {
+  for (const Chrome kind : {Chrome::Native, Chrome::InWindow, Chrome::Painted}) {
     Rig rig;
     rig.chrome = kind;
     EXPECT_TRUE(tb::painted(*rig.kit.ctx).empty());
     rig.frame_at(-1, -1);
     const std::vector<std::string> want =
-        kind == 1 ? std::vector<std::string>{"menus", "navigator", "design", "search"}
+        kind == Chrome::InWindow ? std::vector<std::string>{"menus", "navigator", "design", "search"}
                   : std::vector<std::string>{"navigator", "design", "search"};
     EXPECT_EQ(rig.names(), want) << int(kind);
     // Labs off: no agent chip, the placeholder "Search".
@@ -273,7 +274,7 @@ TEST(Toolbar, ButtonsQueueTheirActions) {
   rig.app.labs = false;
   EXPECT_EQ(rig.click_at(rig.right() - 300, y), std::vector<ac::Action>{ac::OpenPalette{}});
   // Kind 0: a double click on an empty part asks to zoom the window; one on a control does not.
-  rig.chrome = 0;
+  rig.chrome = Chrome::Native;
   const auto twice = [&](float x) {
     rig.click_at(x, y);
     std::vector<ac::Action> out = rig.frame_at(x, y, true);
@@ -628,7 +629,7 @@ TEST(AppMenu, ChoosingAnItemClosesTheMenuThenRunsIt) {
   Rig rig;
   rig.app.ui.app_menu = true;
   rig.frame_at(-1, -1);
-  const std::vector<menus::Menu> model = menus::model_for(rig.app, 1);
+  const std::vector<menus::Menu> model = menus::model_for(rig.app, Chrome::InWindow);
   ASSERT_GT(model.size(), 2u);
   const ImGuiWindow* column = ImGui::FindWindowByName("app-menu");
   ASSERT_NE(column, nullptr);
@@ -699,7 +700,7 @@ TEST(AppMenu, ItsItemsOpenTheAboutNoticesAndDesignTableSheets) {
     rig.app.ui.start_card = false;
     rig.app.ui.app_menu = true;
     rig.frame_at(-1, -1);
-    const std::vector<menus::Menu> model = menus::model_for(rig.app, 1);
+    const std::vector<menus::Menu> model = menus::model_for(rig.app, Chrome::InWindow);
     const auto menu = std::ranges::find(model, c.menu, &menus::Menu::title);
     ASSERT_NE(menu, model.end()) << c.menu;
     const auto j = static_cast<std::size_t>(menu - model.begin());
@@ -728,7 +729,7 @@ TEST(AppMenu, ItsItemsOpenTheAboutNoticesAndDesignTableSheets) {
     EXPECT_EQ(ImGui::FindWindowByName(c.sheet), nullptr) << c.sheet;
     rig.kit.frame(-1, -1, false, [&] {
       tarnel_fe::app::Cx cx{rig.frame, rig.app, rig.bench, vr::palette_of(false), rig.painter, false};
-      cx.chrome = 1;
+      cx.chrome = Chrome::InWindow;
       tarnel_fe::chrome::settings::show(*rig.kit.ctx, cx);
     });
     const ImGuiWindow* sheet = ImGui::FindWindowByName(c.sheet);
@@ -746,7 +747,7 @@ TEST(Toolbar, APressOnItsSearchFieldKeepsThePaletteOpenAndOneOnTheCanvasClosesIt
     rig.gui.pass += 1;
     rig.kit.frame(x, y, down, [&] {
       tarnel_fe::app::Cx cx{rig.frame, rig.app, rig.bench, vr::palette_of(false), rig.painter, false};
-      cx.chrome = 1;
+      cx.chrome = Chrome::InWindow;
       tb::show(*rig.kit.ctx, rig.bench.top_bar, cx, rig.gui);
       tarnel_fe::chrome::palette::show(*rig.kit.ctx, cx, rig.gui);
     });

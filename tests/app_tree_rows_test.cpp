@@ -128,7 +128,7 @@ TEST(TreeRows, NewEmptyDesignAndSectionToggles) {
 TEST(TreeRows, PlaneVisibilityFollowsTheDisplayState) {
   const Part part = rows_part({"A"});
   Document doc = rows_doc(mdl::ModelKind::Design);
-  doc.camera.plane_mode = 1;
+  doc.camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::On;
   doc.camera.hidden_planes = 0b001;  // the Top plane off
   na::DocNav nav;
   nav.folded_groups = {na::TreeGroup::Origin};
@@ -138,7 +138,7 @@ TEST(TreeRows, PlaneVisibilityFollowsTheDisplayState) {
   EXPECT_EQ(rows_find(rows, "Top plane")->shown, tree::Visibility::NotDrawn);
   EXPECT_TRUE(rows_find(rows, "Top plane")->hidden);
   EXPECT_EQ(rows_find(rows, "Right plane")->shown, tree::Visibility::Drawn);
-  doc.camera.plane_mode = 0;
+  doc.camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Off;
   const auto off = tree::rows(tree::Source{.doc = &doc, .part = &part}, nav);
   EXPECT_TRUE(rows_find(off, "Origin")->hidden);
   EXPECT_EQ(rows_find(off, "Front plane")->shown, tree::Visibility::NotDrawn);

@@ -23,25 +23,26 @@ namespace {
 
 namespace ci = tarnel_fe::chrome::import;
 namespace sm = tarnel_fe::state::asm_import;
+using U = sm::ImportUnit;
 namespace ac = tarnel_fe::state::action;
 using tarnel_fe::chrome_testing::ChromePainter;
 using tarnel_fe::chrome_testing::HeadlessToolkit;
 using tarnel_fe::layout::Rect;
 
 // One box read from Bracket.step, declared in `unit`; `warned` puts millimetres in place of metres.
-sm::Importing record(std::uint8_t unit, bool warned) {
+sm::Importing record(U unit, bool warned) {
   sm::Importing r;
   r.path = "/work/Bracket.step";
   r.name = "Bracket";
   r.read.solids = {cadkernel::ops::primitives::make_box({0, 0, 0}, {10, 10, 10}).value()};
   r.read.names = {std::nullopt};
-  r.read.unit = unit;
-  r.unit = unit < sm::kNoUnit ? unit : 0;
+  r.read.unit = static_cast<std::uint8_t>(unit);
+  r.unit = sm::known(unit) ? unit : U::Millimeter;
   r.extents = warned ? std::array<double, 3>{12000, 50, 50} : std::array<double, 3>{10, 10, 10};
   r.reference = "the bracket";
   r.reference_size = 300;
   if (warned) {
-    r.unit = 0;
+    r.unit = U::Millimeter;
     r.guard = unit;
   }
   return r;
@@ -61,8 +62,8 @@ const Rect kCentre{300, 60, 1140, 860};
 
 TEST(ImportSheetPlan, RowsStayInOrderInsideTheCardAndAWarningMovesTheRestDownByItsHeightAnd14) {
   ChromePainter painter;
-  const auto plain = record(0, false);
-  const auto warned = record(3, true);
+  const auto plain = record(U::Millimeter, false);
+  const auto warned = record(U::Meter, true);
   for (const std::size_t stages : {0u, 1u, 3u, 7u}) {
     const ci::Plan base = ci::plan(painter, kWindow, kCentre, 88, plain, std::nullopt, stages);
     for (const std::optional<float> warning : {std::optional<float>(), std::optional<float>(16), std::optional<float>(48)}) {
@@ -178,7 +179,7 @@ struct SheetFrames {
 };
 
 TEST(ImportSheetFrames, EachControlMakesItsActionOnceWhenClicked) {
-  SheetFrames sheet(record(sm::kNoUnit, false));
+  SheetFrames sheet(record(U::None, false));
   sheet.frame(700, 10, false);
   EXPECT_TRUE(sheet.drawn("Millimetres (chosen)"));
   EXPECT_TRUE(sheet.drawn("1 part \u00b7 6 faces"));
@@ -200,7 +201,7 @@ TEST(ImportSheetFrames, EachControlMakesItsActionOnceWhenClicked) {
 }
 
 TEST(ImportSheetFrames, AWarningPutsTheUnitButtonsInPlaceOfChangeAndTakesImportsKey) {
-  SheetFrames sheet(record(3, true));
+  SheetFrames sheet(record(U::Meter, true));
   ASSERT_TRUE(sheet.warning);
   sheet.frame(700, 10, false);
   EXPECT_FALSE(sheet.drawn("Change\u2026"));
@@ -214,7 +215,7 @@ TEST(ImportSheetFrames, AWarningPutsTheUnitButtonsInPlaceOfChangeAndTakesImports
 }
 
 TEST(ImportSheetFrames, TypingMakesOneTextActionPerChangedFrame) {
-  SheetFrames sheet(record(0, false));
+  SheetFrames sheet(record(U::Millimeter, false));
   // A click puts the keyboard in the name field; nothing is changed yet.
   EXPECT_TRUE(sheet.click(sheet.at.name).empty());
   const auto typed = sheet.frame(10, 10, false, "X");
@@ -238,7 +239,7 @@ TEST(ImportSheetFrames, ShowQueuesTheActionsOnlyWhileTheFrontTabsImportAsks) {
   auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
   app.tabs.push_back(tarnel_fe::state::document::Document::new_(
       "Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {}, {}, builder)));
-  sm::open_sheet(app, record(0, false));
+  sm::open_sheet(app, record(U::Millimeter, false));
   app.importing->doc = app.tabs[0].id;
   ChromePainter measure;
   const auto stages = ci::shown_stages(*app.importing, false);

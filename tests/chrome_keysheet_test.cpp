@@ -31,6 +31,7 @@ namespace keysheet = tarnel_fe::chrome::keysheet;
 using keysheet::Row;
 using keysheet::Section;
 using tarnel_fe::state::AppState;
+using Chrome = tarnel_fe::chrome::Kind;
 
 struct SheetWindow {
   AppState s;
@@ -317,7 +318,7 @@ struct KeysheetRig {
   tarnel_fe::app::Frame frame;
   tarnel_fe::layout::Bench bench = tarnel_fe::layout::bench({0, 0, 1440, 900}, {});
   SheetWindow w;
-  std::uint8_t chrome = 0;
+  Chrome chrome = Chrome::Native;
 
   KeysheetRig() {
     w.design();
@@ -385,7 +386,7 @@ TEST(ChromeKeysheet, CloseButtonAndToggleQueueTheirActions) {
   // The program draws its menus in the window (chrome kind 1), and the function keys still reach it: the toggle
   // stays.
   rig.w.s.settings.keys = tarnel_fe::commands::KeysMode::Letters;
-  rig.chrome = 1;
+  rig.chrome = Chrome::InWindow;
   EXPECT_EQ(rig.click_at(fkeys_x, rig.title_y()),
             (std::vector<ac::Action>{ac::SetKeys{tarnel_fe::commands::KeysMode::FKeys}}));
 }

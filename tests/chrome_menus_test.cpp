@@ -41,6 +41,7 @@ namespace doc = tarnel_fe::state::document;
 namespace fk = ombric_part::feature;
 using menus::Item;
 using menus::Menu;
+using Chrome = tarnel_fe::chrome::Kind;
 using ombric_part::part::Part;
 using tarnel_fe::state::AppState;
 
@@ -110,7 +111,7 @@ struct Window {
     s.sketches.sessions.emplace(front().id, tarnel_fe::support::blank_session());
   }
 
-  std::vector<Menu> model(std::uint8_t chrome = 0) const { return menus::model_for(s, chrome); }
+  std::vector<Menu> model(Chrome chrome = Chrome::Native) const { return menus::model_for(s, chrome); }
 };
 
 std::vector<std::string> titles(const std::vector<Menu>& model) {
@@ -197,7 +198,7 @@ TEST(MenuModel, TwelveMenusInOrderAndWhatTheLabsSwitchLeavesOut) {
       {"labs off, demo", false, 2, {"OMBRIC", "File", "Edit", "View", "Sketch", "Window", "Help"}},
   };
   for (const auto& c : cases) {
-    for (const std::uint8_t chrome : {0, 1}) {
+    for (const Chrome chrome : {Chrome::Native, Chrome::InWindow}) {
       Window w(c.labs);
       w.part("Bracket");
       if (c.front == 1) w.assembly("Assembly");
@@ -219,7 +220,7 @@ TEST(MenuModel, WithTheLabsSwitchOffNothingLaterIsShown) {
     if (front == 1) w.assembly("Assembly");
     if (front == 2) w.demo("Planter shelf");
     if (front == 3) w.built("Box", 2);
-    for (const std::uint8_t chrome : {0, 1}) {
+    for (const Chrome chrome : {Chrome::Native, Chrome::InWindow}) {
       for (const auto& m : w.model(chrome)) {
         for (const auto& item : m.items) {
           const auto* c = item.as_command();
@@ -242,7 +243,7 @@ TEST(MenuModel, ADemoInFrontIsDisabledWithTheLabsOnAndLeftOutWithThemOff) {
                                                  "Export STL\u2026", "Export OBJ\u2026"};
   Window on(true);
   on.demo("Planter shelf");
-  const auto shown = on.model(1);
+  const auto shown = on.model(Chrome::InWindow);
   for (const auto& label : front_design) {
     const auto* c = command(shown, "File", label);
     ASSERT_NE(c, nullptr) << label;
@@ -257,7 +258,7 @@ TEST(MenuModel, ADemoInFrontIsDisabledWithTheLabsOnAndLeftOutWithThemOff) {
 
   Window off(false);
   off.demo("Planter shelf");
-  const auto left = off.model(1);
+  const auto left = off.model(Chrome::InWindow);
   for (const auto& label : front_design) EXPECT_FALSE(has_label(left, label)) << label;
   EXPECT_EQ(menu(left, "Inspect"), nullptr);
   EXPECT_EQ(menu(left, "Review"), nullptr);
@@ -300,17 +301,17 @@ TEST(MenuModel, SeparatorsAreCleanedUpAndNativesFollowTheChromeKind) {
   const auto a = Item::command("A", std::nullopt, ac::Fit{});
   const auto b = Item::command("B", std::nullopt, ac::Fit{});
   const auto sep = Item::separator();
-  EXPECT_EQ(menus::shown_items(w.s, 0, {sep, a, sep, sep, b, sep}), (std::vector<Item>{a, sep, b}));
-  EXPECT_TRUE(menus::shown_items(w.s, 0, {sep, sep}).empty());
+  EXPECT_EQ(menus::shown_items(w.s, Chrome::Native, {sep, a, sep, sep, b, sep}), (std::vector<Item>{a, sep, b}));
+  EXPECT_TRUE(menus::shown_items(w.s, Chrome::Native, {sep, sep}).empty());
 
   const std::vector<Item> natives = {Item::native("Quit OMBRIC", "\u2318Q", menus::NativeRole::Quit), sep,
                                      Item::native("Copy", "\u2318C", menus::NativeRole::Copy)};
-  EXPECT_EQ(menus::shown_items(w.s, 0, natives), natives);
-  EXPECT_EQ(menus::shown_items(w.s, 2, natives), natives);
-  EXPECT_EQ(labels(menus::shown_items(w.s, 1, natives)), (std::vector<std::string>{"Copy"}));
+  EXPECT_EQ(menus::shown_items(w.s, Chrome::Native, natives), natives);
+  EXPECT_EQ(menus::shown_items(w.s, Chrome::Painted, natives), natives);
+  EXPECT_EQ(labels(menus::shown_items(w.s, Chrome::InWindow, natives)), (std::vector<std::string>{"Copy"}));
   w.s.labs = false;
-  EXPECT_TRUE(menus::shown_items(w.s, 1, natives).empty());
-  EXPECT_EQ(menus::shown_items(w.s, 0, natives), natives);
+  EXPECT_TRUE(menus::shown_items(w.s, Chrome::InWindow, natives).empty());
+  EXPECT_EQ(menus::shown_items(w.s, Chrome::Native, natives), natives);
 }
 
 TEST(MenuModel, AShortcutOnTheBarAndInTheChordTableIsTheBars) {
@@ -321,21 +322,21 @@ TEST(MenuModel, AShortcutOnTheBarAndInTheChordTableIsTheBars) {
   w.front().armed = doc::Armed{};
   w.front().armed->command = "3D Sketch";
   w.s.sketches.three.emplace(w.front().id, tarnel_fe::support::blank_sketch3());
-  const auto model = w.model(0);
+  const auto model = w.model();
   EXPECT_EQ(command(model, "View", "Normal To")->shortcut, std::nullopt);
   EXPECT_EQ(command(model, "View", "Fit")->shortcut, "F");
   EXPECT_EQ(command(model, "Sketch", "Line")->shortcut, "L");
   // Without that bar the menu keeps N.
   w.front().armed.reset();
-  EXPECT_EQ(command(w.model(0), "View", "Normal To")->shortcut, "N");
+  EXPECT_EQ(command(w.model(), "View", "Normal To")->shortcut, "N");
 }
 
 TEST(MenuModel, AnOpenSheetDisablesEveryCommandAndKeepsItsReason) {
   Window w(true);
   w.part("Bracket");
-  const auto before = w.model(0);
+  const auto before = w.model();
   w.s.files.sheet = tarnel_fe::state::files::Sheet{};
-  const auto during = w.model(0);
+  const auto during = w.model();
   check_shape(during, true, false);
   ASSERT_EQ(titles(during), titles(before));
   for (std::size_t m = 0; m < during.size(); ++m) {
@@ -360,7 +361,7 @@ TEST(FileMenu, OpenRecentListsEightNewestAndTicksAnOpenFileOnce) {
   for (int i = 0; i < 9; ++i) w.s.files.recent.push_back(w.file("design" + std::to_string(i) + ".part"));
   // The open file, spelt with a doubled slash, is the third newest.
   w.s.files.recent.insert(w.s.files.recent.begin() + 2, w.tmp.path().string() + "//gears.part");
-  const auto file_model = w.model(0);
+  const auto file_model = w.model();
   const Menu* file = menu(file_model, "File");
   std::vector<const Item::Command*> recent;
   for (const auto& item : file->items) {
@@ -382,7 +383,7 @@ TEST(FileMenu, OpenRecentListsEightNewestAndTicksAnOpenFileOnce) {
   EXPECT_EQ(ticked, 1);
 
   w.s.files.recent.clear();
-  const auto none_model = w.model(0);
+  const auto none_model = w.model();
   const auto* none = command(none_model, "File", "Open Recent \u00b7 none yet");
   ASSERT_NE(none, nullptr);
   EXPECT_FALSE(none->enabled);
@@ -393,17 +394,17 @@ TEST(FileMenu, OpenRecentListsEightNewestAndTicksAnOpenFileOnce) {
 TEST(FileMenu, RevertSaysWhyThereIsNothingToGoBackTo) {
   Window w(true);
   w.part("Untitled");
-  EXPECT_EQ(command(w.model(0), "File", "Revert to Saved")->reason, "Untitled has never been saved \u00b7 \u2318S asks where");
-  EXPECT_EQ(command(w.model(0), "File", "Show in Files")->reason, "Untitled has never been saved \u00b7 \u2318S asks where");
+  EXPECT_EQ(command(w.model(), "File", "Revert to Saved")->reason, "Untitled has never been saved \u00b7 \u2318S asks where");
+  EXPECT_EQ(command(w.model(), "File", "Show in Files")->reason, "Untitled has never been saved \u00b7 \u2318S asks where");
   const std::string path = w.file("gears.part");
   const auto id = w.part("gears", path);
-  EXPECT_EQ(command(w.model(0), "File", "Revert to Saved")->reason, "\"gears\" has no changes since it was saved");
-  const auto reveal_model = w.model(0);
+  EXPECT_EQ(command(w.model(), "File", "Revert to Saved")->reason, "\"gears\" has no changes since it was saved");
+  const auto reveal_model = w.model();
   const auto* reveal = command(reveal_model, "File", "Show in Files");
   EXPECT_TRUE(reveal->enabled);
   EXPECT_EQ(reveal->action, ac::Action{ac::File{tarnel_fe::state::files::act::Reveal{path}}});
   w.s.files.saved[id].edited = true;
-  const auto revert_model = w.model(0);
+  const auto revert_model = w.model();
   const auto* revert = command(revert_model, "File", "Revert to Saved");
   EXPECT_TRUE(revert->enabled);
   EXPECT_EQ(revert->reason, std::nullopt);
@@ -416,21 +417,21 @@ TEST(FileMenu, KeptDesignsAreOfferedWhileOneWasNeverSavedElsewhere) {
   tarnel_fe::support::put_text(docs + "/Bracket.part", Part::new_().text(true));
   w.s.files.documents_dir = docs;
   constexpr std::string_view kKept = "Designs Kept on This Computer\u2026";
-  EXPECT_FALSE(has_label(w.model(1), kKept));
+  EXPECT_FALSE(has_label(w.model(Chrome::InWindow), kKept));
   w.s.files.keep_designs = true;
-  const auto model = w.model(1);
+  const auto model = w.model(Chrome::InWindow);
   const auto* kept = command(model, "File", kKept);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->action, ac::Action{ac::File{tarnel_fe::state::files::act::NewFromExample{}}});
   // Saved somewhere else as well: nothing to offer.
   w.s.files.kept.designs["Bracket"] = w.file("elsewhere/Bracket.part");
-  EXPECT_FALSE(has_label(w.model(1), kKept));
+  EXPECT_FALSE(has_label(w.model(Chrome::InWindow), kKept));
 }
 
 TEST(FileMenu, AnAssemblyEnablesSaveImportAndSavingWithParts) {
   Window w(true);
   w.assembly("Assembly");
-  const auto model = w.model(0);
+  const auto model = w.model();
   for (const auto* label : {"Save", "Import\u2026", "Save a Copy with Parts\u2026"}) {
     EXPECT_TRUE(command(model, "File", label)->enabled) << label;
   }
@@ -438,11 +439,11 @@ TEST(FileMenu, AnAssemblyEnablesSaveImportAndSavingWithParts) {
   EXPECT_EQ(command(model, "Model", "Rebuild")->reason, "Rebuild \u00b7 Comes in a later build");
   // A part design in front: no assembly to save with its parts.
   w.part("Bracket");
-  EXPECT_EQ(command(w.model(0), "File", "Save a Copy with Parts\u2026")->reason, "Needs an assembly in front");
+  EXPECT_EQ(command(w.model(), "File", "Save a Copy with Parts\u2026")->reason, "Needs an assembly in front");
   // With the labs off the assembly's sketch exports and its Rebuild are left out.
   Window off(false);
   off.assembly("Assembly");
-  const auto left = off.model(0);
+  const auto left = off.model();
   EXPECT_FALSE(has_label(left, "Export Sketch DXF\u2026"));
   EXPECT_FALSE(has_label(left, "Rebuild"));
   EXPECT_NE(command(left, "File", "Save"), nullptr);
@@ -452,13 +453,13 @@ TEST(FileMenu, OnePartExportsNameThePartAllThePicksLieOn) {
   Window w(true);
   w.built("Box", 2);
   // Nothing picked: the palette's list, the design having parts.
-  const auto one_model = w.model(0);
+  const auto one_model = w.model();
   auto one = command(one_model, "File", "Export One Part\u2026");
   ASSERT_NE(one, nullptr);
   EXPECT_TRUE(one->enabled);
   EXPECT_EQ(one->action, ac::Action{ac::OpenList{2}});
   w.front().selection = {w.face_of(1), w.face_of(1)};
-  const auto model = w.model(0);
+  const auto model = w.model();
   const auto name = tarnel_fe::navigator::design::one_part(w.s)->second;
   int found = 0;
   for (const auto* format : {"STEP", "3MF", "STL", "OBJ"}) {
@@ -471,10 +472,10 @@ TEST(FileMenu, OnePartExportsNameThePartAllThePicksLieOn) {
   EXPECT_EQ(command(model, "File", "Export One Part\u2026"), nullptr);
   // Picks on two parts.
   w.front().selection = {w.face_of(0), w.face_of(1)};
-  EXPECT_NE(command(w.model(0), "File", "Export One Part\u2026"), nullptr);
+  EXPECT_NE(command(w.model(), "File", "Export One Part\u2026"), nullptr);
   // A design without parts.
   w.part("Empty");
-  EXPECT_EQ(command(w.model(0), "File", "Export One Part\u2026")->reason,
+  EXPECT_EQ(command(w.model(), "File", "Export One Part\u2026")->reason,
             "The design has no parts to export \u00b7 make one first");
 }
 
@@ -486,7 +487,7 @@ TEST(FileMenu, OutputsOfTheFrontDesignOfferAnUpdateWhenOutOfDate) {
   tarnel_fe::support::put_text(stepped, "x");
   const std::uint64_t key = tarnel_fe::state::design::design(w.s)->part().content_key();
   w.s.files.saved[id].outputs = {{"3mf", printed, key}, {"step", stepped, key + 1}};
-  const auto model = w.model(0);
+  const auto model = w.model();
   const std::string place = tarnel_fe::state::files::file_place(w.s, printed);
   const auto* fresh = command(model, "File", "gears.3mf \u00b7 up to date \u00b7 " + place);
   ASSERT_NE(fresh, nullptr);
@@ -498,25 +499,25 @@ TEST(FileMenu, OutputsOfTheFrontDesignOfferAnUpdateWhenOutOfDate) {
   EXPECT_EQ(stale->action, make);
   // Another tab in front lists none of them.
   w.part("Bracket");
-  EXPECT_FALSE(has_label(w.model(0), "Update gears.step \u00b7 " + place));
+  EXPECT_FALSE(has_label(w.model(), "Update gears.step \u00b7 " + place));
 }
 
 TEST(EditMenu, UndoLabelsDeleteAndStop) {
   Window w(true);
   w.built("Box", 1);
-  const auto model = w.model(0);
+  const auto model = w.model();
   EXPECT_EQ(labels(menu(model, "Edit")->items),
             (std::vector<std::string>{"Undo", "Redo", "—", "Cut", "Copy", "Paste", "Delete", "Select All", "—",
                                       "Filter Tree", "Search Commands\u2026", "Send to Agent", "Stop"}));
   EXPECT_EQ(command(model, "Edit", "Delete")->reason, "Pick a feature, a part or a sketch to delete");
   EXPECT_EQ(command(model, "Edit", "Stop")->reason, "Nothing is running");
   w.front().selection = {doc::Item{doc::Item::Feature{tarnel_fe::state::design::design(w.s)->part().state.features.back().id}}};
-  EXPECT_TRUE(command(w.model(0), "Edit", "Delete")->enabled);
+  EXPECT_TRUE(command(w.model(), "Edit", "Delete")->enabled);
   w.front().armed = doc::Armed{};
   w.front().armed->command = "Fillet";
-  EXPECT_EQ(command(w.model(0), "Edit", "Delete")->reason, "Finish Fillet first");
+  EXPECT_EQ(command(w.model(), "Edit", "Delete")->reason, "Finish Fillet first");
   w.s.job = tarnel_fe::state::job::Job::demo(0);
-  EXPECT_TRUE(command(w.model(0), "Edit", "Stop")->enabled);
+  EXPECT_TRUE(command(w.model(), "Edit", "Stop")->enabled);
 }
 
 TEST(EditMenu, WhileSketchingTheMenusInTheWindowRunTheSketchsOwnEdits) {
@@ -531,7 +532,7 @@ TEST(EditMenu, WhileSketchingTheMenusInTheWindowRunTheSketchsOwnEdits) {
                                                                   {"Delete", "Pick what to delete first"},
                                                                   {"Select all", std::nullopt}});
   };
-  const auto inside = w.model(1);
+  const auto inside = w.model(Chrome::InWindow);
   const auto* cut = command(inside, "Edit", "Cut");
   ASSERT_NE(cut, nullptr);
   EXPECT_FALSE(cut->enabled);
@@ -543,7 +544,7 @@ TEST(EditMenu, WhileSketchingTheMenusInTheWindowRunTheSketchsOwnEdits) {
   EXPECT_TRUE(all->enabled);
   EXPECT_EQ(all->action, ac::Action{ac::SketchEdit{"Select all"}});
   // The native menu bar keeps the operating system's own edits.
-  const auto native_model = w.model(0);
+  const auto native_model = w.model();
   const Menu* native = menu(native_model, "Edit");
   EXPECT_NE(native->items[3].as_native(), nullptr);
   EXPECT_EQ(native->items[3].as_native()->role, menus::NativeRole::Cut);
@@ -566,7 +567,7 @@ TEST(EditMenu, EditItemTakesTheRowOfItsKeyOnly) {
 TEST(AppMenu, InTheWindowOnlyTheApplicationsOwnEntriesStay) {
   Window w(true);
   w.part("Bracket");
-  const auto inside = w.model(1);
+  const auto inside = w.model(Chrome::InWindow);
   for (const auto* gone : {"Hide OMBRIC", "Hide Others", "Quit OMBRIC", "Minimize", "Zoom", "Function-Key Slots"}) {
     EXPECT_FALSE(has_label(inside, gone)) << gone;
   }
@@ -575,7 +576,7 @@ TEST(AppMenu, InTheWindowOnlyTheApplicationsOwnEntriesStay) {
   EXPECT_NE(command(inside, "File", "Rename\u2026"), nullptr);
   EXPECT_NE(command(inside, "File", "Show in Files"), nullptr);
   // The native menu bar has them all, and About only in the application menu.
-  const auto native = w.model(0);
+  const auto native = w.model();
   for (const auto* there : {"Hide OMBRIC", "Hide Others", "Quit OMBRIC", "Minimize", "Zoom", "Function-Key Slots"}) {
     EXPECT_TRUE(has_label(native, there)) << there;
   }
@@ -587,7 +588,7 @@ TEST(AppMenu, InTheWindowOnlyTheApplicationsOwnEntriesStay) {
 TEST(ViewMenu, ADrawingSheetHasNoCameraButFitsAndZooms) {
   Window w(true);
   w.drawing("Motor mount drawing");
-  const auto model = w.model(0);
+  const auto model = w.model();
   check_shape(model, false, true);
   for (const auto* off : {"Normal To", "Front", "Back", "Left", "Right", "Top", "Bottom", "Isometric", "Home View",
                           "Shaded with edges", "Shaded", "Hidden Lines Removed", "Wireframe"}) {
@@ -599,18 +600,19 @@ TEST(ViewMenu, ADrawingSheetHasNoCameraButFitsAndZooms) {
   EXPECT_EQ(command(model, "View", "Zoom In")->action,
             ac::Action{ac::View{tarnel_fe::viewport::nav::ViewRequest{tarnel_fe::viewport::nav::ViewRequest::Zoom{1.25f}}}});
   EXPECT_EQ(command(model, "View", "Isometric")->action,
-            ac::Action{ac::View{tarnel_fe::viewport::nav::ViewRequest{tarnel_fe::viewport::nav::ViewRequest::Standard{6}}}});
+            ac::Action{ac::View{tarnel_fe::viewport::nav::ViewRequest{
+                tarnel_fe::viewport::nav::ViewRequest::Standard{tarnel_fe::viewport::nav::StandardView::Isometric}}}});
 }
 
 TEST(ViewMenu, ExactlyOneStyleAndOneBadgeChoiceAreTickedAndLabelsFollowTheWindow) {
   Window w(true);
   w.part("Bracket");
-  w.front().style = 2;
+  w.front().style = tarnel_fe::viewport::nav::DisplayStyle::HiddenLines;
   w.s.settings.badges = tarnel_fe::state::prefs::Badges::Never;
   w.s.ui.toolbar_shown = false;
   w.s.ui.terminal_open = true;
   w.s.ui.full_screen = true;
-  const auto view_model = w.model(0);
+  const auto view_model = w.model();
   const Menu* view = menu(view_model, "View");
   std::vector<std::string> ticked;
   for (const auto& item : view->items) {
@@ -623,15 +625,15 @@ TEST(ViewMenu, ExactlyOneStyleAndOneBadgeChoiceAreTickedAndLabelsFollowTheWindow
   EXPECT_EQ(labelled.back(), "Exit Full Screen");
   // With the labs off the terminal entry goes with every terminal action.
   w.s.labs = false;
-  EXPECT_FALSE(has_label(w.model(0), "Hide Terminal"));
-  EXPECT_FALSE(has_label(w.model(0), "Show Terminal"));
+  EXPECT_FALSE(has_label(w.model(), "Hide Terminal"));
+  EXPECT_FALSE(has_label(w.model(), "Show Terminal"));
 }
 
 TEST(WindowMenu, TenTabsGetEightShortcutsAndTheFrontOneIsTicked) {
   Window w(true);
   for (int i = 0; i < 10; ++i) w.part("Tab " + std::to_string(i));
   w.s.front = 9;
-  const auto window_model = w.model(1);
+  const auto window_model = w.model(Chrome::InWindow);
   const Menu* window = menu(window_model, "Window");
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(labels(window->items)[0], "Show Previous Tab");
@@ -654,7 +656,7 @@ TEST(WindowMenu, TenTabsGetEightShortcutsAndTheFrontOneIsTicked) {
 TEST(ModeMenus, InThePartModeSketchVerbsSayWhereTheyWork) {
   Window w(true);
   w.part("Bracket");
-  const auto model = w.model(0);
+  const auto model = w.model();
   EXPECT_TRUE(command(model, "Sketch", "Sketch")->enabled);
   for (const auto* verb : {"Line", "Centre rectangle", "Trim", "Construction", "Point", "Slot", "Close gaps",
                            "More Tools\u2026", "Constraints\u2026", "Finish Sketch", "Discard Sketch"}) {
@@ -681,7 +683,7 @@ TEST(ModeMenus, AnOpenSketchEnablesItsInsertsAndSaysWhatItLacks) {
   Window w(true);
   w.part("Bracket");
   w.sketching();
-  const auto model = w.model(0);
+  const auto model = w.model();
   EXPECT_EQ(command(model, "Sketch", "Sketch")->reason, "Works in Part");
   EXPECT_TRUE(command(model, "Sketch", "Insert DXF\u2026")->enabled);
   EXPECT_EQ(command(model, "Sketch", "Constraints\u2026")->reason, "The sketch has no relations or dimensions");
@@ -694,7 +696,7 @@ TEST(ModeMenus, AnOpenSketchEnablesItsInsertsAndSaysWhatItLacks) {
     if (name == "Fully Define") return tarnel_fe::state::SketchTool{std::nullopt, "Nothing to define"};
     return std::nullopt;
   };
-  const auto told = w.model(0);
+  const auto told = w.model();
   EXPECT_TRUE(command(told, "Sketch", "Spline")->enabled);
   EXPECT_EQ(command(told, "Sketch", "Fully Define")->reason, "Nothing to define");
   EXPECT_EQ(command(told, "Sketch", "Fully Define")->action, ac::Action{ac::Arm{"Fully Define"}});
@@ -752,7 +754,7 @@ TEST(ModeMenus, ConfigurationEntriesShareOneReason) {
 TEST(InspectMenu, EveryToolOpensTheOverlayWithItsName) {
   Window w(true);
   w.part("Bracket");
-  const auto inspect_model = w.model(0);
+  const auto inspect_model = w.model();
   const Menu* inspect = menu(inspect_model, "Inspect");
   ASSERT_NE(inspect, nullptr);
   EXPECT_EQ(labels(inspect->items), (std::vector<std::string>{"Measure", "Section View", "Mass Properties",
@@ -762,7 +764,7 @@ TEST(InspectMenu, EveryToolOpensTheOverlayWithItsName) {
   EXPECT_EQ(inspect->items[1].as_command()->action, ac::Action{ac::Section{}});
   // Review with the labs off: Repair References alone.
   w.s.labs = false;
-  EXPECT_EQ(labels(menu(w.model(1), "Review")->items), (std::vector<std::string>{"Repair References"}));
+  EXPECT_EQ(labels(menu(w.model(Chrome::InWindow), "Review")->items), (std::vector<std::string>{"Repair References"}));
 }
 
 }  // namespace

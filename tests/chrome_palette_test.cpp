@@ -40,6 +40,7 @@ namespace doc = tarnel_fe::state::document;
 namespace fk = ombric_part::feature;
 using ombric_part::part::Part;
 using pal::Entry;
+using Chrome = tarnel_fe::chrome::Kind;
 using tarnel_fe::state::AppState;
 
 constexpr std::string_view kLater = "Not built yet \u00b7 comes in a later build";
@@ -295,7 +296,7 @@ struct Window {
     front().mode = doc::Mode::Sketch;
     s.sketches.sessions.emplace(front().id, tarnel_fe::support::blank_session());
   }
-  std::vector<Entry> list(std::uint8_t chrome = 0) const { return pal::entries(s, chrome); }
+  std::vector<Entry> list(Chrome chrome = Chrome::Native) const { return pal::entries(s, chrome); }
 };
 
 TEST(PaletteList, MenuItemSectionsIconsAndKeycaps) {
@@ -658,7 +659,7 @@ TEST(PaletteWindow, ListingsByScopeAndMoreFlag) {
   w.s.ui.palette_query = std::string();
   // The More list of the Part mode with no command open: its More rows, runnable first.
   w.s.ui.palette_more = true;
-  auto l = pal::listing(w.s, 0);
+  auto l = pal::listing(w.s, Chrome::Native);
   EXPECT_FALSE(l.scoped);
   EXPECT_FALSE(l.ask);
   ASSERT_FALSE(l.rows.empty());
@@ -679,19 +680,19 @@ TEST(PaletteWindow, ListingsByScopeAndMoreFlag) {
   // The feature scope filtered by the query as typed: tier first, then runnable, then score.
   w.s.ui.palette_list_kind = 0;
   w.s.ui.palette_query = "sweep";
-  l = pal::listing(w.s, 0);
+  l = pal::listing(w.s, Chrome::Native);
   EXPECT_TRUE(l.scoped);
   ASSERT_FALSE(l.rows.empty());
   EXPECT_EQ(l.rows.front().name, "Sweep");
   // The usual palette: search, with the ask row only while the labs switch is on.
   w.s.ui.palette_list_kind = pal::SCOPE_ALL;
   w.s.ui.palette_query = "fillet";
-  l = pal::listing(w.s, 0);
+  l = pal::listing(w.s, Chrome::Native);
   EXPECT_FALSE(l.ask);
   ASSERT_FALSE(l.rows.empty());
   EXPECT_EQ(l.rows.front().name, "Fillet");
   w.s.labs = true;
-  EXPECT_TRUE(pal::listing(w.s, 0).ask);
+  EXPECT_TRUE(pal::listing(w.s, Chrome::Native).ask);
 }
 
 // ---- the window through the toolkit ----
@@ -752,7 +753,7 @@ TEST(PaletteWindow, ThroughTheToolkit) {
   rig.frame_at(450, 30);
   rig.gui.input.events = {tarnel_fe::keys::Event::press(tarnel_fe::keys::Key::Down)};
   rig.frame_at(450, 30);
-  const auto second = pal::search(pal::entries(rig.w.s, 0), "open", doc::Mode::Part);
+  const auto second = pal::search(pal::entries(rig.w.s, Chrome::Native), "open", doc::Mode::Part);
   ASSERT_GE(second.size(), 2u);
   const auto chosen = enter();
   ASSERT_FALSE(chosen.empty());

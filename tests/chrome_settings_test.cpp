@@ -434,7 +434,7 @@ TEST(DocumentProperties, TheUnitsRow) {
   EXPECT_EQ(row.note, "Units are chosen before a design's first feature \u00b7 this one has 3, whose sizes would change "
                       "with them");
   ASSERT_EQ(row.actions.size(), 4u);
-  EXPECT_EQ(row.actions[3], ac::Action{ac::SetUnits{3}});
+  EXPECT_EQ(row.actions[3], ac::Action{ac::SetUnits{ombric_part::feature::LengthUnit::Inch}});
   EXPECT_EQ(card.done, ac::Action{ac::DocProps{false}});
   // Labs off: the unit as plain text, no action.
   three.s.labs = false;

@@ -337,7 +337,8 @@ struct MateRig : ::testing::Test {
     return nullptr;
   }
   std::string text() { return doc().assembly.to_text(); }
-  mate::MateView stage(std::vector<mate::Pick> picks, std::uint64_t cycle = 0, std::uint8_t way = 0) {
+  mate::MateView stage(std::vector<mate::Pick> picks, std::uint64_t cycle = 0,
+                       mate::WayOut way = mate::WayOut::None) {
     mate::MateDraft draft;
     draft.picks = std::move(picks);
     draft.cycle = cycle;
@@ -494,7 +495,7 @@ TEST_F(MateRig, GhostsOnlyWhenSomethingMoved) {
 TEST_F(MateRig, AFightingMateStagesOnlyByAWayOut) {
   const auto held = add(MateKind::Distance, face(base), face(bracket, {0, 0, -1}), 5.0);
   const auto before = text();
-  const auto fought = stage({face(bracket, {0, 0, -1}), face(base)}, 0, 0);
+  const auto fought = stage({face(bracket, {0, 0, -1}), face(base)}, 0, mate::WayOut::None);
   EXPECT_FALSE(fought.staged);
   EXPECT_FALSE(engine.staged);
   EXPECT_EQ(text(), before);
@@ -502,7 +503,7 @@ TEST_F(MateRig, AFightingMateStagesOnlyByAWayOut) {
   EXPECT_EQ(fought.freedom, fought.conflict->headline);
   EXPECT_TRUE(fought.removed.empty());
 
-  const auto replaced = stage({face(bracket, {0, 0, -1}), face(base)}, 0, 1);
+  const auto replaced = stage({face(bracket, {0, 0, -1}), face(base)}, 0, mate::WayOut::Replace);
   ASSERT_TRUE(replaced.staged) << replaced.freedom.value_or("");
   EXPECT_EQ(replaced.conflict, std::nullopt);
   ASSERT_EQ(replaced.removed.size(), 1u);
@@ -511,7 +512,7 @@ TEST_F(MateRig, AFightingMateStagesOnlyByAWayOut) {
                              *std::ranges::find(engine.staged->before.state.mates, held, &am::Mate::id)));
   EXPECT_EQ(mate_of(held), nullptr);
 
-  const auto driven = stage({face(bracket, {0, 0, -1}), face(base)}, 0, 2);
+  const auto driven = stage({face(bracket, {0, 0, -1}), face(base)}, 0, mate::WayOut::Driven);
   ASSERT_TRUE(driven.staged) << driven.freedom.value_or("");
   EXPECT_NE(mate_of(held), nullptr);
   EXPECT_TRUE(doc().assembly.state.mates.back().driven);
@@ -681,7 +682,7 @@ TEST_F(MateRig, AnEditThatFightsStagesOnlyByAWayOut) {
   EXPECT_EQ(fought.freedom, fought.conflict->headline);
   EXPECT_EQ(fought.value, 7.0);
 
-  draft.way_out = 1;
+  draft.way_out = mate::WayOut::Replace;
   const auto replaced = engine.stage_mate(draft, 1.0);
   ASSERT_TRUE(replaced.staged) << replaced.freedom.value_or("");
   EXPECT_EQ(replaced.conflict, std::nullopt);

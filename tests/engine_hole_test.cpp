@@ -22,6 +22,8 @@ using hole::Choices;
 using ombric_core::hole::HoleType;
 using ombric_core::hole::Standard;
 using tarnel_fe::engine::command::Command;
+using Unit = ombric_part::feature::LengthUnit;
+using enum ombric_part::feature::LengthUnit;
 
 Command hole_command(Choices choices, std::vector<std::string> options = {},
                      std::vector<std::pair<std::string, double>> values = {}) {
@@ -221,7 +223,7 @@ TEST(HoleTables, SwitchToTheInchTable) {
 }
 
 TEST(HoleChoices, FreshCommandInEachUnit) {
-  const auto fresh = hole_command({}).hole_in(0);
+  const auto fresh = hole_command({}).hole_in(Millimeter);
   EXPECT_EQ(fresh.standard, 0u);
   EXPECT_EQ(fresh.kind, 1u);
   EXPECT_EQ(fresh.size, 3u);
@@ -232,7 +234,7 @@ TEST(HoleChoices, FreshCommandInEachUnit) {
   EXPECT_EQ(fresh.depth, 10.0);
   EXPECT_EQ(fresh.diameter, 5.0);
   EXPECT_EQ(fresh.seat_size, std::nullopt);
-  EXPECT_EQ(fresh.units, 0u);
+  EXPECT_EQ(fresh.units, Millimeter);
   const auto settings = fresh.settings();
   EXPECT_EQ(settings.kind, HoleType::Clearance);
   EXPECT_EQ(settings.standard, Standard::IsoMetric);
@@ -242,29 +244,29 @@ TEST(HoleChoices, FreshCommandInEachUnit) {
   EXPECT_FALSE(settings.drill_point);
 
   struct InUnit {
-    std::uint8_t units;
+    Unit units;
     double depth;
     double diameter;
   };
-  for (const auto& u : {InUnit{1, 1.0, 0.5}, InUnit{2, 0.01, 0.005}, InUnit{3, 0.5, 0.2}}) {
+  for (const auto& u : {InUnit{Centimeter, 1.0, 0.5}, InUnit{Meter, 0.01, 0.005}, InUnit{Inch, 0.5, 0.2}}) {
     const auto in = hole_command({}).hole_in(u.units);
     EXPECT_EQ(in.depth, u.depth) << int(u.units);
     EXPECT_EQ(in.diameter, u.diameter) << int(u.units);
     EXPECT_EQ(in.units, u.units);
-    EXPECT_EQ(in.settings().units, static_cast<ombric_part::feature::LengthUnit>(u.units));
+    EXPECT_EQ(in.settings().units, u.units);
   }
 }
 
 TEST(HoleChoices, TypedValuesAndOptions) {
-  const auto typed = hole_command({}, {}, {{"Depth", 7.5}, {"Diameter", 3.2}, {"Depth", 99}}).hole_in(0);
+  const auto typed = hole_command({}, {}, {{"Depth", 7.5}, {"Diameter", 3.2}, {"Depth", 99}}).hole_in(Millimeter);
   EXPECT_EQ(typed.depth, 7.5);
   EXPECT_EQ(typed.diameter, 3.2);
-  EXPECT_EQ(hole_command({}, {"Through all"}, {{"Depth", 7.5}}).hole_in(0).depth, std::nullopt);
-  EXPECT_EQ(hole_command({}, {"Through all"}, {{"Depth", 7.5}}).hole_in(0).settings().depth, std::nullopt);
+  EXPECT_EQ(hole_command({}, {"Through all"}, {{"Depth", 7.5}}).hole_in(Millimeter).depth, std::nullopt);
+  EXPECT_EQ(hole_command({}, {"Through all"}, {{"Depth", 7.5}}).hole_in(Millimeter).settings().depth, std::nullopt);
 
   const auto read = hole_command({{"standard", 1}, {"standard", 0}, {"pitch", 2}, {"thread", 1}, {"thread", 0},
                                   {"teardrop", 0}, {"teardrop", 1}, {"tip", 1}})
-                        .hole_in(0);
+                        .hole_in(Millimeter);
   EXPECT_EQ(read.standard, 0u);
   EXPECT_EQ(read.pitch, 2u);
   EXPECT_FALSE(read.thread);
@@ -273,7 +275,7 @@ TEST(HoleChoices, TypedValuesAndOptions) {
   EXPECT_TRUE(read.settings().teardrop);
   EXPECT_TRUE(read.settings().drill_point);
   // A thread flag of 2 is not 1.
-  EXPECT_FALSE(hole_command({{"thread", 2}}).hole_in(0).thread);
+  EXPECT_FALSE(hole_command({{"thread", 2}}).hole_in(Millimeter).thread);
 }
 
 TEST(HoleChoices, SeatsMakeTheKind) {
@@ -298,7 +300,7 @@ TEST(HoleChoices, SeatsMakeTheKind) {
   };
   for (const auto& c : cases) {
     const auto options = c.seat_on ? std::vector<std::string>{"Seat"} : std::vector<std::string>{};
-    EXPECT_EQ(hole_command(c.choices, options).hole_in(0).settings().kind, c.want) << c.what;
+    EXPECT_EQ(hole_command(c.choices, options).hole_in(Millimeter).settings().kind, c.want) << c.what;
   }
 }
 
@@ -318,17 +320,17 @@ TEST(HoleChoices, PitchesOfTappedHoles) {
       {"metric pitch off the list", {{"type", 2}, {"size", 2}, {"pitch", 40}}, std::nullopt},
       {"metric size 20", {{"type", 2}, {"size", 20}, {"pitch", 1}}, hp::pitches(12)[1]},
   };
-  for (const auto& c : cases) EXPECT_EQ(hole_command(c.choices).hole_in(0).settings().pitch, c.want) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(hole_command(c.choices).hole_in(Millimeter).settings().pitch, c.want) << c.what;
   EXPECT_EQ(hp::pitches(3)[1], 0.35);
   // Sizes and fits past their tables are clamped.
-  const auto clamped = hole_command({{"standard", 1}, {"type", 2}, {"size", 20}, {"fit", 7}}).hole_in(0).settings();
+  const auto clamped = hole_command({{"standard", 1}, {"type", 2}, {"size", 20}, {"fit", 7}}).hole_in(Millimeter).settings();
   EXPECT_EQ(clamped.size, 8u);
   EXPECT_EQ(clamped.fit, hp::Fit::Loose);
 }
 
 TEST(HoleChoices, ModelledThreadOnlyWhenTapped) {
   for (const std::uint64_t type : {0u, 1u, 2u, 3u}) {
-    const auto s = hole_command({{"type", type}, {"thread", 1}}).hole_in(0).settings();
+    const auto s = hole_command({{"type", type}, {"thread", 1}}).hole_in(Millimeter).settings();
     EXPECT_EQ(s.modelled, type == 2) << type;
   }
 }
@@ -338,26 +340,26 @@ TEST(HoleChoices, TypedSeatNumbersOverTheStandardSeat) {
   ASSERT_EQ(m6.nominal, 6.0);
   const Choices counterbored{{"size", 5}, {"seat", 2}};
   // Only the diameter typed: the standard depth stays beside it.
-  const auto bored = hole_command(counterbored, {"Seat"}, {{"Seat ⌀", 12}}).hole_in(0);
+  const auto bored = hole_command(counterbored, {"Seat"}, {{"Seat ⌀", 12}}).hole_in(Millimeter);
   EXPECT_EQ(bored.seat_size, std::optional(std::pair{12.0, m6.counterbore_depth}));
-  EXPECT_EQ(hole_command(counterbored, {"Seat"}, {{"Seat depth", 4}}).hole_in(0).seat_size,
+  EXPECT_EQ(hole_command(counterbored, {"Seat"}, {{"Seat depth", 4}}).hole_in(Millimeter).seat_size,
             std::optional(std::pair{m6.counterbore_diameter, 4.0}));
   // A countersink's second number is its angle; a typed depth means nothing to it.
   const Choices sunk{{"size", 5}, {"seat", 1}};
-  EXPECT_EQ(hole_command(sunk, {"Seat"}, {{"Seat angle", 82}}).hole_in(0).seat_size,
+  EXPECT_EQ(hole_command(sunk, {"Seat"}, {{"Seat angle", 82}}).hole_in(Millimeter).seat_size,
             std::optional(std::pair{m6.countersink_diameter, 82.0}));
-  const auto standard_angle = hole_command(sunk, {"Seat"}, {{"Seat ⌀", 13}}).hole_in(0).seat_size;
+  const auto standard_angle = hole_command(sunk, {"Seat"}, {{"Seat ⌀", 13}}).hole_in(Millimeter).seat_size;
   ASSERT_TRUE(standard_angle);
   EXPECT_NEAR(standard_angle->second, 90.0, 1e-12);
-  EXPECT_EQ(hole_command(sunk, {"Seat"}, {{"Seat depth", 4}}).hole_in(0).seat_size, std::nullopt);
+  EXPECT_EQ(hole_command(sunk, {"Seat"}, {{"Seat depth", 4}}).hole_in(Millimeter).seat_size, std::nullopt);
   // Nothing typed for the seat, no seat, or the seat option off: no seat size.
-  EXPECT_EQ(hole_command(counterbored, {"Seat"}, {{"Depth", 8}}).hole_in(0).seat_size, std::nullopt);
-  EXPECT_EQ(hole_command(counterbored, {}, {{"Seat ⌀", 12}}).hole_in(0).seat_size, std::nullopt);
+  EXPECT_EQ(hole_command(counterbored, {"Seat"}, {{"Depth", 8}}).hole_in(Millimeter).seat_size, std::nullopt);
+  EXPECT_EQ(hole_command(counterbored, {}, {{"Seat ⌀", 12}}).hole_in(Millimeter).seat_size, std::nullopt);
   // In inches the standard depth is the table's millimetres over 25.4.
   const auto inch = hp::inch_screw("1/4");
   ASSERT_TRUE(inch);
   const auto in_inches =
-      hole_command({{"standard", 1}, {"size", 5}, {"seat", 2}}, {"Seat"}, {{"Seat ⌀", 0.5}}).hole_in(3).seat_size;
+      hole_command({{"standard", 1}, {"size", 5}, {"seat", 2}}, {"Seat"}, {{"Seat ⌀", 0.5}}).hole_in(Inch).seat_size;
   ASSERT_TRUE(in_inches);
   EXPECT_EQ(in_inches->first, 0.5);
   EXPECT_NEAR(in_inches->second, (*inch)->counterbore_depth / 25.4, 1e-12);
@@ -376,7 +378,7 @@ TEST(HoleChoices, ChoicesReadBackFromSettings) {
   const Choices want{{"standard", 0}, {"type", 1}, {"size", 4},     {"seat", 1},  {"fit", 2},
                      {"tip", 0},      {"teardrop", 0}, {"thread", 0}, {"pitch", 0}};
   EXPECT_EQ(hole::choices_of(sunk), want);
-  EXPECT_EQ(hole_command(hole::choices_of(sunk), {"Seat"}).hole_in(0).settings().kind, HoleType::Countersink);
+  EXPECT_EQ(hole_command(hole::choices_of(sunk), {"Seat"}).hole_in(Millimeter).settings().kind, HoleType::Countersink);
 
   ombric_core::hole::HoleSettings tapped;
   tapped.kind = HoleType::Tapped;
@@ -428,7 +430,7 @@ TEST(HoleChoices, ChoicesOfSettingsRoundTrip) {
                   options.push_back("Through all");
                 else
                   values.emplace_back("Depth", 7.5);
-                const auto again = hole_command(choices, options, values).hole_in(0).settings();
+                const auto again = hole_command(choices, options, values).hole_in(Millimeter).settings();
                 EXPECT_EQ(again, settings) << standard << " " << kind << " " << size << " " << fit << " " << pitch
                                            << " " << flags;
                 ++tried;

@@ -28,7 +28,7 @@ struct CubeShot {
   std::shared_ptr<const ombric_part::part::Part> part;
   shot::View view;
 
-  explicit CubeShot(std::uint8_t index, std::uint32_t w = 512, std::uint32_t h = 384) {
+  explicit CubeShot(ombric_core::camera::StandardView index, std::uint32_t w = 512, std::uint32_t h = 384) {
     shot::gpu::use(ombric_render::gltest::device());
     auto box = cadkernel::ops::primitives::make_box(Vec3{-10, -10, -10}, Vec3{10, 10, 10});
     EXPECT_TRUE(box);
@@ -52,7 +52,7 @@ std::filesystem::path shot_golden(const char* name) {
 }
 
 TEST(ShotPictures, PngOfTheRequestedSize) {
-  CubeShot cube(6);
+  CubeShot cube(ombric_core::camera::StandardView::Iso);
   const auto png = shot::png(cube.view);
   ASSERT_TRUE(png) << png.error();
   cadkernel::support::TempDir dir;
@@ -64,8 +64,10 @@ TEST(ShotPictures, PngOfTheRequestedSize) {
 }
 
 TEST(ShotPictures, ACubeFromAboveAndAskew) {
-  for (const auto& [index, name] : {std::pair{2, "shot_cube_top.png"}, std::pair{6, "shot_cube_iso.png"}}) {
-    CubeShot cube(static_cast<std::uint8_t>(index), 160, 120);
+  using ombric_core::camera::StandardView;
+  for (const auto& [index, name] :
+       {std::pair{StandardView::Top, "shot_cube_top.png"}, std::pair{StandardView::Iso, "shot_cube_iso.png"}}) {
+    CubeShot cube(index, 160, 120);
     const auto image = shot::drawn(cube.view);
     ASSERT_TRUE(image) << image.error();
     EXPECT_TRUE(cadkernel::support::matches_golden_picture(shot_golden(name), image->width, image->height,
@@ -74,7 +76,7 @@ TEST(ShotPictures, ACubeFromAboveAndAskew) {
 }
 
 TEST(ShotPictures, MarksOverTheImageAndFacesUnderPixels) {
-  CubeShot cube(2, 160, 120);
+  CubeShot cube(ombric_core::camera::StandardView::Top, 160, 120);
   const auto plain = shot::drawn(cube.view);
   ASSERT_TRUE(plain) << plain.error();
   // The cube fills the middle of the top view; the corner is background.
@@ -98,7 +100,7 @@ TEST(ShotPictures, MarksOverTheImageAndFacesUnderPixels) {
 }
 
 TEST(ShotPictures, HighlightedBodiesAreLit) {
-  CubeShot cube(2, 160, 120);
+  CubeShot cube(ombric_core::camera::StandardView::Top, 160, 120);
   const auto plain = shot::drawn(cube.view);
   ASSERT_TRUE(plain);
   const auto key = cube.part->results.back().body_keys.front();
@@ -149,7 +151,8 @@ struct TwoBoxShot {
     scene.radius = 0.5 * std::sqrt(45.0 * 45 + 100 + 100);
     view.width = 160;
     view.height = 120;
-    view.camera = shot::camera(scene.centre, scene.radius, 6, view.width, view.height);
+    view.camera = shot::camera(scene.centre, scene.radius, ombric_core::camera::StandardView::Iso, view.width,
+                               view.height);
     view.assembly = std::make_shared<const ombric_core::assembly_doc::AssemblyScene>(std::move(scene));
   }
 
@@ -217,7 +220,7 @@ TEST(ShotPictures, TwoPlacedBoxesLandWhereTheirCornersProjectAndNameTheirOccurre
   const auto face = shot::at(shot_of.view, centre(a).first, centre(a).second);
   ASSERT_TRUE(face);
   EXPECT_FALSE(*face);
-  CubeShot cube(2, 160, 120);
+  CubeShot cube(ombric_core::camera::StandardView::Top, 160, 120);
   const auto part_view = shot::asm_at(cube.view, 80, 60);
   ASSERT_TRUE(part_view);
   EXPECT_FALSE(*part_view);

@@ -15,6 +15,7 @@ namespace engine_shot_test {
 namespace shot = tarnel_fe::engine::shot;
 using cadkernel::math::Vec3;
 using ombric_core::camera::Camera;
+using ombric_core::camera::StandardView;
 
 // Looking down at z = 0, one model unit a pixel: (x, y, 0) is at pixel (w/2 + x, h/2 − y).
 Camera pixel_camera(std::uint32_t w, std::uint32_t h) {
@@ -38,7 +39,7 @@ std::set<std::pair<std::uint32_t, std::uint32_t>> painted(const shot::Image& ima
 }
 
 TEST(ShotCameras, StandardViewsAndSketches) {
-  const Camera top = shot::camera({1, 2, 3}, 10, 2, 512, 384);
+  const Camera top = shot::camera({1, 2, 3}, 10, StandardView::Top, 512, 384);
   EXPECT_EQ(top.size_px.x, 512);
   EXPECT_EQ(top.size_px.y, 384);
   // From above: +Y up and +X right in the picture.
@@ -46,14 +47,14 @@ TEST(ShotCameras, StandardViewsAndSketches) {
   EXPECT_GT(top.project({11, 2, 3}).x, top.project({-9, 2, 3}).x);
   EXPECT_NEAR(top.project({1, 2, 3}).x, 256, 1e-6);
   // The isometric view looks as the default camera does.
-  const Camera iso = shot::camera({0, 0, 0}, 10, 6, 800, 600);
+  const Camera iso = shot::camera({0, 0, 0}, 10, StandardView::Iso, 800, 600);
   const Vec3 back = iso.rotation.rotate({0, 0, 1});
   const Vec3 fallback = Camera::default_().rotation.rotate({0, 0, 1});
   EXPECT_NEAR(back.x, fallback.x, 1e-5);
   EXPECT_NEAR(back.y, fallback.y, 1e-5);
   EXPECT_NEAR(back.z, fallback.z, 1e-5);
   // A tiny scene keeps a radius.
-  EXPECT_GT(shot::camera({0, 0, 0}, 0, 0, 10, 10).scene_radius, 0);
+  EXPECT_GT(shot::camera({0, 0, 0}, 0, StandardView::Front, 10, 10).scene_radius, 0);
 
   shot::SketchLines sketch;
   EXPECT_FALSE(shot::sketch_camera(std::span(&sketch, 1), {0, 0, 1}, 100, 100));

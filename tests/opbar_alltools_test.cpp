@@ -30,6 +30,7 @@ namespace tools = tarnel_fe::opbar::tools;
 namespace at = tarnel_fe::opbar::alltools;
 using tarnel_fe::chrome_testing::ChromePainter;
 using tarnel_fe::state::AppState;
+using Chrome = tarnel_fe::chrome::Kind;
 
 struct ToolsWindow {
   AppState s;
@@ -92,7 +93,7 @@ TEST(OpbarTools, ResolveSearchesTheModesSectionThenToolsThenRunnableThenAny) {
 
 TEST(OpbarTools, SourcesOfADesignFollowTheLabsSwitchAndTheirTables) {
   ToolsWindow on(true);
-  const tools::Sources with = tools::Sources::new_(on.s, 0);
+  const tools::Sources with = tools::Sources::new_(on.s, Chrome::Native);
   EXPECT_EQ(with.mode, doc::Mode::Part);
   // "sweep" and "Sweep" find the same entry.
   const auto lower = with.resolve(on.s, plain("sweep"));
@@ -111,7 +112,7 @@ TEST(OpbarTools, SourcesOfADesignFollowTheLabsSwitchAndTheirTables) {
   EXPECT_FALSE(shown->action);
   EXPECT_EQ(shown->reason, later->reason);
   ToolsWindow off(false);
-  const tools::Sources without = tools::Sources::new_(off.s, 0);
+  const tools::Sources without = tools::Sources::new_(off.s, Chrome::Native);
   EXPECT_FALSE(without.resolve(off.s, plain(later->name))) << later->name;
   // An added tool is resolved by its own action.
   const auto* section = tarnel_fe::chrome::tools::added("part-section");
@@ -131,7 +132,7 @@ TEST(OpbarTools, TheAssemblyMirrorFamilyResolvesThroughThePalette) {
   s.tabs.push_back(doc::Document::new_("Gearbox", tarnel_fe::model::Model::new_(tarnel_fe::model::ModelKind::Assembly, {},
                                                                                  {}, tarnel_fe::model::build_nothing)));
   s.tabs.back().mode = doc::Mode::Assembly;
-  const tools::Sources sources = tools::Sources::new_(s, 0);
+  const tools::Sources sources = tools::Sources::new_(s, Chrome::Native);
   std::vector<std::string> names;
   for (const auto& e : tarnel_fe::chrome::tools::family(doc::Mode::Assembly, tarnel_fe::chrome::tools::Cell{std::uint8_t{5}})) {
     if (const auto shown = sources.resolve(s, e)) names.push_back(shown->name);
@@ -148,7 +149,7 @@ std::vector<std::string> names_of(const at::Group& g) {
 TEST(OpbarAllTools, FoldedToolsComeFirstAndAFilterRanksToolsAndGroups) {
   ToolsWindow w;
   const std::vector<std::string> folded = {"Inspect", "Section View"};
-  const auto groups = at::sections(w.s, 0, folded, "");
+  const auto groups = at::sections(w.s, Chrome::Native, folded, "");
   const auto inspect = std::ranges::find(groups, "Inspect", &at::Group::name);
   ASSERT_NE(inspect, groups.end());
   const auto names = names_of(*inspect);
@@ -156,13 +157,13 @@ TEST(OpbarAllTools, FoldedToolsComeFirstAndAFilterRanksToolsAndGroups) {
   EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 3)),
             (std::vector<std::string>{"Inspect", "Section View", "Measure"}));
   // Without the folded list the table's order stands.
-  const auto plain_groups = at::sections(w.s, 0, {}, "");
+  const auto plain_groups = at::sections(w.s, Chrome::Native, {}, "");
   const auto table = std::ranges::find(plain_groups, "Inspect", &at::Group::name);
   ASSERT_NE(table, plain_groups.end());
   EXPECT_NE(names_of(*table)[1], "Section View");
 
   // "pattern": every listed tool matches, best first within a group, groups by their first tool's rank.
-  const auto found = at::sections(w.s, 0, {}, "  pattern ");
+  const auto found = at::sections(w.s, Chrome::Native, {}, "  pattern ");
   ASSERT_FALSE(found.empty());
   bool linear = false;
   const auto rank_of = [](const tarnel_fe::chrome::tools::Shown& t) {
@@ -185,10 +186,10 @@ TEST(OpbarAllTools, FoldedToolsComeFirstAndAFilterRanksToolsAndGroups) {
     }
   }
   EXPECT_TRUE(linear);
-  EXPECT_TRUE(at::sections(w.s, 0, {}, "xyz").empty());
+  EXPECT_TRUE(at::sections(w.s, Chrome::Native, {}, "xyz").empty());
   // A drawing has no table.
   w.s.tabs[w.s.front].mode = doc::Mode::Drawing;
-  EXPECT_TRUE(at::sections(w.s, 0, {}, "").empty());
+  EXPECT_TRUE(at::sections(w.s, Chrome::Native, {}, "").empty());
 }
 
 // Every tool of every group placed once, in order; blocks within the height; at most Z columns.
@@ -226,7 +227,7 @@ void expect_covers(ChromePainter& painter, const at::Arrangement& a, std::span<c
 TEST(OpbarAllTools, ColumnTrialsFitTheRoomOrFallBackToOneColumnPerGroup) {
   ToolsWindow w;
   ChromePainter painter;
-  const auto groups = at::sections(w.s, 0, {}, "");
+  const auto groups = at::sections(w.s, Chrome::Native, {}, "");
   ASSERT_GT(groups.size(), 3u);
   // 1440 × 900: W = 1392, H = 728; trials start from 9 columns.
   const auto roomy = at::arrange(painter, groups, 1392, 728);
@@ -304,7 +305,7 @@ TEST(OpbarAllTools, TheSheetRunsTheLitToolOnReturnAndClosesOnAPressOutside) {
   rig.w.s.ui.all_tools_filter = "fil";
   rig.at(-1, -1);
   // The first listed tool that can run is lit.
-  const auto groups = at::sections(rig.w.s, 0, {}, "fil");
+  const auto groups = at::sections(rig.w.s, Chrome::Native, {}, "fil");
   const tarnel_fe::chrome::tools::Shown* first = nullptr;
   for (const auto& g : groups) {
     for (const auto& t : g.tools) {

@@ -186,7 +186,7 @@ TEST(OpbarTall, TheChevronCornerOpensTheFamilyMenuAboveTheBar) {
     ++gui.pass;
     kit.frame(px, py, down, [&] {
       bar::Painting paint{*kit.ctx, painter, tarnel_fe::theme::LIGHT, look, {}, 0, {}, {}, {}};
-      tall::paint_row(paint, gui, w.s, 0, m->row, m->plain, 824, 876, 100);
+      tall::paint_row(paint, gui, w.s, tarnel_fe::chrome::Kind::Native, m->row, m->plain, 824, 876, 100);
       for (auto& a : paint.actions) actions.push_back(a);
     });
   };

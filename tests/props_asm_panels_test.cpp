@@ -626,9 +626,11 @@ TEST(AsmMatePanel, HintConflictDoneAndKeyParameters) {
   ASSERT_NE(conflict, nullptr);
   ASSERT_EQ(conflict->rows.size(), 3u);
   EXPECT_EQ(std::get<in::Row::Button>(conflict->rows[1].kind).caption, "Replace");
-  EXPECT_EQ(std::get<in::Row::Button>(conflict->rows[1].kind).act, in::Act::app(mate_action({mt::MateAction::Choose{1}})));
+  EXPECT_EQ(std::get<in::Row::Button>(conflict->rows[1].kind).act,
+            in::Act::app(mate_action({mt::MateAction::Choose{tarnel_fe::engine::asm_::mate::WayOut::Replace}})));
   EXPECT_EQ(std::get<in::Row::Button>(conflict->rows[2].kind).caption, "Keep both (driven)");
-  EXPECT_EQ(std::get<in::Row::Button>(conflict->rows[2].kind).act, in::Act::app(mate_action({mt::MateAction::Choose{2}})));
+  EXPECT_EQ(std::get<in::Row::Button>(conflict->rows[2].kind).act,
+            in::Act::app(mate_action({mt::MateAction::Choose{tarnel_fe::engine::asm_::mate::WayOut::Driven}})));
   const auto* done = section(p, "done");
   ASSERT_NE(done, nullptr);
   const auto& link = std::get<in::Row::Link>(done->rows[0].kind);

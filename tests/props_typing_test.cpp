@@ -88,7 +88,7 @@ struct DesignDesk {
     s.front = 0;
     s.queue.clear();
   }
-  ~DesignDesk() { state::design::set_display_unit(0); }
+  ~DesignDesk() { state::design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
 };
 
 keys::Input typed(std::initializer_list<const char*> texts, bool enter = false) {

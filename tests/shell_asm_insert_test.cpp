@@ -44,6 +44,7 @@ namespace ea = tarnel_fe::engine::asm_;
 namespace sa = tarnel_fe::state::asm_;
 namespace si = tarnel_fe::state::asm_insert;
 namespace sm = tarnel_fe::state::asm_import;
+using U = sm::ImportUnit;
 namespace st = tarnel_fe::state;
 namespace ac = tarnel_fe::state::action;
 using cadkernel::math::Vec3;
@@ -356,24 +357,24 @@ TEST_F(InsertRig, UntitledPlacesAreNumberedPastTheOnesTheAssemblyUses) {
 }
 
 // An import record over a read of one box, declared in `unit`, next to a 300 mm bracket.
-sm::Importing record(std::uint8_t declared, std::array<double, 3> extents, double reference = 300) {
+sm::Importing record(sm::ImportUnit declared, std::array<double, 3> extents, double reference = 300) {
   sm::Importing r;
   r.path = "/work/Bracket.step";
   r.name = "Bracket";
   r.read.solids = {box({10, 10, 10})};
   r.read.names = {std::nullopt};
-  r.read.unit = declared;
+  r.read.unit = static_cast<std::uint8_t>(declared);
   r.extents = extents;
   r.reference = "the bracket";
   r.reference_size = reference;
-  r.unit = declared < sm::kNoUnit ? declared : 0;
+  r.unit = sm::known(declared) ? declared : U::Millimeter;
   return r;
 }
 
 TEST(ImportSheetTexts, WarningSizesStagesAndRunningLine) {
-  auto metres = record(3, {12000, 50, 50});
-  metres.unit = 0;
-  metres.guard = 3;
+  auto metres = record(U::Meter, {12000, 50, 50});
+  metres.unit = U::Millimeter;
+  metres.guard = U::Meter;
   EXPECT_EQ(metres.guard_sentence(),
             "\u25b2 The file says metres, so this bracket would be 12000 mm long, more than 40 times the bracket. As "
             "millimetres it is 12 mm \u00d7 0 mm \u00d7 0 mm.");
@@ -381,25 +382,25 @@ TEST(ImportSheetTexts, WarningSizesStagesAndRunningLine) {
   EXPECT_EQ(tarnel_fe::chrome::import::unit_text(metres), "Millimetres (suggested)");
   EXPECT_EQ(tarnel_fe::chrome::import::size_text(metres),
             "12 mm \u00d7 0 mm \u00d7 0 mm   (was 12000 mm \u00d7 50 mm \u00d7 50 mm)");
-  auto five = record(0, {1710, 1, 1});
-  five.guard = 0;
+  auto five = record(U::Millimeter, {1710, 1, 1});
+  five.guard = U::Millimeter;
   EXPECT_NE(five.guard_sentence()->find("1710 mm long, more than five times the bracket"), std::string::npos);
-  auto tiny = record(0, {2, 1, 1});
-  tiny.guard = 0;
+  auto tiny = record(U::Millimeter, {2, 1, 1});
+  tiny.guard = U::Millimeter;
   EXPECT_NE(tiny.guard_sentence()->find("2 mm across, less than a twentieth of the bracket"), std::string::npos);
-  EXPECT_EQ(record(0, {1, 1, 1}).guard_sentence(), std::nullopt);
+  EXPECT_EQ(record(U::Millimeter, {1, 1, 1}).guard_sentence(), std::nullopt);
 
-  auto none = record(sm::kNoUnit, {10, 10, 10});
+  auto none = record(U::None, {10, 10, 10});
   EXPECT_EQ(tarnel_fe::chrome::import::unit_text(none), "Millimetres (chosen)");
-  EXPECT_EQ(tarnel_fe::chrome::import::unit_text(record(4, {1, 1, 1})), "Inches (from the file)");
+  EXPECT_EQ(tarnel_fe::chrome::import::unit_text(record(U::Inch, {1, 1, 1})), "Inches (from the file)");
   EXPECT_EQ(tarnel_fe::chrome::import::contents(none), "1 part \u00b7 6 faces");
   EXPECT_EQ(none.title(), "Import Bracket.step");
   EXPECT_EQ(none.from_file(), "from file: Bracket");
-  EXPECT_EQ(none.size(4), "254 mm \u00d7 254 mm \u00d7 254 mm");
+  EXPECT_EQ(none.size(U::Inch), "254 mm \u00d7 254 mm \u00d7 254 mm");
   const auto stages = none.stages();
   ASSERT_EQ(stages.size(), 4u);
   EXPECT_EQ(stages[0].text, "The file declares no unit: read as millimetres");
-  EXPECT_EQ(record(4, {1, 1, 1}).stages()[0].text, "Unit read from the file: inches");
+  EXPECT_EQ(record(U::Inch, {1, 1, 1}).stages()[0].text, "Unit read from the file: inches");
   EXPECT_EQ(tarnel_fe::chrome::import::shown_stages(none, false).size(), 3u) << "the later build's stage is hidden";
   EXPECT_EQ(tarnel_fe::chrome::import::shown_stages(none, true).size(), 4u);
   EXPECT_EQ(none.running(), std::nullopt);
@@ -415,30 +416,32 @@ TEST(ImportSheetTexts, WarningSizesStagesAndRunningLine) {
 }
 
 TEST_F(InsertRig, ImportActionsChangeTheRecordAndImportPlacesTheDesign) {
-  sm::open_sheet(app, record(4, {10, 10, 10}));
+  sm::open_sheet(app, record(U::Inch, {10, 10, 10}));
   app.importing->doc = gearbox;
-  app.importing->guard = 4;
+  app.importing->guard = U::Inch;
   EXPECT_TRUE(sm::import_sheet(app));
   const auto code = [&](sm::ImportStep c, std::string text = {}, bool on = false) {
     app.run(ac::Import{sm::ImportAction{c, std::move(text), on}});
   };
   code(sm::ImportStep::NextUnit);
-  EXPECT_EQ(app.importing->unit, 0) << "inches step back to millimetres";
-  EXPECT_EQ(app.importing->guard, sm::kNoUnit);
-  for (const std::uint8_t from : std::initializer_list<std::uint8_t>{0, 1, 3, 2, 5}) {
+  EXPECT_EQ(app.importing->unit, U::Millimeter) << "inches step back to millimetres";
+  EXPECT_EQ(app.importing->guard, U::None);
+  const std::pair<U, U> steps[] = {{U::Millimeter, U::Centimeter}, {U::Centimeter, U::Meter}, {U::Meter, U::Inch},
+                                   {U::Micrometer, U::Millimeter}, {U::Foot, U::Millimeter}};
+  for (const auto& [from, to] : steps) {
     app.importing->unit = from;
     code(sm::ImportStep::NextUnit);
-    EXPECT_EQ(app.importing->unit, from == 0 ? 1 : from == 1 ? 3 : from == 3 ? 4 : 0) << int(from);
+    EXPECT_EQ(app.importing->unit, to) << int(from);
   }
-  app.importing->guard = 4;
+  app.importing->guard = U::Inch;
   code(sm::ImportStep::KeepDeclared);
-  EXPECT_EQ(app.importing->unit, 4);
-  EXPECT_EQ(app.importing->guard, sm::kNoUnit);
-  app.importing->unit = 0;
-  app.importing->guard = 4;
+  EXPECT_EQ(app.importing->unit, U::Inch);
+  EXPECT_EQ(app.importing->guard, U::None);
+  app.importing->unit = U::Millimeter;
+  app.importing->guard = U::Inch;
   code(sm::ImportStep::Confirm);
   EXPECT_TRUE(sm::import_sheet(app)) << "Confirm with a warning only dismisses it";
-  EXPECT_EQ(app.importing->guard, sm::kNoUnit);
+  EXPECT_EQ(app.importing->guard, U::None);
   code(sm::ImportStep::SetName, "  ");
   code(sm::ImportStep::SetVendor, "   ");
   code(sm::ImportStep::SetPartNumber, " BR-7 ");
@@ -462,7 +465,7 @@ TEST_F(InsertRig, ImportActionsChangeTheRecordAndImportPlacesTheDesign) {
   EXPECT_EQ(sa::copies_of(app.held_copies, gearbox), std::vector<std::string>{"/work/Bracket.step"});
 
   // A second import of the same file keeps one copy entry.
-  sm::open_sheet(app, record(0, {10, 10, 10}));
+  sm::open_sheet(app, record(U::Millimeter, {10, 10, 10}));
   app.importing->doc = gearbox;
   code(sm::ImportStep::ImportNow);
   EXPECT_EQ(sa::copies_of(app.held_copies, gearbox).size(), 1u);

@@ -407,14 +407,15 @@ TEST_F(MateCommand, SwitchingTabsDropsTheRecordAndItsStagedMate) {
 
 TEST(MateLabels, LabelsAndValueTexts) {
   const std::vector<std::string> none, one{"Slot"}, two{"Slot", "Pin"};
-  EXPECT_EQ(sm::done_label("Bracket to Base", 0, 0, none), "Mate 'Bracket to Base'");
-  EXPECT_EQ(sm::done_label("Bracket to Base", 1, 0, none), "Edit mate 'Bracket to Base'");
-  EXPECT_EQ(sm::done_label("x", 3, 0, none), "Edit 3 mates");
-  EXPECT_EQ(sm::done_label("x", 0, 1, one), "Mate 'x' (replaces 'Slot')");
-  EXPECT_EQ(sm::done_label("x", 0, 1, two), "Mate 'x' (replaces 2 mates)");
-  EXPECT_EQ(sm::done_label("x", 0, 1, none), "Mate 'x'");
-  EXPECT_EQ(sm::done_label("x", 0, 2, two), "Mate 'x' (driven)");
-  EXPECT_EQ(sm::done_label("", 0, 0, none), "Mate ''");
+  using enum tarnel_fe::engine::asm_::mate::WayOut;
+  EXPECT_EQ(sm::done_label("Bracket to Base", 0, None, none), "Mate 'Bracket to Base'");
+  EXPECT_EQ(sm::done_label("Bracket to Base", 1, None, none), "Edit mate 'Bracket to Base'");
+  EXPECT_EQ(sm::done_label("x", 3, None, none), "Edit 3 mates");
+  EXPECT_EQ(sm::done_label("x", 0, Replace, one), "Mate 'x' (replaces 'Slot')");
+  EXPECT_EQ(sm::done_label("x", 0, Replace, two), "Mate 'x' (replaces 2 mates)");
+  EXPECT_EQ(sm::done_label("x", 0, Replace, none), "Mate 'x'");
+  EXPECT_EQ(sm::done_label("x", 0, Driven, two), "Mate 'x' (driven)");
+  EXPECT_EQ(sm::done_label("", 0, None, none), "Mate ''");
 
   struct Case {
     std::optional<std::string> typed, opened;
@@ -609,7 +610,7 @@ TEST_F(MateCommand, AFightIsAnsweredByReplacingTheMateItFights) {
   EXPECT_FALSE(mating().view.staged);
   EXPECT_TRUE(sm::mate_blocked(app)->ends_with(" \u00b7 Replace or Keep both")) << *sm::mate_blocked(app);
   const std::string words = mating().view.words.value_or("");
-  app.run(ac::Mate{MateAction{MateAction::Choose{1}}});
+  app.run(ac::Mate{MateAction{MateAction::Choose{tarnel_fe::engine::asm_::mate::WayOut::Replace}}});
   if (sm::mating(app) != nullptr) {
     ADD_FAILURE() << "still open: " << sm::mate_blocked(app).value_or("");
     return;

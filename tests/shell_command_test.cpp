@@ -103,7 +103,7 @@ struct Window {
       settle();
     }
   }
-  ~Window() { design::set_display_unit(0); }
+  ~Window() { design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -138,9 +138,12 @@ const tarnel_fe::commands::VerbDef& verb_labelled(std::string_view command, std:
 
 TEST(CommandTables, DefaultDepthIsTwentyMillimetresRoundedInTheUnit) {
   struct DepthCase {
-    std::uint8_t unit;
+    ombric_part::feature::LengthUnit unit;
     double depth;
-  } const cases[] = {{0, 20.0}, {1, 2.0}, {2, 0.02}, {3, 1.0}};
+  } const cases[] = {{ombric_part::feature::LengthUnit::Millimeter, 20.0},
+                     {ombric_part::feature::LengthUnit::Centimeter, 2.0},
+                     {ombric_part::feature::LengthUnit::Meter, 0.02},
+                     {ombric_part::feature::LengthUnit::Inch, 1.0}};
   for (const auto& c : cases) {
     design::set_display_unit(c.unit);
     EXPECT_DOUBLE_EQ(command::default_depth(c.unit), c.depth) << int(c.unit);
@@ -149,7 +152,7 @@ TEST(CommandTables, DefaultDepthIsTwentyMillimetresRoundedInTheUnit) {
     EXPECT_EQ(values[0].first, "Depth");
     EXPECT_DOUBLE_EQ(values[0].second, c.depth);
   }
-  design::set_display_unit(0);
+  design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter);
   // A depth already there stays; other commands get none.
   EXPECT_EQ(command::with_depth("Extrude", {{"Depth", 7.0}}), (std::vector<std::pair<std::string, double>>{{"Depth", 7.0}}));
   EXPECT_TRUE(command::with_depth("Fillet", {}).empty());

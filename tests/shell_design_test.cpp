@@ -135,30 +135,30 @@ TEST(DesignPlanes, ShowingAndHidingOriginPlanes) {
   w.add_tab("Box", datums({"A"}));
   auto& cam = w.s.tabs[0].camera;
   // Automatic mode with a feature: none drawn, so turning one on draws only it.
-  cam.plane_mode = 2;
+  cam.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Auto;
   cam.hidden_planes = 0;
   EXPECT_FALSE(design::plane_on(w.s, 0));
   design::show_plane(w.s, 1, true);
-  EXPECT_EQ(cam.plane_mode, 1);
+  EXPECT_EQ(cam.plane_mode, tarnel_fe::viewport::nav::PlaneMode::On);
   EXPECT_EQ(cam.hidden_planes, 0b101);
   EXPECT_TRUE(design::plane_on(w.s, 1));
   EXPECT_FALSE(design::plane_on(w.s, 0));
   // Turning the last drawn one off: mode 0, mask 0.
   design::show_plane(w.s, 1, false);
-  EXPECT_EQ(cam.plane_mode, 0);
+  EXPECT_EQ(cam.plane_mode, tarnel_fe::viewport::nav::PlaneMode::Off);
   EXPECT_EQ(cam.hidden_planes, 0);
   // Drawn planes: on clears just its bit; off of one leaves the others.
-  cam.plane_mode = 1;
+  cam.plane_mode = tarnel_fe::viewport::nav::PlaneMode::On;
   cam.hidden_planes = 0b001;
   design::show_plane(w.s, 0, true);
   EXPECT_EQ(cam.hidden_planes, 0);
   design::show_plane(w.s, 2, false);
-  EXPECT_EQ(cam.plane_mode, 1);
+  EXPECT_EQ(cam.plane_mode, tarnel_fe::viewport::nav::PlaneMode::On);
   EXPECT_EQ(cam.hidden_planes, 0b100);
   // Automatic mode on a design with no feature draws the planes.
   Window bare;
   bare.add_tab("Empty", Part::new_());
-  bare.s.tabs[0].camera.plane_mode = 2;
+  bare.s.tabs[0].camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Auto;
   EXPECT_TRUE(design::plane_on(bare.s, 2));
 }
 
@@ -177,7 +177,7 @@ TEST(DesignOpen, ANewDesignTabStartsInFrontWithTheStartingCameraAndAutomaticPlan
   EXPECT_EQ(cam.elevation, 35.26439f);
   EXPECT_EQ(cam.height, 300.0f);
   EXPECT_EQ(cam.target.x, 0.0f);
-  EXPECT_EQ(cam.plane_mode, 2);
+  EXPECT_EQ(cam.plane_mode, tarnel_fe::viewport::nav::PlaneMode::Auto);
   EXPECT_EQ(design::design(w.s), w.s.designs.at(id).get());
   // Planes are drawn until the design has a feature.
   EXPECT_TRUE(design::plane_on(w.s, 0));
@@ -228,11 +228,11 @@ TEST(DesignUnits, TheViewFollowsTheFrontDesignsUnit) {
   cam.height = 300;
   cam.target = {254, 0, -25.4f};
   design::follow_units(w.s);
-  EXPECT_EQ(design::display_unit(), 0);
+  EXPECT_EQ(design::display_unit(), ombric_part::feature::LengthUnit::Millimeter);
   EXPECT_EQ(cam.height, 300);  // the first unit seen only sets the tab's unit
   w.engine_of(id).doc.part.state.meta.units = ombric_part::feature::LengthUnit::Inch;
   design::follow_units(w.s);
-  EXPECT_EQ(design::display_unit(), 3);
+  EXPECT_EQ(design::display_unit(), ombric_part::feature::LengthUnit::Inch);
   EXPECT_NEAR(cam.height, 11.811024f, 1e-5);
   EXPECT_NEAR(cam.target.x, 10.0f, 1e-5);
   EXPECT_NEAR(cam.target.z, -1.0f, 1e-6);
@@ -240,7 +240,7 @@ TEST(DesignUnits, TheViewFollowsTheFrontDesignsUnit) {
   w.add_tab("Sheet", std::nullopt);
   w.s.front = 1;
   design::follow_units(w.s);
-  EXPECT_EQ(design::display_unit(), 0);
+  EXPECT_EQ(design::display_unit(), ombric_part::feature::LengthUnit::Millimeter);
 }
 
 TEST(DesignEditStep, AnEditThatChangesNothingMakesNoStepButStillRebuilds) {

@@ -38,7 +38,7 @@ struct RealWindow {
     s.designs.begin()->second->rebuild();
     settle();
   }
-  ~RealWindow() { design::set_display_unit(0); }
+  ~RealWindow() { design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
   RealWindow(const RealWindow&) = delete;
   RealWindow& operator=(const RealWindow&) = delete;
 

@@ -537,7 +537,7 @@ TEST(KeepRecovery, ViewsAtMostOnceASecond) {
   tab.camera.azimuth = 30.0f;
   tab.camera.elevation = 20.0f;
   tab.camera.height = 100.0f;
-  tab.camera.plane_mode = 1;
+  tab.camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::On;
   namespace item = ombric_core::selection::item;
   tab.selection = {item::Item::Plane{item::PlaneItem::Standard{ombric_core::form::StandardPlane::Top}},
                    item::Item::Plane{item::PlaneItem::Datum{4}}, item::Item::Feature{3}, item::Item::Sketch{5},
@@ -550,7 +550,7 @@ TEST(KeepRecovery, ViewsAtMostOnceASecond) {
   files::keep_recovery(w.s);
   EXPECT_EQ(efiles::read_view(dir.path().string(), "/w/Plate.part"), text);
   // A changed view within the second waits, unless forced; after it, it is written.
-  tab.camera.plane_mode = 2;
+  tab.camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Auto;
   tab.selection.clear();
   w.s.now = 10.5;
   files::keep_recovery(w.s);

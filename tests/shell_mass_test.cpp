@@ -43,7 +43,7 @@ struct MassWindow : OverlayWindow {
     const auto rows = analysis::materials();
     const auto row = std::ranges::find(rows, name, &analysis::MaterialRow::name);
     ASSERT_NE(row, rows.end());
-    const auto unit = static_cast<std::uint8_t>(part().state.meta.units);
+    const auto unit = part().state.meta.units;
     ASSERT_TRUE(part().set_part_material(parts().at(i).key, analysis::material(name, unit, row->density)));
   }
   void pick_parts(std::initializer_list<std::size_t> which) {
@@ -140,25 +140,27 @@ TEST(InspectMass, CachedForTheSamePicksAndNoneWithoutParts) {
 
 TEST(InspectMass, DensityWordsKeepTheirLeadingDigits) {
   struct DensityWordsCase {
-    std::uint8_t display;
-    std::uint8_t unit;
+    fk::LengthUnit display;
+    fk::LengthUnit unit;
     double per_cm3;
     const char* text;
   };
+  using enum fk::LengthUnit;
+  constexpr auto mm = Millimeter, cm = Centimeter, m = Meter, in = Inch;
   const DensityWordsCase cases[] = {
-      {0, 0, 0.0004, "X 0.0004 g/cm\u00b3"},  // 2 decimals would round it to 0
-      {0, 0, 1.24, "X 1.24 g/cm\u00b3"},       {0, 1, 7.85, "X 7.85 g/cm\u00b3"},
-      {0, 0, 1.2345, "X 1.23 g/cm\u00b3"},     {1, 0, 1.2345, "X 1.234 g/cm\u00b3"},
-      {2, 2, 0.123456, "X 0.12346 g/cm\u00b3"}, {3, 3, 8, "X 8 g/cm\u00b3"},
-      {0, 0, 0, "X 0 g/cm\u00b3"},              {0, 0, 0.000000000000001, "X 0 g/cm\u00b3"},
-      {0, 0, 0.004, "X 0.004 g/cm\u00b3"},      {0, 0, 0.0049, "X 0.0049 g/cm\u00b3"},
-      {0, 0, 0.006, "X 0.01 g/cm\u00b3"},
+      {mm, mm, 0.0004, "X 0.0004 g/cm\u00b3"},  // 2 decimals would round it to 0
+      {mm, mm, 1.24, "X 1.24 g/cm\u00b3"},       {mm, cm, 7.85, "X 7.85 g/cm\u00b3"},
+      {mm, mm, 1.2345, "X 1.23 g/cm\u00b3"},     {cm, mm, 1.2345, "X 1.234 g/cm\u00b3"},
+      {m, m, 0.123456, "X 0.12346 g/cm\u00b3"}, {in, in, 8, "X 8 g/cm\u00b3"},
+      {mm, mm, 0, "X 0 g/cm\u00b3"},              {mm, mm, 0.000000000000001, "X 0 g/cm\u00b3"},
+      {mm, mm, 0.004, "X 0.004 g/cm\u00b3"},      {mm, mm, 0.0049, "X 0.0049 g/cm\u00b3"},
+      {mm, mm, 0.006, "X 0.01 g/cm\u00b3"},
   };
   for (const auto& c : cases) {
     tarnel_fe::state::design::set_display_unit(c.display);
     EXPECT_EQ(analysis::material_words(analysis::material("X", c.unit, c.per_cm3), c.unit), c.text) << c.per_cm3;
   }
-  tarnel_fe::state::design::set_display_unit(0);
+  tarnel_fe::state::design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter);
 }
 
 TEST(InspectMeasure, OnlyWithMeasureOnAndTheLastTwoPicks) {

@@ -237,7 +237,7 @@ TEST(OpenFile, RestoreViewLines) {
     doc.camera.azimuth = 9;
     doc.camera.height = 9;
     doc.camera.orthographic = false;
-    doc.camera.plane_mode = 1;
+    doc.camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::On;
     doc.unit = ombric_part::feature::LengthUnit::Millimeter;
     return doc;
   };
@@ -291,8 +291,9 @@ TEST(OpenFile, RestoreViewLines) {
     want.insert(want.end(), c.items.begin(), c.items.end());
     EXPECT_EQ(doc.selection, want);
   }
-  const std::pair<const char*, std::uint8_t> planes[] = {
-      {"planes maybe", 2}, {"planes true extra", 1}, {"planes false", 0}, {"planes\u3000true", 1}};
+  using enum tarnel_fe::viewport::nav::PlaneMode;
+  const std::pair<const char*, tarnel_fe::viewport::nav::PlaneMode> planes[] = {
+      {"planes maybe", Auto}, {"planes true extra", On}, {"planes false", Off}, {"planes\u3000true", On}};
   for (const auto& [line, mode] : planes) {
     auto doc = fresh();
     files::restore_view(doc, line);
@@ -302,12 +303,12 @@ TEST(OpenFile, RestoreViewLines) {
   AppState s;
   s.tabs.push_back(fresh());
   s.tabs[0].camera.target = {1.5f, -2.25f, 3};
-  s.tabs[0].camera.plane_mode = 0;
+  s.tabs[0].camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Off;
   s.tabs[0].selection = {Item{Item::Feature{3}}, Item{Item::Parameter{"Wall"}}};
   auto back = state::document::Document::new_("T", {});
   files::restore_view(back, files::view_text(s, 0));
   EXPECT_EQ(back.camera.target.y, -2.25f);
-  EXPECT_EQ(back.camera.plane_mode, 0);
+  EXPECT_EQ(back.camera.plane_mode, tarnel_fe::viewport::nav::PlaneMode::Off);
   EXPECT_EQ(back.selection, s.tabs[0].selection);
 }
 

@@ -41,7 +41,7 @@ struct ProgramWindow {
   AppState s = AppState::new_(tarnel_fe::app::program_seams());
 
   ProgramWindow() { settle(); }
-  ~ProgramWindow() { design::set_display_unit(0); }
+  ~ProgramWindow() { design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
   ProgramWindow(const ProgramWindow&) = delete;
   ProgramWindow& operator=(const ProgramWindow&) = delete;
 

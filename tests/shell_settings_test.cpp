@@ -25,6 +25,7 @@ namespace design = tarnel_fe::state::design;
 namespace document = tarnel_fe::state::document;
 namespace engine = tarnel_fe::engine;
 namespace ac = tarnel_fe::state::action;
+namespace fk = ombric_part::feature;
 using ombric_core::selection::item::Item;
 using ombric_part::feature::FeatureKind;
 using ombric_part::part::Part;
@@ -48,7 +49,7 @@ struct Desk {
         engine::design::DesignDoc::unstarted(std::move(part), tarnel_fe::testing::design_services(script)));
   }
   // The display unit follows the front design's units process-wide: a later test starts from millimetres.
-  ~Desk() { design::set_display_unit(0); }
+  ~Desk() { design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
   void start() { s.designs[id]->rebuild(); }
   engine::design::DesignDoc& engine() { return *s.designs.at(id); }
   const Part& part() { return engine().part(); }
@@ -283,7 +284,7 @@ TEST(DesignSettings, PartNamesMaterialsAndMakes) {
   EXPECT_EQ(d.part().part_name(first), name);
 
   const std::size_t steps = d.steps();
-  const auto pla = tarnel_fe::state::analysis::material("PLA", 0, 1.24);
+  const auto pla = tarnel_fe::state::analysis::material("PLA", fk::LengthUnit::Millimeter, 1.24);
   d.run(ac::SetPart{first, ac::PartSet{ac::PartSet::Material{pla}}});
   EXPECT_EQ(d.steps(), steps + 1);
   EXPECT_EQ(d.part().body_color(first), (Rgb{236, 230, 211}));
@@ -320,7 +321,7 @@ TEST(DesignSettings, UnitsAndColours) {
   one.start();
   ASSERT_TRUE(one.settle());
   one.s.labs = true;
-  one.run(ac::SetUnits{3});
+  one.run(ac::SetUnits{fk::LengthUnit::Inch});
   EXPECT_EQ(one.flash(),
             "Units are chosen before a design's first feature \u00b7 this one has 1, whose sizes would change with them");
 
@@ -330,10 +331,10 @@ TEST(DesignSettings, UnitsAndColours) {
   empty.s.labs = true;
   design::follow_units(empty.s);
   const float height = empty.tab().camera.height;
-  empty.run(ac::SetUnits{7});  // not a unit: nothing changes
+  empty.run(ac::SetUnits{static_cast<fk::LengthUnit>(7)});  // not a unit: nothing changes
   EXPECT_EQ(empty.steps(), 0u);
   EXPECT_EQ(empty.s.refusals, 0u);
-  empty.run(ac::SetUnits{3});
+  empty.run(ac::SetUnits{fk::LengthUnit::Inch});
   EXPECT_EQ(empty.last_notice(), "Units mm \u2192 in");
   EXPECT_EQ(empty.part().state.meta.units, ombric_part::feature::LengthUnit::Inch);
   EXPECT_NEAR(empty.tab().camera.height, height / 25.4f, 1e-3f);
@@ -410,9 +411,9 @@ TEST(DesignSettings, TheMaterialTable) {
   EXPECT_FALSE(tarnel_fe::state::analysis::material_appearance("brass"));
   EXPECT_FALSE(tarnel_fe::state::analysis::material_appearance("Steel "));
   // Grams per cubic design unit: 1.24 g/cm³ is 0.00124 g/mm³ and 1.24 × 16.387064 g/in³.
-  EXPECT_DOUBLE_EQ(tarnel_fe::state::analysis::material("PLA", 0, 1.24).density, 0.00124);
-  EXPECT_DOUBLE_EQ(tarnel_fe::state::analysis::material("PLA", 1, 1.24).density, 1.24);
-  EXPECT_NEAR(tarnel_fe::state::analysis::material("PLA", 3, 1.24).density, 1.24 * 16.387064, 1e-12);
+  EXPECT_DOUBLE_EQ(tarnel_fe::state::analysis::material("PLA", fk::LengthUnit::Millimeter, 1.24).density, 0.00124);
+  EXPECT_DOUBLE_EQ(tarnel_fe::state::analysis::material("PLA", fk::LengthUnit::Centimeter, 1.24).density, 1.24);
+  EXPECT_NEAR(tarnel_fe::state::analysis::material("PLA", fk::LengthUnit::Inch, 1.24).density, 1.24 * 16.387064, 1e-12);
 }
 
 }  // namespace shell_settings_test

@@ -309,7 +309,7 @@ TEST(ViewportClicks, AClickWhileThePickIsNotReadySelectsWhatWasUnderIt) {
 
 TEST(ViewportClicks, APlaneChipPicksItsPlaneWithTheModelBehind) {
   ClicksRig rig;
-  rig.doc().camera.plane_mode = 1;
+  rig.doc().camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::On;
   rig.frame();
   // From above the −X, +Y corner the Right plane's chip lies over the block.
   rig.doc().camera.azimuth = -135;
@@ -458,7 +458,7 @@ TEST(ViewportClicks, WhereTheGpuHitsNothingADatumPlaneIsPicked) {
 
 TEST(CanvasMenu, EmptyCanvasOffersTheViewEntriesAndTheOriginSwitch) {
   ClicksRig rig;
-  rig.doc().camera.plane_mode = 2;
+  rig.doc().camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Auto;
   const auto list = vp::menu::entries(rig.app, std::nullopt, {});
   EXPECT_EQ(labels(list), (std::vector<std::string>{"Fit All", "Home View", "—", "Hide Origin"}));
   EXPECT_EQ(list[0].key, "F");
@@ -466,11 +466,11 @@ TEST(CanvasMenu, EmptyCanvasOffersTheViewEntriesAndTheOriginSwitch) {
   EXPECT_EQ(list[1].action, ac::Action(ac::View{vp::nav::ViewRequest{vp::nav::ViewRequest::Home{}}}));
   // Hide Origin hides the planes even when they only showed automatically.
   rig.app.apply(list[3].action);
-  EXPECT_EQ(rig.doc().camera.plane_mode, 0);
+  EXPECT_EQ(rig.doc().camera.plane_mode, tarnel_fe::viewport::nav::PlaneMode::Off);
   EXPECT_EQ(labels(vp::menu::entries(rig.app, std::nullopt, {})).back(), "Show Origin");
   rig.doc().camera.hidden_planes = 1;
   rig.app.apply(vp::menu::entries(rig.app, std::nullopt, {}).back().action);
-  EXPECT_EQ(rig.doc().camera.plane_mode, 1);
+  EXPECT_EQ(rig.doc().camera.plane_mode, tarnel_fe::viewport::nav::PlaneMode::On);
   EXPECT_EQ(rig.doc().camera.hidden_planes, 0);
 }
 
@@ -705,7 +705,8 @@ TEST(CubeMenu, RowsInOrderWithOrthographicTicked) {
     EXPECT_EQ(rows[12].kind, 1);
     EXPECT_EQ(rows[12].ticked, ortho);
     for (std::uint8_t i = 0; i < 7; ++i)
-      EXPECT_EQ(rows[4 + i].request, (vp::nav::ViewRequest{vp::nav::ViewRequest::Standard{i}}));
+      EXPECT_EQ(rows[4 + i].request,
+                (vp::nav::ViewRequest{vp::nav::ViewRequest::Standard{static_cast<vp::nav::StandardView>(i)}}));
   }
 }
 

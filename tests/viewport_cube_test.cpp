@@ -476,7 +476,7 @@ TEST(ViewCubeMenu, OpensClosesAndChooses) {
   const auto place = cube::menu_place(rig.painter, cube::menu_rows(true), box, CUBE_CANVAS.y1);
   EXPECT_EQ(place.box, menu);
   out = rig.click(CubeRig::middle(place.rows[8]));
-  EXPECT_EQ(out.request, (nav::ViewRequest{nav::ViewRequest::Standard{4}}));
+  EXPECT_EQ(out.request, (nav::ViewRequest{nav::ViewRequest::Standard{nav::StandardView::Top}}));
   EXPECT_FALSE(rig.state.menu_open);
   // A click on a separator chooses nothing and leaves it open.
   rig.click(button);
@@ -534,7 +534,7 @@ TEST(ViewCubeMenu, TheKeyboardsRowIsChosenLikeAClickedOne) {
   gui.memory.set(keys::kListKeys, std::array<std::uint8_t, 2>{1, static_cast<std::uint8_t>(keys::ListDir::None)});
   ++gui.pass;
   const auto out = rig.frame();
-  EXPECT_EQ(out.request, (nav::ViewRequest{nav::ViewRequest::Standard{0}}));
+  EXPECT_EQ(out.request, (nav::ViewRequest{nav::ViewRequest::Standard{nav::StandardView::Front}}));
   EXPECT_FALSE(rig.state.menu_open);
 }
 

@@ -149,7 +149,7 @@ TEST(ViewFrame, AZeroAreaCanvasDoesNothing) {
 TEST(ViewFrame, PlanesFollowTheSettingAndSketchModeHidesThem) {
   FrameRig rig(cube_model());
   const Rect rect{0, 0, 800, 600};
-  rig.doc().camera.plane_mode = 1;
+  rig.doc().camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::On;
   rig.doc().camera.hidden_planes = 0b010;  // Front hidden
   rig.frame(rect);
   ASSERT_TRUE(rig.view().scene);
@@ -160,7 +160,7 @@ TEST(ViewFrame, PlanesFollowTheSettingAndSketchModeHidesThem) {
   rig.frame(rect);
   EXPECT_TRUE(rig.view().scene->planes.empty());
   rig.doc().mode = tarnel_fe::state::document::Mode::Part;
-  rig.doc().camera.plane_mode = 0;
+  rig.doc().camera.plane_mode = tarnel_fe::viewport::nav::PlaneMode::Off;
   rig.frame(rect);
   EXPECT_TRUE(rig.view().scene->planes.empty());
   // The same model and planes reuse the cached scene.

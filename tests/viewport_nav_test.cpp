@@ -20,8 +20,10 @@ using tarnel_fe::viewport::nav::Box3f;
 using tarnel_fe::viewport::nav::Camera;
 using tarnel_fe::viewport::nav::cube_directions;
 using tarnel_fe::viewport::nav::cubic_bezier;
+using tarnel_fe::viewport::nav::DisplayStyle;
 using tarnel_fe::viewport::nav::Flight;
 using tarnel_fe::viewport::nav::Reserved;
+using tarnel_fe::viewport::nav::StandardView;
 using tarnel_fe::viewport::nav::Vec3f;
 using tarnel_fe::viewport::nav::ViewRequest;
 using tarnel_fe::viewport::nav::wrap;
@@ -90,8 +92,8 @@ TEST(NavCamera, HomeOfTheUnitCube) {
   EXPECT_NEAR(c.height, 1.65115f, 1e-5);
   EXPECT_FALSE(c.request);
   EXPECT_EQ(c.hidden_planes, 0);
-  EXPECT_EQ(c.style, 0);
-  EXPECT_EQ(c.plane_mode, 2);
+  EXPECT_EQ(c.style, DisplayStyle::ShadedEdges);
+  EXPECT_EQ(c.plane_mode, tarnel_fe::viewport::nav::PlaneMode::Auto);
   EXPECT_TRUE(c.orthographic);
   // Extents 1.40367 by 1.45301 in the view, centred on the target; the vertical one fills 88 %.
   float lo_x = NAV_INF, hi_x = -NAV_INF, lo_y = NAV_INF, hi_y = -NAV_INF;
@@ -123,13 +125,13 @@ TEST(NavCamera, HomeOfFlatAndBrokenBoxesStaysFinite) {
 TEST(NavCamera, FitAtTheHomeAnglesMatchesHome) {
   const Box3f b{{-3, 1, 0}, {7, 4, 12}};
   Camera k;
-  k.style = 3;
+  k.style = DisplayStyle::Wireframe;
   k.orthographic = false;
   const Camera f = Camera::framed(k, b, 1200, 800, {}, -38, 22, 1.1f);
   const Camera h = Camera::home(b, 1.5f);
   EXPECT_NEAR(f.height, h.height, 1e-5 * h.height);
   expect_near3(f.target, h.target, 1e-5f);
-  EXPECT_EQ(f.style, 3);
+  EXPECT_EQ(f.style, DisplayStyle::Wireframe);
   EXPECT_FALSE(f.orthographic);
 }
 
@@ -183,7 +185,7 @@ TEST(NavCamera, FramedClearsTheReservedCornerDownToSixtyPercent) {
 
 TEST(NavCamera, FramedRefusesNonFiniteInput) {
   Camera k = Camera::home(UNIT_CUBE, 1);
-  k.style = 2;
+  k.style = DisplayStyle::HiddenLines;
   const Box3f bad{{0, 0, 0}, {NAV_INF, 1, 1}};
   EXPECT_EQ(Camera::framed(k, bad, 800, 600, {}, 0, 0, 1), k);
   EXPECT_EQ(Camera::framed(k, UNIT_CUBE, 800, 600, {}, NAV_NAN, 0, 1), k);
@@ -462,8 +464,8 @@ TEST(NavFlight, SamplesEaseAndEndExactlyOnTheTarget) {
   Camera b = Camera::home({{-5, -5, -5}, {20, 3, 9}}, 1.4f);
   b.azimuth = 170;
   b.elevation = -170;
-  b.style = 3;
-  b.request = ViewRequest{ViewRequest::Standard{2}};
+  b.style = DisplayStyle::Wireframe;
+  b.request = ViewRequest{ViewRequest::Standard{StandardView::Left}};
   const Flight f = Flight::new_(a, b, 10.0, 0);
   ASSERT_GT(f.duration, 0);
   EXPECT_EQ(f.sample(9.0).camera.target, a.target);
@@ -477,7 +479,7 @@ TEST(NavFlight, SamplesEaseAndEndExactlyOnTheTarget) {
   EXPECT_NEAR(mid.camera.height, a.height * std::pow(b.height / a.height, e), 1e-4 * a.height);
   EXPECT_NEAR(mid.camera.elevation, wrap(22 + 168 * e), 1e-3);
   EXPECT_NEAR(mid.camera.azimuth, wrap(-38 + f.turn * e), 1e-3);
-  EXPECT_EQ(mid.camera.style, 3);
+  EXPECT_EQ(mid.camera.style, DisplayStyle::Wireframe);
   EXPECT_EQ(mid.camera.request, b.request);
   const Flight now = Flight::new_(a, a, 10.0, 0);
   EXPECT_TRUE(now.sample(10.0).finished);

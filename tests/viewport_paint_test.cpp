@@ -70,7 +70,8 @@ TEST(ViewportPlanes, MeshOfRectangles) {
 TEST(ViewportPlanes, CodeTables) {
   // Display styles to the renderer's codes; item planes Front, Top, Right to rectangle kinds.
   const std::uint8_t styles[][2] = {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 1}, {255, 1}};
-  for (const auto& s : styles) EXPECT_EQ(gpu::renderer_style(s[0]), s[1]) << int(s[0]);
+  for (const auto& s : styles)
+    EXPECT_EQ(gpu::renderer_style(static_cast<tarnel_fe::viewport::nav::DisplayStyle>(s[0])), s[1]) << int(s[0]);
   using tarnel_fe::viewport::scene::kind_of_item_plane;
   EXPECT_EQ(kind_of_item_plane(0), 1);
   EXPECT_EQ(kind_of_item_plane(1), 0);
@@ -426,7 +427,7 @@ TEST(ViewportPaint, CacheUploadsOnlyWhatChanged) {
   EXPECT_EQ(view.renderer->items[1].face_base, p.scene->face_ranges.size());
   EXPECT_EQ(view.renderer->items[1].edge_base, p.scene->edge_ranges.size());
   // Styles reach the renderer by their codes; a preview appearing and going uploads each time.
-  d.style = 3;
+  d.style = tarnel_fe::viewport::nav::DisplayStyle::Wireframe;
   auto preview = std::make_shared<const gpu::Preview>(gpu::Preview{*p.scene, Scene{}});
   d.preview = preview;
   gpu::paint(view, panel, dev, d, {}, nullptr, true, {});

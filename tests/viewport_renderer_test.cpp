@@ -58,7 +58,7 @@ tarnel_fe::viewport::nav::Camera view_of_cube(std::uint8_t style, bool ortho = t
   c.azimuth = 30;
   c.elevation = 25;
   c.height = 40;
-  c.style = style;
+  c.style = static_cast<tarnel_fe::viewport::nav::DisplayStyle>(style);
   c.orthographic = ortho;
   return c;
 }

@@ -143,9 +143,9 @@ TEST(ViewKeys, HintsNameTheViewUnlessACommandIsArmed) {
   };
   const HintRow rows[] = {
       {nav::ViewRequest::Home{}, "Home view · ⇧0"},
-      {nav::ViewRequest::Standard{0}, "Front view · ⇧1"},
-      {nav::ViewRequest::Standard{4}, "Top view · ⇧5"},
-      {nav::ViewRequest::Standard{6}, "Isometric view · ⇧7"},
+      {nav::ViewRequest::Standard{nav::StandardView::Front}, "Front view · ⇧1"},
+      {nav::ViewRequest::Standard{nav::StandardView::Top}, "Top view · ⇧5"},
+      {nav::ViewRequest::Standard{nav::StandardView::Isometric}, "Isometric view · ⇧7"},
   };
   for (const HintRow& row : rows) {
     KeysRig rig;
@@ -156,7 +156,7 @@ TEST(ViewKeys, HintsNameTheViewUnlessACommandIsArmed) {
     // Armed, the same request moves the camera without a hint.
     KeysRig armed;
     armed.frame();
-    armed.ask(nav::ViewRequest::Standard{3});
+    armed.ask(nav::ViewRequest::Standard{nav::StandardView::Right});
     armed.frame();
     armed.land();
     armed.app.queue.clear();
@@ -306,7 +306,7 @@ TEST(ViewRow, FitNormalToAndTheDisplayMenu) {
   EXPECT_EQ(rig.view().display.box, place.box);
   EXPECT_FLOAT_EQ(place.box.y0, row.y1 + 4);
   rig.click(middle(place.rows[3])[0], middle(place.rows[3])[1]);
-  EXPECT_EQ(rig.doc().camera.style, 3);
+  EXPECT_EQ(rig.doc().camera.style, nav::DisplayStyle::Wireframe);
   EXPECT_FALSE(rig.view().display.open);
   // Near the window's bottom it opens above the row.
   const auto up = furniture::display_menu_place(rig.painter, row, row.y1 + 50);

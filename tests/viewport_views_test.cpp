@@ -90,7 +90,7 @@ TEST(ViewRequests, StandardViewsFlyToTheirDirections) {
     ViewsRig rig(true);
     rig.frame();
     const nav::Camera start = rig.doc().camera;
-    rig.ask(nav::ViewRequest::Standard{index});
+    rig.ask(nav::ViewRequest::Standard{static_cast<nav::StandardView>(index)});
     EXPECT_TRUE(rig.frame());
     // The flight starts where the view was and is asked to repaint while it runs.
     EXPECT_FALSE(rig.doc().camera.request);
@@ -110,7 +110,7 @@ TEST(ViewRequests, StandardViewsFlyToTheirDirections) {
   ViewsRig rig(true);
   rig.frame();
   const nav::Camera before = rig.doc().camera;
-  rig.ask(nav::ViewRequest::Standard{7});
+  rig.ask(nav::ViewRequest::Standard{static_cast<nav::StandardView>(7)});
   rig.frame();
   EXPECT_FALSE(rig.view().flight);
   EXPECT_EQ(rig.doc().camera, before);
@@ -149,7 +149,7 @@ TEST(ViewRequests, AFlightEasesAndAnOrbitStopsItWhereItIs) {
   ViewsRig rig(true);
   rig.frame();
   const nav::Camera start = rig.doc().camera;
-  rig.ask(nav::ViewRequest::Standard{4});
+  rig.ask(nav::ViewRequest::Standard{nav::StandardView::Top});
   rig.frame();
   ASSERT_TRUE(rig.view().flight);
   const nav::Camera end = rig.view().flight->to;
@@ -175,7 +175,7 @@ TEST(ViewRequests, PreviousFliesBackThroughTheHistory) {
   ViewsRig rig(true);
   rig.frame();
   const nav::Camera fit = rig.doc().camera;
-  rig.ask(nav::ViewRequest::Standard{0});
+  rig.ask(nav::ViewRequest::Standard{nav::StandardView::Front});
   rig.frame();
   rig.land();
   const nav::Camera front = rig.doc().camera;

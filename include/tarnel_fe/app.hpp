@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tarnel_fe/app/panels.hpp"
+#include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
@@ -63,9 +64,7 @@ struct Cx {
   bool hovered = false;
   // The window's GPU render state, when it has one.
   const viewport::RenderState* gpu = nullptr;
-  // The chrome kind: 0 native window buttons and menu bar, 1 menus drawn in the window, 2 painted window
-  // buttons.
-  std::uint8_t chrome = 0;
+  chrome::Kind chrome = chrome::Kind::Native;
   // The layers the 3D view paints over its image, in order.
   const viewport::Layer* layers = nullptr;
   std::size_t layer_count = 0;
@@ -113,11 +112,11 @@ class TnApp {
   viewport::RenderState render;
 
   // The chrome kind the application was launched with, for its whole life.
-  std::uint8_t chrome = 0;
+  chrome::Kind chrome = chrome::Kind::Native;
 
   // The state with its folders from the environment, the labs switch on, started, for a window of that
   // chrome kind.
-  static TnApp launch(std::uint8_t kind, state::Seams seams = {});
+  static TnApp launch(chrome::Kind kind, state::Seams seams = {});
   // The theme and the process-wide wake hook (`wake` is called from any thread to ask for a frame).
   void install(ImGuiContext& ctx, std::function<void()> wake);
   // The frame's intake.

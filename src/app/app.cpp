@@ -105,7 +105,7 @@ void Cx::hover(const std::optional<ombric_core::selection::item::Item>& item) {
   app.queue_action(ac::Action{ac::Hover{item}});
 }
 
-TnApp TnApp::launch(std::uint8_t kind, state::Seams seams) {
+TnApp TnApp::launch(chrome::Kind kind, state::Seams seams) {
   TnApp app;
   app.chrome = kind;
   app.state = state::AppState::new_(std::move(seams));

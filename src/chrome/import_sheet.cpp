@@ -41,15 +41,16 @@ float card_height(std::optional<float> guard_height, std::size_t stages) {
 }
 
 std::string unit_text(const Importing& r) {
-  std::string tag = r.guard < ai::kNoUnit                          ? "(suggested)"
-                    : r.read.unit < ai::kNoUnit && r.unit == r.read.unit ? "(from the file)"
-                                                                       : "(chosen)";
+  const ai::ImportUnit read = ai::unit_of(r.read);
+  std::string tag = ai::known(r.guard)                     ? "(suggested)"
+                    : ai::known(read) && r.unit == read ? "(from the file)"
+                                                        : "(chosen)";
   return std::string(ai::unit_name(r.unit)) + " " + tag;
 }
 
 std::string size_text(const Importing& r) {
   std::string out = r.size(r.unit);
-  if (r.guard < ai::kNoUnit) out += "   (was " + r.size(r.guard) + ")";
+  if (ai::known(r.guard)) out += "   (was " + r.size(r.guard) + ")";
   return out;
 }
 

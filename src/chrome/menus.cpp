@@ -147,14 +147,14 @@ std::vector<std::string_view> bar_claims(const state::AppState& app) {
   return out;
 }
 
-bool kept(const state::AppState& app, std::uint8_t chrome, const Item& item) {
+bool kept(const state::AppState& app, Kind chrome, const Item& item) {
   if (item.is_separator()) return true;
   if (const auto* native = item.as_native()) {
-    if (chrome != IN_WINDOW) return true;
+    if (chrome != Kind::InWindow) return true;
     return app.labs && static_cast<std::uint8_t>(native->role) >= static_cast<std::uint8_t>(NativeRole::Cut);
   }
   const auto& command = *item.as_command();
-  if (chrome == IN_WINDOW) {
+  if (chrome == Kind::InWindow) {
     const auto* window = ac::get_if<ac::Window>(&command.action);
     if (window != nullptr && window->request == ac::WindowCommand::Zoom) return false;
     if (ac::holds_alternative<ac::SetKeys>(command.action)) return false;
@@ -165,7 +165,7 @@ bool kept(const state::AppState& app, std::uint8_t chrome, const Item& item) {
   return command.label != "Ask the Agent\u2026" && !ac::holds_alternative<ac::SetNavSegment>(command.action);
 }
 
-std::vector<Item> shown_with(const state::AppState& app, std::uint8_t chrome, std::vector<Item> items,
+std::vector<Item> shown_with(const state::AppState& app, Kind chrome, std::vector<Item> items,
                              std::span<const std::string_view> claimed) {
   std::vector<Item> out;
   out.reserve(items.size());
@@ -183,12 +183,12 @@ std::vector<Item> shown_with(const state::AppState& app, std::uint8_t chrome, st
 
 }  // namespace
 
-std::vector<Item> shown_items(const state::AppState& app, std::uint8_t chrome, std::vector<Item> items) {
+std::vector<Item> shown_items(const state::AppState& app, Kind chrome, std::vector<Item> items) {
   const auto claimed = bar_claims(app);
   return shown_with(app, chrome, std::move(items), claimed);
 }
 
-std::vector<Menu> model_for(const state::AppState& app, std::uint8_t chrome) {
+std::vector<Menu> model_for(const state::AppState& app, Kind chrome) {
   const bool assembly = build::assembly_in_front(app);
   std::vector<Menu> menus;
   menus.reserve(12);

@@ -27,9 +27,9 @@ std::string_view mode_name(state::document::Mode mode);
 // A command is under way in the front tab.
 bool armed(const state::AppState& app);
 
-std::vector<Item> app_menu(const state::AppState& app, std::uint8_t chrome);
-std::vector<Item> file_menu(const state::AppState& app, std::uint8_t chrome);
-std::vector<Item> edit_menu(const state::AppState& app, std::uint8_t chrome);
+std::vector<Item> app_menu(const state::AppState& app, Kind chrome);
+std::vector<Item> file_menu(const state::AppState& app, Kind chrome);
+std::vector<Item> edit_menu(const state::AppState& app, Kind chrome);
 std::vector<Item> view_menu(const state::AppState& app);
 std::vector<Item> window_menu(const state::AppState& app);
 std::vector<Item> sketch_menu(const state::AppState& app);
@@ -38,6 +38,6 @@ std::vector<Item> assembly_menu(const state::AppState& app);
 std::vector<Item> drawing_menu(const state::AppState& app);
 std::vector<Item> inspect_menu(const state::AppState& app);
 std::vector<Item> review_menu(const state::AppState& app);
-std::vector<Item> help_menu(const state::AppState& app, std::uint8_t chrome);
+std::vector<Item> help_menu(const state::AppState& app, Kind chrome);
 
 }  // namespace tarnel_fe::chrome::menus::build

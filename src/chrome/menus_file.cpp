@@ -140,7 +140,7 @@ std::optional<std::string> delete_reason(const state::AppState& app) {
 
 }  // namespace
 
-std::vector<Item> app_menu(const state::AppState&, std::uint8_t) {
+std::vector<Item> app_menu(const state::AppState&, Kind) {
   return {
       Item::command("About OMBRIC", std::nullopt, ac::ShowAbout{}),
       Item::separator(),
@@ -153,7 +153,7 @@ std::vector<Item> app_menu(const state::AppState&, std::uint8_t) {
   };
 }
 
-std::vector<Item> file_menu(const state::AppState& app, std::uint8_t) {
+std::vector<Item> file_menu(const state::AppState& app, Kind) {
   std::vector<Item> out;
   out.reserve(40);
   const bool assembly = assembly_in_front(app);
@@ -206,10 +206,10 @@ std::vector<Item> file_menu(const state::AppState& app, std::uint8_t) {
   return out;
 }
 
-std::vector<Item> edit_menu(const state::AppState& app, std::uint8_t chrome) {
+std::vector<Item> edit_menu(const state::AppState& app, Kind chrome) {
   // The open sketch's own edits, asked only of menus drawn in the window.
   std::vector<state::EditRow> rows;
-  if (chrome == IN_WINDOW && app.seams.sketch.sketch_edit_rows) {
+  if (chrome == Kind::InWindow && app.seams.sketch.sketch_edit_rows) {
     if (auto sketching = app.seams.sketch.sketch_edit_rows(app)) rows = std::move(*sketching);
   }
   std::vector<Item> out;

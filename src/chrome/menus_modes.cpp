@@ -169,7 +169,7 @@ std::vector<Item> review_menu(const state::AppState& app) {
   };
 }
 
-std::vector<Item> help_menu(const state::AppState&, std::uint8_t chrome) {
+std::vector<Item> help_menu(const state::AppState&, Kind chrome) {
   std::vector<Item> out = {
       later("OMBRIC Help"),
       Item::command("Keys for This Mode", std::nullopt, ac::ToggleKeySheet{}, "?"),
@@ -178,7 +178,7 @@ std::vector<Item> help_menu(const state::AppState&, std::uint8_t chrome) {
       Item::separator(),
       Item::command("Third-party Licences", std::nullopt, ac::ShowLicences{}),
   };
-  if (chrome == IN_WINDOW) out.push_back(Item::command("About OMBRIC", std::nullopt, ac::ShowAbout{}));
+  if (chrome == Kind::InWindow) out.push_back(Item::command("About OMBRIC", std::nullopt, ac::ShowAbout{}));
   return out;
 }
 

@@ -93,16 +93,17 @@ std::vector<Item> view_menu(const state::AppState& app) {
   out.push_back(Item::separator());
   for (std::size_t i = 0; i < kViews.size(); ++i) {
     const auto& [name, key] = kViews[i];
-    out.push_back(unless_sheet(
-        Item::command(std::string(name), std::nullopt, camera(Request::Standard{static_cast<std::uint8_t>(i)}), key)));
+    const auto view = static_cast<viewport::nav::StandardView>(i);
+    out.push_back(unless_sheet(Item::command(std::string(name), std::nullopt, camera(Request::Standard{view}), key)));
   }
   out.push_back(unless_sheet(Item::command("Home View", std::nullopt, camera(Request::Home{}), "\u21e70")));
   out.push_back(Item::command("Section View", section_reason(app), ac::Section{}, "\u21e7X"));
   out.push_back(Item::separator());
   for (std::size_t i = 0; i < kStyles.size(); ++i) {
-    const bool ticked = doc != nullptr && doc->style == i;
+    const auto style = static_cast<viewport::nav::DisplayStyle>(i);
+    const bool ticked = doc != nullptr && doc->style == style;
     out.push_back(unless_sheet(Item::command(std::string(kStyles[i]), std::nullopt,
-                                             ac::SetStyle{static_cast<std::uint8_t>(i)}, std::nullopt, ticked)));
+                                             ac::SetStyle{style}, std::nullopt, ticked)));
   }
   out.push_back(Item::separator());
   for (const auto& [badges, label] : kBadges) {

@@ -226,7 +226,7 @@ Card properties_card(const state::AppState& app) {
   if (app.labs) {
     for (std::size_t k = 0; k < 4; ++k) {
       row.options.push_back({std::string(kUnits[k]), std::nullopt});
-      row.actions.push_back(ac::SetUnits{static_cast<std::uint8_t>(k)});
+      row.actions.push_back(ac::SetUnits{static_cast<ombric_part::feature::LengthUnit>(k)});
     }
     row.chosen = unit;
     const std::size_t n = part.state.features.size();

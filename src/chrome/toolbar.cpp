@@ -195,7 +195,7 @@ Plan plan(Painter& painter, const Rect& rect, const Facts& facts) {
   const float L = rect.x0, R = rect.x1 - 12.0f;
   const float mid = out.mid = (rect.y0 + rect.y1) / 2;
   const auto control = [&](float x0, float x1) { return Rect{x0, mid - 14.0f, x1, mid + 14.0f}; };
-  if (facts.chrome == 1) out.menus = control(L + 12.0f, L + 60.0f);
+  if (facts.chrome == Kind::InWindow) out.menus = control(L + 12.0f, L + 60.0f);
   out.navigator = control(L + 78.0f, L + 106.0f);
   const bool wide = facts.band >= 1;
   if (facts.command || wide) out.commit = control(R - 224.0f, R);
@@ -287,7 +287,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
     if (!app.ui.app_menu) status::tooltip::show(r, {"Menus", "File, Edit, View and every other menu", {}}, p);
     if (r.clicked) queued.push_back(ac::ToggleAppMenu{});
     list.push_back({"menus", b});
-  } else if (cx.chrome == 2) {
+  } else if (cx.chrome == Kind::Painted) {
     const std::array<std::pair<float, std::size_t>, 3> lights = {
         std::pair{19.0f, CLOSE_SLOT}, std::pair{42.0f, MINIMISE_SLOT}, std::pair{65.0f, ZOOM_SLOT}};
     for (const auto& [dx, slot] : lights) {
@@ -406,7 +406,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
   }
 
   // The window's drag area under every control (kind 0): a double click zooms the window.
-  if (cx.chrome == 0) {
+  if (cx.chrome == Kind::Native) {
     const controls::Response r = controls::interact(rect, "toolbar-drag");
     if (r.hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) queued.push_back(ac::Window{ac::WindowCommand::Zoom});
   }

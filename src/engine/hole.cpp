@@ -170,7 +170,7 @@ HoleSettings Chosen::settings() const {
   s.depth = depth;
   s.seat_size = seat_size;
   s.teardrop = teardrop;
-  s.units = static_cast<ombric_part::feature::LengthUnit>(units);
+  s.units = units;
   s.drill_point = tip;
   return s;
 }
@@ -282,9 +282,8 @@ constexpr double HOLE_DIAMETER_MM = 5.0;
 
 }  // namespace
 
-hole::Chosen Command::hole_in(std::uint8_t units) const {
+hole::Chosen Command::hole_in(ombric_part::feature::LengthUnit unit) const {
   using ombric_core::sketch_mode::starting_length_in;
-  const auto unit = static_cast<ombric_part::feature::LengthUnit>(units);
   hole::Chosen chosen;
   chosen.kind = choice("type");
   chosen.size = choice("size");
@@ -298,7 +297,7 @@ hole::Chosen Command::hole_in(std::uint8_t units) const {
   if (on("Seat")) chosen.seat = choice("seat");
   if (!on("Through all")) chosen.depth = value("Depth").value_or(starting_length_in(unit, HOLE_DEPTH_MM));
   chosen.diameter = value("Diameter").value_or(starting_length_in(unit, HOLE_DIAMETER_MM));
-  chosen.units = units;
+  chosen.units = unit;
   if (values.empty()) return chosen;
   // The standard seat of the settings so far; a typed seat number replaces its part of it.
   const auto settings = chosen.settings();

@@ -47,7 +47,7 @@ tools::Shown shown_of(const pal::Entry& entry, std::string_view name) {
 
 namespace tools {
 
-Sources Sources::new_(const state::AppState& app, std::uint8_t chrome) {
+Sources Sources::new_(const state::AppState& app, chrome::Kind chrome) {
   Sources out;
   out.mode = pal::front_mode(app);
   out.palette = pal::entries(app, chrome);
@@ -212,7 +212,7 @@ std::optional<Arrangement> trial(theme::Painter& painter, std::span<const Group>
 
 }  // namespace
 
-std::vector<Group> sections(const state::AppState& app, std::uint8_t chrome, std::span<const std::string> folded,
+std::vector<Group> sections(const state::AppState& app, chrome::Kind chrome, std::span<const std::string> folded,
                             std::string_view filter) {
   std::vector<Group> out;
   const state::document::Mode mode = pal::front_mode(app);

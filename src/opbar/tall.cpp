@@ -179,7 +179,7 @@ struct MenuRow {
 };
 
 // The family menu over the owner tile; the actions chosen go to `paint.actions`.
-void tall_menu(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::AppState& app, std::uint8_t chrome,
+void tall_menu(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::AppState& app, chrome::Kind chrome,
                const bar::Item& owner, const layout::Rect& tile, const layout::Rect& corner, float bar_top) {
   TallKept& kept = chrome::memory::kept<TallKept>(paint.ctx);
   const auto* doc = app.front_doc();
@@ -277,7 +277,7 @@ void set_menu(ImGuiContext& ctx, bool open, std::uint32_t index) {
 
 std::optional<Menu> open_menu(ImGuiContext& ctx) { return chrome::memory::kept<TallKept>(ctx).menu; }
 
-float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::AppState& app, std::uint8_t chrome,
+float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::AppState& app, chrome::Kind chrome,
                 std::span<const bar::Elem> row, std::span<const bar::Elem> plain, float top, float bottom, float x) {
   ImGuiContext& ctx = paint.ctx;
   const theme::Palette& p = paint.palette;

@@ -1170,7 +1170,7 @@ Panel body(const engine::design::DesignDoc& design, const ombric_part::feature::
   const auto position = dp_body_position(part, key);
   if (!position) return lost("m-part", name);
   const std::string unit(dp_unit_name(part));
-  const auto unit_code = static_cast<std::uint8_t>(std::min<std::size_t>(static_cast<std::size_t>(part.state.meta.units), 3));
+  const auto unit_code = std::min(part.state.meta.units, ombric_part::feature::LengthUnit::Inch);
   Panel panel;
   // Appearance.
   const auto list = colours();
@@ -1422,7 +1422,7 @@ constexpr std::string_view kDpSeats[] = {"None", "Countersink", "Counterbore"};
 
 // "Hole": type, size, seat, end and callout of a hole command; none when its type or size is past the tables.
 std::optional<Section> dp_hole_section(const Part& part, const engine::command::Command& command) {
-  const auto units = std::min<std::uint8_t>(static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH), 3);
+  const auto units = std::min(ombric_core::sketch_mode::LENGTH, ombric_part::feature::LengthUnit::Inch);
   const engine::hole::Chosen chosen = command.hole_in(units);
   if (chosen.kind >= std::size(kDpHoleTypes)) return std::nullopt;
   std::string size;

@@ -530,7 +530,7 @@ std::vector<Row> hole_position_rows(const ombric_sketch::plane::SketchPlane& pla
 
 Page Form::design_hole(const Form& form, engine::command::Command command) {
   const Opts& opts = form.opts;
-  const std::uint8_t units = std::min<std::uint8_t>(static_cast<std::uint8_t>(ombric_core::sketch_mode::LENGTH), 3);
+  const auto units = std::min(ombric_core::sketch_mode::LENGTH, ombric_part::feature::LengthUnit::Inch);
   engine::hole::Chosen chosen = command.hole_in(units);
   // A recorded seat past the seats reads as a countersink.
   if (chosen.seat && (*chosen.seat < 1 || *chosen.seat > 2)) chosen.seat = 1;
@@ -585,8 +585,9 @@ Page Form::design_hole(const Form& form, engine::command::Command command) {
     auto& menu = std::get<Row::Menu>(fit.kind);
     static constexpr std::array<int, 4> kRound = {3, 3, 5, 4};
     if (chosen.fit < fits.size()) {
-      menu.shown = std::string(fits[chosen.fit]) + " \u00b7 \u2300" + rounded(spec.diameter, kRound[units]) + " " +
-                   std::string(kUnitNames[units]);
+      const auto u = static_cast<std::size_t>(units);
+      menu.shown = std::string(fits[chosen.fit]) + " \u00b7 \u2300" + rounded(spec.diameter, kRound[u]) + " " +
+                   std::string(kUnitNames[u]);
     }
     type_rows.push_back(std::move(fit));
   }

@@ -349,7 +349,7 @@ agent::Reply AppState::agent_export_sketch(const ombric_part::part::Part& part, 
   if (drawn == nullptr || drawn->sketch == nullptr) return none;
   ombric_sketch::model::Sketch copy = *drawn->sketch;
   const std::vector<std::uint64_t> all(copy.entities.ids.begin(), copy.entities.ids.end());
-  sketch::io::scale(copy, all, design::unit_factor(static_cast<std::uint8_t>(part.state.meta.units)));
+  sketch::io::scale(copy, all, design::unit_factor(part.state.meta.units));
   const std::string text = kind == "svg" ? copy.export_svg(false) : copy.export_dxf(false);
   if (auto written = cadkernel::vfs::backend()->write_new(std::string(path), cadkernel::vfs::Bytes(text.begin(), text.end()));
       !written) {
@@ -376,7 +376,7 @@ agent::Reply AppState::agent_import(const agent::Request& request, DocId id, std
   const std::string name = agent_files::file_name(path);
   auto read = files::read_step(path);
   if (!read) return refused(name + " can't come in \u00b7 " + read.error(), "a .step, .stp or .3mf file");
-  const double factor = design::unit_factor(static_cast<std::uint8_t>((*whose)->state.meta.units));
+  const double factor = design::unit_factor((*whose)->state.meta.units);
   std::vector<cadkernel::topo::Solid> solids;
   std::vector<std::optional<std::string>> names;
   solids.reserve(read->size());

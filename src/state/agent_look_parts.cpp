@@ -238,7 +238,7 @@ Said part_set(Part& part, const Line& line, std::string_view verb, const engine:
         return std::unexpected("material=" + *material + ": " + list + "or none");
       }
       change.kind = ac::PartSet::Material{
-          analysis::material(found->name, static_cast<std::uint8_t>(part.state.meta.units), found->density)};
+          analysis::material(found->name, part.state.meta.units, found->density)};
     }
   }
   if (auto taken = design::name_free(part, *key, change)) return std::unexpected(std::move(*taken));

@@ -177,10 +177,10 @@ using Option = agent::Args::Option;
 
 constexpr std::string_view kStandard[] = {"front", "back", "top", "bottom", "left", "right", "iso"};
 
-std::optional<std::uint8_t> standard_index(std::string_view word) {
+std::optional<ombric_core::camera::StandardView> standard_of(std::string_view word) {
   const auto* at = std::ranges::find(kStandard, word);
   if (at == std::end(kStandard)) return std::nullopt;
-  return static_cast<std::uint8_t>(at - std::begin(kStandard));
+  return static_cast<ombric_core::camera::StandardView>(at - std::begin(kStandard));
 }
 
 // The centre of the scene's box (its origin without one) and its radius.
@@ -202,7 +202,7 @@ agent::Reply AppState::shot_cut(DocId design, std::string_view cwd, std::span<co
     if (!doc.scene || doc.scene->items.empty())
       return refused(title + " has nothing built to show yet", "ombric wait settled");
     const std::string word(flag("--view").value_or("iso"));
-    const auto index = standard_index(word);
+    const auto index = standard_of(word);
     if (!index) {
       return refused("--view " + agent::safe(word) + ": iso, front, back, top, bottom, left or right",
                      "ombric shot --view iso");
@@ -264,7 +264,7 @@ agent::Reply AppState::shot_cut(DocId design, std::string_view cwd, std::span<co
   }
   // 6-7. The view and its camera.
   const std::string word(flag("--view").value_or(sketch_word ? "normal" : "iso"));
-  const auto index = standard_index(word);
+  const auto index = standard_of(word);
   if (!index && word != "normal" && word != "current") {
     return refused("--view " + agent::safe(word) + ": iso, front, back, top, bottom, left, right or current",
                    "ombric shot --view iso");
@@ -274,7 +274,7 @@ agent::Reply AppState::shot_cut(DocId design, std::string_view cwd, std::span<co
     if (scene->corner_positions.empty() && !drawings.empty()) {
       camera = shot::sketch_camera(std::span(drawings.data(), 1), {0, 0, 1}, width, height).value_or(Camera::default_());
       camera.size_px = {static_cast<double>(width), static_cast<double>(height)};
-      camera.set_view(static_cast<ombric_core::camera::StandardView>(*index));
+      camera.set_view(*index);
       camera.fit();
     } else {
       const auto [centre, radius] = sphere_of(*scene);

@@ -37,8 +37,12 @@ constexpr std::pair<std::string_view, std::size_t> kOriginPlanes[] = {{"Top", 0}
 // The standard section planes by name.
 constexpr std::pair<std::string_view, std::uint8_t> kSectionPlanes[] = {{"Front", 0}, {"Top", 1}, {"Right", 2}};
 constexpr std::string_view kStyleNames[] = {"shaded with edges", "shaded", "hidden lines removed", "wireframe"};
-constexpr std::pair<std::string_view, std::uint8_t> kStyles[] = {
-    {"shaded-edges", 0}, {"edges", 0}, {"shaded", 1}, {"hidden-lines", 2}, {"hidden", 2}, {"wireframe", 3}, {"wire", 3},
+using viewport::nav::DisplayStyle;
+constexpr std::pair<std::string_view, DisplayStyle> kStyles[] = {
+    {"shaded-edges", DisplayStyle::ShadedEdges}, {"edges", DisplayStyle::ShadedEdges},
+    {"shaded", DisplayStyle::Shaded},            {"hidden-lines", DisplayStyle::HiddenLines},
+    {"hidden", DisplayStyle::HiddenLines},       {"wireframe", DisplayStyle::Wireframe},
+    {"wire", DisplayStyle::Wireframe},
 };
 constexpr std::string_view kViews[] = {"front", "back", "left", "right", "top", "bottom", "isometric"};
 constexpr std::string_view kPanels = "toolbar, navigator or inspector, then on or off; or theme light|dark|system";
@@ -193,10 +197,11 @@ std::expected<std::vector<action::Action>, std::string> view_action(AppState& st
   if (word == "orient") {
     const std::string to = w2 ? lower(*w2) : std::string();
     if (to == "home") return Out{view_request(Req::Home{})};
-    if (to == "iso" || to == "isometric") return Out{view_request(Req::Standard{6})};
+    using viewport::nav::StandardView;
+    if (to == "iso" || to == "isometric") return Out{view_request(Req::Standard{StandardView::Isometric})};
     if (to == "previous") return Out{view_request(Req::Previous{})};
     for (std::uint8_t i = 0; i < 6; ++i) {
-      if (w2 && same_name(to, kViews[i])) return Out{view_request(Req::Standard{i})};
+      if (w2 && same_name(to, kViews[i])) return Out{view_request(Req::Standard{static_cast<StandardView>(i)})};
     }
     return std::unexpected(std::string("front, back, left, right, top, bottom, iso, home or previous"));
   }
@@ -299,7 +304,7 @@ std::string view_line(const AppState& state) {
     if (design::plane_on(state, plane)) planes += (planes.empty() ? "" : ",") + std::string(name);
   }
   const auto* doc = state.front_doc();
-  const std::uint8_t style = doc != nullptr ? doc->style : 0;
+  const auto style = static_cast<std::uint8_t>(doc != nullptr ? doc->style : DisplayStyle::ShadedEdges);
   std::string section = "off";
   if (doc != nullptr && doc->section) section = agent::safe(doc->section->label) + " offset " + base::display(doc->section->offset);
   return "planes " + (planes.empty() ? std::string("off") : planes) + " \u00b7 style " +

@@ -60,10 +60,11 @@ void import_now(AppState& state) {
   const DocId tab = record.doc;
   const Path path = record.path;
   const bool keep_copy = record.keep_copy;
-  const std::uint8_t unit = record.unit;
+  const ImportUnit unit = record.unit;
   std::string name(base::trim(record.name));
   if (name.empty()) name = ef::title_of(ef::name_of(path));
-  auto part = ombric_part::part::Part::from_named_bodies(name, ombric_part::import::solids(record.read, unit));
+  auto part = ombric_part::part::Part::from_named_bodies(
+      name, ombric_part::import::solids(record.read, static_cast<std::uint8_t>(unit)));
   (void)part.rebuild_with(ombric_part::part::RebuildOptions{});
   auto [free_name, free_path] = asm_::free_untitled_in(state, tab, name, std::nullopt);
   {
@@ -117,20 +118,20 @@ void import_now(AppState& state) {
 
 }  // namespace
 
-std::string_view unit_name(std::uint8_t unit) {
+std::string_view unit_name(ImportUnit unit) {
   static constexpr std::string_view kNames[] = {"Millimetres", "Centimetres", "Micrometres",
                                                 "Metres",      "Inches",      "Feet"};
-  return unit < 6 ? kNames[unit] : std::string_view{};
+  return known(unit) ? kNames[static_cast<std::uint8_t>(unit)] : std::string_view{};
 }
 
-double unit_mm(std::uint8_t unit) {
+double unit_mm(ImportUnit unit) {
   static constexpr double kMm[] = {1, 10, 0.001, 1000, 25.4, 304.8};
-  return unit < 6 ? kMm[unit] : 1.0;
+  return known(unit) ? kMm[static_cast<std::uint8_t>(unit)] : 1.0;
 }
 
 // ---- the record's texts ----
 
-std::uint8_t Importing::declared() const { return read.unit < 6 ? read.unit : 0; }
+ImportUnit Importing::declared() const { return known(unit_of(read)) ? unit_of(read) : ImportUnit::Millimeter; }
 
 std::string Importing::title() const { return "Import " + ef::name_of(path); }
 
@@ -139,9 +140,9 @@ std::string Importing::from_file() const {
   return "from file: " + (file.empty() ? std::string() : ef::title_of(file));
 }
 
-std::string Importing::size(std::uint8_t in) const {
-  if (in >= kNoUnit) in = unit;
-  const double factor = unit_mm(in) / unit_mm(read.unit);
+std::string Importing::size(ImportUnit in) const {
+  if (!known(in)) in = unit;
+  const double factor = unit_mm(in) / unit_mm(unit_of(read));
   std::string out;
   for (std::size_t i = 0; i < 3; ++i) {
     if (i > 0) out += " \u00d7 ";
@@ -151,13 +152,13 @@ std::string Importing::size(std::uint8_t in) const {
 }
 
 std::optional<std::string> Importing::keep_declared() const {
-  if (guard >= kNoUnit) return std::nullopt;
+  if (!known(guard)) return std::nullopt;
   return "Keep " + lower(unit_name(guard));
 }
 
 std::optional<std::string> Importing::guard_sentence() const {
-  if (guard >= kNoUnit) return std::nullopt;
-  const double longest = std::max({extents[0], extents[1], extents[2]}) * (unit_mm(guard) / unit_mm(read.unit));
+  if (!known(guard)) return std::nullopt;
+  const double longest = std::max({extents[0], extents[1], extents[2]}) * (unit_mm(guard) / unit_mm(unit_of(read)));
   const double r = longest / std::max(reference_size, kEpsilon);
   std::string comparison;
   if (r >= 1) {
@@ -172,10 +173,10 @@ std::optional<std::string> Importing::guard_sentence() const {
 
 std::vector<Stage> Importing::stages() const {
   std::vector<Stage> out;
-  if (read.unit >= kNoUnit) {
+  if (!known(unit_of(read))) {
     out.push_back({true, "The file declares no unit: read as " + lower(unit_name(unit)), std::nullopt});
   } else {
-    out.push_back({true, "Unit read from the file: " + lower(unit_name(read.unit)), std::nullopt});
+    out.push_back({true, "Unit read from the file: " + lower(unit_name(unit_of(read))), std::nullopt});
   }
   out.push_back({faces_left(check.read, AnalyticFaces::Curved) == 0, std::string(engine::import::CYLINDER_TEXT),
                  std::nullopt});
@@ -226,19 +227,22 @@ void import_action(AppState& state, const ImportAction& a) {
     case ImportStep::SetPartNumber: r.part_number = a.text; break;
     case ImportStep::NextUnit:
       // mm → cm → m → in → mm; µm and ft go back to mm.
-      r.unit = r.unit == 0 ? 1 : r.unit == 1 ? 3 : r.unit == 3 ? 4 : 0;
-      r.guard = kNoUnit;
+      r.unit = r.unit == ImportUnit::Millimeter  ? ImportUnit::Centimeter
+               : r.unit == ImportUnit::Centimeter ? ImportUnit::Meter
+               : r.unit == ImportUnit::Meter      ? ImportUnit::Inch
+                                                  : ImportUnit::Millimeter;
+      r.guard = ImportUnit::None;
       break;
-    case ImportStep::KeepUnit: r.guard = kNoUnit; break;
+    case ImportStep::KeepUnit: r.guard = ImportUnit::None; break;
     case ImportStep::KeepDeclared:
-      if (r.guard < kNoUnit) r.unit = r.guard;
-      r.guard = kNoUnit;
+      if (known(r.guard)) r.unit = r.guard;
+      r.guard = ImportUnit::None;
       break;
     case ImportStep::SetKeepCopy: r.keep_copy = a.on; break;
     case ImportStep::SetBought: r.bought = a.on; break;
     case ImportStep::Confirm:
-      if (r.guard < kNoUnit) {
-        r.guard = kNoUnit;
+      if (known(r.guard)) {
+        r.guard = ImportUnit::None;
       } else {
         import_now(state);
       }
@@ -264,14 +268,15 @@ void poll_import(AppState& state) {
   const auto& [design_path, feature, unit] = *pending;
   if (state.inserting && state.inserting->placing && ef::same_path(state.inserting->placing->path, design_path)) {
     auto& placed = state.inserting->placing->part;
-    if (placed.settle_import(feature, read, unit)) (void)placed.rebuild_with(ombric_part::part::RebuildOptions{});
+    if (placed.settle_import(feature, read, static_cast<std::uint8_t>(unit)))
+      (void)placed.rebuild_with(ombric_part::part::RebuildOptions{});
   }
   const auto at = state.assemblies.find(tab);
   if (at == state.assemblies.end() || !at->second || !at->second->doc) return;
   auto& engine = *at->second;
   auto copy = engine.doc->library.document(design_path);
   if (!copy) return;
-  if (!copy->settle_import(feature, read, unit)) return;
+  if (!copy->settle_import(feature, read, static_cast<std::uint8_t>(unit))) return;
   copy->rebuild();
   engine.doc->hold_design(design_path, std::move(*copy));
   engine.redraw();

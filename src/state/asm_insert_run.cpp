@@ -50,8 +50,10 @@ void insert_step(AppState& state, const Path& path, const std::string& file) {
   const auto* engine = asm_::asm_(state);
   const auto largest = engine != nullptr ? engine->largest() : std::nullopt;
   const double size = largest ? largest->second : 0;
-  const std::uint8_t suggested = read->suggested_unit(size);
-  const std::uint8_t declared = read->unit < asm_import::kNoUnit ? read->unit : 0;
+  using asm_import::ImportUnit;
+  const auto suggested = static_cast<ImportUnit>(read->suggested_unit(size));
+  const ImportUnit declared = asm_import::known(asm_import::unit_of(*read)) ? asm_import::unit_of(*read)
+                                                                            : ImportUnit::Millimeter;
   std::string name;
   for (const auto& solid_name : read->names) {
     if (solid_name && !generic_name(*solid_name)) {
@@ -73,9 +75,9 @@ void insert_step(AppState& state, const Path& path, const std::string& file) {
   record.reference = "the " + base::lower(largest ? largest->first : std::string());
   record.reference_size = size;
   record.doc = tab;
-  const bool proposes = suggested < asm_import::kNoUnit && suggested != declared;
+  const bool proposes = asm_import::known(suggested) && suggested != declared;
   record.unit = proposes ? suggested : declared;
-  record.guard = proposes ? declared : asm_import::kNoUnit;
+  record.guard = proposes ? declared : ImportUnit::None;
   asm_import::open_sheet(state, std::move(record));
 }
 

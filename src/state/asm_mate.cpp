@@ -419,7 +419,7 @@ bool mate_cancel(AppState& state) {
 
 // ---- finishing ----
 
-std::string done_label(std::string_view words, std::size_t edited, std::uint8_t choice,
+std::string done_label(std::string_view words, std::size_t edited, engine::asm_::mate::WayOut choice,
                        std::span<const std::string> removed) {
   std::string out;
   if (edited == 0) {
@@ -429,9 +429,11 @@ std::string done_label(std::string_view words, std::size_t edited, std::uint8_t 
   } else {
     out = "Edit " + std::to_string(edited) + " mates";
   }
-  if (choice == 1 && removed.size() == 1) out += " (replaces '" + removed.front() + "')";
-  if (choice == 1 && removed.size() >= 2) out += " (replaces " + std::to_string(removed.size()) + " mates)";
-  if (choice == 2) out += " (driven)";
+  using engine::asm_::mate::WayOut;
+  if (choice == WayOut::Replace && removed.size() == 1) out += " (replaces '" + removed.front() + "')";
+  if (choice == WayOut::Replace && removed.size() >= 2)
+    out += " (replaces " + std::to_string(removed.size()) + " mates)";
+  if (choice == WayOut::Driven) out += " (driven)";
   return out;
 }
 

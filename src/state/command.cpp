@@ -200,9 +200,9 @@ bool Want::takes(std::uint8_t want, std::size_t rows, std::size_t bodies, const 
   }
 }
 
-double default_depth(std::uint8_t unit) {
-  if (unit > 3) return 20.0;
-  return ombric_core::sketch_mode::starting_length_in(static_cast<ombric_part::feature::LengthUnit>(unit), 20.0);
+double default_depth(ombric_part::feature::LengthUnit unit) {
+  if (static_cast<std::uint8_t>(unit) > 3) return 20.0;
+  return ombric_core::sketch_mode::starting_length_in(unit, 20.0);
 }
 
 std::vector<std::pair<std::string, double>> with_depth(std::string_view name,

@@ -64,7 +64,7 @@ bool word_char(char c) { return c != ' ' && c != '\t' && c != '\n'; }
 std::size_t row_kind(const engine::facts::FeatureRow& row) { return row.state.value.index(); }
 bool troubled_kind(std::size_t k) { return k == 4 || k == 5 || k == 6 || k == 8; }
 
-thread_local std::uint8_t tl_display_unit = 0;
+thread_local ombric_part::feature::LengthUnit tl_display_unit = ombric_part::feature::LengthUnit::Millimeter;
 
 }  // namespace
 
@@ -173,7 +173,7 @@ DocId open_design(AppState& state, std::string title, std::shared_ptr<DesignDoc>
   doc.camera.elevation = 35.26439f;
   doc.camera.height = 300.0f;
   doc.camera.hidden_planes = 0;
-  doc.camera.plane_mode = 2;
+  doc.camera.plane_mode = viewport::nav::PlaneMode::Auto;
   const DocId id = doc.id;
   state.tabs.push_back(std::move(doc));
   state.front = state.tabs.size() - 1;
@@ -188,22 +188,22 @@ DocId open_part(AppState& state, std::string title, ombric_part::part::Part part
   return open_design(state, std::move(title), std::move(engine));
 }
 
-std::uint8_t display_unit() { return tl_display_unit; }
-void set_display_unit(std::uint8_t unit) { tl_display_unit = unit; }
+ombric_part::feature::LengthUnit display_unit() { return tl_display_unit; }
+void set_display_unit(ombric_part::feature::LengthUnit unit) { tl_display_unit = unit; }
 
-double unit_factor(std::uint8_t unit) {
+double unit_factor(ombric_part::feature::LengthUnit unit) {
   // 4 (none yet) and bytes past it count as millimetres.
-  return unit <= 3 ? ombric_part::feature::mm_per_unit(static_cast<ombric_part::feature::LengthUnit>(unit)) : 1.0;
+  return static_cast<std::uint8_t>(unit) <= 3 ? ombric_part::feature::mm_per_unit(unit) : 1.0;
 }
 
 void follow_units(AppState& state) {
   const DesignDoc* engine = design(state);
   if (!engine) {
-    set_display_unit(0);
+    set_display_unit(ombric_part::feature::LengthUnit::Millimeter);
     return;
   }
   const auto unit = engine->part().state.meta.units;
-  set_display_unit(static_cast<std::uint8_t>(unit));
+  set_display_unit(unit);
   document::Document& doc = *state.front_doc();
   if (doc.unit && *doc.unit != unit) {
     using ombric_part::feature::mm_per_unit;
@@ -227,8 +227,9 @@ bool plane_on(const AppState& state, std::size_t plane) {
   const auto* doc = state.front_doc();
   if (!doc || plane > 2) return false;
   const auto& cam = doc->camera;
-  if (cam.plane_mode == 0) return false;
-  if (cam.plane_mode == 2 && !bare_design_in_front(state)) return false;
+  using viewport::nav::PlaneMode;
+  if (cam.plane_mode == PlaneMode::Off) return false;
+  if (cam.plane_mode == PlaneMode::Auto && !bare_design_in_front(state)) return false;
   return (cam.hidden_planes & (1u << plane)) == 0;
 }
 
@@ -237,13 +238,14 @@ void show_plane(AppState& state, std::size_t plane, bool on) {
   if (!doc || plane > 2) return;
   auto& cam = doc->camera;
   const auto bit = static_cast<std::uint8_t>(1u << plane);
-  const bool drawn = cam.plane_mode == 2 ? bare_design_in_front(state) : cam.plane_mode == 1;
+  using viewport::nav::PlaneMode;
+  const bool drawn = cam.plane_mode == PlaneMode::Auto ? bare_design_in_front(state) : cam.plane_mode == PlaneMode::On;
   if (on) {
     cam.hidden_planes = drawn ? static_cast<std::uint8_t>(cam.hidden_planes & ~bit) : static_cast<std::uint8_t>(7 & ~bit);
-    cam.plane_mode = 1;
+    cam.plane_mode = PlaneMode::On;
   } else {
     cam.hidden_planes = static_cast<std::uint8_t>(cam.hidden_planes | bit);
-    cam.plane_mode = (cam.hidden_planes & 7) != 7 ? 1 : 0;
+    cam.plane_mode = (cam.hidden_planes & 7) != 7 ? PlaneMode::On : PlaneMode::Off;
   }
   if ((cam.hidden_planes & 7) == 7) cam.hidden_planes = 0;
 }

@@ -241,7 +241,7 @@ bool AppState::handle_window(const ac::Action& a) {
         doc->origin_shown = dispatch_as<ShowOrigin>(a).on;
         doc->view_flag = 0;
         // The standard planes follow: on or off, none hidden one by one.
-        doc->camera.plane_mode = doc->origin_shown ? 1 : 0;
+        doc->camera.plane_mode = doc->origin_shown ? viewport::nav::PlaneMode::On : viewport::nav::PlaneMode::Off;
         doc->camera.hidden_planes = 0;
       }
       return true;

@@ -114,11 +114,12 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return n;
 }
 
-std::string_view unit_text(std::uint8_t unit) {
+std::string_view unit_text(ombric_part::feature::LengthUnit unit) {
+  using ombric_part::feature::LengthUnit;
   switch (unit) {
-    case 1: return "cm";
-    case 2: return "m";
-    case 3: return "in";
+    case LengthUnit::Centimeter: return "cm";
+    case LengthUnit::Meter: return "m";
+    case LengthUnit::Inch: return "in";
     default: return "mm";
   }
 }

@@ -443,7 +443,7 @@ void view_keys(Frame3d& f) {
     const int n = in.consume(digit, [](const keys::Mods& m) { return m.shift && !m.alt && !m.ctrl && !m.cmd; });
     if (n > 0) {
       in.drop_text_of(digit);
-      f.requests.push_back({nav::ViewRequest::Standard{i}});
+      f.requests.push_back({nav::ViewRequest::Standard{static_cast<nav::StandardView>(i)}});
     }
   }
   if (f.requests.size() > before) note_moved(f);
@@ -1372,8 +1372,9 @@ void apply_requests(Frame3d& f) {
             hint = "Home view \u00b7 \u21e70";
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Standard>) {
             if (const auto a = standard_view(k.view)) {
+              const auto index = static_cast<std::size_t>(k.view);
               to = fitted(f, f.camera, a->azimuth, a->elevation);
-              hint = std::string(VIEW_NAMES[k.view]) + " view \u00b7 \u21e7" + std::to_string(k.view + 1);
+              hint = std::string(VIEW_NAMES[index]) + " view \u00b7 \u21e7" + std::to_string(index + 1);
             }
           } else if constexpr (std::is_same_v<K, nav::ViewRequest::Look>) {
             to = fitted(f, f.camera, k.azimuth, k.elevation);
@@ -1437,9 +1438,10 @@ void request_with(CanvasMemory& memory, std::vector<Entry> entries, float x, flo
 
 }  // namespace menu
 
-std::optional<nav::AzEl> standard_view(std::uint8_t index) {
+std::optional<nav::AzEl> standard_view(nav::StandardView view) {
   static constexpr std::array<nav::AzEl, 7> VIEWS = {{
       {0.0f, 0.0f}, {180.0f, 0.0f}, {-90.0f, 0.0f}, {90.0f, 0.0f}, {0.0f, 90.0f}, {0.0f, -90.0f}, {45.0f, 35.264389f}}};
+  const auto index = static_cast<std::size_t>(view);
   if (index >= VIEWS.size()) return std::nullopt;
   return VIEWS[index];
 }

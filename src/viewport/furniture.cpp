@@ -55,7 +55,7 @@ std::optional<V2> pointer_of(const Region& region) {
 bool planes_checked(const state::AppState& app) {
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr) return false;
-  if (doc->camera.plane_mode == 1) return true;
+  if (doc->camera.plane_mode == nav::PlaneMode::On) return true;
   for (std::size_t k = 0; k < 3; ++k)
     if (state::design::plane_on(app, k)) return true;
   return false;
@@ -118,7 +118,7 @@ cube::MenuPlace display_menu_place(renderer::Painter& painter, const layout::Rec
 }
 
 RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& window, state::AppState& app,
-                std::uint8_t& style, DisplayMenu& menu) {
+                nav::DisplayStyle& style, DisplayMenu& menu) {
   RowOut out;
   renderer::Painter& painter = region.painter;
   const renderer::Palette& pal = region.palette;
@@ -216,7 +216,7 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
     if (is_lit) painter.fill_rect(r, 4.0f, premultiplied(pal.accent_fill));
     const Rgba8 ink = premultiplied(is_lit ? pal.on_accent : pal.ink);
     const float mid = (r.y0 + r.y1) / 2;
-    const bool checked = i < 4 ? style == i : planes;
+    const bool checked = i < 4 ? static_cast<std::size_t>(style) == i : planes;
     if (checked) painter.icon("t-check", {r.x0 + 4, mid - 8, r.x0 + 20, mid + 8}, ink, Rgba8{});
     painter.text(r.x0 + 24, mid - ROW_TEXT.line / 2, rows[i].label, ROW_TEXT, ink);
   }
@@ -233,7 +233,7 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
     menu.lit.reset();
   };
   if (chosen) {
-    if (*chosen < 4) style = static_cast<std::uint8_t>(*chosen);
+    if (*chosen < 4) style = static_cast<nav::DisplayStyle>(*chosen);
     else app.queue_action(state::action::ShowOrigin{!planes});
     close();
     region.repaint = true;

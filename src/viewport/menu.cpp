@@ -47,8 +47,8 @@ std::optional<std::string> armed_title(const state::AppState& app) {
 bool planes_shown(const state::AppState& app) {
   const state::document::Document* doc = app.front_doc();
   if (doc == nullptr) return false;
-  if (doc->camera.plane_mode == 1) return true;
-  if (doc->camera.plane_mode != 2) return false;
+  if (doc->camera.plane_mode == nav::PlaneMode::On) return true;
+  if (doc->camera.plane_mode != nav::PlaneMode::Auto) return false;
   const engine::design::DesignDoc* engine = state::design::design(app);
   return engine == nullptr || engine->part().state.features.empty();
 }
@@ -223,18 +223,19 @@ std::vector<MenuRow> menu_rows(bool orthographic) {
   const auto row = [](R request, std::string key, std::string label) {
     return MenuRow{0, false, request, std::move(key), std::move(label)};
   };
-  const auto standard = [](std::uint8_t i) { return R{R::Standard{i}}; };
+  const auto standard = [](nav::StandardView view) { return R{R::Standard{view}}; };
+  using enum nav::StandardView;
   return {row(R{R::Home{}}, "\u21e70", "Home"),
           row(R{R::Fit{}}, "F", "Fit All"),
           row(R{R::Previous{}}, "\u21e78", "Previous View"),
           MenuRow{2, false, std::nullopt, "", ""},
-          row(standard(0), "\u21e71", "Front"),
-          row(standard(1), "\u21e72", "Back"),
-          row(standard(2), "\u21e73", "Left"),
-          row(standard(3), "\u21e74", "Right"),
-          row(standard(4), "\u21e75", "Top"),
-          row(standard(5), "\u21e76", "Bottom"),
-          row(standard(6), "\u21e77", "Isometric"),
+          row(standard(Front), "\u21e71", "Front"),
+          row(standard(Back), "\u21e72", "Back"),
+          row(standard(Left), "\u21e73", "Left"),
+          row(standard(Right), "\u21e74", "Right"),
+          row(standard(Top), "\u21e75", "Top"),
+          row(standard(Bottom), "\u21e76", "Bottom"),
+          row(standard(Isometric), "\u21e77", "Isometric"),
           MenuRow{2, false, std::nullopt, "", ""},
           MenuRow{1, orthographic, R{R::Projection{}}, "\u21e79", "Orthographic"}};
 }

@@ -45,7 +45,7 @@ struct OverlayWindow {
     s.ui.start_card = false;
     settle();
   }
-  ~OverlayWindow() { state::design::set_display_unit(0); }
+  ~OverlayWindow() { state::design::set_display_unit(ombric_part::feature::LengthUnit::Millimeter); }
   OverlayWindow(const OverlayWindow&) = delete;
   OverlayWindow& operator=(const OverlayWindow&) = delete;
 

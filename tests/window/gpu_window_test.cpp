@@ -117,7 +117,8 @@ struct ProgramWindow {
     state::design::install(seams);
     state::files::install(seams);
     state::command::install(seams, state::command::feature_engine());
-    desktop.emplace(tmain::Desktop{tarnel_fe::app::TnApp::launch(1, std::move(seams)), false});
+    desktop.emplace(tmain::Desktop{tarnel_fe::app::TnApp::launch(tarnel_fe::chrome::Kind::InWindow, std::move(seams)),
+                                   false});
     desktop->app.install(*shell.toolkit, {});
     desktop->app.render = shell.render_state();
     tmain::install_overlays(desktop->app);

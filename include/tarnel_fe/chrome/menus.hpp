@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
+#include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/mode.hpp"
@@ -19,10 +20,6 @@
 #include "tarnel_fe/theme/paint.hpp"
 
 namespace tarnel_fe::chrome::menus {
-
-// The window's chrome kind: 0 native menu bar, 1 menus drawn in the window, 2 painted window buttons. Only
-// kind 1 changes the model.
-inline constexpr std::uint8_t IN_WINDOW = 1;
 
 // The operating system's standard command a native item stands for. Roles 0 to 3 exist only in a native menu
 // bar.
@@ -94,7 +91,7 @@ struct ConfigEntry {
 // The whole model for a window of that chrome kind, filtered: the application menu, "File", "Edit", "View",
 // "Sketch", "Model", "Assembly", "Drawing", "Inspect", "Review", "Window", "Help", less those the labs switch
 // leaves out and those left empty.
-std::vector<Menu> model_for(const state::AppState& app, std::uint8_t chrome);
+std::vector<Menu> model_for(const state::AppState& app, Kind chrome);
 
 // The keyed verbs of one base mode (Part, Sketch, Assembly, Drawing) as items, each ⇧ twin right after
 // its slot; the More slot, empty slots, the slot labelled `leave_out` and verbs the labs gate hides are left
@@ -114,7 +111,7 @@ Item later(std::string_view label, std::optional<std::string_view> shortcut = st
 
 // The filter every menu goes through: natives and commands a surface of this kind or the labs gate leaves
 // out, shortcuts the operation bar takes, and separators cleaned up (none first, last or twice in a row).
-std::vector<Item> shown_items(const state::AppState& app, std::uint8_t chrome, std::vector<Item> items);
+std::vector<Item> shown_items(const state::AppState& app, Kind chrome, std::vector<Item> items);
 
 // An Edit entry while sketching: the row of `key` makes it the sketch editor's verb with the row's reason and
 // the default's label and shortcut; without such a row the default comes back unchanged.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action.hpp"
@@ -59,7 +60,7 @@ std::vector<Entry> feature_entries(const state::AppState& app);
 std::vector<Entry> sketch_tool_entries(const state::AppState& app);
 
 // The whole list, de-duplicated and through the labs filter; the chrome kind goes to the menu model.
-std::vector<Entry> entries(const state::AppState& app, std::uint8_t chrome);
+std::vector<Entry> entries(const state::AppState& app, Kind chrome);
 // The labs filter of the list: hidden actions, and with the labs switch off later features, "Ask the Agent…"
 // and the navigator page switch.
 void labs_filter(const state::AppState& app, std::vector<Entry>& list);
@@ -108,7 +109,7 @@ struct Listing {
   bool scoped = false;
   bool more = false;
 };
-Listing listing(const state::AppState& app, std::uint8_t chrome);
+Listing listing(const state::AppState& app, Kind chrome);
 
 // The window's memory from frame to frame: the selection with the query it belongs to, the first visible row.
 struct Memory {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme/paint.hpp"
@@ -19,7 +20,7 @@ namespace tarnel_fe::chrome::toolbar {
 
 // What one frame's layout depends on.
 struct Facts {
-  std::uint8_t chrome = 0;
+  Kind chrome = Kind::Native;
   // The window's width band, 0 … 4.
   std::uint8_t band = 0;
   bool command = false;

@@ -111,8 +111,8 @@ struct Command {
   // the first refusal ends it, the formulas bound before it staying bound.
   std::expected<void, std::string> bind_after(ombric_part::part::Part& part, std::uint64_t feature) const;
   bool is_hole() const { return title == "Hole"; }
-  // The hole a Hole command describes, its lengths in the document unit (0 mm, 1 cm, 2 m, 3 in).
-  hole::Chosen hole_in(std::uint8_t units) const;
+  // The hole a Hole command describes, its lengths in the document unit.
+  hole::Chosen hole_in(ombric_part::feature::LengthUnit unit) const;
 
   // The index of the last entry of the choice; else its default ("fit" 1, "size" 3, "type" 1, "tip" 1
   // after type 2, "seat" 2 after a standard other than 0, 1 before; every other name 0).

@@ -63,7 +63,7 @@ struct Chosen {
   double diameter = 5.0;        // a simple hole's
   // (seat diameter, seat depth) of a counterbore or (diameter, angle in degrees) of a countersink, when typed.
   std::optional<std::pair<double, double>> seat_size;
-  std::uint8_t units = 0;  // 0 mm, 1 cm, 2 m, 3 in
+  ombric_part::feature::LengthUnit units = ombric_part::feature::LengthUnit::Millimeter;
 
   // The settings of the hole form and the hole feature; sizes and fits past their table read as its last.
   ombric_core::hole::HoleSettings settings() const;

@@ -71,10 +71,10 @@ inline constexpr std::array<std::uint8_t, 3> kMarkInk{106, 27, 110};
 // placement.
 std::optional<SketchLines> sketch_lines(const ombric_part::part::Part& part, std::uint64_t feature, bool labelled);
 
-// The camera of standard view `index` (0 front, 1 back, 2 top, 3 bottom, 4 left, 5 right, 6 isometric)
-// fitted to the scene sphere, of that pixel size.
-ombric_core::camera::Camera camera(Vec3 centre, double radius, std::uint8_t index, std::uint32_t width,
-                                   std::uint32_t height);
+// The camera of the standard view fitted to the scene sphere, of that pixel size; a byte past the views reads
+// as isometric.
+ombric_core::camera::Camera camera(Vec3 centre, double radius, ombric_core::camera::StandardView view,
+                                   std::uint32_t width, std::uint32_t height);
 // A camera looking along `direction` at the sketches; none when they have no points at all.
 std::optional<ombric_core::camera::Camera> sketch_camera(std::span<const SketchLines> sketches, Vec3 direction,
                                                          std::uint32_t width, std::uint32_t height);

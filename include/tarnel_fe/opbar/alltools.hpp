@@ -44,7 +44,7 @@ struct Arrangement {
 };
 
 // The groups of the front tab's table: resolved, the `folded` names first, filtered and ranked by `filter`.
-std::vector<Group> sections(const state::AppState& app, std::uint8_t chrome, std::span<const std::string> folded,
+std::vector<Group> sections(const state::AppState& app, chrome::Kind chrome, std::span<const std::string> folded,
                             std::string_view filter);
 // A tool's name laid out for a column: wrapped to its room, at most two lines, the second cut with "…".
 theme::Galley name_galley(theme::Painter& painter, const tools::Shown& tool, theme::Rgba8 colour, float width);

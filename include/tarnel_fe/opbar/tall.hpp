@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/chrome/tools.hpp"
 #include "tarnel_fe/opbar/look.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
@@ -44,7 +45,7 @@ std::optional<Menu> open_menu(ImGuiContext& ctx);
 // The tall row from x between the bar's top and bottom: its tiles (48 high, the key in a corner cap, a chevron
 // corner on tiles with a family), the folded names and the "/" tile's rectangle for the all-tools sheet, and
 // the family menu above the tile it belongs to. The x after the row.
-float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::AppState& app, std::uint8_t chrome,
+float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::AppState& app, chrome::Kind chrome,
                 std::span<const bar::Elem> row, std::span<const bar::Elem> plain, float top, float bottom, float x);
 
 // The names of the tools a form folds away, lowest tier first, then by name, as the all-tools sheet lists them.

@@ -23,7 +23,7 @@ struct Sources {
   state::document::Mode mode = chrome::palette::NO_MODE;
 
   // The sources of the front tab for a window of that chrome kind.
-  static Sources new_(const state::AppState& app, std::uint8_t chrome);
+  static Sources new_(const state::AppState& app, chrome::Kind chrome);
   // A tool entry as a row: found by title (any case) first in the mode's own palette section, then among the
   // tools, then among entries that can run, then anywhere; none when nothing has that title.
   std::optional<Shown> resolve(const state::AppState& app, const Entry& entry) const;

@@ -19,6 +19,7 @@
 #include "ombric_part/part/rgb.hpp"
 #include "ombric_part/parts.hpp"
 #include "tarnel_fe/commands.hpp"
+#include "tarnel_fe/engine/asm/way_out.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/document.hpp"
@@ -123,7 +124,7 @@ struct MateAction {
   };
   // The answer to a fight: 1 replace, 2 keep both; then Done.
   struct Choose {
-    std::uint8_t choice = 0;
+    engine::asm_::mate::WayOut choice = engine::asm_::mate::WayOut::None;
     friend bool operator==(const Choose&, const Choose&) = default;
   };
   struct DoneRepeat {
@@ -742,7 +743,7 @@ struct DocProps {
   friend bool operator==(const DocProps&, const DocProps&) = default;
 };
 struct SetUnits {
-  std::uint8_t unit = 0;
+  ombric_part::feature::LengthUnit unit = ombric_part::feature::LengthUnit::Millimeter;
   friend bool operator==(const SetUnits&, const SetUnits&) = default;
 };
 struct ShowLicences {
@@ -959,7 +960,7 @@ struct View {
   friend bool operator==(const View&, const View&) = default;
 };
 struct SetStyle {
-  std::uint8_t style = 0;
+  viewport::nav::DisplayStyle style = viewport::nav::DisplayStyle::ShadedEdges;
   friend bool operator==(const SetStyle&, const SetStyle&) = default;
 };
 struct ShowOrigin {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ombric_core/measure.hpp"
+#include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/print_check.hpp"
 #include "tarnel_fe/fwd.hpp"
@@ -223,7 +224,7 @@ std::vector<std::pair<std::string, std::vector<std::string>>> entity_check(AppSt
 // The mass and centre of the picked parts, else of every part; none without a design or parts.
 std::optional<Mass> mass(AppState& state);
 // The material's name and density in g/cm³, in the design unit's decimals (more for a small density).
-std::string material_words(const ombric_part::parts::Material& material, std::uint8_t unit);
+std::string material_words(const ombric_part::parts::Material& material, ombric_part::feature::LengthUnit unit);
 // The measurement of the last one or two model picks while Inspect shows "Measure"; none otherwise.
 std::optional<std::expected<ombric_core::measure::Readout, std::string>> measured(const AppState& state);
 // A sentence per part that is a copy of another.

@@ -19,11 +19,23 @@ namespace tarnel_fe::state::asm_import {
 
 using document::DocId;
 
-// Unit indices: 0 mm, 1 cm, 2 µm, 3 m, 4 in, 5 ft; 6 none.
-inline constexpr std::uint8_t kNoUnit = 6;
+// A unit a STEP file can declare, numbered as the import library's unit codes; `None` when it declares none.
+enum class ImportUnit : std::uint8_t {
+  Millimeter = 0,
+  Centimeter = 1,
+  Micrometer = 2,
+  Meter = 3,
+  Inch = 4,
+  Foot = 5,
+  None = 6,
+};
+// One of the six units: not `None`, nor a byte past it.
+constexpr bool known(ImportUnit unit) { return static_cast<std::uint8_t>(unit) < 6; }
+// The unit a read declares; `None` when it declares none.
+inline ImportUnit unit_of(const ombric_part::import::StepRead& read) { return static_cast<ImportUnit>(read.unit); }
 // "Millimetres" … "Feet"; "" for none.
-std::string_view unit_name(std::uint8_t unit);
-double unit_mm(std::uint8_t unit);
+std::string_view unit_name(ImportUnit unit);
+double unit_mm(ImportUnit unit);
 
 struct Stage {
   bool done = false;
@@ -43,21 +55,21 @@ struct Importing {
   std::string vendor;
   std::string part_number;
   // Left for the intake while the check runs: the design path, the import feature, the unit.
-  std::optional<std::tuple<std::string, std::uint64_t, std::uint8_t>> pending;
+  std::optional<std::tuple<std::string, std::uint64_t, ImportUnit>> pending;
   DocId doc{};
   double reference_size = 0;
   bool keep_copy = true;
   bool bought = true;
   bool shown = true;
-  std::uint8_t unit = 0;
-  std::uint8_t guard = kNoUnit;
+  ImportUnit unit = ImportUnit::Millimeter;
+  ImportUnit guard = ImportUnit::None;
 
   // "Import Bracket.step".
   std::string title() const;
   // "from file: Bracket".
   std::string from_file() const;
-  // "40 mm × 20 mm × 10 mm" if read in the unit (kNoUnit: the one in use).
-  std::string size(std::uint8_t unit) const;
+  // "40 mm × 20 mm × 10 mm" if read in the unit (`None`: the one in use).
+  std::string size(ImportUnit unit) const;
   // "Keep metres" while a warning shows.
   std::optional<std::string> keep_declared() const;
   std::optional<std::string> guard_sentence() const;
@@ -65,7 +77,7 @@ struct Importing {
   // The pass running: its line and fraction done.
   std::optional<std::pair<std::string, float>> running() const;
   // The unit the file declares, millimetres when none.
-  std::uint8_t declared() const;
+  ImportUnit declared() const;
 };
 
 // The sheet is up on the front tab.

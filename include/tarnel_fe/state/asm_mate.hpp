@@ -46,8 +46,8 @@ struct Mating {
   // Steps away from the likeliest reading; only grows while the command is open.
   std::uint64_t reading = 0;
   bool flip = false;
-  // The answer to a fight: 0 none yet, 1 replace, 2 keep both.
-  std::uint8_t choice = 0;
+  // The answer to a fight: none yet, replace, or keep both with this one driven.
+  engine::asm_::mate::WayOut choice = engine::asm_::mate::WayOut::None;
 };
 
 // ---- the command ----
@@ -75,7 +75,7 @@ void mate_done(AppState& state, bool repeat);
 // ---- finishing ----
 
 // "Mate 'x'", "Edit mate 'x'", "Edit 3 mates", then " (replaces 'y')", " (replaces 2 mates)" or " (driven)".
-std::string done_label(std::string_view words, std::size_t edited, std::uint8_t choice,
+std::string done_label(std::string_view words, std::size_t edited, engine::asm_::mate::WayOut choice,
                        std::span<const std::string> removed);
 // The value text Done hands to the commit: a changed typed text, or a field's offset as the shortest decimal
 // that reads back to it when the mate had a text; none when nothing changed.

@@ -164,8 +164,8 @@ struct AsideRecord {
 // Values with the default Depth of an Extrude or Cut: 20 mm in the display unit, rounded to a nice number.
 std::vector<std::pair<std::string, double>> with_depth(std::string_view name,
                                                        std::vector<std::pair<std::string, double>> values);
-// 20 mm as a starting length in the unit (0 mm, 1 cm, 2 m, 3 in): 20, 2, 0.02, 1.
-double default_depth(std::uint8_t unit);
+// 20 mm as a starting length in the unit (mm, cm, m, in): 20, 2, 0.02, 1.
+double default_depth(ombric_part::feature::LengthUnit unit);
 // The code of what the command makes, for the tree row's icon and kind.
 std::uint8_t feature_kind(std::string_view name);
 // What a sketch tool wants first.

@@ -82,11 +82,11 @@ DocId open_part(AppState& state, std::string title, ombric_part::part::Part part
 // entry without an engine ("Motor mount drawing" is also marked as a demo).
 void open_designs(AppState& state);
 
-// The display unit the formatters read (0 mm, 1 cm, 2 m, 3 in), kept per thread.
-std::uint8_t display_unit();
-void set_display_unit(std::uint8_t unit);
-// Millimetres per unit code; 1 for an unknown code.
-double unit_factor(std::uint8_t unit);
+// The display unit the formatters read, kept per thread.
+ombric_part::feature::LengthUnit display_unit();
+void set_display_unit(ombric_part::feature::LengthUnit unit);
+// Millimetres per unit; 1 for a byte past the four units.
+double unit_factor(ombric_part::feature::LengthUnit unit);
 // The display unit follows the front design; the front tab's view is rescaled when its unit changed.
 void follow_units(AppState& state);
 
@@ -221,6 +221,7 @@ int overlap(const Box& imported, const Box& other);
 bool sees_feature(const ombric_core::scene::Scene& scene, std::span<const ombric_part::feature::BodyKey> keys,
                   std::uint64_t feature, const std::array<double, 3>& point, float azimuth, float elevation);
 // The box centre as lengths in the design's unit, " · " between, a blank and the shown unit's word.
-std::string centre_text(const Box& box, std::uint8_t design_unit, std::uint8_t shown_unit);
+std::string centre_text(const Box& box, ombric_part::feature::LengthUnit design_unit,
+                        ombric_part::feature::LengthUnit shown_unit);
 
 }  // namespace tarnel_fe::state::design::framing

@@ -237,7 +237,7 @@ struct Document {
   bool camera_placed = false;
   // Once the design lands: frame the part the feature made, or fit everything (no feature).
   std::optional<std::optional<std::uint64_t>> frame_import;
-  std::uint8_t style = 0;
+  viewport::nav::DisplayStyle style = viewport::nav::DisplayStyle::ShadedEdges;
   bool origin_shown = false;
   // Measure is on in this assembly tab.
   bool measuring = false;

@@ -40,7 +40,7 @@ struct View {
   // Every part in a palette colour.
   bool colour_by_part = false;
   // The tab camera's display style.
-  std::uint8_t style = 0;
+  nav::DisplayStyle style = nav::DisplayStyle::ShadedEdges;
 };
 
 // The tint of a placed item: its own colour, else the palette colour of its part scene when colours by part are

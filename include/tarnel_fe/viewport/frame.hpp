@@ -271,8 +271,8 @@ void sheet_zoom(nav::Camera& camera, float canvas_h, float ax, float ay, float f
 // Moves the paper by (dx, dy) points with the pointer.
 void sheet_pan(nav::Camera& camera, float canvas_h, float dx, float dy);
 
-// The standard views by index (0 Front, 1 Back, 2 Left, 3 Right, 4 Top, 5 Bottom, 6 Isometric); none past 6.
-std::optional<nav::AzEl> standard_view(std::uint8_t index);
+// The angles of a standard view; none for a byte past the seven views.
+std::optional<nav::AzEl> standard_view(nav::StandardView view);
 // The angles of a camera looking at a face of unit normal n from its outside (azimuth 0 when n is vertical).
 nav::AzEl facing(const nav::Vec3f& n);
 

@@ -58,7 +58,7 @@ struct RowOut {
 // Paints the row and the open Display style menu and answers them. `style` is the camera's display style,
 // which a style row changes; the window's content rectangle bounds the menu.
 RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& window, state::AppState& app,
-                std::uint8_t& style, DisplayMenu& menu);
+                nav::DisplayStyle& style, DisplayMenu& menu);
 
 // The mode the frame and pill show: "Repair", "Markup" or the tab's mode name; none without a tab.
 std::optional<std::string> mode_name(const state::AppState& app);

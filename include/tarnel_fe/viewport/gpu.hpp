@@ -80,8 +80,8 @@ struct Design {
   // Points.
   layout::Rect rect;
   bool ghosted = false;
-  // The orbit camera's display style, 0 to 3.
-  std::uint8_t style = 0;
+  // The orbit camera's display style.
+  nav::DisplayStyle style = nav::DisplayStyle::ShadedEdges;
 
   // What the items light, in their order (duplicates kept); vertex picks add their positions to `points`.
   Lights light(std::span<const ombric_core::selection::item::Item> items,
@@ -187,8 +187,9 @@ struct View {
   ViewCounts counts;
 };
 
-// The renderer's style code of a display style: 0, 1, 2, 3 give 1, 0, 3, 2; others count as 0.
-std::uint8_t renderer_style(std::uint8_t style);
+// The renderer's style code of a display style: shaded with edges 1, shaded 0, hidden lines 3, wireframe 2;
+// a byte past them counts as shaded with edges.
+std::uint8_t renderer_style(nav::DisplayStyle style);
 
 // Premultiplied sRGB bytes as linear RGBA with straight alpha.
 ombric_render::Rgbaf linear_premultiplied(ombric_core::tokens::Rgba8 c);

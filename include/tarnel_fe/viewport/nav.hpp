@@ -33,6 +33,17 @@ struct Box3f {
   friend bool operator==(Box3f, Box3f) = default;
 };
 
+// The standard views, in the order of their ⇧ digit keys (not the camera library's `StandardView` order).
+enum class StandardView : std::uint8_t {
+  Front = 0,
+  Back = 1,
+  Left = 2,
+  Right = 3,
+  Top = 4,
+  Bottom = 5,
+  Isometric = 6,
+};
+
 // A camera change for the viewport to carry out in its frame.
 struct ViewRequest {
   struct Fit {
@@ -51,9 +62,8 @@ struct ViewRequest {
   struct Home {
     friend bool operator==(Home, Home) = default;
   };
-  // 0 Front, 1 Back, 2 Left, 3 Right, 4 Top, 5 Bottom, 6 Isometric.
   struct Standard {
-    std::uint8_t view = 0;
+    StandardView view = StandardView::Front;
     friend bool operator==(Standard, Standard) = default;
   };
   struct Look {
@@ -130,6 +140,21 @@ inline constexpr float HOME_ELEVATION = 22.0f;
 // Fit factor that makes a fit in the home orientation match the home scale.
 inline constexpr float HOME_FACTOR = 1.1f;
 
+// How the 3D view draws the bodies.
+enum class DisplayStyle : std::uint8_t {
+  ShadedEdges = 0,
+  Shaded = 1,
+  HiddenLines = 2,
+  Wireframe = 3,
+};
+
+// Whether the reference planes show: off, on, or while the design has no features.
+enum class PlaneMode : std::uint8_t {
+  Off = 0,
+  On = 1,
+  Auto = 2,
+};
+
 // x mapped into [−180, 180).
 float wrap(float x);
 
@@ -144,10 +169,8 @@ struct Camera {
   std::optional<ViewRequest> request;
   // Bits 0, 1, 2: the XY (Top), XZ (Front) and YZ (Right) planes switched off.
   std::uint8_t hidden_planes = 0;
-  // 0 shaded with edges, 1 shaded, 2 hidden lines removed, 3 wireframe.
-  std::uint8_t style = 0;
-  // Reference planes 0 off, 1 on, 2 automatic.
-  std::uint8_t plane_mode = 2;
+  DisplayStyle style = DisplayStyle::ShadedEdges;
+  PlaneMode plane_mode = PlaneMode::Auto;
   bool orthographic = true;
 
   // The home view of a box at width / height `aspect`: the box centred and filling 88 % of the limiting

@@ -85,7 +85,7 @@ std::optional<std::string_view> look_up(const std::array<std::pair<std::string_v
 }
 
 // Step 1: the menu model's command items.
-void menu_items(const state::AppState& app, std::uint8_t chrome, Mode front, std::vector<Entry>& out) {
+void menu_items(const state::AppState& app, Kind chrome, Mode front, std::vector<Entry>& out) {
   for (const menus::Menu& menu : menus::model_for(app, chrome)) {
     const auto mode = root_mode(menu.title);
     const std::vector<std::string_view> more = mode ? more_names(*mode) : std::vector<std::string_view>{};
@@ -282,7 +282,7 @@ void labs_filter(const state::AppState& app, std::vector<Entry>& list) {
   });
 }
 
-std::vector<Entry> entries(const state::AppState& app, std::uint8_t chrome) {
+std::vector<Entry> entries(const state::AppState& app, Kind chrome) {
   const Mode front = front_mode(app);
   std::vector<Entry> out;
   out.reserve(400);

@@ -92,7 +92,7 @@ std::optional<std::vector<Entry>> scoped(const state::AppState& app, std::uint8_
   return list;
 }
 
-Listing listing(const state::AppState& app, std::uint8_t chrome) {
+Listing listing(const state::AppState& app, Kind chrome) {
   Listing out;
   if (!app.ui.palette_query) return out;
   const std::string& query = *app.ui.palette_query;

@@ -104,11 +104,11 @@ void shaped(am::Mate& mate, const MateDraft& draft, MateView& view) {
 }
 
 std::optional<pv::Preview> way_out(const ombric_assembly::assembly::Assembly& base, rs::Library& library,
-                                   std::uint8_t way, pv::Preview preview) {
+                                   WayOut way, pv::Preview preview) {
   std::expected<pv::Preview, std::string> again;
-  if (way == 1) {
+  if (way == WayOut::Replace) {
     again = pv::preview_replace(base, library, preview);
-  } else if (way == 2) {
+  } else if (way == WayOut::Driven) {
     again = pv::preview_driven(base, library, preview);
   } else {
     return preview;

@@ -190,7 +190,7 @@ void edited_mates(AsmDoc& engine, const mate::MateDraft& draft, const oa::Assemb
     view.alignment = ombric_assembly::sentences::alignment_words(doc.library, fresh, *now);
     if (mates.size() == 1) view.words = mate_words(working.state.instances, doc.library, fresh, *now);
   }
-  if (worked.previews.size() == 1 && draft.way_out != 0) {
+  if (worked.previews.size() == 1 && draft.way_out != mate::WayOut::None) {
     auto out = mate::way_out(base, doc.library, draft.way_out, std::move(worked.previews.front()));
     worked.previews.clear();
     if (out) worked.previews.push_back(std::move(*out));

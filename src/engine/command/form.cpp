@@ -190,7 +190,7 @@ std::optional<std::string> hole_settings(const Command& command, const Part& par
     form.position_sketch = sketch;
   }
   form.positions = command.places;
-  form.hole = command.hole_in(static_cast<std::uint8_t>(part.state.meta.units)).settings();
+  form.hole = command.hole_in(part.state.meta.units).settings();
   if (form.position_sketch) {
     form.position_keys.clear();
     for (const auto& point : command.place_points) {

@@ -202,12 +202,13 @@ std::expected<Chose, std::string> choose(const Command& command, std::string_vie
   answer.choices.emplace_back(std::string(name), index);
   if (command.title != "Hole") return answer;
   // The table rules read indices only, so the document unit does not matter here.
+  const hole::Chosen chosen = copy.hole_in(ombric_part::feature::LengthUnit::Millimeter);
   if (name == "standard") {
-    auto conversion = hole::to_standard(copy.hole_in(0));
+    auto conversion = hole::to_standard(chosen);
     for (auto& change : conversion.changes) answer.choices.push_back(std::move(change));
     return answer;
   }
-  if (const auto why = command_prompts::ansi_refusal(copy.hole_in(0).settings()))
+  if (const auto why = command_prompts::ansi_refusal(chosen.settings()))
     return std::expected<Chose, std::string>(std::unexpect, *why);
   return answer;
 }

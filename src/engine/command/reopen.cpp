@@ -237,7 +237,7 @@ std::optional<std::pair<double, double>> seat_of(const ombric_core::hole::HoleSe
 
 // A kept command describes the feature's stored hole exactly.
 bool same_hole(const Part& part, const Command& kept, const fk::FeatureKind& kind) {
-  const auto spec = kept.hole_in(static_cast<std::uint8_t>(part.state.meta.units)).settings().spec();
+  const auto spec = kept.hole_in(part.state.meta.units).settings().spec();
   if (const auto* clicked = kind.as<fk::FeatureKind::Hole>()) return clicked->spec == spec;
   if (const auto* sketched = kind.as<fk::FeatureKind::SketchHole>()) return sketched->spec == spec;
   return false;

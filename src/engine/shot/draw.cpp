@@ -112,7 +112,8 @@ std::array<std::uint8_t, 3> Image::at(std::uint32_t x, std::uint32_t y) const {
   return {rgba[i], rgba[i + 1], rgba[i + 2]};
 }
 
-Camera camera(Vec3 centre, double radius, std::uint8_t index, std::uint32_t width, std::uint32_t height) {
+Camera camera(Vec3 centre, double radius, ombric_core::camera::StandardView standard, std::uint32_t width,
+              std::uint32_t height) {
   struct Standard {
     Vec3 direction;
     Vec3 up;
@@ -131,7 +132,7 @@ Camera camera(Vec3 centre, double radius, std::uint8_t index, std::uint32_t widt
   c.target = centre;
   c.scene_centre = centre;
   c.scene_radius = std::max(radius, kMinRadius);
-  const Standard& view = kViews[std::min<std::size_t>(index, std::size(kViews) - 1)];
+  const Standard& view = kViews[std::min<std::size_t>(static_cast<std::size_t>(standard), std::size(kViews) - 1)];
   c.rotation = ombric_core::camera::look(view.direction, view.up);
   c.fit();
   return c;

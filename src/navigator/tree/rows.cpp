@@ -123,9 +123,10 @@ void tree_origin(const Source& source, bool open, std::vector<Row>& out) {
   const Document& doc = *source.doc;
   const bool assembly = doc.model.kind == model::ModelKind::Assembly;
   const bool sheet = doc.model.sheet.has_value();
-  const std::uint8_t mode = doc.camera.plane_mode;
-  const bool planes_on =
-      mode == 1 || (mode == 2 && source.part != nullptr && source.part->state.features.empty());
+  using viewport::nav::PlaneMode;
+  const PlaneMode mode = doc.camera.plane_mode;
+  const bool bare = source.part != nullptr && source.part->state.features.empty();
+  const bool planes_on = mode == PlaneMode::On || (mode == PlaneMode::Auto && bare);
   Row head = tree_section(assembly ? "Origin & planes" : "Origin", 1, TreeGroup::Origin);
   head.icon = "n-origin";
   head.open = open ? Disclosure::Open : Disclosure::Closed;

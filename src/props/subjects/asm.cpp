@@ -191,12 +191,13 @@ std::array<Row, 2> place_rows(const Frame& p) {
   return {Row::kv("Position", std::move(position), std::string("mm")), Row::kv("Rotation", rotation)};
 }
 
-std::vector<Row> ways_out(const std::function<Act(std::uint8_t)>& act_of) {
+std::vector<Row> ways_out(const std::function<Act(engine::asm_::mate::WayOut)>& act_of) {
+  using engine::asm_::mate::WayOut;
   std::vector<Row> rows;
   rows.push_back(Row{Row::Text{"**Replace** takes out the mate it fights \u00b7 **Keep both (driven)** keeps it, "
                                "this one reading its value"}});
-  rows.push_back(control("", "Replace", act_of(1)));
-  rows.push_back(control("", "Keep both (driven)", act_of(2)));
+  rows.push_back(control("", "Replace", act_of(WayOut::Replace)));
+  rows.push_back(control("", "Keep both (driven)", act_of(WayOut::Driven)));
   return rows;
 }
 
@@ -509,7 +510,7 @@ Panel mate_panel(const MatingFacts& m, const MatingContext& context) {
 
   if (m.result) panel.sections.push_back(Section::new_("Result", {Row{Row::Text{result_text(*m.result)}}}));
   if (m.conflict)
-    panel.sections.push_back(Section::new_("Conflict", ways_out([](std::uint8_t way) {
+    panel.sections.push_back(Section::new_("Conflict", ways_out([](engine::asm_::mate::WayOut way) {
                                              return mate_act(mt::MateAction::Choose{way});
                                            })));
   if (e == 0 && m.done_repeat)
@@ -562,8 +563,9 @@ Panel one_mate(const Doc& doc, std::string_view title, const ea::MateFact* mate)
   panel.sections.push_back(Section::new_("Mate", std::move(rows)));
   if (!m.conflicting.empty()) {
     const std::uint64_t id = m.id;
-    panel.sections.push_back(Section::new_("Conflict", ways_out([id](std::uint8_t way) {
-                                             return mate_act(mt::MateAction::Resolve{id, way == 1});
+    using engine::asm_::mate::WayOut;
+    panel.sections.push_back(Section::new_("Conflict", ways_out([id](WayOut way) {
+                                             return mate_act(mt::MateAction::Resolve{id, way == WayOut::Replace});
                                            })));
   }
   if (m.broken) {

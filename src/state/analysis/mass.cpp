@@ -19,19 +19,16 @@ namespace {
 
 using ombric_part::feature::BodyKey;
 
-std::uint8_t unit_of(const ombric_part::part::Part& part) {
-  return static_cast<std::uint8_t>(part.state.meta.units);
-}
-
 // Decimals of the display unit: mm 2, cm 3, m 5, in 4.
-std::uint32_t density_decimals(std::uint8_t display) {
+std::uint32_t density_decimals(ombric_part::feature::LengthUnit display) {
   static constexpr std::uint32_t kDecimals[] = {2, 3, 5, 4};
-  return display < 4 ? kDecimals[display] : 2;
+  const auto code = static_cast<std::uint8_t>(display);
+  return code < 4 ? kDecimals[code] : 2;
 }
 
 }  // namespace
 
-std::string material_words(const ombric_part::parts::Material& material, std::uint8_t unit) {
+std::string material_words(const ombric_part::parts::Material& material, ombric_part::feature::LengthUnit unit) {
   const double d = material.density * 1000.0 / cubic_factor(unit);
   std::uint32_t decimals = density_decimals(design::display_unit());
   if (d != 0 && std::isfinite(d) && std::fabs(d) * std::pow(10.0, decimals) < 0.5) {
@@ -56,7 +53,7 @@ std::optional<Mass> mass(AppState& state) {
   }
   if (measured_parts.empty()) return std::nullopt;
   // 3.
-  const std::uint8_t unit = unit_of(part);
+  const auto unit = part.state.meta.units;
   double volume = 0;
   double grams = 0;
   std::vector<std::string> names;
@@ -162,7 +159,7 @@ std::variant<std::vector<Overlap>, std::string> overlaps(AppState& state) {
   const auto& part = dd->part();
   std::variant<std::vector<Overlap>, std::string> out;
   if (auto made = part.interference()) {
-    const double factor = cubic_factor(unit_of(part));
+    const double factor = cubic_factor(part.state.meta.units);
     std::vector<Overlap> list;
     list.reserve(made->size());
     for (const auto& hit : *made) {

@@ -28,16 +28,18 @@ constexpr std::array<MaterialRow, 13> MATERIALS{{
 
 std::span<const MaterialRow> materials() { return MATERIALS; }
 
-double cubic_factor(std::uint8_t unit) {
+double cubic_factor(ombric_part::feature::LengthUnit unit) {
+  using ombric_part::feature::LengthUnit;
   switch (unit) {
-    case 1: return 1000.0;
-    case 2: return 1000000000.0;
-    case 3: return 16387.064;
+    case LengthUnit::Centimeter: return 1000.0;
+    case LengthUnit::Meter: return 1000000000.0;
+    case LengthUnit::Inch: return 16387.064;
     default: return 1.0;
   }
 }
 
-ombric_part::parts::Material material(std::string_view name, std::uint8_t unit, double grams_per_cm3) {
+ombric_part::parts::Material material(std::string_view name, ombric_part::feature::LengthUnit unit,
+                                      double grams_per_cm3) {
   return {std::string(name), grams_per_cm3 / 1000.0 * cubic_factor(unit)};
 }
 

@@ -148,7 +148,7 @@ std::optional<PrintIssue> off_its_bed(const Part& design, const Ups& ups, PrintI
   // 2.
   if (kept.empty()) return std::nullopt;
   // 3.
-  const double f = design::unit_factor(static_cast<std::uint8_t>(design.state.meta.units));
+  const double f = design::unit_factor(design.state.meta.units);
   const double mm2 = std::round(area * f * f);
   const std::string name = feature_name(design, kept[0].feature);
   const std::string subject =

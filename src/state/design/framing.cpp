@@ -132,15 +132,18 @@ bool framing::sees_feature(const ombric_core::scene::Scene& scene, std::span<con
   return body < keys.size() && keys[body].feature == feature;
 }
 
-std::string framing::centre_text(const Box& box, std::uint8_t design_unit, std::uint8_t shown_unit) {
+std::string framing::centre_text(const Box& box, ombric_part::feature::LengthUnit design_unit,
+                                 ombric_part::feature::LengthUnit shown_unit) {
   const double k = unit_factor(design_unit);
+  const auto unit = static_cast<std::uint8_t>(design_unit);
   std::string out;
   for (int a = 0; a < 3; ++a) {
     if (a > 0) out += " \u00b7 ";
-    out += ombric_core::form::display_length(design_unit, 0.5 * (box.min[a] + box.max[a]) / k);
+    out += ombric_core::form::display_length(unit, 0.5 * (box.min[a] + box.max[a]) / k);
   }
   out += ' ';
-  out += kUnitWords[shown_unit < 4 ? shown_unit : 0];
+  const auto shown = static_cast<std::uint8_t>(shown_unit);
+  out += kUnitWords[shown < 4 ? shown : 0];
   return out;
 }
 
@@ -206,7 +209,7 @@ void serve_frame_request(AppState& state) {
       viewport::nav::ViewRequest::FrameFrom{{narrow(box.min), narrow(box.max)}, angles.first, angles.second}}});
 
   const std::string centre =
-      framing::centre_text(box, static_cast<std::uint8_t>(part.state.meta.units), display_unit());
+      framing::centre_text(box, part.state.meta.units, display_unit());
   if (!neighbour) {
     state.toast(name + " came in centred at " + centre);
     return;

@@ -491,8 +491,9 @@ void show_appearance(AppState& state, const Item& item) {
   state.ui.flash_time.reset();
 }
 
-void set_units(AppState& state, std::uint8_t unit) {
+void set_units(AppState& state, ombric_part::feature::LengthUnit to) {
   // Codes past the four units would read past the unit factors.
+  const auto unit = static_cast<std::uint8_t>(to);
   if (unit > 3) return;
   const Part* part = front_part(state);
   if (part == nullptr) return;
@@ -508,7 +509,7 @@ void set_units(AppState& state, std::uint8_t unit) {
           state, label,
           [&](Part& p) -> std::expected<void, std::string> {
             ombric_part::part::State next = p.state;
-            next.meta.units = static_cast<ombric_part::feature::LengthUnit>(unit);
+            next.meta.units = to;
             if (auto why = next.meta.check()) return std::unexpected(std::move(*why));
             p.commit(std::move(next));
             return {};

@@ -87,7 +87,7 @@ void import_step(AppState& state, const Path& path) {
     state.ui.start_card = false;
     return;
   }
-  const double factor = design::unit_factor(static_cast<std::uint8_t>(engine->part().state.meta.units));
+  const double factor = design::unit_factor(engine->part().state.meta.units);
   for (auto& solid : solids) {
     auto scaled = cadkernel::ops::transform::scale(solid, {0, 0, 0}, 1.0 / factor);
     if (!scaled) {

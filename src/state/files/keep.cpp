@@ -157,7 +157,7 @@ std::uint64_t view_key(const state::document::Document& doc) {
   for (const float v : {cam.target.x, cam.target.y, cam.target.z, cam.azimuth, cam.elevation, cam.height}) {
     h.f64(static_cast<double>(v));
   }
-  h.u64(cam.plane_mode);
+  h.u64(static_cast<std::uint8_t>(cam.plane_mode));
   h.u64(cam.orthographic ? 1 : 0);
   namespace item = ombric_core::selection::item;
   for (const auto& selected : doc.selection) {
@@ -244,7 +244,8 @@ std::string view_text(const AppState& state, std::size_t tab) {
     append_number(out, v);
   }
   out += cam.orthographic ? " true\n" : " false\n";
-  if (cam.plane_mode != 2) out += cam.plane_mode == 1 ? "planes true\n" : "planes false\n";
+  using viewport::nav::PlaneMode;
+  if (cam.plane_mode != PlaneMode::Auto) out += cam.plane_mode == PlaneMode::On ? "planes true\n" : "planes false\n";
   namespace item = ombric_core::selection::item;
   for (const auto& selected : doc.selection) {
     std::visit(

@@ -327,7 +327,9 @@ void restore_view(document::Document& tab, std::string_view text) {
       tab.unit = std::nullopt;
     } else if (words[0] == "planes") {
       if (words.size() != 2) continue;
-      tab.camera.plane_mode = words[1] == "true" ? 1 : words[1] == "false" ? 0 : 2;
+      using viewport::nav::PlaneMode;
+      tab.camera.plane_mode =
+          words[1] == "true" ? PlaneMode::On : words[1] == "false" ? PlaneMode::Off : PlaneMode::Auto;
     } else if (words[0] == "select" && words.size() >= 2) {
       std::string value;
       for (std::size_t i = 2; i < words.size(); ++i) {

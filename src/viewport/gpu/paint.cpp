@@ -78,9 +78,10 @@ std::vector<ombric_render::LineGroup> origin_axes(double length, bool dark) {
   return groups;
 }
 
-std::uint8_t renderer_style(std::uint8_t style) {
+std::uint8_t renderer_style(nav::DisplayStyle style) {
   constexpr std::uint8_t CODES[4]{1, 0, 3, 2};
-  return style < 4 ? CODES[style] : CODES[0];
+  const auto code = static_cast<std::uint8_t>(style);
+  return code < 4 ? CODES[code] : CODES[0];
 }
 
 ombric_render::Rgbaf linear_premultiplied(Rgba8 c) {

@@ -314,8 +314,9 @@ struct SceneLook {
                                                               [&](std::uint32_t f) { return f != e.faces[0]; });
       if ((e.kind == scene::EDGE_SMOOTH && silhouette(e)) || between) return highlighted(a, b);
     }
-    const std::uint8_t style = in.camera.style;
-    if (by_kind && p < parts().size() && (style == 0 || style == 2)) {
+    using nav::DisplayStyle;
+    const DisplayStyle style = in.camera.style;
+    if (by_kind && p < parts().size() && (style == DisplayStyle::ShadedEdges || style == DisplayStyle::HiddenLines)) {
       const auto pair = part_colours(in.palette, parts()[p].colour);
       line(mesh, premultiplied(pair.second), false, a, b, 1.0f, feather);
     }
@@ -377,7 +378,7 @@ struct SceneLook {
     if (!project(poly)) return;
     const std::size_t n = poly.points.size();
     const PolyPaint look = look_of(poly.tag);
-    if ((is_plane || in.camera.style != 3) && n >= 3) fill(poly, look, !front);
+    if ((is_plane || in.camera.style != nav::DisplayStyle::Wireframe) && n >= 3) fill(poly, look, !front);
     for (const auto& s : poly.segments) segment(s);
   }
 
@@ -631,7 +632,7 @@ void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, co
     if (datum) look.datum_piece(*p, datums[p->tag.face]);
     else look.polygon(*p);
   }
-  if (in.camera.style == 3) wireframe(look);
+  if (in.camera.style == nav::DisplayStyle::Wireframe) wireframe(look);
   if (!in.sketching) highlighted_edges(look);
   if (in.sketching) sketch_grid(look);
 }

@@ -20,6 +20,7 @@
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/measure.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/way_out.hpp"
 
 namespace tarnel_fe::engine::asm_::mate {
 
@@ -46,8 +47,8 @@ struct MateDraft {
   std::optional<std::string> binding;
   std::uint64_t cycle = 0;
   bool flip = false;
-  // When the mate fights others: 0 nothing, 1 replace the mates it fights, 2 make it driven.
-  std::uint8_t way_out = 0;
+  // When the mate fights others.
+  WayOut way_out = WayOut::None;
 
   friend bool operator==(const MateDraft&, const MateDraft&) = default;
 };
@@ -106,11 +107,11 @@ CandidateList edited_list(std::span<const ombric_assembly::readings::Reading> ca
 
 // The draft's value, clocking and limits put onto the mate as its kind takes them; the view's kind fields.
 void shaped(ombric_assembly::model::Mate& mate, const MateDraft& draft, MateView& view);
-// The preview as the way out of a fight takes it: kept (0), fighting mates removed (1) or made driven (2);
-// none when that way is refused.
+// The preview as the way out of a fight takes it: kept, fighting mates removed or made driven; none when that
+// way is refused.
 std::optional<ombric_assembly::preview::Preview> way_out(const ombric_assembly::assembly::Assembly& base,
                                                          ombric_assembly::resolve::Library& library,
-                                                         std::uint8_t way, ombric_assembly::preview::Preview preview);
+                                                         WayOut way, ombric_assembly::preview::Preview preview);
 
 // ---- words ----
 

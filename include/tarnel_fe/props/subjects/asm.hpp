@@ -17,6 +17,7 @@
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/engine/asm.hpp"
+#include "tarnel_fe/engine/asm/way_out.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/card.hpp"
 
@@ -92,8 +93,8 @@ Item mate_item(const engine::asm_::MateFact& mate);
 std::array<Row, 2> place_rows(const cadkernel::math::Frame& placement);
 // Rx, Ry, Rz in degrees, each below 1e-9 made 0.
 std::array<double, 3> angles_of(const cadkernel::math::Frame& placement);
-// The explanation and the Replace (way 1) and Keep both (way 2) controls.
-std::vector<Row> ways_out(const std::function<Act(std::uint8_t)>& act_of);
+// The explanation and the Replace and Keep both (driven) controls.
+std::vector<Row> ways_out(const std::function<Act(engine::asm_::mate::WayOut)>& act_of);
 
 // ---- panels ----
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "ombric_part/feature/named.hpp"
 #include "ombric_part/part/rgb.hpp"
 #include "ombric_part/parts.hpp"
 
@@ -20,11 +21,12 @@ struct MaterialRow {
 // The 13 built-in materials, in menu order.
 std::span<const MaterialRow> materials();
 
-// mm³ per cubic design unit (0 mm, 1 cm, 2 m, 3 in); 1 for an unknown code.
-double cubic_factor(std::uint8_t unit);
+// mm³ per cubic design unit; 1 for a byte past the four units.
+double cubic_factor(ombric_part::feature::LengthUnit unit);
 
 // The material as a part stores it: its density in grams per cubic design unit.
-ombric_part::parts::Material material(std::string_view name, std::uint8_t unit, double grams_per_cm3);
+ombric_part::parts::Material material(std::string_view name, ombric_part::feature::LengthUnit unit,
+                                      double grams_per_cm3);
 
 // The table colour of a material name, compared exactly; none for any other name.
 std::optional<ombric_part::part::Rgb> material_appearance(std::string_view name);

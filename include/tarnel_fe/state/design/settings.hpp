@@ -53,7 +53,7 @@ void set_face_colour(AppState& state, const ombric_part::feature::FaceRef& face,
                      std::optional<ombric_part::part::Rgb> colour);
 void set_feature_colour(AppState& state, std::uint64_t feature, std::optional<ombric_part::part::Rgb> colour);
 void show_appearance(AppState& state, const action::Item& item);
-void set_units(AppState& state, std::uint8_t unit);
+void set_units(AppState& state, ombric_part::feature::LengthUnit unit);
 
 // The design's handler of actions: runs the action when it is one of the above; false otherwise.
 bool handle(AppState& state, const action::Action& action);
