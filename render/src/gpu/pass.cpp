@@ -14,10 +14,13 @@ struct RenderPass::State {
   const Pipeline* pipeline = nullptr;
   GLuint vertex_buffer = 0;
   std::uint64_t vertex_offset = 0;
-  // The pipeline and buffer whose attributes the bound vertex array holds.
+  GLuint index_buffer = 0;
+  // The pipeline and buffer whose attributes the bound vertex array holds, and the index buffer it holds.
   const Pipeline* attrs_pipeline = nullptr;
   GLuint attrs_buffer = 0;
   std::uint64_t attrs_offset = 0;
+  const Pipeline* index_pipeline = nullptr;
+  GLuint attrs_index = 0;
   bool ended = false;
 };
 
@@ -170,7 +173,9 @@ void RenderPass::set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t w, 
   glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
 }
 
-void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t first_vertex) {
+void RenderPass::set_index_buffer(const Buffer& b) { s_->index_buffer = b.gl.get(); }
+
+const Pipeline& RenderPass::attributes() {
   const Pipeline* p = s_->pipeline;
   if (p == nullptr) base::panic("draw without a pipeline in pass " + s_->desc.label);
   if (p->desc.vertex && (s_->attrs_pipeline != p || s_->attrs_buffer != s_->vertex_buffer ||
@@ -180,8 +185,26 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t first_vertex) {
     s_->attrs_buffer = s_->vertex_buffer;
     s_->attrs_offset = s_->vertex_offset;
   }
-  glDrawArrays(p->desc.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(first_vertex),
+  return *p;
+}
+
+void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t first_vertex) {
+  const Pipeline& p = attributes();
+  glDrawArrays(p.desc.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(first_vertex),
                static_cast<GLsizei>(vertex_count));
+}
+
+void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t first_index) {
+  const Pipeline& p = attributes();
+  // The index buffer is the vertex array's state, which the pipeline owns: bound again whenever either changes.
+  if (s_->index_pipeline != &p || s_->attrs_index != s_->index_buffer) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_->index_buffer);
+    s_->index_pipeline = &p;
+    s_->attrs_index = s_->index_buffer;
+  }
+  const auto* at = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index) * sizeof(std::uint32_t));
+  glDrawElements(p.desc.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES, static_cast<GLsizei>(index_count),
+                 GL_UNSIGNED_INT, at);
 }
 
 void RenderPass::end() {
