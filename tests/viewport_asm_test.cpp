@@ -473,6 +473,32 @@ TEST(AssemblyViewGpu, PointPicksGiveVerticesFacesEdgesAndParts) {
   EXPECT_EQ(pick_answer(cache, panel, v, false, screen(v, {20, 0, 20})), va::Pick{gpu::Nothing{}});
 }
 
+TEST(AssemblyViewGpu, APickWhileTheViewMovesAsksForNoIdsUntilItRests) {
+  Rig rig;
+  va::View v = rig.view(true);
+  va::Cache cache;
+  SpyPanel panel;
+  const auto& dev = ombric_render::gltest::device();
+  const va::Pick sub{Item{Item::Occurrence{{3, 4}}}};
+  ASSERT_EQ(pick_answer(cache, panel, v, false, screen(v, {3, 30, 12})), sub);
+  // Frames that each show another view: every pick there goes unanswered and draws no ids.
+  for (int frame = 0; frame < 3; ++frame) {
+    va::paint(cache, panel, dev, v, {}, {}, false, colours());
+    v.camera.target.x += 0.5;
+    ASSERT_TRUE(cache.renderer->picks.done);
+    const auto key = cache.renderer->picks.done->block.key;
+    EXPECT_TRUE(std::holds_alternative<gpu::NoAnswer>(
+        va::pick(cache, panel, dev, v, false, false, screen(v, {3, 30, 12}), colours())));
+    EXPECT_FALSE(cache.renderer->picks.pending) << frame;
+    ASSERT_TRUE(cache.renderer->picks.done);
+    EXPECT_EQ(cache.renderer->picks.done->block.key, key);
+  }
+  // Once the view it moved to is shown, the pick is asked and answered for it.
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
+  EXPECT_EQ(pick_answer(cache, panel, v, false, screen(v, {3, 30, 12})), sub);
+  EXPECT_EQ(cache.renderer->picks.done->block.key.camera, v.camera);
+}
+
 TEST(AssemblyViewGpu, WindowBoxesDropAPartStickingOutByOneCorner) {
   Rig rig;
   const va::View v = rig.view();

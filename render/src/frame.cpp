@@ -30,8 +30,8 @@ const std::optional<VertexBuf>& buffer_of(const GpuMesh& m, bool faces) { return
 
 void draw_whole(gpu::RenderPass& pass, const std::optional<VertexBuf>& b) {
   if (!b) return;
-  pass.set_vertex_buffer(b->buffer);
-  pass.draw(b->count);
+  b->bind(pass);
+  b->draw_range(pass, 0, b->count);
 }
 
 using matrix::multiply;
@@ -126,12 +126,25 @@ gpu::Region mask_clear(const PixelRect& rect, const Outline& o, const Target& ta
 
 }  // namespace
 
+void VertexBuf::bind(gpu::RenderPass& pass) const {
+  pass.set_vertex_buffer(buffer);
+  if (indices) pass.set_index_buffer(*indices);
+}
+
+void VertexBuf::draw_range(gpu::RenderPass& pass, std::uint32_t first, std::uint32_t end) const {
+  if (indices) {
+    pass.draw_indexed(end - first, first);
+  } else {
+    pass.draw(end - first, first);
+  }
+}
+
 void VertexBuf::draw(const std::optional<VertexBuf>& buffer, gpu::RenderPass& pass, std::span<const ItemSpan> spans,
                      std::uint64_t item) {
   if (!buffer) return;
-  pass.set_vertex_buffer(buffer->buffer);
+  buffer->bind(pass);
   for (const ItemSpan& s : spans) {
-    if (s.item == item && s.first < s.end && s.end <= buffer->count) pass.draw(s.end - s.first, s.first);
+    if (s.item == item && s.first < s.end && s.end <= buffer->count) buffer->draw_range(pass, s.first, s.end);
   }
 }
 
@@ -162,15 +175,43 @@ void Renderer::draw_faces_untinted(gpu::RenderPass& pass, std::span<const RoleSp
     if (!b) continue;
     const auto offset = static_cast<std::uint32_t>((i + 1) * instance_stride);
     pass.set_bind_group(1, instances_group, std::span(&offset, 1));
-    pass.set_vertex_buffer(b->buffer);
+    b->bind(pass);
     std::uint32_t at = 0;
     for (; next != cut.end() && next->item == i; ++next) {
-      if (next->first > at) pass.draw(std::min(next->first, b->count) - at, at);
+      if (next->first > at) b->draw_range(pass, at, std::min(next->first, b->count));
       at = std::max(at, std::min(next->end, b->count));
       if (at >= b->count) break;
     }
-    if (at < b->count) pass.draw(b->count - at, at);
+    if (at < b->count) b->draw_range(pass, at, b->count);
   }
+}
+
+void Renderer::draw_within(gpu::RenderPass& pass, std::size_t i, bool faces, const M4& view_proj,
+                           const gpu::Region& region, std::uint32_t width, std::uint32_t height) const {
+  const DrawItem& item = items[i];
+  const GpuMesh& mesh = meshes[item.mesh];
+  const std::optional<VertexBuf>& b = buffer_of(mesh, faces);
+  if (!b) return;
+  const M4 m = multiply(view_proj, origin_relative(item.transform, mesh.origin, origin));
+  // Pixels a triangle or a one-pixel line may cover beyond its projection, and float rounding.
+  const double reach = faces ? 1.0 : 2.0;
+  const double x0 = region.x - reach, y0 = region.y - reach;
+  const double x1 = double(region.x) + region.width + reach, y1 = double(region.y) + region.height + reach;
+  b->bind(pass);
+  std::uint32_t first = 0, end = 0;
+  for (const SpanBox& span : faces ? mesh.face_spans : mesh.edge_spans) {
+    const std::uint32_t stop = std::min(span.end, b->count);
+    if (span.first >= stop) continue;
+    Extent e{.width = double(width), .height = double(height)};
+    e.add(m, span);
+    if (!e.whole && !(e.any && e.x1 >= x0 && e.x0 <= x1 && e.y1 >= y0 && e.y0 <= y1)) continue;
+    if (span.first != end) {
+      if (first < end) b->draw_range(pass, first, end);
+      first = span.first;
+    }
+    end = stop;
+  }
+  if (first < end) b->draw_range(pass, first, end);
 }
 
 void Renderer::draw_roles(gpu::RenderPass& pass, bool faces, std::uint8_t layer) const {
@@ -187,6 +228,13 @@ std::optional<std::array<double, 4>> Renderer::flat_background(const ombric_core
   const Uniforms u = uniform_block(camera);
   if (u.bg_top != u.bg_bottom) return std::nullopt;
   return std::array<double, 4>{u.bg_top[0], u.bg_top[1], u.bg_top[2], 1.0};
+}
+
+std::array<double, 16> Renderer::view_proj_of(const ombric_core::camera::Camera& camera) const {
+  const Mat4f vpf = camera.view_proj(origin);
+  M4 vp{};
+  for (int i = 0; i < 16; ++i) vp[i] = vpf[i];
+  return vp;
 }
 
 bool Renderer::spans_ok(const RoleSpans& spans) const {
@@ -216,9 +264,7 @@ Outline Renderer::outline_block(bool banded) const {
 
 std::optional<PixelRect> Renderer::highlight_scissor(const Target& target, const ombric_core::camera::Camera& camera,
                                                      std::span<const RoleEntry> role_list) const {
-  const Mat4f vpf = camera.view_proj(origin);
-  M4 vp{};
-  for (int i = 0; i < 16; ++i) vp[i] = vpf[i];
+  const M4 vp = view_proj_of(camera);
   Extent e{.width = double(target.width), .height = double(target.height)};
   bool banded = false;
   for (const auto& [role, spans] : role_list) {
@@ -379,7 +425,14 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
       SpanDraw d{*this, pass, {}};
       pass.set_bind_group(0, uniforms.group);
       pass.set_pipeline(pipeline(PipelineId::MaskDepth));
-      draw_roles(pass, true, 0);
+      // Only the faces that can reach the scissor hide anything inside it.
+      const M4 vp = view_proj_of(camera);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].layer != 0 || items[i].mesh >= meshes.size()) continue;
+        const auto offset = static_cast<std::uint32_t>((i + 1) * instance_stride);
+        pass.set_bind_group(1, instances_group, std::span(&offset, 1));
+        draw_within(pass, i, true, vp, {rect->x, rect->y, rect->width, rect->height}, target.width, target.height);
+      }
       for (std::size_t e = 0; e < role_list.size(); ++e) {
         const std::size_t k = role_index(role_list[e].first);
         const RoleSpans& s = *checked[e];

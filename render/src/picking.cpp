@@ -145,21 +145,22 @@ PendingBlock Renderer::ask_ids(const gpu::Device& device, const gpu::Device& que
                                               gpu::DepthAttachment{target.pick_depth.view(), 1.0f},
                                               window});
     pass.set_scissor(window.x, window.y, window.width, window.height);
+    // Only the spans that can reach the window are drawn.
+    const std::array<double, 16> vp = view_proj_of(camera);
     for (std::size_t i = 0; i < items.size(); ++i) {
       const DrawItem& item = items[i];
       if (item.layer == 1 || item.mesh >= meshes.size()) continue;
       const GpuMesh& mesh = meshes[item.mesh];
       const std::uint32_t offset = static_cast<std::uint32_t>(i + 1) * instance_stride;
-      const auto draw = [&](PipelineId p, const std::optional<VertexBuf>& vb) {
-        if (!vb) return;
+      const auto draw = [&](PipelineId p, bool faces) {
+        if (!(faces ? mesh.faces : mesh.edges)) return;
         pass.set_pipeline(pipeline(p));
         pass.set_bind_group(0, uniforms.group);
         pass.set_bind_group(1, instances_group, std::span(&offset, 1));
-        pass.set_vertex_buffer(vb->buffer);
-        pass.draw(vb->count);
+        draw_within(pass, i, faces, vp, window, target.width, target.height);
       };
-      if (style != 2) draw(PipelineId::FaceIds, mesh.faces);
-      draw(PipelineId::EdgeIds, mesh.edges);
+      if (style != 2) draw(PipelineId::FaceIds, true);
+      draw(PipelineId::EdgeIds, false);
     }
   }
   return {Block{key, wx.start, wy.start, wx.end, wy.end},

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "base/hash.hpp"
 #include "base/panic.hpp"
 #include "layouts.hpp"
 #include "ombric_core/scene.hpp"
@@ -46,8 +47,67 @@ template <class V>
 std::optional<VertexBuf> vertex_buf(const gpu::Device& device, const char* label, const std::vector<V>& vs) {
   if (vs.empty()) return std::nullopt;
   return VertexBuf{device.create_buffer(label, vs.size() * sizeof(V), VERTEX_USAGE, std::as_bytes(std::span(vs))),
-                   static_cast<std::uint32_t>(vs.size())};
+                   static_cast<std::uint32_t>(vs.size()), std::nullopt};
 }
+
+// Vertices equal in every bit are kept once, and each vertex given is named by its index in the order given:
+// drawn through the indices, shared corners are shaded once and every triangle gets the same bits.
+template <class V>
+class Welded {
+ public:
+  static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
+
+  explicit Welded(std::size_t n)
+      : slots_(std::bit_ceil(std::max<std::size_t>(2 * n, 16)), EMPTY),
+        shift_(64 - std::countr_zero(slots_.size())) {
+    indices.reserve(n);
+  }
+
+  void push(const V& v) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = slot_of(v);; at = (at + 1) & mask) {
+      const std::uint32_t k = slots_[at];
+      if (k == EMPTY) {
+        slots_[at] = static_cast<std::uint32_t>(vertices.size());
+        indices.push_back(slots_[at]);
+        vertices.push_back(v);
+        return;
+      }
+      if (std::memcmp(&vertices[k], &v, sizeof(V)) == 0) {
+        indices.push_back(k);
+        return;
+      }
+    }
+  }
+
+  // The buffer of the vertices, indexed when any was shared.
+  std::optional<VertexBuf> upload(const gpu::Device& device, const char* label) const {
+    if (vertices.size() == indices.size()) return vertex_buf(device, label, vertices);
+    std::optional<VertexBuf> b = vertex_buf(device, label, vertices);
+    b->count = static_cast<std::uint32_t>(indices.size());
+    b->indices = device.create_buffer(label, indices.size() * sizeof(std::uint32_t),
+                                      gpu::USAGE_INDEX | gpu::USAGE_COPY_DST, std::as_bytes(std::span(indices)));
+    return b;
+  }
+
+  std::vector<V> vertices;
+  std::vector<std::uint32_t> indices;
+
+ private:
+  static constexpr std::uint32_t EMPTY = 0xffffffffu;
+
+  std::size_t slot_of(const V& v) const {
+    std::array<std::uint32_t, sizeof(V) / sizeof(std::uint32_t)> words;
+    std::memcpy(words.data(), &v, sizeof(V));
+    std::size_t h = 0;
+    for (const std::uint32_t w : words) h = base::hash_combine(h, w);
+    // The high bits of a Fibonacci product spread hashes whose low bits agree.
+    return static_cast<std::size_t>((std::uint64_t{h} * 0x9e3779b97f4a7c15ull) >> shift_);
+  }
+
+  std::vector<std::uint32_t> slots_;
+  int shift_;
+};
 
 // Span over [r.first, r.end) of `points` (clamped to the points there are).
 SpanBox span_box(Range r, const std::vector<F3>& points) {
@@ -185,34 +245,32 @@ std::uint32_t instance_slots_for(std::size_t n, std::uint32_t capacity) {
 GpuMesh Renderer::gpu_mesh(const gpu::Device& device, const ombric_core::scene::Scene& scene) const {
   GpuMesh m;
   m.origin = scene.origin;
-  std::vector<FaceVertex> faces;
-  faces.reserve(scene.corner_positions.size());
-  m.face_spans.reserve(scene.face_ranges.size());
   const std::size_t corners =
       std::min({scene.corner_positions.size(), scene.corner_normals.size(), scene.corner_colours.size()});
+  Welded<FaceVertex> faces(corners);
+  m.face_spans.reserve(scene.face_ranges.size());
   std::uint32_t n = 0;
   for (const Range r : scene.face_ranges) {
     ++n;
     const std::uint32_t id = (n & ~(FACE_BIT | EDGE_BIT)) | FACE_BIT;
     for (std::uint64_t i = r.first; i < r.end && i < corners; ++i) {
-      faces.push_back({scene.corner_positions[i], scene.corner_normals[i], scene.corner_colours[i], id});
+      faces.push({scene.corner_positions[i], scene.corner_normals[i], scene.corner_colours[i], id});
     }
     m.face_spans.push_back(span_box(r, scene.corner_positions));
   }
-  std::vector<EdgeVertex> edges;
-  edges.reserve(scene.edge_points.size());
+  Welded<EdgeVertex> edges(scene.edge_points.size());
   m.edge_spans.reserve(scene.edge_ranges.size());
   n = 0;
   for (const Range r : scene.edge_ranges) {
     ++n;
     const std::uint32_t id = (n & ~(FACE_BIT | EDGE_BIT)) | EDGE_BIT;
     for (std::uint64_t i = r.first; i < r.end && i < scene.edge_points.size(); ++i) {
-      edges.push_back({scene.edge_points[i], id});
+      edges.push({scene.edge_points[i], id});
     }
     m.edge_spans.push_back(span_box(r, scene.edge_points));
   }
-  m.faces = vertex_buf(device, "faces", faces);
-  m.edges = vertex_buf(device, "edges", edges);
+  m.faces = faces.upload(device, "faces");
+  m.edges = edges.upload(device, "edges");
   return m;
 }
 

@@ -193,6 +193,141 @@ TEST(FrameShortcuts, AFrameIntoStoredBytesIsTheEncodedFrame) {
   EXPECT_GT(differing(gltest::read(plain.color), shown), 100u);
 }
 
+// The buffer drawn vertex by vertex, without indices: every corner its own vertex.
+std::optional<VertexBuf> unshared(const std::optional<VertexBuf>& b, std::size_t vertex_size) {
+  const std::vector<std::byte> vs = gltest::drawn_vertices(*b, vertex_size);
+  return VertexBuf{device().create_buffer("unshared", vs.size(), gpu::USAGE_VERTEX | gpu::USAGE_COPY_DST, vs),
+                   static_cast<std::uint32_t>(vs.size() / vertex_size), std::nullopt};
+}
+
+TEST(FrameShortcuts, SharedVerticesDrawTheFramesAndIdsOfOneVertexPerCorner) {
+  // Round and flat faces whose corners are shared through indices, against the same corners one vertex each:
+  // the same frame in every style, hover and selection spans cut out of faces and edges, and the same ids.
+  const cadkernel::topo::Solid solids[] = {
+      cadkernel::ops::primitives::make_sphere({0, 0, 0}, 8).value(),
+      cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame{{14, 0, -6}}, 5, 12).value(),
+      cadkernel::ops::primitives::make_box({-6, 10, -4}, {6, 18, 10}).value()};
+  const Scene scene = Scene::from_solids(solids, Vec3{1, 2, 3});
+  Renderer r = Renderer::new_(device());
+  DrawItem a, b;
+  b.transform[13] = -20;
+  b.tint = {0.9f, 0.4f, 0.1f};
+  r.upload_instanced(device(), device(), std::span(&scene, 1), {a, b}, {});
+  Camera cam = fitted(scene, ombric_core::camera::StandardView::Iso);
+  cam.frame_box = cadkernel::math::BBox{{-10, -30, -10}, {20, 20, 12}};
+  cam.fit();
+  const GpuMesh& welded = r.meshes[0];
+  ASSERT_TRUE(welded.faces && welded.faces->indices && welded.edges && welded.edges->indices);
+  // The sphere's and cylinder's corners are shared by up to six triangles.
+  EXPECT_LT(welded.faces->buffer.size / FACE_VERTEX_SIZE, welded.faces->count / 3);
+  GpuMesh plain{welded.origin, welded.face_spans, welded.edge_spans, unshared(welded.faces, FACE_VERTEX_SIZE),
+                unshared(welded.edges, EDGE_VERTEX_SIZE)};
+  const std::uint32_t faces = welded.faces->count, edges = welded.edges->count;
+  const std::vector<RoleEntry> roles{
+      {0, {{{0, 3, faces / 3 * 2 / 3 * 3}}, {{0, 0, edges / 2 / 2 * 2}}, {}}},
+      {1, {{{1, faces / 4 / 3 * 3, faces}, {0, faces - 30, faces}}, {}, {{1, 2, edges / 3 / 2 * 2}}}}};
+  const Target t = Target::with_ui_view(device(), W, H, UiView::StoredBytes);
+  struct Shot {
+    gltest::Picture colour;
+    std::vector<std::uint8_t> ids;
+  };
+  const auto shot = [&](std::uint8_t style) {
+    r.style = style;
+    {
+      gpu::CommandEncoder encoder(device());
+      r.render_roles(device(), encoder, t, cam, roles);
+    }
+    r.ask_ids(device(), device(), t, cam, PickKey{cam, r.generation, r.style, W, H}, 0, 0, W, H);
+    return Shot{gltest::read(t.color), device().read_texture(t.pick_ids.view(), 0, 0, W, H)};
+  };
+  for (const std::uint8_t style : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{2}, std::uint8_t{3}}) {
+    SCOPED_TRACE(int(style));
+    const Shot shared = shot(style);
+    std::swap(r.meshes[0], plain);
+    const Shot own = shot(style);
+    std::swap(r.meshes[0], plain);
+    EXPECT_EQ(differing(shared.colour, own.colour), 0u);
+    EXPECT_TRUE(shared.ids == own.ids);
+    // The model covers a good part of the view, not all of it (only its edges in wireframe).
+    const std::size_t texel = shared.ids.size() / (W * H);
+    std::size_t model = 0;
+    for (std::size_t at = 0; at < shared.ids.size(); at += texel) model += shared.ids[at] != 0 || shared.ids[at + 1] != 0;
+    EXPECT_GT(model, style == 2 ? 50 : W * H / 8);
+    EXPECT_LT(model, W * H * 7 / 8);
+  }
+}
+
+TEST(FrameShortcuts, MaskAndIdPassesDrawOnlyWhatReachesTheirRegionAndGetTheSameTexels) {
+  // A face of the back box lit, seen in both projections: its mask against one whose depth holds every face,
+  // and pick windows against the ids of the whole target.
+  TintScene s;
+  const Target& t = s.t;
+  for (const bool ortho : {true, false}) {
+    SCOPED_TRACE(ortho);
+    s.cam.orthographic = ortho;
+    for (std::uint32_t f = 0; f < 6; ++f) {
+      SCOPED_TRACE(f);
+      const SpanBox& face = s.r.meshes[0].face_spans[f];
+      const std::vector<RoleEntry> roles{{1, {{{2, face.first, face.end}}, {}, {}}}};
+      const std::optional<PixelRect> rect = s.r.highlight_scissor(t, s.cam, roles);
+      ASSERT_TRUE(rect);
+      const auto mask = [&](bool every) {
+        {
+          gpu::RenderPass clear = device().begin_pass(
+              {"clear", {t.highlight_mask.view(), std::nullopt, std::array{0.0, 0.0, 0.0, 0.0}}, std::nullopt});
+        }
+        if (!every) {
+          gpu::CommandEncoder encoder(device());
+          s.r.render_roles(device(), encoder, t, s.cam, roles);
+          return gltest::read(t.highlight_mask);
+        }
+        s.r.write_uniforms(device(), s.cam);
+        gpu::RenderPass pass = device().begin_pass({"highlight mask",
+                                                    {t.highlight_mask.view(), std::nullopt, std::nullopt},
+                                                    gpu::DepthAttachment{t.pick_depth.view(), 1.0f}});
+        pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
+        pass.set_bind_group(0, s.r.uniforms.group);
+        pass.set_pipeline(s.r.pipeline(PipelineId::MaskDepth));
+        s.r.draw_roles(pass, true, 0);
+        pass.set_bind_group(2, s.r.mask_styles[1].group);
+        pass.set_pipeline(s.r.pipeline(PipelineId::MaskFill));
+        const auto offset = static_cast<std::uint32_t>(3 * s.r.instance_stride);
+        pass.set_bind_group(1, s.r.instances_group, std::span(&offset, 1));
+        VertexBuf::draw(s.r.meshes[0].faces, pass, roles[0].second.faces, 2);
+        pass.end();
+        return gltest::read(t.highlight_mask);
+      };
+      const gltest::Picture within = mask(false), every = mask(true);
+      EXPECT_EQ(differing(within, every), 0u);
+    }
+    // Pick windows over the target, against the whole target's ids.
+    s.r.style = 1;
+    const auto ids = [&](std::uint32_t lx, std::uint32_t ly, std::uint32_t hx, std::uint32_t hy) {
+      const PendingBlock b = s.r.ask_ids(device(), device(), t, s.cam, PickKey{s.cam, s.r.generation, 1, W, H}, lx,
+                                         ly, hx, hy);
+      return std::pair{b.block, device().read_texture(t.pick_ids.view(), 0, 0, W, H)};
+    };
+    const auto [whole_block, whole] = ids(0, 0, W, H);
+    ASSERT_EQ(whole_block.x1 - whole_block.x0, W);
+    std::size_t model = 0;
+    for (std::uint32_t y = 0; y < H; y += 9) {
+      for (std::uint32_t x = 0; x < W; x += 13) {
+        const auto [block, got] = ids(x, y, x + 1, y + 1);
+        ASSERT_LT(block.x1 - block.x0, W);
+        const std::size_t texel = got.size() / (W * H);
+        for (std::uint32_t py = block.y0; py < block.y1; ++py) {
+          for (std::uint32_t px = block.x0; px < block.x1; ++px) {
+            const std::size_t at = (std::size_t{py} * W + px) * texel;
+            ASSERT_TRUE(std::equal(got.begin() + at, got.begin() + at + texel, whole.begin() + at)) << px << " " << py;
+            model += got[at] != 0;
+          }
+        }
+      }
+    }
+    EXPECT_GT(model, 0u);
+  }
+}
+
 TEST(FrameShortcuts, StoredBytesAreWhatTheEncodePassCopies) {
   // Every byte value in every channel, alpha too, through the encode pass from an sRGB colour texture.
   std::vector<std::byte> texels(256 * 4);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <set>
 
 #include "base/panic.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -23,6 +25,15 @@ using ombric_core::tokens::Rgba8;
 template <class T>
 std::vector<T> read_all(const gpu::Buffer& b) {
   const auto bytes = device().read_buffer(b, 0, b.size);
+  std::vector<T> out(bytes.size() / sizeof(T));
+  std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+  return out;
+}
+
+// The vertices the buffer draws, one per corner or edge point.
+template <class T>
+std::vector<T> drawn(const VertexBuf& b) {
+  const auto bytes = gltest::drawn_vertices(b, sizeof(T));
   std::vector<T> out(bytes.size() / sizeof(T));
   std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
   return out;
@@ -156,10 +167,14 @@ TEST(Uploads, MeshIdsAndSpansOfAKernelBox) {
   ASSERT_TRUE(m.faces && m.edges);
   EXPECT_EQ(m.faces->buffer.label, "faces");
   EXPECT_EQ(m.faces->count, s.corner_positions.size());
-  EXPECT_EQ(m.faces->buffer.size, s.corner_positions.size() * FACE_VERTEX_SIZE);
+  // Each side's two triangles share two corners: four vertices a side, drawn through six indices.
+  EXPECT_EQ(m.faces->buffer.size, 24 * FACE_VERTEX_SIZE);
+  ASSERT_TRUE(m.faces->indices);
+  EXPECT_EQ(m.faces->indices->size, s.corner_positions.size() * 4);
   ASSERT_EQ(m.face_spans.size(), 6u);
   ASSERT_EQ(m.edge_spans.size(), s.edge_ranges.size());
-  const auto faces = read_all<gltest::FaceVertex>(m.faces->buffer);
+  const auto faces = drawn<gltest::FaceVertex>(*m.faces);
+  ASSERT_EQ(faces.size(), s.corner_positions.size());
   for (std::size_t f = 0; f < m.face_spans.size(); ++f) {
     const SpanBox& sp = m.face_spans[f];
     EXPECT_EQ(sp.first, s.face_ranges[f].first);
@@ -179,7 +194,7 @@ TEST(Uploads, MeshIdsAndSpansOfAKernelBox) {
       }
     }
   }
-  const auto edges = read_all<gltest::EdgeVertex>(m.edges->buffer);
+  const auto edges = drawn<gltest::EdgeVertex>(*m.edges);
   std::size_t at = 0;
   for (std::size_t e = 0; e < s.edge_ranges.size(); ++e) {
     for (std::uint32_t i = s.edge_ranges[e].first; i < s.edge_ranges[e].end; ++i, ++at) {
@@ -188,6 +203,78 @@ TEST(Uploads, MeshIdsAndSpansOfAKernelBox) {
     }
   }
   EXPECT_EQ(at, m.edges->count);
+}
+
+TEST(Uploads, CornersEqualInEveryBitShareOneVertex) {
+  // Random meshes over few distinct values, -0 beside +0: the buffer holds one vertex per distinct corner
+  // (position, normal, colour and id, bit for bit) and draws every corner as it was given.
+  std::mt19937 rng(187);
+  const float values[] = {0.0f, -0.0f, 1.0f, 0.5f, -2.25f};
+  const auto pick = [&] {
+    return std::array<float, 3>{values[rng() % 5], values[rng() % 5], values[rng() % 5]};
+  };
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    Scene s;
+    const int faces = 1 + int(rng() % 6);
+    for (int f = 0; f < faces; ++f) {
+      const auto first = static_cast<std::uint32_t>(s.corner_positions.size());
+      const int corners = 3 * int(rng() % 20);
+      for (int k = 0; k < corners; ++k) {
+        // The first round's corners all differ.
+        const float unique = round == 0 ? static_cast<float>(s.corner_positions.size()) : 0.0f;
+        s.corner_positions.push_back({pick()[0] + unique, pick()[1], pick()[2]});
+        s.corner_normals.push_back(pick());
+        s.corner_colours.push_back(rng() % 2 ? std::array<float, 3>{1, 0, 0} : std::array<float, 3>{0, 0, 1});
+      }
+      s.face_ranges.push_back({first, static_cast<std::uint32_t>(s.corner_positions.size())});
+    }
+    for (int e = 0; e < 4; ++e) {
+      const auto first = static_cast<std::uint32_t>(s.edge_points.size());
+      for (int k = 0; k < 2 * int(rng() % 8); ++k) s.edge_points.push_back(pick());
+      s.edge_ranges.push_back({first, static_cast<std::uint32_t>(s.edge_points.size())});
+    }
+    const GpuMesh m = gltest::renderer().gpu_mesh(device(), s);
+    std::vector<gltest::FaceVertex> want;
+    for (std::size_t f = 0; f < s.face_ranges.size(); ++f) {
+      for (std::uint32_t i = s.face_ranges[f].first; i < s.face_ranges[f].end; ++i) {
+        want.push_back({s.corner_positions[i], s.corner_normals[i], s.corner_colours[i],
+                        FACE_BIT | static_cast<std::uint32_t>(f + 1)});
+      }
+    }
+    const auto bits = [](const auto& v) {
+      std::array<std::byte, sizeof(v)> b;
+      std::memcpy(b.data(), &v, sizeof(v));
+      return b;
+    };
+    const auto check = [&](const std::optional<VertexBuf>& b, const auto& corners, std::size_t size) {
+      if (corners.empty()) {
+        EXPECT_FALSE(b);
+        return;
+      }
+      ASSERT_TRUE(b);
+      std::set<std::array<std::byte, sizeof(corners[0])>> distinct;
+      for (const auto& c : corners) distinct.insert(bits(c));
+      EXPECT_EQ(b->buffer.size, distinct.size() * size);
+      // Nothing shared, nothing to index.
+      EXPECT_EQ(b->indices.has_value(), distinct.size() < corners.size());
+      const auto got = drawn<std::decay_t<decltype(corners[0])>>(*b);
+      ASSERT_EQ(got.size(), corners.size());
+      EXPECT_EQ(b->count, corners.size());
+      for (std::size_t i = 0; i < corners.size(); ++i) EXPECT_EQ(bits(got[i]), bits(corners[i])) << i;
+    };
+    check(m.faces, want, FACE_VERTEX_SIZE);
+    std::vector<gltest::EdgeVertex> edges;
+    for (std::size_t e = 0; e < s.edge_ranges.size(); ++e) {
+      for (std::uint32_t i = s.edge_ranges[e].first; i < s.edge_ranges[e].end; ++i) {
+        edges.push_back({s.edge_points[i], EDGE_BIT | static_cast<std::uint32_t>(e + 1)});
+      }
+    }
+    check(m.edges, edges, EDGE_VERTEX_SIZE);
+    if (round == 0) {
+      EXPECT_FALSE(m.faces && m.faces->indices);
+    }
+  }
 }
 
 TEST(Uploads, EmptyListsMakeNoBuffers) {

@@ -778,8 +778,9 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
                                     mate, {x, y}, part_colours_of(f));
     if (const auto* item = std::get_if<Item>(&p)) return PickAnswer{true, *item};
     if (std::holds_alternative<gpu::Nothing>(p)) return PickAnswer{true, std::nullopt};
+    // Not answered yet: the ids are read back, or not asked while the view moves.
     const auto& r = f.region.gpu->assembly->renderer;
-    if (r && r->picks.pending) return PickAnswer{false, std::nullopt};
+    if (r) return PickAnswer{false, std::nullopt};
   }
   if (f.gpu_scene && f.engine != nullptr && f.region.gpu != nullptr) {
     const gpu::PointPick p =

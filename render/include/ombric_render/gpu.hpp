@@ -34,6 +34,7 @@ enum Usage : std::uint32_t {
   USAGE_UNIFORM = 16,
   USAGE_VERTEX = 32,
   USAGE_MAP_READ = 64,
+  USAGE_INDEX = 128,
 };
 
 // Owns one GL object name; deletes it when dropped. With a count, the count holds one more while it lives. With
@@ -270,14 +271,20 @@ class RenderPass {
   void set_pipeline(const Pipeline& p);
   void set_bind_group(std::uint32_t group, const BindGroup& bg, std::span<const std::uint32_t> dynamic_offsets = {});
   void set_vertex_buffer(const Buffer& b, std::uint64_t offset = 0);
+  // 32-bit vertex numbers into the vertex buffer, for `draw_indexed`.
+  void set_index_buffer(const Buffer& b);
   void set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h);
   void draw(std::uint32_t vertex_count, std::uint32_t first_vertex = 0);
+  // Draws the vertices the index buffer names at [first_index, first_index + index_count).
+  void draw_indexed(std::uint32_t index_count, std::uint32_t first_index = 0);
   void end();
 
  private:
   friend class Device;
   struct State;
   explicit RenderPass(std::unique_ptr<State> s);
+  // The pipeline, its vertex attributes set up for the bound vertex buffer.
+  const Pipeline& attributes();
   std::unique_ptr<State> s_;
 };
 

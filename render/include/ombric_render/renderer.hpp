@@ -255,6 +255,13 @@ struct Renderer {
   // Each layer-0 item's face buffer as `draw_roles` draws it, less the face spans of `tinted` (whose tint draws
   // them instead).
   void draw_faces_untinted(gpu::RenderPass& pass, std::span<const RoleSpans* const> tinted) const;
+  // The camera's view-projection relative to the origin, as the shaders take it.
+  std::array<double, 16> view_proj_of(const ombric_core::camera::Camera& camera) const;
+  // Item i's face (or edge) spans whose screen box, in pixels of a width × height target seen through `view_proj`
+  // (the camera's, relative to the origin), meets `region`; adjacent spans in one draw. Spans outside draw no
+  // pixel of the region. The item's slot and the pipeline are bound by the caller.
+  void draw_within(gpu::RenderPass& pass, std::size_t i, bool faces, const std::array<double, 16>& view_proj,
+                   const gpu::Region& region, std::uint32_t width, std::uint32_t height) const;
   // False when a span names a missing item, mesh or buffer, runs backwards or past its buffer's end.
   bool spans_ok(const RoleSpans& spans) const;
   // The outline uniform for this pixel scale; `banded` when some role draws picked-edge bands.

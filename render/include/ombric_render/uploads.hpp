@@ -25,10 +25,17 @@ inline constexpr std::uint32_t PICTURE_VERTEX_SIZE = 24;
 
 struct ItemSpan;
 
-// A vertex buffer and its vertex count.
+// A vertex buffer and its vertex count; with an index buffer, the count is of its indices and vertex i of the
+// spans drawn is the vertex index i names.
 struct VertexBuf {
   gpu::Buffer buffer;
   std::uint32_t count = 0;
+  std::optional<gpu::Buffer> indices;
+
+  // Binds the buffers.
+  void bind(gpu::RenderPass& pass) const;
+  // Draws vertices [first, end) of the bound buffers.
+  void draw_range(gpu::RenderPass& pass, std::uint32_t first, std::uint32_t end) const;
 
   // Binds the buffer, when present, and draws the spans of item `item` in list order; empty spans and spans
   // past the buffer's end are skipped.

@@ -2,6 +2,8 @@
 // lazily at the draw that needs them, the multisampled colour resolved by a blit at the end.
 #include <GL/glcorearb.h>
 
+#include <algorithm>
+
 #include "base/panic.hpp"
 #include "gl_detail.hpp"
 #include "ombric_render/gpu.hpp"
@@ -14,10 +16,14 @@ struct RenderPass::State {
   const Pipeline* pipeline = nullptr;
   GLuint vertex_buffer = 0;
   std::uint64_t vertex_offset = 0;
-  // The pipeline and buffer whose attributes the bound vertex array holds.
+  std::uint64_t vertex_bytes = 0;
+  GLuint index_buffer = 0;
+  // The pipeline and buffer whose attributes the bound vertex array holds, and the index buffer it holds.
   const Pipeline* attrs_pipeline = nullptr;
   GLuint attrs_buffer = 0;
   std::uint64_t attrs_offset = 0;
+  const Pipeline* index_pipeline = nullptr;
+  GLuint attrs_index = 0;
   bool ended = false;
 };
 
@@ -163,6 +169,7 @@ void RenderPass::set_bind_group(std::uint32_t group, const BindGroup& bg, std::s
 void RenderPass::set_vertex_buffer(const Buffer& b, std::uint64_t offset) {
   s_->vertex_buffer = b.gl.get();
   s_->vertex_offset = offset;
+  s_->vertex_bytes = b.size;
 }
 
 void RenderPass::set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
@@ -170,7 +177,9 @@ void RenderPass::set_scissor(std::uint32_t x, std::uint32_t y, std::uint32_t w, 
   glScissor(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(w), static_cast<GLsizei>(h));
 }
 
-void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t first_vertex) {
+void RenderPass::set_index_buffer(const Buffer& b) { s_->index_buffer = b.gl.get(); }
+
+const Pipeline& RenderPass::attributes() {
   const Pipeline* p = s_->pipeline;
   if (p == nullptr) base::panic("draw without a pipeline in pass " + s_->desc.label);
   if (p->desc.vertex && (s_->attrs_pipeline != p || s_->attrs_buffer != s_->vertex_buffer ||
@@ -180,8 +189,33 @@ void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t first_vertex) {
     s_->attrs_buffer = s_->vertex_buffer;
     s_->attrs_offset = s_->vertex_offset;
   }
-  glDrawArrays(p->desc.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(first_vertex),
+  return *p;
+}
+
+void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t first_vertex) {
+  const Pipeline& p = attributes();
+  glDrawArrays(p.desc.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(first_vertex),
                static_cast<GLsizei>(vertex_count));
+}
+
+void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t first_index) {
+  const Pipeline& p = attributes();
+  // The index buffer is the vertex array's state, which the pipeline owns: bound again whenever either changes.
+  if (s_->index_pipeline != &p || s_->attrs_index != s_->index_buffer) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s_->index_buffer);
+    s_->index_pipeline = &p;
+    s_->attrs_index = s_->index_buffer;
+  }
+  const auto* at = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first_index) * sizeof(std::uint32_t));
+  // Every index names a vertex of the bound buffer: given that range, the driver does not read the indices for it.
+  const std::uint64_t stride = p.desc.vertex ? p.desc.vertex->stride : 0;
+  const std::uint64_t vertices = stride > 0 && s_->vertex_bytes > s_->vertex_offset
+                                     ? (s_->vertex_bytes - s_->vertex_offset) / stride
+                                     : 0;
+  if (vertices == 0) return;
+  glDrawRangeElements(p.desc.topology == Topology::Lines ? GL_LINES : GL_TRIANGLES, 0,
+                      static_cast<GLuint>(std::min<std::uint64_t>(vertices - 1, 0xffffffffu)),
+                      static_cast<GLsizei>(index_count), GL_UNSIGNED_INT, at);
 }
 
 void RenderPass::end() {

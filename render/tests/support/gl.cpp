@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "base/panic.hpp"
 
 namespace ombric_render::gltest {
 
@@ -90,6 +93,21 @@ Picture read(const gpu::Texture& t) {
 bool near(ombric_core::tokens::Rgba8 a, ombric_core::tokens::Rgba8 b, int tol) {
   return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
          std::abs(a.a - b.a) <= tol;
+}
+
+std::vector<std::byte> drawn_vertices(const VertexBuf& b, std::size_t vertex_size) {
+  const std::vector<std::byte> vs = device().read_buffer(b.buffer, 0, b.buffer.size);
+  if (!b.indices) return vs;
+  const std::vector<std::byte> bytes = device().read_buffer(*b.indices, 0, b.indices->size);
+  std::vector<std::byte> out;
+  out.reserve(std::size_t{b.count} * vertex_size);
+  for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    std::uint32_t k = 0;
+    std::memcpy(&k, bytes.data() + i, 4);
+    if ((k + 1) * vertex_size > vs.size()) base::panic("index past the vertices");
+    out.insert(out.end(), vs.begin() + std::ptrdiff_t(k * vertex_size), vs.begin() + std::ptrdiff_t((k + 1) * vertex_size));
+  }
+  return out;
 }
 
 std::array<float, 3> linear3(ombric_core::tokens::Rgba8 c) {

@@ -68,6 +68,10 @@ Picture read(const gpu::Texture& t);
 // |a − b| ≤ tol per colour channel (alpha too).
 bool near(ombric_core::tokens::Rgba8 a, ombric_core::tokens::Rgba8 b, int tol);
 
+// The vertices a buffer draws, one per drawn vertex (through its indices when it has them), `vertex_size`
+// bytes each.
+std::vector<std::byte> drawn_vertices(const VertexBuf& b, std::size_t vertex_size);
+
 // The sRGB byte colour as the vertex colour the GPU takes.
 std::array<float, 3> linear3(ombric_core::tokens::Rgba8 c);
 

@@ -62,6 +62,7 @@ void paint(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& de
   ombric_render::gpu::CommandEncoder encoder(device);
   r.render_roles(device, encoder, ready.target(), view.camera, roles);
   ++cache.counts.frames;
+  cache.shown = view.camera;
   panel.image(cache.texture, view.rect);
 }
 

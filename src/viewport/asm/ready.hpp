@@ -30,6 +30,7 @@ class Ready {
       c.axes.reset();
       c.scheme.reset();
       c.dragged.reset();
+      c.shown.reset();
       ++c.counts.builds;
       ++c.counts.targets;
     }
