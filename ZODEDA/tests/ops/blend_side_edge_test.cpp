@@ -772,6 +772,38 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
   }
 }
 
+// A round boss of radius R over the block's side from z = below above the block's bottom: the fillet of the one
+// edge where the side meets the boss's bottom ends flush with the boss's wall, its section swept along y over
+// the wall's chord at each x: with u = r (1 − cos θ) from the side, the section is r − r sin θ high, and the
+// volume is the integral of that height times the chord 2 √(R² − (A + u − a)²) over u (Simpson's rule in θ).
+TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
+  struct Case {
+    double R, x, below, r;
+  };
+  for (const Case k : {Case{7, 0.3, 4, 1.2}, Case{6, -0.4, 5, 0.8}, Case{8, 0.55, 3.5, 1.9}, Case{5.5, -0.05, 4.5, 1.5}}) {
+    const RoundBoss b{30, 60, 15, k.R, k.x, 30, k.below, k.r};
+    const std::string name = b.name();
+    const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
+    const auto edge = united.edge_at({b.A, b.y, b.below});
+    ASSERT_TRUE(edge.has_value()) << name;
+    const std::vector<std::size_t> one{*edge};
+    const auto out = fillet(united, one, b.r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    const double a = b.A + b.x * b.R, r = b.r;
+    const auto f = [&](double t) {
+      const double u = r * (1 - std::cos(t));
+      return (r - r * std::sin(t)) * 2 * std::sqrt(b.R * b.R - std::pow(b.A + u - a, 2)) * r * std::sin(t);
+    };
+    const int n = 4000;
+    const double h = PI / 2 / n;
+    double sum = f(0) + f(PI / 2);
+    for (int i = 1; i < n; ++i) sum += f(i * h) * (i % 2 ? 4 : 2);
+    const double want = sum * h / 3;
+    EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+  }
+}
+
 }  // namespace blend_side_edge
 
 }  // namespace
