@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -100,12 +101,16 @@ std::optional<ChainFillets> fillet_chain(const TurnedBoss& b) {
   return out;
 }
 // The k-th draw: through the block's top alone on even k, through top and bottom on odd k; r from 0.5 to r_hi.
+// A block's sides A, B and C.
+std::array<double, 3> random_block(std::mt19937_64& rng) {
+  using cadkernel::support::random_uniform;
+  const double A = random_uniform(rng, 25, 40), B = random_uniform(rng, 40, 70);
+  return {A, B, random_uniform(rng, 10, 20)};
+}
 TurnedBoss random_boss(std::mt19937_64& rng, int k, double r_hi) {
   using cadkernel::support::random_uniform;
   TurnedBoss b{};
-  b.A = random_uniform(rng, 25, 40);
-  b.B = random_uniform(rng, 40, 70);
-  b.C = random_uniform(rng, 10, 20);
+  std::tie(b.A, b.B, b.C) = std::tuple_cat(random_block(rng));
   b.w = random_uniform(rng, 14, 20);
   b.d = random_uniform(rng, 10, 15);
   const double x = random_uniform(rng, -0.2, 0.2);
@@ -601,6 +606,202 @@ TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
   }
   EXPECT_EQ(made, 8);
   EXPECT_GT(resting, 0);
+}
+
+// A round boss of radius R standing over the block's side x = A, its axis at (A + x R, y), from z = below to C + 8:
+// the chain where they meet has arcs and runs over the side's top edge (and its bottom one when below < 0).
+struct RoundBoss {
+  double A, B, C, R, x, y, below, r;
+  std::string name() const { return fmt::format("block {} {} {} round boss R {} at {} {} from {} r {}", A, B, C, R, x, y, below, r); }
+  Solid low() const { return *prim::make_box({0, 0, 0}, {A, B, C}); }
+  Solid boss() const {
+    return *prim::make_cylinder(cadkernel::math::Frame{{A + x * R, y, below}}, R, C + 8 - below);
+  }
+};
+RoundBoss random_round_boss(std::mt19937_64& rng, int k) {
+  using cadkernel::support::random_uniform;
+  RoundBoss b{};
+  std::tie(b.A, b.B, b.C) = std::tuple_cat(random_block(rng));
+  b.R = random_uniform(rng, 5, 9);
+  b.x = random_uniform(rng, -0.6, 0.6);
+  b.y = b.B / 2 + random_uniform(rng, -5, 5);
+  b.below = k % 2 ? random_uniform(rng, -10, -3) : random_uniform(rng, 3, 6);
+  b.r = random_uniform(rng, 0.5, 2.0);
+  return b;
+}
+
+// The block with its side's top edge chamfered by t, and a turned box boss over that side.
+struct ChamferedSide {
+  TurnedBoss boss;
+  double t;
+  std::string name() const { return fmt::format("{} side chamfered {}", boss.name(), t); }
+  Solid low() const {
+    const Solid block = boss.low();
+    const std::vector<std::size_t> top{block.edge_at({boss.A, boss.B / 2, boss.C}).value()};
+    return *cadkernel::ops::blend::chamfer(block, top, t);
+  }
+};
+
+// Signed distances to an axis-aligned box and to an upright cylinder, and to the block united with the round boss.
+double box_distance(Vec3 p, Vec3 lo, Vec3 hi) {
+  const Vec3 m = (lo + hi) * 0.5, h = (hi - lo) * 0.5;
+  const double dx = std::abs(p.x - m.x) - h.x, dy = std::abs(p.y - m.y) - h.y, dz = std::abs(p.z - m.z) - h.z;
+  return std::sqrt(std::pow(std::max(dx, 0.0), 2) + std::pow(std::max(dy, 0.0), 2) + std::pow(std::max(dz, 0.0), 2)) +
+         std::min(std::max({dx, dy, dz}), 0.0);
+}
+double cylinder_distance(Vec3 p, Vec3 base, double R, double height) {
+  const double radial = std::hypot(p.x - base.x, p.y - base.y) - R;
+  const double dz = std::abs(p.z - base.z - height / 2) - height / 2;
+  return std::hypot(std::max(radial, 0.0), std::max(dz, 0.0)) + std::min(std::max(radial, dz), 0.0);
+}
+double block_distance(const RoundBoss& b, Vec3 p) { return box_distance(p, {0, 0, 0}, {b.A, b.B, b.C}); }
+double signed_distance(const RoundBoss& b, Vec3 p) {
+  return std::min(block_distance(b, p), cylinder_distance(p, {b.A + b.x * b.R, b.y, b.below}, b.R, b.C + 8 - b.below));
+}
+
+// A point outside the bodies is left in the air by the rolling ball when some ball of radius r holding it lies in
+// the air: the greatest signed distance over the sphere of radius r about it reaches r. Found by climbing the
+// distance over that sphere from several starts; the answer within a band of r / 1000 about r is left undecided.
+std::optional<bool> ball_reaches(const RoundBoss& b, Vec3 p, double r) {
+  const auto sd = [&](Vec3 q) { return signed_distance(b, q); };
+  const auto grad = [&](Vec3 q) {
+    const double h = 1e-6;
+    return Vec3{sd(q + Vec3{h, 0, 0}) - sd(q - Vec3{h, 0, 0}), sd(q + Vec3{0, h, 0}) - sd(q - Vec3{0, h, 0}),
+                sd(q + Vec3{0, 0, h}) - sd(q - Vec3{0, 0, h})} * (0.5 / h);
+  };
+  if (sd(p) >= r) return true;
+  double best = -INFINITY;
+  const Vec3 g = grad(p);
+  for (const Vec3 start : {g, Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+    if (start.length() < 1e-9) continue;
+    Vec3 u = start.unit();
+    double step = 0.3;
+    for (int i = 0; i < 400; ++i) {
+      const Vec3 c = p + u * r;
+      const Vec3 gc = grad(c);
+      const Vec3 along = gc - u * gc.dot(u);
+      const Vec3 next = (u + along * step).unit();
+      if (sd(p + next * r) > sd(c)) u = next;
+      else step *= 0.5;
+      if (step < 1e-12) break;
+    }
+    best = std::max(best, sd(p + u * r));
+  }
+  if (std::abs(best - r) < 1e-3 * r) return std::nullopt;
+  return best > r;
+}
+
+// Round bosses over a block's side, through its top alone or through top and bottom: the chain where they meet has
+// arcs and runs over the side's top edge, where the ball rolling along the top against the boss rests on that edge.
+// Filleted whole, in either order, the body is valid, in one piece, and about the chain its inside test matches
+// the rolling ball's region, and nothing stands out beyond both faces of a convex edge the chain runs over (the
+// boss's round wall and its bottom, too). Blocks with that side's top edge chamfered and a turned box boss over it are refused
+// with the one sentence for a chain turning round a leaning edge, never a wrong body.
+TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
+  std::mt19937_64 rng(0x50E9);
+  using cadkernel::support::random_uniform;
+  int built = 0;
+  for (int k = 0; k < 20; ++k) {
+    const RoundBoss b = random_round_boss(rng, k);
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const auto united = cadkernel::ops::boolean::union_(low, boss);
+    // A union the boolean itself refuses is no fillet case.
+    if (!united) {
+      EXPECT_NE(united.error().display().find("produced an invalid solid"), std::string::npos) << name << ": " << united.error().display();
+      continue;
+    }
+    const auto chain = meeting_edges(*united, low, boss);
+    const auto out = fillet(*united, chain, b.r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    EXPECT_EQ(out->shells().size(), 1u) << name;
+    const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
+    const auto again = fillet(*united, back, b.r);
+    ASSERT_TRUE(again.has_value()) << name << " reversed: " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out)) << name;
+    ++built;
+
+    // Points within 1.5 r of both bodies, outside them: added exactly where no ball in the air holds them.
+    const auto given = cadkernel::query::SolidIndex::new_(*united);
+    const auto filleted = cadkernel::query::SolidIndex::new_(*out);
+    const Vec3 axis{b.A + b.x * b.R, b.y, 0};
+    int tried = 0, wrong = 0, added = 0;
+    while (tried < 600) {
+      const Vec3 p{random_uniform(rng, axis.x - b.R - 2 * b.r, b.A + 2 * b.r), random_uniform(rng, axis.y - b.R - 2 * b.r, axis.y + b.R + 2 * b.r),
+                   random_uniform(rng, std::min(b.below, 0.0) - 2 * b.r, b.C + 2 * b.r)};
+      const double sd = signed_distance(b, p);
+      if (sd <= 1e-6 || sd > 1.5 * b.r) continue;
+      if (block_distance(b, p) > 1.5 * b.r) continue;
+      const bool in = filleted.classify(p) == Loc::In;
+      // The fillets stop flush with the faces beyond a convex edge the chain runs over: the block's side and its
+      // top or bottom, and the boss's wall and its bottom when that is above the block's.
+      const bool beyond_side = p.x > b.A && (p.z > b.C || p.z < 0);
+      const bool beyond_rim = b.below > 0 && p.z < b.below && std::hypot(p.x - axis.x, p.y - axis.y) > b.R;
+      if (beyond_side || beyond_rim) {
+        EXPECT_FALSE(in) << name << " at " << p.debug() << " beyond a convex edge";
+        continue;
+      }
+      const auto reaches = ball_reaches(b, p, b.r);
+      if (!reaches) continue;
+      ++tried;
+      EXPECT_NE(given.classify(p), Loc::In) << name;
+      added += !*reaches;
+      if (in == *reaches) {
+        ++wrong;
+        ADD_FAILURE() << name << " at " << p.debug() << (in ? " filled where a ball reaches" : " left where no ball reaches");
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GT(added, 0) << name;
+  }
+  EXPECT_GE(built, 19);
+  for (int k = 0; k < 20; ++k) {
+    const ChamferedSide b{random_boss(rng, k, 2.0), random_uniform(rng, 1, 3)};
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    const auto chain = meeting_edges(united, low, boss);
+    const auto out = fillet(united, chain, b.boss.r);
+    if (out) {
+      cadkernel::support::expect_valid(*out, name);
+      continue;
+    }
+    EXPECT_NE(out.error().display().find("the corner where they turn round a leaning edge is not supported"), std::string::npos)
+        << name << ": " << out.error().display();
+  }
+}
+
+// A round boss of radius R over the block's side from z = below above the block's bottom: the fillet of the one
+// edge where the side meets the boss's bottom ends flush with the boss's wall, its section swept along y over
+// the wall's chord at each x: with u = r (1 − cos θ) from the side, the section is r − r sin θ high, and the
+// volume is the integral of that height times the chord 2 √(R² − (A + u − a)²) over u (Simpson's rule in θ).
+TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
+  struct Case {
+    double R, x, below, r;
+  };
+  for (const Case k : {Case{7, 0.3, 4, 1.2}, Case{6, -0.4, 5, 0.8}, Case{8, 0.55, 3.5, 1.9}, Case{5.5, -0.05, 4.5, 1.5}}) {
+    const RoundBoss b{30, 60, 15, k.R, k.x, 30, k.below, k.r};
+    const std::string name = b.name();
+    const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
+    const auto edge = united.edge_at({b.A, b.y, b.below});
+    ASSERT_TRUE(edge.has_value()) << name;
+    const std::vector<std::size_t> one{*edge};
+    const auto out = fillet(united, one, b.r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    const double a = b.A + b.x * b.R, r = b.r;
+    const auto f = [&](double t) {
+      const double u = r * (1 - std::cos(t));
+      return (r - r * std::sin(t)) * 2 * std::sqrt(b.R * b.R - std::pow(b.A + u - a, 2)) * r * std::sin(t);
+    };
+    const int n = 4000;
+    const double h = PI / 2 / n;
+    double sum = f(0) + f(PI / 2);
+    for (int i = 1; i < n; ++i) sum += f(i * h) * (i % 2 ? 4 : 2);
+    const double want = sum * h / 3;
+    EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+  }
 }
 
 }  // namespace blend_side_edge

@@ -67,11 +67,13 @@ std::vector<CornerPlace> corner_places(const topo::Solid& solid, std::span<const
 Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, double r);
 
 // Where a concave edge's chain runs on over a convex edge at one of its ends: the end vertex and the outward
-// normal of the plane face beyond that convex edge, the tool being cut flush with that plane. Edges standing
-// square on the edge's other face (the corners of a boss the chain turns round) are not among them.
+// normal of the face beyond that convex edge, the tool being cut flush with that face (its plane, or the
+// cylinder it lies on). Edges standing square on the edge's other face (the corners of a boss the chain turns
+// round) are not among them.
 struct FlushCut {
   math::Vec3 at;
   math::Vec3 normal;
+  std::optional<geom::surface::Surface::Cylinder> round{};
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e);
 // fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there. Checked across the

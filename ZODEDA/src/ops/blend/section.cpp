@@ -290,12 +290,14 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
           const Vec3 into = face.normal_at(at).cross(along * (c.fwd ? 1.0 : -1.0));
           for (const std::size_t g : index.faces.overlapping(index.face_boxes, math::BBox{at, at}, tol::SECOND)) {
             const topo::Face& beyond = solid.faces[g];
-            if (g == sec.f0 || g == sec.f1 || !beyond.surface.as<Surface::Plane>()) continue;
+            const auto* round = beyond.surface.as<Surface::Cylinder>();
+            if (g == sec.f0 || g == sec.f1 || !(beyond.surface.as<Surface::Plane>() || round)) continue;
             bool shares = false;
             for (const auto& l : beyond.loops)
               for (const topo::Coedge bc : l) shares = shares || bc.edge == c.edge;
             const Vec3 n = beyond.normal_at(at);
-            if (shares && into.dot(n) < 0.0) out.push_back({at, n});
+            if (shares && into.dot(n) < 0.0)
+              out.push_back({at, n, round ? std::optional<Surface::Cylinder>{*round} : std::nullopt});
           }
         }
       }

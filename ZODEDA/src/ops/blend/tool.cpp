@@ -7,6 +7,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
@@ -65,6 +66,29 @@ struct Sweeper {
     return profile_sweep(placement(edge, sec.frame, b), angle);
   }
 };
+
+// The tool cut flush with the cylinder beyond a convex edge: kept inside it where that face is a boss's outside,
+// outside it where it is a hole's wall.
+Result<topo::Solid> inside_round(const topo::Solid& tool, const FlushCut& cut) {
+  const auto& round = *cut.round;
+  const math::BBox box = tool.bbox();
+  double lo = INFINITY, hi = -INFINITY;
+  for (const double x : {box.min.x, box.max.x})
+    for (const double y : {box.min.y, box.max.y})
+      for (const double z : {box.min.z, box.max.z}) {
+        const double s = (Vec3{x, y, z} - round.f.o).dot(round.f.z);
+        lo = std::min(lo, s);
+        hi = std::max(hi, s);
+      }
+  const double margin = (box.max - box.min).length();
+  Frame base = round.f;
+  base.o = round.f.o + round.f.z * (lo - margin);
+  BASE_ASSIGN_OR_RETURN(const auto body, primitives::make_cylinder(base, round.r, hi - lo + 2.0 * margin));
+  const Vec3 axis = round.f.o + round.f.z * (cut.at - round.f.o).dot(round.f.z);
+  const bool boss = (cut.at - axis).dot(cut.normal) > 0.0;
+  return boolean::boolean_with(tool, body, boss ? boolean::BoolOp::Intersect : boolean::BoolOp::Subtract,
+                               control::Control{});
+}
 
 }  // namespace
 
@@ -349,6 +373,10 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
   BASE_ASSIGN_OR_RETURN(auto tool, sweeper.over(extended[0], extended[1]));
   for (int j = 0; j < 2; ++j)
     for (const FlushCut* o : flush[j]) {
+      if (o->round) {
+        BASE_ASSIGN_OR_RETURN(tool, inside_round(tool, *o));
+        continue;
+      }
       BASE_ASSIGN_OR_RETURN(tool, below(tool, Frame::new_(o->at, o->normal, o->normal.any_perp())));
     }
   return EdgeTool{std::move(tool), std::move(kept)};
