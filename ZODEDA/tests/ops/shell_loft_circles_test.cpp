@@ -4,6 +4,7 @@
 // rulings' sections, and point by point; circles on tilted planes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -414,6 +415,57 @@ TEST(ShellLoftCircles, TiltedCirclesOpenAtOneOrBothEnds) {
         return WallProbe{p, dist, edge_near, want.inside(p) && (dist < t || (!both && p.z < t))};
       });
     }
+  }
+}
+
+
+// Three coaxial circles lofted into a side of revolution whose seam between its two halves is curved, shelled
+// open at its whole side: the walls left are the two end plates t thick, each the meridian turned about z
+// over its heights (Simpson over the seam's parameter).
+TEST(ShellLoftCircles, ThreeCirclesOpenAtTheirWholeSide) {
+  for (const auto& [r0, r1, r2, t] : {std::array{6.0, 7.5, 10.0, 1.0}, std::array{10.0, 6.0, 8.0, 0.5}}) {
+    const std::string name = fmt::format("circles {} {} {} walls {}", r0, r1, r2, t);
+    auto l = cadkernel::ops::freeform::loft(
+        std::vector<Profile>{circle_in(Frame{}, r0), circle_in(Frame{{0, 0, 10}}, r1), circle_in(Frame{{0, 0, 20}}, r2)});
+    ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
+    const auto e = ends(*l);
+    ASSERT_EQ(e.size(), 2u);
+    std::vector<std::size_t> sides;
+    for (std::size_t f = 0; f < l->faces.size(); ++f)
+      if (f != e[0] && f != e[1]) sides.push_back(f);
+    ASSERT_EQ(sides.size(), 2u) << name;
+    const auto out = cadkernel::ops::offset::shell(*l, sides, t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    // The seam at angle 0, the meridian.
+    std::size_t seam = l->edges.size();
+    for (std::size_t k = 0; k < l->edges.size(); ++k) {
+      const Vec3 m = l->edges[k].curve.eval((l->edges[k].t0 + l->edges[k].t1) / 2);
+      if (std::abs(m.y) < 1e-9 && m.x > 0 && m.z > 1 && m.z < 19) seam = k;
+    }
+    ASSERT_LT(seam, l->edges.size()) << name;
+    const auto& edge = l->edges[seam];
+    const auto at = [&](double s) { return edge.curve.eval(edge.t0 + (edge.t1 - edge.t0) * s); };
+    const bool rising = at(1).z > at(0).z;
+    // The share of the seam where it reaches the height z.
+    const auto reach = [&](double z) {
+      double a = 0, b = 1;
+      for (int k = 0; k < 200; ++k) ((at((a + b) / 2).z < z) == rising ? a : b) = (a + b) / 2;
+      return (a + b) / 2;
+    };
+    const auto turned = [&](double z0, double z1) {
+      const double a = reach(z0), b = reach(z1);
+      constexpr int n = 2000;
+      double sum = 0;
+      for (int k = 0; k <= n; ++k) {
+        const double s = a + (b - a) * k / n, x = at(s).x;
+        const double dz = (edge.t1 - edge.t0) * edge.curve.deriv(edge.t0 + (edge.t1 - edge.t0) * s).z;
+        sum += (k == 0 || k == n ? 1 : k % 2 ? 4 : 2) * PI * x * x * dz;
+        EXPECT_NEAR(at(s).y, 0, 1e-12) << name;
+      }
+      return std::abs(sum * (b - a) / (3 * n));
+    };
+    cadkernel::support::expect_volume(*out, turned(0, t) + turned(20 - t, 20), name);
   }
 }
 

@@ -230,8 +230,8 @@ Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, doubl
   return shared(std::move(*c));
 }
 
-// Two tangent faces at a vertex leave it free along their common offset; a straight or circular edge between
-// them, carried by their distance, fixes it where it meets the new surface of one of the vertex's other faces.
+// Two tangent faces at a vertex leave it free along their common offset; the edge between them, carried by
+// their distance, fixes it where it meets the new surface of one of the vertex's other faces.
 // None when the vertex has no such edge and face or the search along the edge does not converge.
 std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface> surfaces,
                                     std::span<const double> distances,
@@ -242,29 +242,35 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
   for (const std::size_t i : edges) {
     const topo::Edge& e = solid.edges[i];
     const std::optional<Vec3> along = straight(e);
-    if (uses[i].size() != 2 || !(along || e.curve.as<Curve::Circle>())) continue;
+    const bool curved = !along && !e.curve.as<Curve::Circle>();
+    if (uses[i].size() != 2 || (curved && !e.curve.as<Curve::Nurbs>())) continue;
     const std::size_t fa = uses[i][0].face, fb = uses[i][1].face;
     const Vec3 na = solid.faces[fa].normal_at(old), nb = solid.faces[fb].normal_at(old);
     if (!(na.cross(nb).length() < TANGENT || surfaces[fa].same_as(surfaces[fb]))) continue;
     if (std::abs(distances[fa] - distances[fb]) > tol::SECOND) continue;
     const double end = e.v0 == v ? e.t0 : e.t1;
     // The carried edge at t, and its direction there: over the edge's line a straight edge moved point by
-    // point along the normal (which may turn along a twisted ruled face), else the carried circle.
+    // point along the normal (which may turn along a twisted ruled face), a circle as the carried circle, any
+    // other curve moved point by point within its own span.
     std::optional<Curve> circle;
-    if (!along) {
+    if (!along && !curved) {
       auto c = carried_circle(e, *e.curve.as<Curve::Circle>(), solid.faces[fa], distances[fa]);
       if (!c) continue;
       circle = std::move(*c);
     }
     const Vec3 a = e.curve.eval(end);
     const auto at = [&](double t) {
-      return along ? carried_on_line(a, *along, solid.faces[fa], distances[fa], t) : circle->eval(t);
+      if (along) return carried_on_line(a, *along, solid.faces[fa], distances[fa], t);
+      return curved ? carried_point(e, solid.faces[fa], distances[fa], t) : circle->eval(t);
     };
-    const auto direction = [&](double t) { return along ? *along : circle->deriv(t); };
+    const auto direction = [&](double t) { return along ? *along : curved ? e.curve.deriv(t) : circle->deriv(t); };
+    const double lo = std::min(e.t0, e.t1), hi = std::max(e.t0, e.t1);
     for (const std::size_t f : faces) {
       if (surfaces[f].same_as(surfaces[fa]) || surfaces[f].same_as(surfaces[fb])) continue;
-      double t = along ? 0.0 : circle->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
+      double t = along ? 0.0 : curved ? end : circle->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
       for (int step = 0; step < MAX_STEPS; ++step) {
+        // Past its ends a curve's carried points are not its faces' offsets.
+        if (curved && !(t >= lo && t <= hi)) break;
         const Vec3 q = at(t);
         const double s = surfaces[f].sdf(q);
         const double stop = tol::REFINE * std::max(q.length(), 1.0);
