@@ -116,7 +116,7 @@ class TnApp {
   std::uint8_t chrome = 0;
 
   // The state with its folders from the environment, the labs switch on, started, for a window of that
-  // chrome kind.
+  // chrome kind; the keys use the toolkit's clipboard, which a test may replace in `gui.clipboard`.
   static TnApp launch(std::uint8_t kind, state::Seams seams = {});
   // The theme and the process-wide wake hook (`wake` is called from any thread to ask for a frame).
   void install(ImGuiContext& ctx, std::function<void()> wake);
