@@ -17,9 +17,9 @@ void BM_MenuClicksIdleFrame(benchmark::State& state) {
   ImGuiContext* ctx = ImGui::CreateContext();
   tarnel_fe::state::AppState s;
   tarnel_fe::keys::Gui gui;
-  const auto clipboard = [] { return std::string(); };
+  gui.clipboard.read = [] { return std::string(); };
   for (auto _ : state) {
-    mac::poll(*ctx, gui, s, clipboard);
+    mac::poll(*ctx, gui, s);
     benchmark::DoNotOptimize(gui.input.events.data());
   }
   ImGui::DestroyContext(ctx);
@@ -31,10 +31,10 @@ void BM_MenuClicksPaste1MiB(benchmark::State& state) {
   tarnel_fe::state::AppState s;
   tarnel_fe::keys::Gui gui;
   const std::string text(1 << 20, 'x');
-  const auto clipboard = [&] { return text; };
+  gui.clipboard.read = [&] { return text; };
   for (auto _ : state) {
     mac::click(*ctx, {tarnel_fe::chrome::menus::NativeRole::Paste, false});
-    mac::poll(*ctx, gui, s, clipboard);
+    mac::poll(*ctx, gui, s);
     benchmark::DoNotOptimize(gui.input.events.back().text.data());
     gui.input.events.clear();
   }

@@ -193,6 +193,8 @@ struct Server {
   Folder dir;
   std::optional<pa::Listener> listener;
   Bridge bridge;
+  // The window's file-panel flag, handed to the listener.
+  tarnel_fe::platform::PanelFlag panel;
 
   // `patience`, when given, is how many units a request and a reply may take on the wire: a loaded machine can
   // leave a caller unscheduled for longer than the few units the take window is measured in.
@@ -201,7 +203,7 @@ struct Server {
     t.unit = unit;
     t.connections = connections;
     if (patience > 0) t.receive_s = t.request_s = t.send_s = patience;
-    auto started = pa::Listener::start((dir.path / "agent").string(), nullptr, t);
+    auto started = pa::Listener::start((dir.path / "agent").string(), nullptr, t, panel);
     if (!started) ADD_FAILURE() << started.error();
     if (started) listener.emplace(std::move(*started));
     if (listener) bridge.token = listener->token();
@@ -373,7 +375,7 @@ TEST(AgentSocket, CallsTheWindowDoesNotTakeAreRefusedAndDroppedUnrun) {
   s.listener->take(s.bridge, 0, false);
   EXPECT_TRUE(s.bridge.queue.empty());
   // While a file panel is open nothing is taken, and the refusal names the dialog.
-  tarnel_fe::platform::set_panel_open(true);
+  s.panel.set(true);
   std::optional<std::expected<proto::Reply, proto::Error>> got;
   std::atomic<bool> answered{false};
   std::thread caller([&] {
@@ -383,11 +385,11 @@ TEST(AgentSocket, CallsTheWindowDoesNotTakeAreRefusedAndDroppedUnrun) {
   // The panel stays open until the call is answered, however late a loaded machine lets the caller connect.
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (!answered.load() && Clock::now() < end) {
-    s.listener->take(s.bridge, 0, tarnel_fe::platform::panel_open());
+    s.listener->take(s.bridge, 0, s.panel.open());
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   caller.join();
-  tarnel_fe::platform::set_panel_open(false);
+  s.panel.set(false);
   EXPECT_TRUE(s.bridge.queue.empty());
   ASSERT_TRUE(*got);
   EXPECT_EQ(**got, (proto::Reply{"refused: OMBRIC is showing the user a file dialog: `help sketch` waited 10 s and didn't "
@@ -535,12 +537,14 @@ TEST(AgentSocket, ServerStartsOnTheFirstFrameWithLabsAndAnApplicationFolder) {
   state.files.app_dir = (dir.path / "app").string();
   fs::create_directories(dir.path / "app");
   const fs::path socket = dir.path / "app" / "agent" / (std::to_string(::getpid()) + ".sock");
-  EXPECT_FALSE(pa::poll(state));
+  // The window's file-panel flag, never set here.
+  const tarnel_fe::platform::PanelFlag panel;
+  EXPECT_FALSE(pa::poll(state, panel));
   EXPECT_FALSE(pa::session_env("t1"));
   EXPECT_FALSE(pa::cli_missing());
   EXPECT_FALSE(fs::exists(socket));
   state.labs = true;
-  pa::poll(state);
+  pa::poll(state, panel);
   ASSERT_TRUE(fs::exists(socket));
   EXPECT_EQ(state.agent.token.size(), 64u);
   EXPECT_EQ(state.agent.shots, (dir.path / "app" / "agent" / "shots" / std::to_string(::getpid())).string());
@@ -553,14 +557,14 @@ TEST(AgentSocket, ServerStartsOnTheFirstFrameWithLabsAndAnApplicationFolder) {
   });
   const auto end = Clock::now() + std::chrono::seconds(20);
   while (state.agent.queue.empty() && Clock::now() < end) {
-    pa::poll(state);
+    pa::poll(state, panel);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_TRUE(pa::poll(state));  // calls wait: another frame soon
+  EXPECT_TRUE(pa::poll(state, panel));  // calls wait: another frame soon
   state.poll_agent();
   caller.join();
   EXPECT_EQ(got, (proto::Reply{"refused: No command stats: did you mean status?\nnext: ombric status", 2}));
-  EXPECT_FALSE(pa::poll(state));
+  EXPECT_FALSE(pa::poll(state, panel));
   pa::stop();
   EXPECT_FALSE(fs::exists(socket));
   EXPECT_FALSE(pa::session_env("t1"));

@@ -19,6 +19,7 @@
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/opbar.hpp"
+#include "tarnel_fe/platform/mac.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
 
@@ -317,6 +318,7 @@ TEST(AppFrame, TheFilePanelTakesTheKeysAndItsAnswerOpensTheFile) {
   EXPECT_TRUE(rig.frame(open).repaint);
   ASSERT_TRUE(rig.app.file_panels.open);
   EXPECT_EQ(rig.app.file_panels.open->title, "Open");
+  EXPECT_TRUE(rig.app.file_panels.shown.open());
   // A chord while it is open is the panel's: ⌘O does not queue a second panel.
   rig.frame(open);
   EXPECT_TRUE(rig.app.file_panels.waiting.empty());
@@ -326,6 +328,7 @@ TEST(AppFrame, TheFilePanelTakesTheKeysAndItsAnswerOpensTheFile) {
   enter.input.events.push_back(keys::Event::press(keys::Key::Enter));
   rig.frame(enter);
   EXPECT_FALSE(rig.app.file_panels.open);
+  EXPECT_FALSE(rig.app.file_panels.shown.open());
   EXPECT_EQ(rig.app.state.tabs.size(), tabs + 1);
   EXPECT_EQ(rig.app.state.front_doc()->name, "Box");
   // Escape cancels a panel: nothing opens.
@@ -336,6 +339,24 @@ TEST(AppFrame, TheFilePanelTakesTheKeysAndItsAnswerOpensTheFile) {
   rig.frame(escape);
   EXPECT_FALSE(rig.app.file_panels.open);
   EXPECT_EQ(rig.app.state.tabs.size(), tabs + 1);
+}
+
+TEST(AppFrame, TheKeysUseTheToolkitsClipboardUnlessATestInstallsItsOwn) {
+  FrameRig rig;
+  rig.app.gui.clipboard.write("from the window");
+  EXPECT_STREQ(ImGui::GetClipboardText(), "from the window");
+  EXPECT_EQ(rig.app.gui.clipboard.read(), "from the window");
+  // A menu's paste reads the installed clipboard, once, in the next frame.
+  int reads = 0;
+  rig.app.gui.clipboard.read = [&] {
+    ++reads;
+    return std::string("pasted");
+  };
+  platform::mac::click(*ImGui::GetCurrentContext(), {chrome::menus::NativeRole::Paste, false});
+  rig.frame();
+  EXPECT_EQ(reads, 1);
+  rig.frame();
+  EXPECT_EQ(reads, 1);
 }
 
 TEST(AppFrame, AClickOnTheSheetsExtraButtonRunsItsChoice) {

@@ -397,9 +397,9 @@ TEST(PanelDesk, PanelsOpenOneAtATimeAndRevealsRunAtOnce) {
   ASSERT_TRUE(desk.open);
   EXPECT_EQ(desk.open->title, "Open");
   EXPECT_EQ(std::string(desk.open->text.data()), w.at("docs") + "/");
-  EXPECT_TRUE(tarnel_fe::platform::panel_open());
-  // The agent's connection threads read it.
-  EXPECT_TRUE(std::async(std::launch::async, [] { return tarnel_fe::platform::panel_open(); }).get());
+  EXPECT_TRUE(desk.shown.open());
+  // The agent's connection threads read it through their copy.
+  EXPECT_TRUE(std::async(std::launch::async, [flag = desk.shown] { return flag.open(); }).get());
   ASSERT_EQ(desk.waiting.size(), 1u);
   // Nothing new: the panel stays, the flag too.
   EXPECT_FALSE(panels::step(desk, w.s));
@@ -419,7 +419,7 @@ TEST(PanelDesk, PanelsOpenOneAtATimeAndRevealsRunAtOnce) {
   EXPECT_TRUE(panels::step(desk, w.s));
   EXPECT_FALSE(desk.open);
   EXPECT_TRUE(w.s.files.waiting.empty());
-  EXPECT_FALSE(tarnel_fe::platform::panel_open());
+  EXPECT_FALSE(desk.shown.open());
 }
 
 TEST(PanelDesk, ASaveOverAFileAsksOnceMore) {

@@ -77,7 +77,7 @@ TEST(MenuClicks, QueuedClicksBecomeTheNextFramesFirstEvents) {
   keys::Gui gui;
   gui.input.events.push_back(Event::press(keys::Key::B));
   int reads = 0;
-  const auto clipboard = [&] {
+  gui.clipboard.read = [&] {
     ++reads;
     return std::string();
   };
@@ -85,7 +85,7 @@ TEST(MenuClicks, QueuedClicksBecomeTheNextFramesFirstEvents) {
   mac::click(*ui.ctx, {NativeRole::Copy, false});
   mac::click(*ui.ctx, {NativeRole::Minimize, false});
   EXPECT_EQ(mac::queued(*ui.ctx).size(), 3u);
-  mac::poll(*ui.ctx, gui, s, clipboard);
+  mac::poll(*ui.ctx, gui, s);
   // An empty clipboard still pastes, of the empty text; the window manager's roles add nothing.
   ASSERT_EQ(gui.input.events.size(), 3u);
   EXPECT_EQ(gui.input.events[1].kind, Event::Kind::Paste);
@@ -93,7 +93,7 @@ TEST(MenuClicks, QueuedClicksBecomeTheNextFramesFirstEvents) {
   EXPECT_EQ(gui.input.events[2].kind, Event::Kind::Copy);
   EXPECT_EQ(reads, 1);
   EXPECT_TRUE(mac::queued(*ui.ctx).empty());
-  mac::poll(*ui.ctx, gui, s, clipboard);
+  mac::poll(*ui.ctx, gui, s);
   EXPECT_EQ(gui.input.events.size(), 3u);
 }
 
@@ -104,7 +104,7 @@ TEST(MenuClicks, TheTerminalCopiesAndSelectsAllFromTheMenus) {
   for (const NativeRole role : {NativeRole::Copy, NativeRole::Cut, NativeRole::SelectAll}) {
     keys::Gui gui;
     mac::click(*ui.ctx, {role, false});
-    mac::poll(*ui.ctx, gui, s, [] { return std::string(); });
+    mac::poll(*ui.ctx, gui, s);
     terminal::input::Pending pending;
     const terminal::input::Typing typing = terminal::input::take(gui.input, {}, pending);
     EXPECT_EQ(typing.copy, role != NativeRole::SelectAll) << static_cast<int>(role);
@@ -116,7 +116,7 @@ TEST(MenuClicks, TheTerminalCopiesAndSelectsAllFromTheMenus) {
   s.terminal_focus = false;
   keys::Gui gui;
   mac::click(*ui.ctx, {NativeRole::SelectAll, false});
-  mac::poll(*ui.ctx, gui, s, [] { return std::string(); });
+  mac::poll(*ui.ctx, gui, s);
   ASSERT_EQ(gui.input.events.size(), 1u);
   terminal::input::Pending pending;
   EXPECT_EQ(terminal::input::take(gui.input, {}, pending).bytes, (terminal::input::Bytes{0x01}));
@@ -129,7 +129,7 @@ TEST(MenuClicks, CommandClicksRunAndASheetDropsThem) {
     state::AppState s = window_with_terminal(true);
     keys::Gui gui;
     mac::click(*ui.ctx, {ac::Action{ac::ToggleAppMenu{}}, false});
-    mac::poll(*ui.ctx, gui, s, {});
+    mac::poll(*ui.ctx, gui, s);
     EXPECT_FALSE(s.terminal_focus);
     EXPECT_TRUE(s.ui.app_menu);
   }
@@ -138,7 +138,7 @@ TEST(MenuClicks, CommandClicksRunAndASheetDropsThem) {
     state::AppState s = window_with_terminal(true);
     keys::Gui gui;
     mac::click(*ui.ctx, {ac::Action{ac::ToggleAppMenu{}}, true});
-    mac::poll(*ui.ctx, gui, s, {});
+    mac::poll(*ui.ctx, gui, s);
     EXPECT_TRUE(s.terminal_focus);
     EXPECT_TRUE(s.ui.app_menu);
   }
@@ -152,7 +152,7 @@ TEST(MenuClicks, CommandClicksRunAndASheetDropsThem) {
     mac::click(*ui.ctx, {ac::Action{ac::ToggleAppMenu{}}, false});
     mac::click(*ui.ctx, {NativeRole::Quit, false});
     mac::click(*ui.ctx, {NativeRole::Copy, false});
-    mac::poll(*ui.ctx, gui, s, {});
+    mac::poll(*ui.ctx, gui, s);
     EXPECT_EQ(s.ui.app_menu, !sheet);
     EXPECT_EQ(gui.after_typing, sheet ? std::vector<ac::Action>{} : std::vector<ac::Action>{ac::Quit{}});
     ASSERT_EQ(gui.input.events.size(), 1u);

@@ -115,7 +115,7 @@ class TnApp {
   chrome::Kind chrome = chrome::Kind::Native;
 
   // The state with its folders from the environment, the labs switch on, started, for a window of that
-  // chrome kind.
+  // chrome kind; the keys use the toolkit's clipboard, which a test may replace in `gui.clipboard`.
   static TnApp launch(chrome::Kind kind, state::Seams seams = {});
   // The theme and the process-wide wake hook (`wake` is called from any thread to ask for a frame).
   void install(ImGuiContext& ctx, std::function<void()> wake);

@@ -18,6 +18,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
+#include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::keys {
@@ -82,6 +83,8 @@ struct Gui {
   // Actions that wait behind a typed value: queued after the panels have drawn (the value's field commits
   // while it is drawn), so that they run after the commit.
   std::vector<state::action::Action> after_typing;
+  // The system clipboard: the paste of a menu command reads it, the terminal's copy writes it.
+  platform::Clipboard clipboard;
 };
 
 // The fixed ids of the memory.

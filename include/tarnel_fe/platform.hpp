@@ -1,10 +1,12 @@
-// What the desktop offers the rest of the front end: the process-wide flag of an open file panel, programs
+// What the desktop offers the rest of the front end: the flag of an open file panel, the clipboard, programs
 // started without a shell (the file manager that shows where a file lives), the window requests, the clock
 // stamp of file names, removing a kept file and the answers of a download queue this platform does not have.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +20,28 @@ enum class WindowCommand : std::uint8_t;
 
 namespace tarnel_fe::platform {
 
-// Set while a file panel is open in the window; any thread may read it.
-bool panel_open();
-void set_panel_open(bool open);
+// Set while a file panel is open in the window. Copies share the one flag: the window's panel desk sets it
+// and the agent's connection threads read it.
+class PanelFlag {
+ public:
+  PanelFlag() = default;
+  // Copied rather than moved, so that no copy is ever left without its flag.
+  PanelFlag(const PanelFlag&) = default;
+  PanelFlag& operator=(const PanelFlag&) = default;
+
+  bool open() const { return open_->load(std::memory_order_acquire); }
+  void set(bool open) const { open_->store(open, std::memory_order_release); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The system clipboard's text. An empty `read` reads as an empty clipboard; what an empty `write` is handed
+// is dropped.
+struct Clipboard {
+  std::function<std::string()> read;
+  std::function<void(std::string_view)> write;
+};
 
 // The folder a reveal shows: a folder itself, else the folder the file is in ("/" for a file in the root, "."
 // for a bare name).

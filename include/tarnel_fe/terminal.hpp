@@ -109,8 +109,8 @@ struct Gui {
 void poll(Gui& gui, state::AppState& app);
 // One terminal action.
 void run(state::AppState& app, const state::terminal::TermAction& action);
-// The frame's keys for the shown session, while the terminal has the keyboard.
-void take_keys(keys::Gui& gui, state::AppState& app, const std::function<void(std::string_view)>& copy);
+// The frame's keys for the shown session, while the terminal has the keyboard; a copy goes to `gui.clipboard`.
+void take_keys(keys::Gui& gui, state::AppState& app);
 
 // The 16 named colours of a theme.
 core::Rgb named_colour(std::size_t index, bool dark);

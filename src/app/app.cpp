@@ -78,6 +78,17 @@ layout::Rect bounding(const layout::Rect& a, const layout::Rect& b) {
   return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
+// The clipboard of the current toolkit context: the window system's, through the toolkit's backend.
+platform::Clipboard toolkit_clipboard() {
+  platform::Clipboard c;
+  c.read = [] {
+    const char* text = ImGui::GetClipboardText();
+    return std::string(text != nullptr ? text : "");
+  };
+  c.write = [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); };
+  return c;
+}
+
 }  // namespace
 
 void guarded(state::AppState& st, std::string_view name, const std::function<void()>& draw) {
@@ -108,6 +119,7 @@ void Cx::hover(const std::optional<ombric_core::selection::item::Item>& item) {
 TnApp TnApp::launch(chrome::Kind kind, state::Seams seams) {
   TnApp app;
   app.chrome = kind;
+  app.gui.clipboard = toolkit_clipboard();
   app.state = state::AppState::new_(std::move(seams));
   app.state.files.documents_dir = engine::files::documents_dir();
   app.state.set_app_dir(engine::files::app_dir());
@@ -125,9 +137,9 @@ void TnApp::install(ImGuiContext& ctx, std::function<void()> wake) {
 
 void TnApp::logic(const Frame& frame) {
   state.poll(frame.time);
-  agent_waiting = platform::agent::poll(state);
+  agent_waiting = platform::agent::poll(state, file_panels.shown);
   terminal::Gui toolkit;
-  toolkit.copy = [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); };
+  toolkit.copy = gui.clipboard.write;
   toolkit.dark = theme::dark_now();
   terminal::poll(toolkit, state);
   terminal_repaint = toolkit.repaint_after;
@@ -170,10 +182,7 @@ void TnApp::show(Frame& frame) {
   gui.popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   gui.repaint = false;
   // The window's menus' standard edit commands, as this frame's first input.
-  platform::mac::poll(*ImGui::GetCurrentContext(), gui, state, [] {
-    const char* text = ImGui::GetClipboardText();
-    return std::string(text != nullptr ? text : "");
-  });
+  platform::mac::poll(*ImGui::GetCurrentContext(), gui, state);
   // An open file panel takes every key; Return and Escape reach it from here.
   const auto pressed = [&](keys::Key key) {
     return std::ranges::any_of(gui.input.events, [&](const keys::Event& e) {

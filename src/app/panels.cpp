@@ -224,7 +224,7 @@ bool step(Desk& desk, state::AppState& state) {
     desk.waiting.pop_front();
     changed = true;
   }
-  platform::set_panel_open(desk.open.has_value());
+  desk.shown.set(desk.open.has_value());
   return changed;
 }
 

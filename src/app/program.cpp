@@ -1,7 +1,5 @@
 // The program's own set-up: the seams of the design engines, the files, the command flow on the feature
 // command engine, the navigator and the card's services, and the key router's hooks.
-#include <imgui.h>
-
 #include <memory>
 #include <utility>
 
@@ -39,9 +37,7 @@ keys::Hooks program_hooks() {
   keys::Hooks hooks;
   hooks.repress_key = [](const state::AppState& s) { return state::command::repress_key(s); };
   hooks.hovered_centre = [](const state::AppState& s) { return s.hovered_hole; };
-  hooks.terminal_keys = [](keys::Gui& gui, state::AppState& s) {
-    terminal::take_keys(gui, s, [](std::string_view text) { ImGui::SetClipboardText(std::string(text).c_str()); });
-  };
+  hooks.terminal_keys = [](keys::Gui& gui, state::AppState& s) { terminal::take_keys(gui, s); };
   hooks.sketch_keys = [](keys::Gui& gui, state::AppState& s) { return sketch::keys::take(s, gui.input); };
   hooks.run = [](keys::Gui& gui, state::AppState& s, state::action::Action a) {
     keys::run_settled(gui, s, std::move(a));

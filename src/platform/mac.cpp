@@ -46,7 +46,7 @@ std::optional<keys::Event> event_of(NativeRole role, bool terminal, const std::s
   return std::nullopt;
 }
 
-void poll(ImGuiContext& ui, keys::Gui& gui, state::AppState& state, const std::function<std::string()>& clipboard) {
+void poll(ImGuiContext& ui, keys::Gui& gui, state::AppState& state) {
   std::vector<Click> clicks = std::exchange(chrome::memory::kept<Clicks>(ui).queue, {});
   for (Click& c : clicks) {
     if (const auto* role = std::get_if<NativeRole>(&c.entry)) {
@@ -54,7 +54,8 @@ void poll(ImGuiContext& ui, keys::Gui& gui, state::AppState& state, const std::f
         if (!state.files.sheet) keys::run_settled(gui, state, ac::Action{ac::Quit{}});
         continue;
       }
-      const std::string text = *role == NativeRole::Paste && clipboard ? clipboard() : std::string();
+      const auto& read = gui.clipboard.read;
+      const std::string text = *role == NativeRole::Paste && read ? read() : std::string();
       if (auto e = event_of(*role, state.terminal_has_keys(), text)) gui.input.events.push_back(std::move(*e));
       continue;
     }

@@ -1,11 +1,10 @@
-// The panel-open flag, programs started without a shell, the window requests and the small services.
+// Programs started without a shell, the window requests and the small services.
 #include "tarnel_fe/platform.hpp"
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -21,8 +20,6 @@ namespace tarnel_fe::platform {
 
 namespace {
 
-std::atomic<bool> panel_flag{false};
-
 // Children started and not yet collected.
 std::mutex children_lock;
 std::vector<pid_t> children;
@@ -35,9 +32,6 @@ void collect_children() {
 }
 
 }  // namespace
-
-bool panel_open() { return panel_flag.load(std::memory_order_acquire); }
-void set_panel_open(bool open) { panel_flag.store(open, std::memory_order_release); }
 
 std::string reveal_folder(const std::string& path) {
   std::string folder;

@@ -271,7 +271,7 @@ void run(AppState& app, const st::TermAction& action) {
   sync_bindings(app);
 }
 
-void take_keys(keys::Gui& gui, AppState& app, const std::function<void(std::string_view)>& copy) {
+void take_keys(keys::Gui& gui, AppState& app) {
   Terms& t = app.terms;
   const Live* live = t.current < t.sessions.size() && t.sessions[t.current].live ? &*t.sessions[t.current].live
                                                                                  : nullptr;
@@ -291,7 +291,7 @@ void take_keys(keys::Gui& gui, AppState& app, const std::function<void(std::stri
       const std::lock_guard lock(live->term->mutex);
       text = live->term->term.selection_text();
     }
-    if (text && copy) copy(*text);
+    if (text && gui.clipboard.write) gui.clipboard.write(*text);
   }
   if (typing.select_all) {
     const std::lock_guard lock(live->term->mutex);

@@ -409,18 +409,20 @@ TEST(TerminalSessions, KeysReachTheShownSessionAndCopyTakesTheSelection) {
   ASSERT_TRUE(rig.session(0).live.has_value());
   rig.type(0, "echo hello-$((1+1))-keys\r");
   ASSERT_TRUE(rig.shows(0, "hello-2-keys\n"));
-  keys::Gui gui;
   std::vector<std::string> copied;
-  const auto copy = [&](std::string_view text) { copied.emplace_back(text); };
+  const platform::Clipboard clipboard{nullptr, [&](std::string_view text) { copied.emplace_back(text); }};
+  keys::Gui gui;
+  gui.clipboard = clipboard;
   // ⇧⌘A selects everything, then copy takes it.
   gui.input.events.push_back(keys::Event::press(keys::Key::A, keys::Mods{false, false, true, true, true}));
-  take_keys(gui, rig.app, copy);
+  take_keys(gui, rig.app);
   EXPECT_TRUE(copied.empty());
   keys::Gui next;
+  next.clipboard = clipboard;
   keys::Event copy_request;
   copy_request.kind = keys::Event::Kind::Copy;
   next.input.events.push_back(copy_request);
-  take_keys(next, rig.app, copy);
+  take_keys(next, rig.app);
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_NE(copied[0].find("hello-2-keys\n"), std::string::npos) << copied[0];
   // Typing while scrolled back brings the view to the newest output first.
@@ -430,9 +432,10 @@ TEST(TerminalSessions, KeysReachTheShownSessionAndCopyTakesTheSelection) {
     term->term.scroll_display(3);
   }
   keys::Gui typing;
+  typing.clipboard = clipboard;
   typing.input.events.push_back(keys::Event::typed("echo typed-$((6*7))"));
   typing.input.events.push_back(keys::Event::press(keys::Key::Enter));
-  take_keys(typing, rig.app, copy);
+  take_keys(typing, rig.app);
   {
     const auto& term = rig.session(0).live->term;
     const std::lock_guard lock(term->mutex);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
+#include "tarnel_fe/platform.hpp"
 #include "tarnel_fe/state/files.hpp"
 
 namespace tarnel_fe::app::panels {
@@ -65,6 +66,8 @@ struct Desk {
   // on the next.
   int settle = 0;
   std::uint64_t opened = 0;
+  // Set while a panel is shown, by `step`; the agent's connection threads read it.
+  platform::PanelFlag shown;
   // Shows a file's folder; the file manager through `platform::reveal` when empty.
   std::function<std::optional<std::string>(const files::Path&)> reveal;
 };

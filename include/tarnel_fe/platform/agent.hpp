@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
+#include "tarnel_fe/platform.hpp"
 
 namespace tarnel_fe::platform::agent {
 
@@ -62,8 +63,10 @@ struct Calls;
 class Listener {
  public:
   // Sets the folder up (ours, 0700, pruned, token), binds this window's socket (0600), links the client and
-  // starts the listener thread.
-  static std::expected<Listener, std::string> start(const Path& folder, Wake wake, Timing timing = {});
+  // starts the listener thread. `panel` is the window's file-panel flag: while it is set, `poll` takes
+  // nothing and a call left waiting is refused as waiting on the dialog.
+  static std::expected<Listener, std::string> start(const Path& folder, Wake wake, Timing timing = {},
+                                                    PanelFlag panel = {});
   Listener(Listener&&) noexcept;
   Listener& operator=(Listener&&) noexcept;
   // Stops accepting and removes the socket file; calls still waiting are closed.
@@ -95,9 +98,9 @@ class Listener {
 void serve(int connection, const std::shared_ptr<Calls>& calls);
 
 // Once per frame on the interface thread: starts the server once the application folder is known and labs
-// is on (a failed start is not retried), and moves waiting calls in. True while calls wait, so that another
-// frame follows soon.
-bool poll(state::AppState& state);
+// is on (a failed start is not retried), with the window's file-panel flag, and moves waiting calls in. True
+// while calls wait, so that another frame follows soon.
+bool poll(state::AppState& state, const PanelFlag& panel);
 // The running server's variables for the session; none when it is not running.
 std::optional<Env> session_env(std::string_view session);
 // Ends the server of this process (the program calls it as its window closes); it is not started again.

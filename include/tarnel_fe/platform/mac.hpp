@@ -37,8 +37,8 @@ std::vector<Click> queued(ImGuiContext& ui);
 // Roles the window manager carries out give none.
 std::optional<keys::Event> event_of(chrome::menus::NativeRole role, bool terminal, const std::string& clipboard);
 
-// Takes the queued clicks and carries them out in order. `clipboard` reads the clipboard's text (empty when it
-// holds none); it is called only for a paste.
-void poll(ImGuiContext& ui, keys::Gui& gui, state::AppState& state, const std::function<std::string()>& clipboard);
+// Takes the queued clicks and carries them out in order. A paste reads the text of `gui.clipboard` (empty
+// when it holds none); nothing else reads it.
+void poll(ImGuiContext& ui, keys::Gui& gui, state::AppState& state);
 
 }  // namespace tarnel_fe::platform::mac

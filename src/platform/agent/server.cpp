@@ -133,6 +133,8 @@ void name_thread(std::thread& t, const char* name) { ::pthread_setname_np(t.nati
 struct Calls {
   Timing timing;
   Wake wake;
+  // The window's file panel is open.
+  PanelFlag panel;
   std::mutex mutex;
   std::condition_variable freed;
   std::deque<Handoff> queue;
@@ -179,7 +181,7 @@ void serve(int connection, const std::shared_ptr<Calls>& calls) {
     } else if (slot->gone) {
       out = closed();
     } else if (state->compare_exchange_strong(waiting, GIVEN_UP, std::memory_order_acq_rel)) {
-      out = platform::panel_open()
+      out = calls->panel.open()
                 ? refusal("OMBRIC is showing the user a file dialog: " + quoted + " waited " + take_s +
                               " s and didn't run; nothing changed",
                           "ask the user to finish the dialog, then run this again")
@@ -256,7 +258,7 @@ void listen_loop(const std::shared_ptr<Calls>& calls) {
 
 }  // namespace
 
-std::expected<Listener, std::string> Listener::start(const Path& folder, Wake wake, Timing timing) {
+std::expected<Listener, std::string> Listener::start(const Path& folder, Wake wake, Timing timing, PanelFlag panel) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected("the agent folder can't be made: " + ec.message());
@@ -292,6 +294,7 @@ std::expected<Listener, std::string> Listener::start(const Path& folder, Wake wa
   auto calls = std::make_shared<Calls>();
   calls->timing = timing;
   calls->wake = std::move(wake);
+  calls->panel = std::move(panel);
   calls->listen_fd = fd;
   try {
     std::thread listener([calls] { listen_loop(calls); });
@@ -360,7 +363,9 @@ void Listener::take(state::agent::Bridge& bridge, double now, bool panel_open) {
   }
 }
 
-void Listener::poll(state::AppState& state) { take(state.agent, state.now, platform::panel_open()); }
+void Listener::poll(state::AppState& state) {
+  if (calls_) take(state.agent, state.now, calls_->panel.open());
+}
 
 Env Listener::env(std::string_view session) const {
   const char* path = std::getenv("PATH");
@@ -385,13 +390,13 @@ Slot& slot() {
 
 }  // namespace
 
-bool poll(state::AppState& state) {
+bool poll(state::AppState& state, const PanelFlag& panel) {
   Slot& s = slot();
   if (std::holds_alternative<NotStarted>(s) && state.labs && state.files.app_dir) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const auto folder =
         agent_dir(*state.files.app_dir, runtime && *runtime ? std::optional<Path>(runtime) : std::nullopt);
-    auto started = folder ? Listener::start(*folder, [] { ombric_core::worker::app_wake(); })
+    auto started = folder ? Listener::start(*folder, [] { ombric_core::worker::app_wake(); }, {}, panel)
                           : std::expected<Listener, std::string>(std::unexpected(std::string("no agent folder")));
     if (started) {
       state.agent.token = started->token();
