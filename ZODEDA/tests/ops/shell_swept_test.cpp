@@ -39,9 +39,11 @@ using cadkernel::topo::Solid;
 // The profile swept along the arc of radius big about the z axis from angle 0 to sweep, starting at (big, 0, 0)
 // facing +y with its x axis along world z.
 Solid swept_on_arc(const std::vector<cadkernel::profile::Seg2>& segs, double big, double sweep) {
-  const auto path = *NurbsCurve::from_circle_arc(Frame{}, big, 0, sweep);
-  const auto profile = *Profile::new_(Frame::new_({big, 0, 0}, {0, 1, 0}, {0, 0, 1}), segs, {});
-  auto s = cadkernel::ops::freeform::sweep_along_framed(profile, path, std::nullopt);
+  const auto path = NurbsCurve::from_circle_arc(Frame{}, big, 0, sweep);
+  const auto profile = Profile::new_(Frame::new_({big, 0, 0}, {0, 1, 0}, {0, 0, 1}), segs, {});
+  EXPECT_TRUE(path.has_value() && profile.has_value()) << "the sweep's path or profile is refused";
+  if (!path || !profile) return Solid{};
+  auto s = cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
   EXPECT_TRUE(s.has_value()) << s.error().display();
   return s ? std::move(*s) : Solid{};
 }
