@@ -550,7 +550,7 @@ TEST(AgentView, WordsAliasesAndRefusals) {
   EXPECT_EQ(w.call({"view", "theme", "dark"}).code, 0);
   EXPECT_EQ(w.s.settings.theme, tarnel_fe::theme::ThemeChoice::Dark);
   EXPECT_EQ(w.call({"view", "display", "wire"}).code, 0);
-  EXPECT_EQ(w.s.tabs.front().style, tarnel_fe::viewport::nav::DisplayStyle::Wireframe);
+  EXPECT_EQ(w.s.tabs.front().camera.style, tarnel_fe::viewport::nav::DisplayStyle::Wireframe);
   EXPECT_NE(w.call({"view"}).text.find("style wireframe"), std::string::npos);
   EXPECT_EQ(w.call({"view", "orient", "ISO"}).code, 0);
   EXPECT_EQ(w.s.tabs.front().view_request,

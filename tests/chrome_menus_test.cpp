@@ -607,7 +607,7 @@ TEST(ViewMenu, ADrawingSheetHasNoCameraButFitsAndZooms) {
 TEST(ViewMenu, ExactlyOneStyleAndOneBadgeChoiceAreTickedAndLabelsFollowTheWindow) {
   Window w(true);
   w.part("Bracket");
-  w.front().style = tarnel_fe::viewport::nav::DisplayStyle::HiddenLines;
+  w.front().camera.style = tarnel_fe::viewport::nav::DisplayStyle::HiddenLines;
   w.s.settings.badges = tarnel_fe::state::prefs::Badges::Never;
   w.s.ui.toolbar_shown = false;
   w.s.ui.terminal_open = true;
@@ -627,6 +627,35 @@ TEST(ViewMenu, ExactlyOneStyleAndOneBadgeChoiceAreTickedAndLabelsFollowTheWindow
   w.s.labs = false;
   EXPECT_FALSE(has_label(w.model(), "Hide Terminal"));
   EXPECT_FALSE(has_label(w.model(), "Show Terminal"));
+}
+
+// The menu, the agent and the view row's chooser set one style: the camera's, which the view draws.
+TEST(ViewMenu, TheStyleChosenIsTheOneTheViewDrawsAndTheOneTicked) {
+  Window w(true);
+  w.part("Bracket");
+  const auto choose = [&](std::string_view label) {
+    const auto model = w.model();
+    for (const auto& item : menu(model, "View")->items) {
+      if (const auto* c = item.as_command(); c != nullptr && c->label == label) w.s.apply(c->action);
+    }
+  };
+  const auto ticked_style = [&] {
+    std::vector<std::string> ticked;
+    const auto model = w.model();
+    for (const auto& item : menu(model, "View")->items) {
+      const auto* c = item.as_command();
+      if (c != nullptr && c->ticked && ac::holds_alternative<ac::SetStyle>(c->action)) ticked.push_back(c->label);
+    }
+    return ticked;
+  };
+  using tarnel_fe::viewport::nav::DisplayStyle;
+  EXPECT_EQ(ticked_style(), std::vector<std::string>{"Shaded with edges"});
+  choose("Wireframe");
+  EXPECT_EQ(w.front().camera.style, DisplayStyle::Wireframe);
+  EXPECT_EQ(ticked_style(), std::vector<std::string>{"Wireframe"});
+  // The view row's chooser writes the camera: the menu follows it.
+  w.front().camera.style = DisplayStyle::Shaded;
+  EXPECT_EQ(ticked_style(), std::vector<std::string>{"Shaded"});
 }
 
 TEST(WindowMenu, TenTabsGetEightShortcutsAndTheFrontOneIsTicked) {

@@ -101,7 +101,7 @@ std::vector<Item> view_menu(const state::AppState& app) {
   out.push_back(Item::separator());
   for (std::size_t i = 0; i < kStyles.size(); ++i) {
     const auto style = static_cast<viewport::nav::DisplayStyle>(i);
-    const bool ticked = doc != nullptr && doc->style == style;
+    const bool ticked = doc != nullptr && doc->camera.style == style;
     out.push_back(unless_sheet(Item::command(std::string(kStyles[i]), std::nullopt,
                                              ac::SetStyle{style}, std::nullopt, ticked)));
   }

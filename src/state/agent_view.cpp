@@ -304,7 +304,7 @@ std::string view_line(const AppState& state) {
     if (design::plane_on(state, plane)) planes += (planes.empty() ? "" : ",") + std::string(name);
   }
   const auto* doc = state.front_doc();
-  const auto style = static_cast<std::uint8_t>(doc != nullptr ? doc->style : DisplayStyle::ShadedEdges);
+  const auto style = static_cast<std::uint8_t>(doc != nullptr ? doc->camera.style : DisplayStyle::ShadedEdges);
   std::string section = "off";
   if (doc != nullptr && doc->section) section = agent::safe(doc->section->label) + " offset " + base::display(doc->section->offset);
   return "planes " + (planes.empty() ? std::string("off") : planes) + " \u00b7 style " +

@@ -234,7 +234,7 @@ bool AppState::handle_window(const ac::Action& a) {
       if (doc) doc->view_request = viewport::nav::ViewRequest{viewport::nav::ViewRequest::Fit{}};
       return true;
     case kind_index<SetStyle>:
-      if (doc) doc->style = dispatch_as<SetStyle>(a).style;
+      if (doc) doc->camera.style = dispatch_as<SetStyle>(a).style;
       return true;
     case kind_index<ShowOrigin>:
       if (doc) {

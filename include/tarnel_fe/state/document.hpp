@@ -228,7 +228,7 @@ struct Document {
   // The size of the tab's 3D view in points, as last laid out; zeros before that.
   std::array<float, 2> view_size{0.0f, 0.0f};
   // The view request the viewport takes next, and the view settings: a one-byte flag that showing the origin
-  // clears, the display style and the origin-shown flag.
+  // clears and the origin-shown flag; the display style is the camera's.
   std::optional<viewport::nav::ViewRequest> view_request;
   std::uint8_t view_flag = 0;
   // The design unit the view was last scaled for; none yet.
@@ -237,7 +237,6 @@ struct Document {
   bool camera_placed = false;
   // Once the design lands: frame the part the feature made, or fit everything (no feature).
   std::optional<std::optional<std::uint64_t>> frame_import;
-  viewport::nav::DisplayStyle style = viewport::nav::DisplayStyle::ShadedEdges;
   bool origin_shown = false;
   // Measure is on in this assembly tab.
   bool measuring = false;
