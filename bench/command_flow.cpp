@@ -50,17 +50,6 @@ void BM_PickIntoFilletOf500Edges(benchmark::State& state) {
   namespace st = tarnel_fe::state;
   st::AppState s;
   auto engine = std::make_shared<st::command::Engine>();
-  // The slots as the core fills them for the Fillet command, on the design's part.
-  engine->fill_edit = [](const tarnel_fe::engine::design::DesignDoc& dd, std::string_view,
-                         std::span<const Item> selection, std::optional<std::uint64_t>) {
-    return ombric_core::slots::fill("part.fillet", selection, ombric_core::slots::part_accepts(dd.part()));
-  };
-  engine->on_design = [](const tarnel_fe::engine::design::DesignDoc&, const st::document::Armed& armed) {
-    tarnel_fe::engine::command::Command c;
-    c.title = armed.command;
-    if (armed.inputs) c.fill = *armed.inputs;
-    return std::optional(c);
-  };
   st::command::install(s.seams, engine);
   auto builder = [](const tarnel_fe::model::Model&) { return tarnel_fe::model::Built{}; };
   s.tabs.push_back(st::document::Document::new_(

@@ -55,7 +55,7 @@ void BM_FlushOf100Actions(benchmark::State& bench) {
           s.queue_action(ac::Hover{});
           break;
         case 1:
-          s.queue_action(ac::SetStyle{static_cast<std::uint8_t>(i % 4)});
+          s.queue_action(ac::SetStyle{static_cast<tarnel_fe::viewport::nav::DisplayStyle>(i % 4)});
           break;
         case 2:
           s.queue_action(ac::ToggleKeySheet{});
