@@ -747,6 +747,8 @@ int longest_run(const Picture& p, std::array<int, 3> ink, bool along_rows, int* 
 TEST_F(GpuWindow, TheDockDrawsBoxLinesThatJoinAcrossCellsAndRoundedCornersSquare) {
   ProgramWindow w(false);
   ASSERT_TRUE(w.open());
+  // The pointer where an earlier test left it would hover over the half compared below: out of it.
+  w.pointer(WINDOW_W / 2, 12);
   w.frames(3);
   auto& app = w.app();
   app.notices.clear();
