@@ -4,9 +4,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,10 +20,12 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/platform/mac.hpp"
 #include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"
+#include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::app_frame_testing {
 namespace {
@@ -467,6 +471,59 @@ TEST(AppFrame, KeysReachThePartsOfAnAssemblyTab) {
   rig.frame();
   EXPECT_TRUE(engine->doc->assembly.state.instances.at(0).fixed);
   EXPECT_FALSE(engine->edited());
+}
+
+TEST(AppFrame, ZoomingInOnAPartRefinesItsMeshTowardsThePointSize) {
+  FrameRig rig(app::program_seams());
+  // The scene painter draws the finer meshes past 65,536 vertices, as the window's renderer allows.
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  auto& s = rig.app.state;
+  auto pin = ombric_part::part::Part::new_();
+  std::vector<cadkernel::topo::Solid> solids{
+      cadkernel::ops::primitives::make_cylinder(cadkernel::math::Frame{}, 5, 20).value()};
+  pin.add("Pin", ombric_part::feature::FeatureKind::import("pin.step", std::move(solids)));
+  state::design::open_part(s, "Pin", std::move(pin));
+  const auto* engine = state::design::design(s);
+  ASSERT_NE(engine, nullptr);
+  const auto until = [&](auto done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      rig.frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] { return engine->scene != nullptr && !state::design::busy(s); }));
+  const std::size_t coarse = engine->scene->corner_positions.size();
+  // At the fitted view a point covers about a thousandth of the part: the normal mesh is fine enough.
+  for (int i = 0; i < 5; ++i) rig.frame();
+  EXPECT_EQ(engine->refine_count, 0u);
+  EXPECT_EQ(engine->tolerance, engine::design::REBUILT_TOLERANCE);
+  // Fifty wheel lines over the canvas zoom in as far as the view goes (a point to a micrometre); the design
+  // refines step by step, each step asked once the one before landed, until its chord is within three points.
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = {850, 450};
+  rig.frame();
+  for (int i = 0; i < 50; ++i) {
+    io.MouseWheel = 1;
+    rig.frame();
+  }
+  const auto box = engine->scene->bbox();
+  ASSERT_TRUE(box);
+  const double diagonal = (box->max - box->min).length();
+  const double point = static_cast<double>(s.front_doc()->camera.height) / s.front_doc()->view_size[1];
+  double wanted = engine::design::REBUILT_TOLERANCE;
+  std::uint64_t steps = 0;
+  while (wanted * diagonal > 3 * point && wanted / 4 >= engine::design::FINEST_TOLERANCE) {
+    wanted /= 4;
+    ++steps;
+  }
+  ASSERT_GE(steps, 2u) << "the zoom reaches past one step";
+  EXPECT_TRUE(until([&] { return engine->tolerance == wanted && !engine->refining; })) << engine->tolerance;
+  EXPECT_EQ(engine->refine_count, steps);
+  EXPECT_GT(engine->scene->corner_positions.size(), 2 * coarse);
+  // At rest nothing more is asked.
+  for (int i = 0; i < 5; ++i) rig.frame();
+  EXPECT_EQ(engine->refine_count, steps);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 #include <stdexcept>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -79,7 +80,7 @@ TEST(ShellFlush, ValueCommitsRunFirstAndARefusedFieldBlocksCommits) {
   {
     AppState s = dispatch_window({"A"});
     s.queue_action(ac::Duplicate{});
-    s.queue_action(ac::RefineMesh{});
+    s.queue_action(ac::FieldRefused{"No"});
     s.flush();
     EXPECT_TRUE(s.queue.empty());
     EXPECT_EQ(s.refusals, 2u);
@@ -248,10 +249,12 @@ TEST(ShellCatalogue, WindowBranches) {
                                    "Each part in a colour of its own, to tell them apart",
                                    "Sweep is coming in a later build",
                                }));
-  // A handler of a later subsystem refuses as one.
+  // A part design's view asking for a finer mesh is the design module's, not a later build's.
   s.notices.clear();
-  s.run(ac::RefineMesh{});
-  EXPECT_EQ(dispatch_texts(s), std::vector<std::string>{"Refine mesh \u00b7 Comes in a later build"});
+  s.flash_prompt.reset();
+  s.run(ac::RefineMesh{{800, 600}});
+  EXPECT_TRUE(dispatch_texts(s).empty());
+  EXPECT_FALSE(s.flash_prompt);
 }
 
 // One action of every kind with its payload's defaults, by kind index; none for a kind without defaults.
@@ -268,27 +271,22 @@ std::vector<std::optional<ac::Action>> dispatch_every_kind(ac::KindList<Ts...>) 
   return {dispatch_default_of<Ts>()...};
 }
 
-TEST(ShellCatalogue, TheKindsNoHandlerTakesAreRefusedAsLaterBuilds) {
+TEST(ShellCatalogue, EveryKindHasAHandlerBeforeTheLaterBuildsRefusal) {
   const std::vector<std::optional<ac::Action>> every = dispatch_every_kind(ac::ActionKinds{});
   ASSERT_EQ(every.size(), ac::kind_count);
-  ASSERT_FALSE(state::later_kinds().empty());
-  // With every handler the program installs, none of the listed kinds is taken.
-  AppState s = dispatch_window({"A"});
-  s.seams = tarnel_fe::app::program_seams();
-  for (const std::size_t index : state::later_kinds()) {
-    ASSERT_LT(index, every.size());
+  EXPECT_TRUE(state::later_kinds().empty());
+  // With every handler the program installs, no kind run with its defaults reaches the last handler, whose
+  // refusal names the kind itself; but the open sketch's kinds, which its handler passes on without one.
+  const std::set<std::string> sketch_only = {"SketchSlot",     "SketchUnpick",   "Finish",       "SketchCommand",
+                                             "SketchRelation", "SketchCurve",    "SketchSetting", "SketchCurveClick"};
+  for (std::size_t index = 0; index < every.size(); ++index) {
     if (!every[index]) continue;
     const std::string name(ac::kind_name(*every[index]));
-    s.flash_prompt.reset();
-    const std::uint64_t before = s.refusals;
+    if (sketch_only.contains(name)) continue;
+    AppState s = dispatch_window({"A"});
+    s.seams = tarnel_fe::app::program_seams();
     s.run(*every[index]);
-    EXPECT_EQ(s.refusals, before + 1) << name;
-    EXPECT_EQ(s.flash_prompt, state::guard::words(name) + " \u00b7 Comes in a later build") << name;
-  }
-  // A kind a module takes is not among them.
-  for (const std::size_t index : state::later_kinds()) {
-    EXPECT_NE(index, ac::kind_index<ac::Save>);
-    EXPECT_NE(index, ac::kind_index<ac::Done>);
+    EXPECT_NE(s.flash_prompt, state::guard::words(name) + " \u00b7 Comes in a later build") << name;
   }
 }
 

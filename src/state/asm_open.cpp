@@ -174,11 +174,11 @@ void open_part_design(AppState& state, std::uint64_t part) {
   files::open_file(state, path);
 }
 
-bool open_asm_file(AppState& state, const Path& path) {
+void open_asm_file(AppState& state, const Path& path) {
   const std::string name = files_::name_of(path);
   if (const auto why = ea::readable(path)) {
     state.toast("Couldn't open " + name + " \u00b7 " + *why);
-    return true;
+    return;
   }
   // A handed-over file asks for its folder first, which only a browser platform hands over.
   std::vector<std::pair<std::string, ombric_part::part::Part>> held;
@@ -195,17 +195,16 @@ bool open_asm_file(AppState& state, const Path& path) {
   }
   files::asm_filed(state, id, path);
   state.ui.start_card = false;
-  return true;
 }
 
-bool open_pack(AppState& state, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>& entries) {
+void open_pack(AppState& state, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>& entries) {
   std::vector<ad::PackEntry> members;
   members.reserve(entries.size());
   for (const auto& entry : entries) members.emplace_back(entry.name, entry.data);
   const auto main = ad::pack_main(members);
   if (!main) {
     state.toast("Couldn't open " + files_::name_of(zip) + " \u00b7 it holds no assembly");
-    return true;
+    return;
   }
   std::string title = files::free_title(state, files_::title_of(files_::name_of(*main)));
   const Path root = untitled_root(state, title);
@@ -226,7 +225,6 @@ bool open_pack(AppState& state, const Path& zip, std::uint64_t key, const std::v
   }
   for (auto& [path, bytes] : copies) hold_copy(state, id, std::move(path), std::move(bytes));
   state.ui.start_card = false;
-  return true;
 }
 
 std::optional<DocId> recover_asm(AppState& state, const std::string& id, int /*fd*/,

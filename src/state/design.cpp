@@ -321,6 +321,17 @@ model::Box bounds(const AppState& state) {
   return doc ? doc->model.bounds() : model::Box{};
 }
 
+void refine_view(AppState& state, std::array<float, 2> size) {
+  const auto* doc = state.front_doc();
+  DesignDoc* engine = design_mut(state);
+  if (doc == nullptr || engine == nullptr || !engine->scene || !(size[1] > 0.0f)) return;
+  const auto box = engine->scene->bbox();
+  if (!box || box->is_empty()) return;
+  const double diagonal = (box->max - box->min).length();
+  const double t = static_cast<double>(doc->camera.height) / static_cast<double>(size[1]) / diagonal;
+  if (std::isfinite(t) && t > 0.0) engine->refine(t);
+}
+
 std::optional<std::string> pick_label(const AppState& state, const ombric_core::selection::item::Item& item) {
   using ombric_core::selection::item::Item;
   using ombric_core::selection::item::PlaneItem;

@@ -331,12 +331,6 @@ bool AppState::handle_window_after(const ac::Action& a) {
 
 namespace {
 
-// The kinds no handler takes yet (sketch mode, assemblies, the navigator, the relay and a few more): the
-// last handler refuses them, as it refuses a built kind its module passed on.
-constexpr std::size_t kLaterKinds[] = {
-    ac::kind_index<ac::RefineMesh>,
-};
-
 // The last handler: whatever no handler took is refused as a later build's.
 bool dispatch_later_build(AppState& state, const ac::Action& a) {
   state.refuse(guard::words(ac::kind_name(a)) + " \u00b7 " + std::string(kLaterBuild));
@@ -365,7 +359,8 @@ constexpr DispatchHandler kDispatchHandlers[] = {
 
 }  // namespace
 
-std::span<const std::size_t> later_kinds() { return kLaterKinds; }
+// Every kind has its handler now: none is left for the last one alone.
+std::span<const std::size_t> later_kinds() { return {}; }
 
 void AppState::apply(const ac::Action& a) {
   for (const DispatchHandler handler : kDispatchHandlers) {

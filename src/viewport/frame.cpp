@@ -1429,6 +1429,16 @@ void write_back(Frame3d& f) {
   f.doc.view_request.reset();
 }
 
+// 23. After each zoom and each scene that lands, at rest between flights, the part design is asked for a
+// finer mesh; it decides whether the camera written back calls for one.
+void finer_mesh(Frame3d& f) {
+  if (f.engine == nullptr || f.core == nullptr || f.view.flight) return;
+  const std::pair<float, std::uint64_t> key{f.camera.height, f.engine->scene_revision};
+  if (f.view.finer_asked == key) return;
+  f.view.finer_asked = key;
+  state::design::refine_view(f.app, {f.w, f.h});
+}
+
 }  // namespace
 
 namespace menu {
@@ -1552,6 +1562,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   lost_view(f);
   apply_requests(f);
   write_back(f);
+  finer_mesh(f);
   region.camera = nullptr;
   region.input.hovered = was_hovered;
 }

@@ -46,8 +46,8 @@ DocId open_sample(AppState& state, std::string title, Builder build);
 // Brings forward the tab of a placed part's design, else opens the copy the assembly holds, else its file.
 void open_part_design(AppState& state, std::uint64_t part);
 // The file layer's roads: an assembly file that exists, an unpacked pack, a recovery entry.
-bool open_asm_file(AppState& state, const Path& path);
-bool open_pack(AppState& state, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>& entries);
+void open_asm_file(AppState& state, const Path& path);
+void open_pack(AppState& state, const Path& zip, std::uint64_t key, const std::vector<cadkernel::io::zip::Entry>& entries);
 std::optional<DocId> recover_asm(AppState& state, const std::string& id, int fd,
                                  const engine::files::RecoveredSet& set);
 // A design file read for placing: its pictures, the hole choices kept for it, rebuilt; or why not.

@@ -99,6 +99,9 @@ void show_plane(AppState& state, std::size_t plane, bool on);
 std::optional<model::Box> shown_bounds(const AppState& state);
 // The shown box, else the box of the front tab's design record.
 model::Box bounds(const AppState& state);
+// The front design's finer mesh for a view of that many points: the model units one point covers at the
+// camera's target, as a part of the shown box's diagonal, is the size the design refines towards.
+void refine_view(AppState& state, std::array<float, 2> size);
 
 // The readable label of an item selected in the front tab; none without the engine or the entry it needs.
 std::optional<std::string> pick_label(const AppState& state, const ombric_core::selection::item::Item& item);

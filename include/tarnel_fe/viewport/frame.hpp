@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ombric_core/camera.hpp"
@@ -132,6 +133,8 @@ struct ViewState {
   // Fresh whenever the tab comes to the front. The chips drawn last frame, whose presses are theirs.
   dims::DimState dims;
   std::vector<layout::Rect> dim_chips;
+  // The camera height and the design's scene revision the view last asked a finer mesh for.
+  std::optional<std::pair<float, std::uint64_t>> finer_asked;
 };
 
 // One frame of pointer input over the canvas, in window points.

@@ -521,6 +521,9 @@ void set_units(AppState& state, ombric_part::feature::LengthUnit to) {
 
 bool handle(AppState& state, const ac::Action& a) {
   switch (a.index()) {
+    case ac::kind_index<ac::RefineMesh>:
+      refine_view(state, ac::get_if<ac::RefineMesh>(&a)->size);
+      return true;
     case ac::kind_index<ac::ToggleParams>:
       toggle_params(state);
       return true;
