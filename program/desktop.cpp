@@ -121,8 +121,8 @@ std::array<GLFWcursor*, 4> make_cursors() {
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
   const keys::Key k = keys::key_from_glfw(key, mods);
   const keys::Mods m = keys::mods_from_glfw(mods);
-  if (action == GLFW_RELEASE) gathered.input.events.push_back(keys::Event::release(k, m));
-  else gathered.input.events.push_back(keys::Event::press(k, m, action == GLFW_REPEAT));
+  keys::Event event = action == GLFW_RELEASE ? keys::Event::release(k, m) : keys::Event::press(k, m, action == GLFW_REPEAT);
+  if (gathered.buttons.pass(event)) gathered.input.events.push_back(std::move(event));
 }
 
 void on_char(GLFWwindow*, unsigned int code) {
@@ -142,20 +142,22 @@ void on_char(GLFWwindow*, unsigned int code) {
     text += char(0x80 | ((code >> 6) & 0x3F));
     text += char(0x80 | (code & 0x3F));
   }
-  gathered.input.events.push_back(keys::Event::typed(std::move(text)));
+  keys::Event event = keys::Event::typed(std::move(text));
+  if (gathered.buttons.pass(event)) gathered.input.events.push_back(std::move(event));
 }
 
 // The pointer's place as its motion events came: asking GLFW for the place asks the X server for where the
 // pointer is now, which after a slow frame is past the button changes still being handed out.
 void on_motion(GLFWwindow*, double x, double y) { gathered.motion = {float(x), float(y)}; }
 
-void on_button(GLFWwindow* window, int button, int action, int) {
+void on_button(GLFWwindow* window, int button, int action, int mods) {
   if (!gathered.motion) {
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
     gathered.motion = {float(x), float(y)};
   }
-  gathered.buttons.push(button, action == GLFW_PRESS, (*gathered.motion)[0], (*gathered.motion)[1]);
+  gathered.buttons.push(button, action == GLFW_PRESS, (*gathered.motion)[0], (*gathered.motion)[1],
+                        keys::mods_from_glfw(mods));
 }
 
 void on_focus(GLFWwindow*, int focused) {
@@ -314,6 +316,11 @@ void take_input(Shell& shell, app::Frame& frame) {
     x = (*gathered.step.at)[0];
     y = (*gathered.step.at)[1];
   }
+  // A change handed out late comes with the modifiers held when it happened, not those held now; the keys
+  // that waited behind earlier changes follow what this frame's callbacks passed on.
+  if (gathered.step.mods) frame.input.held = *gathered.step.mods;
+  for (keys::Event& event : gathered.step.events) frame.input.events.push_back(std::move(event));
+  gathered.step.events.clear();
   auto& p = frame.input.pointer;
   p.moved = float(x) != gathered.pointer[0] || float(y) != gathered.pointer[1];
   p.x = float(x);

@@ -971,3 +971,58 @@ TEST(ButtonTrickle, ChangesComeOneAFrameWhereTheyHappened) {
     EXPECT_EQ(t.take(none, {1, 1}).down, none);
   }
 }
+
+// One slow frame gathers ⇧ down, a click, ⇧ up and H: the click must still come with ⇧ held (a ⇧-click adds
+// to the picks) and H after it (H acts on what the click picked), though by then ⇧ is up again.
+TEST(ButtonTrickle, ModifiersAndKeysKeepTheirPlaceAmongTheChanges) {
+  using T = keys::ButtonTrickle;
+  using keys::Event;
+  using keys::Key;
+  const T::Buttons none{}, left{true, false, false};
+  const keys::Mods shift{.shift = true};
+  const auto names = [](const std::vector<Event>& events) {
+    std::string out;
+    for (const Event& e : events) out += std::to_string(int(e.kind)) + ":" + std::to_string(int(e.key)) + e.text + " ";
+    return out;
+  };
+  {
+    SCOPED_TRACE("a shift-click and a key gathered in one frame");
+    T t;
+    (void)t.take(none, {0, 0});
+    EXPECT_TRUE(t.pass(Event::press(Key::None, shift)));
+    t.push(0, true, 30, 40, shift);
+    t.push(0, false, 30, 40, shift);
+    EXPECT_FALSE(t.pass(Event::release(Key::None)));
+    EXPECT_FALSE(t.pass(Event::press(Key::H)));
+    EXPECT_FALSE(t.pass(Event::typed("h")));
+    const T::Step press = t.take(none, {500, 500});
+    EXPECT_EQ(press.down, left);
+    EXPECT_EQ(press.mods, shift);
+    EXPECT_TRUE(press.events.empty()) << names(press.events);
+    const T::Step release = t.take(none, {500, 500});
+    EXPECT_EQ(release.down, none);
+    EXPECT_EQ(release.mods, shift);
+    EXPECT_TRUE(release.events.empty()) << names(release.events);
+    EXPECT_TRUE(t.pending());
+    const T::Step after = t.take(none, {500, 500});
+    EXPECT_FALSE(after.at);
+    EXPECT_FALSE(after.mods);
+    EXPECT_EQ(names(after.events), names({Event::release(Key::None), Event::press(Key::H), Event::typed("h")}));
+    EXPECT_FALSE(t.pending());
+    EXPECT_TRUE(t.pass(Event::press(Key::V)));
+  }
+  {
+    SCOPED_TRACE("a key between a press handed out and its release still waiting goes before the release");
+    T t;
+    t.push(0, true, 1, 1);
+    EXPECT_FALSE(t.pass(Event::press(Key::A)));
+    EXPECT_TRUE(t.take(none, {1, 1}).events.empty());
+    t.push(0, false, 1, 1);
+    EXPECT_FALSE(t.pass(Event::press(Key::B)));
+    const T::Step release = t.take(none, {1, 1});
+    EXPECT_EQ(release.down, none);
+    EXPECT_EQ(names(release.events), names({Event::press(Key::A)}));
+    EXPECT_EQ(names(t.take(none, {1, 1}).events), names({Event::press(Key::B)}));
+    EXPECT_FALSE(t.pending());
+  }
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/canvas_rig.hpp"
@@ -446,6 +447,64 @@ TEST(DesignView, WithARenderStateTheGpuDrawsItAndALeftDragBoxSelects) {
   t.rig.frame();
   EXPECT_EQ(t.rig.view().gesture, vp::Gesture::Box);
   EXPECT_EQ(panel.images.size(), 2u);
+}
+
+// Frames as a window's loop draws them, each `dts[k % size]` after the one before, until one asks no repaint
+// (where the loop waits for input); the camera the last of them painted, which is the one it started with.
+nav::Camera painted_at_rest(vp::canvas_testing::CanvasRig& rig, const Rect& rect, const std::vector<float>& dts) {
+  nav::Camera painted = rig.doc().camera;
+  for (std::size_t k = 0; k < 400; ++k) {
+    painted = rig.doc().camera;
+    if (!rig.frame(rect, dts[k % dts.size()])) return painted;
+  }
+  ADD_FAILURE() << "the frames never come to rest";
+  return painted;
+}
+
+bool same_framing(nav::Camera a, nav::Camera b) {
+  a.request.reset();
+  b.request.reset();
+  return a == b;
+}
+
+// A slow or uneven machine draws a flight in a few frames, the last sample well short of the end: the frame
+// that lands it asks for one more, so the picture at rest is the flight's end without further input.
+TEST(FlightsLand, ThePictureAtRestIsTheFlightsEndWhateverTheFrameTimes) {
+  const std::vector<std::vector<float>> timings = {
+      {1.0f / 60}, {0.05f}, {0.13f}, {0.3f}, {0.11f, 0.37f, 0.02f}, {0.004f, 0.26f}, {2.0f}};
+  enum class Start { StandardView, SketchPlane, SheetFit };
+  for (const Start start : {Start::StandardView, Start::SketchPlane, Start::SheetFit}) {
+    for (const auto& dts : timings) {
+      const std::string what = "start " + std::to_string(static_cast<int>(start)) + ", first step " +
+                               std::to_string(dts[0]);
+      ViewsRig rig(true);
+      if (start == Start::SheetFit) {
+        rig.doc().model.sheet = tarnel_fe::model::Sheet{{}, {}, {}, {297, 210}};
+        rig.frame();
+        // Off the paper's fit, then fitted again by a flight.
+        rig.doc().camera.target.x += 80;
+        rig.doc().camera.height *= 3;
+        rig.ask(nav::ViewRequest::Fit{});
+      } else if (start == Start::SketchPlane) {
+        rig.frame();
+        rig.land();
+        rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
+        rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(1);
+      } else {
+        rig.frame();
+        rig.ask(nav::ViewRequest::Standard{nav::StandardView::Top});
+      }
+      ASSERT_TRUE(rig.frame(0.0f)) << what;
+      ASSERT_TRUE(rig.view().flight) << what;
+      const nav::Camera end = rig.view().flight->to;
+      const nav::Camera painted = painted_at_rest(rig, VIEWS_RECT, dts);
+      EXPECT_FALSE(rig.view().flight) << what;
+      EXPECT_TRUE(same_framing(rig.doc().camera, end)) << what;
+      EXPECT_TRUE(same_framing(painted, end))
+          << what << ": at rest the picture shows elevation " << painted.elevation << ", height " << painted.height
+          << " where the flight ends at " << end.elevation << ", " << end.height;
+    }
+  }
 }
 
 }  // namespace views_test

@@ -1419,11 +1419,14 @@ void apply_requests(Frame3d& f) {
   }
 }
 
-// 22. The tip of the control under the pointer, the flight's repaint, and the camera back into the tab.
-void write_back(Frame3d& f) {
+// 22. The tip of the control under the pointer, the flight's repaint, and the camera back into the tab. A
+// camera that changed after the scene was painted with `drawn` (a flight's last step lands after the paint) is
+// painted by one more frame: the picture never rests short of where the view went.
+void write_back(Frame3d& f, nav::Camera drawn) {
   if (f.tip) furniture::show_tip(f.region, *f.tip);
-  if (f.view.flight) f.region.repaint = true;
   f.camera.request.reset();
+  drawn.request.reset();
+  if (f.view.flight || f.camera != drawn) f.region.repaint = true;
   f.doc.camera = f.camera;
   f.doc.view_size = {f.w, f.h};
   f.doc.view_request.reset();
@@ -1552,6 +1555,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   hole_drags(f);
   clicks(f);
   double_click(f);
+  const nav::Camera drawn = f.camera;
   render(f);
   for (std::size_t k = 0; k < region.layer_count && region.context != nullptr; ++k) region.layers[k](region, rect, app);
   overlays(f);
@@ -1561,7 +1565,7 @@ void show_3d(Region& region, const layout::Rect& rect, state::AppState& app, Vie
   furniture_step(f);
   lost_view(f);
   apply_requests(f);
-  write_back(f);
+  write_back(f, drawn);
   finer_mesh(f);
   region.camera = nullptr;
   region.input.hovered = was_hovered;

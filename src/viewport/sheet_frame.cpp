@@ -167,14 +167,12 @@ void sheet_frame(Region& region, const layout::Rect& rect, state::AppState& app,
     to->target.z = 0;
     view.flight = nav::Flight::new_(camera, *to, app.now, 0.0f);
   }
+  // The paper was painted before the flight's step: its last step too is painted by the next frame.
   if (view.flight) {
     const nav::Flight::Sample at = view.flight->sample(app.now);
     camera = at.camera;
-    if (at.finished) {
-      view.flight.reset();
-    } else {
-      region.repaint = true;
-    }
+    if (at.finished) view.flight.reset();
+    region.repaint = true;
   }
   camera.request.reset();
   doc.camera = camera;

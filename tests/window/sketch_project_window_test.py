@@ -162,12 +162,8 @@ def main():
     key(wid, "s")
     # The view turns square on to the face.
     opened = w.shoot(program, WHAT + " sketching", unlike=picked, area=w.CANVAS)
-    square = w.wait_for(lambda: far_edge(w.grab(program, WHAT + " turning")), w.SETTLE_WAIT / 2)
-    if not square:
-        # Now and then the turn stops short at rest and ends with the next input: move the pointer to send one.
-        print(f"note {WHAT}: the view stopped short of square on after S; the pointer moves to finish the turn")
-        w.run(["xdotool", "mousemove", str(away[0] + 20), str(away[1])])
-        w.wait_for(lambda: far_edge(w.grab(program, WHAT + " turning")), w.SETTLE_WAIT)
+    # The turn ends square on by itself, with no further input.
+    w.wait_for(lambda: far_edge(w.grab(program, WHAT + " turning")), w.SETTLE_WAIT)
     opened = w.shoot(program, WHAT + " sketching settled", area=w.CANVAS)
     edge = far_edge(opened)
     if not w.check(edge is not None, f"{WHAT}: S opens a sketch on the face, shown square on"):
