@@ -843,6 +843,19 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
     const double height = b.C - std::max(b.below, 0.0);
     const double want = (b.below < 0 ? 2 * arc : arc + under_boss(b)) + 2 * side * height;
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+
+    // The axis 10 µm off the side plane, either way: the edges stand all but square to the wall and the body
+    // differs from the one on the plane by no more than that offset's share.
+    for (const double x : {1e-5 / b.R, -1e-5 / b.R}) {
+      RoundBoss near = b;
+      near.x = x;
+      const Solid joined = *cadkernel::ops::boolean::union_(near.low(), near.boss());
+      const auto edges = meeting_edges(joined, near.low(), near.boss());
+      const auto made = fillet(joined, edges, near.r);
+      ASSERT_TRUE(made.has_value()) << near.name() << ": " << made.error().display();
+      cadkernel::support::expect_valid(*made, near.name());
+      EXPECT_NEAR(cadkernel::support::volume(*made) - cadkernel::support::volume(joined), want, 1e-4 * want) << near.name();
+    }
   }
 }
 
