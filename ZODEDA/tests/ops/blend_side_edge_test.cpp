@@ -776,6 +776,19 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
 // edge where the side meets the boss's bottom ends flush with the boss's wall, its section swept along y over
 // the wall's chord at each x: with u = r (1 − cos θ) from the side, the section is r − r sin θ high, and the
 // volume is the integral of that height times the chord 2 √(R² − (A + u − a)²) over u (Simpson's rule in θ).
+double under_boss(const RoundBoss& b) {
+  const double a = b.A + b.x * b.R, r = b.r;
+  const auto f = [&](double t) {
+    const double u = r * (1 - std::cos(t));
+    return (r - r * std::sin(t)) * 2 * std::sqrt(b.R * b.R - std::pow(b.A + u - a, 2)) * r * std::sin(t);
+  };
+  const int n = 4000;
+  const double h = PI / 2 / n;
+  double sum = f(0) + f(PI / 2);
+  for (int i = 1; i < n; ++i) sum += f(i * h) * (i % 2 ? 4 : 2);
+  return sum * h / 3;
+}
+
 TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
   struct Case {
     double R, x, below, r;
@@ -790,17 +803,59 @@ TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
     const auto out = fillet(united, one, b.r);
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_valid(*out, name);
-    const double a = b.A + b.x * b.R, r = b.r;
-    const auto f = [&](double t) {
-      const double u = r * (1 - std::cos(t));
-      return (r - r * std::sin(t)) * 2 * std::sqrt(b.R * b.R - std::pow(b.A + u - a, 2)) * r * std::sin(t);
-    };
-    const int n = 4000;
-    const double h = PI / 2 / n;
-    double sum = f(0) + f(PI / 2);
-    for (int i = 1; i < n; ++i) sum += f(i * h) * (i % 2 ? 4 : 2);
-    const double want = sum * h / 3;
+    const double want = under_boss(b);
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+  }
+}
+
+// A round boss whose axis lies in the block's side plane, half of it over the side: the chain's edges run over
+// the side's edges (and the boss's rim) square to the boss's wall, and the fillets stop flush there as they do
+// for an axis off that plane by any amount. Along each arc on top (and on the bottom) the right spandrel turns
+// half round the axis (Pappus); down the side the section between the side's line and the wall's circle under
+// the ball touching both runs the side's height, or from the boss's bottom, under which the fillet along the
+// side ends flush with the wall.
+TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
+  struct Case {
+    double R, below, r;
+  };
+  for (const Case k : {Case{7, -5, 1.2}, Case{5.5, -4, 1.9}, Case{8, -6, 0.6}, Case{7, 4, 1.2}, Case{6, 5, 1.7}, Case{8.5, 3, 0.8}}) {
+    const RoundBoss b{30, 60, 15, k.R, 0, 30, k.below, k.r};
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    const auto chain = meeting_edges(united, low, boss);
+    const auto out = fillet(united, chain, b.r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    EXPECT_EQ(out->shells().size(), 1u) << name;
+
+    const double R = b.R, r = b.r;
+    // The right spandrel's centroid lies (10 − 3π)/(12 − 3π)·r from the wall.
+    const double arc = PI * (R + r * (10 - 3 * PI) / (12 - 3 * PI)) * (1 - PI / 4) * r * r;
+    // Down the side, about the axis: from X = (0, R) up the side's line to the ball's touching point (0, s),
+    // round the ball (centre (r, s)) to where it touches the wall, and back along the wall to X (Green's theorem).
+    const double s = std::sqrt((R + r) * (R + r) - r * r);
+    const auto round = [](double cx, double cy, double rho, double a0, double a1) {
+      return 0.5 * (rho * cx * (std::sin(a1) - std::sin(a0)) - rho * cy * (std::cos(a1) - std::cos(a0)) + rho * rho * (a1 - a0));
+    };
+    const double touch = std::atan2(s, r);
+    const double side = std::abs(round(r, s, r, -PI, touch - PI) + round(0, 0, R, touch, PI / 2));
+    const double height = b.C - std::max(b.below, 0.0);
+    const double want = (b.below < 0 ? 2 * arc : arc + under_boss(b)) + 2 * side * height;
+    EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+
+    // The axis 10 µm off the side plane, either way: the edges stand all but square to the wall and the body
+    // differs from the one on the plane by no more than that offset's share.
+    for (const double x : {1e-5 / b.R, -1e-5 / b.R}) {
+      RoundBoss near = b;
+      near.x = x;
+      const Solid joined = *cadkernel::ops::boolean::union_(near.low(), near.boss());
+      const auto edges = meeting_edges(joined, near.low(), near.boss());
+      const auto made = fillet(joined, edges, near.r);
+      ASSERT_TRUE(made.has_value()) << near.name() << ": " << made.error().display();
+      cadkernel::support::expect_valid(*made, near.name());
+      EXPECT_NEAR(cadkernel::support::volume(*made) - cadkernel::support::volume(joined), want, 1e-4 * want) << near.name();
+    }
   }
 }
 

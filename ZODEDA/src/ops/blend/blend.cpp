@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -105,6 +106,37 @@ Error turn_error(const TurnPlace& t, const Error& why) {
                                    t.edges[0], t.edges[1], why.message()));
 }
 
+// Largest length of the sum of two unit tangents out of a vertex for the chain to run on smoothly there.
+constexpr double SMOOTH_RUN = 1e-9;
+
+// By vertex: whether exactly two listed edges meet there, the chain kinked (not running on along one tangent),
+// and no turn's piece is built there.
+std::vector<std::uint8_t> chain_runs_on(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                        std::span<const TurnPlace> turns) {
+  std::vector<std::uint8_t> meeting(solid.vertices.size(), 0);
+  std::vector<Vec3> first(solid.vertices.size());
+  std::vector<std::uint8_t> out(solid.vertices.size(), 0);
+  for (const std::size_t e : edges) {
+    const topo::Edge& edge = solid.edges[e];
+    // A closed edge meets only itself at its one vertex.
+    if (edge.v0 == edge.v1) continue;
+    for (const bool last : {false, true}) {
+      const std::size_t v = last ? edge.v1 : edge.v0;
+      const Vec3 d = edge.curve.deriv(last ? edge.t1 : edge.t0);
+      const Vec3 away = (last ? -d : d).unit();
+      if (meeting[v] == 0) first[v] = away;
+      if (meeting[v] == 1) out[v] = !((first[v] + away).length() <= SMOOTH_RUN);
+      if (meeting[v] == 2) out[v] = 0;
+      if (meeting[v] < 3) ++meeting[v];
+    }
+  }
+  for (const TurnPlace& t : turns)
+    for (const std::size_t e : t.edges)
+      for (const std::size_t v : {solid.edges[e].v0, solid.edges[e].v1})
+        if (solid.vertices[v].distance(t.vertex) < tol::SECOND) out[v] = 0;
+  return out;
+}
+
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
@@ -119,8 +151,10 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::vector<math::BBox> waiting_boxes;
   // The index of the current body, made when first asked for; the next boolean on the body takes it over.
   std::optional<query::SolidIndex> indexed;
-  // The index of the solid as given, made when a concave edge first asks for it.
+  // The index of the solid as given, made when a concave edge first asks for it, and its vertices where the
+  // chain runs on from one listed edge into another with no turn's piece built.
   std::optional<query::SolidIndex> original;
+  std::vector<std::uint8_t> runs_on;
   const auto index_of_current = [&]() -> const query::SolidIndex& {
     if (!indexed)
       indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
@@ -185,8 +219,11 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     std::optional<GivenEdge> given;
     if (!sec->convex) {
       // Found on the solid as given, so that edges blended before do not change where the chain runs over.
-      if (!original) original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
-      if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k]);
+      if (!original) {
+        original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
+        runs_on = chain_runs_on(solid, edges, turns);
+      }
+      if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
       // At a chamfer's leaning turn the tool is cut by the other edge's chamfer plane, not the other wall.
       for (const CornerStop& stop : stops[k]) {
         if (!stop.cut) continue;

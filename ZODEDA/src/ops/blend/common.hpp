@@ -69,13 +69,15 @@ Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, do
 // Where a concave edge's chain runs on over a convex edge at one of its ends: the end vertex and the outward
 // normal of the face beyond that convex edge, the tool being cut flush with that face (its plane, or the
 // cylinder it lies on). Edges standing square on the edge's other face (the corners of a boss the chain turns
-// round) are not among them.
+// round) are not among them, except at a vertex marked in runs_on (by vertex index of the indexed solid): there
+// the chain runs on into another listed edge and no turn's piece is built, and such an edge is run over like any.
 struct FlushCut {
   math::Vec3 at;
   math::Vec3 normal;
   std::optional<geom::surface::Surface::Cylinder> round{};
 };
-std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e);
+std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
+                                 std::span<const std::uint8_t> runs_on = {});
 // fit_check, a blend segment's end past one of the cuts' planes allowed: the tool is cut there. Checked across the
 // edge at parameter at, by default its middle.
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,

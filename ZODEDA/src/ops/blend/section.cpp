@@ -266,7 +266,8 @@ void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, s
   sec.i = (sec.segments.front().eval(0.5) + k) * 0.5;
 }
 
-std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e) {
+std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
+                                 std::span<const std::uint8_t> runs_on) {
   std::vector<FlushCut> out;
   if (sec.convex) return out;
   const topo::Solid& solid = *index.solid;
@@ -282,10 +283,11 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
           if (side.v0 != v && side.v1 != v) continue;
           const Vec3 at = solid.vertices[v];
           const Vec3 along = side.curve.deriv(side.v0 == v ? side.t0 : side.t1);
-          // An edge standing square on the other face is a corner the chain turns round, not one it runs over.
-          if (!(along.length() > tol::DIVISOR_FLOOR) ||
-              std::abs(along.unit().dot(other.normal_at(at))) > 1.0 - SQUARE_STANDING)
-            continue;
+          // An edge standing square on the other face is a corner the chain turns round, not one it runs over,
+          // unless the chain runs on there with no turn's piece: as when it leans by any amount.
+          if (!(along.length() > tol::DIVISOR_FLOOR)) continue;
+          const bool runs = v < runs_on.size() && runs_on[v] != 0;
+          if (!runs && std::abs(along.unit().dot(other.normal_at(at))) > 1.0 - SQUARE_STANDING) continue;
           // Into f, square to the side edge: its loop runs counter-clockwise about the outward normal.
           const Vec3 into = face.normal_at(at).cross(along * (c.fwd ? 1.0 : -1.0));
           for (const std::size_t g : index.faces.overlapping(index.face_boxes, math::BBox{at, at}, tol::SECOND)) {
