@@ -23,6 +23,7 @@
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
+#include "support/walls.hpp"
 
 namespace {
 
@@ -144,6 +145,86 @@ TEST(ShellSwept, QuarterTroughOpenAtItsTopOrOuterSide) {
                                       name);
     // The body's six faces, each open one keeping a rim, and the inner body's faces less the open ones.
     EXPECT_EQ(out->faces.size(), 12 - open.size()) << name;
+  }
+}
+
+// A half disc of radius r swept along a cubic spline through points of the quarter arc of radius big (so its
+// sides are freeform), shelled by t open at its end, at both ends or at its flat side (refused "a vertex does
+// not converge" before: the sides' offsets ended short of an open end moved out). The profile stays square to
+// the flat path with its flat side in the path's plane, so the walls are checked point by point in the frame
+// at the nearest path point: the half disc's points farther than t from its boundary but for the open sides,
+// past the closed ends' planes moved in by t, form the cavity.
+TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) {
+  std::mt19937_64 rng(0x4A1FD);
+  struct Case {
+    double r, big, t;
+  };
+  std::vector<Case> cases{{3, 20, 0.5}};
+  for (int k = 0; k < 2; ++k) {
+    const double r = random_uniform(rng, 1.5, 4);
+    cases.push_back({r, random_uniform(rng, r + 8, 30), random_uniform(rng, 0.15, 0.3 * r)});
+  }
+  for (const Case& c : cases) {
+    std::vector<Vec3> pts;
+    for (int k = 0; k <= 6; ++k) pts.push_back({c.big * std::cos(PI / 12 * k), c.big * std::sin(PI / 12 * k), 0});
+    const auto path = NurbsCurve::interpolate(pts, 3);
+    ASSERT_TRUE(path.has_value()) << path.error();
+    const auto tangent = [&](double s) {
+      const Vec3 d = path->derivs(1, s)[1];
+      return d / d.length();
+    };
+    // The frame at s: x across the path in its plane, y down, the half disc at y ≥ 0.
+    const auto across = [&](double s) { return tangent(s).cross({0, 0, 1}); };
+    const double s0 = path->t0(), s1 = path->t1();
+    const auto profile = Profile::new_(Frame::new_(path->point(s0), tangent(s0), across(s0)),
+                                       {cadkernel::profile::Seg2::arc({0, 0}, c.r, 0, PI),
+                                        cadkernel::profile::Seg2::line({-c.r, 0}, {c.r, 0})},
+                                       {});
+    ASSERT_TRUE(profile.has_value()) << profile.error().display();
+    const auto body = cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    const auto caps = planar_faces(*body);
+    ASSERT_EQ(caps.size(), 2u);
+    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    const auto flat = index.face_at(path->point((s0 + s1) / 2) + across((s0 + s1) / 2) * (c.r / 2));
+    ASSERT_TRUE(flat.has_value());
+    // The cap at the path's end.
+    const std::size_t end_cap = body->faces[caps[0]].normal_at(path->point(s1)).dot(tangent(s1)) > 0.5 ? caps[0] : caps[1];
+    for (int kind = 0; kind < 3; ++kind) {
+      const std::string name = fmt::format("half disc {} on {} walls {} open {}", c.r, c.big, c.t,
+                                           kind == 0 ? "at the end" : kind == 1 ? "at both ends" : "at the flat side");
+      const std::vector<std::size_t> open = kind == 0 ? std::vector<std::size_t>{end_cap}
+                                            : kind == 1 ? caps
+                                                        : std::vector<std::size_t>{*flat};
+      const auto out = cadkernel::ops::offset::shell(*body, open, c.t);
+      if (!out) {
+        ADD_FAILURE() << name << ": " << out.error().display();
+        continue;
+      }
+      cadkernel::support::expect_valid(*out, name);
+      EXPECT_EQ(out->faces.size(), kind == 1 ? 6u : 7u) << name;
+      const bool start_open = kind == 1, end_open = kind != 2, flat_open = kind == 2;
+      cadkernel::support::expect_walls(*out, name, [&] {
+        const double s = random_uniform(rng, s0, s1);
+        // By the round side or by the flat one, from outside to past the wall.
+        double a = random_uniform(rng, -1.1 * c.r, 1.1 * c.r), b = random_uniform(rng, -0.5 * c.t, 2.5 * c.t);
+        if (random_uniform(rng, 0, 1) < 0.5) {
+          const double phi = random_uniform(rng, -0.1, PI + 0.1), rho = random_uniform(rng, c.r - 2.5 * c.t, c.r + 0.5 * c.t);
+          a = rho * std::cos(phi), b = rho * std::sin(phi);
+        }
+        const Vec3 p = path->point(s) + across(s) * a + Vec3{0, 0, -b};
+        const double rho = std::hypot(a, b);
+        const double from_start = (p - path->point(s0)).dot(tangent(s0)), to_end = (path->point(s1) - p).dot(tangent(s1));
+        constexpr double band = 1e-6;
+        const bool near = std::abs(rho - c.r) < band || std::abs(rho - (c.r - c.t)) < band || std::abs(b) < band ||
+                          std::abs(b - c.t) < band || std::abs(from_start) < band || std::abs(to_end) < band ||
+                          std::abs(from_start - c.t) < band || std::abs(to_end - c.t) < band;
+        const bool inside = rho < c.r && b > 0 && from_start > 0 && to_end > 0;
+        const bool cavity = rho < c.r - c.t && (flat_open || b > c.t) && (start_open || from_start > c.t) &&
+                            (end_open || to_end > c.t);
+        return cadkernel::support::WallProbe{p, rho, near, inside && !cavity};
+      });
+    }
   }
 }
 
