@@ -228,6 +228,71 @@ TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) {
   }
 }
 
+// A circle of radius r in two half arcs swept by sweep round the axis at distance big (two tangent half tori),
+// shelled by t open at one half (refused before: the end walls moved in cut the inner half torus off its
+// meridians). The kept half of the wall runs between the end planes moved in by t, which at distance ρ from
+// the axis leave it the angle sweep − 2·asin(t / ρ); each end keeps the disc between its plane and the moved
+// one, the angle asin(t / ρ). Both by Simpson's rule over the tube's section in polar coordinates about its
+// centre (ρ = big + s·cos θ, z = s·sin θ).
+TEST(ShellSwept, TubeInTwoHalvesOpenAtOneHalf) {
+  std::mt19937_64 rng(0x7B4A1F);
+  struct Case {
+    double r, big, sweep, t, split;
+  };
+  std::vector<Case> cases{{3, 20, PI / 2, 0.5, 0}, {3, 20, PI / 2, 0.5, PI / 2}};
+  for (int k = 0; k < 3; ++k) {
+    const double r = random_uniform(rng, 1.5, 4);
+    cases.push_back({r, random_uniform(rng, r + 5, 30), random_uniform(rng, 0.4, 0.9 * PI),
+                     random_uniform(rng, 0.1, 0.3 * r), random_uniform(rng, 0, PI)});
+  }
+  const auto simpson = [](const auto& f, double a, double b) {
+    constexpr int n = 200;
+    double sum = 0;
+    for (int k = 0; k <= n; ++k) sum += (k == 0 || k == n ? 1 : k % 2 ? 4 : 2) * f(a + (b - a) * k / n);
+    return sum * (b - a) / (3 * n);
+  };
+  for (const Case& c : cases) {
+    const Solid tube = swept_on_arc({cadkernel::profile::Seg2::arc({0, 0}, c.r, c.split, PI),
+                                     cadkernel::profile::Seg2::arc({0, 0}, c.r, c.split + PI, PI)},
+                                    c.big, c.sweep);
+    // The profile's angle a lies at θ = π/2 − a: its first arc runs over θ from −π/2 − split to π/2 − split.
+    const double mid = PI / 2 - c.split - PI / 2, half = c.sweep / 2;
+    const auto on_tube = [&](double theta) {
+      const double rho = c.big + c.r * std::cos(theta);
+      return Vec3{rho * std::cos(half), rho * std::sin(half), c.r * std::sin(theta)};
+    };
+    const auto index = cadkernel::query::SolidIndex::new_(tube);
+    for (const bool first : {true, false}) {
+      const std::string name = fmt::format("tube {} on {} over {} walls {} split at {} open at its {} half", c.r, c.big,
+                                           c.sweep, c.t, c.split, first ? "first" : "second");
+      const auto face = index.face_at(on_tube(first ? mid : mid + PI));
+      ASSERT_TRUE(face.has_value()) << name;
+      const std::vector<std::size_t> open{*face};
+      const auto out = cadkernel::ops::offset::shell(tube, open, c.t);
+      if (!out) {
+        ADD_FAILURE() << name << ": " << out.error().display();
+        continue;
+      }
+      const auto over_section = [&](const auto& angle, double s0, double s1, double th0, double th1) {
+        return simpson([&](double s) {
+          return simpson([&](double th) {
+            const double rho = c.big + s * std::cos(th);
+            return angle(rho) * s * rho;
+          }, th0, th1);
+        }, s0, s1);
+      };
+      const double kept = first ? mid + PI : mid;  // the middle of the kept half
+      const double wall = over_section([&](double rho) { return c.sweep - 2 * std::asin(c.t / rho); }, c.r - c.t, c.r,
+                                       kept - PI / 2, kept + PI / 2);
+      const double ends = 2 * over_section([&](double rho) { return std::asin(c.t / rho); }, 0, c.r, 0, 2 * PI);
+      cadkernel::support::expect_volume(*out, wall + ends, name);
+      // The kept half, its inside, the two ends and their insides, the opening's rims along the seams and at
+      // the ends.
+      EXPECT_EQ(out->faces.size(), 10u) << name;
+    }
+  }
+}
+
 }  // namespace shell_swept
 
 }  // namespace
