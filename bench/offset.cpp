@@ -8,12 +8,13 @@
 // rounded box shelled open at one of its fillets; a circle r3 swept along a line of 10 and a tangent quarter arc
 // of radius 10, and that tube shelled by 0.5 open at both ends; lofts between a circle r8 and one moved by (3, 1)
 // 20 up, r8 (an oblique cylinder) and r6 (an oblique cone), shelled by 1 open at both ends, and the cone open at
-// the top alone.
+// the top alone; a loft through three circles shelled by 1 open at the top.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -135,20 +136,26 @@ cadkernel::Result<Solid> on_quarter_arc(std::vector<Seg2> segments) {
   return cadkernel::ops::freeform::sweep_along_framed(*profile, path, std::nullopt);
 }
 
-void BM_ShellSweptTubeOpenEnds(benchmark::State& state) {
-  const auto tube = on_quarter_arc({Seg2::arc({0, 0}, 3, 0, 2 * cadkernel::math::PI)});
-  if (!tube) {
-    state.SkipWithError(tube.error().message().c_str());
+// The body shelled by `thickness` open at its planar faces (or at its top alone); the body's refusal skips.
+void run_shell_open_at_planes(benchmark::State& state, const cadkernel::Result<Solid>& body, double thickness,
+                              bool top_alone = false) {
+  if (!body) {
+    state.SkipWithError(body.error().message().c_str());
     return;
   }
-  std::vector<std::size_t> ends;
-  for (std::size_t f = 0; f < tube->faces.size(); ++f)
-    if (tube->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) ends.push_back(f);
+  std::vector<std::size_t> open;
+  for (std::size_t f = 0; f < body->faces.size(); ++f)
+    if (body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) open.push_back(f);
+  if (top_alone) open = top_of(*body);
   for (auto _ : state) {
-    auto out = offset::shell(*tube, ends, 0.5);
+    auto out = offset::shell(*body, open, thickness);
     if (!out) state.SkipWithError(out.error().message().c_str());
     benchmark::DoNotOptimize(out);
   }
+}
+
+void BM_ShellSweptTubeOpenEnds(benchmark::State& state) {
+  run_shell_open_at_planes(state, on_quarter_arc({Seg2::arc({0, 0}, 3, 0, 2 * cadkernel::math::PI)}), 0.5);
 }
 BENCHMARK(BM_ShellSweptTubeOpenEnds)->Unit(benchmark::kMillisecond);
 
@@ -161,20 +168,9 @@ void run_oblique_loft_shell(benchmark::State& state, double r0, double r1, bool 
   const auto circle = [](const Frame& f, double r) {
     return *Profile::new_(f, {Seg2::arc({0, 0}, r, 0, PI), Seg2::arc({0, 0}, r, PI, PI)}, {});
   };
-  const auto loft = cadkernel::ops::freeform::loft(std::vector<Profile>{circle(Frame{}, r0), circle(Frame{{3, 1, 20}}, r1)});
-  if (!loft) {
-    state.SkipWithError(loft.error().message().c_str());
-    return;
-  }
-  std::vector<std::size_t> ends;
-  for (std::size_t f = 0; f < loft->faces.size(); ++f)
-    if (loft->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) ends.push_back(f);
-  if (!both) ends = top_of(*loft);
-  for (auto _ : state) {
-    auto out = offset::shell(*loft, ends, 1.0);
-    if (!out) state.SkipWithError(out.error().message().c_str());
-    benchmark::DoNotOptimize(out);
-  }
+  run_shell_open_at_planes(
+      state, cadkernel::ops::freeform::loft(std::vector<Profile>{circle(Frame{}, r0), circle(Frame{{3, 1, 20}}, r1)}),
+      1.0, !both);
 }
 
 void BM_ShellObliqueCylinderLoftOpenEnds(benchmark::State& state) { run_oblique_loft_shell(state, 8, 8); }
@@ -185,6 +181,19 @@ BENCHMARK(BM_ShellObliqueConeLoftOpenEnds)->Unit(benchmark::kMillisecond);
 
 void BM_ShellObliqueConeLoftTopOpen(benchmark::State& state) { run_oblique_loft_shell(state, 10, 6, false); }
 BENCHMARK(BM_ShellObliqueConeLoftTopOpen)->Unit(benchmark::kMillisecond);
+
+// Circles r6, r7.5 and r10 at heights 0, 10 and 20 lofted (a side of revolution with a curved meridian), shelled
+// by 1 open at the top.
+void BM_ShellThreeCircleLoftTopOpen(benchmark::State& state) {
+  using cadkernel::math::Frame;
+  using cadkernel::math::PI;
+  using cadkernel::profile::Profile;
+  std::vector<Profile> circles;
+  for (const auto& [z, r] : {std::pair{0.0, 6.0}, std::pair{10.0, 7.5}, std::pair{20.0, 10.0}})
+    circles.push_back(*Profile::new_(Frame{{0, 0, z}}, {Seg2::arc({0, 0}, r, 0, PI), Seg2::arc({0, 0}, r, PI, PI)}, {}));
+  run_shell_open_at_planes(state, cadkernel::ops::freeform::loft(circles), 1.0, true);
+}
+BENCHMARK(BM_ShellThreeCircleLoftTopOpen)->Unit(benchmark::kMillisecond);
 
 void BM_FilletSweptBarEdges(benchmark::State& state) {
   const auto bar = on_quarter_arc(square_segments(4));

@@ -4,6 +4,7 @@
 // rulings' sections, and point by point; circles on tilted planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -14,17 +15,19 @@
 
 #include <fmt/format.h>
 
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/profile.hpp"
-#include "cadkernel/query.hpp"
-#include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
 #include "support/random.hpp"
+#include "support/walls.hpp"
 
 namespace {
 
@@ -35,7 +38,9 @@ using cadkernel::math::PI;
 using cadkernel::math::Vec3;
 using cadkernel::profile::Profile;
 using cadkernel::profile::Seg2;
+using cadkernel::support::expect_walls;
 using cadkernel::support::random_uniform;
+using cadkernel::support::WallProbe;
 using cadkernel::topo::Solid;
 
 Profile circle_in(const Frame& f, double r) {
@@ -295,33 +300,6 @@ TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
   }
 }
 
-// A point by the sides, its distance from them, whether it lies too near a face of the shell to be told,
-// and whether it lies in the walls.
-struct WallProbe {
-  Vec3 p;
-  double dist;
-  bool near_face, wall;
-};
-
-// 300 probes drawn by `draw`: each one off the shell's faces lies in the shell exactly when in its walls, and
-// most are told, many of them in the walls.
-template <typename Draw>
-void expect_walls(const Solid& shell, const std::string& name, Draw&& draw) {
-  const auto index = cadkernel::query::SolidIndex::new_(shell);
-  int checked = 0, in_wall = 0;
-  for (int k = 0; k < 300; ++k) {
-    const WallProbe q = draw();
-    if (q.near_face) continue;
-    const bool got = index.classify(q.p) != cadkernel::topo::facepoly::Loc::Out;
-    EXPECT_EQ(got, q.wall) << name << " at (" << q.p.x << ", " << q.p.y << ", " << q.p.z << "), " << q.dist
-                           << " from the side";
-    ++checked;
-    in_wall += q.wall;
-  }
-  EXPECT_GT(checked, 250) << name;
-  EXPECT_GT(in_wall, 50) << name;
-}
-
 // The walls point by point: points by the sides, from outside to past the wall's inner face, lie in the
 // shell exactly when they lie in the loft within t of the sides carried along their rulings (or, open at the
 // top, below the floor), a band of 1e-7 about either face left out.
@@ -466,6 +444,122 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtTheirWholeSide) {
       return std::abs(sum * (b - a) / (3 * n));
     };
     cadkernel::support::expect_volume(*out, turned(0, t) + turned(20 - t, 20), name);
+  }
+}
+
+// A freeform curve's point at t by de Boor's steps on the span holding t, the first or the last one beyond its
+// ends: past an end the curve runs on by that span's own polynomial.
+Vec3 running_on(const cadkernel::geom::nurbs::curve::NurbsCurve& c, double t) {
+  const std::size_t p = c.degree, n = c.ctrl.size();
+  std::size_t k = p;
+  while (k + 1 < n && !(t < c.knots[k + 1])) ++k;
+  std::vector<std::array<double, 4>> d(p + 1);
+  for (std::size_t j = 0; j <= p; ++j) {
+    const Vec3 q = c.ctrl[j + k - p];
+    const double w = c.weights[j + k - p];
+    d[j] = {q.x * w, q.y * w, q.z * w, w};
+  }
+  for (std::size_t r = 1; r <= p; ++r)
+    for (std::size_t j = p; j >= r; --j) {
+      const double lo = c.knots[j + k - p], a = (t - lo) / (c.knots[j + 1 + k - r] - lo);
+      for (int i = 0; i < 4; ++i) d[j][i] = (1 - a) * d[j - 1][i] + a * d[j][i];
+    }
+  return Vec3{d[p][0], d[p][1], d[p][2]} / d[p][3];
+}
+
+// Three coaxial circles lofted into a side of revolution with a curved meridian, shelled open at the top, the
+// bottom or both (refused "a vertex does not converge" before: the side's offset ended short of the moved
+// open end). The cavity is the meridian moved in by t turned about z, between the floor (or the open end)
+// and the other end, the meridian run on past its ends by its end spans' polynomials where the moved one
+// falls short; the volumes from frustums on the meridian, refined by Richardson's rule, within the sides'
+// offsets' fit. Meridians that bulge out between the ends and open there stay refused (an offset edge ends off
+// its vertex).
+TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
+  struct Case {
+    double r0, r1, r2, t;
+    int open;  // 0 the top, 1 the bottom, 2 both
+  };
+  std::vector<Case> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2}};
+  std::mt19937_64 rng(0x3C1C);
+  for (int k = 0; k < 3; ++k) {
+    // Widening or narrowing all the way up.
+    std::array<double, 3> r{random_uniform(rng, 5, 12), random_uniform(rng, 5, 12), random_uniform(rng, 5, 12)};
+    std::sort(r.begin(), r.end());
+    if (k % 2) std::swap(r[0], r[2]);
+    cases.push_back({r[0], r[1], r[2], random_uniform(rng, 0.3, 0.15 * r[0]), k});
+  }
+  constexpr double h = 20;
+  for (const Case& c : cases) {
+    const std::string name = fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
+                                         c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
+    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
+        circle_in(Frame{}, c.r0), circle_in(Frame{{0, 0, h / 2}}, c.r1), circle_in(Frame{{0, 0, h}}, c.r2)});
+    ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
+    const auto e = ends(*l);
+    ASSERT_EQ(e.size(), 2u);
+    const std::vector<std::size_t> open =
+        c.open == 2 ? e : std::vector<std::size_t>{e[c.open == 0 ? 1 : 0]};
+    const auto out = cadkernel::ops::offset::shell(*l, open, c.t);
+    if (!out) {
+      ADD_FAILURE() << name << ": " << out.error().display();
+      continue;
+    }
+    EXPECT_EQ(out->faces.size(), c.open == 2 ? 6u : 7u) << name;
+    // The seam at angle 0, the meridian, running up.
+    const cadkernel::geom::nurbs::curve::NurbsCurve* seam = nullptr;
+    for (const auto& edge : l->edges) {
+      const Vec3 m = edge.curve.eval((edge.t0 + edge.t1) / 2);
+      const auto* n = edge.curve.as<cadkernel::geom::curve::Curve::Nurbs>();
+      if (n && std::abs(m.y) < 1e-9 && m.x > 0 && m.z > 1 && m.z < h - 1) seam = n->c.get();
+    }
+    ASSERT_NE(seam, nullptr) << name;
+    const double up = running_on(*seam, seam->t1()).z > running_on(*seam, seam->t0()).z ? 1 : -1;
+    const auto meridian = [&](double s) { return running_on(*seam, up > 0 ? s : seam->t0() + seam->t1() - s); };
+    const double lo = seam->t0(), hi = seam->t1(), step = 1e-3 * (hi - lo);
+    // Its direction by the five-point difference.
+    const auto slope = [&](double s) {
+      return (meridian(s - 2 * step) - meridian(s - step) * 8 + meridian(s + step) * 8 - meridian(s + 2 * step)) /
+             (12 * step);
+    };
+    // The meridian moved in by t, square to it in its plane.
+    const auto moved = [&](double s) {
+      const Vec3 d = slope(s);
+      const Vec3 in = Vec3{-d.z, 0, d.x} / std::hypot(d.x, d.z);
+      return meridian(s) + (in.x < 0 ? in : -in) * c.t;
+    };
+    const auto at_height = [&](const auto& curve, double z) {
+      double a = lo - 0.3 * (hi - lo), b = hi + 0.3 * (hi - lo);
+      for (int k = 0; k < 200; ++k) (curve((a + b) / 2).z < z ? a : b) = (a + b) / 2;
+      return (a + b) / 2;
+    };
+    // The curve turned about z between two heights: frustums on n and 2n pieces, extrapolated (Richardson).
+    const auto turned = [&](const auto& curve, double z0, double z1) {
+      const double a = at_height(curve, z0), b = at_height(curve, z1);
+      const auto frustums = [&](int n) {
+        double sum = 0;
+        Vec3 p = curve(a);
+        for (int k = 1; k <= n; ++k) {
+          const Vec3 q = curve(a + (b - a) * k / n);
+          sum += PI * (q.z - p.z) * (p.x * p.x + p.x * q.x + q.x * q.x) / 3;
+          p = q;
+        }
+        return sum;
+      };
+      const double coarse = frustums(4000), fine = frustums(8000);
+      return (4 * fine - coarse) / 3;
+    };
+    const double floor = c.open == 0 ? c.t : 0, roof = c.open == 1 ? h - c.t : h;
+    // The sides' offsets are fitted within half the linear tolerance: the volume within that much of their area.
+    constexpr int n = 400;
+    double area = 0;
+    for (int k = 0; k < n; ++k) {
+      const Vec3 p = meridian(lo + (hi - lo) * k / n), q = meridian(lo + (hi - lo) * (k + 1) / n);
+      area += PI * (p.x + q.x) * p.distance(q);
+    }
+    cadkernel::support::expect_valid(*out, name);
+    EXPECT_NEAR(cadkernel::support::volume(*out), turned(meridian, 0, h) - turned(moved, floor, roof),
+                area * 0.5 * cadkernel::tol::LINEAR)
+        << name;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
+#include "support/walls.hpp"
 
 namespace {
 
@@ -144,6 +145,151 @@ TEST(ShellSwept, QuarterTroughOpenAtItsTopOrOuterSide) {
                                       name);
     // The body's six faces, each open one keeping a rim, and the inner body's faces less the open ones.
     EXPECT_EQ(out->faces.size(), 12 - open.size()) << name;
+  }
+}
+
+// A half disc of radius r swept along a cubic spline through points of the quarter arc of radius big (so its
+// sides are freeform), shelled by t open at its end, at both ends or at its flat side (refused "a vertex does
+// not converge" before: the sides' offsets ended short of an open end moved out). The profile stays square to
+// the flat path with its flat side in the path's plane, so the walls are checked point by point in the frame
+// at the nearest path point: the half disc's points farther than t from its boundary but for the open sides,
+// past the closed ends' planes moved in by t, form the cavity.
+TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) {
+  std::mt19937_64 rng(0x4A1FD);
+  struct Case {
+    double r, big, t;
+  };
+  std::vector<Case> cases{{3, 20, 0.5}};
+  for (int k = 0; k < 2; ++k) {
+    const double r = random_uniform(rng, 1.5, 4);
+    cases.push_back({r, random_uniform(rng, r + 8, 30), random_uniform(rng, 0.15, 0.3 * r)});
+  }
+  for (const Case& c : cases) {
+    std::vector<Vec3> pts;
+    for (int k = 0; k <= 6; ++k) pts.push_back({c.big * std::cos(PI / 12 * k), c.big * std::sin(PI / 12 * k), 0});
+    const auto path = NurbsCurve::interpolate(pts, 3);
+    ASSERT_TRUE(path.has_value()) << path.error();
+    const auto tangent = [&](double s) {
+      const Vec3 d = path->derivs(1, s)[1];
+      return d / d.length();
+    };
+    // The frame at s: x across the path in its plane, y down, the half disc at y ≥ 0.
+    const auto across = [&](double s) { return tangent(s).cross({0, 0, 1}); };
+    const double s0 = path->t0(), s1 = path->t1();
+    const auto profile = Profile::new_(Frame::new_(path->point(s0), tangent(s0), across(s0)),
+                                       {cadkernel::profile::Seg2::arc({0, 0}, c.r, 0, PI),
+                                        cadkernel::profile::Seg2::line({-c.r, 0}, {c.r, 0})},
+                                       {});
+    ASSERT_TRUE(profile.has_value()) << profile.error().display();
+    const auto body = cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    const auto caps = planar_faces(*body);
+    ASSERT_EQ(caps.size(), 2u);
+    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    const auto flat = index.face_at(path->point((s0 + s1) / 2) + across((s0 + s1) / 2) * (c.r / 2));
+    ASSERT_TRUE(flat.has_value());
+    // The cap at the path's end.
+    const std::size_t end_cap = body->faces[caps[0]].normal_at(path->point(s1)).dot(tangent(s1)) > 0.5 ? caps[0] : caps[1];
+    for (int kind = 0; kind < 3; ++kind) {
+      const std::string name = fmt::format("half disc {} on {} walls {} open {}", c.r, c.big, c.t,
+                                           kind == 0 ? "at the end" : kind == 1 ? "at both ends" : "at the flat side");
+      const std::vector<std::size_t> open = kind == 0 ? std::vector<std::size_t>{end_cap}
+                                            : kind == 1 ? caps
+                                                        : std::vector<std::size_t>{*flat};
+      const auto out = cadkernel::ops::offset::shell(*body, open, c.t);
+      if (!out) {
+        ADD_FAILURE() << name << ": " << out.error().display();
+        continue;
+      }
+      cadkernel::support::expect_valid(*out, name);
+      EXPECT_EQ(out->faces.size(), kind == 1 ? 6u : 7u) << name;
+      const bool start_open = kind == 1, end_open = kind != 2, flat_open = kind == 2;
+      cadkernel::support::expect_walls(*out, name, [&] {
+        const double s = random_uniform(rng, s0, s1);
+        // By the round side or by the flat one, from outside to past the wall.
+        double a = random_uniform(rng, -1.1 * c.r, 1.1 * c.r), b = random_uniform(rng, -0.5 * c.t, 2.5 * c.t);
+        if (random_uniform(rng, 0, 1) < 0.5) {
+          const double phi = random_uniform(rng, -0.1, PI + 0.1), rho = random_uniform(rng, c.r - 2.5 * c.t, c.r + 0.5 * c.t);
+          a = rho * std::cos(phi), b = rho * std::sin(phi);
+        }
+        const Vec3 p = path->point(s) + across(s) * a + Vec3{0, 0, -b};
+        const double rho = std::hypot(a, b);
+        const double from_start = (p - path->point(s0)).dot(tangent(s0)), to_end = (path->point(s1) - p).dot(tangent(s1));
+        constexpr double band = 1e-6;
+        const bool near = std::abs(rho - c.r) < band || std::abs(rho - (c.r - c.t)) < band || std::abs(b) < band ||
+                          std::abs(b - c.t) < band || std::abs(from_start) < band || std::abs(to_end) < band ||
+                          std::abs(from_start - c.t) < band || std::abs(to_end - c.t) < band;
+        const bool inside = rho < c.r && b > 0 && from_start > 0 && to_end > 0;
+        const bool cavity = rho < c.r - c.t && (flat_open || b > c.t) && (start_open || from_start > c.t) &&
+                            (end_open || to_end > c.t);
+        return cadkernel::support::WallProbe{p, rho, near, inside && !cavity};
+      });
+    }
+  }
+}
+
+// A circle of radius r in two half arcs swept by sweep round the axis at distance big (two tangent half tori),
+// shelled by t open at one half (refused before: the end walls moved in cut the inner half torus off its
+// meridians). The kept half of the wall runs between the end planes moved in by t, which at distance ρ from
+// the axis leave it the angle sweep − 2·asin(t / ρ); each end keeps the disc between its plane and the moved
+// one, the angle asin(t / ρ). Both by Simpson's rule over the tube's section in polar coordinates about its
+// centre (ρ = big + s·cos θ, z = s·sin θ).
+TEST(ShellSwept, TubeInTwoHalvesOpenAtOneHalf) {
+  std::mt19937_64 rng(0x7B4A1F);
+  struct Case {
+    double r, big, sweep, t, split;
+  };
+  std::vector<Case> cases{{3, 20, PI / 2, 0.5, 0}, {3, 20, PI / 2, 0.5, PI / 2}};
+  for (int k = 0; k < 3; ++k) {
+    const double r = random_uniform(rng, 1.5, 4);
+    cases.push_back({r, random_uniform(rng, r + 5, 30), random_uniform(rng, 0.4, 0.9 * PI),
+                     random_uniform(rng, 0.1, 0.3 * r), random_uniform(rng, 0, PI)});
+  }
+  const auto simpson = [](const auto& f, double a, double b) {
+    constexpr int n = 200;
+    double sum = 0;
+    for (int k = 0; k <= n; ++k) sum += (k == 0 || k == n ? 1 : k % 2 ? 4 : 2) * f(a + (b - a) * k / n);
+    return sum * (b - a) / (3 * n);
+  };
+  for (const Case& c : cases) {
+    const Solid tube = swept_on_arc({cadkernel::profile::Seg2::arc({0, 0}, c.r, c.split, PI),
+                                     cadkernel::profile::Seg2::arc({0, 0}, c.r, c.split + PI, PI)},
+                                    c.big, c.sweep);
+    // The profile's angle a lies at θ = π/2 − a: its first arc runs over θ from −π/2 − split to π/2 − split.
+    const double mid = PI / 2 - c.split - PI / 2, half = c.sweep / 2;
+    const auto on_tube = [&](double theta) {
+      const double rho = c.big + c.r * std::cos(theta);
+      return Vec3{rho * std::cos(half), rho * std::sin(half), c.r * std::sin(theta)};
+    };
+    const auto index = cadkernel::query::SolidIndex::new_(tube);
+    for (const bool first : {true, false}) {
+      const std::string name = fmt::format("tube {} on {} over {} walls {} split at {} open at its {} half", c.r, c.big,
+                                           c.sweep, c.t, c.split, first ? "first" : "second");
+      const auto face = index.face_at(on_tube(first ? mid : mid + PI));
+      ASSERT_TRUE(face.has_value()) << name;
+      const std::vector<std::size_t> open{*face};
+      const auto out = cadkernel::ops::offset::shell(tube, open, c.t);
+      if (!out) {
+        ADD_FAILURE() << name << ": " << out.error().display();
+        continue;
+      }
+      const auto over_section = [&](const auto& angle, double s0, double s1, double th0, double th1) {
+        return simpson([&](double s) {
+          return simpson([&](double th) {
+            const double rho = c.big + s * std::cos(th);
+            return angle(rho) * s * rho;
+          }, th0, th1);
+        }, s0, s1);
+      };
+      const double kept = first ? mid + PI : mid;  // the middle of the kept half
+      const double wall = over_section([&](double rho) { return c.sweep - 2 * std::asin(c.t / rho); }, c.r - c.t, c.r,
+                                       kept - PI / 2, kept + PI / 2);
+      const double ends = 2 * over_section([&](double rho) { return std::asin(c.t / rho); }, 0, c.r, 0, 2 * PI);
+      cadkernel::support::expect_volume(*out, wall + ends, name);
+      // The kept half, its inside, the two ends and their insides, the opening's rims along the seams and at
+      // the ends.
+      EXPECT_EQ(out->faces.size(), 10u) << name;
+    }
   }
 }
 

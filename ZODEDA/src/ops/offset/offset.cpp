@@ -5,10 +5,15 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/numtext.hpp"
 #include "cadkernel/control.hpp"
@@ -40,6 +45,14 @@ constexpr double HOLLOWED = 0.999999999;
 constexpr double RULING_REACH = 3.0;
 
 Error collapses() { return fail("a curved face collapses at this distance"); }
+
+// An error's sentence without the offset prefix, to quote inside another.
+std::string_view reason(const Error& e) {
+  constexpr std::string_view prefix = "offset: ";
+  std::string_view m = e.message();
+  if (m.starts_with(prefix)) m.remove_prefix(prefix.size());
+  return m;
+}
 
 // A radius after the offset must stay above the linear tolerance (NaN fails too).
 Result<double> kept_radius(double r) {
@@ -164,20 +177,40 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       auto again = shell(*exact, open_faces, thickness);
       if (again) return again;
     }
-    // Ruled freeform sides (a loft between two sections) carried on along their rulings, so that their
-    // offsets still meet the open faces moved out past their old ends.
-    if (auto ruled = carried_rulings(solid, RULING_REACH * thickness)) {
-      auto carried_moved = moved_surfaces(*ruled, distances);
-      auto again = carried_moved ? rebuild(*ruled, *carried_moved, distances, std::vector<bool>(solid.edges.size(), false))
-                                 : Result<Solid>(std::unexpected(std::move(carried_moved).error()));
-      if (again) {
-        auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*again)), boolean::BoolOp::Subtract,
-                                            control::Control{});
-        if (hollow && !hollow->faces.empty() && sound(*hollow) &&
-            query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume)
-          return hollow;
-      }
-    }
+    // Ruled freeform sides (a loft between two sections) carried on along their rulings, and other freeform
+    // faces carried on past the ends that meet open faces, so that their offsets still meet the open faces
+    // moved out past their old ends.
+    const auto hollowed = [&](const Solid& carried) -> Result<Solid> {
+      auto carried_moved = moved_surfaces(carried, distances);
+      if (!carried_moved) return std::unexpected(std::move(carried_moved).error());
+      auto again = rebuild(carried, *carried_moved, distances, std::vector<bool>(solid.edges.size(), false));
+      if (!again) return again;
+      auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*again)), boolean::BoolOp::Subtract,
+                                          control::Control{});
+      if (!hollow) return hollow;
+      if (hollow->faces.empty() || !sound(*hollow)) return std::unexpected(fail("its walls do not close up"));
+      if (!(query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume))
+        return std::unexpected(fail("nothing is left to hollow"));
+      return hollow;
+    };
+    std::vector<std::string> tried;
+    const auto attempt = [&](const std::optional<Solid>& carried, std::string_view how) -> std::optional<Result<Solid>> {
+      if (!carried) return std::nullopt;
+      auto hollow = hollowed(*carried);
+      if (hollow) return hollow;
+      // A way that fails for the same reason adds nothing to the sentence.
+      if (hollow.error().message() != inner.error().message())
+        tried.push_back(fmt::format("{}: {}", how, reason(hollow.error())));
+      return std::nullopt;
+    };
+    if (auto done = attempt(carried_rulings(solid, RULING_REACH * thickness), "with the sides carried along their rulings"))
+      return std::move(*done);
+    if (auto done = attempt(carried_past_openings(solid, open_faces, RULING_REACH * thickness),
+                            "with the faces carried on past the openings"))
+      return std::move(*done);
+    if (!tried.empty())
+      return std::unexpected(
+          fail(fmt::format("{} ({})", reason(inner.error()), fmt::join(tried, "; "))));
     return inner;
   }
   auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});

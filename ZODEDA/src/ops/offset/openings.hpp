@@ -38,6 +38,12 @@ namespace cadkernel::ops::offset {
 // moved out past the old ends.
 std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reach);
 
+// The solid with each closed freeform face carried on past the ends of its parameters that meet open faces,
+// by about `reach` (at most half its end span), its end spans' polynomials run on, and its seams along the
+// other parameter's ends put on the longer surface's iso-curves; none when no face changes.
+std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
+                                                 double reach);
+
 // The offset by a of a ruled surface (degree 1 across two rows of equal weights) whose normal is the same
 // along each ruling: the rulings moved along it, the two moved end curves fitted to 1e-11 of the surface's
 // size. None for any other surface, where it twists along a ruling or its normal vanishes.

@@ -48,6 +48,8 @@ constexpr int STRAIGHT_PROBES = 8;
 constexpr double STRAIGHT_SLACK = 1e3;
 // Points of a carried edge that is neither a line nor a circle, interpolated by a cubic.
 constexpr int CARRIED_POINTS = 17;
+// The most points of a carried curve that is not straight, doubled from CARRIED_POINTS while the cubic strays.
+constexpr int MOST_CARRIED_POINTS = 257;
 // Share of the face box diagonal used as the chord of the loop polygons in the crossing check, as the
 // validation samples them.
 constexpr double LOOP_TOL_RATIO = 0.001;
@@ -169,6 +171,28 @@ Vec3 carried_point(const topo::Edge& e, const topo::Face& face_a, double da, dou
   return q + face_a.normal_at(q) * da;
 }
 
+// The parameters of a freeform curve: its own domain, which may run on past the edge's ends.
+std::pair<double, double> curve_span(const topo::Edge& e) {
+  if (const auto* n = e.curve.as<Curve::Nurbs>()) return {n->c->t0(), n->c->t1()};
+  return {std::min(e.t0, e.t1), std::max(e.t0, e.t1)};
+}
+
+// The parameter near `start` whose point of the curve carried along face A's normal by dA is p, by Newton
+// steps along the curve within its span; `start` when they do not get there.
+double carried_param(const topo::Edge& e, const topo::Face& face_a, double da, Vec3 p, double start) {
+  const auto [lo, hi] = curve_span(e);
+  double t = start;
+  for (int step = 0; step < MAX_STEPS; ++step) {
+    const Vec3 miss = carried_point(e, face_a, da, t) - p;
+    if (miss.length() < tol::REFINE * std::max(p.length(), 1.0)) return t;
+    const Vec3 d = e.curve.deriv(t);
+    const double dd = d.dot(d);
+    if (!(dd > tol::DIVISOR_FLOOR)) break;
+    t = std::clamp(t - miss.dot(d) / dd, lo, hi);
+  }
+  return carried_point(e, face_a, da, t).distance(p) < tol::SECOND ? t : start;
+}
+
 // A circular edge between tangent faces carried along face A's offset by dA: the circle through three moved points.
 Result<Curve> carried_circle(const topo::Edge& e, const Curve::Circle& circle, const topo::Face& face_a, double da) {
   const Vec3 q0 = carried_point(e, face_a, da, e.t0), qm = carried_point(e, face_a, da, (e.t0 + e.t1) * 0.5),
@@ -218,9 +242,29 @@ Result<Curve> carried_curve(const topo::Edge& e, const topo::Face& face_a, doubl
   } else if (const auto* circle = e.curve.as<Curve::Circle>()) {
     return carried_circle(e, *circle, face_a, da);
   } else {
-    for (int i = 0; i < CARRIED_POINTS; ++i) {
-      const double k = static_cast<double>(i) / static_cast<double>(CARRIED_POINTS - 1);
-      pts.push_back(carried_point(e, face_a, da, e.t0 + (e.t1 - e.t0) * k));
+    // Between the parameters whose carried points are the new ends, which lie past the old ends where the
+    // curve runs on past them (a face carried on past an opening).
+    // Twice the points until the cubic through them passes the carried points between them within the
+    // refinement tolerance, or the most points are reached.
+    const double a = carried_param(e, face_a, da, p0, e.t0), b = carried_param(e, face_a, da, p1, e.t1);
+    const double fine = tol::REFINE * STRAIGHT_SLACK * std::max({p0.length(), p1.length(), 1.0});
+    for (int n = CARRIED_POINTS;; n = 2 * n - 1) {
+      pts.clear();
+      for (int i = 0; i < n; ++i)
+        pts.push_back(carried_point(e, face_a, da, a + (b - a) * (static_cast<double>(i) / static_cast<double>(n - 1))));
+      pts.front() = p0;
+      pts.back() = p1;
+      auto c = geom::nurbs::curve::NurbsCurve::interpolate(pts, 3);
+      if (!c) return std::unexpected(fail(c.error()));
+      bool close = n >= MOST_CARRIED_POINTS;
+      if (!close) {
+        close = true;
+        for (int i = 0; i + 1 < n && close; ++i) {
+          const Vec3 q = carried_point(e, face_a, da, a + (b - a) * ((static_cast<double>(i) + 0.5) / static_cast<double>(n - 1)));
+          close = c->point(c->closest_param(q)).distance(q) < fine;
+        }
+      }
+      if (close) return shared(std::move(*c));
     }
   }
   pts.front() = p0;
@@ -264,12 +308,12 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
       return curved ? carried_point(e, solid.faces[fa], distances[fa], t) : circle->eval(t);
     };
     const auto direction = [&](double t) { return along ? *along : curved ? e.curve.deriv(t) : circle->deriv(t); };
-    const double lo = std::min(e.t0, e.t1), hi = std::max(e.t0, e.t1);
+    const auto [lo, hi] = curve_span(e);
     for (const std::size_t f : faces) {
       if (surfaces[f].same_as(surfaces[fa]) || surfaces[f].same_as(surfaces[fb])) continue;
       double t = along ? 0.0 : curved ? end : circle->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
       for (int step = 0; step < MAX_STEPS; ++step) {
-        // Past its ends a curve's carried points are not its faces' offsets.
+        // Past the curve's ends its carried points are not its faces' offsets.
         if (curved && !(t >= lo && t <= hi)) break;
         const Vec3 q = at(t);
         const double s = surfaces[f].sdf(q);

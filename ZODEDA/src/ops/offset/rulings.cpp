@@ -1,4 +1,5 @@
-// Ruled freeform faces carried on along their rulings, so that their offsets reach past their old ends.
+// Freeform faces carried on past their ends: ruled ones along their rulings, any other past the ends that
+// meet open faces by its end spans' own polynomials, so that their offsets reach past their old ends.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -9,6 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
@@ -20,6 +24,9 @@
 
 namespace cadkernel::ops::offset {
 
+using geom::curve::Curve;
+using geom::nurbs::Hp;
+using geom::nurbs::curve::NurbsCurve;
 using geom::nurbs::surface::Net;
 using geom::nurbs::surface::NurbsSurface;
 using geom::nurbs::surface::WeightNet;
@@ -33,6 +40,14 @@ constexpr double MOST = 0.25;
 // The mesh a body from carried rulings must close up in before it is returned.
 constexpr double SOUND_CHORD = 0.01;
 constexpr double SOUND_ANGLE = 0.3;
+// An end span is carried on by at most this share of its own width.
+constexpr double SPAN_SHARE = 0.5;
+// Points of an edge probed for lying on a boundary of its face's parameters, and how near, as a share of the
+// domain's width, they must come to it.
+constexpr int BOUNDARY_PROBES = 3;
+constexpr double ON_BOUNDARY = 1e-7;
+// Points across an end where its speed is measured.
+constexpr int SPEED_PROBES = 9;
 
 // s carried on by reach past both ends of its two-row direction (v, or u when `across_u`), with the knots
 // moved out so the old parameters keep their points.
@@ -61,6 +76,128 @@ std::optional<NurbsSurface> carried(const NurbsSurface& s, double reach, bool ac
   return across_u ? out->transposed() : *out;
 }
 
+// The curve carried on by `before` past its start and `after` past its end in parameter, each end span by its
+// own polynomial (in homogeneous coordinates): the end knot raised to the degree's multiplicity so that the
+// span is a Bezier piece, whose points over the longer interval come from de Casteljau's steps at a
+// parameter past 1. None where a weight would drop to zero or below.
+std::optional<NurbsCurve> carried_on(const NurbsCurve& c, double before, double after) {
+  NurbsCurve out = c;
+  for (const bool at_end : {true, false}) {
+    const double by = at_end ? after : before;
+    if (!(by > 0.0)) continue;
+    NurbsCurve d = at_end ? out : out.reverse();
+    const std::size_t p = d.degree;
+    const double end = d.t1();
+    double inner = d.t0();  // the last distinct knot before the end
+    for (const double k : d.knots)
+      if (k < end) inner = std::max(inner, k);
+    if (inner > d.t0()) d = d.insert_knot(p, inner);
+    const std::size_t n = d.ctrl.size();
+    if (n < p + 1) return std::nullopt;
+    const double lambda = (end + by - inner) / (end - inner);
+    std::vector<Hp> level(p + 1), ends(p + 1);
+    for (std::size_t i = 0; i <= p; ++i) level[i] = Hp::of(d.ctrl[n - p - 1 + i], d.weights[n - p - 1 + i]);
+    ends[0] = level[0];
+    for (std::size_t k = 1; k <= p; ++k) {
+      for (std::size_t i = 0; i + k <= p; ++i) level[i] = level[i] * (1.0 - lambda) + level[i + 1] * lambda;
+      ends[k] = level[0];
+    }
+    std::vector<Hp> pts;
+    pts.reserve(n);
+    for (std::size_t i = 0; i + p + 1 < n; ++i) pts.push_back(Hp::of(d.ctrl[i], d.weights[i]));
+    for (const Hp& h : ends) {
+      if (!(h.w >= geom::nurbs::MIN_WEIGHT)) return std::nullopt;
+      pts.push_back(h);
+    }
+    std::vector<double> knots = d.knots;
+    for (std::size_t i = knots.size() - p - 1; i < knots.size(); ++i) knots[i] = end + by;
+    d = NurbsCurve::from_h(p, std::move(knots), pts);
+    if (at_end) {
+      out = std::move(d);
+    } else {
+      // Back to the old direction, the old parameters keeping their points.
+      out = d.reverse();
+      for (double& k : out.knots) k -= by;
+    }
+  }
+  return out;
+}
+
+// The surface carried on past the chosen ends of its v parameters (by `before` and `after` in v), each row of
+// control points as a curve in v: the rows share the knots, so their knots and Bezier pieces agree.
+std::optional<NurbsSurface> carried_on_v(const NurbsSurface& s, double before, double after) {
+  const Net& ctrl = s.ctrl();
+  const WeightNet& w = s.weights();
+  Net net;
+  WeightNet weights;
+  std::vector<double> knots;
+  for (std::size_t i = 0; i < ctrl.size(); ++i) {
+    auto row = NurbsCurve::new_(s.degree_v(), s.knots_v(), ctrl[i], w[i]);
+    if (!row) return std::nullopt;
+    auto longer = carried_on(*row, before, after);
+    if (!longer) return std::nullopt;
+    knots = longer->knots;
+    net.push_back(std::move(longer->ctrl));
+    weights.push_back(std::move(longer->weights));
+  }
+  auto out = NurbsSurface::new_(s.degree_u(), s.degree_v(), s.knots_u(), std::move(knots), std::move(net),
+                                std::move(weights));
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// The least speed of s along v across its end at v.
+double end_speed(const NurbsSurface& s, double v) {
+  const auto [u0, u1] = s.domain().u;
+  double least = INFINITY;
+  for (int k = 0; k < SPEED_PROBES; ++k) {
+    const double u = u0 + (u1 - u0) * static_cast<double>(k) / (SPEED_PROBES - 1);
+    least = std::min(least, s.derivs(u, v).dv.length());
+  }
+  return least;
+}
+
+// Which ends of face f's parameters (u0, u1, v0, v1) an edge to an open face runs along.
+std::array<bool, 4> open_ends(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                              std::size_t f, const NurbsSurface& s, const std::vector<bool>& open) {
+  std::array<bool, 4> out{};
+  const auto dom = s.domain();
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  for (const auto& loop : solid.faces[f].loops)
+    for (const topo::Coedge ce : loop) {
+      bool to_open = false;
+      for (const auto& use : uses[ce.edge]) to_open = to_open || (use.face != f && open[use.face]);
+      if (!to_open) continue;
+      const topo::Edge& e = solid.edges[ce.edge];
+      std::array<bool, 4> all{true, true, true, true};
+      for (int k = 0; k < BOUNDARY_PROBES; ++k) {
+        const double t = e.t0 + (e.t1 - e.t0) * (static_cast<double>(k) + 0.5) / BOUNDARY_PROBES;
+        const auto [u, v] = s.closest_point(e.curve.eval(t));
+        all[0] = all[0] && std::abs(u - dom.u.first) < ON_BOUNDARY * wu;
+        all[1] = all[1] && std::abs(u - dom.u.second) < ON_BOUNDARY * wu;
+        all[2] = all[2] && std::abs(v - dom.v.first) < ON_BOUNDARY * wv;
+        all[3] = all[3] && std::abs(v - dom.v.second) < ON_BOUNDARY * wv;
+      }
+      for (int k = 0; k < 4; ++k) out[k] = out[k] || all[k];
+    }
+  return out;
+}
+
+// The parameter added past the end at v of s for it to run on by about `reach`, within its end span's share.
+double added(const NurbsSurface& s, bool at_end, double reach) {
+  const auto& kv = s.knots_v();
+  const auto [v0, v1] = s.domain().v;
+  double inner = at_end ? v0 : v1;  // the end span's other knot
+  for (const double k : kv) {
+    if (at_end && k < v1) inner = std::max(inner, k);
+    if (!at_end && k > v0) inner = std::min(inner, k);
+  }
+  const double speed = end_speed(s, at_end ? v1 : v0);
+  const double span = std::abs((at_end ? v1 : v0) - inner);
+  if (!(speed > tol::LINEAR)) return 0.0;
+  return std::min(reach / speed, SPAN_SHARE * span);
+}
+
 }  // namespace
 
 bool sound(const topo::Solid& solid) {
@@ -86,6 +223,67 @@ std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reac
     if (!c) continue;
     if (!out) out = solid;
     out->faces[f].surface = Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*c))}};
+  }
+  return out;
+}
+
+std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
+                                                 double reach) {
+  std::vector<bool> open(solid.faces.size(), false);
+  for (const std::size_t f : open_faces)
+    if (f < open.size()) open[f] = true;
+  const auto uses = solid.edge_faces();
+  std::optional<topo::Solid> out;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const auto* n = solid.faces[f].surface.as<Surface::Nurbs>();
+    if (!n || open[f]) continue;
+    const auto ends = open_ends(solid, uses, f, *n->s, open);
+    std::optional<NurbsSurface> longer;
+    if (ends[0] || ends[1]) {
+      const NurbsSurface t = n->s->transposed();
+      if (auto c = carried_on_v(t, ends[0] ? added(t, false, reach) : 0.0, ends[1] ? added(t, true, reach) : 0.0))
+        longer = c->transposed();
+    }
+    if (ends[2] || ends[3]) {
+      const NurbsSurface& s = longer ? *longer : *n->s;
+      if (auto c = carried_on_v(s, ends[2] ? added(s, false, reach) : 0.0, ends[3] ? added(s, true, reach) : 0.0))
+        longer = std::move(*c);
+    }
+    if (!longer) continue;
+    if (!out) out = solid;
+    const auto shared = std::make_shared<const NurbsSurface>(std::move(*longer));
+    out->faces[f].surface = Surface{Surface::Nurbs{shared}};
+    // Its edges along the other parameter's ends (seams to tangent neighbours) become the carried surface's
+    // iso-curves there, so that they run on as far.
+    const auto dom = shared->domain();
+    const auto old = n->s->domain();
+    for (const auto& loop : solid.faces[f].loops)
+      for (const topo::Coedge ce : loop) {
+        topo::Edge& e = out->edges[ce.edge];
+        if (!e.curve.as<Curve::Nurbs>()) continue;
+        std::optional<double> at;
+        for (const double u : {old.u.first, old.u.second}) {
+          bool along = true;
+          for (int k = 0; k < BOUNDARY_PROBES && along; ++k) {
+            const double t = e.t0 + (e.t1 - e.t0) * (static_cast<double>(k) + 0.5) / BOUNDARY_PROBES;
+            const auto [pu, pv] = n->s->closest_point(e.curve.eval(t));
+            along = std::abs(pu - u) < ON_BOUNDARY * (old.u.second - old.u.first) && pv > old.v.first &&
+                    pv < old.v.second;
+          }
+          if (along) at = u;
+        }
+        if (!at || (dom.v.first == old.v.first && dom.v.second == old.v.second)) continue;
+        NurbsCurve iso = shared->iso_u(*at);
+        double a = n->s->closest_point(out->vertices[e.v0]).second, b = n->s->closest_point(out->vertices[e.v1]).second;
+        if (a > b) {
+          iso = iso.reverse();
+          a = dom.v.first + dom.v.second - a;
+          b = dom.v.first + dom.v.second - b;
+        }
+        e.curve = Curve{Curve::Nurbs{std::make_shared<const NurbsCurve>(std::move(iso))}};
+        e.t0 = a;
+        e.t1 = b;
+      }
   }
   return out;
 }

@@ -26,6 +26,8 @@ using topo::Solid;
 
 namespace {
 
+// Largest |cosine| between the axis and the normal of a plane that runs along it.
+constexpr double ALONG_AXIS = 1e-9;
 // Normals closer than this (length of their cross product) make a tangent join.
 constexpr double TURN_TANGENT = 1e-6;
 // Largest |n_face · n_neighbour| of a neighbour standing square to the face along their edge.
@@ -86,6 +88,11 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
     std::size_t g;
   };
   std::vector<Slope> slopes;
+  struct Cut {
+    double lo, hi;
+    std::size_t g;
+  };
+  std::vector<Cut> cut_ends;
   bool sloping = false;
   for (const auto& loop : face.loops)
     for (const topo::Coedge ce : loop) {
@@ -108,14 +115,24 @@ Result<Solid> turned_opening(const Solid& inner, const std::vector<std::vector<t
         const Vec3 n = face.normal_at(p), m = inner.faces[g].normal_at(p);
         if (!(n.cross(m).length() < TURN_TANGENT || std::abs(n.dot(m)) <= TURN_SQUARE)) sloping = true;
       }
-      if (hi_u - lo_u > ON_LINE && hi_v - lo_v > ON_LINE)
-        return std::unexpected(
-            fail("a curved face beside a tangent face opens only where its edges run along its "
-                 "parallels and meridians, which an opening turned from one meridian follows"));
+      if (hi_u - lo_u > ON_LINE && hi_v - lo_v > ON_LINE) {
+        // An end cut by a plane along the axis but off it (an end wall moved in): the opening turns over the
+        // whole cut and its cap there goes onto the plane.
+        const auto* cut = g == f ? nullptr : inner.faces[g].surface.as<Surface::Plane>();
+        if (!cut || !(std::abs(cut->f.z.dot(axis->z)) <= ALONG_AXIS))
+          return std::unexpected(
+              fail("a curved face beside a tangent face opens only where its edges run along its "
+                   "parallels and meridians, which an opening turned from one meridian follows"));
+        cut_ends.push_back({lo_u, hi_u, g});
+        u0 = std::min(u0, lo_u), u1 = std::max(u1, hi_u), v0 = std::min(v0, lo_v), v1 = std::max(v1, hi_v);
+        sloping = false;
+        continue;
+      }
       if (sloping) slopes.push_back({hi_v - lo_v <= ON_LINE, hi_v - lo_v <= ON_LINE ? lo_v : lo_u, g});
       sloping = false;
       u0 = std::min(u0, lo_u), u1 = std::max(u1, hi_u), v0 = std::min(v0, lo_v), v1 = std::max(v1, hi_v);
     }
+  for (const Cut& c : cut_ends) slopes.push_back({false, c.lo - u0 < u1 - c.hi ? u0 : u1, c.g});
   // The half-plane at angle u0: x radial, y along the axis.
   const Vec3 radial = std::cos(u0) * axis->x + std::sin(u0) * axis->y;
   const math::Frame plane{axis->o, radial, axis->z, radial.cross(axis->z)};
