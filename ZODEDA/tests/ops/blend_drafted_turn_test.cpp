@@ -1,6 +1,6 @@
 // Blends round the foot of a drafted boss, whose upright edges lean: chamfers meet in hips under both chamfer
-// planes, against a closed form by slicing the boss and the chamfers' planes level by level; fillets, whose ball
-// would turn round a leaning edge on an ellipse, are refused.
+// planes, beside walls leaning in or out, against a closed form by slicing the boss and the chamfers' planes
+// level by level; fillets, whose ball would turn round a leaning edge on an ellipse, are refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "blend_fixture.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -231,7 +233,7 @@ int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vecto
   return wrong;
 }
 
-// Walls leaning in: the chamfer planes meet in hips. An undercut wall (leaning out over the plate) is refused.
+// Walls leaning in, or out over the plate (undercut): the chamfer planes meet in hips.
 TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{1, 2, 0.5}.unit(), 0.7);
   for (const Case& c : cases()) {
@@ -243,17 +245,12 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
       const std::string what = c.name + " " + how;
-      if (c.lean < 0) {
-        expect_refused(f, what);
-        continue;
-      }
       ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
       cadkernel::support::expect_volume(*f, want, what);
       // Plate 6, boss top, and per wall the wall and its bevel, the hips in the bevels' planes.
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
       EXPECT_EQ(misplaced(*f, c.poly, drafted_sides(c.poly, c.lean), c.d), 0) << what;
     }
-    if (c.lean < 0) continue;
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");
@@ -261,8 +258,8 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
 }
 
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
-// drafted one the chamfer planes meet in a hip as between two drafted walls. Fillets there are refused, and so
-// are chamfers beside a wall leaning out.
+// drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets there
+// are refused.
 TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   constexpr double DEG = PI / 180;
   struct Mixed {
@@ -283,6 +280,8 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
       {"triangle, one wall", TRIANGLE, {0, 4 * DEG, 0}, 2.5},
       {"rectangle, one wall leaning out", RECT, {-5 * DEG, 0, 0, 0}, 1.5},
       {"pentagon, one wall out, one in", PENTAGON, {0, -3 * DEG, 0, 5 * DEG, 0}, 1},
+      {"turned rectangle, two walls out 12°", turned(RECT, 0.8), {0, -12 * DEG, -12 * DEG, 0}, 2},
+      {"triangle, one wall out 15°", TRIANGLE, {-15 * DEG, 0, 0}, 1.5},
   };
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{-2, 1, 0.7}.unit(), 0.9);
   for (const Mixed& c : table) {
@@ -292,21 +291,15 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
     ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * want)
         << c.name << ": the stand itself";
     expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
-    const bool out = std::any_of(c.leans.begin(), c.leans.end(), [](double a) { return a < 0; });
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
       const std::string what = c.name + " " + how;
-      if (out) {
-        expect_refused(f, what);
-        continue;
-      }
       ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
       cadkernel::support::expect_volume(*f, want, what);
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
       EXPECT_EQ(misplaced(*f, c.poly, sides, c.d), 0) << what;
     }
-    if (out) continue;
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");
@@ -329,6 +322,39 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
   // Upright walls still turn round on the torus.
   const Drafted upright = drafted_boss(RECT, 0);
   EXPECT_TRUE(cadkernel::ops::blend::fillet(upright.body, upright.feet, 2).has_value());
+}
+
+// Seeded: turned rectangles of any size, each wall upright or leaning in or out by 1°–15°, any chamfer distance:
+// the body against the sliced closed form and the sampled half-spaces. The fillet of the same feet is refused
+// wherever a wall leans.
+TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
+  using cadkernel::support::random_uniform;
+  constexpr double DEG = PI / 180;
+  std::mt19937_64 rng(20270117);
+  for (int i = 0; i < 12; ++i) {
+    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
+    const std::vector<Vec2> poly = turned(
+        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
+        random_uniform(rng, -PI, PI));
+    std::vector<double> leans(4);
+    bool leaning = false;
+    for (double& a : leans) {
+      const double pick = random_uniform(rng, 0, 3);
+      a = pick < 1 ? 0.0 : random_uniform(rng, 1, 15) * DEG * (pick < 2 ? 1 : -1);
+      leaning = leaning || a != 0;
+    }
+    const double d = random_uniform(rng, 0.5, 2.5);
+    const std::string what = fmt::format("case {}: {:.3f} × {:.3f}, leans {:.2f}° {:.2f}° {:.2f}° {:.2f}°, d {:.3f}",
+                                         i, w, h, leans[0] / DEG, leans[1] / DEG, leans[2] / DEG, leans[3] / DEG, d);
+    const Drafted s = drafted_boss(poly, leans);
+    const std::vector<Side> sides = drafted_sides(poly, leans);
+    const auto f = cadkernel::ops::blend::chamfer(s.body, s.feet, d);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+    cadkernel::support::expect_volume(*f, chamfered_stand(sides, d), what);
+    EXPECT_EQ(f->faces.size(), 15u) << what;
+    EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
+    if (leaning) expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
+  }
 }
 
 }  // namespace drafted_turn
