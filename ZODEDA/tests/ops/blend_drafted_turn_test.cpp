@@ -1,6 +1,7 @@
 // Blends round the foot of a drafted boss, whose upright edges lean: chamfers meet in hips under both chamfer
 // planes, beside walls leaning in or out, against a closed form by slicing the boss and the chamfers' planes
-// level by level; fillets, whose ball would turn round a leaning edge on an ellipse, are refused.
+// level by level; fillets of the foot, whose ball would turn round a leaning edge on an ellipse, are refused. The
+// top rim's rounds meet in miters round the same edges, against the same slicing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -354,6 +355,97 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
     EXPECT_EQ(f->faces.size(), 15u) << what;
     EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
     if (leaning) expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
+  }
+}
+
+// The boss's top rim rounded with r (its edges convex, the leaning edges left sharp): at each level the section is
+// the polygon under each side's wall and, above where its round meets the wall, under the round's arc; the rounds
+// of two sides meet in the miter of their cylinders round a leaning edge. The side's bound at height h over the
+// plate.
+double rim_bound(const Side& s, double r, double h) {
+  const double axis = TOP - FLOOR - r;
+  // Where the round meets the wall: r sin(lean) over its axis (a wall leaning in faces up).
+  if (!(h > axis + r * std::sin(s.lean))) return s.c - h * std::tan(s.lean);
+  // The round's axis: r under the top, r in from the wall (measured square to the wall).
+  const double centre = s.c - axis * std::tan(s.lean) - r / std::cos(s.lean);
+  return centre + std::sqrt(std::max(0.0, r * r - (h - axis) * (h - axis)));
+}
+
+double rounded_top(const std::vector<Side>& sides, double r) {
+  const double top = TOP - FLOOR, axis = top - r;
+  double lowest = top;
+  for (const Side& s : sides) lowest = std::min(lowest, axis + r * std::sin(s.lean));
+  const auto section = [&](double h) {
+    std::vector<std::pair<Vec2, double>> out;
+    for (const Side& s : sides) out.push_back({s.m, rim_bound(s, r, h)});
+    return clipped_area(out);
+  };
+  // Below the rounds a polygon's area is quadratic in h; over them, taken by the angle round the axes.
+  const double below = integral(section, 0, lowest);
+  const double above = integral([&](double t) { return section(axis + r * std::sin(t)) * r * std::cos(t); },
+                                std::asin((lowest - axis) / r), PI / 2);
+  return PLATE_X * PLATE_Y * FLOOR + below + above;
+}
+
+// Points sampled round the rounded rim that the body places otherwise than the sides' bounds do.
+int misplaced_rim(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r) {
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  std::mt19937_64 rng(37);
+  double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
+  for (const Vec2 p : poly) {
+    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
+  }
+  // Walls leaning out reach past the foot by up to 25 tan 15° at the top.
+  const double m = 8;
+  int wrong = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - m, hi_x + m),
+                 cadkernel::support::random_uniform(rng, lo_y - m, hi_y + m),
+                 cadkernel::support::random_uniform(rng, TOP - r - 0.5, TOP + 0.5)};
+    bool in = p.z <= TOP;
+    for (const Side& sd : sides) in = in && sd.m.dot(Vec2{p.x, p.y}) <= rim_bound(sd, r, p.z - FLOOR);
+    const auto loc = index.classify(p);
+    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != in) ++wrong;
+  }
+  return wrong;
+}
+
+// The top rim of a boss with walls drafted in or out, rounded: the rounds of two walls meet in a miter round the
+// leaning edge between them.
+TEST(DraftedBoss, FilletedTopRimRoundTheLeaningEdges) {
+  constexpr double DEG = PI / 180;
+  struct Rim {
+    std::string name;
+    std::vector<Vec2> poly;
+    std::vector<double> leans;
+    double r;
+  };
+  const Rim table[] = {
+      {"upright rectangle", RECT, {0, 0, 0, 0}, 2},
+      {"rectangle, all walls 5°", RECT, {5 * DEG, 5 * DEG, 5 * DEG, 5 * DEG}, 2},
+      {"rectangle, one wall 10°", RECT, {10 * DEG, 0, 0, 0}, 1.5},
+      {"turned rectangle, walls in and out", turned(RECT, 0.5), {0, -6 * DEG, 8 * DEG, 0}, 1},
+      {"pentagon, 7°", PENTAGON, {7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG}, 1.2},
+      {"triangle, walls out 15° and in 12°", TRIANGLE, {-15 * DEG, 12 * DEG, 0}, 2},
+      {"undercut rectangle, 4°", RECT, {-4 * DEG, -4 * DEG, -4 * DEG, -4 * DEG}, 1.5},
+  };
+  for (const Rim& c : table) {
+    const Drafted s = drafted_boss(c.poly, c.leans);
+    std::vector<std::size_t> rim;
+    for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+      const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+      if (std::abs(a.z - TOP) < 1e-9 && std::abs(b.z - TOP) < 1e-9) rim.push_back(i);
+    }
+    ASSERT_EQ(rim.size(), c.poly.size()) << c.name;
+    const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
+    const double want = rounded_top(sides, c.r);
+    ASSERT_NEAR(rounded_top(sides, 1e-300), chamfered_stand(sides, 1e-300), 1e-9 * want) << c.name;
+    const auto f = cadkernel::ops::blend::fillet(s.body, rim, c.r);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    cadkernel::support::expect_volume(*f, want, c.name);
+    // Plate 6, boss top, and per wall the wall and its round.
+    EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << c.name;
+    EXPECT_EQ(misplaced_rim(*f, c.poly, sides, c.r), 0) << c.name;
   }
 }
 
