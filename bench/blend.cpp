@@ -210,6 +210,17 @@ void BM_ChamferTurnedBossFoot(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(feet.size());
 }
 BENCHMARK(BM_ChamferTurnedBossFoot)->Unit(benchmark::kMillisecond);
+// Each iteration's blend, a refusal ending the run with its message; the count of listed edges.
+template <class F>
+void time_blend(benchmark::State& state, std::size_t edges, F run) {
+  for (auto _ : state) {
+    auto out = run();
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["edges"] = static_cast<double>(edges);
+}
+
 void BM_FilletTurnedBossFootAndUprights(benchmark::State& state) {
   namespace boolean = cadkernel::ops::boolean;
   const auto turn = cadkernel::math::Transform::rotation({30, 25, 0}, {0, 0, 1}, std::numbers::pi / 6);
@@ -222,12 +233,7 @@ void BM_FilletTurnedBossFootAndUprights(benchmark::State& state) {
     const bool upright = std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19;
     if (inner && (foot || upright)) edges.push_back(i);
   }
-  for (auto _ : state) {
-    auto out = blend::fillet(s, edges, 2);
-    if (!out) state.SkipWithError(out.error().message().c_str());
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["edges"] = static_cast<double>(edges.size());
+  time_blend(state, edges.size(), [&] { return blend::fillet(s, edges, 2); });
 }
 BENCHMARK(BM_FilletTurnedBossFootAndUprights)->Unit(benchmark::kMillisecond);
 
@@ -244,12 +250,7 @@ void BM_ChamferDraftedBossFoot(benchmark::State& state) {
         a.y > 1 && a.y < 49 && b.y > 1 && b.y < 49)
       feet.push_back(i);
   }
-  for (auto _ : state) {
-    auto out = blend::chamfer(s, feet, 1.5);
-    if (!out) state.SkipWithError(out.error().message().c_str());
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["edges"] = static_cast<double>(feet.size());
+  time_blend(state, feet.size(), [&] { return blend::chamfer(s, feet, 1.5); });
 }
 BENCHMARK(BM_ChamferDraftedBossFoot)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -196,6 +197,14 @@ TEST(DraftedBoss, TheSlicedClosedFormIsTheKnownHipOfAnUprightBoss) {
   EXPECT_NEAR(chamfered_stand(drafted_sides(RECT, 0), d), want, 1e-9 * want);
 }
 
+// A boss whose walls lean by leans (one a side), and a blend size.
+struct Walls {
+  std::string name;
+  std::vector<Vec2> poly;
+  std::vector<double> leans;
+  double d;
+};
+
 const std::string REFUSED = "the corner where they turn round a leaning edge is not supported";
 
 // The blend refused with the sentence that says why.
@@ -207,19 +216,32 @@ void expect_refused(const cadkernel::Result<Solid>& f, const std::string& what) 
 
 // Points sampled round the boss's foot that the body places otherwise than the walls' and the chamfer planes'
 // half-spaces do: material under the plate's top, in the boss, or under every chamfer plane.
-int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double d) {
+// How many of 20000 points sampled over the polygon's box (grown by margin) between heights lo and hi the body places
+// otherwise than inside(p) does.
+template <class Inside>
+int misplaced_by(const Solid& body, const std::vector<Vec2>& poly, double margin, double lo, double hi,
+                 std::uint64_t seed, Inside inside) {
   const auto index = cadkernel::query::SolidIndex::new_(body);
-  std::mt19937_64 rng(31);
+  std::mt19937_64 rng(seed);
   double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
   for (const Vec2 p : poly) {
     lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
   }
-  const double m = d + 1;
   int wrong = 0;
   for (int i = 0; i < 20000; ++i) {
-    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - m, hi_x + m),
-                 cadkernel::support::random_uniform(rng, lo_y - m, hi_y + m),
-                 cadkernel::support::random_uniform(rng, FLOOR - 0.5, FLOOR + d + 0.5)};
+    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - margin, hi_x + margin),
+                 cadkernel::support::random_uniform(rng, lo_y - margin, hi_y + margin),
+                 cadkernel::support::random_uniform(rng, lo, hi)};
+    const auto loc = index.classify(p);
+    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != inside(p)) ++wrong;
+  }
+  return wrong;
+}
+
+// Points sampled round the boss's foot that the body places otherwise than the walls' and the chamfer planes'
+// half-spaces do: material under the plate's top, in the boss, or under every chamfer plane.
+int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double d) {
+  return misplaced_by(body, poly, d + 1, FLOOR - 0.5, FLOOR + d + 0.5, 31, [&](Vec3 p) {
     const double h = p.z - FLOOR;
     bool boss = true, chamfered = true;
     for (const Side& sd : sides) {
@@ -227,11 +249,8 @@ int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vecto
       boss = boss && at <= sd.c - h * std::tan(sd.lean);
       chamfered = chamfered && at <= sd.c + d - h * (1 + std::sin(sd.lean)) / std::cos(sd.lean);
     }
-    const auto loc = index.classify(p);
-    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != (h <= 0 || boss || chamfered))
-      ++wrong;
-  }
-  return wrong;
+    return h <= 0 || boss || chamfered;
+  });
 }
 
 // Walls leaning in, or out over the plate (undercut): the chamfer planes meet in hips.
@@ -263,13 +282,7 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
 // are refused.
 TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   constexpr double DEG = PI / 180;
-  struct Mixed {
-    std::string name;
-    std::vector<Vec2> poly;
-    std::vector<double> leans;
-    double d;
-  };
-  const Mixed table[] = {
+  const Walls table[] = {
       {"rectangle, one wall 5°", RECT, {5 * DEG, 0, 0, 0}, 1.5},
       {"rectangle, two walls beside each other", RECT, {0, 6 * DEG, 6 * DEG, 0}, 2},
       {"rectangle, two walls facing", RECT, {0, 6 * DEG, 0, 6 * DEG}, 1},
@@ -285,7 +298,7 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
       {"triangle, one wall out 15°", TRIANGLE, {-15 * DEG, 0, 0}, 1.5},
   };
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{-2, 1, 0.7}.unit(), 0.9);
-  for (const Mixed& c : table) {
+  for (const Walls& c : table) {
     const Drafted s = drafted_boss(c.poly, c.leans);
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
     const double want = chamfered_stand(sides, c.d);
@@ -387,40 +400,21 @@ double rounded_top(const std::vector<Side>& sides, double r) {
   return PLATE_X * PLATE_Y * FLOOR + below + above;
 }
 
-// Points sampled round the rounded rim that the body places otherwise than the sides' bounds do.
+// Points sampled round the rounded rim that the body places otherwise than the sides' bounds do (walls leaning out
+// reach past the foot by up to 25 tan 15° at the top).
 int misplaced_rim(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r) {
-  const auto index = cadkernel::query::SolidIndex::new_(body);
-  std::mt19937_64 rng(37);
-  double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
-  for (const Vec2 p : poly) {
-    lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
-  }
-  // Walls leaning out reach past the foot by up to 25 tan 15° at the top.
-  const double m = 8;
-  int wrong = 0;
-  for (int i = 0; i < 20000; ++i) {
-    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - m, hi_x + m),
-                 cadkernel::support::random_uniform(rng, lo_y - m, hi_y + m),
-                 cadkernel::support::random_uniform(rng, TOP - r - 0.5, TOP + 0.5)};
+  return misplaced_by(body, poly, 8, TOP - r - 0.5, TOP + 0.5, 37, [&](Vec3 p) {
     bool in = p.z <= TOP;
     for (const Side& sd : sides) in = in && sd.m.dot(Vec2{p.x, p.y}) <= rim_bound(sd, r, p.z - FLOOR);
-    const auto loc = index.classify(p);
-    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != in) ++wrong;
-  }
-  return wrong;
+    return in;
+  });
 }
 
 // The top rim of a boss with walls drafted in or out, rounded: the rounds of two walls meet in a miter round the
 // leaning edge between them.
 TEST(DraftedBoss, FilletedTopRimRoundTheLeaningEdges) {
   constexpr double DEG = PI / 180;
-  struct Rim {
-    std::string name;
-    std::vector<Vec2> poly;
-    std::vector<double> leans;
-    double r;
-  };
-  const Rim table[] = {
+  const Walls table[] = {
       {"upright rectangle", RECT, {0, 0, 0, 0}, 2},
       {"rectangle, all walls 5°", RECT, {5 * DEG, 5 * DEG, 5 * DEG, 5 * DEG}, 2},
       {"rectangle, one wall 10°", RECT, {10 * DEG, 0, 0, 0}, 1.5},
@@ -429,7 +423,7 @@ TEST(DraftedBoss, FilletedTopRimRoundTheLeaningEdges) {
       {"triangle, walls out 15° and in 12°", TRIANGLE, {-15 * DEG, 12 * DEG, 0}, 2},
       {"undercut rectangle, 4°", RECT, {-4 * DEG, -4 * DEG, -4 * DEG, -4 * DEG}, 1.5},
   };
-  for (const Rim& c : table) {
+  for (const Walls& c : table) {
     const Drafted s = drafted_boss(c.poly, c.leans);
     std::vector<std::size_t> rim;
     for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
@@ -438,14 +432,14 @@ TEST(DraftedBoss, FilletedTopRimRoundTheLeaningEdges) {
     }
     ASSERT_EQ(rim.size(), c.poly.size()) << c.name;
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
-    const double want = rounded_top(sides, c.r);
+    const double want = rounded_top(sides, c.d);
     ASSERT_NEAR(rounded_top(sides, 1e-300), chamfered_stand(sides, 1e-300), 1e-9 * want) << c.name;
-    const auto f = cadkernel::ops::blend::fillet(s.body, rim, c.r);
+    const auto f = cadkernel::ops::blend::fillet(s.body, rim, c.d);
     ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
     cadkernel::support::expect_volume(*f, want, c.name);
     // Plate 6, boss top, and per wall the wall and its round.
     EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << c.name;
-    EXPECT_EQ(misplaced_rim(*f, c.poly, sides, c.r), 0) << c.name;
+    EXPECT_EQ(misplaced_rim(*f, c.poly, sides, c.d), 0) << c.name;
   }
 }
 
