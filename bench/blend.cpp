@@ -7,7 +7,8 @@
 // side it overhangs, rounded with r1.907 (the chain runs over the side's top and bottom edges), and the same for a
 // boss whose wall past the side is shorter than the fillet's reach; the four foot
 // edges of a 20 × 12 boss turned 30° on a 60 × 50 × 20 block rounded with r2 (four straight tools, then the four
-// turns round the boss's upright edges).
+// turns round the boss's upright edges); the foot of that boss upright, one wall drafted 6° in and one leaning 5°
+// out over the block, chamfered 1.5 (hips round the leaning edges).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/edit.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
@@ -208,6 +210,17 @@ void BM_ChamferTurnedBossFoot(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(feet.size());
 }
 BENCHMARK(BM_ChamferTurnedBossFoot)->Unit(benchmark::kMillisecond);
+// Each iteration's blend, a refusal ending the run with its message; the count of listed edges.
+template <class F>
+void time_blend(benchmark::State& state, std::size_t edges, F run) {
+  for (auto _ : state) {
+    auto out = run();
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["edges"] = static_cast<double>(edges);
+}
+
 void BM_FilletTurnedBossFootAndUprights(benchmark::State& state) {
   namespace boolean = cadkernel::ops::boolean;
   const auto turn = cadkernel::math::Transform::rotation({30, 25, 0}, {0, 0, 1}, std::numbers::pi / 6);
@@ -220,13 +233,25 @@ void BM_FilletTurnedBossFootAndUprights(benchmark::State& state) {
     const bool upright = std::hypot(a.x - b.x, a.y - b.y) < 1e-9 && std::min(a.z, b.z) > 19;
     if (inner && (foot || upright)) edges.push_back(i);
   }
-  for (auto _ : state) {
-    auto out = blend::fillet(s, edges, 2);
-    if (!out) state.SkipWithError(out.error().message().c_str());
-    benchmark::DoNotOptimize(out);
-  }
-  state.counters["edges"] = static_cast<double>(edges.size());
+  time_blend(state, edges.size(), [&] { return blend::fillet(s, edges, 2); });
 }
 BENCHMARK(BM_FilletTurnedBossFootAndUprights)->Unit(benchmark::kMillisecond);
+
+void BM_ChamferDraftedBossFoot(benchmark::State& state) {
+  namespace edit = cadkernel::ops::edit;
+  Solid boss = box({20, 19, 12}, {40, 31, 45});
+  boss = *edit::draft(boss, face_at(boss, {40, 25, 30}), {0, 0, 1}, {0, 0, 20}, 6 * std::numbers::pi / 180);
+  boss = *edit::draft(boss, face_at(boss, {30, 19, 30}), {0, 0, 1}, {0, 0, 20}, -5 * std::numbers::pi / 180);
+  const Solid s = *cadkernel::ops::boolean::union_(box({0, 0, 0}, {60, 50, 20}), boss);
+  std::vector<std::size_t> feet;
+  for (std::size_t i = 0; i < s.edges.size(); ++i) {
+    const auto a = s.vertices[s.edges[i].v0], b = s.vertices[s.edges[i].v1];
+    if (std::abs(a.z - 20) < 1e-9 && std::abs(b.z - 20) < 1e-9 && a.x > 1 && a.x < 59 && b.x > 1 && b.x < 59 &&
+        a.y > 1 && a.y < 49 && b.y > 1 && b.y < 49)
+      feet.push_back(i);
+  }
+  time_blend(state, feet.size(), [&] { return blend::chamfer(s, feet, 1.5); });
+}
+BENCHMARK(BM_ChamferDraftedBossFoot)->Unit(benchmark::kMillisecond);
 
 }  // namespace

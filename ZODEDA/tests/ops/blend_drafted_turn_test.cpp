@@ -1,13 +1,17 @@
 // Blends round the foot of a drafted boss, whose upright edges lean: chamfers meet in hips under both chamfer
-// planes, against a closed form by slicing the boss and the chamfers' planes level by level; fillets, whose ball
-// would turn round a leaning edge on an ellipse, are refused.
+// planes, beside walls leaning in or out, against a closed form by slicing the boss and the chamfers' planes
+// level by level; fillets of the foot, whose ball would turn round a leaning edge on an ellipse, are refused. The
+// top rim's rounds meet in miters round the same edges, against the same slicing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "blend_fixture.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -193,6 +197,14 @@ TEST(DraftedBoss, TheSlicedClosedFormIsTheKnownHipOfAnUprightBoss) {
   EXPECT_NEAR(chamfered_stand(drafted_sides(RECT, 0), d), want, 1e-9 * want);
 }
 
+// A boss whose walls lean by leans (one a side), and a blend size.
+struct Walls {
+  std::string name;
+  std::vector<Vec2> poly;
+  std::vector<double> leans;
+  double d;
+};
+
 const std::string REFUSED = "the corner where they turn round a leaning edge is not supported";
 
 // The blend refused with the sentence that says why.
@@ -204,19 +216,32 @@ void expect_refused(const cadkernel::Result<Solid>& f, const std::string& what) 
 
 // Points sampled round the boss's foot that the body places otherwise than the walls' and the chamfer planes'
 // half-spaces do: material under the plate's top, in the boss, or under every chamfer plane.
-int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double d) {
+// How many of 20000 points sampled over the polygon's box (grown by margin) between heights lo and hi the body places
+// otherwise than inside(p) does.
+template <class Inside>
+int misplaced_by(const Solid& body, const std::vector<Vec2>& poly, double margin, double lo, double hi,
+                 std::uint64_t seed, Inside inside) {
   const auto index = cadkernel::query::SolidIndex::new_(body);
-  std::mt19937_64 rng(31);
+  std::mt19937_64 rng(seed);
   double lo_x = INFINITY, hi_x = -INFINITY, lo_y = INFINITY, hi_y = -INFINITY;
   for (const Vec2 p : poly) {
     lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
   }
-  const double m = d + 1;
   int wrong = 0;
   for (int i = 0; i < 20000; ++i) {
-    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - m, hi_x + m),
-                 cadkernel::support::random_uniform(rng, lo_y - m, hi_y + m),
-                 cadkernel::support::random_uniform(rng, FLOOR - 0.5, FLOOR + d + 0.5)};
+    const Vec3 p{cadkernel::support::random_uniform(rng, lo_x - margin, hi_x + margin),
+                 cadkernel::support::random_uniform(rng, lo_y - margin, hi_y + margin),
+                 cadkernel::support::random_uniform(rng, lo, hi)};
+    const auto loc = index.classify(p);
+    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != inside(p)) ++wrong;
+  }
+  return wrong;
+}
+
+// Points sampled round the boss's foot that the body places otherwise than the walls' and the chamfer planes'
+// half-spaces do: material under the plate's top, in the boss, or under every chamfer plane.
+int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double d) {
+  return misplaced_by(body, poly, d + 1, FLOOR - 0.5, FLOOR + d + 0.5, 31, [&](Vec3 p) {
     const double h = p.z - FLOOR;
     bool boss = true, chamfered = true;
     for (const Side& sd : sides) {
@@ -224,14 +249,11 @@ int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vecto
       boss = boss && at <= sd.c - h * std::tan(sd.lean);
       chamfered = chamfered && at <= sd.c + d - h * (1 + std::sin(sd.lean)) / std::cos(sd.lean);
     }
-    const auto loc = index.classify(p);
-    if (loc != cadkernel::topo::facepoly::Loc::On && (loc == cadkernel::topo::facepoly::Loc::In) != (h <= 0 || boss || chamfered))
-      ++wrong;
-  }
-  return wrong;
+    return h <= 0 || boss || chamfered;
+  });
 }
 
-// Walls leaning in: the chamfer planes meet in hips. An undercut wall (leaning out over the plate) is refused.
+// Walls leaning in, or out over the plate (undercut): the chamfer planes meet in hips.
 TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{1, 2, 0.5}.unit(), 0.7);
   for (const Case& c : cases()) {
@@ -243,17 +265,12 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
       const std::string what = c.name + " " + how;
-      if (c.lean < 0) {
-        expect_refused(f, what);
-        continue;
-      }
       ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
       cadkernel::support::expect_volume(*f, want, what);
       // Plate 6, boss top, and per wall the wall and its bevel, the hips in the bevels' planes.
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
       EXPECT_EQ(misplaced(*f, c.poly, drafted_sides(c.poly, c.lean), c.d), 0) << what;
     }
-    if (c.lean < 0) continue;
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");
@@ -261,17 +278,11 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
 }
 
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
-// drafted one the chamfer planes meet in a hip as between two drafted walls. Fillets there are refused, and so
-// are chamfers beside a wall leaning out.
+// drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets there
+// are refused.
 TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   constexpr double DEG = PI / 180;
-  struct Mixed {
-    std::string name;
-    std::vector<Vec2> poly;
-    std::vector<double> leans;
-    double d;
-  };
-  const Mixed table[] = {
+  const Walls table[] = {
       {"rectangle, one wall 5°", RECT, {5 * DEG, 0, 0, 0}, 1.5},
       {"rectangle, two walls beside each other", RECT, {0, 6 * DEG, 6 * DEG, 0}, 2},
       {"rectangle, two walls facing", RECT, {0, 6 * DEG, 0, 6 * DEG}, 1},
@@ -283,30 +294,26 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
       {"triangle, one wall", TRIANGLE, {0, 4 * DEG, 0}, 2.5},
       {"rectangle, one wall leaning out", RECT, {-5 * DEG, 0, 0, 0}, 1.5},
       {"pentagon, one wall out, one in", PENTAGON, {0, -3 * DEG, 0, 5 * DEG, 0}, 1},
+      {"turned rectangle, two walls out 12°", turned(RECT, 0.8), {0, -12 * DEG, -12 * DEG, 0}, 2},
+      {"triangle, one wall out 15°", TRIANGLE, {-15 * DEG, 0, 0}, 1.5},
   };
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{-2, 1, 0.7}.unit(), 0.9);
-  for (const Mixed& c : table) {
+  for (const Walls& c : table) {
     const Drafted s = drafted_boss(c.poly, c.leans);
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
     const double want = chamfered_stand(sides, c.d);
     ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * want)
         << c.name << ": the stand itself";
     expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
-    const bool out = std::any_of(c.leans.begin(), c.leans.end(), [](double a) { return a < 0; });
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
       const std::string what = c.name + " " + how;
-      if (out) {
-        expect_refused(f, what);
-        continue;
-      }
       ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
       cadkernel::support::expect_volume(*f, want, what);
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
       EXPECT_EQ(misplaced(*f, c.poly, sides, c.d), 0) << what;
     }
-    if (out) continue;
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");
@@ -329,6 +336,111 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
   // Upright walls still turn round on the torus.
   const Drafted upright = drafted_boss(RECT, 0);
   EXPECT_TRUE(cadkernel::ops::blend::fillet(upright.body, upright.feet, 2).has_value());
+}
+
+// Seeded: turned rectangles of any size, each wall upright or leaning in or out by 1°–15°, any chamfer distance:
+// the body against the sliced closed form and the sampled half-spaces. The fillet of the same feet is refused
+// wherever a wall leans.
+TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
+  using cadkernel::support::random_uniform;
+  constexpr double DEG = PI / 180;
+  std::mt19937_64 rng(20270117);
+  for (int i = 0; i < 12; ++i) {
+    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
+    const std::vector<Vec2> poly = turned(
+        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
+        random_uniform(rng, -PI, PI));
+    std::vector<double> leans(4);
+    bool leaning = false;
+    for (double& a : leans) {
+      const double pick = random_uniform(rng, 0, 3);
+      a = pick < 1 ? 0.0 : random_uniform(rng, 1, 15) * DEG * (pick < 2 ? 1 : -1);
+      leaning = leaning || a != 0;
+    }
+    const double d = random_uniform(rng, 0.5, 2.5);
+    const std::string what = fmt::format("case {}: {:.3f} × {:.3f}, leans {:.2f}° {:.2f}° {:.2f}° {:.2f}°, d {:.3f}",
+                                         i, w, h, leans[0] / DEG, leans[1] / DEG, leans[2] / DEG, leans[3] / DEG, d);
+    const Drafted s = drafted_boss(poly, leans);
+    const std::vector<Side> sides = drafted_sides(poly, leans);
+    const auto f = cadkernel::ops::blend::chamfer(s.body, s.feet, d);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+    cadkernel::support::expect_volume(*f, chamfered_stand(sides, d), what);
+    EXPECT_EQ(f->faces.size(), 15u) << what;
+    EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
+    if (leaning) expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
+  }
+}
+
+// The boss's top rim rounded with r (its edges convex, the leaning edges left sharp): at each level the section is
+// the polygon under each side's wall and, above where its round meets the wall, under the round's arc; the rounds
+// of two sides meet in the miter of their cylinders round a leaning edge. The side's bound at height h over the
+// plate.
+double rim_bound(const Side& s, double r, double h) {
+  const double axis = TOP - FLOOR - r;
+  // Where the round meets the wall: r sin(lean) over its axis (a wall leaning in faces up).
+  if (!(h > axis + r * std::sin(s.lean))) return s.c - h * std::tan(s.lean);
+  // The round's axis: r under the top, r in from the wall (measured square to the wall).
+  const double centre = s.c - axis * std::tan(s.lean) - r / std::cos(s.lean);
+  return centre + std::sqrt(std::max(0.0, r * r - (h - axis) * (h - axis)));
+}
+
+double rounded_top(const std::vector<Side>& sides, double r) {
+  const double top = TOP - FLOOR, axis = top - r;
+  double lowest = top;
+  for (const Side& s : sides) lowest = std::min(lowest, axis + r * std::sin(s.lean));
+  const auto section = [&](double h) {
+    std::vector<std::pair<Vec2, double>> out;
+    for (const Side& s : sides) out.push_back({s.m, rim_bound(s, r, h)});
+    return clipped_area(out);
+  };
+  // Below the rounds a polygon's area is quadratic in h; over them, taken by the angle round the axes.
+  const double below = integral(section, 0, lowest);
+  const double above = integral([&](double t) { return section(axis + r * std::sin(t)) * r * std::cos(t); },
+                                std::asin((lowest - axis) / r), PI / 2);
+  return PLATE_X * PLATE_Y * FLOOR + below + above;
+}
+
+// Points sampled round the rounded rim that the body places otherwise than the sides' bounds do (walls leaning out
+// reach past the foot by up to 25 tan 15° at the top).
+int misplaced_rim(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r) {
+  return misplaced_by(body, poly, 8, TOP - r - 0.5, TOP + 0.5, 37, [&](Vec3 p) {
+    bool in = p.z <= TOP;
+    for (const Side& sd : sides) in = in && sd.m.dot(Vec2{p.x, p.y}) <= rim_bound(sd, r, p.z - FLOOR);
+    return in;
+  });
+}
+
+// The top rim of a boss with walls drafted in or out, rounded: the rounds of two walls meet in a miter round the
+// leaning edge between them.
+TEST(DraftedBoss, FilletedTopRimRoundTheLeaningEdges) {
+  constexpr double DEG = PI / 180;
+  const Walls table[] = {
+      {"upright rectangle", RECT, {0, 0, 0, 0}, 2},
+      {"rectangle, all walls 5°", RECT, {5 * DEG, 5 * DEG, 5 * DEG, 5 * DEG}, 2},
+      {"rectangle, one wall 10°", RECT, {10 * DEG, 0, 0, 0}, 1.5},
+      {"turned rectangle, walls in and out", turned(RECT, 0.5), {0, -6 * DEG, 8 * DEG, 0}, 1},
+      {"pentagon, 7°", PENTAGON, {7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG}, 1.2},
+      {"triangle, walls out 15° and in 12°", TRIANGLE, {-15 * DEG, 12 * DEG, 0}, 2},
+      {"undercut rectangle, 4°", RECT, {-4 * DEG, -4 * DEG, -4 * DEG, -4 * DEG}, 1.5},
+  };
+  for (const Walls& c : table) {
+    const Drafted s = drafted_boss(c.poly, c.leans);
+    std::vector<std::size_t> rim;
+    for (std::size_t i = 0; i < s.body.edges.size(); ++i) {
+      const Vec3 a = s.body.vertices[s.body.edges[i].v0], b = s.body.vertices[s.body.edges[i].v1];
+      if (std::abs(a.z - TOP) < 1e-9 && std::abs(b.z - TOP) < 1e-9) rim.push_back(i);
+    }
+    ASSERT_EQ(rim.size(), c.poly.size()) << c.name;
+    const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
+    const double want = rounded_top(sides, c.d);
+    ASSERT_NEAR(rounded_top(sides, 1e-300), chamfered_stand(sides, 1e-300), 1e-9 * want) << c.name;
+    const auto f = cadkernel::ops::blend::fillet(s.body, rim, c.d);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    cadkernel::support::expect_volume(*f, want, c.name);
+    // Plate 6, boss top, and per wall the wall and its round.
+    EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << c.name;
+    EXPECT_EQ(misplaced_rim(*f, c.poly, sides, c.d), 0) << c.name;
+  }
 }
 
 }  // namespace drafted_turn

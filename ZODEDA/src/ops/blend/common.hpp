@@ -96,8 +96,8 @@ std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query
 // second's; a wall is a plane or an upright cylinder), the
 // angle between them, how deep the piece reaches below the plane, the two edges and the tag of the piece's faces.
 // A leaning turn: the convex edge rises out of the plane but not square to it (a drafted boss: both walls lean, or
-// one is upright and the other leans by at most a draft); an overhanging one has a wall that faces down towards
-// the plane; its piece reaches `behind` back along each chain edge from the vertex.
+// one is upright and the other leans in or out by at most a draft); its piece reaches `behind` back along each
+// chain edge from the vertex.
 struct TurnPlace {
   math::Vec3 vertex;
   math::Vec3 up;
@@ -108,12 +108,11 @@ struct TurnPlace {
   std::array<std::size_t, 2> edges{};
   std::uint64_t tag = 0;
   bool leaning = false;
-  bool overhang = false;
   bool curved = false;
   double behind = 0.0;
 };
-// A leaning turn is blended only by a chamfer, and only where both walls lean in: round it the fillet's ball runs
-// on an ellipse, not a circle, and no piece of that is built. A curved one (a chain edge on a cylinder wall) only
+// A leaning turn is blended only by a chamfer: round it the fillet's ball runs on an ellipse, not a circle, and no
+// piece of that is built. A curved one (a chain edge on a cylinder wall) only
 // by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
 Error unbuilt_turn_error(const TurnPlace& t);
@@ -131,8 +130,9 @@ Result<topo::Solid> blend_round_turns(const topo::Solid& solid, std::span<const 
                                       const Blend& blend, std::span<const RoundedTurn> turns);
 // Where the straight tools of the turn's first and second edge stop: the ball's centre as it starts to turn.
 std::array<CornerStop, 2> turn_stops(const TurnPlace& p, double r);
-// Where the straight tools of a chamfer of distance d's turn stop: the vertex (at a leaning turn half the piece's
-// reach back along the edge, cut by the other edge's chamfer plane), the back under the plane.
+// Where the straight tools of a chamfer of distance d's turn stop: the vertex (at a leaning turn the piece's reach
+// back along the edge, cut by the other edge's chamfer plane), the back under the plane (and beside a wall leaning
+// out, behind it).
 std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d);
 // The section's back point moved to the point `back` from the edge (a direction in space, taken into the section's
 // plane), its profile closed through it.

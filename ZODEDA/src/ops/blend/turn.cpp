@@ -146,7 +146,6 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
   out.leaning = leaning;
   out.curved = curved;
-  out.overhang = leaning && (lean_a < -SQUARE_SINE || lean_b < -SQUARE_SINE);
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
@@ -404,10 +403,19 @@ std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d) {
   std::array<CornerStop, 2> out{CornerStop{p.vertex, p.vertex, true, back}, CornerStop{p.vertex, p.vertex, true, back}};
   if (p.leaning)
     for (int j = 0; j < 2; ++j) {
+      // Beside a wall leaning out the back lies behind the wall's plane carried on under the plate, so that the
+      // tool's back from the wall's chamfer line stays in the material instead of leaving a sliver of air under
+      // the overhang.
+      const Vec3 n = j == 0 ? p.from : p.to;
+      const double lean = n.dot(p.up);
+      if (lean < -SQUARE_SINE) {
+        const Vec3 level = n - p.up * lean;
+        out[j].back = back - level.unit() * (2.0 * p.depth * -lean / level.length());
+      }
       // The other edge's plane, through its point nearest the vertex (so that the cut belongs to this end).
       const auto [at, normal] = chamfer_plane(p, j == 0, d);
-      // The tool ends halfway into the piece, short of the vertex, clear of the other tool.
-      out[j].centre = p.vertex - past_vertex(p, j == 1) * (p.behind / 2.0);
+      // The tool ends where the piece's back begins, short of the vertex, clear of the other tool.
+      out[j].centre = p.vertex - past_vertex(p, j == 1) * p.behind;
       out[j].cut = true;
       out[j].cut_at = p.vertex + normal * (at - p.vertex).dot(normal);
       out[j].cut_normal = normal;
@@ -417,7 +425,7 @@ std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d) {
 
 bool blends_turn(const TurnPlace& t, const Blend& blend) {
   if (blend.is_fillet()) return !t.leaning;
-  return !t.curved && (!t.leaning || !t.overhang);
+  return !t.curved;
 }
 
 Error unbuilt_turn_error(const TurnPlace& t) {
@@ -429,8 +437,8 @@ Error unbuilt_turn_error(const TurnPlace& t) {
 namespace {
 
 // The chamfer's piece at a leaning turn: where both chamfer planes and the depth plane bound it, past the vertex
-// along both edges and reaching `behind` back along each into the straight tools, which each end halfway into it
-// cut by the other's chamfer plane.
+// along both edges and reaching `behind` back along each to where the straight tools end, each cut by the other's
+// chamfer plane.
 Result<topo::Solid> leaning_chamfer_tool(const TurnPlace& p, double d) {
   const Vec3 past_a = past_vertex(p, false), past_b = past_vertex(p, true);
   const double reach = 4.0 * (d + p.behind) / std::cos(p.angle / 2.0) + p.depth;
