@@ -2,9 +2,9 @@
 # Installs what is missing; builds the libraries and benchmarks in release mode with warnings as errors
 # (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
 # as errors too, and runs them all, the tests labelled one-worker a second time on one kernel thread.
-# Sources compile in batches, the front end's with precompiled headers, and each test program runs as a few gtest
-# shards rather than one process per test, in a shuffled order whose seed is printed. The release build also
-# compiles each public header on its own (the sanitizer build need not repeat it).
+# Sources compile in batches, the sanitised front end's with precompiled headers, and each test program runs as a
+# few gtest shards rather than one process per test, in a shuffled order whose seed is printed. The release build
+# also compiles each public header on its own (the sanitizer build need not repeat it).
 # Prints the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,7 +34,7 @@ echo "== $jobs build jobs"
 
 release=build/ci-release
 cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_BENCH=ON -DOMBRIC_TESTS=OFF -DOMBRIC_WERROR=ON \
-  -DOMBRIC_UNITY=ON -DOMBRIC_PCH=ON
+  -DOMBRIC_UNITY=ON
 cmake --build "$release" -j "$jobs"
 phase_done "release build"
 
