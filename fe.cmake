@@ -156,6 +156,20 @@ if(TARGET tarnel_fe_tests)
   # The design sync binding's test compiles on its own, which leaves the unity batches as they were.
   set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/engine_sync_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
+# With OMBRIC_PCH the front end and its tests parse the standard library, fmt, the GUI toolkit and the window's
+# state once per target instead of once per source; the embedded data and generated sources go without.
+if(OMBRIC_PCH)
+  set(fe_pch_common <algorithm> <array> <cmath> <cstddef> <cstdint> <expected> <functional> <map>
+      <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector> <fmt/core.h>
+      <fmt/format.h> <imgui.h> <imgui_internal.h> <tarnel_fe/app.hpp> <tarnel_fe/engine/design.hpp>)
+  target_precompile_headers(tarnel_fe PRIVATE ${fe_pch_common})
+  get_target_property(fe_sources tarnel_fe SOURCES)
+  list(FILTER fe_sources INCLUDE REGEX "/generated/")
+  set_source_files_properties(${fe_sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  if(TARGET tarnel_fe_tests)
+    target_precompile_headers(tarnel_fe_tests PRIVATE ${fe_pch_common} <random> <gtest/gtest.h>)
+  endif()
+endif()
 # The program: one window through GLFW with an OpenGL 3.3 core context made through EGL.
 pkg_check_modules(OMBRIC_GLFW REQUIRED IMPORTED_TARGET glfw3)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)

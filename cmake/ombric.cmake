@@ -36,6 +36,9 @@ function(ombric_header_check target)
   add_library(${target}_headers OBJECT ${sources})
   target_link_libraries(${target}_headers PRIVATE ${target})
   set_target_properties(${target}_headers PROPERTIES UNITY_BUILD OFF)
+  # A check only parses, and most of its memory stays live to the end: the compiler's collector would free
+  # little and cost a third of the time, so it waits until a gigabyte (the largest check peaks near 1.2 GB).
+  target_compile_options(${target}_headers PRIVATE --param=ggc-min-expand=1000 --param=ggc-min-heapsize=1048576)
 endfunction()
 
 # ombric_tests(<target> LIBS <targets>... LABEL <label> [ONE_WORKER <gtest filter>] [SHARDS <n>]

@@ -2,9 +2,9 @@
 # Installs what is missing; builds the libraries and benchmarks in release mode with warnings as errors
 # (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
 # as errors too, and runs them all, the tests labelled one-worker a second time on one kernel thread.
-# Sources compile in batches, and each test program runs as a few gtest shards rather than one process per
-# test, in a shuffled order whose seed is printed. The release build also compiles each public header on its own
-# (the sanitizer build need not repeat it).
+# Sources compile in batches, the sanitised front end's with precompiled headers, and each test program runs as a
+# few gtest shards rather than one process per test, in a shuffled order whose seed is printed. The release build
+# also compiles each public header on its own (the sanitizer build need not repeat it).
 # Prints the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,8 @@ bash scripts/install-deps.sh
 phase_done "install"
 # A compiler cache kept between runs serves a clone in any folder: paths hash relative to the clone.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# The front end's precompiled headers are cached too: ccache takes them on these terms.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # One compile job a core, but no more than the memory holds: a sanitised test batch of the front end takes about
 # 2 GB, and a job the kernel kills for memory fails the whole build.
 jobs=$(nproc)
@@ -38,7 +40,7 @@ phase_done "release build"
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF -DOMBRIC_WERROR=ON \
-  -DOMBRIC_UNITY=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=OFF
+  -DOMBRIC_UNITY=ON -DOMBRIC_PCH=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=OFF
 cmake --build "$build" -j "$jobs"
 phase_done "test build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
