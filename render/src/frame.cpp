@@ -74,12 +74,25 @@ struct Extent {
   }
 };
 
+// Lists a frame works in, kept from frame to frame (a renderer draws on one thread) so that a frame allocates
+// only when one outgrows what earlier frames needed.
+struct Scratch {
+  std::vector<const RoleSpans*> checked;
+  std::vector<ItemSpan> cut;
+  std::vector<ItemSpan> by_item;
+};
+
+Scratch& scratch() {
+  thread_local Scratch s;
+  return s;
+}
+
 // The renderer's drawing of span lists on its items, one frame.
 struct SpanDraw {
   const Renderer& r;
   gpu::RenderPass& pass;
-  // Scratch copy of a span list, grouped by item.
-  std::vector<ItemSpan> by_item;
+  // Copy of a span list, grouped by item.
+  std::vector<ItemSpan>& by_item = scratch().by_item;
 
   // Items of layer `layer` (any layer when none) whose mesh exists, in item order, each at its slot: the spans of
   // `list` that name it, on its face or edge buffer. Items the list does not name are not visited.
@@ -157,7 +170,8 @@ const gpu::Pipeline& Renderer::pipeline(PipelineId id) const {
 
 void Renderer::draw_faces_untinted(gpu::RenderPass& pass, std::span<const RoleSpans* const> tinted) const {
   // The tinted spans of layer-0 items by item and start, overlaps merged.
-  std::vector<ItemSpan> cut;
+  std::vector<ItemSpan>& cut = scratch().cut;
+  cut.clear();
   for (const RoleSpans* spans : tinted) {
     for (const ItemSpan& s : spans->faces) {
       if (s.first < s.end && s.item < items.size() && items[s.item].layer == 0) cut.push_back(s);
@@ -303,8 +317,8 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
                             const ombric_core::camera::Camera& camera, std::span<const RoleEntry> role_list) const {
   // A role entry with a bad span draws nothing.
   static const RoleSpans NOTHING;
-  std::vector<const RoleSpans*> checked;
-  checked.reserve(role_list.size());
+  std::vector<const RoleSpans*>& checked = scratch().checked;
+  checked.clear();
   bool banded = false;
   for (const auto& [role, spans] : role_list) {
     checked.push_back(spans_ok(spans) ? &spans : &NOTHING);
@@ -318,7 +332,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
     const std::optional<std::array<double, 4>> flat = flat_background(camera);
     gpu::RenderPass pass = encoder.begin_pass(
         {"viewport", {target.msaa.view(), target.color.view(), flat}, gpu::DepthAttachment{target.depth.view(), 1.0f}});
-    SpanDraw d{*this, pass, {}};
+    SpanDraw d{*this, pass};
     pass.set_bind_group(0, uniforms.group);
     if (!flat) {
       pass.set_pipeline(pipeline(PipelineId::Background));
@@ -422,7 +436,7 @@ void Renderer::render_roles(const gpu::Device& queue, gpu::CommandEncoder& encod
                               gpu::DepthAttachment{target.pick_depth.view(), 1.0f},
                               mask_clear(*rect, o, target)});
       pass.set_scissor(rect->x, rect->y, rect->width, rect->height);
-      SpanDraw d{*this, pass, {}};
+      SpanDraw d{*this, pass};
       pass.set_bind_group(0, uniforms.group);
       pass.set_pipeline(pipeline(PipelineId::MaskDepth));
       // Only the faces that can reach the scissor hide anything inside it.

@@ -33,6 +33,8 @@ struct Row {
   Out target;
   bool blend;
   std::uint8_t writes;
+  // Encoded colour, stored as it is.
+  bool encoded;
 };
 
 constexpr auto T = Topology::Triangles;
@@ -46,28 +48,28 @@ constexpr std::uint8_t GREEN_ALPHA = gpu::WRITE_GREEN | gpu::WRITE_ALPHA;
 
 // clang-format off
 constexpr std::array<Row, PIPELINE_COUNT> ROWS{{
-  {PipelineId::Background,       "background",        "vs_background", "fs_background", Layout::Background, Vertex::None,    T, 4, Depth::Always,         false, Out::Srgb,  false, ALL},
-  {PipelineId::Faces,            "faces",             "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, ALL},
-  {PipelineId::FaceDepth,        "face depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, NO_MASK},
-  {PipelineId::Edges,            "edges",             "vs_edge",       "fs_edge",       Layout::Solid,      Vertex::Edge,    L, 4, Depth::LessEqualWrite, false, Out::Srgb,  false, ALL},
-  {PipelineId::FaceIds,          "face ids",          "vs_face",       "fs_face_id",    Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Ids,   false, ALL},
-  {PipelineId::EdgeIds,          "edge ids",          "vs_edge",       "fs_edge_id",    Layout::Solid,      Vertex::Edge,    L, 1, Depth::LessEqualWrite, false, Out::Ids,   false, ALL},
-  {PipelineId::ReferenceOverlay, "reference overlay", "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL},
-  {PipelineId::FaceTint,         "face tint",         "vs_face",       "fs_face_tint",  Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, ALL},
-  {PipelineId::EdgeOverlay,      "edge overlay",      "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL},
-  {PipelineId::FacePreview,      "face preview",      "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
-  {PipelineId::FaceHatch,        "face hatch",        "vs_face",       "fs_hatch",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
-  {PipelineId::EdgePreview,      "edge preview",      "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
-  {PipelineId::Grid,             "grid",              "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::Always,         false, Out::Srgb,  true,  ALL},
-  {PipelineId::MaskDepth,        "mask depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Unorm, false, NO_MASK},
-  {PipelineId::MaskFill,         "mask fill",         "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::LessEqual,      true,  Out::Unorm, false, RED},
-  {PipelineId::MaskReference,    "mask reference",    "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::LessEqual,      false, Out::Unorm, false, RED},
-  {PipelineId::MaskEdges,        "mask edges",        "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 1, Depth::LessEqual,      false, Out::Unorm, false, GREEN},
-  {PipelineId::MaskBands,        "mask bands",        "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 1, Depth::LessEqual,      false, Out::Unorm, false, GREEN_ALPHA},
-  {PipelineId::MaskXray,         "mask x-ray",        "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::Always,         false, Out::Unorm, false, BLUE},
-  {PipelineId::Outline,          "outline",           "vs_background", "fs_outline",    Layout::Outline,    Vertex::None,    T, 1, Depth::None,           false, Out::Srgb,  true,  ALL},
-  {PipelineId::Encode,           "encode",            "vs_background", "fs_encode",     Layout::Encode,     Vertex::None,    T, 1, Depth::None,           false, Out::Unorm, false, ALL},
-  {PipelineId::Picture,          "picture",           "vs_picture",    "fs_picture",    Layout::Picture,    Vertex::Picture, T, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL},
+  {PipelineId::Background,       "background",        "vs_background", "fs_background", Layout::Background, Vertex::None,    T, 4, Depth::Always,         false, Out::Srgb,  false, ALL,         false},
+  {PipelineId::Faces,            "faces",             "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, ALL,         true },
+  {PipelineId::FaceDepth,        "face depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, NO_MASK,     false},
+  {PipelineId::Edges,            "edges",             "vs_edge",       "fs_edge",       Layout::Solid,      Vertex::Edge,    L, 4, Depth::LessEqualWrite, false, Out::Srgb,  false, ALL,         false},
+  {PipelineId::FaceIds,          "face ids",          "vs_face",       "fs_face_id",    Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Ids,   false, ALL,         false},
+  {PipelineId::EdgeIds,          "edge ids",          "vs_edge",       "fs_edge_id",    Layout::Solid,      Vertex::Edge,    L, 1, Depth::LessEqualWrite, false, Out::Ids,   false, ALL,         false},
+  {PipelineId::ReferenceOverlay, "reference overlay", "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::FaceTint,         "face tint",         "vs_face",       "fs_face_tint",  Layout::Styled,     Vertex::Face,    T, 4, Depth::LessEqualWrite, true,  Out::Srgb,  false, ALL,         true },
+  {PipelineId::EdgeOverlay,      "edge overlay",      "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::FacePreview,      "face preview",      "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::FaceHatch,        "face hatch",        "vs_face",       "fs_hatch",      Layout::Styled,     Vertex::Face,    T, 4, Depth::Always,         false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::EdgePreview,      "edge preview",      "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::Always,         false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::Grid,             "grid",              "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 4, Depth::Always,         false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::MaskDepth,        "mask depth",        "vs_face",       "fs_face",       Layout::Solid,      Vertex::Face,    T, 1, Depth::LessEqualWrite, true,  Out::Unorm, false, NO_MASK,     false},
+  {PipelineId::MaskFill,         "mask fill",         "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::LessEqual,      true,  Out::Unorm, false, RED,         false},
+  {PipelineId::MaskReference,    "mask reference",    "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::LessEqual,      false, Out::Unorm, false, RED,         false},
+  {PipelineId::MaskEdges,        "mask edges",        "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 1, Depth::LessEqual,      false, Out::Unorm, false, GREEN,       false},
+  {PipelineId::MaskBands,        "mask bands",        "vs_edge",       "fs_edge_style", Layout::Styled,     Vertex::Edge,    L, 1, Depth::LessEqual,      false, Out::Unorm, false, GREEN_ALPHA, false},
+  {PipelineId::MaskXray,         "mask x-ray",        "vs_face",       "fs_style",      Layout::Styled,     Vertex::Face,    T, 1, Depth::Always,         false, Out::Unorm, false, BLUE,        false},
+  {PipelineId::Outline,          "outline",           "vs_background", "fs_outline",    Layout::Outline,    Vertex::None,    T, 1, Depth::None,           false, Out::Srgb,  true,  ALL,         false},
+  {PipelineId::Encode,           "encode",            "vs_background", "fs_encode",     Layout::Encode,     Vertex::None,    T, 1, Depth::None,           false, Out::Unorm, false, ALL,         false},
+  {PipelineId::Picture,          "picture",           "vs_picture",    "fs_picture",    Layout::Picture,    Vertex::Picture, T, 4, Depth::LessEqual,      false, Out::Srgb,  true,  ALL,         false},
 }};
 // clang-format on
 static_assert([] {
@@ -148,6 +150,7 @@ gpu::PipelineDesc desc_of(const Row& row, const gpu::Device& device, const Rende
                                          : Format::Rgba8Unorm;
   d.blend_alpha = row.blend;
   d.writes = row.writes;
+  d.writes_encoded = row.encoded;
   return d;
 }
 

@@ -7,6 +7,19 @@
 
 namespace ombric_render {
 
+namespace {
+
+// The shader raises to the highlight and rim exponents by squaring: each must be a power of two up to 64.
+constexpr bool squared_exponent(float e) {
+  for (float p = 1.0f; p <= 64.0f; p *= 2.0f) {
+    if (e == p) return true;
+  }
+  return false;
+}
+static_assert(squared_exponent(LIGHT_WEIGHTS[3]) && squared_exponent(KIT[2]));
+
+}  // namespace
+
 Mat4f shifted_pixel(const Mat4f& m, double w, double h, bool up) {
   Mat4f out = m;
   for (int c = 0; c < 4; ++c) {

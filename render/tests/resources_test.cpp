@@ -109,10 +109,15 @@ TEST(Renderer, TwentyTwoPipelinesByLabel) {
     bool depth_write;
     float bias;
     std::uint8_t writes;
+    // Only the lit faces write encoded colour.
+    bool encoded = false;
   };
   const Expect cases[] = {
-      {"faces", 4, gpu::Format::Rgba8Srgb, true, 2.0f, gpu::WRITE_ALL},
+      {"faces", 4, gpu::Format::Rgba8Srgb, true, 2.0f, gpu::WRITE_ALL, true},
+      {"face tint", 4, gpu::Format::Rgba8Srgb, true, 2.0f, gpu::WRITE_ALL, true},
       {"face depth", 4, gpu::Format::Rgba8Srgb, true, 2.0f, 0},
+      {"edges", 4, gpu::Format::Rgba8Srgb, true, 0.0f, gpu::WRITE_ALL},
+      {"reference overlay", 4, gpu::Format::Rgba8Srgb, false, 0.0f, gpu::WRITE_ALL},
       {"face ids", 1, gpu::Format::Rgba32Uint, true, 2.0f, gpu::WRITE_ALL},
       {"edge ids", 1, gpu::Format::Rgba32Uint, true, 0.0f, gpu::WRITE_ALL},
       {"mask bands", 1, gpu::Format::Rgba8Unorm, false, 0.0f, gpu::WRITE_GREEN | gpu::WRITE_ALPHA},
@@ -126,6 +131,7 @@ TEST(Renderer, TwentyTwoPipelinesByLabel) {
     EXPECT_EQ(p->desc.samples, e.samples);
     EXPECT_EQ(p->desc.target, e.target);
     EXPECT_EQ(p->desc.writes, e.writes);
+    EXPECT_EQ(p->desc.writes_encoded, e.encoded);
     if (std::string(e.label) == "encode") {
       EXPECT_FALSE(p->desc.depth.has_value());
     } else {

@@ -110,6 +110,29 @@ TEST_F(Shader, LitFacesFollowTheLightingFormula) {
                (Rgba8{219, 0, 0, 255}), 1);
 }
 
+// The faces write encoded colour with the target's conversion off: a blended overlay drawn next over them
+// converts again and blends in linear light, and the next frame's clear is converted too.
+TEST_F(Shader, AfterTheFacesOverlaysBlendInLinearLightAndClearsConvert) {
+  const Rgba8 face = lit(GREY, {0, 0, 1});
+  const Rgbaf over = renderer().palette.entries[2];
+  ASSERT_GT(over[3], 0.0f);
+  ASSERT_LT(over[3], 1.0f);
+  const auto sq = screen_quad(world_of_view(0, 0, 1), GREY);
+  const Picture p = frame(target, camera,
+                          {{.faces = sq},
+                           {.pipeline = PipelineId::ReferenceOverlay, .faces = sq,
+                            .style = &renderer().palette_colours[0].group}});
+  const auto blended = [&](std::uint8_t dst, int k) {
+    return srgb_byte(over[k] * over[3] + linear_of(dst) * (1.0 - over[3]));
+  };
+  const Rgba8 want{blended(face.r, 0), blended(face.g, 1), blended(face.b, 2), 255};
+  EXPECT_PRED3(gltest::near, p.at(W / 2, H / 2), want, 1) << ::testing::PrintToString(p.at(W / 2, H / 2));
+  frame(target, camera, {{.faces = sq}});
+  const Picture cleared = frame(target, camera, {});
+  for (std::uint32_t y = 0; y < H; ++y)
+    for (std::uint32_t x = 0; x < W; ++x) ASSERT_EQ(cleared.at(x, y), SHADER_BACKGROUND) << x << "," << y;
+}
+
 TEST_F(Shader, TintAndGhostReplaceTheVertexColour) {
   const auto front = world_of_view(0, 0, 1);
   Item tinted = gltest::identity_item();

@@ -200,6 +200,8 @@ struct PipelineDesc {
   // colour = src·a + dst·(1 − a); alpha = src + dst·(1 − a).
   bool blend_alpha = false;
   std::uint8_t writes = WRITE_ALL;
+  // The fragment stage's colour is sRGB-encoded already: an sRGB target stores it unconverted.
+  bool writes_encoded = false;
   // A name defined for both stages besides the entry point's (a variant of the shader text); empty is none.
   std::string define;
 };

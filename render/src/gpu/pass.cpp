@@ -131,6 +131,12 @@ void RenderPass::set_pipeline(const Pipeline& p) {
   } else {
     glDisable(GL_BLEND);
   }
+  // Toggled only where the conversion changes: the faces turn it off once and the next pipeline back on.
+  if (d.writes_encoded) {
+    glDisable(GL_FRAMEBUFFER_SRGB);
+  } else {
+    glEnable(GL_FRAMEBUFFER_SRGB);
+  }
   glColorMask((d.writes & WRITE_RED) != 0, (d.writes & WRITE_GREEN) != 0, (d.writes & WRITE_BLUE) != 0,
               (d.writes & WRITE_ALPHA) != 0);
   glBindVertexArray(p.vao.get());
@@ -222,6 +228,8 @@ void RenderPass::end() {
   if (!s_ || s_->ended) return;
   s_->ended = true;
   glDisable(GL_SCISSOR_TEST);
+  // The resolve averages linear colour, and later passes and blits convert.
+  glEnable(GL_FRAMEBUFFER_SRGB);
   if (s_->desc.color.resolve) {
     const TextureView& src = s_->desc.color.view;
     const TextureView& dst = *s_->desc.color.resolve;

@@ -1,6 +1,7 @@
 // The viewport shader: every entry point in one GLSL 330 text. A stage is compiled with its entry point's
 // name defined in upper case (VS_FACE, FS_FACE_TINT, ...). Colours in uniforms and vertices are linear;
-// lighting and tints work on sRGB-encoded values and decode before output.
+// lighting and tints work on sRGB-encoded values. The lit faces write those values as the target stores them
+// (their pipelines turn the target's conversion off); every other stage writes linear colour.
 
 layout(std140) uniform Uniforms {
   mat4 view_proj;
@@ -66,6 +67,12 @@ vec3 decode(vec3 c) {
   return mix(lo, hi, greaterThanEqual(c, vec3(0.0031308 * 12.92)));
 }
 
+// x to the power e, for e a power of two up to 64: squared while the power reached is below e.
+float raised(float x, float e) {
+  for (int i = 0; i < 6; ++i) x = float(1 << i) < e ? x * x : x;
+  return x;
+}
+
 // Positive exactly when p lies on the removed side of every active plane.
 float removed(vec3 p) {
   float d = NO_SECTION;
@@ -93,6 +100,7 @@ bool sectioned(uint c) { return u.clip_info.x > 0.0 && c == 1u; }
 #ifdef FACE_IO
 FACE_IO vec3 v_local;
 FACE_IO vec3 v_normal;
+// sRGB-encoded.
 FACE_IO vec3 v_color;
 flat FACE_IO uint v_id;
 flat FACE_IO uint v_clip;
@@ -153,12 +161,14 @@ void main() {
   vec4 local = item.model * vec4(a_position, 1.0);
   gl_Position = u.view_proj * local;
   v_normal = (u.view_rot * item.rot * vec4(a_normal, 0.0)).xyz;
-  v_color = mix(a_color, item.tint.rgb, item.tint.w);
+  vec3 base = mix(a_color, item.tint.rgb, item.tint.w);
   v_share = 1.0;
   if (item.ghost == 1u) {
-    v_color = u.ghost.rgb;
+    base = u.ghost.rgb;
     v_share = u.ghost.w;
   }
+  // A face's vertices share their colour: encoded once here rather than at every pixel.
+  v_color = encode(base);
   v_id = a_id + item.face_base;
   v_local = local.xyz;
   v_clip = item.clip;
@@ -196,30 +206,29 @@ void main() { o_color = vec4(mix(u.bg_bottom, u.bg_top, clamp(v_t, 0.0, 1.0)).rg
 #endif
 
 #if defined(FACE_IO) && !defined(VS_FACE)
-// Base colour b lit with view-space unit normal n, taking the share s of the light.
-vec3 kit_light(vec3 b, vec3 n, float s) {
+// Encoded base colour f lit with view-space unit normal n, taking the share s of the light; encoded.
+vec3 kit_light(vec3 f, vec3 n, float s) {
   float key = max(dot(n, u.key_dir.xyz), 0.0);
   float fill_light = max(dot(n, u.fill_dir.xyz), 0.0);
   float lit = u.light.x + u.light.y * key + u.fill_dir.w * fill_light + u.kit.x * dot(n, u.up_dir.xyz);
   vec3 halfway = normalize(u.key_dir.xyz + vec3(0.0, 0.0, 1.0));
-  float spec = pow(max(dot(n, halfway), 0.0), u.light.w) * u.light.z;
-  float rim = pow(1.0 - max(n.z, 0.0), u.kit.z) * u.kit.y;
-  vec3 f = encode(b);
+  float spec = raised(max(dot(n, halfway), 0.0), u.light.w) * u.light.z;
+  float rim = raised(1.0 - max(n.z, 0.0), u.kit.z) * u.kit.y;
   vec3 c = mix(f, f * lit + (spec + rim), s);
-  return decode(clamp(c, 0.0, 1.0));
+  return clamp(c, 0.0, 1.0);
 }
 
-// d: removed distance of the fragment, fw: its screen derivative.
+// The encoded face colour. d: removed distance of the fragment, fw: its screen derivative.
 vec4 shade_face(float d, float fw) {
   vec3 n = normalize(v_normal);
   if (sectioned(v_clip)) {
     if (d > 0.0) discard;
     if (!gl_FrontFacing) {
-      vec3 cap = v_color * u.clip_info.w;
+      vec3 cap = decode(v_color) * u.clip_info.w;
       if (u.clip_info.y > 0.0 && fract((gl_FragCoord.x + gl_FragCoord.y) / u.clip_info.y) < 0.5) cap *= u.clip_info.w;
-      return vec4(cap, 1.0);
+      return vec4(encode(cap), 1.0);
     }
-    if (-d < fw * u.clip_info.z) return u.edge_color;
+    if (-d < fw * u.clip_info.z) return vec4(encode(u.edge_color.rgb), u.edge_color.a);
   }
   if (!gl_FrontFacing) n = -n;
   return vec4(kit_light(v_color, n, v_share), 1.0);
@@ -239,7 +248,7 @@ void main() {
   float d = removed(v_local);
   float fw = fwidth(d);
   vec4 shaded = shade_face(d, fw);
-  o_color = vec4(decode(mix(encode(shaded.rgb), encode(style.color.rgb), style.color.a)), 1.0);
+  o_color = vec4(mix(shaded.rgb, encode(style.color.rgb), style.color.a), 1.0);
 }
 #endif
 
