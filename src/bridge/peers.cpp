@@ -1,6 +1,7 @@
 // The state sent to browsers each poll: presence slots, the shared designs announced once with their replica's
 // snapshot, the terminal screens as the rows that changed, the ends of both; and who is typing into a session.
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "ombric_bridge/doc.hpp"
@@ -32,14 +33,29 @@ bool same_header(const bt::Screen& a, const bt::Screen& b) {
 
 }  // namespace
 
-std::vector<std::pair<std::uint32_t, std::uint8_t>> presence_slots(const lk::Link& link) {
+std::vector<std::pair<std::uint32_t, std::uint8_t>> presence_slots(
+    const lk::Link& link, const std::vector<std::pair<std::uint32_t, std::uint8_t>>& held) {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> browsers;
   for (const auto& p : link.peers)
     if (peers_is_browser(link, p)) browsers.emplace_back(p.since, p.peer);
   std::sort(browsers.begin(), browsers.end());
   std::vector<std::pair<std::uint32_t, std::uint8_t>> out;
-  for (std::size_t i = 0; i < browsers.size() && i < kSlots; ++i)
-    out.emplace_back(browsers[i].second, static_cast<std::uint8_t>(i + 1));
+  std::array<bool, kSlots + 1> taken{};
+  for (const auto& [peer, slot] : held) {
+    const bool present = std::any_of(browsers.begin(), browsers.end(), [&](const auto& b) { return b.second == peer; });
+    if (!present || slot == 0 || slot > kSlots || taken[slot]) continue;
+    taken[slot] = true;
+    out.emplace_back(peer, slot);
+  }
+  std::size_t next = 1;
+  for (const auto& [since, peer] : browsers) {
+    if (std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == peer; })) continue;
+    while (next <= kSlots && taken[next]) ++next;
+    if (next > kSlots) break;
+    taken[next] = true;
+    out.emplace_back(peer, static_cast<std::uint8_t>(next));
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   return out;
 }
 
@@ -63,6 +79,7 @@ void Bridge::send_state(state::AppState& state) {
   if (!link || !std::holds_alternative<lk::Open>(link->state) || browsers() == 0) {
     announced.clear();
     sent_screens.clear();
+    slots.clear();
     return;
   }
   // 3.
@@ -72,7 +89,7 @@ void Bridge::send_state(state::AppState& state) {
     sent_screens.clear();
   }
   // 4-5. Designs.
-  const auto slots = presence_slots(*link);
+  slots = presence_slots(*link, slots);
   const auto list = state.bridge_shared(shares);
   std::vector<std::string> listed;
   listed.reserve(list.size());

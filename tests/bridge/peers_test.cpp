@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "ombric_bridge/doc.hpp"
 #include "peers_rig.hpp"
@@ -66,6 +67,50 @@ TEST_F(BridgePeers, PresenceSlotsGoByArrivalThenNumberAndStopAtFifteen) {
       EXPECT_EQ(got[i].first, want[i].second);
       EXPECT_EQ(got[i].second, i + 1);
     }
+  }
+}
+
+TEST_F(BridgePeers, ABrowserKeepsItsSlotWhileItStaysSoNoTwoShareANumberingLane) {
+  using Slots = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
+  // The first to leave frees its slot; the one after it keeps slot 2, and a newcomer takes the free slot 1.
+  b().link->peers = {desktop(1), browser(5, 10), browser(9, 20)};
+  b().send_state(app);
+  EXPECT_EQ(b().slots, (Slots{{5, 1}, {9, 2}}));
+  b().link->peers = {desktop(1), browser(9, 20)};
+  b().send_state(app);
+  EXPECT_EQ(b().slots, (Slots{{9, 2}}));
+  b().link->peers = {desktop(1), browser(9, 20), browser(4, 30)};
+  b().send_state(app);
+  EXPECT_EQ(b().slots, (Slots{{4, 1}, {9, 2}}));
+  // A browser heard of later that joined as early, with a lower number, does not take the slot of one already
+  // given it.
+  EXPECT_EQ(presence_slots(*b().link, Slots{{9, 1}}), (Slots{{9, 1}, {4, 2}}));
+  b().link->peers = {desktop(1), browser(7, 10), browser(3, 10)};
+  EXPECT_EQ(presence_slots(*b().link, Slots{{7, 1}}), (Slots{{7, 1}, {3, 2}}));
+  // Random arrivals and departures: the slots present are distinct, each browser's slot never changes while it
+  // stays, and a browser gets one whenever fewer than fifteen are taken.
+  std::mt19937_64 rng(50);
+  Slots held;
+  std::vector<ctl::Peer> present{desktop(1)};
+  std::uint32_t next_peer = 2;
+  for (int step = 0; step < 400; ++step) {
+    if (present.size() > 1 && rng() % 3 == 0) {
+      present.erase(present.begin() + 1 + static_cast<std::ptrdiff_t>(rng() % (present.size() - 1)));
+    } else {
+      present.push_back(browser(next_peer++, rng() % 4));
+    }
+    b().link->peers = present;
+    const Slots got = presence_slots(*b().link, held);
+    std::set<std::uint8_t> distinct;
+    for (const auto& [peer, slot] : got) {
+      EXPECT_TRUE(distinct.insert(slot).second) << "slot " << int(slot) << " twice at step " << step;
+      EXPECT_GE(slot, 1);
+      EXPECT_LE(slot, 15);
+      for (const auto& [was, old] : held)
+        if (was == peer) EXPECT_EQ(slot, old) << "peer " << peer << " moved at step " << step;
+    }
+    EXPECT_EQ(got.size(), std::min<std::size_t>(present.size() - 1, 15)) << step;
+    held = got;
   }
 }
 

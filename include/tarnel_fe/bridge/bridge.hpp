@@ -72,6 +72,8 @@ struct Bridge {
   std::map<std::string, ombric_bridge::term::Screen, std::less<>> remote_screens;
   std::map<std::string, std::uint64_t, std::less<>> shared_docs;
   bool resend = false;
+  // The presence slots given out last: a browser keeps its slot while it stays.
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> slots;
   std::uint8_t shares = 0;
   // The designs' sync binding.
   Replicas replicas = Replicas::program();
