@@ -504,7 +504,7 @@ struct Section {
   friend bool operator==(const Section&, const Section&) = default;
 };
 struct CutBy {
-  std::uint8_t plane = 0;
+  ombric_core::form::StandardPlane plane;
   friend bool operator==(const CutBy&, const CutBy&) = default;
 };
 struct ArmSectionPick {
