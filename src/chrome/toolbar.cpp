@@ -395,7 +395,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
               controls::elide(painter, shown, FIELD_TEXT, palette_open ? p[Role::text] : p[Role::text_muted], true,
                               cap_left - 6.0f - tx),
               tx, mid);
-      widgets::keycap_min(painter, {std::string(SEARCH_KEY), ""}, widgets::CAP_SMALL, p, cap_left, mid, 16.0f);
+      widgets::keycap_min(painter, {std::string(SEARCH_KEY), ""}, widgets::CapKind::Small, p, cap_left, mid, 16.0f);
     } else {
       r = controls::tool_button(painter, s, "search", "t-search", palette_open, p);
       badges.push_back({badge_at(s, mid), std::string(SEARCH_KEY)});

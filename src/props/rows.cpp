@@ -86,7 +86,7 @@ void row_key_hint(RowUi& ui, const Columns& c, std::optional<std::string_view> k
   const std::string_view text = f ? *fkey : *key;
   const float w = look::width(ui.ui.painter, text, ROW_KEY_CAP);
   const float cap = std::max(w + 6, 16.0f);
-  widgets::keycap_min(ui.ui.painter, {std::string(text), {}}, widgets::CAP_SMALL, look::theme_of(ui.palette),
+  widgets::keycap_min(ui.ui.painter, {std::string(text), {}}, widgets::CapKind::Small, look::theme_of(ui.palette),
                       c.right - 8 - cap / 2, centre_y, 16);
 }
 

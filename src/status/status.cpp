@@ -304,7 +304,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
     const controls_response sr = chrome::controls::interact(stop, "schip#stop");
     if (sr.hovered) painter.fill_rect(stop, 255.0f, p[Role::hover]);
     text_on(painter, stop.x0 + 6.0f, cy, "Stop", CHIP_TEXT, p[Role::accent]);
-    widgets::keycap_min(painter, {"\u2318.", ""}, widgets::CAP_SMALL, p, stop.x1 - 6.0f - cap, cy, cap);
+    widgets::keycap_min(painter, {"\u2318.", ""}, widgets::CapKind::Small, p, stop.x1 - 6.0f - cap, cy, cap);
     tooltip::show(sr, {"Stop", "Stops after the current step; the rest waits for \u2318B", "\u2318."}, p);
     if (sr.clicked) queued.push_back(ac::Action{ac::StopJob{}});
     R = stop.x0 - 4.0f;

@@ -411,8 +411,8 @@ std::optional<nav::ViewRequest> lost_pill(Region& region, const layout::Rect& ca
   const auto button = [&](const layout::Rect& r, std::string_view key, std::string_view label, nav::ViewRequest req) {
     const bool hovered = pointer && inside(r, *pointer);
     if (hovered) painter.fill_rect(r, 6.0f, premultiplied(pal.field_tint));
-    const layout::Rect keycap =
-        widgets::keycap_min(painter, {std::string(key), ""}, widgets::CAP_PLAIN, colours_of(region), r.x0 + 4.0f, mid, 0.0f);
+    const layout::Rect keycap = widgets::keycap_min(painter, {std::string(key), ""}, widgets::CapKind::Plain,
+                                                    colours_of(region), r.x0 + 4.0f, mid, 0.0f);
     painter.text(keycap.x1 + 6.0f, mid - PILL_LABEL.line / 2, label, PILL_LABEL, premultiplied(pal.ink));
     if (hovered && region.input.clicked) out = req;
   };

@@ -258,7 +258,7 @@ void paint_row(theme::Painter& painter, const layout::Rect& rect, const Row& row
     const float space = std::max(text_w + 6, 16.0f) + 10;
     const float left = rect.x1 - space + 2;
     if (selected) controls::accent_cap(painter, *cap, palette[Role::accent], left, cy);
-    else widgets::keycap_min(painter, {std::string(*cap), ""}, widgets::CAP_PLAIN, palette, left, cy, 16);
+    else widgets::keycap_min(painter, {std::string(*cap), ""}, widgets::CapKind::Plain, palette, left, cy, 16);
     right -= space;
   }
   const float name_x = rect.x0 + 40;

@@ -197,13 +197,15 @@ HeaderClicks section_header(Painter& painter, const layout::Rect& rect, std::str
   if (action) {
     const float label_w = look::width(painter, action->label, look::ACTION);
     const float cap_w =
-        action->key ? widgets::keycap_rect(painter, {*action->key, {}}, widgets::CAP_SMALL, 0, 0, 0).width() + 4 : 0.0f;
+        action->key ? widgets::keycap_rect(painter, {*action->key, {}}, widgets::CapKind::Small, 0, 0, 0).width() + 4
+                    : 0.0f;
     const layout::Rect area{chevron.x0 - 6 - label_w - cap_w, rect.y0, chevron.x0 - 6, rect.y1};
     act = chrome::controls::interact(area, "action");
     hand_over(act);
     look::text_at(painter, action->label, look::ACTION, look::ink(p.accent), area.x0, cy);
     if (action->key)
-      widgets::keycap_min(painter, {*action->key, {}}, widgets::CAP_SMALL, look::theme_of(p), area.x0 + label_w + 4, cy, 0);
+      widgets::keycap_min(painter, {*action->key, {}}, widgets::CapKind::Small, look::theme_of(p),
+                          area.x0 + label_w + 4, cy, 0);
     header_end = area.x0 - 6;
   }
   const Response head = chrome::controls::interact({rect.x0, rect.y0, header_end, rect.y1}, "header");

@@ -454,8 +454,8 @@ std::optional<FieldOut> editor(Ui& ui, const layout::Rect& rect, const ValueSpec
   const float cap_text = painter.text_size("\u23ce", VF_CAP)[0];
   const float cap_w = std::max(cap_text + 6, 16.0f);
   const float cy = (rect.y0 + rect.y1) / 2;
-  const layout::Rect cap = widgets::keycap_min(painter, {"\u23ce", ""}, widgets::CAP_SMALL, palette,
-                                               rect.x1 - 4 - cap_w, cy, cap_w);
+  const layout::Rect cap =
+      widgets::keycap_min(painter, {"\u23ce", ""}, widgets::CapKind::Small, palette, rect.x1 - 4 - cap_w, cy, cap_w);
   // 9, 10. Style and text area.
   const theme::TypeStyle style = editor_style(edit.text, spec.kind);
   const layout::Rect area{rect.x0 + 6, rect.y0, std::max(rect.x0 + 30, cap.x0 - 4), rect.y1};

@@ -252,7 +252,8 @@ void paint_rich(Painter& painter, const RichGalley& text, const Palette& palette
     if (!r.text.empty()) painter.text(at[0] + r.at[0], at[1] + r.at[1], r.text, r.style, r.colour);
   const theme::Palette& colours = palette.theme ? *palette.theme : theme::LIGHT;
   for (const KeyRoom& k : text.keys)
-    widgets::keycap_min(painter, {k.key, {}}, widgets::CAP_SMALL, colours, at[0] + k.x, at[1] + k.centre_y, k.width);
+    widgets::keycap_min(painter, {k.key, {}}, widgets::CapKind::Small, colours, at[0] + k.x, at[1] + k.centre_y,
+                        k.width);
 }
 
 }  // namespace tarnel_fe::props::fields

@@ -101,7 +101,9 @@ Response link(Painter& painter, const layout::Rect& row, std::string_view id, st
   look::text_at(painter, text, look::LINK, look::ink(p.accent), row.x0, cy);
   const float icon_left = row.x0 + w + 2;
   look::icon_at(painter, "t-right", icon_left + 5, cy, 10, look::ink(p.accent));
-  if (key) widgets::keycap_min(painter, {std::string(*key), {}}, widgets::CAP_SMALL, look::theme_of(p), icon_left + 10 + 7, cy, 0);
+  if (key)
+    widgets::keycap_min(painter, {std::string(*key), {}}, widgets::CapKind::Small, look::theme_of(p),
+                        icon_left + 10 + 7, cy, 0);
   return r;
 }
 
