@@ -206,7 +206,7 @@ float option_note(RowUi& ui, const Opt& o, const Columns& c, float line_bottom) 
   if (!o.note || o.note->empty()) return 0;
   const float x = c.value_left() + 22;
   const fields::RichGalley g = fields::rich(ui.ui.painter, *o.note, ROW_NOTES, look::ink(ui.palette.ink_muted),
-                                            look::ink(ui.palette.ink), fields::ROWS_ANY, 0, c.right - x);
+                                            look::ink(ui.palette.ink), fields::RowMode::Any, 0, c.right - x);
   fields::paint_rich(ui.ui.painter, g, ui.palette, {x, line_bottom + 2});
   return std::max(g.size[1], 14.0f) + 2;
 }
@@ -294,7 +294,7 @@ float draw_kv(RowUi& ui, const Row::Kv& k, const Columns& c, float top) {
 
 float draw_text(RowUi& ui, std::string_view text, const Columns& c, float top) {
   const fields::RichGalley g = fields::rich(ui.ui.painter, text, ROW_PARAGRAPH, look::ink(ui.palette.ink_muted),
-                                            look::ink(ui.palette.ink), fields::ROWS_ANY, 0, c.right - c.left);
+                                            look::ink(ui.palette.ink), fields::RowMode::Any, 0, c.right - c.left);
   fields::paint_rich(ui.ui.painter, g, ui.palette, {c.left, top});
   return top + g.size[1];
 }
