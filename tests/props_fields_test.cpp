@@ -31,7 +31,7 @@ using chrome_testing::HeadlessToolkit;
 const vr::Palette& fl_light() { return vr::palette_of(false); }
 vr::Rgba8 fl_pm(vr::Colour c) { return vr::premultiplied(c); }
 
-constexpr theme::TypeStyle FL_SMALL{12, 15, 400, theme::SANS};
+constexpr theme::TypeStyle FL_SMALL{12, 15, 400, theme::Face::Sans};
 constexpr vr::Rgba8 FL_NORMAL{10, 20, 30, 255}, FL_BOLD{200, 100, 50, 255};
 
 // The texts a painter was asked to paint, joined.

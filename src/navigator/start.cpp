@@ -48,7 +48,7 @@ constexpr TypeStyle kSecondary = theme::TEXT_SMALL;
 constexpr TypeStyle kButton = theme::TEXT_BUTTON;
 constexpr TypeStyle kBold = theme::SANS_13_16_600;
 constexpr TypeStyle kSmallHeading = theme::SANS_12_15_500;
-constexpr TypeStyle kDoneLine{12, 15, 600, theme::SANS};
+constexpr TypeStyle kDoneLine{12, 15, 600, theme::Face::Sans};
 constexpr float kLearnedAt = 0.3f;
 constexpr float kDone = 0.7f;
 constexpr float kPopWrap = 238.0f;

@@ -31,9 +31,9 @@ namespace look = fields::look;
 
 namespace {
 
-constexpr theme::TypeStyle CARD_TITLE{15, 20, 600, theme::IDENT};
-constexpr theme::TypeStyle CARD_HINT{11, 14, 400, theme::SANS};
-constexpr theme::TypeStyle CARD_CHIP{11, 14, 500, theme::NUMERIC};
+constexpr theme::TypeStyle CARD_TITLE{15, 20, 600, theme::Face::Ident};
+constexpr theme::TypeStyle CARD_HINT{11, 14, 400, theme::Face::Sans};
+constexpr theme::TypeStyle CARD_CHIP{11, 14, 500, theme::Face::Numeric};
 
 // What the card keeps in a toolkit context: its memory ("tn-inspector-mem") and its rectangle ("tn-card").
 struct CardStore {

@@ -40,9 +40,9 @@ constexpr const theme::TypeStyle& ROW_STACKED_LABEL = look::LABEL;
 constexpr const theme::TypeStyle& ROW_CHECK_LABEL = look::SMALL;
 constexpr const theme::TypeStyle& ROW_LABEL = look::LABEL;
 constexpr const theme::TypeStyle& ROW_FORMULA_MARK = look::MARK;
-constexpr theme::TypeStyle ROW_PARAGRAPH{13, 18, 400, theme::SANS};
-constexpr theme::TypeStyle ROW_NOTES{11, 14, 400, theme::SANS};
-constexpr theme::TypeStyle ROW_KEY_CAP{10, 12, 600, theme::NUMERIC};
+constexpr theme::TypeStyle ROW_PARAGRAPH{13, 18, 400, theme::Face::Sans};
+constexpr theme::TypeStyle ROW_NOTES{11, 14, 400, theme::Face::Sans};
+constexpr theme::TypeStyle ROW_KEY_CAP{10, 12, 600, theme::Face::Numeric};
 
 bool row_in_window() { return ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentContext()->CurrentWindow; }
 

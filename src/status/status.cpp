@@ -38,7 +38,7 @@ constexpr std::string_view ELLIPSIS = "\u2026";
 constexpr std::string_view DOT = " \u00b7 ";
 constexpr theme::TypeStyle CHIP_TEXT = theme::SANS_11_14_500;
 constexpr theme::TypeStyle JOB_TEXT = theme::NUM_11_14_500;
-constexpr theme::TypeStyle READOUT{11, 14, 400, theme::NUMERIC};
+constexpr theme::TypeStyle READOUT{11, 14, 400, theme::Face::Numeric};
 constexpr theme::TypeStyle CAP_TEXT = theme::NUM_10_12_600;
 
 float width_of(Painter& painter, std::string_view text, const theme::TypeStyle& style) {

@@ -17,8 +17,8 @@ namespace {
 using renderer::premultiplied;
 using renderer::TypeStyle;
 
-constexpr TypeStyle kSendLabel{13, 16, 500, 0};
-constexpr TypeStyle kKeyCap{10, 12, 600, 1};
+constexpr TypeStyle kSendLabel{13, 16, 500, theme::Face::Sans};
+constexpr TypeStyle kKeyCap{10, 12, 600, theme::Face::Numeric};
 constexpr std::string_view kSend = "Send to Agent";
 constexpr std::string_view kSendKey = "\u2318L";
 

@@ -40,7 +40,7 @@ float paint_gap(Painting& paint, float x, float top, float bottom, std::uint8_t 
 }
 
 constexpr float kHoverFade = 0.1f;
-constexpr theme::TypeStyle kStripStyle{11, 14, 400, 0};
+constexpr theme::TypeStyle kStripStyle{11, 14, 400, theme::Face::Sans};
 
 }  // namespace
 

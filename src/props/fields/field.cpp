@@ -28,11 +28,11 @@ using theme::Role;
 // The theme's slot of `field_active` (a selected value box), which has no role name of its own.
 constexpr std::size_t VF_FIELD_ACTIVE_SLOT = 10;
 
-constexpr theme::TypeStyle VF_VALUE{13, 16, 400, theme::NUMERIC};
-constexpr theme::TypeStyle VF_MONO{12, 16, 400, theme::MONO};
-constexpr theme::TypeStyle VF_NOTE{11, 14, 400, theme::NUMERIC};
-constexpr theme::TypeStyle VF_PICK_NAME{12, 16, 400, theme::MONO};
-constexpr theme::TypeStyle VF_CAP{10, 12, 600, theme::NUMERIC};
+constexpr theme::TypeStyle VF_VALUE{13, 16, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle VF_MONO{12, 16, 400, theme::Face::Mono};
+constexpr theme::TypeStyle VF_NOTE{11, 14, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle VF_PICK_NAME{12, 16, 400, theme::Face::Mono};
+constexpr theme::TypeStyle VF_CAP{10, 12, 600, theme::Face::Numeric};
 
 // The ids of one field: the pair ("tn-insp-field", key) on the toolkit's id stack.
 struct VfIds {
