@@ -357,7 +357,7 @@ std::optional<Item> taken_at(const state::AppState& app, const std::vector<Shown
     if (!hits.empty() && depth > hits.front().distance + ON_FACE * camera.view_height) return std::nullopt;
   }
   // 5. What the armed command takes.
-  if (state::command::command_takes(app, *hit) == 0) return std::nullopt;
+  if (state::command::command_takes(app, *hit) == state::command::Takes::No) return std::nullopt;
   return hit;
 }
 
