@@ -31,7 +31,7 @@ void BM_RichHint200WithFourCaps(benchmark::State& state) {
   const vr::Palette& pal = vr::palette_of(false);
   const auto normal = vr::premultiplied(pal.ink_muted), bold = vr::premultiplied(pal.ink);
   for (auto _ : state) {
-    const fl::RichGalley g = fl::rich(painter, hint, th::SANS_12_15_400, normal, bold, fl::ROWS_ANY, 0, 260);
+    const fl::RichGalley g = fl::rich(painter, hint, th::SANS_12_15_400, normal, bold, fl::RowMode::Any, 0, 260);
     benchmark::DoNotOptimize(g.size);
   }
   ImGui::EndFrame();

@@ -352,7 +352,7 @@ TEST_F(AsmTree, ASuppressedPartsRowLeansAndOthersStandUpright) {
 // piece would stand.
 TEST(TreeLine, AnItalicLineLeansEachPieceAboutWhereItStands) {
   SlantPainter painter;
-  const vr::TypeStyle style{13, 16, 400, tarnel_fe::theme::IDENT};
+  const vr::TypeStyle style{13, 16, 400, tarnel_fe::theme::Face::Ident};
   const std::vector<tree::Run> runs = {{"Sketch 4", style, {}}, {"(editing)", style, {}}};
   for (const bool italic : {false, true}) {
     painter.clear();

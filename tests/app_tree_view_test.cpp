@@ -98,7 +98,9 @@ std::string joined(const tree::Line& line) {
 
 TEST(TreeView, LongTitlesAreShortenedInTheMiddleOrCutAtTheEnd) {
   ChromePainter painter;  // 7 points a character
-  const auto runs = [](std::string t) { return std::vector<tree::Run>{{std::move(t), {13, 16, 400, 2}, {}}}; };
+  const auto runs = [](std::string t) {
+    return std::vector<tree::Run>{{std::move(t), {13, 16, 400, tarnel_fe::theme::Face::Ident}, {}}};
+  };
   // Fits: whole.
   const auto fit = tree::title_line(painter, runs("Extrude 12"), false, 70);
   EXPECT_EQ(joined(fit), "Extrude 12");
@@ -112,7 +114,7 @@ TEST(TreeView, LongTitlesAreShortenedInTheMiddleOrCutAtTheEnd) {
   EXPECT_EQ(joined(end), "Pattern o\u2026");
   // A second run (the note) after a gap of a quarter of its size.
   std::vector<tree::Run> two = runs("Sketch 3");
-  two.push_back({"(editing)", {13, 16, 400, 2}, {}});
+  two.push_back({"(editing)", {13, 16, 400, tarnel_fe::theme::Face::Ident}, {}});
   const auto noted = tree::line(painter, two, true, 1000);
   ASSERT_EQ(noted.pieces.size(), 2u);
   EXPECT_FLOAT_EQ(noted.pieces[1].x, 56 + 3.25f);
@@ -128,7 +130,7 @@ TEST(TreeView, MiddleShorteningKeepsTheLongestHeadThatFits) {
     const int n = 3 + static_cast<int>(rng() % 30);
     for (int i = 0; i < n; ++i) title += letters[rng() % letters.size()];
     const float width = static_cast<float>(7 * (2 + rng() % 30));
-    const std::vector<tree::Run> runs{{title, {13, 16, 400, 2}, {}}};
+    const std::vector<tree::Run> runs{{title, {13, 16, 400, tarnel_fe::theme::Face::Ident}, {}}};
     const tree::Line got = tree::title_line(painter, runs, false, width);
     const std::string text = joined(got);
     const std::size_t chars = title.size();

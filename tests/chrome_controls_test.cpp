@@ -28,16 +28,16 @@ TEST(ChromeControls, PushButtonsKeycapsAndRowsMeasureTheirParts) {
   EXPECT_EQ(ct::push_width(painter, "Save", "\u2318S"), (ct::Size{28 + 20 + 6 + 20, 20}));
   EXPECT_EQ(ct::push_width(painter, "Done", "\u23ce"), (ct::Size{28 + 16 + 6 + 20, 20}));
   // A small cap asked for 40 is exactly 40 × 16; a cap with a word is at least 30 × 24; a plain cap pads 10.
-  const Rect small = wd::keycap_rect(painter, {"F", ""}, wd::CAP_SMALL, 10, 50, 40);
+  const Rect small = wd::keycap_rect(painter, {"F", ""}, wd::CapKind::Small, 10, 50, 40);
   EXPECT_EQ(small, (Rect{10, 42, 50, 58}));
-  const Rect worded = wd::keycap_rect(painter, {"\u2318F", "Find"}, wd::CAP_PLAIN, 0, 50, 0);
+  const Rect worded = wd::keycap_rect(painter, {"\u2318F", "Find"}, wd::CapKind::Plain, 0, 50, 0);
   EXPECT_GE(worded.width(), 30);
   EXPECT_EQ(worded.height(), 24);
-  EXPECT_EQ(wd::keycap_rect(painter, {"esc", ""}, wd::CAP_PLAIN, 0, 50, 0).width(), 31);
+  EXPECT_EQ(wd::keycap_rect(painter, {"esc", ""}, wd::CapKind::Plain, 0, 50, 0).width(), 31);
   // Sunk caps sit a point lower; caps snap to physical pixels.
-  EXPECT_EQ(wd::keycap_rect(painter, {"F", ""}, wd::CAP_SUNK, 0, 50, 0).y0, 41);
+  EXPECT_EQ(wd::keycap_rect(painter, {"F", ""}, wd::CapKind::Sunk, 0, 50, 0).y0, 41);
   painter.ppp = 2;
-  const Rect snapped = wd::keycap_rect(painter, {"F", ""}, wd::CAP_SMALL, 10.3f, 50.1f, 0);
+  const Rect snapped = wd::keycap_rect(painter, {"F", ""}, wd::CapKind::Small, 10.3f, 50.1f, 0);
   EXPECT_EQ(snapped.x0, 10.5f);
   EXPECT_EQ(snapped.y0, 42.0f);
   painter.ppp = 1;
@@ -243,17 +243,17 @@ TEST(ChromeControls, KeycapBodiesFollowTheirKind) {
   ChromePainter painter;
   const th::Palette& p = th::LIGHT;
   // An empty cap draws a dashed outline and no face; its label is faint.
-  EXPECT_EQ(wd::cap_face(painter, {0, 0, 20, 20}, wd::CAP_EMPTY, p, 5, 2), p[th::Role::text_faint]);
+  EXPECT_EQ(wd::cap_face(painter, {0, 0, 20, 20}, wd::CapKind::Empty, p, 5, 2), p[th::Role::text_faint]);
   EXPECT_TRUE(painter.fills.empty());
   EXPECT_FALSE(painter.meshes.empty());
   // Others: the rim, then the face raised by the depth (1 for a sunk cap).
   painter.clear();
-  EXPECT_EQ(wd::cap_face(painter, {0, 0, 20, 20}, wd::CAP_SUNK, p, 5, 2), p[th::Role::cap_text]);
+  EXPECT_EQ(wd::cap_face(painter, {0, 0, 20, 20}, wd::CapKind::Sunk, p, 5, 2), p[th::Role::cap_text]);
   ASSERT_EQ(painter.fills.size(), 2u);
   EXPECT_EQ(painter.fills[0].colour, p[th::Role::cap_edge]);
   EXPECT_EQ(painter.fills[1].rect, (Rect{1, 1, 19, 19}));
   painter.clear();
-  wd::cap_face(painter, {0, 0, 20, 20}, wd::CAP_SELECTED, p, 5, 2);
+  wd::cap_face(painter, {0, 0, 20, 20}, wd::CapKind::Selected, p, 5, 2);
   EXPECT_EQ(painter.fills[0].colour, th::mix(p[th::Role::accent], p[th::Role::cap_edge], 0.45f));
   EXPECT_EQ(painter.fills[1].rect, (Rect{1, 1, 19, 18}));
   // The dashed outline's corners are quarter arcs of four segments from the top edge.

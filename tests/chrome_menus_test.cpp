@@ -457,7 +457,7 @@ TEST(FileMenu, OnePartExportsNameThePartAllThePicksLieOn) {
   auto one = command(one_model, "File", "Export One Part\u2026");
   ASSERT_NE(one, nullptr);
   EXPECT_TRUE(one->enabled);
-  EXPECT_EQ(one->action, ac::Action{ac::OpenList{2}});
+  EXPECT_EQ(one->action, ac::Action{ac::OpenList{tarnel_fe::state::ui::PaletteList::ExportPart}});
   w.front().selection = {w.face_of(1), w.face_of(1)};
   const auto model = w.model();
   const auto name = tarnel_fe::navigator::design::one_part(w.s)->second;

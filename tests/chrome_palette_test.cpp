@@ -101,11 +101,11 @@ TEST(PaletteScore, ScoresAndTiersOfTheTable) {
       {"", "Anything", 0},         {"EX", "Extrude", 38},      {"zz", "Extrude", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(pal::score(c.query, c.name), c.score) << c.query << " / " << c.name;
-  EXPECT_EQ(pal::tier("fillet", "Fillet"), 2);
-  EXPECT_EQ(pal::tier("fil", "Sketch fillet"), 1);
-  EXPECT_EQ(pal::tier("let", "Fillet"), 0);
-  EXPECT_EQ(pal::tier("revolve c", "Revolve cut"), 1);
-  EXPECT_EQ(pal::tier("  Fillet ", "Fillet"), 2);
+  EXPECT_EQ(pal::tier("fillet", "Fillet"), pal::Tier::Exact);
+  EXPECT_EQ(pal::tier("fil", "Sketch fillet"), pal::Tier::Begins);
+  EXPECT_EQ(pal::tier("let", "Fillet"), pal::Tier::Other);
+  EXPECT_EQ(pal::tier("revolve c", "Revolve cut"), pal::Tier::Begins);
+  EXPECT_EQ(pal::tier("  Fillet ", "Fillet"), pal::Tier::Exact);
 }
 
 TEST(PaletteScore, SpellingFoldsMeetOnBothSides) {
@@ -122,11 +122,11 @@ TEST(PaletteScore, RankTakesTheBestCandidateLaterWinningTies) {
   EXPECT_FALSE(pal::score("pad", "Extrude"));
   const auto pad = pal::rank("pad", "Extrude", {});
   ASSERT_TRUE(pad);
-  EXPECT_EQ(*pad, (pal::Rank{2, *pal::score("pad", "Pad")}));
+  EXPECT_EQ(*pad, (pal::Rank{pal::Tier::Exact, *pal::score("pad", "Pad")}));
   EXPECT_FALSE(pal::rank("pad", "Revolve", {}));
   // An extra name ranks too; the tier outranks the score.
   const std::string_view extra[] = {"Round"};
-  EXPECT_EQ(pal::rank("round", "Fillet", extra), (pal::Rank{2, *pal::score("round", "Round")}));
+  EXPECT_EQ(pal::rank("round", "Fillet", extra), (pal::Rank{pal::Tier::Exact, *pal::score("round", "Round")}));
   EXPECT_EQ(pal::synonyms().size(), 44u);
 }
 
@@ -668,7 +668,7 @@ TEST(PaletteWindow, ListingsByScopeAndMoreFlag) {
   EXPECT_TRUE(std::ranges::is_partitioned(l.rows, [](const Entry& e) { return e.action.has_value(); }));
   // Export One Part: four rows per part, in format order.
   w.s.ui.palette_more = false;
-  w.s.ui.palette_list_kind = 2;
+  w.s.ui.palette_list_kind = pal::PaletteList::ExportPart;
   const auto exports = pal::export_rows(w.s);
   const auto parts = tarnel_fe::state::design::design(w.s)->part().parts();
   EXPECT_EQ(exports.size(), 4 * parts.size());
@@ -678,14 +678,14 @@ TEST(PaletteWindow, ListingsByScopeAndMoreFlag) {
     EXPECT_EQ(exports[0].section, "File \u25b8 Export One Part");
   }
   // The feature scope filtered by the query as typed: tier first, then runnable, then score.
-  w.s.ui.palette_list_kind = 0;
+  w.s.ui.palette_list_kind = pal::PaletteList::Features;
   w.s.ui.palette_query = "sweep";
   l = pal::listing(w.s, Chrome::Native);
   EXPECT_TRUE(l.scoped);
   ASSERT_FALSE(l.rows.empty());
   EXPECT_EQ(l.rows.front().name, "Sweep");
   // The usual palette: search, with the ask row only while the labs switch is on.
-  w.s.ui.palette_list_kind = pal::SCOPE_ALL;
+  w.s.ui.palette_list_kind = pal::PaletteList::All;
   w.s.ui.palette_query = "fillet";
   l = pal::listing(w.s, Chrome::Native);
   EXPECT_FALSE(l.ask);

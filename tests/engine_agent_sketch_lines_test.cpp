@@ -492,7 +492,7 @@ TEST(AgentSketchLines, ADxfKeepsItsRealSizeInTheDesignsUnit) {
     out << "0\nENDSEC\n0\nEOF\n";
   }
   Fixture f;
-  f.open.values.unit = 3;
+  f.open.values.unit = ombric_part::feature::LengthUnit::Inch;
   f.ok("sketch.insert", {{"file", path}});
   ASSERT_EQ(f.open.drawn.back().curves.size(), 4u);
   for (const auto id : f.open.drawn.back().curves) EXPECT_NEAR(*f.sketch().measure(id), 1.0, 1e-9);

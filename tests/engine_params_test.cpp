@@ -159,16 +159,21 @@ TEST(TypedValues, CurrentValuesAndTheirDisplay) {
   EXPECT_EQ(value_text(part, "bad"), std::nullopt);
   EXPECT_EQ(kind(part, "bad"), Kind::Any);
 
+  using U = ombric_part::feature::LengthUnit;
   struct {
-    std::uint8_t unit;
+    U unit;
     Kind kind;
     double value;
     const char* display;
   } const cases[] = {
-      {0, Kind::Length, 20, "20\u00a0mm"},        {0, Kind::Length, 12.345, "\u224812.35\u00a0mm"},
-      {3, Kind::Length, 25.4, "1\u00a0in"},       {1, Kind::Length, 125, "12.5\u00a0cm"},
-      {0, Kind::Length, -3, "\u22123\u00a0mm"},   {2, Kind::Length, 12345678, "12\u202f345.678\u00a0m"},
-      {0, Kind::Angle, 30, "30\u00b0"},           {0, Kind::Any, 2.5, "2.5"},
+      {U::Millimeter, Kind::Length, 20, "20\u00a0mm"},
+      {U::Millimeter, Kind::Length, 12.345, "\u224812.35\u00a0mm"},
+      {U::Inch, Kind::Length, 25.4, "1\u00a0in"},
+      {U::Centimeter, Kind::Length, 125, "12.5\u00a0cm"},
+      {U::Millimeter, Kind::Length, -3, "\u22123\u00a0mm"},
+      {U::Meter, Kind::Length, 12345678, "12\u202f345.678\u00a0m"},
+      {U::Millimeter, Kind::Angle, 30, "30\u00b0"},
+      {U::Millimeter, Kind::Any, 2.5, "2.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(c.unit, c.kind, c.value).display(), c.display) << c.value;
 }

@@ -68,7 +68,7 @@ TEST(InspectPanel, SectionsInOrderAndTheHints) {
 TEST(InspectPanel, TheSectionRows) {
   sj::InspectFacts f;
   f.section = cut("Face of Base");
-  f.cut = 1;
+  f.cut = ombric_core::form::StandardPlane::Top;
   f.section_pick = true;
   const Panel shown1 = sj::inspect(f);
   const Section* s = section(shown1, "section");
@@ -77,9 +77,10 @@ TEST(InspectPanel, TheSectionRows) {
   const auto& radio = std::get<Row::Radio>(s->rows[0].kind);
   EXPECT_EQ(radio.label, "Cut by");
   ASSERT_EQ(radio.options.size(), 3u);
-  for (std::uint8_t k = 0; k < 3; ++k) {
+  using ombric_core::form::StandardPlane;
+  for (const auto k : {StandardPlane::Front, StandardPlane::Top, StandardPlane::Right}) {
     EXPECT_EQ(radio.options[k].label, (std::array<std::string, 3>{"Front", "Top", "Right"}[k]));
-    EXPECT_EQ(radio.options[k].selected, k == 1);
+    EXPECT_EQ(radio.options[k].selected, k == StandardPlane::Top);
     EXPECT_EQ(radio.options[k].act, Act::app(ac::CutBy{k}));
   }
   const auto& slot = std::get<Row::Slot>(s->rows[1].kind);
@@ -105,7 +106,7 @@ TEST(InspectPanel, TheSectionRows) {
   EXPECT_TRUE(flip.enabled);
   EXPECT_EQ(flip.act, Act::app(ac::PressSlot{2}));
   // None of the standard planes: nothing chosen.
-  f.cut = 3;
+  f.cut.reset();
   const Panel uncut = sj::inspect(f);
   for (const auto& o : std::get<Row::Radio>(section(uncut, "section")->rows[0].kind).options)
     EXPECT_FALSE(o.selected);
@@ -269,7 +270,7 @@ TEST(InspectPanelWindow, TheDispatchShowsInspectAndComputesOnlyWhatIsOn) {
   ASSERT_EQ(fit.size(), 1u);
   EXPECT_TRUE(fit[0].ends_with(" overlap by 32 mm\u00b3")) << fit[0];
   // A section view: its rows lead, and the hint speaks of keeping it.
-  an::cut_by(w.s, 1);
+  an::cut_by(w.s, ombric_core::form::StandardPlane::Top);
   p = sj::subject(w.s, mem);
   ASSERT_FALSE(p.sections.empty());
   EXPECT_EQ(p.sections.front().key, "section");

@@ -691,7 +691,7 @@ TEST(FieldTextLayout, FormulaNamesAreSetApartAsWholeWords) {
     for (const Section& s : job.sections) {
       out.emplace_back(s.text, s.background.has_value());
       EXPECT_EQ(s.colour, FIELDS_MAIN);
-      EXPECT_EQ(s.style, s.background ? (theme::TypeStyle{12, 16, 400, theme::IDENT}) : style);
+      EXPECT_EQ(s.style, s.background ? (theme::TypeStyle{12, 16, 400, theme::Face::Ident}) : style);
       if (s.background) {
         EXPECT_EQ(*s.background, FIELDS_TINT);
       }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/chrome_rig.hpp"
@@ -30,7 +31,7 @@ using chrome_testing::HeadlessToolkit;
 const vr::Palette& fl_light() { return vr::palette_of(false); }
 vr::Rgba8 fl_pm(vr::Colour c) { return vr::premultiplied(c); }
 
-constexpr theme::TypeStyle FL_SMALL{12, 15, 400, theme::SANS};
+constexpr theme::TypeStyle FL_SMALL{12, 15, 400, theme::Face::Sans};
 constexpr vr::Rgba8 FL_NORMAL{10, 20, 30, 255}, FL_BOLD{200, 100, 50, 255};
 
 // The texts a painter was asked to paint, joined.
@@ -52,7 +53,7 @@ TEST(RichText, KeyCapsBoldRunsAndDroppedBrackets) {
   ChromePainter painter;
   const auto& pal = fl_light();
   // Two caps side by side after "Press ": each as wide as its key + 6, at least 16.
-  const RichGalley keys = rich(painter, "Press [[\u2318]][[K]]", FL_SMALL, FL_NORMAL, FL_BOLD, ROWS_ANY, 0, 400);
+  const RichGalley keys = rich(painter, "Press [[\u2318]][[K]]", FL_SMALL, FL_NORMAL, FL_BOLD, RowMode::Any, 0, 400);
   ASSERT_EQ(keys.keys.size(), 2u);
   EXPECT_EQ(keys.text(), "Press ");
   EXPECT_FLOAT_EQ(keys.keys[0].x, 42);
@@ -75,7 +76,7 @@ TEST(RichText, KeyCapsBoldRunsAndDroppedBrackets) {
   EXPECT_GT(in_second, 0u);
 
   // An unclosed "**" bolds the rest, in weight 600 and the second colour.
-  const RichGalley bold = rich(painter, "a **b c", FL_SMALL, FL_NORMAL, FL_BOLD, ROWS_ANY, 0, 400);
+  const RichGalley bold = rich(painter, "a **b c", FL_SMALL, FL_NORMAL, FL_BOLD, RowMode::Any, 0, 400);
   ASSERT_EQ(bold.runs.size(), 2u);
   EXPECT_EQ(bold.runs[0].text, "a ");
   EXPECT_EQ(bold.runs[0].colour, FL_NORMAL);
@@ -84,7 +85,7 @@ TEST(RichText, KeyCapsBoldRunsAndDroppedBrackets) {
   EXPECT_EQ(bold.runs[1].colour, FL_BOLD);
 
   // "[[" without "]]" is dropped and the rest is ordinary text.
-  const RichGalley open = rich(painter, "x [[y z", FL_SMALL, FL_NORMAL, FL_BOLD, ROWS_ANY, 0, 400);
+  const RichGalley open = rich(painter, "x [[y z", FL_SMALL, FL_NORMAL, FL_BOLD, RowMode::Any, 0, 400);
   EXPECT_TRUE(open.keys.empty());
   EXPECT_EQ(open.text(), "x y z");
 
@@ -95,7 +96,8 @@ TEST(RichText, KeyCapsBoldRunsAndDroppedBrackets) {
   for (const WeightRow row : {WeightRow{300, 400}, WeightRow{520, 500}, WeightRow{660, 700}, WeightRow{900, 700}}) {
     theme::TypeStyle s = FL_SMALL;
     s.weight = row.in;
-    EXPECT_EQ(rich(painter, "w", s, FL_NORMAL, FL_BOLD, ROWS_ANY, 0, 100).runs.at(0).style.weight, row.out) << row.in;
+    EXPECT_EQ(rich(painter, "w", s, FL_NORMAL, FL_BOLD, RowMode::Any, 0, 100).runs.at(0).style.weight, row.out)
+        << row.in;
   }
 }
 
@@ -103,29 +105,29 @@ TEST(RichText, RowModesWrapAndCut) {
   ChromePainter painter;
   struct ModeRow {
     std::string_view text;
-    std::uint8_t mode;
+    RowMode mode;
     std::size_t rows;
     float width;
     std::size_t want_rows;
     std::string_view want_text;
   };
   const ModeRow table[] = {
-      {"one two three", ROWS_ANY, 0, 56, 2, "one twothree"},
-      {"one two three", ROWS_ANY, 0, 1000, 1, "one two three"},
-      {"line\nbreak", ROWS_ANY, 0, 1000, 2, "linebreak"},
+      {"one two three", RowMode::Any, 0, 56, 2, "one twothree"},
+      {"one two three", RowMode::Any, 0, 1000, 1, "one two three"},
+      {"line\nbreak", RowMode::Any, 0, 1000, 2, "linebreak"},
       // One row cut anywhere: the longest start that fits with "…".
-      {"abcdefghij", ROWS_ONE, 1, 35, 1, "abcd\u2026"},
-      {"ab cd ef gh", ROWS_ONE, 1, 49, 1, "ab cd\u2026"},
-      {"fits", ROWS_ONE, 1, 35, 1, "fits"},
+      {"abcdefghij", RowMode::One, 1, 35, 1, "abcd\u2026"},
+      {"ab cd ef gh", RowMode::One, 1, 49, 1, "ab cd\u2026"},
+      {"fits", RowMode::One, 1, 35, 1, "fits"},
       // At most two rows: the second ends in "…".
-      {"aaa bbb ccc", ROWS_AT_MOST, 2, 28, 2, "aaabbb\u2026"},
+      {"aaa bbb ccc", RowMode::AtMost, 2, 28, 2, "aaabbb\u2026"},
   };
   for (const ModeRow& row : table) {
     const RichGalley g = rich(painter, row.text, FL_SMALL, FL_NORMAL, FL_BOLD, row.mode, row.rows, row.width);
     EXPECT_EQ(g.rows, row.want_rows) << row.text;
     EXPECT_EQ(g.text(), row.want_text) << row.text;
     EXPECT_FLOAT_EQ(g.size[1], 15.0f * float(row.want_rows)) << row.text;
-    if (row.mode != ROWS_ANY) {
+    if (row.mode != RowMode::Any) {
       EXPECT_LE(g.size[0], row.width) << row.text;
     }
   }
@@ -145,7 +147,7 @@ TEST(RichText, WrappedRowsKeepEveryWordAndTheirWidth) {
       text += (text.empty() ? "" : " ") + w;
     }
     const float width = float(wide(rng));
-    const RichGalley g = rich(painter, text, FL_SMALL, FL_NORMAL, FL_BOLD, ROWS_ANY, 0, width);
+    const RichGalley g = rich(painter, text, FL_SMALL, FL_NORMAL, FL_BOLD, RowMode::Any, 0, width);
     // The greedy answer.
     std::vector<std::string> rows{""};
     for (const auto& w : words) {
@@ -332,13 +334,13 @@ TEST(FieldControls, RadioSamplesAndText) {
   const auto& pal = fl_light();
   HeadlessToolkit ui;
   struct SampleRow {
-    std::uint8_t sample;
+    Sample sample;
     float text_x;
     std::size_t lines;
   };
-  for (const SampleRow row : {SampleRow{SAMPLE_SOLID, 54, 0}, SampleRow{SAMPLE_HATCHED, 54, 4},
-                              SampleRow{SAMPLE_STROKE, 54, 1}, SampleRow{SAMPLE_OUTLINE, 54, 0},
-                              SampleRow{SAMPLE_NONE, 32, 0}}) {
+  for (const SampleRow row :
+       {SampleRow{Sample::Solid, 54, 0}, SampleRow{Sample::Hatched, 54, 4}, SampleRow{Sample::Stroke, 54, 1},
+        SampleRow{Sample::Outline, 54, 0}, SampleRow{Sample::None, 32, 0}}) {
     ChromePainter painter;
     ui.frame(500, 500, false, [&] { radio(painter, {10, 10, 200, 30}, "r", "Hatched", row.sample, false, pal); });
     ASSERT_EQ(painter.texts.size(), 1u);
@@ -347,7 +349,9 @@ TEST(FieldControls, RadioSamplesAndText) {
   }
   // A chosen option takes clicks like any other.
   ChromePainter painter;
-  const auto r = fl_click(ui, 15, 20, [&] { return radio(painter, {10, 10, 200, 30}, "r", "Solid", SAMPLE_SOLID, true, pal); });
+  const auto r = fl_click(ui, 15, 20, [&] {
+    return radio(painter, {10, 10, 200, 30}, "r", "Solid", Sample::Solid, true, pal);
+  });
   EXPECT_TRUE(r.second.clicked);
 }
 
@@ -623,8 +627,8 @@ std::filesystem::path fl_golden(bool dark) {
 }
 
 void fl_draw_all(vr::Painter& painter, const vr::Palette& pal) {
-  const RichGalley hint = rich(painter, "Press [[\u2318]][[K]] to **search** the commands", FL_SMALL, fl_pm(pal.ink_muted),
-                               fl_pm(pal.ink), ROWS_ANY, 0, 300);
+  const RichGalley hint = rich(painter, "Press [[\u2318]][[K]] to **search** the commands", FL_SMALL,
+                               fl_pm(pal.ink_muted), fl_pm(pal.ink), RowMode::Any, 0, 300);
   paint_rich(painter, hint, pal, {10, 8});
   float x = 10;
   for (const ChipKind k : {ChipKind::Ok, ChipKind::Under, ChipKind::Plain, ChipKind::Error, ChipKind::Warning})
@@ -636,8 +640,10 @@ void fl_draw_all(vr::Painter& painter, const vr::Palette& pal) {
   check(painter, {160, 104, 300, 124}, "c2", "Unchecked", false, true, pal);
   check(painter, {310, 104, 440, 124}, "c3", "Disabled", true, false, pal);
   float ry = 128;
-  for (const std::uint8_t s : {SAMPLE_SOLID, SAMPLE_HATCHED, SAMPLE_STROKE, SAMPLE_OUTLINE, SAMPLE_NONE}) {
-    radio(painter, {10 + 90 * float(s), ry, 96 + 90 * float(s), ry + 20}, "r" + std::to_string(s), "Opt", s, s == 0, pal);
+  for (const Sample s : {Sample::Solid, Sample::Hatched, Sample::Stroke, Sample::Outline, Sample::None}) {
+    const auto k = std::to_underlying(s);
+    radio(painter, {10 + 90 * float(k), ry, 96 + 90 * float(k), ry + 20}, "r" + std::to_string(k), "Opt", s,
+          s == Sample::Solid, pal);
   }
   ctl_button(painter, {10, 154, 110, 178}, "b1", {"t-plus", "Add", false, true}, pal);
   ctl_button(painter, {120, 154, 220, 178}, "b2", {std::nullopt, "On", true, true}, pal);

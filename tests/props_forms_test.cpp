@@ -562,13 +562,15 @@ TEST(FormOptions, TheResultRadioNotesOnlyTheCurrentResult) {
   ASSERT_EQ(radio.options.size(), 4u);
   const char* keys[] = {"A", "X", "I", "B"};
   const char* fkeys[] = {"F5", "F6", "F7", "F8"};
+  namespace fl = tarnel_fe::props::fields;
+  const fl::Sample samples[] = {fl::Sample::Solid, fl::Sample::Hatched, fl::Sample::Stroke, fl::Sample::Outline};
   for (std::size_t i = 0; i < 4; ++i) {
     const auto& o = radio.options[i];
     EXPECT_EQ(o.selected, i == 1) << i;
     EXPECT_EQ(o.note.has_value(), i == 1) << i;
     EXPECT_EQ(o.key, keys[i]);
     EXPECT_EQ(o.fkey, fkeys[i]);
-    EXPECT_EQ(o.sample, i);
+    EXPECT_EQ(o.sample, samples[i]);
   }
   EXPECT_EQ(radio.options[1].note, "r");
   EXPECT_EQ(radio.options[0].act, (Act{Act::App{{ac::Action{ac::PressSlot{6}}, ac::Action{ac::PressSlot{5}}}}}));

@@ -363,15 +363,15 @@ TEST(ValueFieldEditor, PromptAndFaces) {
   struct Row {
     const char* text;
     ex::Kind kind;
-    std::uint8_t face;
+    tarnel_fe::theme::Face face;
   };
-  const Row rows[] = {{"30\u00b0", ex::Kind::Angle, tarnel_fe::theme::NUMERIC},
-                      {"12 mm", ex::Kind::Length, tarnel_fe::theme::MONO},
-                      {"w*2", ex::Kind::Length, tarnel_fe::theme::MONO},
-                      {"", ex::Kind::Length, tarnel_fe::theme::NUMERIC},
-                      {"\u221212.5", ex::Kind::Length, tarnel_fe::theme::NUMERIC},
-                      {"3*4", ex::Kind::Count, tarnel_fe::theme::NUMERIC},
-                      {"30\u00b0", ex::Kind::Length, tarnel_fe::theme::MONO}};
+  const Row rows[] = {{"30\u00b0", ex::Kind::Angle, tarnel_fe::theme::Face::Numeric},
+                      {"12 mm", ex::Kind::Length, tarnel_fe::theme::Face::Mono},
+                      {"w*2", ex::Kind::Length, tarnel_fe::theme::Face::Mono},
+                      {"", ex::Kind::Length, tarnel_fe::theme::Face::Numeric},
+                      {"\u221212.5", ex::Kind::Length, tarnel_fe::theme::Face::Numeric},
+                      {"3*4", ex::Kind::Count, tarnel_fe::theme::Face::Numeric},
+                      {"30\u00b0", ex::Kind::Length, tarnel_fe::theme::Face::Mono}};
   for (const Row& row : rows) EXPECT_EQ(fl::editor_style(row.text, row.kind).face, row.face) << row.text;
   // The line under an open formula reads it; a plain number shows the note.
   OneField noted = open_on("w*2");

@@ -180,8 +180,9 @@ TEST(CommandTables, KindsPromptsAndWants) {
   EXPECT_EQ(command::Want::of("Loft"), nullptr);
 
   // want, rows, bodies, item -> counts
+  using W = command::Wants;
   struct WantCase {
-    std::uint8_t want;
+    W want;
     Item item;
     bool takes;
   };
@@ -190,17 +191,17 @@ TEST(CommandTables, KindsPromptsAndWants) {
   across.faces[1] = {1, 1, std::nullopt};
   const Item between{Item::Pick{ombric_core::selection::Pick{ombric_core::selection::Pick::Edge{across}}}};
   const WantCase cases[] = {
-      {0, face_item(1, 4), true},
-      {0, face_item(2, 4), false},  // body 2 of 2
-      {0, edge_item(1), false},
-      {1, standard_plane(ombric_core::form::StandardPlane::Top), true},
-      {2, Item{Item::Feature{2}}, true},
-      {2, Item{Item::Feature{3}}, false},  // 3 rows
-      {3, Item{Item::Body{{1, 0}}}, true},
-      {4, edge_item(5), true},
-      {4, between, false},  // an edge between two bodies names neither
-      {5, face_item(0, 1), false},
-      {6, face_item(0, 1), false},
+      {W::Face, face_item(1, 4), true},
+      {W::Face, face_item(2, 4), false},  // body 2 of 2
+      {W::Face, edge_item(1), false},
+      {W::FaceOrPlane, standard_plane(ombric_core::form::StandardPlane::Top), true},
+      {W::FaceOrFeature, Item{Item::Feature{2}}, true},
+      {W::FaceOrFeature, Item{Item::Feature{3}}, false},  // 3 rows
+      {W::FaceOrBody, Item{Item::Body{{1, 0}}}, true},
+      {W::FaceEdgeOrBody, edge_item(5), true},
+      {W::FaceEdgeOrBody, between, false},  // an edge between two bodies names neither
+      {W::FeatureOrBody, face_item(0, 1), false},
+      {W::Nothing, face_item(0, 1), false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(command::Want::takes(c.want, 3, 2, c.item), c.takes) << int(c.want);
@@ -617,8 +618,8 @@ TEST(CommandFeed, HoveredReferencesFollowTheSlotsElseTheWantTable) {
   EXPECT_TRUE(command::takes_reference(w.s, edge_item(1)));
   EXPECT_TRUE(command::takes_reference(w.s, face_item(0, 1)));
   EXPECT_FALSE(command::takes_reference(w.s, Item{Item::Body{{0, 0}}}));
-  EXPECT_EQ(command::command_takes(w.s, edge_item(1)), 1);
-  EXPECT_EQ(command::command_takes(w.s, Item{Item::Body{{0, 0}}}), 0);
+  EXPECT_EQ(command::command_takes(w.s, edge_item(1)), command::Takes::Yes);
+  EXPECT_EQ(command::command_takes(w.s, Item{Item::Body{{0, 0}}}), command::Takes::No);
   // Without slots the want table decides: a Fillet wants a face, an edge or a body of the tab's own.
   w.armed().inputs.reset();
   EXPECT_FALSE(command::takes_picks(w.s));

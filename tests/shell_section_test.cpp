@@ -42,8 +42,8 @@ TEST(SectionCut, FrontThroughTheMiddleOfABlockAndItsPlaneEquation) {
   BlockWindow b;
   auto& s = b.w->s;
   EXPECT_EQ(analysis::section_planes(s), std::nullopt);
-  EXPECT_EQ(analysis::cut_standard(s), 3);
-  b.w->run(ac::CutBy{0});
+  EXPECT_EQ(analysis::cut_standard(s), std::nullopt);
+  b.w->run(ac::CutBy{ombric_core::form::StandardPlane::Front});
   ASSERT_TRUE(b.w->doc().section);
   const auto& cut = *b.w->doc().section;
   EXPECT_EQ(cut.label, "Front plane");
@@ -52,20 +52,20 @@ TEST(SectionCut, FrontThroughTheMiddleOfABlockAndItsPlaneEquation) {
   EXPECT_EQ(b.w->note(),
             "Section at Front plane \u00b7 type an Offset \u00b7 Pick\u2026 cuts by a face \u00b7 R flips it \u00b7 \u23ce keeps it");
   EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, -1, 0, 10}));
-  EXPECT_EQ(analysis::cut_standard(s), 0);
+  EXPECT_EQ(analysis::cut_standard(s), ombric_core::form::StandardPlane{ombric_core::form::StandardPlane::Front});
   // Flipped: the signs turn, the plane stays.
   b.w->doc().section->flipped = true;
   EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 1, 0, -10}));
   // Cutting by another plane keeps the flip; an offset keeps it standard.
-  b.w->run(ac::CutBy{1});
+  b.w->run(ac::CutBy{ombric_core::form::StandardPlane::Top});
   EXPECT_TRUE(b.w->doc().section->flipped);
   b.w->run(ac::SectionOffset{4});
-  EXPECT_EQ(analysis::cut_standard(s), 1);
+  EXPECT_EQ(analysis::cut_standard(s), ombric_core::form::StandardPlane{ombric_core::form::StandardPlane::Top});
   EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, -1, 4}));
   // A normal that is not unit counts by its direction; one with no direction gives zeros.
   b.w->doc().section = analysis::Section{"", {1, 2, 3}, {0, 0, 2}, 1, false};
   EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, 1, -4}));
-  EXPECT_EQ(analysis::cut_standard(s), 3);
+  EXPECT_EQ(analysis::cut_standard(s), std::nullopt);
   b.w->doc().section->normal = {0, 0, 0};
   EXPECT_EQ(analysis::section_planes(s), (std::array<double, 4>{0, 0, 0, 0}));
   b.w->doc().section->normal = {std::nan(""), 0, 0};

@@ -70,7 +70,7 @@ TEST(ThemeSheet, IconsAndTypeStylesShowInk) {
       th::galley(painter, "Depth 12.5 mm · Il1 ⌀ ⌘⇧", s, pal[th::Role::text]).paint(painter, {8, y});
       y += s.line + 4;
     }
-    th::galley(painter, "Display 24", {24, 30, 600, th::SANS}, pal[th::Role::text]).paint(painter, {8, y});
+    th::galley(painter, "Display 24", {24, 30, 600, th::Face::Sans}, pal[th::Role::text]).paint(painter, {8, y});
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     pass.end();
@@ -113,7 +113,8 @@ TEST(ThemeSheet, FacesMeasureAsTheirFonts) {
   EXPECT_NE(painter.text_size("I", th::IDENT_12_15_500)[0], painter.text_size("I", th::SANS_12_15_500)[0]);
   EXPECT_FLOAT_EQ(painter.text_size("x", th::IDENT_12_15_500)[0], painter.text_size("x", th::SANS_12_15_500)[0]);
   // Heavier weights are wider; the display cut differs from the text cut at 24 points.
-  EXPECT_GT(painter.text_size("Shell", {13, 16, 700, th::SANS})[0], painter.text_size("Shell", {13, 16, 400, th::SANS})[0]);
+  EXPECT_GT(painter.text_size("Shell", {13, 16, 700, th::Face::Sans})[0],
+            painter.text_size("Shell", {13, 16, 400, th::Face::Sans})[0]);
   // Marks come from the symbol face through every family.
   for (const th::TypeStyle& s : {th::SANS_13_16_400, th::NUM_13_16_400, th::IDENT_12_15_500, th::MONO_12_16_400}) {
     ImFont* font = th::baked_font(s.family(), s.size);

@@ -167,24 +167,29 @@ TEST(ThemeStyle, ShadowsFromElevationsAndWidgetColours) {
 }
 
 TEST(ThemeFonts, FamilyOfFaceAndWeight) {
+  using F = fonts::Face;
   struct Case {
-    std::uint8_t face;
+    F face;
     std::uint16_t weight;
     std::string_view family;
   };
+  // A byte past the faces reads as sans.
   const Case cases[] = {
-      {0, 0, "ui-400"},       {0, 399, "ui-400"},     {0, 900, "ui-700"},       {0, 550, "ui-500"},
-      {1, 450, "num-400"},    {1, 650, "num-600"},    {2, 651, "ident-700"},    {4, 600, "display-600"},
-      {3, 700, "monospace"},  {3, 0, "monospace"},    {9, 500, "ui-500"},       {255, 700, "ui-700"},
-      {0, 65535, "ui-700"},   {4, 400, "display-400"}, {2, 449, "ident-400"},
+      {F::Sans, 0, "ui-400"},       {F::Sans, 399, "ui-400"},           {F::Sans, 900, "ui-700"},
+      {F::Sans, 550, "ui-500"},     {F::Numeric, 450, "num-400"},       {F::Numeric, 650, "num-600"},
+      {F::Ident, 651, "ident-700"}, {F::Display, 600, "display-600"},   {F::Mono, 700, "monospace"},
+      {F::Mono, 0, "monospace"},    {static_cast<F>(9), 500, "ui-500"}, {static_cast<F>(255), 700, "ui-700"},
+      {F::Sans, 65535, "ui-700"},   {F::Display, 400, "display-400"},   {F::Ident, 449, "ident-400"},
   };
-  for (const Case& c : cases) EXPECT_EQ(fonts::family(c.face, c.weight).name, c.family) << int(c.face) << " " << c.weight;
+  for (const Case& c : cases) {
+    EXPECT_EQ(fonts::family(c.face, c.weight).name, c.family) << int(c.face) << " " << c.weight;
+  }
   // Every table entry is what its index says it is.
   for (std::size_t i = 0; i < fonts::TABLE.size(); ++i) EXPECT_EQ(fonts::TABLE[i].index, i);
   // Sans at 24 points or more is laid out in the display face.
-  EXPECT_EQ((th::TypeStyle{23.5f, 28, 500, th::SANS}).family().name, "ui-500");
-  EXPECT_EQ((th::TypeStyle{24, 28, 500, th::SANS}).family().name, "display-500");
-  EXPECT_EQ((th::TypeStyle{30, 36, 500, th::NUMERIC}).family().name, "num-500");
+  EXPECT_EQ((th::TypeStyle{23.5f, 28, 500, th::Face::Sans}).family().name, "ui-500");
+  EXPECT_EQ((th::TypeStyle{24, 28, 500, th::Face::Sans}).family().name, "display-500");
+  EXPECT_EQ((th::TypeStyle{30, 36, 500, th::Face::Numeric}).family().name, "num-500");
   const th::RichText rich = th::SANS_13_16_600.rich("Depth");
   EXPECT_EQ(rich.family.name, "ui-600");
   EXPECT_EQ(rich.text, "Depth");
@@ -243,8 +248,8 @@ TEST(ThemeFonts, TerminalFacesFollowTheBuiltInOneAndSkipFilesThatCantBeRead) {
     EXPECT_EQ(names(faces), (std::vector<std::string_view>{"tn-terminal", "tn-terminal-menlo"}));
     EXPECT_GT(faces[1].bytes.size(), 100'000u);
   }
-  EXPECT_EQ(fonts::family(th::TERMINAL, 400), fonts::TERMINAL);
-  EXPECT_EQ((th::TypeStyle{12, 16, 400, th::TERMINAL}).family().name, "tn-terminal");
+  EXPECT_EQ(fonts::family(th::Face::Terminal, 400), fonts::TERMINAL);
+  EXPECT_EQ((th::TypeStyle{12, 16, 400, th::Face::Terminal}).family().name, "tn-terminal");
 }
 
 TEST(ThemeGalley, OneLineWrappedAndCached) {
@@ -254,8 +259,8 @@ TEST(ThemeGalley, OneLineWrappedAndCached) {
   EXPECT_EQ(one.size[1], 16);
   EXPECT_TRUE(one.lines.empty());
   // The display rule.
-  EXPECT_EQ(th::galley(p, "Big", {24, 30, 600, th::SANS}, {}).style.face, th::DISPLAY);
-  EXPECT_EQ(th::galley(p, "Big", {23.5f, 30, 600, th::SANS}, {}).style.face, th::SANS);
+  EXPECT_EQ(th::galley(p, "Big", {24, 30, 600, th::Face::Sans}, {}).style.face, th::Face::Display);
+  EXPECT_EQ(th::galley(p, "Big", {23.5f, 30, 600, th::Face::Sans}, {}).style.face, th::Face::Sans);
   // Newlines break; the height counts the lines.
   const th::Galley two = th::galley(p, "ab\ncde", th::SANS_12_15_400, {});
   ASSERT_EQ(two.lines.size(), 2u);
@@ -288,7 +293,7 @@ TEST(ThemeGalley, OneLineWrappedAndCached) {
 
 TEST(ThemeCaps, SpacedCapitalsPlacedByAnchor) {
   ThemePainter p;
-  const th::TypeStyle s{10, 12, 600, th::SANS};
+  const th::TypeStyle s{10, 12, 600, th::Face::Sans};
   const tarnel_fe::layout::Rect r = th::caps(p, {0, 0}, "ab", s, {}, {5, 6});
   EXPECT_FLOAT_EQ(r.x0, 5);
   EXPECT_FLOAT_EQ(r.width(), 14.6f);

@@ -17,17 +17,18 @@ namespace {
 
 namespace markup = tarnel_fe::viewport::markup;
 using markup::Point;
+using tarnel_fe::state::markup::MarkTool;
 
 TEST(MarkupStrokes, OutlinesByTool) {
   const std::vector<Point> drag{{10, 20}, {15, 22}, {40, 60}};
-  EXPECT_EQ(markup::outline(0, drag), drag);
-  EXPECT_EQ(markup::outline(2, drag), (std::vector<Point>{{10, 20}, {40, 60}}));
-  EXPECT_TRUE(markup::outline(1, std::vector<Point>{}).empty());
+  EXPECT_EQ(markup::outline(MarkTool::Pen, drag), drag);
+  EXPECT_EQ(markup::outline(MarkTool::Arrow, drag), (std::vector<Point>{{10, 20}, {40, 60}}));
+  EXPECT_TRUE(markup::outline(MarkTool::Cloud, std::vector<Point>{}).empty());
   // A cloud is the ellipse inscribed in the box of the drag's ends, whichever way it was dragged: 48
   // segments, closed, every point on the ellipse.
-  const auto cloud = markup::outline(1, drag);
+  const auto cloud = markup::outline(MarkTool::Cloud, drag);
   const std::vector<Point> back{{40, 60}, {15, 22}, {10, 20}};
-  const auto other = markup::outline(1, back);
+  const auto other = markup::outline(MarkTool::Cloud, back);
   ASSERT_EQ(cloud.size(), 49u);
   ASSERT_EQ(other.size(), 49u);
   EXPECT_EQ(cloud.front(), cloud.back());
@@ -41,9 +42,9 @@ TEST(MarkupStrokes, OutlinesByTool) {
   }
   // One point: 49 copies for a cloud, twice for an arrow, which gets no head.
   const std::vector<Point> dot{{5, 5}};
-  EXPECT_EQ(markup::outline(1, dot), std::vector<Point>(49, Point{5, 5}));
-  EXPECT_EQ(markup::outline(2, dot), (std::vector<Point>{{5, 5}, {5, 5}}));
-  EXPECT_EQ(markup::strokes(markup::outline(2, dot), true).size(), 1u);
+  EXPECT_EQ(markup::outline(MarkTool::Cloud, dot), std::vector<Point>(49, Point{5, 5}));
+  EXPECT_EQ(markup::outline(MarkTool::Arrow, dot), (std::vector<Point>{{5, 5}, {5, 5}}));
+  EXPECT_EQ(markup::strokes(markup::outline(MarkTool::Arrow, dot), true).size(), 1u);
 }
 
 TEST(MarkupStrokes, TheArrowheadsBarbsAre12PointsAt045RadiansOffTheShaft) {

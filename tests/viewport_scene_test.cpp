@@ -82,7 +82,7 @@ TEST(ViewportScene, CubeEdgesAndWelding) {
   EXPECT_EQ(g.edge_count, 12u);
   for (std::size_t i = 0; i < 12; ++i) {
     const vs::Edge& e = g.edges[i];
-    EXPECT_EQ(e.kind, vs::EDGE_SHARP);
+    EXPECT_EQ(e.kind, vs::EdgeKind::Sharp);
     EXPECT_EQ(e.triangles.size(), 2u);
     EXPECT_EQ(e.id, std::optional<std::uint32_t>(i));
     EXPECT_LT(e.a, e.b);
@@ -128,10 +128,10 @@ TEST(ViewportScene, TouchingCubesAndACylinder) {
     const F3 a = c.positions[e.a], b = c.positions[e.b];
     if (a[2] != b[2]) {
       // Between two side facets: smooth, kept, no id.
-      EXPECT_EQ(e.kind, vs::EDGE_SMOOTH);
+      EXPECT_EQ(e.kind, vs::EdgeKind::Smooth);
       EXPECT_FALSE(e.id);
     } else {
-      EXPECT_EQ(e.kind, vs::EDGE_SHARP);
+      EXPECT_EQ(e.kind, vs::EdgeKind::Sharp);
       ASSERT_TRUE(e.id);
       rim_ids.insert(*e.id);
     }

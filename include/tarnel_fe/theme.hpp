@@ -70,47 +70,47 @@ struct RichText {
   float line = 16;
 };
 
-// Size / line height in points, weight, face (0 sans, 1 numeric, 2 ident, 3 mono, 4 display).
+using fonts::Face;
+
+// Size / line height in points, weight, face.
 struct TypeStyle {
   float size = 13;
   float line = 16;
   std::uint16_t weight = 400;
-  std::uint8_t face = 0;
+  Face face = Face::Sans;
 
   // The face text in this style is laid out in: sans at 24 points or more is display.
-  std::uint8_t laid_face() const { return face == 0 && size >= 24.0f ? std::uint8_t{4} : face; }
+  Face laid_face() const { return face == Face::Sans && size >= 24.0f ? Face::Display : face; }
   fonts::FontFamily family() const { return fonts::family(laid_face(), weight); }
   RichText rich(std::string_view text) const;
   friend bool operator==(const TypeStyle&, const TypeStyle&) = default;
 };
 
-inline constexpr std::uint8_t SANS = 0, NUMERIC = 1, IDENT = 2, MONO = 3, DISPLAY = 4, TERMINAL = 5;
-
 // The front end's type styles, named size_line_weight by face.
-inline constexpr TypeStyle SANS_8_5_8_500{8.5f, 8, 500, SANS};
-inline constexpr TypeStyle NUM_9_11_600{9, 11, 600, NUMERIC};
-inline constexpr TypeStyle SANS_10_12_500{10, 12, 500, SANS};
-inline constexpr TypeStyle SANS_10_12_600{10, 12, 600, SANS};
-inline constexpr TypeStyle NUM_10_12_600{10, 12, 600, NUMERIC};
-inline constexpr TypeStyle SANS_11_12_600{11, 12, 600, SANS};
-inline constexpr TypeStyle SANS_11_14_400{11, 14, 400, SANS};
-inline constexpr TypeStyle SANS_11_14_500{11, 14, 500, SANS};
-inline constexpr TypeStyle SANS_11_14_600{11, 14, 600, SANS};
-inline constexpr TypeStyle NUM_11_14_600{11, 14, 600, NUMERIC};
-inline constexpr TypeStyle NUM_11_14_500{11, 14, 500, NUMERIC};
-inline constexpr TypeStyle SANS_12_15_400{12, 15, 400, SANS};
-inline constexpr TypeStyle NUM_12_15_400{12, 15, 400, NUMERIC};
-inline constexpr TypeStyle IDENT_12_15_500{12, 15, 500, IDENT};
-inline constexpr TypeStyle SANS_12_15_500{12, 15, 500, SANS};
-inline constexpr TypeStyle MONO_12_16_400{12, 16, 400, MONO};
-inline constexpr TypeStyle SANS_13_16_400{13, 16, 400, SANS};
-inline constexpr TypeStyle NUM_13_16_400{13, 16, 400, NUMERIC};
-inline constexpr TypeStyle SANS_13_16_500{13, 16, 500, SANS};
-inline constexpr TypeStyle SANS_13_16_600{13, 16, 600, SANS};
-inline constexpr TypeStyle NUM_13_16_600{13, 16, 600, NUMERIC};
-inline constexpr TypeStyle SANS_13_18_400{13, 18, 400, SANS};
-inline constexpr TypeStyle SANS_15_20_600{15, 20, 600, SANS};
-inline constexpr TypeStyle SANS_17_22_400{17, 22, 400, SANS};
+inline constexpr TypeStyle SANS_8_5_8_500{8.5f, 8, 500, Face::Sans};
+inline constexpr TypeStyle NUM_9_11_600{9, 11, 600, Face::Numeric};
+inline constexpr TypeStyle SANS_10_12_500{10, 12, 500, Face::Sans};
+inline constexpr TypeStyle SANS_10_12_600{10, 12, 600, Face::Sans};
+inline constexpr TypeStyle NUM_10_12_600{10, 12, 600, Face::Numeric};
+inline constexpr TypeStyle SANS_11_12_600{11, 12, 600, Face::Sans};
+inline constexpr TypeStyle SANS_11_14_400{11, 14, 400, Face::Sans};
+inline constexpr TypeStyle SANS_11_14_500{11, 14, 500, Face::Sans};
+inline constexpr TypeStyle SANS_11_14_600{11, 14, 600, Face::Sans};
+inline constexpr TypeStyle NUM_11_14_600{11, 14, 600, Face::Numeric};
+inline constexpr TypeStyle NUM_11_14_500{11, 14, 500, Face::Numeric};
+inline constexpr TypeStyle SANS_12_15_400{12, 15, 400, Face::Sans};
+inline constexpr TypeStyle NUM_12_15_400{12, 15, 400, Face::Numeric};
+inline constexpr TypeStyle IDENT_12_15_500{12, 15, 500, Face::Ident};
+inline constexpr TypeStyle SANS_12_15_500{12, 15, 500, Face::Sans};
+inline constexpr TypeStyle MONO_12_16_400{12, 16, 400, Face::Mono};
+inline constexpr TypeStyle SANS_13_16_400{13, 16, 400, Face::Sans};
+inline constexpr TypeStyle NUM_13_16_400{13, 16, 400, Face::Numeric};
+inline constexpr TypeStyle SANS_13_16_500{13, 16, 500, Face::Sans};
+inline constexpr TypeStyle SANS_13_16_600{13, 16, 600, Face::Sans};
+inline constexpr TypeStyle NUM_13_16_600{13, 16, 600, Face::Numeric};
+inline constexpr TypeStyle SANS_13_18_400{13, 18, 400, Face::Sans};
+inline constexpr TypeStyle SANS_15_20_600{15, 20, 600, Face::Sans};
+inline constexpr TypeStyle SANS_17_22_400{17, 22, 400, Face::Sans};
 
 inline constexpr TypeStyle TYPE_STYLES[] = {
     SANS_8_5_8_500, NUM_9_11_600,   SANS_10_12_500, SANS_10_12_600, NUM_10_12_600,  SANS_11_12_600,
@@ -120,10 +120,10 @@ inline constexpr TypeStyle TYPE_STYLES[] = {
 };
 
 // The toolkit's named text styles: small, body, button, heading, monospace.
-inline constexpr TypeStyle TEXT_SMALL{11, 14, 400, SANS};
-inline constexpr TypeStyle TEXT_BODY{13, 16, 400, SANS};
-inline constexpr TypeStyle TEXT_BUTTON{13, 16, 500, SANS};
-inline constexpr TypeStyle TEXT_HEADING{15, 20, 600, SANS};
-inline constexpr TypeStyle TEXT_MONOSPACE{12, 16, 400, MONO};
+inline constexpr TypeStyle TEXT_SMALL{11, 14, 400, Face::Sans};
+inline constexpr TypeStyle TEXT_BODY{13, 16, 400, Face::Sans};
+inline constexpr TypeStyle TEXT_BUTTON{13, 16, 500, Face::Sans};
+inline constexpr TypeStyle TEXT_HEADING{15, 20, 600, Face::Sans};
+inline constexpr TypeStyle TEXT_MONOSPACE{12, 16, 400, Face::Mono};
 
 }  // namespace tarnel_fe::theme

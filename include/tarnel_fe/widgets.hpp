@@ -22,8 +22,15 @@ struct KeyLabel {
 };
 
 // Keycap kinds.
-inline constexpr std::uint8_t CAP_PLAIN = 0, CAP_SMALL = 1, CAP_EMPTY = 2, CAP_ON_ACCENT = 3, CAP_HIGHLIGHTED = 4,
-                              CAP_SUNK = 5, CAP_SELECTED = 6;
+enum class CapKind : std::uint8_t {
+  Plain = 0,
+  Small = 1,
+  Empty = 2,
+  OnAccent = 3,
+  Highlighted = 4,
+  Sunk = 5,
+  Selected = 6,
+};
 
 struct Stroke {
   float width = 1;
@@ -32,17 +39,17 @@ struct Stroke {
 
 // Where `keycap_min` puts a cap: at least `min_width` wide, its left edge at `left`, centred on `centre_y`,
 // snapped to physical pixels.
-layout::Rect keycap_rect(Painter& painter, const KeyLabel& label, std::uint8_t kind, float left, float centre_y,
+layout::Rect keycap_rect(Painter& painter, const KeyLabel& label, CapKind kind, float left, float centre_y,
                          float min_width);
 // Paints a keycap there and returns its rectangle.
-layout::Rect keycap_min(Painter& painter, const KeyLabel& label, std::uint8_t kind, const theme::Palette& palette,
+layout::Rect keycap_min(Painter& painter, const KeyLabel& label, CapKind kind, const theme::Palette& palette,
                         float left, float centre_y, float min_width);
 // A small keycap for the corner of a tile, its right edge at `right`.
-layout::Rect corner_cap(Painter& painter, const KeyLabel& label, std::uint8_t kind, const theme::Palette& palette,
+layout::Rect corner_cap(Painter& painter, const KeyLabel& label, CapKind kind, const theme::Palette& palette,
                         float right, float top);
 // Paints a keycap's body (rim, and a face raised `depth` above its bottom) and returns the label's colour.
-Rgba8 cap_face(Painter& painter, const layout::Rect& rect, std::uint8_t kind, const theme::Palette& palette,
-               float radius, float depth);
+Rgba8 cap_face(Painter& painter, const layout::Rect& rect, CapKind kind, const theme::Palette& palette, float radius,
+               float depth);
 // A premultiplied colour laid over another.
 Rgba8 over(Rgba8 top, Rgba8 under);
 // The outline of a rounded rectangle (radius clamped to half its width and height) as a closed polyline

@@ -17,7 +17,7 @@ namespace {
 namespace lk = ombric_bridge::link;
 using theme::Role;
 
-constexpr theme::TypeStyle kDockText{11, 14, 400, theme::SANS};
+constexpr theme::TypeStyle kDockText{11, 14, 400, theme::Face::Sans};
 
 }  // namespace
 

@@ -181,7 +181,7 @@ Response push_button(Painter& painter, const layout::Rect& rect, std::string_vie
   if (key) {
     const float kx = x + label_w + 6.0f;
     if (accent) accent_cap(painter, *key, ink, kx, cy);
-    else widgets::keycap_min(painter, {std::string(*key), ""}, widgets::CAP_SMALL, p, kx, cy, 0.0f);
+    else widgets::keycap_min(painter, {std::string(*key), ""}, widgets::CapKind::Small, p, kx, cy, 0.0f);
   }
   return r;
 }

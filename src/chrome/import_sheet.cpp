@@ -201,20 +201,21 @@ std::vector<ai::ImportAction> content(theme::Painter& painter, const Plan& at, c
   value_text(contents(r), at.value, at.contents_row);
   // Keep and Make: the inspector's radios.
   using props::fields::radio;
-  using props::fields::SAMPLE_NONE;
+  using props::fields::Sample;
   label("Keep", at.keep_row);
-  if (radio(painter, at.copy, "import-copy", "Copy beside the assembly (when you save it)", SAMPLE_NONE, r.keep_copy,
+  if (radio(painter, at.copy, "import-copy", "Copy beside the assembly (when you save it)", Sample::None, r.keep_copy,
             fields)
           .clicked)
     actions.push_back(act(ai::ImportStep::SetKeepCopy, {}, true));
   centred("Keeps the original path for Replace with newer file\u2026", at.note.x0, at.note.y0, at.note.height(),
           theme::SANS_11_14_400, Role::text_muted);
-  if (radio(painter, at.link, "import-link", "Link to the file where it is", SAMPLE_NONE, !r.keep_copy, fields).clicked)
+  if (radio(painter, at.link, "import-link", "Link to the file where it is", Sample::None, !r.keep_copy, fields)
+          .clicked)
     actions.push_back(act(ai::ImportStep::SetKeepCopy, {}, false));
   label("Make", at.make_row);
-  if (radio(painter, at.buy, "import-buy", "Buy", SAMPLE_NONE, r.bought, fields).clicked)
+  if (radio(painter, at.buy, "import-buy", "Buy", Sample::None, r.bought, fields).clicked)
     actions.push_back(act(ai::ImportStep::SetBought, {}, true));
-  if (radio(painter, at.make, "import-make", "Make", SAMPLE_NONE, !r.bought, fields).clicked)
+  if (radio(painter, at.make, "import-make", "Make", Sample::None, !r.bought, fields).clicked)
     actions.push_back(act(ai::ImportStep::SetBought, {}, false));
   // Vendor and part number.
   label("Vendor", at.vendor_row);

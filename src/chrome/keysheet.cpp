@@ -308,7 +308,7 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
         painter.stroke_rect(seg, 6.0f, 0.5f, ink(Role::segment_shadow));
       }
       const float cy = (seg.y0 + seg.y1) / 2;
-      const layout::Rect cap = widgets::keycap_min(painter, {std::string(segs[i].cap), ""}, widgets::CAP_SMALL, fp,
+      const layout::Rect cap = widgets::keycap_min(painter, {std::string(segs[i].cap), ""}, widgets::CapKind::Small, fp,
                                                    seg.x0 + 10.0f, cy, 16.0f);
       const theme::Galley label = theme::galley(painter, segs[i].label, theme::SANS_12_15_500,
                                                 ink(current || response.hovered ? Role::text : Role::text_muted));
@@ -332,7 +332,7 @@ void show(ImGuiContext& ctx, app::Cx& cx) {
     const Row& r = secs[at.section][at.row];
     const layout::Rect cell = g.cell(at.line, at.column);
     list.PushClipRect({cell.x0, cell.y0}, {cell.x1, cell.y1}, true);
-    const std::uint8_t kind = used(r, heard) ? widgets::CAP_SELECTED : widgets::CAP_PLAIN;
+    const widgets::CapKind kind = used(r, heard) ? widgets::CapKind::Selected : widgets::CapKind::Plain;
     const layout::Rect cap =
         widgets::keycap_min(painter, {r.key, r.fkey.value_or("")}, kind, fp, cell.x0, cell.y0 + 12.0f, 30.0f);
     const theme::Galley label = theme::galley(painter, r.label, theme::SANS_13_16_400, ink(Role::text));

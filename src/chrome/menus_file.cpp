@@ -89,7 +89,7 @@ void part_exports(const state::AppState& app, std::vector<Item>& out) {
   }
   std::optional<std::string> reason;
   if (engine->part().parts().empty()) reason = "The design has no parts to export \u00b7 make one first";
-  out.push_back(Item::command("Export One Part\u2026", std::move(reason), ac::OpenList{2}));
+  out.push_back(Item::command("Export One Part\u2026", std::move(reason), ac::OpenList{state::ui::PaletteList::ExportPart}));
 }
 
 void output_entries(const state::AppState& app, std::vector<Item>& out) {

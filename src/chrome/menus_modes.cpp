@@ -70,7 +70,7 @@ std::vector<Item> sketch_menu(const state::AppState& app) {
   append(out, mode_items(app, Mode::Sketch));
   out.push_back(Item::command("Point", sketch_reason, ac::Arm{"Point"}, "P"));
   for (const std::string_view name : kSketchTools) out.push_back(sketch_tool(app, name));
-  out.push_back(Item::command("More Tools\u2026", sketch_reason, ac::OpenList{1}));
+  out.push_back(Item::command("More Tools\u2026", sketch_reason, ac::OpenList{state::ui::PaletteList::SketchTools}));
   out.push_back(Item::separator());
   out.push_back(Item::command("Insert DXF\u2026", open_reason, ac::File{state::files::act::SketchIn{state::files::SketchFile::Dxf}}));
   out.push_back(Item::command("Insert SVG\u2026", open_reason, ac::File{state::files::act::SketchIn{state::files::SketchFile::Svg}}));
@@ -100,7 +100,7 @@ std::vector<Item> sketch_menu(const state::AppState& app) {
 std::vector<Item> model_menu(const state::AppState& app) {
   std::vector<Item> out = mode_items(app, Mode::Part, "Sketch");
   out.push_back(Item::separator());
-  out.push_back(Item::command("More Features\u2026", features_why(app), ac::OpenList{0}));
+  out.push_back(Item::command("More Features\u2026", features_why(app), ac::OpenList{state::ui::PaletteList::Features}));
   for (ConfigEntry& entry : config_entries(app)) {
     out.push_back(Item::command(std::string(entry.label), std::move(entry.reason), std::move(entry.action)));
   }

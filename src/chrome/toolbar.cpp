@@ -37,7 +37,7 @@ constexpr theme::TypeStyle AGENT_LABEL = theme::SANS_12_15_500;
 constexpr theme::TypeStyle SMALL_LABEL = theme::SANS_11_14_400;
 constexpr theme::TypeStyle DOC_TITLE = theme::SANS_13_16_600;
 constexpr theme::TypeStyle FIELD_TEXT = theme::SANS_13_16_400;
-constexpr theme::TypeStyle KEYCAP_MEASURE{10, 12, 400, theme::SANS};
+constexpr theme::TypeStyle KEYCAP_MEASURE{10, 12, 400, theme::Face::Sans};
 constexpr float FADE_SECONDS = 0.2f;
 // The window buttons' colours and rim.
 constexpr std::size_t CLOSE_SLOT = 113, MINIMISE_SLOT = 114, ZOOM_SLOT = 115, RIM_SLOT = 116;
@@ -395,7 +395,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
               controls::elide(painter, shown, FIELD_TEXT, palette_open ? p[Role::text] : p[Role::text_muted], true,
                               cap_left - 6.0f - tx),
               tx, mid);
-      widgets::keycap_min(painter, {std::string(SEARCH_KEY), ""}, widgets::CAP_SMALL, p, cap_left, mid, 16.0f);
+      widgets::keycap_min(painter, {std::string(SEARCH_KEY), ""}, widgets::CapKind::Small, p, cap_left, mid, 16.0f);
     } else {
       r = controls::tool_button(painter, s, "search", "t-search", palette_open, p);
       badges.push_back({badge_at(s, mid), std::string(SEARCH_KEY)});

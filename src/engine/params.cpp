@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fmt/core.h>
@@ -265,7 +266,7 @@ std::string shown_param_value(const Part& part, const pp::Quantity& value) {
                                             q::Dim{value.dim->length, value.dim->angle}, grammar)
         .display();
   }
-  return shown(unit_of(part), units::kind_of(value), units::to_grammar(value, factor_of(part))).display();
+  return shown(part.state.meta.units, units::kind_of(value), units::to_grammar(value, factor_of(part))).display();
 }
 
 Kind kind_in(const pp::Quantities& values, std::string_view name) {
@@ -358,9 +359,9 @@ std::optional<std::string> value_text(const Part& part, std::string_view name) {
   return shown_param_value(part, *it->second);
 }
 
-ombric_expr::format::Parts shown(std::uint8_t unit, Kind kind, double value) {
+ombric_expr::format::Parts shown(ombric_part::feature::LengthUnit length_unit, Kind kind, double value) {
   namespace f = ombric_expr::format;
-  unit %= 4;
+  const auto unit = static_cast<std::uint8_t>(std::to_underlying(length_unit) % 4);
   const f::Kind format = kind == Kind::Length  ? f::Kind::Length
                          : kind == Kind::Angle ? f::Kind::Angle
                                                : f::Kind::Plain;

@@ -65,13 +65,12 @@ void rail(app::Cx& cx, const layout::Rect& column, std::vector<ac::Action>& out)
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   theme::Painter& painter = cx.painter;
   const Shown shown = rail_entries(app);
-  const auto segment = static_cast<std::uint8_t>(app.nav_segment);
   for (std::size_t i = 0; i < shown.count; ++i) {
     const RailEntry& entry = RAIL[shown.entries[i]];
     const layout::Rect b = rail_button(column, i);
     const Response r = chrome::controls::interact(b, "rail" + std::to_string(i));
-    const bool search = entry.segment == 2;
-    const bool selected = !search && app.nav_state.drawer_open && segment == entry.segment;
+    const bool search = !entry.segment;
+    const bool selected = !search && app.nav_state.drawer_open && app.nav_segment == *entry.segment;
     painter.fill_rect(b, 6, selected ? p[Role::press] : r.hovered ? p[Role::hover] : p[Role::faint]);
     const Rgba8 ink = selected || r.hovered ? p[Role::text] : p[Role::text_muted];
     const float cx0 = (b.x0 + b.x1) / 2, cy0 = (b.y0 + b.y1) / 2;
@@ -83,7 +82,7 @@ void rail(app::Cx& cx, const layout::Rect& column, std::vector<ac::Action>& out)
     } else if (selected) {
       out.emplace_back(ac::Nav{NavAction::SetDrawerOpen{false}});
     } else {
-      out.emplace_back(ac::SetNavSegment{static_cast<ac::NavSegment>(entry.segment)});
+      out.emplace_back(ac::SetNavSegment{*entry.segment});
       out.emplace_back(ac::Nav{NavAction::SetDrawerOpen{true}});
     }
   }
@@ -131,8 +130,8 @@ void drawer(ImGuiContext& ui, const layout::Rect& d, app::Cx& cx, keys::Gui& gui
 Shown rail_entries(const state::AppState& app) {
   Shown out;
   for (std::size_t i = 0; i < RAIL.size(); ++i) {
-    const std::uint8_t segment = RAIL[i].segment;
-    if (segment < 2 && app.hides_action(ac::Action{ac::SetNavSegment{static_cast<ac::NavSegment>(segment)}})) continue;
+    const auto segment = RAIL[i].segment;
+    if (segment && app.hides_action(ac::Action{ac::SetNavSegment{*segment}})) continue;
     out.entries[out.count++] = i;
   }
   return out;

@@ -119,8 +119,8 @@ Shown show(viewport::renderer::Painter& painter, keys::Gui* gui, std::string_vie
                  palette[e.enabled ? Role::text : Role::text_faint]);
     if (e.key) {
       const float cap = cap_width(painter, *e.key);
-      widgets::keycap_min(painter, {*e.key, ""}, widgets::CAP_SMALL, palette, out.rect.x1 - kMenuPad - (cap + 8.0f),
-                          mid, 16.0f);
+      widgets::keycap_min(painter, {*e.key, ""}, widgets::CapKind::Small, palette,
+                          out.rect.x1 - kMenuPad - (cap + 8.0f), mid, 16.0f);
     }
     if (hovered && e.reason) out.tip = e.reason;
     if (hovered && pointer.clicked && (e.enabled || e.reason)) out.taken = e.action;

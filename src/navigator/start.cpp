@@ -48,7 +48,7 @@ constexpr TypeStyle kSecondary = theme::TEXT_SMALL;
 constexpr TypeStyle kButton = theme::TEXT_BUTTON;
 constexpr TypeStyle kBold = theme::SANS_13_16_600;
 constexpr TypeStyle kSmallHeading = theme::SANS_12_15_500;
-constexpr TypeStyle kDoneLine{12, 15, 600, theme::SANS};
+constexpr TypeStyle kDoneLine{12, 15, 600, theme::Face::Sans};
 constexpr float kLearnedAt = 0.3f;
 constexpr float kDone = 0.7f;
 constexpr float kPopWrap = 238.0f;
@@ -70,10 +70,10 @@ float text_mid(Painter& painter, float x, float y, std::string_view text, const 
 
 // A small keycap from x, centred on y; its rectangle.
 layout::Rect cap(Painter& painter, std::string_view key, const theme::Palette& p, float x, float y) {
-  return widgets::keycap_min(painter, {std::string(key), ""}, widgets::CAP_SMALL, p, x, y, 16);
+  return widgets::keycap_min(painter, {std::string(key), ""}, widgets::CapKind::Small, p, x, y, 16);
 }
 float cap_width(Painter& painter, std::string_view key) {
-  return widgets::keycap_rect(painter, {std::string(key), ""}, widgets::CAP_SMALL, 0, 0, 16).width();
+  return widgets::keycap_rect(painter, {std::string(key), ""}, widgets::CapKind::Small, 0, 0, 16).width();
 }
 
 // The thumbnails' meshes, kept until their square moves.

@@ -361,7 +361,7 @@ void show(ImGuiContext& ctx, app::Cx& cx, tarnel_fe::keys::Gui& gui) {
     ImGui::PopStyleColor(3);
   }
   const float esc_w = std::max(measure.text_size("esc", kCap)[0] + 6, 16.0f);
-  widgets::keycap_min(painter, {"esc", ""}, widgets::CAP_SMALL, p, sheet.x1 - 12 - esc_w, header, esc_w);
+  widgets::keycap_min(painter, {"esc", ""}, widgets::CapKind::Small, p, sheet.x1 - 12 - esc_w, header, esc_w);
   const std::string_view caption = "\u2318K searches every command";
   const auto caption_size = measure.text_size(caption, kCaption);
   painter.text(sheet.x1 - 12 - esc_w - 6 - caption_size[0], header - caption_size[1] / 2, caption, kCaption,
@@ -409,14 +409,14 @@ void show(ImGuiContext& ctx, app::Cx& cx, tarnel_fe::keys::Gui& gui) {
         lit.rows.push_back({index, {row.x0, row.y0, row.x1, row.y1}});
         const bool lit_here = lit.lit && lit.index == index;
         theme::Rgba8 ink = p[Colour::text];
-        std::uint8_t cap = widgets::CAP_SMALL;
+        widgets::CapKind cap = widgets::CapKind::Small;
         if (lit_here) {
           painter.fill_rect(row, 6, p[Colour::accent_fill]);
           ink = p[Colour::on_accent];
-          cap = widgets::CAP_ON_ACCENT;
+          cap = widgets::CapKind::OnAccent;
         } else if (!tool.action) {
           ink = p[Colour::text_faint];
-          cap = widgets::CAP_EMPTY;
+          cap = widgets::CapKind::Empty;
         }
         if (tool.icon) painter.icon(*tool.icon, {x, row_y + 4, x + 16, row_y + 20}, ink, p[Colour::card]);
         name_galley(measure, tool, ink, w).paint(painter, {x + 22, row_y + 4.5f});

@@ -240,7 +240,7 @@ void tall_menu(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::App
     painter.text(rect.x0 + 32, cy - size[1] / 2, r.name, kMenuName, ink);
     if (!r.key.empty()) {
       const float kw = std::max(paint.painter.text_size(r.key, kMenuCap)[0] + 6, 16.0f);
-      widgets::keycap_min(painter, {r.key, ""}, widgets::CAP_SMALL, p, rect.x1 - 8 - kw, cy, kw);
+      widgets::keycap_min(painter, {r.key, ""}, widgets::CapKind::Small, p, rect.x1 - 8 - kw, cy, kw);
     }
     if (!r.action) status::tooltip::show(response, {r.name, r.reason.value_or(""), r.key.empty() ? std::nullopt : std::optional(r.key)}, p);
     if (response.clicked) picked = i;
@@ -364,10 +364,10 @@ float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::Ap
     } else {
       paint.labels.emplace_back(tile, item.name);
     }
-    const std::uint8_t cap_kind = item.dimmed ? widgets::CAP_EMPTY
-                                  : pressed   ? widgets::CAP_SUNK
-                                  : item.on   ? widgets::CAP_HIGHLIGHTED
-                                              : widgets::CAP_PLAIN;
+    const widgets::CapKind cap_kind = item.dimmed ? widgets::CapKind::Empty
+                                      : pressed   ? widgets::CapKind::Sunk
+                                      : item.on   ? widgets::CapKind::Highlighted
+                                                  : widgets::CapKind::Plain;
     widgets::corner_cap(painter, {cap_text, ""}, cap_kind, p, x + width - 3, top + 5);
     status::tooltip::show(tile_r, {item.label, item.tip, cap_text.empty() ? std::nullopt : std::optional(cap_text)}, p);
     if (item.key == "/") bar::set_all_tools_button(ctx, tile);

@@ -31,9 +31,9 @@ namespace look = fields::look;
 
 namespace {
 
-constexpr theme::TypeStyle CARD_TITLE{15, 20, 600, theme::IDENT};
-constexpr theme::TypeStyle CARD_HINT{11, 14, 400, theme::SANS};
-constexpr theme::TypeStyle CARD_CHIP{11, 14, 500, theme::NUMERIC};
+constexpr theme::TypeStyle CARD_TITLE{15, 20, 600, theme::Face::Ident};
+constexpr theme::TypeStyle CARD_HINT{11, 14, 400, theme::Face::Sans};
+constexpr theme::TypeStyle CARD_CHIP{11, 14, 500, theme::Face::Numeric};
 
 // What the card keeps in a toolkit context: its memory ("tn-inspector-mem") and its rectangle ("tn-card").
 struct CardStore {
@@ -88,7 +88,7 @@ bool starts_cmd(const std::string& key) { return key.starts_with("cmd:"); }
 // The hint's width-fitting test: one row no wider than the width.
 bool hint_fits(fields::Painter& painter, std::string_view text, float width) {
   const fields::RichGalley g =
-      fields::rich(painter, text, CARD_HINT, theme::Rgba8{}, theme::Rgba8{}, fields::ROWS_ANY, 0, width);
+      fields::rich(painter, text, CARD_HINT, theme::Rgba8{}, theme::Rgba8{}, fields::RowMode::Any, 0, width);
   return g.rows <= 1 && g.size[0] <= width;
 }
 
@@ -206,7 +206,7 @@ void header(RowUi& ui, const Panel& panel, const layout::Rect& rect, bool closab
     const std::string& shown = shortened ? *shortened : panel.subject.hint;
     const fields::RichGalley g =
         fields::rich(painter, shown, CARD_HINT, look::ink(p.ink_muted), look::ink(p.ink),
-                     shortened ? fields::ROWS_ANY : fields::ROWS_ONE, shortened ? 0 : 1, room);
+                     shortened ? fields::RowMode::Any : fields::RowMode::One, shortened ? 0 : 1, room);
     const theme::V2 at{tx, y0 + 38 - g.size[1] / 2};
     fields::paint_rich(painter, g, p, at);
     if (!shortened || *shortened != panel.subject.hint) {

@@ -44,11 +44,11 @@ Snapped snap(expr::Kind kind, double value) {
 namespace {
 
 constexpr std::string_view FIELD_ELLIPSIS = "\u2026";
-constexpr theme::TypeStyle FIELD_NAME_STYLE{12, 16, 400, theme::IDENT};
-constexpr theme::TypeStyle FIELD_VALUE_STYLE{13, 16, 400, theme::NUMERIC};
-constexpr theme::TypeStyle FIELD_WELL_CHIP_STYLE{12, 15, 500, theme::IDENT};
-constexpr theme::TypeStyle FIELD_BODY_STYLE{13, 16, 400, theme::SANS};
-constexpr theme::TypeStyle FIELD_SMALL_STYLE{12, 15, 400, theme::SANS};
+constexpr theme::TypeStyle FIELD_NAME_STYLE{12, 16, 400, theme::Face::Ident};
+constexpr theme::TypeStyle FIELD_VALUE_STYLE{13, 16, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle FIELD_WELL_CHIP_STYLE{12, 15, 500, theme::Face::Ident};
+constexpr theme::TypeStyle FIELD_BODY_STYLE{13, 16, 400, theme::Face::Sans};
+constexpr theme::TypeStyle FIELD_SMALL_STYLE{12, 15, 400, theme::Face::Sans};
 
 float field_width(Painter& painter, std::string_view text, const theme::TypeStyle& style) {
   return text.empty() ? 0.0f : painter.text_size(text, style)[0];

@@ -91,7 +91,7 @@ Page Form::mate(const Form& form) {
     option.act = Act{Act::Choose{key, i}};
     option.label = std::string(kReadings[i].label);
     option.selected = i == u;
-    option.sample = fields::SAMPLE_NONE;
+    option.sample = fields::Sample::None;
     radio.options.push_back(std::move(option));
   }
   std::vector<Row> type;

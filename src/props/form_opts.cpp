@@ -159,6 +159,8 @@ Row Opts::local_popup(const Mem& mem, std::span<const std::string_view> choices,
 
 Row Opts::result(const Opts& opts, std::string_view fallback, std::array<std::string, 4> notes) {
   static constexpr std::array<std::string_view, 4> kResults = {"Add", "Remove", "Intersect", "New part"};
+  static constexpr std::array<fields::Sample, 4> kSamples = {fields::Sample::Solid, fields::Sample::Hatched,
+                                                             fields::Sample::Stroke, fields::Sample::Outline};
   const std::string_view now = current(opts, kResults, fallback);
   Row::Radio r;
   r.label = "Result";
@@ -171,7 +173,7 @@ Row Opts::result(const Opts& opts, std::string_view fallback, std::array<std::st
     const KeyHint hint = hint_of(option(opts.spec, kResults[i]));
     o.key = hint.key;
     o.fkey = hint.fkey;
-    o.sample = static_cast<std::uint8_t>(i);
+    o.sample = kSamples[i];
     r.options.push_back(std::move(o));
   }
   return Row{std::move(r)};

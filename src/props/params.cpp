@@ -34,12 +34,12 @@ using SelItem = ombric_core::selection::item::Item;
 
 namespace {
 
-constexpr theme::TypeStyle PT_TEXT{13, 16, 400, theme::SANS};
-constexpr theme::TypeStyle PT_UNIT{13, 16, 400, theme::NUMERIC};
-constexpr theme::TypeStyle PT_NAME{13, 16, 400, theme::IDENT};
-constexpr theme::TypeStyle PT_NAME_FOCUSED{13, 16, 600, theme::IDENT};
-constexpr theme::TypeStyle PT_COUNT{11, 14, 500, theme::NUMERIC};
-constexpr theme::TypeStyle PT_FORMULA{12, 16, 400, theme::MONO};
+constexpr theme::TypeStyle PT_TEXT{13, 16, 400, theme::Face::Sans};
+constexpr theme::TypeStyle PT_UNIT{13, 16, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle PT_NAME{13, 16, 400, theme::Face::Ident};
+constexpr theme::TypeStyle PT_NAME_FOCUSED{13, 16, 600, theme::Face::Ident};
+constexpr theme::TypeStyle PT_COUNT{11, 14, 500, theme::Face::Numeric};
+constexpr theme::TypeStyle PT_FORMULA{12, 16, 400, theme::Face::Mono};
 constexpr std::string_view kPrScrubTip = "Drag to scrub (\u21e7 \u00d710, \u2325 \u00f710) \u00b7 click the value to type";
 
 bool pr_in_window() { return ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentContext()->CurrentWindow; }

@@ -40,9 +40,9 @@ constexpr const theme::TypeStyle& ROW_STACKED_LABEL = look::LABEL;
 constexpr const theme::TypeStyle& ROW_CHECK_LABEL = look::SMALL;
 constexpr const theme::TypeStyle& ROW_LABEL = look::LABEL;
 constexpr const theme::TypeStyle& ROW_FORMULA_MARK = look::MARK;
-constexpr theme::TypeStyle ROW_PARAGRAPH{13, 18, 400, theme::SANS};
-constexpr theme::TypeStyle ROW_NOTES{11, 14, 400, theme::SANS};
-constexpr theme::TypeStyle ROW_KEY_CAP{10, 12, 600, theme::NUMERIC};
+constexpr theme::TypeStyle ROW_PARAGRAPH{13, 18, 400, theme::Face::Sans};
+constexpr theme::TypeStyle ROW_NOTES{11, 14, 400, theme::Face::Sans};
+constexpr theme::TypeStyle ROW_KEY_CAP{10, 12, 600, theme::Face::Numeric};
 
 bool row_in_window() { return ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentContext()->CurrentWindow; }
 
@@ -86,7 +86,7 @@ void row_key_hint(RowUi& ui, const Columns& c, std::optional<std::string_view> k
   const std::string_view text = f ? *fkey : *key;
   const float w = look::width(ui.ui.painter, text, ROW_KEY_CAP);
   const float cap = std::max(w + 6, 16.0f);
-  widgets::keycap_min(ui.ui.painter, {std::string(text), {}}, widgets::CAP_SMALL, look::theme_of(ui.palette),
+  widgets::keycap_min(ui.ui.painter, {std::string(text), {}}, widgets::CapKind::Small, look::theme_of(ui.palette),
                       c.right - 8 - cap / 2, centre_y, 16);
 }
 
@@ -206,7 +206,7 @@ float option_note(RowUi& ui, const Opt& o, const Columns& c, float line_bottom) 
   if (!o.note || o.note->empty()) return 0;
   const float x = c.value_left() + 22;
   const fields::RichGalley g = fields::rich(ui.ui.painter, *o.note, ROW_NOTES, look::ink(ui.palette.ink_muted),
-                                            look::ink(ui.palette.ink), fields::ROWS_ANY, 0, c.right - x);
+                                            look::ink(ui.palette.ink), fields::RowMode::Any, 0, c.right - x);
   fields::paint_rich(ui.ui.painter, g, ui.palette, {x, line_bottom + 2});
   return std::max(g.size[1], 14.0f) + 2;
 }
@@ -294,7 +294,7 @@ float draw_kv(RowUi& ui, const Row::Kv& k, const Columns& c, float top) {
 
 float draw_text(RowUi& ui, std::string_view text, const Columns& c, float top) {
   const fields::RichGalley g = fields::rich(ui.ui.painter, text, ROW_PARAGRAPH, look::ink(ui.palette.ink_muted),
-                                            look::ink(ui.palette.ink), fields::ROWS_ANY, 0, c.right - c.left);
+                                            look::ink(ui.palette.ink), fields::RowMode::Any, 0, c.right - c.left);
   fields::paint_rich(ui.ui.painter, g, ui.palette, {c.left, top});
   return top + g.size[1];
 }

@@ -22,7 +22,7 @@ namespace look = fields::look;
 
 namespace {
 
-constexpr theme::TypeStyle TB_PLUS_LABEL{13, 16, 400, theme::SANS};
+constexpr theme::TypeStyle TB_PLUS_LABEL{13, 16, 400, theme::Face::Sans};
 
 bool tb_same_bits(std::span<const double> a, std::span<const model::Param> params) {
   if (a.size() != params.size()) return false;

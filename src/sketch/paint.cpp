@@ -351,8 +351,8 @@ struct Painting {
       painter.elevation(plate, 1, 4);
       painter.fill_rect(plate, 4, colours.plate);
       const float cy = (plate.y0 + plate.y1) / 2;
-      const auto cap = widgets::keycap_min(painter, {"\u23ce", ""}, widgets::CAP_SMALL, theme_of(palette),
-                                           plate.x0 + 2, cy, 0);
+      const auto cap =
+          widgets::keycap_min(painter, {"\u23ce", ""}, widgets::CapKind::Small, theme_of(palette), plate.x0 + 2, cy, 0);
       const V2 size = painter.text_size("set", PLAIN_TEXT);
       painter.text(cap.x1 + 2, cy - size[1] / 2, "set", PLAIN_TEXT, colours.dimension);
     } else if (const auto* rejected = std::get_if<Failure::Rejected>(&entry->failure->kind)) {

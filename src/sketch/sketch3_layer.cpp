@@ -280,7 +280,7 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
     const Stroke stroke = stroke_of(style_number(line.style));
     for (const auto& run : runs(clip, rect, line.points)) paint_run(region.painter, colours, stroke, run);
   }
-  const theme::TypeStyle label_style{11, 14, 500, 0};
+  const theme::TypeStyle label_style{11, 14, 500, theme::Face::Sans};
   for (const auto& label : paint.labels) {
     const auto c = clip_of(clip, label.at);
     if (!(c[3] > 0)) continue;
@@ -297,7 +297,7 @@ void layer(viewport::Region& region, const layout::Rect& rect, state::AppState& 
     const auto c = clip_of(clip, entry->at);
     if (c[3] > 0) {
       const P2 p = screen_of(c, rect);
-      const theme::TypeStyle value_style{13, 16, 400, 1};
+      const theme::TypeStyle value_style{13, 16, 400, theme::Face::Numeric};
       const std::string text = entry->text + "\u258f";
       const auto size = region.painter.text_size(text, value_style);
       const float w = size[0] + 16, h = size[1] + 8;

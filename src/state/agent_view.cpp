@@ -35,7 +35,10 @@ constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
 // The origin planes by name, with the plane each names for showing and hiding.
 constexpr std::pair<std::string_view, std::size_t> kOriginPlanes[] = {{"Top", 0}, {"Front", 1}, {"Right", 2}};
 // The standard section planes by name.
-constexpr std::pair<std::string_view, std::uint8_t> kSectionPlanes[] = {{"Front", 0}, {"Top", 1}, {"Right", 2}};
+constexpr std::pair<std::string_view, ombric_core::form::StandardPlane::Value> kSectionPlanes[] = {
+    {"Front", ombric_core::form::StandardPlane::Front},
+    {"Top", ombric_core::form::StandardPlane::Top},
+    {"Right", ombric_core::form::StandardPlane::Right}};
 constexpr std::string_view kStyleNames[] = {"shaded with edges", "shaded", "hidden lines removed", "wireframe"};
 using viewport::nav::DisplayStyle;
 constexpr std::pair<std::string_view, DisplayStyle> kStyles[] = {

@@ -49,9 +49,9 @@ void set_note(AppState& state, std::optional<std::string> text) {
   state.ui.flash_time.reset();
 }
 
-std::string_view standard_label(std::uint8_t plane) {
+std::string_view standard_label(ombric_core::form::StandardPlane plane) {
   static constexpr std::string_view kNames[] = {"Front plane", "Top plane", "Right plane"};
-  return plane < 3 ? kNames[plane] : kNames[0];
+  return plane.value < 3 ? kNames[plane.value] : kNames[0];
 }
 
 }  // namespace
@@ -174,13 +174,13 @@ void cut_at(AppState& state, Section section, bool picked) {
   }
 }
 
-void cut_by(AppState& state, std::uint8_t plane) {
+void cut_by(AppState& state, ombric_core::form::StandardPlane plane) {
   auto* doc = state.front_doc();
-  if (doc == nullptr || plane > 2) return;
+  if (doc == nullptr || plane.value > ombric_core::form::StandardPlane::Right) return;
   static constexpr std::array<std::array<double, 3>, 3> kNormals = {{{0, -1, 0}, {0, 0, 1}, {1, 0, 0}}};
   Section s;
   s.label = std::string(standard_label(plane));
-  s.normal = kNormals[plane];
+  s.normal = kNormals[plane.value];
   if (const auto box = design::shown_bounds(state)) {
     for (std::size_t i = 0; i < 3; ++i) {
       const double centre = (static_cast<double>(box->min[i]) + static_cast<double>(box->max[i])) * 0.5;
@@ -231,7 +231,7 @@ void open_inspect(AppState& state, std::optional<std::string> name) {
       Section s;
       if (const auto* p = std::get_if<document::Item::Plane>(&item.value)) {
         if (const auto* standard = std::get_if<ombric_core::selection::item::PlaneItem::Standard>(&p->plane.value)) {
-          s.label = std::string(standard_label(standard->plane.value));
+          s.label = std::string(standard_label(standard->plane));
         }
       }
       if (s.label.empty()) s.label = design::pick_label(state, item).value_or("");
@@ -242,7 +242,7 @@ void open_inspect(AppState& state, std::optional<std::string> name) {
       return;
     }
   }
-  cut_by(state, 0);
+  cut_by(state, ombric_core::form::StandardPlane::Front);
   doc = state.front_doc();
   Inspect asking = inspect_copy(*doc);
   asking.section_pick = true;

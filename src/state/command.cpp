@@ -26,19 +26,19 @@ constexpr std::string_view kDot = " \u00b7 ";
 constexpr std::array<std::string_view, 4> kCommandModeNames = {"Part", "Sketch", "Assembly", "Drawing"};
 
 constexpr Want kWants[] = {
-    {"Sketch", 1, 1, "Pick a plane or flat face"},
-    {"Extrude", 1, 2, "Pick a closed profile to extrude"},
-    {"Cut", 1, 2, "Pick a closed profile to cut"},
-    {"Revolve", 1, 6, "Pick a profile, then an axis"},
-    {"Revolve cut", 1, 6, "Pick a profile, then an axis"},
-    {"Hole", 1, 0, "Pick a flat face for the holes"},
-    {"Fillet", 1, 4, "Pick edges or faces to round"},
-    {"Chamfer", 1, 4, "Pick edges or faces to bevel"},
-    {"Shell", 1, 3, "Pick the faces to leave open"},
-    {"Pattern", 1, 5, "Pick what to repeat"},
-    {"Mirror", 1, 5, "Pick what to mirror"},
-    {"Plane", 1, 1, "Pick a face to place the plane on"},
-    {"Mate", 2, 4, "Pick a face or edge on each part"},
+    {"Sketch", 1, Wants::FaceOrPlane, "Pick a plane or flat face"},
+    {"Extrude", 1, Wants::FaceOrFeature, "Pick a closed profile to extrude"},
+    {"Cut", 1, Wants::FaceOrFeature, "Pick a closed profile to cut"},
+    {"Revolve", 1, Wants::Nothing, "Pick a profile, then an axis"},
+    {"Revolve cut", 1, Wants::Nothing, "Pick a profile, then an axis"},
+    {"Hole", 1, Wants::Face, "Pick a flat face for the holes"},
+    {"Fillet", 1, Wants::FaceEdgeOrBody, "Pick edges or faces to round"},
+    {"Chamfer", 1, Wants::FaceEdgeOrBody, "Pick edges or faces to bevel"},
+    {"Shell", 1, Wants::FaceOrBody, "Pick the faces to leave open"},
+    {"Pattern", 1, Wants::FeatureOrBody, "Pick what to repeat"},
+    {"Mirror", 1, Wants::FeatureOrBody, "Pick what to mirror"},
+    {"Plane", 1, Wants::FaceOrPlane, "Pick a face to place the plane on"},
+    {"Mate", 2, Wants::FaceEdgeOrBody, "Pick a face or edge on each part"},
 };
 
 struct ToolPrompt {
@@ -167,7 +167,7 @@ const Want* Want::of(std::string_view command) {
   return nullptr;
 }
 
-bool Want::takes(std::uint8_t want, std::size_t rows, std::size_t bodies, const Item& item) {
+bool Want::takes(Wants want, std::size_t rows, std::size_t bodies, const Item& item) {
   bool face = false, edge = false, feature = false, body = false, plane = false;
   if (const auto* p = std::get_if<Item::Pick>(&item.value)) {
     if (const auto* f = std::get_if<ombric_core::selection::Pick::Face>(&p->pick.value)) {
@@ -183,21 +183,22 @@ bool Want::takes(std::uint8_t want, std::size_t rows, std::size_t bodies, const 
     plane = std::holds_alternative<ombric_core::selection::item::PlaneItem::Standard>(pl->plane.value);
   }
   switch (want) {
-    case 0:
+    case Wants::Face:
       return face;
-    case 1:
+    case Wants::FaceOrPlane:
       return face || plane;
-    case 2:
+    case Wants::FaceOrFeature:
       return face || feature;
-    case 3:
+    case Wants::FaceOrBody:
       return face || body;
-    case 4:
+    case Wants::FaceEdgeOrBody:
       return face || edge || body;
-    case 5:
+    case Wants::FeatureOrBody:
       return feature || body;
-    default:
+    case Wants::Nothing:
       return false;
   }
+  return false;
 }
 
 double default_depth(ombric_part::feature::LengthUnit unit) {
@@ -524,18 +525,18 @@ bool takes_extra(const AppState& state, const Item& item) {
   return dd != nullptr && command && engine::command::takes_extra(dd->part(), *command, item);
 }
 
-std::uint8_t command_takes(const AppState& state, const Item& item) {
+Takes command_takes(const AppState& state, const Item& item) {
   const auto* doc = state.front_doc();
   const auto* dd = design::design(state);
-  if (doc == nullptr || !doc->armed || dd == nullptr) return 1;
+  if (doc == nullptr || !doc->armed || dd == nullptr) return Takes::Yes;
   if (doc->armed->generic) {
     Form copy = *doc->armed->generic;
-    return engine::generic::take(dd->part(), copy, item) ? 1 : 0;
+    return engine::generic::take(dd->part(), copy, item) ? Takes::Yes : Takes::No;
   }
   const auto fill =
       engine::command::fill_edit(dd->part(), doc->armed->command, std::span<const Item>(&item, 1), doc->armed->feature);
-  if (!fill) return 2;
-  return std::ranges::any_of(fill->notes, [&](const auto& n) { return n.first == item; }) ? 0 : 1;
+  if (!fill) return Takes::Undecided;
+  return std::ranges::any_of(fill->notes, [&](const auto& n) { return n.first == item; }) ? Takes::No : Takes::Yes;
 }
 
 bool takes_reference(const AppState& state, const Item& item) {
@@ -548,8 +549,8 @@ bool takes_reference(const AppState& state, const Item& item) {
     return w == nullptr || Want::takes(w->want, doc->model.features.size(), body_count(*doc), item);
   };
   if (!armed.inputs && !armed.generic) return want_test();
-  const std::uint8_t takes = command_takes(state, item);
-  return takes == 2 ? want_test() : takes == 1;
+  const Takes takes = command_takes(state, item);
+  return takes == Takes::Undecided ? want_test() : takes == Takes::Yes;
 }
 
 bool picking_plane(const AppState& state) {

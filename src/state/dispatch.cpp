@@ -109,7 +109,7 @@ bool AppState::handle_window(const ac::Action& a) {
     case kind_index<OpenMore>:
       ui.palette_query = std::string();
       ui.palette_more = holds_alternative<OpenMore>(a);
-      ui.palette_list_kind = 3;
+      ui.palette_list_kind = ui::PaletteList::All;
       return true;
     case kind_index<OpenList>:
       ui.palette_query = std::string();

@@ -38,7 +38,7 @@ constexpr std::string_view ELLIPSIS = "\u2026";
 constexpr std::string_view DOT = " \u00b7 ";
 constexpr theme::TypeStyle CHIP_TEXT = theme::SANS_11_14_500;
 constexpr theme::TypeStyle JOB_TEXT = theme::NUM_11_14_500;
-constexpr theme::TypeStyle READOUT{11, 14, 400, theme::NUMERIC};
+constexpr theme::TypeStyle READOUT{11, 14, 400, theme::Face::Numeric};
 constexpr theme::TypeStyle CAP_TEXT = theme::NUM_10_12_600;
 
 float width_of(Painter& painter, std::string_view text, const theme::TypeStyle& style) {
@@ -304,7 +304,7 @@ void show(ImGuiContext& ui, const Rect& rect, app::Cx& cx, keys::Gui& gui) {
     const controls_response sr = chrome::controls::interact(stop, "schip#stop");
     if (sr.hovered) painter.fill_rect(stop, 255.0f, p[Role::hover]);
     text_on(painter, stop.x0 + 6.0f, cy, "Stop", CHIP_TEXT, p[Role::accent]);
-    widgets::keycap_min(painter, {"\u2318.", ""}, widgets::CAP_SMALL, p, stop.x1 - 6.0f - cap, cy, cap);
+    widgets::keycap_min(painter, {"\u2318.", ""}, widgets::CapKind::Small, p, stop.x1 - 6.0f - cap, cy, cap);
     tooltip::show(sr, {"Stop", "Stops after the current step; the rest waits for \u2318B", "\u2318."}, p);
     if (sr.clicked) queued.push_back(ac::Action{ac::StopJob{}});
     R = stop.x0 - 4.0f;

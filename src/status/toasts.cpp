@@ -33,8 +33,8 @@ constexpr theme::TypeStyle BODY = theme::SANS_13_16_400;
 constexpr theme::TypeStyle LABEL = theme::SANS_13_16_500;
 constexpr theme::TypeStyle CAP = theme::NUM_10_12_600;
 constexpr theme::TypeStyle JOB_TITLE = theme::SANS_13_16_600;
-constexpr theme::TypeStyle JOB_STEP_NUM{13, 18, 400, theme::NUMERIC};
-constexpr theme::TypeStyle JOB_TIME{11, 14, 400, theme::NUMERIC};
+constexpr theme::TypeStyle JOB_STEP_NUM{13, 18, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle JOB_TIME{11, 14, 400, theme::Face::Numeric};
 constexpr theme::TypeStyle STOP = theme::SANS_11_14_400;
 constexpr theme::TypeStyle PILL = theme::NUM_11_14_500;
 constexpr float JOB_HEIGHT = 94.0f;
@@ -98,7 +98,7 @@ bool draw_buttons(Painter& painter, const Card& card, const theme::Palette& p, Q
     text_on(painter, b.rect.x0 + 6.0f, cy, b.label, LABEL, p[Role::accent]);
     if (b.key) {
       const float left = b.rect.x0 + 6.0f + width_of(painter, b.label, LABEL) + 5.0f;
-      widgets::keycap_min(painter, {*b.key, ""}, widgets::CAP_SMALL, p, left, cy, cap_width(painter, *b.key));
+      widgets::keycap_min(painter, {*b.key, ""}, widgets::CapKind::Small, p, left, cy, cap_width(painter, *b.key));
     }
     if (r.clicked) {
       queued.push_back(b.action);
@@ -133,7 +133,7 @@ void draw_card(Painter& painter, const Card& card, const std::optional<jobs::Liv
       const chrome::controls::Response sr = chrome::controls::interact(stop, "tn-job-stop");
       if (sr.hovered) painter.fill_rect(stop, 6.0f, p[Role::hover]);
       text_on(painter, stop.x0 + 4.0f, ty, "Stop", STOP, sr.hovered ? p[Role::text] : p[Role::text_muted]);
-      widgets::keycap_min(painter, {"\u2318.", ""}, widgets::CAP_SMALL, p, stop.x1 - 4.0f - cap, ty, cap);
+      widgets::keycap_min(painter, {"\u2318.", ""}, widgets::CapKind::Small, p, stop.x1 - 4.0f - cap, ty, cap);
       if (sr.clicked) queued.push_back(ac::Action{ac::StopJob{}});
       return;
     }

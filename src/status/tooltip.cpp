@@ -194,8 +194,8 @@ Card card_layout(Painter& painter, const layout::Rect& anchor, const TipContent&
   const float y = anchor.y0 > (window.y0 + window.y1) / 2 ? anchor.y0 - 8.0f - ch : anchor.y1 + 8.0f;
   out.card = {x, y, x + cw, y + ch};
   if (content.key)
-    out.keycap = widgets::keycap_rect(painter, {*content.key, ""}, widgets::CAP_SMALL, out.card.x1 - 8.0f - (room - 6.0f),
-                                      y + 6.0f + 8.0f, 0.0f);
+    out.keycap = widgets::keycap_rect(painter, {*content.key, ""}, widgets::CapKind::Small,
+                                      out.card.x1 - 8.0f - (room - 6.0f), y + 6.0f + 8.0f, 0.0f);
   return out;
 }
 
@@ -206,7 +206,7 @@ void paint_card(Painter& painter, const Card& c, const TipContent& content, cons
   const float first = std::max(c.title.size[1], 16.0f);
   c.title.paint(painter, {c.card.x0 + 8.0f, top + (first - c.title.size[1]) / 2});
   if (c.keycap && content.key)
-    widgets::keycap_min(painter, {*content.key, ""}, widgets::CAP_SMALL, p, c.keycap->x0, top + 8.0f, 0.0f);
+    widgets::keycap_min(painter, {*content.key, ""}, widgets::CapKind::Small, p, c.keycap->x0, top + 8.0f, 0.0f);
   if (c.explanation) c.explanation->paint(painter, {c.card.x0 + 8.0f, top + first + 2.0f});
 }
 

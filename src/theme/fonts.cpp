@@ -141,13 +141,13 @@ FontDefinitions definitions() {
   return out;
 }
 
-FontFamily family(std::uint8_t face, std::uint16_t weight) {
-  if (face == 3) return MONOSPACE;
-  if (face == 5) return TERMINAL;
+FontFamily family(Face face, std::uint16_t weight) {
+  if (face == Face::Mono) return MONOSPACE;
+  if (face == Face::Terminal) return TERMINAL;
   std::size_t block = 0;
-  if (face == 1) block = 1;
-  else if (face == 2) block = 2;
-  else if (face == 4) block = 3;
+  if (face == Face::Numeric) block = 1;
+  else if (face == Face::Ident) block = 2;
+  else if (face == Face::Display) block = 3;
   // The nearest of 400 … 700; the lighter on a tie.
   std::size_t best = 0;
   int best_gap = std::abs(int(weight) - 400);

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "base/casemap.hpp"
 #include "base/hash.hpp"
@@ -36,7 +37,7 @@ std::uint64_t galley_key(std::string_view text, const TypeStyle& style, float wi
   h.u64(std::bit_cast<std::uint32_t>(style.size));
   h.u64(std::bit_cast<std::uint32_t>(style.line));
   h.u64(style.weight);
-  h.u64(style.face);
+  h.u64(std::to_underlying(style.face));
   h.u64(std::bit_cast<std::uint32_t>(width));
   h.u64(fonts);
   return h.finish();

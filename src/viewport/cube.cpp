@@ -23,9 +23,9 @@ constexpr float BAND_LO = 0.22f;
 constexpr float BAND_HI = 0.78f;
 constexpr float DRAG_SLOP = 3.0f;
 
-constexpr TypeStyle LETTER_STYLE{10, 12, 600, 0};
-constexpr TypeStyle CHIP_STYLE{10, 12, 500, 0};
-constexpr TypeStyle MENU_STYLE{13, 16, 400, 0};
+constexpr TypeStyle LETTER_STYLE{10, 12, 600, theme::Face::Sans};
+constexpr TypeStyle CHIP_STYLE{10, 12, 500, theme::Face::Sans};
+constexpr TypeStyle MENU_STYLE{13, 16, 400, theme::Face::Sans};
 
 float cross2(V2 a, V2 b) { return a[0] * b[1] - a[1] * b[0]; }
 V2 sub(V2 a, V2 b) { return {a[0] - b[0], a[1] - b[1]}; }
@@ -346,7 +346,7 @@ void paint_label(renderer::Painter& painter, const CubeView& view, const FaceRow
                  const renderer::Palette& palette) {
   const V2 u = sub(c[1], c[0]), v = sub(c[3], c[0]);
   if (std::abs(cross2(u, v)) < 300.0f || std::min(len2(u), len2(v)) / view.scale < 0.45f) return;
-  const TypeStyle style{view.box.size() < 120.0f ? 11.0f : 10.0f, 12.0f, 600, 0};
+  const TypeStyle style{view.box.size() < 120.0f ? 11.0f : 10.0f, 12.0f, 600, theme::Face::Sans};
   const float width = painter.text_size(face.name, style)[0];
   const float f = width > 0.0f ? std::min(1.0f, 46.0f / width) : 1.0f;
   painter.text_mapped(face.name, style, palette.cube.face_label, [&](V2 g) {

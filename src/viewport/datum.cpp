@@ -304,7 +304,7 @@ void paint_form(renderer::Painter& painter, const layout::Rect& clip, const RefF
                      {t.tip[k][0] + len * float(std::cos(back)), t.tip[k][1] + len * float(std::sin(back))}, 1, ac);
       }
       const std::string_view letter = k == 0 ? "X" : k == 1 ? "Y" : "Z";
-      const renderer::TypeStyle style{11, 14, 500, 0};
+      const renderer::TypeStyle style{11, 14, 500, theme::Face::Sans};
       const V2 ls = painter.text_size(letter, style);
       painter.text(t.tip[k][0] + 4 * t.e[k][0] - ls[0] / 2, t.tip[k][1] + 4 * t.e[k][1] - ls[1] / 2, letter, style, ac);
     }

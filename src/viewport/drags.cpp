@@ -258,14 +258,13 @@ void stroke(Frame& f) {
     return std::hypot(p[0] - first[0], p[1] - first[1]) >= STROKE_REACH;
   });
   if (reached) {
-    const auto code = static_cast<std::uint8_t>(*tool);
-    const std::vector<markup::Point> outline = markup::outline(code, f.view.stroke);
+    const std::vector<markup::Point> outline = markup::outline(*tool, f.view.stroke);
     const auto cam = core_of(f);
     cadkernel::math::Vec3 anchor = cam.target;
     if (!outline.empty()) {
       // The outline's centroid, the arrow's tip, lifted to the surface there, else to the pivot under it.
       markup::Point at = outline.back();
-      if (code != 2) {
+      if (*tool != state::markup::MarkTool::Arrow) {
         double x = 0, y = 0;
         for (const auto& p : outline) x += p[0], y += p[1];
         at = {static_cast<float>(x / outline.size()), static_cast<float>(y / outline.size())};

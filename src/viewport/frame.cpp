@@ -584,8 +584,9 @@ void markup_marks(Frame3d& f) {
     markup::paint(f.region.painter, points, stroke.tool == state::markup::MarkTool::Arrow, f.region.palette);
   }
   if (f.view.gesture == Gesture::Markup && f.doc.markup.tool) {
-    const auto code = static_cast<std::uint8_t>(*f.doc.markup.tool);
-    markup::paint(f.region.painter, markup::outline(code, f.view.stroke), code == 2, f.region.palette);
+    const auto tool = *f.doc.markup.tool;
+    markup::paint(f.region.painter, markup::outline(tool, f.view.stroke), tool == state::markup::MarkTool::Arrow,
+                  f.region.palette);
   }
 }
 

@@ -28,12 +28,12 @@ using renderer::Rgba8;
 using renderer::TypeStyle;
 using renderer::V2;
 
-constexpr TypeStyle MODE_NAME{11, 14, 600, 0};
-constexpr TypeStyle SUBJECT{12, 15, 400, 0};
-constexpr TypeStyle ROW_TEXT{13, 16, 400, 0};
-constexpr TypeStyle PILL_TEXT{13, 16, 400, 0};
-constexpr TypeStyle PILL_LABEL{13, 16, 500, 0};
-constexpr TypeStyle KEY_MEASURE{11, 14, 600, 1};
+constexpr TypeStyle MODE_NAME{11, 14, 600, theme::Face::Sans};
+constexpr TypeStyle SUBJECT{12, 15, 400, theme::Face::Sans};
+constexpr TypeStyle ROW_TEXT{13, 16, 400, theme::Face::Sans};
+constexpr TypeStyle PILL_TEXT{13, 16, 400, theme::Face::Sans};
+constexpr TypeStyle PILL_LABEL{13, 16, 500, theme::Face::Sans};
+constexpr TypeStyle KEY_MEASURE{11, 14, 600, theme::Face::Numeric};
 
 constexpr std::string_view MARKUP_TIP = "Draw on the view for the agent \u00b7 \u2318L sends it with what is picked \u00b7 esc clears";
 constexpr std::string_view MODE_TIP = "The mode's subject. Done \u23ce keeps, Cancel discards";
@@ -411,8 +411,8 @@ std::optional<nav::ViewRequest> lost_pill(Region& region, const layout::Rect& ca
   const auto button = [&](const layout::Rect& r, std::string_view key, std::string_view label, nav::ViewRequest req) {
     const bool hovered = pointer && inside(r, *pointer);
     if (hovered) painter.fill_rect(r, 6.0f, premultiplied(pal.field_tint));
-    const layout::Rect keycap =
-        widgets::keycap_min(painter, {std::string(key), ""}, widgets::CAP_PLAIN, colours_of(region), r.x0 + 4.0f, mid, 0.0f);
+    const layout::Rect keycap = widgets::keycap_min(painter, {std::string(key), ""}, widgets::CapKind::Plain,
+                                                    colours_of(region), r.x0 + 4.0f, mid, 0.0f);
     painter.text(keycap.x1 + 6.0f, mid - PILL_LABEL.line / 2, label, PILL_LABEL, premultiplied(pal.ink));
     if (hovered && region.input.clicked) out = req;
   };

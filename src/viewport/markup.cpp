@@ -17,8 +17,8 @@ namespace {
 using renderer::premultiplied;
 using renderer::TypeStyle;
 
-constexpr TypeStyle kSendLabel{13, 16, 500, 0};
-constexpr TypeStyle kKeyCap{10, 12, 600, 1};
+constexpr TypeStyle kSendLabel{13, 16, 500, theme::Face::Sans};
+constexpr TypeStyle kKeyCap{10, 12, 600, theme::Face::Numeric};
 constexpr std::string_view kSend = "Send to Agent";
 constexpr std::string_view kSendKey = "\u2318L";
 
@@ -167,10 +167,11 @@ void paint(renderer::Painter& painter, std::span<const Point> points, bool arrow
   for (const auto& line : lines) painter.polyline(line, false, 2.5f, premultiplied(palette.mark_ink));
 }
 
-std::vector<Point> outline(std::uint8_t tool, std::span<const Point> points) {
+std::vector<Point> outline(state::markup::MarkTool tool, std::span<const Point> points) {
+  using state::markup::MarkTool;
   if (points.empty()) return {};
-  if (tool == 2) return {points.front(), points.back()};
-  if (tool != 1) return {points.begin(), points.end()};
+  if (tool == MarkTool::Arrow) return {points.front(), points.back()};
+  if (tool != MarkTool::Cloud) return {points.begin(), points.end()};
   const Point a = points.front(), b = points.back();
   const double cx = (double(a[0]) + b[0]) / 2.0, cy = (double(a[1]) + b[1]) / 2.0;
   const double rx = std::abs(double(b[0]) - a[0]) / 2.0, ry = std::abs(double(b[1]) - a[1]) / 2.0;

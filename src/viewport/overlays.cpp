@@ -44,7 +44,7 @@ constexpr float INSERT_OFFSET = 14.0f;
 constexpr float INSERT_HEIGHT = 20.0f;
 constexpr float AXIS_POINTS = 26.0f;
 constexpr int AXIS_PIECES = 6;
-constexpr renderer::TypeStyle AXIS_LETTER{11, 14, 600, 0};
+constexpr renderer::TypeStyle AXIS_LETTER{11, 14, 600, theme::Face::Sans};
 
 bool contains(const layout::Rect& r, V2 p) { return p[0] >= r.x0 && p[0] <= r.x1 && p[1] >= r.y0 && p[1] <= r.y1; }
 

@@ -153,7 +153,7 @@ std::vector<Near> edge_near(const scene::Scene& s, const nav::Camera& camera, co
     const auto& g = s.geos[part];
     if (!g) continue;
     for (const scene::Edge& e : g->edges) {
-      if (!e.id || e.kind == scene::EDGE_FLAT || e.triangles.empty()) continue;
+      if (!e.id || e.kind == scene::EdgeKind::Flat || e.triangles.empty()) continue;
       const F3 a = g->positions[e.a], b = g->positions[e.b];
       bool facing = false, away = false;
       for (const std::uint32_t t : e.triangles) {
@@ -161,7 +161,7 @@ std::vector<Near> edge_near(const scene::Scene& s, const nav::Camera& camera, co
         const bool f = v.ortho ? dot(n, v.back) > 0.0f : dot(n, sub(eye, a)) > 0.0f;
         (f ? facing : away) = true;
       }
-      if (e.kind == scene::EDGE_SHARP ? !facing : !(facing && away)) continue;
+      if (e.kind == scene::EdgeKind::Sharp ? !facing : !(facing && away)) continue;
       const auto s0 = project(v, a), s1 = project(v, b);
       const float dx = s1[0] - s0[0], dy = s1[1] - s0[1];
       const float l2 = dx * dx + dy * dy;

@@ -259,7 +259,7 @@ PartGeo PartGeo::from_mesh(const Mesh3& mesh) {
     if (tris.empty()) continue;
     if (tris.size() == 2) {
       const float c = dot(g.normals[tris[0]], g.normals[tris[1]]);
-      e.kind = c < COS_SHARP ? EDGE_SHARP : c < COS_FLAT ? EDGE_SMOOTH : EDGE_FLAT;
+      e.kind = c < COS_SHARP ? EdgeKind::Sharp : c < COS_FLAT ? EdgeKind::Smooth : EdgeKind::Flat;
       if (g.faces[tris[0]] == g.faces[tris[1]] && !(c < COS_FLAT)) continue;
     }
     e.triangles = std::move(tris);
@@ -496,7 +496,7 @@ Scene Scene::build(const model::Model& model, bool with_planes) {
     poly.tag = {ref, 0};
     for (int k = 0; k < 4; ++k) {
       const auto index = static_cast<std::uint32_t>(s.edges.size());
-      s.edges.push_back({{plane}, {0}, std::nullopt, ref, EDGE_SHARP});
+      s.edges.push_back({{plane}, {0}, std::nullopt, ref, EdgeKind::Sharp});
       poly.segments.push_back({p[k], p[(k + 1) % 4], index});
     }
     polys.push_back(std::move(poly));

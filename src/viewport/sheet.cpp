@@ -39,7 +39,7 @@ float thin(const PaperMap& map) { return std::max(0.25f * map.scale, 1.0f); }
 // Pixels per paper mm of a cap height's font.
 TypeStyle drafting_style(const PaperMap& map, float cap) {
   const float size = cap / CAP_RATIO * map.scale;
-  return {size, size, 320, 1};
+  return {size, size, 320, theme::Face::Numeric};
 }
 
 void stroke(Painter& painter, V2 a, V2 b, float width, Rgba8 colour) {

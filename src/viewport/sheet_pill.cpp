@@ -10,7 +10,7 @@ namespace tarnel_fe::viewport::sheet {
 
 PillAction pill(renderer::Painter& painter, const layout::Rect& canvas, const nav::Camera& camera,
                 const model::Sheet& sheet, bool fit_current, const renderer::Palette& palette) {
-  constexpr renderer::TypeStyle PILL_TEXT{12, 15, 400, 1};
+  constexpr renderer::TypeStyle PILL_TEXT{12, 15, 400, theme::Face::Numeric};
   struct Chip {
     std::string text;
     PillAction action;

@@ -68,24 +68,24 @@ void dashed_round_rect(Painter& painter, const layout::Rect& rect, Stroke stroke
   viewport::renderer::dashed(painter, loop, dash, gap, stroke.width, stroke.colour);
 }
 
-Rgba8 cap_face(Painter& painter, const layout::Rect& rect, std::uint8_t kind, const theme::Palette& p, float radius,
+Rgba8 cap_face(Painter& painter, const layout::Rect& rect, CapKind kind, const theme::Palette& p, float radius,
                float depth) {
-  if (kind == CAP_EMPTY) {
+  if (kind == CapKind::Empty) {
     dashed_round_rect(painter, {rect.x0 + 0.5f, rect.y0 + 0.5f, rect.x1 - 0.5f, rect.y1 - 0.5f},
                       {1.0f, p[Role::cap_edge]}, 2.0f, 2.0f, radius);
     return p[Role::text_faint];
   }
   Rgba8 rim = p[Role::cap_edge], face = p[Role::cap_face], label = p[Role::cap_text];
-  if (kind == CAP_ON_ACCENT) {
+  if (kind == CapKind::OnAccent) {
     rim = theme::scaled(p[Role::on_accent], 0.35f);
     face = theme::scaled(p[Role::on_accent], 0.2f);
     label = p[Role::on_accent];
-  } else if (kind == CAP_HIGHLIGHTED) {
+  } else if (kind == CapKind::Highlighted) {
     rim = theme::mix(p[Role::accent], p[Role::cap_edge], 0.45f);
-  } else if (kind == CAP_SELECTED) {
+  } else if (kind == CapKind::Selected) {
     rim = theme::mix(p[Role::accent], p[Role::cap_edge], 0.45f);
     face = over(p[Role::selection], p[Role::card]);
-  } else if (kind == CAP_SUNK) {
+  } else if (kind == CapKind::Sunk) {
     depth = 1.0f;
   }
   painter.fill_rect(rect, std::round(radius), rim);
@@ -94,9 +94,9 @@ Rgba8 cap_face(Painter& painter, const layout::Rect& rect, std::uint8_t kind, co
   return label;
 }
 
-layout::Rect keycap_rect(Painter& painter, const KeyLabel& label, std::uint8_t kind, float left, float centre_y,
+layout::Rect keycap_rect(Painter& painter, const KeyLabel& label, CapKind kind, float left, float centre_y,
                          float min_width) {
-  const bool small = kind == CAP_SMALL;
+  const bool small = kind == CapKind::Small;
   const bool word = !label.word.empty() && !small;
   float text = 0, height = 20, least = 20, pad = 10;
   if (small) {
@@ -113,14 +113,14 @@ layout::Rect keycap_rect(Painter& painter, const KeyLabel& label, std::uint8_t k
     text = text_width(painter, label.key, KEY_NORMAL);
   }
   const float width = std::max({text + pad, least, std::isfinite(min_width) ? min_width : 0.0f});
-  const float y = centre_y - height / 2 + (kind == CAP_SUNK ? 1.0f : 0.0f);
+  const float y = centre_y - height / 2 + (kind == CapKind::Sunk ? 1.0f : 0.0f);
   return snapped(layout::Rect{left, y, left + width, y + height}, painter.pixels_per_point());
 }
 
-layout::Rect keycap_min(Painter& painter, const KeyLabel& label, std::uint8_t kind, const theme::Palette& p, float left,
+layout::Rect keycap_min(Painter& painter, const KeyLabel& label, CapKind kind, const theme::Palette& p, float left,
                         float centre_y, float min_width) {
   const layout::Rect r = keycap_rect(painter, label, kind, left, centre_y, min_width);
-  const bool small = kind == CAP_SMALL;
+  const bool small = kind == CapKind::Small;
   const bool word = !label.word.empty() && !small;
   const Rgba8 ink = cap_face(painter, r, kind, p, small ? 4.0f : 5.0f, small ? 1.5f : 2.0f);
   const float cx = (r.x0 + r.x1) / 2;
@@ -135,14 +135,14 @@ layout::Rect keycap_min(Painter& painter, const KeyLabel& label, std::uint8_t ki
   const V2 ks = label.key.empty() ? V2{0, 0} : painter.text_size(label.key, KEY_UNDER_WORD);
   if (!label.key.empty())
     painter.text(cx - ks[0] / 2, r.y1 - 4.0f - ks[1], label.key, KEY_UNDER_WORD,
-                 kind == CAP_EMPTY ? p[Role::text_faint] : p[Role::text_muted]);
+                 kind == CapKind::Empty ? p[Role::text_faint] : p[Role::text_muted]);
   return r;
 }
 
-layout::Rect corner_cap(Painter& painter, const KeyLabel& label, std::uint8_t kind, const theme::Palette& p, float right,
+layout::Rect corner_cap(Painter& painter, const KeyLabel& label, CapKind kind, const theme::Palette& p, float right,
                         float top) {
   const float width = std::max(text_width(painter, label.key, KEY_CORNER) + 6.0f, 14.0f);
-  const float y = top + (kind == CAP_SUNK ? 1.0f : 0.0f);
+  const float y = top + (kind == CapKind::Sunk ? 1.0f : 0.0f);
   const layout::Rect r = snapped(layout::Rect{right - width, y, right, y + 14.0f}, painter.pixels_per_point());
   const Rgba8 ink = cap_face(painter, r, kind, p, 3.5f, 1.5f);
   centred(painter, label.key, KEY_CORNER, ink, (r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2, 0.25f);

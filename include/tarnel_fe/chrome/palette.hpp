@@ -67,17 +67,20 @@ void labs_filter(const state::AppState& app, std::vector<Entry>& list);
 
 // ---- search and ranking ----
 
-// A match: the tier (0, 1 or 2) outranks the score; higher is better for both.
+// How a name matches a query, the better the higher: the name is the query; a word of the name, or the
+// name, begins with it; anything else.
+enum class Tier : std::uint8_t { Other = 0, Begins = 1, Exact = 2 };
+
+// A match: the tier outranks the score; higher is better for both.
 struct Rank {
-  std::uint8_t tier = 0;
+  Tier tier = Tier::Other;
   std::int32_t score = 0;
   friend bool operator==(const Rank&, const Rank&) = default;
 };
 
 // Lower-cased, with "center", "color" and "license" folded to "centre", "colour" and "licence".
 std::string spelled(std::string_view text);
-// 2 the name is the query; 1 a word of the name, or the name, begins with it; else 0.
-std::uint8_t tier(std::string_view query, std::string_view name);
+Tier tier(std::string_view query, std::string_view name);
 // How well the query's letters land on the name's word starts and runs; none when they don't.
 std::optional<std::int32_t> score(std::string_view query, std::string_view name);
 // The best total for placing q[i…] on n from `start` on, after a match at `previous`; none when the rest
@@ -94,13 +97,12 @@ std::span<const std::pair<std::string_view, std::string_view>> synonyms();
 
 // ---- window ----
 
-// Scopes of the palette: 0 the feature catalogue, 1 the sketch tools, 2 Export One Part, 3 all commands.
-inline constexpr std::uint8_t SCOPE_ALL = 3;
+using state::ui::PaletteList;
 
 // The four Export One Part rows of each part of the front design.
 std::vector<Entry> export_rows(const state::AppState& app);
 // The scoped list of the scope, through the labs filter; none for all commands.
-std::optional<std::vector<Entry>> scoped(const state::AppState& app, std::uint8_t scope);
+std::optional<std::vector<Entry>> scoped(const state::AppState& app, PaletteList scope);
 
 // What the window lists this frame: its rows and whether the ask-the-agent row follows them.
 struct Listing {

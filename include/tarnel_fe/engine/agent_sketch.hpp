@@ -34,10 +34,10 @@ using Args = std::vector<std::pair<std::string, std::string>>;
 inline constexpr std::size_t ITERATIONS = 100;
 inline constexpr double TOLERANCE = 1e-7;
 
-// The part's evaluated parameters by name, in its length unit, and that unit's code (0 mm, 1 cm, 2 m, 3 in).
+// The part's evaluated parameters by name, in its length unit, and that unit.
 struct Values {
   std::map<std::string, ombric_expr::quantity::Quantity, std::less<>> params;
-  std::uint8_t unit = 0;
+  ombric_part::feature::LengthUnit unit = ombric_part::feature::LengthUnit::Millimeter;
   friend bool operator==(const Values&, const Values&) = default;
 };
 

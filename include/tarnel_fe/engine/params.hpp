@@ -16,6 +16,7 @@
 
 #include "ombric_expr/eval.hpp"
 #include "ombric_expr/format.hpp"
+#include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "tarnel_fe/fwd.hpp"
 
@@ -73,8 +74,8 @@ std::optional<std::string> expr_now(const ombric_part::part::State& state, std::
 // The value in millimetres or degrees (others unconverted) with the parameter's kind.
 std::optional<std::pair<Kind, double>> grammar_value(const ombric_part::part::Part& part, std::string_view name);
 std::optional<std::string> value_text(const ombric_part::part::Part& part, std::string_view name);
-// The display parts of a value in the expression language's units; `unit` is the document unit 0..3.
-ombric_expr::format::Parts shown(std::uint8_t unit, Kind kind, double value);
+// The display parts of a value in the expression language's units, lengths in the document unit.
+ombric_expr::format::Parts shown(ombric_part::feature::LengthUnit unit, Kind kind, double value);
 // "-", "*", "/" and " deg" of a stored formula shown as "−", "×", "÷" and "°".
 std::string shown_formula(std::string_view stored);
 

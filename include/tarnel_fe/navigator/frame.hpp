@@ -11,6 +11,7 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::navigator {
 
@@ -18,14 +19,14 @@ struct RailEntry {
   std::string_view icon;
   std::string_view label;
   std::string_view shortcut;
-  // 0 the model tree, 1 Notes, 2 Search (the command palette).
-  std::uint8_t segment = 0;
+  // The navigator segment it opens; none for Search, which opens the command palette.
+  std::optional<state::action::NavSegment> segment;
 };
 
 inline constexpr std::array<RailEntry, 3> RAIL{{
-    {"t-tree", "Model", "\u2303\u23181", 0},
-    {"t-notes", "Notes", "\u2303\u23183", 1},
-    {"t-search", "Search", "\u2318K", 2},
+    {"t-tree", "Model", "\u2303\u23181", state::action::NavSegment::Model},
+    {"t-notes", "Notes", "\u2303\u23183", state::action::NavSegment::Notes},
+    {"t-search", "Search", "\u2318K", std::nullopt},
 }};
 
 inline constexpr float DRAWER_WIDTH = 256.0f;

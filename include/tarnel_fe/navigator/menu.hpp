@@ -37,8 +37,8 @@ struct Entry {
 };
 
 // Sizes in points: labels in the sans face at 13 points, keys measured as small keycaps' text.
-inline constexpr viewport::renderer::TypeStyle LABEL_STYLE{13.0f, 16.0f, 400, 0};
-inline constexpr viewport::renderer::TypeStyle KEY_STYLE{10.0f, 12.0f, 600, 1};
+inline constexpr viewport::renderer::TypeStyle LABEL_STYLE{13.0f, 16.0f, 400, theme::Face::Sans};
+inline constexpr viewport::renderer::TypeStyle KEY_STYLE{10.0f, 12.0f, 600, theme::Face::Numeric};
 inline constexpr float ENTRY_HEIGHT = 28.0f;
 inline constexpr float RULE_HEIGHT = 9.0f;
 inline constexpr float MIN_WIDTH = 200.0f;

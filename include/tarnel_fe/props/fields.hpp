@@ -118,16 +118,15 @@ struct Piece {
 };
 
 // Row modes of a laid-out text: any number of rows, one row cut anywhere, at most a given count.
-inline constexpr std::uint8_t ROWS_ANY = 0, ROWS_ONE = 1, ROWS_AT_MOST = 2;
+enum class RowMode : std::uint8_t { Any = 0, One = 1, AtMost = 2 };
 
 // The pieces wrapped between words at `width` (a word wider than the width stands alone on its row), rows
 // broken at newlines; a text cut by the row mode ends in "…". A key cap takes the width of a small cap.
-RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, std::uint8_t mode, std::size_t rows,
-                   float width);
+RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, RowMode mode, std::size_t rows, float width);
 // Rich text: "**" toggles bold (weight 600 in `bold`; other runs in the style's weight snapped to 400 … 700 and
 // `normal`), "[[key]]" a key cap; a "[[" with no "]]" after it is dropped.
 RichGalley rich(Painter& painter, std::string_view text, const theme::TypeStyle& style, Rgba8 normal, Rgba8 bold,
-                std::uint8_t mode, std::size_t rows, float width);
+                RowMode mode, std::size_t rows, float width);
 // Paints the runs with the text's top-left at `at`, then a small key cap in each key room.
 void paint_rich(Painter& painter, const RichGalley& text, const Palette& palette, theme::V2 at);
 
@@ -173,11 +172,10 @@ Response check(Painter& painter, const layout::Rect& rect, std::string_view id, 
                bool enabled, const Palette& palette);
 
 // Samples of a radio option.
-inline constexpr std::uint8_t SAMPLE_SOLID = 0, SAMPLE_HATCHED = 1, SAMPLE_STROKE = 2, SAMPLE_OUTLINE = 3,
-                              SAMPLE_NONE = 4;
+enum class Sample : std::uint8_t { Solid = 0, Hatched = 1, Stroke = 2, Outline = 3, None = 4 };
 // A radio circle of radius 7, the 14 × 10 sample 8 after it, the text after both.
-Response radio(Painter& painter, const layout::Rect& rect, std::string_view id, std::string_view text,
-               std::uint8_t sample, bool chosen, const Palette& palette);
+Response radio(Painter& painter, const layout::Rect& rect, std::string_view id, std::string_view text, Sample sample,
+               bool chosen, const Palette& palette);
 
 // A button of the card: an optional icon and the label, on (accent) or off, enabled or not.
 struct Button {

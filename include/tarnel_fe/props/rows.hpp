@@ -40,8 +40,7 @@ struct Opt {
   std::optional<std::string_view> key;
   std::optional<std::string_view> fkey;
   bool selected = false;
-  // fields::SAMPLE_SOLID … SAMPLE_NONE.
-  std::uint8_t sample = fields::SAMPLE_NONE;
+  fields::Sample sample = fields::Sample::None;
 };
 
 // One line of a `Grid` row: its remove mark's Act (no mark when absent), its name, one cell per column.

@@ -55,6 +55,11 @@ struct BridgeAction {
 };
 }  // namespace tarnel_fe::bridge
 
+namespace tarnel_fe::state::ui {
+// What the command palette lists: the feature catalogue, the sketch tools, Export One Part, or all commands.
+enum class PaletteList : std::uint8_t { Features = 0, SketchTools = 1, ExportPart = 2, All = 3 };
+}  // namespace tarnel_fe::state::ui
+
 namespace tarnel_fe::state::asm_insert {
 // Which list the Insert popover shows, in display order.
 enum class Segment : std::uint8_t { Designs = 0, Recent = 1, Folder = 2, Standard = 3, File = 4 };
@@ -499,7 +504,7 @@ struct Section {
   friend bool operator==(const Section&, const Section&) = default;
 };
 struct CutBy {
-  std::uint8_t plane = 0;
+  ombric_core::form::StandardPlane plane;
   friend bool operator==(const CutBy&, const CutBy&) = default;
 };
 struct ArmSectionPick {
@@ -726,7 +731,7 @@ struct CloseAllTools {
   friend bool operator==(const CloseAllTools&, const CloseAllTools&) = default;
 };
 struct OpenList {
-  std::uint8_t list = 0;
+  ui::PaletteList list = ui::PaletteList::Features;
   friend bool operator==(const OpenList&, const OpenList&) = default;
 };
 struct ClosePalette {

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_core/form/values.hpp"
 #include "ombric_core/measure.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/refs.hpp"
@@ -179,8 +180,8 @@ bool overlay_done(AppState& state);
 bool overlay_cancel(AppState& state);
 // Stores the section on the front tab and says so; `picked` when it came from a pick.
 void cut_at(AppState& state, Section section, bool picked);
-// Cuts by standard plane 0 Front, 1 Top or 2 Right through the middle of what the tab shows.
-void cut_by(AppState& state, std::uint8_t plane);
+// Cuts by a standard plane through the middle of what the tab shows.
+void cut_by(AppState& state, ombric_core::form::StandardPlane plane);
 
 // ---- sections ----
 // The Section key: the sketch's plane while sketching, else Inspect's Section; with a section, off.
@@ -198,8 +199,8 @@ bool section_takes(const AppState& state, const ombric_core::selection::item::It
 bool section_refuses(const AppState& state, const ombric_core::selection::item::Item& item);
 // Both in one: true when the pick went to the section (cut by or refused) and not to the selection.
 bool section_pick(AppState& state, const ombric_core::selection::item::Item& item);
-// The standard plane the section is: 0 Front, 1 Top, 2 Right, 3 none.
-std::uint8_t cut_standard(const AppState& state);
+// The standard plane the section is; none when there is no section or it is not a standard one.
+std::optional<ombric_core::form::StandardPlane> cut_standard(const AppState& state);
 // The plane the viewport cuts by: unit normal s and d, removing every p with s·p + d > 0; zeros for a
 // normal that has no direction.
 std::optional<std::array<double, 4>> section_planes(const AppState& state);

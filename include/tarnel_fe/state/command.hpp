@@ -138,20 +138,33 @@ std::optional<engine::command::Command> armed_command(const Armed& armed);
 // (well name, well prompt) of the command's slot; empty past its slots.
 std::pair<std::string, std::string> well_of(const engine::command::Command& command, std::size_t slot);
 
+// What a command wants picked before its slots exist: a face; a face or a standard plane; a face or a feature;
+// a face or a body; a face, an edge on one of the tab's bodies, or a body; a feature or a body; nothing.
+enum class Wants : std::uint8_t {
+  Face = 0,
+  FaceOrPlane = 1,
+  FaceOrFeature = 2,
+  FaceOrBody = 3,
+  FaceEdgeOrBody = 4,
+  FeatureOrBody = 5,
+  Nothing = 6,
+};
+
 // The want table: what a command takes before its slots exist.
 struct Want {
   std::string_view command;
   std::uint8_t count = 1;
-  std::uint8_t want = 0;
+  Wants want = Wants::Face;
   std::string_view prompt;
 
   // The row of the command, or null.
   static const Want* of(std::string_view command);
-  // Whether an item of the tab counts for the want: 0 a face; 1 a face or a standard plane; 2 a face or a
-  // feature; 3 a face or a body; 4 a face, an edge on one of the tab's bodies, or a body; 5 a feature or a
-  // body; 6 nothing.
-  static bool takes(std::uint8_t want, std::size_t rows, std::size_t bodies, const Item& item);
+  // Whether an item of the tab counts for the want.
+  static bool takes(Wants want, std::size_t rows, std::size_t bodies, const Item& item);
 };
+
+// Whether the open command takes an item: no, yes, or not decided by its slots.
+enum class Takes : std::uint8_t { No = 0, Yes = 1, Undecided = 2 };
 
 // A set-aside command's record as the "Reopen" action carries it.
 struct AsideRecord {
@@ -187,8 +200,7 @@ void enter_sketch(AppState& state);
 void name_armed(AppState& state);
 bool takes_picks(const AppState& state);
 bool takes_extra(const AppState& state, const Item& item);
-// Yes 1, no 0, undecided 2.
-std::uint8_t command_takes(const AppState& state, const Item& item);
+Takes command_takes(const AppState& state, const Item& item);
 bool takes_reference(const AppState& state, const Item& item);
 bool picking_plane(const AppState& state);
 // A pick while Sketch waits for a plane: the corner setup, or the plane or flat face the sketch starts on.

@@ -44,8 +44,7 @@ struct Ui {
   bool full_screen = false;
   bool licences_sheet = false;
   bool about_sheet = false;
-  // 3: no list.
-  std::uint8_t palette_list_kind = 3;
+  PaletteList palette_list_kind = PaletteList::All;
 };
 
 struct Toast {

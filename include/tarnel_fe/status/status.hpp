@@ -18,8 +18,8 @@
 
 namespace tarnel_fe::status::status {
 
-inline constexpr theme::TypeStyle PROMPT_WORDS{12, 15, 500, theme::SANS};
-inline constexpr theme::TypeStyle PROMPT_KEYS{12, 15, 700, theme::SANS};
+inline constexpr theme::TypeStyle PROMPT_WORDS{12, 15, 500, theme::Face::Sans};
+inline constexpr theme::TypeStyle PROMPT_KEYS{12, 15, 700, theme::Face::Sans};
 
 // The number of characters (code points) of a text.
 std::size_t characters(std::string_view text);

@@ -17,7 +17,7 @@ namespace tarnel_fe::terminal::view {
 
 inline constexpr float LINE_HEIGHT = 16;
 // Terminal text: 12 points on a 16-point line in the terminal's own family.
-inline constexpr theme::TypeStyle TEXT{12, 16, 400, theme::TERMINAL};
+inline constexpr theme::TypeStyle TEXT{12, 16, 400, theme::Face::Terminal};
 
 // The grid a rectangle holds: at least 2 columns and 1 line; the cell width in whole points.
 struct Grid {

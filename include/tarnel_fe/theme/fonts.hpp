@@ -10,6 +10,9 @@
 
 namespace tarnel_fe::theme::fonts {
 
+// The faces text is set in: sans, numeric, ident, monospace, display and the terminal's.
+enum class Face : std::uint8_t { Sans = 0, Numeric = 1, Ident = 2, Mono = 3, Display = 4, Terminal = 5 };
+
 // A family to lay text out in; `index` is its row in `TABLE`, then PROPORTIONAL, MONOSPACE and TERMINAL.
 struct FontFamily {
   std::string_view name;
@@ -72,9 +75,8 @@ FontDefinitions definitions();
 // "tn-terminal-menlo" and "tn-terminal-symbols" from the two files, each left out when its file can't be read.
 std::vector<FontData> terminal_faces(std::string_view mono_file, std::string_view symbols_file);
 
-// The family of a face at a weight: face 3 the monospace family, face 5 the terminal's; faces 0, 1, 2, 4 their
-// block of `TABLE`
-// (any other face the sans block); the nearest built weight, the lighter on a tie.
-FontFamily family(std::uint8_t face, std::uint16_t weight);
+// The family of a face at a weight: Mono the monospace family, Terminal the terminal's; the others their block
+// of `TABLE` (a byte past the faces the sans block); the nearest built weight, the lighter on a tie.
+FontFamily family(Face face, std::uint16_t weight);
 
 }  // namespace tarnel_fe::theme::fonts

@@ -12,6 +12,7 @@
 #include "ombric_core/camera.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/lists.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
@@ -41,9 +42,9 @@ std::optional<cube::Tip> bar(Region& region, const layout::Rect& canvas, state::
 void paint(renderer::Painter& painter, std::span<const Point> points, bool arrow, const renderer::Palette& palette);
 // The polylines `paint` draws: the points, then the head when there is one.
 std::vector<std::vector<Point>> strokes(std::span<const Point> points, bool arrow);
-// The outline of a stroke by tool (0 pen: as drawn; 1 cloud: the 49-point ellipse inscribed in the box of the
-// first and last point; 2 arrow: the first and last point).
-std::vector<Point> outline(std::uint8_t tool, std::span<const Point> points);
+// The outline of a stroke by tool (a pen's as drawn; a cloud's the 49-point ellipse inscribed in the box of the
+// first and last point; an arrow's the first and last point).
+std::vector<Point> outline(state::markup::MarkTool tool, std::span<const Point> points);
 // Model points on the canvas (window points): the camera's projection, then the canvas's corner; none when
 // any of them lies behind the eye.
 std::vector<Point> on_screen(const ombric_core::camera::Camera& camera, const layout::Rect& rect,

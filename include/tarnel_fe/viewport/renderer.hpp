@@ -77,11 +77,11 @@ std::pair<Colour, Colour> part_colours(const Palette& palette, std::uint8_t kind
 
 using TypeStyle = theme::TypeStyle;
 
-inline constexpr TypeStyle CHIP_VALUE{13, 16, 600, 1};
-inline constexpr TypeStyle CHIP_NAME{13, 16, 500, 1};
-inline constexpr TypeStyle SMALL{11, 14, 400, 1};
-inline constexpr TypeStyle SMALL_MEDIUM{11, 14, 500, 1};
-inline constexpr TypeStyle PLANE_CHIP{10, 12, 500, 0};
+inline constexpr TypeStyle CHIP_VALUE{13, 16, 600, theme::Face::Numeric};
+inline constexpr TypeStyle CHIP_NAME{13, 16, 500, theme::Face::Numeric};
+inline constexpr TypeStyle SMALL{11, 14, 400, theme::Face::Numeric};
+inline constexpr TypeStyle SMALL_MEDIUM{11, 14, 500, theme::Face::Numeric};
+inline constexpr TypeStyle PLANE_CHIP{10, 12, 500, theme::Face::Sans};
 
 // One vertex of the painter's mesh: points, the texture coordinate of the white pixel, premultiplied colour.
 struct Vertex {

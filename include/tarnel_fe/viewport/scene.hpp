@@ -45,9 +45,7 @@ inline constexpr std::uint8_t kind_of_item_plane(std::uint8_t item_plane) {
 }
 
 // Sharp (over 30°, a boundary, or more than two triangles), smooth (over 0.5°), flat.
-inline constexpr std::uint8_t EDGE_SHARP = 0;
-inline constexpr std::uint8_t EDGE_SMOOTH = 1;
-inline constexpr std::uint8_t EDGE_FLAT = 2;
+enum class EdgeKind : std::uint8_t { Sharp = 0, Smooth = 1, Flat = 2 };
 
 // One mesh edge kept for display.
 struct Edge {
@@ -57,7 +55,7 @@ struct Edge {
   // Vertex indices, a < b.
   std::uint32_t a = 0;
   std::uint32_t b = 0;
-  std::uint8_t kind = EDGE_SHARP;
+  EdgeKind kind = EdgeKind::Sharp;
   friend bool operator==(const Edge&, const Edge&) = default;
 };
 
@@ -109,7 +107,7 @@ struct SceneEdge {
   std::vector<std::uint32_t> faces;
   std::optional<std::uint32_t> id;
   Owner owner;
-  std::uint8_t kind = EDGE_SHARP;
+  EdgeKind kind = EdgeKind::Sharp;
 };
 
 struct Box {

@@ -109,11 +109,11 @@ std::string spelled(std::string_view text) {
   return out;
 }
 
-std::uint8_t tier(std::string_view query, std::string_view name) {
+Tier tier(std::string_view query, std::string_view name) {
   const std::string q = base::lower(base::trim(query));
   const std::string n = spelled(name);
-  if (n == q) return 2;
-  if (std::string_view(n).starts_with(q)) return 1;
+  if (n == q) return Tier::Exact;
+  if (std::string_view(n).starts_with(q)) return Tier::Begins;
   // Words: runs of letters and digits.
   std::size_t word = std::string::npos;
   for (std::size_t at = 0; at <= n.size();) {
@@ -121,12 +121,12 @@ std::uint8_t tier(std::string_view query, std::string_view name) {
     const bool inside = c && alnum(c->cp);
     if (inside && word == std::string::npos) word = at;
     if (!inside && word != std::string::npos) {
-      if (std::string_view(n).substr(word, at - word).starts_with(q)) return 1;
+      if (std::string_view(n).substr(word, at - word).starts_with(q)) return Tier::Begins;
       word = std::string::npos;
     }
     at += c ? c->length : 1;
   }
-  return 0;
+  return Tier::Other;
 }
 
 // The placement, worked backwards from the last query character. For the character q[i]:
@@ -246,7 +246,7 @@ std::vector<Entry> search(std::span<const Entry> entries, std::string_view query
   struct Scored {
     std::size_t index;
     std::int32_t value;
-    std::uint8_t tier;
+    Tier tier;
     bool exact, away, runs, here;
   };
   std::vector<Scored> scored;
@@ -269,9 +269,9 @@ std::vector<Entry> search(std::span<const Entry> entries, std::string_view query
     }
     if (!value && cap) value = bonus;
     if (!value) continue;
-    const std::uint8_t t = tier(q, e.name);
+    const Tier t = tier(q, e.name);
     const bool runs = e.action.has_value();
-    scored.push_back({k, *value, t, t == 2 && runs, elsewhere(e.section, mode), runs,
+    scored.push_back({k, *value, t, t == Tier::Exact && runs, elsewhere(e.section, mode), runs,
                       runs || std::string_view(e.section).starts_with(here_prefix)});
   }
   std::ranges::stable_sort(scored, [](const Scored& a, const Scored& b) {

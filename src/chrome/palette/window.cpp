@@ -80,13 +80,13 @@ std::vector<Entry> export_rows(const state::AppState& app) {
   return out;
 }
 
-std::optional<std::vector<Entry>> scoped(const state::AppState& app, std::uint8_t scope) {
+std::optional<std::vector<Entry>> scoped(const state::AppState& app, PaletteList scope) {
   std::vector<Entry> list;
   switch (scope) {
-    case 0: list = feature_entries(app); break;
-    case 1: list = sketch_tool_entries(app); break;
-    case 2: list = export_rows(app); break;
-    default: return std::nullopt;
+    case PaletteList::Features: list = feature_entries(app); break;
+    case PaletteList::SketchTools: list = sketch_tool_entries(app); break;
+    case PaletteList::ExportPart: list = export_rows(app); break;
+    case PaletteList::All: return std::nullopt;
   }
   labs_filter(app, list);
   return list;
@@ -106,7 +106,7 @@ Listing listing(const state::AppState& app, Kind chrome) {
     }
     struct Scored {
       std::size_t index;
-      std::uint8_t tier;
+      Tier tier;
       std::int32_t score;
     };
     std::vector<Scored> scored;
@@ -258,7 +258,7 @@ void paint_row(theme::Painter& painter, const layout::Rect& rect, const Row& row
     const float space = std::max(text_w + 6, 16.0f) + 10;
     const float left = rect.x1 - space + 2;
     if (selected) controls::accent_cap(painter, *cap, palette[Role::accent], left, cy);
-    else widgets::keycap_min(painter, {std::string(*cap), ""}, widgets::CAP_PLAIN, palette, left, cy, 16);
+    else widgets::keycap_min(painter, {std::string(*cap), ""}, widgets::CapKind::Plain, palette, left, cy, 16);
     right -= space;
   }
   const float name_x = rect.x0 + 40;

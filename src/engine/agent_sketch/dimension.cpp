@@ -44,7 +44,7 @@ std::optional<std::uint64_t> anchor(const Sketch& sketch, const Target& t) {
 }
 
 ombric_sketch::value::Evaluator evaluator_of(const Values& values) {
-  const auto unit = static_cast<ombric_part::feature::LengthUnit>(values.unit);
+  const auto unit = values.unit;
   return [unit, &values](std::string_view text, ombric_sketch::value::DimensionKind kind) {
     const ombric_sketch::value::ParameterLookup lookup = [&values](std::string_view name) -> std::optional<double> {
       const auto found = values.params.find(name);

@@ -21,9 +21,6 @@ using Item = agent::Item;
 
 constexpr std::uint64_t kMostDrawing = 16u << 20;
 
-// Millimetres per unit of the design's length unit code.
-double unit_mm(std::uint8_t unit) { return ombric_part::feature::mm_per_unit(static_cast<ombric_part::feature::LengthUnit>(unit)); }
-
 // Divides what an import added (new points, new circles' radii and ellipses' minor axes) by the size.
 void scale_new(Sketch& s, const Sketch& before, double size) {
   if (size == 1.0) return;
@@ -64,7 +61,7 @@ Result drawing(Open& open, std::uint64_t number, const std::string& file, bool s
   if (meta->len > kMostDrawing) return no("file=" + file + ": it is over 16 MiB, more than a sketch takes");
   const auto text = cadkernel::vfs::read_to_string(file);
   if (!text) return no(file_refused(file, text.error()));
-  const double size = unit_mm(open.values.unit);
+  const double size = ombric_part::feature::mm_per_unit(open.values.unit);
   return open.change(number, [&](Sketch& s, const Values&) -> Result {
     const Sketch before = s;
     const auto imported = svg ? s.import_svg(*text) : s.import_dxf(*text);
@@ -91,7 +88,7 @@ Result picture(const Part& part, Open& open, const Invocation& call, std::uint64
   }
   const auto typed = size(part, call.args, "width", params::Kind::Length);
   if (!typed) return no(typed.error());
-  const double width = *typed ? (*typed)->value : 100.0 / unit_mm(open.values.unit);
+  const double width = *typed ? (*typed)->value : 100.0 / ombric_part::feature::mm_per_unit(open.values.unit);
   return open.change(number, [&](Sketch& s, const Values&) -> Result {
     const auto added = s.add_picture(*key, *w, *h, at.first, at.second, width);
     if (!added) return no(added.error());

@@ -150,7 +150,7 @@ std::expected<std::optional<params::FieldValue>, std::string> size(const Part& p
 
 Values values(const Part& part) {
   Values out;
-  out.unit = static_cast<std::uint8_t>(part.state.meta.units);
+  out.unit = part.state.meta.units;
   for (const auto& [name, result] : part.param_quantities()) {
     if (!result) continue;
     const auto dim = result->dim.value_or(ombric_part::params::Dim{});

@@ -27,7 +27,8 @@ std::string counted(std::size_t n, std::string_view noun) {
 }
 
 // The new text of a change sentence: the value, or the formula with its value.
-std::string new_text(std::uint8_t unit, Kind k, std::optional<std::string_view> formula, double value) {
+std::string new_text(ombric_part::feature::LengthUnit unit, Kind k, std::optional<std::string_view> formula,
+                     double value) {
   std::string shown_value = shown(unit, k, value).display();
   if (formula && !pp::names(*formula).empty()) return shown_formula(*formula) + " (" + shown_value + ")";
   return shown_value;
@@ -67,7 +68,8 @@ std::expected<Added, std::string> added(const Part& part, std::string_view name,
     shown_value = shown_formula(*stored);
   } else {
     shown_value =
-        shown(units::unit_of(part), units::kind_of(*value), units::to_grammar(*value, units::factor_of(part))).display();
+        shown(part.state.meta.units, units::kind_of(*value), units::to_grammar(*value, units::factor_of(part)))
+            .display();
   }
   return Added{*stored, std::string(name) + " = " + shown_value};
 }
@@ -97,7 +99,7 @@ std::optional<std::string> step(const Part& part, std::string_view name, std::st
 
 std::string change(const Part& part, std::string_view name, std::optional<std::string_view> formula, Kind kind,
                    double old_value, double new_value) {
-  const std::uint8_t unit = units::unit_of(part);
+  const auto unit = part.state.meta.units;
   return std::string(name) + " " + shown(unit, kind, old_value).text + " \u2192 " +
          new_text(unit, kind, formula, new_value);
 }

@@ -46,10 +46,10 @@ using theme::TypeStyle;
 using theme::V2;
 using chrome::controls::Response;
 
-constexpr TypeStyle kTpTitle{13, 16, 400, theme::IDENT};
-constexpr TypeStyle kTpReadout{11, 14, 500, theme::NUMERIC};
-constexpr TypeStyle kTpHint{11, 14, 400, theme::SANS};
-constexpr TypeStyle kTpClose{13, 16, 400, theme::SANS};
+constexpr TypeStyle kTpTitle{13, 16, 400, theme::Face::Ident};
+constexpr TypeStyle kTpReadout{11, 14, 500, theme::Face::Numeric};
+constexpr TypeStyle kTpHint{11, 14, 400, theme::Face::Sans};
+constexpr TypeStyle kTpClose{13, 16, 400, theme::Face::Sans};
 constexpr std::string_view kTpEllipsis = "\u2026";
 constexpr std::uint64_t kTpWholeMesh = std::numeric_limits<std::uint64_t>::max();
 
@@ -187,10 +187,10 @@ TpLabel tp_label(const Row& row, bool focused_sel, bool selected, Rgba8 title, R
   TypeStyle style = kTpTitle;
   Rgba8 colour = title;
   if (row.kind == RowKind::Message) {
-    style.face = theme::SANS;
+    style.face = theme::Face::Sans;
     colour = secondary;
   } else if (row.bare) {
-    style.face = theme::SANS;
+    style.face = theme::Face::Sans;
     style.weight = 500;
     colour = secondary;
   } else if (row.status == Status::Stale) {

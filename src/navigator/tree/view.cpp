@@ -30,7 +30,7 @@ using actions::NavAction;
 using chrome::controls::Response;
 using theme::Role;
 
-constexpr theme::TypeStyle kTvBadge{11, 14, 500, theme::SANS};
+constexpr theme::TypeStyle kTvBadge{11, 14, 500, theme::Face::Sans};
 constexpr std::size_t kTvFieldTint = 121;
 constexpr std::size_t kTvErrorTint = 31;
 constexpr std::size_t kTvWarningTint = 35;

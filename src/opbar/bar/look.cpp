@@ -16,8 +16,8 @@ namespace {
 
 namespace ac = state::action;
 
-constexpr theme::TypeStyle kCapStyle{11, 14, 600, 1};
-constexpr theme::TypeStyle kMoreStyle{11, 14, 500, 1};
+constexpr theme::TypeStyle kCapStyle{11, 14, 600, theme::Face::Numeric};
+constexpr theme::TypeStyle kMoreStyle{11, 14, 500, theme::Face::Numeric};
 constexpr Spacing kVerbSpacing{7, 6};
 constexpr Spacing kKeysSpacing{8, 6};
 

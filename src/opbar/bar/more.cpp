@@ -101,7 +101,8 @@ void more_list(ImGuiContext& ctx, tarnel_fe::keys::Gui& gui, theme::Painter& mea
     const auto size = painter.text_size(hidden[i].label, kRowText);
     painter.text(row.x0 + 8, cy - size[1] / 2, hidden[i].label, kRowText, palette[Colour::text]);
     if (hidden[i].key) {
-      widgets::keycap_min(painter, {*hidden[i].key, ""}, widgets::CAP_SMALL, palette, row.x1 - 8 - cap_w, cy, cap_w);
+      widgets::keycap_min(painter, {*hidden[i].key, ""}, widgets::CapKind::Small, palette, row.x1 - 8 - cap_w, cy,
+                          cap_w);
     }
     if (response.clicked) chosen = i;
   }

@@ -40,7 +40,7 @@ float paint_gap(Painting& paint, float x, float top, float bottom, std::uint8_t 
 }
 
 constexpr float kHoverFade = 0.1f;
-constexpr theme::TypeStyle kStripStyle{11, 14, 400, 0};
+constexpr theme::TypeStyle kStripStyle{11, 14, 400, theme::Face::Sans};
 
 }  // namespace
 
@@ -122,10 +122,10 @@ float paint_item(Painting& paint, float x, float top, float bottom, const Item& 
   if (paint.heard.tabbed && paint.ctx.NavId == response.id && response.id != 0) {
     paint.painter.stroke_rect({rect.x0 - 1, rect.y0 - 1, rect.x1 + 1, rect.y1 + 1}, 7, 2, paint.palette[Colour::focus]);
   }
-  const std::uint8_t cap = item.keyless || item.dimmed ? widgets::CAP_EMPTY
-                           : flashing                  ? widgets::CAP_SUNK
-                           : item.on                   ? widgets::CAP_HIGHLIGHTED
-                                                       : widgets::CAP_PLAIN;
+  const widgets::CapKind cap = item.keyless || item.dimmed ? widgets::CapKind::Empty
+                               : flashing                  ? widgets::CapKind::Sunk
+                               : item.on                   ? widgets::CapKind::Highlighted
+                                                           : widgets::CapKind::Plain;
   const float cap_w = keycap_w(paint.painter, item);
   const std::string cap_text = item.fkey ? *item.fkey : item.key;
   const float left = item.keyless ? x + spacing.margin : x + spacing.margin;

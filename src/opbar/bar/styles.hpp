@@ -5,9 +5,9 @@
 
 namespace tarnel_fe::opbar::bar {
 
-inline constexpr theme::TypeStyle kNameStyle{13, 16, 500, 0};
-inline constexpr theme::TypeStyle kReadoutStyle{11, 14, 400, 1};
-inline constexpr theme::TypeStyle kChipCaps{11, 14, 600, 0};
+inline constexpr theme::TypeStyle kNameStyle{13, 16, 500, theme::Face::Sans};
+inline constexpr theme::TypeStyle kReadoutStyle{11, 14, 400, theme::Face::Numeric};
+inline constexpr theme::TypeStyle kChipCaps{11, 14, 600, theme::Face::Sans};
 // The palette slot of the active fill: the light accent tint that accent text stands out on.
 inline constexpr std::size_t kActiveFill = 39;
 

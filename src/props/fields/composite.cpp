@@ -95,8 +95,8 @@ std::optional<std::size_t> well(Painter& painter, const layout::Rect& rect, std:
   if (chips.empty()) {
     const std::string_view hint = well_hint(painter, hints, rect.width());
     if (hint.empty()) return std::nullopt;
-    const RichGalley g = rich(painter, hint, look::SMALL, look::ink(p.ink_muted), look::ink(p.ink), ROWS_ONE, 1,
-                              rect.width() - 16);
+    const RichGalley g =
+        rich(painter, hint, look::SMALL, look::ink(p.ink_muted), look::ink(p.ink), RowMode::One, 1, rect.width() - 16);
     paint_rich(painter, g, p, {rect.x0 + 8, (rect.y0 + rect.y1 - g.size[1]) / 2});
     return std::nullopt;
   }
@@ -197,13 +197,15 @@ HeaderClicks section_header(Painter& painter, const layout::Rect& rect, std::str
   if (action) {
     const float label_w = look::width(painter, action->label, look::ACTION);
     const float cap_w =
-        action->key ? widgets::keycap_rect(painter, {*action->key, {}}, widgets::CAP_SMALL, 0, 0, 0).width() + 4 : 0.0f;
+        action->key ? widgets::keycap_rect(painter, {*action->key, {}}, widgets::CapKind::Small, 0, 0, 0).width() + 4
+                    : 0.0f;
     const layout::Rect area{chevron.x0 - 6 - label_w - cap_w, rect.y0, chevron.x0 - 6, rect.y1};
     act = chrome::controls::interact(area, "action");
     hand_over(act);
     look::text_at(painter, action->label, look::ACTION, look::ink(p.accent), area.x0, cy);
     if (action->key)
-      widgets::keycap_min(painter, {*action->key, {}}, widgets::CAP_SMALL, look::theme_of(p), area.x0 + label_w + 4, cy, 0);
+      widgets::keycap_min(painter, {*action->key, {}}, widgets::CapKind::Small, look::theme_of(p),
+                          area.x0 + label_w + 4, cy, 0);
     header_end = area.x0 - 6;
   }
   const Response head = chrome::controls::interact({rect.x0, rect.y0, header_end, rect.y1}, "header");
@@ -299,15 +301,15 @@ bool remove_mark(Painter& painter, const layout::Rect& rect, std::string_view id
 }
 
 float field_note(Painter& painter, const layout::Rect& rect, std::string_view text, bool alarm, const Palette& p) {
-  const RichGalley g = rich(painter, text, look::NOTE, look::ink(alarm ? p.error : p.ink_muted), look::ink(p.ink), ROWS_ANY, 0,
-                            rect.width());
+  const RichGalley g = rich(painter, text, look::NOTE, look::ink(alarm ? p.error : p.ink_muted), look::ink(p.ink),
+                            RowMode::Any, 0, rect.width());
   paint_rich(painter, g, p, {rect.x0, rect.y1 + 4});
   return g.size[1] + 4;
 }
 
 float field_extra(Painter& painter, const std::optional<Note>& line, float left, float right) {
   if (!line) return 0;
-  const RichGalley g = rich(painter, line->text, look::NOTE, {}, {}, ROWS_ANY, 0, right - left);
+  const RichGalley g = rich(painter, line->text, look::NOTE, {}, {}, RowMode::Any, 0, right - left);
   return g.size[1] + 4;
 }
 

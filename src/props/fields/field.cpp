@@ -28,11 +28,11 @@ using theme::Role;
 // The theme's slot of `field_active` (a selected value box), which has no role name of its own.
 constexpr std::size_t VF_FIELD_ACTIVE_SLOT = 10;
 
-constexpr theme::TypeStyle VF_VALUE{13, 16, 400, theme::NUMERIC};
-constexpr theme::TypeStyle VF_MONO{12, 16, 400, theme::MONO};
-constexpr theme::TypeStyle VF_NOTE{11, 14, 400, theme::NUMERIC};
-constexpr theme::TypeStyle VF_PICK_NAME{12, 16, 400, theme::MONO};
-constexpr theme::TypeStyle VF_CAP{10, 12, 600, theme::NUMERIC};
+constexpr theme::TypeStyle VF_VALUE{13, 16, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle VF_MONO{12, 16, 400, theme::Face::Mono};
+constexpr theme::TypeStyle VF_NOTE{11, 14, 400, theme::Face::Numeric};
+constexpr theme::TypeStyle VF_PICK_NAME{12, 16, 400, theme::Face::Mono};
+constexpr theme::TypeStyle VF_CAP{10, 12, 600, theme::Face::Numeric};
 
 // The ids of one field: the pair ("tn-insp-field", key) on the toolkit's id stack.
 struct VfIds {
@@ -454,8 +454,8 @@ std::optional<FieldOut> editor(Ui& ui, const layout::Rect& rect, const ValueSpec
   const float cap_text = painter.text_size("\u23ce", VF_CAP)[0];
   const float cap_w = std::max(cap_text + 6, 16.0f);
   const float cy = (rect.y0 + rect.y1) / 2;
-  const layout::Rect cap = widgets::keycap_min(painter, {"\u23ce", ""}, widgets::CAP_SMALL, palette,
-                                               rect.x1 - 4 - cap_w, cy, cap_w);
+  const layout::Rect cap =
+      widgets::keycap_min(painter, {"\u23ce", ""}, widgets::CapKind::Small, palette, rect.x1 - 4 - cap_w, cy, cap_w);
   // 9, 10. Style and text area.
   const theme::TypeStyle style = editor_style(edit.text, spec.kind);
   const layout::Rect area{rect.x0 + 6, rect.y0, std::max(rect.x0 + 30, cap.x0 - 4), rect.y1};

@@ -7,21 +7,21 @@
 
 namespace tarnel_fe::props::fields::look {
 
-inline constexpr theme::TypeStyle BODY{13, 16, 400, theme::SANS};
-inline constexpr theme::TypeStyle LABEL{12, 15, 400, theme::IDENT};
-inline constexpr theme::TypeStyle SMALL{12, 15, 400, theme::SANS};
-inline constexpr theme::TypeStyle CHIP{11, 14, 500, theme::NUMERIC};
-inline constexpr theme::TypeStyle VALUE{13, 16, 400, theme::NUMERIC};
-inline constexpr theme::TypeStyle LINK{12, 15, 500, theme::SANS};
-inline constexpr theme::TypeStyle LIST{13, 16, 400, theme::IDENT};
-inline constexpr theme::TypeStyle MARK{10, 12, 500, theme::SANS};
-inline constexpr theme::TypeStyle RIGHT{12, 15, 400, theme::NUMERIC};
-inline constexpr theme::TypeStyle WELL_CHIP{12, 15, 500, theme::IDENT};
-inline constexpr theme::TypeStyle TITLE{11, 14, 600, theme::NUMERIC};
-inline constexpr theme::TypeStyle ACTION{11, 14, 500, theme::SANS};
-inline constexpr theme::TypeStyle HUD_VALUE{13, 16, 600, theme::NUMERIC};
-inline constexpr theme::TypeStyle HUD_STEPS{11, 14, 400, theme::SANS};
-inline constexpr theme::TypeStyle NOTE{11, 14, 400, theme::NUMERIC};
+inline constexpr theme::TypeStyle BODY{13, 16, 400, theme::Face::Sans};
+inline constexpr theme::TypeStyle LABEL{12, 15, 400, theme::Face::Ident};
+inline constexpr theme::TypeStyle SMALL{12, 15, 400, theme::Face::Sans};
+inline constexpr theme::TypeStyle CHIP{11, 14, 500, theme::Face::Numeric};
+inline constexpr theme::TypeStyle VALUE{13, 16, 400, theme::Face::Numeric};
+inline constexpr theme::TypeStyle LINK{12, 15, 500, theme::Face::Sans};
+inline constexpr theme::TypeStyle LIST{13, 16, 400, theme::Face::Ident};
+inline constexpr theme::TypeStyle MARK{10, 12, 500, theme::Face::Sans};
+inline constexpr theme::TypeStyle RIGHT{12, 15, 400, theme::Face::Numeric};
+inline constexpr theme::TypeStyle WELL_CHIP{12, 15, 500, theme::Face::Ident};
+inline constexpr theme::TypeStyle TITLE{11, 14, 600, theme::Face::Numeric};
+inline constexpr theme::TypeStyle ACTION{11, 14, 500, theme::Face::Sans};
+inline constexpr theme::TypeStyle HUD_VALUE{13, 16, 600, theme::Face::Numeric};
+inline constexpr theme::TypeStyle HUD_STEPS{11, 14, 400, theme::Face::Sans};
+inline constexpr theme::TypeStyle NOTE{11, 14, 400, theme::Face::Numeric};
 
 // A palette entry premultiplied, at an opacity.
 inline Rgba8 ink(viewport::renderer::Colour c) { return viewport::renderer::premultiplied(c); }

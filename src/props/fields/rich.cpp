@@ -81,7 +81,7 @@ std::string RichGalley::text() const {
   return out;
 }
 
-RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, std::uint8_t mode, std::size_t rows, float width) {
+RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, RowMode mode, std::size_t rows, float width) {
   RichGalley out;
   float line = 0;
   for (const Piece& p : pieces) line = std::max(line, p.style.line);
@@ -103,12 +103,12 @@ RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, std::uint8_t
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const RichToken& t = tokens[i];
     if (t.newline) {
-      if (mode == ROWS_ONE) continue;
+      if (mode == RowMode::One) continue;
       row(row_count++);
       x = 0;
       continue;
     }
-    if (mode != ROWS_ONE && x > 0 && x + t.word > room) {
+    if (mode != RowMode::One && x > 0 && x + t.word > room) {
       row(row_count++);
       x = 0;
     }
@@ -117,14 +117,14 @@ RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, std::uint8_t
   }
 
   // The row limit: the last kept row ends in "…" when anything is cut.
-  const std::size_t limit = mode == ROWS_ONE ? 1 : mode == ROWS_AT_MOST && rows > 0 ? rows : row_count;
+  const std::size_t limit = mode == RowMode::One ? 1 : mode == RowMode::AtMost && rows > 0 ? rows : row_count;
   bool cut = row_count > limit;
   row_count = std::min(row_count, limit);
   std::vector<RichPlaced>& last = row(row_count - 1);
   const auto row_end = [&](const std::vector<RichPlaced>& r) {
     return r.empty() ? 0.0f : r.back().x + tokens[r.back().token].word;
   };
-  if (!cut && row_end(last) > room) cut = mode == ROWS_ONE || mode == ROWS_AT_MOST;
+  if (!cut && row_end(last) > room) cut = mode == RowMode::One || mode == RowMode::AtMost;
   std::optional<std::size_t> ellipsis_piece;
   float ellipsis_x = 0;
   if (cut && !pieces.empty()) {
@@ -201,7 +201,7 @@ RichGalley lay_out(Painter& painter, std::span<const Piece> pieces, std::uint8_t
 }
 
 RichGalley rich(Painter& painter, std::string_view text, const theme::TypeStyle& style, Rgba8 normal, Rgba8 bold,
-                std::uint8_t mode, std::size_t rows, float width) {
+                RowMode mode, std::size_t rows, float width) {
   theme::TypeStyle plain = style;
   plain.weight = static_cast<std::uint16_t>(std::clamp(std::lround(style.weight / 100.0) * 100, 400L, 700L));
   theme::TypeStyle strong = style;
@@ -252,7 +252,8 @@ void paint_rich(Painter& painter, const RichGalley& text, const Palette& palette
     if (!r.text.empty()) painter.text(at[0] + r.at[0], at[1] + r.at[1], r.text, r.style, r.colour);
   const theme::Palette& colours = palette.theme ? *palette.theme : theme::LIGHT;
   for (const KeyRoom& k : text.keys)
-    widgets::keycap_min(painter, {k.key, {}}, widgets::CAP_SMALL, colours, at[0] + k.x, at[1] + k.centre_y, k.width);
+    widgets::keycap_min(painter, {k.key, {}}, widgets::CapKind::Small, colours, at[0] + k.x, at[1] + k.centre_y,
+                        k.width);
 }
 
 }  // namespace tarnel_fe::props::fields

@@ -79,7 +79,7 @@ RichGalley kv_galley(Painter& painter, std::string_view value, std::optional<std
   pieces.clear();
   pieces.push_back({std::string(value), look::VALUE, look::ink(p.ink), false});
   if (unit) pieces.push_back({"\u00a0" + std::string(*unit), look::VALUE, look::ink(p.ink_muted), false});
-  return lay_out(painter, pieces, ROWS_ANY, 0, width);
+  return lay_out(painter, pieces, RowMode::Any, 0, width);
 }
 
 layout::Rect kv(Painter& painter, const KvRow& row, std::string_view label_text, std::string_view value,
@@ -101,7 +101,9 @@ Response link(Painter& painter, const layout::Rect& row, std::string_view id, st
   look::text_at(painter, text, look::LINK, look::ink(p.accent), row.x0, cy);
   const float icon_left = row.x0 + w + 2;
   look::icon_at(painter, "t-right", icon_left + 5, cy, 10, look::ink(p.accent));
-  if (key) widgets::keycap_min(painter, {std::string(*key), {}}, widgets::CAP_SMALL, look::theme_of(p), icon_left + 10 + 7, cy, 0);
+  if (key)
+    widgets::keycap_min(painter, {std::string(*key), {}}, widgets::CapKind::Small, look::theme_of(p),
+                        icon_left + 10 + 7, cy, 0);
   return r;
 }
 
@@ -123,8 +125,8 @@ Response check(Painter& painter, const layout::Rect& rect, std::string_view id, 
   return r;
 }
 
-Response radio(Painter& painter, const layout::Rect& rect, std::string_view id, std::string_view text,
-               std::uint8_t sample, bool chosen, const Palette& p) {
+Response radio(Painter& painter, const layout::Rect& rect, std::string_view id, std::string_view text, Sample sample,
+               bool chosen, const Palette& p) {
   const Response r = chrome::controls::interact(rect, id);
   const float cy = (rect.y0 + rect.y1) / 2;
   const float cx = rect.x0 + 7;
@@ -136,12 +138,12 @@ Response radio(Painter& painter, const layout::Rect& rect, std::string_view id, 
     painter.ring(cx, cy, 6.5f, 1, look::ink(r.hovered ? p.ink_muted : p.control_edge));
   }
   float text_x = rect.x0 + 22;
-  if (sample != SAMPLE_NONE) {
+  if (sample != Sample::None) {
     const layout::Rect s{rect.x0 + 22, cy - 5, rect.x0 + 36, cy + 5};
-    if (sample == SAMPLE_SOLID) {
+    if (sample == Sample::Solid) {
       painter.fill_rect(s, 2, look::ink(p.sample_fill));
       painter.stroke_rect(s, 2, 1, look::ink(p.sample_line));
-    } else if (sample == SAMPLE_HATCHED) {
+    } else if (sample == Sample::Hatched) {
       // Lines x + y = c, 4.5254836 apart, cut to the sample.
       constexpr float GAP = 4.5254836f * std::numbers::sqrt2_v<float>;
       const float h = s.height();
@@ -151,7 +153,7 @@ Response radio(Painter& painter, const layout::Rect& rect, std::string_view id, 
         painter.polyline(seg, false, 1, look::ink(p.ink_muted));
       }
       painter.stroke_rect(s, 0, 1, look::ink(p.ink_muted));
-    } else if (sample == SAMPLE_STROKE) {
+    } else if (sample == Sample::Stroke) {
       const std::array<theme::V2, 2> seg{theme::V2{s.x0 + 0.3f * s.width(), s.y0}, theme::V2{s.x0 + 0.7f * s.width(), s.y1}};
       painter.polyline(seg, false, 1, look::ink(p.ink_muted, 0.7f));
       painter.stroke_rect(s, 0, 1, look::ink(p.ink_muted, 0.7f));

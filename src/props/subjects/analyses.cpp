@@ -24,14 +24,15 @@ constexpr std::string_view kCuts[] = {"Front", "Top", "Right"};
 
 Row text_row(std::string text) { return Row{Row::Text{std::move(text)}}; }
 
-Section section_of(const an::Section& section, std::uint8_t cut, bool picking) {
+Section section_of(const an::Section& section, std::optional<ombric_core::form::StandardPlane> cut, bool picking) {
+  using ombric_core::form::StandardPlane;
   Row::Radio radio;
   radio.label = "Cut by";
-  for (std::uint8_t k = 0; k < 3; ++k) {
+  for (const auto k : {StandardPlane::Front, StandardPlane::Top, StandardPlane::Right}) {
     Opt opt;
     opt.act = Act::app(ac::CutBy{k});
     opt.label = std::string(kCuts[k]);
-    opt.selected = cut == k;
+    opt.selected = cut == StandardPlane{k};
     radio.options.push_back(std::move(opt));
   }
   Row::Slot slot;

@@ -514,7 +514,7 @@ void paint_conflict(Painter& painter, const ConflictCard& card, const vr::Palett
     const float cy = (b.rect.y0 + b.rect.y1) / 2;
     painter.text(b.rect.x0 + 8, cy - size[1] / 2, b.label, theme::TEXT_BODY,
                  first ? tp[theme::Role::on_accent] : tp[theme::Role::text]);
-    widgets::keycap_min(painter, {b.key, ""}, first ? widgets::CAP_ON_ACCENT : widgets::CAP_PLAIN, tp,
+    widgets::keycap_min(painter, {b.key, ""}, first ? widgets::CapKind::OnAccent : widgets::CapKind::Plain, tp,
                         b.rect.x0 + 8 + size[0] + 4, cy, 0);
     bottom = b.rect.y1;
   }

@@ -175,7 +175,7 @@ std::string_view cap_text(const Offer& offer) {
 }
 
 float cap_width(vr::Painter& painter, std::string_view text) {
-  return widgets::keycap_rect(painter, {std::string(text)}, widgets::CAP_SMALL, 0, 0, CAP_MIN).width();
+  return widgets::keycap_rect(painter, {std::string(text)}, widgets::CapKind::Small, 0, 0, CAP_MIN).width();
 }
 
 float offer_width(vr::Painter& painter, const Offer& offer) {
@@ -273,7 +273,7 @@ void finished_card(viewport::Region& region, const layout::Rect& rect, state::Ap
       painter.stroke_rect(ring, 7, 2, colours[theme::Role::accent]);
     }
     const float middle = (chip.y0 + chip.y1) / 2;
-    const std::uint8_t cap = available ? widgets::CAP_SMALL : widgets::CAP_EMPTY;
+    const widgets::CapKind cap = available ? widgets::CapKind::Small : widgets::CapKind::Empty;
     float x = chip.x0 + CARD_PAD;
     if (offer.keys) {
       x = widgets::keycap_min(painter, {std::string(cap_text(offer))}, cap, colours, x, middle, CAP_MIN).x1 + CARD_PAD;
@@ -357,7 +357,7 @@ std::optional<Item> taken_at(const state::AppState& app, const std::vector<Shown
     if (!hits.empty() && depth > hits.front().distance + ON_FACE * camera.view_height) return std::nullopt;
   }
   // 5. What the armed command takes.
-  if (state::command::command_takes(app, *hit) == 0) return std::nullopt;
+  if (state::command::command_takes(app, *hit) == state::command::Takes::No) return std::nullopt;
   return hit;
 }
 

@@ -211,14 +211,16 @@ bool section_pick(AppState& state, const document::Item& item) {
   return false;
 }
 
-std::uint8_t cut_standard(const AppState& state) {
+std::optional<ombric_core::form::StandardPlane> cut_standard(const AppState& state) {
+  using ombric_core::form::StandardPlane;
   const auto* doc = state.front_doc();
-  if (doc == nullptr || !doc->section) return 3;
+  if (doc == nullptr || !doc->section) return std::nullopt;
   const Section& s = *doc->section;
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    if (s.origin == V3{0, 0, 0} && s.normal == kStandardCuts[i].normal && s.label == kStandardCuts[i].label) return i;
+  for (const auto plane : {StandardPlane::Front, StandardPlane::Top, StandardPlane::Right}) {
+    const StandardCut& cut = kStandardCuts[plane];
+    if (s.origin == V3{0, 0, 0} && s.normal == cut.normal && s.label == cut.label) return StandardPlane{plane};
   }
-  return 3;
+  return std::nullopt;
 }
 
 std::optional<std::array<double, 4>> section_planes(const AppState& state) {

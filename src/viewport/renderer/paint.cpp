@@ -279,7 +279,7 @@ struct SceneLook {
   }
 
   bool visible_by_kind(const scene::SceneEdge& e) const {
-    return e.kind == scene::EDGE_SHARP || (e.kind == scene::EDGE_SMOOTH && silhouette(e));
+    return e.kind == scene::EdgeKind::Sharp || (e.kind == scene::EdgeKind::Smooth && silhouette(e));
   }
 
   void highlighted(V2 a, V2 b) {
@@ -312,7 +312,7 @@ struct SceneLook {
     if (face_lit) {
       const bool between = e.faces.size() >= 2 && std::any_of(e.faces.begin(), e.faces.end(),
                                                               [&](std::uint32_t f) { return f != e.faces[0]; });
-      if ((e.kind == scene::EDGE_SMOOTH && silhouette(e)) || between) return highlighted(a, b);
+      if ((e.kind == scene::EdgeKind::Smooth && silhouette(e)) || between) return highlighted(a, b);
     }
     using nav::DisplayStyle;
     const DisplayStyle style = in.camera.style;
@@ -463,8 +463,8 @@ void wireframe(SceneLook& look) {
       return dot3(n, sub3(look.view.eye, of_f3(g->positions[g->triangles[t][0]]))) > 0;
     };
     for (const auto& e : g->edges) {
-      if (e.kind == scene::EDGE_FLAT) continue;
-      if (e.kind == scene::EDGE_SMOOTH) {
+      if (e.kind == scene::EdgeKind::Flat) continue;
+      if (e.kind == scene::EdgeKind::Smooth) {
         bool any_front = false, any_back = false;
         for (std::uint32_t t : e.triangles) (facing(t) ? any_front : any_back) = true;
         if (!(any_front && any_back)) continue;

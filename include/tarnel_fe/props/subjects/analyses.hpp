@@ -23,8 +23,8 @@ using Measured = std::variant<std::monostate, std::string, std::vector<std::stri
 struct InspectFacts {
   std::optional<state::analysis::Section> section;
   bool section_pick = false;
-  // The standard plane the section is: 0 Front, 1 Top, 2 Right, 3 none.
-  std::uint8_t cut = 3;
+  // The standard plane the section is, if it is one.
+  std::optional<ombric_core::form::StandardPlane> cut;
   // Each analysis's result, read only while it is switched on.
   bool measure_on = false;
   Measured measured;
