@@ -166,6 +166,17 @@ Vec3 probe_at_start(const topo::Solid& solid, Coedge h, double r) {
   return probe(e.curve, tv, tf, solid.vertex(h.fwd ? e.v0 : e.v1), r);
 }
 
+// End points lie off their curves by rounding up to about this much, which turns a probe of radius r by up
+// to TIED_LENGTH / r: directions closer than that at a vertex (tangent edges met at a sliver edge's end) are
+// compared again at FAR_PROBE_SHARE of the shortest of their edges.
+constexpr double TIED_LENGTH = 1e-9;
+constexpr double FAR_PROBE_SHARE = 0.25;
+
+bool close_angles(double a, double b, double within) {
+  const double d = math::turn_remainder(a - b);
+  return d < within || d > TWO_PI - within;
+}
+
 // (x − y) reduced into [0, 2π), with a turn of nothing counting as a full one.
 double turn(double back, double cand) {
   const double t = math::turn_remainder(back - cand);
@@ -228,7 +239,8 @@ std::vector<Loop> trace_loops(const topo::Solid& solid, const topo::Face& face, 
     return face.reversed ? -n : n;
   };
 
-  std::vector<std::uint8_t> used(list.size(), 0);
+  std::vector<std::uint8_t> used(list.size(), 0), tied;
+  std::vector<double> cand_angle;
   std::vector<Loop> loops;
   Loop walk;
   for (std::uint32_t start = 0; start < list.size(); ++start) {
@@ -251,13 +263,42 @@ std::vector<Loop> trace_loops(const topo::Solid& solid, const topo::Face& face, 
         const Vec3 e1 = n.cross(std::abs(n.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0}).unit();
         const Vec3 e2 = n.cross(e1);
         const auto angle = [&](Vec3 w) { return std::atan2(w.dot(e2), w.dot(e1)); };
-        const double back_angle = angle(back);
+        double back_angle = angle(back);
+        cand_angle.resize(cands.size());
+        for (std::size_t i = 0; i < cands.size(); ++i) cand_angle[i] = angle(probe_of(cands[i]));
+        // Directions that agree at the vertex (tangent edges) are told apart farther along them, where the
+        // edges' bending shows above the noise of their end points.
+        tied.assign(cands.size(), 0);
+        bool back_tied = false;
+        // The way back along the same edge needs no telling apart: it is the full turn whatever the radius.
+        const auto own = [&](std::size_t i) { return list[cands[i]].edge == back_h.edge; };
+        const double within = TIED_LENGTH / radius[u];
+        for (std::size_t i = 0; i < cands.size(); ++i) {
+          if (own(i)) continue;
+          if (close_angles(back_angle, cand_angle[i], within)) back_tied = true, tied[i] = 1;
+          for (std::size_t j = i + 1; j < cands.size(); ++j)
+            if (!own(j) && close_angles(cand_angle[i], cand_angle[j], within)) tied[i] = tied[j] = 1;
+        }
+        bool any_tied = back_tied;
+        double far = back_tied ? length[list_id[cur]] : std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < cands.size(); ++i) {
+          if (!tied[i]) continue;
+          any_tied = true;
+          far = std::min(far, length[list_id[cands[i]]]);
+        }
+        if (any_tied) {
+          far *= FAR_PROBE_SHARE;
+          if (back_tied) back_angle = angle(probe_at_start(solid, back_h, far));
+          // The way back keeps the back's own direction: still the full turn.
+          for (std::size_t i = 0; i < cands.size(); ++i)
+            if (tied[i] || (back_tied && own(i))) cand_angle[i] = angle(probe_at_start(solid, list[cands[i]], far));
+        }
         double best = std::numeric_limits<double>::infinity();
-        for (std::uint32_t c : cands) {
-          const double t = turn(back_angle, angle(probe_of(c)));
+        for (std::size_t i = 0; i < cands.size(); ++i) {
+          const double t = turn(back_angle, cand_angle[i]);
           if (t < best) {
             best = t;
-            next = c;
+            next = cands[i];
           }
         }
       }
