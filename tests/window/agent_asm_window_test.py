@@ -113,7 +113,7 @@ def agent_on_assembly():
         if not w.wait_for(lambda: program.proc.poll() is not None, 2):
             w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
 
-    program.close(wid, WHAT, retry=True, keep=bool(w.FAILURES), before_wait=dont_save)
+    program.close(wid, WHAT, keep=bool(w.FAILURES), before_wait=dont_save)
     if w.FAILURES:
         print(f"note {WHAT}: pictures kept in {program.folder}")
 

@@ -164,7 +164,7 @@ def main():
             if not w.wait_for(lambda: program.proc.poll() is not None, 2):
                 w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
 
-        program.close(wid, "agent", retry=True, keep=True, before_wait=dont_save)
+        program.close(wid, "agent", keep=True, before_wait=dont_save)
         w.check(not os.path.exists(socket), "closing the window removes its socket")
         shutil.rmtree(program.folder, ignore_errors=True)
 

@@ -41,7 +41,7 @@ def fillet_from_the_sheet():
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
     box = fw.opened_part_box(program, wid, path, "Block", what)
     if not w.check(box is not None, f"{what}: the block shows"):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return
     w.run(["xdotool", "mousemove", "700", "200"])
     calm = w.shoot(program, what + " calm")
@@ -82,7 +82,7 @@ def fillet_from_the_sheet():
     closed = w.wait_for(lambda: (lambda p: p if (w.differing(calm, p, at.SHEET) or 0) * 10 < shown else None)(
         w.grab(program, what + " closed")), w.SETTLE_WAIT)
     w.check(closed is not None, f"{what}: Escape closes it")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

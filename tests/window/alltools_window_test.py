@@ -84,7 +84,7 @@ def all_tools():
         w.grab(program, "alltools closed")), w.SETTLE_WAIT)
     w.check(closed is not None, "alltools: Escape closes it")
     # The pictures stay for a look when the pick went wrong.
-    program.close(wid, "alltools", retry=True, keep=not ok)
+    program.close(wid, "alltools", keep=not ok)
 
 
 if __name__ == "__main__":

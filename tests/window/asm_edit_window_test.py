@@ -47,13 +47,13 @@ def start(what):
         return None
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
     if not fw.open_in_panel(program, wid, gearbox, "Gearbox", what):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return None
     return program, wid, bracket
 
 
 def finish(program, wid, what):
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

@@ -49,7 +49,7 @@ def main():
         key(wid, name)
         time.sleep(0.3)
     if not w.check(bool(title_starting(wid, "Robot", 30)), f"asm save: the start card opens Robot ({w.title_of(wid)!r})"):
-        program.close(wid, "asm save", retry=True)
+        program.close(wid, "asm save")
         return
     # The example lands in the background before it can be saved.
     time.sleep(3.0)
@@ -71,7 +71,7 @@ def main():
         w.check(len(designs) > 0, f"asm save: its designs are written beside it ({designs})")
         for design in designs:
             w.check(design in text, f"asm save: Robot.asm names {design}")
-    program.close(wid, "asm save", retry=True)
+    program.close(wid, "asm save")
 
 
 if __name__ == "__main__":

@@ -202,7 +202,7 @@ def the_group_menu():
         return
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
     if not fw.open_in_panel(program, wid, gearbox, "Gearbox3", what):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return
     landed = w.wait_for(lambda: (lambda t: t if t.startswith("Gearbox3 \u2014") and t.endswith("documents") else "")(
         w.title_of(wid)), w.SETTLE_WAIT)

@@ -53,7 +53,7 @@ def asm_window():
     w.check(bool(got), f"asm: \u2318O opens Gearbox.asm in a tab of its own ({w.title_of(wid)!r})")
     # The assembly lands in the background; the window stays responsive and quits without asking.
     w.shoot(program, "asm opened", unlike=shown)
-    program.close(wid, "asm", retry=True)
+    program.close(wid, "asm")
 
 
 if __name__ == "__main__":

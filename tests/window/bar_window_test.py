@@ -67,7 +67,7 @@ def bar_keys():
         return
     w.run(["xdotool", "mousemove", "700", "400"])
     if not fw.open_in_panel(program, wid, path, "Outline", what):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return
     calm = w.shoot(program, what + " calm")
     fill, ink = chip_colours(calm)
@@ -91,7 +91,7 @@ def bar_keys():
     idle = w.shoot(program, what + " small idle", unlike=small, area=SMALL_BAR, least=500)
     same, note = golden(idle, SMALL_BAR, "bar_part_1024.png")
     w.check(same, f"{what}: at 1024 x 640 the bar shows every slot key of Part mode ({note})")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

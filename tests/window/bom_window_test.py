@@ -34,7 +34,7 @@ def main():
         time.sleep(0.3)
     got = w.wait_for(lambda: w.title_of(wid) if w.title_of(wid).startswith("Robot") else "", 30)
     if not w.check(bool(got), f"bom: the start card opens Robot ({w.title_of(wid)!r})"):
-        program.close(wid, "bom", retry=True)
+        program.close(wid, "bom")
         return
     # The example lands in the background first.
     time.sleep(3.0)
@@ -47,7 +47,7 @@ def main():
     closed = w.shoot(program, "bom closed", unlike=shown, area=WHOLE)
     back = w.differing(calm, closed, WHOLE)
     w.check(back is not None and back <= 4 * w.STILL, f"bom: Return closes the sheet ({back} pixels off)")
-    program.close(wid, "bom", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "bom", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note bom: pictures kept in {program.folder}")
 

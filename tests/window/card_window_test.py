@@ -75,7 +75,7 @@ def card_shows():
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     box = w.wait_for(lambda: w.part_box(w.shoot(program, "card start"))[0], w.START_WAIT)
     if not w.check(box is not None, "card: the Planter shelf shows"):
-        program.close(wid, "card", retry=True)
+        program.close(wid, "card")
         return
     before = w.shoot(program, "card before")
     w.check(filled(before) < len(INSIDE), "card: no card before a command is armed")
@@ -100,7 +100,7 @@ def card_shows():
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     gone = w.shoot(program, "card gone", unlike=fitted, area=CARD)
     w.check(filled(gone) < len(INSIDE), "card: Escape hides the card")
-    program.close(wid, "card", retry=True)
+    program.close(wid, "card")
 
 
 if __name__ == "__main__":

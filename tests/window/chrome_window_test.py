@@ -69,7 +69,7 @@ def chrome_window(what, prefs, expected):
         w.check(w.near(px[x, y], rgb), f"{what}: {place} #{bytes(rgb).hex().upper()} ({px[x, y]})")
     ok, found = fit_has_ink(shot)
     w.check(ok, f"{what}: the Fit button has ink inside its box ({found})")
-    program.close(wid, what, retry=True)
+    program.close(wid, what)
 
 
 def settings_window():
@@ -105,7 +105,7 @@ def settings_window():
     prefs_path = os.path.join(folder, "app", "prefs")
     prefs = open(prefs_path).read() if os.path.exists(prefs_path) else ""
     w.check("theme=Dark" in prefs.splitlines(), f"{what}: prefs holds theme=Dark ({prefs!r})")
-    program.close(wid, what, retry=True)
+    program.close(wid, what)
 
 
 if __name__ == "__main__":

@@ -74,7 +74,7 @@ def planter(what):
     # The filled part alone, without the shelf's dimension lines and chips.
     box = w.wait_for(lambda: w.solid_box(w.shoot(program, f"{what} start")), w.START_WAIT)
     if not w.check(box is not None, f"{what}: the Planter shelf shows"):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return None, None, None, None
     return program, wid, empty, box
 
@@ -86,7 +86,7 @@ def planter_fillet():
     before = w.shoot(program, "fillet before")
     at = bottom_edge_point(box, before)
     if not w.check(at is not None, "fillet: an edge pixel to click"):
-        program.close(wid, "fillet", retry=True)
+        program.close(wid, "fillet")
         return
     # L arms Fillet; a click picks the edge under the pointer; Return commits.
     # Each step drawn and at rest before the next (arming and picking need not change the picture).
@@ -171,7 +171,7 @@ def planter_section_drag():
     cut = w.shoot(program, "section cut", unlike=whole, area=w.CANVAS)
     arrow = handle_pixels(cut, whole)
     if not w.check(len(arrow) > 40, f"section: the handle's arrow shows ({len(arrow)} pixels)"):
-        program.close(wid, "section", retry=True)
+        program.close(wid, "section")
         return
     (cx, cy), (ux, uy) = axis_of(arrow)
     # The nearest arrow pixel to the arrow's centre, pressed and dragged 60 points along the arrow.
@@ -197,7 +197,7 @@ def planter_section_drag():
         (ax, ay), _ = axis_of(after)
         along = (ax - cx) * ux + (ay - cy) * uy
         w.check(along > 20, f"section: the handle follows the drag along its arrow ({along:.1f} of 60 points)")
-    program.close(wid, "section", retry=True)
+    program.close(wid, "section")
 
 
 if __name__ == "__main__":

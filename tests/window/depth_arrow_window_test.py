@@ -66,7 +66,7 @@ def main():
         program.finish(WHAT)
         return
     if not fw.open_in_panel(program, wid, path, "Outline", WHAT):
-        program.close(wid, WHAT, retry=True)
+        program.close(wid, WHAT)
         return
     opened = w.shoot(program, WHAT + " opened", area=form.NAV)
     w.run(["xdotool", "mousemove", "120", str(form.SKETCH_ROW + 12)])
@@ -80,7 +80,7 @@ def main():
     armed = w.shoot(program, WHAT + " armed", unlike=picked)
     pixels = w.wait_for(lambda: arrow_pixels(w.shoot(program, WHAT + " arrow")), w.SETTLE_WAIT)
     if not w.check(bool(pixels) and len(pixels) > 20, f"{WHAT}: the depth arrow shows ({len(pixels or [])} pixels)"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     # The pointer rests on the shaft before the press (the arrow is lit under it); the view may still settle
     # (its framing follows the card), so the arrow is found again until it stays under the pointer.
@@ -129,7 +129,7 @@ def main():
     w.check(left is not None and left <= w.STILL,
             f"{WHAT}: after Escape and the release the canvas is as before the press ({left} pixels differ)")
     w.check(w.title_of(wid).startswith("Outline \u2014"), f"{WHAT}: the title is unchanged ({w.title_of(wid)!r})")
-    program.close(wid, WHAT, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, WHAT, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {WHAT}: pictures kept in {program.folder}")
 

@@ -42,7 +42,7 @@ def on_a_part_design():
     changed = w.differing(calm, told, NOTICES) or 0
     w.check(changed > 300, f"{what}: a notice shows above the bar ({changed} pixels changed)")
     w.check(w.title_of(wid) == title, f"{what}: the design is as it was ({w.title_of(wid)!r})")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

@@ -71,13 +71,13 @@ def planter(what):
     w.run(["xdotool", "mousemove", str(EMPTY[0]), str(EMPTY[1])])
     box = w.wait_for(lambda: w.part_box(w.shoot(program, what + " start"))[0], w.START_WAIT)
     if not w.check(box is not None, f"{what}: the part shows"):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return None
     plain = w.shoot(program, what + " plain")
     box = w.part_box(plain)[0]
     at = top_face_pixel(plain, box) if box else None
     if not w.check(at is not None, f"{what}: a pixel of the top face to click ({box})"):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return None
     return program, wid, plain, at
 
@@ -95,7 +95,7 @@ def click(program, what, at, before):
 
 
 def finish(program, wid, what):
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

@@ -51,7 +51,7 @@ def main():
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
     box = fw.opened_part_box(program, wid, path, "Block", "feature card")
     if not w.check(box is not None, "feature card: the block shows"):
-        program.close(wid, "feature card", retry=True)
+        program.close(wid, "feature card")
         return
     calm = w.shoot(program, "feature card calm")
     click_row(program, 3, calm, "feature card extrude")
@@ -66,7 +66,7 @@ def main():
     other = w.shoot(program, "feature card sketch", unlike=shot, area=forms.CARD)
     changed = w.differing(shot, other, forms.CARD) or 0
     w.check(changed > 300, f"feature card: the sketch's row changes the card ({changed} pixels)")
-    program.close(wid, "feature card", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "feature card", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note feature card: pictures kept in {program.folder}")
 

@@ -77,7 +77,7 @@ def open_and_save_as():
         program.finish("panels")
         return None
     if not open_in_panel(program, wid, box, "Box", "panels"):
-        program.close(wid, "panels", retry=True)
+        program.close(wid, "panels")
         return None
     # Save As to a new name typed without its folder or extension: the panel's folder and ".part" complete it.
     panel_chord(program, wid, "ctrl+shift+s", "Lid")
@@ -90,7 +90,7 @@ def open_and_save_as():
             kept = f.read()
         w.check(kept.startswith("PART 2\n") and "\nF 1 datum" in kept, "panels: Lid.part holds the design")
         w.check(open(box).read() == DESIGN, "panels: Box.part is left as it was")
-    program.close(wid, "panels", retry=True)
+    program.close(wid, "panels")
     return kept
 
 
@@ -107,7 +107,7 @@ def open_written(text):
         program.finish("read back")
         return
     open_in_panel(program, wid, lid, "Lid", "read back")
-    program.close(wid, "read back", retry=True)
+    program.close(wid, "read back")
 
 
 def plant_entry(folder):
@@ -217,7 +217,7 @@ def sheet_flange():
         high = lambda b: b[3] - b[1]
         w.check(high(bent) > 2 * high(flat),
                 f"sheet: the flanged part stands taller than the base flange alone ({high(bent)} against {high(flat)} pixels)")
-    program.close(wid, "sheet", retry=True)
+    program.close(wid, "sheet")
 
 
 if __name__ == "__main__":

@@ -61,7 +61,7 @@ def main():
         program.finish("forms")
         return
     if not fw.open_in_panel(program, wid, path, "Outline", "forms"):
-        program.close(wid, "forms", retry=True)
+        program.close(wid, "forms")
         return
     opened = w.shoot(program, "forms opened", area=NAV)
     w.run(["xdotool", "mousemove", "120", str(SKETCH_ROW + 12)])
@@ -81,7 +81,7 @@ def main():
     w.check(" distance=25 " in line + " " and " sketch=1" in " " + line,
             f"forms: e, 2, 5, ⌘⏎ and ⌘S leave an extrude of the sketch 25 deep ({line!r})")
     w.shoot(program, "forms saved", unlike=done)
-    program.close(wid, "forms", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "forms", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note forms: pictures kept in {program.folder}")
 
@@ -98,7 +98,7 @@ def card_pictures():
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
     box = fw.opened_part_box(program, wid, path, "Block", "form pictures")
     if not w.check(box is not None, "form pictures: the block shows"):
-        program.close(wid, "form pictures", retry=True)
+        program.close(wid, "form pictures")
         return
     calm = w.shoot(program, "form pictures calm")
     for name, keys in (("fillet", ["l"]), ("extrude", ["e"]), ("rib", None)):
@@ -117,7 +117,7 @@ def card_pictures():
         w.run(["xdotool", "key", "--window", str(wid), "Escape"])
         w.run(["xdotool", "key", "--window", str(wid), "Escape"])
         calm = w.shoot(program, "form pictures after " + name, unlike=shot, area=CARD)
-    program.close(wid, "form pictures", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "form pictures", keep=bool(w.FAILURES))
 
 
 if __name__ == "__main__":

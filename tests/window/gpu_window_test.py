@@ -47,7 +47,7 @@ def gpu_path():
     errors = stderr_of(program)
     wt.check(GPU_LINE in errors and SOFTWARE_LINE not in errors,
              f"gpu path: the program reports the GPU path ({errors.strip()[:300]!r})")
-    program.close(wid, "gpu path", retry=True)
+    program.close(wid, "gpu path")
 
 
 def software_path():
@@ -68,7 +68,7 @@ def software_path():
     wt.check(len(lines) == 1 and GPU_LINE not in errors,
              f"software path: one line says the view is painted in software ({lines})")
     wt.check("GL error" not in errors, "software path: no GL errors")
-    program.close(wid, "software path", retry=True)
+    program.close(wid, "software path")
 
 
 if __name__ == "__main__":

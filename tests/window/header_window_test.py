@@ -71,7 +71,7 @@ def header_window():
     w.run(["xdotool", "click", "1"])
     title = w.wait_for(lambda: w.title_of(wid) if w.title_of(wid).startswith("Part 02") else "", w.SETTLE_WAIT)
     w.check(bool(title), f"header: a click on a back tab fronts it ({w.title_of(wid)!r})")
-    program.close(wid, "header", retry=True)
+    program.close(wid, "header")
 
 
 if __name__ == "__main__":

@@ -71,7 +71,7 @@ def main():
     key(wid, "ctrl+z")
     undone = w.wait_for(lambda: w.title_of(wid) if not w.title_of(wid).startswith("Assembly \u2014 Edited") else "", 20)
     w.check(bool(undone), f"insert: \u2318Z takes the insert back ({w.title_of(wid)!r})")
-    program.close(wid, "insert", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "insert", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note insert: pictures kept in {program.folder}")
 
@@ -111,7 +111,7 @@ def close_without_saving():
     w.check(bool(gone), f"insert close: Don't Save closes the assembly's tab ({w.title_of(wid)!r})")
     written = [n for n in os.listdir(os.path.join(program.folder, "documents")) if n.endswith(".asm")]
     w.check(written == [], f"insert close: nothing is written ({written})")
-    program.close(wid, "insert close", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "insert close", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note insert close: pictures kept in {program.folder}")
 
@@ -151,7 +151,7 @@ def from_step():
     key(wid, "ctrl+z")
     undone = w.wait_for(lambda: w.title_of(wid) if not w.title_of(wid).startswith("Assembly \u2014 Edited") else "", 20)
     w.check(bool(undone), f"{what}: \u2318Z takes the insert back ({w.title_of(wid)!r})")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

@@ -89,7 +89,7 @@ def keys_sheet():
     w.check(again > 20000, f"keysheet: ? opens it again ({again} pixels)")
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     w.check(sheet_gone(program, "keysheet escaped", calm, again) is not None, "keysheet: Escape closes it")
-    program.close(wid, "keysheet", retry=True)
+    program.close(wid, "keysheet")
 
 
 if __name__ == "__main__":

@@ -102,7 +102,7 @@ def main():
             if not w.wait_for(lambda: program.proc.poll() is not None, 2):
                 w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])
 
-        program.close(wid, "markup", retry=True, keep=True, before_wait=dont_save)
+        program.close(wid, "markup", keep=True, before_wait=dont_save)
         shutil.rmtree(program.folder, ignore_errors=True)
 
 

@@ -127,7 +127,7 @@ def main():
             program.finish("menus")
             return
         terminal_copy(program, wid)
-        program.close(wid, "menus", retry=True)
+        program.close(wid, "menus")
 
 
 if __name__ == "__main__":

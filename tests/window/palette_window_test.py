@@ -42,14 +42,14 @@ def palette_test():
         out.write(f.BASE_FLANGE)
     box = f.opened_part_box(program, wid, path, "Flange", "palette")
     if not w.check(box is not None, "palette: the design's part shows"):
-        program.close(wid, "palette", retry=True)
+        program.close(wid, "palette")
         return
     empty = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     calm = w.shoot(program, "palette calm")
     at = c.bottom_edge_point(box, calm)
     if not w.check(at is not None, "palette: an edge pixel to click"):
-        program.close(wid, "palette", retry=True)
+        program.close(wid, "palette")
         return
 
     def pick_edge(what):
@@ -127,7 +127,7 @@ def palette_test():
     after = w.shoot(program, "escape after", unlike=opened, area=PALETTE)
     off = w.differing(before, after)
     w.check(off is not None and off <= w.STILL, f"palette: Escape leaves the screen as it was ({off} pixels off)")
-    program.close(wid, "palette", retry=True)
+    program.close(wid, "palette")
 
 
 if __name__ == "__main__":

@@ -148,7 +148,7 @@ def main():
                               timeout=30).stdout
         w.check('"refresh_token":"window-refresh-2"' in kept, "the new refresh token is kept in the keyring")
         relay.done.set()
-        program.close(wid, "relay", retry=True, keep=True)
+        program.close(wid, "relay", keep=True)
         texts = [open(os.path.join(folder, "stderr.txt"), errors="replace").read()]
         for root, _, files in os.walk(app):
             for name in files:

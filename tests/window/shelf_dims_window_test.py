@@ -59,7 +59,7 @@ def main():
         program.finish(WHAT)
         return
     if not w.check(w.open_planter(wid), f"{WHAT}: the Planter shelf opens ({w.title_of(wid)!r})"):
-        program.close(wid, WHAT, retry=True)
+        program.close(wid, WHAT)
         return
     away = (w.CANVAS[0] + 20, w.CANVAS[3] - 20)
     w.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
@@ -71,7 +71,7 @@ def main():
     before = w.shoot(program, WHAT + " back", unlike=hidden, area=w.CANVAS)
     found = chips(chip_pixels(before, hidden))
     if not w.check(len(found) == 2, f"{WHAT}: two dimension chips show with nothing armed ({found})"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     x, y = found[0]
     w.drag(1, x, y, DRAG, 0)
@@ -85,7 +85,7 @@ def main():
     back = w.shoot(program, WHAT + " undone", unlike=after, area=w.CANVAS)
     left = w.differing(before, back, ABOVE_TOAST)
     w.check(left is not None and left <= w.STILL, f"{WHAT}: ⌘Z brings the picture back ({left} pixels differ)")
-    program.close(wid, WHAT, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, WHAT, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {WHAT}: pictures kept in {program.folder}")
 

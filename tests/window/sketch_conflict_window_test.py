@@ -117,7 +117,7 @@ def conflict():
     # 50 mm at the sketch's scale: the end is where the first line's pixels stop on the right.
     end = line_end(shot)
     if not w.check(end is not None, f"{what}: the drawn line shows"):
-        program.close(wid, what, retry=True, keep=True)
+        program.close(wid, what, keep=True)
         return
     key(wid, "d")
     shot = w.shoot(program, what + " dimension armed", unlike=shot)
@@ -157,7 +157,7 @@ def conflict():
                f"{what}: the saved sketch holds the line ({lines})"):
         length = math.dist(*lines[0])
         w.check(abs(length - 50) < 1e-6, f"{what}: the line is still 50 mm long ({length!r} mm)")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

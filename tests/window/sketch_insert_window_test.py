@@ -109,7 +109,7 @@ def main():
         program.finish(what)
         return
     if not fw.open_in_panel(program, wid, path, "Outline", what):
-        program.close(wid, what, retry=True)
+        program.close(wid, what)
         return
     picked = rows.edit_from_row(program, wid, what)
     # Away from the canvas, so that no hover marks the sketch.

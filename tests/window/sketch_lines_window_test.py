@@ -74,7 +74,7 @@ def draw_and_save(undo, name):
     count = lines_in(path)
     wanted = 0 if undo else 2
     w.check(count == wanted, f"{what}: the saved design's sketch holds {wanted} lines (got {count})")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

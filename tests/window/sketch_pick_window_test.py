@@ -115,13 +115,13 @@ def main():
     key(wid, "Return")
     if not w.check(bool(fw.title_starting(wid, "Enclosure \u2014", w.START_WAIT)),
                    f"{WHAT}: the Enclosure example opens ({w.title_of(wid)!r})"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     box = w.wait_for(lambda: w.model_box(w.shoot(program, WHAT + " built")), w.START_WAIT)
     built = w.shoot(program, WHAT + " built settled")
     at = top_face_point(built, box) if box else None
     if not w.check(at is not None, f"{WHAT}: the lid's top face shows ({box})"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     move(at)
     hovered = w.shoot(program, WHAT + " face hovered")
@@ -149,7 +149,7 @@ def main():
     key(wid, "Return")
     finished = w.wait_for(lambda: part_mode(w.grab(program, WHAT + " finishing")), w.SETTLE_WAIT)
     if not w.check(bool(finished), f"{WHAT}: Return finishes the sketch"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     # A click on bare canvas clears what finishing left picked (the sketch, in amber, with its card); the view is
     # back where it was before S.
@@ -162,7 +162,7 @@ def main():
             break
     line = line_pixels(built, rest)
     if not w.check(len(line) > 100, f"{WHAT}: the finished sketch's line shows on the lid ({len(line)} pixels)"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     (x0, y0), (x1, y1) = min(line), max(line)
     cx, cy = sum(p[0] for p in line) / len(line), sum(p[1] for p in line) / len(line)
@@ -197,7 +197,7 @@ def main():
     path = os.path.join(program.folder, "documents", "Picked.part")
     w.check(bool(w.wait_for(lambda: os.path.exists(path), w.SETTLE_WAIT)), f"{WHAT}: Save As writes Picked.part")
     fw.title_starting(wid, "Picked \u2014")
-    program.close(wid, WHAT, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, WHAT, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {WHAT}: pictures kept in {program.folder}")
 

@@ -143,14 +143,14 @@ def main():
     key(wid, "Return")
     if not w.check(bool(fw.title_starting(wid, "Enclosure \u2014", w.START_WAIT)),
                    f"{WHAT}: the Enclosure example opens ({w.title_of(wid)!r})"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     # The part shows once the design engine has built it.
     box = w.wait_for(lambda: w.model_box(w.shoot(program, WHAT + " built")), w.START_WAIT)
     built = w.shoot(program, WHAT + " built settled")
     at = top_face_point(built, box) if box else None
     if not w.check(at is not None, f"{WHAT}: the lid's top face shows ({box})"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     hovered = w.shoot(program, WHAT + " face hovered")
@@ -167,7 +167,7 @@ def main():
     opened = w.shoot(program, WHAT + " sketching settled", area=w.CANVAS)
     edge = far_edge(opened)
     if not w.check(edge is not None, f"{WHAT}: S opens a sketch on the face, shown square on"):
-        program.close(wid, WHAT, retry=True, keep=True)
+        program.close(wid, WHAT, keep=True)
         return
     ex, ey = edge
     columns = range(ex - HALF_RUN, ex + HALF_RUN + 1)
@@ -204,7 +204,7 @@ def main():
     if os.path.exists(path):
         check_saved(path)
     w.shoot(program, WHAT + " saved", unlike=finished)
-    program.close(wid, WHAT, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, WHAT, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {WHAT}: pictures kept in {program.folder}")
 

@@ -135,7 +135,7 @@ def relate(how, name):
         tiles = last_inked_column(unpicked, (VERB_ROW[0], VERB_ROW[1], KEYS_LEFT, VERB_ROW[3])) or 0
         cell = first_changed_column(unpicked, shot, (tiles + 1, VERB_ROW[1], KEYS_LEFT, VERB_ROW[3]))
         if not w.check(cell is not None, f"{what}: picking two lines puts verbs on the bar"):
-            program.close(wid, what, retry=True, keep=True)
+            program.close(wid, what, keep=True)
             return
         move((cell + 12, (VERB_ROW[1] + VERB_ROW[3]) // 2))
         hovered = w.shoot(program, what + " bar verb hovered", unlike=shot, area=BAR, least=0, seconds=5)
@@ -152,7 +152,7 @@ def relate(how, name):
         menu = w.shoot(program, what + " menu", unlike=hovered, area=area)
         shown = w.differing(hovered, menu, area) or 0
         if not w.check(shown > 300, f"{what}: a right click on a picked line opens the menu at the pointer ({shown} pixels)"):
-            program.close(wid, what, retry=True, keep=True)
+            program.close(wid, what, keep=True)
             return
         row = (at[0] + 60, at[1] + MENU_PAD + 2 * MENU_ROW + MENU_RULE + MENU_ROW // 2)
         move(row)
@@ -179,7 +179,7 @@ def relate(how, name):
         w.check(not any(level(s) for s in segments), f"{what}: one \u2318Z takes Horizontal off both lines ({segments})")
     else:
         w.check(len(segments) == 2 and all(level(s) for s in segments), f"{what}: Horizontal levels both lines ({segments})")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

@@ -55,13 +55,13 @@ def main():
         program.finish("sketch rows")
         return
     if not fw.open_in_panel(program, wid, path, "Outline", "sketch rows"):
-        program.close(wid, "sketch rows", retry=True)
+        program.close(wid, "sketch rows")
         return
     picked = edit_from_row(program, wid, "sketch rows")
     editing = w.shoot(program, "sketch rows editing", unlike=picked, area=NAV)
     changed = w.differing(picked, editing, CHIP) or 0
     w.check(changed > 40, f"sketch rows: the edited sketch's row shows its freedom chip ({changed} pixels changed)")
-    program.close(wid, "sketch rows", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "sketch rows", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note sketch rows: pictures kept in {program.folder}")
 

@@ -90,7 +90,7 @@ def typed_length():
             # The pointer leaned right of the start: the line runs along +x on the Top plane.
             w.check(b[0] - a[0] > 49 and abs(b[1] - a[1]) < 1,
                     f"{what}: the line runs toward the pointer ({a} to {b})")
-    program.close(wid, what, retry=True, keep=bool(w.FAILURES))
+    program.close(wid, what, keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note {what}: pictures kept in {program.folder}")
 

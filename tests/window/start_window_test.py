@@ -142,7 +142,7 @@ def main():
     beside = px[150, 500]
     w.check(w.near(rail, (0xEC, 0xEC, 0xEF), tol=3) and not w.near(beside, (0xEC, 0xEC, 0xEF), tol=3),
             f"start: at 1100 points the navigator is a rail ({rail} on the rail, {beside} right of it)")
-    program.close(wid, "start", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "start", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note start: pictures kept in {program.folder}")
 

@@ -46,7 +46,7 @@ def sketch_card():
         program.finish("sketch card")
         return
     if not fw.open_in_panel(program, wid, path, "Outline", "sketch card"):
-        program.close(wid, "sketch card", retry=True)
+        program.close(wid, "sketch card")
         return
     opened = w.shoot(program, "sketch card opened", area=NAV)
     w.run(["xdotool", "mousemove", "120", str(SKETCH_ROW + 12)])
@@ -63,7 +63,7 @@ def sketch_card():
     shown = w.shoot(program, "sketch card shown", unlike=editing, area=CARD)
     w.check(filled(shown) == len(INSIDE), "sketch card: ⌃⌘I shows the card")
     matches(shown, "sketch_card.png", "sketch card")
-    program.close(wid, "sketch card", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "sketch card", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note sketch card: pictures kept in {program.folder}")
 
@@ -80,7 +80,7 @@ def inspect_card():
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
     box = fw.opened_part_box(program, wid, path, "Block", "inspect card")
     if not w.check(box is not None, "inspect card: the block shows"):
-        program.close(wid, "inspect card", retry=True)
+        program.close(wid, "inspect card")
         return
     calm = w.shoot(program, "inspect card calm")
     w.check(filled(calm) < len(INSIDE), "inspect card: no card before Inspect")
@@ -95,7 +95,7 @@ def inspect_card():
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     closed = w.shoot(program, "inspect card closed", unlike=mass, area=CARD)
     w.check(filled(closed) < len(INSIDE), "inspect card: Escape closes Inspect and its card")
-    program.close(wid, "inspect card", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "inspect card", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note inspect card: pictures kept in {program.folder}")
 

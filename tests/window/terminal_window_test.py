@@ -106,7 +106,7 @@ def main():
         w.run(["xdotool", "key", "--window", str(wid), "Return"])
         opened = w.wait_for(lambda: w.title_of(wid).startswith("Plate \u2014"), w.SETTLE_WAIT)
         if not w.check(bool(opened), f"terminal: the design opens ({w.title_of(wid)!r})"):
-            program.close(wid, "terminal", retry=True)
+            program.close(wid, "terminal")
             return
         # The agent socket listens first, so that the session gets its variables.
         socket = os.path.join(program.folder, "app", "agent", f"{program.proc.pid}.sock")
@@ -120,7 +120,7 @@ def main():
             w.check(env.get("OMBRIC_SESSION") == "t1", f"terminal: the session is t1 ({env.get('OMBRIC_SESSION')!r})")
             w.check(env.get("TERM") == "xterm-256color", f"terminal: TERM is xterm-256color ({env.get('TERM')!r})")
             typed_in_dock(program, wid)
-        program.close(wid, "terminal", retry=True, keep=True)
+        program.close(wid, "terminal", keep=True)
         if shell is not None:
             w.check(bool(w.wait_for(lambda: not alive(shell), 30)), "terminal: closing the window hangs the shell up")
         shutil.rmtree(program.folder, ignore_errors=True)

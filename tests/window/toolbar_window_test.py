@@ -143,7 +143,7 @@ def toolbar_window():
                 f"toolbar: Escape leaves the file as it was ({sorted(os.listdir(docs))})")
         del calm
     about_sheet(program, wid)
-    program.close(wid, "toolbar", retry=True)
+    program.close(wid, "toolbar")
 
 
 if __name__ == "__main__":

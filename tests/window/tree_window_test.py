@@ -61,7 +61,7 @@ def main():
         program.finish("tree")
         return
     if not fw.open_in_panel(program, wid, path, "Planes", "tree"):
-        program.close(wid, "tree", retry=True)
+        program.close(wid, "tree")
         return
     before = w.shoot(program, "tree opened", area=NAV)
     # A click on the second feature's row, right of its title and left of its eye and readout.
@@ -153,7 +153,7 @@ def main():
     changed = w.differing(card, other, CARD) or 0
     # Only its name and its step change ("Plane 1", "1 of 3").
     w.check(changed > 30, f"tree: the card shows the clicked feature ({changed} pixels of the card changed)")
-    program.close(wid, "tree", retry=True, keep=bool(w.FAILURES))
+    program.close(wid, "tree", keep=bool(w.FAILURES))
     if w.FAILURES:
         print(f"note tree: pictures kept in {program.folder}")
 

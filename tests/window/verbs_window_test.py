@@ -33,12 +33,12 @@ def face_verbs_menu():
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     box = w.wait_for(lambda: w.part_box(w.shoot(program, "verbs start"))[0], w.START_WAIT)
     if not w.check(box is not None, "verbs: the Planter shelf shows"):
-        program.close(wid, "verbs", retry=True)
+        program.close(wid, "verbs")
         return
     plain = w.shoot(program, "verbs plain")
     at = w.part_pixel_near_centre(plain, box)
     if not w.check(at is not None, "verbs: a face pixel to click"):
-        program.close(wid, "verbs", retry=True)
+        program.close(wid, "verbs")
         return
     base = Image.open(plain).convert("RGB").getpixel(at)
     w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
@@ -59,7 +59,7 @@ def face_verbs_menu():
     gone = w.wait_for(lambda: (lambda p: p if (w.differing(calm, p, area) or 0) * 5 < shown else None)(
         w.grab(program, "verbs menu closed")), w.SETTLE_WAIT)
     w.check(gone is not None, "verbs: Escape closes the menu")
-    program.close(wid, "verbs", retry=True)
+    program.close(wid, "verbs")
 
 
 if __name__ == "__main__":

@@ -177,7 +177,7 @@ class Program:
                 self.proc = subprocess.Popen([PROGRAM], env=self.env, stdout=subprocess.DEVNULL, stderr=self.log)
         return None
 
-    def close(self, wid, what, retry=False, keep=False, before_wait=None):
+    def close(self, wid, what, keep=False, before_wait=None):
         delete_window(wid)
         if before_wait:
             before_wait()
@@ -185,13 +185,6 @@ class Program:
         # The window leaves within 5 s; the process then has a little longer to finish on a loaded machine
         # (the leak checker scans the heap at exit).
         gone = wait_for(lambda: self.proc.poll() is not None or str(wid) not in run(["xdotool", "search", "--name", "."]), 5)
-        if not gone and retry:
-            # Now and then the message never reaches the program under Xvfb (it sits in its event wait with
-            # nothing to read): ask once more before judging.
-            print(f"note {what}: no close after 5 s; WM_DELETE_WINDOW sent again")
-            delete_window(wid)
-            start = time.monotonic()
-            gone = wait_for(lambda: self.proc.poll() is not None or str(wid) not in run(["xdotool", "search", "--name", "."]), 5)
         took = time.monotonic() - start
         check(bool(gone), f"{what}: the window closes within 5 s ({took:.2f} s)")
         try:
@@ -295,7 +288,7 @@ def main_window():
     shot = shoot(program, "screen")
     if check(os.path.exists(shot), "a picture of the screen"):
         check_picture(shot, paper=False)
-    program.close(wid, "main window", retry=True)
+    program.close(wid, "main window")
 
 
 def navigator_menu(program, wid):
@@ -449,7 +442,7 @@ def enclosure_navigation():
     # The part comes once the design engine has built it.
     box = wait_for(lambda: part_box(shoot(program, "start"))[0], START_WAIT)
     if not check(box is not None, "enclosure: the part shows in the canvas"):
-        program.close(wid, "enclosure", retry=True)
+        program.close(wid, "enclosure")
         return
     # Out by three notches so that the part has room to grow, then in by three.
     shoot(program, "start settled")
@@ -482,7 +475,7 @@ def enclosure_navigation():
     check(box is not None and count > 2000, f"enclosure: the part stays on screen after the orbit ({box})")
     if box is not None:
         enclosure_selection(program, box)
-    program.close(wid, "enclosure", retry=True)
+    program.close(wid, "enclosure")
 
 
 # The selection's tint over a face: amber at 115/255.
@@ -647,7 +640,7 @@ def enclosure_cube():
     run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     if not check(wait_for(lambda: part_box(shoot(program, "cube start"))[0], START_WAIT) is not None,
                  "cube: the part shows"):
-        program.close(wid, "cube", retry=True)
+        program.close(wid, "cube")
         return
     run(["xdotool", "key", "--window", str(wid), "shift+0"])
     home = shoot(program, "cube home")
@@ -690,7 +683,7 @@ def enclosure_cube():
         check(abs((w / h) / (240 / 150) - 1) < 0.04, f"cube: from the top the shelf is 240 × 150 ({w} × {h} pixels)")
         fill = part_pixels(settled, box) / (w * h)
         check(fill > 0.95, f"cube: from the top the silhouette fills its box ({fill:.1%})")
-    program.close(wid, "cube", retry=True)
+    program.close(wid, "cube")
 
 
 def manager_runs():
@@ -729,7 +722,7 @@ def minimized_window():
         state = wait_for(lambda: "Iconic" in run(["xprop", "-id", str(wid), "WM_STATE"]), 10)
         check(state, "minimised: WM_STATE is Iconic")
         check(window_of("Untitled", visible_only=True) is None, "minimised: the window is not shown")
-        program.close(wid, "minimised", retry=True)
+        program.close(wid, "minimised")
     finally:
         wm.terminate()
         wm.wait(timeout=10)
