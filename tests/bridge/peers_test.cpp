@@ -90,7 +90,7 @@ TEST_F(BridgePeers, ABrowserKeepsItsSlotWhileItStaysSoNoTwoShareANumberingLane) 
   // Random arrivals and departures: the slots present are distinct, each browser's slot never changes while it
   // stays, and a browser gets one whenever fewer than fifteen are taken.
   std::mt19937_64 rng(50);
-  Slots held;
+  Slots given;
   std::vector<ctl::Peer> present{desktop(1)};
   std::uint32_t next_peer = 2;
   for (int step = 0; step < 400; ++step) {
@@ -100,17 +100,18 @@ TEST_F(BridgePeers, ABrowserKeepsItsSlotWhileItStaysSoNoTwoShareANumberingLane) 
       present.push_back(browser(next_peer++, rng() % 4));
     }
     b().link->peers = present;
-    const Slots got = presence_slots(*b().link, held);
+    const Slots got = presence_slots(*b().link, given);
     std::set<std::uint8_t> distinct;
     for (const auto& [peer, slot] : got) {
       EXPECT_TRUE(distinct.insert(slot).second) << "slot " << int(slot) << " twice at step " << step;
       EXPECT_GE(slot, 1);
       EXPECT_LE(slot, 15);
-      for (const auto& [was, old] : held)
+      for (const auto& [was, old] : given) {
         if (was == peer) EXPECT_EQ(slot, old) << "peer " << peer << " moved at step " << step;
+      }
     }
     EXPECT_EQ(got.size(), std::min<std::size_t>(present.size() - 1, 15)) << step;
-    held = got;
+    given = got;
   }
 }
 
