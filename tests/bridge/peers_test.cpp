@@ -107,7 +107,9 @@ TEST_F(BridgePeers, ABrowserKeepsItsSlotWhileItStaysSoNoTwoShareANumberingLane) 
       EXPECT_GE(slot, 1);
       EXPECT_LE(slot, 15);
       for (const auto& [was, old] : given) {
-        if (was == peer) EXPECT_EQ(slot, old) << "peer " << peer << " moved at step " << step;
+        if (was == peer) {
+          EXPECT_EQ(slot, old) << "peer " << peer << " moved at step " << step;
+        }
       }
     }
     EXPECT_EQ(got.size(), std::min<std::size_t>(present.size() - 1, 15)) << step;
