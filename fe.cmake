@@ -103,20 +103,16 @@ endif()
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/frame.cpp" "${PROJECT_SOURCE_DIR}/src/platform/mac.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The card's sketch and Inspect panels and their tests compile on their own too.
+# The card's sketch and Inspect panels compile on their own too.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
-  "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" "${PROJECT_SOURCE_DIR}/tests/props_sketch_panel_test.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/props_analyses_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the 3D sketch mode and its layer, and their test.
+  "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the 3D sketch mode and its layer.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/sketch3.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/sketch3_layer.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_test.cpp" "${PROJECT_SOURCE_DIR}/tests/sketch_sketch3_picture_test.cpp"
   PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the sketch canvas's pointer, previews and overlays, and their test.
+# So do the sketch canvas's pointer, previews and overlays.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
   "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
-  "${PROJECT_SOURCE_DIR}/tests/sketch_pointer_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So does the import sheet's card test.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/chrome_import_sheet_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the assembly tabs' opening and intake, the Insert command with its import sheet, popover and drop target,
 # and the Mate command with Measure, the bill of materials and the mate form.
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
@@ -134,27 +130,21 @@ file(GLOB fe_agent_reads CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/state/agen
 set_source_files_properties(${fe_agent_reads} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # So do the agent's pictures, readings and markup, and the viewport's markup.
 file(GLOB fe_agent_see CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/state/agent_see*.cpp"
-     "${PROJECT_SOURCE_DIR}/src/viewport/markup*.cpp" "${PROJECT_SOURCE_DIR}/tests/viewport_markup_test.cpp")
+     "${PROJECT_SOURCE_DIR}/src/viewport/markup*.cpp")
 set_source_files_properties(${fe_agent_see} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the 3D frame's handle drags and their test.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/viewport/drags.cpp" "${PROJECT_SOURCE_DIR}/tests/viewport_drags_test.cpp"
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the 3D frame's overlays and their test.
-file(GLOB fe_overlays CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/viewport/overlays*.cpp"
-     "${PROJECT_SOURCE_DIR}/tests/viewport_overlays_test.cpp")
+# So do the 3D frame's handle drags.
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/viewport/drags.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# So do the 3D frame's overlays.
+file(GLOB fe_overlays CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/viewport/overlays*.cpp")
 set_source_files_properties(${fe_overlays} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")
 endif()
-# The shell's tests each take about a gigabyte to compile under the sanitizers; batching two of them
-# together passes what a parallel build can afford per job, so each compiles on its own.
+# The tests compile in batches of eight: a batch shares the instantiations every test file makes (gtest, fmt,
+# the state's containers), which cost most of a lone test file's compile. A sanitised batch peaks near 3 GB.
 if(TARGET tarnel_fe_tests)
-  file(GLOB fe_shell_tests CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/shell_*_test.cpp"
-       "${PROJECT_SOURCE_DIR}/tests/app_*_test.cpp")
-  set_source_files_properties(${fe_shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  # The design sync binding's test compiles on its own, which leaves the unity batches as they were.
-  set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/engine_sync_test.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  set_target_properties(tarnel_fe_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
 endif()
 # With OMBRIC_PCH the front end and its tests parse the standard library, fmt, the GUI toolkit and the window's
 # state once per target instead of once per source; the embedded data and generated sources go without.
