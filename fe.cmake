@@ -146,6 +146,12 @@ endif()
 if(TARGET tarnel_fe_tests)
   set_target_properties(tarnel_fe_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
 endif()
+if(OMBRIC_HEAVY_JOBS GREATER 0)
+  set_property(TARGET tarnel_fe PROPERTY JOB_POOL_COMPILE ombric_heavy)
+  if(TARGET tarnel_fe_tests)
+    set_property(TARGET tarnel_fe_tests PROPERTY JOB_POOL_COMPILE ombric_heavy)
+  endif()
+endif()
 # With OMBRIC_PCH the front end and its tests parse the standard library, fmt, the GUI toolkit and the window's
 # state once per target instead of once per source; the embedded data and generated sources go without.
 if(OMBRIC_PCH)

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing; builds the libraries and benchmarks in release mode with warnings as errors
-# (benchmarks are built, not run); builds every test with AddressSanitizer and UndefinedBehaviorSanitizer, warnings
-# as errors too, and runs them all, the tests labelled one-worker a second time on one kernel thread.
-# Sources compile in batches, the sanitised front end's with precompiled headers, and each test program runs as a
-# few gtest shards rather than one process per test, in a shuffled order whose seed is printed. The release build
-# also compiles each public header on its own (the sanitizer build need not repeat it).
+# Installs what is missing; builds everything once, with AddressSanitizer and UndefinedBehaviorSanitizer and
+# warnings as errors: the libraries, the programs, every test, the benchmarks (built, not run) and each public
+# header compiled on its own; then runs the tests, the tests labelled one-worker a second time on one kernel thread.
+# Sources compile in batches, the front end's with precompiled headers, and each test program runs as a few gtest
+# shards rather than one process per test, in a shuffled order whose seed is printed.
 # Prints the wall time of each phase.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,28 +20,27 @@ phase_done "install"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # The front end's precompiled headers are cached too: ccache takes them on these terms.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# One compile job a core, but no more than the memory holds: a sanitised test batch of the front end takes about
-# 2 GB, and a job the kernel kills for memory fails the whole build.
+# One compile job a core, but no more than the memory holds: most sanitised compiles take up to 2 GB, the front
+# end's batches up to 3.5 GB (they go in a pool of their own when the memory cannot hold one a core), and a job the
+# kernel kills for memory fails the whole build.
 jobs=$(nproc)
+heavy=0
 mem_kb=$(awk '/^MemAvailable:/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
 if [ "${mem_kb:-0}" -gt 0 ]; then
   mem_jobs=$((mem_kb / (2 * 1024 * 1024)))
   [ "$mem_jobs" -lt 1 ] && mem_jobs=1
   [ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+  heavy=$((mem_kb * 2 / (7 * 1024 * 1024)))
+  [ "$heavy" -lt 1 ] && heavy=1
+  [ "$heavy" -ge "$jobs" ] && heavy=0
 fi
-echo "== $jobs build jobs"
-
-release=build/ci-release
-cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOMBRIC_BENCH=ON -DOMBRIC_TESTS=OFF -DOMBRIC_WERROR=ON \
-  -DOMBRIC_UNITY=ON
-cmake --build "$release" -j "$jobs"
-phase_done "release build"
+echo "== $jobs build jobs$([ "$heavy" -gt 0 ] && echo ", $heavy of them for the front end's batches")"
 
 build=build/test
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=OFF -DOMBRIC_WERROR=ON \
-  -DOMBRIC_UNITY=ON -DOMBRIC_PCH=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=ON -DOMBRIC_WERROR=ON \
+  -DOMBRIC_UNITY=ON -DOMBRIC_PCH=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=ON -DOMBRIC_HEAVY_JOBS="$heavy"
 cmake --build "$build" -j "$jobs"
-phase_done "test build"
+phase_done "build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Every test program runs its tests in a shuffled order, so a test that leans on another's leftovers fails;
