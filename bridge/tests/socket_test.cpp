@@ -61,6 +61,16 @@ struct SockRun {
     if (events.empty() || !std::holds_alternative<SockEvent::Closed>(events.back().v)) return std::nullopt;
     return std::get<SockEvent::Closed>(events.back().v);
   }
+  // True once the socket has called its wake for each event taken so far: it wakes after each delivery, so a
+  // polled event may come before its wake has run.
+  bool woken_for_each(std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) const {
+    const auto end = Clock::now() + limit;
+    while (wakes->load() < static_cast<int>(events.size())) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
   int count_opened() const {
     int n = 0;
     for (const auto& e : events) n += std::holds_alternative<SockEvent::Opened>(e.v);
@@ -99,7 +109,7 @@ TEST(BridgeSocket, RefusedOrImpossibleConnections) {
       EXPECT_EQ(closed->reason, c.reason) << c.what;
     }
     EXPECT_FALSE(closed->reason.empty()) << c.what;
-    EXPECT_GE(run.wakes->load(), 1) << c.what;
+    EXPECT_TRUE(run.woken_for_each()) << c.what;
     // The thread has ended: nothing more comes, and commands are dropped.
     run.socket->command({native::Cmd::Send{Bytes{1}}});
     run.socket->close();
@@ -210,7 +220,7 @@ TEST(BridgeSocket, MessagesPingsAndOrder) {
   relay.send_raw(message);
   ASSERT_TRUE(run.until([](const auto& ev) { return std::holds_alternative<SockEvent::Message>(ev.back().v); }));
   EXPECT_EQ(std::get<SockEvent::Message>(run.events.back().v).bytes, message);
-  EXPECT_GE(run.wakes->load(), static_cast<int>(run.events.size()));
+  EXPECT_TRUE(run.woken_for_each()) << run.wakes->load() << " wakes for " << run.events.size() << " events";
 
   // One byte over the envelope's limit ends the connection with the client's error.
   relay.send_raw(Bytes(native::MESSAGE_LIMIT + 1, 1));
