@@ -169,6 +169,13 @@ class Program:
             if wid is not None:
                 return wid
             self.log.seek(0)
+            if self.proc.poll() is None:
+                # Still running: what it wrote and which windows the server holds tell why.
+                print(f"note {what}: no window named {name!r} after {START_WAIT} s; the program still runs; windows:")
+                ids = run(["xdotool", "search", "--name", "."]).split()
+                print("\n".join(f"  {i} {title_of(i)!r}" for i in ids) or "  (none)")
+                print(self.log.read()[-4000:])
+                return None
             print(f"note {what}: the program ended with {self.proc.poll()} before its window mapped; error output:")
             print(self.log.read()[-4000:])
             if attempt == 0:
@@ -265,7 +272,7 @@ def check_picture(path, paper=True):
 
 def main_window():
     program = Program({})
-    wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
+    wid = program.window("Untitled", "main window")
     if not check(wid is not None, "the window is mapped and titled after the first launch's untitled design"):
         program.finish("main window")
         return
@@ -432,7 +439,7 @@ def enclosure_navigation():
     """The Planter shelf example, drawn on the GPU: the wheel, a right drag and a middle drag over the
     canvas."""
     program = Program({})
-    wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
+    wid = program.window("Untitled", "enclosure")
     if not check(wid is not None, "enclosure: the window is mapped"):
         program.finish("enclosure")
         return
@@ -631,7 +638,7 @@ def enclosure_cube():
     """⇧0 flies the Planter shelf home; the cube is drawn in the top-right corner; a click on its Top face flies
     to the top view within 0.4 s, where the silhouette is the shelf board's 240 × 150 mm footprint."""
     program = Program({})
-    wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
+    wid = program.window("Untitled", "cube")
     if not check(wid is not None, "cube: the window is mapped"):
         program.finish("cube")
         return
@@ -715,7 +722,7 @@ def minimized_window():
     try:
         check(bool(wait_for(manager_runs, START_WAIT)), "minimised: the window manager runs")
         program = Program({"TNFE_MINIMIZED": ""})
-        wid = wait_for(lambda: window_of("Untitled"), START_WAIT)
+        wid = program.window("Untitled", "minimised")
         if not check(wid is not None, "minimised: the window exists"):
             program.finish("minimised")
             return
