@@ -276,7 +276,7 @@ TEST(StepMeeting, AnalyticSurfacesKeepTheirFrames) {
 // common frame, which cross where the cylinders touch: V = πR²(L1 + L2) − 16R³/3. The written edges stay in
 // those planes, and end at the touching points along the ellipses' own tangents (x ± z)/√2. Near those points
 // the faces cross at a vanishing angle, so a curve within WRITTEN_GAP of both may leave the ellipse by more: up
-// to OFF_MEETING, and the tangent there is a limit from further along, to 1e-7.
+// to OFF_MEETING; the tangent there is a limit from further along.
 constexpr double OFF_MEETING = 1e-1 * tol::LINEAR;
 
 TEST(StepMeeting, EqualCylindersMeetThroughTheirTouchingPoints) {
@@ -326,7 +326,7 @@ TEST(StepMeeting, EqualCylindersMeetThroughTheirTouchingPoints) {
         const Vec3 along = Vec3{sigma * std::cos(theta), -std::sin(theta), std::cos(theta)}.unit();
         const bool touching = std::abs(std::abs(q.y) - R) < 1e-6;
         touching_ends += touching;
-        EXPECT_LE(d.cross(along).length(), touching ? 1e-7 : 1e-8) << name << ", edge " << e << " at " << q.debug();
+        EXPECT_LE(d.cross(along).length(), 1e-9) << name << ", edge " << e << " at " << q.debug();
       }
     }
     EXPECT_GE(meetings, 4u) << name;

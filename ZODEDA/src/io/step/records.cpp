@@ -75,6 +75,10 @@ std::optional<Vec3> meeting_tangent(const Surface& a, const Surface& b, Vec3 p, 
   return t.dot(along) < 0.0 ? -t / len : t / len;
 }
 
+// Points of the chain closer than this to the last one kept or to its end are passed over: a span that short has
+// handles whose directions the rounding of the points around them already turns.
+constexpr double MEETING_MIN_STEP = 1e3 * tol::LINEAR;
+
 // Where the surfaces touch, the meeting's tangent is the limit of its tangents along the meeting: extrapolated
 // from four points this fraction of the edge away, where the surfaces cross again.
 constexpr double MEETING_LIMIT_STEP = 2e-3;
@@ -188,15 +192,22 @@ std::optional<NurbsCurve> fitted_meeting(const Curve& c, const Surface& sa, cons
   if (n < 2) return std::nullopt;
   std::vector<MeetingNode> coarse;
   coarse.reserve(n);
-  for (const double t : start) coarse.push_back({t, c.eval(t), {}});
+  const Vec3 last = c.eval(start.back());
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t next = std::min(i + 1, n - 1), prev = i == 0 ? 0 : i - 1;
+    const Vec3 p = i + 1 < n ? c.eval(start[i]) : last;
+    if (i > 0 && i + 1 < n && (p.distance(coarse.back().p) < MEETING_MIN_STEP || p.distance(last) < MEETING_MIN_STEP))
+      continue;
+    coarse.push_back({start[i], p, {}});
+  }
+  const std::size_t m_count = coarse.size();
+  for (std::size_t i = 0; i < m_count; ++i) {
+    const std::size_t next = std::min(i + 1, m_count - 1), prev = i == 0 ? 0 : i - 1;
     const auto d = node_tangent(c, sa, sb, coarse[i], coarse[next].p - coarse[prev].p, start.front(), start.back());
     if (!d) return std::nullopt;
     coarse[i].d = *d;
   }
   Meeting m{c, sa, sb, start.front(), start.back(), {coarse.front()}};
-  for (std::size_t i = 0; i + 1 < n; ++i)
+  for (std::size_t i = 0; i + 1 < m_count; ++i)
     if (!m.refine(coarse[i], coarse[i + 1])) return std::nullopt;
   const auto& nodes = m.nodes;
   double u = start.front();
