@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -165,6 +166,41 @@ TEST(StepMeeting, CrossingCylindersReadBackOnBothFaces) {
     EXPECT_LE(g.point, WRITTEN_GAP) << name;
     EXPECT_LE(g.tangent, 1e-8) << name;
   }
+}
+
+// Files written before intersection edges went out as cubics have them as degree-1 chains through the marching
+// points; the reader puts both faces' meeting back under such a chain, so the body reads back whole.
+TEST(StepMeeting, EarlierChainsThroughTheMarchingPointsStillReadBack) {
+  const auto upright =
+      support::unwrap(ops::primitives::make_cylinder(Frame::new_({0, 0, -10}, {0, 0, 1}, {1, 0, 0}), 6, 20));
+  const Vec3 axis = Vec3{1, 0.2, 0.1}.unit();
+  const auto across =
+      support::unwrap(ops::primitives::make_cylinder(Frame::new_(Vec3{0, 1.5, 1} - axis * 15, axis, {0, 0, 1}), 3, 30));
+  const auto body = support::unwrap(ops::boolean::union_(upright, across));
+  topo::Solid earlier = body;
+  std::size_t chains = 0;
+  for (topo::Edge& e : earlier.edges) {
+    const auto* poly = e.curve.as<Curve::Poly>();
+    if (!poly || !poly->c->on) continue;
+    ++chains;
+    std::vector<Vec3> pts;
+    for (const double t : e.curve.sample(e.t0, e.t1, std::numeric_limits<double>::infinity(), topo::EDGE_SAMPLE_ANGLE))
+      pts.push_back(e.curve.eval(t));
+    auto bare = std::make_shared<const PolyCurve>(PolyCurve::new_(std::move(pts), false, std::nullopt));
+    e.curve = Curve::Poly{bare};
+    e.t0 = 0.0;
+    e.t1 = bare->total();
+  }
+  EXPECT_GT(chains, 0u);
+  const std::string text = step_test::exported(StepAssembly::part("earlier", {earlier}));
+  EXPECT_NE(text.find("POLYLINE_FORM"), std::string::npos);
+  const StepAssembly a = step_test::imported(text);
+  ASSERT_EQ(a.products.size(), 1u);
+  ASSERT_EQ(a.products[0].solids.size(), 1u);
+  const topo::Solid& back = a.products[0].solids[0];
+  EXPECT_EQ(topo::validate::check(back, false), std::vector<std::string>{});
+  const double v0 = support::volume(body);
+  EXPECT_NEAR(support::volume(back), v0, 1e-9 * v0);
 }
 
 // Every corner of a box filleted along all its edges is a ball patch about the direction out of the corner; the
