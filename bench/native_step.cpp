@@ -58,6 +58,21 @@ void BM_NativeRead10kFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeRead10kFaces)->Unit(benchmark::kMillisecond);
 
+// The STEP text of the assembly, once per iteration, with its size as a counter.
+void export_each(benchmark::State& state, const io::step::StepAssembly& assembly) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto text = io::step::write_assembly_with(assembly, {});
+    if (!text) {
+      state.SkipWithError("export failed");
+      return;
+    }
+    bytes = text->size();
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // Box 10×20×30, cylinder r5 h10, sphere r5 and torus 20/5 in turn, 32 to a row, 60 mm apart.
 void BM_StepExport1000Primitives(benchmark::State& state) {
   std::vector<topo::Solid> solids;
@@ -75,14 +90,7 @@ void BM_StepExport1000Primitives(benchmark::State& state) {
     solids.push_back(std::move(*s));
   }
   const auto assembly = io::step::StepAssembly::part("primitives", std::move(solids));
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto text = io::step::write_assembly_with(assembly, {});
-    if (!text) state.SkipWithError("export failed");
-    bytes = text->size();
-    benchmark::DoNotOptimize(text->data());
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  export_each(state, assembly);
 }
 BENCHMARK(BM_StepExport1000Primitives)->Unit(benchmark::kMillisecond);
 
@@ -109,14 +117,7 @@ void BM_StepExportIntersectionEdges(benchmark::State& state) {
     return;
   }
   const auto assembly = io::step::StepAssembly::part("meetings", {*pipes, *knob, *spike});
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto text = io::step::write_assembly_with(assembly, {});
-    if (!text) state.SkipWithError("export failed");
-    bytes = text->size();
-    benchmark::DoNotOptimize(text->data());
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  export_each(state, assembly);
 }
 BENCHMARK(BM_StepExportIntersectionEdges)->Unit(benchmark::kMillisecond);
 
