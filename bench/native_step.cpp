@@ -1,4 +1,5 @@
-// Native text of a 10,000-face body, written and read back, and the STEP export of 1,000 primitive solids.
+// Native text of a 10,000-face body, written and read back, the STEP export of 1,000 primitive solids, and of
+// bodies whose edges are intersection curves.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/io/step.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/bodies.hpp"
@@ -56,6 +58,21 @@ void BM_NativeRead10kFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeRead10kFaces)->Unit(benchmark::kMillisecond);
 
+// The STEP text of the assembly, once per iteration, with its size as a counter.
+void export_each(benchmark::State& state, const io::step::StepAssembly& assembly) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto text = io::step::write_assembly_with(assembly, {});
+    if (!text) {
+      state.SkipWithError("export failed");
+      return;
+    }
+    bytes = text->size();
+    benchmark::DoNotOptimize(text->data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // Box 10×20×30, cylinder r5 h10, sphere r5 and torus 20/5 in turn, 32 to a row, 60 mm apart.
 void BM_StepExport1000Primitives(benchmark::State& state) {
   std::vector<topo::Solid> solids;
@@ -73,15 +90,35 @@ void BM_StepExport1000Primitives(benchmark::State& state) {
     solids.push_back(std::move(*s));
   }
   const auto assembly = io::step::StepAssembly::part("primitives", std::move(solids));
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const auto text = io::step::write_assembly_with(assembly, {});
-    if (!text) state.SkipWithError("export failed");
-    bytes = text->size();
-    benchmark::DoNotOptimize(text->data());
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  export_each(state, assembly);
 }
 BENCHMARK(BM_StepExport1000Primitives)->Unit(benchmark::kMillisecond);
+
+// Two crossing cylinders (r6 and r3, 1.5 off the axis, tilted), a sphere r4 off the axis of a cylinder r3, and a
+// cone across a cylinder: 18 intersection edges fitted to both of their faces.
+void BM_StepExportIntersectionEdges(benchmark::State& state) {
+  using math::Frame;
+  using math::Vec3;
+  const Vec3 ax = Vec3{1, 0.2, 0.1}.unit();
+  const auto upright = prim::make_cylinder(Frame::new_({0, 0, -10}, {0, 0, 1}, {1, 0, 0}), 6, 20);
+  const auto across = prim::make_cylinder(Frame::new_(Vec3{0, 1.5, 1} - ax * 15, ax, {0, 0, 1}), 3, 30);
+  const auto post = prim::make_cylinder(Frame::new_({0, 0, -10}, {0, 0, 1}, {1, 0, 0}), 3, 20);
+  const auto ball = prim::make_sphere({1, 0.5, 10}, 4);
+  const auto cone = prim::make_cone(Frame::new_({-8, 0.7, 2}, Vec3{1, 0.1, 0}.unit(), {0, 0, 1}), 2, 1, 16);
+  if (!upright || !across || !post || !ball || !cone) {
+    state.SkipWithError("primitive refused");
+    return;
+  }
+  const auto pipes = ops::boolean::union_(*upright, *across);
+  const auto knob = ops::boolean::union_(*post, *ball);
+  const auto spike = ops::boolean::union_(*post, *cone);
+  if (!pipes || !knob || !spike) {
+    state.SkipWithError("union refused");
+    return;
+  }
+  const auto assembly = io::step::StepAssembly::part("meetings", {*pipes, *knob, *spike});
+  export_each(state, assembly);
+}
+BENCHMARK(BM_StepExportIntersectionEdges)->Unit(benchmark::kMillisecond);
 
 }  // namespace

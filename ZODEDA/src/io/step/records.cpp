@@ -1,9 +1,10 @@
 // STEP writer records: the real and string forms, shared points, placements, and the curve and surface
 // entities of edges and faces.
-#include <limits>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -52,6 +53,9 @@ constexpr double MEETING_GAP = 1e-3 * tol::LINEAR;
 constexpr std::size_t MEETING_MAX_SPANS = 4096;
 // Surfaces whose unit normals cross by less than this (a sine) touch, and give the meeting no tangent.
 constexpr double MEETING_TOUCH = 1e-6;
+// Below this sine the tangent from the normals at a point loses digits as the square of the sine (the point's
+// rounding across the meeting turns it): there the limit of the tangents from further along is the better one.
+constexpr double MEETING_SHALLOW = 1e-3;
 
 struct MeetingNode {
   double t = 0.0;  // on the intersection chain
@@ -60,32 +64,105 @@ struct MeetingNode {
 };
 
 // The unit tangent of the meeting of a and b at p, on the side of `along`; none where they touch.
-std::optional<Vec3> meeting_tangent(const Surface& a, const Surface& b, Vec3 p, Vec3 along) {
+std::optional<Vec3> meeting_tangent(const Surface& a, const Surface& b, Vec3 p, Vec3 along,
+                                    double floor = MEETING_TOUCH) {
   const auto ga = a.grad(p);
   const auto gb = b.grad(p);
   if (!ga || !gb) return std::nullopt;
   const Vec3 t = ga->cross(*gb);
   const double len = t.length();
-  if (!(len > MEETING_TOUCH * ga->length() * gb->length())) return std::nullopt;
+  if (!(len > floor * ga->length() * gb->length())) return std::nullopt;
   return t.dot(along) < 0.0 ? -t / len : t / len;
 }
 
-// The Hermite span between two nodes as its inner Bézier points, over a parameter step of their chord.
-std::pair<Vec3, Vec3> hermite_handles(const MeetingNode& a, const MeetingNode& b) {
-  const double h = a.p.distance(b.p) / 3.0;
-  return {a.p + a.d * h, b.p - b.d * h};
+// Points of the chain closer than this to the last one kept or to its end are passed over: a span that short has
+// handles whose directions the rounding of the points around them already turns.
+constexpr double MEETING_MIN_STEP = 1e3 * tol::LINEAR;
+
+// Where the surfaces touch, the meeting's tangent is the limit of its tangents along the meeting: extrapolated
+// from four points this fraction of the edge away, where the surfaces cross again.
+constexpr double MEETING_LIMIT_STEP = 2e-3;
+constexpr int MEETING_LIMIT_POINTS = 4;
+
+// q moved onto both surfaces by Newton steps on their distances, past the residual the chain's projection stops
+// at: near a touch that residual turns the meeting's tangent by its ratio to the crossing angle.
+Vec3 polished(const Surface& a, const Surface& b, Vec3 q) {
+  for (int round = 0; round < 2; ++round) {
+    const auto ga = a.grad(q), gb = b.grad(q);
+    if (!ga || !gb) break;
+    const double fa = a.sdf(q), fb = b.sdf(q), c = ga->dot(*gb), det = 1.0 - c * c;
+    if (!(det > 0.0)) break;
+    q = q + *ga * ((fb * c - fa) / det) + *gb * ((fa * c - fb) / det);
+  }
+  return q;
+}
+
+// The meeting's tangent at node n as the limit of its tangents at points of the chain at steps towards the
+// farther end of [lo, hi], a polynomial in their distances from n (which the chain's parameter, bent at its
+// vertices, is not). None where the surfaces touch there as well.
+std::optional<Vec3> limit_tangent(const Curve& chain, const Surface& a, const Surface& b, const MeetingNode& n,
+                                  double lo, double hi) {
+  const double h = MEETING_LIMIT_STEP * (hi - lo) * (hi - n.t >= n.t - lo ? 1.0 : -1.0);
+  const double side = h > 0.0 ? 1.0 : -1.0;
+  double s[MEETING_LIMIT_POINTS];
+  Vec3 d[MEETING_LIMIT_POINTS];
+  for (int k = 0; k < MEETING_LIMIT_POINTS; ++k) {
+    const Vec3 q = polished(a, b, chain.eval(n.t + (k + 1) * h));
+    const auto dk = meeting_tangent(a, b, q, (q - n.p) * side);
+    s[k] = q.distance(n.p);
+    if (!dk || !(s[k] > (k ? s[k - 1] : 0.0))) return std::nullopt;
+    d[k] = *dk;
+  }
+  // Lagrange extrapolation to distance 0.
+  Vec3 e;
+  for (int k = 0; k < MEETING_LIMIT_POINTS; ++k) {
+    double w = 1.0;
+    for (int j = 0; j < MEETING_LIMIT_POINTS; ++j)
+      if (j != k) w *= s[j] / (s[j] - s[k]);
+    e = e + d[k] * w;
+  }
+  const double len = e.length();
+  if (!(len > 0.5)) return std::nullopt;
+  return e / len;
+}
+
+// The tangent of the meeting at node n (on the side of `along`): its own where the surfaces cross well, else its
+// limit from further along, else its own while they still cross.
+std::optional<Vec3> node_tangent(const Curve& chain, const Surface& a, const Surface& b, const MeetingNode& n,
+                                 Vec3 along, double lo, double hi) {
+  if (const auto d = meeting_tangent(a, b, n.p, along, MEETING_SHALLOW)) return d;
+  if (const auto d = limit_tangent(chain, a, b, n, lo, hi)) return d;
+  return meeting_tangent(a, b, n.p, along);
+}
+
+// The Hermite span between two nodes: its inner Bézier points and its parameter step, three handle lengths (so
+// that spans meet with one derivative). The handles are those of the circular arc with the nodes' chord and the
+// angle θ between their tangents, chord / (3 cos²(θ/4)), which follow a turning curve far closer than a third of
+// the chord does.
+struct Handles {
+  Vec3 b1;
+  Vec3 b2;
+  double step = 0.0;
+};
+
+Handles hermite_handles(const MeetingNode& a, const MeetingNode& b) {
+  const double cos_half = std::sqrt(0.5 * (1.0 + std::clamp(a.d.dot(b.d), -1.0, 1.0)));
+  const double h = 2.0 * a.p.distance(b.p) / (3.0 * (1.0 + cos_half));
+  return {a.p + a.d * h, b.p - b.d * h, 3.0 * h};
 }
 
 struct Meeting {
   const Curve& chain;
   const Surface& a;
   const Surface& b;
+  double lo = 0.0;  // the edge's parameters
+  double hi = 0.0;
   std::vector<MeetingNode> nodes;
 
   // The nodes after `from` up to `to`, halving spans that stray from either surface; false when a tangent is
   // missing or the spans would be too many.
   bool refine(const MeetingNode& from, const MeetingNode& to) {
-    const auto [b1, b2] = hermite_handles(from, to);
+    const auto [b1, b2, step] = hermite_handles(from, to);
     bool off = false;
     for (const double s : {0.25, 0.5, 0.75}) {
       const double r = 1.0 - s;
@@ -97,8 +174,9 @@ struct Meeting {
       return nodes.size() <= MEETING_MAX_SPANS + 1;
     }
     MeetingNode mid{0.5 * (from.t + to.t), chain.eval(0.5 * (from.t + to.t)), {}};
-    const auto d = meeting_tangent(a, b, mid.p, to.p - from.p);
-    if (!d || !(mid.t > from.t && mid.t < to.t)) return false;
+    if (!(mid.t > from.t && mid.t < to.t)) return false;
+    const auto d = node_tangent(chain, a, b, mid, to.p - from.p, lo, hi);
+    if (!d) return false;
     mid.d = *d;
     return refine(from, mid) && refine(mid, to);
   }
@@ -106,31 +184,40 @@ struct Meeting {
 
 // The intersection chain over the parameters `start` (ascending) as a cubic with double inner knots through
 // points of the meeting with the meeting's own tangent at each: Hermite spans, halved wherever a span strays
-// from either surface by more than MEETING_GAP. None where the surfaces touch or the spans would be too many.
+// from either surface by more than MEETING_GAP. None where the surfaces touch along a span or the spans would be too
+// many.
 std::optional<NurbsCurve> fitted_meeting(const Curve& c, const Surface& sa, const Surface& sb,
                                          std::span<const double> start) {
   const std::size_t n = start.size();
   if (n < 2) return std::nullopt;
   std::vector<MeetingNode> coarse;
   coarse.reserve(n);
-  for (const double t : start) coarse.push_back({t, c.eval(t), {}});
+  const Vec3 last = c.eval(start.back());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto d = meeting_tangent(sa, sb, coarse[i].p, coarse[std::min(i + 1, n - 1)].p - coarse[i == 0 ? 0 : i - 1].p);
+    const Vec3 p = i + 1 < n ? c.eval(start[i]) : last;
+    if (i > 0 && i + 1 < n && (p.distance(coarse.back().p) < MEETING_MIN_STEP || p.distance(last) < MEETING_MIN_STEP))
+      continue;
+    coarse.push_back({start[i], p, {}});
+  }
+  const std::size_t m_count = coarse.size();
+  for (std::size_t i = 0; i < m_count; ++i) {
+    const std::size_t next = std::min(i + 1, m_count - 1), prev = i == 0 ? 0 : i - 1;
+    const auto d = node_tangent(c, sa, sb, coarse[i], coarse[next].p - coarse[prev].p, start.front(), start.back());
     if (!d) return std::nullopt;
     coarse[i].d = *d;
   }
-  Meeting m{c, sa, sb, {coarse.front()}};
-  for (std::size_t i = 0; i + 1 < n; ++i)
+  Meeting m{c, sa, sb, start.front(), start.back(), {coarse.front()}};
+  for (std::size_t i = 0; i + 1 < m_count; ++i)
     if (!m.refine(coarse[i], coarse[i + 1])) return std::nullopt;
   const auto& nodes = m.nodes;
   double u = start.front();
   std::vector<double> knots(4, u);
   std::vector<Vec3> ctrl{nodes.front().p};
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
-    const auto [b1, b2] = hermite_handles(nodes[i], nodes[i + 1]);
+    const auto [b1, b2, step] = hermite_handles(nodes[i], nodes[i + 1]);
     ctrl.push_back(b1);
     ctrl.push_back(b2);
-    u += nodes[i].p.distance(nodes[i + 1].p);
+    u += step;
     knots.insert(knots.end(), i + 2 < nodes.size() ? 2 : 4, u);
   }
   ctrl.push_back(nodes.back().p);
