@@ -91,7 +91,8 @@ double best_ball(const Corner& k, Vec3 p) {
       const double b = top * i / rows, g = PI * j / (2 * rows);
       starts.push_back({clear(b, g), b, g});
     }
-  std::partial_sort(starts.begin(), starts.begin() + 6, starts.end(), [](const Start& a, const Start& b) { return a.v > b.v; });
+  std::partial_sort(starts.begin(), starts.begin() + 6, starts.end(),
+                    [](const Start& a, const Start& b) { return a.v > b.v; });
   double best = -INFINITY;
   for (int s = 0; s < 6; ++s) {
     Start c = starts[s];
@@ -138,7 +139,9 @@ TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
     int filled = 0, open = 0, wrong = 0;
     for (int i = 0; i < 400; ++i) {
       // Within 1.5 r of the vertex, in the air; points close to the ball's reach half the time.
-      const Vec3 p = k.x + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5)} * k.r;
+      const Vec3 p =
+          k.x +
+          Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5)} * k.r;
       if (!(k.n.dot(p - k.x) > 0) || !(wedge_distance(k, p) > 0)) continue;
       const double best = best_ball(k, p);
       if (std::abs(best) < 1e-6 * k.r) continue;
@@ -168,7 +171,8 @@ TEST(RollOverEdge, FilledNearTheTurnWhereNoClearBallReaches) {
     ASSERT_TRUE(ball.has_value()) << name;
     int filled = 0, wrong = 0;
     for (int tried = 0; tried < 8000 && filled < 60; ++tried) {
-      const Vec3 p = k.x + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * k.r;
+      const Vec3 p =
+          k.x + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * k.r;
       const double h = k.n.dot(p - k.x);
       if (!(h > 0) || h > 0.4 * k.r || !(wedge_distance(k, p) > 0) || wedge_distance(k, p) > 0.4 * k.r) continue;
       const double best = best_ball(k, p);
@@ -191,13 +195,16 @@ TEST(RollOverEdge, FilledNearTheTurnWhereNoClearBallReaches) {
 TEST(RollOverEdge, SquareEdgeLeavesTheSpandrelEverySection) {
   std::mt19937_64 rng(0x5A0A7E);
   for (int c = 0; c < 6; ++c) {
-    const Corner k = make_corner({random_uniform(rng, -5, 5), 0, 1}, random_direction(rng), 0.0,
-                                 random_uniform(rng, 0.4, 2.6), random_uniform(rng, 0, 2 * PI), random_uniform(rng, 0.5, 2));
+    const Corner k =
+        make_corner({random_uniform(rng, -5, 5), 0, 1}, random_direction(rng), 0.0, random_uniform(rng, 0.4, 2.6),
+                    random_uniform(rng, 0, 2 * PI), random_uniform(rng, 0.5, 2));
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value()) << k.name();
     int inside = 0;
     for (int i = 0; i < 4000; ++i) {
-      const Vec3 p = k.x + Vec3{random_uniform(rng, -1.2, 1.2), random_uniform(rng, -1.2, 1.2), random_uniform(rng, -1.2, 1.2)} * k.r;
+      const Vec3 p =
+          k.x +
+          Vec3{random_uniform(rng, -1.2, 1.2), random_uniform(rng, -1.2, 1.2), random_uniform(rng, -1.2, 1.2)} * k.r;
       const double h = k.n.dot(p - k.x), delta = wedge_distance(k, p);
       if (!(h > 0) || !(delta > 0)) continue;
       const double gap = std::pow(k.r - delta, 2) + std::pow(k.r - h, 2) - k.r * k.r;

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/tolerance.hpp"
 
@@ -22,36 +23,11 @@ namespace {
 
 // Least sine between the edge's faces, and least cosine between the edge and the plane's normal.
 constexpr double LEAST_SINE = 1e-9;
-// Samples of the centre's arc before the nearest one is refined, and the refining steps.
+// Samples of the centre's arc before the nearest one is refined.
 constexpr int ARC_SAMPLES = 48;
-constexpr int GOLDEN_STEPS = 80;
 // Points per side of the fitted grid: from the first count, doubled up to the last.
 constexpr std::size_t FIRST_POINTS = 5;
 constexpr std::size_t LAST_POINTS = 257;
-
-// The a in [lo, hi] nearest f's least value there, by golden sections (f unimodal on the bracket).
-template <typename F>
-double golden_min(F&& f, double lo, double hi) {
-  const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-  double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
-  double fa = f(a), fb = f(b);
-  for (int i = 0; i < GOLDEN_STEPS; ++i) {
-    if (fa <= fb) {
-      hi = b;
-      b = a;
-      fb = fa;
-      a = hi - g * (hi - lo);
-      fa = f(a);
-    } else {
-      lo = a;
-      a = b;
-      fa = fb;
-      b = lo + g * (hi - lo);
-      fb = f(b);
-    }
-  }
-  return fa <= fb ? a : b;
-}
 
 // The turn in [0, turn] of the centre nearest p, and its distance.
 std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
@@ -66,8 +42,9 @@ std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
       best = i;
     }
   }
-  const double lo = span * std::max(best - 1, 0) / ARC_SAMPLES, hi = span * std::min(best + 1, ARC_SAMPLES) / ARC_SAMPLES;
-  double a = golden_min(f, lo, hi);
+  const double lo = span * std::max(best - 1, 0) / ARC_SAMPLES,
+               hi = span * std::min(best + 1, ARC_SAMPLES) / ARC_SAMPLES;
+  double a = geom::intersect::golden_min(f, lo, hi).first;
   if (f(a) > best_f) a = span * best / ARC_SAMPLES;
   return {a, std::sqrt(f(a))};
 }
@@ -171,14 +148,15 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   if (ball.folds())
-    return std::unexpected(Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
-                                         "the plane"));
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
+                      "the plane"));
   const double span = ball.turn();
   // How far a point lies off the pipe: its distance to the nearest centre near turn a, less r.
   const auto off = [&](Vec3 p, double a) {
     const double reach = span / 8.0;
     const auto f = [&](double b) { return (p - ball.centre(b)).dot(p - ball.centre(b)); };
-    const double b = golden_min(f, std::max(0.0, a - reach), std::min(span, a + reach));
+    const double b = geom::intersect::golden_min(f, std::max(0.0, a - reach), std::min(span, a + reach)).first;
     return std::abs(std::sqrt(std::min({f(b), f(std::clamp(a, 0.0, span))})) - ball.r);
   };
   std::string why = "no fit within the tolerance";
