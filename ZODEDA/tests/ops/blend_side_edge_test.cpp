@@ -19,6 +19,7 @@
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
@@ -269,6 +270,54 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
     variance += whole * whole * std::max(f * (1 - f), 1.0 / per_edge) / per_edge;
   }
   EXPECT_NEAR(added, estimate, 4 * std::sqrt(variance));
+}
+
+// The same body about the four corners where the chain runs over the side's top and bottom edges: filled exactly
+// where the rolling ball leaves it, the ball pivoting on the side's edge against the boss's wall. Today the fillets
+// are cut flush with the side and the top or bottom instead: the one along the top or bottom fills 0.17 to 0.34 mm³
+// a corner that the pivoting ball passes through, and the pivot's piece beyond both faces (0.02 to 0.06 mm³) is left
+// out. Near the boss's upright edges, round which the chain turns, the ball meets other walls and is not checked.
+// To be enabled once the blend builds the pivot's piece.
+TEST(FilletSideEdge, DISABLED_TheChainOverTheSideOfAnOverhangingBossRollsOverTheEdge) {
+  const double A = 31.11, turn = 49.897 * PI / 180, r = 1.907;
+  const Solid low = *prim::make_box({0, 0, 0}, {A, 63.46, 18.02});
+  const Vec3 c{28.762, 34.145, 18.02};
+  const Solid boss = prim::make_box({c.x - 17.935 / 2, c.y - 13.32 / 2, -12.694},
+                                    {c.x + 17.935 / 2, c.y + 13.32 / 2, -12.694 + 32.648})
+                         ->transformed(Transform::rotation(c, {0, 0, 1}, turn));
+  const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+  const auto out = fillet(united, meeting_edges(united, low, boss), r);
+  ASSERT_TRUE(out.has_value()) << out.error().display();
+  const auto given = cadkernel::query::SolidIndex::new_(united);
+  const auto filleted = cadkernel::query::SolidIndex::new_(*out);
+  // The boss's two walls that leave the side: where, and their outward normals.
+  const double cs = std::cos(turn), sn = std::sin(turn);
+  const double s1 = (A - c.x - 13.32 / 2 * sn) / cs, s2 = (c.x + 17.935 / 2 * cs - A) / sn;
+  const std::array<std::pair<Vec3, Vec3>, 2> walls{
+      {{{A, c.y + s1 * sn - 13.32 / 2 * cs, 0}, {sn, -cs, 0}}, {{A, c.y + 17.935 / 2 * sn + s2 * cs, 0}, {cs, sn, 0}}}};
+  const TurnedBoss shape{A, 63.46, 18.02, 17.935, 13.32, c, -12.694, turn, r};
+  const std::vector<Vec3> corners = shape.corners();
+  std::mt19937_64 rng(0x2011);
+  using cadkernel::support::random_uniform;
+  for (const auto& [at, wall] : walls)
+    for (const double z : {0.0, 18.02}) {
+      const Vec3 x{at.x, at.y, z};
+      const auto ball = cadkernel::ops::blend::OverEdge::new_(x, wall, {0, 0, z > 0 ? 1.0 : -1.0}, {1, 0, 0}, r);
+      ASSERT_TRUE(ball.has_value());
+      int wrong = 0, filled = 0;
+      for (int i = 0; i < 4000; ++i) {
+        const Vec3 p = x + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * r;
+        // Clear of the boss's upright edges, round which the chain turns on the block's top and bottom.
+        const bool near_turn = std::any_of(corners.begin(), corners.end(),
+                                           [&](Vec3 q) { return std::hypot(p.x - q.x, p.y - q.y) < 1.5 * r; });
+        if (near_turn || given.classify(p) != Loc::Out) continue;
+        const bool want = ball->filled(p);
+        filled += want;
+        wrong += (filleted.classify(p) == Loc::In) != want;
+      }
+      EXPECT_EQ(wrong, 0) << "about " << x.debug() << ", of " << filled << " filled";
+      EXPECT_GT(filled, 0) << "about " << x.debug();
+    }
 }
 
 // Random turned bosses overhanging a block's side, through its top alone or through top and bottom: the whole

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/math.hpp"
@@ -84,6 +85,9 @@ std::optional<std::vector<curve::Curve>> crossing_cylinders(const surface::Surfa
 
 // Crossings of the circles (x1, y1; r1) and (x2, y2; r2), r1 ≥ 0: none, one (tangent) or two.
 std::vector<math::Vec2> circle_circle(double x1, double y1, double r1, double x2, double y2, double r2);
+
+// The interior point of [a, b] with the smallest |f| found by golden-section search, and that |f|.
+std::pair<double, double> golden_min(const std::function<double(double)>& f, double a, double b);
 
 // Roots of f on [t0, t1] from n + 1 samples: refined sign changes and tangential minima (may repeat).
 std::vector<double> numeric_roots(const std::function<double(double)>& f, std::size_t n, double t0, double t1);

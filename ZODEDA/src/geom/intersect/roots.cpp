@@ -37,6 +37,8 @@ double refine_bracket(const std::function<double(double)>& f, double u, double y
   return 0.5 * (u + v);
 }
 
+}  // namespace
+
 // The interior point of [a, b] with the smallest |f| found by golden-section search, and that |f|.
 std::pair<double, double> golden_min(const std::function<double(double)>& f, double a, double b) {
   double c = b - k::GOLDEN * (b - a);
@@ -60,8 +62,6 @@ std::pair<double, double> golden_min(const std::function<double(double)>& f, dou
   }
   return fc <= fd ? std::pair{c, fc} : std::pair{d, fd};
 }
-
-}  // namespace
 
 std::vector<double> numeric_roots(const std::function<double(double)>& f, std::size_t n, double t0, double t1) {
   return numeric_roots_bounded(f, n, t0, t1, INFINITY, 0.0);

@@ -1,0 +1,59 @@
+// The rolling ball of a concave fillet whose chain runs over a convex edge: the ball keeps touching the plane face
+// the chain lies on and, as its contact on the edge's first face reaches the edge, pivots on the edge until it
+// touches the second face. Its centre then runs on an arc of the ellipse where the plane a radius above the face
+// meets the cylinder a radius about the edge, and its envelope is the pipe about that arc. The faces are taken as
+// unbounded near the vertex where the edge leaves the plane.
+#pragma once
+
+#include <optional>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/math.hpp"
+
+namespace cadkernel::ops::blend {
+
+struct OverEdge {
+  // Where the convex edge leaves the plane face.
+  math::Vec3 vertex;
+  // The plane face's outward unit normal.
+  math::Vec3 plane;
+  // The outward unit normals of the edge's two faces: the ball comes off `from`'s face onto `to`'s.
+  math::Vec3 from;
+  math::Vec3 to;
+  // The edge's unit direction from the vertex into the air above the plane.
+  math::Vec3 along;
+  double r = 0.0;
+
+  // None when the edge's faces are parallel, the edge runs along the plane, or r is not positive and finite.
+  static std::optional<OverEdge> new_(math::Vec3 vertex, math::Vec3 plane, math::Vec3 from, math::Vec3 to, double r);
+
+  // The angle the ball turns through about the edge, between the two faces' normals.
+  double turn() const;
+  // The unit direction from the edge to the centre at turn a: `from` at 0, `to` at turn().
+  math::Vec3 side(double a) const;
+  math::Vec3 centre(double a) const;
+  // d centre / d a.
+  math::Vec3 tangent(double a) const;
+  math::Vec3 plane_contact(double a) const { return centre(a) - plane * r; }
+  math::Vec3 edge_contact(double a) const;
+  // The point at t ∈ [0, 1] of the ball's great arc from its plane contact to its edge contact: the envelope.
+  math::Vec3 envelope(double a, double t) const;
+  // A face of the edge leans back over the plane: somewhere over the turn the edge contact rises above the centre's
+  // plane and the pipe may fold over itself, its envelope passing inside balls further along.
+  bool folds() const;
+
+  // Distance from p to the set of centres a ball of radius r may take clear of the material near the vertex
+  // (under the plane, and inside both edge faces): p lies in such a ball when it is below r.
+  double clearance(math::Vec3 p) const;
+  // p lies in the air and in no such ball: the rolling ball leaves it filled.
+  bool filled(math::Vec3 p) const;
+  // Signed distance to the material of the edge's two faces (negative inside).
+  double edge_distance(math::Vec3 p) const;
+};
+
+// The envelope over the turn as a bicubic spline, u along the turn (0 to 1 for 0 to turn()), v from the plane
+// contact to the edge contact, within tol of the pipe; none when the pipe folds or no fit holds it.
+Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
+
+}  // namespace cadkernel::ops::blend

@@ -1,0 +1,195 @@
+// The rolling ball over a convex edge: its centre's ellipse arc, the pipe it sweeps, which points no ball clear of
+// the material reaches, and the pipe fitted as a spline.
+#include "cadkernel/ops/blend/over_edge.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::ops::blend {
+
+using math::Vec3;
+
+namespace {
+
+// Least sine between the edge's faces, and least cosine between the edge and the plane's normal.
+constexpr double LEAST_SINE = 1e-9;
+// Samples of the centre's arc before the nearest one is refined.
+constexpr int ARC_SAMPLES = 48;
+// Points per side of the fitted grid: from the first count, doubled up to the last.
+constexpr std::size_t FIRST_POINTS = 5;
+constexpr std::size_t LAST_POINTS = 257;
+
+// The turn in [0, turn] of the centre nearest p, and its distance.
+std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
+  const double span = ball.turn();
+  const auto f = [&](double a) { return (p - ball.centre(a)).dot(p - ball.centre(a)); };
+  int best = 0;
+  double best_f = f(0.0);
+  for (int i = 1; i <= ARC_SAMPLES; ++i) {
+    const double v = f(span * i / ARC_SAMPLES);
+    if (v < best_f) {
+      best_f = v;
+      best = i;
+    }
+  }
+  const double lo = span * std::max(best - 1, 0) / ARC_SAMPLES,
+               hi = span * std::min(best + 1, ARC_SAMPLES) / ARC_SAMPLES;
+  double a = geom::intersect::golden_min(f, lo, hi).first;
+  if (f(a) > best_f) a = span * best / ARC_SAMPLES;
+  return {a, std::sqrt(f(a))};
+}
+
+// The distance from p to the ray from o along unit d.
+double to_ray(Vec3 p, Vec3 o, Vec3 d) { return p.distance(o + d * std::max(0.0, (p - o).dot(d))); }
+
+}  // namespace
+
+std::optional<OverEdge> OverEdge::new_(Vec3 vertex, Vec3 plane, Vec3 from, Vec3 to, double r) {
+  if (!(r > 0.0) || !std::isfinite(r) || !(plane.length() > 0.0) || !(from.length() > 0.0) || !(to.length() > 0.0))
+    return std::nullopt;
+  const Vec3 n = plane.unit(), fa = from.unit(), fb = to.unit();
+  Vec3 l = fa.cross(fb);
+  if (!(l.length() > LEAST_SINE)) return std::nullopt;
+  l = l.unit();
+  if (l.dot(n) < 0.0) l = -l;
+  if (!(l.dot(n) > LEAST_SINE)) return std::nullopt;
+  return OverEdge{vertex, n, fa, fb, l, r};
+}
+
+double OverEdge::turn() const { return std::acos(std::clamp(from.dot(to), -1.0, 1.0)); }
+
+Vec3 OverEdge::side(double a) const {
+  const Vec3 k = (to - from * from.dot(to)).unit();
+  return from * std::cos(a) + k * std::sin(a);
+}
+
+Vec3 OverEdge::centre(double a) const {
+  const Vec3 m = side(a);
+  return vertex + along * (r * (1.0 - plane.dot(m)) / plane.dot(along)) + m * r;
+}
+
+Vec3 OverEdge::tangent(double a) const {
+  const Vec3 k = (to - from * from.dot(to)).unit();
+  const Vec3 dm = k * std::cos(a) - from * std::sin(a);
+  return along * (-r * plane.dot(dm) / plane.dot(along)) + dm * r;
+}
+
+Vec3 OverEdge::edge_contact(double a) const {
+  return vertex + along * (r * (1.0 - plane.dot(side(a))) / plane.dot(along));
+}
+
+Vec3 OverEdge::envelope(double a, double t) const {
+  const Vec3 u0 = -plane, u1 = -side(a);
+  const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
+  const Vec3 u = w < 1e-12 ? u0 : (u0 * std::sin((1.0 - t) * w) + u1 * std::sin(t * w)) / std::sin(w);
+  return centre(a) + u * r;
+}
+
+bool OverEdge::folds() const { return plane.dot(from) < 0.0 || plane.dot(to) < 0.0; }
+
+double OverEdge::edge_distance(Vec3 p) const {
+  const Vec3 d = p - vertex;
+  const double fa = from.dot(d), fb = to.dot(d);
+  if (fa <= 0.0 && fb <= 0.0) return std::max(fa, fb);
+  double best = (d - along * d.dot(along)).length();
+  if (fa > 0.0 && to.dot(d - from * fa) <= 0.0) best = std::min(best, fa);
+  if (fb > 0.0 && from.dot(d - to * fb) <= 0.0) best = std::min(best, fb);
+  return best;
+}
+
+double OverEdge::clearance(Vec3 p) const {
+  // The free centres lie a radius or more above the plane and from the edge's material; the nearest one to p lies
+  // where a boundary piece of that set is square to p's offset from it, or on the line the two boundaries meet
+  // in (the straight fillets' centre lines and the turn's ellipse arc between them).
+  const double slack = 1e-12 * (r + (p - vertex).length());
+  const auto free = [&](Vec3 c) { return plane.dot(c - vertex) >= r - slack && edge_distance(c) >= r - slack; };
+  if (free(p)) return 0.0;
+  const Vec3 d = p - vertex;
+  double best = INFINITY;
+  const auto consider = [&](Vec3 c, double distance) {
+    if (distance < best && free(c)) best = distance;
+  };
+  const double h = plane.dot(d) - r;
+  consider(p - plane * h, std::abs(h));
+  for (const auto& [n, other] : {std::pair{from, to}, std::pair{to, from}}) {
+    const double f = n.dot(d);
+    if (other.dot(d - n * f) <= slack) consider(p + n * (r - f), std::abs(r - f));
+  }
+  const Vec3 radial = d - along * d.dot(along);
+  const double rho = radial.length();
+  if (rho > 0.0) {
+    const Vec3 m = radial / rho;
+    const Vec3 k = (to - from * from.dot(to)).unit();
+    const double a = std::atan2(k.dot(m), from.dot(m));
+    if (a >= -1e-12 && a <= turn() + 1e-12) consider(vertex + along * d.dot(along) + m * r, std::abs(r - rho));
+  }
+  const double span = turn();
+  best = std::min(best, to_ray(p, centre(0.0), -tangent(0.0).unit()));
+  best = std::min(best, to_ray(p, centre(span), tangent(span).unit()));
+  best = std::min(best, nearest_on_arc(*this, p).second);
+  return best;
+}
+
+bool OverEdge::filled(Vec3 p) const {
+  return plane.dot(p - vertex) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
+}
+
+Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  if (ball.folds())
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
+                      "the plane"));
+  const double span = ball.turn();
+  // How far a point lies off the pipe: its distance to the nearest centre near turn a, less r.
+  const auto off = [&](Vec3 p, double a) {
+    const double reach = span / 8.0;
+    const auto f = [&](double b) { return (p - ball.centre(b)).dot(p - ball.centre(b)); };
+    const double b = geom::intersect::golden_min(f, std::max(0.0, a - reach), std::min(span, a + reach)).first;
+    return std::abs(std::sqrt(std::min({f(b), f(std::clamp(a, 0.0, span))})) - ball.r);
+  };
+  std::string why = "no fit within the tolerance";
+  for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS; n = 2 * n - 1) {
+    std::vector<double> params(n);
+    for (std::size_t i = 0; i < n; ++i) params[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    std::vector<Vec3> points(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = 0; j < n; ++j) points[j] = ball.envelope(span * params[i], params[j]);
+      auto curve = NurbsCurve::interpolate_at(points, params, 3);
+      if (!curve) return std::unexpected(Error::failed("the turn's envelope: " + curve.error()));
+      sections.push_back(std::move(*curve));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::unexpected(Error::failed("the turn's envelope: " + lofted.error()));
+    // The loft runs along its sections in u: turned so that u runs along the turn.
+    const auto surface = std::optional{lofted->transposed()};
+    // Checked between the grid's points each way and at the cells' middles.
+    double worst = 0.0;
+    const std::size_t checks = 2 * (n - 1);
+    for (std::size_t i = 0; i <= checks; ++i)
+      for (std::size_t j = 0; j <= checks; ++j) {
+        if (i % 2 == 0 && j % 2 == 0) continue;
+        const double u = static_cast<double>(i) / static_cast<double>(checks);
+        const double v = static_cast<double>(j) / static_cast<double>(checks);
+        worst = std::max(worst, off(surface->eval(u, v), span * u));
+      }
+    if (worst <= tol) return std::move(*surface);
+    why = fmt::format("{} points a side leave it {} off", n, worst);
+  }
+  return std::unexpected(Error::failed("the turn's envelope is not fitted: " + why));
+}
+
+}  // namespace cadkernel::ops::blend

@@ -1,0 +1,338 @@
+// The ball of a concave fillet rolling over a convex edge: which points it leaves filled, against a search over
+// every ball clear of the material, against the revolved section where the edge stands square on the plane, and
+// the fitted envelope against the pipe about the centre's ellipse arc.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
+
+#include "support/random.hpp"
+
+namespace {
+
+namespace blend_over_edge {
+
+using cadkernel::math::PI;
+using cadkernel::math::Vec3;
+using cadkernel::ops::blend::OverEdge;
+using cadkernel::support::random_direction;
+using cadkernel::support::random_uniform;
+
+// A corner near the vertex x: the plane face (outward normal n) and a convex edge leaving it at the angle lean
+// from n, its faces' outward normals turned by `turn` from each other, the first at `spin` about the edge.
+struct Corner {
+  Vec3 x, n, l, from, to;
+  double r;
+  std::string name() const {
+    return fmt::format("vertex {} plane {} edge {} faces {} {} r {}", x.debug(), n.debug(), l.debug(), from.debug(),
+                       to.debug(), r);
+  }
+};
+Corner make_corner(Vec3 x, Vec3 n, double lean, double turn, double spin, double r) {
+  const Vec3 p = n.any_perp().unit(), q = n.cross(p);
+  const Vec3 l = n * std::cos(lean) + p * std::sin(lean);
+  // Two unit vectors square to the edge.
+  const Vec3 e0 = (q - l * q.dot(l)).unit(), e1 = l.cross(e0);
+  const Vec3 from = e0 * std::cos(spin) + e1 * std::sin(spin);
+  const Vec3 to = e0 * std::cos(spin + turn) + e1 * std::sin(spin + turn);
+  return {x, n, l, from, to, r};
+}
+Corner random_corner(std::mt19937_64& rng) {
+  return make_corner({random_uniform(rng, -5, 5), random_uniform(rng, -5, 5), random_uniform(rng, -5, 5)},
+                     random_direction(rng), random_uniform(rng, 0.0, 1.1), random_uniform(rng, 0.6, 2.4),
+                     random_uniform(rng, 0, 2 * PI), random_uniform(rng, 0.5, 2.0));
+}
+
+// Distance from p to the edge's material, the wedge inside both faces: in the section square to the edge the wedge
+// is the cone between the two rays along the faces away from the edge; outside it the nearest point lies on one.
+double wedge_distance(const Corner& k, Vec3 p) {
+  const Vec3 d = p - k.x;
+  if (k.from.dot(d) <= 0 && k.to.dot(d) <= 0) return 0.0;
+  const Vec3 q = d - k.l * d.dot(k.l);
+  double best = INFINITY;
+  for (const auto& [n, other] : {std::pair{k.from, k.to}, std::pair{k.to, k.from}}) {
+    Vec3 g = k.l.cross(n).unit();
+    if (g.dot(other) > 0) g = -g;
+    best = std::min(best, q.distance(g * std::max(0.0, q.dot(g))));
+  }
+  return best;
+}
+// How far the best ball of radius r holding p stays clear of the material: the most, over centres within r of p a
+// radius or more above the plane, of the centre's distance to the wedge, less r. Non-negative: some ball clear of
+// the material reaches p. That distance is convex, so its most over that convex set (a ball, cut by a plane) is on
+// the set's rim: the sphere about p above the cut. Searched over a grid of that cap, the best few climbed.
+double best_ball(const Corner& k, Vec3 p) {
+  const double h = k.n.dot(p - k.x);
+  if (h + k.r < k.r) return -INFINITY;
+  const double top = std::acos(std::clamp((k.r - h) / k.r, -1.0, 1.0));
+  const Vec3 e1 = k.n.any_perp().unit(), e2 = k.n.cross(e1);
+  const auto at = [&](double b, double g) {
+    b = std::clamp(b, 0.0, top);
+    return p + (k.n * std::cos(b) + (e1 * std::cos(g) + e2 * std::sin(g)) * std::sin(b)) * k.r;
+  };
+  const auto clear = [&](double b, double g) { return wedge_distance(k, at(b, g)) - k.r; };
+  struct Start {
+    double v, b, g;
+  };
+  std::vector<Start> starts;
+  const int rows = 24;
+  for (int i = 0; i <= rows; ++i)
+    for (int j = 0; j < 4 * rows; ++j) {
+      const double b = top * i / rows, g = PI * j / (2 * rows);
+      starts.push_back({clear(b, g), b, g});
+    }
+  std::partial_sort(starts.begin(), starts.begin() + 6, starts.end(),
+                    [](const Start& a, const Start& b) { return a.v > b.v; });
+  double best = -INFINITY;
+  for (int s = 0; s < 6; ++s) {
+    Start c = starts[s];
+    for (double step = PI / rows; step > 1e-11; step *= 0.6) {
+      bool moved = true;
+      while (moved) {
+        moved = false;
+        for (const auto& [db, dg] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+          const double b = std::clamp(c.b + db * step, 0.0, top), g = c.g + dg * step;
+          const double v = clear(b, g);
+          if (v > c.v) {
+            c = {v, b, g};
+            moved = true;
+          }
+        }
+      }
+    }
+    best = std::max(best, c.v);
+  }
+  return best;
+}
+
+// The overhanging boss: a block 31.11 × 63.46 × 18.02 and a turned box whose wall leaves the block's side
+// x = 31.11 at (31.11, 26.594, z); at the top the ball rolls along the top against the wall and over the side's
+// top edge, at the bottom along the bottom.
+Corner boss_corner(bool top) {
+  const double t = 49.897 * PI / 180;
+  const Vec3 wall{std::sin(t), -std::cos(t), 0};
+  const Vec3 x{31.11, 26.594056206055555, top ? 18.02 : 0.0};
+  return {x, wall, {0, -1, 0}, {0, 0, top ? 1.0 : -1.0}, {1, 0, 0}, 1.907};
+}
+
+TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
+  std::mt19937_64 rng(0x0BE7ED6E);
+  std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
+  // The edge square to the plane, and faces at a right angle.
+  corners.push_back(make_corner({1, 2, 3}, {0, 0, 1}, 0.0, PI / 2, 0.3, 1.0));
+  for (int k = 0; k < 6; ++k) corners.push_back(random_corner(rng));
+  for (const Corner& k : corners) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    EXPECT_LT(ball->along.distance(k.l), 1e-12) << name;
+    int filled = 0, open = 0, wrong = 0;
+    for (int i = 0; i < 400; ++i) {
+      // Within 1.5 r of the vertex, in the air; points close to the ball's reach half the time.
+      const Vec3 p =
+          k.x +
+          Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5)} * k.r;
+      if (!(k.n.dot(p - k.x) > 0) || !(wedge_distance(k, p) > 0)) continue;
+      const double best = best_ball(k, p);
+      if (std::abs(best) < 1e-6 * k.r) continue;
+      const bool want = best < 0;
+      (want ? filled : open) += 1;
+      EXPECT_NEAR(ball->edge_distance(p), wedge_distance(k, p), 1e-12 * k.r) << name;
+      if (ball->filled(p) != want) {
+        ++wrong;
+        ADD_FAILURE() << name << " at " << p.debug() << (want ? " left open" : " filled") << ", best ball " << best;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GT(filled, 0) << name;
+    EXPECT_GT(open, 0) << name;
+  }
+}
+
+// Points near the turn's piece, where most are filled: within r of the vertex, beyond both faces' planes or close
+// to the plane.
+TEST(RollOverEdge, FilledNearTheTurnWhereNoClearBallReaches) {
+  std::mt19937_64 rng(0x7E4A);
+  std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
+  for (int k = 0; k < 4; ++k) corners.push_back(random_corner(rng));
+  for (const Corner& k : corners) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    int filled = 0, wrong = 0;
+    for (int tried = 0; tried < 8000 && filled < 60; ++tried) {
+      const Vec3 p =
+          k.x + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * k.r;
+      const double h = k.n.dot(p - k.x);
+      if (!(h > 0) || h > 0.4 * k.r || !(wedge_distance(k, p) > 0) || wedge_distance(k, p) > 0.4 * k.r) continue;
+      const double best = best_ball(k, p);
+      if (std::abs(best) < 1e-6 * k.r) continue;
+      filled += best < 0;
+      if (ball->filled(p) != (best < 0)) {
+        ++wrong;
+        ADD_FAILURE() << name << " at " << p.debug() << (best < 0 ? " left open" : " filled") << ", best ball " << best;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GE(filled, 30) << name;
+  }
+}
+
+// Where the edge stands square on the plane the faces stand square on it too, and every section across the edge
+// is the same: a point at height h above the plane and distance δ from the wedge is filled exactly when it lies in
+// the spandrel between the two lines and the quarter circle of radius r touching both, (r − δ)² + (r − h)² ≥ r²
+// with δ, h < r. Over the turn that is the spandrel revolved about the edge.
+TEST(RollOverEdge, SquareEdgeLeavesTheSpandrelEverySection) {
+  std::mt19937_64 rng(0x5A0A7E);
+  for (int c = 0; c < 6; ++c) {
+    const Corner k =
+        make_corner({random_uniform(rng, -5, 5), 0, 1}, random_direction(rng), 0.0, random_uniform(rng, 0.4, 2.6),
+                    random_uniform(rng, 0, 2 * PI), random_uniform(rng, 0.5, 2));
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << k.name();
+    int inside = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const Vec3 p =
+          k.x +
+          Vec3{random_uniform(rng, -1.2, 1.2), random_uniform(rng, -1.2, 1.2), random_uniform(rng, -1.2, 1.2)} * k.r;
+      const double h = k.n.dot(p - k.x), delta = wedge_distance(k, p);
+      if (!(h > 0) || !(delta > 0)) continue;
+      const double gap = std::pow(k.r - delta, 2) + std::pow(k.r - h, 2) - k.r * k.r;
+      if (std::abs(gap) < 1e-9 * k.r * k.r) continue;
+      const bool want = delta < k.r && h < k.r && gap > 0;
+      inside += want;
+      EXPECT_EQ(ball->filled(p), want) << k.name() << " at " << p.debug();
+    }
+    EXPECT_GT(inside, 10) << k.name();
+  }
+}
+
+// The envelope is where the balls stop: each of its points lies on a clear ball and in none, it runs from the plane
+// (t = 0) to the edge (t = 1), and at the turn's ends it is the straight fillets' circle, a radius from each face.
+// Corners whose faces do not lean back over the plane.
+Corner random_unfolded_corner(std::mt19937_64& rng) {
+  for (;;) {
+    const Corner k = random_corner(rng);
+    if (k.n.dot(k.from) >= 0 && k.n.dot(k.to) >= 0) return k;
+  }
+}
+
+TEST(RollOverEdge, EnvelopeIsWhereTheBallsStop) {
+  std::mt19937_64 rng(0xE7E1);
+  std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
+  for (int k = 0; k < 6; ++k) corners.push_back(random_unfolded_corner(rng));
+  for (const Corner& k : corners) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    EXPECT_FALSE(ball->folds()) << name;
+    const double turn = ball->turn();
+    EXPECT_NEAR(turn, std::acos(k.from.dot(k.to)), 1e-12) << name;
+    for (int i = 0; i <= 12; ++i) {
+      const double a = turn * i / 12;
+      EXPECT_NEAR(k.n.dot(ball->envelope(a, 0.0) - k.x), 0.0, 1e-12) << name;
+      const Vec3 e = ball->envelope(a, 1.0) - k.x;
+      EXPECT_NEAR((e - k.l * e.dot(k.l)).length(), 0.0, 1e-12) << name;
+      EXPECT_GE(e.dot(k.l), -1e-12) << name;
+      // On the ball at this turn, which is clear of the material, and inside no clear ball.
+      const Vec3 c = ball->centre(a);
+      EXPECT_NEAR(k.n.dot(c - k.x), k.r, 1e-12) << name;
+      EXPECT_NEAR(wedge_distance(k, c), k.r, 1e-12) << name;
+      for (int j = 1; j < 8; ++j) {
+        const Vec3 p = ball->envelope(a, j / 8.0);
+        EXPECT_NEAR(p.distance(c), k.r, 1e-12) << name;
+        EXPECT_NEAR(best_ball(k, p), 0.0, 1e-7 * k.r) << name << " at turn " << a << ", " << j / 8.0;
+      }
+    }
+    // At the ends the ball touches the plane and one face, its centre moving along their edge.
+    for (const auto& [a, n] : {std::pair{0.0, k.from}, std::pair{turn, k.to}}) {
+      const Vec3 c = ball->centre(a);
+      EXPECT_NEAR(k.n.dot(c - k.x), k.r, 1e-12) << name;
+      EXPECT_NEAR(n.dot(c - k.x), k.r, 1e-12) << name;
+      EXPECT_NEAR(ball->tangent(a).unit().cross(k.n.cross(n).unit()).length(), 0.0, 1e-9) << name;
+    }
+  }
+}
+
+// The envelope fitted as a spline stays on the pipe: each point lies a radius from the nearest centre of the ellipse
+// arc (the points a radius above the plane and a radius from the edge, between the faces' normals), within the
+// linear tolerance, and its sides lie on the plane, on the edge and on the straight fillets' end circles.
+TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
+  std::mt19937_64 rng(0xF17);
+  std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
+  for (int k = 0; k < 4; ++k) corners.push_back(random_unfolded_corner(rng));
+  const double tol = 1e-6;
+  for (const Corner& k : corners) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, tol);
+    ASSERT_TRUE(surface.has_value()) << name << ": " << surface.error().display();
+    // The ellipse: turn the first face's normal towards the second's about the edge, and climb the edge until
+    // the point a radius out that way stands a radius above the plane.
+    const double turn = std::acos(k.from.dot(k.to));
+    const Vec3 bend = (k.to - k.from * k.from.dot(k.to)).unit();
+    const auto centre = [&](double a) {
+      const Vec3 m = k.from * std::cos(a) + bend * std::sin(a);
+      const double climb = (k.r - k.r * k.n.dot(m)) / k.n.dot(k.l);
+      return k.x + k.l * climb + m * k.r;
+    };
+    const auto off_pipe = [&](Vec3 p) {
+      double best = INFINITY;
+      for (int i = 0; i <= 2000; ++i) best = std::min(best, p.distance(centre(turn * i / 2000)));
+      // Refined about the nearest sample by halving steps.
+      double a = 0, step = turn / 2000;
+      for (int i = 0; i <= 2000; ++i)
+        if (p.distance(centre(turn * i / 2000)) == best) a = turn * i / 2000;
+      for (; step > 1e-14; step *= 0.5)
+        for (const double b : {a - step, a + step})
+          if (b >= 0 && b <= turn && p.distance(centre(b)) < best) {
+            best = p.distance(centre(b));
+            a = b;
+          }
+      return best - k.r;
+    };
+    double worst = 0;
+    for (int i = 0; i < 300; ++i) {
+      const double u = random_uniform(rng, 0, 1), v = random_uniform(rng, 0, 1);
+      worst = std::max(worst, std::abs(off_pipe(surface->eval(u, v))));
+    }
+    EXPECT_LE(worst, tol) << name;
+    for (int i = 0; i <= 20; ++i) {
+      const double s = i / 20.0;
+      EXPECT_NEAR(k.n.dot(surface->eval(s, 0) - k.x), 0.0, tol) << name;
+      const Vec3 e = surface->eval(s, 1) - k.x;
+      EXPECT_NEAR((e - k.l * e.dot(k.l)).length(), 0.0, tol) << name;
+      for (const auto& [u, n] : {std::pair{0.0, k.from}, std::pair{1.0, k.to}}) {
+        const Vec3 p = surface->eval(u, s);
+        // A radius from the straight fillet's centre line, the line a radius above both the plane and the face.
+        const Vec3 c = centre(u * turn), t = k.n.cross(n).unit();
+        const Vec3 off = p - c;
+        EXPECT_NEAR((off - t * off.dot(t)).length(), k.r, tol) << name;
+        EXPECT_NEAR(off.dot(t), 0.0, tol) << name;
+      }
+    }
+  }
+}
+
+TEST(RollOverEdge, RefusesDegenerateCorners) {
+  EXPECT_FALSE(OverEdge::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 0}, 1).has_value()) << "parallel faces";
+  EXPECT_FALSE(OverEdge::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1).has_value()) << "the edge along the plane";
+  EXPECT_FALSE(OverEdge::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 0).has_value()) << "no radius";
+  EXPECT_FALSE(OverEdge::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, INFINITY).has_value()) << "infinite radius";
+  EXPECT_TRUE(OverEdge::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}, 1).has_value());
+}
+
+}  // namespace blend_over_edge
+
+}  // namespace
