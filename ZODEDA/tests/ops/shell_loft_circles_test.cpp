@@ -273,6 +273,29 @@ TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
 
 // The offset of each side of an oblique cone or cylinder lies at the distance from the side everywhere, to
 // the fit's 1e-11 of the size (1e-9 here), and past both ends where the side is carried on.
+// Each freeform side of l moved by a along its outward normal: at its points on a grid of (nu + 1) × (nv + 1)
+// over its parameters, at(p, i, j). The number of sides.
+template <typename At>
+int on_moved_sides(const Solid& l, double a, int nu, int nv, const std::string& name, const At& at) {
+  int sides = 0;
+  for (const auto& face : l.faces) {
+    if (!face.surface.as<cadkernel::geom::surface::Surface::Nurbs>()) continue;
+    ++sides;
+    const auto moved = cadkernel::ops::offset::offset_surface(face.surface, a, face.reversed ? -1.0 : 1.0);
+    EXPECT_TRUE(moved.has_value()) << name << ": " << moved.error().display();
+    const auto* n = moved ? moved->as<cadkernel::geom::surface::Surface::Nurbs>() : nullptr;
+    EXPECT_NE(n, nullptr) << name;
+    if (!n) continue;
+    const auto dom = n->s->domain();
+    for (int i = 0; i <= nu; ++i)
+      for (int j = 0; j <= nv; ++j)
+        at(n->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / nu,
+                      dom.v.first + (dom.v.second - dom.v.first) * j / nv),
+           i, j);
+  }
+  return sides;
+}
+
 TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
   struct Case {
     double r0, r1, dx, dy, h, t;
@@ -282,23 +305,11 @@ TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
     const std::string name = fmt::format("{} to {} moved ({}, {}) by {}", c.r0, c.r1, c.dx, c.dy, c.t);
     const LoftedCircles want{c.r0, c.r1, c.dx, c.dy, c.h};
     const Solid l = lofted(Frame{{0, 0, 0}}, c.r0, Frame{{c.dx, c.dy, c.h}}, c.r1);
-    for (const auto& face : l.faces) {
-      const auto* side = face.surface.as<cadkernel::geom::surface::Surface::Nurbs>();
-      if (!side) continue;
-      const auto moved = cadkernel::ops::offset::offset_surface(face.surface, -c.t, face.reversed ? -1.0 : 1.0);
-      ASSERT_TRUE(moved.has_value()) << name << ": " << moved.error().display();
-      const auto* n = moved->as<cadkernel::geom::surface::Surface::Nurbs>();
-      ASSERT_NE(n, nullptr) << name;
-      const auto dom = n->s->domain();
-      for (int i = 0; i <= 20; ++i)
-        for (int j = 0; j <= 4; ++j) {
-          const double u = dom.u.first + (dom.u.second - dom.u.first) * i / 20;
-          const double v = dom.v.first + (dom.v.second - dom.v.first) * j / 4;
-          const Vec3 p = n->s->eval(u, v);
-          EXPECT_NEAR(want.to_side(p), c.t, 1e-9) << name << " at " << u << ", " << v;
-          EXPECT_TRUE(want.within_side(p)) << name << " at " << u << ", " << v;
-        }
-    }
+    const int sides = on_moved_sides(l, -c.t, 20, 4, name, [&](Vec3 p, int i, int j) {
+      EXPECT_NEAR(want.to_side(p), c.t, 1e-9) << name << " at " << i << ", " << j;
+      EXPECT_TRUE(want.within_side(p)) << name << " at " << i << ", " << j;
+    });
+    EXPECT_EQ(sides, 2) << name;
   }
 }
 
@@ -511,28 +522,15 @@ TEST(ShellLoftCircles, ThreeCirclesSidesOffsetLieAtTheirDistanceEverywhere) {
       }
       return (lo + hi) / 2;
     };
-    int sides = 0;
-    for (const auto& face : l->faces) {
-      if (!face.surface.as<cadkernel::geom::surface::Surface::Nurbs>()) continue;
-      ++sides;
-      const auto moved = cadkernel::ops::offset::offset_surface(face.surface, a, face.reversed ? -1.0 : 1.0);
-      ASSERT_TRUE(moved.has_value()) << name << ": " << moved.error().display();
-      const auto* n = moved->as<cadkernel::geom::surface::Surface::Nurbs>();
-      ASSERT_NE(n, nullptr) << name;
-      const auto dom = n->s->domain();
-      for (int i = 0; i <= 12; ++i)
-        for (int j = 0; j <= 24; ++j) {
-          const Vec3 p = n->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / 12,
-                                    dom.v.first + (dom.v.second - dom.v.first) * j / 24);
-          const double rho = std::hypot(p.x, p.y), s = nearest(rho, p.z);
-          const Vec3 m = seam->point(s);
-          EXPECT_NEAR(std::hypot(m.x - rho, m.z - p.z), std::abs(a), 1e-9) << name << " at " << i << ", " << j;
-          // Outward is away from the axis where the meridian runs up.
-          const Vec3 d = seam->derivs(1, s)[1];
-          const double out = ((rho - m.x) * d.z - (p.z - m.z) * d.x) * (d.z > 0 ? 1 : -1);
-          EXPECT_GT(out * a, 0) << name << " at " << i << ", " << j;
-        }
-    }
+    const int sides = on_moved_sides(*l, a, 12, 24, name, [&](Vec3 p, int i, int j) {
+      const double rho = std::hypot(p.x, p.y), s = nearest(rho, p.z);
+      const Vec3 m = seam->point(s);
+      EXPECT_NEAR(std::hypot(m.x - rho, m.z - p.z), std::abs(a), 1e-9) << name << " at " << i << ", " << j;
+      // Outward is away from the axis where the meridian runs up.
+      const Vec3 d = seam->derivs(1, s)[1];
+      const double out = ((rho - m.x) * d.z - (p.z - m.z) * d.x) * (d.z > 0 ? 1 : -1);
+      EXPECT_GT(out * a, 0) << name << " at " << i << ", " << j;
+    });
     EXPECT_EQ(sides, 2) << name;
   }
 }
