@@ -618,9 +618,9 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
       return (4 * fine - coarse) / 3;
     };
     const double floor = c.open == 0 ? c.t : 0, roof = c.open == 1 ? h - c.t : h;
-    // The sides' offsets hold the exact moved meridian to 1e-11 of their size; the inner body's marched
-    // sections and carried seams, about 1e-9 off their surfaces, leave the volume within a few 1e-9 of the
-    // closed form: within 1e-8 of the sides' area.
+    // The sides' offsets hold the exact moved meridian to 1e-11 of their size (no longer a fit within half the
+    // linear tolerance); the shells come out within a few 1e-9 of the closed form, and a shell's volume is
+    // about its sides' area times a wall of at most 1.5: within 1e-8 of that area.
     constexpr int n = 400;
     double area = 0;
     for (int k = 0; k < n; ++k) {
