@@ -23,7 +23,6 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/profile.hpp"
-#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
@@ -232,14 +231,17 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
 // Circles of unequal radii with moved centres: an oblique cone, refused "a vertex does not converge" before
 // (the march between an open end's moved plane and the sides' offset strayed 1.5e-5 from the end vertices;
 // the plane now cuts each moved ruling in its point). Open at one or both ends against the moved rulings'
-// sections to 1e-9.
+// sections to 1e-9. Besides the seeded ones, the corners of the range: a short cone widening from the smallest
+// to the largest radius and a long one narrowing the other way, each leaning the most, walls a fifth of the
+// smaller radius.
 TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
   struct Case {
     double r0, r1, dx, dy, h, t;
   };
-  std::vector<Case> cases{{10, 6, 3, 1, 20, 1}, {6, 10, 3, 1, 20, 1}};
+  std::vector<Case> cases{
+      {10, 6, 3, 1, 20, 1}, {6, 10, 3, 1, 20, 1}, {5, 14, 2.1, -2.1, 10, 1}, {14, 4, -6.4, -6.4, 30, 0.8}};
   std::mt19937_64 rng(0xC0AE5);
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < 3; ++k) {
     const double r0 = random_uniform(rng, 5, 14), r1 = random_uniform(rng, 4, 14), h = random_uniform(rng, 10, 30);
     const double lean = random_uniform(rng, 0.05, 0.3) * h, angle = random_uniform(rng, 0, 2 * PI);
     cases.push_back({r0, r1, lean * std::cos(angle), lean * std::sin(angle), h,
@@ -272,6 +274,29 @@ TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
 
 // The offset of each side of an oblique cone or cylinder lies at the distance from the side everywhere, to
 // the fit's 1e-11 of the size (1e-9 here), and past both ends where the side is carried on.
+// Each freeform side of l moved by a along its outward normal: at its points on a grid of (nu + 1) × (nv + 1)
+// over its parameters, at(p, i, j). The number of sides.
+template <typename At>
+int on_moved_sides(const Solid& l, double a, int nu, int nv, const std::string& name, const At& at) {
+  int sides = 0;
+  for (const auto& face : l.faces) {
+    if (!face.surface.as<cadkernel::geom::surface::Surface::Nurbs>()) continue;
+    ++sides;
+    const auto moved = cadkernel::ops::offset::offset_surface(face.surface, a, face.reversed ? -1.0 : 1.0);
+    EXPECT_TRUE(moved.has_value()) << name << ": " << moved.error().display();
+    const auto* n = moved ? moved->as<cadkernel::geom::surface::Surface::Nurbs>() : nullptr;
+    EXPECT_NE(n, nullptr) << name;
+    if (!n) continue;
+    const auto dom = n->s->domain();
+    for (int i = 0; i <= nu; ++i)
+      for (int j = 0; j <= nv; ++j)
+        at(n->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / nu,
+                      dom.v.first + (dom.v.second - dom.v.first) * j / nv),
+           i, j);
+  }
+  return sides;
+}
+
 TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
   struct Case {
     double r0, r1, dx, dy, h, t;
@@ -281,23 +306,11 @@ TEST(ShellLoftCircles, TheSidesOffsetLieAtTheirDistanceEverywhere) {
     const std::string name = fmt::format("{} to {} moved ({}, {}) by {}", c.r0, c.r1, c.dx, c.dy, c.t);
     const LoftedCircles want{c.r0, c.r1, c.dx, c.dy, c.h};
     const Solid l = lofted(Frame{{0, 0, 0}}, c.r0, Frame{{c.dx, c.dy, c.h}}, c.r1);
-    for (const auto& face : l.faces) {
-      const auto* side = face.surface.as<cadkernel::geom::surface::Surface::Nurbs>();
-      if (!side) continue;
-      const auto moved = cadkernel::ops::offset::offset_surface(face.surface, -c.t, face.reversed ? -1.0 : 1.0);
-      ASSERT_TRUE(moved.has_value()) << name << ": " << moved.error().display();
-      const auto* n = moved->as<cadkernel::geom::surface::Surface::Nurbs>();
-      ASSERT_NE(n, nullptr) << name;
-      const auto dom = n->s->domain();
-      for (int i = 0; i <= 20; ++i)
-        for (int j = 0; j <= 4; ++j) {
-          const double u = dom.u.first + (dom.u.second - dom.u.first) * i / 20;
-          const double v = dom.v.first + (dom.v.second - dom.v.first) * j / 4;
-          const Vec3 p = n->s->eval(u, v);
-          EXPECT_NEAR(want.to_side(p), c.t, 1e-9) << name << " at " << u << ", " << v;
-          EXPECT_TRUE(want.within_side(p)) << name << " at " << u << ", " << v;
-        }
-    }
+    const int sides = on_moved_sides(l, -c.t, 20, 4, name, [&](Vec3 p, int i, int j) {
+      EXPECT_NEAR(want.to_side(p), c.t, 1e-9) << name << " at " << i << ", " << j;
+      EXPECT_TRUE(want.within_side(p)) << name << " at " << i << ", " << j;
+    });
+    EXPECT_EQ(sides, 2) << name;
   }
 }
 
@@ -468,26 +481,88 @@ Vec3 running_on(const cadkernel::geom::nurbs::curve::NurbsCurve& c, double t) {
   return Vec3{d[p][0], d[p][1], d[p][2]} / d[p][3];
 }
 
+// The freeform seam at angle 0 of a loft through coaxial circles between z = 0 and h: its meridian.
+const cadkernel::geom::nurbs::curve::NurbsCurve* meridian_seam(const Solid& l, double h) {
+  const cadkernel::geom::nurbs::curve::NurbsCurve* seam = nullptr;
+  for (const auto& edge : l.edges) {
+    const Vec3 m = edge.curve.eval((edge.t0 + edge.t1) / 2);
+    const auto* n = edge.curve.as<cadkernel::geom::curve::Curve::Nurbs>();
+    if (n && std::abs(m.y) < 1e-9 && m.x > 0 && m.z > 1 && m.z < h - 1) seam = n->c.get();
+  }
+  return seam;
+}
+
+// The sides of a loft through three coaxial circles (a meridian that widens, bulges out or pinches in) moved
+// in or out lie at their distance from the side everywhere, to 1e-9: the distance in the plane through the
+// axis to the meridian, its nearest point found on a fine grid of the seam's parameter refined by golden
+// sections, on the side the normal points to.
+TEST(ShellLoftCircles, ThreeCirclesSidesOffsetLieAtTheirDistanceEverywhere) {
+  constexpr double h = 20;
+  for (const auto& [r0, r1, r2, a] : {std::array{6.0, 7.5, 10.0, -1.0}, std::array{7.0, 11.7, 5.8, -1.5},
+                                      std::array{9.0, 4.0, 8.0, -1.2}, std::array{7.0, 11.7, 5.8, 2.0}}) {
+    const std::string name = fmt::format("circles {} {} {} moved by {}", r0, r1, r2, a);
+    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
+        circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
+    ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
+    const auto* seam = meridian_seam(*l, h);
+    ASSERT_NE(seam, nullptr) << name;
+    const auto nearest = [&](double rho, double z) {
+      const auto at = [&](double s) { return std::hypot(seam->point(s).x - rho, seam->point(s).z - z); };
+      constexpr int n = 2000;
+      int best = 0;
+      for (int k = 1; k <= n; ++k)
+        if (at(seam->t0() + (seam->t1() - seam->t0()) * k / n) <
+            at(seam->t0() + (seam->t1() - seam->t0()) * best / n))
+          best = k;
+      double lo = seam->t0() + (seam->t1() - seam->t0()) * std::max(best - 1, 0) / n;
+      double hi = seam->t0() + (seam->t1() - seam->t0()) * std::min(best + 1, n) / n;
+      const double g = (std::sqrt(5.0) - 1) / 2;
+      for (int i = 0; i < 80; ++i) {
+        const double x = hi - g * (hi - lo), y = lo + g * (hi - lo);
+        if (at(x) < at(y)) hi = y; else lo = x;
+      }
+      return (lo + hi) / 2;
+    };
+    const int sides = on_moved_sides(*l, a, 12, 24, name, [&](Vec3 p, int i, int j) {
+      const double rho = std::hypot(p.x, p.y), s = nearest(rho, p.z);
+      const Vec3 m = seam->point(s);
+      EXPECT_NEAR(std::hypot(m.x - rho, m.z - p.z), std::abs(a), 1e-9) << name << " at " << i << ", " << j;
+      // Outward is away from the axis where the meridian runs up.
+      const Vec3 d = seam->derivs(1, s)[1];
+      const double out = ((rho - m.x) * d.z - (p.z - m.z) * d.x) * (d.z > 0 ? 1 : -1);
+      EXPECT_GT(out * a, 0) << name << " at " << i << ", " << j;
+    });
+    EXPECT_EQ(sides, 2) << name;
+  }
+}
+
 // Three coaxial circles lofted into a side of revolution with a curved meridian, shelled open at the top, the
 // bottom or both (refused "a vertex does not converge" before: the side's offset ended short of the moved
 // open end). The cavity is the meridian moved in by t turned about z, between the floor (or the open end)
 // and the other end, the meridian run on past its ends by its end spans' polynomials where the moved one
-// falls short; the volumes from frustums on the meridian, refined by Richardson's rule, within the sides'
-// offsets' fit. Meridians that bulge out between the ends and open there stay refused (an offset edge ends off
-// its vertex).
+// falls short; the volumes from frustums on the meridian, refined by Richardson's rule. Meridians that
+// bulge out or pinch in between the ends as well as ones that widen or narrow all the way; a bulge opened
+// at its end was refused twice over: the seam carried past the opening ended a rounding short of the old
+// end at the other, so no vertex was found there, and where the side leans far out over the opening its
+// offset, carried on by three walls' thickness, fell short of the open end moved out.
 TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
   struct Case {
     double r0, r1, r2, t;
     int open;  // 0 the top, 1 the bottom, 2 both
   };
-  std::vector<Case> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2}};
+  std::vector<Case> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2},
+                          {7, 11.7, 5.8, 0.5, 1}, {7, 11.7, 5.8, 1.5, 0}, {6.2, 13.5, 7.5, 0.55, 1}};
   std::mt19937_64 rng(0x3C1C);
-  for (int k = 0; k < 3; ++k) {
-    // Widening or narrowing all the way up.
+  for (int k = 0; k < 6; ++k) {
+    // Widening or narrowing all the way up, bulging out or pinched in between the ends; each kind open at two
+    // of the top, the bottom and both.
     std::array<double, 3> r{random_uniform(rng, 5, 12), random_uniform(rng, 5, 12), random_uniform(rng, 5, 12)};
     std::sort(r.begin(), r.end());
-    if (k % 2) std::swap(r[0], r[2]);
-    cases.push_back({r[0], r[1], r[2], random_uniform(rng, 0.3, 0.15 * r[0]), k});
+    if (k == 3) std::swap(r[0], r[2]);
+    if (k % 3 == 1) r = {r[0], r[2] + random_uniform(rng, 0.5, 4), r[1]};
+    if (k % 3 == 2) r = {r[1], r[0] - random_uniform(rng, 0.5, 2.5), r[2]};
+    const double least = std::min({r[0], r[1], r[2]});
+    cases.push_back({r[0], r[1], r[2], random_uniform(rng, 0.3, std::min(1.5, 0.2 * least)), (k + k / 3) % 3});
   }
   constexpr double h = 20;
   for (const Case& c : cases) {
@@ -506,13 +581,7 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
       continue;
     }
     EXPECT_EQ(out->faces.size(), c.open == 2 ? 6u : 7u) << name;
-    // The seam at angle 0, the meridian, running up.
-    const cadkernel::geom::nurbs::curve::NurbsCurve* seam = nullptr;
-    for (const auto& edge : l->edges) {
-      const Vec3 m = edge.curve.eval((edge.t0 + edge.t1) / 2);
-      const auto* n = edge.curve.as<cadkernel::geom::curve::Curve::Nurbs>();
-      if (n && std::abs(m.y) < 1e-9 && m.x > 0 && m.z > 1 && m.z < h - 1) seam = n->c.get();
-    }
+    const auto* seam = meridian_seam(*l, h);
     ASSERT_NE(seam, nullptr) << name;
     const double up = running_on(*seam, seam->t1()).z > running_on(*seam, seam->t0()).z ? 1 : -1;
     const auto meridian = [&](double s) { return running_on(*seam, up > 0 ? s : seam->t0() + seam->t1() - s); };
@@ -550,7 +619,9 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
       return (4 * fine - coarse) / 3;
     };
     const double floor = c.open == 0 ? c.t : 0, roof = c.open == 1 ? h - c.t : h;
-    // The sides' offsets are fitted within half the linear tolerance: the volume within that much of their area.
+    // The sides' offsets hold the exact moved meridian to 1e-11 of their size (no longer a fit within half the
+    // linear tolerance); the shells come out within a few 1e-9 of the closed form, and a shell's volume is
+    // about its sides' area times a wall of at most 1.5: within 1e-8 of that area.
     constexpr int n = 400;
     double area = 0;
     for (int k = 0; k < n; ++k) {
@@ -559,7 +630,7 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
     }
     cadkernel::support::expect_valid(*out, name);
     EXPECT_NEAR(cadkernel::support::volume(*out), turned(meridian, 0, h) - turned(moved, floor, roof),
-                area * 0.5 * cadkernel::tol::LINEAR)
+                area * 1e-8)
         << name;
   }
 }

@@ -118,6 +118,8 @@ Result<Surface> offset_surface(const Surface& surface, double distance, double s
           if (folds(*k.s, a)) return std::unexpected(collapses());
           if (auto ruled = ruled_offset(*k.s, a))
             return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*ruled))}};
+          if (auto turned = turned_offset(*k.s, a))
+            return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*turned))}};
           auto s = geom::nurbs::surface::offset_nurbs_surface(*k.s, a);
           if (!s) return std::unexpected(std::move(s).error());
           return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*s))}};

@@ -49,6 +49,12 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
 // size. None for any other surface, where it twists along a ruling or its normal vanishes.
 std::optional<geom::nurbs::surface::NurbsSurface> ruled_offset(const geom::nurbs::surface::NurbsSurface& s, double a);
 
+// The offset by a of a surface of revolution whose net is one row's circle scaled about its axis and moved along
+// it row by row (a loft through coaxial circles): the circle swept along the meridian moved in its plane, that
+// meridian fitted to 1e-11 of the surface's size, over the same parameters. None for any other surface, or
+// where the moved meridian reaches the axis.
+std::optional<geom::nurbs::surface::NurbsSurface> turned_offset(const geom::nurbs::surface::NurbsSurface& s, double a);
+
 // Where a plane cuts a ruled surface (degree 1 across two rows of equal weights): one point on each ruling,
 // over the surface's whole domain, fitted to 1e-11 of its size. None for any other surface, or where a
 // ruling runs along the plane or meets it far off the surface.

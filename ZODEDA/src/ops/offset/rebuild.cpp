@@ -311,10 +311,12 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
     const auto [lo, hi] = curve_span(e);
     for (const std::size_t f : faces) {
       if (surfaces[f].same_as(surfaces[fa]) || surfaces[f].same_as(surfaces[fb])) continue;
-      double t = along ? 0.0 : curved ? end : circle->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
+      // Past the curve's ends its carried points are not its faces' offsets: a curved edge's steps stay within
+      // its span, and stop where they would leave it.
+      double t = along    ? 0.0
+                 : curved ? std::clamp(end, lo, hi)
+                          : circle->param_of(carried_point(e, solid.faces[fa], distances[fa], end));
       for (int step = 0; step < MAX_STEPS; ++step) {
-        // Past the curve's ends its carried points are not its faces' offsets.
-        if (curved && !(t >= lo && t <= hi)) break;
         const Vec3 q = at(t);
         const double s = surfaces[f].sdf(q);
         const double stop = tol::REFINE * std::max(q.length(), 1.0);
@@ -327,7 +329,9 @@ std::optional<Vec3> on_carried_edge(const Solid& solid, std::span<const Surface>
         const auto g = surfaces[f].grad(q);
         const double slope = g ? g->dot(direction(t)) : 0.0;
         if (!(std::abs(slope) > INDEPENDENT)) break;
-        t -= s / slope;
+        const double next = curved ? std::clamp(t - s / slope, lo, hi) : t - s / slope;
+        if (next == t) break;
+        t = next;
       }
     }
   }

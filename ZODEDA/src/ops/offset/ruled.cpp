@@ -14,6 +14,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "hermite.hpp"
 #include "openings.hpp"
 
 namespace cadkernel::ops::offset {
@@ -27,23 +28,14 @@ using math::Vec3;
 namespace ruled_fit {
 namespace {
 
-// The fitted curves may stray from the exact ones by this share of the control net's extent.
-constexpr double FIT = 1e-11;
-// Pieces each span of the surface starts with, and the most pieces in all before the fit gives up.
-constexpr int FIRST_PIECES = 2;
-constexpr std::size_t MOST_PIECES = 1024;
-// Where inside a piece its error is probed, as shares of its width.
-constexpr std::array<double, 3> PROBES{0.25, 0.5, 0.75};
+using hermite_fit::FIT;
+using hermite_fit::Jet;
+using hermite_fit::Jets;
+
 // A normal shorter than this share of the net's extent squared is taken as vanishing (an apex).
 constexpr double VANISHING = 1e-9;
 // A ruling meeting a plane at a sine below this is taken as running along it.
 constexpr double GRAZING = 1e-6;
-
-// A point and its first two derivatives.
-using Jet = std::array<Vec3, 3>;
-// The jets of R curves at one parameter.
-template <std::size_t R>
-using Jets = std::array<Jet, R>;
 
 // The two rows of a ruled surface (degree 1 across, two rows of equal weights) as curves.
 struct Rows {
@@ -85,89 +77,6 @@ std::optional<Rows> rows_of(const NurbsSurface& surface) {
   if (r.breaks.size() < 2) return std::nullopt;
   r.knots_v = s.knots_v();
   return r;
-}
-
-// The quintic Bezier points between parameters a and b, h = b − a, through both jets.
-std::array<Vec3, 6> bezier(const Jet& ja, const Jet& jb, double h) {
-  return {ja[0],
-          ja[0] + ja[1] * (h / 5.0),
-          ja[0] + ja[1] * (2.0 * h / 5.0) + ja[2] * (h * h / 20.0),
-          jb[0] - jb[1] * (2.0 * h / 5.0) + jb[2] * (h * h / 20.0),
-          jb[0] - jb[1] * (h / 5.0),
-          jb[0]};
-}
-
-Vec3 bezier_at(const std::array<Vec3, 6>& b, double s) {
-  std::array<Vec3, 6> w = b;
-  for (int k = 5; k > 0; --k)
-    for (int i = 0; i < k; ++i) w[i] = w[i] * (1.0 - s) + w[i + 1] * s;
-  return w[0];
-}
-
-// R curves over the breaks as quintic Hermite pieces through the exact jets, each piece halved until every
-// probe lies within `fit`; the control points of each curve (pieces joined at knots of multiplicity 5) and
-// the shared knots. None when a jet is missing or the pieces grow too many.
-template <std::size_t R, typename F>
-std::optional<std::pair<std::array<std::vector<Vec3>, R>, std::vector<double>>> hermite(
-    const std::vector<double>& breaks, double fit, const F& jets_at) {
-  std::vector<double> sites;
-  for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
-    for (int i = 0; i < FIRST_PIECES; ++i)
-      sites.push_back(breaks[k] + (breaks[k + 1] - breaks[k]) * static_cast<double>(i) / FIRST_PIECES);
-  sites.push_back(breaks.back());
-  std::vector<Jets<R>> jets;
-  jets.reserve(sites.size());
-  for (const double u : sites) {
-    const std::optional<Jets<R>> j = jets_at(u);
-    if (!j) return std::nullopt;
-    jets.push_back(*j);
-  }
-  const auto fits = [&](std::size_t k) -> std::optional<bool> {
-    const double a = sites[k], h = sites[k + 1] - a;
-    for (const double s : PROBES) {
-      const std::optional<Jets<R>> j = jets_at(a + h * s);
-      if (!j) return std::nullopt;
-      for (std::size_t c = 0; c < R; ++c)
-        if (bezier_at(bezier(jets[k][c], jets[k + 1][c], h), s).distance((*j)[c][0]) > fit) return false;
-    }
-    return true;
-  };
-  for (;;) {
-    std::vector<double> next_sites{sites.front()};
-    std::vector<Jets<R>> next_jets{jets.front()};
-    bool halved = false;
-    for (std::size_t k = 0; k + 1 < sites.size(); ++k) {
-      const auto ok = fits(k);
-      if (!ok) return std::nullopt;
-      if (!*ok) {
-        const double mid = (sites[k] + sites[k + 1]) * 0.5;
-        const std::optional<Jets<R>> j = jets_at(mid);
-        if (!j || !(mid > sites[k] && mid < sites[k + 1])) return std::nullopt;
-        next_sites.push_back(mid);
-        next_jets.push_back(*j);
-        halved = true;
-      }
-      next_sites.push_back(sites[k + 1]);
-      next_jets.push_back(jets[k + 1]);
-    }
-    sites = std::move(next_sites);
-    jets = std::move(next_jets);
-    if (!halved) break;
-    if (sites.size() > MOST_PIECES) return std::nullopt;
-  }
-  const std::size_t pieces = sites.size() - 1;
-  std::vector<double> knots(6, sites.front());
-  for (std::size_t k = 1; k < pieces; ++k) knots.insert(knots.end(), 5, sites[k]);
-  knots.insert(knots.end(), 6, sites.back());
-  std::array<std::vector<Vec3>, R> ctrl;
-  for (std::size_t c = 0; c < R; ++c) {
-    ctrl[c].reserve(5 * pieces + 1);
-    for (std::size_t k = 0; k < pieces; ++k) {
-      const auto b = bezier(jets[k][c], jets[k + 1][c], sites[k + 1] - sites[k]);
-      for (std::size_t i = k == 0 ? 0 : 1; i < 6; ++i) ctrl[c].push_back(b[i]);
-    }
-  }
-  return std::pair{std::move(ctrl), std::move(knots)};
 }
 
 // The offset rows' jets at u (moved by a·sign along the normal), none where the surface twists along its
@@ -214,7 +123,7 @@ std::optional<NurbsSurface> ruled_offset(const NurbsSurface& surface, double a) 
   const double side = (p[1] + q[1]).cross(q[0] - p[0]).dot(own.value_or(Vec3{}));
   if (!(std::abs(side) > 0.0)) return std::nullopt;
   const double moved = side > 0.0 ? a : -a;
-  auto fitted = ruled_fit::hermite<2>(r->breaks, ruled_fit::FIT * r->extent,
+  auto fitted = hermite_fit::hermite<2>(r->breaks, hermite_fit::FIT * r->extent,
                                       [&](double u) { return ruled_fit::offset_jets(*r, moved, u); });
   if (!fitted) return std::nullopt;
   auto& [ctrl, knots] = *fitted;
@@ -232,7 +141,7 @@ std::optional<NurbsCurve> plane_ruled_section(const math::Frame& plane, const Nu
   const Vec3 n = plane.z;
   const double c = n.dot(plane.o);
   // P = D0 + v·E, E = D1 − D0, v = f / (f − g), f = n·D0 − c, g = n·D1 − c; derivatives by the quotient rule.
-  const auto jets_at = [&](double u) -> std::optional<ruled_fit::Jets<1>> {
+  const auto jets_at = [&](double u) -> std::optional<hermite_fit::Jets<1>> {
     const auto p = r->c0.derivs(2, u), q = r->c1.derivs(2, u);
     const Vec3 e0 = q[0] - p[0], e1 = q[1] - p[1], e2 = q[2] - p[2];
     const double h = -n.dot(e0), h1 = -n.dot(e1), h2 = -n.dot(e2);
@@ -240,9 +149,9 @@ std::optional<NurbsCurve> plane_ruled_section(const math::Frame& plane, const Nu
     const double f = n.dot(p[0]) - c, f1 = n.dot(p[1]), f2 = n.dot(p[2]);
     const double v = f / h, v1 = (f1 - v * h1) / h, v2 = (f2 - 2.0 * v1 * h1 - v * h2) / h;
     if (!(v > -1.0 && v < 2.0)) return std::nullopt;  // far off the surface
-    return ruled_fit::Jets<1>{ruled_fit::Jet{p[0] + e0 * v, p[1] + e0 * v1 + e1 * v, p[2] + e0 * v2 + e1 * (2.0 * v1) + e2 * v}};
+    return hermite_fit::Jets<1>{hermite_fit::Jet{p[0] + e0 * v, p[1] + e0 * v1 + e1 * v, p[2] + e0 * v2 + e1 * (2.0 * v1) + e2 * v}};
   };
-  auto fitted = ruled_fit::hermite<1>(r->breaks, ruled_fit::FIT * r->extent, jets_at);
+  auto fitted = hermite_fit::hermite<1>(r->breaks, hermite_fit::FIT * r->extent, jets_at);
   if (!fitted) return std::nullopt;
   auto& [ctrl, knots] = *fitted;
   auto out = NurbsCurve::polynomial(5, std::move(knots), std::move(ctrl[0]));

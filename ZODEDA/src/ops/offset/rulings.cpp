@@ -1,6 +1,7 @@
 // Freeform faces carried on past their ends: ruled ones along their rulings, any other past the ends that
 // meet open faces by its end spans' own polynomials, so that their offsets reach past their old ends.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -48,6 +49,11 @@ constexpr int BOUNDARY_PROBES = 3;
 constexpr double ON_BOUNDARY = 1e-7;
 // Points across an end where its speed is measured.
 constexpr int SPEED_PROBES = 9;
+// Faces meeting an open face at a cosine of their normals above this are carried on as if they met at this.
+constexpr double MOST_COSINE = 0.95;
+// Where a face leans out over an opening it runs on by this many reaches per wall thickness it needs: a fifth
+// more than it needs for the shell's reach of three thicknesses.
+constexpr double KEPT_MARGIN = 0.4;
 
 // s carried on by reach past both ends of its two-row direction (v, or u when `across_u`), with the knots
 // moved out so the old parameters keep their points.
@@ -85,6 +91,7 @@ std::optional<NurbsCurve> carried_on(const NurbsCurve& c, double before, double 
   for (const bool at_end : {true, false}) {
     const double by = at_end ? after : before;
     if (!(by > 0.0)) continue;
+    const std::vector<double> kept = out.knots;
     NurbsCurve d = at_end ? out : out.reverse();
     const std::size_t p = d.degree;
     const double end = d.t1();
@@ -118,6 +125,17 @@ std::optional<NurbsCurve> carried_on(const NurbsCurve& c, double before, double 
       // Back to the old direction, the old parameters keeping their points.
       out = d.reverse();
       for (double& k : out.knots) k -= by;
+      // Reversing twice and shifting back rounds: the knots past the new start are old knots, taken exactly, so
+      // that the old end stays inside the curve's span.
+      for (std::size_t i = p + 1; i < out.knots.size(); ++i) {
+        double& k = out.knots[i];
+        const auto above = std::lower_bound(kept.begin(), kept.end(), k);
+        if (above == kept.end() || (above != kept.begin() && k - above[-1] < *above - k)) {
+          k = above[-1];
+        } else {
+          k = *above;
+        }
+      }
     }
   }
   return out;
@@ -157,34 +175,47 @@ double end_speed(const NurbsSurface& s, double v) {
   return least;
 }
 
-// Which ends of face f's parameters (u0, u1, v0, v1) an edge to an open face runs along.
-std::array<bool, 4> open_ends(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses,
-                              std::size_t f, const NurbsSurface& s, const std::vector<bool>& open) {
-  std::array<bool, 4> out{};
+// How far past each end of face f's parameters (u0, u1, v0, v1) it runs, in multiples of the reach, for its
+// offset to meet the open face there moved out: zero where no edge to an open face runs along the end.
+// Moved in by t where the two faces' normals make a cosine c, the offset stands t·c short of the open face,
+// which moves out by t, and it draws near it at the sine √(1 − c²) of the way along the face: it needs
+// √((1 + c) / (1 − c)) wall thicknesses, one where they stand square. Where a face leans out over the
+// opening the reach grows to a fifth more than that need, no further: a face that narrows past its end
+// would soon come within the wall of its axis.
+std::array<double, 4> open_ends(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                std::size_t f, const NurbsSurface& s, const std::vector<bool>& open) {
+  std::array<double, 4> out{};
   const auto dom = s.domain();
   const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
   for (const auto& loop : solid.faces[f].loops)
     for (const topo::Coedge ce : loop) {
-      bool to_open = false;
-      for (const auto& use : uses[ce.edge]) to_open = to_open || (use.face != f && open[use.face]);
-      if (!to_open) continue;
+      std::optional<std::size_t> other;
+      for (const auto& use : uses[ce.edge])
+        if (use.face != f && open[use.face]) other = use.face;
+      if (!other) continue;
       const topo::Edge& e = solid.edges[ce.edge];
       std::array<bool, 4> all{true, true, true, true};
+      double steepest = 1.0;
       for (int k = 0; k < BOUNDARY_PROBES; ++k) {
         const double t = e.t0 + (e.t1 - e.t0) * (static_cast<double>(k) + 0.5) / BOUNDARY_PROBES;
-        const auto [u, v] = s.closest_point(e.curve.eval(t));
+        const Vec3 p = e.curve.eval(t);
+        const auto [u, v] = s.closest_point(p);
         all[0] = all[0] && std::abs(u - dom.u.first) < ON_BOUNDARY * wu;
         all[1] = all[1] && std::abs(u - dom.u.second) < ON_BOUNDARY * wu;
         all[2] = all[2] && std::abs(v - dom.v.first) < ON_BOUNDARY * wv;
         all[3] = all[3] && std::abs(v - dom.v.second) < ON_BOUNDARY * wv;
+        const double c = std::min(solid.faces[f].normal_at(p).dot(solid.faces[*other].normal_at(p)), MOST_COSINE);
+        if (c > 0.0) steepest = std::max(steepest, std::sqrt((1.0 + c) / (1.0 - c)) * KEPT_MARGIN);
       }
-      for (int k = 0; k < 4; ++k) out[k] = out[k] || all[k];
+      for (int k = 0; k < 4; ++k)
+        if (all[k]) out[k] = std::max(out[k], steepest);
     }
   return out;
 }
 
 // The parameter added past the end at v of s for it to run on by about `reach`, within its end span's share.
 double added(const NurbsSurface& s, bool at_end, double reach) {
+  if (!(reach > 0.0)) return 0.0;
   const auto& kv = s.knots_v();
   const auto [v0, v1] = s.domain().v;
   double inner = at_end ? v0 : v1;  // the end span's other knot
@@ -239,14 +270,14 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
     if (!n || open[f]) continue;
     const auto ends = open_ends(solid, uses, f, *n->s, open);
     std::optional<NurbsSurface> longer;
-    if (ends[0] || ends[1]) {
+    if (ends[0] > 0.0 || ends[1] > 0.0) {
       const NurbsSurface t = n->s->transposed();
-      if (auto c = carried_on_v(t, ends[0] ? added(t, false, reach) : 0.0, ends[1] ? added(t, true, reach) : 0.0))
+      if (auto c = carried_on_v(t, added(t, false, ends[0] * reach), added(t, true, ends[1] * reach)))
         longer = c->transposed();
     }
-    if (ends[2] || ends[3]) {
+    if (ends[2] > 0.0 || ends[3] > 0.0) {
       const NurbsSurface& s = longer ? *longer : *n->s;
-      if (auto c = carried_on_v(s, ends[2] ? added(s, false, reach) : 0.0, ends[3] ? added(s, true, reach) : 0.0))
+      if (auto c = carried_on_v(s, added(s, false, ends[2] * reach), added(s, true, ends[3] * reach)))
         longer = std::move(*c);
     }
     if (!longer) continue;
