@@ -241,7 +241,7 @@ TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
   std::vector<Case> cases{
       {10, 6, 3, 1, 20, 1}, {6, 10, 3, 1, 20, 1}, {5, 14, 2.1, -2.1, 10, 1}, {14, 4, -6.4, -6.4, 30, 0.8}};
   std::mt19937_64 rng(0xC0AE5);
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 8; ++k) {
     const double r0 = random_uniform(rng, 5, 14), r1 = random_uniform(rng, 4, 14), h = random_uniform(rng, 10, 30);
     const double lean = random_uniform(rng, 0.05, 0.3) * h, angle = random_uniform(rng, 0, 2 * PI);
     cases.push_back({r0, r1, lean * std::cos(angle), lean * std::sin(angle), h,
