@@ -209,6 +209,59 @@ TEST(AnalyticSsi, ConeThroughApexInBothOrders) {
   for (const Curve& c : *second.curves) EXPECT_NEAR(c.as<Curve::Line>()->o.distance({0, 0, 0}), 0.0, 1e-12);
 }
 
+// A plane passing a cone's apex or a torus's axis closer than the tolerance is answered with lines or circles
+// through the axis; they lie in the plane itself (the plane's face and its edges agree), and on the cone or torus
+// to far below the tolerance wherever the surface stands well away from the axis.
+TEST(AnalyticSsi, PlanesJustOffAnApexOrAnAxisCutAlongCurvesInThePlane) {
+  std::mt19937_64 rng(20270101);
+  std::uniform_real_distribution<double> rad(0.3, 3.0);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_real_distribution<double> half_angle(0.1, 1.3);
+  for (int i = 0; i < 200; ++i) {
+    const Frame f = random_frame(rng, 10.0);
+    const double r = rad(rng), a = i % 7 == 0 ? 1.7e-4 : half_angle(rng), off = 0.99e-6 * unit(rng);
+    const Vec3 apex = f.o - f.z * (r / std::tan(a));
+    // A plane holding a direction of the axis, turned about it, moved off the apex by off.
+    const Vec3 side = (f.x * std::cos(3.0 * i) + f.y * std::sin(3.0 * i)).unit();
+    const Vec3 tipped = (side + f.z * (0.5 * unit(rng))).unit();
+    const Surface pl = plane(Frame::new_(apex + tipped * off, tipped, tipped.any_perp()));
+    const Surface co = cone(f, r, a);
+    const auto cut = ix::analytic_ssi(pl, co);
+    ASSERT_TRUE(cut.answered()) << i;
+    for (const Curve& c : *cut.curves) {
+      const auto* l = c.as<Curve::Line>();
+      ASSERT_NE(l, nullptr) << i;
+      for (const double t : {0.0, 1e-3, 0.5, 3.0, 40.0}) {
+        const Vec3 p = c.eval(t);
+        EXPECT_LT(std::abs(pl.sdf(p)), 1e-12 * (1 + p.length())) << i << " at " << t;
+        EXPECT_LT(std::abs(co.sdf(p)), 2 * std::abs(off) + 1e-12) << i << " at " << t;
+        // Where the cone is 0.1 wide or more and the plane crosses it at more than 30° the lines are its section
+        // to far below the tolerance.
+        const double h = 1e-5;
+        const Vec3 grad = Vec3{co.sdf(p + Vec3{h, 0, 0}) - co.sdf(p - Vec3{h, 0, 0}),
+                               co.sdf(p + Vec3{0, h, 0}) - co.sdf(p - Vec3{0, h, 0}),
+                               co.sdf(p + Vec3{0, 0, h}) - co.sdf(p - Vec3{0, 0, h})}
+                              .unit();
+        if ((p - apex).length() * std::sin(a) > 0.1 && std::abs(grad.dot(tipped)) < std::cos(PI / 6)) {
+          EXPECT_LT(std::abs(co.sdf(p)), 1e-9) << i << " at " << t;
+        }
+      }
+    }
+    const double major = r + 1.0, minor = 0.9 * rad(rng) / 3.0;
+    const Vec3 n = (side + f.z * (0.9e-6 * unit(rng))).unit();
+    const Surface across = plane(Frame::new_(f.o + n * off, n, n.any_perp()));
+    const Surface to = torus(f, major, minor);
+    const auto ring = ix::analytic_ssi(across, to);
+    ASSERT_TRUE(ring.answered()) << i;
+    ASSERT_EQ(ring.curves->size(), 2u) << i;
+    for (const Curve& c : *ring.curves)
+      for (const Vec3 p : points_of(c)) {
+        EXPECT_LT(std::abs(across.sdf(p)), 1e-12 * (1 + p.length())) << i;
+        EXPECT_LT(std::abs(to.sdf(p)), 1e-9) << i;
+      }
+  }
+}
+
 std::shared_ptr<const NurbsSurface> extruded(Vec3 dir) {
   const std::vector<Vec3> profile{{0, 0, 0}, {1, 0.8, 0}, {2, 1.0, 0}, {3, 0.6, 0}, {4, -0.4, 0}};
   const NurbsCurve c = *NurbsCurve::interpolate(profile, 3);

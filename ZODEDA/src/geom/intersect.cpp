@@ -107,9 +107,18 @@ std::optional<std::vector<Curve>> plane_cone(const Frame& pl, const Surface::Con
   if (!(std::abs(pl.z.dot(apex - pl.o)) <= tol::LINEAR)) return std::nullopt;
   const double sa = std::sin(co.a);
   const double ca = std::cos(co.a);
+  // A plane passing the apex within the tolerance cuts the cone along lines in the plane: each generator in the
+  // plane's direction moved onto the plane across the cone's tangent plane along it (straight onto the plane
+  // where the plane touches the cone there), which leaves it on the cone to far below the tolerance wherever
+  // the cone is wider than the move, and on the plane's face, not beside it.
+  const double off = pl.z.dot(apex - pl.o);
   std::vector<Curve> lines;
   for (double t : math::solve_trig(sa * pl.z.dot(f.x), sa * pl.z.dot(f.y), ca * pl.z.dot(f.z))) {
-    lines.push_back(line(apex, ca * f.z + sa * (std::cos(t) * f.x + std::sin(t) * f.y)));
+    const Vec3 radial = std::cos(t) * f.x + std::sin(t) * f.y;
+    const Vec3 normal = ca * radial - sa * f.z;
+    const double c = pl.z.dot(normal);
+    const Vec3 across = 1.0 - c * c > k::CONE_PLANE_CROSSING ? (pl.z - normal * c) / (1.0 - c * c) : pl.z;
+    lines.push_back(line(apex - across * off, ca * f.z + sa * radial));
   }
   return lines;
 }
@@ -119,8 +128,9 @@ std::optional<std::vector<Curve>> plane_torus(const Frame& pl, const Surface::To
   if (std::abs(n.dot(to.f.z)) >= tol::LINEAR || std::abs(n.dot(to.f.o - pl.o)) >= tol::LINEAR) return std::nullopt;
   const Vec3 side = n.cross(to.f.z).unit();
   std::vector<Curve> circles;
+  // Centred on the plane: one passing the axis within the tolerance cuts the tube along circles in it.
   for (const Vec3 c : {to.f.o + side * to.major, to.f.o - side * to.major}) {
-    circles.push_back(Curve{Curve::Circle{Frame::new_(c, n, side), to.minor}});
+    circles.push_back(Curve{Curve::Circle{Frame::new_(c - n * n.dot(c - pl.o), n, side), to.minor}});
   }
   return circles;
 }

@@ -345,7 +345,7 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
   using cadkernel::support::random_uniform;
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 24; ++i) {
     const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
     const std::vector<Vec2> poly = turned(
         {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
@@ -368,6 +368,27 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
     EXPECT_EQ(f->faces.size(), 15u) << what;
     EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
     if (leaning) expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
+  }
+}
+
+// A boss with an undercut wall between two leaning in: the chamfer tools' ends stop short of the leaning edges,
+// where the wall beside them has drawn in; the backs of the tools lie as deep as elsewhere and the body is the
+// sliced one.
+TEST(DraftedBoss, ChamferedFeetBesideAnUndercutWallBetweenTwoLeaningIn) {
+  const Vec2 a{24.917944282747577, 10.501128693515064}, b{44.37549763149709, 19.578779904662444};
+  const Vec2 t = (b - a) / (b - a).length(), n{-t.y, t.x};
+  const double h = 21.981312610269704, d = 0.54016615603474816;
+  const std::vector<Vec2> poly{a, b, b + n * h, a + n * h};
+  const std::vector<double> leans{0.07079813218201185, 0, -0.034679718354519606, 0.079218948402112715};
+  const Drafted s = drafted_boss(poly, leans);
+  const std::vector<Side> sides = drafted_sides(poly, leans);
+  for (const double size : {d, 0.5, 1.0, 2.5}) {
+    const std::string what = fmt::format("d {}", size);
+    const auto f = cadkernel::ops::blend::chamfer(s.body, s.feet, size);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+    cadkernel::support::expect_volume(*f, chamfered_stand(sides, size), what);
+    EXPECT_EQ(f->faces.size(), 15u) << what;
+    EXPECT_EQ(misplaced(*f, poly, sides, size), 0) << what;
   }
 }
 

@@ -100,7 +100,7 @@ TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
       {"plate, top rims r0.5", 0xa57c24f1a4e38033ull},
       {"plate, top rims chamfered 0.5", 0x4bd48f769ae1f525ull},
       {"block, vertical edges r5", 0xb5123fb852eafe42ull},
-      {"box, long edge r1 to r3", 0x63711322abd213fdull},
+      {"box, long edge r1 to r3", 0x8ecba3d9cbaf9f93ull},
       {"box, top and side faces r2", 0x82b321bd05f49e15ull},
       {"rib into a wall, full round", 0xc3a687b7928511e0ull},
   };

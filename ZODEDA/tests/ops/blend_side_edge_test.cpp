@@ -893,15 +893,21 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
     const double want = (b.below < 0 ? 2 * arc : arc + under_boss(b)) + 2 * side * height;
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
 
-    // The axis 10 µm off the side plane, either way: the edges stand all but square to the wall and the body
-    // differs from the one on the plane by no more than that offset's share.
-    for (const double x : {1e-5 / b.R, -1e-5 / b.R}) {
+    // The axis up to 0.1 mm off the side plane, either way, down to 10 nm and right at the linear tolerance:
+    // the edges stand all but square to the wall and the body differs from the one on the plane by no more than
+    // that offset's share.
+    for (const double off : {1e-4, 3e-5, 1e-5, 3e-6, 1e-6, 3e-7, 1e-7, 1e-8, -1e-8, -1e-7, -3e-7, -1e-6, -3e-6,
+                             -1e-5, -3e-5, -1e-4}) {
+      const double x = off / b.R;
       RoundBoss near = b;
       near.x = x;
       const Solid joined = *cadkernel::ops::boolean::union_(near.low(), near.boss());
       const auto edges = meeting_edges(joined, near.low(), near.boss());
       const auto made = fillet(joined, edges, near.r);
-      ASSERT_TRUE(made.has_value()) << near.name() << ": " << made.error().display();
+      if (!made) {
+        ADD_FAILURE() << near.name() << ": " << made.error().display();
+        continue;
+      }
       cadkernel::support::expect_valid(*made, near.name());
       EXPECT_NEAR(cadkernel::support::volume(*made) - cadkernel::support::volume(joined), want, 1e-4 * want) << near.name();
     }

@@ -92,6 +92,12 @@ TEST(BooleanTangentToolProperty, SlightlyTurnedSlabsUnderABossFootJoinTheBody) {
     ASSERT_TRUE(slab.has_value());
     const Solid tool = slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, -turn));
     expect_union_identity(*body, tool, "slab " + std::to_string(i));
+    // Tipped the other way the slab's top leaves a wedge of air under the boss, open along the boss's foot. With
+    // its side in the block's side or leaning out of it the union holds the wedge.
+    if (i % 3 != 0) {
+      const Solid other = slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, turn));
+      expect_union_identity(*body, other, "slab tipped the other way " + std::to_string(i));
+    }
   }
 }
 

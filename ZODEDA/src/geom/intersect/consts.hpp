@@ -26,6 +26,10 @@ inline constexpr double GOLDEN = 0.6180339887498949;
 inline constexpr double CROSSING_FLOOR = 1.4210854715202004e-14;
 // Below this sine the axes of two cylinders count as too close to parallel for the crossing method.
 inline constexpr double CROSSING_MIN_SINE = 0.02;
+// 1 − cos² of the angle between a plane and a cone along a generator (a squared sine, 0.5²) below which a
+// generator is moved onto a plane just off the apex straight along the plane's normal instead of across the
+// cone (which moves it at most twice as far).
+inline constexpr double CONE_PLANE_CROSSING = 0.25;
 // Angle tolerance of the sampled plane section of an extrusion (radians).
 inline constexpr double SECTION_ANGLE = 0.05;
 // Starting intervals and depth limit of the adaptive sampler.

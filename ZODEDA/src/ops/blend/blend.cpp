@@ -239,7 +239,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);
-    keep_back_clear(current, index_of_current(), e, *sec);
+    keep_back_clear(current, index_of_current(), e, *sec, stops[k]);
     auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts,
                           given ? &*given : nullptr);
     if (!made && !waiting.empty()) {

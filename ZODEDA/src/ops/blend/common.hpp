@@ -169,8 +169,10 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
 // the middles of its two lines) lies all along the edge in the material beside a concave edge, in the air beside
 // a convex one: a wall thinner than the size must not let a concave tool reach through its far face, nor a
 // wall standing nearer than the size let a convex tool notch it. The section is unchanged where it already does,
-// and a convex one also where no depth clears.
-void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec);
+// and a convex one also where no depth clears. An end cut at a chamfer's leaning turn is looked at where the
+// tool ends (its stop's centre), short of the vertex.
+void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec,
+                     std::span<const CornerStop> stops = {});
 
 // Section coordinates of q on the frame's x-y plane.
 inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }

@@ -223,9 +223,22 @@ Frame placement(const topo::Edge& edge, const Frame& f, double t) {
   return g;
 }
 
-void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec) {
+void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e, EdgeSection& sec,
+                     std::span<const CornerStop> stops) {
   using topo::facepoly::Loc;
   const topo::Edge& edge = solid.edges[e];
+  // The tool's own ends: an end cut by the other edge's chamfer plane stops short of the vertex, where a wall
+  // leaning in over the vertex no longer stands beside the tool's back.
+  double ends[2] = {0.0, 1.0};
+  for (const CornerStop& stop : stops) {
+    if (!stop.cut || !(edge.t1 > edge.t0)) continue;
+    const double t = edge.curve.param_of(stop.centre);
+    if (!std::isfinite(t)) continue;
+    const double at = std::clamp((t - edge.t0) / (edge.t1 - edge.t0), 0.0, 1.0);
+    if (stop.vertex.distance(solid.vertices[edge.v0]) < tol::SECOND) ends[0] = std::min(at, 0.5);
+    else if (stop.vertex.distance(solid.vertices[edge.v1]) < tol::SECOND) ends[1] = std::max(at, 0.5);
+  }
+  const double ends_and_middle[] = {ends[0], 0.5, ends[1]};
   // Where the back must lie: in the air beside a convex edge, whose tool is cut away; in the material beside
   // a concave one, whose tool is added.
   const Loc wrong = sec.convex ? Loc::In : Loc::Out;
@@ -233,8 +246,7 @@ void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, s
     // Stations: the ends and the middle beside a concave edge; the middle alone beside a convex one, whose
     // ends may stand against a wall the tool runs into.
     static constexpr double MIDDLE[] = {0.5};
-    static constexpr double ENDS_AND_MIDDLE[] = {0.0, 0.5, 1.0};
-    for (const double at : sec.convex ? std::span<const double>(MIDDLE) : std::span<const double>(ENDS_AND_MIDDLE)) {
+    for (const double at : sec.convex ? std::span<const double>(MIDDLE) : std::span<const double>(ends_and_middle)) {
       const Frame g = placement(edge, sec.frame, edge.t0 + (edge.t1 - edge.t0) * at);
       for (const Vec2 p : {k, (k + sec.q0) * 0.5, (k + sec.q1) * 0.5})
         if (index.classify(g.o + g.x * p.x + g.y * p.y) == wrong) return false;
