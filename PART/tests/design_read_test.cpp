@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -197,36 +198,37 @@ TEST(DesignRead, DamagedTextsReadOrGiveOneSentence) {
       EXPECT_TRUE(m.starts_with("Line " + std::to_string(*line) + ": ")) << what << ": " << m;
     }
   };
+  // Each damaged text is the whole text with the lines from `i` to `i + n` replaced: built from slices, not
+  // from a copy of every line.
+  const std::string whole = joined(lines);
+  std::vector<std::size_t> at{0};
+  for (const auto& l : lines) at.push_back(at.back() + l.size() + 1);
+  const auto replaced = [&](std::size_t i, std::size_t n, std::initializer_list<std::string_view> with) {
+    std::string out(std::string_view(whole).substr(0, at[i]));
+    for (const std::string_view l : with) (out += l) += '\n';
+    out += std::string_view(whole).substr(at[i + n]);
+    return out;
+  };
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    auto drop = lines;
-    drop.erase(drop.begin() + static_cast<std::ptrdiff_t>(i));
-    check(joined(drop), "drop " + std::to_string(i + 1), std::nullopt);
-    auto repeat = lines;
-    repeat.insert(repeat.begin() + static_cast<std::ptrdiff_t>(i), lines[i]);
-    check(joined(repeat), "repeat " + std::to_string(i + 1), std::nullopt);
-    if (i + 1 < lines.size()) {
-      auto swap = lines;
-      std::swap(swap[i], swap[i + 1]);
-      check(joined(swap), "swap " + std::to_string(i + 1), std::nullopt);
-    }
-    check(joined(std::vector(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i))),
-          "cut after " + std::to_string(i), std::nullopt);
+    check(replaced(i, 1, {}), "drop " + std::to_string(i + 1), std::nullopt);
+    check(replaced(i, 1, {lines[i], lines[i]}), "repeat " + std::to_string(i + 1), std::nullopt);
+    if (i + 1 < lines.size()) check(replaced(i, 2, {lines[i + 1], lines[i]}), "swap " + std::to_string(i + 1), std::nullopt);
+    check(whole.substr(0, at[i]), "cut after " + std::to_string(i), std::nullopt);
     // Each word spoiled in turn.
     const std::string& l = lines[i];
     for (std::size_t start = 0; start < l.size();) {
       const auto end = std::min(l.find(' ', start), l.size());
       for (const std::string_view spoil : {"x", "-1", "18446744073709551616", "NaN"}) {
-        auto spoiled = lines;
-        spoiled[i] = l.substr(0, start) + std::string(spoil) + l.substr(end);
+        const std::string spoiled = l.substr(0, start) + std::string(spoil) + l.substr(end);
         const bool record = !in_block[i];
-        check(joined(spoiled), "line " + std::to_string(i + 1) + " word at " + std::to_string(start) + " " +
-                                   std::string(spoil),
+        check(replaced(i, 1, {spoiled}), "line " + std::to_string(i + 1) + " word at " + std::to_string(start) + " " +
+                                          std::string(spoil),
               record ? std::optional(i + 1) : std::nullopt);
       }
       for (const std::string_view inside : {"\t", "\r", "\xff\xfe", "\xc3"}) {
-        auto spoiled = lines;
-        spoiled[i] = l.substr(0, end) + std::string(inside) + l.substr(end);
-        check(joined(spoiled), "line " + std::to_string(i + 1) + " byte after " + std::to_string(end), std::nullopt);
+        const std::string spoiled = l.substr(0, end) + std::string(inside) + l.substr(end);
+        check(replaced(i, 1, {spoiled}), "line " + std::to_string(i + 1) + " byte after " + std::to_string(end),
+              std::nullopt);
       }
       start = end + 1;
     }

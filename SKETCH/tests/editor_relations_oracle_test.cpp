@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -123,6 +124,8 @@ TEST(EditorRelationOracle, HeldExactlyWhenRedundant) {
         ASSERT_TRUE(d.sketch.add_constraint(*c));
       }
     }
+    // The sketch stays as it is from here on: the kept relations are solved once, when first asked.
+    std::optional<SlvsSystem::Outcome> kept_solved;
     for (int k = 0; k < 4; ++k) {
       const std::optional<OracleAsk> ask = oracle_true_relation(d, rng);
       if (!ask) continue;
@@ -132,7 +135,8 @@ TEST(EditorRelationOracle, HeldExactlyWhenRedundant) {
       ASSERT_TRUE(c);
       std::vector<Constraint> with = kept;
       with.push_back(*c);
-      const SlvsSystem::Outcome before = oracle_solve(d, kept);
+      if (!kept_solved) kept_solved = oracle_solve(d, kept);
+      const SlvsSystem::Outcome& before = *kept_solved;
       const SlvsSystem::Outcome after = oracle_solve(d, with);
       ASSERT_EQ(before.result, SLVS_RESULT_OKAY);
       const Availability got = e.relation_availability(ask->kind);

@@ -8,6 +8,11 @@ namespace {
 
 // Length of the white-space character at `at`, or 0.
 std::size_t space_at(std::string_view text, std::size_t at) {
+  if (at < text.size()) {
+    // One byte below 0x80 is its own character: no decoding needed.
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) return is_white_space(byte) ? 1 : 0;
+  }
   const auto c = utf8_decode(text, at);
   return c && is_white_space(c->cp) ? c->length : 0;
 }

@@ -1,6 +1,7 @@
 // White space against ICU's White_Space property, and trimming at both ends of UTF-8 texts.
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <string>
 #include <string_view>
@@ -62,6 +63,33 @@ TEST(WhiteSpace, FoundAnywhereInTheText) {
   // Bytes of a cut or stray sequence are not white space.
   EXPECT_FALSE(base::has_white_space("a\xC2"));
   EXPECT_FALSE(base::has_white_space("\x85\xA0"));
+}
+
+// Every text of one or two bytes trims its start as ICU's decoder and White_Space property say: single
+// bytes, valid pairs, and stray or cut sequences alike.
+TEST(WhiteSpace, TrimsEveryShortTextLikeIcu) {
+  const auto icu_trim_start = [](std::string_view text) {
+    std::int32_t at = 0;
+    const auto size = static_cast<std::int32_t>(text.size());
+    while (at < size) {
+      std::int32_t next = at;
+      UChar32 cp = 0;
+      U8_NEXT(reinterpret_cast<const std::uint8_t*>(text.data()), next, size, cp);
+      if (cp < 0 || !u_hasBinaryProperty(cp, UCHAR_WHITE_SPACE)) break;
+      at = next;
+    }
+    return text.substr(static_cast<std::size_t>(at));
+  };
+  for (int a = 0; a < 256; ++a) {
+    const std::string one(1, static_cast<char>(a));
+    ASSERT_EQ(base::trim_start(one), icu_trim_start(one)) << a;
+    for (int b = 0; b < 256; ++b) {
+      const std::string two{static_cast<char>(a), static_cast<char>(b)};
+      ASSERT_EQ(base::trim_start(two), icu_trim_start(two)) << a << " " << b;
+      ASSERT_EQ(base::has_white_space(two), icu_trim_start(two).size() < 2 || icu_trim_start(two.substr(1)).empty())
+          << a << " " << b;
+    }
+  }
 }
 
 }  // namespace

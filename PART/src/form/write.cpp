@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "feature/descriptor.hpp"
 #include "ombric_part/feature/kind.hpp"
@@ -200,17 +201,27 @@ std::optional<FeatureKind> blank(std::string_view key) {
   return found;
 }
 
+std::optional<FeatureKind> made_template(const schema::FeatureInfo& row) {
+  auto kind = blank(row.key);
+  if (!kind) return std::nullopt;
+  for (const auto& t : row.toggles) (void)kind->set_toggle(t.name, t.default_);
+  for (const auto& c : row.choices) (void)kind->set_choice(c.name, c.default_);
+  kind->default_numbers(row.numbers, {});
+  return kind;
+}
+
 }  // namespace
 
+// Each row's template is made once: a read asks for one per feature record.
 std::optional<FeatureKind> FeatureKind::template_(std::string_view key) {
+  static const std::vector<std::optional<FeatureKind>> made = [] {
+    std::vector<std::optional<FeatureKind>> out;
+    for (const schema::FeatureInfo& row : schema::rows()) out.push_back(made_template(row));
+    return out;
+  }();
   const auto* row = schema::feature(key);
   if (row == nullptr) return std::nullopt;
-  auto kind = blank(key);
-  if (!kind) return std::nullopt;
-  for (const auto& t : row->toggles) (void)kind->set_toggle(t.name, t.default_);
-  for (const auto& c : row->choices) (void)kind->set_choice(c.name, c.default_);
-  kind->default_numbers(row->numbers, {});
-  return kind;
+  return made[static_cast<std::size_t>(row - schema::rows().data())];
 }
 
 }  // namespace ombric_part::feature

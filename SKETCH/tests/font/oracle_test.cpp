@@ -152,13 +152,20 @@ double distance_to(Vec2 q, F curve) {
   double lo = std::max(0, best - 1) / static_cast<double>(n);
   double hi = std::min(n, best + 1) / static_cast<double>(n);
   const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+  // Each step keeps one inner point and its distance, and measures only the new one.
+  double a = hi - g * (hi - lo);
+  double b = lo + g * (hi - lo);
+  double da = curve(a).distance(q);
+  double db = curve(b).distance(q);
   for (int i = 0; i < 60; ++i) {
-    const double a = hi - g * (hi - lo);
-    const double b = lo + g * (hi - lo);
-    if (curve(a).distance(q) < curve(b).distance(q)) {
-      hi = b;
+    if (da < db) {
+      hi = b, b = a, db = da;
+      a = hi - g * (hi - lo);
+      da = curve(a).distance(q);
     } else {
-      lo = a;
+      lo = a, a = b, da = db;
+      b = lo + g * (hi - lo);
+      db = curve(b).distance(q);
     }
   }
   return std::min(best_d, curve((lo + hi) / 2).distance(q));
