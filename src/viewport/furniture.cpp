@@ -269,12 +269,12 @@ std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, 
   const auto name = mode_name(app);
   if (!name) return std::nullopt;
   const commands::ModeRow* mode = commands::mode(*name);
-  if (mode == nullptr || mode->frame == 0) return std::nullopt;
+  if (mode == nullptr || mode->frame == commands::Frame::None) return std::nullopt;
   const state::document::Document& doc = *app.front_doc();
   renderer::Painter& painter = region.painter;
   const renderer::Palette& pal = region.palette;
   const layout::Rect inset{canvas.x0 + 1, canvas.y0 + 1, canvas.x1 - 1, canvas.y1 - 1};
-  if (mode->frame == 1) {
+  if (mode->frame == commands::Frame::Solid) {
     painter.stroke_rect(inset, 0.0f, 2.0f, premultiplied(pal.frame_line));
   } else {
     const std::array<V2, 5> loop = {V2{inset.x0, inset.y0}, V2{inset.x1, inset.y0}, V2{inset.x1, inset.y1},
