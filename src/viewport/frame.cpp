@@ -50,9 +50,9 @@ constexpr float ARROW_FINE = 5.0f;
 constexpr float ARROW_COARSE = 90.0f;
 
 // Where the viewport scene came from.
-constexpr std::uint8_t FROM_MODEL = 0;
-constexpr std::uint8_t FROM_DESIGN = 1;   // the design's scene, painted in software
-constexpr std::uint8_t FROM_FRAMING = 2;  // planes about the design's box; the GPU draws the design
+constexpr ViewState::Source FROM_MODEL = ViewState::Source::Model;
+constexpr ViewState::Source FROM_DESIGN = ViewState::Source::Design;    // the design's scene, painted in software
+constexpr ViewState::Source FROM_FRAMING = ViewState::Source::Framing;  // planes about the design's box; the GPU draws the design
 
 struct CubeGeometry {
   float size = 0.0f;
@@ -244,7 +244,7 @@ float framing_scale() {
 void scene_lookup(Frame3d& f) {
   const bool with_planes = f.mask != 0;
   const auto& cached = f.view.scene;
-  const std::uint8_t source = f.core == nullptr ? FROM_MODEL : f.gpu_scene ? FROM_FRAMING : FROM_DESIGN;
+  const ViewState::Source source = f.core == nullptr ? FROM_MODEL : f.gpu_scene ? FROM_FRAMING : FROM_DESIGN;
   const bool same_source = cached && f.view.scene_source == source && plane_bits(*cached) == f.mask;
   std::shared_ptr<scene::Scene> built;
   if (source == FROM_MODEL) {
@@ -390,8 +390,9 @@ void automatic_fit(Frame3d& f) {
   if (f.camera.request) f.requests.push_back(*f.camera.request);
   f.camera.request.reset();
   if (f.doc.view_request) f.requests.push_back(*f.doc.view_request);
-  const std::uint8_t shown = f.mask != 0 ? 2 : 1;
-  if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) auto_request(f, {nav::ViewRequest::Fit{}});
+  using Planes = ViewState::Planes;
+  const Planes shown = f.mask != 0 ? Planes::Shown : Planes::Hidden;
+  if (f.view.planes_shown == Planes::Hidden && shown == Planes::Shown && !f.view.user_moved) auto_request(f, {nav::ViewRequest::Fit{}});
   f.view.planes_shown = shown;
   // Content: the shown bounds became valid, else content appeared.
   const bool bounds_valid = state::design::shown_bounds(f.app).has_value();

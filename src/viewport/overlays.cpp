@@ -170,7 +170,7 @@ void datum_planes(Paint& p) {
   const V2 origin = p.at(P3{0, 0, 0});
   for (const datum::Reference& r : datum::references(f.engine->part(), box)) {
     for (const layout::Rect& m : datum::marks(r.form, pr)) placed.push_back(m);
-    const std::uint8_t role = lit(f.doc, Item{Item::Feature{r.feature}}) ? 1 : 0;
+    const datum::Role role = lit(f.doc, Item{Item::Feature{r.feature}}) ? datum::Role::Lit : datum::Role::Normal;
     datum::paint_form(p.painter, f.rect, r.form, r.name, role, pr, placed, origin, p.pal);
   }
   // What the design's preview makes: a reference form, or a plane.
@@ -183,7 +183,7 @@ void datum_planes(Paint& p) {
   const datum::RefForm form =
       datum::form_of(made.kind_key, made.axis, std::nullopt, made.path ? &*made.path : nullptr, box);
   if (!std::holds_alternative<datum::RefForm::None>(form.value))
-    datum::paint_form(p.painter, f.rect, form, name, 2, pr, placed, origin, p.pal);
+    datum::paint_form(p.painter, f.rect, form, name, datum::Role::Made, pr, placed, origin, p.pal);
   // A plane feature's plane, as `datum::of` counts them once built.
   if (made.plane && made.kind_key != "sketch" && made.kind_key != "coordinate_system" && !made.kind_key.empty())
     datum::paint_one(p.painter, f.rect, datum::patch(*made.plane, box), name, p.core_camera(), p.pal,
