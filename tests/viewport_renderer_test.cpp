@@ -303,6 +303,8 @@ using FakePainter = tarnel_fe::viewport::painter_testing::RecordingPainter;
 TEST(OverlayChips, AlignmentsWidthsAndInsets) {
   FakePainter p;
   const auto& pal = vr::palette_of(false);
+  using H = tarnel_fe::theme::HAlign;
+  using V = tarnel_fe::theme::VAlign;
   struct ChipRow {
     vr::Align align;
     const char* name;
@@ -310,11 +312,11 @@ TEST(OverlayChips, AlignmentsWidthsAndInsets) {
   };
   // Value "12" is 14 wide; name "Depth" 35.
   const ChipRow rows[] = {
-      {{0, 0}, nullptr, {100, 50, 124, 70}},
-      {{1, 1}, nullptr, {88, 40, 112, 60}},
-      {{2, 2}, nullptr, {76, 30, 100, 50}},
-      {{0, 0}, "Depth", {100, 50, 163, 70}},
-      {{1, 1}, "Depth", {68.5f, 40, 131.5f, 60}},
+      {{H::Left, V::Top}, nullptr, {100, 50, 124, 70}},
+      {{H::Centre, V::Middle}, nullptr, {88, 40, 112, 60}},
+      {{H::Right, V::Bottom}, nullptr, {76, 30, 100, 50}},
+      {{H::Left, V::Top}, "Depth", {100, 50, 163, 70}},
+      {{H::Centre, V::Middle}, "Depth", {68.5f, 40, 131.5f, 60}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name ? row.name : "-");

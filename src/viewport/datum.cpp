@@ -75,7 +75,7 @@ float chip_width(renderer::Painter& painter, std::string_view name) {
 
 layout::Rect paint_chip(renderer::Painter& painter, const layout::Rect& chip, std::string_view name,
                         const renderer::Palette& palette) {
-  return renderer::named_chip(painter, {0, 2}, std::nullopt, name, false, palette, chip.x0, chip.y1);
+  return renderer::named_chip(painter, {theme::HAlign::Left, theme::VAlign::Bottom}, std::nullopt, name, false, palette, chip.x0, chip.y1);
 }
 
 void segment_line(renderer::Painter& painter, V2 a, V2 b, float width, renderer::Rgba8 c) {

@@ -215,10 +215,10 @@ struct Projector {
 std::string_view plane_name(std::uint8_t kind);
 layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projector& view, const scene::PlaneRect& pr);
 
-// Chip alignment: horizontal 0 left edge, 1 centre, else right; vertical 0 top, 2 bottom, else middle.
+// Chip alignment against its point.
 struct Align {
-  std::uint8_t h = 0;
-  std::uint8_t v = 0;
+  theme::HAlign h = theme::HAlign::Left;
+  theme::VAlign v = theme::VAlign::Top;
 };
 
 layout::Rect named_chip(Painter& painter, Align align, std::optional<std::string_view> name, std::string_view value,

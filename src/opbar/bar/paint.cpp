@@ -95,7 +95,7 @@ float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
     paint.painter.icon(model.glyph, {x, cy - 8, x + 16, cy + 8}, ink, paint.palette[Colour::card]);
     x += 16;
   }
-  if (!compact) theme::caps(paint.painter, {0, 1}, model.upper, kChipCaps, ink, {x + 6, cy});
+  if (!compact) theme::caps(paint.painter, {theme::HAlign::Left, theme::VAlign::Middle}, model.upper, kChipCaps, ink, {x + 6, cy});
   const auto response = chrome::controls::interact(pill, "opbar-chip", true);
   status::tooltip::show(response, {model.title, model.help, std::nullopt}, paint.palette);
   const bool flat_room = !look.tall && look.cls <= 2 && look.stage < 5;
