@@ -107,7 +107,7 @@ TEST(SketchPanelHead, TitleHintAndTheRefusedDonesFlash) {
   }
   // A subject's how-to line wins over the table; the blocked sentence flashes over it for 0.6 s.
   f.subject = subject_with("Click the next point, or type a value");
-  f.subject->chip = tarnel_fe::sketch::props::Chip{1, "Under-defined \u00b7 3 DOF"};
+  f.subject->chip = tarnel_fe::sketch::props::Chip{tarnel_fe::sketch::props::Tone::Under, "Under-defined \u00b7 3 DOF"};
   f.blocked = "Sketch 3 is empty";
   struct FlashCase {
     std::optional<double> since;

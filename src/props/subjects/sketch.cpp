@@ -388,9 +388,12 @@ Panel sketch(const SketchFacts& facts) {
 
 std::optional<std::pair<fields::ChipKind, std::string>> chip_of(const std::optional<sketch::props::Chip>& chip) {
   if (!chip) return std::nullopt;
-  static constexpr fields::ChipKind kKinds[] = {fields::ChipKind::Ok, fields::ChipKind::Under, fields::ChipKind::Plain,
-                                                fields::ChipKind::Error};
-  return std::pair{kKinds[std::min<std::size_t>(chip->tone, 3)], chip->text};
+  using Tone = sketch::props::Tone;
+  const fields::ChipKind kind = chip->tone == Tone::Defined ? fields::ChipKind::Ok
+                                : chip->tone == Tone::Under ? fields::ChipKind::Under
+                                : chip->tone == Tone::Drawing ? fields::ChipKind::Plain
+                                                              : fields::ChipKind::Error;
+  return std::pair{kind, chip->text};
 }
 
 }  // namespace tarnel_fe::props::subjects
