@@ -563,7 +563,7 @@ TEST(AsmMatePanel, SettingsRowsAndTheirTargets) {
   m.clocking = std::numbers::pi / 2;
   m.clocking_applies = true;
   m.limits = {-std::numbers::pi / 4, std::numbers::pi / 2};
-  m.limits_kind = 1;
+  m.limits_kind = pa::MatingFacts::Limits::Angles;
   m.name = "Pin in Bracket";
   auto p = pa::mate_panel(m, {});
   const auto* settings = section(p, "settings");
@@ -591,7 +591,7 @@ TEST(AsmMatePanel, SettingsRowsAndTheirTargets) {
                        "Name=Pin in Bracket",
                    }));
   // Limits set where none are possible: on but disabled, and no Least or Most.
-  m.limits_kind = 2;
+  m.limits_kind = pa::MatingFacts::Limits::None;
   m.alignment = "Aligned";
   m.flipped = true;
   p = pa::mate_panel(m, {});
