@@ -482,7 +482,7 @@ TEST(Overlays, WithSketchArmedAHoveredStandardPlaneIsOfferedByThePointer) {
   std::optional<Item> top;
   for (std::uint8_t v = 0; v < 3; ++v) {
     const ombric_core::form::StandardPlane plane{static_cast<ombric_core::form::StandardPlane::Value>(v)};
-    if (vp::scene::kind_of_item_plane(v) == 0)
+    if (vp::scene::plane_of_item(v) == vp::scene::RefPlane::Top)
       top = Item{Item::Plane{ombric_core::selection::item::PlaneItem{
           ombric_core::selection::item::PlaneItem::Standard{plane}}}};
   }

@@ -206,9 +206,9 @@ TEST(ScenePainter, MarksOfItems) {
   using Pair = std::pair<std::uint32_t, std::uint32_t>;
   EXPECT_EQ(m.picked.faces, (std::vector<Pair>{{0, 2}}));
   EXPECT_EQ(m.picked.edges, (std::vector<Pair>{{0, 3}}));
-  EXPECT_EQ(m.picked.planes, (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_EQ(m.picked.planes, (std::vector<vs::RefPlane>{vs::RefPlane::Front, vs::RefPlane::Top}));
   EXPECT_EQ(m.picked.parts, (std::vector<std::uint32_t>{0, 0}));
-  EXPECT_EQ(m.lit.planes, (std::vector<std::uint8_t>{2}));
+  EXPECT_EQ(m.lit.planes, (std::vector<vs::RefPlane>{vs::RefPlane::Right}));
   EXPECT_TRUE(m.lit.parts.empty());
   EXPECT_EQ(m.part(0), (std::pair<bool, bool>{true, false}));
 }
@@ -248,7 +248,7 @@ TEST(ScenePainter, NearLimitInPerspectiveOnly) {
 
 TEST(ScenePainter, SketchingBackdropEdgesAndGrid) {
   auto doc = cube_document();
-  doc.sketch_plane = tarnel_fe::state::document::SketchPlane::reference(0);
+  doc.sketch_plane = tarnel_fe::state::document::SketchPlane::reference(vs::RefPlane::Top);
   const vs::Scene s = vs::Scene::build(doc.model, false);
   const vr::Palette& pal = vr::palette_of(false);
   vr::Marks marks;

@@ -495,7 +495,7 @@ void enter_sketch(AppState& state) {
       if (plane) break;
     }
   }
-  if (!plane) plane = document::SketchPlane::reference(0);
+  if (!plane) plane = document::SketchPlane::reference(viewport::scene::RefPlane::Top);
   // 4.
   doc->sketch_plane = std::move(*plane);
   doc->armed.reset();

@@ -130,7 +130,7 @@ bool has_content(const scene::Scene& s) {
 
 std::uint8_t plane_bits(const scene::Scene& s) {
   std::uint8_t bits = 0;
-  for (const auto& p : s.planes) bits = static_cast<std::uint8_t>(bits | (1u << (p.kind & 7u)));
+  for (const auto& p : s.planes) bits = static_cast<std::uint8_t>(bits | (1u << (static_cast<unsigned>(p.kind) & 7u)));
   return bits;
 }
 
@@ -263,7 +263,7 @@ void scene_lookup(Frame3d& f) {
     f.view.scene_model = std::move(bodies);
   }
   if (source != FROM_DESIGN) f.view.scene_model.reset();
-  std::erase_if(built->planes, [&](const scene::PlaneRect& p) { return ((f.mask >> (p.kind & 7u)) & 1u) == 0; });
+  std::erase_if(built->planes, [&](const scene::PlaneRect& p) { return ((f.mask >> (static_cast<unsigned>(p.kind) & 7u)) & 1u) == 0; });
   f.view.scene = std::move(built);
   f.view.scene_source = source;
   f.view.core_scene = f.core;
@@ -688,9 +688,7 @@ void hole_drags(Frame3d& f) {
 // a design (the welded mesh's, with no reference) gives the face under it.
 std::optional<Item> item_of_hit(const Frame3d& f, const pick::Hit& hit, float x, float y) {
   if (const auto* p = std::get_if<pick::Hit::Plane>(&hit.value)) {
-    const std::uint8_t k = static_cast<std::uint8_t>(p->plane);
-    const std::uint8_t item_plane = scene::kind_of_item_plane(k);
-    if (item_plane == scene::NO_KIND) return std::nullopt;
+    const std::uint8_t item_plane = scene::item_plane_of(p->plane);
     return Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Standard{
         ombric_core::form::StandardPlane{static_cast<ombric_core::form::StandardPlane::Value>(item_plane)}}}}};
   }
@@ -771,7 +769,7 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
   for (const auto& pr : f.view.scene->planes) {
     const layout::Rect chip = renderer::plane_chip(f.region.painter, f.rect, view, pr);
     if (x >= chip.x0 && x <= chip.x1 && y >= chip.y0 && y <= chip.y1)
-      return PickAnswer{true, item_of_hit(f, pick::Hit{pick::Hit::Plane{static_cast<scene::RefPlane>(pr.kind), {}}}, x, y)};
+      return PickAnswer{true, item_of_hit(f, pick::Hit{pick::Hit::Plane{pr.kind, {}}}, x, y)};
   }
   if (f.region.point_pick) return f.region.point_pick(x, y);
   if (const auto a = assembly_of(f)) {
@@ -1194,12 +1192,14 @@ std::optional<std::pair<nav::Vec3f, nav::Vec3f>> normal_of_pick(const Frame3d& f
   const auto* plane = std::get_if<Item::Plane>(&item.value);
   if (plane == nullptr) return std::nullopt;
   if (const auto* st = std::get_if<sel::item::PlaneItem::Standard>(&plane->plane.value)) {
-    switch (scene::kind_of_item_plane(static_cast<std::uint8_t>(st->plane.value))) {
-      case 0: return std::pair{nav::Vec3f{0, 0, 1}, target};
-      case 1: return std::pair{nav::Vec3f{0, -1, 0}, target};
-      case 2: return std::pair{nav::Vec3f{1, 0, 0}, target};
-      default: return std::nullopt;
+    const auto standard = scene::plane_of_item(static_cast<std::uint8_t>(st->plane.value));
+    if (!standard) return std::nullopt;
+    switch (*standard) {
+      case scene::RefPlane::Top: return std::pair{nav::Vec3f{0, 0, 1}, target};
+      case scene::RefPlane::Front: return std::pair{nav::Vec3f{0, -1, 0}, target};
+      case scene::RefPlane::Right: return std::pair{nav::Vec3f{1, 0, 0}, target};
     }
+    return std::nullopt;
   }
   const auto* datum_item = std::get_if<sel::item::PlaneItem::Datum>(&plane->plane.value);
   if (datum_item == nullptr || f.engine == nullptr) return std::nullopt;

@@ -148,8 +148,7 @@ struct Lit {
   std::vector<std::uint32_t> parts;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> faces;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-  // Rectangle kinds: 0 Top, 1 Front, 2 Right.
-  std::vector<std::uint8_t> planes;
+  std::vector<scene::RefPlane> planes;
 
   // Adds what the item names in the document's model: a face pick (feature = part index, tag = face id), an
   // edge pick whose two faces name one part (the first face's tag is the edge id), a standard plane, a feature
@@ -212,7 +211,7 @@ struct Projector {
 };
 
 // A standard plane's name chip ("Top", "Front", "Right" by rectangle kind) at its label corner.
-std::string_view plane_name(std::uint8_t kind);
+std::string_view plane_name(scene::RefPlane kind);
 layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projector& view, const scene::PlaneRect& pr);
 
 // Chip alignment against its point.
