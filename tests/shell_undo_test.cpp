@@ -423,7 +423,9 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
 
   // A 3D sketch command of this document runs the 3D sketch mode's history.
   std::vector<int> codes;
-  s.seams.sketch.sketch3_run = [&](AppState&, std::uint8_t code) { codes.push_back(code); };
+  s.seams.sketch.sketch3_run = [&](AppState&, tarnel_fe::state::SketchSeams::Sketch3Step step) {
+    codes.push_back(static_cast<int>(step));
+  };
   s.tabs[0].armed = document::Armed{};
   s.tabs[0].armed->command = "3D Sketch";
   s.sketches.three.emplace(s.tabs[0].id, tarnel_fe::support::blank_sketch3());
