@@ -397,7 +397,7 @@ Panel several(const Doc& doc, std::span<const Sel> selection, const ombric_assem
 
 namespace {
 
-Row pick_well(std::string label, const std::optional<MatingFacts::Pick>& pick, std::uint8_t slot, bool takes) {
+Row pick_well(std::string label, const std::optional<MatingFacts::Pick>& pick, mt::MateAction::Side slot, bool takes) {
   Row::Well w;
   w.label = std::move(label);
   if (pick) {
@@ -433,8 +433,8 @@ Panel mate_panel(const MatingFacts& m, const MatingContext& context) {
   Panel panel;
   if (e < 2) {
     std::vector<Row> wells;
-    wells.push_back(pick_well("Moves", m.moving, 0, !m.moving));
-    wells.push_back(pick_well("Stays", m.staying, 1, m.moving.has_value() && !m.staying));
+    wells.push_back(pick_well("Moves", m.moving, mt::MateAction::Side::First, !m.moving));
+    wells.push_back(pick_well("Stays", m.staying, mt::MateAction::Side::Second, m.moving.has_value() && !m.staying));
     panel.sections.push_back(Section::new_("Picks", std::move(wells)));
   } else {
     std::vector<Item> listed;
