@@ -99,7 +99,7 @@ model::Part part_of(std::string name, Mesh3 mesh, std::uint8_t colour = 0) {
   model::Part p;
   p.name = std::move(name);
   p.mesh = std::move(mesh);
-  p.colour = colour;
+  p.colour = static_cast<model::PartColour>(colour);
   return p;
 }
 
@@ -471,13 +471,13 @@ TEST(LightModelPanels, FeatureRowsChipsRowsAndUsers) {
   EXPECT_EQ(used->items[0].label, "Part · Body");
   // Broken, warning and suppressed rows.
   struct Case {
-    std::uint8_t state;
+    model::FeatureState state;
     props::fields::ChipKind kind;
     std::string text;
     bool alarm;
   };
-  for (const Case& c : {Case{1, props::fields::ChipKind::Error, "Broken", true}, Case{2, props::fields::ChipKind::Warning, "Warning", false},
-                        Case{3, props::fields::ChipKind::Plain, "Suppressed", false}}) {
+  for (const Case& c : {Case{model::FeatureState::Failed, props::fields::ChipKind::Error, "Broken", true}, Case{model::FeatureState::Warning, props::fields::ChipKind::Warning, "Warning", false},
+                        Case{model::FeatureState::Suppressed, props::fields::ChipKind::Plain, "Suppressed", false}}) {
     s.tabs[0].model.features[1].state = c.state;
     p = sj::feature(s.tabs[0], 1);
     EXPECT_EQ(p.subject.chip, (std::pair{c.kind, c.text}));

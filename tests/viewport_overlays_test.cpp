@@ -588,7 +588,7 @@ TEST(Overlays, AnAssemblyLikeModelsPartsWearFreedomPlates) {
     std::vector<std::string> words;
   };
   md::Feature gone = md::Feature::new_(FK::Part, "Gone", {0});
-  gone.state = 3;
+  gone.state = tarnel_fe::model::FeatureState::Suppressed;
   const std::vector<PlateCase> cases = {
       {"the first part is pinned, a revolute's second part rotates, a part without words has none",
        {md::Feature::new_(FK::Part, "Base", {0}), md::Feature::new_(FK::Part, "Arm", {1}),

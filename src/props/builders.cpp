@@ -171,7 +171,12 @@ const model::geom::Tri* sj_tri(const Mesh3& mesh, std::size_t t) {
   return &tri;
 }
 
-std::string sj_look_name(std::uint8_t code) { return std::string(kSjLooks[code <= 1 ? 0 : std::min<std::size_t>(code - 1, 5)]); }
+// The look of a part colour: the first for the default and the first kind, then by kind.
+std::size_t sj_look_index(model::PartColour colour) {
+  const auto code = static_cast<std::size_t>(colour);
+  return code <= 1 ? 0 : std::min<std::size_t>(code - 1, 5);
+}
+std::string sj_look_name(model::PartColour colour) { return std::string(kSjLooks[sj_look_index(colour)]); }
 
 Act sj_select(sel::item::Item item) { return Act::app(ac::Select{std::move(item)}); }
 
@@ -595,7 +600,7 @@ Panel part(const Document& doc, std::size_t index) {
   const auto& model = doc.model;
   const auto& p = model.parts[index];
   Panel panel;
-  const std::size_t chosen = p.colour == 0 ? 0 : std::min<std::size_t>(p.colour - 1, 5);
+  const std::size_t chosen = sj_look_index(p.colour);
   Row::Menu menu;
   menu.chosen = chosen;
   menu.label = "Colour";
@@ -625,17 +630,17 @@ Panel feature(const Document& doc, std::size_t index) {
   const auto& row = model.features[index];
   Panel panel;
   switch (row.state) {
-    case 0:
+    case model::FeatureState::Fine:
       if (index >= model.rollback) panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Rolled back")};
       break;
-    case 1:
+    case model::FeatureState::Failed:
       panel.subject.chip = std::pair{fields::ChipKind::Error, std::string("Broken")};
       panel.alarm = true;
       break;
-    case 2:
+    case model::FeatureState::Warning:
       panel.subject.chip = std::pair{fields::ChipKind::Warning, std::string("Warning")};
       break;
-    default:
+    case model::FeatureState::Suppressed:
       panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Suppressed")};
       break;
   }

@@ -177,7 +177,7 @@ model::Model design_model(const ombric_core::scene::Scene& core) {
     if (patch.end > patch.first) triangles_of_kind[patch.body][kind_of_colour(patch.color) - 1] += patch.end - patch.first;
   for (std::size_t b = 0; b < bodies; ++b) {
     const auto& n = triangles_of_kind[b];
-    m.parts[b].colour = static_cast<std::uint8_t>(std::max_element(n.begin(), n.end()) - n.begin() + 1);
+    m.parts[b].colour = static_cast<model::PartColour>(std::max_element(n.begin(), n.end()) - n.begin() + 1);
   }
   std::vector<std::uint32_t> local(mesh.positions.size());
   constexpr std::uint32_t UNSEEN = 0xFFFFFFFFu;

@@ -19,6 +19,7 @@
 #include "ombric_core/tokens.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/model/colour.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
@@ -73,7 +74,7 @@ struct Palette {
 // The palette of the light or the dark theme, until the theme's own record lands.
 const Palette& palette_of(bool dark);
 // The (face, edge) pair of a part colour byte: 1 to 5 their pairs, anything else the sixth.
-std::pair<Colour, Colour> part_colours(const Palette& palette, std::uint8_t kind);
+std::pair<Colour, Colour> part_colours(const Palette& palette, model::PartColour kind);
 
 using TypeStyle = theme::TypeStyle;
 

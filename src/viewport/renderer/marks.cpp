@@ -159,8 +159,9 @@ const Palette& palette_of(bool dark) {
   return dark ? dark_palette : light;
 }
 
-std::pair<Colour, Colour> part_colours(const Palette& palette, std::uint8_t kind) {
-  return palette.feature_colours[kind >= 1 && kind <= 5 ? kind - 1 : 5];
+std::pair<Colour, Colour> part_colours(const Palette& palette, model::PartColour kind) {
+  const auto k = static_cast<std::size_t>(kind);
+  return palette.feature_colours[k >= 1 && k <= 5 ? k - 1 : 5];
 }
 
 V2 named_chip_size(Painter& painter, std::optional<std::string_view> name, std::string_view value) {

@@ -84,7 +84,7 @@ std::uint64_t model_content_key(const model::Model& m) {
   h.u64(m.features.size());
   for (const auto& f : m.features) {
     h.u8(static_cast<std::uint8_t>(f.kind));
-    h.u8(f.state);
+    h.u8(static_cast<std::uint8_t>(f.state));
     h.u64(f.parts.size());
     for (std::size_t p : f.parts) h.u64(p);
     h.u64(f.values.size());
@@ -331,7 +331,7 @@ struct SceneLook {
       return {base, 0.0, std::nullopt};
     }
     const std::uint32_t p = std::get<std::uint32_t>(tag.owner);
-    const std::uint8_t kind = p < parts().size() ? parts()[p].colour : 1;
+    const model::PartColour kind = p < parts().size() ? parts()[p].colour : model::PartColour::First;
     if (in.sketching) return {in.palette.sketch_backdrop, 0.35, std::nullopt};
     PolyPaint out{part_colours(in.palette, kind).first, 1.0, std::nullopt};
     if (holds(mk.picked.parts, p) || holds(mk.picked.faces, {p, tag.face})) out.tint = in.palette.picked_tint;
