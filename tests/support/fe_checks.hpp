@@ -136,7 +136,7 @@ inline void expect_parts(const model::Model& m, std::initializer_list<PartWant> 
     EXPECT_EQ(m.parts[i].name, p.name) << i;
     EXPECT_EQ(m.parts[i].label, p.label) << i;
     EXPECT_TRUE(m.parts[i].shown) << i;
-    EXPECT_EQ(m.parts[i].colour, p.colour) << i;
+    EXPECT_EQ(static_cast<int>(m.parts[i].colour), p.colour) << i;
     ++i;
   }
 }
