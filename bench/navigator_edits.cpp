@@ -90,7 +90,7 @@ void BM_FeatureRows500(benchmark::State& st) {
   for (auto _ : st) {
     const nd::Gathered gathered(part);
     std::size_t chars = 0;
-    for (const auto& f : part.state.features) chars += nd::feature_row(gathered, 0, f.id, false, false)->title.size();
+    for (const auto& f : part.state.features) chars += nd::feature_row(gathered, nd::RowCode::Built, f.id, false, false)->title.size();
     benchmark::DoNotOptimize(chars);
   }
   st.SetItemsProcessed(st.iterations() * 500);

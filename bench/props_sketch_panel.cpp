@@ -17,7 +17,7 @@ sj::SketchFacts large_sketch() {
   facts.session = true;
   tarnel_fe::sketch::props::Subject subject;
   subject.hint = "Select lines to constrain, or **D** to dimension";
-  subject.chip = tarnel_fe::sketch::props::Chip{1, "Under-defined \u00b7 800 DOF"};
+  subject.chip = tarnel_fe::sketch::props::Chip{tarnel_fe::sketch::props::Tone::Under, "Under-defined \u00b7 800 DOF"};
   for (std::uint64_t i = 0; i < 400; ++i)
     subject.moves.push_back({"Line " + std::to_string(i + 1), "slides, turns and stretches", "i02-line", i, 2});
   subject.degrees_of_freedom = 800;

@@ -88,7 +88,7 @@ struct MillionPart {
     d.scene = scene;
     d.part = &part;
     d.rect = {0, 0, 1920, 1080};
-    d.planes = {{-10, -10, 110, 60, 1}};
+    d.planes = {{-10, -10, 110, 60, tarnel_fe::viewport::scene::RefPlane::Front}};
     d.grid = tarnel_fe::viewport::grid::Grid{};
     return d;
   }

@@ -101,7 +101,7 @@ BuiltTables build_tables() {
         row.layout = line.t[4];
         row.sample_title = table_text(line.t[5]);
         row.rule = table_text(line.t[6]);
-        row.frame = line.n;
+        row.frame = static_cast<Frame>(line.n);
         row.slots = empty_slots(10);
         mode_row = &row;
         command_row = nullptr;
@@ -127,7 +127,7 @@ BuiltTables build_tables() {
         break;
       }
       case kDiv:
-        dividers->emplace_back(line.n, line.m);
+        dividers->emplace_back(line.n, static_cast<Rule>(line.m));
         break;
       case kSlot:
         last_slot = line.n - 1u;

@@ -578,7 +578,7 @@ TEST(DesignTreeRows, FeatureRowsVisibilityAndStatus) {
   ASSERT_TRUE(part.set_visible_many(std::span(&hidden, 1)));
   const nd::Gathered gathered(part);
   const auto row = [&](std::size_t i, std::uint8_t state = 0, bool faded = false, bool second = false) {
-    return *nd::feature_row(gathered, state, part.state.features[i].id, faded, second);
+    return *nd::feature_row(gathered, static_cast<nd::RowCode>(state), part.state.features[i].id, faded, second);
   };
   // A sketch an extrude uses: not drawn, and not greyed for it.
   EXPECT_EQ(row(0).shown, tree::Visibility::NotDrawn);
@@ -592,7 +592,7 @@ TEST(DesignTreeRows, FeatureRowsVisibilityAndStatus) {
   EXPECT_EQ(row(1).pick, Item{Item::Feature{part.state.features[1].id}});
   EXPECT_EQ(row(1).title, "Extrude \u00b7 Body");
   EXPECT_EQ(row(1).kind, tree::RowKind::Feature);
-  EXPECT_FALSE(nd::feature_row(gathered, 0, 999, false, false));
+  EXPECT_FALSE(nd::feature_row(gathered, nd::RowCode::Built, 999, false, false));
   // State codes to status marks and fading.
   using St = tree::Status;
   const St marks[] = {St::Fine, St::Fine, St::Stale, St::Stale, St::Failed, St::Failed, St::Failed, St::Fine, St::Warning};
@@ -614,7 +614,7 @@ TEST(DesignTreeRows, APositionSketchNestsUnderItsHole) {
   const nd::Gathered gathered(part);
   const auto rows_at = [&](std::size_t rollback) {
     std::vector<tree::Row> rows;
-    for (const auto& f : part.state.features) rows.push_back(*nd::feature_row(gathered, 0, f.id, false, false));
+    for (const auto& f : part.state.features) rows.push_back(*nd::feature_row(gathered, nd::RowCode::Built, f.id, false, false));
     nd::nest_positions(gathered, rows, rollback);
     return rows;
   };

@@ -159,7 +159,7 @@ TEST(NavActions, SuppressingARowOfAStarter) {
   const std::string title = rows[2].title();
   const auto was = rows[2].state;
   nav_run(s, NA::ToggleSuppressRow{2});
-  EXPECT_EQ(s.tabs[0].model.features[2].state, 3);
+  EXPECT_EQ(s.tabs[0].model.features[2].state, tarnel_fe::model::FeatureState::Suppressed);
   EXPECT_EQ(nav_notices(s), std::vector<std::string>{"Suppressed " + title});
   EXPECT_TRUE(s.tabs[0].edited);
   nav_run(s, NA::ToggleSuppressRow{2});

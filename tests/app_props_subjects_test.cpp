@@ -99,7 +99,7 @@ model::Part part_of(std::string name, Mesh3 mesh, std::uint8_t colour = 0) {
   model::Part p;
   p.name = std::move(name);
   p.mesh = std::move(mesh);
-  p.colour = colour;
+  p.colour = static_cast<model::PartColour>(colour);
   return p;
 }
 
@@ -174,8 +174,8 @@ TEST(SubjectDispatch, SelectionPicksThePanel) {
   // The plane codes: Top 0 (+Z), Front 1 (−Y), Right 2 (+X).
   doc.selection = {plane_item(SP::Front)};
   EXPECT_EQ(kvs(section(sj::subject(s, mem), "plane")), (std::vector<std::string>{"Kind=Origin plane", "Normal=\u2212Y"}));
-  EXPECT_EQ(kvs(section(sj::plane_panel(0), "plane"))[1], "Normal=+Z");
-  EXPECT_EQ(kvs(section(sj::plane_panel(2), "plane"))[1], "Normal=+X");
+  EXPECT_EQ(kvs(section(sj::plane_panel(viewport::scene::RefPlane::Top), "plane"))[1], "Normal=+Z");
+  EXPECT_EQ(kvs(section(sj::plane_panel(viewport::scene::RefPlane::Right), "plane"))[1], "Normal=+X");
 
   // A model parameter: the document panel with the table lit there, though the list is closed.
   doc.selection = {Item{Item::Parameter{"h"}}};
@@ -471,13 +471,13 @@ TEST(LightModelPanels, FeatureRowsChipsRowsAndUsers) {
   EXPECT_EQ(used->items[0].label, "Part · Body");
   // Broken, warning and suppressed rows.
   struct Case {
-    std::uint8_t state;
+    model::FeatureState state;
     props::fields::ChipKind kind;
     std::string text;
     bool alarm;
   };
-  for (const Case& c : {Case{1, props::fields::ChipKind::Error, "Broken", true}, Case{2, props::fields::ChipKind::Warning, "Warning", false},
-                        Case{3, props::fields::ChipKind::Plain, "Suppressed", false}}) {
+  for (const Case& c : {Case{model::FeatureState::Failed, props::fields::ChipKind::Error, "Broken", true}, Case{model::FeatureState::Warning, props::fields::ChipKind::Warning, "Warning", false},
+                        Case{model::FeatureState::Suppressed, props::fields::ChipKind::Plain, "Suppressed", false}}) {
     s.tabs[0].model.features[1].state = c.state;
     p = sj::feature(s.tabs[0], 1);
     EXPECT_EQ(p.subject.chip, (std::pair{c.kind, c.text}));
@@ -600,7 +600,7 @@ TEST(FacePanels, FaceEdgeAndCurvedPanels) {
   ASSERT_TRUE(facts);
   EXPECT_EQ(kvs(section(p, "edge"))[1], "Length=" + props::expr::length_digits(facts->length) + "[mm]");
   EXPECT_EQ(kvs(section(sj::edge_panel(parts, 0, 999999), "edge")), (std::vector<std::string>{"Kind=Edge", "In part=Block"}));
-  p = sj::plane_panel(1);
+  p = sj::plane_panel(viewport::scene::RefPlane::Front);
   EXPECT_EQ(p.subject.title, "Front plane");
   EXPECT_EQ(p.subject.hint, "**S** sketches on it");
 }

@@ -165,9 +165,9 @@ TEST(ToolbarPlan, TheNamingFieldsHintAndBoxStayWithinTheirLimits) {
       EXPECT_EQ(*at.design, (Rect{114, 10, at.box->x1, 34})) << w;
     }
   }
-  EXPECT_EQ(tb::hint_of(0, "Bracket"), "Rename Bracket");
-  EXPECT_EQ(tb::hint_of(1, "Bracket"), "Save As");
-  EXPECT_EQ(tb::hint_of(2, "Bracket"), "Name the new assembly");
+  EXPECT_EQ(tb::hint_of(tarnel_fe::state::files::TitleMode::Rename, "Bracket"), "Rename Bracket");
+  EXPECT_EQ(tb::hint_of(tarnel_fe::state::files::TitleMode::SaveAs, "Bracket"), "Save As");
+  EXPECT_EQ(tb::hint_of(tarnel_fe::state::files::TitleMode::Retitle, "Bracket"), "Name the new assembly");
 }
 
 // ---- the toolbar in frames ----
@@ -387,7 +387,7 @@ struct NamingRig : Rig {
   NamingRig() {
     app.files.title_field = "Bracket";
     app.files.title_open = true;
-    app.files.title_mode = 0;
+    app.files.title_mode = tarnel_fe::state::files::TitleMode::Rename;
   }
   Rect box() {
     for (const tb::Painted& p : tb::painted(*kit.ctx)) {
@@ -469,7 +469,7 @@ TEST(ToolbarNaming, ASaveAsReplacingARenameStartsFromItsText) {
   rig.frame_at(-1, -1);
   rig.type("Lid");
   rig.app.files.title_field = "Bracket copy";
-  rig.app.files.title_mode = 1;
+  rig.app.files.title_mode = tarnel_fe::state::files::TitleMode::SaveAs;
   rig.frame_at(-1, -1);
   EXPECT_EQ(rig.app.name_entry, "Bracket copy");
   EXPECT_NE(rig.text("Save As"), nullptr);

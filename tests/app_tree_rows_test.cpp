@@ -304,7 +304,7 @@ TEST(TreeRows, ModelRecordRows) {
   params[2].value = 3;
   params[2].measure = mdl::ParamMeasure::Count;
   auto cut = mdl::Feature::new_(mdl::FeatureKind::Cut, "Cut", {0});
-  cut.state = 1;
+  cut.state = mdl::FeatureState::Failed;
   Document doc = rows_doc(mdl::ModelKind::Design, params,
                           {mdl::Feature::new_(mdl::FeatureKind::Sketch, "Sketch", {}),
                            mdl::Feature::new_(mdl::FeatureKind::Extrude, "Extrude", {0}), cut});
@@ -487,13 +487,13 @@ TEST(TreeAsmRows, MateReadoutsAndStatus) {
 
 TEST(TreeAsmRows, StarterAssembly) {
   auto part = [](std::string name, std::size_t mesh) { return mdl::Feature::new_(mdl::FeatureKind::Part, std::move(name), {mesh}); };
-  auto mate = [](std::string name, std::vector<std::size_t> parts, std::uint8_t state = 0) {
+  auto mate = [](std::string name, std::vector<std::size_t> parts, mdl::FeatureState state = mdl::FeatureState::Fine) {
     auto row = mdl::Feature::new_(mdl::FeatureKind::Mate, std::move(name), std::move(parts));
     row.state = state;
     return row;
   };
   std::vector<mdl::Feature> features = {part("Base", 0), part("Arm", 1), part("Gripper", 2),
-                                        mate("Revolute 1", {0, 1}), mate("Ball joint", {1, 2}, 3),
+                                        mate("Revolute 1", {0, 1}), mate("Ball joint", {1, 2}, mdl::FeatureState::Suppressed),
                                         mate("Fastened 1", {0, 2})};
   Document doc = asm_doc(features, 3);
   doc.model.parts[2].shown = false;
@@ -521,7 +521,7 @@ TEST(TreeAsmRows, StarterAssembly) {
       {{mate("Fastened 1", {0, 1}), mate("Revolute 2", {0, 1})}, "1 free \u00b7 rotate"},
       {{mate("Revolute 1", {1, 0})}, std::nullopt},
       {{mate("Revolute 1", {1})}, std::nullopt},
-      {{mate("Revolute 1", {0, 1}, 3)}, std::nullopt},
+      {{mate("Revolute 1", {0, 1}, mdl::FeatureState::Suppressed)}, std::nullopt},
       {{part("Revolute 1", 1)}, std::nullopt},
   };
   for (const auto& [rows_in, words] : cases) EXPECT_EQ(tree::freedom(rows_in, 1), words) << rows_in.front().name;

@@ -893,8 +893,8 @@ TEST(TreeView, TheBadgeCountsFailuresThenWarningsAndTheFilterFillsTheRest) {
   TreeRig rig;
   std::vector<mdl::Feature> rows;
   for (int i = 0; i < 5; ++i) rows.push_back(mdl::Feature::new_(mdl::FeatureKind::Extrude, "E", {}));
-  rows[0].state = rows[1].state = 1;
-  rows[2].state = rows[3].state = rows[4].state = 2;
+  rows[0].state = rows[1].state = tarnel_fe::model::FeatureState::Failed;
+  rows[2].state = rows[3].state = rows[4].state = tarnel_fe::model::FeatureState::Warning;
   rig.app.tabs.push_back(tarnel_fe::state::document::Document::new_(
       "Shelf", mdl::Model::new_(mdl::ModelKind::Design, {}, rows, mdl::build_nothing)));
   rig.app.front = 0;
@@ -909,14 +909,14 @@ TEST(TreeView, TheBadgeCountsFailuresThenWarningsAndTheFilterFillsTheRest) {
   EXPECT_TRUE(rig.painter.texted("2"));
   // "2" is 7 wide: the badge is 36 wide, its right edge at R − 8, the filter 6 short of it.
   EXPECT_EQ(filter_right(), 256 - 8 - 36 - 6);
-  rig.app.front_doc()->model.features[0].state = rig.app.front_doc()->model.features[1].state = 0;
+  rig.app.front_doc()->model.features[0].state = rig.app.front_doc()->model.features[1].state = tarnel_fe::model::FeatureState::Fine;
   rig.frame_at(900, 500);
   EXPECT_TRUE(rig.painter.texted("3"));
-  for (auto& f : rig.app.front_doc()->model.features) f.state = 0;
+  for (auto& f : rig.app.front_doc()->model.features) f.state = tarnel_fe::model::FeatureState::Fine;
   rig.frame_at(900, 500);
   EXPECT_EQ(filter_right(), 256 - 8);
   // A click on the badge switches failing-only.
-  rig.app.front_doc()->model.features[0].state = 1;
+  rig.app.front_doc()->model.features[0].state = tarnel_fe::model::FeatureState::Failed;
   rig.frame_at(900, 500);
   const std::vector<ac::Action> toggled = rig.click(256 - 8 - 10, 96);
   EXPECT_EQ(toggled, (std::vector<ac::Action>{nav(NavAction::ToggleFailingOnly{})}));

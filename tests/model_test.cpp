@@ -148,7 +148,7 @@ TEST(FeModel, MovedByAtTheMaximumStepsDownByOneNeverBelowTheMinimum) {
   const auto height_from_top = [](const Model& m) {
     Built b;
     const geom::P2 rect[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    b.parts.push_back(Part{"Box", geom::extrude(rect, 0, m.value("Top")), "", true, 0});
+    b.parts.push_back(Part{"Box", geom::extrude(rect, 0, m.value("Top")), "", true, PartColour::Default});
     return b;
   };
   Model m = Model::new_(ModelKind::Design, {param("Top", 9, 1, 9)}, {}, height_from_top);
@@ -223,7 +223,7 @@ TEST(FeFeature, NextNameCountsEveryRowOfTheKind) {
   EXPECT_EQ(next_name(rows, FeatureKind::Fillet), "Fillet 2");
   EXPECT_EQ(next_name(rows, FeatureKind::RevolveCut), "Revolve cut 1");
   rows.push_back(Feature::new_(FeatureKind::Fillet, "Fillet 9", {}));
-  rows.back().state = 3;
+  rows.back().state = FeatureState::Suppressed;
   EXPECT_EQ(next_name(rows, FeatureKind::Fillet), "Fillet 3");
   EXPECT_EQ(next_name({}, FeatureKind::Sketch), "Sketch 1");
 }
@@ -245,7 +245,7 @@ TEST(FeFeature, EqualitySeesEveryFieldAndOneBitOfAValue) {
     edit(c);
     return c != a;
   };
-  EXPECT_TRUE(changed([](Feature& f) { f.state = 3; }));
+  EXPECT_TRUE(changed([](Feature& f) { f.state = FeatureState::Suppressed; }));
   EXPECT_TRUE(changed([](Feature& f) { f.kind = FeatureKind::Cut; }));
   EXPECT_TRUE(changed([](Feature& f) { f.parts.push_back(1); }));
   EXPECT_TRUE(changed([](Feature& f) { f.note = "n"; }));

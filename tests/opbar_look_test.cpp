@@ -34,8 +34,8 @@ bar::Model look_model(std::size_t verbs) {
   m.glyph = "\u25a3";
   const char* keys[] = {"S", "E", "R", "H", "L", "C", "W", "P", "A", "/"};
   for (std::uint32_t i = 0; i < 10; ++i) {
-    if (i == 1 || i == 4 || i == 8) m.row.emplace_back(bar::Gap{0});
-    if (i == 9) m.row.emplace_back(bar::Gap{1});
+    if (i == 1 || i == 4 || i == 8) m.row.emplace_back(bar::Gap{bar::GapKind::Single});
+    if (i == 9) m.row.emplace_back(bar::Gap{bar::GapKind::Double});
     m.row.emplace_back(look_cell(keys[i], "Extrude", i + 1));
   }
   m.keys = look_cell("?", "Keys", 0);
@@ -56,8 +56,8 @@ TEST(OpbarLook, CellWidthsFollowKeycapMarginGapAndName) {
   EXPECT_FLOAT_EQ(bar::item_w(p, look_cell("", "", 8, "F8"), false, {8, 6}), 16 + 30);
   EXPECT_FLOAT_EQ(bar::item_w(p, look_cell("", "", 8), false, {8, 6}), 0);
   EXPECT_FLOAT_EQ(bar::more_w(p, 3), 14 + 29);
-  EXPECT_FLOAT_EQ(bar::gap_w(bar::Look{3}, 1), 17);
-  EXPECT_FLOAT_EQ(bar::gap_w(bar::Look{4}, 2), 10);
+  EXPECT_FLOAT_EQ(bar::gap_w(bar::Look{3}, bar::GapKind::Double), 17);
+  EXPECT_FLOAT_EQ(bar::gap_w(bar::Look{4}, bar::GapKind::Blank), 10);
 }
 
 TEST(OpbarLook, VerbsShownByStageAndClass) {

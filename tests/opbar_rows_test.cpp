@@ -47,7 +47,7 @@ std::string rows_caps(const std::vector<bar::Elem>& elems, bool fkeys) {
   for (const auto& elem : elems) {
     if (!out.empty()) out += ' ';
     if (const auto* gap = std::get_if<bar::Gap>(&elem)) {
-      out += gap->kind == 0 ? "\u2502" : gap->kind == 1 ? "\u2016" : "_";
+      out += gap->kind == bar::GapKind::Single ? "\u2502" : gap->kind == bar::GapKind::Double ? "\u2016" : "_";
       continue;
     }
     const auto& item = std::get<bar::Item>(elem);
@@ -178,19 +178,20 @@ TEST(OpbarRows, CollapseDropsLeadingMergesAndTrimsGaps) {
     i.fkey = std::move(fkey);
     return bar::Elem{i};
   };
-  const auto gap = [](std::uint8_t kind) { return bar::Elem{bar::Gap{kind}}; };
+  const auto gap = [](bar::GapKind kind) { return bar::Elem{bar::Gap{kind}}; };
+  constexpr auto S = bar::GapKind::Single, D = bar::GapKind::Double, B = bar::GapKind::Blank;
   const struct {
     std::vector<bar::Elem> in;
     std::vector<bar::Elem> out;
   } cases[] = {
-      {{gap(0), item("A"), gap(0), gap(1), item("B"), gap(0), item("", true)}, {item("A"), gap(1), item("B")}},
+      {{gap(S), item("A"), gap(S), gap(D), item("B"), gap(S), item("", true)}, {item("A"), gap(D), item("B")}},
       {{}, {}},
-      {{gap(2), gap(0)}, {}},
-      {{item("A"), gap(1), gap(0), item("B")}, {item("A"), gap(0), item("B")}},
+      {{gap(B), gap(S)}, {}},
+      {{item("A"), gap(D), gap(S), item("B")}, {item("A"), gap(S), item("B")}},
       // An empty slot inside the row stays; one with an F-key cap stays at the end too.
       {{item("A"), item("", true), item("B")}, {item("A"), item("", true), item("B")}},
-      {{item("A"), gap(2), item("", true, "F9")}, {item("A"), gap(2), item("", true, "F9")}},
-      {{item("A"), item("", true), gap(0), item("", true)}, {item("A")}},
+      {{item("A"), gap(B), item("", true, "F9")}, {item("A"), gap(B), item("", true, "F9")}},
+      {{item("A"), item("", true), gap(S), item("", true)}, {item("A")}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(bar::collapse(cases[i].in), cases[i].out) << i;
 }

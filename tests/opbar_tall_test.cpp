@@ -70,9 +70,9 @@ TEST(OpbarTall, TileWidthsFollowTheirKeyLabelIconAndFamily) {
       {"compact with a wide cap", tile("\u2325\u2318E", "Repair", true), compact, 21 + 6 + 28},
       {"compact without an icon", tile("E", "Extrude"), compact, 49 + 16},
       {"an empty slot", bar::Elem{keyless}, roomy, 0},
-      {"a single rule", bar::Gap{0}, roomy, 13},
-      {"a double rule", bar::Gap{1}, roomy, 13},
-      {"a blank gap", bar::Gap{2}, roomy, 0},
+      {"a single rule", bar::Gap{bar::GapKind::Single}, roomy, 13},
+      {"a double rule", bar::Gap{bar::GapKind::Double}, roomy, 13},
+      {"a blank gap", bar::Gap{bar::GapKind::Blank}, roomy, 0},
   };
   for (const Case& c : cases) {
     // Between two plain tiles, so that `collapse` keeps it.

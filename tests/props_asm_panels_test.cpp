@@ -483,7 +483,7 @@ TEST(AsmMatePanel, WellsTakeTheNextPickAndALostPickAgain) {
   ASSERT_EQ(well(p, 0).chips.size(), 1u);
   EXPECT_EQ(well(p, 0).chips[0].label, "Face \u00b7 Bracket \u00b7 1");
   EXPECT_TRUE(well(p, 0).chips[0].removable);
-  EXPECT_EQ(well(p, 0).removes, (std::vector<in::Act>{in::Act::app(mate_action({mt::MateAction::ClearPick{0}}))}));
+  EXPECT_EQ(well(p, 0).removes, (std::vector<in::Act>{in::Act::app(mate_action({mt::MateAction::ClearPick{mt::MateAction::Side::First}}))}));
 
   m.moving->lost = true;
   m.staying = pa::MatingFacts::Pick{"Edge \u00b7 Pin \u00b7 1", false};
@@ -492,7 +492,7 @@ TEST(AsmMatePanel, WellsTakeTheNextPickAndALostPickAgain) {
   EXPECT_FALSE(well(p, 0).chips[0].removable);
   EXPECT_TRUE(well(p, 0).active) << "a lost pick's well takes the next pick";
   EXPECT_FALSE(well(p, 1).active);
-  EXPECT_EQ(well(p, 1).removes, (std::vector<in::Act>{in::Act::app(mate_action({mt::MateAction::ClearPick{1}}))}));
+  EXPECT_EQ(well(p, 1).removes, (std::vector<in::Act>{in::Act::app(mate_action({mt::MateAction::ClearPick{mt::MateAction::Side::Second}}))}));
 }
 
 TEST(AsmMatePanel, ReadingsSpinHintMoreRowAndTitles) {
@@ -563,7 +563,7 @@ TEST(AsmMatePanel, SettingsRowsAndTheirTargets) {
   m.clocking = std::numbers::pi / 2;
   m.clocking_applies = true;
   m.limits = {-std::numbers::pi / 4, std::numbers::pi / 2};
-  m.limits_kind = 1;
+  m.limits_kind = pa::MatingFacts::Limits::Angles;
   m.name = "Pin in Bracket";
   auto p = pa::mate_panel(m, {});
   const auto* settings = section(p, "settings");
@@ -591,7 +591,7 @@ TEST(AsmMatePanel, SettingsRowsAndTheirTargets) {
                        "Name=Pin in Bracket",
                    }));
   // Limits set where none are possible: on but disabled, and no Least or Most.
-  m.limits_kind = 2;
+  m.limits_kind = pa::MatingFacts::Limits::None;
   m.alignment = "Aligned";
   m.flipped = true;
   p = pa::mate_panel(m, {});

@@ -77,7 +77,7 @@ sj::SketchFacts everything() {
   f.mirror = tarnel_fe::sketch::MirrorCard{.line = "Line 2"};
   f.pictures = {{"plan.png", 1, 0.5}};
   f.slots = {tarnel_fe::sketch::SlotRow{{"Line 1"}, std::nullopt, "Edges", "pick an edge", 1, true}};
-  f.selection = {{1, std::nullopt, "", 30}};
+  f.selection = {{sj::SelectionValue::Kind::Turn, std::nullopt, "", 30}};
   f.verbs = {{std::nullopt, std::string("H"), "Horizontal"}};
   return f;
 }
@@ -107,7 +107,7 @@ TEST(SketchPanelHead, TitleHintAndTheRefusedDonesFlash) {
   }
   // A subject's how-to line wins over the table; the blocked sentence flashes over it for 0.6 s.
   f.subject = subject_with("Click the next point, or type a value");
-  f.subject->chip = tarnel_fe::sketch::props::Chip{1, "Under-defined \u00b7 3 DOF"};
+  f.subject->chip = tarnel_fe::sketch::props::Chip{tarnel_fe::sketch::props::Tone::Under, "Under-defined \u00b7 3 DOF"};
   f.blocked = "Sketch 3 is empty";
   struct FlashCase {
     std::optional<double> since;
@@ -327,7 +327,8 @@ TEST(SketchPanelSections, OptionIndexNeverCastsWhatItCannot) {
 
 TEST(SketchPanelSections, SelectionValuesByKind) {
   sj::SketchFacts f;
-  f.selection = {{0, std::uint64_t{3}, "Instances", 4}, {1, std::nullopt, "", 30}, {2, std::nullopt, "", 1.5}};
+  using VK = sj::SelectionValue::Kind;
+  f.selection = {{VK::Count, std::uint64_t{3}, "Instances", 4}, {VK::Turn, std::nullopt, "", 30}, {VK::Scale, std::nullopt, "", 1.5}};
   const Panel shown4 = sj::sketch(f);
   const Section* s = section(shown4, "selection");
   ASSERT_TRUE(s);
@@ -552,11 +553,11 @@ TEST(SketchPanelWindow, PickedCurvesShowTurnScaleAndTheirGroupsCount) {
                                                 "sketch-selection:Scale|Scale by=10"}));
   const auto values = sj::selection_values(t.s());
   ASSERT_EQ(values.size(), 3u);
-  EXPECT_EQ(values[0].kind, 0);
+  EXPECT_EQ(values[0].kind, sj::SelectionValue::Kind::Count);
   EXPECT_EQ(values[0].group, t.sketch().group_of(edges[0]));
-  EXPECT_EQ(values[1].kind, 1);
+  EXPECT_EQ(values[1].kind, sj::SelectionValue::Kind::Turn);
   EXPECT_EQ(values[1].group, std::nullopt);
-  EXPECT_EQ(values[2].kind, 2);
+  EXPECT_EQ(values[2].kind, sj::SelectionValue::Kind::Scale);
   // A side with a loose line is no one group; an armed tool shows no values.
   t.editor().selection = {Selection::entity(edges[0]), Selection::entity(loose)};
   EXPECT_EQ(fields().size(), 2u);

@@ -489,11 +489,11 @@ TEST(TypingValueActs, TheRemainingTargetKinds) {
   };
   const Case cases[] = {
       {"placement", placed, app({ac::PlacePart{4, 5, 12}}), app({ac::PlacePart{4, 5, 12}})},
-      {"mate", mate, app({ac::Mate{MateAction{MateAction::SetValue{12, 1}}}}),
-       app({ac::Mate{MateAction{MateAction::SetValue{12, 1}}}, ac::Done{}})},
+      {"mate", mate, app({ac::Mate{MateAction{MateAction::SetValue{12, MateAction::Field::Low}}}}),
+       app({ac::Mate{MateAction{MateAction::SetValue{12, MateAction::Field::Low}}}, ac::Done{}})},
       // The offset keeps a formula's text; a plain number is a value.
       {"mate offset", offset, app({ac::Mate{MateAction{MateAction::TypeOffset{"w*2", 12}}}}),
-       app({ac::Mate{MateAction{MateAction::SetValue{12, 0}}}, ac::Done{}})},
+       app({ac::Mate{MateAction{MateAction::SetValue{12, MateAction::Field::Offset}}}, ac::Done{}})},
       {"sketch dimension", dim, app({ac::SetSketchDimension{7, 8, 12, "w*2"}}),
        app({ac::SetSketchDimension{7, 8, 12, std::nullopt}})},
       {"sketch value", sketch, app({ac::SketchValue{state::document::SketchRotate{}, 12}}),

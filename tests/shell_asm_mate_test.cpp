@@ -238,22 +238,22 @@ TEST_F(MateCommand, ReadingsLimitsAndValuesChangeTheRecord) {
   sm::mate_action(app, MateAction{MateAction::ToggleLimits{}});
   EXPECT_EQ(app.mating->limits, (std::pair{-kPi, kPi}));
   app.mating->view.angle_limits = true;
-  sm::mate_action(app, MateAction{MateAction::SetValue{10, 1}});
+  sm::mate_action(app, MateAction{MateAction::SetValue{10, MateAction::Field::Low}});
   EXPECT_EQ(app.mating->limits, (std::pair{10 * kPi / 180, kPi}));
   sm::mate_action(app, MateAction{MateAction::ToggleLimits{}});
   EXPECT_EQ(app.mating->limits, std::nullopt);
   // Lengths otherwise, from ±100 mm.
   app.mating->view.angle_limits = false;
-  sm::mate_action(app, MateAction{MateAction::SetValue{40, 2}});
+  sm::mate_action(app, MateAction{MateAction::SetValue{40, MateAction::Field::High}});
   EXPECT_EQ(app.mating->limits, (std::pair{-100.0, 40.0}));
   // A typed offset keeps its text until a field sets a number.
   sm::mate_action(app, MateAction{MateAction::TypeOffset{"gap + 2", 7}});
   EXPECT_EQ(app.mating->typed, "gap + 2");
   EXPECT_EQ(app.mating->offset, 7.0);
-  sm::mate_action(app, MateAction{MateAction::SetValue{9, 0}});
+  sm::mate_action(app, MateAction{MateAction::SetValue{9, MateAction::Field::Offset}});
   EXPECT_EQ(app.mating->typed, std::nullopt);
   EXPECT_EQ(app.mating->offset, 9.0);
-  sm::mate_action(app, MateAction{MateAction::SetValue{90, 3}});
+  sm::mate_action(app, MateAction{MateAction::SetValue{90, MateAction::Field::Angle}});
   EXPECT_DOUBLE_EQ(*app.mating->angle, kPi / 2);
 }
 
@@ -349,7 +349,7 @@ TEST_F(MateCommand, ClearPickFindsThePickByItsPartsLabel) {
   press_m();
   ASSERT_TRUE(mating().view.moving_words && mating().view.staying_words);
   const bool pin_moves = mating().view.moving_words->ends_with("Pin \u00b7 1");
-  app.run(ac::Mate{MateAction{MateAction::ClearPick{0}}});
+  app.run(ac::Mate{MateAction{MateAction::ClearPick{MateAction::Side::First}}});
   EXPECT_EQ(tab().selection, std::vector<Item>{pin_moves ? top : edge}) << "the moving pick goes";
   // A part with an empty name is not matched by every label.
   click(pin_moves ? edge : top);
@@ -359,7 +359,7 @@ TEST_F(MateCommand, ClearPickFindsThePickByItsPartsLabel) {
   fact->name.clear();
   const auto held = tab().selection;
   app.mating->view.moving_words = "Edge \u2300 10 \u00b7 Nothing \u00b7 9";
-  app.run(ac::Mate{MateAction{MateAction::ClearPick{0}}});
+  app.run(ac::Mate{MateAction{MateAction::ClearPick{MateAction::Side::First}}});
   EXPECT_EQ(tab().selection, held);
 }
 

@@ -134,7 +134,7 @@ TEST_F(OpenRig, NewAssembliesTakeFreeTitlesAndRootsAndAnIsometricCamera) {
   EXPECT_FALSE(app.ui.start_card);
   EXPECT_TRUE(app.ui.navigator_shown);
   EXPECT_TRUE(app.files.title_open);
-  EXPECT_EQ(app.files.title_mode, 2);
+  EXPECT_EQ(app.files.title_mode, tarnel_fe::state::files::TitleMode::Retitle);
   EXPECT_EQ(app.files.title_field, "Assembly");
   ASSERT_NE(app.files.record(first), nullptr);
   EXPECT_FALSE(app.files.record(first)->path);

@@ -456,9 +456,9 @@ TEST(ShellGlue, BusyTerminalAndKeys) {
                                                             reinterpret_cast<tarnel_fe::engine::design::DesignDoc*>(&engine));
   s.terminal_bindings = {{1, s.tabs[1].id}, {2, s.tabs[1].id}, {3, s.tabs[0].id}};
   using Shared = std::vector<std::pair<state::DocId, std::string>>;
-  EXPECT_EQ(s.bridge_shared(0), (Shared{{s.tabs[1].id, "B"}}));
-  EXPECT_EQ(s.bridge_shared(1), Shared{});
-  EXPECT_EQ(s.bridge_shared(2), (Shared{{s.tabs[1].id, "B"}}));
+  EXPECT_EQ(s.bridge_shared(AppState::ShareScope::Agent), (Shared{{s.tabs[1].id, "B"}}));
+  EXPECT_EQ(s.bridge_shared(AppState::ShareScope::Front), Shared{});
+  EXPECT_EQ(s.bridge_shared(AppState::ShareScope::All), (Shared{{s.tabs[1].id, "B"}}));
 }
 
 // An action owns its kind's payload: copies, moves and assignments between kinds that hold heap memory

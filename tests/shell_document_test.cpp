@@ -64,7 +64,7 @@ TEST(ShellDocument, NewTakesModeCameraSketchCountAndFreshIds) {
   EXPECT_EQ(b.id.value, a.id.value + 1);
   EXPECT_EQ(c.id.value, b.id.value + 1);
   EXPECT_EQ(c.id.slot(), std::to_string(c.id.value));
-  EXPECT_EQ(a.sketch_plane, SketchPlane::reference(0));
+  EXPECT_EQ(a.sketch_plane, SketchPlane::reference(tarnel_fe::viewport::scene::RefPlane::Top));
   EXPECT_TRUE(a.selection.empty());
   EXPECT_FALSE(a.edited);
 
@@ -80,13 +80,14 @@ TEST(ShellDocument, NewTakesModeCameraSketchCountAndFreshIds) {
 }
 
 TEST(ShellDocument, StandardPlanesAndTheOrientationRule) {
+  using tarnel_fe::viewport::scene::RefPlane;
   struct PlaneCase {
-    std::uint8_t plane;
+    RefPlane plane;
     const char* name;
     doc::F3 normal, up;
   };
-  for (const auto& c : {PlaneCase{0, "Top plane", {0, 0, 1}, {0, 1, 0}}, PlaneCase{1, "Front plane", {0, -1, 0}, {0, 0, 1}},
-                        PlaneCase{2, "Right plane", {1, 0, 0}, {0, 0, 1}}}) {
+  for (const auto& c : {PlaneCase{RefPlane::Top, "Top plane", {0, 0, 1}, {0, 1, 0}}, PlaneCase{RefPlane::Front, "Front plane", {0, -1, 0}, {0, 0, 1}},
+                        PlaneCase{RefPlane::Right, "Right plane", {1, 0, 0}, {0, 0, 1}}}) {
     const SketchPlane p = SketchPlane::reference(c.plane);
     EXPECT_EQ(p.name, c.name);
     EXPECT_EQ(p.normal, c.normal);
@@ -445,7 +446,7 @@ TEST(ShellDocument, ClosingASketch) {
   // A new, unnamed sketch left without committing gives its number back.
   d.mode = doc::Mode::Sketch;
   d.sketch_count = 3;
-  d.sketch_plane = SketchPlane::reference(1);
+  d.sketch_plane = SketchPlane::reference(tarnel_fe::viewport::scene::RefPlane::Front);
   d.armed = doc::Armed{};
   d.selection.push_back(Item::Feature{1});
   EXPECT_EQ(d.sketch_subject(), "Sketch 3 on Front plane");

@@ -88,7 +88,7 @@ TEST(FileDispatch, SaveAsAndRenameByWhatIsInFront) {
   run_file(w, act::Rename{});
   EXPECT_EQ(w.s.files.title_field, "Bracket");
   EXPECT_TRUE(w.s.files.title_open);
-  EXPECT_EQ(w.s.files.title_mode, 0);
+  EXPECT_EQ(w.s.files.title_mode, tarnel_fe::state::files::TitleMode::Rename);
   EXPECT_TRUE(w.s.files.asks.empty());
   run_file(w, act::CancelName{});
   EXPECT_FALSE(w.s.files.title_field);
@@ -120,11 +120,11 @@ TEST(FileDispatch, APlatformThatDoesNotWriteFilesNamesInTheTitleField) {
   w.s.files.platform.download_queue = true;
   w.add_tab("Gear");
   run_file(w, act::SaveAs{});
-  EXPECT_EQ(w.s.files.title_mode, 1);
+  EXPECT_EQ(w.s.files.title_mode, tarnel_fe::state::files::TitleMode::SaveAs);
   EXPECT_TRUE(w.s.files.title_open);
   run_file(w, act::CancelName{});
   run_file(w, act::Rename{});
-  EXPECT_EQ(w.s.files.title_mode, 0);
+  EXPECT_EQ(w.s.files.title_mode, tarnel_fe::state::files::TitleMode::Rename);
   EXPECT_EQ(w.s.files.title_field, "Gear");
   EXPECT_TRUE(w.s.files.asks.empty());
 }

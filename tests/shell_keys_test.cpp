@@ -233,9 +233,9 @@ std::vector<commands::Divider> keys_layout_dividers(const std::string& layout, s
     const auto token = layout.substr(at, end - at);
     at = end + 1;
     if (token == "\u2502") {
-      out.emplace_back(last, 0);
+      out.emplace_back(last, commands::Rule::Thin);
     } else if (token == "\u2016") {
-      out.emplace_back(last, 1);
+      out.emplace_back(last, commands::Rule::Double);
     } else {
       keys_seen.push_back(token);
       while (next_slot < slots.size() && !slots[next_slot].key) ++next_slot;

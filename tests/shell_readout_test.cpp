@@ -503,7 +503,7 @@ TEST(SelectionReadout, WhatIsSelectedAsATable) {
 TEST(FaceSide, SmallMeshesAndItemsThatGiveNone) {
   const std::vector<model::Part> parts{square_facing("minus x", {-1, 0, 0}), square_facing("plus x", {1, 0, 0}),
                                        square_facing("down", {0, 0, -1}), square_facing("back", {0, 1, 0}),
-                                       square_facing("front", {0, -1, 0}), model::Part{"empty", {}, "", true, 0}};
+                                       square_facing("front", {0, -1, 0}), model::Part{"empty", {}, "", true, model::PartColour::Default}};
   const std::pair<std::size_t, const char*> sides[] = {{0, "End face"},  {1, "End face"},   {2, "Bottom face"},
                                                        {3, "Back face"}, {4, "Front face"}, {5, "Top face"}};
   for (const auto& [body, word] : sides) {

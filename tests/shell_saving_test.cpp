@@ -943,7 +943,7 @@ TEST(Rename, TheTitleFieldRenamesTheFile) {
   const auto open_field = [&] {
     w.s.files.title_field = w.s.tabs[0].name;
     w.s.files.title_open = true;
-    w.s.files.title_mode = 0;
+    w.s.files.title_mode = tarnel_fe::state::files::TitleMode::Rename;
   };
 
   open_field();
@@ -991,7 +991,7 @@ TEST(Rename, DesignsWithoutFilesAndTypedNames) {
   SaveWindow w;
   const DocId doc = w.add_tab("Untitled 2");
   w.s.files.title_field = "Untitled 2";
-  w.s.files.title_mode = 0;
+  w.s.files.title_mode = tarnel_fe::state::files::TitleMode::Rename;
   files::commit_field(w.s, "a/b:c");
   EXPECT_EQ(w.s.tabs[0].name, "a/b:c");
   EXPECT_EQ(w.s.notices.back().text, "Renamed to a-b-c.part");
@@ -1020,7 +1020,7 @@ TEST(Rename, DesignsWithoutFilesAndTypedNames) {
   w.add_tab("Frame");
   w.add_tab("Assembly");
   w.s.files.title_field = "Assembly";
-  w.s.files.title_mode = 2;
+  w.s.files.title_mode = tarnel_fe::state::files::TitleMode::Retitle;
   files::commit_field(w.s, "Frame");
   EXPECT_EQ(w.s.tabs.back().name, "Frame 2");
 }
@@ -1094,7 +1094,7 @@ TEST(BrowserPlatform, DownloadsAndHandOver) {
   // Save As… on such a platform opens the title field; committing names and hands over.
   w.s.run(state::action::Action{state::action::File{files::act::SaveAs{}}});
   EXPECT_EQ(w.s.files.title_field, "Bracket");
-  EXPECT_EQ(w.s.files.title_mode, 1u);
+  EXPECT_EQ(w.s.files.title_mode, tarnel_fe::state::files::TitleMode::SaveAs);
   files::commit_field(w.s, "Gear");
   EXPECT_EQ(w.s.tabs[0].name, "Gear");
   EXPECT_EQ(downloads.back().first, "Gear.part");
@@ -1547,7 +1547,7 @@ TEST(HeldAgain, AssembliesFollowASavedOrMovedDesign) {
   robot->placed = {{b, key}};
   w.s.front = *w.s.tab_of(doc);
   w.s.files.title_field = "B";
-  w.s.files.title_mode = 0;
+  w.s.files.title_mode = tarnel_fe::state::files::TitleMode::Rename;
   files::commit_field(w.s, "C");
   const std::string c = w.at("C.part");
   EXPECT_EQ(w.s.notices.back().text, "Renamed to C.part · " + w.place(c) +

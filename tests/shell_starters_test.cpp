@@ -102,10 +102,10 @@ TEST(ShellScene, BoundsAndPlaneRectangles) {
     EXPECT_NEAR(r.ub, want.ub, 1e-4f);
     EXPECT_NEAR(r.vb, want.vb, 1e-4f);
   };
-  near_rect(s.planes[0], {-10, -4, 110, 44, 0});
-  near_rect(s.planes[1], {-10, -10, 110, 10, 1});
-  near_rect(s.planes[2], {-4, -10, 44, 10, 2});
-  const scene::PlaneRect front{1, 2, 3, 4, 1}, right{1, 2, 3, 4, 2};
+  near_rect(s.planes[0], {-10, -4, 110, 44, scene::RefPlane::Top});
+  near_rect(s.planes[1], {-10, -10, 110, 10, scene::RefPlane::Front});
+  near_rect(s.planes[2], {-4, -10, 44, 10, scene::RefPlane::Right});
+  const scene::PlaneRect front{1, 2, 3, 4, scene::RefPlane::Front}, right{1, 2, 3, 4, scene::RefPlane::Right};
   EXPECT_EQ(front.corners()[1], (scene::F3{3, 0, 2}));
   EXPECT_EQ(right.corners()[3], (scene::F3{0, 1, 4}));
   EXPECT_EQ(scene::Scene::build(shell_scene_model({shell_scene_part(flat)}), false).planes.size(), 0u);

@@ -168,7 +168,7 @@ TEST(ShellUndo, EveryPayloadRevertedTwiceGivesTheFirstStateBack) {
         if (rng() % 2) d.sketch = pick(d.model.features.size());
         if (rng() % 3 == 0) d.new_sketch_name = "Outline";
         d.sketch_count = 1 + pick(4);
-        d.sketch_plane = document::SketchPlane::reference(static_cast<std::uint8_t>(pick(3)));
+        d.sketch_plane = document::SketchPlane::reference(static_cast<tarnel_fe::viewport::scene::RefPlane>(pick(3)));
         payload = history::SketchOpened{};
         break;
       }
@@ -268,7 +268,7 @@ TEST(ShellUndo, SketchesAndValues) {
   document::Document& d = s.tabs[0];
   d.mode = document::Mode::Sketch;
   d.sketch_count = 3;
-  d.sketch_plane = document::SketchPlane::reference(1);
+  d.sketch_plane = document::SketchPlane::reference(tarnel_fe::viewport::scene::RefPlane::Front);
   d.armed = document::Armed{};
   const history::Undo closed = s.revert(d.id, history::SketchOpened{});
   EXPECT_EQ(d.mode, document::Mode::Part);
@@ -423,7 +423,9 @@ TEST(ShellUndo, LayersThatAnswerFirst) {
 
   // A 3D sketch command of this document runs the 3D sketch mode's history.
   std::vector<int> codes;
-  s.seams.sketch.sketch3_run = [&](AppState&, std::uint8_t code) { codes.push_back(code); };
+  s.seams.sketch.sketch3_run = [&](AppState&, tarnel_fe::state::SketchSeams::Sketch3Step step) {
+    codes.push_back(static_cast<int>(step));
+  };
   s.tabs[0].armed = document::Armed{};
   s.tabs[0].armed->command = "3D Sketch";
   s.sketches.three.emplace(s.tabs[0].id, tarnel_fe::support::blank_sketch3());

@@ -44,13 +44,13 @@ TEST(SketchSummary, ChipsByDefinition) {
   };
   const std::vector<Row> rows{
       {D::Empty{}, std::nullopt},
-      {D::FullyDefined{}, sp::Chip{0, "Fully defined"}},
-      {D::UnderDefined{3}, sp::Chip{1, "Under-defined \u00b7 3 DOF"}},
-      {D::UnderDefined{1}, sp::Chip{1, "Under-defined \u00b7 1 DOF"}},
-      {D::UnderDefined{0}, sp::Chip{1, "Under-defined"}},
-      {D::Conflicting{{7}}, sp::Chip{3, "Over-defined \u00b7 1 conflict"}},
-      {D::Conflicting{{7, 9}}, sp::Chip{3, "Over-defined \u00b7 2 conflicts"}},
-      {D::Unsolved{"no"}, sp::Chip{3, "Doesn't solve"}},
+      {D::FullyDefined{}, sp::Chip{sp::Tone::Defined, "Fully defined"}},
+      {D::UnderDefined{3}, sp::Chip{sp::Tone::Under, "Under-defined \u00b7 3 DOF"}},
+      {D::UnderDefined{1}, sp::Chip{sp::Tone::Under, "Under-defined \u00b7 1 DOF"}},
+      {D::UnderDefined{0}, sp::Chip{sp::Tone::Under, "Under-defined"}},
+      {D::Conflicting{{7}}, sp::Chip{sp::Tone::Over, "Over-defined \u00b7 1 conflict"}},
+      {D::Conflicting{{7, 9}}, sp::Chip{sp::Tone::Over, "Over-defined \u00b7 2 conflicts"}},
+      {D::Unsolved{"no"}, sp::Chip{sp::Tone::Over, "Doesn't solve"}},
   };
   for (const Row& row : rows) EXPECT_EQ(sp::chip(row.definition), row.chip) << row.definition.label();
 }
@@ -251,7 +251,7 @@ TEST(SketchSummary, FinishedSketchInWords) {
   EXPECT_FALSE(done->plane.empty());
   EXPECT_TRUE(done->dimensions.empty());
   ASSERT_TRUE(done->chip);
-  EXPECT_EQ(done->chip->tone, 1);
+  EXPECT_EQ(done->chip->tone, sp::Tone::Under);
   EXPECT_EQ(sp::finished(w.s(), 4242), std::nullopt);
   // Nothing was opened for it.
   EXPECT_EQ(sk::session(w.s()), nullptr);
@@ -400,7 +400,7 @@ TEST(SketchSummary, FullyDefinedNamesTheSketchUnlessADrawingIsUnderWay) {
   w.editor().set_tool(Tool::Line);
   w.editor().chain = ombric_sketch::editor::Chain{1, 2, 1};
   subject = w.subject();
-  EXPECT_EQ(subject.chip, (sp::Chip{2, "Drawing \u00b7 counted once placed"}));
+  EXPECT_EQ(subject.chip, (sp::Chip{sp::Tone::Drawing, "Drawing \u00b7 counted once placed"}));
   EXPECT_FALSE(subject.fully_defined);
 }
 

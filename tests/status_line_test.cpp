@@ -221,7 +221,8 @@ TEST(StatusLine, AClickOnTheHealthChipShowsOnlyTheFailingRows) {
 TEST(StatusLine, ALightModelTabCountsItsMarkedRows) {
   LineRig rig;
   auto& rows = rig.app.tabs[0].model.features;
-  for (const std::uint8_t state : {1, 2, 2, 3, 0}) {
+  using FS = tarnel_fe::model::FeatureState;
+  for (const FS state : {FS::Failed, FS::Warning, FS::Warning, FS::Suppressed, FS::Fine}) {
     rows.push_back(tarnel_fe::model::Feature::new_(tarnel_fe::model::FeatureKind::Extrude, "Extrude", {}));
     rows.back().state = state;
   }

@@ -294,7 +294,7 @@ TEST(ThemeGalley, OneLineWrappedAndCached) {
 TEST(ThemeCaps, SpacedCapitalsPlacedByAnchor) {
   ThemePainter p;
   const th::TypeStyle s{10, 12, 600, th::Face::Sans};
-  const tarnel_fe::layout::Rect r = th::caps(p, {0, 0}, "ab", s, {}, {5, 6});
+  const tarnel_fe::layout::Rect r = th::caps(p, {th::HAlign::Left, th::VAlign::Top}, "ab", s, {}, {5, 6});
   EXPECT_FLOAT_EQ(r.x0, 5);
   EXPECT_FLOAT_EQ(r.width(), 14.6f);
   EXPECT_FLOAT_EQ(r.height(), 12);
@@ -302,14 +302,14 @@ TEST(ThemeCaps, SpacedCapitalsPlacedByAnchor) {
   EXPECT_EQ(p.texts[0].text, "A");
   EXPECT_EQ(p.texts[1].text, "B");
   EXPECT_FLOAT_EQ(p.texts[1].x, 5 + 7 + 0.6f);
-  const tarnel_fe::layout::Rect right = th::caps(p, {2, 2}, "ab", s, {}, {100, 50});
+  const tarnel_fe::layout::Rect right = th::caps(p, {th::HAlign::Right, th::VAlign::Bottom}, "ab", s, {}, {100, 50});
   EXPECT_FLOAT_EQ(right.x1, 100);
   EXPECT_FLOAT_EQ(right.y1, 50);
-  const tarnel_fe::layout::Rect mid = th::caps(p, {1, 1}, "ß", s, {}, {100, 50});
+  const tarnel_fe::layout::Rect mid = th::caps(p, {th::HAlign::Centre, th::VAlign::Middle}, "ß", s, {}, {100, 50});
   EXPECT_FLOAT_EQ((mid.x0 + mid.x1) / 2, 100);
   EXPECT_EQ(p.texts.back().text, "SS");
   p.texts.clear();
-  const tarnel_fe::layout::Rect empty = th::caps(p, {1, 2}, "", s, {}, {40, 30});
+  const tarnel_fe::layout::Rect empty = th::caps(p, {th::HAlign::Centre, th::VAlign::Bottom}, "", s, {}, {40, 30});
   EXPECT_TRUE(p.texts.empty());
   EXPECT_EQ(empty.width(), 0);
   EXPECT_FLOAT_EQ(empty.x0, 40);

@@ -19,6 +19,8 @@
 
 namespace asm_test {
 
+using RefPlane = tarnel_fe::viewport::scene::RefPlane;
+
 using namespace tarnel_fe::viewport::testing;
 namespace va = tarnel_fe::viewport::asm_;
 namespace ifc = ombric_part::interface;
@@ -155,7 +157,7 @@ TEST(AssemblyView, InstanceColoursPlacementsAndThePlanesRecord) {
   }
   rig.scene->items[1].style = 0;
   // Shown planes add one record after the last item's ids, drawn flat from the mesh past the part scenes.
-  v.planes = {{-5, -5, 5, 5, 0}};
+  v.planes = {{-5, -5, 5, 5, RefPlane::Top}};
   const auto with_planes = va::all_instances(v, colours());
   ASSERT_EQ(with_planes.size(), 5u);
   const auto& last = rig.scene->items.back();
@@ -182,7 +184,7 @@ TEST(AssemblyView, BothThemesHoldTheSixPartColoursAndTheirOwnFreedomArrowColour)
 TEST(AssemblyView, LightsOfPartsSubAssembliesFacesAndPlanes) {
   Rig rig;
   va::View v = rig.view();
-  v.planes = {{-5, -5, 5, 5, 0}, {-5, -5, 5, 5, 1}};
+  v.planes = {{-5, -5, 5, 5, RefPlane::Top}, {-5, -5, 5, 5, RefPlane::Front}};
   using Item = ombric_core::selection::item::Item;
   const auto ranges_of = [&](std::size_t mesh) { return rig.scene->meshes[mesh].face_ranges.size(); };
   // The sub-assembly lights every face range of both its parts, with their instance indices.
@@ -440,7 +442,7 @@ TEST(AssemblyViewGpu, FramesShareColoursLightSubAssembliesAndReuploadOnlyWhenKey
 TEST(AssemblyViewGpu, PointPicksGiveVerticesFacesEdgesAndParts) {
   Rig rig;
   va::View v = rig.view(true);
-  v.planes = {{-8, -8, 45, 25, 1}};
+  v.planes = {{-8, -8, 45, 25, RefPlane::Front}};
   va::Cache cache;
   SpyPanel panel;
   const Vec2 c = screen(v, {30, 0, 0});
@@ -708,7 +710,7 @@ TEST(AssemblyFrame, TheCameraReachesTheShownPlanesPastTheParts) {
   engine->scene = rig.scene;
   app.assemblies[app.tabs[0].id] = engine;
   tarnel_fe::viewport::scene::Scene shown;
-  shown.planes = {{-150, -120, 160, 140, 0}, {-150, -60, 160, 90, 1}, {-120, -60, 140, 90, 2}};
+  shown.planes = {{-150, -120, 160, 140, RefPlane::Top}, {-150, -60, 160, 90, RefPlane::Front}, {-120, -60, 140, 90, RefPlane::Right}};
   std::vector<Vec3> corners;
   for (const auto& r : shown.planes)
     for (const auto& c : r.corners()) corners.push_back({c[0], c[1], c[2]});

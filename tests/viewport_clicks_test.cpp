@@ -332,7 +332,7 @@ TEST(ViewportClicks, APlaneChipPicksItsPlaneWithTheModelBehind) {
     ASSERT_NE(plane, nullptr);
     const auto& standard = std::get<sel::item::PlaneItem::Standard>(plane->plane.value);
     // Selection planes: Front 0, Top 1, Right 2; rectangle kinds: Top 0, Front 1, Right 2.
-    EXPECT_EQ(static_cast<int>(standard.plane.value), static_cast<int>(vp::scene::kind_of_item_plane(pr.kind)));
+    EXPECT_EQ(static_cast<int>(standard.plane.value), static_cast<int>(vp::scene::item_plane_of(pr.kind)));
   }
   EXPECT_GT(over_model, 0) << "a chip should lie over the block";
 }
@@ -698,11 +698,11 @@ TEST(CubeMenu, RowsInOrderWithOrthographicTicked) {
     const auto rows = vp::cube::menu_rows(ortho);
     ASSERT_EQ(rows.size(), 13u);
     std::vector<std::string> names;
-    for (const auto& r : rows) names.push_back(r.kind == 2 ? "—" : r.label + " " + r.key);
+    for (const auto& r : rows) names.push_back(r.kind == vp::cube::MenuRow::Kind::Separator ? "—" : r.label + " " + r.key);
     EXPECT_EQ(names, (std::vector<std::string>{"Home ⇧0", "Fit All F", "Previous View ⇧8", "—", "Front ⇧1",
                                                "Back ⇧2", "Left ⇧3", "Right ⇧4", "Top ⇧5", "Bottom ⇧6",
                                                "Isometric ⇧7", "—", "Orthographic ⇧9"}));
-    EXPECT_EQ(rows[12].kind, 1);
+    EXPECT_EQ(rows[12].kind, vp::cube::MenuRow::Kind::Check);
     EXPECT_EQ(rows[12].ticked, ortho);
     for (std::uint8_t i = 0; i < 7; ++i)
       EXPECT_EQ(rows[4 + i].request,

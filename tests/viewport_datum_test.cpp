@@ -164,7 +164,7 @@ TEST(DatumChips, PointChipPlaces) {
   };
   for (const auto& row : rows) {
     std::vector<Rect> placed = row.placed;
-    vd::paint_form(p, clip, point, "P", 0, pr, placed, {0, 0}, vr::palette_of(false));
+    vd::paint_form(p, clip, point, "P", vd::Role::Normal, pr, placed, {0, 0}, vr::palette_of(false));
     ASSERT_EQ(placed.size(), row.placed.size() + 1);
     EXPECT_EQ(placed.back(), row.want);
   }
@@ -175,12 +175,12 @@ TEST(DatumChips, AxisChipAvoidsTheOriginSquare) {
   const vd::Projector pr{[](const P3& q) { return V2{float(q[0]), float(q[1])}; }, [](const P3&) { return 1.0; }};
   std::vector<Rect> placed;
   const vd::RefForm axis{vd::RefForm::Axis{{100, 100, 0}, {300, 200, 0}}};
-  vd::paint_form(p, {0, 0, 400, 300}, axis, "A", 0, pr, placed, {110, 110}, vr::palette_of(false));
+  vd::paint_form(p, {0, 0, 400, 300}, axis, "A", vd::Role::Normal, pr, placed, {110, 110}, vr::palette_of(false));
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0], (Rect{300, 180, 317, 200}));
   // Without the origin near it, the upper end point.
   placed.clear();
-  vd::paint_form(p, {0, 0, 400, 300}, axis, "A", 0, pr, placed, {-500, -500}, vr::palette_of(false));
+  vd::paint_form(p, {0, 0, 400, 300}, axis, "A", vd::Role::Normal, pr, placed, {-500, -500}, vr::palette_of(false));
   EXPECT_EQ(placed[0], (Rect{100, 80, 117, 100}));
   // A frame's marks: six rectangles; none for other forms.
   const vd::RefForm frame{vd::RefForm::Frame{{50, 50, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}};

@@ -154,7 +154,7 @@ TEST(ViewFrame, PlanesFollowTheSettingAndSketchModeHidesThem) {
   rig.frame(rect);
   ASSERT_TRUE(rig.view().scene);
   std::vector<int> kinds;
-  for (const auto& p : rig.view().scene->planes) kinds.push_back(p.kind);
+  for (const auto& p : rig.view().scene->planes) kinds.push_back(static_cast<int>(p.kind));
   EXPECT_EQ(kinds, (std::vector<int>{0, 2}));
   rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
   rig.frame(rect);

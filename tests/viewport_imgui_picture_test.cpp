@@ -37,7 +37,7 @@ TEST(SoftwarePicture, CubeThroughTheOpenGl3Backend) {
   tarnel_fe::model::Model model;
   tarnel_fe::model::Part part;
   part.mesh = tarnel_fe::viewport::painter_testing::cube_mesh({0, 0, 0}, {20, 20, 20});
-  part.colour = 2;
+  part.colour = tarnel_fe::model::PartColour::Second;
   model.parts.push_back(std::move(part));
   auto doc = tarnel_fe::state::document::Document::new_("Cube", std::move(model));
   doc.selection = {Item::Pick{sel::Pick{sel::Pick::Face{ombric_part::feature::FaceRef{0, 1, std::nullopt}}}}};

@@ -482,7 +482,7 @@ TEST(Overlays, WithSketchArmedAHoveredStandardPlaneIsOfferedByThePointer) {
   std::optional<Item> top;
   for (std::uint8_t v = 0; v < 3; ++v) {
     const ombric_core::form::StandardPlane plane{static_cast<ombric_core::form::StandardPlane::Value>(v)};
-    if (vp::scene::kind_of_item_plane(v) == 0)
+    if (vp::scene::plane_of_item(v) == vp::scene::RefPlane::Top)
       top = Item{Item::Plane{ombric_core::selection::item::PlaneItem{
           ombric_core::selection::item::PlaneItem::Standard{plane}}}};
   }
@@ -588,7 +588,7 @@ TEST(Overlays, AnAssemblyLikeModelsPartsWearFreedomPlates) {
     std::vector<std::string> words;
   };
   md::Feature gone = md::Feature::new_(FK::Part, "Gone", {0});
-  gone.state = 3;
+  gone.state = tarnel_fe::model::FeatureState::Suppressed;
   const std::vector<PlateCase> cases = {
       {"the first part is pinned, a revolute's second part rotates, a part without words has none",
        {md::Feature::new_(FK::Part, "Base", {0}), md::Feature::new_(FK::Part, "Arm", {1}),

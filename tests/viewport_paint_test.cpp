@@ -24,12 +24,14 @@
 
 namespace paint_test {
 
+using RefPlane = tarnel_fe::viewport::scene::RefPlane;
+
 using namespace tarnel_fe::viewport::testing;
 
 using tarnel_fe::viewport::scene::PlaneRect;
 
 TEST(ViewportPlanes, MeshOfRectangles) {
-  const PlaneRect rects[] = {{-1, -2, 3, 4, 0}, {5, 6, 7, 8, 1}, {-3, -3, 3, 3, 2}};
+  const PlaneRect rects[] = {{-1, -2, 3, 4, RefPlane::Top}, {5, 6, 7, 8, RefPlane::Front}, {-3, -3, 3, 3, RefPlane::Right}};
   const Scene s = gpu::plane_mesh(rects);
   ASSERT_EQ(s.face_ranges.size(), 3u);
   ASSERT_EQ(s.edge_ranges.size(), 3u);
@@ -42,8 +44,8 @@ TEST(ViewportPlanes, MeshOfRectangles) {
     const PlaneRect& r = rects[k];
     for (std::uint32_t i = 6 * k; i < 6 * k + 6; ++i) {
       const auto& p = s.corner_positions[i];
-      const float a = r.kind == 2 ? p[1] : p[0], b = r.kind == 0 ? p[1] : p[2];
-      const float off = r.kind == 0 ? p[2] : r.kind == 1 ? p[1] : p[0];
+      const float a = r.kind == RefPlane::Right ? p[1] : p[0], b = r.kind == RefPlane::Top ? p[1] : p[2];
+      const float off = r.kind == RefPlane::Top ? p[2] : r.kind == RefPlane::Front ? p[1] : p[0];
       EXPECT_EQ(off, 0.0f);
       EXPECT_TRUE((a == r.ua || a == r.ub) && (b == r.va || b == r.vb));
       EXPECT_EQ(s.corner_normals[i],
@@ -72,11 +74,15 @@ TEST(ViewportPlanes, CodeTables) {
   const std::uint8_t styles[][2] = {{0, 1}, {1, 0}, {2, 3}, {3, 2}, {4, 1}, {255, 1}};
   for (const auto& s : styles)
     EXPECT_EQ(gpu::renderer_style(static_cast<tarnel_fe::viewport::nav::DisplayStyle>(s[0])), s[1]) << int(s[0]);
-  using tarnel_fe::viewport::scene::kind_of_item_plane;
-  EXPECT_EQ(kind_of_item_plane(0), 1);
-  EXPECT_EQ(kind_of_item_plane(1), 0);
-  EXPECT_EQ(kind_of_item_plane(2), 2);
-  EXPECT_EQ(kind_of_item_plane(3), tarnel_fe::viewport::scene::NO_KIND);
+  using tarnel_fe::viewport::scene::item_plane_of;
+  using tarnel_fe::viewport::scene::plane_of_item;
+  EXPECT_EQ(plane_of_item(0), RefPlane::Front);
+  EXPECT_EQ(plane_of_item(1), RefPlane::Top);
+  EXPECT_EQ(plane_of_item(2), RefPlane::Right);
+  EXPECT_EQ(plane_of_item(3), std::nullopt);
+  // The two tables undo each other.
+  for (const RefPlane plane : {RefPlane::Top, RefPlane::Front, RefPlane::Right})
+    EXPECT_EQ(plane_of_item(item_plane_of(plane)), plane);
 }
 
 TEST(ViewportPlanes, PremultipliedColoursToLinear) {
@@ -98,7 +104,7 @@ TEST(ViewportPlanes, PremultipliedColoursToLinear) {
 
 TEST(ViewportLight, PlaneItemsLightTheFirstRectangleOfTheirKind) {
   gpu::Design d;
-  d.planes = {{0, 0, 1, 1, 0}, {0, 0, 1, 1, 1}, {0, 0, 1, 1, 2}};
+  d.planes = {{0, 0, 1, 1, RefPlane::Top}, {0, 0, 1, 1, RefPlane::Front}, {0, 0, 1, 1, RefPlane::Right}};
   std::vector<Vec3> points;
   using sel::item::PlaneItem;
   using Std = ombric_core::form::StandardPlane;
@@ -108,7 +114,7 @@ TEST(ViewportLight, PlaneItemsLightTheFirstRectangleOfTheirKind) {
   EXPECT_EQ(d.light(std::span(&front, 1), points).faces, (std::vector<gpu::Lit>{{1, 6, 12}}));
   const Item all[] = {right, top, front, front};
   EXPECT_EQ(d.light(all, points).faces, (std::vector<gpu::Lit>{{1, 12, 18}, {1, 0, 6}, {1, 6, 12}, {1, 6, 12}}));
-  d.planes = {{0, 0, 1, 1, 2}, {0, 0, 1, 1, 1}, {0, 0, 1, 1, 1}};
+  d.planes = {{0, 0, 1, 1, RefPlane::Right}, {0, 0, 1, 1, RefPlane::Front}, {0, 0, 1, 1, RefPlane::Front}};
   EXPECT_EQ(d.light(std::span(&front, 1), points).faces, (std::vector<gpu::Lit>{{1, 6, 12}}));
   EXPECT_TRUE(d.light(std::span(&top, 1), points).faces.empty());
   const Item datum = Item::Plane{PlaneItem::Datum{12}};
@@ -326,7 +332,7 @@ std::filesystem::path paint_golden() {
 TEST(ViewportPaint, StoredPictureOfTheHomeBox) {
   const NamedParts p = one_box();
   gpu::Design d = design_of(p);
-  d.planes = {{-5, -5, 15, 25, 0}};
+  d.planes = {{-5, -5, 15, 25, RefPlane::Top}};
   d.grid = tarnel_fe::viewport::grid::Grid{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2.0};
   gpu::View view;
   SpyPanel panel;
@@ -414,7 +420,7 @@ TEST(ViewportPaint, CacheUploadsOnlyWhatChanged) {
   d.scene = std::make_shared<const Scene>(*p.scene);
   gpu::paint(view, panel, dev, d, {}, nullptr, true, {});
   EXPECT_EQ(view.counts.uploads, 2u);
-  d.planes = {{0, 0, 1, 1, 1}};
+  d.planes = {{0, 0, 1, 1, RefPlane::Front}};
   gpu::paint(view, panel, dev, d, {}, nullptr, true, {});
   d.ghosted = true;
   gpu::paint(view, panel, dev, d, {}, nullptr, true, {});

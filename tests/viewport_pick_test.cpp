@@ -16,6 +16,8 @@
 
 namespace pick_test {
 
+using RefPlane = tarnel_fe::viewport::scene::RefPlane;
+
 using namespace tarnel_fe::viewport::testing;
 using cadkernel::math::Vec2;
 using ombric_core::selection::item::ItemKind;
@@ -59,7 +61,7 @@ TEST(ViewportPick, PointPicksThroughTheIdTexture) {
   const NamedParts p = one_box();
   gpu::Design d = design_of(p);
   d.rect = {20, 10, 660, 490};
-  d.planes = {{-5, -5, 15, 25, 0}};
+  d.planes = {{-5, -5, 15, 25, RefPlane::Top}};
   gpu::View view;
   SpyPanel panel;
   const auto face = pick_answer(view, panel, d, screen_of(d, p.centre(0, VIEW_NY)));

@@ -206,9 +206,9 @@ TEST(ScenePainter, MarksOfItems) {
   using Pair = std::pair<std::uint32_t, std::uint32_t>;
   EXPECT_EQ(m.picked.faces, (std::vector<Pair>{{0, 2}}));
   EXPECT_EQ(m.picked.edges, (std::vector<Pair>{{0, 3}}));
-  EXPECT_EQ(m.picked.planes, (std::vector<std::uint8_t>{1, 0}));
+  EXPECT_EQ(m.picked.planes, (std::vector<vs::RefPlane>{vs::RefPlane::Front, vs::RefPlane::Top}));
   EXPECT_EQ(m.picked.parts, (std::vector<std::uint32_t>{0, 0}));
-  EXPECT_EQ(m.lit.planes, (std::vector<std::uint8_t>{2}));
+  EXPECT_EQ(m.lit.planes, (std::vector<vs::RefPlane>{vs::RefPlane::Right}));
   EXPECT_TRUE(m.lit.parts.empty());
   EXPECT_EQ(m.part(0), (std::pair<bool, bool>{true, false}));
 }
@@ -248,7 +248,7 @@ TEST(ScenePainter, NearLimitInPerspectiveOnly) {
 
 TEST(ScenePainter, SketchingBackdropEdgesAndGrid) {
   auto doc = cube_document();
-  doc.sketch_plane = tarnel_fe::state::document::SketchPlane::reference(0);
+  doc.sketch_plane = tarnel_fe::state::document::SketchPlane::reference(vs::RefPlane::Top);
   const vs::Scene s = vs::Scene::build(doc.model, false);
   const vr::Palette& pal = vr::palette_of(false);
   vr::Marks marks;
@@ -303,6 +303,8 @@ using FakePainter = tarnel_fe::viewport::painter_testing::RecordingPainter;
 TEST(OverlayChips, AlignmentsWidthsAndInsets) {
   FakePainter p;
   const auto& pal = vr::palette_of(false);
+  using H = tarnel_fe::theme::HAlign;
+  using V = tarnel_fe::theme::VAlign;
   struct ChipRow {
     vr::Align align;
     const char* name;
@@ -310,11 +312,11 @@ TEST(OverlayChips, AlignmentsWidthsAndInsets) {
   };
   // Value "12" is 14 wide; name "Depth" 35.
   const ChipRow rows[] = {
-      {{0, 0}, nullptr, {100, 50, 124, 70}},
-      {{1, 1}, nullptr, {88, 40, 112, 60}},
-      {{2, 2}, nullptr, {76, 30, 100, 50}},
-      {{0, 0}, "Depth", {100, 50, 163, 70}},
-      {{1, 1}, "Depth", {68.5f, 40, 131.5f, 60}},
+      {{H::Left, V::Top}, nullptr, {100, 50, 124, 70}},
+      {{H::Centre, V::Middle}, nullptr, {88, 40, 112, 60}},
+      {{H::Right, V::Bottom}, nullptr, {76, 30, 100, 50}},
+      {{H::Left, V::Top}, "Depth", {100, 50, 163, 70}},
+      {{H::Centre, V::Middle}, "Depth", {68.5f, 40, 131.5f, 60}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name ? row.name : "-");

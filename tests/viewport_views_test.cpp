@@ -402,7 +402,7 @@ TEST(DesignView, SketchModeLooksAlongThePlaneAndLeavingFliesBackUnlessTheViewMov
     rig.land();
     const nav::Camera before = rig.doc().camera;
     rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
-    rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(1);
+    rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(vp::scene::RefPlane::Front);
     rig.frame();
     rig.land();
     // The Front plane's normal: looking along +Y.
@@ -489,7 +489,7 @@ TEST(FlightsLand, ThePictureAtRestIsTheFlightsEndWhateverTheFrameTimes) {
         rig.frame();
         rig.land();
         rig.doc().mode = tarnel_fe::state::document::Mode::Sketch;
-        rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(1);
+        rig.doc().sketch_plane = tarnel_fe::state::document::SketchPlane::reference(vp::scene::RefPlane::Front);
       } else {
         rig.frame();
         rig.ask(nav::ViewRequest::Standard{nav::StandardView::Top});

@@ -45,8 +45,14 @@ struct VerbDef {
   friend bool operator==(const VerbDef&, const VerbDef&) = default;
 };
 
-// A divider after a slot: kind 0 thin "│", 1 double "‖".
-using Divider = std::pair<std::uint8_t, std::uint8_t>;
+// A divider's line: thin "│" or double "‖".
+enum class Rule : std::uint8_t { Thin = 0, Double = 1 };
+
+// A divider after a slot: the slot's number and the line.
+using Divider = std::pair<std::uint8_t, Rule>;
+
+// The line a mode draws round the canvas.
+enum class Frame : std::uint8_t { None = 0, Solid = 1, Dashed = 2 };
 
 struct SelectionKey {
   std::string key;
@@ -82,8 +88,7 @@ struct ModeRow {
   std::vector<std::pair<std::string, std::vector<SelectionKey>>> selection_keys;
   std::vector<ExtraKey> extra_keys;
   std::vector<ModeState> states;
-  // 0 none, 1 solid, 2 dashed.
-  std::uint8_t frame = 0;
+  Frame frame = Frame::None;
 };
 
 // A row of the command-bar table: the bar while that command is carried out.

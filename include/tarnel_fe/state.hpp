@@ -322,8 +322,10 @@ class AppState {
   // ---- status glue ----
   // Why the document is busy for an agent; none when it is free.
   std::optional<std::string> busy_on(DocId id) const;
-  // The documents offered to the relay, with their tab names: 0 the agent's, 1 the front one, 2 every one.
-  std::vector<std::pair<DocId, std::string>> bridge_shared(std::uint8_t scope) const;
+  // Which documents are offered to the relay: the agent's, the front one, or every one.
+  enum class ShareScope : std::uint8_t { Agent = 0, Front = 1, All = 2 };
+  // The documents offered to the relay, with their tab names.
+  std::vector<std::pair<DocId, std::string>> bridge_shared(ShareScope scope) const;
   // ---- design sync ----
   // Starts sharing the design under the replica id, lane and author name; the error sentence when it can't.
   std::optional<std::string> share(DocId id, std::uint64_t replica, std::uint16_t lane, std::string_view author);

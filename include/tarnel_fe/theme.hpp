@@ -18,6 +18,10 @@ using ombric_core::tokens::Rgba8;
 // Follow the system's light or dark setting, or force one.
 enum class ThemeChoice : std::uint8_t { System = 0, Light = 1, Dark = 2 };
 
+// Where a box sits against a point: by its left edge, centre or right edge; by its top, middle or bottom.
+enum class HAlign : std::uint8_t { Left = 0, Centre = 1, Right = 2 };
+enum class VAlign : std::uint8_t { Top = 0, Middle = 1, Bottom = 2 };
+
 // One shadow of an elevation, in points; the colour is premultiplied. Offset and blur both zero make a ring.
 struct Shadow {
   float dx = 0, dy = 0;

@@ -90,7 +90,8 @@ void Bridge::send_state(state::AppState& state) {
   }
   // 4-5. Designs.
   slots = presence_slots(*link, slots);
-  const auto list = state.bridge_shared(shares);
+  using Scope = state::AppState::ShareScope;
+  const auto list = state.bridge_shared(shares == 0 ? Scope::Agent : shares == 2 ? Scope::All : Scope::Front);
   std::vector<std::string> listed;
   listed.reserve(list.size());
   for (const auto& [id, title] : list) {

@@ -270,7 +270,7 @@ Drawn card(theme::Painter& painter, const layout::Rect& window, const Card& card
       painter.fill_rect({c.x0 + 20.0f, y, c.x1 - 20.0f, y + 1.0f}, 0.0f, p[Role::line]);
       y += 11.0f;
     }
-    theme::caps(painter, {0, 0}, section.title, theme::SANS_11_14_600, p[Role::text_muted], {c.x0 + 20.0f, y});
+    theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Top}, section.title, theme::SANS_11_14_600, p[Role::text_muted], {c.x0 + 20.0f, y});
     y += 22.0f;
     for (std::size_t r = 0; r < section.rows.size(); ++r) {
       const Choice& row = section.rows[r];

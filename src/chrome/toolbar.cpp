@@ -50,7 +50,7 @@ struct Kept {
   // "commit": the commit group's fade, 0 … 1.
   float commit = 0;
   // "document-name-field": the kind of request the typed text (the state's name entry) was started for.
-  std::optional<std::uint8_t> field;
+  std::optional<fa::TitleMode> field;
 };
 
 float width_of(Painter& painter, std::string_view text, const theme::TypeStyle& style) {
@@ -117,7 +117,7 @@ void naming_field(const Plan& at, std::string_view hint, app::Cx& cx, keys::Gui&
   fa::Files& files = app.files;
   Painter& painter = cx.painter;
   const std::string& request = *files.title_field;
-  const std::uint8_t kind = files.title_mode;
+  const fa::TitleMode kind = files.title_mode;
   const bool fresh = !kept.field || *kept.field != kind || !app.name_entry;
   if (fresh) app.name_entry = request;
   std::string& text = *app.name_entry;
@@ -135,7 +135,7 @@ void naming_field(const Plan& at, std::string_view hint, app::Cx& cx, keys::Gui&
   const bool take_focus = fresh && files.title_open;
   if (take_focus) ImGui::SetKeyboardFocusHere(0);
   // One widget per kind of request: a new request never goes on with the text the toolkit holds for the last.
-  ImGui::PushID(kind);
+  ImGui::PushID(static_cast<int>(kind));
   ImGui::InputText("##document-name", &text, ImGuiInputTextFlags_AutoSelectAll);
   ImGui::PopID();
   const ImGuiID id = ImGui::GetItemID();
@@ -179,9 +179,9 @@ void agent_mark(Painter& painter, float x, float mid, const theme::Palette& p) {
 
 }  // namespace
 
-std::string hint_of(std::uint8_t kind, std::string_view title) {
-  if (kind == 1) return "Save As";
-  if (kind == 2) return "Name the new assembly";
+std::string hint_of(state::files::TitleMode kind, std::string_view title) {
+  if (kind == state::files::TitleMode::SaveAs) return "Save As";
+  if (kind == state::files::TitleMode::Retitle) return "Name the new assembly";
   return "Rename " + std::string(title);
 }
 

@@ -90,10 +90,10 @@ Built build(const Model& m) {
   out.parts.reserve(3);
   Mesh3 base =
       geom::cup({-l / 2, -w / 2, l, w}, active(m, K::Shell, 0), {}, active(m, K::Fillet, 0) ? 4.0f : 0.0f, 0, h, t);
-  out.parts.push_back(starter::part("Base", std::move(base), "PLA \u00b7 Print", 1));
-  out.parts.push_back(starter::part("Lid", enclosure_lid(l, w, h, active(m, K::Hole, 1)), "PLA \u00b7 Print", 4));
+  out.parts.push_back(starter::part("Base", std::move(base), "PLA \u00b7 Print", PartColour::First));
+  out.parts.push_back(starter::part("Lid", enclosure_lid(l, w, h, active(m, K::Hole, 1)), "PLA \u00b7 Print", PartColour::Fourth));
   // The standoffs are there whatever the pattern row says.
-  out.parts.push_back(starter::part("Board", enclosure_board(l, w, t), "", 2));
+  out.parts.push_back(starter::part("Board", enclosure_board(l, w, t), "", PartColour::Second));
   return out;
 }
 

@@ -94,11 +94,11 @@ Built build(const Model& m) {
   Built out;
   out.parts.reserve(4);
   out.parts.push_back(
-      starter::part("Shelf board", planter_board(w, d, active(m, K::Fillet, 0) ? 3.0f : 0.0f), "Print", 3));
+      starter::part("Shelf board", planter_board(w, d, active(m, K::Fillet, 0) ? 3.0f : 0.0f), "Print", PartColour::Third));
   Mesh3 bracket = planter_bracket(w, d, active(m, K::Hole, 1));
   Mesh3 mirrored = planter_mirrored(bracket);
-  out.parts.push_back(starter::part("Bracket", std::move(bracket), "Print", 5));
-  out.parts.push_back(starter::part("Bracket (2)", std::move(mirrored), "Print", 5));
+  out.parts.push_back(starter::part("Bracket", std::move(bracket), "Print", PartColour::Fifth));
+  out.parts.push_back(starter::part("Bracket (2)", std::move(mirrored), "Print", PartColour::Fifth));
 
   // The box never outgrows the board; a NaN size yields the other one.
   const float l = std::fmin(m.value("BoxLength"), w), b = std::fmin(m.value("BoxWidth"), d);
@@ -113,7 +113,7 @@ Built build(const Model& m) {
       geom::cup({-l / 2, -(d + b) / 2, l, b}, active(m, K::Shell, 3), holes, active(m, K::Fillet, 3) ? 8.0f : 0.0f,
                 kPlanterBoardThickness, m.value("BoxHeight"), m.value("WallThickness"));
   // Slot 6 is none of the theme's five: the box draws in the default part colour.
-  out.parts.push_back(starter::part("Planter box", std::move(box), "Print", 6));
+  out.parts.push_back(starter::part("Planter box", std::move(box), "Print", PartColour::Other));
   return out;
 }
 

@@ -20,6 +20,6 @@ bool active(const Model& model, FeatureKind kind, std::size_t part);
 
 // A shown display part. A mesh with a coordinate that is not finite (a NaN or infinite parameter) is left
 // empty, so the viewport and the bounds never see it.
-Part part(std::string name, geom::Mesh3 mesh, std::string label, std::uint8_t colour);
+Part part(std::string name, geom::Mesh3 mesh, std::string label, PartColour colour);
 
 }  // namespace tarnel_fe::model::starter

@@ -28,7 +28,6 @@ namespace sel = ombric_core::selection::item;
 using state::AppState;
 using NA = NavAction;
 
-constexpr std::uint8_t kSuppressedRow = 3;
 constexpr std::uint64_t kWholePart = ~std::uint64_t{0};
 
 // Row kinds that make parts: Extrude, Revolve, Mirror and Part.
@@ -110,8 +109,8 @@ bool apply_in_record(AppState& app, const NA::Value& value) {
   } else if (const auto* row = std::get_if<NA::ToggleSuppressRow>(&value)) {
     if (record == nullptr || row->row >= record->features.size()) return true;
     auto& feature = record->features[row->row];
-    const bool suppress = feature.state != kSuppressedRow;
-    feature.state = suppress ? kSuppressedRow : 0;
+    const bool suppress = feature.state != model::FeatureState::Suppressed;
+    feature.state = suppress ? model::FeatureState::Suppressed : model::FeatureState::Fine;
     app.toast(std::string(suppress ? "Suppressed " : "Unsuppressed ") + feature.title());
     mark_edited(app);
     sync_parts(app);
@@ -458,7 +457,7 @@ bool built(const model::Model& model, std::size_t part) {
     if (!nav_makes_parts(row.kind)) continue;
     any = true;
     if (std::ranges::find(row.parts, part) == row.parts.end()) continue;
-    return i < model.rollback && row.state != kSuppressedRow;
+    return i < model.rollback && row.state != model::FeatureState::Suppressed;
   }
   return !any;
 }

@@ -100,7 +100,7 @@ void drawer(ImGuiContext& ui, const layout::Rect& d, app::Cx& cx, keys::Gui& gui
   painter.fill_rect(d, 0, p[Role::faint]);
   const float mid = d.y0 + kHeader / 2;
   const bool notes = cx.app.nav_segment == ac::NavSegment::Notes;
-  theme::caps(painter, {0, 1}, notes ? "Notes" : "Model", theme::SANS_11_12_600, p[Role::text_muted],
+  theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Middle}, notes ? "Notes" : "Model", theme::SANS_11_12_600, p[Role::text_muted],
               {d.x0 + 16, mid});
   const float bx = d.x1 - 16;
   const layout::Rect close{bx - 12, mid - 12, bx + 12, mid + 12};

@@ -207,7 +207,7 @@ void lessons(ImGuiContext& ui, Painter& painter, app::Cx& cx, const layout::Rect
   const theme::Palette& p = cx.dark ? theme::DARK : theme::LIGHT;
   const state::AppState& app = cx.app;
   const float x0 = card.x0 + 14, x1 = card.x1 - 14, W = card.width();
-  theme::caps(painter, {0, 0}, "Move around", kCaps, p[Role::text_muted], {x0, y0 + 8});
+  theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Top}, "Move around", kCaps, p[Role::text_muted], {x0, y0 + 8});
   const float t = y0 + 28, tb = t + 40;
   const std::array<bool, 3>& learned = app.nav_state.learned;
   const auto scheme = static_cast<std::uint8_t>(app.settings.mouse);
@@ -314,7 +314,7 @@ void card_body(ImGuiContext& ui, Painter& painter, app::Cx& cx, viewport::Canvas
   float y0 = top + 40 + (assembly ? 72.0f : 36.0f);
   // 8. Recent.
   if (!recent.empty()) {
-    theme::caps(painter, {0, 0}, "Recent", kCaps, p[Role::text_muted], {left + 14, y0 + 8});
+    theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Top}, "Recent", kCaps, p[Role::text_muted], {left + 14, y0 + 8});
     for (std::size_t i = 0; i < recent.size(); ++i) {
       const float ry = y0 + 28 + 28 * static_cast<float>(i);
       const layout::Rect row{left + 6, ry, right - 6, ry + 28};
@@ -330,7 +330,7 @@ void card_body(ImGuiContext& ui, Painter& painter, app::Cx& cx, viewport::Canvas
   }
   // 9. Kept designs.
   if (!kept.empty()) {
-    theme::caps(painter, {0, 0}, "Designs kept on this computer", kCaps, p[Role::text_muted], {left + 14, y0 + 8});
+    theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Top}, "Designs kept on this computer", kCaps, p[Role::text_muted], {left + 14, y0 + 8});
     for (std::size_t i = 0; i < kept.size(); ++i) {
       const float ry = y0 + 28 + 40 * static_cast<float>(i), cy = ry + 20;
       float lx = right - 14;
@@ -364,7 +364,7 @@ void card_body(ImGuiContext& ui, Painter& painter, app::Cx& cx, viewport::Canvas
     y0 = ly + 28 + note.size[1];
   }
   // 10. Examples.
-  theme::caps(painter, {0, 0}, "Examples", kCaps, p[Role::text_muted], {left + 14, y0 + 8});
+  theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Top}, "Examples", kCaps, p[Role::text_muted], {left + 14, y0 + 8});
   const unsigned lit = app.nav_state.start_highlight;
   for (std::size_t i = 0; i < EXAMPLES.size(); ++i) {
     const float ry = y0 + 28 + 64 * static_cast<float>(i), mid = ry + 32;

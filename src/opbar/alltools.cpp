@@ -397,7 +397,7 @@ void show(ImGuiContext& ctx, app::Cx& cx, tarnel_fe::keys::Gui& gui) {
       const Group& group = groups[b.group];
       const float w = arranged.widths[b.group];
       if (b.starts) {
-        theme::caps(painter, {0, 1}, base::upper(group.name), kCaption, p[Colour::text_muted], {x, y + 13});
+        theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Middle}, base::upper(group.name), kCaption, p[Colour::text_muted], {x, y + 13});
       }
       float row_y = y + 26;
       for (std::size_t i = b.first; i < b.end; ++i) {

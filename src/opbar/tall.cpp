@@ -110,7 +110,7 @@ std::vector<float> widths(theme::Painter& painter, std::span<const bar::Elem> ro
   out.reserve(kept.size());
   for (const auto& elem : kept) {
     if (const auto* gap = std::get_if<bar::Gap>(&elem)) {
-      out.push_back(gap->kind == 2 ? 0.0f : 13.0f);
+      out.push_back(gap->kind == bar::GapKind::Blank ? 0.0f : 13.0f);
       continue;
     }
     const auto& item = std::get<bar::Item>(elem);
@@ -298,9 +298,9 @@ float paint_row(bar::Painting& paint, tarnel_fe::keys::Gui& gui, const state::Ap
     const float width = c < w.size() ? w[c] : 0.0f;
     if (const auto* gap = std::get_if<bar::Gap>(&cells[c])) {
       const float rx = x + width / 2 - 0.5f;
-      if (gap->kind == 0) {
+      if (gap->kind == bar::GapKind::Single) {
         painter.fill_rect({rx, mid - 18, rx + 1, mid + 18}, 0, p[Colour::line]);
-      } else if (gap->kind == 1) {
+      } else if (gap->kind == bar::GapKind::Double) {
         const theme::Rgba8 strong = tall_alpha(p[Colour::line_strong], 0.45f);
         painter.fill_rect({x + width / 2 - 2.5f, mid - 18, x + width / 2 - 1.5f, mid + 18}, 0, strong);
         painter.fill_rect({x + width / 2 + 1.5f, mid - 18, x + width / 2 + 2.5f, mid + 18}, 0, strong);

@@ -54,7 +54,7 @@ std::optional<ac::Action> value_action(const state::document::Target& target, do
           using state::asm_mate::MateAction;
           // An offset typed as a formula keeps its text.
           if (t.field == 0 && commit->text) return ac::Action{ac::Mate{MateAction{MateAction::TypeOffset{*commit->text, value}}}};
-          return ac::Action{ac::Mate{MateAction{MateAction::SetValue{value, t.field}}}};
+          return ac::Action{ac::Mate{MateAction{MateAction::SetValue{value, static_cast<MateAction::Field>(t.field)}}}};
         } else if constexpr (std::is_same_v<T, tg::Setting>) {
           return ac::Action{ac::SketchSetting{t.code, value}};
         } else if constexpr (std::is_same_v<T, tg::SketchDimension>) {

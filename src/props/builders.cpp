@@ -171,7 +171,12 @@ const model::geom::Tri* sj_tri(const Mesh3& mesh, std::size_t t) {
   return &tri;
 }
 
-std::string sj_look_name(std::uint8_t code) { return std::string(kSjLooks[code <= 1 ? 0 : std::min<std::size_t>(code - 1, 5)]); }
+// The look of a part colour: the first for the default and the first kind, then by kind.
+std::size_t sj_look_index(model::PartColour colour) {
+  const auto code = static_cast<std::size_t>(colour);
+  return code <= 1 ? 0 : std::min<std::size_t>(code - 1, 5);
+}
+std::string sj_look_name(model::PartColour colour) { return std::string(kSjLooks[sj_look_index(colour)]); }
 
 Act sj_select(sel::item::Item item) { return Act::app(ac::Select{std::move(item)}); }
 
@@ -191,24 +196,26 @@ std::optional<std::pair<std::size_t, std::uint32_t>> sj_face_pick(const model::M
   return std::pair{static_cast<std::size_t>(f->face.feature), static_cast<std::uint32_t>(f->face.tag)};
 }
 
-std::optional<std::uint8_t> sj_plane(const Item& item) {
+std::optional<viewport::scene::RefPlane> sj_plane(const Item& item) {
   const auto* p = std::get_if<Item::Plane>(&item.value);
   if (p == nullptr) return std::nullopt;
   const auto* s = std::get_if<sel::item::PlaneItem::Standard>(&p->plane.value);
   if (s == nullptr) return std::nullopt;
   switch (s->plane.value) {
     case ombric_core::form::StandardPlane::Front:
-      return 1;
+      return viewport::scene::RefPlane::Front;
     case ombric_core::form::StandardPlane::Top:
-      return 0;
+      return viewport::scene::RefPlane::Top;
     case ombric_core::form::StandardPlane::Right:
-      return 2;
+      return viewport::scene::RefPlane::Right;
   }
   return std::nullopt;
 }
 
+// By standard plane: Top, Front, Right.
 constexpr std::string_view kSjPlaneTitles[] = {"Top plane", "Front plane", "Right plane"};
 constexpr std::string_view kSjPlaneNormals[] = {"+Z", "\u2212Y", "+X"};
+std::size_t sj_plane_index(viewport::scene::RefPlane plane) { return std::min<std::size_t>(static_cast<std::size_t>(plane), 2); }
 
 std::string sj_label(const state::AppState& app, const Item& item) {
   return state::design::pick_label(app, item).value_or("");
@@ -396,7 +403,7 @@ Panel several(const state::AppState& app, std::span<const Item> items) {
       entry.label = "Edge · " + model.parts[edge->first].name;
       entry.icon = "i02-line";
     } else if (const auto plane = sj_plane(item)) {
-      entry.label = std::string(kSjPlaneTitles[*plane]);
+      entry.label = std::string(kSjPlaneTitles[sj_plane_index(*plane)]);
       entry.icon = "i36-plane";
     } else if (const auto* p = std::get_if<Item::Parameter>(&item.value)) {
       entry.label = p->name;
@@ -593,7 +600,7 @@ Panel part(const Document& doc, std::size_t index) {
   const auto& model = doc.model;
   const auto& p = model.parts[index];
   Panel panel;
-  const std::size_t chosen = p.colour == 0 ? 0 : std::min<std::size_t>(p.colour - 1, 5);
+  const std::size_t chosen = sj_look_index(p.colour);
   Row::Menu menu;
   menu.chosen = chosen;
   menu.label = "Colour";
@@ -623,17 +630,17 @@ Panel feature(const Document& doc, std::size_t index) {
   const auto& row = model.features[index];
   Panel panel;
   switch (row.state) {
-    case 0:
+    case model::FeatureState::Fine:
       if (index >= model.rollback) panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Rolled back")};
       break;
-    case 1:
+    case model::FeatureState::Failed:
       panel.subject.chip = std::pair{fields::ChipKind::Error, std::string("Broken")};
       panel.alarm = true;
       break;
-    case 2:
+    case model::FeatureState::Warning:
       panel.subject.chip = std::pair{fields::ChipKind::Warning, std::string("Warning")};
       break;
-    default:
+    case model::FeatureState::Suppressed:
       panel.subject.chip = std::pair{fields::ChipKind::Plain, std::string("Suppressed")};
       break;
   }
@@ -866,8 +873,8 @@ Panel edge_panel(std::span<const model::Part> parts, std::size_t part_index, std
   return panel;
 }
 
-Panel plane_panel(std::uint8_t code) {
-  const std::size_t c = std::min<std::size_t>(code, 2);
+Panel plane_panel(viewport::scene::RefPlane plane) {
+  const std::size_t c = sj_plane_index(plane);
   Panel panel;
   panel.sections.push_back(Section::new_("Plane", {Row::kv("Kind", "Origin plane"), Row::kv("Normal", kSjPlaneNormals[c])}));
   panel.subject.title = std::string(kSjPlaneTitles[c]);

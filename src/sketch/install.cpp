@@ -298,7 +298,9 @@ void install(state::Seams& seams) {
     if (auto three = sketch3::prompt(app)) return three;
     return prompt(app);
   };
-  seams.sketch.sketch3_run = [](state::AppState& app, std::uint8_t code) { sketch3::run(app, code, 0); };
+  seams.sketch.sketch3_run = [](state::AppState& app, state::SketchSeams::Sketch3Step step) {
+    sketch3::run(app, step == state::SketchSeams::Sketch3Step::Redo ? sketch3::kRedo : sketch3::kUndo, 0);
+  };
   seams.sketch.sketch_picked = [](const state::AppState& app) { return picked(app); };
   seams.sketch.sketch_add_param = [](state::AppState& app, const std::string& name, const std::string& text) {
     return add_param(app, name, text);

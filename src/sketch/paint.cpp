@@ -219,7 +219,7 @@ struct Painting {
     if (view.extend_preview)
       curve(painter, on_screen(mapping, *view.extend_preview), {1.5f, colours.accent}, true, &canvas);
     if (view.trim_caption && pointer.hover)
-      vr::named_chip(painter, {0, 0}, std::nullopt, *view.trim_caption, false, palette, (*pointer.hover)[0] + 16,
+      vr::named_chip(painter, {theme::HAlign::Left, theme::VAlign::Top}, std::nullopt, *view.trim_caption, false, palette, (*pointer.hover)[0] + 16,
                      (*pointer.hover)[1] + 16);
   }
 
@@ -294,7 +294,7 @@ struct Painting {
     const auto tag = shown->constraint.tag();
     std::string text = tag == 14 ? "\u2300" : tag == 13 ? "R" : "";
     text += reading(shown->angle ? std::string_view("\u00b0") : unit_word(), shown->value);
-    vr::named_chip(painter, {1, 1}, std::nullopt, text, true, palette, (*at)[0], (*at)[1]);
+    vr::named_chip(painter, {theme::HAlign::Centre, theme::VAlign::Middle}, std::nullopt, text, true, palette, (*at)[0], (*at)[1]);
   }
 
   void chips() const {
@@ -315,7 +315,7 @@ struct Painting {
         }
       }
       const std::string text = chip_text(editor, row);
-      const auto rect = vr::named_chip(painter, {1, 1}, name ? std::optional<std::string_view>(*name) : std::nullopt,
+      const auto rect = vr::named_chip(painter, {theme::HAlign::Centre, theme::VAlign::Middle}, name ? std::optional<std::string_view>(*name) : std::nullopt,
                                        text, over || hovered == row.constraint, palette, at[0], at[1]);
       if (row.conflicting || std::ranges::find(fighting, row.constraint) != fighting.end())
         painter.stroke_rect(grown(rect, 1), 4, 2.0f, state(2));
@@ -339,7 +339,7 @@ struct Painting {
       }
     }
     const V2 centre{(card->rect.x0 + card->rect.x1) / 2, (card->rect.y0 + card->rect.y1) / 2};
-    const auto rect = vr::named_chip(painter, {1, 1}, card->name ? std::optional<std::string_view>(*card->name)
+    const auto rect = vr::named_chip(painter, {theme::HAlign::Centre, theme::VAlign::Middle}, card->name ? std::optional<std::string_view>(*card->name)
                                                                  : std::nullopt,
                                      card->value, true, palette, centre[0], centre[1]);
     const auto under = [&](std::string_view text, Rgba8 colour) {
@@ -745,7 +745,7 @@ void entry_fields(Painter& painter, const layout::Rect& canvas, const ombric_ske
   const float top = y + 36 > canvas.y1 - 4 && y - 36 >= canvas.y0 + 4 ? y - 36 : y + 16;
   float left = x + 16 + total > canvas.x1 - 4 && x - 16 - total >= canvas.x0 + 4 ? x - 16 - total : x + 16;
   for (const Field& f : row) {
-    vr::named_chip(painter, {0, 0}, f.name, f.text, f.emphasised, palette, left, top);
+    vr::named_chip(painter, {theme::HAlign::Left, theme::VAlign::Top}, f.name, f.text, f.emphasised, palette, left, top);
     left += f.width + 4;
   }
 }

@@ -28,7 +28,8 @@ using ombric_core::sketch_mode::SketchSession;
 constexpr std::string_view kNoDesign = "Sketches need a design";
 constexpr std::string_view kThroughCorner = "a plane through a corner, parallel to ";
 // The standard planes by their placement index (Front, Top, Right) as the reference frames number them.
-constexpr std::array<std::uint8_t, 3> kReferenceOfStandard{1, 0, 2};
+constexpr std::array<viewport::scene::RefPlane, 3> kReferenceOfStandard{
+    viewport::scene::RefPlane::Front, viewport::scene::RefPlane::Top, viewport::scene::RefPlane::Right};
 constexpr double kMeasures = 1e-6;
 
 // The document in front; none without tabs. A front index past the tabs is a broken invariant.

@@ -258,7 +258,7 @@ std::optional<Subject> subject(const state::AppState& app) {
   const bool drawing = keys::Busy::of(editor).drawing;
   const bool empty = std::holds_alternative<Definition::Empty>(definition.kind);
   Subject out;
-  out.chip = drawing && !empty ? std::optional<Chip>(Chip{2, "Drawing \u00b7 counted once placed"}) : chip(definition);
+  out.chip = drawing && !empty ? std::optional<Chip>(Chip{Tone::Drawing, "Drawing \u00b7 counted once placed"}) : chip(definition);
   out.hint = hint_of(app, doc, editor, definition);
   out.moves = moves_of(editor, *view);
   out.dimensions = dimensions(editor, focused_of(app, *session));

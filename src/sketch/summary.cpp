@@ -53,15 +53,15 @@ std::optional<Chip> chip(const Definition& definition) {
         if constexpr (std::is_same_v<K, Definition::Empty>) {
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, Definition::FullyDefined>) {
-          return Chip{0, "Fully defined"};
+          return Chip{Tone::Defined, "Fully defined"};
         } else if constexpr (std::is_same_v<K, Definition::UnderDefined>) {
-          if (kind.dof == 0) return Chip{1, "Under-defined"};
-          return Chip{1, fmt::format("Under-defined \u00b7 {} DOF", kind.dof)};
+          if (kind.dof == 0) return Chip{Tone::Under, "Under-defined"};
+          return Chip{Tone::Under, fmt::format("Under-defined \u00b7 {} DOF", kind.dof)};
         } else if constexpr (std::is_same_v<K, Definition::Conflicting>) {
           const std::size_t k = kind.ids.size();
-          return Chip{3, fmt::format("Over-defined \u00b7 {} conflict{}", k, k == 1 ? "" : "s")};
+          return Chip{Tone::Over, fmt::format("Over-defined \u00b7 {} conflict{}", k, k == 1 ? "" : "s")};
         } else {
-          return Chip{3, "Doesn't solve"};
+          return Chip{Tone::Over, "Doesn't solve"};
         }
       },
       definition.kind);

@@ -114,9 +114,9 @@ void take_pick(AppState& state, Mating& m, const Item& item) {
 }
 
 // The pick whose part's label ends the view's words for it, cleared from the selection.
-void clear_pick(AppState& state, Mating& m, std::uint8_t which) {
+void clear_pick(AppState& state, Mating& m, MateAction::Side which) {
   if (m.editing.size() >= 2) return;
-  const auto& words = which == 0 ? m.view.moving_words : m.view.staying_words;
+  const auto& words = which == MateAction::Side::First ? m.view.moving_words : m.view.staying_words;
   const auto* engine = asm_::asm_(state);
   if (words && engine != nullptr) {
     for (const Pick& pick : mate_picks(state)) {
@@ -137,16 +137,17 @@ void use_reading(Mating& m, std::uint64_t n) {
   m.reading += static_cast<std::uint64_t>(ahead % std::max<std::int64_t>(count, 1));
 }
 
-void set_value(Mating& m, double v, std::uint8_t which) {
-  if (which == 0) {
+void set_value(Mating& m, double v, MateAction::Field which) {
+  using Field = MateAction::Field;
+  if (which == Field::Offset) {
     m.offset = v;
     m.typed.reset();
-  } else if (which == 3) {
+  } else if (which == Field::Angle) {
     m.angle = v * kPi / 180;
-  } else if (which == 1 || which == 2) {
+  } else if (which == Field::Low || which == Field::High) {
     const double value = m.view.angle_limits == true ? v * kPi / 180 : v;
     auto limits = m.limits.value_or(default_limits(m.view));
-    (which == 1 ? limits.first : limits.second) = value;
+    (which == Field::Low ? limits.first : limits.second) = value;
     m.limits = limits;
   }
 }

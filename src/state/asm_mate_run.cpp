@@ -237,10 +237,11 @@ void install(Seams& seams) {
     return true;
   };
   e->mating = [](const AppState& s) { return mating(s) != nullptr; };
-  e->mate_action = [](AppState& s, std::uint8_t what) {
-    if (what == 0) mate_action(s, MateAction{MateAction::NextReading{}});
-    if (what == 1) mate_action(s, MateAction{MateAction::Flip{}});
-    if (what == 2) mate_action(s, MateAction{MateAction::ToggleLimits{}});
+  e->mate_action = [](AppState& s, command::Engine::MateStep what) {
+    using Step = command::Engine::MateStep;
+    if (what == Step::NextReading) mate_action(s, MateAction{MateAction::NextReading{}});
+    if (what == Step::Flip) mate_action(s, MateAction{MateAction::Flip{}});
+    if (what == Step::Limits) mate_action(s, MateAction{MateAction::ToggleLimits{}});
   };
   e->sessions = [before = std::move(e->sessions)](const AppState& s) {
     auto out = before ? before(s) : command::AsmSessions{};

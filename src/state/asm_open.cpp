@@ -116,7 +116,7 @@ DocId new_assembly(AppState& state) {
   state.ui.navigator_shown = true;
   state.files.title_field = std::move(title);
   state.files.title_open = true;
-  state.files.title_mode = 2;
+  state.files.title_mode = files::TitleMode::Retitle;
   return id;
 }
 

@@ -378,7 +378,7 @@ void start_verb(AppState& state, std::string_view label) {
     }
     if (label == "Mate") {
       if (doc->armed && doc->armed->command == "Mate" && e.mating && e.mating(state)) {
-        if (e.mate_action) e.mate_action(state, 0);
+        if (e.mate_action) e.mate_action(state, Engine::MateStep::NextReading);
         return;
       }
       std::vector<Item> picks;
@@ -495,7 +495,7 @@ void enter_sketch(AppState& state) {
       if (plane) break;
     }
   }
-  if (!plane) plane = document::SketchPlane::reference(0);
+  if (!plane) plane = document::SketchPlane::reference(viewport::scene::RefPlane::Top);
   // 4.
   doc->sketch_plane = std::move(*plane);
   doc->armed.reset();
@@ -593,8 +593,8 @@ void toggle_option(AppState& state, const commands::VerbDef& verb) {
     return;
   }
   if (armed_name == "Mate" && e.mating && e.mating(state)) {
-    if (verb.label == "Flip alignment" && e.mate_action) e.mate_action(state, 1);
-    if (verb.label == "Limits" && e.mate_action) e.mate_action(state, 2);
+    if (verb.label == "Flip alignment" && e.mate_action) e.mate_action(state, Engine::MateStep::Flip);
+    if (verb.label == "Limits" && e.mate_action) e.mate_action(state, Engine::MateStep::Limits);
     return;
   }
   // 3-5.
@@ -624,7 +624,7 @@ void repress(AppState& state) {
     return;
   }
   if (name == "Mate" && e.mating && e.mating(state)) {
-    if (e.mate_action) e.mate_action(state, 0);
+    if (e.mate_action) e.mate_action(state, Engine::MateStep::NextReading);
     return;
   }
   if (name == "Hole" || name == "Pattern") {

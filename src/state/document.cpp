@@ -90,18 +90,19 @@ F3 up_of(F3 n) {
   return {-std::sin(az) * std::sin(el), std::cos(az) * std::sin(el), std::cos(el)};
 }
 
-SketchPlane SketchPlane::reference(std::uint8_t plane) {
+SketchPlane SketchPlane::reference(viewport::scene::RefPlane plane) {
+  using viewport::scene::RefPlane;
   SketchPlane p;
   switch (plane) {
-    case 1:
+    case RefPlane::Front:
       p.name = "Front plane";
       p.normal = {0, -1, 0};
       break;
-    case 2:
+    case RefPlane::Right:
       p.name = "Right plane";
       p.normal = {1, 0, 0};
       break;
-    default:
+    case RefPlane::Top:
       p.name = "Top plane";
       p.normal = {0, 0, 1};
       break;
@@ -165,11 +166,11 @@ std::optional<SketchPlane> SketchPlane::of(const model::Model& model, const Item
     if (!standard) return std::nullopt;
     switch (standard->plane.value) {
       case StandardPlane::Front:
-        return reference(1);
+        return reference(viewport::scene::RefPlane::Front);
       case StandardPlane::Top:
-        return reference(0);
+        return reference(viewport::scene::RefPlane::Top);
       case StandardPlane::Right:
-        return reference(2);
+        return reference(viewport::scene::RefPlane::Right);
     }
     return std::nullopt;
   }
@@ -266,7 +267,7 @@ Document Document::new_(std::string name, model::Model model) {
   d.camera = viewport::nav::Camera::home(
       {{bounds.min[0], bounds.min[1], bounds.min[2]}, {bounds.max[0], bounds.max[1], bounds.max[2]}}, start_aspect());
   d.model = std::move(model);
-  d.sketch_plane = SketchPlane::reference(0);
+  d.sketch_plane = SketchPlane::reference(viewport::scene::RefPlane::Top);
   return d;
 }
 

@@ -26,14 +26,14 @@ std::optional<std::string> AppState::busy_on(DocId id) const {
   return std::nullopt;
 }
 
-std::vector<std::pair<DocId, std::string>> AppState::bridge_shared(std::uint8_t scope) const {
+std::vector<std::pair<DocId, std::string>> AppState::bridge_shared(ShareScope scope) const {
   std::vector<DocId> candidates;
-  if (scope == 0) {
+  if (scope == ShareScope::Agent) {
     for (const auto& [session, bound] : terminal_bindings) {
       if (bound && (candidates.empty() || candidates.back() != *bound)) candidates.push_back(*bound);
     }
   }
-  if (scope == 2) {
+  if (scope == ShareScope::All) {
     for (const auto& tab : tabs) candidates.push_back(tab.id);
   } else if (candidates.empty()) {
     if (const auto* doc = front_doc()) candidates.push_back(doc->id);

@@ -172,7 +172,7 @@ void AppState::undo(bool redo_) {
   }
   if (doc->armed) {
     if (doc->armed->command == "3D Sketch" && sketches.three_of(id)) {
-      if (seams.sketch.sketch3_run) seams.sketch.sketch3_run(*this, redo_ ? 2 : 1);
+      if (seams.sketch.sketch3_run) seams.sketch.sketch3_run(*this, redo_ ? SketchSeams::Sketch3Step::Redo : SketchSeams::Sketch3Step::Undo);
       return;
     }
     if (doc->mode != document::Mode::Sketch) {

@@ -248,8 +248,8 @@ Health health(const state::AppState& app) {
     return out;
   }
   for (const auto& row : doc->model.features) {
-    if (row.state == 1) ++out.errors;
-    else if (row.state == 2) ++out.warnings;
+    if (row.state == model::FeatureState::Failed) ++out.errors;
+    else if (row.state == model::FeatureState::Warning) ++out.warnings;
   }
   return out;
 }

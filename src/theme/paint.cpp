@@ -190,8 +190,8 @@ layout::Rect caps(Painter& painter, Anchor anchor, std::string_view text, const 
     i += n;
   }
   const float height = letters.empty() ? 0.0f : style.line;
-  const float x0 = anchor.h == 0 ? at[0] : anchor.h == 1 ? at[0] - width / 2 : at[0] - width;
-  const float y0 = anchor.v == 0 ? at[1] : anchor.v == 1 ? at[1] - height / 2 : at[1] - height;
+  const float x0 = anchor.h == HAlign::Left ? at[0] : anchor.h == HAlign::Centre ? at[0] - width / 2 : at[0] - width;
+  const float y0 = anchor.v == VAlign::Top ? at[1] : anchor.v == VAlign::Middle ? at[1] - height / 2 : at[1] - height;
   float x = x0;
   for (const auto& [letter, w] : letters) {
     const float h = painter.text_size(letter, s)[1];

@@ -268,12 +268,12 @@ std::optional<layout::Rect> chip_rect(renderer::Painter& painter, const CubeBox&
 
 MenuPlace menu_place(renderer::Painter& painter, const std::vector<MenuRow>& rows, const CubeBox& box,
                      float window_bottom) {
-  const bool checks = std::any_of(rows.begin(), rows.end(), [](const MenuRow& r) { return r.kind == 1; });
+  const bool checks = std::any_of(rows.begin(), rows.end(), [](const MenuRow& r) { return r.kind == MenuRow::Kind::Check; });
   const float check = checks ? 16.0f : 0.0f;
   float rows_w = 198.0f, height = 10.0f;
   for (const MenuRow& r : rows) {
-    height += r.kind == 2 ? 9.0f : 22.0f;
-    if (r.kind == 2) continue;
+    height += r.kind == MenuRow::Kind::Separator ? 9.0f : 22.0f;
+    if (r.kind == MenuRow::Kind::Separator) continue;
     float w = check + painter.text_size(r.label, MENU_STYLE)[0] + 16.0f;
     if (!r.key.empty()) w += painter.text_size(r.key, MENU_STYLE)[0] + 20.0f;
     rows_w = std::max(rows_w, w);
@@ -286,7 +286,7 @@ MenuPlace menu_place(renderer::Painter& painter, const std::vector<MenuRow>& row
   out.box = {button.x1 - width, top, button.x1, top + height};
   float y = top + 5.0f;
   for (const MenuRow& r : rows) {
-    const float h = r.kind == 2 ? 9.0f : 22.0f;
+    const float h = r.kind == MenuRow::Kind::Separator ? 9.0f : 22.0f;
     out.rows.push_back({out.box.x0 + 5.0f, y, out.box.x1 - 5.0f, y + h});
     y += h;
   }
@@ -388,18 +388,18 @@ std::optional<nav::ViewRequest> view_menu(renderer::Painter& painter, const Cube
   painter.elevation(place.box, 3, 12.0f);
   painter.fill_rect(place.box, 12.0f, renderer::premultiplied(palette.popup_fill));
   std::vector<std::uint8_t> enabled;
-  for (const MenuRow& r : rows) enabled.push_back(r.kind == 2 ? 0 : 1);
+  for (const MenuRow& r : rows) enabled.push_back(r.kind == MenuRow::Kind::Separator ? 0 : 1);
   std::optional<keys::Lit> lit;
   if (in.gui != nullptr) lit = keys::Lit::new_(*in.gui, "tn-cube-menu", enabled, state.lit);
   std::optional<std::size_t> lit_row;
   if (lit && lit->lit) lit_row = lit->index;
   std::optional<std::size_t> clicked;
-  const bool checks = std::any_of(rows.begin(), rows.end(), [](const MenuRow& r) { return r.kind == 1; });
+  const bool checks = std::any_of(rows.begin(), rows.end(), [](const MenuRow& r) { return r.kind == MenuRow::Kind::Check; });
   const float check = checks ? 16.0f : 0.0f;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MenuRow& row = rows[i];
     const layout::Rect& r = place.rows[i];
-    if (row.kind == 2) {
+    if (row.kind == MenuRow::Kind::Separator) {
       painter.fill_rect({place.box.x0 + 11, r.y0 + 4, place.box.x1 - 11, r.y0 + 5}, 0.0f,
                         renderer::premultiplied(palette.quiet_edge));
       continue;
@@ -413,7 +413,7 @@ std::optional<nav::ViewRequest> view_menu(renderer::Painter& painter, const Cube
     const Rgba8 label_ink = renderer::premultiplied(is_lit ? palette.on_accent : palette.ink);
     const Rgba8 key_ink = renderer::premultiplied(is_lit ? palette.on_accent : palette.ink_muted);
     const float mid = (r.y0 + r.y1) / 2;
-    if (row.kind == 1 && row.ticked)
+    if (row.kind == MenuRow::Kind::Check && row.ticked)
       painter.icon("t-check", {r.x0 + 6, mid - 8, r.x0 + 22, mid + 8}, label_ink, Rgba8{});
     painter.text(r.x0 + 8 + check, mid - MENU_STYLE.line / 2, row.label, MENU_STYLE, label_ink);
     if (!row.key.empty()) {
@@ -425,7 +425,7 @@ std::optional<nav::ViewRequest> view_menu(renderer::Painter& painter, const Cube
   if (lit) {
     const keys::Lit::Finished done = lit->finish(*in.gui);
     state.lit = done.index;
-    if (!chosen && done.activated && done.index && *done.index < rows.size() && rows[*done.index].kind != 2)
+    if (!chosen && done.activated && done.index && *done.index < rows.size() && rows[*done.index].kind != MenuRow::Kind::Separator)
       chosen = done.index;
   }
   if (chosen) {

@@ -75,7 +75,7 @@ float chip_width(renderer::Painter& painter, std::string_view name) {
 
 layout::Rect paint_chip(renderer::Painter& painter, const layout::Rect& chip, std::string_view name,
                         const renderer::Palette& palette) {
-  return renderer::named_chip(painter, {0, 2}, std::nullopt, name, false, palette, chip.x0, chip.y1);
+  return renderer::named_chip(painter, {theme::HAlign::Left, theme::VAlign::Bottom}, std::nullopt, name, false, palette, chip.x0, chip.y1);
 }
 
 void segment_line(renderer::Painter& painter, V2 a, V2 b, float width, renderer::Rgba8 c) {
@@ -266,9 +266,9 @@ layout::Rect name_chip_clear(renderer::Painter& painter, const layout::Rect& cli
 }
 
 void paint_form(renderer::Painter& painter, const layout::Rect& clip, const RefForm& form, std::string_view name,
-                std::uint8_t role, const Projector& pr, std::vector<layout::Rect>& placed, V2 origin,
+                Role role, const Projector& pr, std::vector<layout::Rect>& placed, V2 origin,
                 const renderer::Palette& palette) {
-  const renderer::Colour role_colour = role == 1 ? palette.hot : role == 2 ? palette.sample_line : palette.plane_edge;
+  const renderer::Colour role_colour = role == Role::Lit ? palette.hot : role == Role::Made ? palette.sample_line : palette.plane_edge;
   const renderer::Rgba8 c = premultiplied(role_colour);
   const float w = chip_width(painter, name);
   std::optional<layout::Rect> chip;
@@ -294,7 +294,7 @@ void paint_form(renderer::Painter& painter, const layout::Rect& clip, const RefF
     const FrameTips t = tips_of(*f, pr);
     const renderer::Colour axis_colours[3] = {palette.axis_x, palette.axis_y, palette.axis_z};
     for (int k = 0; k < 3; ++k) {
-      const renderer::Rgba8 ac = role == 0 ? premultiplied(axis_colours[k]) : c;
+      const renderer::Rgba8 ac = role == Role::Normal ? premultiplied(axis_colours[k]) : c;
       segment_line(painter, t.o, t.tip[k], 1, ac);
       const float dx = t.tip[k][0] - t.o[0], dy = t.tip[k][1] - t.o[1];
       const float len = std::sqrt(dx * dx + dy * dy) / 4;

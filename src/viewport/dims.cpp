@@ -94,7 +94,7 @@ std::vector<ParamChange> show(renderer::Painter& painter, const DimFrame& f, Dim
     const ScrubOut res = hooks.scrub_handle(chip, spec, state.field, centre[1]);
     if (res.value) out.push_back({param.name, *res.value, res.from});
     record.lit = res.hot || (age < FIRST_LIT && i == 0);
-    record.chip = renderer::named_chip(painter, {1, 1}, std::string_view(param.name), text, record.lit, f.palette,
+    record.chip = renderer::named_chip(painter, {theme::HAlign::Centre, theme::VAlign::Middle}, std::string_view(param.name), text, record.lit, f.palette,
                                        centre[0], centre[1]);
     if (scrubbed) {
       std::string title = param.name + " " + text;

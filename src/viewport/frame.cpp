@@ -50,9 +50,9 @@ constexpr float ARROW_FINE = 5.0f;
 constexpr float ARROW_COARSE = 90.0f;
 
 // Where the viewport scene came from.
-constexpr std::uint8_t FROM_MODEL = 0;
-constexpr std::uint8_t FROM_DESIGN = 1;   // the design's scene, painted in software
-constexpr std::uint8_t FROM_FRAMING = 2;  // planes about the design's box; the GPU draws the design
+constexpr ViewState::Source FROM_MODEL = ViewState::Source::Model;
+constexpr ViewState::Source FROM_DESIGN = ViewState::Source::Design;    // the design's scene, painted in software
+constexpr ViewState::Source FROM_FRAMING = ViewState::Source::Framing;  // planes about the design's box; the GPU draws the design
 
 struct CubeGeometry {
   float size = 0.0f;
@@ -130,7 +130,7 @@ bool has_content(const scene::Scene& s) {
 
 std::uint8_t plane_bits(const scene::Scene& s) {
   std::uint8_t bits = 0;
-  for (const auto& p : s.planes) bits = static_cast<std::uint8_t>(bits | (1u << (p.kind & 7u)));
+  for (const auto& p : s.planes) bits = static_cast<std::uint8_t>(bits | (1u << (static_cast<unsigned>(p.kind) & 7u)));
   return bits;
 }
 
@@ -177,7 +177,7 @@ model::Model design_model(const ombric_core::scene::Scene& core) {
     if (patch.end > patch.first) triangles_of_kind[patch.body][kind_of_colour(patch.color) - 1] += patch.end - patch.first;
   for (std::size_t b = 0; b < bodies; ++b) {
     const auto& n = triangles_of_kind[b];
-    m.parts[b].colour = static_cast<std::uint8_t>(std::max_element(n.begin(), n.end()) - n.begin() + 1);
+    m.parts[b].colour = static_cast<model::PartColour>(std::max_element(n.begin(), n.end()) - n.begin() + 1);
   }
   std::vector<std::uint32_t> local(mesh.positions.size());
   constexpr std::uint32_t UNSEEN = 0xFFFFFFFFu;
@@ -244,7 +244,7 @@ float framing_scale() {
 void scene_lookup(Frame3d& f) {
   const bool with_planes = f.mask != 0;
   const auto& cached = f.view.scene;
-  const std::uint8_t source = f.core == nullptr ? FROM_MODEL : f.gpu_scene ? FROM_FRAMING : FROM_DESIGN;
+  const ViewState::Source source = f.core == nullptr ? FROM_MODEL : f.gpu_scene ? FROM_FRAMING : FROM_DESIGN;
   const bool same_source = cached && f.view.scene_source == source && plane_bits(*cached) == f.mask;
   std::shared_ptr<scene::Scene> built;
   if (source == FROM_MODEL) {
@@ -263,7 +263,7 @@ void scene_lookup(Frame3d& f) {
     f.view.scene_model = std::move(bodies);
   }
   if (source != FROM_DESIGN) f.view.scene_model.reset();
-  std::erase_if(built->planes, [&](const scene::PlaneRect& p) { return ((f.mask >> (p.kind & 7u)) & 1u) == 0; });
+  std::erase_if(built->planes, [&](const scene::PlaneRect& p) { return ((f.mask >> (static_cast<unsigned>(p.kind) & 7u)) & 1u) == 0; });
   f.view.scene = std::move(built);
   f.view.scene_source = source;
   f.view.core_scene = f.core;
@@ -390,8 +390,9 @@ void automatic_fit(Frame3d& f) {
   if (f.camera.request) f.requests.push_back(*f.camera.request);
   f.camera.request.reset();
   if (f.doc.view_request) f.requests.push_back(*f.doc.view_request);
-  const std::uint8_t shown = f.mask != 0 ? 2 : 1;
-  if (f.view.planes_shown == 1 && shown == 2 && !f.view.user_moved) auto_request(f, {nav::ViewRequest::Fit{}});
+  using Planes = ViewState::Planes;
+  const Planes shown = f.mask != 0 ? Planes::Shown : Planes::Hidden;
+  if (f.view.planes_shown == Planes::Hidden && shown == Planes::Shown && !f.view.user_moved) auto_request(f, {nav::ViewRequest::Fit{}});
   f.view.planes_shown = shown;
   // Content: the shown bounds became valid, else content appeared.
   const bool bounds_valid = state::design::shown_bounds(f.app).has_value();
@@ -687,9 +688,7 @@ void hole_drags(Frame3d& f) {
 // a design (the welded mesh's, with no reference) gives the face under it.
 std::optional<Item> item_of_hit(const Frame3d& f, const pick::Hit& hit, float x, float y) {
   if (const auto* p = std::get_if<pick::Hit::Plane>(&hit.value)) {
-    const std::uint8_t k = static_cast<std::uint8_t>(p->plane);
-    const std::uint8_t item_plane = scene::kind_of_item_plane(k);
-    if (item_plane == scene::NO_KIND) return std::nullopt;
+    const std::uint8_t item_plane = scene::item_plane_of(p->plane);
     return Item{Item::Plane{sel::item::PlaneItem{sel::item::PlaneItem::Standard{
         ombric_core::form::StandardPlane{static_cast<ombric_core::form::StandardPlane::Value>(item_plane)}}}}};
   }
@@ -770,7 +769,7 @@ PickAnswer pick_at(Frame3d& f, float x, float y) {
   for (const auto& pr : f.view.scene->planes) {
     const layout::Rect chip = renderer::plane_chip(f.region.painter, f.rect, view, pr);
     if (x >= chip.x0 && x <= chip.x1 && y >= chip.y0 && y <= chip.y1)
-      return PickAnswer{true, item_of_hit(f, pick::Hit{pick::Hit::Plane{static_cast<scene::RefPlane>(pr.kind), {}}}, x, y)};
+      return PickAnswer{true, item_of_hit(f, pick::Hit{pick::Hit::Plane{pr.kind, {}}}, x, y)};
   }
   if (f.region.point_pick) return f.region.point_pick(x, y);
   if (const auto a = assembly_of(f)) {
@@ -1193,12 +1192,14 @@ std::optional<std::pair<nav::Vec3f, nav::Vec3f>> normal_of_pick(const Frame3d& f
   const auto* plane = std::get_if<Item::Plane>(&item.value);
   if (plane == nullptr) return std::nullopt;
   if (const auto* st = std::get_if<sel::item::PlaneItem::Standard>(&plane->plane.value)) {
-    switch (scene::kind_of_item_plane(static_cast<std::uint8_t>(st->plane.value))) {
-      case 0: return std::pair{nav::Vec3f{0, 0, 1}, target};
-      case 1: return std::pair{nav::Vec3f{0, -1, 0}, target};
-      case 2: return std::pair{nav::Vec3f{1, 0, 0}, target};
-      default: return std::nullopt;
+    const auto standard = scene::plane_of_item(static_cast<std::uint8_t>(st->plane.value));
+    if (!standard) return std::nullopt;
+    switch (*standard) {
+      case scene::RefPlane::Top: return std::pair{nav::Vec3f{0, 0, 1}, target};
+      case scene::RefPlane::Front: return std::pair{nav::Vec3f{0, -1, 0}, target};
+      case scene::RefPlane::Right: return std::pair{nav::Vec3f{1, 0, 0}, target};
     }
+    return std::nullopt;
   }
   const auto* datum_item = std::get_if<sel::item::PlaneItem::Datum>(&plane->plane.value);
   if (datum_item == nullptr || f.engine == nullptr) return std::nullopt;

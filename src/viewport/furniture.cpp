@@ -64,11 +64,11 @@ bool planes_checked(const state::AppState& app) {
 }  // namespace
 
 std::vector<RowButton> row_buttons(bool with_section) {
-  std::vector<RowButton> out = {{"t-fit", "Fit", "F", 0},
-                                {"t-normal", "Normal to", "N", 1},
-                                {"t-views", "Standard views", "\u21e71\u20137", 2}};
-  if (with_section) out.push_back({"i41-section", "Section view", "\u21e7X", 3});
-  out.push_back({"t-display", "Display style", "", 4});
+  std::vector<RowButton> out = {{"t-fit", "Fit", "F", Button::Fit},
+                                {"t-normal", "Normal to", "N", Button::NormalTo},
+                                {"t-views", "Standard views", "\u21e71\u20137", Button::StandardViews}};
+  if (with_section) out.push_back({"i41-section", "Section view", "\u21e7X", Button::Section});
+  out.push_back({"t-display", "Display style", "", Button::DisplayStyle});
   return out;
 }
 
@@ -144,8 +144,8 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
       const float mid = (row.y0 + row.y1) / 2;
       painter.fill_rect({r.x0 - 1.0f, mid - 7.0f, r.x0, mid + 7.0f}, 0.0f, premultiplied(pal.quiet_edge));
     }
-    const bool disabled = b.index == 3 && !has_design;
-    const bool active = b.index == 4 && menu.open;
+    const bool disabled = b.index == Button::Section && !has_design;
+    const bool active = b.index == Button::DisplayStyle && menu.open;
     const bool hovered = in.hovered && pointer && inside(r, *pointer);
     if (active || (hovered && !disabled)) painter.fill_rect(r, 12.0f, premultiplied(pal.hover_wash));
     const renderer::Colour ink = disabled ? pal.ink_faint : (active || hovered) ? pal.ink : pal.ink_muted;
@@ -157,25 +157,25 @@ RowOut view_row(Region& region, const layout::Rect& canvas, const layout::Rect& 
     if (hovered) {
       cube::Tip t{std::string(b.label), "", "", r};
       if (keyed) t.key = std::string(b.key);
-      if (b.index == 3) {
+      if (b.index == Button::Section) {
         if (has_design)
           t.detail = "Cuts the view at the picked plane or face (else Front) \u00b7 Inspect opens with it \u00b7 \u21e7X again takes it off";
         else if (const auto* doc = app.front_doc(); doc != nullptr && doc->mode == state::document::Mode::Assembly)
           t.detail = "Section cuts a design \u00b7 \u2325\u23ce on a part opens its design";
         else
           t.detail = "Section reads a design \u00b7 this tab is a demo";
-      } else if (b.index == 4) {
+      } else if (b.index == Button::DisplayStyle) {
         t.detail = "Shaded with edges \u00b7 Shaded \u00b7 Hidden Lines Removed \u00b7 Wireframe \u00b7 Planes";
       }
       out.tip = std::move(t);
     }
     if (!(hovered && in.clicked) || disabled) continue;
     switch (b.index) {
-      case 0: out.request = nav::ViewRequest{nav::ViewRequest::Fit{}}; break;
-      case 1: out.normal_to = true; break;
-      case 2: out.standard_views = true; break;
-      case 3: app.queue_action(state::action::Section{}); break;
-      default:
+      case Button::Fit: out.request = nav::ViewRequest{nav::ViewRequest::Fit{}}; break;
+      case Button::NormalTo: out.normal_to = true; break;
+      case Button::StandardViews: out.standard_views = true; break;
+      case Button::Section: app.queue_action(state::action::Section{}); break;
+      case Button::DisplayStyle:
         menu.open = !menu.open;
         menu.lit.reset();
         break;
@@ -269,12 +269,12 @@ std::optional<cube::Tip> mode_frame(Region& region, const layout::Rect& canvas, 
   const auto name = mode_name(app);
   if (!name) return std::nullopt;
   const commands::ModeRow* mode = commands::mode(*name);
-  if (mode == nullptr || mode->frame == 0) return std::nullopt;
+  if (mode == nullptr || mode->frame == commands::Frame::None) return std::nullopt;
   const state::document::Document& doc = *app.front_doc();
   renderer::Painter& painter = region.painter;
   const renderer::Palette& pal = region.palette;
   const layout::Rect inset{canvas.x0 + 1, canvas.y0 + 1, canvas.x1 - 1, canvas.y1 - 1};
-  if (mode->frame == 1) {
+  if (mode->frame == commands::Frame::Solid) {
     painter.stroke_rect(inset, 0.0f, 2.0f, premultiplied(pal.frame_line));
   } else {
     const std::array<V2, 5> loop = {V2{inset.x0, inset.y0}, V2{inset.x1, inset.y0}, V2{inset.x1, inset.y1},

@@ -221,14 +221,14 @@ namespace tarnel_fe::viewport::cube {
 std::vector<MenuRow> menu_rows(bool orthographic) {
   using R = nav::ViewRequest;
   const auto row = [](R request, std::string key, std::string label) {
-    return MenuRow{0, false, request, std::move(key), std::move(label)};
+    return MenuRow{MenuRow::Kind::Entry, false, request, std::move(key), std::move(label)};
   };
   const auto standard = [](nav::StandardView view) { return R{R::Standard{view}}; };
   using enum nav::StandardView;
   return {row(R{R::Home{}}, "\u21e70", "Home"),
           row(R{R::Fit{}}, "F", "Fit All"),
           row(R{R::Previous{}}, "\u21e78", "Previous View"),
-          MenuRow{2, false, std::nullopt, "", ""},
+          MenuRow{MenuRow::Kind::Separator, false, std::nullopt, "", ""},
           row(standard(Front), "\u21e71", "Front"),
           row(standard(Back), "\u21e72", "Back"),
           row(standard(Left), "\u21e73", "Left"),
@@ -236,8 +236,8 @@ std::vector<MenuRow> menu_rows(bool orthographic) {
           row(standard(Top), "\u21e75", "Top"),
           row(standard(Bottom), "\u21e76", "Bottom"),
           row(standard(Isometric), "\u21e77", "Isometric"),
-          MenuRow{2, false, std::nullopt, "", ""},
-          MenuRow{1, orthographic, R{R::Projection{}}, "\u21e79", "Orthographic"}};
+          MenuRow{MenuRow::Kind::Separator, false, std::nullopt, "", ""},
+          MenuRow{MenuRow::Kind::Check, orthographic, R{R::Projection{}}, "\u21e79", "Orthographic"}};
 }
 
 }  // namespace tarnel_fe::viewport::cube

@@ -170,7 +170,7 @@ void datum_planes(Paint& p) {
   const V2 origin = p.at(P3{0, 0, 0});
   for (const datum::Reference& r : datum::references(f.engine->part(), box)) {
     for (const layout::Rect& m : datum::marks(r.form, pr)) placed.push_back(m);
-    const std::uint8_t role = lit(f.doc, Item{Item::Feature{r.feature}}) ? 1 : 0;
+    const datum::Role role = lit(f.doc, Item{Item::Feature{r.feature}}) ? datum::Role::Lit : datum::Role::Normal;
     datum::paint_form(p.painter, f.rect, r.form, r.name, role, pr, placed, origin, p.pal);
   }
   // What the design's preview makes: a reference form, or a plane.
@@ -183,7 +183,7 @@ void datum_planes(Paint& p) {
   const datum::RefForm form =
       datum::form_of(made.kind_key, made.axis, std::nullopt, made.path ? &*made.path : nullptr, box);
   if (!std::holds_alternative<datum::RefForm::None>(form.value))
-    datum::paint_form(p.painter, f.rect, form, name, 2, pr, placed, origin, p.pal);
+    datum::paint_form(p.painter, f.rect, form, name, datum::Role::Made, pr, placed, origin, p.pal);
   // A plane feature's plane, as `datum::of` counts them once built.
   if (made.plane && made.kind_key != "sketch" && made.kind_key != "coordinate_system" && !made.kind_key.empty())
     datum::paint_one(p.painter, f.rect, datum::patch(*made.plane, box), name, p.core_camera(), p.pal,
@@ -350,16 +350,18 @@ void edge_facts(Paint& p) {
 }
 
 // The normal and centre a standard plane offers a sketch: Top, Front or Right by its item.
-std::optional<std::pair<P3, std::string_view>> standard_plane(const Item& item) {
+std::optional<std::pair<P3, scene::RefPlane>> standard_plane(const Item& item) {
   const auto* plane = std::get_if<Item::Plane>(&item.value);
   const auto* st = plane != nullptr ? std::get_if<sel::item::PlaneItem::Standard>(&plane->plane.value) : nullptr;
   if (st == nullptr) return std::nullopt;
-  switch (scene::kind_of_item_plane(static_cast<std::uint8_t>(st->plane.value))) {
-    case 0: return std::pair{P3{0, 0, 1}, std::string_view("Top")};
-    case 1: return std::pair{P3{0, -1, 0}, std::string_view("Front")};
-    case 2: return std::pair{P3{1, 0, 0}, std::string_view("Right")};
-    default: return std::nullopt;
+  const auto standard = scene::plane_of_item(static_cast<std::uint8_t>(st->plane.value));
+  if (!standard) return std::nullopt;
+  switch (*standard) {
+    case scene::RefPlane::Top: return std::pair{P3{0, 0, 1}, *standard};
+    case scene::RefPlane::Front: return std::pair{P3{0, -1, 0}, *standard};
+    case scene::RefPlane::Right: return std::pair{P3{1, 0, 0}, *standard};
   }
+  return std::nullopt;
 }
 
 // 12. With Sketch armed, the flat face or standard plane under the pointer: an arrow along its normal from
@@ -376,7 +378,7 @@ void sketch_offer(Paint& p) {
   if (const auto plane = standard_plane(item)) {
     // The centre of the plane's rectangle as shown, else the origin.
     P3 centre{0, 0, 0};
-    const std::uint8_t kind = plane->second == "Top" ? 0 : plane->second == "Front" ? 1 : 2;
+    const scene::RefPlane kind = plane->second;
     if (f.view.scene) {
       for (const scene::PlaneRect& r : f.view.scene->planes) {
         if (r.kind != kind) continue;
@@ -386,7 +388,7 @@ void sketch_offer(Paint& p) {
       }
     }
     normal_at = std::pair{plane->first, centre};
-    label = std::string(plane->second);
+    label = std::string(scene::name_of(plane->second));
   } else if (const auto* pick = std::get_if<Item::Pick>(&item.value);
              pick != nullptr && f.engine != nullptr && f.core && sketch::flat_face(f.app, item)) {
     const auto n = pick->pick.face_normal(f.engine->part(), *f.core);

@@ -16,7 +16,7 @@ void dof_chips(Painter& painter, const layout::Rect& rect, const nav::Camera& ca
   const auto& rows = document.model.features;
   std::size_t counted = 0;
   for (const model::Feature& row : rows) {
-    if (row.kind != model::FeatureKind::Part || row.state == 3) continue;
+    if (row.kind != model::FeatureKind::Part || row.state == model::FeatureState::Suppressed) continue;
     const std::size_t index = counted++;
     if (row.parts.empty()) continue;
     const std::size_t part = row.parts.front();

@@ -123,7 +123,7 @@ std::optional<PlaneHit> plane_at(F3 o, F3 d, const scene::PlaneRect& rect) {
   auto t = ray_triangle(o, d, c[0], c[1], c[2]);
   if (!t) t = ray_triangle(o, d, c[0], c[2], c[3]);
   if (!t) return std::nullopt;
-  return PlaneHit{*t, static_cast<scene::RefPlane>(rect.kind), add(o, mul(d, *t))};
+  return PlaneHit{*t, rect.kind, add(o, mul(d, *t))};
 }
 
 std::optional<FaceHit> face_at(const scene::Scene& s, const nav::Camera& camera, const layout::Rect& rect, float x,

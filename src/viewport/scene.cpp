@@ -90,13 +90,13 @@ void feed_mesh(base::SipHash13& h, const Mesh3& m) {
 PlaneRect rect_of(RefPlane kind, F3 c, F3 h) {
   switch (kind) {
     case RefPlane::Top:
-      return {c[0] - h[0], c[1] - h[1], c[0] + h[0], c[1] + h[1], 0};
+      return {c[0] - h[0], c[1] - h[1], c[0] + h[0], c[1] + h[1], RefPlane::Top};
     case RefPlane::Front:
-      return {c[0] - h[0], c[2] - h[2], c[0] + h[0], c[2] + h[2], 1};
+      return {c[0] - h[0], c[2] - h[2], c[0] + h[0], c[2] + h[2], RefPlane::Front};
     case RefPlane::Right:
       break;
   }
-  return {c[1] - h[1], c[2] - h[2], c[1] + h[1], c[2] + h[2], 2};
+  return {c[1] - h[1], c[2] - h[2], c[1] + h[1], c[2] + h[2], RefPlane::Right};
 }
 
 std::vector<PlaneRect> rects_about(const Box& box, float min_half) {
@@ -171,9 +171,9 @@ std::array<double, 4> plane_of(D3 a, D3 b, D3 c, bool& ok) {
   return {u[0], u[1], u[2], ddot(u, a)};
 }
 
-F3 map_rect(std::uint8_t kind, float u, float v) {
-  if (kind == 0) return {u, v, 0.0f};
-  if (kind == 1) return {u, 0.0f, v};
+F3 map_rect(RefPlane kind, float u, float v) {
+  if (kind == RefPlane::Top) return {u, v, 0.0f};
+  if (kind == RefPlane::Front) return {u, 0.0f, v};
   return {0.0f, u, v};
 }
 
@@ -486,7 +486,7 @@ Scene Scene::build(const model::Model& model, bool with_planes) {
     bool ok = false;
     const auto plane = plane_of(p[0], p[1], p[2], ok);
     if (!ok) continue;
-    const auto ref = static_cast<RefPlane>(r.kind);
+    const RefPlane ref = r.kind;
     bsp::Poly<Tag> poly;
     poly.points = {p[0], p[1], p[2], p[3]};
     const F3 n{static_cast<float>(plane[0]), static_cast<float>(plane[1]), static_cast<float>(plane[2])};

@@ -83,7 +83,7 @@ inline std::size_t on_circle(const model::geom::Mesh3& m, int axis, float z, flo
 // The box round one mesh, as the model's bounds give it.
 inline model::Box bounds_of(const model::geom::Mesh3& mesh) {
   model::Model one;
-  one.parts.push_back(model::Part{"", mesh, "", true, 0});
+  one.parts.push_back(model::Part{"", mesh, "", true, model::PartColour::Default});
   return one.bounds();
 }
 
@@ -96,7 +96,7 @@ inline void set_param(model::Model& m, std::string_view name, double v) {
 // Suppresses every row of that name, without rebuilding.
 inline void suppress_row(model::Model& m, std::string_view name) {
   for (model::Feature& f : m.features)
-    if (f.name == name) f.state = 3;
+    if (f.name == name) f.state = tarnel_fe::model::FeatureState::Suppressed;
 }
 
 // A feature row as a starter's table gives it: one part, display values and options, and its source title.
@@ -136,7 +136,7 @@ inline void expect_parts(const model::Model& m, std::initializer_list<PartWant> 
     EXPECT_EQ(m.parts[i].name, p.name) << i;
     EXPECT_EQ(m.parts[i].label, p.label) << i;
     EXPECT_TRUE(m.parts[i].shown) << i;
-    EXPECT_EQ(m.parts[i].colour, p.colour) << i;
+    EXPECT_EQ(static_cast<int>(m.parts[i].colour), p.colour) << i;
     ++i;
   }
 }

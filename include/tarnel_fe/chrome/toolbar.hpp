@@ -14,6 +14,7 @@
 #include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state/files.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 
 namespace tarnel_fe::chrome::toolbar {
@@ -63,7 +64,7 @@ Plan plan(theme::Painter& painter, const layout::Rect& rect, const Facts& facts)
 layout::Rect badge_at(const layout::Rect& control, float mid);
 
 // The naming field's hint for a request of that kind: "Rename <title>", "Save As", "Name the new assembly".
-std::string hint_of(std::uint8_t kind, std::string_view title);
+std::string hint_of(state::files::TitleMode kind, std::string_view title);
 
 // Draws the toolbar into `rect`, queues the pressed actions and stores the painted control list.
 void show(ImGuiContext& ui, const layout::Rect& rect, app::Cx& cx, keys::Gui& gui);

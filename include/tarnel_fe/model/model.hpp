@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/model/colour.hpp"
 #include "tarnel_fe/model/geom.hpp"
 
 namespace tarnel_fe::model {
@@ -64,6 +65,9 @@ struct Param {
   friend bool operator==(const Param&, const Param&) = default;
 };
 
+// A model tree row's state, numbered as the tree's marks.
+enum class FeatureState : std::uint8_t { Fine = 0, Failed = 1, Warning = 2, Suppressed = 3 };
+
 // One row of the model tree.
 struct Feature {
   std::string name;
@@ -75,8 +79,7 @@ struct Feature {
   std::vector<std::string> options;
   // Title of the sketch (or other pick) it was made from.
   std::optional<std::string> source;
-  // 3 means suppressed.
-  std::uint8_t state = 0;
+  FeatureState state = FeatureState::Fine;
   FeatureKind kind = FeatureKind::Sketch;
 
   static Feature new_(FeatureKind kind, std::string name, std::vector<std::size_t> parts);
@@ -97,8 +100,7 @@ struct Part {
   std::string label;
   // Hidden parts take no part in bounds.
   bool shown = true;
-  // 1 to 5 pick a theme part colour; any other value the default.
-  std::uint8_t colour = 0;
+  PartColour colour = PartColour::Default;
 
   friend bool operator==(const Part&, const Part&) = default;
 };

@@ -96,8 +96,13 @@ struct Gathered {
 std::vector<tree::Row> param_rows(const Part& part);
 // "–" for an error; lengths in the display unit, angles in degrees, other values plain.
 std::string param_value(const ombric_part::params::QuantityResult& value);
-// The row of the feature, from the tree's state code (0-8); none when it is not in the part.
-std::optional<tree::Row> feature_row(const Gathered& part, std::uint8_t state, std::uint64_t id, bool faded,
+// A feature's state in the tree, in the order of the browser's row states.
+enum class RowCode : std::uint8_t {
+  Built = 0, RolledBack = 1, Suppressed = 2, Inactive = 3, Broken = 4, AlsoBroken = 5, BrokenUpstream = 6,
+  NotUpToDate = 7, Check = 8,
+};
+// The row of the feature in that state; none when it is not in the part.
+std::optional<tree::Row> feature_row(const Gathered& part, RowCode state, std::uint64_t id, bool faded,
                                      bool second);
 tree::Row part_row(const Part& part, const ombric_part::parts::PartInfo& info);
 // Moves each hole's position sketch from above the hole to under it, unless the rollback bar lies between.

@@ -42,9 +42,15 @@ struct Item {
   friend bool operator==(const Item&, const Item&) = default;
 };
 
-// A rule or gap between groups: 0 single rule, 1 double rule, 2 blank gap between F-key groups.
+// What stands between groups: a single rule, a double rule, or the blank gap between F-key groups.
+enum class GapKind : std::uint8_t { Single = 0, Double = 1, Blank = 2 };
+
+// The gap a divider's line makes.
+constexpr GapKind gap_of(commands::Rule rule) { return rule == commands::Rule::Double ? GapKind::Double : GapKind::Single; }
+
+// A rule or gap between groups.
 struct Gap {
-  std::uint8_t kind = 0;
+  GapKind kind = GapKind::Single;
   friend bool operator==(const Gap&, const Gap&) = default;
 };
 

@@ -42,7 +42,7 @@ Item verb_item(const verbs::Verb& verb, std::uint32_t index);
 
 float keycap_w(theme::Painter& painter, const Item& item);
 float item_w(theme::Painter& painter, const Item& item, bool compact, Spacing spacing);
-float gap_w(const Look& look, std::uint8_t kind);
+float gap_w(const Look& look, GapKind kind);
 float stable_w(theme::Painter& painter, std::span<const Elem> row, const Look& look);
 float chip_w(theme::Painter& painter, const Model& model, const Look& look);
 float more_w(theme::Painter& painter, std::size_t count);

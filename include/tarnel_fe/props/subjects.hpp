@@ -18,6 +18,7 @@
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
+#include "tarnel_fe/viewport/ref_plane.hpp"
 
 namespace tarnel_fe::props::subjects {
 
@@ -75,8 +76,7 @@ std::size_t dominant(const std::array<float, 3>& normal);
 // `part` is a part of the list.
 Panel face_panel(std::span<const model::Part> parts, std::size_t part, std::uint32_t tag);
 Panel edge_panel(std::span<const model::Part> parts, std::size_t part, std::uint32_t edge);
-// 0 Top, 1 Front, 2 Right.
-Panel plane_panel(std::uint8_t code);
+Panel plane_panel(viewport::scene::RefPlane plane);
 // The part and edge id an edge pick on the light model names; none for anything else.
 std::optional<std::pair<std::size_t, std::uint32_t>> edge_of(const model::Model& model, const Item& item);
 

@@ -15,10 +15,12 @@
 
 namespace tarnel_fe::sketch::props {
 
-// How well a sketch is defined: tone 0 fully defined, 1 under-defined, 2 a drawing under way, 3 over-defined
-// or not solving; the consumer colours it by tone.
+// How well a sketch is defined: fully, under-defined, a drawing under way, or over-defined or not solving.
+enum class Tone : std::uint8_t { Defined = 0, Under = 1, Drawing = 2, Over = 3 };
+
+// The consumer colours the chip by its tone.
 struct Chip {
-  std::uint8_t tone = 0;
+  Tone tone = Tone::Defined;
   std::string text;
 
   friend bool operator==(const Chip&, const Chip&) = default;

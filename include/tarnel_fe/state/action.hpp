@@ -97,9 +97,11 @@ struct MateAction {
     ombric_core::selection::item::Item item;
     friend bool operator==(const Pick&, const Pick&) = default;
   };
-  // Clears the first pick (0) or the second (otherwise).
+  // Which pick: the first (the part that moves) or the second.
+  enum class Side : std::uint8_t { First = 0, Second = 1 };
+  // Clears one of the two picks.
   struct ClearPick {
-    std::uint8_t which = 0;
+    Side which = Side::First;
     friend bool operator==(const ClearPick&, const ClearPick&) = default;
   };
   struct NextReading {
@@ -115,10 +117,12 @@ struct MateAction {
   struct ToggleLimits {
     friend bool operator==(const ToggleLimits&, const ToggleLimits&) = default;
   };
-  // A field's value: 0 the offset, 1 the low limit, 2 the high limit, 3 the angle in degrees.
+  // The fields of the Mate command: the offset, the low limit, the high limit, the angle in degrees.
+  enum class Field : std::uint8_t { Offset = 0, Low = 1, High = 2, Angle = 3 };
+  // A field's value.
   struct SetValue {
     double value = 0;
-    std::uint8_t which = 0;
+    Field which = Field::Offset;
     friend bool operator==(const SetValue&, const SetValue&) = default;
   };
   // The offset as typed (a number with its unit or a formula) and its value in mm.

@@ -90,8 +90,9 @@ struct Engine {
   // The front tab owns the mate session or the insert session.
   std::function<bool(const AppState&)> mating;
   std::function<bool(const AppState&)> inserting;
-  // The open Mate session's actions: 0 next reading, 1 flip the alignment, 2 open the limits.
-  std::function<void(AppState&, std::uint8_t what)> mate_action;
+  // The open Mate session's actions: the next reading, flip the alignment, open the limits.
+  enum class MateStep : std::uint8_t { NextReading = 0, Flip = 1, Limits = 2 };
+  std::function<void(AppState&, MateStep what)> mate_action;
   // The insert session: flip the ghost (hovering again where it was), show the list again.
   std::function<void(AppState&)> insert_flip;
   std::function<void(AppState&)> insert_list;

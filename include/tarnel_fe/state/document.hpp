@@ -28,6 +28,7 @@
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
+#include "tarnel_fe/viewport/ref_plane.hpp"
 
 namespace tarnel_fe::state::document {
 
@@ -42,8 +43,8 @@ struct SketchPlane {
   // Unit, in the plane; up on screen when the view looks along the normal.
   F3 up{};
 
-  // 0 "Top plane", 1 "Front plane", 2 "Right plane"; any other number is Top.
-  static SketchPlane reference(std::uint8_t plane);
+  // "Top plane", "Front plane" or "Right plane".
+  static SketchPlane reference(viewport::scene::RefPlane plane);
   // The plane of a flat face of one of the model's display parts: its triangles within 1° of their mean
   // normal, the origin at their area-weighted centroid; none for a missing part or face or a curved face.
   static std::optional<SketchPlane> face(const model::Model& model, std::size_t part, std::uint32_t face);

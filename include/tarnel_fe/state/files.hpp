@@ -123,6 +123,10 @@ struct Platform {
   std::function<platform::Queued(const std::string& name, const std::string& text)> save_file{};
 };
 
+// What committing the tab-title field does: rename the document and its file; name it and hand it over (Save
+// As on a platform that does not write files itself); retitle a new assembly.
+enum class TitleMode : std::uint8_t { Rename = 0, SaveAs = 1, Retitle = 2 };
+
 struct Files {
   asm_files::AsmSaving asm_saving{};
   // Panel requests since the last frame; the frame loop takes them all.
@@ -148,11 +152,10 @@ struct Files {
   std::optional<Path> documents_dir{};
   std::optional<Path> home_dir{};
   // The tab-title field's text when it opened, while it is open; the widget's open flag; what a commit
-  // does: 0 renames the document and its file, 1 names it and hands it over (Save As on a platform that
-  // does not write files itself), 2 retitles a new assembly.
+  // does.
   std::optional<std::string> title_field{};
   bool title_open = false;
-  std::uint8_t title_mode = 0;
+  TitleMode title_mode = TitleMode::Rename;
   // The one modal sheet over the window.
   std::optional<Sheet> sheet{};
   engine::files::Kept kept{};

@@ -223,8 +223,9 @@ struct SketchSeams {
   std::function<std::expected<std::string, std::string>(const AppState&)> sketch_exported;
   // Steps the open 2D sketch session's own history (redo when true).
   std::function<void(AppState&, bool redo)> sketch_history;
-  // Runs the 3D sketch mode's command: 1 undo, 2 redo.
-  std::function<void(AppState&, std::uint8_t code)> sketch3_run;
+  // Runs the 3D sketch mode's undo or redo.
+  enum class Sketch3Step : std::uint8_t { Undo = 1, Redo = 2 };
+  std::function<void(AppState&, Sketch3Step step)> sketch3_run;
   // What sketch mode tells of the front tab's open sketch, and assembly editing of its open assembly; none
   // without one.
   std::function<std::optional<opbar::verbs::SketchFacts>(const AppState&)> sketch_facts;

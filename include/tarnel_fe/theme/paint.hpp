@@ -37,11 +37,10 @@ Galley galley(Painter& painter, std::string_view text, const TypeStyle& style, R
 // Wrapped at `width` points between words (a word wider than the width stands on a line of its own).
 Galley galley_wrapped(Painter& painter, std::string_view text, const TypeStyle& style, Rgba8 colour, float width);
 
-// Placement of a rectangle against a point: horizontal 0 left edge, 1 middle, 2 right edge; vertical 0 top,
-// 1 middle, 2 bottom.
+// Placement of a rectangle against a point.
 struct Anchor {
-  std::uint8_t h = 0;
-  std::uint8_t v = 0;
+  HAlign h = HAlign::Left;
+  VAlign v = VAlign::Top;
 };
 
 // The text in capitals with letters 0.06 × size apart, placed by the anchor at `at`; the rectangle it covers

@@ -75,9 +75,11 @@ std::vector<Reference> references(const ombric_part::part::Part& part, const Mod
 // The rectangles a frame's arrows and letters cover; none for other forms.
 std::vector<layout::Rect> marks(const RefForm& form, const Projector& projector);
 
-// Role 0 normal, 1 picked or hovered, 2 being made.
+// How a form is drawn: as it stands, picked or hovered, or being made.
+enum class Role : std::uint8_t { Normal = 0, Lit = 1, Made = 2 };
+
 void paint_form(renderer::Painter& painter, const layout::Rect& clip, const RefForm& form, std::string_view name,
-                std::uint8_t role, const Projector& projector, std::vector<layout::Rect>& placed, V2 origin,
+                Role role, const Projector& projector, std::vector<layout::Rect>& placed, V2 origin,
                 const renderer::Palette& palette);
 // The chip at the first candidate (its bottom-left corner) clear of the placed chips, else the first.
 layout::Rect first_clear(renderer::Painter& painter, const layout::Rect& clip, std::span<const V2> candidates,

@@ -82,13 +82,15 @@ struct ViewState {
   std::shared_ptr<const ombric_core::scene::Scene> core_scene;
   // The design's bodies as the model a software-painted design scene was built from (their kinds by colour).
   std::shared_ptr<const model::Model> scene_model;
-  // 0 the tab's model, 1 the design's scene painted in software, 2 planes about the design drawn on the GPU.
-  std::uint8_t scene_source = 0;
+  // The tab's model, the design's scene painted in software, or planes about the design drawn on the GPU.
+  enum class Source : std::uint8_t { Model = 0, Design = 1, Framing = 2 };
+  Source scene_source = Source::Model;
   // Fitting memory.
   bool user_moved = false;
   std::optional<std::array<float, 2>> size;
   bool content_present = false;
-  std::uint8_t planes_shown = 0;  // 0 not yet known, 1 no, 2 yes
+  enum class Planes : std::uint8_t { Unknown = 0, Hidden = 1, Shown = 2 };
+  Planes planes_shown = Planes::Unknown;
   double last_move = -1.0;
   // Gesture memory.
   Gesture gesture = Gesture::None;

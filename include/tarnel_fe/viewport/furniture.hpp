@@ -25,12 +25,14 @@ struct DisplayMenu {
   std::optional<layout::Rect> box;
 };
 
+// The buttons of the row under the view cube.
+enum class Button : std::uint8_t { Fit = 0, NormalTo = 1, StandardViews = 2, Section = 3, DisplayStyle = 4 };
+
 struct RowButton {
   std::string_view icon;
   std::string_view label;
   std::string_view key;
-  // 0 Fit, 1 Normal to, 2 Standard views, 3 Section view, 4 Display style.
-  std::uint8_t index = 0;
+  Button index = Button::Fit;
 };
 // Fit, Normal to, Standard views, Section view (unless hidden) and Display style.
 std::vector<RowButton> row_buttons(bool with_section);

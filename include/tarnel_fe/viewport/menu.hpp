@@ -79,8 +79,8 @@ std::optional<state::action::Action> chosen(const state::AppState& app, const Op
 namespace tarnel_fe::viewport::cube {
 
 struct MenuRow {
-  // 0 entry, 1 check entry, 2 separator.
-  std::uint8_t kind = 0;
+  enum class Kind : std::uint8_t { Entry = 0, Check = 1, Separator = 2 };
+  Kind kind = Kind::Entry;
   bool ticked = false;
   std::optional<nav::ViewRequest> request;
   std::string key;

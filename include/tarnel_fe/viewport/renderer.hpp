@@ -19,6 +19,7 @@
 #include "ombric_core/tokens.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/model/colour.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
@@ -73,7 +74,7 @@ struct Palette {
 // The palette of the light or the dark theme, until the theme's own record lands.
 const Palette& palette_of(bool dark);
 // The (face, edge) pair of a part colour byte: 1 to 5 their pairs, anything else the sixth.
-std::pair<Colour, Colour> part_colours(const Palette& palette, std::uint8_t kind);
+std::pair<Colour, Colour> part_colours(const Palette& palette, model::PartColour kind);
 
 using TypeStyle = theme::TypeStyle;
 
@@ -148,8 +149,7 @@ struct Lit {
   std::vector<std::uint32_t> parts;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> faces;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-  // Rectangle kinds: 0 Top, 1 Front, 2 Right.
-  std::vector<std::uint8_t> planes;
+  std::vector<scene::RefPlane> planes;
 
   // Adds what the item names in the document's model: a face pick (feature = part index, tag = face id), an
   // edge pick whose two faces name one part (the first face's tag is the edge id), a standard plane, a feature
@@ -212,13 +212,13 @@ struct Projector {
 };
 
 // A standard plane's name chip ("Top", "Front", "Right" by rectangle kind) at its label corner.
-std::string_view plane_name(std::uint8_t kind);
+std::string_view plane_name(scene::RefPlane kind);
 layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projector& view, const scene::PlaneRect& pr);
 
-// Chip alignment: horizontal 0 left edge, 1 centre, else right; vertical 0 top, 2 bottom, else middle.
+// Chip alignment against its point.
 struct Align {
-  std::uint8_t h = 0;
-  std::uint8_t v = 0;
+  theme::HAlign h = theme::HAlign::Left;
+  theme::VAlign v = theme::VAlign::Top;
 };
 
 layout::Rect named_chip(Painter& painter, Align align, std::optional<std::string_view> name, std::string_view value,

@@ -13,35 +13,36 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/viewport/bsp.hpp"
+#include "tarnel_fe/viewport/ref_plane.hpp"
 
 namespace tarnel_fe::viewport::scene {
 
 using F3 = std::array<float, 3>;
 
-// The standard planes; the numbers are the rectangle kinds.
-enum class RefPlane : std::uint8_t { Top = 0, Front = 1, Right = 2 };
-// "Top", "Front", "Right".
-std::string_view name_of(RefPlane plane);
-
-// A standard plane's rectangle: corners (ua, va) and (ub, vb) in the plane's axes. Kind 0 the XY (Top) plane
-// (x, y at z = 0, normal +Z), 1 the XZ (Front) plane (x, z at y = 0, normal −Y), 2 the YZ (Right) plane
-// (y, z at x = 0, normal +X).
+// A standard plane's rectangle: corners (ua, va) and (ub, vb) in the plane's axes. Top the XY plane (x, y at
+// z = 0, normal +Z), Front the XZ plane (x, z at y = 0, normal −Y), Right the YZ plane (y, z at x = 0, normal +X).
 struct PlaneRect {
   float ua = 0.0f;
   float va = 0.0f;
   float ub = 0.0f;
   float vb = 0.0f;
-  std::uint8_t kind = 0;
+  RefPlane kind = RefPlane::Top;
 
   // (ua, va), (ub, va), (ub, vb), (ua, vb) in model space.
   std::array<F3, 4> corners() const;
   friend bool operator==(const PlaneRect&, const PlaneRect&) = default;
 };
 
-// The rectangle kind of a selection item's standard plane (0 Front, 1 Top, 2 Right): 1, 0, 2. None past 2.
-inline constexpr std::uint8_t NO_KIND = 0xFF;
-inline constexpr std::uint8_t kind_of_item_plane(std::uint8_t item_plane) {
-  return item_plane == 0 ? 1 : item_plane == 1 ? 0 : item_plane == 2 ? 2 : NO_KIND;
+// The standard plane of a selection item's plane number (0 Front, 1 Top, 2 Right); none past 2.
+inline constexpr std::optional<RefPlane> plane_of_item(std::uint8_t item_plane) {
+  if (item_plane == 0) return RefPlane::Front;
+  if (item_plane == 1) return RefPlane::Top;
+  if (item_plane == 2) return RefPlane::Right;
+  return std::nullopt;
+}
+// The selection item's plane number of a standard plane.
+inline constexpr std::uint8_t item_plane_of(RefPlane plane) {
+  return plane == RefPlane::Front ? 0 : plane == RefPlane::Top ? 1 : 2;
 }
 
 // Sharp (over 30°, a boundary, or more than two triangles), smooth (over 0.5°), flat.

@@ -1,7 +1,10 @@
 // The rows of a part design's tree (parameters, features, parts, position sketches nested under their holes),
 // their context entries, what opening a row does and the one part under the selection.
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
+#include "ombric_core/browser.hpp"
 #include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/expr.hpp"
@@ -159,8 +162,19 @@ std::vector<tree::Row> param_rows(const Part& part) {
   return rows;
 }
 
-std::optional<tree::Row> feature_row(const Gathered& gathered, std::uint8_t state, std::uint64_t id, bool faded,
+// Whether the code names the browser's row state of that type.
+template <RowCode C, typename T>
+constexpr bool code_names =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(C), ombric_core::browser::RowState::Value>, T>;
+
+std::optional<tree::Row> feature_row(const Gathered& gathered, RowCode state, std::uint64_t id, bool faded,
                                      bool second) {
+  using RS = ombric_core::browser::RowState;
+  static_assert(std::variant_size_v<RS::Value> == 9 && code_names<RowCode::Built, RS::Built> &&
+                code_names<RowCode::RolledBack, RS::RolledBack> && code_names<RowCode::Suppressed, RS::Suppressed> &&
+                code_names<RowCode::Inactive, RS::Inactive> && code_names<RowCode::Broken, RS::Broken> &&
+                code_names<RowCode::AlsoBroken, RS::AlsoBroken> && code_names<RowCode::BrokenUpstream, RS::BrokenUpstream> &&
+                code_names<RowCode::NotUpToDate, RS::NotUpToDate> && code_names<RowCode::Check, RS::Check>);
   const auto at = gathered.names.index(id);
   if (!at) return std::nullopt;
   const auto& feature = gathered.part->state.features[*at];
@@ -173,23 +187,25 @@ std::optional<tree::Row> feature_row(const Gathered& gathered, std::uint8_t stat
   if (auto detail = look::detail(feature)) row.meta = tree::Meta{tree::Meta::Readout{std::move(*detail)}};
   row.id = id;
   switch (state) {
-    case 4:
-    case 5:
-    case 6:
+    case RowCode::Broken:
+    case RowCode::AlsoBroken:
+    case RowCode::BrokenUpstream:
       row.status = tree::Status::Failed;
       break;
-    case 2:
-    case 3:
+    case RowCode::Suppressed:
+    case RowCode::Inactive:
       row.status = tree::Status::Stale;
       break;
-    case 8:
+    case RowCode::Check:
       row.status = tree::Status::Warning;
       break;
-    default:
+    case RowCode::Built:
+    case RowCode::RolledBack:
+    case RowCode::NotUpToDate:
       row.status = tree::Status::Fine;
       break;
   }
-  row.dim = faded || state == 1 || (state == 7 && second);
+  row.dim = faded || state == RowCode::RolledBack || (state == RowCode::NotUpToDate && second);
   if (carries_visibility(feature)) {
     const bool used = gathered.users_of(id) > 0;
     const bool visible = shown(*gathered.part, feature, used);

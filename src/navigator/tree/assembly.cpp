@@ -236,7 +236,7 @@ void asm_starter_rows(const state::document::Document& doc, const actions::DocNa
 
 std::optional<std::string_view> freedom(const std::vector<model::Feature>& rows, std::size_t part) {
   for (const auto& row : rows) {
-    if (row.kind != model::FeatureKind::Mate || row.parts.size() < 2 || row.parts[1] != part || row.state == 3) continue;
+    if (row.kind != model::FeatureKind::Mate || row.parts.size() < 2 || row.parts[1] != part || row.state == model::FeatureState::Suppressed) continue;
     const std::string_view word = asm_first_word(row.name);
     if (word == "Ball") return "3 free \u00b7 rotate";
     if (word == "Slider") return "1 free \u00b7 slide";

@@ -107,7 +107,7 @@ std::vector<Entry> entry_model_pick(const state::document::Document& doc, const 
       entry_parts(model, row.parts.front(), out);
     }
     out.push_back(Entry::separator());
-    out.push_back(Entry::item(row.state == 3 ? "Unsuppress" : "Suppress", std::nullopt,
+    out.push_back(Entry::item(row.state == model::FeatureState::Suppressed ? "Unsuppress" : "Suppress", std::nullopt,
                               entry_nav(NavAction::ToggleSuppressRow{static_cast<std::size_t>(i)})));
     const bool part = model.kind == model::ModelKind::Design;
     if (part && i < model.rollback)

@@ -179,7 +179,7 @@ void tree_part(const Source& source, const actions::DocNav& nav, bool filtering,
     features.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const auto state = ombric_core::browser::state(*part, i, limit);
-      auto row = design::feature_row(gathered, static_cast<std::uint8_t>(state.value.index()),
+      auto row = design::feature_row(gathered, static_cast<design::RowCode>(state.value.index()),
                                      part->state.features[i].id, i >= rollback, source.idle);
       if (row) features.push_back(std::move(*row));
     }
@@ -403,8 +403,12 @@ std::optional<Row> feature_row(const Document& doc, std::size_t i) {
   row.pick = sel::Item{sel::Item::Feature{i}};
   row.target = Target{Target::Pick{*row.pick}};
   row.dim = i >= doc.model.rollback;
-  // The light model numbers its feature states as the marks.
-  row.status = static_cast<Status>(feature.state);
+  switch (feature.state) {
+    case model::FeatureState::Fine: row.status = Status::Fine; break;
+    case model::FeatureState::Failed: row.status = Status::Failed; break;
+    case model::FeatureState::Warning: row.status = Status::Warning; break;
+    case model::FeatureState::Suppressed: row.status = Status::Stale; break;
+  }
   if (!feature.note.empty()) row.meta = tree_readout(feature.note);
   const bool sketching = doc.mode == state::document::Mode::Sketch && doc.sketch == i;
   if (sketching || (doc.armed && doc.armed->edit == i)) {

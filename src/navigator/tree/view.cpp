@@ -50,16 +50,17 @@ Failures failures(const state::AppState& app) {
     const std::size_t count = part.state.features.size();
     const std::size_t limit = part.state.rollback ? std::min<std::size_t>(*part.state.rollback, count) : count;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t code = ombric_core::browser::state(part, i, limit).value.index();
-      if (code == 4 || code == 5 || code == 6) ++out.failed;
-      else if (code == 8) ++out.warned;
+      using design::RowCode;
+      const auto code = static_cast<RowCode>(ombric_core::browser::state(part, i, limit).value.index());
+      if (code == RowCode::Broken || code == RowCode::AlsoBroken || code == RowCode::BrokenUpstream) ++out.failed;
+      else if (code == RowCode::Check) ++out.warned;
     }
     return out;
   }
   if (const auto* doc = app.front_doc()) {
     for (const auto& row : doc->model.features) {
-      if (row.state == 1) ++out.failed;
-      else if (row.state == 2) ++out.warned;
+      if (row.state == model::FeatureState::Failed) ++out.failed;
+      else if (row.state == model::FeatureState::Warning) ++out.warned;
     }
   }
   return out;

@@ -115,13 +115,14 @@ float item_w(theme::Painter& painter, const Item& item, bool compact, Spacing sp
   return spacing.margin + keycap_w(painter, item) + spacing.gap + name + spacing.margin;
 }
 
-float gap_w(const Look& look, std::uint8_t kind) {
+float gap_w(const Look& look, GapKind kind) {
   const bool roomy = look.stage < 4;
   switch (kind) {
-    case 0: return roomy ? 13.0f : 7.0f;
-    case 1: return roomy ? 17.0f : 11.0f;
-    default: return roomy ? 20.0f : 10.0f;
+    case GapKind::Single: return roomy ? 13.0f : 7.0f;
+    case GapKind::Double: return roomy ? 17.0f : 11.0f;
+    case GapKind::Blank: break;
   }
+  return roomy ? 20.0f : 10.0f;
 }
 
 float stable_w(theme::Painter& painter, std::span<const Elem> row, const Look& look) {

@@ -26,12 +26,12 @@ using Colour = theme::Role;
 // Icon ids carry a dash ("i17-extrude"); anything else is a glyph drawn as text.
 bool paint_is_icon(std::string_view glyph) { return glyph.find('-') != std::string_view::npos; }
 
-float paint_gap(Painting& paint, float x, float top, float bottom, std::uint8_t kind) {
+float paint_gap(Painting& paint, float x, float top, float bottom, GapKind kind) {
   const float w = gap_w(paint.look, kind);
   const float mid = x + w / 2, cy = (top + bottom) / 2;
-  if (kind == 0) {
+  if (kind == GapKind::Single) {
     paint.painter.fill_rect({mid - 0.5f, cy - 10, mid + 0.5f, cy + 10}, 0, paint.palette[Colour::line]);
-  } else if (kind == 1) {
+  } else if (kind == GapKind::Double) {
     const theme::Rgba8 c = theme::scaled(paint.palette[Colour::line_strong], 0.45f);
     paint.painter.fill_rect({mid - 2.5f, cy - 11, mid - 1.5f, cy + 11}, 0, c);
     paint.painter.fill_rect({mid + 1.5f, cy - 11, mid + 2.5f, cy + 11}, 0, c);
@@ -95,7 +95,7 @@ float paint_chip(Painting& paint, const layout::Rect& bar, const Model& model) {
     paint.painter.icon(model.glyph, {x, cy - 8, x + 16, cy + 8}, ink, paint.palette[Colour::card]);
     x += 16;
   }
-  if (!compact) theme::caps(paint.painter, {0, 1}, model.upper, kChipCaps, ink, {x + 6, cy});
+  if (!compact) theme::caps(paint.painter, {theme::HAlign::Left, theme::VAlign::Middle}, model.upper, kChipCaps, ink, {x + 6, cy});
   const auto response = chrome::controls::interact(pill, "opbar-chip", true);
   status::tooltip::show(response, {model.title, model.help, std::nullopt}, paint.palette);
   const bool flat_room = !look.tall && look.cls <= 2 && look.stage < 5;

@@ -118,10 +118,10 @@ std::vector<Elem> stable(const state::AppState& state, const state::BarRow& row,
   const bool drawing = doc != nullptr && doc->mode == state::document::Mode::Drawing;
   for (const auto& slot : row.slots) {
     if (fkeys && !own_gaps) {
-      if (slot.slot == 5 || slot.slot == 9) out.emplace_back(Gap{2});
+      if (slot.slot == 5 || slot.slot == 9) out.emplace_back(Gap{GapKind::Blank});
     } else {
       for (const auto& [after, kind] : row.dividers) {
-        if (slot.slot == after + 1) out.emplace_back(Gap{kind});
+        if (slot.slot == after + 1) out.emplace_back(Gap{gap_of(kind)});
       }
     }
     if (state.hides_slot(slot)) continue;
@@ -149,7 +149,7 @@ std::vector<Elem> tall_row(const state::AppState& state, const state::BarRow& ro
   for (std::size_t c = 0; c < cells.size(); ++c) {
     const tall::Cell& cell = cells[c];
     if (cell.kind == tall::Cell::Kind::Rule) {
-      out.emplace_back(Gap{cell.n});
+      out.emplace_back(Gap{static_cast<GapKind>(cell.n)});
       continue;
     }
     if (cell.kind == tall::Cell::Kind::Slot) {

@@ -212,7 +212,7 @@ HeaderClicks section_header(Painter& painter, const layout::Rect& rect, std::str
   const Response chev = chrome::controls::interact(chevron, "chevron");
   const Rgba8 title_ink = look::ink(head.hovered || chev.hovered ? p.ink : p.ink_muted);
   const std::string shown_title = caps_fitted(painter, base::upper(title), look::TITLE, header_end - (rect.x0 + 16));
-  theme::caps(painter, {0, 1}, shown_title, look::TITLE, title_ink, {rect.x0 + 16, cy});
+  theme::caps(painter, {theme::HAlign::Left, theme::VAlign::Middle}, shown_title, look::TITLE, title_ink, {rect.x0 + 16, cy});
   painter.icon(folded ? "t-right" : "t-down", chevron, look::ink(p.ink_muted, 0.8f), {});
   return {head.clicked || chev.clicked, act.clicked};
 }

@@ -397,7 +397,7 @@ Panel several(const Doc& doc, std::span<const Sel> selection, const ombric_assem
 
 namespace {
 
-Row pick_well(std::string label, const std::optional<MatingFacts::Pick>& pick, std::uint8_t slot, bool takes) {
+Row pick_well(std::string label, const std::optional<MatingFacts::Pick>& pick, mt::MateAction::Side slot, bool takes) {
   Row::Well w;
   w.label = std::move(label);
   if (pick) {
@@ -433,8 +433,8 @@ Panel mate_panel(const MatingFacts& m, const MatingContext& context) {
   Panel panel;
   if (e < 2) {
     std::vector<Row> wells;
-    wells.push_back(pick_well("Moves", m.moving, 0, !m.moving));
-    wells.push_back(pick_well("Stays", m.staying, 1, m.moving.has_value() && !m.staying));
+    wells.push_back(pick_well("Moves", m.moving, mt::MateAction::Side::First, !m.moving));
+    wells.push_back(pick_well("Stays", m.staying, mt::MateAction::Side::Second, m.moving.has_value() && !m.staying));
     panel.sections.push_back(Section::new_("Picks", std::move(wells)));
   } else {
     std::vector<Item> listed;
@@ -486,7 +486,7 @@ Panel mate_panel(const MatingFacts& m, const MatingContext& context) {
       settings.push_back(Row{std::move(b)});
     }
     {
-      const bool angles = m.limits_kind == 1;
+      const bool angles = m.limits_kind == MatingFacts::Limits::Angles;
       const auto text = [&](double v) {
         return expr::with_unit(angles ? expr::Kind::Angle : expr::Kind::Length, angles ? v * kDegrees : v);
       };
@@ -496,9 +496,9 @@ Panel mate_panel(const MatingFacts& m, const MatingContext& context) {
       b.caption = m.limits ? text(m.limits->first) + " to " + text(m.limits->second) : "None";
       b.key = "L";
       b.on = m.limits.has_value();
-      b.enabled = m.limits_kind != 2;
+      b.enabled = m.limits_kind != MatingFacts::Limits::None;
       settings.push_back(Row{std::move(b)});
-      if (m.limits && m.limits_kind != 2) {
+      if (m.limits && m.limits_kind != MatingFacts::Limits::None) {
         const double k = angles ? kDegrees : 1.0;
         settings.push_back(mate_value(1, angles, "mate-value:1", "Least", m.limits->first * k));
         settings.push_back(mate_value(2, angles, "mate-value:2", "Most", m.limits->second * k));
@@ -622,7 +622,8 @@ std::optional<MatingFacts> mating_facts(const state::AppState& app) {
   f.alignment = v.alignment;
   f.flipped = m->flip;
   f.limits = m->limits;
-  f.limits_kind = !v.angle_limits ? 2 : *v.angle_limits ? 1 : 0;
+  using Limits = MatingFacts::Limits;
+  f.limits_kind = !v.angle_limits ? Limits::None : *v.angle_limits ? Limits::Angles : Limits::Lengths;
   f.name = v.words;
   f.result = v.freedom;
   f.conflict = v.conflict.has_value();

@@ -115,13 +115,13 @@ std::optional<Section> selection_section(const std::vector<SelectionValue>& valu
   rows.reserve(values.size());
   for (const auto& v : values) {
     switch (v.kind) {
-      case 1:
+      case SelectionValue::Kind::Turn:
         rows.push_back(sketch_value(doc_::SketchRotate{}, "sketch-selection:Rotate", "Rotate by", v.value, expr::Kind::Angle));
         break;
-      case 2:
+      case SelectionValue::Kind::Scale:
         rows.push_back(sketch_value(doc_::SketchScale{}, "sketch-selection:Scale", "Scale by", v.value, expr::Kind::Number));
         break;
-      default:
+      case SelectionValue::Kind::Count:
         rows.push_back(sketch_value(doc_::SketchCount{v.name, v.value}, "sketch-selection:" + v.name, v.name, v.value,
                                     expr::Kind::Count));
         break;
@@ -227,9 +227,9 @@ std::vector<SelectionValue> selection_values(const state::AppState& app) {
     if (const auto* count = std::get_if<doc_::SketchCount>(&row.kind)) {
       value.name = count->name;
     } else if (std::holds_alternative<doc_::SketchRotate>(row.kind)) {
-      value.kind = 1;
+      value.kind = SelectionValue::Kind::Turn;
     } else if (std::holds_alternative<doc_::SketchScale>(row.kind)) {
-      value.kind = 2;
+      value.kind = SelectionValue::Kind::Scale;
     } else {
       continue;
     }
@@ -388,9 +388,12 @@ Panel sketch(const SketchFacts& facts) {
 
 std::optional<std::pair<fields::ChipKind, std::string>> chip_of(const std::optional<sketch::props::Chip>& chip) {
   if (!chip) return std::nullopt;
-  static constexpr fields::ChipKind kKinds[] = {fields::ChipKind::Ok, fields::ChipKind::Under, fields::ChipKind::Plain,
-                                                fields::ChipKind::Error};
-  return std::pair{kKinds[std::min<std::size_t>(chip->tone, 3)], chip->text};
+  using Tone = sketch::props::Tone;
+  const fields::ChipKind kind = chip->tone == Tone::Defined ? fields::ChipKind::Ok
+                                : chip->tone == Tone::Under ? fields::ChipKind::Under
+                                : chip->tone == Tone::Drawing ? fields::ChipKind::Plain
+                                                              : fields::ChipKind::Error;
+  return std::pair{kind, chip->text};
 }
 
 }  // namespace tarnel_fe::props::subjects

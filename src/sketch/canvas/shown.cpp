@@ -103,7 +103,7 @@ struct EndsEntry {
 };
 struct DefinitionEntry {
   std::uint64_t revision = 0;
-  std::uint8_t state = 0;
+  props::Tone state = props::Tone::Defined;
   std::optional<std::string> text;
 };
 // The card's records in the GUI memory: the two per-sketch caches, and where the card stood last frame per
@@ -185,9 +185,15 @@ float offer_width(vr::Painter& painter, const Offer& offer) {
   return w;
 }
 
-fields::ChipKind chip_kind(std::uint8_t tone) {
+fields::ChipKind chip_kind(props::Tone tone) {
   using K = fields::ChipKind;
-  return tone == 0 ? K::Ok : tone == 1 ? K::Under : tone == 2 ? K::Plain : K::Error;
+  switch (tone) {
+    case props::Tone::Defined: return K::Ok;
+    case props::Tone::Under: return K::Under;
+    case props::Tone::Drawing: return K::Plain;
+    case props::Tone::Over: break;
+  }
+  return K::Error;
 }
 
 // The card under the sketch just finished, while it is the one pick and nothing was done since.
@@ -230,7 +236,7 @@ void finished_card(viewport::Region& region, const layout::Rect& rect, state::Ap
   const ImGuiID definition_id = keyed("tn-sketch-definition", doc->id, feature);
   auto definition = memory.definitions.find(definition_id);
   if (definition == memory.definitions.end() || definition->second.revision != part.revision) {
-    DefinitionEntry made{part.revision, 0, std::nullopt};
+    DefinitionEntry made{part.revision, props::Tone::Defined, std::nullopt};
     if (const auto summary = sketch::props::finished(app, feature); summary && summary->chip) {
       made.state = summary->chip->tone;
       made.text = summary->chip->text;

@@ -128,7 +128,7 @@ void edit_model_row(AppState& state, document::Document& doc) {
   if (!command) {
     doc.mode = document::Mode::Sketch;
     doc.sketch = row_index;
-    doc.sketch_plane = document::SketchPlane::reference(0);
+    doc.sketch_plane = document::SketchPlane::reference(viewport::scene::RefPlane::Top);
     doc.selection.clear();
     return;
   }

@@ -31,8 +31,8 @@ void notice_action(AppState& state, std::string text) { state.run(action::Action
 // Tabs by document: the front tab's model is a part design with its engine.
 bool front_is_design(const AppState& state, DocId doc) { return design::design_of(state, doc) != nullptr; }
 
-// Opens the tab-title field on the front tab: mode 0 renames, mode 1 names and continues with Save As.
-void open_title_field(AppState& state, const document::Document& front, std::uint8_t mode) {
+// Opens the tab-title field on the front tab: to rename, or to name and continue with Save As.
+void open_title_field(AppState& state, const document::Document& front, TitleMode mode) {
   state.files.title_field = front.name;
   state.files.title_open = true;
   state.files.title_mode = mode;
@@ -262,7 +262,7 @@ void save_as_front(AppState& state) {
   }
   // A platform that does not write files itself names the design here and downloads it.
   if (state.files.platform.download_queue) {
-    open_title_field(state, *front, 1);
+    open_title_field(state, *front, TitleMode::SaveAs);
     return;
   }
   state.files.asks.push_back(ask::SaveAs{front->name, start_of(state, doc)});
@@ -281,7 +281,7 @@ void rename_front(AppState& state) {
     save(state);
     return;
   }
-  open_title_field(state, *front, 0);
+  open_title_field(state, *front, TitleMode::Rename);
 }
 
 // ---- browser pickers ----

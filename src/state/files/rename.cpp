@@ -69,22 +69,22 @@ void commit_field(AppState& state, std::string_view committed) {
   Files& f = state.files;
   if (!f.title_field) return;
   const std::string opened = *std::exchange(f.title_field, std::nullopt);
-  const std::uint8_t mode = f.title_mode;
+  const TitleMode mode = f.title_mode;
   f.title_open = false;
-  f.title_mode = 0;
+  f.title_mode = TitleMode::Rename;
   auto* front = state.front_doc();
   if (front == nullptr) return;
   const DocId doc = front->id;
   const std::string text(base::trim(committed));
 
-  if (mode == 2) {
+  if (mode == TitleMode::Retitle) {
     if (text.empty() || text == front->name) return;
     const std::string title = free_title(state, text);
     asm_::asm_retitle(state, doc, title);
     if (auto* tab = state.front_doc()) tab->name = title;
     return;
   }
-  if (mode == 1) {
+  if (mode == TitleMode::SaveAs) {
     if (text.empty()) return;
     if (Saved* record = f.record(doc)) record->path.reset();
     front->name = text;

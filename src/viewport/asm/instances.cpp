@@ -26,10 +26,9 @@ bool starts_with(const std::vector<std::uint64_t>& path, const std::vector<std::
   return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
-// The first rectangle of the plane's kind (Front 1, Top 0, Right 2).
+// The first rectangle of the standard plane.
 std::optional<std::size_t> plane_rect(const View& view, const ombric_core::form::StandardPlane& plane) {
-  constexpr std::array<std::uint8_t, 3> KIND{1, 0, 2};
-  const std::uint8_t kind = KIND[std::min<std::size_t>(plane.value, 2)];
+  const scene::RefPlane kind = *scene::plane_of_item(static_cast<std::uint8_t>(std::min<std::size_t>(plane.value, 2)));
   for (std::size_t k = 0; k < view.planes.size(); ++k)
     if (view.planes[k].kind == kind) return k;
   return std::nullopt;

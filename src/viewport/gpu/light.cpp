@@ -48,9 +48,10 @@ Lights Design::light(std::span<const Item> items, std::vector<math::Vec3>& point
     if (const auto* plane = std::get_if<Item::Plane>(&item.value)) {
       const auto* standard = std::get_if<sel::item::PlaneItem::Standard>(&plane->plane.value);
       if (standard == nullptr) continue;
-      const std::uint8_t kind = scene::kind_of_item_plane(static_cast<std::uint8_t>(standard->plane.value));
+      const auto kind = scene::plane_of_item(static_cast<std::uint8_t>(standard->plane.value));
+      if (!kind) continue;
       const auto it =
-          std::find_if(planes.begin(), planes.end(), [&](const scene::PlaneRect& r) { return r.kind == kind; });
+          std::find_if(planes.begin(), planes.end(), [&](const scene::PlaneRect& r) { return r.kind == *kind; });
       if (it == planes.end()) continue;
       const auto k = static_cast<std::uint32_t>(it - planes.begin());
       out.faces.push_back({1, PLANE_CORNERS * k, PLANE_CORNERS * k + PLANE_CORNERS});

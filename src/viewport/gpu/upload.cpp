@@ -14,26 +14,28 @@ namespace math = cadkernel::math;
 using ombric_core::scene::Scene;
 
 // A point of a rectangle's plane from its two coordinates, and the plane's normal.
-math::Vec3 on_plane(std::uint8_t kind, float a, float b) {
+math::Vec3 on_plane(scene::RefPlane kind, float a, float b) {
   switch (kind) {
-    case 0:
+    case scene::RefPlane::Top:
       return {a, b, 0.0};
-    case 1:
+    case scene::RefPlane::Front:
       return {a, 0.0, b};
-    default:
-      return {0.0, a, b};
+    case scene::RefPlane::Right:
+      break;
   }
+  return {0.0, a, b};
 }
 
-math::Vec3 plane_normal(std::uint8_t kind) {
+math::Vec3 plane_normal(scene::RefPlane kind) {
   switch (kind) {
-    case 0:
+    case scene::RefPlane::Top:
       return {0.0, 0.0, 1.0};
-    case 1:
+    case scene::RefPlane::Front:
       return {0.0, -1.0, 0.0};
-    default:
-      return {1.0, 0.0, 0.0};
+    case scene::RefPlane::Right:
+      break;
   }
+  return {1.0, 0.0, 0.0};
 }
 
 const std::array<double, 16> IDENTITY{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -159,8 +159,9 @@ const Palette& palette_of(bool dark) {
   return dark ? dark_palette : light;
 }
 
-std::pair<Colour, Colour> part_colours(const Palette& palette, std::uint8_t kind) {
-  return palette.feature_colours[kind >= 1 && kind <= 5 ? kind - 1 : 5];
+std::pair<Colour, Colour> part_colours(const Palette& palette, model::PartColour kind) {
+  const auto k = static_cast<std::size_t>(kind);
+  return palette.feature_colours[k >= 1 && k <= 5 ? k - 1 : 5];
 }
 
 V2 named_chip_size(Painter& painter, std::optional<std::string_view> name, std::string_view value) {
@@ -174,10 +175,10 @@ layout::Rect named_chip(Painter& painter, Align align, std::optional<std::string
   const V2 vs = painter.text_size(value, CHIP_VALUE);
   const float m = name ? ns[0] + 4 : 0;
   const float w = m + vs[0] + 10;
-  if (align.h == 1) x -= w / 2;
-  else if (align.h != 0) x -= w;
-  if (align.v == 2) y -= 20;
-  else if (align.v != 0) y -= 10;
+  if (align.h == theme::HAlign::Centre) x -= w / 2;
+  else if (align.h == theme::HAlign::Right) x -= w;
+  if (align.v == theme::VAlign::Bottom) y -= 20;
+  else if (align.v == theme::VAlign::Middle) y -= 10;
   const layout::Rect r{x, y, x + w, y + 20};
   painter.elevation(r, 1, 4);
   painter.fill_rect(r, 4, premultiplied(palette.chip_fill));
@@ -253,7 +254,7 @@ void cg_disc(Painter& painter, std::string_view label, const Palette& palette, V
     painter.convex(fan, premultiplied(palette.mark_ink));
   }
   painter.ring(c[0], c[1], 7, 1.0f, premultiplied(palette.mark_ink));
-  named_chip(painter, {0, 1}, std::nullopt, label, false, palette, c[0] + 13, c[1]);
+  named_chip(painter, {theme::HAlign::Left, theme::VAlign::Middle}, std::nullopt, label, false, palette, c[0] + 13, c[1]);
 }
 
 void pivot(Painter& painter, const Palette& palette, V2 c, float fade) {
@@ -385,7 +386,7 @@ void offer_cue(Painter& painter, std::string_view label, const Palette& palette,
   painter.elevation(tile, 1, 3);
   painter.fill_rect(tile, 3, premultiplied(palette.chip_fill));
   painter.icon("i36-plane", {x + 8, y + 8, x + 24, y + 24}, premultiplied(palette.ink), premultiplied(palette.chip_fill));
-  named_chip(painter, {0, 0}, std::nullopt, label, false, palette, x + 30, y + 6);
+  named_chip(painter, {theme::HAlign::Left, theme::VAlign::Top}, std::nullopt, label, false, palette, x + 30, y + 6);
 }
 
 }  // namespace tarnel_fe::viewport::renderer

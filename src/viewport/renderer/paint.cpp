@@ -84,7 +84,7 @@ std::uint64_t model_content_key(const model::Model& m) {
   h.u64(m.features.size());
   for (const auto& f : m.features) {
     h.u8(static_cast<std::uint8_t>(f.kind));
-    h.u8(f.state);
+    h.u8(static_cast<std::uint8_t>(f.state));
     h.u64(f.parts.size());
     for (std::size_t p : f.parts) h.u64(p);
     h.u64(f.values.size());
@@ -139,8 +139,7 @@ void Lit::add(const state::document::Document& document, const Item& item) {
     }
   } else if (const auto* p = std::get_if<Item::Plane>(&item.value)) {
     if (const auto* s = std::get_if<sel::item::PlaneItem::Standard>(&p->plane.value)) {
-      const std::uint8_t k = scene::kind_of_item_plane(static_cast<std::uint8_t>(s->plane.value));
-      if (k != scene::NO_KIND) planes.push_back(k);
+      if (const auto k = scene::plane_of_item(static_cast<std::uint8_t>(s->plane.value))) planes.push_back(*k);
     }
   } else if (const auto* f = std::get_if<Item::Feature>(&item.value)) {
     if (f->id < m.features.size()) {
@@ -293,7 +292,7 @@ struct SceneLook {
     const V2 a = view.at(s.a), b = view.at(s.b);
     const Marks& mk = in.marks;
     if (const auto* plane = std::get_if<scene::RefPlane>(&e.owner)) {
-      const auto k = static_cast<std::uint8_t>(*plane);
+      const scene::RefPlane k = *plane;
       if (holds(mk.picked.planes, k) || holds(mk.lit.planes, k)) highlighted(a, b);
       else line(mesh, premultiplied(in.palette.plane_edge), false, a, b, 1.0f, feather);
       return;
@@ -325,14 +324,14 @@ struct SceneLook {
   PolyPaint look_of(const scene::Tag& tag) const {
     const Marks& mk = in.marks;
     if (const auto* plane = std::get_if<scene::RefPlane>(&tag.owner)) {
-      const auto k = static_cast<std::uint8_t>(*plane);
+      const scene::RefPlane k = *plane;
       const Colour base = holds(mk.picked.planes, k) ? in.palette.picked_tint
                           : holds(mk.lit.planes, k)  ? in.palette.lit_tint
                                                      : in.palette.plane_fill;
       return {base, 0.0, std::nullopt};
     }
     const std::uint32_t p = std::get<std::uint32_t>(tag.owner);
-    const std::uint8_t kind = p < parts().size() ? parts()[p].colour : 1;
+    const model::PartColour kind = p < parts().size() ? parts()[p].colour : model::PartColour::First;
     if (in.sketching) return {in.palette.sketch_backdrop, 0.35, std::nullopt};
     PolyPaint out{part_colours(in.palette, kind).first, 1.0, std::nullopt};
     if (holds(mk.picked.parts, p) || holds(mk.picked.faces, {p, tag.face})) out.tint = in.palette.picked_tint;
@@ -641,11 +640,11 @@ void paint_mesh(Mesh& mesh, float pixels_per_point, const layout::Rect& rect, co
   paint_mesh(mesh, pixels_per_point, rect, in, {});
 }
 
-std::string_view plane_name(std::uint8_t kind) { return kind == 0 ? "Top" : kind == 1 ? "Front" : "Right"; }
+std::string_view plane_name(scene::RefPlane kind) { return scene::name_of(kind); }
 
 layout::Rect plane_chip(Painter& painter, const layout::Rect& rect, const Projector& view, const scene::PlaneRect& pr) {
-  const scene::F3 anchor = pr.kind == 0   ? scene::F3{pr.ua, pr.vb, 0}
-                           : pr.kind == 1 ? scene::F3{pr.ua, 0, pr.vb}
+  const scene::F3 anchor = pr.kind == scene::RefPlane::Top     ? scene::F3{pr.ua, pr.vb, 0}
+                           : pr.kind == scene::RefPlane::Front ? scene::F3{pr.ua, 0, pr.vb}
                                           : scene::F3{0, pr.ub, pr.vb};
   const V2 at = view.at(anchor);
   const V2 size = painter.text_size(plane_name(pr.kind), PLANE_CHIP);

@@ -64,8 +64,8 @@ struct MatingFacts {
   std::optional<std::string> alignment;
   bool flipped = false;
   std::optional<std::pair<double, double>> limits;
-  // 0 lengths, 1 angles, 2 no limits possible.
-  std::uint8_t limits_kind = 0;
+  enum class Limits : std::uint8_t { Lengths = 0, Angles = 1, None = 2 };
+  Limits limits_kind = Limits::Lengths;
   std::optional<std::string> name;
   std::optional<std::string> result;
   bool conflict = false;

@@ -28,9 +28,10 @@ struct FixOffer {
   std::string note;
 };
 
-// A value of the picked entities: 0 a group's count by its name ("Instances", "Sides"), 1 the turn, 2 the scale.
+// A value of the picked entities: a group's count by its name ("Instances", "Sides"), the turn, or the scale.
 struct SelectionValue {
-  std::uint8_t kind = 0;
+  enum class Kind : std::uint8_t { Count = 0, Turn = 1, Scale = 2 };
+  Kind kind = Kind::Count;
   std::optional<std::uint64_t> group;
   std::string name;
   double value = 0;
