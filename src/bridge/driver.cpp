@@ -39,7 +39,9 @@ void driver_write_out(mac::MacSide& m, lk::Link& link) {
 std::uint8_t driver_shares_of(std::string_view text) {
   unsigned value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value > 255) return 0;
+  // Only the three scopes the rows offer: any other number would read "all" in the rows and the stored file while
+  // the front design alone went out, so it is refused as unreadable text is, sharing the least.
+  if (ec != std::errc() || end != text.data() + text.size() || value > 2) return 0;
   return static_cast<std::uint8_t>(value);
 }
 

@@ -149,6 +149,14 @@ TEST_F(BridgeDriver, OffKeepsThePairingAndARestartStaysOff) {
   bridge().run(tarnel_fe::bridge::shares_action(2));
   EXPECT_EQ(bridge().shares, 2);
   EXPECT_EQ(tarnel_fe::support::text_in(file("relay.txt")), "relay=" + relay.http_address() + "\nweb=off\nshares=all\n");
+  // A number past the three scopes shares the least, as an unreadable one does, and says so where it is kept.
+  for (const char* text : {"3", "255", "-1", "all"}) {
+    bridge().run(act(Code::Shares, text));
+    EXPECT_EQ(bridge().shares, 0) << text;
+    EXPECT_EQ(tarnel_fe::support::text_in(file("relay.txt")), "relay=" + relay.http_address() + "\nweb=off\nshares=agent\n")
+        << text;
+    bridge().run(tarnel_fe::bridge::shares_action(2));
+  }
 }
 
 TEST_F(BridgeDriver, SignOutWithAndWithoutAnAccessToken) {
