@@ -34,6 +34,8 @@ namespace {
 
 namespace thin_tube {
 
+using blend_fixture::box;
+using blend_fixture::edge_near;
 using cadkernel::geom::nurbs::curve::NurbsCurve;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
@@ -47,8 +49,6 @@ using cadkernel::support::random_uniform;
 using cadkernel::tess::Mesh;
 using cadkernel::tess::TessParams;
 using cadkernel::topo::Solid;
-using blend_fixture::box;
-using blend_fixture::edge_near;
 namespace prim = cadkernel::ops::primitives;
 
 enum class Kind { Whole, Revolved, Swept, Rim, HoleRim, BossFoot };
@@ -248,8 +248,8 @@ Transform turned(std::mt19937_64& rng) {
 // size) and a coarse one (five thousandths), where the chord is up to 400 times the tube, and two turned fillets
 // that once folded. Held to half the tube over the whole body, the mesh grew as finely along the big circle as
 // round the tube until faces reached the point limit (1.6 million triangles for the whole torus of 200 and 0.01)
-// and were meshed again at a coarser chord, folding inwards and leaving the surface by up to 150 times the
-// chord; without that hold every triangle of a 0.01 rim on 200 faced inwards.
+// and were meshed again at a coarser chord, folding inwards and leaving the surface by far more than the chord;
+// without that hold every triangle of a 0.01 rim on 200 faced inwards.
 TEST(ThinTubeMesh, ToriThinnerThanTheChordFaceOutwards) {
   struct Case {
     Kind kind;
@@ -271,12 +271,12 @@ TEST(ThinTubeMesh, ToriThinnerThanTheChordFaceOutwards) {
       {Kind::HoleRim, 20, 0.05},
       {Kind::BossFoot, 20, 0.05},
       {Kind::BossFoot, 200, 1},
-      {Kind::HoleRim, 28.66405811787592, 0.14434258077032897, 0.40391728155416795, 0.4998727077707753,
-       placement({0.55401939530393252, 0.3987610269691606, -0.73078871980728144}, 4.3376963522124949,
-                 {29.102604678571325, -5.971057083576536, 37.074087560844504})},
-      {Kind::BossFoot, 39.431829799681886, 0.060355268250815094, 1.9609954113356953, 0.1815612836686186,
+      {Kind::BossFoot, 6.354801538773799, 0.015088049433469423, 0.585985868162105, 0.1815612836686186,
        placement({0.16200575953680171, -0.95389470231208084, -0.25266386915792022}, 2.8206167979529453,
                  {2.9529574864330939, -21.014232180964004, -10.305425042454539})},
+      {Kind::HoleRim, 33.055604054429665, 0.4255009061249773, 0.7391613130676497, 0.20109749564721932,
+       placement({-0.56999767379961619, -0.50183023202963495, 0.65059132340057291}, 2.3564950887175855,
+                 {-15.501810446024672, 4.9475313653630124, 1.807540347038576})},
   };
   for (const Case& c : cases) {
     const auto b = make(c.kind, c.big, c.tube, c.place);
