@@ -87,16 +87,48 @@ class SurfaceView final : public face::SurfaceAccess {
 }  // namespace
 
 TessParams TessParams::sanitized(TessParams params, const topo::Solid& solid) {
-  TessParams out = sanitized(params, solid.vertices);
-  // Chords across a torus's big circle sag by up to the chord: on a tube thinner than that they would pass
-  // through it and come out facing inwards.
-  for (const topo::Face& f : solid.faces)
-    if (const auto* t = f.surface.as<geom::surface::Surface::Torus>())
-      out.chord = std::max(std::min(out.chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor)), tol::SECOND);
-  return out;
+  return sanitized(params, solid.vertices);
 }
 
 namespace {
+
+// The chord a face and its edges are meshed at. A triangle on a torus may span a step around the tube one way
+// and a step along the big circle the other; where the big circle's sagitta over its step is not well below
+// the step around the tube, the triangle turns its face away from the surface (on a tube thinner than the
+// chord, into the body). Steps around the tube are at most the angle tolerance, so the chord on a torus is kept
+// within a share of the tube radius times that angle.
+double face_chord(const geom::surface::Surface& s, double chord, double angle) {
+  if (const auto* t = s.as<geom::surface::Surface::Torus>())
+    return std::max(std::min(chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor) * angle), tol::SECOND);
+  return chord;
+}
+
+// The largest turn about the centre of a circle of radius rho whose chord stays within chord of it and whose
+// ends' normals stay within angle: 4·asin(sqrt(chord / (2·rho))) keeps its precision for short chords.
+double circle_step(double rho, double chord, double angle) {
+  if (!(rho > 0)) return angle;
+  return std::min(angle, 4 * std::asin(std::sqrt(std::min(chord / (2 * rho), 1.0))));
+}
+
+// Refinement splits the longest edges in the parameter plane until its triangles are small enough everywhere;
+// where one direction needs far shorter steps than the other (around a thin tube against along its big
+// circle), triangles as long as they are wide in the plane take the short step both ways. The plane of a
+// torus is stretched along the direction of shorter steps, so that the steps its chord and angle allow both
+// ways are equally long in it.
+void balance_steps(const geom::surface::Surface& s, TessParams params, face::Boundary& b) {
+  const auto* t = s.as<geom::surface::Surface::Torus>();
+  if (!t) return;
+  const double minor = std::abs(t->minor);
+  // Steps in space along the big circle, turned as its outer edge (the largest circle) allows, and around the
+  // tube.
+  const double su = b.su * circle_step(std::abs(t->major) + minor, params.chord, params.angle);
+  const double sv = b.sv * circle_step(minor, params.chord, params.angle);
+  if (!(su > 0 && sv > 0 && std::isfinite(su) && std::isfinite(sv))) return;
+  if (sv < su)
+    b.sv *= su / sv;
+  else
+    b.su *= sv / su;
+}
 
 // Buffers of the boundary mapping, kept per thread.
 struct ChainScratch {
@@ -118,6 +150,7 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
+  params.chord = face_chord(s, params.chord, params.angle);
   ChainScratch& scratch = chain_scratch();
   face::Boundary& b = scratch.boundary;
   b.points.clear();
@@ -162,6 +195,7 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
     const auto [du, dv] = s.derivs(mean.x, mean.y);
     b.su = std::max(du.length(), limits::SCALE_FLOOR);
     b.sv = std::max(dv.length(), limits::SCALE_FLOOR);
+    balance_steps(s, params, b);
   }
   for (Vec2& p : b.points) p = {p.x * b.su, p.y * b.sv};
   auto corners = earcut::earcut(b.points, b.hole_starts);
@@ -314,10 +348,19 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   mesh.positions = solid.vertices;
   p.tol = model_tolerance(solid.vertices);
   const auto& edges = solid.edges;
+  // An edge is sampled at the finest chord of its faces.
+  std::vector<double> edge_chord(edges.size(), params.chord);
+  for (const topo::Face& f : solid.faces) {
+    const double c = face_chord(f.surface, params.chord, params.angle);
+    if (!(c < params.chord)) continue;
+    for (const auto& loop : f.loops)
+      for (const topo::Coedge& ce : loop)
+        if (ce.edge < edge_chord.size()) edge_chord[ce.edge] = std::min(edge_chord[ce.edge], c);
+  }
   auto sample = [&](std::size_t e) {
     const topo::Edge& edge = edges[e];
     assemble::EdgeSamples s;
-    s.t = edge.curve.sample(edge.t0, edge.t1, params.chord, params.angle);
+    s.t = edge.curve.sample(edge.t0, edge.t1, edge_chord[e], params.angle);
     s.p.reserve(s.t.size());
     for (double t : s.t) s.p.push_back(edge.curve.eval(t));
     assemble::thin_in_place(s);

@@ -19,8 +19,9 @@ inline constexpr std::size_t FLIP_MIN_POINTS = 16;
 // the diagonal is never taken below DIAGONAL_FLOOR.
 inline constexpr double CHORD_DIVISOR = 1e6;
 inline constexpr double DIAGONAL_FLOOR = tol::LINEAR;
-// The chord is at most this share of the tube radius of every torus of the body.
-inline constexpr double TUBE_CHORD_SHARE = 0.5;
+// A torus face and its edges are meshed at a chord of at most this share of its tube radius times the angle
+// tolerance (unitless).
+inline constexpr double TUBE_CHORD_SHARE = 0.25;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;
 inline constexpr double ANGLE_MAX = 0.7853981633974483;

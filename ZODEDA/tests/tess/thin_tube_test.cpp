@@ -1,0 +1,317 @@
+// Meshes of tori down to tubes far thinner than the chord asked: whole, revolved from a circle, swept along an
+// arc and rolled round rims as fillets (convex, on a hole's edge and concave at a boss's foot). Against the
+// surfaces themselves and Pappus: every triangle faces out of the body, the mesh closes, keeps within the chord,
+// encloses the exact volume to within the volume its own deviation sweeps, and needs no more than a few times
+// the triangles of a plain grid on the tube.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
+#include "ops/blend_fixture.hpp"
+#include "support/checks.hpp"
+#include "support/profiles.hpp"
+#include "support/random.hpp"
+
+namespace {
+
+namespace thin_tube {
+
+using blend_fixture::box;
+using blend_fixture::edge_near;
+using cadkernel::geom::nurbs::curve::NurbsCurve;
+using cadkernel::geom::surface::Surface;
+using cadkernel::math::Frame;
+using cadkernel::math::PI;
+using cadkernel::math::Transform;
+using cadkernel::math::Vec3;
+using cadkernel::profile::Profile;
+using cadkernel::profile::Seg2;
+using cadkernel::support::random_direction;
+using cadkernel::support::random_uniform;
+using cadkernel::tess::Mesh;
+using cadkernel::tess::TessParams;
+using cadkernel::topo::Solid;
+namespace prim = cadkernel::ops::primitives;
+
+enum class Kind { Whole, Revolved, Swept, Rim, HoleRim, BossFoot };
+
+// A body whose only curved faces round its one torus, with its exact volume and the extent of the torus in
+// its two parameters (around the big circle, around the tube).
+struct Body {
+  Solid solid;
+  double volume = 0.0;
+  double big = 0.0, tube = 0.0;
+  double u_extent = 2 * PI, v_extent = 2 * PI;
+};
+
+// Times the radius at which it sits, the area between a quarter circle of radius r and the corner of the square
+// it rounds: r² (c ± r/2) − π r² (c ± r) / 4 ∓ r³/3 for the square [c − r, c] (sign −, a convex rim facing
+// outwards) or [c, c + r] (sign +, facing the axis).
+double spandrel_moment(double c, double r, double side) {
+  return r * r * (c + side * r / 2) - PI * r * r * (c + side * r) / 4 + side * r * r * r / 3;
+}
+
+std::optional<Solid> filleted(const Solid& s, Vec3 on_edge, double r) {
+  auto f = cadkernel::ops::blend::fillet(s, std::vector<std::size_t>{edge_near(s, on_edge)}, r);
+  EXPECT_TRUE(f.has_value()) << f.error().display();
+  if (!f) return std::nullopt;
+  return std::move(*f);
+}
+
+// The body of the kind with a big radius R and a tube radius r, placed by `place`.
+std::optional<Body> make(Kind kind, double R, double r, const Transform& place) {
+  Body b;
+  b.big = R, b.tube = r;
+  const double pappus = 2 * PI * PI * R * r * r;
+  std::optional<Solid> s;
+  switch (kind) {
+    case Kind::Whole: {
+      auto t = prim::make_torus(Frame{}, R, r);
+      EXPECT_TRUE(t.has_value());
+      if (t) s = std::move(*t);
+      b.volume = pappus;
+      break;
+    }
+    case Kind::Revolved: {
+      const auto p = Profile::new_(Frame{}, {Seg2::arc({R, 0}, r, 0, 2 * PI)}, {});
+      EXPECT_TRUE(p.has_value());
+      if (!p) return std::nullopt;
+      auto t = cadkernel::ops::sweep::revolve(*p, 0, 0, 0, 1, 2 * PI);
+      EXPECT_TRUE(t.has_value()) << t.error().display();
+      if (t) s = std::move(*t);
+      b.volume = pappus;
+      break;
+    }
+    case Kind::Swept: {
+      // A circle swept a quarter turn along an arc of radius R: a quarter of the torus and two discs.
+      const auto path = NurbsCurve::from_circle_arc(Frame{}, R, 0, PI / 2);
+      const auto profile =
+          Profile::new_(Frame::new_({R, 0, 0}, {0, 1, 0}, {0, 0, 1}), cadkernel::support::full_circle(r), {});
+      EXPECT_TRUE(path.has_value() && profile.has_value());
+      if (!path || !profile) return std::nullopt;
+      auto t = cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
+      EXPECT_TRUE(t.has_value()) << t.error().display();
+      if (t) s = std::move(*t);
+      b.volume = pappus / 4;
+      b.u_extent = PI / 2;
+      break;
+    }
+    case Kind::Rim: {
+      // A cylinder of radius R and height 10 whose top rim is rounded by r: a quarter of the tube.
+      const double h = 10;
+      if (const auto c = prim::make_cylinder(Frame{}, R, h))
+        s = filleted(*c, {R / std::sqrt(2.0), R / std::sqrt(2.0), h}, r);
+      b.volume = PI * R * R * h - 2 * PI * spandrel_moment(R, r, -1);
+      b.big = R - r, b.v_extent = PI / 2;
+      break;
+    }
+    case Kind::HoleRim: {
+      // A plate 10 thick round a hole of radius R whose top edge is rounded by r.
+      const double a = R + 5, h = 10;
+      const auto hole = prim::make_cylinder(Frame{{0, 0, -1}}, R, h + 2);
+      EXPECT_TRUE(hole.has_value());
+      if (!hole) return std::nullopt;
+      const auto plate = cadkernel::ops::boolean::subtract(box({-a, -a, 0}, {a, a, h}), *hole);
+      EXPECT_TRUE(plate.has_value());
+      if (plate) s = filleted(*plate, {R / std::sqrt(2.0), R / std::sqrt(2.0), h}, r);
+      b.volume = 4 * a * a * h - PI * R * R * h - 2 * PI * spandrel_moment(R, r, 1);
+      b.big = R + r, b.v_extent = PI / 2;
+      break;
+    }
+    case Kind::BossFoot: {
+      // A boss of radius R and height 10 on a plate 5 thick, its foot filled by r.
+      const double a = R + 5;
+      const auto boss = prim::make_cylinder(Frame{{0, 0, 5}}, R, 10);
+      EXPECT_TRUE(boss.has_value());
+      if (!boss) return std::nullopt;
+      const auto joined = cadkernel::ops::boolean::union_(box({-a, -a, 0}, {a, a, 5}), *boss);
+      EXPECT_TRUE(joined.has_value());
+      if (joined) s = filleted(*joined, {R / std::sqrt(2.0), R / std::sqrt(2.0), 5}, r);
+      b.volume = 4 * a * a * 5 + PI * R * R * 10 + 2 * PI * spandrel_moment(R, r, 1);
+      b.big = R + r, b.v_extent = PI / 2;
+      break;
+    }
+  }
+  if (!s) return std::nullopt;
+  b.solid = s->transformed(place);
+  return b;
+}
+
+std::string name_of(Kind k) {
+  constexpr const char* NAMES[] = {"whole torus",  "revolved circle", "swept tube",
+                                   "cylinder rim", "hole rim",        "boss foot"};
+  return NAMES[static_cast<int>(k)];
+}
+
+// The largest turn about the centre of a circle of radius rho whose chord sags by at most c.
+double turn_within(double rho, double c) { return 2 * std::acos(std::fmax(1 - c / rho, -1.0)); }
+
+struct Measured {
+  std::size_t triangles = 0, torus_triangles = 0;
+  int inverted = 0;
+  double largest_inverted = 0.0;  // area
+  double deviation = 0.0;         // the farthest sampled point of a triangle from its face's surface
+  double swept_volume = 0.0;      // sum over the triangles of their area times their deviation
+  bool closed = false;
+  double volume = 0.0;
+  std::size_t capped = 0;
+};
+
+// Each triangle against its face: its normal against the outward normal at the surface point nearest its
+// centroid, and its distance from the surface at the centroid, the midpoints of its sides and halfway from the
+// centroid to each corner.
+Measured measure(const Solid& s, TessParams p) {
+  const Mesh m = cadkernel::tess::tessellate(s, p);
+  Measured out;
+  out.triangles = m.triangles.size();
+  out.closed = cadkernel::support::watertight(m);
+  out.volume = m.volume();
+  out.capped = m.capped_faces.size();
+  for (std::size_t t = 0; t < m.triangles.size(); ++t) {
+    const auto& tri = m.triangles[t];
+    const Vec3 a = m.positions[tri[0]], b = m.positions[tri[1]], c = m.positions[tri[2]];
+    const auto& f = s.faces[m.face_of[t]];
+    if (f.surface.as<Surface::Torus>()) ++out.torus_triangles;
+    const Vec3 n = (b - a).cross(c - a), g = (a + b + c) / 3.0;
+    const auto [u, v] = f.surface.uv(g);
+    if (n.dot(f.surface.normal(u, v) * (f.reversed ? -1.0 : 1.0)) < 0) {
+      ++out.inverted;
+      out.largest_inverted = std::max(out.largest_inverted, n.length() / 2);
+    }
+    double dev = 0.0;
+    for (const Vec3 q : {g, (a + b) / 2.0, (b + c) / 2.0, (c + a) / 2.0, (g + a) / 2.0, (g + b) / 2.0, (g + c) / 2.0}) {
+      const auto [qu, qv] = f.surface.uv(q);
+      dev = std::max(dev, (f.surface.eval(qu, qv) - q).length());
+    }
+    out.deviation = std::max(out.deviation, dev);
+    out.swept_volume += dev * n.length() / 2;
+  }
+  return out;
+}
+
+// Triangles of a grid on the torus whose steps along the big circle sag by at most a step's width around the
+// tube, and whose steps around the tube keep the chord and the angle: a mesh that never folds.
+double grid_triangles(const Body& b, TessParams p) {
+  const double dv = std::fmin(p.angle, turn_within(b.tube, p.chord));
+  const double du = std::fmin(p.angle, turn_within(b.big + b.tube, std::fmin(p.chord, b.tube * dv)));
+  return 2 * std::ceil(b.u_extent / du) * std::ceil(b.v_extent / dv);
+}
+
+void expect_faithful(const Body& b, TessParams asked, const std::string& what) {
+  const TessParams p = TessParams::sanitized(asked, b.solid);
+  const Measured m = measure(b.solid, asked);
+  EXPECT_EQ(m.inverted, 0) << what << ": " << m.inverted << " of " << m.triangles
+                           << " triangles face into the body, the largest of area " << m.largest_inverted;
+  EXPECT_TRUE(m.closed) << what;
+  EXPECT_EQ(m.capped, 0u) << what << ": a face reached the point limit";
+  // The mesher tests the chord at the midpoints of sides and centroids; between them it may reach a little further.
+  EXPECT_LE(m.deviation, 1.05 * p.chord) << what;
+  EXPECT_NEAR(m.volume, b.volume, m.swept_volume) << what;
+  const double grid = grid_triangles(b, p);
+  EXPECT_LE(static_cast<double>(m.torus_triangles), 8 * grid)
+      << what << ": " << m.torus_triangles << " triangles on the torus, a grid needs " << grid;
+}
+
+// Turned by angle about axis through the origin, then moved by shift.
+Transform placement(Vec3 axis, double angle, Vec3 shift) {
+  Transform t = Transform::rotation({}, axis, angle);
+  t.t = shift;
+  return t;
+}
+
+Transform turned(std::mt19937_64& rng) {
+  const Vec3 axis = random_direction(rng);
+  const double angle = random_uniform(rng, 0, 2 * PI);
+  const Vec3 shift = random_direction(rng) * random_uniform(rng, 0, 50);
+  return placement(axis, angle, shift);
+}
+
+// Tubes 0.01 to 1 thick round big radii of 5 to 200, at the display's default chord (a thousandth of the body's
+// size) and a coarse one (five thousandths), where the chord is up to 400 times the tube, and two turned fillets
+// that once folded. Held to half the tube over the whole body, the mesh grew as finely along the big circle as
+// round the tube until faces reached the point limit (1.6 million triangles for the whole torus of 200 and 0.01)
+// and were meshed again at a coarser chord, folding inwards and leaving the surface by far more than the chord;
+// without that hold every triangle of a 0.01 rim on 200 faced inwards.
+TEST(ThinTubeMesh, ToriThinnerThanTheChordFaceOutwards) {
+  struct Case {
+    Kind kind;
+    double big, tube;
+    // A share of the body's size, at angle 0.35, when angle is 0; else the chord itself.
+    double chord = 0.0, angle = 0.0;
+    Transform place = Transform::identity();
+  };
+  const std::vector<Case> cases{
+      {Kind::Whole, 200, 0.01},
+      {Kind::Whole, 20, 0.1},
+      {Kind::Whole, 5, 1},
+      {Kind::Revolved, 20, 0.01},
+      {Kind::Swept, 200, 0.01},
+      {Kind::Swept, 20, 0.1},
+      {Kind::Rim, 200, 0.01},
+      {Kind::Rim, 20, 0.1},
+      {Kind::Rim, 5, 1},
+      {Kind::HoleRim, 20, 0.05},
+      {Kind::BossFoot, 20, 0.05},
+      {Kind::BossFoot, 200, 1},
+      {Kind::BossFoot, 6.354801538773799, 0.015088049433469423, 0.585985868162105, 0.1815612836686186,
+       placement({0.16200575953680171, -0.95389470231208084, -0.25266386915792022}, 2.8206167979529453,
+                 {2.9529574864330939, -21.014232180964004, -10.305425042454539})},
+      {Kind::HoleRim, 33.055604054429665, 0.4255009061249773, 0.7391613130676497, 0.20109749564721932,
+       placement({-0.56999767379961619, -0.50183023202963495, 0.65059132340057291}, 2.3564950887175855,
+                 {-15.501810446024672, 4.9475313653630124, 1.807540347038576})},
+  };
+  for (const Case& c : cases) {
+    const auto b = make(c.kind, c.big, c.tube, c.place);
+    ASSERT_TRUE(b.has_value()) << name_of(c.kind);
+    if (c.angle > 0) {
+      expect_faithful(*b, {c.chord, c.angle},
+                      fmt::format("{} {} round {} at chord {}", name_of(c.kind), c.tube, c.big, c.chord));
+      continue;
+    }
+    for (const double share : {0.001, 0.005}) {
+      const std::string what =
+          fmt::format("{} {} round {} at chord {} of its size", name_of(c.kind), c.tube, c.big, share);
+      expect_faithful(*b, {share * b->solid.size(), 0.35}, what);
+    }
+  }
+}
+
+// Random tubes, big radii, chords from far finer than the tube to 400 times it, angles and placements.
+TEST(ThinTubeMesh, RandomToriFaceOutwardsWithinTheChord) {
+  std::mt19937_64 rng(0x7B0E5);
+  for (int k = 0; k < 24; ++k) {
+    const auto kind = static_cast<Kind>(k % 6);
+    const double big = std::exp(random_uniform(rng, std::log(5.0), std::log(200.0)));
+    const double tube = std::exp(random_uniform(rng, std::log(0.01), std::log(1.0)));
+    const Transform place = turned(rng);
+    const auto b = make(kind, big, tube, place);
+    ASSERT_TRUE(b.has_value()) << name_of(kind);
+    const double chord = b->solid.size() * std::exp(random_uniform(rng, std::log(1e-4), std::log(0.02)));
+    const double angle = random_uniform(rng, 0.15, 0.75);
+    expect_faithful(
+        *b, {chord, angle},
+        fmt::format("case {}: {} {} round {} at chord {} angle {}", k, name_of(kind), tube, big, chord, angle));
+  }
+}
+
+}  // namespace thin_tube
+
+}  // namespace
