@@ -383,7 +383,7 @@ def screen_picture():
     writes, without a process and a file per picture); None when the server's format is not the 32-bit one of a
     24-bit screen or it cannot be read."""
     name = os.environ.get("DISPLAY", "")
-    for attempt in range(2):
+    for _ in range(2):
         try:
             connection = SCREENS.get(name)
             if connection is None:
