@@ -128,8 +128,8 @@ def main():
     w.run(["xdotool", "click", "1"])
     picked = w.shoot(program, WHAT + " face picked", unlike=hovered)
     move(away)
-    # The hover leaves a picked face with little to redraw: a short wait for it.
-    picked = w.shoot(program, WHAT + " face picked, pointer away", unlike=picked, least=0, seconds=5)
+    # The pointer leaving a picked face redraws nothing: the picture at rest.
+    picked = w.shoot(program, WHAT + " face picked, pointer away")
     key(wid, "s")
     w.shoot(program, WHAT + " sketching", unlike=picked, area=w.CANVAS)
     opened = w.shoot(program, WHAT + " sketching settled", area=w.CANVAS)

@@ -157,8 +157,8 @@ def main():
     w.run(["xdotool", "click", "1"])
     picked = w.shoot(program, WHAT + " face picked", unlike=hovered)
     w.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
-    # The hover leaves a picked face with little to redraw: a short wait for it.
-    picked = w.shoot(program, WHAT + " face picked, pointer away", unlike=picked, least=0, seconds=5)
+    # The pointer leaving a picked face redraws nothing: the picture at rest.
+    picked = w.shoot(program, WHAT + " face picked, pointer away")
     key(wid, "s")
     # The view turns square on to the face.
     opened = w.shoot(program, WHAT + " sketching", unlike=picked, area=w.CANVAS)
@@ -183,7 +183,8 @@ def main():
     w.run(["xdotool", "mousemove", str(ex), str(ey)])
     over = w.shoot(program, WHAT + " edge hovered", unlike=armed, area=w.CANVAS)
     w.run(["xdotool", "click", "1"])
-    clicked = w.shoot(program, WHAT + " edge clicked", unlike=over, area=w.CANVAS)
+    # The click redraws a few dozen pixels under the pointer.
+    clicked = w.shoot(program, WHAT + " edge clicked", unlike=over, area=w.CANVAS, least=10)
     w.run(["xdotool", "mousemove", str(away[0]), str(away[1])])
     shown = w.shoot(program, WHAT + " projected", unlike=clicked, area=w.CANVAS)
     # Drawn as construction: dashes of the sketch's ink, some in every stretch of 20 columns along the edge.

@@ -128,8 +128,8 @@ def relate(how, name):
     w.run(["xdotool", "keydown", "shift", "click", "1", "keyup", "shift"])
     shot = w.shoot(program, what + " both picked", unlike=shot)
     move(EMPTY)
-    # The hover leaves a picked line with little to redraw: a short wait for it.
-    shot = w.shoot(program, what + " pointer away", unlike=shot, least=0, seconds=5)
+    # The pointer leaving a picked line redraws nothing: the picture at rest.
+    shot = w.shoot(program, what + " pointer away")
     if how == "bar":
         # The verbs stand right of the tiles (whose looks may change with the picks) and left of Keys.
         tiles = last_inked_column(unpicked, (VERB_ROW[0], VERB_ROW[1], KEYS_LEFT, VERB_ROW[3])) or 0
@@ -146,7 +146,8 @@ def relate(how, name):
         # the pointer: Done, Cancel, a rule, then the picks' verbs, Horizontal first.
         at = middle(LINES[0])
         move(at)
-        hovered = w.shoot(program, what + " menu line hovered", unlike=shot, least=0, seconds=5)
+        # The pointer over a picked line redraws nothing: the picture at rest.
+        hovered = w.shoot(program, what + " menu line hovered")
         area = (at[0], at[1], at[0] + 200, at[1] + 120)
         w.run(["xdotool", "click", "3"])
         menu = w.shoot(program, what + " menu", unlike=hovered, area=area)

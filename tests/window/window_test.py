@@ -13,6 +13,7 @@ notches over the canvas centre grow the part's pixel box 1.15³ times, a right d
 its Top face flies to the top view within 0.4 s, the silhouette the shelf board's footprint. Then, under a
 window manager, TNFE_MINIMIZED= (empty) starts it iconified.
 """
+import collections
 import contextlib
 import math
 import os
@@ -59,6 +60,7 @@ def own_server():
         time.sleep(0.5)
         yield name
     finally:
+        forget_screen(name)
         server.terminate()
         server.wait(timeout=10)
 
@@ -365,6 +367,74 @@ TOP_BAR_BARE = (1300, 20)
 SETTLE_WAIT = 60
 # Pixels that may still change between two pictures of a screen at rest (a text caret's blink).
 STILL = 50
+# Seconds the screen stays alike, over at least three pictures, to count as at rest: a loaded machine can leave
+# a frame on screen a good while before the next one comes.
+REST = 0.6
+# Seconds between pictures while waiting for the screen to answer and come to rest.
+POLL = 0.1
+
+
+# One connection per X server for reading the screen back, opened on first use.
+SCREENS = {}
+
+
+def forget_screen(name):
+    connection = SCREENS.pop(name, None)
+    if connection is not None:
+        with contextlib.suppress(Exception):
+            connection.close()
+
+
+def screen_picture():
+    """The root window's pixels as an RGB picture, read straight from the server (what `import -window root`
+    writes, without a process and a file per picture); None when the server's format is not the 32-bit one of a
+    24-bit screen or it cannot be read."""
+    name = os.environ.get("DISPLAY", "")
+    for _ in range(2):
+        try:
+            connection = SCREENS.get(name)
+            if connection is None:
+                connection = SCREENS[name] = display.Display(name)
+            screen = connection.screen()
+            if screen.root_depth != 24 or not any(f.depth == 24 and f.bits_per_pixel == 32
+                                                  for f in connection.display.info.pixmap_formats):
+                return None
+            size = (screen.width_in_pixels, screen.height_in_pixels)
+            raw = screen.root.get_image(0, 0, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
+            order = "BGRX" if connection.display.info.image_byte_order == X.LSBFirst else "XRGB"
+            return Image.frombytes("RGB", size, raw.data, "raw", order)
+        except Exception:
+            # A server started again on the same display, or a broken connection: once more over a new one.
+            forget_screen(name)
+    return None
+
+
+# The grey pictures of the last few files read or written, by path and the file's identity: comparing a
+# picture with the next one reads neither back from its file.
+GREYS = collections.OrderedDict()
+GREYS_KEPT = 8
+
+
+def file_identity(path):
+    info = os.stat(path)
+    return info.st_ino, info.st_size, info.st_mtime_ns
+
+
+def remember_grey(path, image):
+    with contextlib.suppress(OSError):
+        GREYS[path] = (file_identity(path), image.convert("L"))
+        GREYS.move_to_end(path)
+        while len(GREYS) > GREYS_KEPT:
+            GREYS.popitem(last=False)
+
+
+def grey_of(path):
+    known = GREYS.get(path)
+    if known is not None and known[0] == file_identity(path):
+        return known[1]
+    image = Image.open(path).convert("L")
+    remember_grey(path, image)
+    return image
 
 
 def grab(program, name):
@@ -372,7 +442,12 @@ def grab(program, name):
     path = os.path.join(program.folder, name + ".png")
     with contextlib.suppress(FileNotFoundError):
         os.remove(path)
-    run(["import", "-window", "root", path], timeout=30)
+    picture = screen_picture()
+    if picture is None:
+        run(["import", "-window", "root", path], timeout=30)
+    else:
+        picture.save(path, compress_level=1)
+        remember_grey(path, picture)
     return path
 
 
@@ -380,8 +455,8 @@ def differing(one, two, area=None, level=20):
     """How many pixels of two pictures (paths) differ by more than `level` in grey, within `area`; None when
     either cannot be read."""
     try:
-        a = Image.open(one).convert("L")
-        b = Image.open(two).convert("L")
+        a = grey_of(one)
+        b = grey_of(two)
     except (OSError, ValueError):
         return None
     if area:
@@ -392,25 +467,31 @@ def differing(one, two, area=None, level=20):
 
 
 def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAIT):
-    """A picture of the screen once it is at rest: three pictures in a row alike (within `area` when given; a
-    loaded machine can leave a frame on screen for the time of one picture) and, with `unlike` (an earlier
-    picture), more than `least` pixels off it, the answer to the input sent since. After `seconds` the last
-    picture is returned as it is, for the checks to judge."""
+    """A picture of the screen once it is at rest: pictures in a row alike for `REST` seconds, at least three
+    (within `area` when given) and, with `unlike` (an earlier picture), more than `least` pixels off it, the
+    answer to the input sent since. After `seconds` the last picture is returned as it is, for the checks to
+    judge."""
     path = os.path.join(program.folder, name + ".png")
     end = time.monotonic() + seconds
-    previous, k, quiet = None, 0, 0
+    previous, k, quiet, since = None, 0, 0, 0.0
     while True:
         current = grab(program, f"{name}.{k % 2}")
+        now = time.monotonic()
         k += 1
         moved = differing(previous, current, area) if previous else None
-        quiet = quiet + 1 if moved is not None and moved <= STILL else 0
+        if moved is not None and moved <= STILL:
+            quiet += 1
+        else:
+            quiet, since = 0, now
         answered = unlike is None or (differing(unlike, current, area) or 0) > least
-        if (quiet >= 2 and answered) or time.monotonic() > end:
+        if (quiet >= 2 and now - since >= REST and answered) or now > end:
             if os.path.exists(current):
                 shutil.copyfile(current, path)
+                with contextlib.suppress(OSError, ValueError):
+                    remember_grey(path, grey_of(current))
             return path
         previous = current
-        time.sleep(0.2)
+        time.sleep(POLL)
 
 
 def wheel(program, button, notches):
