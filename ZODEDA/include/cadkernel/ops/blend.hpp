@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/profile.hpp"
@@ -107,6 +109,48 @@ struct Corner {
 };
 // The corners of the solid whose three edges are all listed, by ascending vertex index.
 Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+
+// Round a convex edge leaning off a floor plane (two walls standing on it meet in it, as at a drafted boss's
+// corner) the ball of a concave foot fillet of radius r keeps touching the floor and the edge's line: its centre
+// runs on the arc of the ellipse where the plane r over the floor cuts the cylinder of radius r about that line,
+// from where it leaves the first wall's offset plane to where it joins the second's, tangent to both there.
+struct LeaningPath {
+  // In the plane r over the floor, its x along the edge's lean; the arc runs from t0 up to t1.
+  geom::curve::Curve::Ellipse ellipse;
+  double t0 = 0.0;
+  double t1 = 0.0;
+  // Where the edge meets the floor, the floor's outward normal and the edge's unit direction up from it.
+  math::Vec3 vertex;
+  math::Vec3 up;
+  math::Vec3 rise;
+  double r = 0.0;
+
+  math::Vec3 centre(double t) const;
+  // The arc's unit tangent towards t1.
+  math::Vec3 tangent(double t) const;
+  // The ball's contact on the floor and on the edge's line.
+  math::Vec3 on_floor(double t) const;
+  math::Vec3 on_edge(double t) const;
+  // Where the contact on the edge turns back along it (an end of the ellipse's long axis), when inside the arc.
+  std::optional<double> fold() const;
+};
+// The path at the vertex of a floor with outward normal up and walls with outward normals from and to there;
+// none when the edge stands square to the floor (the ball turns on a circle), the walls do not turn round a
+// convex edge, or a contact on the edge would fall below the floor.
+std::optional<LeaningPath> leaning_path(math::Vec3 vertex, math::Vec3 up, math::Vec3 from, math::Vec3 to, double r);
+
+// The fillet's face round such a turn: the tube of radius r about the arc, u from the floor contact (0) to the
+// edge contact (1), v along the arc; two patches split at the fold, else one. Each section across is an exact
+// circular arc and the floor side lies on the floor; along the arc the sections are lofted, twice as many until
+// the fit lies within half the linear tolerance of the tube at its cells' centres.
+struct LeaningSurface {
+  std::vector<geom::surface::NurbsPtr> patches;
+  // The path parameters the patches run between: t0, the fold if any, t1.
+  std::vector<double> breaks;
+  // The largest gap from the tube found at the cells' centres.
+  double error = 0.0;
+};
+Result<LeaningSurface> leaning_surface(const LeaningPath& path);
 
 // Rounds the listed edges with one radius.
 Result<topo::Solid> fillet(const topo::Solid& solid, std::span<const std::size_t> edges, double radius);

@@ -1,0 +1,272 @@
+// The rolling ball of a concave foot fillet round a convex edge leaning off the floor: its centre stays r over
+// the floor and r from the edge's line, on an ellipse, and the face it leaves is the tube about that arc between
+// its contacts on the floor and on the edge.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::ops::blend {
+
+using geom::nurbs::BandedLu;
+using geom::nurbs::BandRow;
+using geom::nurbs::Hp;
+using geom::nurbs::surface::HpNet;
+namespace knot = geom::nurbs::knot;
+using geom::nurbs::surface::NurbsSurface;
+using math::Frame;
+using math::Vec3;
+
+namespace {
+
+// Sine of the lean below which the edge is taken as square to the floor.
+constexpr double LEAN_SINE = 1e-9;
+// The steepest lean off the floor's normal taken (cosine): beyond it the edge is no wall's corner.
+constexpr double LEAN_LEAST_RISE = 0.1;
+// How close to either end of the arc its fold may lie and still split it.
+constexpr double LEAN_FOLD_MARGIN = 1e-9;
+// The fit: sections first lofted per patch, the most, and how near the tube it must lie.
+constexpr std::size_t LEAN_FIRST_SECTIONS = 9;
+constexpr std::size_t LEAN_MOST_SECTIONS = 513;
+constexpr double LEAN_FIT = 0.5 * tol::LINEAR;
+// Cells across each section where the fit is checked.
+constexpr std::size_t LEAN_CHECK_CELLS = 8;
+// The step of the differences giving the sections' rate of change at the ends, as a share of the span.
+constexpr double LEAN_STEP = 1e-5;
+// Samples of the arc checked for a section reaching past the centre of curvature, and the slack of the pinch.
+constexpr std::size_t LEAN_REGULAR_SAMPLES = 256;
+constexpr double LEAN_PINCH = 1e-9;
+
+double angle_wrapped(double t) {
+  const double w = std::remainder(t, 2.0 * math::PI);
+  return w <= -math::PI ? w + 2.0 * math::PI : w;
+}
+
+// The second derivative of the ellipse at t.
+Vec3 ellipse_second(const geom::curve::Curve::Ellipse& e, double t) {
+  return -(e.f.x * (e.a * std::cos(t)) + e.f.y * (e.b * std::sin(t)));
+}
+
+Vec3 ellipse_velocity(const geom::curve::Curve::Ellipse& e, double t) {
+  return e.f.x * (-e.a * std::sin(t)) + e.f.y * (e.b * std::cos(t));
+}
+
+// The exact circular section of the tube at t as a rational quadratic: from the floor contact to the edge
+// contact, about the centre in the plane square to the arc. Its weighted control points.
+std::array<Hp, 3> tube_section(const LeaningPath& path, double t) {
+  const Vec3 c = path.centre(t);
+  const Vec3 p = path.on_edge(t);
+  Vec3 h = path.up.cross(path.tangent(t)).unit();
+  if (h.dot(p - c) < 0.0) h = -h;
+  const double lo = -math::PI / 2.0, hi = std::atan2((p - c).dot(path.up), (p - c).dot(h));
+  const double half = 0.5 * (hi - lo), mid = 0.5 * (hi + lo);
+  const auto at = [&](double a, double reach) { return c + (h * std::cos(a) + path.up * std::sin(a)) * reach; };
+  const double w = std::cos(half);
+  return {Hp::of(at(lo, path.r), 1.0), Hp::of(at(mid, path.r / w), w), Hp::of(at(hi, path.r), 1.0)};
+}
+
+// The tube between ta and tb lofted through n exact sections, cubic across them, its derivative across matching
+// the tube's at both ends (so that it meets the straight fillets there with their normals).
+std::optional<NurbsSurface> tube_lofted(const LeaningPath& path, double ta, double tb, std::size_t n) {
+  std::vector<double> params(n), knot_params;
+  for (std::size_t k = 0; k < n; ++k) params[k] = static_cast<double>(k) / static_cast<double>(n - 1);
+  knot_params.push_back(0.0);
+  knot_params.insert(knot_params.end(), params.begin(), params.end());
+  knot_params.push_back(1.0);
+  const std::size_t q = 3, count = knot_params.size();
+  const auto knots_v = knot::averaged(knot_params, q);
+  const auto row = [&](double v, std::size_t order) {
+    const std::size_t span = knot::find_span(knots_v, q, v);
+    auto ders = knot::basis_ders(knots_v, q, span, order, v);
+    return BandRow{span - q, std::move(ders[order])};
+  };
+  std::vector<BandRow> rows;
+  rows.reserve(count);
+  for (std::size_t k = 0; k < n; ++k) {
+    rows.push_back(row(params[k], 0));
+    if (k == 0 || k + 1 == n) rows.push_back(row(params[k], 1));
+  }
+  const auto lu = BandedLu::factor(std::move(rows), count);
+  if (!lu) return std::nullopt;
+  std::vector<std::array<Hp, 3>> sections(n);
+  for (std::size_t k = 0; k < n; ++k) sections[k] = tube_section(path, k + 1 == n ? tb : ta + (tb - ta) * params[k]);
+  // The sections' rate of change along the loft at its ends, by central differences.
+  const double step = LEAN_STEP * (tb - ta);
+  const auto rate = [&](double t) {
+    const auto before = tube_section(path, t - step), after = tube_section(path, t + step);
+    std::array<Hp, 3> out;
+    for (std::size_t i = 0; i < 3; ++i) out[i] = (after[i] - before[i]) * ((tb - ta) / (2.0 * step));
+    return out;
+  };
+  const auto first = rate(ta), last = rate(tb);
+  HpNet net(3);
+  for (std::size_t i = 0; i < 3; ++i) {
+    net[i].reserve(count);
+    for (std::size_t k = 0; k < n; ++k) {
+      net[i].push_back(sections[k][i]);
+      if (k == 0) net[i].push_back(first[i]);
+      if (k + 1 == n) net[i].push_back(last[i]);
+    }
+    lu->solve_in_place(net[i]);
+    for (const Hp& h : net[i])
+      if (!(h.w > 0.0)) return std::nullopt;
+  }
+  return NurbsSurface::from_h(2, q, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, knots_v, net);
+}
+
+// The parameter of the arc point nearest q, by Newton's steps from t.
+double nearest_on_ellipse(const LeaningPath& path, Vec3 q, double t) {
+  for (int k = 0; k < 40; ++k) {
+    const Vec3 c = path.centre(t), d1 = ellipse_velocity(path.ellipse, t), d2 = ellipse_second(path.ellipse, t);
+    const double g = (q - c).dot(d1), dg = (q - c).dot(d2) - d1.dot(d1);
+    if (!(std::abs(dg) > 0.0)) break;
+    const double step = g / dg;
+    t -= step;
+    if (!(std::abs(step) > 1e-15)) break;
+  }
+  return t;
+}
+
+// The largest gap between r and the distance from the arc of the fit's points at its cells' centres.
+double tube_gap(const LeaningPath& path, const NurbsSurface& fit, double ta, double tb, std::size_t sections) {
+  double worst = 0.0;
+  const std::size_t across = 2 * (sections - 1);
+  for (std::size_t k = 0; k < across; ++k) {
+    const double v = (static_cast<double>(k) + 0.5) / static_cast<double>(across);
+    for (std::size_t i = 0; i < LEAN_CHECK_CELLS; ++i) {
+      const double u = (static_cast<double>(i) + 0.5) / static_cast<double>(LEAN_CHECK_CELLS);
+      const Vec3 q = fit.eval(u, v);
+      const double t = nearest_on_ellipse(path, q, ta + (tb - ta) * v);
+      const double gap = std::abs(path.centre(t).distance(q) - path.r);
+      if (!(gap <= worst)) worst = gap;
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+Vec3 LeaningPath::centre(double t) const {
+  return ellipse.f.o + ellipse.f.x * (ellipse.a * std::cos(t)) + ellipse.f.y * (ellipse.b * std::sin(t));
+}
+
+Vec3 LeaningPath::tangent(double t) const { return ellipse_velocity(ellipse, t).unit(); }
+
+Vec3 LeaningPath::on_floor(double t) const { return centre(t) - up * r; }
+
+Vec3 LeaningPath::on_edge(double t) const { return vertex + rise * (centre(t) - vertex).dot(rise); }
+
+std::optional<double> LeaningPath::fold() const {
+  // The contact's place along the edge goes with cos t: it turns at the multiples of π.
+  const double k = std::ceil((t0 + LEAN_FOLD_MARGIN) / math::PI);
+  const double t = k * math::PI;
+  if (t < t1 - LEAN_FOLD_MARGIN) return t;
+  return std::nullopt;
+}
+
+std::optional<LeaningPath> leaning_path(Vec3 vertex, Vec3 up, Vec3 from, Vec3 to, double r) {
+  if (!(r > 0.0) || !std::isfinite(r)) return std::nullopt;
+  const double lu = up.length(), la = from.length(), lb = to.length();
+  if (!(lu > 0.0) || !(la > 0.0) || !(lb > 0.0)) return std::nullopt;
+  up = up / lu, from = from / la, to = to / lb;
+  Vec3 d = from.cross(to);
+  if (!(d.length() > LEAN_SINE)) return std::nullopt;
+  d = d.unit();
+  if (d.dot(up) < 0.0) d = -d;
+  const double rise = d.dot(up);
+  if (!(rise >= LEAN_LEAST_RISE)) return std::nullopt;
+  const Vec3 lean = d - up * rise;
+  if (!(lean.length() > LEAN_SINE)) return std::nullopt;
+  const Vec3 e1 = lean.unit();
+  Vec3 e2 = up.cross(e1);
+  // The cylinder's axis meets the plane r over the floor at the ellipse's centre; across the lean the ellipse
+  // keeps the cylinder's radius, along it the radius over the rise.
+  const Vec3 o = vertex + d * (r / rise);
+  const double a = r / rise, b = r;
+  // Where the ball touches a wall and the edge at once: on the edge at height r (1 − n·up), r off it along n.
+  const auto joins = [&](Vec3 n) { return vertex + d * (r * (1.0 - n.dot(up)) / rise) + n * r; };
+  const Vec3 ja = joins(from), jb = joins(to);
+  const auto param = [&](Vec3 q) { return std::atan2((q - o).dot(e2) / b, (q - o).dot(e1) / a); };
+  double ta = param(ja), tb = param(jb);
+  double span = std::fmod(tb - ta + 4.0 * math::PI, 2.0 * math::PI);
+  // The arc the ball rolls on faces out of the corner: its normal there (from the edge to the centre) lies
+  // between the walls' normals. The other way round runs inside the walls.
+  const auto facing = [&](double t) {
+    const Vec3 c = o + e1 * (a * std::cos(t)) + e2 * (b * std::sin(t));
+    const Vec3 foot = vertex + d * (c - vertex).dot(d);
+    return (c - foot).dot(from + to);
+  };
+  if (!(facing(ta + span / 2.0) > 0.0)) {
+    e2 = -e2;
+    ta = -ta, tb = -tb;
+    span = std::fmod(tb - ta + 4.0 * math::PI, 2.0 * math::PI);
+    if (!(facing(ta + span / 2.0) > 0.0)) return std::nullopt;
+  }
+  if (!(span > LEAN_SINE) || !(span < math::PI)) return std::nullopt;
+  LeaningPath out;
+  out.ellipse = geom::curve::Curve::Ellipse{Frame{o, e1, e2, e1.cross(e2)}, a, b};
+  out.t0 = angle_wrapped(ta);
+  out.t1 = out.t0 + span;
+  out.vertex = vertex;
+  out.up = up;
+  out.rise = d;
+  out.r = r;
+  // The contact on the edge stays on or over the floor: lowest at an end or at the fold.
+  double lowest = std::min((out.centre(out.t0) - vertex).dot(d), (out.centre(out.t1) - vertex).dot(d));
+  if (const auto f = out.fold()) lowest = std::min(lowest, (out.centre(*f) - vertex).dot(d));
+  if (!(lowest >= 0.0)) return std::nullopt;
+  return out;
+}
+
+Result<LeaningSurface> leaning_surface(const LeaningPath& path) {
+  // Each section must keep to the tube's own side of the arc's centres of curvature: past one (a wall leaning out,
+  // its edge over the ball) the tube folds into the neighbouring balls and is no face of the fillet. At the fold
+  // of an edge leaning in the edge contact lies on that centre, which is where the ball pinches against the edge.
+  for (std::size_t k = 0; k <= LEAN_REGULAR_SAMPLES; ++k) {
+    const double t = path.t0 + (path.t1 - path.t0) * static_cast<double>(k) / static_cast<double>(LEAN_REGULAR_SAMPLES);
+    const Vec3 d1 = ellipse_velocity(path.ellipse, t);
+    const double speed = d1.length();
+    const double kappa = d1.cross(ellipse_second(path.ellipse, t)).length() / (speed * speed * speed);
+    const Vec3 c = path.centre(t), p = path.on_edge(t);
+    // The section's largest reach towards the centre of curvature: at the edge contact, or level with the
+    // centre where the contact lies over it.
+    const double top = std::clamp((p - c).dot(path.up) / path.r, -1.0, 1.0);
+    const double reach = top > 0.0 ? 1.0 : std::sqrt(1.0 - top * top);
+    if (kappa * path.r * reach > 1.0 + LEAN_PINCH)
+      return std::unexpected(Error::failed(
+          "the fillet round a leaning edge would fold over itself: the edge leans out over the ball"));
+  }
+  LeaningSurface out;
+  out.breaks.push_back(path.t0);
+  if (const auto f = path.fold()) out.breaks.push_back(*f);
+  out.breaks.push_back(path.t1);
+  for (std::size_t k = 0; k + 1 < out.breaks.size(); ++k) {
+    const double ta = out.breaks[k], tb = out.breaks[k + 1];
+    std::size_t n = LEAN_FIRST_SECTIONS;
+    auto fit = tube_lofted(path, ta, tb, n);
+    double gap = fit ? tube_gap(path, *fit, ta, tb, n) : INFINITY;
+    while (fit && !(gap <= LEAN_FIT) && n < LEAN_MOST_SECTIONS) {
+      n = 2 * n - 1;
+      fit = tube_lofted(path, ta, tb, n);
+      if (fit) gap = tube_gap(path, *fit, ta, tb, n);
+    }
+    if (!fit) return std::unexpected(Error::failed("the fillet round a leaning edge: its tube cannot be lofted"));
+    if (!(gap <= LEAN_FIT))
+      return std::unexpected(Error::failed("the fillet round a leaning edge does not fit within the tolerance"));
+    out.error = std::max(out.error, gap);
+    out.patches.push_back(std::make_shared<const NurbsSurface>(std::move(*fit)));
+  }
+  return out;
+}
+
+}  // namespace cadkernel::ops::blend
