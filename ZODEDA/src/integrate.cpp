@@ -664,7 +664,32 @@ struct FacePlan {
   // Knots of a rational surface refined by speed, which `knots` then names.
   std::shared_ptr<const std::vector<double>> refined;
   double sigma = 1.0;
+  // Corners of a NURBS face's domain where the normal vanishes off any collapsed side (one derivative still
+  // there, the other gone): boundary points near one carry no trace of their parameters, so the coedges along
+  // the domain's sides are integrated in the surface's own parameter.
+  std::vector<math::Vec2> singular;
 };
+
+// Below this ratio of the normal's length to the squared derivatives at a domain corner, the corner is singular.
+constexpr double SINGULAR_CORNER = 1e-10;
+// Geometric levels of the breakpoints graded towards a singular corner, each piece half the one before.
+constexpr int CORNER_LEVELS = 40;
+
+std::vector<math::Vec2> singular_corners(const geom::nurbs::surface::NurbsSurface& s) {
+  std::vector<math::Vec2> out;
+  const auto dom = s.domain();
+  for (const bool last_u : {false, true}) {
+    if (s.side_collapsed(true, last_u)) continue;
+    for (const bool last_v : {false, true}) {
+      if (s.side_collapsed(false, last_v)) continue;
+      const double u = last_u ? dom.u.second : dom.u.first, v = last_v ? dom.v.second : dom.v.first;
+      const auto d = s.derivs(u, v);
+      const double scale = d.du.dot(d.du) + d.dv.dot(d.dv);
+      if (d.du.cross(d.dv).length() <= SINGULAR_CORNER * scale) out.push_back({u, v});
+    }
+  }
+  return out;
+}
 
 FacePlan plan_face(const topo::Face& face) {
   const Surface& s = face.surface;
@@ -675,6 +700,16 @@ FacePlan plan_face(const topo::Face& face) {
   const Inner inner = inner_direction(face);
   p.across = inner.across;
   p.ref = inner.ref;
+  if (p.nurbs) p.singular = singular_corners(*p.nurbs->s);
+  // Inner lines that start at a singular corner lose more than those ending there: start them at the other end.
+  if (p.nurbs && !p.across && !p.singular.empty()) {
+    const auto dom = p.nurbs->s->domain();
+    const auto on = [&](double u) {
+      return std::any_of(p.singular.begin(), p.singular.end(), [&](math::Vec2 c) { return c.x == u; });
+    };
+    if (p.ref == dom.u.first && on(dom.u.first) && !on(dom.u.second) && !p.nurbs->s->side_collapsed(true, true))
+      p.ref = dom.u.second;
+  }
   if (p.nurbs) {
     p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
     p.refined = inner_knots_by_speed(*p.nurbs->s, p.across);
@@ -692,7 +727,91 @@ struct CoedgePlan {
   std::size_t begin = 0, end = 0;
   // Where the surface parameters of its boundary points start in a list made beforehand, if there is one.
   std::size_t uv = SIZE_MAX;
+  // Along a side of the domain: the boundary parameters are the surface's own along that side (v at u = fixed
+  // when `along_v`, else u at v = fixed).
+  bool side = false, along_v = false;
+  double fixed = 0.0;
 };
+
+// Whether the coedge runs along a side of the face's domain, judged by inverting interior points of its edge; its
+// side and the surface parameters of its ends along that side into p, and the ends' parameters ascending
+// into ts with breakpoints at the knots between (each span in two pieces) graded towards singular corners.
+bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double tend, CoedgePlan& p,
+               std::vector<double>& ts) {
+  constexpr int PROBES = 5;
+  const auto& s = *fp.nurbs->s;
+  const auto dom = s.domain();
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  // Candidate sides: u at either end, v at either end.
+  std::array<bool, 4> on{true, true, true, true};
+  double seed_u = 0.0, seed_v = 0.0;
+  for (int k = 1; k <= PROBES; ++k) {
+    const double t = tstart + (tend - tstart) * k / (PROBES + 1);
+    const Vec3 q = e.curve.eval(t);
+    const auto [u, v] = s.closest_point(q);
+    if (!(s.eval(u, v).distance(q) < tol::LINEAR)) return false;
+    on[0] = on[0] && std::abs(u - dom.u.first) <= tol::LINEAR * wu;
+    on[1] = on[1] && std::abs(u - dom.u.second) <= tol::LINEAR * wu;
+    on[2] = on[2] && std::abs(v - dom.v.first) <= tol::LINEAR * wv;
+    on[3] = on[3] && std::abs(v - dom.v.second) <= tol::LINEAR * wv;
+    if (k == 1) seed_u = u, seed_v = v;
+  }
+  const auto which = std::find(on.begin(), on.end(), true);
+  if (which == on.end()) return false;
+  const std::size_t side = static_cast<std::size_t>(which - on.begin());
+  p.along_v = side < 2;
+  p.fixed = side == 0 ? dom.u.first : side == 1 ? dom.u.second : side == 2 ? dom.v.first : dom.v.second;
+  const auto [lo, hi] = p.along_v ? dom.v : dom.u;
+  // An end at a corner of this side takes the corner's parameter; else it is refined along the side.
+  const auto end_param = [&](double t) {
+    const Vec3 q = e.curve.eval(t);
+    for (const double x : {lo, hi}) {
+      const Vec3 corner = p.along_v ? s.eval(p.fixed, x) : s.eval(x, p.fixed);
+      if (corner.distance(q) < tol::LINEAR) return x;
+    }
+    const auto [u, v] = s.closest_point_from(q, p.along_v ? p.fixed : seed_u, p.along_v ? seed_v : p.fixed);
+    return std::clamp(p.along_v ? v : u, lo, hi);
+  };
+  const double a = end_param(tstart), b = end_param(tend);
+  if (a == b) return false;
+  p.side = true;
+  p.orient = b > a ? 1.0 : -1.0;
+  const double from = std::min(a, b), to = std::max(a, b);
+  const std::size_t begin = ts.size();
+  ts.push_back(from);
+  double prev = from;
+  for (const double kn : p.along_v ? s.knots_v() : s.knots_u()) {
+    if (!(kn > prev && kn < to)) continue;
+    ts.push_back(0.5 * (prev + kn));
+    ts.push_back(kn);
+    prev = kn;
+  }
+  ts.push_back(0.5 * (prev + to));
+  ts.push_back(to);
+  // Pieces halving towards where the side comes level with a singular corner (at it, or where its inner line
+  // starts there): the inner integral swings within a short stretch of that parameter.
+  const std::size_t count = ts.size() - begin;  // the breaks before any grading, ascending
+  for (const math::Vec2 c : fp.singular) {
+    const double at = p.along_v ? c.y : c.x;
+    if (!(at >= from && at <= to)) continue;
+    const auto first = ts.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto low = std::lower_bound(first, first + static_cast<std::ptrdiff_t>(count), at);
+    const auto high = std::upper_bound(first, first + static_cast<std::ptrdiff_t>(count), at);
+    const double below = low == first ? at : *(low - 1);
+    const double above = high == first + static_cast<std::ptrdiff_t>(count) ? at : *high;
+    for (const double end : {below, above}) {
+      double step = end - at;
+      for (int k = 0; k < CORNER_LEVELS && step != 0.0; ++k) {
+        step *= 0.5;
+        ts.push_back(at + step);
+      }
+    }
+    ts.push_back(at);
+  }
+  std::sort(ts.begin() + static_cast<std::ptrdiff_t>(begin), ts.end(), base::TotalLess{});
+  ts.erase(std::unique(ts.begin() + static_cast<std::ptrdiff_t>(begin), ts.end()), ts.end());
+  return true;
+}
 
 // Breakpoints around the parameter t of a boundary curve passing at `miss` from a singular point of the surface:
 // across it the surface parameters swing within a stretch about as long as the miss, which Gauss points spread
@@ -719,7 +838,7 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
 // singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
 // graded towards where it passes near one.
 CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular, bool graded,
-                       std::vector<double>& ts) {
+                       const FacePlan& fp, std::vector<double>& ts) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
   const Curve& curve = e.curve;
@@ -728,6 +847,10 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
+  if (!fp.singular.empty() && plan_side(fp, e, tstart, tend, p, ts)) {
+    p.end = ts.size();
+    return p;
+  }
   std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
   if (rational_curve(curve))
     sampled = refined_by_speed<1>([&](double t) { return std::array{curve.deriv(t).length()}; }, sampled, 1);
@@ -759,6 +882,27 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   ts.resize(kept);
   p.end = kept;
   return p;
+}
+
+// Breakpoints of an inner line at the outer parameter y (ascending), halving towards an end from the distance
+// (in parameters) at which the line passes a singular corner there: the normal's length swings within about
+// that distance of the corner.
+void grade_towards_corners(const FacePlan& fp, double y, std::vector<double>& breaks) {
+  if (breaks.size() < 2) return;
+  const std::size_t n = breaks.size();
+  for (const math::Vec2 c : fp.singular) {
+    const double cx = fp.across ? c.y : c.x, cy = fp.across ? c.x : c.y;
+    if (cx != breaks.front() && cx != breaks.back()) continue;
+    const double miss = std::abs(y - cy);
+    const bool at_hi = breaks.back() == cx;
+    const double a = at_hi ? breaks[breaks.size() - 2] : breaks[0], b = at_hi ? breaks.back() : breaks[1];
+    if (!(miss > 0.0)) continue;
+    for (double step = miss / 2; step < b - a; step *= 2.0) breaks.push_back(at_hi ? cx - step : cx + step);
+  }
+  if (breaks.size() != n) {
+    std::sort(breaks.begin(), breaks.end(), base::TotalLess{});
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+  }
 }
 
 // Surface parameters of the successive boundary points of one coedge: on a NURBS face each later point is
@@ -835,7 +979,12 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       const double t = mid + half * NODES[j];
       double u, v;
       Vec3 dc;
-      if (uv) {
+      if (cp.side) {
+        // The outer parameter itself, or the inner one (whose side adds nothing).
+        if (cp.along_v == across) continue;
+        u = cp.along_v ? cp.fixed : t;
+        v = cp.along_v ? t : cp.fixed;
+      } else if (uv) {
         u = uv->x, v = uv->y, ++uv;
         dc = curve.deriv_fine(t);
       } else {
@@ -848,12 +997,15 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
         u = w.x;
         v = w.y;
       }
+      double rate = 0.0;
+      if (cp.side) {
+        rate = 1.0;
+      } else {
       const auto [su, sv] = s.derivs(u, v);
       const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
       const double det = ee * gg - ff * ff;
       // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
       // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
-      double rate = 0.0;
       if (!across && ee < STILL * gg)
         rate = sv.dot(dc) / gg;
       else if (across && gg < STILL * ee)
@@ -862,10 +1014,12 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
         continue;
       else
         rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+      }
       if (rate == 0.0) continue;
 
       const double x = across ? v : u;
       inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
+      if (cp.side) grade_towards_corners(fp, across ? u : v, breaks);
       if (x < ref) std::reverse(breaks.begin(), breaks.end());
       Sums inner{};
       if (line.usable()) {
@@ -957,7 +1111,7 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
       ts.clear();
-      const CoedgePlan cp = plan_coedge(solid, ce, singular, !fp.nurbs, ts);
+      const CoedgePlan cp = plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts);
       boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
     }
   }
@@ -984,10 +1138,10 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
     for (const auto& loop : face.loops) {
       for (const topo::Coedge& ce : loop) {
-        coedges.push_back(plan_coedge(solid, ce, singular, !faces.back().nurbs, ts));
+        coedges.push_back(plan_coedge(solid, ce, singular, !faces.back().nurbs, faces.back(), ts));
         CoedgePlan& cp = coedges.back();
         const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
-        if (faces.back().nurbs && intervals > 0) {
+        if (faces.back().nurbs && intervals > 0 && !cp.side) {
           cp.uv = seeded_points;
           seeded_points += NODES.size() * intervals;
           seeded.emplace_back(f, coedges.size() - 1);
