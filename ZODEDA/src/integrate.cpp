@@ -1001,19 +1001,19 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       if (cp.side) {
         rate = 1.0;
       } else {
-      const auto [su, sv] = s.derivs(u, v);
-      const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
-      const double det = ee * gg - ff * ff;
-      // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
-      // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
-      if (!across && ee < STILL * gg)
-        rate = sv.dot(dc) / gg;
-      else if (across && gg < STILL * ee)
-        rate = su.dot(dc) / ee;
-      else if (std::abs(det) < tol::DIVISOR_FLOOR)
-        continue;
-      else
-        rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+        const auto [su, sv] = s.derivs(u, v);
+        const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
+        const double det = ee * gg - ff * ff;
+        // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
+        // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
+        if (!across && ee < STILL * gg)
+          rate = sv.dot(dc) / gg;
+        else if (across && gg < STILL * ee)
+          rate = su.dot(dc) / ee;
+        else if (std::abs(det) < tol::DIVISOR_FLOOR)
+          continue;
+        else
+          rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
       }
       if (rate == 0.0) continue;
 
