@@ -165,7 +165,7 @@ class Program:
         is reported with its exit code and error output and started once more over the same folders."""
         for attempt in range(2):
             wid = wait_for(lambda: window_of(name) or (self.proc.poll() is not None and -1), START_WAIT)
-            if wid != -1:
+            if wid and wid != -1:
                 return wid
             wid = window_of(name)
             if wid is not None:
