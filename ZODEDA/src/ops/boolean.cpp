@@ -1,8 +1,11 @@
 // Boolean entry points: refusal of bodies without an inside, the cancel check, gap scaling, face merging,
 // and the diagnosis and validation of the result.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +69,136 @@ double larger_gap(double a, double b) {
 
 Vec3 middle(const topo::Edge& e, double s) { return e.curve.eval(0.5 * (e.t0 + e.t1)) * (1.0 / s); }
 
+// Edge e of s, used by four faces, seen from its end q: the two edges that carry the faces on from q, each
+// shared by two of the four and nothing else, with no other edge at q. None when the faces do not pair off so.
+std::optional<std::pair<std::size_t, std::size_t>> carried_on(const Solid& s, std::size_t e, std::size_t q,
+                                                              std::span<const topo::EdgeUse> uses,
+                                                              const std::vector<std::vector<topo::EdgeUse>>& all,
+                                                              std::span<const std::uint32_t> degree) {
+  if (uses.size() != 4 || degree[q] != 3) return std::nullopt;
+  std::array<std::size_t, 4> next{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    std::optional<std::size_t> found;
+    for (const auto& loop : s.faces[uses[k].face].loops) {
+      for (std::size_t i = 0; i < loop.size() && !found; ++i) {
+        if (loop[i].edge != e) continue;
+        const topo::Edge& edge = s.edges[e];
+        const bool ends_at_q = (loop[i].fwd ? edge.v1 : edge.v0) == q;
+        found = loop[ends_at_q ? (i + 1) % loop.size() : (i + loop.size() - 1) % loop.size()].edge;
+      }
+    }
+    if (!found || *found == e) return std::nullopt;
+    next[k] = *found;
+  }
+  const std::size_t g = next[0];
+  std::size_t h = g;
+  for (std::size_t n : next)
+    if (n != g) h = n;
+  if (h == g) return std::nullopt;
+  for (const std::size_t n : {g, h}) {
+    if (std::count(next.begin(), next.end(), n) != 2 || all[n].size() != 2) return std::nullopt;
+    for (const topo::EdgeUse& u : all[n]) {
+      const bool among = std::any_of(uses.begin(), uses.end(), [&](const topo::EdgeUse& w) { return w.face == u.face; });
+      if (!among) return std::nullopt;
+    }
+  }
+  return std::pair{g, h};
+}
+
+// Edge g run on from its end q to p along its own curve, when the curve passes p and the middle of edge e
+// within the linear tolerance; false (g untouched) otherwise.
+bool run_on(topo::Edge& g, std::size_t q, std::size_t p, Vec3 at_p, const topo::Edge& e) {
+  const bool from_start = g.v0 == q;
+  const double tq = from_start ? g.t0 : g.t1;
+  double t = g.curve.param_of(at_p);
+  const auto period = g.curve.period();
+  if (period) t = tq + std::remainder(t - tq, *period);
+  if (!std::isfinite(t) || (from_start ? !(t < g.t0) : !(t > g.t1))) return false;
+  if (!(g.curve.eval(t).distance(at_p) < tol::LINEAR)) return false;
+  const Vec3 m = e.curve.eval(0.5 * (e.t0 + e.t1));
+  if (!(g.curve.eval(g.curve.param_of(m)).distance(m) < tol::LINEAR)) return false;
+  if (period && !((from_start ? g.t1 - t : t - g.t0) < *period)) return false;
+  (from_start ? g.t0 : g.t1) = t;
+  (from_start ? g.v0 : g.v1) = p;
+  return true;
+}
+
+// Each of the vertices in `at` (ascending, no repeats) has its faces' corners joined into one fan by the edges
+// around it: a vertex where two fans meet would be a pinch.
+bool single_fans(const Solid& s, std::span<const std::size_t> at) {
+  // The corners at each vertex as (vertex, edge in, edge out), gathered in one pass over the loops.
+  struct Corner {
+    std::size_t v, in, out;
+  };
+  std::vector<Corner> corners;
+  for (const topo::Face& face : s.faces) {
+    for (const auto& loop : face.loops) {
+      for (std::size_t k = 0; k < loop.size(); ++k) {
+        const topo::Coedge c = loop[k], n = loop[(k + 1) % loop.size()];
+        const std::size_t v = c.fwd ? s.edges[c.edge].v1 : s.edges[c.edge].v0;
+        if (std::binary_search(at.begin(), at.end(), v)) corners.push_back({v, c.edge, n.edge});
+      }
+    }
+  }
+  std::stable_sort(corners.begin(), corners.end(), [](const Corner& a, const Corner& b) { return a.v < b.v; });
+  for (std::size_t first = 0; first < corners.size();) {
+    std::size_t last = first;
+    while (last < corners.size() && corners[last].v == corners[first].v) ++last;
+    // Walk the fan from the first corner: the next corner is the one whose incoming edge is this one's outgoing.
+    std::size_t walked = 0, at_corner = first;
+    do {
+      std::size_t next = last;
+      for (std::size_t k = first; k < last && next == last; ++k)
+        if (corners[k].in == corners[at_corner].out && k != at_corner) next = k;
+      if (next == last) return false;
+      at_corner = next;
+      ++walked;
+    } while (at_corner != first && walked <= last - first);
+    if (at_corner != first || walked != last - first) return false;
+    first = last;
+  }
+  return true;
+}
+
+// Two edges that leave one vertex p within the linear tolerance of each other can be welded into one piece up
+// to a point q where they part, used by the four faces of both. Each such piece is parted again: the two edges
+// that carry its faces on from q run back to p along their own curves and the piece goes. The parted body, or
+// none unless every crowded edge parts so and leaves no pinched vertex.
+std::optional<Solid> parted(const Solid& m, std::span<const std::size_t> crowded,
+                            const std::vector<std::vector<topo::EdgeUse>>& uses) {
+  Solid s = m;
+  std::vector<std::uint32_t> degree(s.vertices.size(), 0);
+  for (const topo::Edge& e : s.edges) ++degree[e.v0], ++degree[e.v1];
+  // The vertices the parted edges run back to.
+  std::vector<std::size_t> ends;
+  for (std::size_t e : crowded) {
+    bool done = false;
+    for (const std::size_t q : {s.edges[e].v1, s.edges[e].v0}) {
+      const auto pair = carried_on(s, e, q, uses[e], uses, degree);
+      if (!pair) continue;
+      const std::size_t p = s.edges[e].v0 == q ? s.edges[e].v1 : s.edges[e].v0;
+      topo::Edge g = s.edges[pair->first], h = s.edges[pair->second];
+      if (!run_on(g, q, p, s.vertices[p], s.edges[e]) || !run_on(h, q, p, s.vertices[p], s.edges[e])) continue;
+      s.edges[pair->first] = std::move(g);
+      s.edges[pair->second] = std::move(h);
+      for (const topo::EdgeUse& u : uses[e])
+        for (auto& loop : s.faces[u.face].loops)
+          std::erase_if(loop, [&](const topo::Coedge& c) { return c.edge == e; });
+      degree[q] = 0;
+      degree[p] += 1;
+      ends.push_back(p);
+      done = true;
+      break;
+    }
+    if (!done) return std::nullopt;
+  }
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  if (!single_fans(s, ends)) return std::nullopt;
+  s.compact();
+  return s;
+}
+
 }  // namespace
 
 // The raw result's faces merged, then its diagnosis and validation; s the scale the bodies were worked at.
@@ -100,6 +233,7 @@ Result<Solid> exact_boolean(Result<Solid> raw, BoolOp op, double s) {
           "not a contact, e.g. at ({:.6f}, {:.6f}, {:.6f}))",
           op_name(op), lost, crowded.size(), p.x, p.y, p.z)));
     }
+    if (auto apart = parted(m, crowded, uses); apart && topo::validate::check(*apart, false).empty()) return *apart;
     const Vec3 p = middle(m.edges[crowded.front()], s);
     return std::unexpected(Error::non_manifold(fmt::format(
         "boolean {}: the solids touch only along {} edge(s), e.g. at ({:.6f}, {:.6f}, {:.6f}) (zero-thickness "

@@ -2,8 +2,10 @@
 // body's edges and touch its cylinder: the section edges meet the tool's boundary tangentially there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 
 namespace {
 
@@ -70,34 +74,146 @@ TEST(BooleanTangentTool, FilletToolUnderABossFootJoinsTheBody) {
   EXPECT_NEAR(fx::volume(*common_part), common, 1e-9 * fx::volume(*joined));
 }
 
-// Block with a boss of radius R whose axis lies d outside the block's side x = 30, bottom at z 4; a slab
-// under the boss's foot, turned a few 1e-4 rad about the foot's edge so that its top dips into the boss,
-// whose end planes go through the block's edges at y = 30 ± √(R² − d²) and touch the boss. The slab's side
-// lies well inside the block, has its bottom edge in the block's side, or leans out of it.
+// Block [0,30]×[0,60]×[0,15] with a boss of radius R whose axis lies d outside the block's side x = 30, from z 4
+// to 23; a slab under the boss's foot, x from 30 − inside to 30 + w, z from 4 − h to 4, whose end planes go
+// through the block's edges at y = 30 ± √(R² − d²) and touch the boss, turned by `turn` about the foot's edge
+// (x 30, z 4, along y). A negative turn tips its top into the boss, a positive one leaves a wedge of air under it.
+struct TippedSlab {
+  double R, d, turn, w, h, inside;
+
+  double half() const { return std::sqrt(R * R - d * d); }
+
+  // Closed form of the union's volume. In the frame X = x − 30, Z = z − 4 the slab's own (u, v) map to
+  // X = u cos θ + v sin θ, Z = −u sin θ + v cos θ (θ the turn). All of the slab with X ≤ 0 lies in the block; with
+  // X > 0 only the triangle of its top above Z = 0 (tipped into the boss) can lie in the boss, over its disc.
+  double union_volume() const {
+    const double pi = std::numbers::pi, hf = half(), t = std::abs(turn), tn = std::tan(t);
+    const double disc_out = pi * R * R / 2 + d * hf + R * R * std::asin(d / R);
+    const double body = 30.0 * 60 * 15 + 11 * disc_out + 8 * pi * R * R;
+    const double slab = (inside + w) * h * 2 * hf;
+    // The slab's section with X ≤ 0.
+    double left = 0;
+    if (turn > 0) {
+      left = inside * h + h * h * tn / 2;
+    } else {
+      left = inside >= h * tn ? inside * h - h * h * tn / 2 : inside * inside / (2 * tn);
+    }
+    double wedge = 0;
+    if (turn < 0) {
+      // The triangle (0, 0), (w cos θ, w sin θ), (w / cos θ, 0) in X, Z over the width of the disc at X: 2·half up
+      // to X = 2d and 2·√(R² − (X − d)²) beyond.
+      const auto S = [&](double s) { return std::sqrt(R * R - s * s); };
+      const auto I0 = [&](double X) {
+        const double s = X - d;
+        return (s * S(s) + R * R * std::asin(s / R)) / 2;
+      };
+      const auto I1 = [&](double X) { return -std::pow(S(X - d), 3) / 3; };
+      const double top = w * std::cos(t), end = w / std::cos(t);
+      const auto rising = [&](double X) { return I1(X) + d * I0(X); };         // ∫ X·√(R² − (X − d)²)
+      const auto falling = [&](double X) { return (end - d) * I0(X) - I1(X); };  // ∫ (end − X)·√(R² − (X − d)²)
+      wedge = hf * tn * (2 * d) * (2 * d) + 2 * tn * (rising(top) - rising(2 * d)) +
+              2 / tn * (falling(end) - falling(top));
+    }
+    return body + slab - (2 * hf * left + wedge);
+  }
+
+  // Faces of the union: the body's 10 and the slab's two ends, far end, bottom and top out of the block; tipped
+  // into the boss, its top is left only beside the boss's disc at either end, and its inner end when that leans out.
+  std::size_t union_faces() const { return turn > 0 ? 15 : (inside == 0 ? 17 : 16); }
+
+  // p inside the block, the boss or the slab, and how near it lies to any of their sides.
+  std::pair<bool, double> contains(Vec3 p) const {
+    const double block = std::min({p.x, 30 - p.x, p.y, 60 - p.y, p.z, 15 - p.z});
+    const double boss = std::min({R - std::hypot(p.x - 30 - d, p.y - 30), p.z - 4, 23 - p.z});
+    // The slab's own u, v: the turn undone.
+    const double X = p.x - 30, Z = p.z - 4, c = std::cos(turn), sn = std::sin(turn);
+    const double u = X * c - Z * sn, v = X * sn + Z * c;
+    const double slab = std::min({u + inside, w - u, v + h, -v, half() - std::abs(p.y - 30)});
+    const double nearest = std::min({std::abs(block), std::abs(boss), std::abs(slab)});
+    return {block > 0 || boss > 0 || slab > 0, nearest};
+  }
+};
+
+// The union of the body with the slab: valid, of the closed-form volume and face count, and inside exactly where
+// the block, the boss or the slab is at points drawn around the slab.
+void expect_tipped_union(const Solid& body, const TippedSlab& c, std::mt19937_64& rng, const std::string& what) {
+  const auto slab = prim::make_box({30 - c.inside, 30 - c.half(), 4 - c.h}, {30 + c.w, 30 + c.half(), 4});
+  ASSERT_TRUE(slab.has_value());
+  const Solid tool = slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, c.turn));
+  const auto joined = boolean::union_(body, tool);
+  ASSERT_TRUE(joined.has_value()) << what << ": " << joined.error().display();
+  fx::expect_valid(*joined, what);
+  const double want = c.union_volume();
+  EXPECT_NEAR(fx::volume(*joined), want, 1e-9 * want) << what;
+  EXPECT_EQ(joined->faces.size(), c.union_faces()) << what;
+  // The common part on its own: tipped out of the boss it lies in the block, between flat faces; tipped into it,
+  // it meets the boss's side at a tangent at the slab's ends, and is held to a layer 1e-7 thick over the top.
+  const double common = fx::volume(body) + fx::volume(tool) - fx::volume(*joined);
+  const double closed_common = fx::volume(body) + fx::volume(tool) - want;
+  EXPECT_NEAR(common, closed_common, c.turn > 0 ? 1e-8 * closed_common + 1e-10 : 1e-7 * c.w * 2 * c.half()) << what;
+  const auto index = cadkernel::query::SolidIndex::new_(*joined);
+  std::uniform_real_distribution<double> u(0, 1);
+  int told = 0;
+  for (int k = 0; k < 400; ++k) {
+    // Every other point near one end of the slab, where the boss's side meets the end planes.
+    const double y = k % 2 == 0 ? 30 + (u(rng) < 0.5 ? -1 : 1) * (c.half() + 0.02 * (u(rng) - 0.5))
+                                : 30 + (c.half() + 0.2) * (2 * u(rng) - 1);
+    const Vec3 p{30 - c.inside - 0.2 + (c.inside + c.w + 0.4) * u(rng), y, 4 - c.h - 0.2 + (c.h + 0.4) * u(rng)};
+    const auto [in, nearest] = c.contains(p);
+    if (nearest < 1e-5) continue;
+    ++told;
+    EXPECT_EQ(index.classify(p) != cadkernel::topo::facepoly::Loc::Out, in)
+        << what << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
+  }
+  EXPECT_GT(told, 350) << what;
+}
+
+Solid boss_body(double R, double d) {
+  const auto block = prim::make_box({0, 0, 0}, {30, 60, 15});
+  const auto boss = prim::make_cylinder(Frame{{30 + d, 30, 4}}, R, 19);
+  EXPECT_TRUE(block.has_value() && boss.has_value());
+  if (!block || !boss) return Solid{};
+  const auto body = boolean::union_(*block, *boss);
+  EXPECT_TRUE(body.has_value()) << body.error().display();
+  return body ? *body : Solid{};
+}
+
+// The slab's side lies well inside the block, has its bottom edge in the block's side, or leans out of it
+// (i % 3 = 0, 1, 2); tipped either way, the union holds the tool and the body less their common part. Tipped out
+// of the boss, the wedge of air under the boss's foot is thinner than the tolerance where the slab's end planes
+// cross the boss's bottom, and closes there.
 TEST(BooleanTangentToolProperty, SlightlyTurnedSlabsUnderABossFootJoinTheBody) {
   std::mt19937_64 rng(191);
   std::uniform_real_distribution<double> u(0, 1);
-  const auto block = prim::make_box({0, 0, 0}, {30, 60, 15});
-  ASSERT_TRUE(block.has_value());
   for (int i = 0; i < 12; ++i) {
     const double R = 5 + 4 * u(rng), d = 1e-6 * (1 + 9 * u(rng)), turn = 1e-4 * (1 + 4 * u(rng));
     const double w = 0.8 + u(rng), h = 0.8 + u(rng);
-    const auto boss = prim::make_cylinder(Frame{{30 + d, 30, 4}}, R, 19);
-    ASSERT_TRUE(boss.has_value());
-    const auto body = boolean::union_(*block, *boss);
-    ASSERT_TRUE(body.has_value()) << body.error().display();
-    const double half = std::sqrt(R * R - d * d);
+    const Solid body = boss_body(R, d);
     const double inside = i % 3 == 0 ? 0.5 * w : (i % 3 == 1 ? h * std::sin(turn) : 0.0);
-    const auto slab = prim::make_box({30 - inside, 30 - half, 4 - h}, {30 + w, 30 + half, 4});
+    const TippedSlab into{R, d, -turn, w, h, inside};
+    const auto slab = prim::make_box({30 - inside, 30 - into.half(), 4 - h}, {30 + w, 30 + into.half(), 4});
     ASSERT_TRUE(slab.has_value());
-    const Solid tool = slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, -turn));
-    expect_union_identity(*body, tool, "slab " + std::to_string(i));
-    // Tipped the other way the slab's top leaves a wedge of air under the boss, open along the boss's foot. With
-    // its side in the block's side or leaning out of it the union holds the wedge.
-    if (i % 3 != 0) {
-      const Solid other = slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, turn));
-      expect_union_identity(*body, other, "slab tipped the other way " + std::to_string(i));
+    for (const double tip : {-turn, turn}) {
+      const std::string what = (tip < 0 ? "slab " : "slab tipped the other way ") + std::to_string(i);
+      expect_union_identity(body, slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, tip)), what);
+      expect_tipped_union(body, TippedSlab{R, d, tip, w, h, inside}, rng, what);
     }
+  }
+}
+
+// Turns from 2e-5 to 2e-2 rad either way, log-uniform: where the end planes cross the boss's bottom the wedge
+// stays below the tolerance, and the union is built.
+TEST(BooleanTangentToolProperty, WiderTurnsEitherWayJoinTheBody) {
+  std::mt19937_64 rng(22);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int i = 0; i < 18; ++i) {
+    const double R = 5 + 4 * u(rng), d = 1e-6 * (1 + 9 * u(rng)), turn = 2e-5 * std::pow(1e3, u(rng));
+    const double w = 0.8 + u(rng), h = 0.8 + u(rng);
+    const double inside = i % 3 == 0 ? 0.5 * w : (i % 3 == 1 ? h * std::sin(turn) : 0.0);
+    const Solid body = boss_body(R, d);
+    for (const double tip : {-turn, turn})
+      expect_tipped_union(body, TippedSlab{R, d, tip, w, h, inside}, rng,
+                          "case " + std::to_string(i) + " turn " + std::to_string(tip));
   }
 }
 
