@@ -2,8 +2,8 @@
 // and the diagnosis and validation of the result.
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,26 +69,26 @@ double larger_gap(double a, double b) {
 
 Vec3 middle(const topo::Edge& e, double s) { return e.curve.eval(0.5 * (e.t0 + e.t1)) * (1.0 / s); }
 
-// Edge e of s, used by four faces, seen from its end q: the two edges that carry the faces on from q, each
-// shared by two of the four and nothing else, with no other edge at q. None when the faces do not pair off so.
+// Where a face's loop uses an edge: the face, the loop and the coedge's place in it.
+struct Use {
+  std::size_t face, loop, at;
+};
+
+// Edge e of s, used by four faces at `where`, seen from its end q: the two edges that carry the faces on from q,
+// each shared by two of the four and nothing else, with no other edge at q. None when the faces do not pair off so.
 std::optional<std::pair<std::size_t, std::size_t>> carried_on(const Solid& s, std::size_t e, std::size_t q,
-                                                              std::span<const topo::EdgeUse> uses,
-                                                              const std::vector<std::vector<topo::EdgeUse>>& all,
+                                                              std::span<const Use> where,
+                                                              const std::vector<std::vector<topo::EdgeUse>>& uses,
                                                               std::span<const std::uint32_t> degree) {
-  if (uses.size() != 4 || degree[q] != 3) return std::nullopt;
+  if (where.size() != 4 || degree[q] != 3) return std::nullopt;
+  const topo::Edge& edge = s.edges[e];
   std::array<std::size_t, 4> next{};
   for (std::size_t k = 0; k < 4; ++k) {
-    std::optional<std::size_t> found;
-    for (const auto& loop : s.faces[uses[k].face].loops) {
-      for (std::size_t i = 0; i < loop.size() && !found; ++i) {
-        if (loop[i].edge != e) continue;
-        const topo::Edge& edge = s.edges[e];
-        const bool ends_at_q = (loop[i].fwd ? edge.v1 : edge.v0) == q;
-        found = loop[ends_at_q ? (i + 1) % loop.size() : (i + loop.size() - 1) % loop.size()].edge;
-      }
-    }
-    if (!found || *found == e) return std::nullopt;
-    next[k] = *found;
+    const auto& loop = s.faces[where[k].face].loops[where[k].loop];
+    const std::size_t i = where[k].at, n = loop.size();
+    const bool ends_at_q = (loop[i].fwd ? edge.v1 : edge.v0) == q;
+    next[k] = loop[ends_at_q ? (i + 1) % n : (i + n - 1) % n].edge;
+    if (next[k] == e) return std::nullopt;
   }
   const std::size_t g = next[0];
   std::size_t h = g;
@@ -96,9 +96,9 @@ std::optional<std::pair<std::size_t, std::size_t>> carried_on(const Solid& s, st
     if (n != g) h = n;
   if (h == g) return std::nullopt;
   for (const std::size_t n : {g, h}) {
-    if (std::count(next.begin(), next.end(), n) != 2 || all[n].size() != 2) return std::nullopt;
-    for (const topo::EdgeUse& u : all[n]) {
-      const bool among = std::any_of(uses.begin(), uses.end(), [&](const topo::EdgeUse& w) { return w.face == u.face; });
+    if (std::count(next.begin(), next.end(), n) != 2 || uses[n].size() != 2) return std::nullopt;
+    for (const topo::EdgeUse& u : uses[n]) {
+      const bool among = std::any_of(where.begin(), where.end(), [&](const Use& w) { return w.face == u.face; });
       if (!among) return std::nullopt;
     }
   }
@@ -169,21 +169,27 @@ std::optional<Solid> parted(const Solid& m, std::span<const std::size_t> crowded
   Solid s = m;
   std::vector<std::uint32_t> degree(s.vertices.size(), 0);
   for (const topo::Edge& e : s.edges) ++degree[e.v0], ++degree[e.v1];
+  // Slot of each crowded edge, then the places its faces use it, in one pass over the loops.
+  std::vector<std::size_t> slot(s.edges.size(), crowded.size());
+  for (std::size_t k = 0; k < crowded.size(); ++k) slot[crowded[k]] = k;
+  std::vector<std::vector<Use>> where(crowded.size());
+  for (std::size_t f = 0; f < s.faces.size(); ++f)
+    for (std::size_t l = 0; l < s.faces[f].loops.size(); ++l)
+      for (std::size_t i = 0; i < s.faces[f].loops[l].size(); ++i)
+        if (const std::size_t k = slot[s.faces[f].loops[l][i].edge]; k < crowded.size()) where[k].push_back({f, l, i});
   // The vertices the parted edges run back to.
   std::vector<std::size_t> ends;
-  for (std::size_t e : crowded) {
+  for (std::size_t k = 0; k < crowded.size(); ++k) {
+    const std::size_t e = crowded[k];
     bool done = false;
     for (const std::size_t q : {s.edges[e].v1, s.edges[e].v0}) {
-      const auto pair = carried_on(s, e, q, uses[e], uses, degree);
+      const auto pair = carried_on(s, e, q, where[k], uses, degree);
       if (!pair) continue;
       const std::size_t p = s.edges[e].v0 == q ? s.edges[e].v1 : s.edges[e].v0;
       topo::Edge g = s.edges[pair->first], h = s.edges[pair->second];
       if (!run_on(g, q, p, s.vertices[p], s.edges[e]) || !run_on(h, q, p, s.vertices[p], s.edges[e])) continue;
       s.edges[pair->first] = std::move(g);
       s.edges[pair->second] = std::move(h);
-      for (const topo::EdgeUse& u : uses[e])
-        for (auto& loop : s.faces[u.face].loops)
-          std::erase_if(loop, [&](const topo::Coedge& c) { return c.edge == e; });
       degree[q] = 0;
       degree[p] += 1;
       ends.push_back(p);
@@ -192,6 +198,9 @@ std::optional<Solid> parted(const Solid& m, std::span<const std::size_t> crowded
     }
     if (!done) return std::nullopt;
   }
+  for (auto& face : s.faces)
+    for (auto& loop : face.loops)
+      std::erase_if(loop, [&](const topo::Coedge& c) { return slot[c.edge] < crowded.size(); });
   std::sort(ends.begin(), ends.end());
   ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
   if (!single_fans(s, ends)) return std::nullopt;

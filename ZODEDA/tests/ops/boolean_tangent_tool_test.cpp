@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "support/bodies.hpp"
 #include "support/checks.hpp"
@@ -109,10 +110,10 @@ struct TippedSlab {
       };
       const auto I1 = [&](double X) { return -std::pow(S(X - d), 3) / 3; };
       const double top = w * std::cos(t), end = w / std::cos(t);
-      const auto rising = [&](double X) { return I1(X) + d * I0(X); };         // ∫ X·√(R² − (X − d)²)
+      const auto rising = [&](double X) { return I1(X) + d * I0(X); };           // ∫ X·√(R² − (X − d)²)
       const auto falling = [&](double X) { return (end - d) * I0(X) - I1(X); };  // ∫ (end − X)·√(R² − (X − d)²)
-      wedge = hf * tn * (2 * d) * (2 * d) + 2 * tn * (rising(top) - rising(2 * d)) +
-              2 / tn * (falling(end) - falling(top));
+      wedge =
+          hf * tn * (2 * d) * (2 * d) + 2 * tn * (rising(top) - rising(2 * d)) + 2 / tn * (falling(end) - falling(top));
     }
     return body + slab - (2 * hf * left + wedge);
   }
