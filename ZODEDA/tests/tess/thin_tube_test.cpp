@@ -80,6 +80,17 @@ std::optional<Solid> filleted(const Solid& s, Vec3 on_edge, double r) {
   return std::move(*f);
 }
 
+// The closed loop of one segment in the x-y plane turned a full turn about the y axis.
+std::optional<Solid> revolved(Seg2 loop) {
+  const auto p = Profile::new_(Frame{}, {std::move(loop)}, {});
+  EXPECT_TRUE(p.has_value());
+  if (!p) return std::nullopt;
+  auto t = cadkernel::ops::sweep::revolve(*p, 0, 0, 0, 1, 2 * PI);
+  EXPECT_TRUE(t.has_value()) << t.error().display();
+  if (!t) return std::nullopt;
+  return std::move(*t);
+}
+
 // The body of the kind with a big radius R and a tube radius r, placed by `place`.
 std::optional<Body> make(Kind kind, double R, double r, const Transform& place) {
   Body b;
@@ -95,12 +106,7 @@ std::optional<Body> make(Kind kind, double R, double r, const Transform& place) 
       break;
     }
     case Kind::Revolved: {
-      const auto p = Profile::new_(Frame{}, {Seg2::arc({R, 0}, r, 0, 2 * PI)}, {});
-      EXPECT_TRUE(p.has_value());
-      if (!p) return std::nullopt;
-      auto t = cadkernel::ops::sweep::revolve(*p, 0, 0, 0, 1, 2 * PI);
-      EXPECT_TRUE(t.has_value()) << t.error().display();
-      if (t) s = std::move(*t);
+      s = revolved(Seg2::arc({R, 0}, r, 0, 2 * PI));
       b.volume = pappus;
       break;
     }
@@ -149,12 +155,7 @@ std::optional<Body> make(Kind kind, double R, double r, const Transform& place) 
                                                            ctrl, {1, w, 1, w, 1, w, 1, w, 1});
       EXPECT_TRUE(circle.has_value());
       if (!circle) return std::nullopt;
-      const auto p = Profile::new_(Frame{}, {Seg2::spline(*circle)}, {});
-      EXPECT_TRUE(p.has_value());
-      if (!p) return std::nullopt;
-      auto t = cadkernel::ops::sweep::revolve(*p, 0, 0, 0, 1, 2 * PI);
-      EXPECT_TRUE(t.has_value()) << t.error().display();
-      if (t) s = std::move(*t);
+      s = revolved(Seg2::spline(*circle));
       b.volume = pappus;
       break;
     }
