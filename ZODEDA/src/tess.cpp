@@ -24,6 +24,7 @@
 #include "cadkernel/tess/earcut.hpp"
 #include "cadkernel/tess/face.hpp"
 #include "tess/limits.hpp"
+#include "tess/metric.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -92,22 +93,17 @@ TessParams TessParams::sanitized(TessParams params, const topo::Solid& solid) {
 
 namespace {
 
-// The chord a face and its edges are meshed at. A triangle on a torus may span a step around the tube one way
-// and a step along the big circle the other; where the big circle's sagitta over its step is not well below
-// the step around the tube, the triangle turns its face away from the surface (on a tube thinner than the
-// chord, into the body). Steps around the tube are at most the angle tolerance, so the chord on a torus is kept
-// within a share of the tube radius times that angle.
-double face_chord(const geom::surface::Surface& s, double chord, double angle) {
+// The chord a face and its edges are meshed at, and the stretch of its plane. A triangle on a torus may span a
+// step around the tube one way and a step along the big circle the other; where the big circle's sagitta over
+// its step is not well below the step around the tube, the triangle turns its face away from the surface (on a
+// tube thinner than the chord, into the body). Steps around the tube are at most the angle tolerance, so the
+// chord on a torus is kept within a share of the tube radius times that angle. A NURBS patch is read for such
+// places from its own curvatures.
+metric::FaceSteps face_steps(const geom::surface::Surface& s, TessParams params) {
   if (const auto* t = s.as<geom::surface::Surface::Torus>())
-    return std::max(std::min(chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor) * angle), tol::SECOND);
-  return chord;
-}
-
-// The largest turn about the centre of a circle of radius rho whose chord stays within chord of it and whose
-// ends' normals stay within angle: 4·asin(sqrt(chord / (2·rho))) keeps its precision for short chords.
-double circle_step(double rho, double chord, double angle) {
-  if (!(rho > 0)) return angle;
-  return std::min(angle, 4 * std::asin(std::sqrt(std::min(chord / (2 * rho), 1.0))));
+    return {std::max(std::min(params.chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor) * params.angle), tol::SECOND)};
+  if (const auto* n = s.as<geom::surface::Surface::Nurbs>()) return metric::nurbs_steps(*n->s, params);
+  return {params.chord};
 }
 
 // Refinement splits the longest edges in the parameter plane until its triangles are small enough everywhere;
@@ -121,8 +117,8 @@ void balance_steps(const geom::surface::Surface& s, TessParams params, face::Bou
   const double minor = std::abs(t->minor);
   // Steps in space along the big circle, turned as its outer edge (the largest circle) allows, and around the
   // tube.
-  const double su = b.su * circle_step(std::abs(t->major) + minor, params.chord, params.angle);
-  const double sv = b.sv * circle_step(minor, params.chord, params.angle);
+  const double su = b.su * metric::circle_step(std::abs(t->major) + minor, params.chord, params.angle);
+  const double sv = b.sv * metric::circle_step(minor, params.chord, params.angle);
   if (!(su > 0 && sv > 0 && std::isfinite(su) && std::isfinite(sv))) return;
   if (sv < su)
     b.sv *= su / sv;
@@ -144,13 +140,13 @@ ChainScratch& chain_scratch() {
 }
 
 // tessellate_face, given the (u, v) of the chains' interior points, coedge after coedge, when the face's
-// crossing test mapped the same points (empty: none known).
+// crossing test mapped the same points (empty: none known), and the face's steps for params.
 FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
-                      double tol, std::span<const Vec2> interior) {
+                      double tol, std::span<const Vec2> interior, const metric::FaceSteps& steps) {
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
-  params.chord = face_chord(s, params.chord, params.angle);
+  params.chord = steps.chord;
   ChainScratch& scratch = chain_scratch();
   face::Boundary& b = scratch.boundary;
   b.points.clear();
@@ -196,6 +192,8 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
     b.su = std::max(du.length(), limits::SCALE_FLOOR);
     b.sv = std::max(dv.length(), limits::SCALE_FLOOR);
     balance_steps(s, params, b);
+    b.su *= steps.stretch_u;
+    b.sv *= steps.stretch_v;
   }
   for (Vec2& p : b.points) p = {p.x * b.su, p.y * b.sv};
   auto corners = earcut::earcut(b.points, b.hole_starts);
@@ -213,7 +211,8 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
 
 FaceMesh tessellate_face(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
                          double tol) {
-  return mesh_face_of(faces, index, params, mesh, tol, {});
+  if (index >= faces.size()) base::panic("tessellation: face index out of range");
+  return mesh_face_of(faces, index, params, mesh, tol, {}, face_steps(faces[index].surface, params));
 }
 
 namespace {
@@ -304,6 +303,8 @@ struct Prepared {
   // Per face, the (u, v) of its chains' interior points from the last crossing test, when the samples stayed
   // as that test saw them (else empty).
   std::vector<std::vector<Vec2>> interior_uv;
+  // Per face of the body, its chord and plane stretch.
+  std::vector<metric::FaceSteps> steps;
 };
 
 // One face's mesh, and whether the seam repair may skip its triangles.
@@ -313,7 +314,7 @@ MeshedFace mesh_one(const Prepared& p, std::size_t i) {
   const std::size_t f = p.faces[i];
   std::span<const Vec2> interior;
   if (f < p.interior_uv.size()) interior = p.interior_uv[f];
-  FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior);
+  FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior, p.steps.at(f));
   const bool clear = assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
   return {std::move(m), clear};
 }
@@ -348,10 +349,22 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   mesh.positions = solid.vertices;
   p.tol = model_tolerance(solid.vertices);
   const auto& edges = solid.edges;
-  // An edge is sampled at the finest chord of its faces.
+  // An edge is sampled at the finest chord of its faces. A NURBS patch's curvatures take a grid of evaluations.
+  const auto& faces = solid.faces;
+  p.steps.resize(faces.size(), metric::FaceSteps{params.chord});
+  std::vector<std::size_t> freeform;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (faces[i].surface.as<geom::surface::Surface::Nurbs>())
+      freeform.push_back(i);
+    else
+      p.steps[i] = face_steps(faces[i].surface, params);
+  }
+  auto freeform_steps = par::par_map_joined(freeform.size(), [&](std::size_t i) { return face_steps(faces[freeform[i]].surface, params); });
+  for (std::size_t i = 0; i < freeform.size(); ++i) p.steps[freeform[i]] = freeform_steps[i];
   std::vector<double> edge_chord(edges.size(), params.chord);
-  for (const topo::Face& f : solid.faces) {
-    const double c = face_chord(f.surface, params.chord, params.angle);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const topo::Face& f = faces[i];
+    const double c = p.steps[i].chord;
     if (!(c < params.chord)) continue;
     for (const auto& loop : f.loops)
       for (const topo::Coedge& ce : loop)

@@ -68,7 +68,8 @@ struct FaceMesh {
   std::vector<CornerNormals> normals;
   // 0 when refinement met the chord asked. Otherwise refinement at that chord reached the working point limit
   // (which leaves part of the face coarse), and this is the chord the face was meshed at instead: the smallest
-  // found whose refinement ends within the limit (or the chord asked, when none was found).
+  // found whose refinement ends within the limit, or, when none was found, the farthest the surface lies from the
+  // mesh kept (the one at the chord asked) at its triangles' centroids and sides' midpoints.
   double capped_chord = 0.0;
 };
 

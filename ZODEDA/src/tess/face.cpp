@@ -287,6 +287,9 @@ class Work {
   // True when refinement stopped at the working point limit.
   bool refine();
   void flip_slivers();
+  // The farthest the surface lies from the mesh where refinement looks: at every triangle's centroid from its
+  // plane and at every side's midpoint from its chord, in parameters.
+  double deviation();
   FaceMesh output();
 
   // Guarded meshing makes no split or flip that leaves a triangle facing against the surface.
@@ -626,6 +629,26 @@ void Work::flip_slivers() {
   }
 }
 
+double Work::deviation() {
+  double out = 0.0;
+  for (const Tri& t : mesh.tris) {
+    const auto [a, b, c] = t;
+    if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) continue;
+    const Vec3 pa = pos(a), pb = pos(b), pc = pos(c);
+    const Vec3 g = eval_scaled((mesh.points[a] + mesh.points[b] + mesh.points[c]) / 3);
+    const Vec3 n = (pb - pa).cross(pc - pa);
+    const double nl = n.length();
+    out = std::fmax(out, nl > tol::DIVISOR_FLOOR ? std::fabs((g - pa).dot(n / nl)) : (g - (pa + pb + pc) / 3).length());
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t x = t[k], y = t[(k + 1) % 3];
+      const Vec3 px = pos(x), py = pos(y), m = eval_scaled((mesh.points[x] + mesh.points[y]) / 2);
+      const double len = (py - px).length();
+      out = std::fmax(out, len > tol::DIVISOR_FLOOR ? ((m - px).cross(py - px) / len).length() : (m - px).length());
+    }
+  }
+  return out;
+}
+
 FaceMesh Work::output() {
   if (points_.size() != mesh.points.size()) base::panic("face meshing: a point was made without its position");
   FaceMesh out;
@@ -743,6 +766,9 @@ FaceMesh mesh_face(const FaceJob& job, const Boundary& boundary, std::vector<std
       }
     }
     if (best) work = std::move(best), used = hi;
+    // What is reported is what the mesh keeps: when no chord was found whose refinement ends within the limit,
+    // the face keeps its first mesh, coarse where refinement stopped, and says how far off it lies.
+    used = std::fmax(used, work->deviation());
     diagnose(name + ": refinement reached the limit of " +
              std::to_string(job.max_points > 0 ? job.max_points : limits::MAX_POINTS) + " points at chord " +
              base::display(job.params.chord) + "; meshed at chord " + base::display(used));

@@ -22,6 +22,11 @@ inline constexpr double DIAGONAL_FLOOR = tol::LINEAR;
 // A torus face and its edges are meshed at a chord of at most this share of its tube radius times the angle
 // tolerance (unitless).
 inline constexpr double TUBE_CHORD_SHARE = 0.25;
+// A NURBS patch's curvatures are read at most this many parameters each way; a point whose derivatives' cross
+// product squared is at most this share of |S_u|²·|S_v|² tells none; its plane is stretched at most this much.
+inline constexpr std::size_t METRIC_STATIONS = 33;
+inline constexpr double METRIC_DEGENERATE = 1e-12;
+inline constexpr double METRIC_MAX_STRETCH = 1e4;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;
 inline constexpr double ANGLE_MAX = 0.7853981633974483;

@@ -364,6 +364,30 @@ TEST(FaceMeshing, PointLimitMeshesAtTheSmallestChordThatFits) {
   }
 }
 
+// Where no larger chord fits the limit either (the angle, not the chord, asks for the points), the face keeps its
+// first mesh, coarse where refinement stopped, and says how far off that mesh lies: it once reported the chord
+// asked for a mesh hundreds of times farther off.
+TEST(FaceMeshing, PointLimitWithNoChordThatFitsTellsHowFarOffTheMeshLies) {
+  const double r = 50;
+  const Sphere sphere(r);
+  auto loop = rectangle({0.3, -0.6}, {1.5, 0.7}, 48, 48);
+  Fixture f(sphere, {loop}, r * std::cos(0.05), r);
+  const auto dist = [&](Vec3 p) { return std::fabs(p.length() - r); };
+  for (const std::size_t extra : {std::size_t{50}, std::size_t{400}, std::size_t{2000}}) {
+    const double chord = 0.01;
+    FaceJob job{0, false, false, {chord, 0.01}, 1e-6, f.shared};
+    job.max_points = f.boundary.points.size() + extra;
+    const FaceMesh m = mesh_face(job, f.boundary, strip_stitch(f.boundary.points, false), sphere, nullptr);
+    const double dev = deviation(f, m, dist).chord;
+    ASSERT_GT(m.capped_chord, 0.0) << extra;
+    EXPECT_GT(dev, 10 * chord) << extra;
+    // The reported distance is measured at the surface's points of the parameter centroids and midpoints, the
+    // deviation here at the nearest surface points of the centroids and interior midpoints in space.
+    EXPECT_GE(m.capped_chord, dev) << extra;
+    EXPECT_LE(m.capped_chord, 1.5 * dev) << extra;
+  }
+}
+
 TEST(FaceMeshing, AreaMismatchFallsBackToStrip) {
   const double r = 10;
   const Cylinder cyl(r);

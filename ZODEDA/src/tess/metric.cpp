@@ -1,0 +1,102 @@
+// Principal and normal curvatures of a NURBS patch at a grid of points, and the chord and plane stretch they ask.
+#include "metric.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "limits.hpp"
+
+namespace cadkernel::tess::metric {
+
+using math::Vec3;
+
+double circle_step(double rho, double chord, double angle) {
+  if (!(rho > 0)) return angle;
+  // 4·asin(sqrt(chord / (2·rho))) keeps its precision for short chords.
+  return std::min(angle, 4 * std::asin(std::sqrt(std::min(chord / (2 * rho), 1.0))));
+}
+
+namespace {
+
+// Parameters at which a direction is read: every knot break and the middle of every span, or evenly spaced
+// ones when there are more than the grid allows.
+std::vector<double> stations(const std::vector<double>& knots, double lo, double hi) {
+  std::vector<double> breaks{lo};
+  for (double k : knots)
+    if (k > breaks.back() && k < hi) breaks.push_back(k);
+  breaks.push_back(hi);
+  std::vector<double> out;
+  if (2 * breaks.size() - 1 > limits::METRIC_STATIONS) {
+    const std::size_t n = limits::METRIC_STATIONS;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(lo + (hi - lo) * static_cast<double>(i) / static_cast<double>(n - 1));
+    return out;
+  }
+  for (std::size_t i = 0; i + 1 < breaks.size(); ++i) out.push_back(breaks[i]), out.push_back((breaks[i] + breaks[i + 1]) / 2);
+  out.push_back(hi);
+  return out;
+}
+
+// The arc length of the longest step along a normal section of curvature k that keeps chord and angle;
+// unbounded where it does not bend.
+double step_length(double k, double chord, double angle) {
+  if (!(k > 0)) return INFINITY;
+  return circle_step(1 / k, chord, angle) / k;
+}
+
+}  // namespace
+
+FaceSteps nurbs_steps(const geom::nurbs::surface::NurbsSurface& s, TessParams params) {
+  FaceSteps out{params.chord, 1.0, 1.0};
+  const double chord = params.chord, angle = params.angle;
+  const auto d = s.domain();
+  const auto us = stations(s.knots_u(), d.u.first, d.u.second);
+  const auto vs = stations(s.knots_v(), d.v.first, d.v.second);
+  // Per point: the principal curvatures' sizes k1 >= k2 and the normal curvatures along u and v.
+  struct Bend {
+    double k1, k2, ku, kv;
+  };
+  std::vector<Bend> bends;
+  bends.reserve(us.size() * vs.size());
+  math::BBox box = math::BBox::empty();
+  for (double u : us)
+    for (double v : vs) {
+      const auto t = s.derivs_n(2, u, v);
+      box.grow(t[0][0]);
+      const Vec3 su = t[1][0], sv = t[0][1];
+      const double e = su.dot(su), f = su.dot(sv), g = sv.dot(sv);
+      const double det = e * g - f * f;
+      const Vec3 n = su.cross(sv);
+      // Where the plane of the derivatives collapses (a pole or a cusp) the curvatures are not told.
+      if (!(det > limits::METRIC_DEGENERATE * e * g) || !(n.length() > tol::DIVISOR_FLOOR)) continue;
+      const Vec3 unit = n / n.length();
+      const double l = t[2][0].dot(unit), m = t[1][1].dot(unit), nn = t[0][2].dot(unit);
+      const double h = (e * nn + g * l - 2 * f * m) / (2 * det), k = (l * nn - m * m) / det;
+      const double root = std::sqrt(std::fmax(h * h - k, 0.0));
+      bends.push_back({std::fabs(h) + root, std::fabs(std::fabs(h) - root), std::fabs(l) / e, std::fabs(nn) / g});
+    }
+  if (bends.empty()) return out;
+  const double extent = (box.max - box.min).length();
+  // A step along the lesser curvature sags by at most the chord, by what the angle lets it turn and by what
+  // the patch's size lets it reach; the step across the greater is at most the angle's or the chord's.
+  double capped = chord;
+  for (const Bend& b : bends) {
+    if (!(b.k1 > 0)) continue;
+    const double sag = std::fmin(chord, std::fmin(angle * angle / (8 * b.k2), b.k2 * extent * extent / 8));
+    const double across = std::fmin(angle / b.k1, std::sqrt(8 * chord / b.k1));
+    if (sag > limits::TUBE_CHORD_SHARE * across) capped = std::fmin(capped, limits::TUBE_CHORD_SHARE * angle / b.k1);
+  }
+  if (!(capped < chord)) return out;
+  out.chord = std::max(capped, tol::SECOND);
+  double ku = 0.0, kv = 0.0;
+  for (const Bend& b : bends) ku = std::fmax(ku, b.ku), kv = std::fmax(kv, b.kv);
+  const double lu = step_length(ku, out.chord, angle), lv = step_length(kv, out.chord, angle);
+  if (!(std::isfinite(lu) && std::isfinite(lv) && lu > 0 && lv > 0)) return out;
+  const double ratio = std::fmin(std::fmax(lu, lv) / std::fmin(lu, lv), limits::METRIC_MAX_STRETCH);
+  (lv < lu ? out.stretch_v : out.stretch_u) = ratio;
+  return out;
+}
+
+}  // namespace cadkernel::tess::metric
