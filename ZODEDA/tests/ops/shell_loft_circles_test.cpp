@@ -494,6 +494,28 @@ const cadkernel::geom::nurbs::curve::NurbsCurve* meridian_seam(const Solid& l, d
   return seam;
 }
 
+// The loft through coaxial circles of radii r0, r1 and r2 at z = 0, h / 2 and h.
+cadkernel::Result<Solid> three_circles(double r0, double r1, double r2, double h) {
+  return cadkernel::ops::freeform::loft(std::vector<Profile>{
+      circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
+}
+
+// Where f is least over [a, b]: the least of a fine grid, refined by golden sections.
+template <typename F>
+double least_at(const F& f, double a, double b) {
+  constexpr int n = 2000;
+  int best = 0;
+  for (int k = 1; k <= n; ++k)
+    if (f(a + (b - a) * k / n) < f(a + (b - a) * best / n)) best = k;
+  double lo = a + (b - a) * std::max(best - 1, 0) / n, hi = a + (b - a) * std::min(best + 1, n) / n;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 80; ++i) {
+    const double x = hi - g * (hi - lo), y = lo + g * (hi - lo);
+    if (f(x) < f(y)) hi = y; else lo = x;
+  }
+  return (lo + hi) / 2;
+}
+
 // The sides of a loft through three coaxial circles (a meridian that widens, bulges out or pinches in) moved
 // in or out lie at their distance from the side everywhere, to 1e-9: the distance in the plane through the
 // axis to the meridian, its nearest point found on a fine grid of the seam's parameter refined by golden
@@ -503,27 +525,13 @@ TEST(ShellLoftCircles, ThreeCirclesSidesOffsetLieAtTheirDistanceEverywhere) {
   for (const auto& [r0, r1, r2, a] : {std::array{6.0, 7.5, 10.0, -1.0}, std::array{7.0, 11.7, 5.8, -1.5},
                                       std::array{9.0, 4.0, 8.0, -1.2}, std::array{7.0, 11.7, 5.8, 2.0}}) {
     const std::string name = fmt::format("circles {} {} {} moved by {}", r0, r1, r2, a);
-    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
-        circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
+    auto l = three_circles(r0, r1, r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto* seam = meridian_seam(*l, h);
     ASSERT_NE(seam, nullptr) << name;
     const auto nearest = [&](double rho, double z) {
       const auto at = [&](double s) { return std::hypot(seam->point(s).x - rho, seam->point(s).z - z); };
-      constexpr int n = 2000;
-      int best = 0;
-      for (int k = 1; k <= n; ++k)
-        if (at(seam->t0() + (seam->t1() - seam->t0()) * k / n) <
-            at(seam->t0() + (seam->t1() - seam->t0()) * best / n))
-          best = k;
-      double lo = seam->t0() + (seam->t1() - seam->t0()) * std::max(best - 1, 0) / n;
-      double hi = seam->t0() + (seam->t1() - seam->t0()) * std::min(best + 1, n) / n;
-      const double g = (std::sqrt(5.0) - 1) / 2;
-      for (int i = 0; i < 80; ++i) {
-        const double x = hi - g * (hi - lo), y = lo + g * (hi - lo);
-        if (at(x) < at(y)) hi = y; else lo = x;
-      }
-      return (lo + hi) / 2;
+      return least_at(at, seam->t0(), seam->t1());
     };
     const int sides = on_moved_sides(*l, a, 12, 24, name, [&](Vec3 p, int i, int j) {
       const double rho = std::hypot(p.x, p.y), s = nearest(rho, p.z);
@@ -648,8 +656,7 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
   for (const Case& c : cases) {
     const std::string name = fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
                                          c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
-    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
-        circle_in(Frame{}, c.r0), circle_in(Frame{{0, 0, h / 2}}, c.r1), circle_in(Frame{{0, 0, h}}, c.r2)});
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto e = ends(*l);
     ASSERT_EQ(e.size(), 2u);
@@ -688,13 +695,9 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
                           {5, 14.2, 5, 1.28, 0},  {5, 14.2, 5, 1.28, 1},  {5, 14.2, 5, 1.28, 2},
                           {5, 14.2, 10, 2.6, 1},  {10, 14.2, 5, 3, 2}};
   constexpr double h = 20;
-  const auto loft = [&](double r0, double r1, double r2) {
-    return cadkernel::ops::freeform::loft(std::vector<Profile>{
-        circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
-  };
   // The largest wall whose inner face still reaches the openings, by halving on the opening radius.
   const auto largest = [&](const Case& c) {
-    auto l = loft(c.r0, c.r1, c.r2);
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
     const auto* seam = l ? meridian_seam(*l, h) : nullptr;
     if (!seam) return 0.0;
     double lo = 0, hi = std::min(c.r0, c.r2);
@@ -722,7 +725,7 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
   for (const Case& c : cases) {
     const std::string name = fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
                                          c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
-    auto l = loft(c.r0, c.r1, c.r2);
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto e = ends(*l);
     ASSERT_EQ(e.size(), 2u);
@@ -777,26 +780,13 @@ TEST(ShellLoftCircles, AWaistThinnerThanTheWallIsRefused) {
   for (const auto& [r0, r1, r2, t] : {std::array{9.0, 4.0, 8.0, 3.9}, std::array{9.0, 4.0, 8.0, 4.0},
                                       std::array{9.0, 4.0, 8.0, 4.5}, std::array{7.0, 3.0, 7.0, 2.95}}) {
     const std::string name = fmt::format("circles {} {} {} walls {}", r0, r1, r2, t);
-    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
-        circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
+    auto l = three_circles(r0, r1, r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto* seam = meridian_seam(*l, h);
     ASSERT_NE(seam, nullptr) << name;
     const TurnedShell want{*seam, h, t, 0};
     const auto radius = [&](double s) { return want.moved(s).x; };
-    constexpr int n = 2000;
-    int best = 0;
-    for (int k = 1; k <= n; ++k)
-      if (radius(want.lo() + (want.hi() - want.lo()) * k / n) < radius(want.lo() + (want.hi() - want.lo()) * best / n))
-        best = k;
-    double a = want.lo() + (want.hi() - want.lo()) * std::max(best - 1, 0) / n;
-    double b = want.lo() + (want.hi() - want.lo()) * std::min(best + 1, n) / n;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    for (int i = 0; i < 80; ++i) {
-      const double x = b - g * (b - a), y = a + g * (b - a);
-      if (radius(x) < radius(y)) b = y; else a = x;
-    }
-    const double least = radius((a + b) / 2);
+    const double least = radius(least_at(radius, want.lo(), want.hi()));
     const auto e = ends(*l);
     ASSERT_EQ(e.size(), 2u);
     const std::vector<std::size_t> top{e[1]};

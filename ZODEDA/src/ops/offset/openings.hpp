@@ -78,7 +78,8 @@ struct TurnedPast {
 
 // For surface s of revolution (circles along u) moved by a along its own normal, past its end at v1 (v0 when
 // not `at_end`) on `plane`, the meridian run on by its end span's polynomial for at most half that span;
-// `past` the height sought. None for any other surface, or an end off the plane.
+// `past` the height sought. None for any other surface, an end off the plane, or a meridian that neither gets
+// past the plane nor comes to the axis within that run.
 std::optional<TurnedPast> turned_past(const geom::nurbs::surface::NurbsSurface& s, double a, bool at_end,
                                       const math::Frame& plane, double past);
 

@@ -268,10 +268,14 @@ std::optional<TurnedPast> turned_past(const NurbsSurface& s, double a, bool at_e
   };
   TurnedPast result{-INFINITY, std::nullopt};
   double before = 0.0;
+  bool stopped = false;
   for (int k = 0; k <= RUN_ON_STEPS; ++k) {
     const double x = most * static_cast<double>(k) / RUN_ON_STEPS;
     const auto h = height(x);
-    if (!h) break;
+    if (!h) {
+      stopped = true;
+      break;
+    }
     result.room = *h;
     if (!result.added && *h >= past) {
       // The height rises along the march: halved down to where it stands `past` out.
@@ -286,6 +290,8 @@ std::optional<TurnedPast> turned_past(const NurbsSurface& s, double a, bool at_e
     if (*h >= ROOM_WALLS * std::abs(a)) break;
     before = x;
   }
+  // Run on as far as its end span allows without getting past, it tells nothing.
+  if (!stopped && !(result.room > 0.0)) return std::nullopt;
   return result;
 }
 
