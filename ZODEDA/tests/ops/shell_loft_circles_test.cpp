@@ -500,6 +500,20 @@ cadkernel::Result<Solid> three_circles(double r0, double r1, double r2, double h
       circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
 }
 
+// A loft through three coaxial circles shelled: the radii, the walls and the opening (0 the top, 1 the bottom,
+// 2 both); its name, and the faces it opens of the loft's ends (the bottom first).
+struct ThreeCase {
+  double r0, r1, r2, t;
+  int open;
+};
+std::string name_of(const ThreeCase& c) {
+  return fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
+                     c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
+}
+std::vector<std::size_t> opened(const ThreeCase& c, const std::vector<std::size_t>& ends) {
+  return c.open == 2 ? ends : std::vector<std::size_t>{ends[c.open == 0 ? 1 : 0]};
+}
+
 // Where f is least over [a, b]: the least of a fine grid, refined by golden sections.
 template <typename F>
 double least_at(const F& f, double a, double b) {
@@ -634,11 +648,7 @@ struct TurnedShell {
 // there, and where the side leans far out over the opening its offset, carried on by three walls'
 // thickness, fell short of the open end moved out.
 TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
-  struct Case {
-    double r0, r1, r2, t;
-    int open;  // 0 the top, 1 the bottom, 2 both
-  };
-  std::vector<Case> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2},
+  std::vector<ThreeCase> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2},
                           {7, 11.7, 5.8, 0.5, 1}, {7, 11.7, 5.8, 1.5, 0}, {6.2, 13.5, 7.5, 0.55, 1}};
   std::mt19937_64 rng(0x3C1C);
   for (int k = 0; k < 6; ++k) {
@@ -653,16 +663,13 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
     cases.push_back({r[0], r[1], r[2], random_uniform(rng, 0.3, std::min(1.5, 0.2 * least)), (k + k / 3) % 3});
   }
   constexpr double h = 20;
-  for (const Case& c : cases) {
-    const std::string name = fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
-                                         c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
+  for (const ThreeCase& c : cases) {
+    const std::string name = name_of(c);
     auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto e = ends(*l);
     ASSERT_EQ(e.size(), 2u);
-    const std::vector<std::size_t> open =
-        c.open == 2 ? e : std::vector<std::size_t>{e[c.open == 0 ? 1 : 0]};
-    const auto out = cadkernel::ops::offset::shell(*l, open, c.t);
+    const auto out = cadkernel::ops::offset::shell(*l, opened(c, e), c.t);
     if (!out) {
       ADD_FAILURE() << name << ": " << out.error().display();
       continue;
@@ -687,16 +694,12 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
 // opening (the closed form's opening radius below zero) leave no way out and are refused for that; the walls
 // drawn keep a tenth of the largest wall clear of it either way.
 TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
-  struct Case {
-    double r0, r1, r2, t;
-    int open;  // 0 the top, 1 the bottom, 2 both
-  };
-  std::vector<Case> cases{{5, 14.2, 10, 1.28, 1}, {5, 14.2, 10, 1.28, 2}, {10, 14.2, 5, 1.28, 0},
+  std::vector<ThreeCase> cases{{5, 14.2, 10, 1.28, 1}, {5, 14.2, 10, 1.28, 2}, {10, 14.2, 5, 1.28, 0},
                           {5, 14.2, 5, 1.28, 0},  {5, 14.2, 5, 1.28, 1},  {5, 14.2, 5, 1.28, 2},
                           {5, 14.2, 10, 2.6, 1},  {10, 14.2, 5, 3, 2}};
   constexpr double h = 20;
   // The largest wall whose inner face still reaches the openings, by halving on the opening radius.
-  const auto largest = [&](const Case& c) {
+  const auto largest = [&](const ThreeCase& c) {
     auto l = three_circles(c.r0, c.r1, c.r2, h);
     const auto* seam = l ? meridian_seam(*l, h) : nullptr;
     if (!seam) return 0.0;
@@ -713,7 +716,8 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     // Steep at the bottom, at the top or at both, opened there or at both ends; then walls past the largest.
     const double end = random_uniform(rng, 4, 7), bulge = end + random_uniform(rng, 7, 11);
     const double other = k % 3 == 2 ? random_uniform(rng, 4, 7) : random_uniform(rng, end + 2, bulge - 2);
-    Case c = k % 3 == 1 ? Case{other, bulge, end, 0, k < 3 ? 0 : 2} : Case{end, bulge, other, 0, k < 3 ? 1 : 2};
+    ThreeCase c = k % 3 == 1 ? ThreeCase{other, bulge, end, 0, k < 3 ? 0 : 2}
+                             : ThreeCase{end, bulge, other, 0, k < 3 ? 1 : 2};
     if (k == 5) c.open = 0;
     const double most = largest(c);
     c.t = random_uniform(rng, 0.3, 0.9 * most);
@@ -722,9 +726,8 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     cases.push_back(c);
   }
   std::mt19937_64 probes(0xB01E);
-  for (const Case& c : cases) {
-    const std::string name = fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
-                                         c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
+  for (const ThreeCase& c : cases) {
+    const std::string name = name_of(c);
     auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto e = ends(*l);
@@ -733,13 +736,12 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     ASSERT_NE(seam, nullptr) << name;
     const TurnedShell want{*seam, h, c.t, c.open};
     const double through = std::min(c.open == 0 ? INFINITY : want.opening(0), c.open == 1 ? INFINITY : want.opening(h));
-    const std::vector<std::size_t> open = c.open == 2 ? e : std::vector<std::size_t>{e[c.open == 0 ? 1 : 0]};
-    const auto out = cadkernel::ops::offset::shell(*l, open, c.t);
+    const auto out = cadkernel::ops::offset::shell(*l, opened(c, e), c.t);
     if (!(through > 0)) {
       ASSERT_FALSE(out.has_value()) << name << ": an opening of radius " << through;
-      EXPECT_EQ(out.error().message(),
-                cadkernel::ops::offset::fail("the inner face of a wall closes up before it reaches the opening").message())
-          << name;
+      const auto closes =
+          cadkernel::ops::offset::fail("the inner face of a wall closes up before it reaches the opening");
+      EXPECT_EQ(out.error().message(), closes.message()) << name;
       continue;
     }
     if (!out) {
@@ -796,8 +798,8 @@ TEST(ShellLoftCircles, AWaistThinnerThanTheWallIsRefused) {
       cadkernel::support::expect_volume(*out, want.hollow(), name);
     } else {
       ASSERT_FALSE(out.has_value()) << name << ": the waist moved in reaches " << least;
-      EXPECT_EQ(out.error().message(), cadkernel::ops::offset::fail("a curved face collapses at this distance").message())
-          << name;
+      const auto collapses = cadkernel::ops::offset::fail("a curved face collapses at this distance");
+      EXPECT_EQ(out.error().message(), collapses.message()) << name;
     }
   }
 }

@@ -208,8 +208,8 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
         tried.push_back(fmt::format("{}: {}", how, reason(hollow.error())));
       return std::nullopt;
     };
-    if (auto done = attempt(carried_rulings(solid, RULING_REACH * thickness), "with the sides carried along their rulings",
-                            distances))
+    const auto rulings = carried_rulings(solid, RULING_REACH * thickness);
+    if (auto done = attempt(rulings, "with the sides carried along their rulings", distances))
       return std::move(*done);
     // The inner face of a wall of revolution leaning far out over an opening, run on past it, may come to its
     // axis before it is a wall past the open plane: the open faces move out half as far as it gets, or,
