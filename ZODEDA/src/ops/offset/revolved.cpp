@@ -276,7 +276,7 @@ std::optional<TurnedPast> turned_past(const NurbsSurface& s, double a, bool at_e
       stopped = true;
       break;
     }
-    result.room = *h;
+    result.room = std::max(result.room, *h);
     if (!result.added && *h >= past) {
       // The height rises along the march: halved down to where it stands `past` out.
       double lo = before, hi = x;
