@@ -8,7 +8,8 @@
 // rounded box shelled open at one of its fillets; a circle r3 swept along a line of 10 and a tangent quarter arc
 // of radius 10, and that tube shelled by 0.5 open at both ends; lofts between a circle r8 and one moved by (3, 1)
 // 20 up, r8 (an oblique cylinder) and r6 (an oblique cone), shelled by 1 open at both ends, and the cone open at
-// the top alone; a loft through three circles shelled by 1 open at the top.
+// the top alone; a loft through three circles shelled by 1 open at the top, and one bulging steeply at the top
+// (radii 10, 14.2 and 5) shelled by 1.28 open there.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -182,18 +183,27 @@ BENCHMARK(BM_ShellObliqueConeLoftOpenEnds)->Unit(benchmark::kMillisecond);
 void BM_ShellObliqueConeLoftTopOpen(benchmark::State& state) { run_oblique_loft_shell(state, 10, 6, false); }
 BENCHMARK(BM_ShellObliqueConeLoftTopOpen)->Unit(benchmark::kMillisecond);
 
-// Circles r6, r7.5 and r10 at heights 0, 10 and 20 lofted (a side of revolution with a curved meridian), shelled
-// by 1 open at the top.
-void BM_ShellThreeCircleLoftTopOpen(benchmark::State& state) {
+// Circles of radii r0, r1 and r2 at heights 0, 10 and 20 lofted: a side of revolution with a curved meridian.
+cadkernel::Result<Solid> three_circles(double r0, double r1, double r2) {
   using cadkernel::math::Frame;
   using cadkernel::math::PI;
   using cadkernel::profile::Profile;
   std::vector<Profile> circles;
-  for (const auto& [z, r] : {std::pair{0.0, 6.0}, std::pair{10.0, 7.5}, std::pair{20.0, 10.0}})
+  for (const auto& [z, r] : {std::pair{0.0, r0}, std::pair{10.0, r1}, std::pair{20.0, r2}})
     circles.push_back(*Profile::new_(Frame{{0, 0, z}}, {Seg2::arc({0, 0}, r, 0, PI), Seg2::arc({0, 0}, r, PI, PI)}, {}));
-  run_shell_open_at_planes(state, cadkernel::ops::freeform::loft(circles), 1.0, true);
+  return cadkernel::ops::freeform::loft(circles);
+}
+
+void BM_ShellThreeCircleLoftTopOpen(benchmark::State& state) {
+  run_shell_open_at_planes(state, three_circles(6, 7.5, 10), 1.0, true);
 }
 BENCHMARK(BM_ShellThreeCircleLoftTopOpen)->Unit(benchmark::kMillisecond);
+
+// Bulging so steeply at the top that the side leans far out over the opening.
+void BM_ShellSteepBulgeLoftTopOpen(benchmark::State& state) {
+  run_shell_open_at_planes(state, three_circles(10, 14.2, 5), 1.28, true);
+}
+BENCHMARK(BM_ShellSteepBulgeLoftTopOpen)->Unit(benchmark::kMillisecond);
 
 void BM_FilletSweptBarEdges(benchmark::State& state) {
   const auto bar = on_quarter_arc(square_segments(4));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/offset.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
@@ -492,6 +494,42 @@ const cadkernel::geom::nurbs::curve::NurbsCurve* meridian_seam(const Solid& l, d
   return seam;
 }
 
+// The loft through coaxial circles of radii r0, r1 and r2 at z = 0, h / 2 and h.
+cadkernel::Result<Solid> three_circles(double r0, double r1, double r2, double h) {
+  return cadkernel::ops::freeform::loft(std::vector<Profile>{
+      circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
+}
+
+// A loft through three coaxial circles shelled: the radii, the walls and the opening (0 the top, 1 the bottom,
+// 2 both); its name, and the faces it opens of the loft's ends (the bottom first).
+struct ThreeCase {
+  double r0, r1, r2, t;
+  int open;
+};
+std::string name_of(const ThreeCase& c) {
+  return fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
+                     c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
+}
+std::vector<std::size_t> opened(const ThreeCase& c, const std::vector<std::size_t>& ends) {
+  return c.open == 2 ? ends : std::vector<std::size_t>{ends[c.open == 0 ? 1 : 0]};
+}
+
+// Where f is least over [a, b]: the least of a fine grid, refined by golden sections.
+template <typename F>
+double least_at(const F& f, double a, double b) {
+  constexpr int n = 2000;
+  int best = 0;
+  for (int k = 1; k <= n; ++k)
+    if (f(a + (b - a) * k / n) < f(a + (b - a) * best / n)) best = k;
+  double lo = a + (b - a) * std::max(best - 1, 0) / n, hi = a + (b - a) * std::min(best + 1, n) / n;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 80; ++i) {
+    const double x = hi - g * (hi - lo), y = lo + g * (hi - lo);
+    if (f(x) < f(y)) hi = y; else lo = x;
+  }
+  return (lo + hi) / 2;
+}
+
 // The sides of a loft through three coaxial circles (a meridian that widens, bulges out or pinches in) moved
 // in or out lie at their distance from the side everywhere, to 1e-9: the distance in the plane through the
 // axis to the meridian, its nearest point found on a fine grid of the seam's parameter refined by golden
@@ -501,27 +539,13 @@ TEST(ShellLoftCircles, ThreeCirclesSidesOffsetLieAtTheirDistanceEverywhere) {
   for (const auto& [r0, r1, r2, a] : {std::array{6.0, 7.5, 10.0, -1.0}, std::array{7.0, 11.7, 5.8, -1.5},
                                       std::array{9.0, 4.0, 8.0, -1.2}, std::array{7.0, 11.7, 5.8, 2.0}}) {
     const std::string name = fmt::format("circles {} {} {} moved by {}", r0, r1, r2, a);
-    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
-        circle_in(Frame{}, r0), circle_in(Frame{{0, 0, h / 2}}, r1), circle_in(Frame{{0, 0, h}}, r2)});
+    auto l = three_circles(r0, r1, r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto* seam = meridian_seam(*l, h);
     ASSERT_NE(seam, nullptr) << name;
     const auto nearest = [&](double rho, double z) {
       const auto at = [&](double s) { return std::hypot(seam->point(s).x - rho, seam->point(s).z - z); };
-      constexpr int n = 2000;
-      int best = 0;
-      for (int k = 1; k <= n; ++k)
-        if (at(seam->t0() + (seam->t1() - seam->t0()) * k / n) <
-            at(seam->t0() + (seam->t1() - seam->t0()) * best / n))
-          best = k;
-      double lo = seam->t0() + (seam->t1() - seam->t0()) * std::max(best - 1, 0) / n;
-      double hi = seam->t0() + (seam->t1() - seam->t0()) * std::min(best + 1, n) / n;
-      const double g = (std::sqrt(5.0) - 1) / 2;
-      for (int i = 0; i < 80; ++i) {
-        const double x = hi - g * (hi - lo), y = lo + g * (hi - lo);
-        if (at(x) < at(y)) hi = y; else lo = x;
-      }
-      return (lo + hi) / 2;
+      return least_at(at, seam->t0(), seam->t1());
     };
     const int sides = on_moved_sides(*l, a, 12, 24, name, [&](Vec3 p, int i, int j) {
       const double rho = std::hypot(p.x, p.y), s = nearest(rho, p.z);
@@ -536,21 +560,95 @@ TEST(ShellLoftCircles, ThreeCirclesSidesOffsetLieAtTheirDistanceEverywhere) {
   }
 }
 
+// The shell of a loft through three coaxial circles at z = 0, h / 2 and h, walls t, open at the top (0), the
+// bottom (1) or both (2), from its freeform seam at angle 0. The cavity is the meridian moved in by t turned
+// about z, between the floor (or the open end) and the other end, the meridian run on past its ends by its
+// end spans' polynomials where the moved one falls short; the volumes from frustums on the meridian, refined
+// by Richardson's rule.
+struct TurnedShell {
+  const cadkernel::geom::nurbs::curve::NurbsCurve& seam;
+  double h, t;
+  int open;
+
+  double lo() const { return seam.t0(); }
+  double hi() const { return seam.t1(); }
+  bool up() const { return running_on(seam, seam.t1()).z > running_on(seam, seam.t0()).z; }
+  // The meridian rising with its parameter.
+  Vec3 meridian(double s) const { return running_on(seam, up() ? s : lo() + hi() - s); }
+  // Its direction by the five-point difference.
+  Vec3 slope(double s) const {
+    const double step = 1e-3 * (hi() - lo());
+    return (meridian(s - 2 * step) - meridian(s - step) * 8 + meridian(s + step) * 8 - meridian(s + 2 * step)) /
+           (12 * step);
+  }
+  // The meridian moved in by t, square to it in its plane.
+  Vec3 moved(double s) const {
+    const Vec3 d = slope(s);
+    const Vec3 in = Vec3{-d.z, 0, d.x} / std::hypot(d.x, d.z);
+    return meridian(s) + (in.x < 0 ? in : -in) * t;
+  }
+  // The parameter where a curve rising with it reaches the height z, run on by up to 0.3 of the span.
+  template <typename Curve>
+  double at_height(const Curve& curve, double z) const {
+    double a = lo() - 0.3 * (hi() - lo()), b = hi() + 0.3 * (hi() - lo());
+    for (int k = 0; k < 200; ++k) (curve((a + b) / 2).z < z ? a : b) = (a + b) / 2;
+    return (a + b) / 2;
+  }
+  // The curve turned about z between two heights: frustums on n and 2n pieces, extrapolated (Richardson).
+  template <typename Curve>
+  double turned(const Curve& curve, double z0, double z1) const {
+    const double a = at_height(curve, z0), b = at_height(curve, z1);
+    const auto frustums = [&](int n) {
+      double sum = 0;
+      Vec3 p = curve(a);
+      for (int k = 1; k <= n; ++k) {
+        const Vec3 q = curve(a + (b - a) * k / n);
+        sum += PI * (q.z - p.z) * (p.x * p.x + p.x * q.x + q.x * q.x) / 3;
+        p = q;
+      }
+      return sum;
+    };
+    const double coarse = frustums(4000), fine = frustums(8000);
+    return (4 * fine - coarse) / 3;
+  }
+  double floor() const { return open == 0 ? t : 0; }
+  double roof() const { return open == 1 ? h - t : h; }
+  double hollow() const {
+    return turned([this](double s) { return meridian(s); }, 0, h) -
+           turned([this](double s) { return moved(s); }, floor(), roof());
+  }
+  // The radius of the side and of the cavity at the height z (none outside the cavity's heights).
+  double side_at(double z) const {
+    return meridian(at_height([this](double s) { return meridian(s); }, z)).x;
+  }
+  std::optional<double> cavity_at(double z) const {
+    if (!(z > floor() && z < roof())) return std::nullopt;
+    return moved(at_height([this](double s) { return moved(s); }, z)).x;
+  }
+  // The radius where the side moved in and run on reaches the open end at z, across the axis when negative:
+  // its inner face closes up before it gets there.
+  double opening(double z) const { return moved(at_height([this](double s) { return moved(s); }, z)).x; }
+  // The sides' area, by frustums.
+  double area() const {
+    constexpr int n = 400;
+    double sum = 0;
+    for (int k = 0; k < n; ++k) {
+      const Vec3 p = meridian(lo() + (hi() - lo()) * k / n), q = meridian(lo() + (hi() - lo()) * (k + 1) / n);
+      sum += PI * (p.x + q.x) * p.distance(q);
+    }
+    return sum;
+  }
+};
+
 // Three coaxial circles lofted into a side of revolution with a curved meridian, shelled open at the top, the
 // bottom or both (refused "a vertex does not converge" before: the side's offset ended short of the moved
-// open end). The cavity is the meridian moved in by t turned about z, between the floor (or the open end)
-// and the other end, the meridian run on past its ends by its end spans' polynomials where the moved one
-// falls short; the volumes from frustums on the meridian, refined by Richardson's rule. Meridians that
-// bulge out or pinch in between the ends as well as ones that widen or narrow all the way; a bulge opened
-// at its end was refused twice over: the seam carried past the opening ended a rounding short of the old
-// end at the other, so no vertex was found there, and where the side leans far out over the opening its
-// offset, carried on by three walls' thickness, fell short of the open end moved out.
+// open end), against the turned closed form. Meridians that bulge out or pinch in between the ends as well
+// as ones that widen or narrow all the way; a bulge opened at its end was refused twice over: the seam
+// carried past the opening ended a rounding short of the old end at the other, so no vertex was found
+// there, and where the side leans far out over the opening its offset, carried on by three walls'
+// thickness, fell short of the open end moved out.
 TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
-  struct Case {
-    double r0, r1, r2, t;
-    int open;  // 0 the top, 1 the bottom, 2 both
-  };
-  std::vector<Case> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2},
+  std::vector<ThreeCase> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2},
                           {7, 11.7, 5.8, 0.5, 1}, {7, 11.7, 5.8, 1.5, 0}, {6.2, 13.5, 7.5, 0.55, 1}};
   std::mt19937_64 rng(0x3C1C);
   for (int k = 0; k < 6; ++k) {
@@ -565,17 +663,13 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
     cases.push_back({r[0], r[1], r[2], random_uniform(rng, 0.3, std::min(1.5, 0.2 * least)), (k + k / 3) % 3});
   }
   constexpr double h = 20;
-  for (const Case& c : cases) {
-    const std::string name = fmt::format("circles {} {} {} walls {} open {}", c.r0, c.r1, c.r2, c.t,
-                                         c.open == 0 ? "top" : c.open == 1 ? "bottom" : "both");
-    auto l = cadkernel::ops::freeform::loft(std::vector<Profile>{
-        circle_in(Frame{}, c.r0), circle_in(Frame{{0, 0, h / 2}}, c.r1), circle_in(Frame{{0, 0, h}}, c.r2)});
+  for (const ThreeCase& c : cases) {
+    const std::string name = name_of(c);
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
     const auto e = ends(*l);
     ASSERT_EQ(e.size(), 2u);
-    const std::vector<std::size_t> open =
-        c.open == 2 ? e : std::vector<std::size_t>{e[c.open == 0 ? 1 : 0]};
-    const auto out = cadkernel::ops::offset::shell(*l, open, c.t);
+    const auto out = cadkernel::ops::offset::shell(*l, opened(c, e), c.t);
     if (!out) {
       ADD_FAILURE() << name << ": " << out.error().display();
       continue;
@@ -583,55 +677,130 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
     EXPECT_EQ(out->faces.size(), c.open == 2 ? 6u : 7u) << name;
     const auto* seam = meridian_seam(*l, h);
     ASSERT_NE(seam, nullptr) << name;
-    const double up = running_on(*seam, seam->t1()).z > running_on(*seam, seam->t0()).z ? 1 : -1;
-    const auto meridian = [&](double s) { return running_on(*seam, up > 0 ? s : seam->t0() + seam->t1() - s); };
-    const double lo = seam->t0(), hi = seam->t1(), step = 1e-3 * (hi - lo);
-    // Its direction by the five-point difference.
-    const auto slope = [&](double s) {
-      return (meridian(s - 2 * step) - meridian(s - step) * 8 + meridian(s + step) * 8 - meridian(s + 2 * step)) /
-             (12 * step);
-    };
-    // The meridian moved in by t, square to it in its plane.
-    const auto moved = [&](double s) {
-      const Vec3 d = slope(s);
-      const Vec3 in = Vec3{-d.z, 0, d.x} / std::hypot(d.x, d.z);
-      return meridian(s) + (in.x < 0 ? in : -in) * c.t;
-    };
-    const auto at_height = [&](const auto& curve, double z) {
-      double a = lo - 0.3 * (hi - lo), b = hi + 0.3 * (hi - lo);
-      for (int k = 0; k < 200; ++k) (curve((a + b) / 2).z < z ? a : b) = (a + b) / 2;
-      return (a + b) / 2;
-    };
-    // The curve turned about z between two heights: frustums on n and 2n pieces, extrapolated (Richardson).
-    const auto turned = [&](const auto& curve, double z0, double z1) {
-      const double a = at_height(curve, z0), b = at_height(curve, z1);
-      const auto frustums = [&](int n) {
-        double sum = 0;
-        Vec3 p = curve(a);
-        for (int k = 1; k <= n; ++k) {
-          const Vec3 q = curve(a + (b - a) * k / n);
-          sum += PI * (q.z - p.z) * (p.x * p.x + p.x * q.x + q.x * q.x) / 3;
-          p = q;
-        }
-        return sum;
-      };
-      const double coarse = frustums(4000), fine = frustums(8000);
-      return (4 * fine - coarse) / 3;
-    };
-    const double floor = c.open == 0 ? c.t : 0, roof = c.open == 1 ? h - c.t : h;
+    const TurnedShell want{*seam, h, c.t, c.open};
     // The sides' offsets hold the exact moved meridian to 1e-11 of their size (no longer a fit within half the
     // linear tolerance); the shells come out within a few 1e-9 of the closed form, and a shell's volume is
     // about its sides' area times a wall of at most 1.5: within 1e-8 of that area.
-    constexpr int n = 400;
-    double area = 0;
-    for (int k = 0; k < n; ++k) {
-      const Vec3 p = meridian(lo + (hi - lo) * k / n), q = meridian(lo + (hi - lo) * (k + 1) / n);
-      area += PI * (p.x + q.x) * p.distance(q);
-    }
     cadkernel::support::expect_valid(*out, name);
-    EXPECT_NEAR(cadkernel::support::volume(*out), turned(meridian, 0, h) - turned(moved, floor, roof),
-                area * 1e-8)
-        << name;
+    EXPECT_NEAR(cadkernel::support::volume(*out), want.hollow(), want.area() * 1e-8) << name;
+  }
+}
+
+// Meridians bulging so steeply at an open end that the side leans far out over the opening, its inner face
+// run on past the end drawing near the axis (radii 5, 14.2 and 10 with walls 1.28 open at the bottom were
+// refused "a curved face collapses at this distance": the side carried on by the wall's reach came within a
+// wall of the axis). Open at the steep end, the other one or both, against the turned closed form to 1e-9,
+// valid, their faces, and point by point. Walls so thick that the side moved in reaches the axis before the
+// opening (the closed form's opening radius below zero) leave no way out and are refused for that; the walls
+// drawn keep a tenth of the largest wall clear of it either way.
+TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
+  std::vector<ThreeCase> cases{{5, 14.2, 10, 1.28, 1}, {5, 14.2, 10, 1.28, 2}, {10, 14.2, 5, 1.28, 0},
+                          {5, 14.2, 5, 1.28, 0},  {5, 14.2, 5, 1.28, 1},  {5, 14.2, 5, 1.28, 2},
+                          {5, 14.2, 10, 2.6, 1},  {10, 14.2, 5, 3, 2}};
+  constexpr double h = 20;
+  // The largest wall whose inner face still reaches the openings, by halving on the opening radius.
+  const auto largest = [&](const ThreeCase& c) {
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
+    const auto* seam = l ? meridian_seam(*l, h) : nullptr;
+    if (!seam) return 0.0;
+    double lo = 0, hi = std::min(c.r0, c.r2);
+    for (int k = 0; k < 50; ++k) {
+      const TurnedShell at{*seam, h, (lo + hi) / 2, c.open};
+      const bool through = (c.open == 0 || at.opening(0) > 0) && (c.open == 1 || at.opening(h) > 0);
+      (through ? lo : hi) = (lo + hi) / 2;
+    }
+    return lo;
+  };
+  std::mt19937_64 rng(0xB01D);
+  for (int k = 0; k < 6; ++k) {
+    // Steep at the bottom, at the top or at both, opened there or at both ends; then walls past the largest.
+    const double end = random_uniform(rng, 4, 7), bulge = end + random_uniform(rng, 7, 11);
+    const double other = k % 3 == 2 ? random_uniform(rng, 4, 7) : random_uniform(rng, end + 2, bulge - 2);
+    ThreeCase c = k % 3 == 1 ? ThreeCase{other, bulge, end, 0, k < 3 ? 0 : 2}
+                             : ThreeCase{end, bulge, other, 0, k < 3 ? 1 : 2};
+    if (k == 5) c.open = 0;
+    const double most = largest(c);
+    c.t = random_uniform(rng, 0.3, 0.9 * most);
+    cases.push_back(c);
+    c.t = random_uniform(rng, 1.1, 1.4) * most;
+    cases.push_back(c);
+  }
+  std::mt19937_64 probes(0xB01E);
+  for (const ThreeCase& c : cases) {
+    const std::string name = name_of(c);
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
+    ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
+    const auto e = ends(*l);
+    ASSERT_EQ(e.size(), 2u);
+    const auto* seam = meridian_seam(*l, h);
+    ASSERT_NE(seam, nullptr) << name;
+    const TurnedShell want{*seam, h, c.t, c.open};
+    const double through = std::min(c.open == 0 ? INFINITY : want.opening(0), c.open == 1 ? INFINITY : want.opening(h));
+    const auto out = cadkernel::ops::offset::shell(*l, opened(c, e), c.t);
+    if (!(through > 0)) {
+      ASSERT_FALSE(out.has_value()) << name << ": an opening of radius " << through;
+      const auto closes =
+          cadkernel::ops::offset::fail("the inner face of a wall closes up before it reaches the opening");
+      EXPECT_EQ(out.error().message(), closes.message()) << name;
+      continue;
+    }
+    if (!out) {
+      ADD_FAILURE() << name << ": " << out.error().display();
+      continue;
+    }
+    cadkernel::support::expect_volume(*out, want.hollow(), name);
+    EXPECT_EQ(out->faces.size(), c.open == 2 ? 6u : 7u) << name;
+    // In the walls: inside the loft, outside the cavity; probes from outside the side to past the cavity's
+    // axis-most radius at their height, a band of 1e-6 about each face left out. A ray of the classifier that
+    // crosses the steep side at a glancing angle near its rim can miss it: probes it places wrongly in the loft
+    // itself are left out too.
+    const auto whole = cadkernel::query::SolidIndex::new_(*l);
+    expect_walls(*out, name, [&] {
+      const double u = random_uniform(probes, 0, 2 * PI), z = random_uniform(probes, -0.5, h + 0.5);
+      const double side = want.side_at(std::clamp(z, 0.0, h));
+      const auto cavity = want.cavity_at(z);
+      const double rho = std::max(0.0, random_uniform(probes, (cavity ? *cavity : side) - c.t, side + 0.5 * c.t));
+      const Vec3 p{rho * std::cos(u), rho * std::sin(u), z};
+      constexpr double band = 1e-6;
+      const bool near = std::abs(rho - side) < band || (cavity && std::abs(rho - *cavity) < band) ||
+                        std::abs(z) < band || std::abs(z - h) < band || std::abs(z - want.floor()) < band ||
+                        std::abs(z - want.roof()) < band;
+      const bool in_loft = z > 0 && z < h && rho < side;
+      const bool misread = (whole.classify(p) != cadkernel::topo::facepoly::Loc::Out) != in_loft;
+      return WallProbe{p, rho - side, near || misread, in_loft && !(cavity && rho < *cavity)};
+    });
+  }
+}
+
+// A waist thinner than the wall: the side moved in crosses the axis there, and the shell is refused as a face
+// collapsing, also where the fitted points of the moved meridian all keep off the axis and only the curve
+// between them dips across it (circles 9, 4, 8: a waist of 3.986 under a wall of 4 gave a body whose inner face
+// passed through the axis). The moved meridian's least radius, on a fine grid refined by golden sections, tells
+// which walls leave a way through.
+TEST(ShellLoftCircles, AWaistThinnerThanTheWallIsRefused) {
+  constexpr double h = 20;
+  for (const auto& [r0, r1, r2, t] : {std::array{9.0, 4.0, 8.0, 3.9}, std::array{9.0, 4.0, 8.0, 4.0},
+                                      std::array{9.0, 4.0, 8.0, 4.5}, std::array{7.0, 3.0, 7.0, 2.95}}) {
+    const std::string name = fmt::format("circles {} {} {} walls {}", r0, r1, r2, t);
+    auto l = three_circles(r0, r1, r2, h);
+    ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
+    const auto* seam = meridian_seam(*l, h);
+    ASSERT_NE(seam, nullptr) << name;
+    const TurnedShell want{*seam, h, t, 0};
+    const auto radius = [&](double s) { return want.moved(s).x; };
+    const double least = radius(least_at(radius, want.lo(), want.hi()));
+    const auto e = ends(*l);
+    ASSERT_EQ(e.size(), 2u);
+    const std::vector<std::size_t> top{e[1]};
+    const auto out = cadkernel::ops::offset::shell(*l, top, t);
+    if (least > 0) {
+      ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+      cadkernel::support::expect_volume(*out, want.hollow(), name);
+    } else {
+      ASSERT_FALSE(out.has_value()) << name << ": the waist moved in reaches " << least;
+      const auto collapses = cadkernel::ops::offset::fail("a curved face collapses at this distance");
+      EXPECT_EQ(out.error().message(), collapses.message()) << name;
+    }
   }
 }
 

@@ -44,8 +44,6 @@ constexpr double HOLLOWED = 0.999999999;
 // How far past their ends, in wall thicknesses, ruled freeform sides are carried for a shell's inner body.
 constexpr double RULING_REACH = 3.0;
 
-Error collapses() { return fail("a curved face collapses at this distance"); }
-
 // An error's sentence without the offset prefix, to quote inside another.
 std::string_view reason(const Error& e) {
   constexpr std::string_view prefix = "offset: ";
@@ -89,6 +87,8 @@ bool folds(const NurbsSurface& s, double a) {
 
 }  // namespace
 
+Error collapses() { return fail("a curved face collapses at this distance"); }
+
 Result<Surface> offset_surface(const Surface& surface, double distance, double sign) {
   const double a = distance * sign;
   return std::visit(
@@ -118,8 +118,10 @@ Result<Surface> offset_surface(const Surface& surface, double distance, double s
           if (folds(*k.s, a)) return std::unexpected(collapses());
           if (auto ruled = ruled_offset(*k.s, a))
             return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*ruled))}};
-          if (auto turned = turned_offset(*k.s, a))
-            return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*turned))}};
+          if (auto turned = turned_offset(*k.s, a)) {
+            if (!*turned) return std::unexpected(std::move(*turned).error());
+            return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(**turned))}};
+          }
           auto s = geom::nurbs::surface::offset_nurbs_surface(*k.s, a);
           if (!s) return std::unexpected(std::move(s).error());
           return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*s))}};
@@ -182,10 +184,10 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
     // Ruled freeform sides (a loft between two sections) carried on along their rulings, and other freeform
     // faces carried on past the ends that meet open faces, so that their offsets still meet the open faces
     // moved out past their old ends.
-    const auto hollowed = [&](const Solid& carried) -> Result<Solid> {
-      auto carried_moved = moved_surfaces(carried, distances);
+    const auto hollowed = [&](const Solid& carried, const std::vector<double>& moved) -> Result<Solid> {
+      auto carried_moved = moved_surfaces(carried, moved);
       if (!carried_moved) return std::unexpected(std::move(carried_moved).error());
-      auto again = rebuild(carried, *carried_moved, distances, std::vector<bool>(solid.edges.size(), false));
+      auto again = rebuild(carried, *carried_moved, moved, std::vector<bool>(solid.edges.size(), false));
       if (!again) return again;
       auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*again)), boolean::BoolOp::Subtract,
                                           control::Control{});
@@ -196,19 +198,31 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       return hollow;
     };
     std::vector<std::string> tried;
-    const auto attempt = [&](const std::optional<Solid>& carried, std::string_view how) -> std::optional<Result<Solid>> {
+    const auto attempt = [&](const std::optional<Solid>& carried, std::string_view how,
+                             const std::vector<double>& moved) -> std::optional<Result<Solid>> {
       if (!carried) return std::nullopt;
-      auto hollow = hollowed(*carried);
+      auto hollow = hollowed(*carried, moved);
       if (hollow) return hollow;
       // A way that fails for the same reason adds nothing to the sentence.
       if (hollow.error().message() != inner.error().message())
         tried.push_back(fmt::format("{}: {}", how, reason(hollow.error())));
       return std::nullopt;
     };
-    if (auto done = attempt(carried_rulings(solid, RULING_REACH * thickness), "with the sides carried along their rulings"))
+    const auto rulings = carried_rulings(solid, RULING_REACH * thickness);
+    if (auto done = attempt(rulings, "with the sides carried along their rulings", distances))
       return std::move(*done);
-    if (auto done = attempt(carried_past_openings(solid, open_faces, RULING_REACH * thickness),
-                            "with the faces carried on past the openings"))
+    // The inner face of a wall of revolution leaning far out over an opening, run on past it, may come to its
+    // axis before it is a wall past the open plane: the open faces move out half as far as it gets, or,
+    // where it closes up before it gets there at all, no opening is left.
+    const auto room = opening_room(solid, open_faces, thickness);
+    if (room && !(*room > tol::LINEAR))
+      return std::unexpected(fail("the inner face of a wall closes up before it reaches the opening"));
+    const double lift = room ? std::min(1.0, *room / (ROOM_WALLS * thickness)) : 1.0;
+    std::vector<double> lifted = distances;
+    for (double& d : lifted)
+      if (d > 0) d = lift * thickness;
+    if (auto done = attempt(carried_past_openings(solid, open_faces, RULING_REACH * thickness, thickness, lift),
+                            "with the faces carried on past the openings", lifted))
       return std::move(*done);
     if (!tried.empty())
       return std::unexpected(

@@ -46,7 +46,7 @@ constexpr int SQUARE_SAMPLES = 5;
 
 bool collapses_inward(const Face& face, double thickness) {
   const auto s = offset_surface(face.surface, -thickness, face.reversed ? -1.0 : 1.0);
-  return !s && s.error().message() == fail("a curved face collapses at this distance").message();
+  return !s && s.error().message() == collapses().message();
 }
 
 // The face using edge e on the other side from `face`, or `face` itself on a seam.

@@ -40,9 +40,16 @@ std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reac
 
 // The solid with each closed freeform face carried on past the ends of its parameters that meet open faces,
 // by about `reach` (at most half its end span), its end spans' polynomials run on, and its seams along the
-// other parameter's ends put on the longer surface's iso-curves; none when no face changes.
+// other parameter's ends put on the longer surface's iso-curves; none when no face changes. `lift` is how far
+// the open faces move out, in wall thicknesses; faces of revolution ending on open planes run on till their
+// inner faces stand half as far again past them.
 std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
-                                                 double reach);
+                                                 double reach, double thickness, double lift);
+
+// The least room (as turned_past's) that the inner faces of the walls of revolution find past the open planes
+// they end on, walls `thickness`; none where no such face meets an open face.
+std::optional<double> opening_room(const topo::Solid& solid, std::span<const std::size_t> open_faces,
+                                   double thickness);
 
 // The offset by a of a ruled surface (degree 1 across two rows of equal weights) whose normal is the same
 // along each ruling: the rulings moved along it, the two moved end curves fitted to 1e-11 of the surface's
@@ -51,9 +58,38 @@ std::optional<geom::nurbs::surface::NurbsSurface> ruled_offset(const geom::nurbs
 
 // The offset by a of a surface of revolution whose net is one row's circle scaled about its axis and moved along
 // it row by row (a loft through coaxial circles): the circle swept along the meridian moved in its plane, that
-// meridian fitted to 1e-11 of the surface's size, over the same parameters. None for any other surface, or
-// where the moved meridian reaches the axis.
-std::optional<geom::nurbs::surface::NurbsSurface> turned_offset(const geom::nurbs::surface::NurbsSurface& s, double a);
+// meridian fitted to 1e-11 of the surface's size, over the same parameters. None for any other surface; the
+// collapse where the moved meridian reaches the axis.
+std::optional<Result<geom::nurbs::surface::NurbsSurface>> turned_offset(const geom::nurbs::surface::NurbsSurface& s,
+                                                                        double a);
+
+// How the offset of a surface of revolution runs on past an end of its meridian that lies on a plane square to
+// its axis: the most it gets past the plane, marching out, before it comes to the axis or folds back (zero or
+// less where it never gets past: its inner face closes over the opening; at most twice the move), and the
+// parameter added past the end where it first stands a given height past the plane.
+// The room is measured up to this many times the move; an open face moves out by the wall, or by half the
+// room where that is less.
+inline constexpr double ROOM_WALLS = 2.0;
+
+struct TurnedPast {
+  double room;
+  std::optional<double> added;
+};
+
+// For surface s of revolution (circles along u) moved by a along its own normal, past its end at v1 (v0 when
+// not `at_end`) on `plane`, the meridian run on by its end span's polynomial for at most half that span;
+// `past` the height sought. None for any other surface, an end off the plane, or a meridian that neither gets
+// past the plane nor comes to the axis within that run.
+std::optional<TurnedPast> turned_past(const geom::nurbs::surface::NurbsSurface& s, double a, bool at_end,
+                                      const math::Frame& plane, double past);
+
+// The curve carried on by `before` past its start and `after` past its end in parameter, each end span by
+// its own polynomial, the old parameters keeping their points; none where a weight would drop to zero.
+std::optional<geom::nurbs::curve::NurbsCurve> carried_on(const geom::nurbs::curve::NurbsCurve& c, double before,
+                                                         double after);
+
+// The refusal where an offset surface reaches its own axis or folds.
+Error collapses();
 
 // Where a plane cuts a ruled surface (degree 1 across two rows of equal weights): one point on each ruling,
 // over the surface's whole domain, fitted to 1e-11 of its size. None for any other surface, or where a

@@ -54,6 +54,8 @@ constexpr double MOST_COSINE = 0.95;
 // Where a face leans out over an opening it runs on by this many reaches per wall thickness it needs: a fifth
 // more than it needs for the shell's reach of three thicknesses.
 constexpr double KEPT_MARGIN = 0.4;
+// A face of revolution runs on till its inner face stands this many times the open face's move past it.
+constexpr double PAST_SHARE = 1.5;
 
 // s carried on by reach past both ends of its two-row direction (v, or u when `across_u`), with the knots
 // moved out so the old parameters keep their points.
@@ -82,10 +84,107 @@ std::optional<NurbsSurface> carried(const NurbsSurface& s, double reach, bool ac
   return across_u ? out->transposed() : *out;
 }
 
-// The curve carried on by `before` past its start and `after` past its end in parameter, each end span by its
-// own polynomial (in homogeneous coordinates): the end knot raised to the degree's multiplicity so that the
-// span is a Bezier piece, whose points over the longer interval come from de Casteljau's steps at a
-// parameter past 1. None where a weight would drop to zero or below.
+// The surface carried on past the chosen ends of its v parameters (by `before` and `after` in v), each row of
+// control points as a curve in v: the rows share the knots, so their knots and Bezier pieces agree.
+std::optional<NurbsSurface> carried_on_v(const NurbsSurface& s, double before, double after) {
+  const Net& ctrl = s.ctrl();
+  const WeightNet& w = s.weights();
+  Net net;
+  WeightNet weights;
+  std::vector<double> knots;
+  for (std::size_t i = 0; i < ctrl.size(); ++i) {
+    auto row = NurbsCurve::new_(s.degree_v(), s.knots_v(), ctrl[i], w[i]);
+    if (!row) return std::nullopt;
+    auto longer = carried_on(*row, before, after);
+    if (!longer) return std::nullopt;
+    knots = longer->knots;
+    net.push_back(std::move(longer->ctrl));
+    weights.push_back(std::move(longer->weights));
+  }
+  auto out = NurbsSurface::new_(s.degree_u(), s.degree_v(), s.knots_u(), std::move(knots), std::move(net),
+                                std::move(weights));
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// The least speed of s along v across its end at v.
+double end_speed(const NurbsSurface& s, double v) {
+  const auto [u0, u1] = s.domain().u;
+  double least = INFINITY;
+  for (int k = 0; k < SPEED_PROBES; ++k) {
+    const double u = u0 + (u1 - u0) * static_cast<double>(k) / (SPEED_PROBES - 1);
+    least = std::min(least, s.derivs(u, v).dv.length());
+  }
+  return least;
+}
+
+// How far past each end of face f's parameters (u0, u1, v0, v1) it runs, in multiples of the reach, for its
+// offset to meet the open face there moved out by `lift` wall thicknesses: zero where no edge to an open face
+// runs along the end. Moved in by t where the two faces' normals make a cosine c, the offset stands t·c short
+// of the open face, which moves out by lift·t, and it draws near it at the sine √(1 − c²) of the way along
+// the face: it needs (c + lift) / √(1 − c²) wall thicknesses, lift where they stand square. Where a face
+// leans out over the opening the reach grows to a fifth more than that need, no further: a face that narrows
+// past its end would soon come within the wall of its axis.
+struct OpenEnds {
+  std::array<double, 4> reach{};
+  std::array<std::optional<std::size_t>, 4> face;  // the open face met along each end
+};
+
+OpenEnds open_ends(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                   const NurbsSurface& s, const std::vector<bool>& open, double lift) {
+  OpenEnds out;
+  const auto dom = s.domain();
+  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+  for (const auto& loop : solid.faces[f].loops)
+    for (const topo::Coedge ce : loop) {
+      std::optional<std::size_t> other;
+      for (const auto& use : uses[ce.edge])
+        if (use.face != f && open[use.face]) other = use.face;
+      if (!other) continue;
+      const topo::Edge& e = solid.edges[ce.edge];
+      std::array<bool, 4> all{true, true, true, true};
+      double steepest = lift;
+      for (int k = 0; k < BOUNDARY_PROBES; ++k) {
+        const double t = e.t0 + (e.t1 - e.t0) * (static_cast<double>(k) + 0.5) / BOUNDARY_PROBES;
+        const Vec3 p = e.curve.eval(t);
+        const auto [u, v] = s.closest_point(p);
+        all[0] = all[0] && std::abs(u - dom.u.first) < ON_BOUNDARY * wu;
+        all[1] = all[1] && std::abs(u - dom.u.second) < ON_BOUNDARY * wu;
+        all[2] = all[2] && std::abs(v - dom.v.first) < ON_BOUNDARY * wv;
+        all[3] = all[3] && std::abs(v - dom.v.second) < ON_BOUNDARY * wv;
+        const double c = std::min(solid.faces[f].normal_at(p).dot(solid.faces[*other].normal_at(p)), MOST_COSINE);
+        if (c > 0.0) steepest = std::max(steepest, (c + lift) / std::sqrt(1.0 - c * c) * KEPT_MARGIN);
+      }
+      for (std::size_t k = 0; k < 4; ++k)
+        if (all[k]) {
+          out.reach[k] = std::max(out.reach[k], steepest);
+          out.face[k] = other;
+        }
+    }
+  return out;
+}
+
+// The parameter added past the end at v of s for it to run on by about `reach`, within its end span's share.
+double added(const NurbsSurface& s, bool at_end, double reach) {
+  if (!(reach > 0.0)) return 0.0;
+  const auto& kv = s.knots_v();
+  const auto [v0, v1] = s.domain().v;
+  double inner = at_end ? v0 : v1;  // the end span's other knot
+  for (const double k : kv) {
+    if (at_end && k < v1) inner = std::max(inner, k);
+    if (!at_end && k > v0) inner = std::min(inner, k);
+  }
+  const double speed = end_speed(s, at_end ? v1 : v0);
+  const double span = std::abs((at_end ? v1 : v0) - inner);
+  if (!(speed > tol::LINEAR)) return 0.0;
+  return std::min(reach / speed, SPAN_SHARE * span);
+}
+
+}  // namespace
+
+// Each end span run on by its own polynomial (in homogeneous coordinates): the end knot raised to the degree's
+// multiplicity so that the span is a Bezier piece, whose points over the longer interval come from de
+// Casteljau's steps at a parameter past 1.
 std::optional<NurbsCurve> carried_on(const NurbsCurve& c, double before, double after) {
   NurbsCurve out = c;
   for (const bool at_end : {true, false}) {
@@ -141,96 +240,6 @@ std::optional<NurbsCurve> carried_on(const NurbsCurve& c, double before, double 
   return out;
 }
 
-// The surface carried on past the chosen ends of its v parameters (by `before` and `after` in v), each row of
-// control points as a curve in v: the rows share the knots, so their knots and Bezier pieces agree.
-std::optional<NurbsSurface> carried_on_v(const NurbsSurface& s, double before, double after) {
-  const Net& ctrl = s.ctrl();
-  const WeightNet& w = s.weights();
-  Net net;
-  WeightNet weights;
-  std::vector<double> knots;
-  for (std::size_t i = 0; i < ctrl.size(); ++i) {
-    auto row = NurbsCurve::new_(s.degree_v(), s.knots_v(), ctrl[i], w[i]);
-    if (!row) return std::nullopt;
-    auto longer = carried_on(*row, before, after);
-    if (!longer) return std::nullopt;
-    knots = longer->knots;
-    net.push_back(std::move(longer->ctrl));
-    weights.push_back(std::move(longer->weights));
-  }
-  auto out = NurbsSurface::new_(s.degree_u(), s.degree_v(), s.knots_u(), std::move(knots), std::move(net),
-                                std::move(weights));
-  if (!out) return std::nullopt;
-  return std::move(*out);
-}
-
-// The least speed of s along v across its end at v.
-double end_speed(const NurbsSurface& s, double v) {
-  const auto [u0, u1] = s.domain().u;
-  double least = INFINITY;
-  for (int k = 0; k < SPEED_PROBES; ++k) {
-    const double u = u0 + (u1 - u0) * static_cast<double>(k) / (SPEED_PROBES - 1);
-    least = std::min(least, s.derivs(u, v).dv.length());
-  }
-  return least;
-}
-
-// How far past each end of face f's parameters (u0, u1, v0, v1) it runs, in multiples of the reach, for its
-// offset to meet the open face there moved out: zero where no edge to an open face runs along the end.
-// Moved in by t where the two faces' normals make a cosine c, the offset stands t·c short of the open face,
-// which moves out by t, and it draws near it at the sine √(1 − c²) of the way along the face: it needs
-// √((1 + c) / (1 − c)) wall thicknesses, one where they stand square. Where a face leans out over the
-// opening the reach grows to a fifth more than that need, no further: a face that narrows past its end
-// would soon come within the wall of its axis.
-std::array<double, 4> open_ends(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses,
-                                std::size_t f, const NurbsSurface& s, const std::vector<bool>& open) {
-  std::array<double, 4> out{};
-  const auto dom = s.domain();
-  const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
-  for (const auto& loop : solid.faces[f].loops)
-    for (const topo::Coedge ce : loop) {
-      std::optional<std::size_t> other;
-      for (const auto& use : uses[ce.edge])
-        if (use.face != f && open[use.face]) other = use.face;
-      if (!other) continue;
-      const topo::Edge& e = solid.edges[ce.edge];
-      std::array<bool, 4> all{true, true, true, true};
-      double steepest = 1.0;
-      for (int k = 0; k < BOUNDARY_PROBES; ++k) {
-        const double t = e.t0 + (e.t1 - e.t0) * (static_cast<double>(k) + 0.5) / BOUNDARY_PROBES;
-        const Vec3 p = e.curve.eval(t);
-        const auto [u, v] = s.closest_point(p);
-        all[0] = all[0] && std::abs(u - dom.u.first) < ON_BOUNDARY * wu;
-        all[1] = all[1] && std::abs(u - dom.u.second) < ON_BOUNDARY * wu;
-        all[2] = all[2] && std::abs(v - dom.v.first) < ON_BOUNDARY * wv;
-        all[3] = all[3] && std::abs(v - dom.v.second) < ON_BOUNDARY * wv;
-        const double c = std::min(solid.faces[f].normal_at(p).dot(solid.faces[*other].normal_at(p)), MOST_COSINE);
-        if (c > 0.0) steepest = std::max(steepest, std::sqrt((1.0 + c) / (1.0 - c)) * KEPT_MARGIN);
-      }
-      for (int k = 0; k < 4; ++k)
-        if (all[k]) out[k] = std::max(out[k], steepest);
-    }
-  return out;
-}
-
-// The parameter added past the end at v of s for it to run on by about `reach`, within its end span's share.
-double added(const NurbsSurface& s, bool at_end, double reach) {
-  if (!(reach > 0.0)) return 0.0;
-  const auto& kv = s.knots_v();
-  const auto [v0, v1] = s.domain().v;
-  double inner = at_end ? v0 : v1;  // the end span's other knot
-  for (const double k : kv) {
-    if (at_end && k < v1) inner = std::max(inner, k);
-    if (!at_end && k > v0) inner = std::min(inner, k);
-  }
-  const double speed = end_speed(s, at_end ? v1 : v0);
-  const double span = std::abs((at_end ? v1 : v0) - inner);
-  if (!(speed > tol::LINEAR)) return 0.0;
-  return std::min(reach / speed, SPAN_SHARE * span);
-}
-
-}  // namespace
-
 bool sound(const topo::Solid& solid) {
   if (!topo::validate::check(solid, false).empty()) return false;
   const tess::Mesh mesh = tess::tessellate(solid, {SOUND_CHORD, SOUND_ANGLE});
@@ -259,7 +268,7 @@ std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reac
 }
 
 std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
-                                                 double reach) {
+                                                 double reach, double thickness, double lift) {
   std::vector<bool> open(solid.faces.size(), false);
   for (const std::size_t f : open_faces)
     if (f < open.size()) open[f] = true;
@@ -268,17 +277,28 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     const auto* n = solid.faces[f].surface.as<Surface::Nurbs>();
     if (!n || open[f]) continue;
-    const auto ends = open_ends(solid, uses, f, *n->s, open);
+    const auto ends = open_ends(solid, uses, f, *n->s, open, lift);
+    // The parameter added past end k of s (v1 when `at_end`), s the face's surface or its transpose: a face of
+    // revolution ending on an open plane runs on till its inner face stands half as far again past the plane
+    // moved out, any other face by its share of the reach.
+    const auto run_on = [&](const NurbsSurface& s, bool across, bool at_end, std::size_t k) {
+      if (!(ends.reach[k] > 0.0)) return 0.0;
+      const auto* plane = ends.face[k] ? solid.faces[*ends.face[k]].surface.as<Surface::Plane>() : nullptr;
+      const double a = (across ? thickness : -thickness) * (solid.faces[f].reversed ? -1.0 : 1.0);
+      if (plane) {
+        const auto past = turned_past(s, a, at_end, plane->f, PAST_SHARE * lift * thickness);
+        if (past && past->added) return *past->added;
+      }
+      return added(s, at_end, ends.reach[k] * reach);
+    };
     std::optional<NurbsSurface> longer;
-    if (ends[0] > 0.0 || ends[1] > 0.0) {
+    if (ends.reach[0] > 0.0 || ends.reach[1] > 0.0) {
       const NurbsSurface t = n->s->transposed();
-      if (auto c = carried_on_v(t, added(t, false, ends[0] * reach), added(t, true, ends[1] * reach)))
-        longer = c->transposed();
+      if (auto c = carried_on_v(t, run_on(t, true, false, 0), run_on(t, true, true, 1))) longer = c->transposed();
     }
-    if (ends[2] > 0.0 || ends[3] > 0.0) {
+    if (ends.reach[2] > 0.0 || ends.reach[3] > 0.0) {
       const NurbsSurface& s = longer ? *longer : *n->s;
-      if (auto c = carried_on_v(s, added(s, false, ends[2] * reach), added(s, true, ends[3] * reach)))
-        longer = std::move(*c);
+      if (auto c = carried_on_v(s, run_on(s, false, false, 2), run_on(s, false, true, 3))) longer = std::move(*c);
     }
     if (!longer) continue;
     if (!out) out = solid;
@@ -317,6 +337,29 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
       }
   }
   return out;
+}
+
+std::optional<double> opening_room(const topo::Solid& solid, std::span<const std::size_t> open_faces,
+                                   double thickness) {
+  std::vector<bool> open(solid.faces.size(), false);
+  for (const std::size_t f : open_faces)
+    if (f < open.size()) open[f] = true;
+  const auto uses = solid.edge_faces();
+  std::optional<double> least;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const auto* n = solid.faces[f].surface.as<Surface::Nurbs>();
+    if (!n || open[f]) continue;
+    const auto ends = open_ends(solid, uses, f, *n->s, open, 1.0);
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto* plane = ends.face[k] ? solid.faces[*ends.face[k]].surface.as<Surface::Plane>() : nullptr;
+      if (!plane) continue;
+      const bool across = k < 2;
+      const double a = (across ? thickness : -thickness) * (solid.faces[f].reversed ? -1.0 : 1.0);
+      const auto past = turned_past(across ? n->s->transposed() : *n->s, a, k % 2 == 1, plane->f, INFINITY);
+      if (past) least = std::min(least.value_or(INFINITY), past->room);
+    }
+  }
+  return least;
 }
 
 }  // namespace cadkernel::ops::offset
