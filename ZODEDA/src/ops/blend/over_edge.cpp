@@ -187,8 +187,8 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
     sections.reserve(n);
     std::vector<Vec3> points(n);
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) points[j] = ball.envelope(span * turns[i], params[j]);
-      auto curve = NurbsCurve::interpolate_at(points, params, 3);
+      for (std::size_t j = 0; j < n; ++j) points[j] = ball.envelope(span * turns[i], turns[j]);
+      auto curve = NurbsCurve::interpolate_at(points, turns, 3);
       if (!curve) return std::unexpected(Error::failed("the turn's envelope: " + curve.error()));
       sections.push_back(std::move(*curve));
     }
@@ -205,7 +205,7 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
     for (std::size_t i = 0; i <= checks; ++i)
       for (std::size_t j = 0; j <= checks; ++j) {
         if (i % 2 == 0 && j % 2 == 0) continue;
-        const double u = at(turns, i), v = at(params, j);
+        const double u = at(turns, i), v = at(turns, j);
         worst = std::max(worst, off(surface->eval(u, v), span * u));
       }
     if (worst <= tol) return std::move(*surface);
@@ -282,8 +282,12 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
     const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
     b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
   };
-  plane_face(ball.centre(0.0), d0, {first, segment(K0, Q0), segment(Q0, P0)});
-  plane_face(ball.centre(span), d1, {last, segment(K1, Q1), segment(Q1, P1)});
+  // A face gone beside the pipe leaves the other fillet's end section on the plane of the remaining face, which
+  // takes it in.
+  if (first_face)
+    plane_face(ball.centre(0.0), d0, {first, segment(K0, Q0), segment(Q0, P0)});
+  if (second_face)
+    plane_face(ball.centre(span), d1, {last, segment(K1, Q1), segment(Q1, P1)});
   std::vector<Piece> wall{low, segment(P1, Q1)};
   if (second_face) wall.push_back(segment(Q1, V));
   if (first_face) wall.push_back(segment(V, Q0));
@@ -291,12 +295,16 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   plane_face(V, -n, std::move(wall));
   if (first_face)
     plane_face(V, -ball.from,
-               second_nearer ? std::vector{segment(Q0, K0), high, segment(K1, V), segment(V, Q0)}
+               second_nearer ? (second_face ? std::vector{segment(Q0, K0), high, segment(K1, V), segment(V, Q0)}
+                                            : std::vector{segment(Q0, K0), high, backwards(last), segment(P1, V),
+                                                          segment(V, Q0)})
                              : std::vector{segment(Q0, K0), segment(K0, V), segment(V, Q0)});
   if (second_face)
     plane_face(V, -ball.to,
                second_nearer ? std::vector{segment(Q1, K1), segment(K1, V), segment(V, Q1)}
-                             : std::vector{segment(Q1, K1), backwards(high), segment(K0, V), segment(V, Q1)});
+                             : (first_face ? std::vector{segment(Q1, K1), backwards(high), segment(K0, V), segment(V, Q1)}
+                                           : std::vector{segment(Q1, K1), backwards(high), backwards(first),
+                                                         segment(P0, V), segment(V, Q1)}));
   // The pipe's outward normal points at the ball's centre.
   const auto normal = surface->normal(0.5, 0.5);
   if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));
