@@ -9,13 +9,16 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/query.hpp"
 
+#include "support/checks.hpp"
 #include "support/random.hpp"
 
 namespace {
@@ -321,6 +324,92 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
         EXPECT_NEAR((off - t * off.dot(t)).length(), k.r, tol) << name;
         EXPECT_NEAR(off.dot(t), 0.0, tol) << name;
       }
+    }
+  }
+}
+
+// The piece the ball leaves past both straight fillets' end sections, built as a body: valid, and inside exactly
+// where the ball leaves the point filled beyond both sections (points within a hair of a boundary left out), its
+// volume that of the Monte Carlo count, and its pipe meeting each straight fillet's round tangentially. Over a
+// sharp edge the ball's contact runs back along the edge, and where a wall leans over an edge that is not square
+// a straight fillet runs on past the vertex: those are refused, and say so.
+TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
+  std::mt19937_64 rng(0x91EC3);
+  struct Case {
+    Corner corner;
+    const char* refused;
+  };
+  std::vector<Case> cases{{boss_corner(true), nullptr}, {boss_corner(false), nullptr}};
+  // A wall (normal at φ about z from x, leaning ψ towards z) over the edge along y between the top (normal z) and a
+  // side turned θ from it.
+  struct Wall {
+    double theta, phi, psi;
+    const char* refused;
+  };
+  // Upright walls over a square edge. A wall leaning towards the top has the contact run back along the edge, and so
+  // has one over a sharp edge; over a blunt edge the fillet down the side runs on past the vertex.
+  for (const Wall w : {Wall{PI / 2, -0.7, 0.0, nullptr}, Wall{PI / 2, 1.2, 0.0, nullptr}, Wall{PI / 2, -1.35, 0.0, nullptr},
+                       Wall{PI / 2, 0.25, 0.0, nullptr}, Wall{PI / 2, -0.5, 0.1, "runs back along the edge"},
+                       Wall{1.9, 0.6, 0.0, "runs back along the edge"}, Wall{1.2, -0.9, 0.0, "ends before the ball"},
+                       Wall{0.8, 1.0, 0.0, "ends before the ball"}, Wall{1.2, -0.9, 0.1, "ends before the ball"}}) {
+    const Vec3 n{std::cos(w.phi) * std::cos(w.psi), std::sin(w.phi) * std::cos(w.psi), std::sin(w.psi)};
+    const Vec3 side{std::sin(w.theta), 0, std::cos(w.theta)};
+    cases.push_back({{{1, 2, 3}, n, {0, w.phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, side, 1.3}, w.refused});
+  }
+  for (const Case& c : cases) {
+    const Corner& k = c.corner;
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+    if (c.refused) {
+      ASSERT_FALSE(piece.has_value()) << name;
+      EXPECT_NE(piece.error().display().find(c.refused), std::string::npos) << name << ": " << piece.error().display();
+      continue;
+    }
+    ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
+    cadkernel::support::expect_valid(*piece, name);
+    const auto index = cadkernel::query::SolidIndex::new_(*piece);
+    const Vec3 c0 = ball->centre(0), c1 = ball->centre(ball->turn());
+    const Vec3 d0 = ball->run(false), d1 = ball->run(true);
+    // About the points where the ball starts and ends its turn, and the vertex, a third of r wider.
+    Vec3 lo = k.x, hi = k.x;
+    for (const double a : {0.0, ball->turn()})
+      for (const Vec3 q : {ball->centre(a), ball->plane_contact(a), ball->edge_contact(a)}) {
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+      }
+    const Vec3 wider = Vec3{1, 1, 1} * (k.r / 3);
+    lo = lo - wider;
+    hi = hi + wider;
+    const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+    const auto held = [&](Vec3 p) { return ball->filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
+    const auto random_point = [&] {
+      return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+    };
+    int wrong = 0, counted = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Vec3 p = random_point();
+      const double hair = 1e-6;
+      if (std::abs(std::max((p - c0).dot(d0), (p - c1).dot(d1))) < hair || std::abs(k.n.dot(p - k.x)) < hair ||
+          std::abs(ball->edge_distance(p)) < hair || std::abs(ball->clearance(p) - k.r) < hair)
+        continue;
+      ++counted;
+      wrong += (index.classify(p) == cadkernel::topo::facepoly::Loc::In) != held(p);
+    }
+    EXPECT_EQ(wrong, 0) << name << " of " << counted;
+    const int samples = 400000;
+    int inside = 0;
+    for (int i = 0; i < samples; ++i) inside += held(random_point());
+    EXPECT_GT(inside, 5000) << name;
+    const double f = static_cast<double>(inside) / samples;
+    EXPECT_NEAR(cadkernel::support::volume(*piece), f * box, 4 * box * std::sqrt(f * (1 - f) / samples)) << name;
+    const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, 1e-7);
+    ASSERT_TRUE(surface.has_value());
+    for (int i = 1; i < 10; ++i) {
+      const double v = i / 10.0;
+      EXPECT_NEAR(surface->normal(0, v)->dot(d0), 0.0, 1e-6) << name;
+      EXPECT_NEAR(surface->normal(1, v)->dot(d1), 0.0, 1e-6) << name;
     }
   }
 }

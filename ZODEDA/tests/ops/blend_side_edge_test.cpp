@@ -276,7 +276,8 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
 // where the rolling ball leaves it, the ball pivoting on the side's edge against the boss's wall. Today the fillets
 // are cut flush with the side and the top or bottom instead: the one along the top or bottom fills 0.17 to 0.34 mm³
 // a corner that the pivoting ball passes through, and the pivot's piece beyond both faces (0.02 to 0.06 mm³) is left
-// out. Near the boss's upright edges, round which the chain turns, the ball meets other walls and is not checked.
+// out. Near the boss's upright edges, round which the chain turns, the ball meets other walls and is not checked:
+// the second wall leaves the side 1.1 r from one, so that no point about that crossing is looked at.
 // To be enabled once the blend builds the pivot's piece.
 TEST(FilletSideEdge, DISABLED_TheChainOverTheSideOfAnOverhangingBossRollsOverTheEdge) {
   const double A = 31.11, turn = 49.897 * PI / 180, r = 1.907;
@@ -316,7 +317,11 @@ TEST(FilletSideEdge, DISABLED_TheChainOverTheSideOfAnOverhangingBossRollsOverThe
         wrong += (filleted.classify(p) == Loc::In) != want;
       }
       EXPECT_EQ(wrong, 0) << "about " << x.debug() << ", of " << filled << " filled";
-      EXPECT_GT(filled, 0) << "about " << x.debug();
+      const bool clear = std::none_of(corners.begin(), corners.end(),
+                                      [&](Vec3 q) { return std::hypot(x.x - q.x, x.y - q.y) < 2 * r; });
+      if (clear) {
+        EXPECT_GT(filled, 0) << "about " << x.debug();
+      }
     }
 }
 

@@ -6,14 +6,18 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -140,6 +144,17 @@ double OverEdge::clearance(Vec3 p) const {
   return best;
 }
 
+Vec3 OverEdge::run(bool second) const {
+  const Vec3 face = second ? to : from, other = second ? from : to;
+  const Vec3 d = plane.cross(face);
+  return d.dot(other) > 0.0 ? -d.unit() : d.unit();
+}
+
+Vec3 OverEdge::run_stop(bool second) const {
+  const Vec3 d = run(second);
+  return vertex + d * (centre(second ? turn() : 0.0) - vertex).dot(d);
+}
+
 bool OverEdge::filled(Vec3 p) const {
   return plane.dot(p - vertex) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
 }
@@ -161,35 +176,147 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
   };
   std::string why = "no fit within the tolerance";
   for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS; n = 2 * n - 1) {
-    std::vector<double> params(n);
-    for (std::size_t i = 0; i < n; ++i) params[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+    // Across the pipe evenly; along the turn drawn together towards its ends, where the pipe meets the straight
+    // fillets' rounds, so that the spline leaves them along their tangent planes.
+    std::vector<double> params(n), turns(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      params[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = i == 0 ? 0.0 : i + 1 == n ? 1.0 : 0.5 * (1.0 - std::cos(math::PI * params[i]));
+    }
     std::vector<NurbsCurve> sections;
     sections.reserve(n);
     std::vector<Vec3> points(n);
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) points[j] = ball.envelope(span * params[i], params[j]);
-      auto curve = NurbsCurve::interpolate_at(points, params, 3);
+      for (std::size_t j = 0; j < n; ++j) points[j] = ball.envelope(span * turns[i], turns[j]);
+      auto curve = NurbsCurve::interpolate_at(points, turns, 3);
       if (!curve) return std::unexpected(Error::failed("the turn's envelope: " + curve.error()));
       sections.push_back(std::move(*curve));
     }
-    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    auto lofted = NurbsSurface::loft_with_params(sections, turns);
     if (!lofted) return std::unexpected(Error::failed("the turn's envelope: " + lofted.error()));
     // The loft runs along its sections in u: turned so that u runs along the turn.
     const auto surface = std::optional{lofted->transposed()};
     // Checked between the grid's points each way and at the cells' middles.
+    const auto at = [&](const std::vector<double>& grid, std::size_t i) {
+      return i % 2 == 0 ? grid[i / 2] : 0.5 * (grid[i / 2] + grid[i / 2 + 1]);
+    };
     double worst = 0.0;
     const std::size_t checks = 2 * (n - 1);
     for (std::size_t i = 0; i <= checks; ++i)
       for (std::size_t j = 0; j <= checks; ++j) {
         if (i % 2 == 0 && j % 2 == 0) continue;
-        const double u = static_cast<double>(i) / static_cast<double>(checks);
-        const double v = static_cast<double>(j) / static_cast<double>(checks);
+        const double u = at(turns, i), v = at(turns, j);
         worst = std::max(worst, off(surface->eval(u, v), span * u));
       }
     if (worst <= tol) return std::move(*surface);
     why = fmt::format("{} points a side leave it {} off", n, worst);
   }
   return std::unexpected(Error::failed("the turn's envelope is not fitted: " + why));
+}
+
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using topo::builder::Piece;
+
+Piece segment(Vec3 a, Vec3 b) { return {Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }
+Piece backwards(Piece p) {
+  std::swap(p.t0, p.t1);
+  return p;
+}
+Curve shared(geom::nurbs::curve::NurbsCurve c) {
+  return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
+}
+
+// The loop turned to run counter-clockwise about the outward normal (the normal of its sampled polygon).
+std::vector<Piece> about(std::vector<Piece> loop, Vec3 outward) {
+  Vec3 newell{};
+  std::vector<Vec3> pts;
+  for (const Piece& p : loop)
+    for (int i = 0; i < 8; ++i) pts.push_back(p.curve.eval(p.t0 + (p.t1 - p.t0) * i / 8.0));
+  for (std::size_t i = 0; i < pts.size(); ++i) newell = newell + pts[i].cross(pts[(i + 1) % pts.size()]);
+  if (newell.dot(outward) >= 0.0) return loop;
+  std::reverse(loop.begin(), loop.end());
+  for (Piece& p : loop) p = backwards(p);
+  return loop;
+}
+
+}  // namespace
+
+Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint64_t tag) {
+  const double span = ball.turn();
+  const Vec3 n = ball.plane;
+  const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+  // The edge contact moves along the edge as n · side(a) changes: one way all over the turn.
+  const auto slope = [&](double a) { return n.dot(k * std::cos(a) - ball.from * std::sin(a)); };
+  if (slope(0.0) * slope(span) < 0.0)
+    return std::unexpected(Error::failed("the ball's contact runs back along the edge over the turn"));
+  const Vec3 V = ball.vertex;
+  // Where the plane meets a face on that fillet's end section: at the vertex when the plane stands square to the
+  // other face, the end section then lying on that face's plane, and the face beside the pipe gone.
+  const auto stop = [&](bool second) {
+    const Vec3 q = ball.run_stop(second);
+    return q.distance(V) < tol::LINEAR ? V : q;
+  };
+  const Vec3 Q0 = stop(false), Q1 = stop(true);
+  if ((Q0 - V).dot(ball.run(false)) < 0.0 || (Q1 - V).dot(ball.run(true)) < 0.0)
+    return std::unexpected(Error::failed("the line where the plane meets a face ends before the ball reaches the edge"));
+  const bool first_face = Q0 != V, second_face = Q1 != V;
+  if (!first_face && !second_face) return std::unexpected(Error::failed("the plane stands square to the edge"));
+  BASE_ASSIGN_OR_RETURN(auto fitted, over_edge_surface(ball, tol));
+  const auto surface = std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(fitted));
+  const auto across = surface->transposed();
+  // Sides of the pipe: on the plane (v = 0), on the edge (v = 1), on the end sections (u = 0 and 1).
+  const Piece low{shared(across.iso_u(0.0)), 0.0, 1.0}, high{shared(across.iso_u(1.0)), 0.0, 1.0};
+  const Piece first{shared(surface->iso_u(0.0)), 0.0, 1.0}, last{shared(surface->iso_u(1.0)), 0.0, 1.0};
+  const Vec3 P0 = low.curve.eval(0.0), P1 = low.curve.eval(1.0), K0 = high.curve.eval(0.0), K1 = high.curve.eval(1.0);
+  // Which edge contact lies nearer the vertex: the other face runs on past it beside the pipe.
+  const bool second_nearer = K1.distance(V) < K0.distance(V);
+  if (K0.distance(K1) < tol::LINEAR || (second_nearer ? !first_face : !second_face))
+    return std::unexpected(Error::failed("the ball's contact does not move along the edge beside a face"));
+  const Vec3 d0 = ball.run(false), d1 = ball.run(true);
+
+  topo::builder::Builder b;
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  };
+  // A face gone beside the pipe leaves the other fillet's end section on the plane of the remaining face, which
+  // takes it in.
+  if (first_face)
+    plane_face(ball.centre(0.0), d0, {first, segment(K0, Q0), segment(Q0, P0)});
+  if (second_face)
+    plane_face(ball.centre(span), d1, {last, segment(K1, Q1), segment(Q1, P1)});
+  std::vector<Piece> wall{low, segment(P1, Q1)};
+  if (second_face) wall.push_back(segment(Q1, V));
+  if (first_face) wall.push_back(segment(V, Q0));
+  wall.push_back(segment(Q0, P0));
+  plane_face(V, -n, std::move(wall));
+  if (first_face)
+    plane_face(V, -ball.from,
+               second_nearer ? (second_face ? std::vector{segment(Q0, K0), high, segment(K1, V), segment(V, Q0)}
+                                            : std::vector{segment(Q0, K0), high, backwards(last), segment(P1, V),
+                                                          segment(V, Q0)})
+                             : std::vector{segment(Q0, K0), segment(K0, V), segment(V, Q0)});
+  if (second_face)
+    plane_face(V, -ball.to,
+               second_nearer ? std::vector{segment(Q1, K1), segment(K1, V), segment(V, Q1)}
+                             : (first_face ? std::vector{segment(Q1, K1), backwards(high), segment(K0, V), segment(V, Q1)}
+                                           : std::vector{segment(Q1, K1), backwards(high), backwards(first),
+                                                         segment(P0, V), segment(V, Q1)}));
+  // The pipe's outward normal points at the ball's centre.
+  const auto normal = surface->normal(0.5, 0.5);
+  if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));
+  const bool reversed = normal->dot(ball.centre(0.5 * span) - surface->eval(0.5, 0.5)) < 0.0;
+  std::vector<Piece> loop{low, last, backwards(high), backwards(first)};
+  if (reversed) {
+    std::reverse(loop.begin(), loop.end());
+    for (Piece& p : loop) p = backwards(p);
+  }
+  const std::vector<std::vector<Piece>> loops{std::move(loop)};
+  b.face_from_curves(Surface::Nurbs{surface}, reversed, loops, tag);
+  return std::move(b).checked();
 }
 
 }  // namespace cadkernel::ops::blend

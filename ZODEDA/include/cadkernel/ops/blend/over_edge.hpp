@@ -5,11 +5,13 @@
 // unbounded near the vertex where the edge leaves the plane.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -50,10 +52,22 @@ struct OverEdge {
   bool filled(math::Vec3 p) const;
   // Signed distance to the material of the edge's two faces (negative inside).
   double edge_distance(math::Vec3 p) const;
+  // The unit direction of the line where the plane meets the first face (second: the second face), from the
+  // vertex into that face: the straight fillet's run. Its tool stops on the plane through the centre at the
+  // turn's end square to it.
+  math::Vec3 run(bool second) const;
+  // Where that line meets the straight fillet's end section.
+  math::Vec3 run_stop(bool second) const;
 };
 
 // The envelope over the turn as a bicubic spline, u along the turn (0 to 1 for 0 to turn()), v from the plane
 // contact to the edge contact, within tol of the pipe; none when the pipe folds or no fit holds it.
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
+
+// What the ball leaves filled past both straight fillets' end sections: the body bounded by the pipe (fitted within
+// tol), the plane, the edge's two faces and those sections, its faces tagged tag. None where the pipe folds, the
+// edge contact runs back along the edge over the turn, a straight fillet's end section lies past the vertex (the
+// fillet runs on beyond the face's edge), the plane stands square to the edge or no fit holds.
+Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
