@@ -1,6 +1,7 @@
 // Face integrals of NURBS sheets with a singular corner (one derivative, or both, vanishing there) or a collapsed
-// side, against a dense tensor quadrature over the parameter square graded towards its corners. Near a singular
-// corner a boundary point's position no longer tells its parameters, which the integrals must not depend on.
+// side, against a dense tensor quadrature over the parameter square graded towards its corners, and against
+// closed forms for rational cones, sphere octants and cones over space curves. Near a singular corner a boundary
+// point's position no longer tells its parameters, which the integrals must not depend on.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -10,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 #include "support/random.hpp"
 
 namespace cadkernel::integrate {
@@ -87,9 +90,10 @@ void expect_sheet(const NurbsSurface& s, const std::string& what) {
 }
 
 // Seeded bicubic patches, each with a corner whose v derivative vanishes (two control points coincide there) or
-// a collapsed last row (a point), in turn at every corner. Open: some collapsed rows are up to 2.2e-4 off in
-// area and some corners 6e-7 (patches that may fold over near the corner are not yet told apart).
-TEST(IntegrateCorner, DISABLED_BicubicSheetsWithASingularCorner) {
+// a collapsed last row (a point), in turn at every corner. Near a collapsed row the normal can swing round within
+// a short stretch of the other parameter (patch 9: 2.2e-4 off in area), and strongly curved patches need more
+// than two inner pieces per knot span (patch 22: 6e-7); none of them folds.
+TEST(IntegrateCorner, BicubicSheetsWithASingularCorner) {
   std::mt19937_64 rng(191);
   const auto jitter = [&] { return support::random_uniform(rng, -0.35, 0.35); };
   for (int n = 0; n < 24; ++n) {
@@ -128,6 +132,166 @@ TEST(IntegrateCorner, LeaningTubePatchesAtTheirFold) {
     }
   }
   EXPECT_GT(folded, 0);
+}
+
+// A sheet whose volume term about any point c is k·(about_a + (a − c)·N/3), N the vector area and k = ±1 as the
+// face's normal runs along N or against it: a cone with apex a (there (p − a)·n vanishes, about_a = 0) or a
+// sphere piece about its centre a (there (p − a)·n = r·|n|). Area and volume about a and two other points, and
+// the solid path.
+void expect_closed_form(const topo::Solid& sheet, const NurbsSurface& s, double area, Vec3 a, Vec3 vector_area,
+                        double about_a) {
+  ASSERT_EQ(sheet.faces.size(), 1u);
+  // The side the face's normal takes, from a coarse sum of Su × Sv.
+  Vec3 coarse;
+  const auto [du, dv] = s.domain();
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) {
+      const auto d = s.derivs(du.first + (du.second - du.first) * (i + 0.5) / 8,
+                              dv.first + (dv.second - dv.first) * (j + 0.5) / 8);
+      coarse += d.du.cross(d.dv);
+    }
+  const double k = (sheet.faces[0].reversed ? -1.0 : 1.0) * (coarse.dot(vector_area) >= 0 ? 1.0 : -1.0);
+  for (const Vec3 c : {a, Vec3{0.3, -0.2, 0.5}, Vec3{5, 7, -3}}) {
+    const FaceIntegrals got = face_integrals_about(sheet, 0, c);
+    EXPECT_NEAR(got.area, area, 1e-9 * area);
+    EXPECT_NEAR(got.volume, k * (about_a + (a - c).dot(vector_area) / 3), 1e-9 * area * (1 + (a - c).length()));
+    EXPECT_EQ(solid_integrals_about(sheet, c), got);
+  }
+}
+
+void expect_closed_form(const NurbsSurface& s, double area, Vec3 a, Vec3 vector_area, double about_a,
+                        const std::string& what) {
+  SCOPED_TRACE(what);
+  const auto sheet = ops::bodies::sheet_from_surface(s);
+  ASSERT_TRUE(sheet.has_value()) << sheet.error().display();
+  expect_closed_form(*sheet, s, area, a, vector_area, about_a);
+}
+
+// The sheet of a whole surface, its collapsed sides left out of the loop, assembled without the checks of a
+// finished sheet: their point inversion refuses some of these valid cones (a seed on another part of the sheet
+// ends in a local minimum of the distance).
+topo::Solid unchecked_sheet(const NurbsSurface& s) {
+  using topo::builder::Piece;
+  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
+    return geom::curve::Curve{geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}};
+  };
+  const auto [u, v] = s.domain();
+  const NurbsSurface across = s.transposed();
+  const std::array<std::pair<Piece, bool>, 4> sides{{
+      {{nurbs(across.iso_u(v.first)), u.first, u.second}, s.side_collapsed(false, false)},
+      {{nurbs(s.iso_u(u.second)), v.first, v.second}, s.side_collapsed(true, true)},
+      {{nurbs(across.iso_u(v.second)), u.second, u.first}, s.side_collapsed(false, true)},
+      {{nurbs(s.iso_u(u.first)), v.second, v.first}, s.side_collapsed(true, false)},
+  }};
+  std::vector<std::vector<Piece>> loops(1);
+  for (const auto& [piece, collapsed] : sides)
+    if (!collapsed) loops[0].push_back(piece);
+  topo::builder::Builder b;
+  b.face_from_curves(geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(s)}, false, loops, 0);
+  auto solid = std::move(b).checked();
+  EXPECT_TRUE(solid.has_value()) << solid.error().display();
+  return solid ? std::move(*solid) : topo::Solid{};
+}
+
+// The same sheet with its parameters turned, so that a collapsed side lies on each side of the domain in turn.
+std::vector<std::pair<NurbsSurface, std::string>> turned(const NurbsSurface& s) {
+  return {{s, "as made"},
+          {s.transposed(), "transposed"},
+          {s.reversed_u(), "reversed in u"},
+          {s.reversed_u().transposed(), "reversed, transposed"}};
+}
+
+// Rational quarter cones (a line revolved through 90° about an axis it meets) and rational sphere octants (a
+// quarter circle from the equator to the pole, revolved through 90°): the cone's lateral area is θRL/2 with L
+// the slant, the octant's πR²/2 with volume πR³/6 about its centre; the vector area is that of the boundary,
+// ½∮ p × dp.
+TEST(IntegrateCorner, RationalConesAndSphereOctants) {
+  struct Cone {
+    double radius, height;
+  };
+  for (const Cone cone : {Cone{1, 1}, Cone{3, 0.2}, Cone{0.25, 4}, Cone{10, 7}}) {
+    const double r = cone.radius, h = cone.height;
+    const auto profile = geom::nurbs::curve::NurbsCurve::from_line({r, 0, 0}, {0, 0, h});
+    const auto s = NurbsSurface::revolve(profile, {0, 0, 0}, {0, 0, 1}, math::PI / 2);
+    ASSERT_TRUE(s.has_value()) << s.error();
+    const double area = math::PI / 4 * r * std::hypot(r, h);
+    // Boundary: apex → (r, 0, 0) → arc → (0, r, 0) → apex.
+    const Vec3 vector_area{r * h / 2, r * h / 2, math::PI * r * r / 4};
+    for (const auto& [t, how] : turned(*s))
+      expect_closed_form(t, area, {0, 0, h}, vector_area, 0.0, fmt::format("cone r {} h {}, {}", r, h, how));
+  }
+  for (const double r : {1.0, 0.05, 20.0}) {
+    const math::Frame xz{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
+    const auto arc = geom::nurbs::curve::NurbsCurve::from_circle_arc(xz, r, 0, math::PI / 2);
+    ASSERT_TRUE(arc.has_value()) << arc.error();
+    const auto s = NurbsSurface::revolve(*arc, {0, 0, 0}, {0, 0, 1}, math::PI / 2);
+    ASSERT_TRUE(s.has_value()) << s.error();
+    const double area = math::PI * r * r / 2;
+    const Vec3 vector_area = Vec3{1, 1, 1} * (math::PI * r * r / 4);
+    for (const auto& [t, how] : turned(*s))
+      expect_closed_form(t, area, {0, 0, 0}, vector_area, r * area / 3, fmt::format("octant r {}, {}", r, how));
+  }
+}
+
+// Cubic Bézier point and derivative by de Casteljau's rule.
+std::pair<Vec3, Vec3> bezier3(const std::array<Vec3, 4>& p, double t) {
+  const Vec3 a = p[0] + (p[1] - p[0]) * t, b = p[1] + (p[2] - p[1]) * t, c = p[2] + (p[3] - p[2]) * t;
+  const Vec3 d = a + (b - a) * t, e = b + (c - b) * t;
+  return {d + (e - d) * t, (e - d) * 3.0};
+}
+
+// ∫ f over [a, b] by 5-point Gauss–Legendre, halved until the halves agree with the whole to tol.
+template <class F>
+long double adaptive(const F& f, double a, double b, long double whole, long double tol, int depth) {
+  static constexpr double G[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                  0.9061798459386640};
+  static constexpr double GW[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
+                                   0.2369268850561891};
+  const auto rule = [&](double lo, double hi) {
+    long double sum = 0;
+    for (int i = 0; i < 5; ++i) sum += GW[i] * (hi - lo) / 2 * f((lo + hi) / 2 + (hi - lo) / 2 * G[i]);
+    return sum;
+  };
+  if (std::isnan(static_cast<double>(whole))) whole = rule(a, b);
+  const double m = (a + b) / 2;
+  const long double left = rule(a, m), right = rule(m, b);
+  if (depth == 0 || std::abs(static_cast<double>(left + right - whole)) <= tol) return left + right;
+  return adaptive(f, a, m, left, tol / 2, depth - 1) + adaptive(f, m, b, right, tol / 2, depth - 1);
+}
+
+// Seeded cones over cubic space curves: the bicubic-by-linear net from the curve B (v = 0) to the apex a
+// (v = 1), a loft to a point. Its area element is (1 − v)·|B′ × (a − B)|, so the area is ½∫|B′ × (a − B)| du
+// (by adaptive quadrature) and the vector area ½∫ B′ × (a − B) du (a quintic: five Gauss points are exact).
+// Where B′ comes near the line to the apex the normal swings round within a short stretch of u.
+TEST(IntegrateCorner, ConesOverSpaceCurves) {
+  static constexpr double G[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
+                                  0.9061798459386640};
+  static constexpr double GW[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
+                                   0.2369268850561891};
+  std::mt19937_64 rng(2323);
+  const auto draw = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
+  for (int n = 0; n < 24; ++n) {
+    std::array<Vec3, 4> base;
+    for (int i = 0; i < 4; ++i) base[i] = Vec3{i + draw(-0.6, 0.6), draw(-1.5, 1.5), draw(-1, 1)};
+    const Vec3 apex{draw(0, 3), draw(-1, 1), draw(1, 3)};
+    geom::nurbs::surface::Net net(4, std::vector<Vec3>{apex, apex});
+    for (int i = 0; i < 4; ++i) net[i][0] = base[i];
+    const auto s = NurbsSurface::new_(3, 1, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1}, net,
+                                      geom::nurbs::surface::WeightNet(4, std::vector<double>(2, 1.0)));
+    ASSERT_TRUE(s.has_value()) << s.error();
+    const auto element = [&](double u) {
+      const auto [b, db] = bezier3(base, u);
+      return db.cross(apex - b);
+    };
+    const double area = static_cast<double>(
+        adaptive([&](double u) { return element(u).length() / 2; }, 0, 1, NAN, 1e-15L, 50));
+    Vec3 vector_area;
+    for (int i = 0; i < 5; ++i) vector_area += element(0.5 + 0.5 * G[i]) * (GW[i] / 4);
+    for (const auto& [t, how] : turned(*s)) {
+      SCOPED_TRACE(fmt::format("cone {}, {}", n, how));
+      expect_closed_form(unchecked_sheet(t), t, area, apex, vector_area, 0.0);
+    }
+  }
 }
 
 }  // namespace
