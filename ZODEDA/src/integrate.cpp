@@ -660,28 +660,36 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurb
   return std::make_shared<const std::vector<double>>(std::move(refined));
 }
 
+// Su × Sv at (u, v), or at (v, u) when the inner direction runs along v.
+Vec3 normal_at(const geom::nurbs::surface::NurbsSurface& s, bool across, double inner, double outer) {
+  const auto d = across ? s.derivs(outer, inner) : s.derivs(inner, outer);
+  return d.du.cross(d.dv);
+}
+
+// The area element and the normal's components times scale.
+std::array<double, 4> normal_parts(Vec3 n, double scale) {
+  n = n * scale;
+  return {n.length(), n.x, n.y, n.z};
+}
+
 // The area element and normal, 4 values per line, of the lines at `at` along the inner direction, each line's
 // values scaled by the rule's area over `breaks` (two pieces per interval) so that every line counts alike.
 template <std::size_t LINES>
 auto normal_speeds(const geom::nurbs::surface::NurbsSurface& s, bool across, const std::array<double, LINES>& at,
                    const std::vector<double>& breaks) {
-  const auto normal = [&s, across](double x, double line) {
-    const auto d = across ? s.derivs(line, x) : s.derivs(x, line);
-    return d.du.cross(d.dv);
-  };
   std::array<double, LINES> scale{};
   for (std::size_t i = 0; i < LINES; ++i) {
     double area = 0.0;
     for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
-      area += lengths_by_rule<1>([&](double x) { return std::array{normal(x, at[i]).length()}; }, breaks[k],
-                                 breaks[k + 1], 2)[0];
+      area += lengths_by_rule<1>([&](double x) { return std::array{normal_at(s, across, x, at[i]).length()}; },
+                                 breaks[k], breaks[k + 1], 2)[0];
     scale[i] = area > 0.0 && std::isfinite(area) ? 1.0 / area : 1.0;
   }
-  return [normal, at, scale](double x) {
+  return [&s, across, at, scale](double x) {
     std::array<double, 4 * LINES> out{};
     for (std::size_t i = 0; i < LINES; ++i) {
-      const Vec3 n = normal(x, at[i]) * scale[i];
-      out[4 * i] = n.length(), out[4 * i + 1] = n.x, out[4 * i + 2] = n.y, out[4 * i + 3] = n.z;
+      const std::array<double, 4> parts = normal_parts(normal_at(s, across, x, at[i]), scale[i]);
+      std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(4 * i));
     }
     return out;
   };
@@ -765,7 +773,9 @@ FacePlan plan_face(const topo::Face& face) {
   p.ref = inner.ref;
   if (p.nurbs) {
     p.singular = singular_corners(*p.nurbs->s);
-    p.degenerate = !p.singular.empty() || !p.nurbs->s->poles().empty();
+    const auto& ns = *p.nurbs->s;
+    p.degenerate = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
+                   ns.side_collapsed(false, false) || ns.side_collapsed(false, true);
   }
   // Inner lines that start at a singular corner lose more than those ending there: start them at the other end.
   if (p.nurbs && !p.across && !p.singular.empty()) {
@@ -864,12 +874,7 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
       std::array<double, 4> sum{};
       for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
         const std::array<double, 4> piece = lengths_by_rule<4>(
-            [&](double x) {
-              const auto d = p.along_v ? s.derivs(x, t) : s.derivs(t, x);
-              const Vec3 n = d.du.cross(d.dv);
-              return std::array{n.length(), n.x, n.y, n.z};
-            },
-            breaks[k], breaks[k + 1], 1);
+            [&](double x) { return normal_parts(normal_at(s, fp.across, x, t), 1.0); }, breaks[k], breaks[k + 1], 1);
         for (std::size_t i = 0; i < 4; ++i) sum[i] += piece[i];
       }
       return sum;

@@ -26,6 +26,11 @@ namespace {
 using geom::nurbs::surface::NurbsSurface;
 using math::Vec3;
 
+// 5-point Gauss–Legendre on [−1, 1].
+constexpr double GAUSS5[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831, 0.9061798459386640};
+constexpr double GAUSS5_WEIGHTS[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
+                                      0.2369268850561891};
+
 // Area, vector area ∫ n dA and the volume term ∫ n·(p − c)/3 dA over the whole parameter square, by 5-point
 // Gauss–Legendre on a grid whose cells halve 30 times towards each side, in long double sums.
 struct Dense {
@@ -34,10 +39,6 @@ struct Dense {
 };
 
 Dense dense(const NurbsSurface& s, Vec3 c) {
-  static constexpr double G[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
-                                  0.9061798459386640};
-  static constexpr double GW[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
-                                   0.2369268850561891};
   std::vector<double> b{0.0};
   for (int k = 30; k >= 6; --k) b.push_back(std::pow(0.5, k));
   for (int k = 1; k <= 16; ++k) b.push_back(0.5 * k / 16.0);
@@ -49,16 +50,18 @@ Dense dense(const NurbsSurface& s, Vec3 c) {
       for (int p = 0; p < 5; ++p)
         for (int q = 0; q < 5; ++q) {
           const double hu = (b[i + 1] - b[i]) / 2, hv = (b[j + 1] - b[j]) / 2;
-          const double x = (b[i] + b[i + 1]) / 2 + hu * G[p], y = (b[j] + b[j + 1]) / 2 + hv * G[q];
+          const double x = (b[i] + b[i + 1]) / 2 + hu * GAUSS5[p], y = (b[j] + b[j + 1]) / 2 + hv * GAUSS5[q];
           const double u = du.first + (du.second - du.first) * x, v = dv.first + (dv.second - dv.first) * y;
-          const double w = GW[p] * GW[q] * hu * hv * (du.second - du.first) * (dv.second - dv.first);
+          const double w =
+              GAUSS5_WEIGHTS[p] * GAUSS5_WEIGHTS[q] * hu * hv * (du.second - du.first) * (dv.second - dv.first);
           const auto d = s.derivs(u, v);
           const Vec3 n = d.du.cross(d.dv);
           area += w * n.length();
           volume += w * n.dot(d.point - c) / 3;
           nx += w * n.x, ny += w * n.y, nz += w * n.z;
         }
-  return {static_cast<double>(area), static_cast<double>(volume),
+  return {static_cast<double>(area),
+          static_cast<double>(volume),
           {static_cast<double>(nx), static_cast<double>(ny), static_cast<double>(nz)}};
 }
 
@@ -201,11 +204,10 @@ std::vector<std::pair<NurbsSurface, std::string>> turned(const NurbsSurface& s) 
           {s.reversed_u().transposed(), "reversed, transposed"}};
 }
 
-// Rational quarter cones (a line revolved through 90° about an axis it meets) and rational sphere octants (a
-// quarter circle from the equator to the pole, revolved through 90°): the cone's lateral area is θRL/2 with L
-// the slant, the octant's πR²/2 with volume πR³/6 about its centre; the vector area is that of the boundary,
-// ½∮ p × dp.
-TEST(IntegrateCorner, RationalConesAndSphereOctants) {
+// Rational quarter cones (a line revolved through 90° about an axis it meets) and rational sphere pieces (a
+// circular arc revolved through 90°, with one pole or both): the cone's lateral area is θRL/2 with L the slant
+// and its vector area that of its boundary, ½∮ p × dp.
+TEST(IntegrateCorner, RationalConesAndSpherePieces) {
   struct Cone {
     double radius, height;
   };
@@ -220,16 +222,26 @@ TEST(IntegrateCorner, RationalConesAndSphereOctants) {
     for (const auto& [t, how] : turned(*s))
       expect_closed_form(t, area, {0, 0, h}, vector_area, 0.0, fmt::format("cone r {} h {}, {}", r, h, how));
   }
-  for (const double r : {1.0, 0.05, 20.0}) {
+  // Sphere pieces between two latitudes over 90° of longitude: area (π/2)r²(sin b − sin a); vector area r² times
+  // (∫cos², ∫cos², (π/2)∫sin·cos) over the latitudes; the volume about the centre is r/3 of the area.
+  struct Zone {
+    double radius, from, to;
+  };
+  for (const Zone z :
+       {Zone{1, 0, math::PI / 2}, Zone{0.05, -math::PI / 2, math::PI / 2}, Zone{20, -math::PI / 2, 0.3}}) {
+    const double r = z.radius, a = z.from, b = z.to;
     const math::Frame xz{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
-    const auto arc = geom::nurbs::curve::NurbsCurve::from_circle_arc(xz, r, 0, math::PI / 2);
+    const auto arc = geom::nurbs::curve::NurbsCurve::from_circle_arc(xz, r, a, b);
     ASSERT_TRUE(arc.has_value()) << arc.error();
     const auto s = NurbsSurface::revolve(*arc, {0, 0, 0}, {0, 0, 1}, math::PI / 2);
     ASSERT_TRUE(s.has_value()) << s.error();
-    const double area = math::PI * r * r / 2;
-    const Vec3 vector_area = Vec3{1, 1, 1} * (math::PI * r * r / 4);
+    const double area = math::PI / 2 * r * r * (std::sin(b) - std::sin(a));
+    const double cos2 = (b - a) / 2 + (std::sin(2 * b) - std::sin(2 * a)) / 4;
+    const double sincos = (std::sin(b) * std::sin(b) - std::sin(a) * std::sin(a)) / 2;
+    const Vec3 vector_area = Vec3{cos2, cos2, math::PI / 2 * sincos} * (r * r);
     for (const auto& [t, how] : turned(*s))
-      expect_closed_form(t, area, {0, 0, 0}, vector_area, r * area / 3, fmt::format("octant r {}, {}", r, how));
+      expect_closed_form(t, area, {0, 0, 0}, vector_area, r * area / 3,
+                         fmt::format("sphere r {} latitudes {:.2f} to {:.2f}, {}", r, a, b, how));
   }
 }
 
@@ -243,13 +255,9 @@ std::pair<Vec3, Vec3> bezier3(const std::array<Vec3, 4>& p, double t) {
 // ∫ f over [a, b] by 5-point Gauss–Legendre, halved until the halves agree with the whole to tol.
 template <class F>
 long double adaptive(const F& f, double a, double b, long double whole, long double tol, int depth) {
-  static constexpr double G[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
-                                  0.9061798459386640};
-  static constexpr double GW[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
-                                   0.2369268850561891};
   const auto rule = [&](double lo, double hi) {
     long double sum = 0;
-    for (int i = 0; i < 5; ++i) sum += GW[i] * (hi - lo) / 2 * f((lo + hi) / 2 + (hi - lo) / 2 * G[i]);
+    for (int i = 0; i < 5; ++i) sum += GAUSS5_WEIGHTS[i] * (hi - lo) / 2 * f((lo + hi) / 2 + (hi - lo) / 2 * GAUSS5[i]);
     return sum;
   };
   if (std::isnan(static_cast<double>(whole))) whole = rule(a, b);
@@ -264,10 +272,6 @@ long double adaptive(const F& f, double a, double b, long double whole, long dou
 // (by adaptive quadrature) and the vector area ½∫ B′ × (a − B) du (a quintic: five Gauss points are exact).
 // Where B′ comes near the line to the apex the normal swings round within a short stretch of u.
 TEST(IntegrateCorner, ConesOverSpaceCurves) {
-  static constexpr double G[5] = {-0.9061798459386640, -0.5384693101056831, 0.0, 0.5384693101056831,
-                                  0.9061798459386640};
-  static constexpr double GW[5] = {0.2369268850561891, 0.4786286704993665, 0.5688888888888889, 0.4786286704993665,
-                                   0.2369268850561891};
   std::mt19937_64 rng(2323);
   const auto draw = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
   for (int n = 0; n < 24; ++n) {
@@ -283,10 +287,10 @@ TEST(IntegrateCorner, ConesOverSpaceCurves) {
       const auto [b, db] = bezier3(base, u);
       return db.cross(apex - b);
     };
-    const double area = static_cast<double>(
-        adaptive([&](double u) { return element(u).length() / 2; }, 0, 1, NAN, 1e-15L, 50));
+    const double area =
+        static_cast<double>(adaptive([&](double u) { return element(u).length() / 2; }, 0, 1, NAN, 1e-15L, 50));
     Vec3 vector_area;
-    for (int i = 0; i < 5; ++i) vector_area += element(0.5 + 0.5 * G[i]) * (GW[i] / 4);
+    for (int i = 0; i < 5; ++i) vector_area += element(0.5 + 0.5 * GAUSS5[i]) * (GAUSS5_WEIGHTS[i] / 4);
     for (const auto& [t, how] : turned(*s)) {
       SCOPED_TRACE(fmt::format("cone {}, {}", n, how));
       expect_closed_form(unchecked_sheet(t), t, area, apex, vector_area, 0.0);
