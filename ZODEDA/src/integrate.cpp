@@ -629,6 +629,17 @@ bool rational_curve(const Curve& c) {
   return std::any_of(w.begin(), w.end(), [&](double x) { return x != w.front(); });
 }
 
+// The ends of the inner direction's domain with its distinct knots between, ascending.
+std::vector<double> inner_domain_knots(const geom::nurbs::surface::NurbsSurface& s, bool across) {
+  const auto dom = s.domain();
+  const auto [lo, hi] = across ? dom.v : dom.u;
+  std::vector<double> knots{lo};
+  for (const double k : across ? s.knots_v() : s.knots_u())
+    if (k > knots.back() && k < hi) knots.push_back(k);
+  knots.push_back(hi);
+  return knots;
+}
+
 // The distinct knots of a rational surface along the inner direction, halved by the speed along it on the lines
 // at both ends and the middle of the outer domain; none when the surface is polynomial or nothing was halved.
 // The inner integral takes each knot span in two pieces.
@@ -640,12 +651,8 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurb
   };
   if (!std::any_of(w.begin(), w.end(), differs)) return nullptr;
   const auto dom = s.domain();
-  const auto [lo, hi] = across ? dom.v : dom.u;
   const auto [olo, ohi] = across ? dom.u : dom.v;
-  std::vector<double> knots{lo};
-  for (const double k : across ? s.knots_v() : s.knots_u())
-    if (k > knots.back() && k < hi) knots.push_back(k);
-  knots.push_back(hi);
+  const std::vector<double> knots = inner_domain_knots(s, across);
   const std::array<double, 3> lines{olo, 0.5 * (olo + ohi), ohi};
   const auto speeds = [&](double x) {
     std::array<double, 3> out{};
@@ -702,12 +709,8 @@ auto normal_speeds(const geom::nurbs::surface::NurbsSurface& s, bool across, con
 std::shared_ptr<const std::vector<double>> inner_knots_by_area(const geom::nurbs::surface::NurbsSurface& s,
                                                                bool across) {
   const auto dom = s.domain();
-  const auto [lo, hi] = across ? dom.v : dom.u;
   const auto [olo, ohi] = across ? dom.u : dom.v;
-  std::vector<double> knots{lo};
-  for (const double k : across ? s.knots_v() : s.knots_u())
-    if (k > knots.back() && k < hi) knots.push_back(k);
-  knots.push_back(hi);
+  const std::vector<double> knots = inner_domain_knots(s, across);
   const double w = ohi - olo;
   const bool first = s.side_collapsed(across, false), last = s.side_collapsed(across, true);
   const std::array<double, 7> lines{first ? olo + COLLAPSED_LINE * w : olo,
