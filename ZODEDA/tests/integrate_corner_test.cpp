@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,12 +39,14 @@ struct Dense {
   Vec3 normal;
 };
 
-Dense dense(const NurbsSurface& s, Vec3 c) {
+// Over u from the domain's start to u_to only, when given.
+Dense dense(const NurbsSurface& s, Vec3 c, std::optional<double> u_to = {}) {
   std::vector<double> b{0.0};
   for (int k = 30; k >= 6; --k) b.push_back(std::pow(0.5, k));
   for (int k = 1; k <= 16; ++k) b.push_back(0.5 * k / 16.0);
   for (std::size_t i = b.size() - 1; i-- > 0;) b.push_back(1.0 - b[i]);
-  const auto [du, dv] = s.domain();
+  auto [du, dv] = s.domain();
+  if (u_to) du.second = *u_to;
   long double area = 0, volume = 0, nx = 0, ny = 0, nz = 0;
   for (std::size_t i = 0; i + 1 < b.size(); ++i)
     for (std::size_t j = 0; j + 1 < b.size(); ++j)
@@ -74,45 +77,95 @@ NurbsSurface bicubic(const std::array<std::array<Vec3, 4>, 4>& p) {
       .value();
 }
 
-// The sheet of the whole surface against the dense quadrature: its area, and its volume term about two points,
-// which differ by the vector area's share (c1 − c0)·N/3.
-void expect_sheet(const NurbsSurface& s, const std::string& what) {
-  SCOPED_TRACE(what);
-  const auto sheet = ops::bodies::sheet_from_surface(s);
-  ASSERT_TRUE(sheet.has_value()) << sheet.error().display();
-  ASSERT_EQ(sheet->faces.size(), 1u);
+// The sheet of a surface over u from its domain's start to u_to, its collapsed sides left out of the loop,
+// assembled without the checks of a finished sheet: their point inversion refuses some valid cones (a seed on
+// another part of the sheet ends in a local minimum of the distance).
+topo::Solid unchecked_sheet(const NurbsSurface& s, std::optional<double> u_to = {}) {
+  using topo::builder::Piece;
+  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
+    return geom::curve::Curve{geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}};
+  };
+  const auto [u, v] = s.domain();
+  const double end = u_to.value_or(u.second);
+  const NurbsSurface across = s.transposed();
+  const std::array<std::pair<Piece, bool>, 4> sides{{
+      {{nurbs(across.iso_u(v.first)), u.first, end}, s.side_collapsed(false, false)},
+      {{nurbs(s.iso_u(end)), v.first, v.second}, !u_to && s.side_collapsed(true, true)},
+      {{nurbs(across.iso_u(v.second)), end, u.first}, s.side_collapsed(false, true)},
+      {{nurbs(s.iso_u(u.first)), v.second, v.first}, s.side_collapsed(true, false)},
+  }};
+  std::vector<std::vector<Piece>> loops(1);
+  for (const auto& [piece, collapsed] : sides)
+    if (!collapsed) loops[0].push_back(piece);
+  topo::builder::Builder b;
+  b.face_from_curves(geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(s)}, false, loops, 0);
+  auto solid = std::move(b).checked();
+  EXPECT_TRUE(solid.has_value()) << solid.error().display();
+  return solid ? std::move(*solid) : topo::Solid{};
+}
+
+// A sheet of s (over u up to u_to when given) against the dense quadrature: its area, and its volume term about
+// two points, which differ by the vector area's share (c1 − c0)·N/3.
+void expect_dense(const topo::Solid& sheet, const NurbsSurface& s, std::optional<double> u_to) {
+  ASSERT_EQ(sheet.faces.size(), 1u);
   const Vec3 c0{0.3, -0.2, 0.5}, c1{5, 7, -3};
-  const FaceIntegrals a = face_integrals_about(*sheet, 0, c0), b = face_integrals_about(*sheet, 0, c1);
-  const Dense d = dense(s, c0);
-  const double sign = sheet->faces[0].reversed ? -1.0 : 1.0;
+  const FaceIntegrals a = face_integrals_about(sheet, 0, c0), b = face_integrals_about(sheet, 0, c1);
+  const Dense d = dense(s, c0, u_to);
+  const double sign = sheet.faces[0].reversed ? -1.0 : 1.0;
   EXPECT_NEAR(a.area, d.area, 1e-9 * d.area);
   const double scale = d.area * (1 + (c1 - c0).length());
   EXPECT_NEAR(a.volume, sign * d.volume, 1e-9 * scale);
   EXPECT_NEAR(a.volume - b.volume, sign * (c1 - c0).dot(d.normal) / 3, 1e-9 * scale);
-  EXPECT_EQ(solid_integrals_about(*sheet, c0), a);
+  EXPECT_EQ(solid_integrals_about(sheet, c0), a);
 }
 
-// Seeded bicubic patches, each with a corner whose v derivative vanishes (two control points coincide there) or
-// a collapsed last row (a point), in turn at every corner. Near a collapsed row the normal can swing round within
-// a short stretch of the other parameter (patch 9: 2.2e-4 off in area), and strongly curved patches need more
-// than two inner pieces per knot span (patch 22: 6e-7); none of them folds.
-TEST(IntegrateCorner, BicubicSheetsWithASingularCorner) {
+// The sheet of the whole surface against the dense quadrature.
+void expect_sheet(const NurbsSurface& s, const std::string& what) {
+  SCOPED_TRACE(what);
+  const auto sheet = ops::bodies::sheet_from_surface(s);
+  ASSERT_TRUE(sheet.has_value()) << sheet.error().display();
+  expect_dense(*sheet, s, {});
+}
+
+// Seeded bicubic patches, each with a corner whose v derivative vanishes (two control points coincide there;
+// even n) or a collapsed last row (a point; odd n), in turn at every corner: u flipped, then v, by turns.
+std::vector<NurbsSurface> seeded_patches() {
   std::mt19937_64 rng(191);
   const auto jitter = [&] { return support::random_uniform(rng, -0.35, 0.35); };
+  std::vector<NurbsSurface> out;
   for (int n = 0; n < 24; ++n) {
-    const int kind = n % 2;
     std::array<std::array<Vec3, 4>, 4> p;
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) p[i][j] = Vec3{i + jitter(), j + jitter(), 3 * jitter()};
-    if (kind == 0) p[3][1] = p[3][0];
-    if (kind == 1)
+    if (n % 2 == 0) p[3][1] = p[3][0];
+    if (n % 2 == 1)
       for (int j = 1; j < 4; ++j) p[3][j] = p[3][0];
     NurbsSurface s = bicubic(p);
-    // Move the corner round: flip u, then v, by turns.
     if (n % 4 >= 2) s = s.reversed_u();
     if (n % 2 == 1) s = s.transposed();
-    expect_sheet(s, fmt::format("patch {} ({})", n, kind == 0 ? "corner" : "row"));
+    out.push_back(std::move(s));
   }
+  return out;
+}
+
+// Near a collapsed row the normal can swing round within a short stretch of the other parameter (patch 9: 2.2e-4
+// off in area), and strongly curved patches need more than two inner pieces per knot span (patch 22: 6e-7); none
+// of them folds.
+TEST(IntegrateCorner, BicubicSheetsWithASingularCorner) {
+  const std::vector<NurbsSurface> patches = seeded_patches();
+  for (std::size_t n = 0; n < patches.size(); ++n)
+    expect_sheet(patches[n], fmt::format("patch {} ({})", n, n % 2 == 0 ? "corner" : "row"));
+}
+
+// The collapsed-row patches, their rows now at v = 1 or v = 0, trimmed across u short of their far side: the
+// trimming edge, an inner iso-line, runs into the collapsed row with boundary points found by inversion.
+TEST(IntegrateCorner, TrimmedSheetsRunningIntoACollapsedRow) {
+  const std::vector<NurbsSurface> patches = seeded_patches();
+  for (std::size_t n = 1; n < patches.size(); n += 2)
+    for (const double u_to : {0.35, 0.95}) {
+      SCOPED_TRACE(fmt::format("patch {} up to u {}", n, u_to));
+      expect_dense(unchecked_sheet(patches[n], u_to), patches[n], u_to);
+    }
 }
 
 // The fitted tube of a foot fillet round a leaning edge: where the edge contact turns back the ball pinches
@@ -168,32 +221,6 @@ void expect_closed_form(const NurbsSurface& s, double area, Vec3 a, Vec3 vector_
   const auto sheet = ops::bodies::sheet_from_surface(s);
   ASSERT_TRUE(sheet.has_value()) << sheet.error().display();
   expect_closed_form(*sheet, s, area, a, vector_area, about_a);
-}
-
-// The sheet of a whole surface, its collapsed sides left out of the loop, assembled without the checks of a
-// finished sheet: their point inversion refuses some of these valid cones (a seed on another part of the sheet
-// ends in a local minimum of the distance).
-topo::Solid unchecked_sheet(const NurbsSurface& s) {
-  using topo::builder::Piece;
-  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
-    return geom::curve::Curve{geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}};
-  };
-  const auto [u, v] = s.domain();
-  const NurbsSurface across = s.transposed();
-  const std::array<std::pair<Piece, bool>, 4> sides{{
-      {{nurbs(across.iso_u(v.first)), u.first, u.second}, s.side_collapsed(false, false)},
-      {{nurbs(s.iso_u(u.second)), v.first, v.second}, s.side_collapsed(true, true)},
-      {{nurbs(across.iso_u(v.second)), u.second, u.first}, s.side_collapsed(false, true)},
-      {{nurbs(s.iso_u(u.first)), v.second, v.first}, s.side_collapsed(true, false)},
-  }};
-  std::vector<std::vector<Piece>> loops(1);
-  for (const auto& [piece, collapsed] : sides)
-    if (!collapsed) loops[0].push_back(piece);
-  topo::builder::Builder b;
-  b.face_from_curves(geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(s)}, false, loops, 0);
-  auto solid = std::move(b).checked();
-  EXPECT_TRUE(solid.has_value()) << solid.error().display();
-  return solid ? std::move(*solid) : topo::Solid{};
 }
 
 // The same sheet with its parameters turned, so that a collapsed side lies on each side of the domain in turn.
