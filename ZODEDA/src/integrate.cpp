@@ -667,16 +667,11 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurb
   return std::make_shared<const std::vector<double>>(std::move(refined));
 }
 
-// Su × Sv at (u, v), or at (v, u) when the inner direction runs along v.
+// Su × Sv at the inner parameter `inner` and the outer one `outer`: (u, v) = (inner, outer), or (outer, inner)
+// when the inner direction runs along v.
 Vec3 normal_at(const geom::nurbs::surface::NurbsSurface& s, bool across, double inner, double outer) {
   const auto d = across ? s.derivs(outer, inner) : s.derivs(inner, outer);
   return d.du.cross(d.dv);
-}
-
-// The area element and the normal's components times scale.
-std::array<double, 4> normal_parts(Vec3 n, double scale) {
-  n = n * scale;
-  return {n.length(), n.x, n.y, n.z};
 }
 
 // The area element and normal, 4 values per line, of the lines at `at` along the inner direction, each line's
@@ -695,32 +690,33 @@ auto normal_speeds(const geom::nurbs::surface::NurbsSurface& s, bool across, con
   return [&s, across, at, scale](double x) {
     std::array<double, 4 * LINES> out{};
     for (std::size_t i = 0; i < LINES; ++i) {
-      const std::array<double, 4> parts = normal_parts(normal_at(s, across, x, at[i]), scale[i]);
-      std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(4 * i));
+      const Vec3 n = normal_at(s, across, x, at[i]) * scale[i];
+      out[4 * i] = n.length(), out[4 * i + 1] = n.x, out[4 * i + 2] = n.y, out[4 * i + 3] = n.z;
     }
     return out;
   };
 }
 
+// Seven values of the outer parameter for lines along the inner direction, spread over its domain; a line next
+// to a collapsed side stands just off it, where its shape shows (on it the area element vanishes).
+std::array<double, 7> lines_over(const geom::nurbs::surface::NurbsSurface& s, bool across) {
+  const auto dom = s.domain();
+  const auto [lo, hi] = across ? dom.u : dom.v;
+  const double w = hi - lo;
+  const bool first = s.side_collapsed(across, false), last = s.side_collapsed(across, true);
+  return {
+      first ? lo + COLLAPSED_LINE * w : lo, lo + 0.05 * w, lo + 0.25 * w, lo + 0.5 * w, lo + 0.75 * w, lo + 0.95 * w,
+      last ? hi - COLLAPSED_LINE * w : hi};
+}
+
 // The distinct knots along the inner direction of a surface with a singular corner or a collapsed side, halved by
 // the area element and normal along lines spread over the outer domain: across a collapsed side the normal can
-// swing within a short stretch, and an inner rule on whole knot spans misses it. Lines next to a collapsed side
-// stand just off it, where its shape shows (on it the area element vanishes).
+// swing within a short stretch, and an inner rule on whole knot spans misses it.
 std::shared_ptr<const std::vector<double>> inner_knots_by_area(const geom::nurbs::surface::NurbsSurface& s,
                                                                bool across) {
-  const auto dom = s.domain();
-  const auto [olo, ohi] = across ? dom.u : dom.v;
   const std::vector<double> knots = inner_domain_knots(s, across);
-  const double w = ohi - olo;
-  const bool first = s.side_collapsed(across, false), last = s.side_collapsed(across, true);
-  const std::array<double, 7> lines{first ? olo + COLLAPSED_LINE * w : olo,
-                                    olo + 0.05 * w,
-                                    olo + 0.25 * w,
-                                    olo + 0.5 * w,
-                                    olo + 0.75 * w,
-                                    olo + 0.95 * w,
-                                    last ? ohi - COLLAPSED_LINE * w : ohi};
-  std::vector<double> refined = refined_by_speed<28>(normal_speeds(s, across, lines, knots), knots, 2, AREA_LENGTH);
+  std::vector<double> refined =
+      refined_by_speed<28>(normal_speeds(s, across, lines_over(s, across), knots), knots, 2, AREA_LENGTH);
   return std::make_shared<const std::vector<double>>(std::move(refined));
 }
 
@@ -740,7 +736,7 @@ struct FacePlan {
   // the domain's sides are integrated in the surface's own parameter.
   std::vector<math::Vec2> singular;
   // A singular corner or a collapsed side: the inner knots are refined by the area element, and coedges along
-  // the domain's sides are integrated in the surface's own parameter, refined by their inner integrals.
+  // the domain's sides are integrated in the surface's own parameter, refined by the area element along them.
   bool degenerate = false;
 };
 
@@ -868,21 +864,11 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
   ts.push_back(0.5 * (prev + to));
   ts.push_back(to);
   // Along the outer parameter the side adds its inner integrals, whose area and normal parts the rule on the
-  // knot spans may not follow: halve the spans by them.
+  // knot spans may not follow: halve the spans by the area element and normal along lines in the outer direction.
   if (p.along_v != fp.across) {
     const std::vector<double> base(ts.begin() + static_cast<std::ptrdiff_t>(begin), ts.end());
-    std::vector<double> breaks;
-    const auto inner = [&](double t) {
-      inner_breaks(fp.kind, fp.knots, std::min(fp.ref, p.fixed), std::max(fp.ref, p.fixed), breaks);
-      std::array<double, 4> sum{};
-      for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
-        const std::array<double, 4> piece = lengths_by_rule<4>(
-            [&](double x) { return normal_parts(normal_at(s, fp.across, x, t), 1.0); }, breaks[k], breaks[k + 1], 1);
-        for (std::size_t i = 0; i < 4; ++i) sum[i] += piece[i];
-      }
-      return sum;
-    };
-    const std::vector<double> refined = refined_by_speed<4>(inner, base, 1, AREA_LENGTH);
+    const std::vector<double> refined =
+        refined_by_speed<28>(normal_speeds(s, !fp.across, lines_over(s, !fp.across), base), base, 1, AREA_LENGTH);
     ts.resize(begin);
     ts.insert(ts.end(), refined.begin(), refined.end());
   }
