@@ -80,6 +80,12 @@ constexpr double SINGULAR_GRADING = 4.0;
 constexpr double RATIONAL_LENGTH = 1e-14;
 constexpr int RATIONAL_HALVINGS = 40;
 constexpr std::size_t RATIONAL_PIECES = 512;
+// Faces with a singular corner or a collapsed side halve their inner knot spans, and the boundary intervals along
+// their sides, while the rule's area and normal over them move on the halves by more than this fraction of the
+// whole. A line next to a collapsed side is taken this fraction of the outer domain off it: closer in, the
+// vanishing derivative is rounding noise beside that fraction.
+constexpr double AREA_LENGTH = 1e-12;
+constexpr double COLLAPSED_LINE = 1e-3;
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
 constexpr double STILL = 1e-20;
 
@@ -560,7 +566,8 @@ std::array<double, N> lengths_by_rule(const Speeds& speeds, double a, double b, 
 // of the longest line's length; at most RATIONAL_HALVINGS levels and RATIONAL_PIECES new breakpoints. A line
 // through a pole, whose speeds are rounding noise, halves nothing.
 template <std::size_t N, class Speeds>
-std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<double>& breaks, int pieces) {
+std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<double>& breaks, int pieces,
+                                     double fraction = RATIONAL_LENGTH) {
   if (breaks.size() < 2) return breaks;
   struct Break {
     double t;
@@ -577,7 +584,7 @@ std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<dou
   }
   double longest = 0.0;
   for (const double x : total) longest = std::max(longest, x);  // NaN lengths raise nothing
-  const double allowed = RATIONAL_LENGTH * longest;
+  const double allowed = fraction * longest;
   std::size_t added = 0;
   for (int level = 0; level < RATIONAL_HALVINGS && added < RATIONAL_PIECES; ++level) {
     next.clear();
@@ -622,6 +629,17 @@ bool rational_curve(const Curve& c) {
   return std::any_of(w.begin(), w.end(), [&](double x) { return x != w.front(); });
 }
 
+// The ends of the inner direction's domain with its distinct knots between, ascending.
+std::vector<double> inner_domain_knots(const geom::nurbs::surface::NurbsSurface& s, bool across) {
+  const auto dom = s.domain();
+  const auto [lo, hi] = across ? dom.v : dom.u;
+  std::vector<double> knots{lo};
+  for (const double k : across ? s.knots_v() : s.knots_u())
+    if (k > knots.back() && k < hi) knots.push_back(k);
+  knots.push_back(hi);
+  return knots;
+}
+
 // The distinct knots of a rational surface along the inner direction, halved by the speed along it on the lines
 // at both ends and the middle of the outer domain; none when the surface is polynomial or nothing was halved.
 // The inner integral takes each knot span in two pieces.
@@ -633,12 +651,8 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurb
   };
   if (!std::any_of(w.begin(), w.end(), differs)) return nullptr;
   const auto dom = s.domain();
-  const auto [lo, hi] = across ? dom.v : dom.u;
   const auto [olo, ohi] = across ? dom.u : dom.v;
-  std::vector<double> knots{lo};
-  for (const double k : across ? s.knots_v() : s.knots_u())
-    if (k > knots.back() && k < hi) knots.push_back(k);
-  knots.push_back(hi);
+  const std::vector<double> knots = inner_domain_knots(s, across);
   const std::array<double, 3> lines{olo, 0.5 * (olo + ohi), ohi};
   const auto speeds = [&](double x) {
     std::array<double, 3> out{};
@@ -650,6 +664,59 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurb
   };
   std::vector<double> refined = refined_by_speed<3>(speeds, knots, 2);
   if (refined.size() == knots.size()) return nullptr;
+  return std::make_shared<const std::vector<double>>(std::move(refined));
+}
+
+// Su × Sv at the inner parameter `inner` and the outer one `outer`: (u, v) = (inner, outer), or (outer, inner)
+// when the inner direction runs along v.
+Vec3 normal_at(const geom::nurbs::surface::NurbsSurface& s, bool across, double inner, double outer) {
+  const auto d = across ? s.derivs(outer, inner) : s.derivs(inner, outer);
+  return d.du.cross(d.dv);
+}
+
+// The area element and normal, 4 values per line, of the lines at `at` along the inner direction, each line's
+// values scaled by the rule's area over `breaks` (two pieces per interval) so that every line counts alike.
+template <std::size_t LINES>
+auto normal_speeds(const geom::nurbs::surface::NurbsSurface& s, bool across, const std::array<double, LINES>& at,
+                   const std::vector<double>& breaks) {
+  std::array<double, LINES> scale{};
+  for (std::size_t i = 0; i < LINES; ++i) {
+    double area = 0.0;
+    for (std::size_t k = 0; k + 1 < breaks.size(); ++k)
+      area += lengths_by_rule<1>([&](double x) { return std::array{normal_at(s, across, x, at[i]).length()}; },
+                                 breaks[k], breaks[k + 1], 2)[0];
+    scale[i] = area > 0.0 && std::isfinite(area) ? 1.0 / area : 1.0;
+  }
+  return [&s, across, at, scale](double x) {
+    std::array<double, 4 * LINES> out{};
+    for (std::size_t i = 0; i < LINES; ++i) {
+      const Vec3 n = normal_at(s, across, x, at[i]) * scale[i];
+      out[4 * i] = n.length(), out[4 * i + 1] = n.x, out[4 * i + 2] = n.y, out[4 * i + 3] = n.z;
+    }
+    return out;
+  };
+}
+
+// Seven values of the outer parameter for lines along the inner direction, spread over its domain; a line next
+// to a collapsed side stands just off it, where its shape shows (on it the area element vanishes).
+std::array<double, 7> lines_over(const geom::nurbs::surface::NurbsSurface& s, bool across) {
+  const auto dom = s.domain();
+  const auto [lo, hi] = across ? dom.u : dom.v;
+  const double w = hi - lo;
+  const bool first = s.side_collapsed(across, false), last = s.side_collapsed(across, true);
+  return {
+      first ? lo + COLLAPSED_LINE * w : lo, lo + 0.05 * w, lo + 0.25 * w, lo + 0.5 * w, lo + 0.75 * w, lo + 0.95 * w,
+      last ? hi - COLLAPSED_LINE * w : hi};
+}
+
+// The distinct knots along the inner direction of a surface with a singular corner or a collapsed side, halved by
+// the area element and normal along lines spread over the outer domain: across a collapsed side the normal can
+// swing within a short stretch, and an inner rule on whole knot spans misses it.
+std::shared_ptr<const std::vector<double>> inner_knots_by_area(const geom::nurbs::surface::NurbsSurface& s,
+                                                               bool across) {
+  const std::vector<double> knots = inner_domain_knots(s, across);
+  std::vector<double> refined =
+      refined_by_speed<28>(normal_speeds(s, across, lines_over(s, across), knots), knots, 2, AREA_LENGTH);
   return std::make_shared<const std::vector<double>>(std::move(refined));
 }
 
@@ -668,6 +735,9 @@ struct FacePlan {
   // there, the other gone): boundary points near one carry no trace of their parameters, so the coedges along
   // the domain's sides are integrated in the surface's own parameter.
   std::vector<math::Vec2> singular;
+  // A singular corner or a collapsed side: the inner knots are refined by the area element, and coedges along
+  // the domain's sides are integrated in the surface's own parameter, refined by the area element along them.
+  bool degenerate = false;
 };
 
 // Below this ratio of the normal's length to the squared derivatives at a domain corner, the corner is singular.
@@ -700,7 +770,12 @@ FacePlan plan_face(const topo::Face& face) {
   const Inner inner = inner_direction(face);
   p.across = inner.across;
   p.ref = inner.ref;
-  if (p.nurbs) p.singular = singular_corners(*p.nurbs->s);
+  if (p.nurbs) {
+    p.singular = singular_corners(*p.nurbs->s);
+    const auto& ns = *p.nurbs->s;
+    p.degenerate = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
+                   ns.side_collapsed(false, false) || ns.side_collapsed(false, true);
+  }
   // Inner lines that start at a singular corner lose more than those ending there: start them at the other end.
   if (p.nurbs && !p.across && !p.singular.empty()) {
     const auto dom = p.nurbs->s->domain();
@@ -712,7 +787,7 @@ FacePlan plan_face(const topo::Face& face) {
   }
   if (p.nurbs) {
     p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
-    p.refined = inner_knots_by_speed(*p.nurbs->s, p.across);
+    p.refined = p.degenerate ? inner_knots_by_area(*p.nurbs->s, p.across) : inner_knots_by_speed(*p.nurbs->s, p.across);
     if (p.refined) p.knots = p.refined.get();
   }
   p.sigma = face.reversed ? -1.0 : 1.0;
@@ -788,6 +863,15 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
   }
   ts.push_back(0.5 * (prev + to));
   ts.push_back(to);
+  // Along the outer parameter the side adds its inner integrals, whose area and normal parts the rule on the
+  // knot spans may not follow: halve the spans by the area element and normal along lines in the outer direction.
+  if (p.along_v != fp.across) {
+    const std::vector<double> base(ts.begin() + static_cast<std::ptrdiff_t>(begin), ts.end());
+    const std::vector<double> refined =
+        refined_by_speed<28>(normal_speeds(s, !fp.across, lines_over(s, !fp.across), base), base, 1, AREA_LENGTH);
+    ts.resize(begin);
+    ts.insert(ts.end(), refined.begin(), refined.end());
+  }
   // Pieces halving towards where the side comes level with a singular corner (at it, or where its inner line
   // starts there): the inner integral swings within a short stretch of that parameter.
   const std::size_t count = ts.size() - begin;  // the breaks before any grading, ascending
@@ -847,7 +931,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
-  if (!fp.singular.empty() && plan_side(fp, e, tstart, tend, p, ts)) {
+  if (fp.degenerate && plan_side(fp, e, tstart, tend, p, ts)) {
     p.end = ts.size();
     return p;
   }

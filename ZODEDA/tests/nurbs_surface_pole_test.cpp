@@ -4,6 +4,7 @@
 // close to a pole find every crossing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -196,3 +197,40 @@ TEST(NurbsSurfacePoles, LinesNearAPoleFindBothCrossings) {
 }
 
 }  // namespace
+
+// Cones over cubic space curves (a net from the curve at v = 0 to the apex at v = 1) whose sheet comes back near
+// one of its side lines: points of that line, on the surface, invert onto a local minimum of the distance on the
+// other part of the sheet, 1e-2 and 0.2 away (the nearest seed lies there), and a sheet of the cone fails its
+// checks with "edge off surface". Open.
+TEST(NurbsSurfacePoles, DISABLED_SideLinesOfConesOverSpaceCurvesInvertOntoThemselves) {
+  struct Cone {
+    std::array<Vec3, 4> base;
+    Vec3 apex;
+  };
+  const Cone cones[] = {
+      {{{{-0.078873352933609753, 0.73885814338543598, 0.58571690612411476},
+         {1.9802727995397884, -0.92268238662952917, 0.16259887471576362},
+         {3.195262593121845, 0.18844986089717142, 0.55244786109433619},
+         {4.0278127198791909, -0.03112108796743962, 0.076544230476361386}}},
+       {0.80736233700880811, 0.29819034091967755, 1.3368796792512183}},
+      {{{{0.46953745827308679, 0.74709472310358827, -0.91335025845927376},
+         {0.55770866583750511, -1.2590568028617977, -0.6726814391612963},
+         {1.6147050582915128, 1.134063437584989, 0.13286901445617461},
+         {2.4126990362730329, 0.97415528356174219, 0.02215292488661591}}},
+       {1.0788619580737262, -0.3485748679998244, 2.685142284274002}},
+  };
+  for (const Cone& c : cones) {
+    std::vector<std::vector<Vec3>> net(4, std::vector<Vec3>{c.apex, c.apex});
+    for (int i = 0; i < 4; ++i) net[i][0] = c.base[i];
+    const auto s = NurbsSurface::new_(3, 1, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1}, net,
+                                      std::vector<std::vector<double>>(4, std::vector<double>(2, 1.0)));
+    ASSERT_TRUE(s.has_value()) << s.error();
+    for (const double u : {0.0, 1.0})
+      for (int k = 0; k < 200; ++k) {
+        const double v = k / 200.0;
+        const Vec3 p = s->eval(u, v);
+        const auto [fu, fv] = s->closest_point(p);
+        EXPECT_LT(s->eval(fu, fv).distance(p), 1e-9) << "u " << u << " v " << v;
+      }
+  }
+}
