@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -32,6 +33,33 @@ inline constexpr auto BINOMIALS = [] {
 inline double binomial(std::size_t n, std::size_t k) {
   return n < BINOMIAL_ROWS && k <= n ? BINOMIALS[n][k] : running_binomial(n, k);
 }
+
+// Row i of the homogeneous net summed against the v basis values of span sv: one term of eval's outer sum.
+inline Hp row_sum(const NurbsSurface& s, std::size_t i, std::size_t sv, const knot::BasisArray& nv) {
+  const std::size_t q = s.degree_v();
+  const auto& row = s.ctrl()[i];
+  const auto& wrow = s.weights()[i];
+  Hp part{};
+  for (std::size_t c = 0; c <= q; ++c) part += Hp::of(row[sv - q + c], wrow[sv - q + c]) * nv[c];
+  return part;
+}
+
+// eval at a run of parameters on one surface, keeping the span and basis values of the last u and of the last v
+// and the row sums of the last u span and v: a run along one parameter (a step search pinned to a side of the
+// domain) works out only what moved. The same bits as eval.
+class PointRun {
+ public:
+  explicit PointRun(const NurbsSurface& s) : s_(s) {}
+  math::Vec3 operator()(double u, double v);
+
+ private:
+  const NurbsSurface& s_;
+  bool have_u_ = false, have_v_ = false, have_rows_ = false;
+  std::uint64_t u_bits_ = 0, v_bits_ = 0;
+  std::size_t su_ = 0, sv_ = 0, rows_su_ = 0;
+  knot::BasisArray nu_{}, nv_{};
+  std::array<Hp, FIXED_WIDTH> rows_{};
+};
 
 // aw[k·(d+1) + l] = Σ Nu(k, i)·Nv(l, j)·h(su − p + i, sv − q + j) for k + l ≤ d; nu(k, i) and nv(l, j) read the
 // basis derivative tables (zero above the degree); temp holds (d + 1)·(q + 1) entries. Each control point is

@@ -340,7 +340,9 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
 std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, double v) const {
   const Domain dom = domain();
   const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
-  double current = squared(eval(u, v) - p);
+  // The searches below try points along one side of the domain while a parameter stays clamped.
+  detail::PointRun at(*this);
+  double current = squared(at(u, v) - p);
   // A step clamped onto a pole is a trap (every u gives the same point there and no step leaves it), taken only
   // when the pole is p to the convergence tolerance.
   PoleSides sides(*this);
@@ -359,7 +361,7 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
       const auto [cu, cv] = clamp(u + f * du, v + f * dv);
       // The step no longer moves the parameters, nor will any shorter one: the distance cannot drop.
       if (cu == u && cv == v) break;
-      const double dist = squared(eval(cu, cv) - p);
+      const double dist = squared(at(cu, cv) - p);
       if (dist < current && !(dist > at_pole * at_pole && onto_pole(cu, cv))) {
         current = dist;
         return std::pair{cu, cv};
