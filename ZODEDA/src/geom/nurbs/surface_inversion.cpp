@@ -1,7 +1,9 @@
 // Point inversion on a NURBS surface from its seed grid, local Newton refinement, and line intersection
 // by Newton iterations seeded in every Bezier patch whose control box the line meets.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -221,6 +223,29 @@ std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p, Skip
   return {best, best_distance};
 }
 
+// Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
+// particular order and without gathering them first.
+template <class Visit>
+void samples_meeting(const SeedGrid& grid, const BBox& query, Visit&& visit) {
+  const auto& nodes = grid.bvh.nodes;
+  std::array<std::size_t, STACK_DEPTH> stack;
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const bvh::Node& node = nodes[stack[--top]];
+    if (!bvh::boxes_meet(node.bbox, query, 0.0)) continue;
+    if (node.count == 0) {
+      stack[top++] = node.start;
+      stack[top++] = node.start + 1;
+      continue;
+    }
+    for (std::size_t k = node.start; k < node.start + node.count; ++k) {
+      const std::size_t i = grid.bvh.items[k];
+      if (bvh::boxes_meet(grid.boxes[i], query, 0.0)) visit(i);
+    }
+  }
+}
+
 // The collapsed sides of a surface (poles): every u gives one point on a collapsed row, so a refinement
 // started on one cannot leave it. Each side is looked at on first need.
 class PoleSides {
@@ -308,12 +333,10 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   const double r = m + grid.spacing;
   const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
   std::vector<std::pair<double, std::size_t>> candidates;
-  for (const std::size_t i : grid.bvh.overlapping(grid.boxes, around, 0.0)) {
+  samples_meeting(grid, around, [&](std::size_t i) {
     const double dist = grid.samples[i].point.distance(p);
     if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
-  }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
+  });
   std::array<std::size_t, MAX_SEEDS> seeds{b};
   std::size_t count = 1;
   const auto apart = [&](std::size_t a, std::size_t c) {
@@ -321,8 +344,15 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     const std::size_t rows = ra > rc ? ra - rc : rc - ra, cols = ca > cc ? ca - cc : cc - ca;
     return rows >= SEED_SEPARATION || cols >= SEED_SEPARATION;
   };
-  for (const auto& [dist, i] : candidates) {
-    if (count == MAX_SEEDS) break;
+  // Nearest first, off a heap, as only the first few apart are wanted; distance then index orders the candidates
+  // totally, so these are the seeds a full sort gives.
+  const auto later = [](const auto& a, const auto& c) {
+    return base::total_less_then_index(c.first, c.second, a.first, a.second);
+  };
+  std::make_heap(candidates.begin(), candidates.end(), later);
+  for (auto end = candidates.end(); count < MAX_SEEDS && end != candidates.begin(); --end) {
+    std::pop_heap(candidates.begin(), end, later);
+    const std::size_t i = std::prev(end)->second;
     if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
       seeds[count++] = i;
     }
