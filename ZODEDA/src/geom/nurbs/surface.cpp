@@ -103,7 +103,11 @@ Vec3 NurbsSurface::eval(double u, double v) const {
   knot::basis_into(knots_u_, p, su, cu, nu);
   knot::basis_into(knots_v_, q, sv, cv, nv);
   Hp sum{};
-  for (std::size_t r = 0; r <= p; ++r) sum += detail::row_sum(*this, su - p + r, sv, nv) * nu[r];
+  for (std::size_t r = 0; r <= p; ++r) {
+    const auto& row = ctrl_[su - p + r];
+    const auto& wrow = weights_[su - p + r];
+    sum += detail::row_sum([&](std::size_t c) { return Hp::of(row[sv - q + c], wrow[sv - q + c]); }, q, nv) * nu[r];
+  }
   return sum.point();
 }
 
@@ -127,7 +131,20 @@ Vec3 detail::PointRun::operator()(double u, double v) {
     have_rows_ = false;
   }
   if (!have_rows_ || rows_su_ != su_) {
-    for (std::size_t r = 0; r <= p; ++r) rows_[r] = row_sum(s_, su_ - p + r, sv_, nv_);
+    const std::size_t w = q + 1;
+    if ((p + 1) * w <= PATCH) {
+      if (!have_patch_ || patch_su_ != su_ || patch_sv_ != sv_) {
+        for (std::size_t r = 0; r <= p; ++r)
+          for (std::size_t c = 0; c <= q; ++c) patch_[r * w + c] = s_.h(su_ - p + r, sv_ - q + c);
+        have_patch_ = true;
+        patch_su_ = su_;
+        patch_sv_ = sv_;
+      }
+      for (std::size_t r = 0; r <= p; ++r) rows_[r] = row_sum([&](std::size_t c) { return patch_[r * w + c]; }, q, nv_);
+    } else {
+      for (std::size_t r = 0; r <= p; ++r)
+        rows_[r] = row_sum([&](std::size_t c) { return s_.h(su_ - p + r, sv_ - q + c); }, q, nv_);
+    }
     have_rows_ = true;
     rows_su_ = su_;
   }

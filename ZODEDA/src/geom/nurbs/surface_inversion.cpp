@@ -2,7 +2,9 @@
 // by Newton iterations seeded in every Bezier patch whose control box the line meets.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <tuple>
@@ -72,6 +74,37 @@ Second second_derivs(const NurbsSurface& surface, double u, double v) {
   const DerivTable t = surface.derivs_n(2, u, v);
   return {t[0][0], t[1][0], t[0][1], t[2][0], t[1][1], t[0][2]};
 }
+
+// second_derivs at a run of parameters, keeping the basis rows of the last u and of the last v: refinement steps
+// pinned to a side of the domain work out only the parameter that moved. The same bits as second_derivs.
+class SecondRun {
+ public:
+  explicit SecondRun(const NurbsSurface& s) : s_(s) {}
+
+  Second operator()(double u, double v) {
+    if (!detail::fixed_degrees(s_)) return second_derivs(s_, u, v);
+    const auto [cu, cv] = s_.clamp(u, v);
+    const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
+    if (!have_u_ || ub != u_bits_) {
+      detail::basis_rows(s_.knots_u(), s_.degree_u(), cu, bu_);
+      have_u_ = true;
+      u_bits_ = ub;
+    }
+    if (!have_v_ || vb != v_bits_) {
+      detail::basis_rows(s_.knots_v(), s_.degree_v(), cv, bv_);
+      have_v_ = true;
+      v_bits_ = vb;
+    }
+    const auto t = detail::ders_from_rows(s_, bu_, bv_);
+    return {t[0], t[3], t[1], t[6], t[4], t[2]};
+  }
+
+ private:
+  const NurbsSurface& s_;
+  bool have_u_ = false, have_v_ = false;
+  std::uint64_t u_bits_ = 0, v_bits_ = 0;
+  detail::BasisRows<2> bu_, bv_;
+};
 
 // The grid's points, summed as eval sums them, so that they are eval's to the bit: eval's inner sum over a
 // control row depends on that row and the column's v alone, so it is formed once per control row and column
@@ -399,8 +432,9 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     }
     return std::nullopt;
   };
+  SecondRun second(*this);
   for (int step = 0; step < REFINE_STEPS; ++step) {
-    const Second s = second_derivs(*this, u, v);
+    const Second s = second(u, v);
     const Vec3 e = s.s - p;
     const double eu = e.dot(s.su), ev = e.dot(s.sv);
     std::optional<std::pair<double, double>> next;
