@@ -192,9 +192,10 @@ TEST(NurbsSurfaceEval, FirstDerivativesMatchTheGeneralTableBitForBit) {
 TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
   std::mt19937_64 rng(31);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int round = 0; round < 25; ++round) {
-    const std::size_t p = 1 + round % 5, q = 1 + (round / 5) % 5;
-    const auto s = random_field(rng, p, q, p + 2 + round % 3, q + 2 + round % 4);
+  for (std::size_t shape = 0; shape < 25; ++shape) {
+    const std::size_t p = 1 + shape / 5, q = 1 + shape % 5;
+    // A few spans each way, so that runs cross knots.
+    const auto s = random_field(rng, p, q, p + 2 + q % 3, q + 2 + p % 4);
     const auto dom = s.domain();
     const auto u_at = [&](double t) { return dom.u.first + t * (dom.u.second - dom.u.first); };
     const auto v_at = [&](double t) { return dom.v.first + t * (dom.v.second - dom.v.first); };
@@ -216,7 +217,8 @@ TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
       for (const double u : us) check(u, v);
     for (const double u : us)
       for (const double v : vs) check(u, v);
-    for (std::size_t k = 0; k < us.size() * vs.size(); ++k) check(us[k % us.size()], vs[(k * 7 / 3) % vs.size()]);
+    // Both parameters moving, in a scrambled order.
+    for (std::size_t n = 0; n < us.size() * vs.size(); ++n) check(us[n % us.size()], vs[(n * 7 / 3) % vs.size()]);
   }
 }
 
