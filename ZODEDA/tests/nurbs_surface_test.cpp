@@ -2,7 +2,9 @@
 // differences, normals, collapsed sides, edits, point inversion and line intersection.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <set>
@@ -12,6 +14,7 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "../src/geom/nurbs/surface_eval.hpp"
 
 namespace {
 
@@ -181,6 +184,41 @@ TEST(NurbsSurfaceEval, FirstDerivativesMatchTheGeneralTableBitForBit) {
       EXPECT_EQ(d.du, t[1][0]) << p << q << " at " << u << ", " << v;
       EXPECT_EQ(d.dv, t[0][1]) << p << q << " at " << u << ", " << v;
     }
+  }
+}
+
+// A run of points that keeps the basis values and row sums of the last parameters gives eval's bits, whichever
+// parameter stays put: along either side, across knots, outside the domain (clamped), at 0 and -0.
+TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (std::size_t shape = 0; shape < 25; ++shape) {
+    const std::size_t p = 1 + shape / 5, q = 1 + shape % 5;
+    // A few spans each way, so that runs cross knots.
+    const auto s = random_field(rng, p, q, p + 2 + q % 3, q + 2 + p % 4);
+    const auto dom = s.domain();
+    const auto u_at = [&](double t) { return dom.u.first + t * (dom.u.second - dom.u.first); };
+    const auto v_at = [&](double t) { return dom.v.first + t * (dom.v.second - dom.v.first); };
+    std::vector<double> us{u_at(-0.5), -0.0, 0.0, u_at(1.5)}, vs{v_at(-0.5), -0.0, 0.0, v_at(1.5)};
+    for (const double k : s.knots_u()) us.push_back(k);
+    for (const double k : s.knots_v()) vs.push_back(k);
+    for (int k = 0; k < 6; ++k) {
+      us.push_back(u_at(unit(rng)));
+      vs.push_back(v_at(unit(rng)));
+    }
+    cadkernel::geom::nurbs::surface::detail::PointRun run(s);
+    const auto check = [&](double u, double v) {
+      const Vec3 a = run(u, v), b = s.eval(u, v);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.x), std::bit_cast<std::uint64_t>(b.x)) << p << q << " at " << u << ", " << v;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.y), std::bit_cast<std::uint64_t>(b.y)) << p << q << " at " << u << ", " << v;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.z), std::bit_cast<std::uint64_t>(b.z)) << p << q << " at " << u << ", " << v;
+    };
+    for (const double v : vs)
+      for (const double u : us) check(u, v);
+    for (const double u : us)
+      for (const double v : vs) check(u, v);
+    // Both parameters moving, in a scrambled order.
+    for (std::size_t n = 0; n < us.size() * vs.size(); ++n) check(us[n % us.size()], vs[(n * 7 / 3) % vs.size()]);
   }
 }
 

@@ -3,14 +3,17 @@
 #include "cadkernel/geom/surface.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "base/hash.hpp"
 #include "base/panic.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/placement.hpp"
@@ -118,12 +121,30 @@ bool same_owner(const std::weak_ptr<const NurbsSurface>& w, const NurbsPtr& ptr)
   return !w.owner_before(ptr) && !ptr.owner_before(w);
 }
 
+// This thread's inversions before the last, one per slot picked by the point's bits and the surface's address:
+// a point met again a little later (where iso-lines cross) is not searched twice.
+constexpr std::size_t RECENT_SLOTS = 256;
+thread_local std::array<std::optional<nurbs_uv::Entry>, RECENT_SLOTS> RECENT;
+
+std::size_t recent_slot(const std::array<std::uint64_t, 3>& bits, const NurbsSurface* s) {
+  base::Hasher h;
+  for (const std::uint64_t b : bits) h.u64(b);
+  h.u64(reinterpret_cast<std::uintptr_t>(s));
+  return static_cast<std::size_t>(h.finish() % RECENT_SLOTS);
+}
+
 std::pair<double, double> nurbs_uv_cached(const NurbsPtr& s, Vec3 p) {
   const auto bits = bits_of(p);
   auto& last = nurbs_uv::LAST;
   if (last && last->p_bits == bits && same_owner(last->surface, s)) return last->uv;
+  auto& recent = RECENT[recent_slot(bits, s.get())];
+  if (recent && recent->p_bits == bits && same_owner(recent->surface, s)) {
+    last = *recent;
+    return last->uv;
+  }
   const auto uv = s->closest_point(p);
   last = nurbs_uv::Entry{s, bits, uv};
+  recent = last;
   return uv;
 }
 

@@ -3,6 +3,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -105,10 +106,50 @@ Vec3 NurbsSurface::eval(double u, double v) const {
   for (std::size_t r = 0; r <= p; ++r) {
     const auto& row = ctrl_[su - p + r];
     const auto& wrow = weights_[su - p + r];
-    Hp part{};
-    for (std::size_t c = 0; c <= q; ++c) part += Hp::of(row[sv - q + c], wrow[sv - q + c]) * nv[c];
-    sum += part * nu[r];
+    sum += detail::row_sum([&](std::size_t c) { return Hp::of(row[sv - q + c], wrow[sv - q + c]); }, q, nv) * nu[r];
   }
+  return sum.point();
+}
+
+Vec3 detail::PointRun::operator()(double u, double v) {
+  if (!fixed_degrees(s_)) return s_.eval(u, v);
+  const auto [cu, cv] = s_.clamp(u, v);
+  const std::size_t p = s_.degree_u(), q = s_.degree_v();
+  // Bits, not values: 0 and -0 may give different basis values.
+  const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
+  if (!have_u_ || ub != u_bits_) {
+    su_ = knot::find_span(s_.knots_u(), p, cu);
+    knot::basis_into(s_.knots_u(), p, su_, cu, nu_);
+    have_u_ = true;
+    u_bits_ = ub;
+  }
+  if (!have_v_ || vb != v_bits_) {
+    sv_ = knot::find_span(s_.knots_v(), q, cv);
+    knot::basis_into(s_.knots_v(), q, sv_, cv, nv_);
+    have_v_ = true;
+    v_bits_ = vb;
+    have_rows_ = false;
+  }
+  if (!have_rows_ || rows_su_ != su_) {
+    const std::size_t w = q + 1;
+    if ((p + 1) * w <= PATCH) {
+      if (!have_patch_ || patch_su_ != su_ || patch_sv_ != sv_) {
+        for (std::size_t r = 0; r <= p; ++r)
+          for (std::size_t c = 0; c <= q; ++c) patch_[r * w + c] = s_.h(su_ - p + r, sv_ - q + c);
+        have_patch_ = true;
+        patch_su_ = su_;
+        patch_sv_ = sv_;
+      }
+      for (std::size_t r = 0; r <= p; ++r) rows_[r] = row_sum([&](std::size_t c) { return patch_[r * w + c]; }, q, nv_);
+    } else {
+      for (std::size_t r = 0; r <= p; ++r)
+        rows_[r] = row_sum([&](std::size_t c) { return s_.h(su_ - p + r, sv_ - q + c); }, q, nv_);
+    }
+    have_rows_ = true;
+    rows_su_ = su_;
+  }
+  Hp sum{};
+  for (std::size_t r = 0; r <= p; ++r) sum += rows_[r] * nu_[r];
   return sum.point();
 }
 

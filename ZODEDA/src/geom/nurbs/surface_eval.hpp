@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -32,6 +33,37 @@ inline constexpr auto BINOMIALS = [] {
 inline double binomial(std::size_t n, std::size_t k) {
   return n < BINOMIAL_ROWS && k <= n ? BINOMIALS[n][k] : running_binomial(n, k);
 }
+
+// The homogeneous points h(c), c = 0..q, of one row summed against the v basis values: one term of eval's outer
+// sum.
+template <class H>
+Hp row_sum(H&& h, std::size_t q, const knot::BasisArray& nv) {
+  Hp part{};
+  for (std::size_t c = 0; c <= q; ++c) part += h(c) * nv[c];
+  return part;
+}
+
+// eval at a run of parameters on one surface, keeping the span and basis values of the last u and of the last v
+// and the row sums of the last u span and v: a run along one parameter (a step search pinned to a side of the
+// domain) works out only what moved. The same bits as eval.
+class PointRun {
+ public:
+  explicit PointRun(const NurbsSurface& s) : s_(s) {}
+  math::Vec3 operator()(double u, double v);
+
+ private:
+  const NurbsSurface& s_;
+  bool have_u_ = false, have_v_ = false, have_rows_ = false;
+  std::uint64_t u_bits_ = 0, v_bits_ = 0;
+  std::size_t su_ = 0, sv_ = 0, rows_su_ = 0;
+  knot::BasisArray nu_{}, nv_{};
+  std::array<Hp, FIXED_WIDTH> rows_{};
+  // The weighted control points under the last pair of spans, for nets of up to this many points per patch.
+  static constexpr std::size_t PATCH = 36;
+  bool have_patch_ = false;
+  std::size_t patch_su_ = 0, patch_sv_ = 0;
+  std::array<Hp, PATCH> patch_;
+};
 
 // aw[k·(d+1) + l] = Σ Nu(k, i)·Nv(l, j)·h(su − p + i, sv − q + j) for k + l ≤ d; nu(k, i) and nv(l, j) read the
 // basis derivative tables (zero above the degree); temp holds (d + 1)·(q + 1) entries. Each control point is
@@ -114,30 +146,48 @@ inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, dou
   return {point, dv / a00.w, du / a00.w, math::Vec3{}};
 }
 
+// The span of a (clamped) parameter and its basis derivatives up to order D, degree + 1 values per order.
+template <std::size_t D>
+struct BasisRows {
+  std::size_t span = 0;
+  std::array<double, (D + 1) * FIXED_WIDTH> b{};
+};
+
+template <std::size_t D>
+void basis_rows(std::span<const double> knots, std::size_t degree, double t, BasisRows<D>& out) {
+  out.span = knot::find_span(knots, degree, t);
+  std::array<double, FIXED_WIDTH * FIXED_WIDTH> ndu;
+  std::array<double, 2 * FIXED_WIDTH> left_right;
+  std::array<double, 2 * FIXED_WIDTH> a;
+  knot::basis_ders_in(knots, degree, out.span, D, t, ndu, left_right, a,
+                      std::span(out.b).first((D + 1) * (degree + 1)));
+}
+
+// The derivatives up to order D from the basis rows of u and v.
+template <std::size_t D>
+std::array<math::Vec3, (D + 1) * (D + 1)> ders_from_rows(const NurbsSurface& s, const BasisRows<D>& bu,
+                                                        const BasisRows<D>& bv) {
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  // Rows above a degree are not written: they stay zero from the initialisation.
+  std::array<Hp, (D + 1) * FIXED_WIDTH> temp;
+  std::array<Hp, (D + 1) * (D + 1)> aw;
+  homogeneous_ders(
+      s, bu.span, bv.span, D, [&](std::size_t k, std::size_t i) { return k <= p ? bu.b[k * (p + 1) + i] : 0.0; },
+      [&](std::size_t l, std::size_t j) { return l <= q ? bv.b[l * (q + 1) + j] : 0.0; }, aw.data(), temp.data());
+  std::array<math::Vec3, (D + 1) * (D + 1)> out;
+  rational_ders(aw.data(), D, out.data());
+  return out;
+}
+
 // Derivatives up to order D without allocation; the caller makes sure both degrees are at most 15.
 template <std::size_t D>
 std::array<math::Vec3, (D + 1) * (D + 1)> fixed_ders(const NurbsSurface& s, double u, double v) {
   if constexpr (D == 1) return first_ders(s, u, v);
   const auto [cu, cv] = s.clamp(u, v);
-  const std::size_t p = s.degree_u(), q = s.degree_v();
-  const std::size_t su = knot::find_span(s.knots_u(), p, cu);
-  const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
-  std::array<double, FIXED_WIDTH * FIXED_WIDTH> ndu;
-  std::array<double, 2 * FIXED_WIDTH> left_right;
-  std::array<double, 2 * FIXED_WIDTH> a;
-  std::array<double, (D + 1) * FIXED_WIDTH> bu{};
-  std::array<double, (D + 1) * FIXED_WIDTH> bv{};
-  knot::basis_ders_in(s.knots_u(), p, su, D, cu, ndu, left_right, a, std::span(bu).first((D + 1) * (p + 1)));
-  knot::basis_ders_in(s.knots_v(), q, sv, D, cv, ndu, left_right, a, std::span(bv).first((D + 1) * (q + 1)));
-  // Rows above a degree are not written: they stay zero from the initialisation.
-  std::array<Hp, (D + 1) * FIXED_WIDTH> temp;
-  std::array<Hp, (D + 1) * (D + 1)> aw;
-  homogeneous_ders(
-      s, su, sv, D, [&](std::size_t k, std::size_t i) { return k <= p ? bu[k * (p + 1) + i] : 0.0; },
-      [&](std::size_t l, std::size_t j) { return l <= q ? bv[l * (q + 1) + j] : 0.0; }, aw.data(), temp.data());
-  std::array<math::Vec3, (D + 1) * (D + 1)> out;
-  rational_ders(aw.data(), D, out.data());
-  return out;
+  BasisRows<D> bu, bv;
+  basis_rows(s.knots_u(), s.degree_u(), cu, bu);
+  basis_rows(s.knots_v(), s.degree_v(), cv, bv);
+  return ders_from_rows(s, bu, bv);
 }
 
 inline bool fixed_degrees(const NurbsSurface& s) {

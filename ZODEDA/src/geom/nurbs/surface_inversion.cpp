@@ -1,7 +1,11 @@
 // Point inversion on a NURBS surface from its seed grid, local Newton refinement, and line intersection
 // by Newton iterations seeded in every Bezier patch whose control box the line meets.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -70,6 +74,37 @@ Second second_derivs(const NurbsSurface& surface, double u, double v) {
   const DerivTable t = surface.derivs_n(2, u, v);
   return {t[0][0], t[1][0], t[0][1], t[2][0], t[1][1], t[0][2]};
 }
+
+// second_derivs at a run of parameters, keeping the basis rows of the last u and of the last v: refinement steps
+// pinned to a side of the domain work out only the parameter that moved. The same bits as second_derivs.
+class SecondRun {
+ public:
+  explicit SecondRun(const NurbsSurface& s) : s_(s) {}
+
+  Second operator()(double u, double v) {
+    if (!detail::fixed_degrees(s_)) return second_derivs(s_, u, v);
+    const auto [cu, cv] = s_.clamp(u, v);
+    const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
+    if (!have_u_ || ub != u_bits_) {
+      detail::basis_rows(s_.knots_u(), s_.degree_u(), cu, bu_);
+      have_u_ = true;
+      u_bits_ = ub;
+    }
+    if (!have_v_ || vb != v_bits_) {
+      detail::basis_rows(s_.knots_v(), s_.degree_v(), cv, bv_);
+      have_v_ = true;
+      v_bits_ = vb;
+    }
+    const auto t = detail::ders_from_rows(s_, bu_, bv_);
+    return {t[0], t[3], t[1], t[6], t[4], t[2]};
+  }
+
+ private:
+  const NurbsSurface& s_;
+  bool have_u_ = false, have_v_ = false;
+  std::uint64_t u_bits_ = 0, v_bits_ = 0;
+  detail::BasisRows<2> bu_, bv_;
+};
 
 // The grid's points, summed as eval sums them, so that they are eval's to the bit: eval's inner sum over a
 // control row depends on that row and the column's v alone, so it is formed once per control row and column
@@ -221,6 +256,29 @@ std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p, Skip
   return {best, best_distance};
 }
 
+// Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
+// particular order and without gathering them first.
+template <class Visit>
+void samples_meeting(const SeedGrid& grid, const BBox& query, Visit&& visit) {
+  const auto& nodes = grid.bvh.nodes;
+  std::array<std::size_t, STACK_DEPTH> stack;
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const bvh::Node& node = nodes[stack[--top]];
+    if (!bvh::boxes_meet(node.bbox, query, 0.0)) continue;
+    if (node.count == 0) {
+      stack[top++] = node.start;
+      stack[top++] = node.start + 1;
+      continue;
+    }
+    for (std::size_t k = node.start; k < node.start + node.count; ++k) {
+      const std::size_t i = grid.bvh.items[k];
+      if (bvh::boxes_meet(grid.boxes[i], query, 0.0)) visit(i);
+    }
+  }
+}
+
 // The collapsed sides of a surface (poles): every u gives one point on a collapsed row, so a refinement
 // started on one cannot leave it. Each side is looked at on first need.
 class PoleSides {
@@ -308,12 +366,10 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   const double r = m + grid.spacing;
   const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
   std::vector<std::pair<double, std::size_t>> candidates;
-  for (const std::size_t i : grid.bvh.overlapping(grid.boxes, around, 0.0)) {
+  samples_meeting(grid, around, [&](std::size_t i) {
     const double dist = grid.samples[i].point.distance(p);
     if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
-  }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
+  });
   std::array<std::size_t, MAX_SEEDS> seeds{b};
   std::size_t count = 1;
   const auto apart = [&](std::size_t a, std::size_t c) {
@@ -321,8 +377,15 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     const std::size_t rows = ra > rc ? ra - rc : rc - ra, cols = ca > cc ? ca - cc : cc - ca;
     return rows >= SEED_SEPARATION || cols >= SEED_SEPARATION;
   };
-  for (const auto& [dist, i] : candidates) {
-    if (count == MAX_SEEDS) break;
+  // Nearest first, off a heap, as only the first few apart are wanted; distance then index orders the candidates
+  // totally, so these are the seeds a full sort gives.
+  const auto later = [](const auto& a, const auto& c) {
+    return base::total_less_then_index(c.first, c.second, a.first, a.second);
+  };
+  std::make_heap(candidates.begin(), candidates.end(), later);
+  for (auto end = candidates.end(); count < MAX_SEEDS && end != candidates.begin(); --end) {
+    std::pop_heap(candidates.begin(), end, later);
+    const std::size_t i = std::prev(end)->second;
     if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
       seeds[count++] = i;
     }
@@ -340,7 +403,9 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
 std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, double v) const {
   const Domain dom = domain();
   const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
-  double current = squared(eval(u, v) - p);
+  // The searches below try points along one side of the domain while a parameter stays clamped.
+  detail::PointRun at(*this);
+  double current = squared(at(u, v) - p);
   // A step clamped onto a pole is a trap (every u gives the same point there and no step leaves it), taken only
   // when the pole is p to the convergence tolerance.
   PoleSides sides(*this);
@@ -359,7 +424,7 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
       const auto [cu, cv] = clamp(u + f * du, v + f * dv);
       // The step no longer moves the parameters, nor will any shorter one: the distance cannot drop.
       if (cu == u && cv == v) break;
-      const double dist = squared(eval(cu, cv) - p);
+      const double dist = squared(at(cu, cv) - p);
       if (dist < current && !(dist > at_pole * at_pole && onto_pole(cu, cv))) {
         current = dist;
         return std::pair{cu, cv};
@@ -367,8 +432,9 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     }
     return std::nullopt;
   };
+  SecondRun second(*this);
   for (int step = 0; step < REFINE_STEPS; ++step) {
-    const Second s = second_derivs(*this, u, v);
+    const Second s = second(u, v);
     const Vec3 e = s.s - p;
     const double eu = e.dot(s.su), ev = e.dot(s.sv);
     std::optional<std::pair<double, double>> next;

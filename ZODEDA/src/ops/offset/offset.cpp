@@ -181,6 +181,8 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       auto again = shell(*exact, open_faces, thickness);
       if (again) return again;
     }
+    // The solid's volume, worked out on first need and shared by the attempts below.
+    std::optional<double> solid_volume;
     // Ruled freeform sides (a loft between two sections) carried on along their rulings, and other freeform
     // faces carried on past the ends that meet open faces, so that their offsets still meet the open faces
     // moved out past their old ends.
@@ -193,7 +195,9 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
                                           control::Control{});
       if (!hollow) return hollow;
       if (hollow->faces.empty() || !sound(*hollow)) return std::unexpected(fail("its walls do not close up"));
-      if (!(query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume))
+      const double left = query::mass_props(*hollow).volume;
+      if (!solid_volume) solid_volume = query::mass_props(solid).volume;
+      if (!(left < HOLLOWED * *solid_volume))
         return std::unexpected(fail("nothing is left to hollow"));
       return hollow;
     };
