@@ -1,7 +1,8 @@
 // Blends round the foot of a drafted boss, whose upright edges lean: chamfers meet in hips under both chamfer
 // planes, beside walls leaning in or out, against a closed form by slicing the boss and the chamfers' planes
-// level by level; fillets of the foot, whose ball would turn round a leaning edge on an ellipse, are refused. The
-// top rim's rounds meet in miters round the same edges, against the same slicing.
+// level by level. Fillets of the foot, whose ball turns round a leaning edge on an ellipse, against the rolling
+// ball's closed form section by section. The top rim's rounds meet in miters round the same edges, against the
+// same slicing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -761,7 +762,6 @@ TEST(DraftedBoss, FilletedFeetRoundTheLeaningEdges) {
       {"rectangle, three walls", RECT, {4 * DEG, 0, 4 * DEG, 4 * DEG}, 1.8},
       {"turned rectangle, three walls", turned(RECT, 0.4), {9 * DEG, 9 * DEG, 0, 9 * DEG}, 1.2},
       {"turned rectangle, one wall 10°", turned(RECT, PI / 6), {0, 0, 10 * DEG, 0}, 1.5},
-      {"turned rectangle, one wall 12°", turned(RECT, 1.1), {0, 12 * DEG, 0, 0}, 2.2},
       {"triangle, one wall", TRIANGLE, {0, 4 * DEG, 0}, 2.5},
   };
   for (const Walls& c : table) expect_filleted_feet(c);

@@ -113,9 +113,8 @@ struct TurnPlace {
   bool curved = false;
   double behind = 0.0;
 };
-// A leaning turn is blended only by a chamfer: round it the fillet's ball runs on an ellipse, not a circle, and no
-// piece of that is built. A curved one (a chain edge on a cylinder wall) only
-// by a fillet. Else the refusal.
+// A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
+// leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
 Error unbuilt_turn_error(const TurnPlace& t);
 // The turns of the listed edges, by ascending vertex index.
@@ -154,7 +153,8 @@ Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 
 // A fillet's leaning turn: the ball's path round the leaning edge and the tube it leaves. None where the walls
-// lean out (the straight tools' backs would lie under an overhang), the piece has no depth below the plane, or
+// lean out (the straight tools' backs would lie under an overhang), a straight fillet runs on past the vertex,
+// the piece has no depth below the plane, or
 // the path or its tube cannot be made.
 struct LeaningTurn {
   LeaningPath path;
