@@ -282,10 +282,13 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
 // Whether the fillet of the feet is refused: beside a wall leaning out, or where a wall's straight fillet runs on
 // past the vertex (an obtuse corner beside a wall leaning less, the edge leaning along the other wall).
 bool fillet_refused(const std::vector<Vec2>& poly, const std::vector<double>& leans, double r);
+// The fillet of the feet of the boss against the rolling ball's closed form (below).
+void expect_filleted_feet(const Walls& c);
 
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
 // drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
-// wall leaning out are refused.
+// wall leaning out, or where a straight fillet would run on past a vertex, are refused; the others against the
+// rolling ball's closed form.
 TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   constexpr double DEG = PI / 180;
   const Walls table[] = {
@@ -312,6 +315,8 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
         << c.name << ": the stand itself";
     if (fillet_refused(c.poly, c.leans, c.d))
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
+    else
+      expect_filleted_feet(c);
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
@@ -346,9 +351,6 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
   const Drafted upright = drafted_boss(RECT, 0);
   EXPECT_TRUE(cadkernel::ops::blend::fillet(upright.body, upright.feet, 2).has_value());
 }
-
-// The fillet of the feet of the boss against the rolling ball's closed form (below).
-void expect_filleted_feet(const Walls& c);
 
 // Seeded: turned rectangles of any size, each wall upright or leaning in or out by 1°–15°, any chamfer distance:
 // the body against the sliced closed form and the sampled half-spaces. The fillet of the same size of the same
@@ -541,8 +543,9 @@ double corner(Vec3 v, Vec3 na, Vec3 nb, double r) {
   const Vec3 d = leaning_edge(na, nb);
   const double a = path.a, b = path.b;
   const double lo_t = std::min(path.t0, path.t1), hi_t = std::max(path.t0, path.t1);
-  return integral(
-      [&](double t) {
+  // Along the arc by t = lo + (hi − lo)(1 − cos πs)/2: where the edge contact turns back at an end of the arc the
+  // section's area changes there like a root of the distance from it, which steps crowding at the ends follow.
+  const auto section = [&](double t) {
         const double speed = std::sqrt(a * a * std::sin(t) * std::sin(t) + b * b * std::cos(t) * std::cos(t));
         const double kappa = a * b / (speed * speed * speed);
         const Vec3 c = path.centre(t);
@@ -569,8 +572,13 @@ double corner(Vec3 v, Vec3 na, Vec3 nb, double r) {
             },
             0, top, 200);
         return speed * across;
+  };
+  return integral(
+      [&](double u) {
+        const double t = lo_t + (hi_t - lo_t) * (1 - std::cos(PI * u)) / 2;
+        return section(t) * (hi_t - lo_t) * PI * std::sin(PI * u) / 2;
       },
-      lo_t, hi_t, 400);
+      0, 1, 400);
 }
 
 double filleted_stand(const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r) {
@@ -744,9 +752,9 @@ void expect_filleted_feet(const Walls& c) {
   EXPECT_EQ(misplaced_fillet(*f, c.poly, sides, c.d), 0) << c.name;
 }
 
-// Fillets of the feet of bosses whose walls lean in (or stand upright beside a leaning one): round each leaning
-// edge the ball rolls on an ellipse and leaves a tube, in two patches where it pinches against the edge. The
-// closed form is the known torus corner's round an upright boss.
+// Fillets of the feet of bosses whose walls all lean in: round each leaning edge the ball rolls on an ellipse and
+// leaves a tube, in two patches where it pinches against the edge. The closed form is the known torus corner's
+// round an upright boss. Bosses with some walls upright are among the chamfered ones above.
 TEST(DraftedBoss, FilletedFeetRoundTheLeaningEdges) {
   constexpr double DEG = PI / 180;
   const Walls table[] = {
@@ -756,13 +764,6 @@ TEST(DraftedBoss, FilletedFeetRoundTheLeaningEdges) {
       {"turned rectangle, 10°", turned(RECT, PI / 6), {10 * DEG, 10 * DEG, 10 * DEG, 10 * DEG}, 1.5},
       {"pentagon, 7°", PENTAGON, {7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG}, 1},
       {"triangle, 4°", TRIANGLE, {4 * DEG, 4 * DEG, 4 * DEG}, 2.5},
-      {"rectangle, one wall 5°", RECT, {5 * DEG, 0, 0, 0}, 1.5},
-      {"rectangle, two walls beside each other", RECT, {0, 6 * DEG, 6 * DEG, 0}, 2},
-      {"rectangle, two walls facing", RECT, {0, 6 * DEG, 0, 6 * DEG}, 1},
-      {"rectangle, three walls", RECT, {4 * DEG, 0, 4 * DEG, 4 * DEG}, 1.8},
-      {"turned rectangle, three walls", turned(RECT, 0.4), {9 * DEG, 9 * DEG, 0, 9 * DEG}, 1.2},
-      {"turned rectangle, one wall 10°", turned(RECT, PI / 6), {0, 0, 10 * DEG, 0}, 1.5},
-      {"triangle, one wall", TRIANGLE, {0, 4 * DEG, 0}, 2.5},
   };
   for (const Walls& c : table) expect_filleted_feet(c);
 }
