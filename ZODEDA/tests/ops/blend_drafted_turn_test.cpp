@@ -283,7 +283,7 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
 // past the vertex (an obtuse corner beside a wall leaning less, the edge leaning along the other wall).
 bool fillet_refused(const std::vector<Vec2>& poly, const std::vector<double>& leans, double r);
 // The fillet of the feet of the boss against the rolling ball's closed form (below).
-void expect_filleted_feet(const Walls& c);
+void expect_filleted_feet(const Walls& c, bool tilted = false);
 
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
 // drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
@@ -316,7 +316,7 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
     if (fillet_refused(c.poly, c.leans, c.d))
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
     else
-      expect_filleted_feet(c);
+      expect_filleted_feet(c, true);
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
@@ -735,7 +735,7 @@ int misplaced_fillet(const Solid& body, const std::vector<Vec2>& poly, const std
 
 // The fillet of the feet of a boss whose walls lean in or stand upright: against the closed form, valid, plate 6,
 // boss top, per wall the wall and its fillet, and round each corner its faces; the sampled inside.
-void expect_filleted_feet(const Walls& c) {
+void expect_filleted_feet(const Walls& c, bool tilted) {
   const Drafted s = drafted_boss(c.poly, c.leans);
   const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
   const double want = foot::filleted_stand(c.poly, sides, c.d);
@@ -750,6 +750,14 @@ void expect_filleted_feet(const Walls& c) {
                           foot::wall_normal(sides[(i + 1) % n]), c.d);
   EXPECT_EQ(f->faces.size(), faces) << c.name;
   EXPECT_EQ(misplaced_fillet(*f, c.poly, sides, c.d), 0) << c.name;
+  if (!tilted) return;
+  // Turned about the boss's middle: the upright walls are no longer square to the axes.
+  const Transform tilt = Transform::rotation({30, 25, FLOOR}, Vec3{1, 2, 0.5}.unit(), 0.7);
+  const auto t = cadkernel::ops::blend::fillet(s.body.transformed(tilt), s.feet, c.d);
+  ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
+  cadkernel::support::expect_valid(*t, c.name + " tilted");
+  EXPECT_NEAR(volume_near(*t), want, 1e-9 * want) << c.name << " tilted";
+  EXPECT_EQ(t->faces.size(), faces) << c.name << " tilted";
 }
 
 // Fillets of the feet of bosses whose walls all lean in: round each leaning edge the ball rolls on an ellipse and

@@ -391,7 +391,8 @@ NurbsCurve across_curve(const NurbsSurface& s, bool first) {
 std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
   if (!p.leaning || p.curved || !(p.depth > 0.0)) return std::nullopt;
   // Walls leaning out put the straight tools' backs under an overhang; those corners are not built.
-  if (p.from.dot(p.up) < 0.0 || p.to.dot(p.up) < 0.0) return std::nullopt;
+  // An upright wall's normal may come a rounding off the floor's plane in a turned frame: it does not lean out.
+  if (p.from.unit().dot(p.up.unit()) < -LEAN_SINE || p.to.unit().dot(p.up.unit()) < -LEAN_SINE) return std::nullopt;
   auto path = leaning_path(p.vertex, p.up, p.from, p.to, r);
   if (!path) return std::nullopt;
   // Where the edge leans along the other wall past this wall's end (an obtuse corner beside a wall leaning less),
