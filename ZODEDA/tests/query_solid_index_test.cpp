@@ -435,3 +435,60 @@ TEST(SolidIndexClassify, PointsJustBesideAThinTube) {
 }
 
 }  // namespace
+
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/profile.hpp"
+
+namespace {
+
+cadkernel::profile::Profile circle_at(double z, double r) {
+  using cadkernel::profile::Seg2;
+  return *cadkernel::profile::Profile::new_(cadkernel::math::Frame{{0, 0, z}},
+                                            {Seg2::arc({0, 0}, r, 0, cadkernel::math::PI), Seg2::arc({0, 0}, r, cadkernel::math::PI, cadkernel::math::PI)}, {});
+}
+
+// The loft through circles of radii 5, 14.2 and 10 at z = 0, 10 and 20: its side a surface of revolution about
+// z whose meridian leans out steeply from the bottom rim, so rays from points just below the rim cross it
+// twice at a glancing angle close together. The class of points near the rims against the exact answer from
+// the meridian: inside iff between the ends and nearer the axis than the meridian at that height.
+TEST(SolidIndexClassify, PointsNearTheRimsOfALoftLeaningOutSteeply) {
+  auto l = cadkernel::ops::freeform::loft(std::vector{circle_at(0, 5), circle_at(10, 14.2), circle_at(20, 10)});
+  ASSERT_TRUE(l.has_value()) << l.error().display();
+  const SolidIndex index = SolidIndex::new_(*l);
+  const cadkernel::geom::nurbs::curve::NurbsCurve* seam = nullptr;
+  for (const auto& edge : l->edges) {
+    const Vec3 m = edge.curve.eval((edge.t0 + edge.t1) / 2);
+    const auto* n = edge.curve.as<cadkernel::geom::curve::Curve::Nurbs>();
+    if (n && std::abs(m.y) < 1e-9 && m.x > 0 && m.z > 1 && m.z < 19) seam = n->c.get();
+  }
+  ASSERT_NE(seam, nullptr);
+  // The meridian's radius at a height, by bisection on the seam (its height runs one way along it).
+  const bool up = seam->point(seam->t1()).z > seam->point(seam->t0()).z;
+  const auto radius_at = [&](double z) {
+    double a = seam->t0(), b = seam->t1();
+    for (int k = 0; k < 100; ++k) ((seam->point((a + b) / 2).z < z) == up ? a : b) = (a + b) / 2;
+    return seam->point((a + b) / 2).x;
+  };
+  // A ray from this point crossed the side twice within 2.1 of height and the first crossing went unseen.
+  EXPECT_STREQ(name(index.classify({-4.899, -0.627, -0.332})), "Out");
+  std::mt19937_64 rng(0x51DE);
+  std::uniform_real_distribution<double> angle(0, 2 * cadkernel::math::PI), off(-0.5, 0.5);
+  int checked = 0, inside = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const double rim = k % 2 == 0 ? 0.0 : 20.0, z = rim + off(rng), u = angle(rng);
+    const double side = radius_at(std::clamp(z, 0.0, 20.0)), rho = side + 2 * off(rng);
+    if (rho < 0) continue;
+    const Vec3 p{rho * std::cos(u), rho * std::sin(u), z};
+    if (std::abs(rho - side) < 1e-6 || std::abs(z) < 1e-6 || std::abs(z - 20) < 1e-6) continue;
+    const bool want = z > 0 && z < 20 && rho < side;
+    ++checked;
+    inside += want;
+    EXPECT_STREQ(name(index.classify(p)), want ? "In" : "Out") << p.debug();
+  }
+  EXPECT_GT(checked, 3900);
+  EXPECT_GT(inside, 500);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // by Newton iterations seeded in every Bezier patch whose control box the line meets.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -266,6 +268,72 @@ bool near_boundary(double x, std::pair<double, double> range) {
   return std::min(std::fabs(x - range.first), std::fabs(range.second - x)) < tol::LINEAR * (range.second - range.first);
 }
 
+
+// Splits of a patch in the sweep for crossings the seeds missed: u and v halved in turn, down to 2^-5 of the
+// span each way.
+constexpr int SWEEP_SPLITS = 10;
+
+// Bernstein coefficients of one scalar polynomial on a (p + 1) × (q + 1) grid, row-major in u.
+struct Bernstein {
+  std::size_t p = 0, q = 0;
+  std::vector<double> c;
+  double& at(std::size_t i, std::size_t j) { return c[i * (q + 1) + j]; }
+  double at(std::size_t i, std::size_t j) const { return c[i * (q + 1) + j]; }
+  // Whether every coefficient lies beyond eps on one side of zero: the polynomial has no zero on the patch.
+  bool clear_of_zero(double eps) const {
+    return std::all_of(c.begin(), c.end(), [&](double x) { return x > eps; }) ||
+           std::all_of(c.begin(), c.end(), [&](double x) { return x < -eps; });
+  }
+  // The halves at the middle of u (along) or v (across), by de Casteljau.
+  std::pair<Bernstein, Bernstein> halves(bool along_u) const {
+    Bernstein lo = *this, hi = *this;
+    const std::size_t n = along_u ? p : q, m = along_u ? q : p;
+    std::vector<double> row(n + 1);
+    for (std::size_t k = 0; k <= m; ++k) {
+      for (std::size_t i = 0; i <= n; ++i) row[i] = along_u ? at(i, k) : at(k, i);
+      for (std::size_t r = 1; r <= n; ++r) {
+        (along_u ? lo.at(r - 1, k) : lo.at(k, r - 1)) = row[0];
+        (along_u ? hi.at(n - r + 1, k) : hi.at(k, n - r + 1)) = row[n - r + 1];
+        for (std::size_t i = 0; i + r <= n; ++i) row[i] = 0.5 * (row[i] + row[i + 1]);
+      }
+      (along_u ? lo.at(n, k) : lo.at(k, n)) = row[0];
+      (along_u ? hi.at(0, k) : hi.at(k, 0)) = row[0];
+    }
+    return {std::move(lo), std::move(hi)};
+  }
+};
+
+// The inverse of the (n + 1) × (n + 1) matrix of Bernstein values B_j(k / n), row-major (n = 0: the one value 1).
+std::vector<double> bernstein_collocation_inverse(std::size_t n) {
+  const std::size_t m = n + 1;
+  std::vector<double> a(m * m), inv(m * m, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    const double x = n == 0 ? 0.5 : static_cast<double>(k) / static_cast<double>(n);
+    for (std::size_t j = 0; j < m; ++j) {
+      double b = 1.0;
+      for (std::size_t i = 0; i < j; ++i) b *= static_cast<double>(n - i) / static_cast<double>(i + 1);
+      a[k * m + j] = b * std::pow(x, static_cast<double>(j)) * std::pow(1.0 - x, static_cast<double>(n - j));
+    }
+    inv[k * m + k] = 1.0;
+  }
+  // Gauss-Jordan with partial pivoting.
+  for (std::size_t c = 0; c < m; ++c) {
+    std::size_t best = c;
+    for (std::size_t r = c + 1; r < m; ++r)
+      if (std::fabs(a[r * m + c]) > std::fabs(a[best * m + c])) best = r;
+    for (std::size_t j = 0; j < m; ++j) std::swap(a[c * m + j], a[best * m + j]), std::swap(inv[c * m + j], inv[best * m + j]);
+    const double piv = a[c * m + c];
+    for (std::size_t j = 0; j < m; ++j) a[c * m + j] /= piv, inv[c * m + j] /= piv;
+    for (std::size_t r = 0; r < m; ++r) {
+      if (r == c) continue;
+      const double f = a[r * m + c];
+      if (f == 0.0) continue;
+      for (std::size_t j = 0; j < m; ++j) a[r * m + j] -= f * a[c * m + j], inv[r * m + j] -= f * inv[c * m + j];
+    }
+  }
+  return inv;
+}
+
 }  // namespace
 
 const SeedGrid& NurbsSurface::seed_grid() const {
@@ -410,7 +478,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   std::vector<Hit> found;
   PoleSides sides(*this);
   // Newton on S(u, v) = o + t·d from (u, v); the converged t is recorded.
-  const auto refine = [&](double u, double v) {
+  const auto converge = [&](double u, double v) -> std::optional<Hit> {
     const Vec3 p0 = eval(u, v);
     double t = (p0 - o).dot(d) / dd;
     const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
@@ -432,7 +500,91 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       v = nv;
       t += dT;
     }
-    if (eval(u, v).distance(o + t * d) < tol::LINEAR) found.push_back({t, u, v});
+    if (eval(u, v).distance(o + t * d) < tol::LINEAR) return Hit{t, u, v};
+    return std::nullopt;
+  };
+  const auto refine = [&](double u, double v) {
+    if (const auto hit = converge(u, v)) found.push_back(*hit);
+  };
+  // The line as the meeting of two planes through it: a crossing zeroes both w·n_i·(S − o) (w > 0).
+  const Vec3 axis = std::fabs(d.x) <= std::fabs(d.y) && std::fabs(d.x) <= std::fabs(d.z) ? Vec3{1, 0, 0}
+                    : std::fabs(d.y) <= std::fabs(d.z)                                   ? Vec3{0, 1, 0}
+                                                                                         : Vec3{0, 0, 1};
+  const Vec3 n1 = d.cross(axis).unit(), n2 = d.cross(n1).unit();
+  const std::vector<double> inv_u = bernstein_collocation_inverse(p), inv_v = bernstein_collocation_inverse(q);
+  std::vector<Hit> missed;
+  // Crossings in the patch the seeds did not reach: the two plane distances in Bernstein form, halved while
+  // both may vanish, and Newton from the middle of each smallest piece that holds no crossing found yet.
+  const auto sweep = [&](double u0, double u1, double v0, double v1, std::size_t su, std::size_t sv,
+                         std::size_t first) {
+    knot::BasisArray bu{}, bv{};
+    Bernstein g1{p, q, std::vector<double>((p + 1) * (q + 1))}, g2 = g1;
+    std::vector<double> vals1((p + 1) * (q + 1)), vals2((p + 1) * (q + 1));
+    double wmax = 0.0, size = 0.0;
+    for (std::size_t k = 0; k <= p; ++k) {
+      const double u = p == 0 ? 0.5 * (u0 + u1) : u0 + (u1 - u0) * static_cast<double>(k) / static_cast<double>(p);
+      knot::basis_into(knots_u_, p, su, u, bu);
+      for (std::size_t l = 0; l <= q; ++l) {
+        const double v = q == 0 ? 0.5 * (v0 + v1) : v0 + (v1 - v0) * static_cast<double>(l) / static_cast<double>(q);
+        knot::basis_into(knots_v_, q, sv, v, bv);
+        double a1 = 0.0, a2 = 0.0;
+        for (std::size_t i = 0; i <= p; ++i) {
+          for (std::size_t j = 0; j <= q; ++j) {
+            const double w = weights_[su - p + i][sv - q + j], b = bu[i] * bv[j] * w;
+            const Vec3 r = ctrl_[su - p + i][sv - q + j] - o;
+            a1 += b * n1.dot(r);
+            a2 += b * n2.dot(r);
+            wmax = std::max(wmax, w);
+            size = std::max(size, w * r.length());
+          }
+        }
+        vals1[k * (q + 1) + l] = a1;
+        vals2[k * (q + 1) + l] = a2;
+      }
+    }
+    // C = inv_u · V · inv_vᵀ.
+    for (std::size_t i = 0; i <= p; ++i) {
+      for (std::size_t j = 0; j <= q; ++j) {
+        double c1 = 0.0, c2 = 0.0;
+        for (std::size_t k = 0; k <= p; ++k) {
+          for (std::size_t l = 0; l <= q; ++l) {
+            const double f = inv_u[i * (p + 1) + k] * inv_v[j * (q + 1) + l];
+            c1 += f * vals1[k * (q + 1) + l];
+            c2 += f * vals2[k * (q + 1) + l];
+          }
+        }
+        g1.at(i, j) = c1;
+        g2.at(i, j) = c2;
+      }
+    }
+    // A crossing within the linear tolerance of the line may keep either distance off zero by that much; the
+    // conversion's rounding grows with the coefficients' size.
+    const double eps = tol::LINEAR * wmax + 1e-9 * size;
+    const auto visit = [&](const auto& self, const Bernstein& a, const Bernstein& b, double lu, double hu, double lv,
+                           double hv, int depth) -> void {
+      if (a.clear_of_zero(eps) || b.clear_of_zero(eps)) return;
+      if (depth == SWEEP_SPLITS) {
+        const auto within = [&](const Hit& h) { return h.u >= lu && h.u <= hu && h.v >= lv && h.v <= hv; };
+        if (std::any_of(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(), within) ||
+            std::any_of(missed.begin(), missed.end(), within))
+          return;
+        if (const auto hit = converge(0.5 * (lu + hu), 0.5 * (lv + hv))) missed.push_back(*hit);
+        return;
+      }
+      const bool along_u = depth % 2 == 0;
+      const auto [a0, a1] = a.halves(along_u);
+      const auto [b0, b1] = b.halves(along_u);
+      if (along_u) {
+        const double um = 0.5 * (lu + hu);
+        self(self, a0, b0, lu, um, lv, hv, depth + 1);
+        self(self, a1, b1, um, hu, lv, hv, depth + 1);
+      } else {
+        const double vm = 0.5 * (lv + hv);
+        self(self, a0, b0, lu, hu, lv, vm, depth + 1);
+        self(self, a1, b1, lu, hu, vm, hv, depth + 1);
+      }
+    };
+    visit(visit, g1, g2, u0, u1, v0, v1, 0);
   };
   for (std::size_t a = 0; a + 1 < ub.size(); ++a) {
     for (std::size_t c = 0; c + 1 < vb.size(); ++c) {
@@ -457,6 +609,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         end = std::min(end, std::max(t1, t2));
       }
       if (misses || !(start <= end)) continue;
+      const std::size_t first = found.size();
       for (int k = 0; k < 9; ++k) {
         refine(u0 + (u1 - u0) * (static_cast<double>(k % 3) + 0.5) / 3.0,
                v0 + (v1 - v0) * (static_cast<double>(k / 3) + 0.5) / 3.0);
@@ -493,7 +646,14 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
           }
         }
       }
+      sweep(u0, u1, v0, v1, su, sv, first);
     }
+  }
+  // Crossings the seeds reached keep their values; one the sweep alone found joins them.
+  const double len0 = d.length();
+  for (const Hit& m : missed) {
+    if (std::none_of(found.begin(), found.end(), [&](const Hit& h) { return len0 * std::fabs(h.t - m.t) < tol::LINEAR; }))
+      found.push_back(m);
   }
   std::sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); });
   std::vector<double> out;
