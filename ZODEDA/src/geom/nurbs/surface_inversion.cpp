@@ -1,7 +1,9 @@
 // Point inversion on a NURBS surface from its seed grid, local Newton refinement, and line intersection
 // by Newton iterations seeded in every Bezier patch whose control box the line meets.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <utility>
 #include <span>
@@ -269,37 +271,88 @@ bool near_boundary(double x, std::pair<double, double> range) {
 }
 
 
-// Splits of a patch in the sweep for crossings the seeds missed: u and v halved in turn, down to 2^-5 of the
-// span each way.
-constexpr int SWEEP_SPLITS = 10;
+// Splits of a patch in the sweep for crossings the seeds missed: u and v halved in turn, down to a quarter of
+// the span each way, and at or next to a crossing found already, where a piece may hold a second one, on
+// down to 2^-5.
+constexpr std::size_t SWEEP_SPLITS = 4;
+constexpr std::size_t SWEEP_SPLITS_NEAR = 10;
 
-// Bernstein coefficients of one scalar polynomial on a (p + 1) × (q + 1) grid, row-major in u.
+// Bernstein coefficients of one scalar polynomial on a (p + 1) × (q + 1) grid, row-major in u, in a span of
+// scratch the caller owns.
 struct Bernstein {
   std::size_t p = 0, q = 0;
-  std::vector<double> c;
-  double& at(std::size_t i, std::size_t j) { return c[i * (q + 1) + j]; }
-  double at(std::size_t i, std::size_t j) const { return c[i * (q + 1) + j]; }
-  // Whether every coefficient lies beyond eps on one side of zero: the polynomial has no zero on the patch.
-  bool clear_of_zero(double eps) const {
-    return std::all_of(c.begin(), c.end(), [&](double x) { return x > eps; }) ||
-           std::all_of(c.begin(), c.end(), [&](double x) { return x < -eps; });
+  double* c = nullptr;
+  std::size_t size() const { return (p + 1) * (q + 1); }
+  double& at(std::size_t i, std::size_t j) const { return c[i * (q + 1) + j]; }
+  // Whether some mix a·cos θ + b·sin θ of two such polynomials (θ a multiple of π / 8) has every coefficient
+  // beyond eps on one side of zero: then the two have no common zero on the patch.
+  static bool apart(const Bernstein& a, const Bernstein& b, double eps) {
+    constexpr std::array<std::pair<double, double>, 8> mixes = {{{1.0, 0.0},
+                                                                 {0.0, 1.0},
+                                                                 {0.7071067811865476, 0.7071067811865476},
+                                                                 {-0.7071067811865476, 0.7071067811865476},
+                                                                 {0.9238795325112867, 0.3826834323650898},
+                                                                 {0.3826834323650898, 0.9238795325112867},
+                                                                 {-0.3826834323650898, 0.9238795325112867},
+                                                                 {-0.9238795325112867, 0.3826834323650898}}};
+    const double margin = std::numbers::sqrt2 * eps;
+    for (const auto& [x, y] : mixes) {
+      bool above = true, below = true;
+      for (std::size_t k = 0; k < a.size() && (above || below); ++k) {
+        const double m = x * a.c[k] + y * b.c[k];
+        above = above && m > margin;
+        below = below && m < -margin;
+      }
+      if (above || below) return true;
+    }
+    return false;
   }
-  // The halves at the middle of u (along) or v (across), by de Casteljau.
-  std::pair<Bernstein, Bernstein> halves(bool along_u) const {
-    Bernstein lo = *this, hi = *this;
+  // The least and largest step of the coefficients along u (along) or v (across): bounds of that partial
+  // derivative over the patch, up to a positive factor.
+  std::pair<double, double> steps(bool along_u) const {
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t i = 0; i + (along_u ? 1 : 0) <= p; ++i) {
+      for (std::size_t j = 0; j + (along_u ? 0 : 1) <= q; ++j) {
+        const double x = along_u ? at(i + 1, j) - at(i, j) : at(i, j + 1) - at(i, j);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+    return {lo, hi};
+  }
+  // Whether (a, b) takes no value twice on the patch: every matrix within the bounds of its Jacobian is
+  // regular, and on a convex patch a difference of two values is one such matrix times the parameters' step.
+  static bool one_to_one(const Bernstein& a, const Bernstein& b) {
+    if (a.p == 0 || a.q == 0) return false;
+    const auto [au0, au1] = a.steps(true);
+    const auto [av0, av1] = a.steps(false);
+    const auto [bu0, bu1] = b.steps(true);
+    const auto [bv0, bv1] = b.steps(false);
+    const auto product = [](double x0, double x1, double y0, double y1) {
+      const double e[] = {x0 * y0, x0 * y1, x1 * y0, x1 * y1};
+      return std::pair{std::min({e[0], e[1], e[2], e[3]}), std::max({e[0], e[1], e[2], e[3]})};
+    };
+    const auto [d0, d1] = product(au0, au1, bv0, bv1);
+    const auto [e0, e1] = product(av0, av1, bu0, bu1);
+    return d0 - e1 > 0.0 || d1 - e0 < 0.0;
+  }
+  // The halves at the middle of u (along) or v (across) into lo and hi, by de Casteljau.
+  void halves(bool along_u, const Bernstein& lo, const Bernstein& hi) const {
     const std::size_t n = along_u ? p : q, m = along_u ? q : p;
-    std::vector<double> row(n + 1);
+    knot::BasisArray row{};
+    const auto cell = [&](const Bernstein& b, std::size_t i, std::size_t k) -> double& {
+      return along_u ? b.at(i, k) : b.at(k, i);
+    };
     for (std::size_t k = 0; k <= m; ++k) {
-      for (std::size_t i = 0; i <= n; ++i) row[i] = along_u ? at(i, k) : at(k, i);
+      for (std::size_t i = 0; i <= n; ++i) row[i] = cell(*this, i, k);
       for (std::size_t r = 1; r <= n; ++r) {
-        (along_u ? lo.at(r - 1, k) : lo.at(k, r - 1)) = row[0];
-        (along_u ? hi.at(n - r + 1, k) : hi.at(k, n - r + 1)) = row[n - r + 1];
+        cell(lo, r - 1, k) = row[0];
+        cell(hi, n - r + 1, k) = row[n - r + 1];
         for (std::size_t i = 0; i + r <= n; ++i) row[i] = 0.5 * (row[i] + row[i + 1]);
       }
-      (along_u ? lo.at(n, k) : lo.at(k, n)) = row[0];
-      (along_u ? hi.at(0, k) : hi.at(k, 0)) = row[0];
+      cell(lo, n, k) = row[0];
+      cell(hi, 0, k) = row[0];
     }
-    return {std::move(lo), std::move(hi)};
   }
 };
 
@@ -511,35 +564,61 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
                     : std::fabs(d.y) <= std::fabs(d.z)                                   ? Vec3{0, 1, 0}
                                                                                          : Vec3{0, 0, 1};
   const Vec3 n1 = d.cross(axis).unit(), n2 = d.cross(n1).unit();
-  const std::vector<double> inv_u = bernstein_collocation_inverse(p), inv_v = bernstein_collocation_inverse(q);
+  // This thread's inverses by degree, made on first use.
+  thread_local std::array<std::vector<double>, knot::MAX_INTO_DEGREE + 1> inverses;
+  const auto inverse = [&](std::size_t n) -> const std::vector<double>& {
+    if (inverses[n].empty()) inverses[n] = bernstein_collocation_inverse(n);
+    return inverses[n];
+  };
+  // Past the degree the basis scratch holds the seeds alone search.
+  const bool sweeps = p <= knot::MAX_INTO_DEGREE && q <= knot::MAX_INTO_DEGREE;
+  const std::vector<double>& inv_u = inverse(sweeps ? p : 0);
+  const std::vector<double>& inv_v = inverse(sweeps ? q : 0);
   std::vector<Hit> missed;
   // Crossings in the patch the seeds did not reach: the two plane distances in Bernstein form, halved while
   // both may vanish, and Newton from the middle of each smallest piece that holds no crossing found yet.
+  const std::size_t cells = (p + 1) * (q + 1);
+  // Per split level the four halves, then the patch's two distances and their values on the grid.
+  thread_local std::vector<double> scratch;
+  if (scratch.size() < cells * (4 * SWEEP_SPLITS_NEAR + 4)) scratch.resize(cells * (4 * SWEEP_SPLITS_NEAR + 4));
+  const auto grid = [&](std::size_t k) { return Bernstein{p, q, scratch.data() + k * cells}; };
   const auto sweep = [&](double u0, double u1, double v0, double v1, std::size_t su, std::size_t sv,
                          std::size_t first) {
-    knot::BasisArray bu{}, bv{};
-    Bernstein g1{p, q, std::vector<double>((p + 1) * (q + 1))}, g2 = g1;
-    std::vector<double> vals1((p + 1) * (q + 1)), vals2((p + 1) * (q + 1));
+    const Bernstein g1 = grid(4 * SWEEP_SPLITS_NEAR), g2 = grid(4 * SWEEP_SPLITS_NEAR + 1);
+    const Bernstein vals1 = grid(4 * SWEEP_SPLITS_NEAR + 2), vals2 = grid(4 * SWEEP_SPLITS_NEAR + 3);
+    // The control block's plane distances first (w·n_i·(X − o)), then the two polynomials on the grid.
+    const Bernstein w1 = grid(0), w2 = grid(1);
     double wmax = 0.0, size = 0.0;
+    for (std::size_t i = 0; i <= p; ++i) {
+      for (std::size_t j = 0; j <= q; ++j) {
+        const double w = weights_[su - p + i][sv - q + j];
+        const Vec3 r = ctrl_[su - p + i][sv - q + j] - o;
+        w1.at(i, j) = w * n1.dot(r);
+        w2.at(i, j) = w * n2.dot(r);
+        wmax = std::max(wmax, w);
+        size = std::max(size, w * r.length());
+      }
+    }
+    std::array<knot::BasisArray, knot::MAX_INTO_DEGREE + 1> bvs{};
+    for (std::size_t l = 0; l <= q; ++l) {
+      const double v = q == 0 ? 0.5 * (v0 + v1) : v0 + (v1 - v0) * static_cast<double>(l) / static_cast<double>(q);
+      knot::basis_into(knots_v_, q, sv, v, bvs[l]);
+    }
+    knot::BasisArray bu{};
     for (std::size_t k = 0; k <= p; ++k) {
       const double u = p == 0 ? 0.5 * (u0 + u1) : u0 + (u1 - u0) * static_cast<double>(k) / static_cast<double>(p);
       knot::basis_into(knots_u_, p, su, u, bu);
       for (std::size_t l = 0; l <= q; ++l) {
-        const double v = q == 0 ? 0.5 * (v0 + v1) : v0 + (v1 - v0) * static_cast<double>(l) / static_cast<double>(q);
-        knot::basis_into(knots_v_, q, sv, v, bv);
         double a1 = 0.0, a2 = 0.0;
         for (std::size_t i = 0; i <= p; ++i) {
           for (std::size_t j = 0; j <= q; ++j) {
-            const double w = weights_[su - p + i][sv - q + j], b = bu[i] * bv[j] * w;
-            const Vec3 r = ctrl_[su - p + i][sv - q + j] - o;
-            a1 += b * n1.dot(r);
-            a2 += b * n2.dot(r);
-            wmax = std::max(wmax, w);
-            size = std::max(size, w * r.length());
+            const double b = bu[i] * bvs[l][j];
+            a1 += b * w1.at(i, j);
+            a2 += b * w2.at(i, j);
           }
         }
-        vals1[k * (q + 1) + l] = a1;
-        vals2[k * (q + 1) + l] = a2;
+        vals1.at(k, l) = a1;
+        vals2.at(k, l) = a2;
       }
     }
     // C = inv_u · V · inv_vᵀ.
@@ -549,8 +628,8 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         for (std::size_t k = 0; k <= p; ++k) {
           for (std::size_t l = 0; l <= q; ++l) {
             const double f = inv_u[i * (p + 1) + k] * inv_v[j * (q + 1) + l];
-            c1 += f * vals1[k * (q + 1) + l];
-            c2 += f * vals2[k * (q + 1) + l];
+            c1 += f * vals1.at(k, l);
+            c2 += f * vals2.at(k, l);
           }
         }
         g1.at(i, j) = c1;
@@ -561,19 +640,31 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     // conversion's rounding grows with the coefficients' size.
     const double eps = tol::LINEAR * wmax + 1e-9 * size;
     const auto visit = [&](const auto& self, const Bernstein& a, const Bernstein& b, double lu, double hu, double lv,
-                           double hv, int depth) -> void {
-      if (a.clear_of_zero(eps) || b.clear_of_zero(eps)) return;
-      if (depth == SWEEP_SPLITS) {
-        const auto within = [&](const Hit& h) { return h.u >= lu && h.u <= hu && h.v >= lv && h.v <= hv; };
-        if (std::any_of(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(), within) ||
-            std::any_of(missed.begin(), missed.end(), within))
-          return;
+                           double hv, std::size_t depth) -> void {
+      if (Bernstein::apart(a, b, eps)) return;
+      // Known crossings in the piece, or in it grown by its own size each way.
+      const auto known = [&](double grow) {
+        const double gu = grow * (hu - lu), gv = grow * (hv - lv);
+        const auto near = [&](const Hit& h) {
+          return h.u >= lu - gu && h.u <= hu + gu && h.v >= lv - gv && h.v <= hv + gv;
+        };
+        return std::any_of(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(), near) ||
+               std::any_of(missed.begin(), missed.end(), near);
+      };
+      // A piece the line crosses at most once is done when that crossing is known, and searched from its
+      // middle once small; one near a known crossing is halved on till it comes clear or is smallest.
+      const bool once = Bernstein::one_to_one(a, b);
+      if (once && known(0.0)) return;
+      if (depth >= SWEEP_SPLITS && (once || depth == SWEEP_SPLITS_NEAR || !known(1.0))) {
+        if (known(0.0)) return;
         if (const auto hit = converge(0.5 * (lu + hu), 0.5 * (lv + hv))) missed.push_back(*hit);
         return;
       }
       const bool along_u = depth % 2 == 0;
-      const auto [a0, a1] = a.halves(along_u);
-      const auto [b0, b1] = b.halves(along_u);
+      const std::size_t level = 4 * depth;
+      const Bernstein a0 = grid(level), a1 = grid(level + 1), b0 = grid(level + 2), b1 = grid(level + 3);
+      a.halves(along_u, a0, a1);
+      b.halves(along_u, b0, b1);
       if (along_u) {
         const double um = 0.5 * (lu + hu);
         self(self, a0, b0, lu, um, lv, hv, depth + 1);
@@ -584,7 +675,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         self(self, a1, b1, lu, hu, vm, hv, depth + 1);
       }
     };
-    visit(visit, g1, g2, u0, u1, v0, v1, 0);
+    visit(visit, g1, g2, u0, u1, v0, v1, std::size_t{0});
   };
   for (std::size_t a = 0; a + 1 < ub.size(); ++a) {
     for (std::size_t c = 0; c + 1 < vb.size(); ++c) {
@@ -646,7 +737,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
           }
         }
       }
-      sweep(u0, u1, v0, v1, su, sv, first);
+      if (sweeps) sweep(u0, u1, v0, v1, su, sv, first);
     }
   }
   // Crossings the seeds reached keep their values; one the sweep alone found joins them.
