@@ -570,8 +570,8 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     if (inverses[n].empty()) inverses[n] = bernstein_collocation_inverse(n);
     return inverses[n];
   };
-  // Past the degree the basis scratch holds the seeds alone search.
-  const bool sweeps = p <= knot::MAX_INTO_DEGREE && q <= knot::MAX_INTO_DEGREE;
+  // Past the degree the basis scratch holds, or along no direction, the seeds alone search.
+  const bool sweeps = p <= knot::MAX_INTO_DEGREE && q <= knot::MAX_INTO_DEGREE && dd > 0.0;
   const std::vector<double>& inv_u = inverse(sweeps ? p : 0);
   const std::vector<double>& inv_v = inverse(sweeps ? q : 0);
   std::vector<Hit> missed;
