@@ -14,7 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/bodies.hpp"
@@ -432,6 +438,140 @@ TEST(SolidIndexClassify, PointsJustBesideAThinTube) {
     EXPECT_EQ(index.classify(p) == Loc::In, dist < 0) << i << " at distance " << dist;
   }
   EXPECT_GT(checked, 390);
+}
+
+}  // namespace
+
+
+namespace {
+
+cadkernel::profile::Profile circle_at(double z, double r) {
+  using cadkernel::profile::Seg2;
+  return *cadkernel::profile::Profile::new_(cadkernel::math::Frame{{0, 0, z}},
+                                            {Seg2::arc({0, 0}, r, 0, cadkernel::math::PI), Seg2::arc({0, 0}, r, cadkernel::math::PI, cadkernel::math::PI)}, {});
+}
+
+// The loft through circles of radii 5, 14.2 and 10 at z = 0, 10 and 20: its side a surface of revolution about
+// z whose meridian leans out steeply from the bottom rim, so lines passing just below the rim cross it twice at
+// a glancing angle close together.
+struct LeaningLoft {
+  Solid solid;
+  const cadkernel::geom::nurbs::curve::NurbsCurve* seam = nullptr;
+
+  LeaningLoft() {
+    auto l = cadkernel::ops::freeform::loft(std::vector{circle_at(0, 5), circle_at(10, 14.2), circle_at(20, 10)});
+    EXPECT_TRUE(l.has_value()) << l.error().display();
+    if (!l) return;
+    solid = std::move(*l);
+    // The freeform seam at angle 0: the meridian.
+    for (const auto& edge : solid.edges) {
+      const Vec3 m = edge.curve.eval((edge.t0 + edge.t1) / 2);
+      const auto* n = edge.curve.as<cadkernel::geom::curve::Curve::Nurbs>();
+      if (n && std::abs(m.y) < 1e-9 && m.x > 0 && m.z > 1 && m.z < 19) seam = n->c.get();
+    }
+  }
+  // The meridian's radius at a height: Newton on the seam's height from the parameter s (updated), by
+  // bisection where that strays (its height runs one way along it).
+  double radius_near(double z, double& s) const {
+    for (int k = 0; k < 8; ++k) {
+      const auto d = seam->derivs(1, s);
+      if (std::abs(d[0].z - z) < 1e-12) return d[0].x;
+      s = std::clamp(s - (d[0].z - z) / d[1].z, seam->t0(), seam->t1());
+    }
+    const Vec3 m = seam->point(s);
+    if (std::abs(m.z - z) < 1e-11) return m.x;
+    s = seam->t0();
+    return radius_at(z);
+  }
+  double radius_at(double z) const {
+    const bool up = seam->point(seam->t1()).z > seam->point(seam->t0()).z;
+    double a = seam->t0(), b = seam->t1();
+    for (int k = 0; k < 100; ++k) ((seam->point((a + b) / 2).z < z) == up ? a : b) = (a + b) / 2;
+    return seam->point((a + b) / 2).x;
+  }
+};
+
+// The class of points near the rims against the exact answer from the meridian: inside iff between the ends
+// and nearer the axis than the meridian at that height.
+TEST(SolidIndexClassify, PointsNearTheRimsOfALoftLeaningOutSteeply) {
+  const LeaningLoft loft;
+  ASSERT_NE(loft.seam, nullptr);
+  const SolidIndex index = SolidIndex::new_(loft.solid);
+  const auto radius_at = [&](double z) { return loft.radius_at(z); };
+  // A ray from this point crossed the side twice within 2.1 of height and the first crossing went unseen.
+  EXPECT_STREQ(name(index.classify({-4.899, -0.627, -0.332})), "Out");
+  std::mt19937_64 rng(0x51DE);
+  std::uniform_real_distribution<double> angle(0, 2 * cadkernel::math::PI), off(-0.5, 0.5);
+  int checked = 0, inside = 0;
+  for (int k = 0; k < 4000; ++k) {
+    const double rim = k % 2 == 0 ? 0.0 : 20.0, z = rim + off(rng), u = angle(rng);
+    const double side = radius_at(std::clamp(z, 0.0, 20.0)), rho = side + 2 * off(rng);
+    if (rho < 0) continue;
+    const Vec3 p{rho * std::cos(u), rho * std::sin(u), z};
+    if (std::abs(rho - side) < 1e-6 || std::abs(z) < 1e-6 || std::abs(z - 20) < 1e-6) continue;
+    const bool want = z > 0 && z < 20 && rho < side;
+    ++checked;
+    inside += want;
+    EXPECT_STREQ(name(index.classify(p)), want ? "In" : "Out") << p.debug();
+  }
+  EXPECT_GT(checked, 3900);
+  EXPECT_GT(inside, 500);
+}
+
+// Lines through the loft's side near its rims meet its two freeform halves where the distance from the axis
+// minus the meridian's radius changes sign between the ends, found by fine sampling along the line: as many
+// crossings, each on the side.
+TEST(SolidIndexClassify, LinesMeetASideOfRevolutionWhereTheMeridianSays) {
+  const LeaningLoft loft;
+  ASSERT_NE(loft.seam, nullptr);
+  std::vector<const cadkernel::geom::nurbs::surface::NurbsSurface*> halves;
+  for (const auto& face : loft.solid.faces)
+    if (const auto* n = face.surface.as<cadkernel::geom::surface::Surface::Nurbs>()) halves.push_back(n->s.get());
+  ASSERT_EQ(halves.size(), 2u);
+  std::mt19937_64 rng(0x11E5);
+  std::uniform_real_distribution<double> angle(0, 2 * cadkernel::math::PI), off(-0.6, 0.6), unit(-1, 1);
+  int lines = 0, crossings = 0;
+  for (int k = 0; k < 300; ++k) {
+    // From just inside or outside a rim, steeply up (at the bottom) or down (at the top), or any way.
+    const bool bottom = k % 2 == 0;
+    const double z = (bottom ? 0.0 : 20.0) + off(rng), u = angle(rng), rho = loft.radius_at(bottom ? 0.0 : 20.0) + off(rng);
+    const Vec3 o{rho * std::cos(u), rho * std::sin(u), z};
+    Vec3 d{unit(rng), unit(rng), unit(rng)};
+    if (k % 3 != 0) d.z = (bottom ? 1.0 : -1.0) * (0.2 + 0.5 * std::abs(d.z));
+    d = d.unit();
+    // Signs of the exact side function where the line lies between the ends.
+    constexpr int n = 40000;
+    constexpr double reach = 60;
+    std::vector<double> want;
+    double last_t = NAN, last_f = NAN, least = INFINITY, s = (loft.seam->t0() + loft.seam->t1()) / 2;
+    for (int i = 0; i <= n; ++i) {
+      const double t = -reach + 2 * reach * i / n;
+      const Vec3 q = o + d * t;
+      if (q.z < 0 || q.z > 20) {
+        last_f = NAN;
+        continue;
+      }
+      const double f = std::hypot(q.x, q.y) - loft.radius_near(q.z, s);
+      least = std::min(least, std::abs(f));
+      if ((last_f < 0) != (f < 0) && !std::isnan(last_f)) want.push_back((last_t + t) / 2);
+      last_t = t, last_f = f;
+    }
+    if (least < 1e-6) continue;  // a touch or a crossing at a sample: no clean count
+    std::vector<double> got;
+    for (const auto* half : halves)
+      for (double t : half->line_hits(o, d)) got.push_back(t);
+    std::sort(got.begin(), got.end());
+    ++lines;
+    crossings += static_cast<int>(want.size());
+    ASSERT_EQ(got.size(), want.size()) << "line " << k << " from " << o.debug() << " along " << d.debug();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i], want[i], 2 * reach / n) << "line " << k << " crossing " << i;
+      const Vec3 q = o + d * got[i];
+      EXPECT_NEAR(std::hypot(q.x, q.y), loft.radius_at(q.z), 1e-6) << "line " << k << " crossing " << i;
+    }
+  }
+  EXPECT_GT(lines, 280);
+  EXPECT_GT(crossings, 300);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <numbers>
+#include <optional>
+#include <utility>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -324,6 +327,123 @@ bool near_boundary(double x, std::pair<double, double> range) {
   return std::min(std::fabs(x - range.first), std::fabs(range.second - x)) < tol::LINEAR * (range.second - range.first);
 }
 
+
+// Splits of a patch in the sweep for crossings the seeds missed: u and v halved in turn, down to a quarter of
+// the span each way, and at or next to a crossing found already, where a piece may hold a second one, on
+// down to 2^-5.
+constexpr std::size_t SWEEP_SPLITS = 4;
+constexpr std::size_t SWEEP_SPLITS_NEAR = 10;
+
+// Bernstein coefficients of one scalar polynomial on a (p + 1) × (q + 1) grid, row-major in u, in a span of
+// scratch the caller owns.
+struct Bernstein {
+  std::size_t p = 0, q = 0;
+  double* c = nullptr;
+  std::size_t size() const { return (p + 1) * (q + 1); }
+  double& at(std::size_t i, std::size_t j) const { return c[i * (q + 1) + j]; }
+  // Whether some mix a·cos θ + b·sin θ of two such polynomials (θ a multiple of π / 8) has every coefficient
+  // beyond eps on one side of zero: then the two have no common zero on the patch.
+  static bool apart(const Bernstein& a, const Bernstein& b, double eps) {
+    constexpr std::array<std::pair<double, double>, 8> mixes = {{{1.0, 0.0},
+                                                                 {0.0, 1.0},
+                                                                 {0.7071067811865476, 0.7071067811865476},
+                                                                 {-0.7071067811865476, 0.7071067811865476},
+                                                                 {0.9238795325112867, 0.3826834323650898},
+                                                                 {0.3826834323650898, 0.9238795325112867},
+                                                                 {-0.3826834323650898, 0.9238795325112867},
+                                                                 {-0.9238795325112867, 0.3826834323650898}}};
+    const double margin = std::numbers::sqrt2 * eps;
+    for (const auto& [x, y] : mixes) {
+      bool above = true, below = true;
+      for (std::size_t k = 0; k < a.size() && (above || below); ++k) {
+        const double m = x * a.c[k] + y * b.c[k];
+        above = above && m > margin;
+        below = below && m < -margin;
+      }
+      if (above || below) return true;
+    }
+    return false;
+  }
+  // The least and largest step of the coefficients along u (along) or v (across): bounds of that partial
+  // derivative over the patch, up to a positive factor.
+  std::pair<double, double> steps(bool along_u) const {
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t i = 0; i + (along_u ? 1 : 0) <= p; ++i) {
+      for (std::size_t j = 0; j + (along_u ? 0 : 1) <= q; ++j) {
+        const double x = along_u ? at(i + 1, j) - at(i, j) : at(i, j + 1) - at(i, j);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+    }
+    return {lo, hi};
+  }
+  // Whether (a, b) takes no value twice on the patch: every matrix within the bounds of its Jacobian is
+  // regular, and on a convex patch a difference of two values is one such matrix times the parameters' step.
+  static bool one_to_one(const Bernstein& a, const Bernstein& b) {
+    if (a.p == 0 || a.q == 0) return false;
+    const auto [au0, au1] = a.steps(true);
+    const auto [av0, av1] = a.steps(false);
+    const auto [bu0, bu1] = b.steps(true);
+    const auto [bv0, bv1] = b.steps(false);
+    const auto product = [](double x0, double x1, double y0, double y1) {
+      const double e[] = {x0 * y0, x0 * y1, x1 * y0, x1 * y1};
+      return std::pair{std::min({e[0], e[1], e[2], e[3]}), std::max({e[0], e[1], e[2], e[3]})};
+    };
+    const auto [d0, d1] = product(au0, au1, bv0, bv1);
+    const auto [e0, e1] = product(av0, av1, bu0, bu1);
+    return d0 - e1 > 0.0 || d1 - e0 < 0.0;
+  }
+  // The halves at the middle of u (along) or v (across) into lo and hi, by de Casteljau.
+  void halves(bool along_u, const Bernstein& lo, const Bernstein& hi) const {
+    const std::size_t n = along_u ? p : q, m = along_u ? q : p;
+    knot::BasisArray row{};
+    const auto cell = [&](const Bernstein& b, std::size_t i, std::size_t k) -> double& {
+      return along_u ? b.at(i, k) : b.at(k, i);
+    };
+    for (std::size_t k = 0; k <= m; ++k) {
+      for (std::size_t i = 0; i <= n; ++i) row[i] = cell(*this, i, k);
+      for (std::size_t r = 1; r <= n; ++r) {
+        cell(lo, r - 1, k) = row[0];
+        cell(hi, n - r + 1, k) = row[n - r + 1];
+        for (std::size_t i = 0; i + r <= n; ++i) row[i] = 0.5 * (row[i] + row[i + 1]);
+      }
+      cell(lo, n, k) = row[0];
+      cell(hi, 0, k) = row[0];
+    }
+  }
+};
+
+// The inverse of the (n + 1) × (n + 1) matrix of Bernstein values B_j(k / n), row-major (n = 0: the one value 1).
+std::vector<double> bernstein_collocation_inverse(std::size_t n) {
+  const std::size_t m = n + 1;
+  std::vector<double> a(m * m), inv(m * m, 0.0);
+  for (std::size_t k = 0; k < m; ++k) {
+    const double x = n == 0 ? 0.5 : static_cast<double>(k) / static_cast<double>(n);
+    for (std::size_t j = 0; j < m; ++j) {
+      double b = 1.0;
+      for (std::size_t i = 0; i < j; ++i) b *= static_cast<double>(n - i) / static_cast<double>(i + 1);
+      a[k * m + j] = b * std::pow(x, static_cast<double>(j)) * std::pow(1.0 - x, static_cast<double>(n - j));
+    }
+    inv[k * m + k] = 1.0;
+  }
+  // Gauss-Jordan with partial pivoting.
+  for (std::size_t c = 0; c < m; ++c) {
+    std::size_t best = c;
+    for (std::size_t r = c + 1; r < m; ++r)
+      if (std::fabs(a[r * m + c]) > std::fabs(a[best * m + c])) best = r;
+    for (std::size_t j = 0; j < m; ++j) std::swap(a[c * m + j], a[best * m + j]), std::swap(inv[c * m + j], inv[best * m + j]);
+    const double piv = a[c * m + c];
+    for (std::size_t j = 0; j < m; ++j) a[c * m + j] /= piv, inv[c * m + j] /= piv;
+    for (std::size_t r = 0; r < m; ++r) {
+      if (r == c) continue;
+      const double f = a[r * m + c];
+      if (f == 0.0) continue;
+      for (std::size_t j = 0; j < m; ++j) a[r * m + j] -= f * a[c * m + j], inv[r * m + j] -= f * inv[c * m + j];
+    }
+  }
+  return inv;
+}
+
 }  // namespace
 
 const SeedGrid& NurbsSurface::seed_grid() const {
@@ -476,7 +596,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   std::vector<Hit> found;
   PoleSides sides(*this);
   // Newton on S(u, v) = o + t·d from (u, v); the converged t is recorded.
-  const auto refine = [&](double u, double v) {
+  const auto converge = [&](double u, double v) -> std::optional<Hit> {
     const Vec3 p0 = eval(u, v);
     double t = (p0 - o).dot(d) / dd;
     const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
@@ -498,7 +618,129 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       v = nv;
       t += dT;
     }
-    if (eval(u, v).distance(o + t * d) < tol::LINEAR) found.push_back({t, u, v});
+    if (eval(u, v).distance(o + t * d) < tol::LINEAR) return Hit{t, u, v};
+    return std::nullopt;
+  };
+  const auto refine = [&](double u, double v) {
+    if (const auto hit = converge(u, v)) found.push_back(*hit);
+  };
+  // The line as the meeting of two planes through it: a crossing zeroes both w·n_i·(S − o) (w > 0).
+  const Vec3 axis = std::fabs(d.x) <= std::fabs(d.y) && std::fabs(d.x) <= std::fabs(d.z) ? Vec3{1, 0, 0}
+                    : std::fabs(d.y) <= std::fabs(d.z)                                   ? Vec3{0, 1, 0}
+                                                                                         : Vec3{0, 0, 1};
+  const Vec3 n1 = d.cross(axis).unit(), n2 = d.cross(n1).unit();
+  // This thread's inverses by degree, made on first use.
+  thread_local std::array<std::vector<double>, knot::MAX_INTO_DEGREE + 1> inverses;
+  const auto inverse = [&](std::size_t n) -> const std::vector<double>& {
+    if (inverses[n].empty()) inverses[n] = bernstein_collocation_inverse(n);
+    return inverses[n];
+  };
+  // Past the degree the basis scratch holds, or along no direction, the seeds alone search.
+  const bool sweeps = p <= knot::MAX_INTO_DEGREE && q <= knot::MAX_INTO_DEGREE && dd > 0.0;
+  const std::vector<double>& inv_u = inverse(sweeps ? p : 0);
+  const std::vector<double>& inv_v = inverse(sweeps ? q : 0);
+  std::vector<Hit> missed;
+  // Crossings in the patch the seeds did not reach: the two plane distances in Bernstein form, halved while
+  // both may vanish, and Newton from the middle of each smallest piece that holds no crossing found yet.
+  const std::size_t cells = (p + 1) * (q + 1);
+  // Per split level the four halves, then the patch's two distances and their values on the grid.
+  thread_local std::vector<double> scratch;
+  if (scratch.size() < cells * (4 * SWEEP_SPLITS_NEAR + 4)) scratch.resize(cells * (4 * SWEEP_SPLITS_NEAR + 4));
+  const auto grid = [&](std::size_t k) { return Bernstein{p, q, scratch.data() + k * cells}; };
+  const auto sweep = [&](double u0, double u1, double v0, double v1, std::size_t su, std::size_t sv,
+                         std::size_t first) {
+    const Bernstein g1 = grid(4 * SWEEP_SPLITS_NEAR), g2 = grid(4 * SWEEP_SPLITS_NEAR + 1);
+    const Bernstein vals1 = grid(4 * SWEEP_SPLITS_NEAR + 2), vals2 = grid(4 * SWEEP_SPLITS_NEAR + 3);
+    // The control block's plane distances first (w·n_i·(X − o)), then the two polynomials on the grid.
+    const Bernstein w1 = grid(0), w2 = grid(1);
+    double wmax = 0.0, size = 0.0;
+    for (std::size_t i = 0; i <= p; ++i) {
+      for (std::size_t j = 0; j <= q; ++j) {
+        const double w = weights_[su - p + i][sv - q + j];
+        const Vec3 r = ctrl_[su - p + i][sv - q + j] - o;
+        w1.at(i, j) = w * n1.dot(r);
+        w2.at(i, j) = w * n2.dot(r);
+        wmax = std::max(wmax, w);
+        size = std::max(size, w * r.length());
+      }
+    }
+    std::array<knot::BasisArray, knot::MAX_INTO_DEGREE + 1> bvs{};
+    for (std::size_t l = 0; l <= q; ++l) {
+      const double v = q == 0 ? 0.5 * (v0 + v1) : v0 + (v1 - v0) * static_cast<double>(l) / static_cast<double>(q);
+      knot::basis_into(knots_v_, q, sv, v, bvs[l]);
+    }
+    knot::BasisArray bu{};
+    for (std::size_t k = 0; k <= p; ++k) {
+      const double u = p == 0 ? 0.5 * (u0 + u1) : u0 + (u1 - u0) * static_cast<double>(k) / static_cast<double>(p);
+      knot::basis_into(knots_u_, p, su, u, bu);
+      for (std::size_t l = 0; l <= q; ++l) {
+        double a1 = 0.0, a2 = 0.0;
+        for (std::size_t i = 0; i <= p; ++i) {
+          for (std::size_t j = 0; j <= q; ++j) {
+            const double b = bu[i] * bvs[l][j];
+            a1 += b * w1.at(i, j);
+            a2 += b * w2.at(i, j);
+          }
+        }
+        vals1.at(k, l) = a1;
+        vals2.at(k, l) = a2;
+      }
+    }
+    // C = inv_u · V · inv_vᵀ.
+    for (std::size_t i = 0; i <= p; ++i) {
+      for (std::size_t j = 0; j <= q; ++j) {
+        double c1 = 0.0, c2 = 0.0;
+        for (std::size_t k = 0; k <= p; ++k) {
+          for (std::size_t l = 0; l <= q; ++l) {
+            const double f = inv_u[i * (p + 1) + k] * inv_v[j * (q + 1) + l];
+            c1 += f * vals1.at(k, l);
+            c2 += f * vals2.at(k, l);
+          }
+        }
+        g1.at(i, j) = c1;
+        g2.at(i, j) = c2;
+      }
+    }
+    // A crossing within the linear tolerance of the line may keep either distance off zero by that much; the
+    // conversion's rounding grows with the coefficients' size.
+    const double eps = tol::LINEAR * wmax + 1e-9 * size;
+    const auto visit = [&](const auto& self, const Bernstein& a, const Bernstein& b, double lu, double hu, double lv,
+                           double hv, std::size_t depth) -> void {
+      if (Bernstein::apart(a, b, eps)) return;
+      // Known crossings in the piece, or in it grown by its own size each way.
+      const auto known = [&](double grow) {
+        const double gu = grow * (hu - lu), gv = grow * (hv - lv);
+        const auto near = [&](const Hit& h) {
+          return h.u >= lu - gu && h.u <= hu + gu && h.v >= lv - gv && h.v <= hv + gv;
+        };
+        return std::any_of(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(), near) ||
+               std::any_of(missed.begin(), missed.end(), near);
+      };
+      // A piece the line crosses at most once is done when that crossing is known, and searched from its
+      // middle once small; one near a known crossing is halved on till it comes clear or is smallest.
+      const bool once = Bernstein::one_to_one(a, b);
+      if (once && known(0.0)) return;
+      if (depth >= SWEEP_SPLITS && (once || depth == SWEEP_SPLITS_NEAR || !known(1.0))) {
+        if (known(0.0)) return;
+        if (const auto hit = converge(0.5 * (lu + hu), 0.5 * (lv + hv))) missed.push_back(*hit);
+        return;
+      }
+      const bool along_u = depth % 2 == 0;
+      const std::size_t level = 4 * depth;
+      const Bernstein a0 = grid(level), a1 = grid(level + 1), b0 = grid(level + 2), b1 = grid(level + 3);
+      a.halves(along_u, a0, a1);
+      b.halves(along_u, b0, b1);
+      if (along_u) {
+        const double um = 0.5 * (lu + hu);
+        self(self, a0, b0, lu, um, lv, hv, depth + 1);
+        self(self, a1, b1, um, hu, lv, hv, depth + 1);
+      } else {
+        const double vm = 0.5 * (lv + hv);
+        self(self, a0, b0, lu, hu, lv, vm, depth + 1);
+        self(self, a1, b1, lu, hu, vm, hv, depth + 1);
+      }
+    };
+    visit(visit, g1, g2, u0, u1, v0, v1, std::size_t{0});
   };
   for (std::size_t a = 0; a + 1 < ub.size(); ++a) {
     for (std::size_t c = 0; c + 1 < vb.size(); ++c) {
@@ -523,6 +765,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         end = std::min(end, std::max(t1, t2));
       }
       if (misses || !(start <= end)) continue;
+      const std::size_t first = found.size();
       for (int k = 0; k < 9; ++k) {
         refine(u0 + (u1 - u0) * (static_cast<double>(k % 3) + 0.5) / 3.0,
                v0 + (v1 - v0) * (static_cast<double>(k / 3) + 0.5) / 3.0);
@@ -559,7 +802,14 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
           }
         }
       }
+      if (sweeps) sweep(u0, u1, v0, v1, su, sv, first);
     }
+  }
+  // Crossings the seeds reached keep their values; one the sweep alone found joins them.
+  const double len0 = d.length();
+  for (const Hit& m : missed) {
+    if (std::none_of(found.begin(), found.end(), [&](const Hit& h) { return len0 * std::fabs(h.t - m.t) < tol::LINEAR; }))
+      found.push_back(m);
   }
   std::sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); });
   std::vector<double> out;
