@@ -751,9 +751,8 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     cadkernel::support::expect_volume(*out, want.hollow(), name);
     EXPECT_EQ(out->faces.size(), c.open == 2 ? 6u : 7u) << name;
     // In the walls: inside the loft, outside the cavity; probes from outside the side to past the cavity's
-    // axis-most radius at their height, a band of 1e-6 about each face left out. A ray of the classifier that
-    // crosses the steep side at a glancing angle near its rim can miss it: probes it places wrongly in the loft
-    // itself are left out too.
+    // axis-most radius at their height, a band of 1e-6 about each face left out; the loft itself classifies
+    // each probe as its meridian says.
     const auto whole = cadkernel::query::SolidIndex::new_(*l);
     expect_walls(*out, name, [&] {
       const double u = random_uniform(probes, 0, 2 * PI), z = random_uniform(probes, -0.5, h + 0.5);
@@ -766,8 +765,10 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
                         std::abs(z) < band || std::abs(z - h) < band || std::abs(z - want.floor()) < band ||
                         std::abs(z - want.roof()) < band;
       const bool in_loft = z > 0 && z < h && rho < side;
-      const bool misread = (whole.classify(p) != cadkernel::topo::facepoly::Loc::Out) != in_loft;
-      return WallProbe{p, rho - side, near || misread, in_loft && !(cavity && rho < *cavity)};
+      if (!near) {
+        EXPECT_EQ(whole.classify(p) != cadkernel::topo::facepoly::Loc::Out, in_loft) << name << " " << p.debug();
+      }
+      return WallProbe{p, rho - side, near, in_loft && !(cavity && rho < *cavity)};
     });
   }
 }

@@ -8,9 +8,9 @@
 #include <iterator>
 #include <numbers>
 #include <optional>
-#include <utility>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/order.hpp"
