@@ -185,7 +185,8 @@ class NodeStack {
 
 // Collects the items of every leaf reached through nodes that pass the test into found, ascending.
 template <class Test>
-void collect_into(const Bvh& tree, std::span<const BBox> boxes, Test&& test, std::vector<std::size_t>& found) {
+void collect_into(const Bvh& tree, std::span<const BBox> boxes, Test&& test, std::vector<std::size_t>& found,
+                  bool ordered = true) {
   found.clear();
   if (tree.nodes.empty()) return;
   NodeStack stack;
@@ -202,7 +203,7 @@ void collect_into(const Bvh& tree, std::span<const BBox> boxes, Test&& test, std
       if (test(boxes[tree.items[p]])) found.push_back(tree.items[p]);
     }
   }
-  std::sort(found.begin(), found.end());
+  if (ordered) std::sort(found.begin(), found.end());
 }
 
 template <class Test>
@@ -294,6 +295,11 @@ std::vector<std::size_t> Bvh::overlapping(std::span<const BBox> boxes, const BBo
 void Bvh::overlapping_into(std::span<const BBox> boxes, const BBox& query, double margin,
                            std::vector<std::size_t>& out) const {
   collect_into(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); }, out);
+}
+
+void Bvh::overlapping_unordered_into(std::span<const BBox> boxes, const BBox& query, double margin,
+                                     std::vector<std::size_t>& out) const {
+  collect_into(*this, boxes, [&](const BBox& b) { return boxes_meet(b, query, margin); }, out, false);
 }
 
 std::vector<std::pair<std::size_t, std::size_t>> Bvh::pairs(std::span<const BBox> boxes, const Bvh& other,

@@ -2,6 +2,7 @@
 // and ray tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -101,6 +102,11 @@ TEST(Bvh, QueriesAgreeWithBruteForce) {
           if (meets(a_boxes[i], query, margin)) expected.push_back(i);
         }
         EXPECT_EQ(a.overlapping(a_boxes, query, margin), expected);
+        // The unordered query finds each of them once, into a list that held other items.
+        std::vector<std::size_t> unordered{7, 7, 7};
+        a.overlapping_unordered_into(a_boxes, query, margin, unordered);
+        std::sort(unordered.begin(), unordered.end());
+        EXPECT_EQ(unordered, expected);
       }
       Pairs expected;
       for (std::size_t i = 0; i < a_boxes.size(); ++i) {

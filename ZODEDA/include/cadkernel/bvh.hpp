@@ -32,6 +32,9 @@ struct Bvh {
   // The same items into out (cleared first), reusing its room.
   void overlapping_into(std::span<const math::BBox> boxes, const math::BBox& query, double margin,
                         std::vector<std::size_t>& out) const;
+  // The same items in the tree's own order, for callers that order them by a key of their own.
+  void overlapping_unordered_into(std::span<const math::BBox> boxes, const math::BBox& query, double margin,
+                                  std::vector<std::size_t>& out) const;
   // (item of this, item of other) pairs whose boxes meet, by first then second.
   std::vector<std::pair<std::size_t, std::size_t>> pairs(std::span<const math::BBox> boxes, const Bvh& other,
                                                          std::span<const math::BBox> other_boxes,

@@ -307,13 +307,19 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   // The refinement ran into the boundary: try further seeds away from the first, nearest first, none on a pole.
   const double r = m + grid.spacing;
   const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
-  std::vector<std::pair<double, std::size_t>> candidates;
-  for (const std::size_t i : grid.bvh.overlapping(grid.boxes, around, 0.0)) {
+  // Nearest first: a heap yields the few candidates taken in the order sorting all of them would.
+  thread_local std::vector<std::size_t> near;
+  thread_local std::vector<std::pair<double, std::size_t>> candidates;
+  grid.bvh.overlapping_unordered_into(grid.boxes, around, 0.0, near);
+  candidates.clear();
+  for (const std::size_t i : near) {
     const double dist = grid.samples[i].point.distance(p);
     if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
+  const auto farther = [](const auto& a, const auto& c) {
+    return base::total_less_then_index(c.first, c.second, a.first, a.second);
+  };
+  std::make_heap(candidates.begin(), candidates.end(), farther);
   std::array<std::size_t, MAX_SEEDS> seeds{b};
   std::size_t count = 1;
   const auto apart = [&](std::size_t a, std::size_t c) {
@@ -321,8 +327,10 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     const std::size_t rows = ra > rc ? ra - rc : rc - ra, cols = ca > cc ? ca - cc : cc - ca;
     return rows >= SEED_SEPARATION || cols >= SEED_SEPARATION;
   };
-  for (const auto& [dist, i] : candidates) {
-    if (count == MAX_SEEDS) break;
+  while (count < MAX_SEEDS && !candidates.empty()) {
+    std::pop_heap(candidates.begin(), candidates.end(), farther);
+    const std::size_t i = candidates.back().second;
+    candidates.pop_back();
     if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
       seeds[count++] = i;
     }
