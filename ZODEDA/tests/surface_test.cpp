@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cadkernel/geom/placement.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "surface_fixture.hpp"
 
 namespace {
@@ -621,6 +622,32 @@ TEST(ProjectToIntersection, TangentAndCoincidentSurfacesFallBack) {
   ASSERT_TRUE(y.has_value());
   EXPECT_LT(std::abs(cyl.sdf(*y)), 1e-12);
   EXPECT_LT(std::abs((*y - f.o).dot(f.z)), 1e-12);
+}
+
+TEST(ProjectToIntersection, PlanesTouchingOrBarelyCuttingACylinderLandOnBoth) {
+  // Where the gradients are all but parallel Newton stalls; the point still lands on both surfaces, on the
+  // line nearest the start (the cut lines lie at ±w across the axis, w = sqrt(r² - (r - gap)²)).
+  const Frame f = tilted();
+  const double r = 2.0;
+  const Surface cyl = Surface::Cylinder{f, r};
+  for (const double gap : {0.0, 1e-9, 1e-6, 1e-4, 1e-2}) {
+    const Surface plane = Surface::Plane{Frame::new_(f.o + (r - gap) * f.x, f.x, f.y)};
+    const double w = std::sqrt(r * r - (r - gap) * (r - gap));
+    for (const double across : {-0.3, -0.02, 0.01, 0.2}) {
+      for (const double lift : {-0.1, 0.0, 0.05}) {
+        const Vec3 start = f.o + (r + lift) * f.x + across * f.y + 1.5 * f.z;
+        const auto x = project_to_intersection(cyl, plane, start);
+        if (!x) ADD_FAILURE() << gap << " " << across << " " << lift;
+        if (!x) continue;
+        EXPECT_LT(std::abs(cyl.sdf(*x)), cadkernel::tol::LINEAR) << gap << " " << across << " " << lift;
+        EXPECT_LT(std::abs(plane.sdf(*x)), cadkernel::tol::LINEAR) << gap << " " << across << " " << lift;
+        // Off the lines by no more than a point within the linear tolerance of both can be: sqrt(2 r · tol).
+        const double y = (*x - f.o).dot(f.y);
+        EXPECT_LT(std::abs(std::abs(y) - w), std::sqrt(2.0 * r * cadkernel::tol::LINEAR) + 1e-9) << gap << " " << across;
+        EXPECT_LT(std::abs(y), std::abs(across) + w + 0.05) << gap << " " << across;
+      }
+    }
+  }
 }
 
 TEST(ProjectToIntersection, PairsOfKindsLandOnBoth) {

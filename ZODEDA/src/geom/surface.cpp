@@ -38,6 +38,9 @@ constexpr double CONE_AXIS_COS = 0.999999999999;
 // Gram determinant (unitless) of two unit gradients below which the surfaces count as tangent.
 constexpr double TANGENT_DET = 1e-14;
 constexpr int NEWTON_ROUNDS = 30;
+// Newton rounds without a smaller residual after which the projection gives up on Newton: at a tangent
+// contact it wanders rather than converges.
+constexpr int STALLED_ROUNDS = 4;
 constexpr int ALTERNATE_ROUNDS = 50;
 
 template <class... F>
@@ -704,10 +707,19 @@ std::optional<Vec3> project_to_intersection(const Surface& s1, const Surface& s2
   Probe probe2(s2);
   Vec3 x = p;
   bool newton = true;
+  double best_residual = INFINITY;
+  int best_round = 0;
   for (int round = 0; round < NEWTON_ROUNDS; ++round) {
     const auto [f1, g1] = probe1.at(x);
     const auto [f2, g2] = probe2.at(x);
     if (std::abs(f1) < tol && std::abs(f2) < tol) return x;
+    const double residual = std::max(std::abs(f1), std::abs(f2));
+    if (residual < best_residual) {
+      best_residual = residual;
+      best_round = round;
+    } else if (round - best_round >= STALLED_ROUNDS) {
+      break;
+    }
     if (!g1 || !g2) {
       newton = false;
       break;
