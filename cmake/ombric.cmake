@@ -109,6 +109,6 @@ function(ombric_test_shards target name label count arg env)
     endif()
     add_test(NAME ${name}.${i}of${count} COMMAND ${target} ${arg})
     set_tests_properties(${name}.${i}of${count} PROPERTIES
-      LABELS ${label} TIMEOUT 1800 COST ${count} ENVIRONMENT "${shard_env}")
+      LABELS ${label} TIMEOUT 1800 COST ${count} PROCESSORS ${OMBRIC_SHARD_SLOTS} ENVIRONMENT "${shard_env}")
   endforeach()
 endfunction()

@@ -34,11 +34,21 @@ if [ "${mem_kb:-0}" -gt 0 ]; then
   [ "$heavy" -lt 1 ] && heavy=1
   [ "$heavy" -ge "$jobs" ] && heavy=0
 fi
-echo "== $jobs build jobs$([ "$heavy" -gt 0 ] && echo ", $heavy of them for the front end's batches")"
+# Tests run in up to twice as many slots as build jobs, each test program's shard taking two: no more shards run
+# at once than build jobs, and the window tests, which spend most of their time waiting for the screen (up to
+# 1.2 GB each), fill the slots between.
+slots=$((2 * jobs))
+if [ "${mem_kb:-0}" -gt 0 ]; then
+  mem_slots=$((mem_kb * 5 / (6 * 1024 * 1024)))
+  [ "$mem_slots" -lt "$slots" ] && slots=$mem_slots
+  [ "$slots" -lt "$jobs" ] && slots=$jobs
+fi
+echo "== $jobs build jobs$([ "$heavy" -gt 0 ] && echo ", $heavy of them for the front end's batches"), $slots test slots"
 
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOMBRIC_SANITIZE=ON -DOMBRIC_BENCH=ON -DOMBRIC_WERROR=ON \
-  -DOMBRIC_UNITY=ON -DOMBRIC_PCH=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=ON -DOMBRIC_HEAVY_JOBS="$heavy"
+  -DOMBRIC_UNITY=ON -DOMBRIC_PCH=ON -DOMBRIC_TEST_SHARDS=ON -DOMBRIC_HEADER_CHECK=ON -DOMBRIC_HEAVY_JOBS="$heavy" \
+  -DOMBRIC_SHARD_SLOTS=2
 cmake --build "$build" -j "$jobs"
 phase_done "build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -51,7 +61,7 @@ echo "== test order shuffled with seed $seed (again: OMBRIC_TEST_SEED=$seed bash
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
 status=0
 log="$build/ctest-output.log"
-ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 | tee "$log" || status=$?
+ctest --test-dir "$build" -j "$slots" --output-on-failure 2>&1 | tee "$log" || status=$?
 # The leak checker's own tracer can crash at a program's exit after every test in it passed ("LeakSanitizer has
 # encountered a fatal error"): that is the checker failing, not a test. Only then the failed entries run again,
 # at most twice; a test that fails fails again.
