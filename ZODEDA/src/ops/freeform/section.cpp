@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -374,7 +375,16 @@ Result<std::vector<std::vector<Frame>>> fitted_sweep_frames(const Frame& start, 
       const auto err = n >= MAX_SPAN_STATIONS ? std::nullopt : skin_error(path, a, b, *frames, reach, std::min(degree, n));
       if (!err || *err <= target) {
         from = frames->back();
-        out.push_back(std::move(*frames));
+        // Runs of a skin's length at most, each starting on the last one's end: overlapping runs would leave
+        // their faces' common sections a little apart.
+        const std::size_t runs = (n + RUN_SPANS - 1) / RUN_SPANS;
+        std::size_t begin = 0;
+        for (std::size_t r = 1; r <= runs; ++r) {
+          const std::size_t end = n * r / runs;
+          out.emplace_back(frames->begin() + static_cast<std::ptrdiff_t>(begin),
+                           frames->begin() + static_cast<std::ptrdiff_t>(end) + 1);
+          begin = end;
+        }
         break;
       }
       // Within a span the error falls as the sixth power of the step; the square root keeps the guess safe.

@@ -64,9 +64,9 @@ Result<std::vector<double>> section_params_of(std::span<const math::Vec3> centre
 std::size_t sweep_station_count(std::span<const double> knots);
 // The start frame followed by one frame per station, transported by double reflection.
 Result<std::vector<math::Frame>> sweep_frames(const math::Frame& start, const geom::nurbs::curve::NurbsCurve& path);
-// Frames on every knot span of the path, each list starting with the last of the one before: stations are added
-// to a span until a skin of the degree through its sections keeps within a share of the linear tolerance of the
-// true sweep, for profiles within `reach` of their origin.
+// Frames on every knot span of the path in lists of at most a run's spans, each list starting with the last of
+// the one before: stations are added to a span until a skin of the degree through its sections keeps within a
+// share of the linear tolerance of the true sweep, for profiles within `reach` of their origin.
 Result<std::vector<std::vector<math::Frame>>> fitted_sweep_frames(const math::Frame& start,
                                                                   const geom::nurbs::curve::NurbsCurve& path,
                                                                   double reach, std::size_t degree);
