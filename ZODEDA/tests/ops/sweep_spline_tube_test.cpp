@@ -1,5 +1,5 @@
 // Circles swept along random splines against the true tube round the path: the volume is π r² times the
-// path's length (measured here by adaptive quadrature), every point of the side faces lies r from the path,
+// path's length (measured by adaptive quadrature), every point of the side faces lies r from the path,
 // and the caps are the path's normal planes at its ends.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "support/arc_length.hpp"
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
@@ -33,40 +34,9 @@ using cadkernel::math::Frame;
 using cadkernel::math::PI;
 using cadkernel::math::Vec3;
 using cadkernel::profile::Profile;
+using cadkernel::support::path_length;
 using cadkernel::support::random_direction;
 using cadkernel::support::random_uniform;
-
-double speed(const NurbsCurve& c, double t) { return c.derivs(1, t)[1].length(); }
-
-double simpson(double a, double b, double fa, double fm, double fb) {
-  return (b - a) * (fa + 4 * fm + fb) / 6;
-}
-
-// Adaptive Simpson of |c'(t)| on [a, b], halved until the Richardson estimate is below eps.
-double arc_length(const NurbsCurve& c, double a, double b, double fa, double fm, double fb, double whole, double eps,
-                  int depth) {
-  const double m = (a + b) / 2;
-  const double lm = speed(c, (a + m) / 2), rm = speed(c, (m + b) / 2);
-  const double left = simpson(a, m, fa, lm, fm), right = simpson(m, b, fm, rm, fb);
-  if (depth <= 0 || std::fabs(left + right - whole) <= 15 * eps) return left + right + (left + right - whole) / 15;
-  return arc_length(c, a, m, fa, lm, fm, left, eps / 2, depth - 1) +
-         arc_length(c, m, b, fm, rm, fb, right, eps / 2, depth - 1);
-}
-
-// The length of c, span by span so no knot falls inside a quadrature interval.
-double path_length(const NurbsCurve& c) {
-  std::vector<double> breaks{c.t0()};
-  for (const double k : c.knots)
-    if (k > breaks.back() && k < c.t1()) breaks.push_back(k);
-  breaks.push_back(c.t1());
-  double total = 0;
-  for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
-    const double a = breaks[i], b = breaks[i + 1];
-    const double fa = speed(c, a), fm = speed(c, (a + b) / 2), fb = speed(c, b);
-    total += arc_length(c, a, b, fa, fm, fb, simpson(a, b, fa, fm, fb), 1e-13, 40);
-  }
-  return total;
-}
 
 // The distance from p to the path: the nearest of a dense sampling, refined by Newton on (c - p)·c'.
 double distance_to(const NurbsCurve& c, Vec3 p, int samples) {
