@@ -515,15 +515,15 @@ std::vector<std::pair<std::string, topo::Solid>> helix_sweeps() {
 
 TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
   const std::vector<Pinned> pinned = {
-      {"framed helix sweep body", 0, 0x43ede74c41a9b236ull},
-      {"framed helix sweep inversions", 0, 0x4951b301f2d3e36bull},
-      {"framed helix sweep checks", 0, 0x2829d2d66b10c551ull},
+      {"framed helix sweep body", 0, 0xde2fed9349e0b17aull},
+      {"framed helix sweep inversions", 0, 0x55ec9c90c6e8dfbfull},
+      {"framed helix sweep checks", 0, 0xf5a47bdb1a58277dull},
       {"axis-locked helix sweep body", 0, 0x3aa9a3df7dae6d6aull},
-      {"axis-locked helix sweep inversions", 0, 0xf4eb117e81170aedull},
+      {"axis-locked helix sweep inversions", 0, 0xf93de9d50770a7f2ull},
       {"axis-locked helix sweep checks", 0, 0x0946c781df9eeeffull},
-      {"broken framed helix sweep checks", 0, 0x497aad2a92cfb2bdull},
-      {"revolved sphere inversions", 0, 0xc536a8583bc89f73ull},
-      {"rational field inversions", 0, 0x564aa57fa5cb9e6eull},
+      {"broken framed helix sweep checks", 0, 0x51f2ac1f161ce54dull},
+      {"revolved sphere inversions", 0, 0x8a32aa0b350c0e3full},
+      {"rational field inversions", 0, 0xf8ac59ee003fcdd9ull},
   };
   std::vector<Pinned> got;
   std::mt19937_64 rng(41);
@@ -585,7 +585,7 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
 // is a cubic through points of a quarter circle: an exact arc would sweep into a torus instead.
 TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
   const std::vector<Pinned> pinned = {
-      {"circle along a line and a square arc", 0, 0x584b175e4634a344ull},
+      {"circle along a line and a square arc", 0, 0x475453a5b0ce6d6dull},
   };
   using profile::Profile;
   using profile::Seg2;

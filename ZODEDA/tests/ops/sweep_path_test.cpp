@@ -296,8 +296,9 @@ std::vector<std::pair<Seg2, std::uint64_t>> tagged_square() {
   return out;
 }
 
-// Straight pieces take two sections, curved ones one run per 32 spans; neighbouring pieces meet on one
-// section in the bisector plane, and a closed path's first and last sections share the closing mitre.
+// Straight pieces take two sections, curved ones runs of at most 32 spans within each knot span; neighbouring
+// pieces meet on one section in the bisector plane, and a closed path's first and last sections share the
+// closing mitre.
 TEST(SweepSections, StationsMitresAndRuns) {
   const auto segs = tagged_square();
   const Frame f = facing({0, 0, 0}, {1, 0, 0});
@@ -319,12 +320,19 @@ TEST(SweepSections, StationsMitresAndRuns) {
   expect_on_plane((*ell)[0].back(), bend, bisector, "L joint");
   EXPECT_FALSE((*ell)[0].back().plane.has_value());
 
-  // A tangent joint: the arc's first section is the line's last, and the arc takes 8 stations.
+  // A tangent joint: the arc's first section is the line's last. Each knot span of the arc is skinned in runs of
+  // its own, every one after the first carrying on the one before it (so its faces join them).
   const auto bent = ff::sweep_sections(f, line_then_tangent_arc(), segs);
   ASSERT_TRUE(bent.has_value());
-  ASSERT_EQ(bent->size(), 2u);
-  EXPECT_EQ((*bent)[1].size(), 9u);
+  const NurbsCurve arc = path_arc({10, 10, 0}, 10, -PI / 2, 0);
+  ASSERT_GE(bent->size(), NurbsCurve::breaks_in(arc.knots, arc.t0(), arc.t1()).size());
   expect_same_points((*bent)[0].back(), (*bent)[1].front(), "tangent joint");
+  EXPECT_FALSE((*bent)[1].front().continues);
+  for (std::size_t k = 2; k < bent->size(); ++k) {
+    const auto core = std::find_if((*bent)[k].begin(), (*bent)[k].end(), [](const Section& s) { return !s.margin; });
+    ASSERT_NE(core, (*bent)[k].end());
+    EXPECT_TRUE(core->continues) << k;
+  }
 
   const auto loop = ff::sweep_sections(f, square_loop(20), segs);
   ASSERT_TRUE(loop.has_value());
@@ -333,17 +341,19 @@ TEST(SweepSections, StationsMitresAndRuns) {
   expect_on_plane(loop->front().front(), {}, Vec3{1, -1, 0}.unit(), "closing joint");
   for (std::size_t k = 0; k + 1 < 4; ++k) expect_same_points((*loop)[k].back(), (*loop)[k + 1].front(), "square joint");
 
-  // The helix has many spans: its one piece is skinned in runs sharing their end sections.
+  // The helix has many spans: at least one run each, every run after the first carrying on the one before.
   const auto h = helix();
   const auto spiral = ff::sweep_sections(Frame::new_(h.point(h.t0()), *h.tangent(h.t0()), {0, 0, 1}), h, segs);
   ASSERT_TRUE(spiral.has_value());
-  const std::size_t sections = ff::sweep_station_count(h.knots) + 1;
-  EXPECT_EQ(spiral->size(), (sections - 1 + 31) / 32);
+  EXPECT_GE(spiral->size(), NurbsCurve::breaks_in(h.knots, h.t0(), h.t1()).size() - 1);
   EXPECT_FALSE(spiral->front().front().margin);
+  EXPECT_FALSE(spiral->front().front().continues);
   EXPECT_FALSE(spiral->back().back().margin);
-  for (std::size_t k = 0; k + 1 < spiral->size(); ++k) {
-    EXPECT_TRUE((*spiral)[k].back().margin);
-    EXPECT_TRUE((*spiral)[k + 1].front().margin);
+  EXPECT_LT(spiral->back().back().plane->o.distance(h.point(h.t1())), 1e-12);
+  for (std::size_t k = 1; k < spiral->size(); ++k) {
+    const auto core = std::find_if((*spiral)[k].begin(), (*spiral)[k].end(), [](const Section& s) { return !s.margin; });
+    ASSERT_NE(core, (*spiral)[k].end());
+    EXPECT_TRUE(core->continues) << k;
   }
 }
 

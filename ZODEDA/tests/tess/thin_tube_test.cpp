@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
@@ -29,6 +30,7 @@
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
 #include "ops/blend_fixture.hpp"
+#include "support/arc_length.hpp"
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
@@ -465,9 +467,8 @@ std::optional<Body> spline_tube(std::mt19937_64& rng) {
     b.big = std::fmin(b.big, speed * speed * speed / d[1].cross(d[2]).length());
   }
   b.u_extent = path->length(path->t0(), path->t1()) / b.big;
-  // The sweep lofts its sections, so its tube differs from π r² times the path's length by up to a few hundredths
-  // on such paths; the mesh is held to the volume of the body itself, integrated over its surfaces.
-  b.volume = cadkernel::support::volume(*s);
+  // The tube round the path: π r² times its length by quadrature of its speed.
+  b.volume = PI * r * r * cadkernel::support::path_length(*path);
   b.solid = s->transformed(turned(rng));
   return b;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -39,6 +40,13 @@ constexpr std::size_t CENTRELINE_STEPS = 256;
 constexpr std::size_t MIN_STATIONS = 8;
 constexpr std::size_t RUN_SPANS = 32;
 constexpr std::size_t RUN_OVERLAP = 3;
+// A fitted sweep keeps its skin within this share of the linear tolerance of the true sweep, with this many
+// stations at least and at most on each knot span.
+constexpr double FIT_SHARE = 0.25;
+constexpr std::size_t MIN_SPAN_STATIONS = 5;
+constexpr std::size_t MAX_SPAN_STATIONS = 512;
+// Newton steps to the foot of a skin point on the path.
+constexpr int FOOT_STEPS = 8;
 // The perpendicular rule takes the world y axis once |T.x| reaches this.
 constexpr double PERP_X_LIMIT = 0.9;
 
@@ -257,20 +265,26 @@ std::size_t sweep_station_count(std::span<const double> knots) {
   return distinct < 2 ? MIN_STATIONS : std::max(2 * (distinct - 1), MIN_STATIONS);
 }
 
-Result<std::vector<Frame>> sweep_frames(const Frame& start, const NurbsCurve& path) {
-  const double ts = path.t0(), te = path.t1();
-  const auto t_start = path.tangent(ts);
+namespace {
+
+// The path must start at the start frame's origin, along its z axis.
+Result<void> check_start(const Frame& start, const NurbsCurve& path) {
+  const auto t_start = path.tangent(path.t0());
   if (!t_start) return std::unexpected(fail("degenerate path"));
-  if (!(start.o.distance(path.point(ts)) <= tol::SECOND) || !(t_start->dot(start.z) >= START_TILT_COS))
+  if (!(start.o.distance(path.point(path.t0())) <= tol::SECOND) || !(t_start->dot(start.z) >= START_TILT_COS))
     return std::unexpected(fail("the profile plane must start the path, facing along its tangent"));
-  const std::size_t n = sweep_station_count(path.knots);
-  // The size below which a derivative counts as zero, measured once for every station.
-  const double negligible = path.negligible_size();
+  return {};
+}
+
+// The start frame at a and n stations evenly spaced in the path's parameter up to b, transported by double
+// reflection.
+Result<std::vector<Frame>> frames_at(const Frame& start, const NurbsCurve& path, double a, double b, std::size_t n,
+                                     double negligible) {
   std::vector<Frame> out;
   out.reserve(n + 1);
   out.push_back(start);
   for (std::size_t i = 1; i <= n; ++i) {
-    const double t = ts + (te - ts) * static_cast<double>(i) / static_cast<double>(n);
+    const double t = i == n ? b : a + (b - a) * static_cast<double>(i) / static_cast<double>(n);
     const Vec3 x = path.point(t);
     const auto tangent = path.tangent_with(t, negligible);
     if (!tangent) return std::unexpected(fail("degenerate path"));
@@ -278,6 +292,105 @@ Result<std::vector<Frame>> sweep_frames(const Frame& start, const NurbsCurve& pa
     const auto r = reflect_reference(prev.o, prev.x, prev.z, x, *tangent);
     if (!r) return std::unexpected(fail("path stations coincide"));
     out.push_back(Frame::new_(x, *tangent, *r));
+  }
+  return out;
+}
+
+// How far a skin of the degree through the frames' sections strays from the true sweep between a and b, for
+// profile points within `reach` of the origin. The skin is linear in its sections, so it carries every profile
+// point (p, q) to C + p X + q Y, where C, X and Y interpolate the stations' origins and axes at chord-length
+// parameters; each is compared with the frame carried to the foot of C on the path, midway between stations
+// and near the ends.
+std::optional<double> skin_error(const NurbsCurve& path, double a, double b, std::span<const Frame> frames,
+                                 double reach, std::size_t degree) {
+  const std::size_t n = frames.size();
+  std::vector<Vec3> o(n), x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) o[i] = frames[i].o, x[i] = frames[i].x, y[i] = frames[i].y;
+  auto params = section_params_of(o);
+  if (!params) return std::nullopt;
+  const auto c = NurbsCurve::interpolate_at(o, *params, degree);
+  const auto cx = NurbsCurve::interpolate_at(x, *params, degree);
+  const auto cy = NurbsCurve::interpolate_at(y, *params, degree);
+  if (!c || !cx || !cy) return std::nullopt;
+  const double dt = (b - a) / static_cast<double>(n - 1);
+  double worst = 0.0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double v0 = (*params)[i], v1 = (*params)[i + 1];
+    const double lo = a + dt * static_cast<double>(i), hi = i + 2 == n ? b : a + dt * static_cast<double>(i + 1);
+    for (const double share : {0.25, 0.5, 0.75}) {
+      if (share != 0.5 && i != 0 && i + 2 != n) continue;
+      const double v = v0 + (v1 - v0) * share;
+      const Vec3 pc = c->point(v);
+      // Newton on (path(t) - C)·path'(t) from the matching share of the station's step.
+      double t = lo + (hi - lo) * share;
+      for (int it = 0; it < FOOT_STEPS; ++it) {
+        const auto d = path.derivs(2, t);
+        const Vec3 e = d[0] - pc;
+        const double h = d[1].dot(d[1]) + e.dot(d[2]);
+        if (!(h > tol::DIVISOR_FLOOR)) break;
+        const double step = e.dot(d[1]) / h;
+        t = std::clamp(t - step, lo, hi);
+        if (std::fabs(step) <= tol::PARAM * dt) break;
+      }
+      const Vec3 foot = path.point(t);
+      const auto tangent = path.tangent(t);
+      if (!tangent) return std::nullopt;
+      const auto r = reflect_reference(frames[i].o, frames[i].x, frames[i].z, foot, *tangent);
+      const Frame f = r ? Frame::new_(foot, *tangent, *r) : frames[i];
+      // A section leaning along the tangent slides over the surface, whose tangent plane holds the path's
+      // tangent: only the axes' errors across it move the skin off the sweep.
+      const auto across = [&](Vec3 e) { return (e - f.z * e.dot(f.z)).length(); };
+      const double off = pc.distance(foot) + reach * (across(cx->point(v) - f.x) + across(cy->point(v) - f.y));
+      if (!std::isfinite(off)) return std::nullopt;
+      worst = std::fmax(worst, off);
+    }
+  }
+  return worst;
+}
+
+}  // namespace
+
+Result<std::vector<Frame>> sweep_frames(const Frame& start, const NurbsCurve& path) {
+  auto ok = check_start(start, path);
+  BASE_TRY(ok);
+  return frames_at(start, path, path.t0(), path.t1(), sweep_station_count(path.knots), path.negligible_size());
+}
+
+Result<std::vector<std::vector<Frame>>> fitted_sweep_frames(const Frame& start, const NurbsCurve& path, double reach,
+                                                            std::size_t degree) {
+  auto ok = check_start(start, path);
+  BASE_TRY(ok);
+  const double negligible = path.negligible_size();
+  const double target = FIT_SHARE * tol::LINEAR;
+  const auto breaks = NurbsCurve::breaks_in(path.knots, path.t0(), path.t1());
+  std::vector<std::vector<Frame>> out;
+  out.reserve(breaks.size());
+  Frame from = start;
+  for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
+    const double a = breaks[k], b = breaks[k + 1];
+    std::size_t n = MIN_SPAN_STATIONS;
+    for (;;) {
+      auto frames = frames_at(from, path, a, b, n, negligible);
+      BASE_TRY(frames);
+      const auto err = n >= MAX_SPAN_STATIONS ? std::nullopt : skin_error(path, a, b, *frames, reach, std::min(degree, n));
+      if (!err || *err <= target) {
+        from = frames->back();
+        // Runs of a skin's length at most, each starting on the last one's end: overlapping runs would leave
+        // their faces' common sections a little apart.
+        const std::size_t runs = (n + RUN_SPANS - 1) / RUN_SPANS;
+        std::size_t begin = 0;
+        for (std::size_t r = 1; r <= runs; ++r) {
+          const std::size_t end = n * r / runs;
+          out.emplace_back(frames->begin() + static_cast<std::ptrdiff_t>(begin),
+                           frames->begin() + static_cast<std::ptrdiff_t>(end) + 1);
+          begin = end;
+        }
+        break;
+      }
+      // Within a span the error falls as the sixth power of the step; the square root keeps the guess safe.
+      const double grow = std::clamp(std::sqrt(*err / target), 1.5, 8.0);
+      n = std::min(MAX_SPAN_STATIONS, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * grow)));
+    }
   }
   return out;
 }

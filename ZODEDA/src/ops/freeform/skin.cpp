@@ -1,12 +1,17 @@
 // Skinning runs of sections into faces: one NURBS face per segment through every section of a run, trimmed
 // to the run's core and bounded by two section edges and two side edges, and planar caps at the ends.
+#include <cmath>
 #include <memory>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "base/try.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/par.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 
@@ -106,6 +111,54 @@ Result<Piece> skin_piece(const std::vector<Section>& run, const RunCore& core, s
   return Piece{std::move(surface), dom.v, std::move(*a), std::move(*bq), std::move(side_lo), std::move(side_hi)};
 }
 
+// The skins one after the other along v as one surface: each skin's first row, the section it shares with the
+// one before, dropped onto that one's last row, the knots meeting with the degree's multiplicity and each
+// skin's parameters moved on to start where the one before ends. None when the skins are not alike across the
+// sections or do not meet.
+std::optional<NurbsSurface> joined_along_v(std::span<const Piece> pieces) {
+  const NurbsSurface& a = *pieces.front().surface;
+  const std::size_t q = a.degree_v();
+  std::vector<double> knots(a.knots_v().begin(), a.knots_v().end() - 1);
+  geom::nurbs::surface::Net ctrl = a.ctrl();
+  geom::nurbs::surface::WeightNet weights = a.weights();
+  for (const Piece& piece : pieces.subspan(1)) {
+    const NurbsSurface& b = *piece.surface;
+    if (a.degree_u() != b.degree_u() || q != b.degree_v() || a.knots_u() != b.knots_u() ||
+        ctrl.size() != b.ctrl().size())
+      return std::nullopt;
+    const auto& kb = b.knots_v();
+    const double shift = knots.back() - kb.front();
+    for (std::size_t i = q + 1; i < kb.size(); ++i) knots.push_back(kb[i] + shift);
+    knots.pop_back();
+    for (std::size_t i = 0; i < ctrl.size(); ++i) {
+      const auto& row = b.ctrl()[i];
+      const auto& w = b.weights()[i];
+      if (row.empty() || !(row.front().distance(ctrl[i].back()) <= tol::LINEAR) ||
+          !(std::fabs(w.front() - weights[i].back()) <= tol::PARAM * weights[i].back()))
+        return std::nullopt;
+      ctrl[i].insert(ctrl[i].end(), row.begin() + 1, row.end());
+      weights[i].insert(weights[i].end(), w.begin() + 1, w.end());
+    }
+  }
+  knots.push_back(knots.back());
+  auto s = NurbsSurface::new_(a.degree_u(), q, a.knots_u(), std::move(knots), std::move(ctrl), std::move(weights));
+  if (!s) return std::nullopt;
+  return std::move(*s);
+}
+
+// One face of the pieces one after the other: the joined skin, the first's first section, the last's last and
+// the joined sides.
+std::optional<Piece> joined_pieces(std::span<const Piece> pieces) {
+  if (pieces.size() == 1) return pieces.front();
+  auto s = joined_along_v(pieces);
+  if (!s) return std::nullopt;
+  auto surface = std::make_shared<const NurbsSurface>(std::move(*s));
+  const auto dom = surface->domain();
+  Curve side_hi = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.second))};
+  Curve side_lo = Curve::Nurbs{std::make_shared<const NurbsCurve>(surface->iso_u(dom.u.first))};
+  return Piece{std::move(surface), dom.v, pieces.front().a, pieces.back().b, std::move(side_lo), std::move(side_hi)};
+}
+
 }  // namespace
 
 Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs, std::optional<CapTags> caps,
@@ -127,8 +180,13 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
     return skin_piece(runs[r], *prepared[r], j, degree);
   });
 
-  topo::builder::Builder b;
-  std::vector<Coedge> start_cap, end_cap;
+  // Runs that carry on the run before them join its faces, segment by segment, when their skins fit together;
+  // groups[g] lists the runs of one face per segment, with their pieces by segment.
+  struct Group {
+    std::vector<std::size_t> runs;
+    std::vector<std::vector<Piece>> by_segment;
+  };
+  std::vector<Group> groups;
   const Section* first_core = nullptr;
   const Section* last_core = nullptr;
   std::size_t k = 0;
@@ -138,16 +196,49 @@ Result<topo::Solid> loft_pieces_with(std::span<const std::vector<Section>> runs,
     const RunCore& core = *prepared[r];
     if (r == 0) first_core = &run[core.lo];
     if (r + 1 == runs.size()) last_core = &run[core.hi];
+    if (groups.empty() || !run[core.lo].continues) groups.push_back({{}, std::vector<std::vector<Piece>>(m)});
+    groups.back().runs.push_back(r);
     for (std::size_t j = 0; j < m; ++j, ++k) {
       BASE_TRY(pieces[k]);
-      const Piece& piece = *pieces[k];
+      groups.back().by_segment[j].push_back(std::move(*pieces[k]));
+    }
+  }
+  // A group whose skins do not join keeps a face per run.
+  std::vector<std::pair<std::size_t, std::vector<Piece>>> faces;
+  for (const Group& g : groups) {
+    std::vector<Piece> row;
+    row.reserve(m);
+    for (std::size_t j = 0; j < m; ++j) {
+      auto one = joined_pieces(g.by_segment[j]);
+      if (!one) break;
+      row.push_back(std::move(*one));
+    }
+    if (row.size() == m) {
+      faces.emplace_back(g.runs.front(), std::move(row));
+      continue;
+    }
+    for (std::size_t i = 0; i < g.runs.size(); ++i) {
+      std::vector<Piece> apart;
+      apart.reserve(m);
+      for (std::size_t j = 0; j < m; ++j) apart.push_back(g.by_segment[j][i]);
+      faces.emplace_back(g.runs[i], std::move(apart));
+    }
+  }
+
+  topo::builder::Builder b;
+  std::vector<Coedge> start_cap, end_cap;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const auto& run = runs[faces[f].first];
+    const RunCore& core = *prepared[faces[f].first];
+    for (std::size_t j = 0; j < m; ++j) {
+      const Piece& piece = faces[f].second[j];
       const Coedge e1 = edge_on(b, piece.a.curve, piece.a.t0, piece.a.t1);
       const Coedge e2 = edge_on(b, piece.side_hi, piece.v.first, piece.v.second);
       const Coedge e3 = edge_on(b, piece.b.curve, piece.b.t1, piece.b.t0);
       const Coedge e4 = edge_on(b, piece.side_lo, piece.v.second, piece.v.first);
       b.face(Surface::Nurbs{piece.surface}, false, {{e1, e2, e3, e4}}, run[core.lo].segments[j].second);
-      if (r == 0) start_cap.push_back({e1.edge, !e1.fwd});
-      if (r + 1 == runs.size()) end_cap.push_back({e3.edge, !e3.fwd});
+      if (f == 0) start_cap.push_back({e1.edge, !e1.fwd});
+      if (f + 1 == faces.size()) end_cap.push_back({e3.edge, !e3.fwd});
     }
   }
   if (!caps) return std::move(b).checked();

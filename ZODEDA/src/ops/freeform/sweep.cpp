@@ -22,10 +22,6 @@ using math::Vec3;
 
 namespace {
 
-// Skinning degree across the sections, framed or axis-locked: quintic skins keep a square swept round a
-// quarter circle within 2e-7 of its volume, where cubic ones on the same stations were 4e-6 off.
-constexpr std::size_t SWEEP_DEGREE = 5;
-
 using Runs = std::vector<std::vector<Section>>;
 
 Result<Runs> sections_for(const Frame& frame, const NurbsCurve& path,

@@ -68,9 +68,9 @@ Result<topo::Solid> split_at_corners(const profile::Profile& profile, std::span<
     parts.push_back(std::move(*swept));
     if (end == pieces.size()) break;
 
-    auto frames = sweep_frames(h, *sub);
+    auto frames = fitted_sweep_frames(h, *sub, segments_reach(sweep::split_loops(profile).front()), SWEEP_DEGREE);
     BASE_TRY(frames);
-    const Frame e = frames->back();
+    const Frame e = frames->back().back();
     const auto b = pieces[end].tangent(pieces[end].t0());
     if (!b) return std::unexpected(fail("degenerate path"));
     const auto mitre = miter_normal(e.z, *b);

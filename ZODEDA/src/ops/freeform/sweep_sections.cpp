@@ -2,11 +2,14 @@
 // every joint and at a closing corner; or keeping their attitude to an axis, turned only about it.
 // Notation: a joint is where one smooth piece of the path ends and the next begins; a corner is a joint whose
 // tangents differ by more than 0.001 rad.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "base/try.hpp"
 #include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/freeform/section.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "sweep_path.hpp"
 
@@ -49,11 +52,29 @@ Section mitred(const Segments& segments, Vec3 origin, const MitreAxes& axes, Vec
 
 Frame turned(const Frame& f, const Transform& r, Vec3 z) { return {f.o, r.apply_dir(f.x), r.apply_dir(f.y), z}; }
 
-void append_runs(std::vector<std::vector<Section>>& out, std::vector<Section> sections) {
-  for (auto& run : split_runs(std::move(sections))) out.push_back(std::move(run));
+// The sections' runs, each after the first carrying on the one before, the first too when `carries_on`.
+void append_joined_runs(std::vector<std::vector<Section>>& out, std::vector<Section> sections, bool carries_on) {
+  bool first = true;
+  for (auto& run : split_runs(std::move(sections))) {
+    if (carries_on || !first) {
+      const auto core = std::find_if(run.begin(), run.end(), [](const Section& s) { return !s.margin; });
+      if (core != run.end()) core->continues = true;
+    }
+    first = false;
+    out.push_back(std::move(run));
+  }
 }
 
 }  // namespace
+
+double segments_reach(std::span<const std::pair<profile::Seg2, std::uint64_t>> segments) {
+  std::vector<profile::Seg2> loop;
+  loop.reserve(segments.size());
+  for (const auto& s : segments) loop.push_back(s.first);
+  double r = 0.0;
+  for (const math::Vec2 p : profile::loop_polygon(loop)) r = std::max(r, p.length());
+  return r;
+}
 
 bool is_straight(const NurbsCurve& c) {
   const Vec3 a = c.ctrl.front();
@@ -79,6 +100,7 @@ Result<std::vector<std::vector<Section>>> sweep_sections(
   const std::size_t count = pieces.size();
   const bool closed = is_closed(path);
   const Segments segments(segs.begin(), segs.end());
+  const double reach = segments_reach(segs);
   std::vector<bool> straight(count);
   for (std::size_t k = 0; k < count; ++k) straight[k] = is_straight(pieces[k]);
   const std::size_t joints = count == 0 ? 0 : closed ? count : count - 1;
@@ -107,14 +129,22 @@ Result<std::vector<std::vector<Section>>> sweep_sections(
   Frame current = frame;
   std::optional<MitreAxes> start_mitre = closing;
   for (std::size_t k = 0; k < count; ++k) {
-    auto frames = sweep_frames(current, pieces[k]);
-    BASE_TRY(frames);
-    if (straight[k]) frames->erase(frames->begin() + 1, frames->end() - 1);
-    std::vector<Section> sections;
-    sections.reserve(frames->size());
-    for (const Frame& f : *frames) sections.push_back(Section::on_frame(f, segments));
-    if (start_mitre) sections.front() = mitred(segments, current.o, *start_mitre, current.z);
-    const Frame& e = frames->back();
+    auto spans = fitted_sweep_frames(current, pieces[k], reach, SWEEP_DEGREE);
+    BASE_TRY(spans);
+    // A straight piece is one span of its two ends.
+    if (straight[k]) *spans = {{spans->front().front(), spans->back().back()}};
+    // Each knot span is skinned on its own, so no skin runs across a break in the path's derivatives; the
+    // skins of a piece are then joined into one face per segment.
+    std::vector<std::vector<Section>> parts;
+    parts.reserve(spans->size());
+    for (const auto& frames : *spans) {
+      std::vector<Section> sections;
+      sections.reserve(frames.size());
+      for (const Frame& f : frames) sections.push_back(Section::on_frame(f, segments));
+      parts.push_back(std::move(sections));
+    }
+    if (start_mitre) parts.front().front() = mitred(segments, current.o, *start_mitre, current.z);
+    const Frame e = spans->back().back();
     start_mitre.reset();
     if (k + 1 < count) {
       const auto b = pieces[k + 1].tangent(pieces[k + 1].t0());
@@ -122,13 +152,13 @@ Result<std::vector<std::vector<Section>>> sweep_sections(
       const auto mitre = miter_normal(e.z, *b);
       BASE_TRY(mitre);
       const Vec3 n = mitre->first;
-      sections.back() = mitred(segments, e.o, sheared_axes(e.x, e.y, e.z, n), e.z);
+      parts.back().back() = mitred(segments, e.o, sheared_axes(e.x, e.y, e.z, n), e.z);
       current = turned(e, rotation_between(e.z, *b), *b);
       start_mitre = sheared_axes(current.x, current.y, *b, n);
     } else if (closing) {
-      sections.back() = mitred(segments, e.o, *closing, e.z);
+      parts.back().back() = mitred(segments, e.o, *closing, e.z);
     }
-    append_runs(out, std::move(sections));
+    for (std::size_t s = 0; s < parts.size(); ++s) append_joined_runs(out, std::move(parts[s]), s > 0);
   }
   return out;
 }

@@ -39,10 +39,10 @@ namespace cadkernel::ops::offset {
 std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reach);
 
 // The solid with each closed freeform face carried on past the ends of its parameters that meet open faces,
-// by about `reach` (at most half its end span), its end spans' polynomials run on, and its seams along the
-// other parameter's ends put on the longer surface's iso-curves; none when no face changes. `lift` is how far
-// the open faces move out, in wall thicknesses; faces of revolution ending on open planes run on till their
-// inner faces stand half as far again past them.
+// by about `reach` (at most half the width of its last few spans), its end spans' polynomials run on, and its
+// seams along the other parameter's ends put on the longer surface's iso-curves; none when no face changes.
+// `lift` is how far the open faces move out, in wall thicknesses; faces of revolution ending on open planes run
+// on till their inner faces stand half as far again past them.
 std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
                                                  double reach, double thickness, double lift);
 

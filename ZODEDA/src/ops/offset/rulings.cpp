@@ -41,8 +41,9 @@ constexpr double MOST = 0.25;
 // The mesh a body from carried rulings must close up in before it is returned.
 constexpr double SOUND_CHORD = 0.01;
 constexpr double SOUND_ANGLE = 0.3;
-// An end span is carried on by at most this share of its own width.
+// An end span is carried on by at most this share of the width of the last spans, no more than this many.
 constexpr double SPAN_SHARE = 0.5;
+constexpr std::size_t RUN_SPANS = 6;
 // Points of an edge probed for lying on a boundary of its face's parameters, and how near, as a share of the
 // domain's width, they must come to it.
 constexpr int BOUNDARY_PROBES = 3;
@@ -164,20 +165,27 @@ OpenEnds open_ends(const topo::Solid& solid, const std::vector<std::vector<topo:
   return out;
 }
 
-// The parameter added past the end at v of s for it to run on by about `reach`, within its end span's share.
+// The parameter added past the end at v of s for it to run on by about `reach`, within the share of its end
+// spans: the end span's polynomial runs on by at most half the width of the last few spans, each counted no
+// wider than the end span, so that a skin fitted closely in many short spans still runs on by the reach while
+// a wide end span beside narrow ones does not swing far out.
 double added(const NurbsSurface& s, bool at_end, double reach) {
   if (!(reach > 0.0)) return 0.0;
-  const auto& kv = s.knots_v();
   const auto [v0, v1] = s.domain().v;
-  double inner = at_end ? v0 : v1;  // the end span's other knot
-  for (const double k : kv) {
-    if (at_end && k < v1) inner = std::max(inner, k);
-    if (!at_end && k > v0) inner = std::min(inner, k);
-  }
+  // The distinct knots, the end one last.
+  std::vector<double> kv;
+  for (const double k : s.knots_v())
+    if (k >= v0 && k <= v1 && (kv.empty() || k != kv.back())) kv.push_back(k);
+  if (!at_end) std::reverse(kv.begin(), kv.end());
+  if (kv.size() < 2) return 0.0;
+  const double end = kv.back();
+  const double span = std::abs(end - kv[kv.size() - 2]);
+  double stretch = 0.0;
+  for (std::size_t i = kv.size() - 1, n = 0; i > 0 && n < RUN_SPANS; --i, ++n)
+    stretch += std::min(span, std::abs(kv[i] - kv[i - 1]));
   const double speed = end_speed(s, at_end ? v1 : v0);
-  const double span = std::abs((at_end ? v1 : v0) - inner);
   if (!(speed > tol::LINEAR)) return 0.0;
-  return std::min(reach / speed, SPAN_SHARE * span);
+  return std::min(reach / speed, SPAN_SHARE * stretch);
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Section {
   math::Transform placement;
   // Overlap only: faces are trimmed to the sections of the run that are not margins.
   bool margin = false;
+  // First of a run whose faces carry on those of the run before it: each segment's skins are joined into one face.
+  bool continues = false;
 
   // Plane = frame, placement from its axes and origin, no explicit curves.
   static Section on_frame(const math::Frame& frame, std::vector<std::pair<profile::Seg2, std::uint64_t>> segments);
@@ -62,6 +64,12 @@ Result<std::vector<double>> section_params_of(std::span<const math::Vec3> centre
 std::size_t sweep_station_count(std::span<const double> knots);
 // The start frame followed by one frame per station, transported by double reflection.
 Result<std::vector<math::Frame>> sweep_frames(const math::Frame& start, const geom::nurbs::curve::NurbsCurve& path);
+// Frames on every knot span of the path in lists of at most a run's spans, each list starting with the last of
+// the one before: stations are added to a span until a skin of the degree through its sections keeps within a
+// share of the linear tolerance of the true sweep, for profiles within `reach` of their origin.
+Result<std::vector<std::vector<math::Frame>>> fitted_sweep_frames(const math::Frame& start,
+                                                                  const geom::nurbs::curve::NurbsCurve& path,
+                                                                  double reach, std::size_t degree);
 // One frame per ascending parameter, always integrated from the centreline's start.
 Result<std::vector<math::Frame>> centreline_frames(const geom::nurbs::curve::NurbsCurve& centreline,
                                                    std::span<const double> params);
