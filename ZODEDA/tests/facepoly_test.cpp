@@ -173,24 +173,30 @@ TEST(FacePoly, ContainsUvWithAHoleOfEitherOrientation) {
   EXPECT_FALSE(FacePoly{}.contains_uv(0, 0));
 }
 
+// Random star-shaped loops about centres in [0, 4]², with vertices on a grid of eighths (so rows at eighths run
+// exactly through some), trial % loops_mod + 1 of them; trial 7 has a NaN v.
+FacePoly random_star_loops(std::mt19937_64& rng, int trial, int loops_mod) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  FacePoly fp;
+  for (int l = 0; l < 1 + trial % loops_mod; ++l) {
+    const Vec2 c{unit(rng) * 4, unit(rng) * 4};
+    auto& loop = fp.loops.emplace_back();
+    const int n = 3 + trial % 17;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * PI * k / n, r = 0.5 + 2 * unit(rng);
+      loop.push_back({std::round(8 * (c.x + r * std::cos(a))) / 8, std::round(8 * (c.y + r * std::sin(a))) / 8});
+    }
+    if (trial == 7) loop[1].y = NAN;
+  }
+  return fp;
+}
+
 // Row crossings against contains_uv on random star-shaped loops (several at once, some with repeated rows
 // and rows through vertices, one NaN point): the parity beyond u is the even-odd answer at every grid point.
 TEST(FacePoly, RowCrossingsAgreeWithContainsUv) {
   std::mt19937_64 rng(13);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int trial = 0; trial < 40; ++trial) {
-    FacePoly fp;
-    for (int l = 0; l < 1 + trial % 3; ++l) {
-      const Vec2 c{unit(rng) * 4, unit(rng) * 4};
-      auto& loop = fp.loops.emplace_back();
-      const int n = 3 + trial % 17;
-      for (int k = 0; k < n; ++k) {
-        const double a = 2 * PI * k / n, r = 0.5 + 2 * unit(rng);
-        // Vertices on a coarse grid put some rows exactly through them.
-        loop.push_back({std::round(8 * (c.x + r * std::cos(a))) / 8, std::round(8 * (c.y + r * std::sin(a))) / 8});
-      }
-      if (trial == 7) loop[1].y = NAN;
-    }
+    const FacePoly fp = random_star_loops(rng, trial, 3);
     std::vector<double> vs;
     for (int r = 0; r <= 24; ++r) vs.push_back(-2.0 + 8.0 * r / 24);
     vs.insert(vs.begin() + 5, vs[5]);
@@ -204,6 +210,32 @@ TEST(FacePoly, RowCrossingsAgreeWithContainsUv) {
       }
     }
   }
+}
+
+// Passing over the loops a row misses changes no answer: with and without the loops' v spans, on many random
+// loops (one with a NaN point), at rows through their vertices, past their ends and at infinite or NaN
+// coordinates; of_loops gives every loop its span.
+TEST(FacePoly, LoopSpansKeepEveryContainsUvAnswer) {
+  std::mt19937_64 rng(29);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  for (int trial = 0; trial < 30; ++trial) {
+    FacePoly spanned = random_star_loops(rng, trial, 9);
+    const FacePoly walked = spanned;
+    spanned.span_loops();
+    ASSERT_EQ(spanned.v_spans.size(), spanned.loops.size());
+    std::vector<double> coords{-inf, inf, nan, -3.0, 9.0};
+    for (int k = 0; k <= 56; ++k) coords.push_back(-0.5 + k / 8.0);
+    for (const double v : coords)
+      for (const double u : coords)
+        ASSERT_EQ(spanned.contains_uv(u, v), walked.contains_uv(u, v)) << trial << " at " << u << ", " << v;
+  }
+  const Solid s = square_face(true);
+  const FacePoly fp = FacePoly::of_loops(s, s.faces[0], s.faces[0].loops, 0.1);
+  ASSERT_EQ(fp.v_spans.size(), 2u);
+  EXPECT_EQ(fp.v_spans[0], (Vec2{0, 10}));
+  EXPECT_EQ(fp.v_spans[1], (Vec2{4, 6}));
+  EXPECT_TRUE(fp.contains_uv(5, 3.5));
+  EXPECT_FALSE(fp.contains_uv(5, 4.5));
 }
 
 TEST(FacePoly, FlattenRecordsEveryLaterLoopStart) {

@@ -465,6 +465,7 @@ void sampled_loops_into(FacePoly& fp, const Solid& solid, const Face& face, std:
       pts[k] = samples[k].p;
     }
   }
+  fp.span_loops();
 }
 
 FacePoly sampled_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
@@ -541,9 +542,27 @@ EdgeSamples EdgeSamples::of_faces(const Solid& solid, std::span<const double> to
   return out;
 }
 
+void FacePoly::span_loops() {
+  v_spans.resize(loops.size());
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    // A NaN v is left out: the crossing an edge from such a point gives is NaN, never beyond u.
+    double lo = INF, hi = -INF;
+    for (const Vec2 q : loops[l]) {
+      lo = math::min_num(lo, q.y);
+      hi = math::max_num(hi, q.y);
+    }
+    v_spans[l] = {lo, hi};
+  }
+}
+
 bool FacePoly::contains_uv(double u, double v) const {
   bool inside = false;
-  for (const auto& loop : loops) {
+  const bool spanned = v_spans.size() == loops.size();
+  for (std::size_t l = 0; l < loops.size(); ++l) {
+    const auto& loop = loops[l];
+    // Below its lowest point or at or above its highest, v is on one side of every point (NaNs aside): no edge
+    // crosses the row.
+    if (spanned && (v < v_spans[l].x || v >= v_spans[l].y)) continue;
     for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
       const Vec2 a = loop[j], b = loop[i];
       if ((v < a.y) != (v < b.y) && u < a.x + (v - a.y) / (b.y - a.y) * (b.x - a.x)) inside = !inside;

@@ -73,6 +73,9 @@ struct FacePoly {
   std::vector<std::vector<math::Vec3>> pts;
   // Chord tolerance the loops were sampled with.
   double tol = 0.0;
+  // Per loop, the lowest and highest v of its points (NaNs left out), set by span_loops: contains_uv passes over a
+  // loop its row misses. Left empty, or of another length than loops, every loop is walked.
+  std::vector<math::Vec2> v_spans{};
   // The boxes of the face's coedges in loop order, kept by an owner that outlives neither the solid nor its
   // sameness (the solid index): while the owner lives, locating a point on boxes_face of boxes_solid starts from
   // them.
@@ -83,6 +86,8 @@ struct FacePoly {
 
   static FacePoly of_loops(const Solid& solid, const Face& face, std::span<const Loop> loops, double tol,
                            SampleMemo* memo = nullptr);
+  // Sets v_spans from loops; of_loops does so.
+  void span_loops();
   // Even-odd rule over all loops; no tolerance at the boundary.
   bool contains_uv(double u, double v) const;
   // Appends to rows[r] the u of every polygon edge crossing the row vs[r] (ascending), in polygon order: (u,
