@@ -564,44 +564,45 @@ std::vector<Vec3> Surface::singular_points() const {
 }
 
 std::optional<bool> Surface::same_as(const Surface& other) const {
-  using R = std::optional<bool>;
-  if (kind.index() != other.kind.index()) return {};
-  return std::visit(
+  if (kind.index() != other.kind.index()) return std::nullopt;
+  // Whether other is this surface and which way its normals turn, as a plain value: a disengaged optional passed
+  // out of the visit would carry an unset byte along.
+  enum class Match : std::uint8_t { Other, Along, Against };
+  const auto along_if = [](bool same) { return same ? Match::Along : Match::Other; };
+  const Match m = std::visit(
       Visit{
           [&](const Plane& a) {
             const auto& b = std::get<Plane>(other.kind);
-            if (!a.f.z.is_parallel(b.f.z) || std::abs((b.f.o - a.f.o).dot(a.f.z)) >= tol::LINEAR) return R{};
-            return R{a.f.z.dot(b.f.z) > 0.0};
+            if (!a.f.z.is_parallel(b.f.z) || std::abs((b.f.o - a.f.o).dot(a.f.z)) >= tol::LINEAR) return Match::Other;
+            return a.f.z.dot(b.f.z) > 0.0 ? Match::Along : Match::Against;
           },
           [&](const Cylinder& a) {
             const auto& b = std::get<Cylinder>(other.kind);
-            const bool same = std::abs(a.r - b.r) < tol::LINEAR && a.f.z.is_parallel(b.f.z) &&
-                              distance_to_line(b.f.o, a.f.o, a.f.z) < tol::LINEAR;
-            return same ? R{true} : R{};
+            return along_if(std::abs(a.r - b.r) < tol::LINEAR && a.f.z.is_parallel(b.f.z) &&
+                            distance_to_line(b.f.o, a.f.o, a.f.z) < tol::LINEAR);
           },
           [&](const Cone& a) {
             const auto& b = std::get<Cone>(other.kind);
-            const bool same = cone_apex(a).distance(cone_apex(b)) < tol::LINEAR && a.f.z.dot(b.f.z) > CONE_AXIS_COS &&
-                              std::abs(a.a - b.a) < tol::LINEAR;
-            return same ? R{true} : R{};
+            return along_if(cone_apex(a).distance(cone_apex(b)) < tol::LINEAR && a.f.z.dot(b.f.z) > CONE_AXIS_COS &&
+                            std::abs(a.a - b.a) < tol::LINEAR);
           },
           [&](const Sphere& a) {
             const auto& b = std::get<Sphere>(other.kind);
-            const bool same = std::abs(a.r - b.r) < tol::LINEAR && a.f.o.distance(b.f.o) < tol::LINEAR;
-            return same ? R{true} : R{};
+            return along_if(std::abs(a.r - b.r) < tol::LINEAR && a.f.o.distance(b.f.o) < tol::LINEAR);
           },
           [&](const Torus& a) {
             const auto& b = std::get<Torus>(other.kind);
-            const bool same = std::abs(a.major - b.major) < tol::LINEAR && std::abs(a.minor - b.minor) < tol::LINEAR &&
-                              a.f.o.distance(b.f.o) < tol::LINEAR && a.f.z.is_parallel(b.f.z);
-            return same ? R{true} : R{};
+            return along_if(std::abs(a.major - b.major) < tol::LINEAR && std::abs(a.minor - b.minor) < tol::LINEAR &&
+                            a.f.o.distance(b.f.o) < tol::LINEAR && a.f.z.is_parallel(b.f.z));
           },
           [&](const Nurbs& a) {
             const auto& b = std::get<Nurbs>(other.kind);
-            return a.s == b.s || same_data(*a.s, *b.s) ? R{true} : R{};
+            return along_if(a.s == b.s || same_data(*a.s, *b.s));
           },
       },
       kind);
+  if (m == Match::Other) return std::nullopt;
+  return m == Match::Along;
 }
 
 std::optional<Meridian> Surface::meridian(Vec3 q, Vec3 w) const {
