@@ -5,7 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <string>
 
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
@@ -117,6 +119,53 @@ TEST(CurveSurface, RandomLinesAgainstAnalyticSurfaces) {
     }
   }
   EXPECT_GT(hits, 500);
+}
+
+// Lines that pass a cylinder or a sphere at a set depth inside it, from 1e-11 to 1e-3 (and outside), along or
+// tilted to the cylinder's axis, with origins near and far along the line. Deeper than the tolerance: both
+// crossings, at the nearest approach t_v plus or minus √(g (2r − g)) / |d across the axis|, within the rounding of
+// the line itself (b² − 4ac loses half the digits there when t_v is large). Within the tolerance on either side:
+// one root, at t_v. Farther outside: none.
+TEST(CurveSurface, LinesNearTangencyAgainstTheirExactRoots) {
+  constexpr double EPS = std::numeric_limits<double>::epsilon();
+  const double gaps[] = {0, 1e-11, 1e-9, 1e-7, 5e-7, 3e-6, 1e-5, 1e-4, 1e-3, -1e-7, -5e-7, -1e-5};
+  const Frame f = Frame::new_({30.000007, 30, 4}, Vec3{0.1, 0.2, 1}.unit(), {1, 0, 0});
+  int pairs = 0, touches = 0;
+  for (const bool round : {false, true})
+    for (const double r : {1.0, 7.5, 40.0})
+      for (const double tilt : {0.0, 0.6})
+        for (const double tv : {0.5, 12.0, 300.0})
+          for (const double g : gaps) {
+            const Vec3 d = f.y * std::cos(tilt) + f.z * std::sin(tilt);
+            // The nearest approach: r − g from the axis (0.7 along it) or from the centre.
+            const Vec3 o = f.o + f.z * (round ? 0.0 : 0.7) + f.x * (r - g) - d * tv;
+            const Surface s = round ? sphere(f, r) : cylinder(f, r);
+            const double across = round ? 1.0 : std::cos(tilt);
+            const double rounding = 8 * EPS * (f.o.length() + r + tv + 1);
+            const std::string what = std::string(round ? "sphere" : "cylinder") + " r " + std::to_string(r) +
+                                     " tilt " + std::to_string(tilt) + " tv " + std::to_string(tv) + " gap " +
+                                     std::to_string(g);
+            const auto got = ix::curve_surface(line(o, d), s, -1000, 1000);
+            ASSERT_TRUE(got.has_value()) << what;
+            if (g < -1e-6) {
+              EXPECT_TRUE(got->empty()) << what;
+              continue;
+            }
+            if (g < 1e-6) {
+              ASSERT_EQ(got->size(), 1u) << what;
+              EXPECT_NEAR((*got)[0], tv, rounding / across) << what;
+              ++touches;
+              continue;
+            }
+            const double half = std::sqrt(g * (2 * r - g));
+            ASSERT_EQ(got->size(), 2u) << what;
+            const double slack = rounding * (1 + r / (half * across));
+            EXPECT_NEAR((*got)[0], tv - half / across, slack) << what;
+            EXPECT_NEAR((*got)[1], tv + half / across, slack) << what;
+            ++pairs;
+          }
+  EXPECT_EQ(pairs, 2 * 3 * 2 * 3 * 4);
+  EXPECT_EQ(touches, 2 * 3 * 2 * 3 * 7);
 }
 
 TEST(DedupParams, SortsAndDropsRepeatedPoints) {

@@ -393,7 +393,7 @@ TEST(Blend, ResultsKeepEveryBit) {
       {"box, top edges", &b, top, 1.5, true, 0xa1987b065e8dbcdfull},
       {"plate, top rims", &plate, top_rims, 0.5, true, 0x812f9b947ee39489ull},
       {"plate, every rim", &plate, all_rims, 0.5, true, 0x6b21696ed4b3739dull},
-      {"plate, every rim chamfered", &plate, all_rims, 0.5, false, 0xa16f011ee8f89768ull},
+      {"plate, every rim chamfered", &plate, all_rims, 0.5, false, 0x8a0b4be6f310b268ull},
       {"L block, every edge", &l, all_edges(l), 1, true, 0x9f852fd03a0760f2ull},
   };
   for (const auto& c : cases) {

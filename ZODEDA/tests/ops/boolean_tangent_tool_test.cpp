@@ -84,14 +84,11 @@ struct TippedSlab {
 
   double half() const { return std::sqrt(R * R - d * d); }
 
-  // Closed form of the union's volume. In the frame X = x − 30, Z = z − 4 the slab's own (u, v) map to
+  // Closed form of the common part's volume. In the frame X = x − 30, Z = z − 4 the slab's own (u, v) map to
   // X = u cos θ + v sin θ, Z = −u sin θ + v cos θ (θ the turn). All of the slab with X ≤ 0 lies in the block; with
   // X > 0 only the triangle of its top above Z = 0 (tipped into the boss) can lie in the boss, over its disc.
-  double union_volume() const {
-    const double pi = std::numbers::pi, hf = half(), t = std::abs(turn), tn = std::tan(t);
-    const double disc_out = pi * R * R / 2 + d * hf + R * R * std::asin(d / R);
-    const double body = 30.0 * 60 * 15 + 11 * disc_out + 8 * pi * R * R;
-    const double slab = (inside + w) * h * 2 * hf;
+  double common_volume() const {
+    const double hf = half(), t = std::abs(turn), tn = std::tan(t);
     // The slab's section with X ≤ 0.
     double left = 0;
     if (turn > 0) {
@@ -110,12 +107,29 @@ struct TippedSlab {
       };
       const auto I1 = [&](double X) { return -std::pow(S(X - d), 3) / 3; };
       const double top = w * std::cos(t), end = w / std::cos(t);
-      const auto rising = [&](double X) { return I1(X) + d * I0(X); };           // ∫ X·√(R² − (X − d)²)
-      const auto falling = [&](double X) { return (end - d) * I0(X) - I1(X); };  // ∫ (end − X)·√(R² − (X − d)²)
-      wedge =
-          hf * tn * (2 * d) * (2 * d) + 2 * tn * (rising(top) - rising(2 * d)) + 2 / tn * (falling(end) - falling(top));
+      const auto rising = [&](double X) { return I1(X) + d * I0(X); };  // ∫ X·√(R² − (X − d)²)
+      // ∫ (end − X)·√(R² − (X − d)²) over the foot of the far end, end − top = w sin²θ / cos θ wide: differences
+      // of antiderivatives lose all of it to rounding for small turns, Simpson's rule in s = end − X does not.
+      const double foot = w * std::sin(t) * std::sin(t) / std::cos(t);
+      constexpr int PANELS = 16;
+      double falling = 0;
+      for (int k = 0; k <= PANELS; ++k) {
+        const double s = foot * k / PANELS;
+        falling += (k == 0 || k == PANELS ? 1 : k % 2 == 1 ? 4 : 2) * s * S(end - s - d);
+      }
+      falling *= foot / PANELS / 3;
+      wedge = hf * tn * (2 * d) * (2 * d) + 2 * tn * (rising(top) - rising(2 * d)) + 2 / tn * falling;
     }
-    return body + slab - (2 * hf * left + wedge);
+    return 2 * hf * left + wedge;
+  }
+
+  // Closed form of the union's volume: the body's and the slab's less their common part.
+  double union_volume() const {
+    const double pi = std::numbers::pi, hf = half();
+    const double disc_out = pi * R * R / 2 + d * hf + R * R * std::asin(d / R);
+    const double body = 30.0 * 60 * 15 + 11 * disc_out + 8 * pi * R * R;
+    const double slab = (inside + w) * h * 2 * hf;
+    return body + slab - common_volume();
   }
 
   // Faces of the union: the body's 10 and the slab's two ends, far end, bottom and top out of the block; tipped
@@ -152,6 +166,20 @@ void expect_tipped_union(const Solid& body, const TippedSlab& c, std::mt19937_64
   const double common = fx::volume(body) + fx::volume(tool) - fx::volume(*joined);
   const double closed_common = fx::volume(body) + fx::volume(tool) - want;
   EXPECT_NEAR(common, closed_common, c.turn > 0 ? 1e-8 * closed_common + 1e-10 : 1e-7 * c.w * 2 * c.half()) << what;
+  // The common part built by the kernel. Tipped into the boss with part of the slab inside the block, its two
+  // pieces (in the block, and the wedge in the boss) meet only along the foot's edge and it may be refused.
+  // Tipped into the boss its ends hold corners where four faces meet within far less than the tolerance but not
+  // at one point; the volume integral turns those gaps into up to a layer 1e-9 thick over the slab's top.
+  const auto part = boolean::intersect(body, tool);
+  const bool manifold = c.turn > 0 || c.inside == 0;
+  if (manifold) {
+    ASSERT_TRUE(part.has_value()) << what << ": " << part.error().display();
+  }
+  if (part) {
+    fx::expect_valid(*part, what + " common part");
+    const double layer = c.turn > 0 ? 0.0 : 1e-9 * c.w * 2 * c.half();
+    EXPECT_NEAR(fx::volume(*part), c.common_volume(), 1e-9 * c.common_volume() + layer) << what;
+  }
   const auto index = cadkernel::query::SolidIndex::new_(*joined);
   std::uniform_real_distribution<double> u(0, 1);
   int told = 0;

@@ -52,6 +52,26 @@ std::vector<double> tangent_rule(double a, double b, double c, const Surface& s,
   return roots;
 }
 
+// Line o + t·d against |w0 + t·wd| = r, with w0 and wd the line's offset and direction across a cylinder's axis or
+// whole about a sphere's centre. Solved about the nearest approach t_v, where the squared half chord
+// (r − m)(r + m) (m the distance there) does not cancel as b² − 4ac does near a touch: two roots when the line
+// dips in deeper than the tolerance and they lie farther apart than it, else t_v when the line passes within the
+// tolerance of the surface there (as the plane sections do with the surface's tangent planes), else none.
+std::vector<double> line_round_roots(Vec3 w0, Vec3 wd, double r, const Surface& s, Vec3 o, Vec3 d) {
+  const double a = wd.dot(wd);
+  double tv = -w0.dot(wd) / a;
+  // A second step takes out the rounding of the first.
+  tv -= (w0 + wd * tv).dot(wd) / a;
+  const double m = (w0 + wd * tv).length();
+  const double gap = r - m;
+  if (gap > tol::LINEAR) {
+    const double half = std::sqrt(gap * (r + m) / a);
+    if (2.0 * half * d.length() > tol::LINEAR) return {tv - half, tv + half};
+  }
+  if (std::abs(s.sdf(o + d * tv)) <= tol::LINEAR) return {tv};
+  return {};
+}
+
 // Across-axis part of a vector.
 Vec3 across(Vec3 v, Vec3 z) { return v - z * v.dot(z); }
 
@@ -70,7 +90,7 @@ std::optional<std::vector<double>> line_candidates(const Curve::Line& l, const S
     const Vec3 wd = across(d, z);
     const double a = wd.dot(wd);
     if (a < tol::PARAM) return std::vector<double>{};
-    return tangent_rule(a, 2.0 * w0.dot(wd), w0.dot(w0) - cy->r * cy->r, s, o, d);
+    return line_round_roots(w0, wd, cy->r, s, o, d);
   }
   if (const auto* co = s.as<Surface::Cone>()) {
     const Vec3 z = co->f.z;
@@ -89,8 +109,8 @@ std::optional<std::vector<double>> line_candidates(const Curve::Line& l, const S
     return roots;
   }
   if (const auto* sp = s.as<Surface::Sphere>()) {
-    const Vec3 q = o - sp->f.o;
-    return tangent_rule(d.dot(d), 2.0 * q.dot(d), q.dot(q) - sp->r * sp->r, s, o, d);
+    if (!(d.dot(d) >= tol::PARAM)) return std::vector<double>{};
+    return line_round_roots(o - sp->f.o, d, sp->r, s, o, d);
   }
   if (const auto* nu = s.as<Surface::Nurbs>()) return nu->s->line_hits(o, d);
   return std::nullopt;
