@@ -20,8 +20,6 @@
 #include <fmt/format.h>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
-#include "cadkernel/geom/nurbs/surface.hpp"
-#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -36,7 +34,6 @@ namespace {
 namespace axis_spline {
 
 using cadkernel::geom::nurbs::curve::NurbsCurve;
-using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
 using cadkernel::math::PI;
 using cadkernel::math::Vec2;
@@ -189,37 +186,28 @@ double side_error(const cadkernel::topo::Solid& s, const Case& c) {
   const std::size_t n = turns.t.size();
   const Vec3 start = radial(c, c.path.point(c.path.t0()));
   double worst = 0;
-  for (const auto& f : s.faces) {
-    const auto* nurbs = f.surface.as<Surface::Nurbs>();
-    if (!nurbs) continue;
-    const auto dom = nurbs->s->domain();
-    constexpr int grid = 24;
-    for (int i = 0; i <= grid; ++i)
-      for (int j = 0; j <= grid; ++j) {
-        const double u = dom.u.first + (dom.u.second - dom.u.first) * i / grid;
-        const double v = dom.v.first + (dom.v.second - dom.v.first) * j / grid;
-        const Vec3 p = f.surface.eval(u, v);
-        if (past_caps(c, p)) continue;
-        const Vec3 rp = radial(c, p);
-        const double a = std::atan2(c.d.dot(start.cross(rp)), start.dot(rp));
-        double best = INFINITY;
-        for (std::size_t k = 0; k + 1 < n; ++k) {
-          // The whole turns m with a + 2πm in this interval.
-          const double m = std::ceil((turns.theta[k] - a) / (2 * PI));
-          const double want = a + 2 * PI * m;
-          if (want > turns.theta[k + 1]) continue;
-          double lo = turns.t[k], hi = turns.t[k + 1];
-          const Vec3 rk = radial(c, c.path.point(lo));
-          for (int it = 0; it < 50; ++it) {
-            const double mid = (lo + hi) / 2;
-            const Vec3 r = radial(c, c.path.point(mid));
-            (turns.theta[k] + std::atan2(c.d.dot(rk.cross(r)), rk.dot(r)) < want ? lo : hi) = mid;
-          }
-          best = std::fmin(best, off_section(c, p, c.helix ? c.helix->at(want) : c.path.point((lo + hi) / 2)));
+  for (const auto& f : s.faces)
+    cadkernel::support::on_nurbs_grid(f.surface, 24, [&](Vec3 p) {
+      if (past_caps(c, p)) return;
+      const Vec3 rp = radial(c, p);
+      const double a = std::atan2(c.d.dot(start.cross(rp)), start.dot(rp));
+      double best = INFINITY;
+      for (std::size_t k = 0; k + 1 < n; ++k) {
+        // The whole turns m with a + 2πm in this interval.
+        const double m = std::ceil((turns.theta[k] - a) / (2 * PI));
+        const double want = a + 2 * PI * m;
+        if (want > turns.theta[k + 1]) continue;
+        double lo = turns.t[k], hi = turns.t[k + 1];
+        const Vec3 rk = radial(c, c.path.point(lo));
+        for (int it = 0; it < 50; ++it) {
+          const double mid = (lo + hi) / 2;
+          const Vec3 r = radial(c, c.path.point(mid));
+          (turns.theta[k] + std::atan2(c.d.dot(rk.cross(r)), rk.dot(r)) < want ? lo : hi) = mid;
         }
-        if (best < INFINITY) worst = std::fmax(worst, best);
+        best = std::fmin(best, off_section(c, p, c.helix ? c.helix->at(want) : c.path.point((lo + hi) / 2)));
       }
-  }
+      if (best < INFINITY) worst = std::fmax(worst, best);
+    });
   return worst;
 }
 
@@ -259,43 +247,54 @@ TEST(AxisSplineSweep, RandomSplinesRoundAnAxisSweepTheTrueBody) {
   }
 }
 
-// Helices about the axis (as threads are cut, many turns of a small pitch among them) and a closed wavy loop
-// round it, which has no caps.
+// Helices about the axis (as threads are cut, many turns of a small pitch among them), a closed wavy loop round
+// it, which has no caps, and a coarse cubic through points of a circle about it, which strays from the circle
+// between them and is swept along as it is.
 TEST(AxisSplineSweep, HelicesAndClosedLoopsSweepTheTrueBody) {
   const auto helix = [](double radius, double pitch, double turns) {
     return NurbsCurve::helix(Frame{{0, 0, -3}}, false, radius, pitch, turns).value();
   };
-  std::vector<Vec3> wavy;
-  for (int k = 0; k <= 48; ++k) {
-    const double a = 2 * PI * k / 48, r = 15 * (1 + 0.1 * std::cos(3 * a));
-    wavy.push_back({r * std::cos(a), r * std::sin(a), 2 * std::sin(2 * a)});
-  }
+  const auto through = [](int n, double step, double wave, double climb) {
+    std::vector<Vec3> pts;
+    for (int k = 0; k <= n; ++k) {
+      const double a = step * k, r = 15 * (1 + wave * std::cos(3 * a));
+      pts.push_back({r * std::cos(a), r * std::sin(a), climb * std::sin(2 * a)});
+    }
+    return NurbsCurve::interpolate(pts, 3).value();
+  };
   struct Row {
     const char* name;
-    double radius, pitch, turns;  // of the helix, none for the loop
+    NurbsCurve path;
+    double radius, pitch, turns;  // of the helix the path samples, if it does
     bool round;
     Vec2 centre, half;
     double lean;
   };
   const Row rows[] = {
-      {"circle along three turns", 5, 4, 3, true, {}, {1, 0}, 0},
-      {"square along twelve fine turns", 6, 1.5, 12, false, {-0.3, 0}, {0.3, 0.3}, 0},
-      {"leaning circle along two turns", 8, 5, 2, true, {0.5, 0.2}, {1.2, 0}, 0.3},
-      {"rectangle round a closed wavy loop", 0, 0, 0, false, {0.4, -0.2}, {1, 0.6}, 0},
+      {"circle along three turns", helix(5, 4, 3), 5, 4, 3, true, {}, {1, 0}, 0},
+      {"square along twelve fine turns", helix(6, 1.5, 12), 6, 1.5, 12, false, {-0.3, 0}, {0.3, 0.3}, 0},
+      {"leaning circle along two turns", helix(8, 5, 2), 8, 5, 2, true, {0.5, 0.2}, {1.2, 0}, 0.3},
+      {"rectangle round a closed wavy loop",
+       through(48, 2 * PI / 48, 0.1, 2),
+       0,
+       0,
+       0,
+       false,
+       {0.4, -0.2},
+       {1, 0.6},
+       0},
+      {"circle along a coarse cubic through a circle", through(6, PI / 4, 0, 0), 0, 0, 0, true, {0.3, 0.3}, {1, 0}, 0},
   };
   for (const Row& row : rows) {
     Case c{};
     c.axis_point = {0, 0, -3};
     c.d = {0, 0, 1};
+    c.path = row.path;
     if (row.radius > 0) {
       // The helix through the cubic's breaks: the cubic sags towards the axis between them by up to the linear
       // tolerance, and the sweep keeps to the helix.
-      c.path = helix(row.radius, row.pitch, row.turns);
       c.helix = Helix{c.axis_point, {1, 0, 0}, {0, 1, 0}, c.d, row.radius, row.pitch / (2 * PI)};
       c.turn = 2 * PI * row.turns;
-    } else {
-      c.path = NurbsCurve::interpolate(wavy, 3).value();
-      c.turn = 2 * PI;
     }
     c.round = row.round;
     c.centre = row.centre;

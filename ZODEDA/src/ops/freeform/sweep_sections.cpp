@@ -74,9 +74,9 @@ Vec3 radial_from(Vec3 p, Vec3 o, Vec3 d) {
   return r - d * r.dot(d);
 }
 
-// Whether the path's breaks all lie on one helix (or circle) about the axis: as far from it, and rising in
-// proportion to the angle turned about it. Such a path samples that helix; its cubic pieces sag towards the axis
-// between the breaks by up to the linear tolerance.
+// Whether the path's breaks all lie on one helix (or circle) about the axis, as far from it and rising in
+// proportion to the angle turned about it, and the path keeps within the linear tolerance of that helix midway
+// between them: it samples the helix, its pieces sagging towards the axis between the breaks.
 bool breaks_on_helix(const NurbsCurve& path, Vec3 o, Vec3 d) {
   const auto breaks = NurbsCurve::breaks_in(path.knots, path.t0(), path.t1());
   if (breaks.size() < 4) return false;
@@ -98,6 +98,14 @@ bool breaks_on_helix(const NurbsCurve& path, Vec3 o, Vec3 d) {
   const double lead = rise.back() / theta;
   for (std::size_t i = 0; i < breaks.size(); ++i)
     if (!(std::fabs(rise[i] - lead * angle[i]) <= HELIX_BREAK_SHARE * radius)) return false;
+  for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+    const Vec3 x = path.point(0.5 * (breaks[i] + breaks[i + 1]));
+    const Vec3 r = radial_from(x, o, d);
+    const Vec3 ri = radial_from(path.point(breaks[i]), o, d);
+    const double a = angle[i] + std::atan2(d.dot(ri.cross(r)), ri.dot(r));
+    if (!(std::fabs(r.length() - radius) <= tol::LINEAR) || !(std::fabs(d.dot(x - base) - lead * a) <= tol::LINEAR))
+      return false;
+  }
   return true;
 }
 
