@@ -1,4 +1,5 @@
-// Sweep benchmark: a circle along a three-turn helix, framed and locked to its axis; a square along 200
+// Sweep benchmark: a circle along a three-turn helix, framed and locked to its axis; a square locked to an axis
+// along a climbing cubic round it through 12 points of varying radius; a square along 200
 // tangent arcs (one run per arc); and a circle along a line with an arc leaving it at a right angle, which
 // splits the path and fills the corner.
 #include <benchmark/benchmark.h>
@@ -52,6 +53,17 @@ void BM_SweepHelixAxisLocked(benchmark::State& state) {
   run(state, circle_on(Frame::new_({5, 0, 0}, {0, 1, 0}, {1, 0, 0})), helix(), ff::SweepAxis{{}, {0, 0, 1}});
 }
 BENCHMARK(BM_SweepHelixAxisLocked)->Unit(benchmark::kMillisecond);
+
+void BM_SweepSplineAxisLocked(benchmark::State& state) {
+  std::vector<Vec3> pts;
+  for (int k = 0; k < 12; ++k) {
+    const double a = 1.5 * PI * k / 11, r = 15 * (1 + 0.1 * std::sin(3 * a));
+    pts.push_back({r * std::cos(a), r * std::sin(a), 0.8 * k});
+  }
+  const auto path = *NurbsCurve::interpolate(pts, 3);
+  run(state, square_on(Frame::new_(pts.front(), {0, 1, 0}, {1, 0, 0})), path, ff::SweepAxis{{}, {0, 0, 1}});
+}
+BENCHMARK(BM_SweepSplineAxisLocked)->Unit(benchmark::kMillisecond);
 
 // Eighth-turn arcs of radius 10 turning left and right in turn.
 void BM_SweepTwoHundredTangentArcs(benchmark::State& state) {

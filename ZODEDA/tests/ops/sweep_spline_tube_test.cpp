@@ -133,20 +133,12 @@ Fit fit_of(const cadkernel::topo::Solid& s, const Tube& tube) {
       fit.cap_tilt = std::fmax(fit.cap_tilt, plane->f.z.cross(tangents[e]).length());
       continue;
     }
-    const auto* nurbs = f.surface.as<Surface::Nurbs>();
-    EXPECT_NE(nurbs, nullptr);
-    if (!nurbs) continue;
-    const auto dom = nurbs->s->domain();
-    constexpr int grid = 24;
-    for (int i = 0; i <= grid; ++i)
-      for (int j = 0; j <= grid; ++j) {
-        const double u = dom.u.first + (dom.u.second - dom.u.first) * i / grid;
-        const double v = dom.v.first + (dom.v.second - dom.v.first) * j / grid;
-        const Vec3 p = f.surface.eval(u, v);
-        // The skin runs on past the caps that trim it.
-        if ((p - ends[0]).dot(tangents[0]) < 0 || (p - ends[1]).dot(tangents[1]) > 0) continue;
-        fit.side = std::fmax(fit.side, std::fabs(distance_to(c, p, 200) - tube.r));
-      }
+    EXPECT_NE(f.surface.as<Surface::Nurbs>(), nullptr);
+    cadkernel::support::on_nurbs_grid(f.surface, 24, [&](Vec3 p) {
+      // The skin runs on past the caps that trim it.
+      if ((p - ends[0]).dot(tangents[0]) < 0 || (p - ends[1]).dot(tangents[1]) > 0) return;
+      fit.side = std::fmax(fit.side, std::fabs(distance_to(c, p, 200) - tube.r));
+    });
   }
   return fit;
 }

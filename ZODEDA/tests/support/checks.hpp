@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
@@ -23,6 +25,20 @@ inline std::vector<std::uint64_t> tags_of(const topo::Solid& s) {
 }
 
 inline double volume(const topo::Solid& s) { return integrate::solid_integrals_about(s, {}).volume; }
+
+// f(p) at the (n + 1)² points of an even grid over the whole parameter domain of a NURBS surface.
+template <class F>
+void on_nurbs_grid(const geom::surface::Surface& surface, int n, const F& f) {
+  const auto* nurbs = surface.as<geom::surface::Surface::Nurbs>();
+  if (!nurbs) return;
+  const auto dom = nurbs->s->domain();
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      const double u = dom.u.first + (dom.u.second - dom.u.first) * i / n;
+      const double v = dom.v.first + (dom.v.second - dom.v.first) * j / n;
+      f(surface.eval(u, v));
+    }
+}
 
 // Every directed mesh side is matched by exactly one side running the other way, and there are triangles.
 inline bool watertight(const tess::Mesh& m) {

@@ -276,10 +276,29 @@ Result<void> check_start(const Frame& start, const NurbsCurve& path) {
   return {};
 }
 
-// The start frame at a and n stations evenly spaced in the path's parameter up to b, transported by double
-// reflection.
+// prev carried to the path point x with tangent t: by double reflection, or turned about the lock's axis by the
+// angle x has gone round it; none when the points coincide (or one lies on the axis).
+std::optional<Frame> carried(const Frame& prev, Vec3 x, Vec3 t, const std::optional<AxisLock>& lock) {
+  if (!lock) {
+    const auto r = reflect_reference(prev.o, prev.x, prev.z, x, t);
+    if (!r) return std::nullopt;
+    return Frame::new_(x, t, *r);
+  }
+  const Vec3 d = lock->direction;
+  const auto radial = [&](Vec3 p) {
+    const Vec3 r = p - lock->point;
+    return r - d * r.dot(d);
+  };
+  const Vec3 r0 = radial(prev.o), r1 = radial(x);
+  if (!(r0.dot(r0) > tol::DIVISOR_FLOOR) || !(r1.dot(r1) > tol::DIVISOR_FLOOR)) return std::nullopt;
+  const Transform turn = Transform::rotation({}, d, std::atan2(d.dot(r0.cross(r1)), r0.dot(r1)));
+  return Frame{x, turn.apply_dir(prev.x), turn.apply_dir(prev.y), turn.apply_dir(prev.z)};
+}
+
+// The start frame at a and n stations evenly spaced in the path's parameter up to b, each carried on from the
+// one before.
 Result<std::vector<Frame>> frames_at(const Frame& start, const NurbsCurve& path, double a, double b, std::size_t n,
-                                     double negligible) {
+                                     double negligible, const std::optional<AxisLock>& lock) {
   std::vector<Frame> out;
   out.reserve(n + 1);
   out.push_back(start);
@@ -288,10 +307,9 @@ Result<std::vector<Frame>> frames_at(const Frame& start, const NurbsCurve& path,
     const Vec3 x = path.point(t);
     const auto tangent = path.tangent_with(t, negligible);
     if (!tangent) return std::unexpected(fail("degenerate path"));
-    const Frame& prev = out.back();
-    const auto r = reflect_reference(prev.o, prev.x, prev.z, x, *tangent);
-    if (!r) return std::unexpected(fail("path stations coincide"));
-    out.push_back(Frame::new_(x, *tangent, *r));
+    const auto f = carried(out.back(), x, *tangent, lock);
+    if (!f) return std::unexpected(fail("path stations coincide"));
+    out.push_back(*f);
   }
   return out;
 }
@@ -302,7 +320,7 @@ Result<std::vector<Frame>> frames_at(const Frame& start, const NurbsCurve& path,
 // parameters; each is compared with the frame carried to the foot of C on the path, midway between stations
 // and near the ends.
 std::optional<double> skin_error(const NurbsCurve& path, double a, double b, std::span<const Frame> frames,
-                                 double reach, std::size_t degree) {
+                                 double reach, std::size_t degree, const std::optional<AxisLock>& lock) {
   const std::size_t n = frames.size();
   std::vector<Vec3> o(n), x(n), y(n);
   for (std::size_t i = 0; i < n; ++i) o[i] = frames[i].o, x[i] = frames[i].x, y[i] = frames[i].y;
@@ -335,11 +353,11 @@ std::optional<double> skin_error(const NurbsCurve& path, double a, double b, std
       const Vec3 foot = path.point(t);
       const auto tangent = path.tangent(t);
       if (!tangent) return std::nullopt;
-      const auto r = reflect_reference(frames[i].o, frames[i].x, frames[i].z, foot, *tangent);
-      const Frame f = r ? Frame::new_(foot, *tangent, *r) : frames[i];
-      // A section leaning along the tangent slides over the surface, whose tangent plane holds the path's
-      // tangent: only the axes' errors across it move the skin off the sweep.
-      const auto across = [&](Vec3 e) { return (e - f.z * e.dot(f.z)).length(); };
+      const Frame f = carried(frames[i], foot, *tangent, lock).value_or(frames[i]);
+      // A section square to the path and leaning along its tangent slides over the surface, whose tangent plane
+      // holds the path's tangent: only the axes' errors across it move the skin off the sweep. A section turned
+      // about an axis has no such direction, so the axes' whole errors count.
+      const auto across = [&](Vec3 e) { return lock ? e.length() : (e - f.z * e.dot(f.z)).length(); };
       const double off = pc.distance(foot) + reach * (across(cx->point(v) - f.x) + across(cy->point(v) - f.y));
       if (!std::isfinite(off)) return std::nullopt;
       worst = std::fmax(worst, off);
@@ -353,13 +371,16 @@ std::optional<double> skin_error(const NurbsCurve& path, double a, double b, std
 Result<std::vector<Frame>> sweep_frames(const Frame& start, const NurbsCurve& path) {
   auto ok = check_start(start, path);
   BASE_TRY(ok);
-  return frames_at(start, path, path.t0(), path.t1(), sweep_station_count(path.knots), path.negligible_size());
+  return frames_at(start, path, path.t0(), path.t1(), sweep_station_count(path.knots), path.negligible_size(),
+                   std::nullopt);
 }
 
 Result<std::vector<std::vector<Frame>>> fitted_sweep_frames(const Frame& start, const NurbsCurve& path, double reach,
-                                                            std::size_t degree) {
-  auto ok = check_start(start, path);
-  BASE_TRY(ok);
+                                                            std::size_t degree, const std::optional<AxisLock>& lock) {
+  if (!lock) {
+    auto ok = check_start(start, path);
+    BASE_TRY(ok);
+  }
   const double negligible = path.negligible_size();
   const double target = FIT_SHARE * tol::LINEAR;
   const auto breaks = NurbsCurve::breaks_in(path.knots, path.t0(), path.t1());
@@ -370,9 +391,10 @@ Result<std::vector<std::vector<Frame>>> fitted_sweep_frames(const Frame& start, 
     const double a = breaks[k], b = breaks[k + 1];
     std::size_t n = MIN_SPAN_STATIONS;
     for (;;) {
-      auto frames = frames_at(from, path, a, b, n, negligible);
+      auto frames = frames_at(from, path, a, b, n, negligible, lock);
       BASE_TRY(frames);
-      const auto err = n >= MAX_SPAN_STATIONS ? std::nullopt : skin_error(path, a, b, *frames, reach, std::min(degree, n));
+      const auto err =
+          n >= MAX_SPAN_STATIONS ? std::nullopt : skin_error(path, a, b, *frames, reach, std::min(degree, n), lock);
       if (!err || *err <= target) {
         from = frames->back();
         // Runs of a skin's length at most, each starting on the last one's end: overlapping runs would leave

@@ -26,9 +26,12 @@ using Segments = std::vector<std::pair<profile::Seg2, std::uint64_t>>;
 
 // sin(0.001): the profile plane's normal must lean at least this far along the path for an axis sweep.
 constexpr double MIN_CROSSING_SIN = 0.0009999998333333417;
-// An axis sweep's station count N gives N / 2 stations above this, else the fewest stations.
+
+// An axis sweep along a path whose breaks lie on one helix about the axis keeps N / 2 stations for a station
+// count N above this, else the fewest stations; breaks agree with the helix to this share of its radius.
 constexpr std::size_t AXIS_HALVING_FROM = 17;
 constexpr std::size_t AXIS_MIN_STATIONS = 8;
+constexpr double HELIX_BREAK_SHARE = 1e-9;
 
 // The in-plane axes of a mitred section.
 struct MitreAxes {
@@ -63,6 +66,70 @@ void append_joined_runs(std::vector<std::vector<Section>>& out, std::vector<Sect
     first = false;
     out.push_back(std::move(run));
   }
+}
+
+// p's offset from the axis through o along unit d, square to it.
+Vec3 radial_from(Vec3 p, Vec3 o, Vec3 d) {
+  const Vec3 r = p - o;
+  return r - d * r.dot(d);
+}
+
+// Whether the path's breaks all lie on one helix (or circle) about the axis, as far from it and rising in
+// proportion to the angle turned about it, and the path keeps within the linear tolerance of that helix midway
+// between them: it samples the helix, its pieces sagging towards the axis between the breaks.
+bool breaks_on_helix(const NurbsCurve& path, Vec3 o, Vec3 d) {
+  const auto breaks = NurbsCurve::breaks_in(path.knots, path.t0(), path.t1());
+  if (breaks.size() < 4) return false;
+  std::vector<double> angle(breaks.size()), rise(breaks.size());
+  const Vec3 base = path.point(breaks.front());
+  Vec3 prev = radial_from(base, o, d);
+  const double radius = prev.length();
+  double theta = 0.0;
+  for (std::size_t i = 0; i < breaks.size(); ++i) {
+    const Vec3 x = path.point(breaks[i]);
+    const Vec3 r = radial_from(x, o, d);
+    if (!(std::fabs(r.length() - radius) <= HELIX_BREAK_SHARE * radius)) return false;
+    theta += std::atan2(d.dot(prev.cross(r)), prev.dot(r));
+    prev = r;
+    angle[i] = theta;
+    rise[i] = d.dot(x - base);
+  }
+  if (!(std::fabs(theta) > tol::DIVISOR_FLOOR)) return false;
+  const double lead = rise.back() / theta;
+  for (std::size_t i = 0; i < breaks.size(); ++i)
+    if (!(std::fabs(rise[i] - lead * angle[i]) <= HELIX_BREAK_SHARE * radius)) return false;
+  for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+    const Vec3 x = path.point(0.5 * (breaks[i] + breaks[i + 1]));
+    const Vec3 r = radial_from(x, o, d);
+    const Vec3 ri = radial_from(path.point(breaks[i]), o, d);
+    const double a = angle[i] + std::atan2(d.dot(ri.cross(r)), ri.dot(r));
+    if (!(std::fabs(r.length() - radius) <= tol::LINEAR) || !(std::fabs(d.dot(x - base) - lead * a) <= tol::LINEAR))
+      return false;
+  }
+  return true;
+}
+
+// The sections at evenly spaced stations along a sampled helix, turned about the axis by the angle gone round.
+std::vector<std::vector<Section>> helix_sections(const Frame& frame, const NurbsCurve& path, const Segments& segments,
+                                                 Vec3 o, Vec3 d) {
+  const double ts = path.t0(), te = path.t1();
+  const std::size_t n = sweep_station_count(path.knots);
+  const std::size_t stations = n > AXIS_HALVING_FROM ? n / 2 : AXIS_MIN_STATIONS;
+  std::vector<Section> sections;
+  sections.reserve(stations + 1);
+  double theta = 0.0;
+  Vec3 r_prev;
+  for (std::size_t i = 0; i <= stations; ++i) {
+    const double ti = i == stations ? te : ts + (te - ts) * static_cast<double>(i) / static_cast<double>(stations);
+    const Vec3 x = path.point(ti);
+    const Vec3 r = radial_from(x, o, d);
+    if (i > 0) theta += std::atan2(d.dot(r_prev.cross(r)), r_prev.dot(r));
+    r_prev = r;
+    const Transform turn = Transform::rotation({}, d, theta);
+    sections.push_back(Section::on_frame(
+        Frame{x, turn.apply_dir(frame.x), turn.apply_dir(frame.y), turn.apply_dir(frame.z)}, segments));
+  }
+  return split_runs(std::move(sections));
 }
 
 }  // namespace
@@ -174,36 +241,42 @@ Result<std::vector<std::vector<Section>>> axis_sections(const Frame& frame, cons
       std::fmax(std::fabs(axis_direction.x), std::fmax(std::fabs(axis_direction.y), std::fabs(axis_direction.z)));
   const Vec3 d = (axis_direction / largest).unit();
   if (path.smooth_pieces().size() > 1) return std::unexpected(fail("axis-locked sweeps need a smooth path"));
-  const double ts = path.t0(), te = path.t1();
+  const double ts = path.t0();
   const auto t = path.tangent(ts);
   if (!t) return std::unexpected(fail("degenerate path"));
   const Vec3 start = path.point(ts);
   if (!(start.distance(frame.o) <= tol::SECOND) || !(t->dot(frame.z) >= MIN_CROSSING_SIN))
     return std::unexpected(fail("the profile plane must start the path and cross it"));
-  const auto radial = [&](Vec3 p) {
-    const Vec3 r = p - axis_point;
-    return r - d * r.dot(d);
-  };
-  if (!(radial(start).length() > tol::SECOND)) return std::unexpected(fail("the sweep path starts on its axis"));
-
-  const std::size_t n = sweep_station_count(path.knots);
-  const std::size_t stations = n > AXIS_HALVING_FROM ? n / 2 : AXIS_MIN_STATIONS;
+  if (!(radial_from(start, axis_point, d).length() > tol::SECOND))
+    return std::unexpected(fail("the sweep path starts on its axis"));
   const Segments segments(segs.begin(), segs.end());
-  std::vector<Section> sections;
-  sections.reserve(stations + 1);
-  double theta = 0.0;
-  Vec3 r_prev;
-  for (std::size_t i = 0; i <= stations; ++i) {
-    const double ti = i == stations ? te : ts + (te - ts) * static_cast<double>(i) / static_cast<double>(stations);
-    const Vec3 x = path.point(ti);
-    const Vec3 r = radial(x);
-    if (i > 0) theta += std::atan2(d.dot(r_prev.cross(r)), r_prev.dot(r));
-    r_prev = r;
-    const Transform turn = Transform::rotation({}, d, theta);
-    sections.push_back(Section::on_frame(
-        Frame{x, turn.apply_dir(frame.x), turn.apply_dir(frame.y), turn.apply_dir(frame.z)}, segments));
+  // Along a sampled helix the skin through stations spread as its breaks keeps to the helix itself (within 1e-10
+  // of its volume) where following the cubic between them would sag with it.
+  if (breaks_on_helix(path, axis_point, d)) return helix_sections(frame, path, segments, axis_point, d);
+
+  // Stations on each knot span until the skin keeps to the true sweep, as on rotation-minimising frames; each
+  // span's skins carry on the last one's.
+  const AxisLock lock{axis_point, d};
+  const Frame first{start, frame.x, frame.y, frame.z};
+  auto spans = fitted_sweep_frames(first, path, segments_reach(segs), SWEEP_DEGREE, lock);
+  BASE_TRY(spans);
+  // Round a closed path the faces start again halfway, so none closes on itself.
+  const bool closed = is_closed(path);
+  if (closed && spans->size() == 1) {
+    auto& all = spans->front();
+    const auto half = static_cast<std::ptrdiff_t>(all.size() / 2);
+    std::vector<Frame> second(all.begin() + half, all.end());
+    all.erase(all.begin() + half + 1, all.end());
+    spans->push_back(std::move(second));
   }
-  return split_runs(std::move(sections));
+  std::vector<std::vector<Section>> out;
+  for (std::size_t s = 0; s < spans->size(); ++s) {
+    std::vector<Section> sections;
+    sections.reserve((*spans)[s].size());
+    for (const Frame& f : (*spans)[s]) sections.push_back(Section::on_frame(f, segments));
+    append_joined_runs(out, std::move(sections), s > 0 && !(closed && s == spans->size() / 2));
+  }
+  return out;
 }
 
 }  // namespace cadkernel::ops::freeform

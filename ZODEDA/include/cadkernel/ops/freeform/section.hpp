@@ -64,12 +64,20 @@ Result<std::vector<double>> section_params_of(std::span<const math::Vec3> centre
 std::size_t sweep_station_count(std::span<const double> knots);
 // The start frame followed by one frame per station, transported by double reflection.
 Result<std::vector<math::Frame>> sweep_frames(const math::Frame& start, const geom::nurbs::curve::NurbsCurve& path);
+// An axis that sections turn about, keeping their attitude to it: a point on it and its unit direction.
+struct AxisLock {
+  math::Vec3 point;
+  math::Vec3 direction;
+};
 // Frames on every knot span of the path in lists of at most a run's spans, each list starting with the last of
 // the one before: stations are added to a span until a skin of the degree through its sections keeps within a
-// share of the linear tolerance of the true sweep, for profiles within `reach` of their origin.
+// share of the linear tolerance of the true sweep, for profiles within `reach` of their origin. The frames are
+// rotation-minimising, the start facing along the path from its start; or with a lock, the start turned about
+// its axis as the path goes round it, the caller having checked the start.
 Result<std::vector<std::vector<math::Frame>>> fitted_sweep_frames(const math::Frame& start,
                                                                   const geom::nurbs::curve::NurbsCurve& path,
-                                                                  double reach, std::size_t degree);
+                                                                  double reach, std::size_t degree,
+                                                                  const std::optional<AxisLock>& lock = std::nullopt);
 // One frame per ascending parameter, always integrated from the centreline's start.
 Result<std::vector<math::Frame>> centreline_frames(const geom::nurbs::curve::NurbsCurve& centreline,
                                                    std::span<const double> params);
