@@ -206,51 +206,56 @@ struct GridTree {
 bool net_folds(const NurbsSurface& s) {
   const auto& ctrl = s.ctrl();
   const std::size_t rows = ctrl.size(), columns = rows == 0 ? 0 : ctrl[0].size();
-  const auto turns = [&](bool along_u) {
-    const std::size_t n = along_u ? rows : columns, lines = along_u ? columns : rows;
-    const std::size_t window = (along_u ? s.degree_u() : s.degree_v()) + 1;
-    for (std::size_t l = 0; l < lines; ++l) {
-      const auto edge = [&](std::size_t k) {
-        return along_u ? ctrl[k + 1][l] - ctrl[k][l] : ctrl[l][k + 1] - ctrl[l][k];
-      };
-      for (std::size_t first = 0; first + window <= n; ++first) {
-        for (std::size_t a = first; a + 1 < first + window; ++a) {
-          const Vec3 ea = edge(a);
-          if (!(ea.length() > tol::LINEAR)) continue;
-          for (std::size_t b = a + 1; b + 1 < first + window; ++b) {
-            const Vec3 eb = edge(b);
-            if (eb.length() > tol::LINEAR && ea.dot(eb) < -FOLD_COS * ea.length() * eb.length()) return true;
-          }
-        }
+  if (rows < 2 || columns < 2) return false;
+  const auto unit_or_zero = [](Vec3 x, double floor) {
+    const double length = x.length();
+    return length > floor ? x / length : Vec3{0.0, 0.0, 0.0};
+  };
+  // Unit edges along u (rows - 1 by columns), along v (rows by columns - 1) and quad normals (rows - 1 by
+  // columns - 1), zero where they have no direction.
+  std::vector<Vec3> along_u, along_v, normals;
+  along_u.reserve((rows - 1) * columns);
+  along_v.reserve(rows * (columns - 1));
+  normals.reserve((rows - 1) * (columns - 1));
+  for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t j = 0; j < columns; ++j) {
+      if (i + 1 < rows) along_u.push_back(unit_or_zero(ctrl[i + 1][j] - ctrl[i][j], tol::LINEAR));
+      if (j + 1 < columns) along_v.push_back(unit_or_zero(ctrl[i][j + 1] - ctrl[i][j], tol::LINEAR));
+      if (i + 1 < rows && j + 1 < columns) {
+        const Vec3 n = (ctrl[i + 1][j + 1] - ctrl[i][j]).cross(ctrl[i][j + 1] - ctrl[i + 1][j]);
+        normals.push_back(unit_or_zero(n, tol::LINEAR * tol::LINEAR));
       }
     }
+  // Within a run of degree + 1 control points along a line two edges point against each other (zero edges give
+  // a zero product).
+  const auto turns_back = [&](bool u) {
+    const std::size_t n = u ? rows : columns, lines = u ? columns : rows, window = (u ? s.degree_u() : s.degree_v()) + 1;
+    const auto edge = [&](std::size_t l, std::size_t k) { return u ? along_u[k * columns + l] : along_v[l * (columns - 1) + k]; };
+    for (std::size_t l = 0; l < lines; ++l)
+      for (std::size_t first = 0; first + window <= n; ++first)
+        for (std::size_t a = first; a + 1 < first + window; ++a)
+          for (std::size_t b = a + 1; b + 1 < first + window; ++b)
+            if (edge(l, a).dot(edge(l, b)) < -FOLD_COS) return true;
     return false;
   };
-  // The net's quads in each window of (degree_u + 1) × (degree_v + 1) control points all face one side: the
-  // normal of each (across its diagonals) against their mean.
+  // The quads of a window of (degree_u + 1) × (degree_v + 1) control points face both ways: a normal against
+  // their mean.
   const auto flips = [&] {
-    const std::size_t wu = s.degree_u() + 1, wv = s.degree_v() + 1;
-    for (std::size_t i0 = 0; i0 + wu <= rows; ++i0) {
-      for (std::size_t j0 = 0; j0 + wv <= columns; ++j0) {
-        const auto normal = [&](std::size_t i, std::size_t j) {
-          const Vec3 n = (ctrl[i + 1][j + 1] - ctrl[i][j]).cross(ctrl[i][j + 1] - ctrl[i + 1][j]);
-          const double length = n.length();
-          return length > tol::LINEAR * tol::LINEAR ? n / length : Vec3{0.0, 0.0, 0.0};
-        };
+    const std::size_t wu = s.degree_u(), wv = s.degree_v(), quads = columns - 1;
+    for (std::size_t i0 = 0; i0 + wu < rows; ++i0)
+      for (std::size_t j0 = 0; j0 + wv < columns; ++j0) {
         Vec3 sum{0.0, 0.0, 0.0};
-        for (std::size_t i = i0; i + 1 < i0 + wu; ++i)
-          for (std::size_t j = j0; j + 1 < j0 + wv; ++j) sum = sum + normal(i, j);
+        for (std::size_t i = i0; i < i0 + wu; ++i)
+          for (std::size_t j = j0; j < j0 + wv; ++j) sum = sum + normals[i * quads + j];
         const double length = sum.length();
         if (!(length > 0.0)) continue;
-        const Vec3 mean = sum / length;
-        for (std::size_t i = i0; i + 1 < i0 + wu; ++i)
-          for (std::size_t j = j0; j + 1 < j0 + wv; ++j)
-            if (normal(i, j).dot(mean) < -FOLD_COS) return true;
+        for (std::size_t i = i0; i < i0 + wu; ++i)
+          for (std::size_t j = j0; j < j0 + wv; ++j)
+            if (normals[i * quads + j].dot(sum) < -FOLD_COS * length) return true;
       }
-    }
     return false;
   };
-  return turns(true) || turns(false) || flips();
+  return turns_back(true) || turns_back(false) || flips();
 }
 
 SeedGrid build_seed_grid(const NurbsSurface& s) {
