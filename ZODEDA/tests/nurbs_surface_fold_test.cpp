@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +143,37 @@ TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
           << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
     }
   }
+}
+
+// The further seeds of a folding patch are the same on every thread: the answers agree to the bit with one
+// thread's, every thread inverting the same points at once on patches whose grids none has built yet.
+TEST(NurbsSurfaceFolds, FurtherSeedsGiveTheSameBitsOnEveryThread) {
+  std::mt19937_64 rng(193);
+  std::uniform_real_distribution<double> unit(0, 1), side(-1, 1);
+  std::vector<NurbsSurface> patches;
+  std::vector<std::vector<Vec3>> points;
+  for (int k = 0; k < 8; ++k) {
+    patches.push_back(random_patch(rng, 1 + k % 3).surface);
+    points.emplace_back();
+    for (int i = 0; i < 40; ++i) {
+      const double u = unit(rng), v = unit(rng);
+      const Vec3 dir{side(rng), side(rng), side(rng)};
+      points.back().push_back(patches.back().eval(u, v) + dir * (i % 2 ? 0.1 : 0.0));
+    }
+  }
+  const auto answers = [&](const std::vector<NurbsSurface>& on) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t k = 0; k < on.size(); ++k)
+      for (const Vec3 p : points[k]) out.push_back(on[k].closest_point(p));
+    return out;
+  };
+  const auto fresh = patches;  // copies of unbuilt grids stay unbuilt
+  std::vector<std::vector<std::pair<double, double>>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&] { g = answers(fresh); });
+  for (auto& t : threads) t.join();
+  const auto one = answers(patches);
+  for (const auto& g : got) EXPECT_EQ(g, one);
 }
 
 }  // namespace
