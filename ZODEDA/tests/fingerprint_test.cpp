@@ -516,14 +516,14 @@ std::vector<std::pair<std::string, topo::Solid>> helix_sweeps() {
 TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
   const std::vector<Pinned> pinned = {
       {"framed helix sweep body", 0, 0xde2fed9349e0b17aull},
-      {"framed helix sweep inversions", 0, 0x55ec9c90c6e8dfbfull},
-      {"framed helix sweep checks", 0, 0xf5a47bdb1a58277dull},
+      {"framed helix sweep inversions", 0, 0xd204585ba628200full},
+      {"framed helix sweep checks", 0, 0x1e7b352f6c8f0d2aull},
       {"axis-locked helix sweep body", 0, 0x3aa9a3df7dae6d6aull},
-      {"axis-locked helix sweep inversions", 0, 0xf93de9d50770a7f2ull},
-      {"axis-locked helix sweep checks", 0, 0x0946c781df9eeeffull},
-      {"broken framed helix sweep checks", 0, 0x51f2ac1f161ce54dull},
-      {"revolved sphere inversions", 0, 0x8a32aa0b350c0e3full},
-      {"rational field inversions", 0, 0xf8ac59ee003fcdd9ull},
+      {"axis-locked helix sweep inversions", 0, 0x0dd422638ec06741ull},
+      {"axis-locked helix sweep checks", 0, 0x1971caa48da962d8ull},
+      {"broken framed helix sweep checks", 0, 0x7158e6eb1627704full},
+      {"revolved sphere inversions", 0, 0x9e146fee9bb13ec0ull},
+      {"rational field inversions", 0, 0x612de4321732fd50ull},
   };
   std::vector<Pinned> got;
   std::mt19937_64 rng(41);
@@ -763,7 +763,7 @@ TEST(Fingerprint, MinimumDistancesOfTurnedRandomPairs) {
       {"48 box to pillow", 0, 0xb3047d57b4fdea45ull},
       {"49 cylinder to plate with hole", 0, 0xb1b3b78c11a4fd2eull},
       {"50 unit cube to plate with hole", 0, 0xdfa7ed795385ba88ull},
-      {"51 box to pillow", 0, 0xa4c808d61239af68ull},
+      {"51 box to pillow", 0, 0xdb369fae6c2b591eull},
       {"52 plate with hole to pillow", 0, 0x1024298c01df5c62ull},
       {"53 unit cube to unit cube", 0, 0xd5bb4513697af715ull},
       {"54 cylinder to cylinder", 0, 0x216eb3cc60416c21ull},
@@ -866,7 +866,7 @@ TEST(Fingerprint, ClassificationAndClosestPointsOfEveryTestBody) {
       {"plate with holes", 2, 0x437fc43b0c8f73adull},
       {"pillow", 0, 0x55203c1dc8a74b17ull},
       {"pillow", 1, 0xa5e747d356c0aec3ull},
-      {"pillow", 2, 0xc116361c621a5679ull},
+      {"pillow", 2, 0x653a5c96e8bb3fe3ull},
       {"cone", 0, 0xa86f06b6c215c4d1ull},
       {"cone", 1, 0x0a1247d9980d0f9aull},
       {"cone", 2, 0xe83e220dfb55eb45ull},

@@ -199,10 +199,9 @@ TEST(NurbsSurfacePoles, LinesNearAPoleFindBothCrossings) {
 }  // namespace
 
 // Cones over cubic space curves (a net from the curve at v = 0 to the apex at v = 1) whose sheet comes back near
-// one of its side lines: points of that line, on the surface, invert onto a local minimum of the distance on the
-// other part of the sheet, 1e-2 and 0.2 away (the nearest seed lies there), and a sheet of the cone fails its
-// checks with "edge off surface". Open.
-TEST(NurbsSurfacePoles, DISABLED_SideLinesOfConesOverSpaceCurvesInvertOntoThemselves) {
+// one of its side lines: the nearest seed of a point on that line lies on the other part of the sheet, where the
+// refinement stops on a local minimum of the distance 1e-2 to 0.2 away; the point is found on the line itself.
+TEST(NurbsSurfacePoles, SideLinesOfConesOverSpaceCurvesInvertOntoThemselves) {
   struct Cone {
     std::array<Vec3, 4> base;
     Vec3 apex;

@@ -501,14 +501,14 @@ TEST(NurbsSurfaceInversion, PointsOffTheSurfaceFindTheFootOfTheNormal) {
 TEST(NurbsSurfaceInversion, SeamPointsUseTheFurtherSeeds) {
   const auto s = cylinder();
   // Samples at u = 0 and u = 1 coincide; the smaller index (u = 0) seeds the first refinement, which cannot
-  // cross the seam.
+  // cross the seam and stops on it: a further seed finds the point, on the surface or off it.
   const double u = 1.0 - 1e-4;
   const auto [fu, fv] = s.closest_point(s.eval(u, 0.5));
   EXPECT_NEAR(fu, u, 1e-9);
   EXPECT_NEAR(fv, 0.5, 1e-9);
   const Vec3 off = s.eval(u, 0.5) * 1.001;  // 1e-3 outside the unit cylinder
   const auto [ou, ov] = s.closest_point({off.x, off.y, 0.5});
-  EXPECT_LT(ou, 1e-6);
+  EXPECT_NEAR(ou, u, 1e-9);
   EXPECT_NEAR(ov, 0.5, 1e-9);
 }
 

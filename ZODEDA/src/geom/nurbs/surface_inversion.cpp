@@ -31,6 +31,13 @@ constexpr std::size_t SEED_SAMPLES_PER_SPAN = 6;
 constexpr std::size_t MAX_SEEDS = 4;
 // Seeds closer than this many rows and columns to one already taken are skipped.
 constexpr std::size_t SEED_SEPARATION = 3;
+// Two edges of one span's control polygon, or a control quad's normal and the span's mean, point against each
+// other when the cosine between them is below minus this (80 degrees off opposite): a quarter circle's edges
+// stand square.
+constexpr double FOLD_COS = 0.17364817766693033;
+// Further seeds on a surface that may fold, besides the first seed's neighbours (two minima of the distance can
+// lie within one grid cell): the nearest samples of this many rows and of as many columns.
+constexpr std::size_t FOLD_SEEDS = 8;
 // Accepted refinement steps, and halvings tried per step (the last factor 2^-29).
 constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
@@ -193,12 +200,71 @@ struct GridTree {
   }
 };
 
+// Whether the control net may fold back on itself (see SeedGrid::folds): within some run of degree + 1 control
+// points along a row or a column two edges point against each other, or the quads of one span's control points
+// face both ways. Edges of zero length (collapsed sides) have no direction and are passed over.
+bool net_folds(const NurbsSurface& s) {
+  const auto& ctrl = s.ctrl();
+  const std::size_t rows = ctrl.size(), columns = rows == 0 ? 0 : ctrl[0].size();
+  if (rows < 2 || columns < 2) return false;
+  const auto unit_or_zero = [](Vec3 x, double floor) {
+    const double length = x.length();
+    return length > floor ? x / length : Vec3{0.0, 0.0, 0.0};
+  };
+  // Unit edges along u (rows - 1 by columns), along v (rows by columns - 1) and quad normals (rows - 1 by
+  // columns - 1), zero where they have no direction.
+  std::vector<Vec3> along_u, along_v, normals;
+  along_u.reserve((rows - 1) * columns);
+  along_v.reserve(rows * (columns - 1));
+  normals.reserve((rows - 1) * (columns - 1));
+  for (std::size_t i = 0; i < rows; ++i)
+    for (std::size_t j = 0; j < columns; ++j) {
+      if (i + 1 < rows) along_u.push_back(unit_or_zero(ctrl[i + 1][j] - ctrl[i][j], tol::LINEAR));
+      if (j + 1 < columns) along_v.push_back(unit_or_zero(ctrl[i][j + 1] - ctrl[i][j], tol::LINEAR));
+      if (i + 1 < rows && j + 1 < columns) {
+        const Vec3 n = (ctrl[i + 1][j + 1] - ctrl[i][j]).cross(ctrl[i][j + 1] - ctrl[i + 1][j]);
+        normals.push_back(unit_or_zero(n, tol::LINEAR * tol::LINEAR));
+      }
+    }
+  // Within a run of degree + 1 control points along a line two edges point against each other (zero edges give
+  // a zero product).
+  const auto turns_back = [&](bool u) {
+    const std::size_t n = u ? rows : columns, lines = u ? columns : rows, window = (u ? s.degree_u() : s.degree_v()) + 1;
+    const auto edge = [&](std::size_t l, std::size_t k) { return u ? along_u[k * columns + l] : along_v[l * (columns - 1) + k]; };
+    for (std::size_t l = 0; l < lines; ++l)
+      for (std::size_t first = 0; first + window <= n; ++first)
+        for (std::size_t a = first; a + 1 < first + window; ++a)
+          for (std::size_t b = a + 1; b + 1 < first + window; ++b)
+            if (edge(l, a).dot(edge(l, b)) < -FOLD_COS) return true;
+    return false;
+  };
+  // The quads of a window of (degree_u + 1) × (degree_v + 1) control points face both ways: a normal against
+  // their mean.
+  const auto flips = [&] {
+    const std::size_t wu = s.degree_u(), wv = s.degree_v(), quads = columns - 1;
+    for (std::size_t i0 = 0; i0 + wu < rows; ++i0)
+      for (std::size_t j0 = 0; j0 + wv < columns; ++j0) {
+        Vec3 sum{0.0, 0.0, 0.0};
+        for (std::size_t i = i0; i < i0 + wu; ++i)
+          for (std::size_t j = j0; j < j0 + wv; ++j) sum = sum + normals[i * quads + j];
+        const double length = sum.length();
+        if (!(length > 0.0)) continue;
+        for (std::size_t i = i0; i < i0 + wu; ++i)
+          for (std::size_t j = j0; j < j0 + wv; ++j)
+            if (normals[i * quads + j].dot(sum) < -FOLD_COS * length) return true;
+      }
+    return false;
+  };
+  return turns_back(true) || turns_back(false) || flips();
+}
+
 SeedGrid build_seed_grid(const NurbsSurface& s) {
   SeedGrid grid;
   const auto us = knot::sample_params(s.knots_u(), s.degree_u(), SEED_SAMPLES_PER_SPAN);
   const auto vs = knot::sample_params(s.knots_v(), s.degree_v(), SEED_SAMPLES_PER_SPAN);
   grid.nv = vs.size();
   if (us.empty() || vs.empty()) return grid;
+  grid.folds = net_folds(s);
   grid.samples = grid_points(s, us, vs);
   grid.boxes.reserve(grid.samples.size());
   for (const auto& sample : grid.samples) grid.boxes.push_back(BBox{sample.point, sample.point});
@@ -477,12 +543,15 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   };
   const auto first = closest_point_from(p, grid.samples[b].u, grid.samples[b].v);
   const bool inside = !near_boundary(first.first, dom.u) && !near_boundary(first.second, dom.v);
-  if (inside && !on_pole) return first;
+  // Where the sheet may come back near itself a minimum inside can lie on the wrong part of it: off the
+  // surface the further seeds are tried as at the boundary.
+  if (inside && !on_pole && !grid.folds) return first;
   const double first_distance = eval(first.first, first.second).distance(p);
-  if (keep(first, first_distance) && inside) return first;
+  if (keep(first, first_distance) && inside && !grid.folds) return first;
   if (first_distance < tol::LINEAR) return best;
 
-  // The refinement ran into the boundary: try further seeds away from the first, nearest first, none on a pole.
+  // The refinement ran into the boundary, or the surface may fold: try further seeds, nearest first, none on a
+  // pole; away from the first, or on a folding surface the nearest few whatever their place.
   const double r = m + grid.spacing;
   const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
   std::vector<std::pair<double, std::size_t>> candidates;
@@ -490,7 +559,7 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     const double dist = grid.samples[i].point.distance(p);
     if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
   });
-  std::array<std::size_t, MAX_SEEDS> seeds{b};
+  std::array<std::size_t, 1 + 8 + 2 * FOLD_SEEDS> seeds{b};
   std::size_t count = 1;
   const auto apart = [&](std::size_t a, std::size_t c) {
     const std::size_t ra = a / grid.nv, ca = a % grid.nv, rc = c / grid.nv, cc = c % grid.nv;
@@ -502,20 +571,52 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   const auto later = [](const auto& a, const auto& c) {
     return base::total_less_then_index(c.first, c.second, a.first, a.second);
   };
-  std::make_heap(candidates.begin(), candidates.end(), later);
-  for (auto end = candidates.end(); count < MAX_SEEDS && end != candidates.begin(); --end) {
-    std::pop_heap(candidates.begin(), end, later);
-    const std::size_t i = std::prev(end)->second;
-    if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
-      seeds[count++] = i;
+  if (grid.folds) {
+    // The first seed's neighbours, then the nearest sample of each of the nearest rows and of the nearest columns:
+    // a sheet folding along u has its parts in different rows.
+    const std::size_t rows = grid.samples.size() / grid.nv, rb = b / grid.nv, cb = b % grid.nv;
+    for (std::size_t row = rb == 0 ? 0 : rb - 1; row <= std::min(rows - 1, rb + 1); ++row)
+      for (std::size_t c = cb == 0 ? 0 : cb - 1; c <= std::min(grid.nv - 1, cb + 1); ++c) {
+        const std::size_t i = row * grid.nv + c;
+        if (i != b && !sides.holds(grid, i)) seeds[count++] = i;
+      }
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& c) {
+      return base::total_less_then_index(a.first, a.second, c.first, c.second);
+    });
+    for (const bool by_row : {true, false}) {
+      std::vector<bool> seen(by_row ? rows : grid.nv, false);
+      std::size_t added = 0;
+      for (const auto& [dist, i] : candidates) {
+        if (added == FOLD_SEEDS) break;
+        const std::size_t line = by_row ? i / grid.nv : i % grid.nv;
+        if (seen[line]) continue;
+        seen[line] = true;
+        const auto taken = seeds.begin() + static_cast<std::ptrdiff_t>(count);
+        if (std::find(seeds.begin(), taken, i) != taken) continue;
+        seeds[count++] = i;
+        ++added;
+      }
+    }
+  } else {
+    std::make_heap(candidates.begin(), candidates.end(), later);
+    for (auto end = candidates.end(); count < MAX_SEEDS && end != candidates.begin(); --end) {
+      std::pop_heap(candidates.begin(), end, later);
+      const std::size_t i = std::prev(end)->second;
+      if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
+        seeds[count++] = i;
+      }
     }
   }
+  // The nearest answer of all; the first of equals.
   for (std::size_t k = 1; k < count; ++k) {
     const auto& seed = grid.samples[seeds[k]];
     const auto found = closest_point_from(p, seed.u, seed.v);
     const double dist = eval(found.first, found.second).distance(p);
     if (dist < tol::LINEAR) return found;
-    if (on_pole) keep(found, dist);
+    if (dist < best_distance) {
+      best = found;
+      best_distance = dist;
+    }
   }
   return best;
 }
@@ -560,7 +661,18 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     std::optional<std::pair<double, double>> next;
     const double E = s.su.dot(s.su) + e.dot(s.suu), F = s.su.dot(s.sv) + e.dot(s.suv), G = s.sv.dot(s.sv) + e.dot(s.svv);
     const double J = E * G - F * F;
-    if (J > tol::DIVISOR_FLOOR && E > 0.0) next = search((ev * F - eu * G) / J, (eu * F - ev * E) / J);
+    // On a side of the domain with the distance falling outwards, the clamped step of the full Newton would
+    // stop where the model's unconstrained minimum projects, not at the least distance along the side: step
+    // along the side alone.
+    const bool pinned_u = (u == dom.u.first && eu > 0.0) || (u == dom.u.second && eu < 0.0);
+    const bool pinned_v = (v == dom.v.first && ev > 0.0) || (v == dom.v.second && ev < 0.0);
+    if (pinned_u != pinned_v && !on_pole(u, v)) {
+      const double curvature = pinned_u ? G : E, gradient = pinned_u ? ev : eu;
+      const double length = pinned_u ? s.sv.dot(s.sv) : s.su.dot(s.su);
+      const double h = curvature > tol::DIVISOR_FLOOR ? curvature : length;
+      if (h > tol::DIVISOR_FLOOR) next = pinned_u ? search(0.0, -gradient / h) : search(-gradient / h, 0.0);
+    }
+    if (!next && J > tol::DIVISOR_FLOOR && E > 0.0) next = search((ev * F - eu * G) / J, (eu * F - ev * E) / J);
     if (!next) {
       const double E1 = s.su.dot(s.su), F1 = s.su.dot(s.sv), G1 = s.sv.dot(s.sv);
       const double K = E1 * G1 - F1 * F1;

@@ -39,6 +39,9 @@ struct SeedGrid {
   std::vector<math::BBox> boxes;  // one point box per sample
   bvh::Bvh bvh;
   double spacing = 0.0;  // largest distance between grid neighbours
+  // Whether a span's control polygons turn back, or its control quads face both ways: the sheet may come back
+  // near itself, and the distance from a point may have several minima close together.
+  bool folds = false;
 };
 
 // A once-initialised cell: the first reader builds, concurrent readers wait, later reads take no lock.

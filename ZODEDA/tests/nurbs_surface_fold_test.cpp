@@ -1,0 +1,179 @@
+// Point inversion on seeded NURBS patches, gentle ones and ones whose sheet comes back near itself (a hairpin
+// over several spans, a U within one span, cones over cubic space curves): points on them invert onto
+// themselves, and points off them find a point at least as near as a dense scan polished by local refinement.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/geom/nurbs/surface.hpp"
+
+namespace {
+
+using cadkernel::geom::nurbs::surface::NurbsSurface;
+using cadkernel::math::Vec3;
+using Net = std::vector<std::vector<Vec3>>;
+using Weights = std::vector<std::vector<double>>;
+
+// Clamped knots for n control points of degree p with interior knots at random places.
+std::vector<double> random_knots(std::mt19937_64& rng, std::size_t p, std::size_t n) {
+  std::uniform_real_distribution<double> unit(0.1, 0.9);
+  std::vector<double> inner;
+  for (std::size_t i = 0; i + p + 1 < n; ++i) inner.push_back(unit(rng));
+  std::sort(inner.begin(), inner.end());
+  std::vector<double> knots(p + 1, 0.0);
+  knots.insert(knots.end(), inner.begin(), inner.end());
+  knots.resize(n + p + 1, 1.0);
+  return knots;
+}
+
+struct Patch {
+  std::string kind;
+  NurbsSurface surface;
+};
+
+// One seeded patch of kind k: 0 a gentle height field, 1 a hairpin folding back over several spans along u
+// with a small gap, 2 a U inside one cubic span, 3 a cone over a cubic space curve.
+Patch random_patch(std::mt19937_64& rng, int k) {
+  std::uniform_real_distribution<double> unit(-1, 1), w(0.7, 1.4), gap(0.03, 0.3);
+  const std::size_t nv = 3 + rng() % 3, q = std::min<std::size_t>(nv - 1, 1 + rng() % 3);
+  Net net;
+  std::size_t p = 3;
+  std::string kind;
+  if (k == 0) {
+    kind = "height field";
+    const std::size_t nu = 4 + rng() % 4;
+    p = 2 + rng() % 2;
+    for (std::size_t i = 0; i < nu; ++i) {
+      net.emplace_back();
+      for (std::size_t j = 0; j < nv; ++j) net.back().push_back({double(i), double(j), 0.4 * unit(rng)});
+    }
+  } else if (k == 1 || k == 2) {
+    const double g = gap(rng);
+    // The centre line in x, z: out along x, round, and back above it at height g.
+    const std::vector<std::pair<double, double>> line =
+        k == 1 ? std::vector<std::pair<double, double>>{{0, 0}, {1, 0}, {2, 0}, {2.5, 0}, {2.5, g}, {2, g}, {1, g}, {0, g}}
+               : std::vector<std::pair<double, double>>{{0, 0}, {3, 0}, {3, g}, {0.5, g}};
+    kind = (k == 1 ? "hairpin, gap " : "U in one span, gap ") + std::to_string(g);
+    for (const auto& [x, z] : line) {
+      net.emplace_back();
+      for (std::size_t j = 0; j < nv; ++j) {
+        net.back().push_back({x + 0.05 * unit(rng), 0.8 * double(j) + 0.05 * unit(rng), z + 0.1 * g * unit(rng)});
+      }
+    }
+  } else {
+    kind = "cone";
+    const Vec3 apex{unit(rng), unit(rng), 1.5 + unit(rng)};
+    for (int i = 0; i < 4; ++i) {
+      net.push_back({{1.3 * i + unit(rng), unit(rng), 0.5 * unit(rng)}, apex});
+    }
+  }
+  const std::size_t nu = net.size();
+  const std::size_t cols = net[0].size(), qq = k == 3 ? 1 : q;
+  Weights weights(nu, std::vector<double>(cols, 1.0));
+  if (k != 3) {
+    for (auto& row : weights)
+      for (double& x : row) x = w(rng);
+  }
+  const auto ku = k == 2 || k == 3 ? std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1} : random_knots(rng, p, nu);
+  auto s = NurbsSurface::new_(p, qq, ku, random_knots(rng, qq, cols), net, weights);
+  EXPECT_TRUE(s.has_value()) << kind;
+  return {kind, *s};
+}
+
+// The nearest distance a dense scan finds, each of its nearest local minima polished by refinement.
+double scanned_distance(const NurbsSurface& s, Vec3 p) {
+  constexpr int n = 48;
+  std::vector<double> d((n + 1) * (n + 1));
+  const auto at = [&](int i, int j) -> double& { return d[static_cast<std::size_t>(i * (n + 1) + j)]; };
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) at(i, j) = s.eval(double(i) / n, double(j) / n).distance(p);
+  std::vector<std::pair<double, std::pair<int, int>>> minima;
+  for (int i = 0; i <= n; ++i) {
+    for (int j = 0; j <= n; ++j) {
+      bool least = true;
+      for (int a = std::max(0, i - 1); a <= std::min(n, i + 1) && least; ++a)
+        for (int b = std::max(0, j - 1); b <= std::min(n, j + 1) && least; ++b) least = at(a, b) >= at(i, j);
+      if (least) minima.push_back({at(i, j), {i, j}});
+    }
+  }
+  std::sort(minima.begin(), minima.end());
+  double best = minima.front().first;
+  for (std::size_t k = 0; k < std::min<std::size_t>(minima.size(), 6); ++k) {
+    const auto [i, j] = minima[k].second;
+    const auto [u, v] = s.closest_point_from(p, double(i) / n, double(j) / n);
+    best = std::min(best, s.eval(u, v).distance(p));
+  }
+  return best;
+}
+
+TEST(NurbsSurfaceFolds, PointsOnSeededPatchesInvertOntoThemselves) {
+  std::mt19937_64 rng(191);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 200; ++round) {
+    const auto [kind, s] = random_patch(rng, round % 4);
+    for (int k = 0; k < 60; ++k) {
+      // Every fourth point on a side of the domain.
+      double u = unit(rng), v = unit(rng);
+      if (k % 4 == 1) u = k % 8 == 1 ? 0.0 : 1.0;
+      if (k % 4 == 3) v = k % 8 == 3 ? 0.0 : 1.0;
+      const Vec3 p = s.eval(u, v);
+      const auto [fu, fv] = s.closest_point(p);
+      EXPECT_LT(s.eval(fu, fv).distance(p), 1e-9) << "round " << round << " (" << kind << ") u " << u << " v " << v;
+    }
+  }
+}
+
+TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
+  std::mt19937_64 rng(192);
+  std::uniform_real_distribution<double> unit(0, 1), side(-1, 1), size(0.005, 0.3);
+  for (int round = 0; round < 100; ++round) {
+    const auto [kind, s] = random_patch(rng, round % 4);
+    for (int k = 0; k < 10; ++k) {
+      const Vec3 dir{side(rng), side(rng), side(rng)};
+      const double u = unit(rng), v = unit(rng);
+      const Vec3 p = s.eval(u, v) + dir.unit() * size(rng);
+      const auto [fu, fv] = s.closest_point(p);
+      EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9)
+          << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
+    }
+  }
+}
+
+// The further seeds of a folding patch are the same on every thread: the answers agree to the bit with one
+// thread's, every thread inverting the same points at once on patches whose grids none has built yet.
+TEST(NurbsSurfaceFolds, FurtherSeedsGiveTheSameBitsOnEveryThread) {
+  std::mt19937_64 rng(193);
+  std::uniform_real_distribution<double> unit(0, 1), side(-1, 1);
+  std::vector<NurbsSurface> patches;
+  std::vector<std::vector<Vec3>> points;
+  for (int k = 0; k < 8; ++k) {
+    patches.push_back(random_patch(rng, 1 + k % 3).surface);
+    points.emplace_back();
+    for (int i = 0; i < 40; ++i) {
+      const double u = unit(rng), v = unit(rng);
+      const Vec3 dir{side(rng), side(rng), side(rng)};
+      points.back().push_back(patches.back().eval(u, v) + dir * (i % 2 ? 0.1 : 0.0));
+    }
+  }
+  const auto answers = [&](const std::vector<NurbsSurface>& on) {
+    std::vector<std::pair<double, double>> out;
+    for (std::size_t k = 0; k < on.size(); ++k)
+      for (const Vec3 p : points[k]) out.push_back(on[k].closest_point(p));
+    return out;
+  };
+  const auto fresh = patches;  // copies of unbuilt grids stay unbuilt
+  std::vector<std::vector<std::pair<double, double>>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& g : got) threads.emplace_back([&] { g = answers(fresh); });
+  for (auto& t : threads) t.join();
+  const auto one = answers(patches);
+  for (const auto& g : got) EXPECT_EQ(g, one);
+}
+
+}  // namespace
