@@ -84,7 +84,7 @@ constexpr std::size_t RATIONAL_PIECES = 512;
 // their sides, while the rule's area and normal over them move on the halves by more than this fraction of the
 // whole. A line next to a collapsed side is taken this fraction of the outer domain off it: closer in, the
 // vanishing derivative is rounding noise beside that fraction.
-constexpr double AREA_LENGTH = 1e-12;
+constexpr double AREA_LENGTH = 1e-13;
 constexpr double COLLAPSED_LINE = 1e-3;
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
 constexpr double STILL = 1e-20;
@@ -735,10 +735,43 @@ struct FacePlan {
   // there, the other gone): boundary points near one carry no trace of their parameters, so the coedges along
   // the domain's sides are integrated in the surface's own parameter.
   std::vector<math::Vec2> singular;
-  // A singular corner or a collapsed side: the inner knots are refined by the area element, and coedges along
-  // the domain's sides are integrated in the surface's own parameter, refined by the area element along them.
-  bool degenerate = false;
+  // A singular corner or a collapsed side, or a net that is not mild: the inner knots are refined by the area
+  // element, and coedges along the domain's sides are integrated in the surface's own parameter, refined by the
+  // area element along them.
+  bool adaptive = false;
 };
+
+// A polynomial net whose rows and columns turn by at most MILD_TURN (radians) over the legs of one knot span's
+// control points, and whose consecutive legs differ in length by at most MILD_STRETCH times, is mild: two inner
+// pieces per knot span and the boundary's samples follow its area element to rounding. Others, and rational nets,
+// are refined.
+constexpr double MILD_TURN = 0.5;
+constexpr double MILD_STRETCH = 3.0;
+
+bool mild_net(const geom::nurbs::surface::NurbsSurface& s) {
+  const auto& w = s.weights();
+  for (const auto& row : w)
+    for (const double x : row)
+      if (x != w.front().front()) return false;
+  const auto& net = s.ctrl();
+  const std::size_t rows = net.size(), cols = rows == 0 ? 0 : net.front().size();
+  // The turn of each leg pair is allowed its share of the span's: a span's control points have degree − 1 pairs.
+  const auto mild_line = [](std::size_t degree, std::size_t count, const auto& at) {
+    const double most = std::cos(MILD_TURN / static_cast<double>(std::max<std::size_t>(degree, 2) - 1));
+    for (std::size_t k = 0; k + 2 < count; ++k) {
+      const Vec3 a = at(k + 1) - at(k), b = at(k + 2) - at(k + 1);
+      const double la = a.length(), lb = b.length();
+      if (!(la > 0.0 && lb > 0.0) || la > MILD_STRETCH * lb || lb > MILD_STRETCH * la) return false;
+      if (!(a.dot(b) >= most * la * lb)) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < rows; ++i)
+    if (!mild_line(s.degree_v(), cols, [&](std::size_t j) { return net[i][j]; })) return false;
+  for (std::size_t j = 0; j < cols; ++j)
+    if (!mild_line(s.degree_u(), rows, [&](std::size_t i) { return net[i][j]; })) return false;
+  return true;
+}
 
 // Below this ratio of the normal's length to the squared derivatives at a domain corner, the corner is singular.
 constexpr double SINGULAR_CORNER = 1e-10;
@@ -773,8 +806,8 @@ FacePlan plan_face(const topo::Face& face) {
   if (p.nurbs) {
     p.singular = singular_corners(*p.nurbs->s);
     const auto& ns = *p.nurbs->s;
-    p.degenerate = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
-                   ns.side_collapsed(false, false) || ns.side_collapsed(false, true);
+    p.adaptive = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
+                   ns.side_collapsed(false, false) || ns.side_collapsed(false, true) || !mild_net(ns);
   }
   // Inner lines that start at a singular corner lose more than those ending there: start them at the other end.
   if (p.nurbs && !p.across && !p.singular.empty()) {
@@ -787,7 +820,7 @@ FacePlan plan_face(const topo::Face& face) {
   }
   if (p.nurbs) {
     p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
-    p.refined = p.degenerate ? inner_knots_by_area(*p.nurbs->s, p.across) : inner_knots_by_speed(*p.nurbs->s, p.across);
+    p.refined = p.adaptive ? inner_knots_by_area(*p.nurbs->s, p.across) : inner_knots_by_speed(*p.nurbs->s, p.across);
     if (p.refined) p.knots = p.refined.get();
   }
   p.sigma = face.reversed ? -1.0 : 1.0;
@@ -931,7 +964,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
-  if (fp.degenerate && plan_side(fp, e, tstart, tend, p, ts)) {
+  if (fp.adaptive && plan_side(fp, e, tstart, tend, p, ts)) {
     p.end = ts.size();
     return p;
   }
