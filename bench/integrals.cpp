@@ -47,7 +47,8 @@ cadkernel::topo::Solid waved_sheet(double swing) {
     for (std::size_t j = 0; j < N; ++j)
       net[i][j] = {static_cast<double>(i), static_cast<double>(j), swing * std::sin(1.3 * i) * std::cos(0.9 * j)};
   const std::vector<double> knots{0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5};
-  auto s = NurbsSurface::new_(3, 3, knots, knots, net, std::vector<std::vector<double>>(N, std::vector<double>(N, 1.0)));
+  const std::vector<std::vector<double>> weights(N, std::vector<double>(N, 1.0));
+  auto s = NurbsSurface::new_(3, 3, knots, knots, net, weights);
   return cadkernel::ops::bodies::sheet_from_surface(std::move(s).value()).value();
 }
 

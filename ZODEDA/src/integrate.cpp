@@ -72,18 +72,17 @@ constexpr double PIECES_PER_RADIAN = 4.0;
 // A sample interval longer than this many times the distance at which it passes a singular point of an analytic
 // surface (a sphere's pole, a cone's apex) is cut into pieces graded towards its closest point.
 constexpr double SINGULAR_GRADING = 4.0;
-// Sample intervals of a rational NURBS boundary curve, and the knot spans of a rational surface along the inner
-// integral, are halved while the rule's length over them moves on the halves by more than this fraction
-// (unitless) of the whole: a strongly rational piece can run nearly all its length in a small part of its
-// parameter interval, where Gauss points spread over the whole do not look. At most RATIONAL_HALVINGS levels deep
-// and RATIONAL_PIECES more intervals per curve or surface.
+// Sample intervals of a rational NURBS boundary curve are halved while the rule's length over them moves on the
+// halves by more than this fraction (unitless) of the whole: a strongly rational piece can run nearly all its
+// length in a small part of its parameter interval, where Gauss points spread over the whole do not look. At most
+// RATIONAL_HALVINGS levels deep and RATIONAL_PIECES more intervals per curve or surface.
 constexpr double RATIONAL_LENGTH = 1e-14;
 constexpr int RATIONAL_HALVINGS = 40;
 constexpr std::size_t RATIONAL_PIECES = 512;
-// Faces with a singular corner or a collapsed side halve their inner knot spans, and the boundary intervals along
-// their sides, while the rule's area and normal over them move on the halves by more than this fraction of the
-// whole. A line next to a collapsed side is taken this fraction of the outer domain off it: closer in, the
-// vanishing derivative is rounding noise beside that fraction.
+// Faces with a singular corner or a collapsed side, or a net that is not mild, halve their inner knot spans, and
+// the boundary intervals along their sides, while the rule's area and normal over them move on the halves by more
+// than this fraction of the whole. A line next to a collapsed side is taken this fraction of the outer domain off
+// it: closer in, the vanishing derivative is rounding noise beside that fraction.
 constexpr double AREA_LENGTH = 1e-13;
 constexpr double COLLAPSED_LINE = 1e-3;
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
@@ -640,33 +639,6 @@ std::vector<double> inner_domain_knots(const geom::nurbs::surface::NurbsSurface&
   return knots;
 }
 
-// The distinct knots of a rational surface along the inner direction, halved by the speed along it on the lines
-// at both ends and the middle of the outer domain; none when the surface is polynomial or nothing was halved.
-// The inner integral takes each knot span in two pieces.
-std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurbs::surface::NurbsSurface& s,
-                                                                bool across) {
-  const auto& w = s.weights();
-  const auto differs = [&](const std::vector<double>& row) {
-    return std::any_of(row.begin(), row.end(), [&](double x) { return x != w.front().front(); });
-  };
-  if (!std::any_of(w.begin(), w.end(), differs)) return nullptr;
-  const auto dom = s.domain();
-  const auto [olo, ohi] = across ? dom.u : dom.v;
-  const std::vector<double> knots = inner_domain_knots(s, across);
-  const std::array<double, 3> lines{olo, 0.5 * (olo + ohi), ohi};
-  const auto speeds = [&](double x) {
-    std::array<double, 3> out{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto d = across ? s.derivs(lines[i], x) : s.derivs(x, lines[i]);
-      out[i] = (across ? d.dv : d.du).length();
-    }
-    return out;
-  };
-  std::vector<double> refined = refined_by_speed<3>(speeds, knots, 2);
-  if (refined.size() == knots.size()) return nullptr;
-  return std::make_shared<const std::vector<double>>(std::move(refined));
-}
-
 // Su × Sv at the inner parameter `inner` and the outer one `outer`: (u, v) = (inner, outer), or (outer, inner)
 // when the inner direction runs along v.
 Vec3 normal_at(const geom::nurbs::surface::NurbsSurface& s, bool across, double inner, double outer) {
@@ -728,7 +700,7 @@ struct FacePlan {
   bool across = false;
   double ref = 0.0;
   const std::vector<double>* knots = nullptr;
-  // Knots of a rational surface refined by speed, which `knots` then names.
+  // Knots refined by the area element, which `knots` then names.
   std::shared_ptr<const std::vector<double>> refined;
   double sigma = 1.0;
   // Corners of a NURBS face's domain where the normal vanishes off any collapsed side (one derivative still
@@ -807,7 +779,7 @@ FacePlan plan_face(const topo::Face& face) {
     p.singular = singular_corners(*p.nurbs->s);
     const auto& ns = *p.nurbs->s;
     p.adaptive = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
-                   ns.side_collapsed(false, false) || ns.side_collapsed(false, true) || !mild_net(ns);
+                 ns.side_collapsed(false, false) || ns.side_collapsed(false, true) || !mild_net(ns);
   }
   // Inner lines that start at a singular corner lose more than those ending there: start them at the other end.
   if (p.nurbs && !p.across && !p.singular.empty()) {
@@ -820,8 +792,10 @@ FacePlan plan_face(const topo::Face& face) {
   }
   if (p.nurbs) {
     p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
-    p.refined = p.adaptive ? inner_knots_by_area(*p.nurbs->s, p.across) : inner_knots_by_speed(*p.nurbs->s, p.across);
-    if (p.refined) p.knots = p.refined.get();
+    if (p.adaptive) {
+      p.refined = inner_knots_by_area(*p.nurbs->s, p.across);
+      p.knots = p.refined.get();
+    }
   }
   p.sigma = face.reversed ? -1.0 : 1.0;
   return p;

@@ -101,7 +101,7 @@ std::vector<std::pair<NurbsSurface, std::string>> curved_sheets() {
         if (rational) w[i][j] = std::exp(draw(std::log(0.2), std::log(5.0)));
       }
     out.emplace_back(patch(3, n, net, w), fmt::format("sheet {} ({}, {} by {}, swing {:.2f})", k,
-                                                     rational ? "rational" : "polynomial", n, n, swing));
+                                                      rational ? "rational" : "polynomial", n, n, swing));
   }
   return out;
 }
