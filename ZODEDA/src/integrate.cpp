@@ -692,6 +692,24 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_area(const geom::nurbs
   return std::make_shared<const std::vector<double>>(std::move(refined));
 }
 
+// The rate of the outer parameter (v, or u when the inner integral runs `across`) along a boundary curve of
+// derivative dc at a point of the surface with derivatives su and sv into rate; false where the derivatives
+// tell nothing. Along a side where the other derivative vanishes (a swept spline's still end) the curve moves in
+// this one alone.
+bool outer_rate(Vec3 su, Vec3 sv, Vec3 dc, bool across, double& rate) {
+  const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
+  const double det = ee * gg - ff * ff;
+  if (!across && ee < STILL * gg)
+    rate = sv.dot(dc) / gg;
+  else if (across && gg < STILL * ee)
+    rate = su.dot(dc) / ee;
+  else if (std::abs(det) < tol::DIVISOR_FLOOR)
+    return false;
+  else
+    rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+  return true;
+}
+
 // What every boundary point of one face needs.
 struct FacePlan {
   const topo::Face* face = nullptr;
@@ -925,6 +943,38 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
   for (double s = step; t + s < b - step / 2; s *= 2.0) ts.push_back(t + s);
 }
 
+// Sample intervals of a boundary curve across the inside of a face refined by the area element: halved while the
+// rule on them moves on the halves, by more than AREA_LENGTH of the whole, the area element and normal times the
+// outer parameter's rate along lines at inner parameters spread over the domain, and the same at the curve's own
+// point times its inner distance from the reference. The outer integrand of a strongly curved face swings where
+// the curve's own turning does not tell.
+std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curve, const std::vector<double>& sampled) {
+  const auto& s = *fp.nurbs->s;
+  const bool across = fp.across;
+  const std::array<double, 7> lines = lines_over(s, !across);
+  double seed_u = 0.0, seed_v = 0.0;
+  bool seeded = false;
+  const auto terms = [&](double t) {
+    std::array<double, 32> out{};
+    const auto [at, dc] = curve.eval_deriv_fine(t);
+    double u = seed_u, v = seed_v;
+    if (seeded) std::tie(u, v) = s.closest_point_from(at, seed_u, seed_v);
+    if (!seeded || !(s.eval(u, v).distance(at) <= tol::SECOND)) std::tie(u, v) = fp.face->surface.uv(at);
+    seeded = true, seed_u = u, seed_v = v;
+    const auto d = s.derivs(u, v);
+    double rate = 0.0;
+    if (!outer_rate(d.du, d.dv, dc, across, rate)) return out;
+    const double x = across ? v : u, y = across ? u : v;
+    for (std::size_t i = 0; i <= lines.size(); ++i) {
+      const Vec3 n = i < lines.size() ? normal_at(s, across, lines[i], y) * rate
+                                      : d.du.cross(d.dv) * (rate * (x - fp.ref));
+      out[4 * i] = n.length(), out[4 * i + 1] = n.x, out[4 * i + 2] = n.y, out[4 * i + 3] = n.z;
+    }
+    return out;
+  };
+  return refined_by_speed<32>(terms, sampled, 1, AREA_LENGTH);
+}
+
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
 // graded towards where it passes near one.
@@ -945,6 +995,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
   if (rational_curve(curve))
     sampled = refined_by_speed<1>([&](double t) { return std::array{curve.deriv(t).length()}; }, sampled, 1);
+  if (fp.adaptive) sampled = refined_by_outer_terms(fp, curve, sampled);
   ts.insert(ts.end(), sampled.begin(), sampled.end());
   if (!singular.empty()) {
     const double period = curve_period(curve);
@@ -1093,18 +1144,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
         rate = 1.0;
       } else {
         const auto [su, sv] = s.derivs(u, v);
-        const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
-        const double det = ee * gg - ff * ff;
-        // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
-        // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
-        if (!across && ee < STILL * gg)
-          rate = sv.dot(dc) / gg;
-        else if (across && gg < STILL * ee)
-          rate = su.dot(dc) / ee;
-        else if (std::abs(det) < tol::DIVISOR_FLOOR)
-          continue;
-        else
-          rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+        if (!outer_rate(su, sv, dc, across, rate)) continue;
       }
       if (rate == 0.0) continue;
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/random.hpp"
+#include "support/sheets.hpp"
 
 namespace cadkernel::integrate {
 namespace {
@@ -52,9 +54,10 @@ std::vector<double> cell_breaks(const std::vector<double>& knots, std::pair<doub
 }
 
 // Area, the volume term ∫ n·(p − c)/3 dA and the area moment ∫ (x − c.x) dA, by 10-point Gauss–Legendre on a
-// grid of `cells` by `cells` cells in each knot span, in long double sums.
-Dense dense(const NurbsSurface& s, Vec3 c, int cells) {
-  const auto [du, dv] = s.domain();
+// grid of `cells` by `cells` cells in each knot span, in long double sums; over u up to u_to when given.
+Dense dense(const NurbsSurface& s, Vec3 c, int cells, std::optional<double> u_to = {}) {
+  auto [du, dv] = s.domain();
+  if (u_to) du.second = *u_to;
   const std::vector<double> bu = cell_breaks(s.knots_u(), du, cells), bv = cell_breaks(s.knots_v(), dv, cells);
   Dense d;
   for (std::size_t i = 0; i + 1 < bu.size(); ++i)
@@ -81,9 +84,10 @@ NurbsSurface patch(std::size_t degree, std::size_t n, const std::vector<std::vec
   return NurbsSurface::new_(degree, degree, knots, knots, net, weights).value();
 }
 
-// Seeded sheets whose height swings by several times their control spacing, so that the normal turns through
-// large angles within one knot span: single-span bicubics, 6 by 6 bicubic nets, rational ones with weights from
-// 0.2 to 5.
+// Seeded sheets: single-span bicubics, 6 by 6 bicubic nets and rational ones with weights from 0.2 to 5, whose
+// height swings by two to six times their control spacing (the normal turns through large angles within one knot
+// span; these were up to 2.3e-4 off in area), then by up to once; last gently waved polynomial ones, most of
+// which take the plain rule.
 std::vector<std::pair<NurbsSurface, std::string>> curved_sheets() {
   std::mt19937_64 rng(3636);
   const auto draw = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
@@ -106,21 +110,42 @@ std::vector<std::pair<NurbsSurface, std::string>> curved_sheets() {
   return out;
 }
 
-TEST(IntegrateCurved, StronglyCurvedSheetsAgainstADenseQuadrature) {
+// A one-face sheet of s (over u up to u_to when given) against the dense quadrature: area, volume term and area
+// moment to 1e-11 of the area, and the solid path alike.
+void expect_dense(const topo::Solid& sheet, const NurbsSurface& s, std::optional<double> u_to = {}) {
+  ASSERT_EQ(sheet.faces.size(), 1u);
   const Vec3 c{0.3, -0.2, 0.5};
+  const FaceIntegrals got = face_integrals_about(sheet, 0, c);
+  const Dense d = dense(s, c, 24, u_to);
+  const double sign = sheet.faces[0].reversed ? -1.0 : 1.0;
+  const double area = static_cast<double>(d.area);
+  EXPECT_NEAR(got.area, area, 1e-11 * area);
+  EXPECT_NEAR(got.volume, sign * static_cast<double>(d.volume), 1e-11 * area * (1 + c.length()));
+  EXPECT_NEAR(got.area_moment.x, static_cast<double>(d.moment_x), 1e-11 * area * (1 + c.length()));
+  EXPECT_EQ(solid_integrals_about(sheet, c), got);
+}
+
+TEST(IntegrateCurved, StronglyCurvedSheetsAgainstADenseQuadrature) {
   for (const auto& [s, what] : curved_sheets()) {
     SCOPED_TRACE(what);
     const auto sheet = ops::bodies::sheet_from_surface(s);
     ASSERT_TRUE(sheet.has_value()) << sheet.error().display();
-    ASSERT_EQ(sheet->faces.size(), 1u);
-    const FaceIntegrals got = face_integrals_about(*sheet, 0, c);
-    const Dense d = dense(s, c, 24);
-    const double sign = sheet->faces[0].reversed ? -1.0 : 1.0;
-    const double area = static_cast<double>(d.area);
-    EXPECT_NEAR(got.area, area, 1e-11 * area);
-    EXPECT_NEAR(got.volume, sign * static_cast<double>(d.volume), 1e-11 * area * (1 + c.length()));
-    EXPECT_NEAR(got.area_moment.x, static_cast<double>(d.moment_x), 1e-11 * area * (1 + c.length()));
-    EXPECT_EQ(solid_integrals_about(*sheet, c), got);
+    expect_dense(*sheet, s);
+  }
+}
+
+// The strongly curved sheets trimmed across u short of their far side: the trimming edge, an inner iso-line,
+// has its boundary points found by inversion and sampled by its own turning, not the surface's.
+TEST(IntegrateCurved, TrimmedStronglyCurvedSheets) {
+  const auto sheets = curved_sheets();
+  for (std::size_t k = 0; k < 24; ++k) {
+    const auto& [s, what] = sheets[k];
+    const auto [du, dv] = s.domain();
+    for (const double f : {0.37, 0.81}) {
+      const double u_to = du.first + f * (du.second - du.first);
+      SCOPED_TRACE(fmt::format("{} up to u {:.3f}", what, u_to));
+      expect_dense(support::unchecked_sheet(s, u_to), s, u_to);
+    }
   }
 }
 
