@@ -562,11 +562,11 @@ std::array<double, N> lengths_by_rule(const Speeds& speeds, double a, double b, 
 
 // Breakpoints with every interval between them, integrated on `pieces` equal pieces, halved level by level while
 // the rule's lengths along the lines `speeds` gives speeds for change on the halves by more than RATIONAL_LENGTH
-// of the longest line's length; at most RATIONAL_HALVINGS levels and RATIONAL_PIECES new breakpoints. A line
-// through a pole, whose speeds are rounding noise, halves nothing.
+// of the longest line's length, or of `least` when that is longer; at most RATIONAL_HALVINGS levels and
+// RATIONAL_PIECES new breakpoints. A line through a pole, whose speeds are rounding noise, halves nothing.
 template <std::size_t N, class Speeds>
 std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<double>& breaks, int pieces,
-                                     double fraction = RATIONAL_LENGTH) {
+                                     double fraction = RATIONAL_LENGTH, double least = 0.0) {
   if (breaks.size() < 2) return breaks;
   struct Break {
     double t;
@@ -583,7 +583,7 @@ std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<dou
   }
   double longest = 0.0;
   for (const double x : total) longest = std::max(longest, x);  // NaN lengths raise nothing
-  const double allowed = fraction * longest;
+  const double allowed = fraction * std::max(longest, least);
   std::size_t added = 0;
   for (int level = 0; level < RATIONAL_HALVINGS && added < RATIONAL_PIECES; ++level) {
     next.clear();
@@ -946,12 +946,24 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
 // Sample intervals of a boundary curve across the inside of a face refined by the area element: halved while the
 // rule on them moves on the halves, by more than AREA_LENGTH of the whole, the area element and normal times the
 // outer parameter's rate along lines at inner parameters spread over the domain, and the same at the curve's own
-// point times its inner distance from the reference. The outer integrand of a strongly curved face swings where
+// point times its inner distance from the reference (in parts of the inner domain). The outer integrand of a strongly curved face swings where
 // the curve's own turning does not tell.
 std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curve, const std::vector<double>& sampled) {
   const auto& s = *fp.nurbs->s;
   const bool across = fp.across;
   const std::array<double, 7> lines = lines_over(s, !across);
+  const auto dom = s.domain();
+  const auto [ilo, ihi] = across ? dom.v : dom.u;
+  const auto [olo, ohi] = across ? dom.u : dom.v;
+  const double inner_width = ihi - ilo;
+  // The terms are measured against the largest line's area element over the whole outer domain, not the curve's
+  // own terms: along an outer iso-line the rate is rounding noise, which must halve nothing.
+  double least = 0.0;
+  for (const double line : lines) {
+    double sum = 0.0;
+    for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0}) sum += normal_at(s, across, line, olo + f * (ohi - olo)).length();
+    least = std::max(least, sum / 5.0 * (ohi - olo));
+  }
   double seed_u = 0.0, seed_v = 0.0;
   bool seeded = false;
   const auto terms = [&](double t) {
@@ -967,12 +979,12 @@ std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curv
     const double x = across ? v : u, y = across ? u : v;
     for (std::size_t i = 0; i <= lines.size(); ++i) {
       const Vec3 n = i < lines.size() ? normal_at(s, across, lines[i], y) * rate
-                                      : d.du.cross(d.dv) * (rate * (x - fp.ref));
+                                      : d.du.cross(d.dv) * (rate * ((x - fp.ref) / inner_width));
       out[4 * i] = n.length(), out[4 * i + 1] = n.x, out[4 * i + 2] = n.y, out[4 * i + 3] = n.z;
     }
     return out;
   };
-  return refined_by_speed<32>(terms, sampled, 1, AREA_LENGTH);
+  return refined_by_speed<32>(terms, sampled, 1, AREA_LENGTH, least);
 }
 
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
