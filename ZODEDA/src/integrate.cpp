@@ -946,8 +946,8 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
 // Sample intervals of a boundary curve across the inside of a face refined by the area element: halved while the
 // rule on them moves on the halves, by more than AREA_LENGTH of the whole, the area element and normal times the
 // outer parameter's rate along lines at inner parameters spread over the domain, and the same at the curve's own
-// point times its inner distance from the reference (in parts of the inner domain). The outer integrand of a strongly curved face swings where
-// the curve's own turning does not tell.
+// point times its inner distance from the reference (in parts of the inner domain). The outer integrand of a
+// strongly curved face swings where the curve's own turning does not tell.
 std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curve, const std::vector<double>& sampled) {
   const auto& s = *fp.nurbs->s;
   const bool across = fp.across;
@@ -961,7 +961,8 @@ std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curv
   double least = 0.0;
   for (const double line : lines) {
     double sum = 0.0;
-    for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0}) sum += normal_at(s, across, line, olo + f * (ohi - olo)).length();
+    for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0})
+      sum += normal_at(s, across, line, olo + f * (ohi - olo)).length();
     least = std::max(least, sum / 5.0 * (ohi - olo));
   }
   double seed_u = 0.0, seed_v = 0.0;
