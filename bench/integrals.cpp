@@ -1,8 +1,13 @@
 // Solid integrals (volume, moments, area) of the kernel's test bodies: a torus, a sphere, a cylinder, the cube
-// with a NURBS top, and a plate with 200 holes.
+// with a NURBS top, and a plate with 200 holes; and of bicubic sheets on an 8 by 8 net, gently and strongly curved.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/integrate.hpp"
+#include "cadkernel/ops/bodies.hpp"
 #include "support/bodies.hpp"
 
 namespace {
@@ -32,5 +37,25 @@ void BM_IntegralsPlate200Holes(benchmark::State& state) {
   run(state, fixtures::plate_with_holes(200, 100, 5, 2, 20, 10));
 }
 BENCHMARK(BM_IntegralsPlate200Holes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A bicubic sheet over an 8 by 8 net of unit spacing whose height waves by `swing`.
+cadkernel::topo::Solid waved_sheet(double swing) {
+  using cadkernel::geom::nurbs::surface::NurbsSurface;
+  constexpr std::size_t N = 8;
+  std::vector<std::vector<cadkernel::math::Vec3>> net(N, std::vector<cadkernel::math::Vec3>(N));
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = 0; j < N; ++j)
+      net[i][j] = {static_cast<double>(i), static_cast<double>(j), swing * std::sin(1.3 * i) * std::cos(0.9 * j)};
+  const std::vector<double> knots{0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5};
+  const std::vector<std::vector<double>> weights(N, std::vector<double>(N, 1.0));
+  auto s = NurbsSurface::new_(3, 3, knots, knots, net, weights);
+  return cadkernel::ops::bodies::sheet_from_surface(std::move(s).value()).value();
+}
+
+void BM_IntegralsMildSheet(benchmark::State& state) { run(state, waved_sheet(0.05)); }
+BENCHMARK(BM_IntegralsMildSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IntegralsCurvedSheet(benchmark::State& state) { run(state, waved_sheet(2.0)); }
+BENCHMARK(BM_IntegralsCurvedSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -72,19 +72,18 @@ constexpr double PIECES_PER_RADIAN = 4.0;
 // A sample interval longer than this many times the distance at which it passes a singular point of an analytic
 // surface (a sphere's pole, a cone's apex) is cut into pieces graded towards its closest point.
 constexpr double SINGULAR_GRADING = 4.0;
-// Sample intervals of a rational NURBS boundary curve, and the knot spans of a rational surface along the inner
-// integral, are halved while the rule's length over them moves on the halves by more than this fraction
-// (unitless) of the whole: a strongly rational piece can run nearly all its length in a small part of its
-// parameter interval, where Gauss points spread over the whole do not look. At most RATIONAL_HALVINGS levels deep
-// and RATIONAL_PIECES more intervals per curve or surface.
+// Sample intervals of a rational NURBS boundary curve are halved while the rule's length over them moves on the
+// halves by more than this fraction (unitless) of the whole: a strongly rational piece can run nearly all its
+// length in a small part of its parameter interval, where Gauss points spread over the whole do not look. At most
+// RATIONAL_HALVINGS levels deep and RATIONAL_PIECES more intervals per curve or surface.
 constexpr double RATIONAL_LENGTH = 1e-14;
 constexpr int RATIONAL_HALVINGS = 40;
 constexpr std::size_t RATIONAL_PIECES = 512;
-// Faces with a singular corner or a collapsed side halve their inner knot spans, and the boundary intervals along
-// their sides, while the rule's area and normal over them move on the halves by more than this fraction of the
-// whole. A line next to a collapsed side is taken this fraction of the outer domain off it: closer in, the
-// vanishing derivative is rounding noise beside that fraction.
-constexpr double AREA_LENGTH = 1e-12;
+// Faces with a singular corner or a collapsed side, or a net that is not mild, halve their inner knot spans, and
+// the boundary intervals along their sides, while the rule's area and normal over them move on the halves by more
+// than this fraction of the whole. A line next to a collapsed side is taken this fraction of the outer domain off
+// it: closer in, the vanishing derivative is rounding noise beside that fraction.
+constexpr double AREA_LENGTH = 1e-13;
 constexpr double COLLAPSED_LINE = 1e-3;
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
 constexpr double STILL = 1e-20;
@@ -563,11 +562,11 @@ std::array<double, N> lengths_by_rule(const Speeds& speeds, double a, double b, 
 
 // Breakpoints with every interval between them, integrated on `pieces` equal pieces, halved level by level while
 // the rule's lengths along the lines `speeds` gives speeds for change on the halves by more than RATIONAL_LENGTH
-// of the longest line's length; at most RATIONAL_HALVINGS levels and RATIONAL_PIECES new breakpoints. A line
-// through a pole, whose speeds are rounding noise, halves nothing.
+// of the longest line's length, or of `least` when that is longer; at most RATIONAL_HALVINGS levels and
+// RATIONAL_PIECES new breakpoints. A line through a pole, whose speeds are rounding noise, halves nothing.
 template <std::size_t N, class Speeds>
 std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<double>& breaks, int pieces,
-                                     double fraction = RATIONAL_LENGTH) {
+                                     double fraction = RATIONAL_LENGTH, double least = 0.0) {
   if (breaks.size() < 2) return breaks;
   struct Break {
     double t;
@@ -584,7 +583,7 @@ std::vector<double> refined_by_speed(const Speeds& speeds, const std::vector<dou
   }
   double longest = 0.0;
   for (const double x : total) longest = std::max(longest, x);  // NaN lengths raise nothing
-  const double allowed = fraction * longest;
+  const double allowed = fraction * std::max(longest, least);
   std::size_t added = 0;
   for (int level = 0; level < RATIONAL_HALVINGS && added < RATIONAL_PIECES; ++level) {
     next.clear();
@@ -640,33 +639,6 @@ std::vector<double> inner_domain_knots(const geom::nurbs::surface::NurbsSurface&
   return knots;
 }
 
-// The distinct knots of a rational surface along the inner direction, halved by the speed along it on the lines
-// at both ends and the middle of the outer domain; none when the surface is polynomial or nothing was halved.
-// The inner integral takes each knot span in two pieces.
-std::shared_ptr<const std::vector<double>> inner_knots_by_speed(const geom::nurbs::surface::NurbsSurface& s,
-                                                                bool across) {
-  const auto& w = s.weights();
-  const auto differs = [&](const std::vector<double>& row) {
-    return std::any_of(row.begin(), row.end(), [&](double x) { return x != w.front().front(); });
-  };
-  if (!std::any_of(w.begin(), w.end(), differs)) return nullptr;
-  const auto dom = s.domain();
-  const auto [olo, ohi] = across ? dom.u : dom.v;
-  const std::vector<double> knots = inner_domain_knots(s, across);
-  const std::array<double, 3> lines{olo, 0.5 * (olo + ohi), ohi};
-  const auto speeds = [&](double x) {
-    std::array<double, 3> out{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto d = across ? s.derivs(lines[i], x) : s.derivs(x, lines[i]);
-      out[i] = (across ? d.dv : d.du).length();
-    }
-    return out;
-  };
-  std::vector<double> refined = refined_by_speed<3>(speeds, knots, 2);
-  if (refined.size() == knots.size()) return nullptr;
-  return std::make_shared<const std::vector<double>>(std::move(refined));
-}
-
 // Su × Sv at the inner parameter `inner` and the outer one `outer`: (u, v) = (inner, outer), or (outer, inner)
 // when the inner direction runs along v.
 Vec3 normal_at(const geom::nurbs::surface::NurbsSurface& s, bool across, double inner, double outer) {
@@ -720,6 +692,24 @@ std::shared_ptr<const std::vector<double>> inner_knots_by_area(const geom::nurbs
   return std::make_shared<const std::vector<double>>(std::move(refined));
 }
 
+// The rate of the outer parameter (v, or u when the inner integral runs `across`) along a boundary curve of
+// derivative dc at a point of the surface with derivatives su and sv into rate; false where the derivatives
+// tell nothing. Along a side where the other derivative vanishes (a swept spline's still end) the curve moves in
+// this one alone.
+bool outer_rate(Vec3 su, Vec3 sv, Vec3 dc, bool across, double& rate) {
+  const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
+  const double det = ee * gg - ff * ff;
+  if (!across && ee < STILL * gg)
+    rate = sv.dot(dc) / gg;
+  else if (across && gg < STILL * ee)
+    rate = su.dot(dc) / ee;
+  else if (std::abs(det) < tol::DIVISOR_FLOOR)
+    return false;
+  else
+    rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+  return true;
+}
+
 // What every boundary point of one face needs.
 struct FacePlan {
   const topo::Face* face = nullptr;
@@ -728,17 +718,50 @@ struct FacePlan {
   bool across = false;
   double ref = 0.0;
   const std::vector<double>* knots = nullptr;
-  // Knots of a rational surface refined by speed, which `knots` then names.
+  // Knots refined by the area element, which `knots` then names.
   std::shared_ptr<const std::vector<double>> refined;
   double sigma = 1.0;
   // Corners of a NURBS face's domain where the normal vanishes off any collapsed side (one derivative still
   // there, the other gone): boundary points near one carry no trace of their parameters, so the coedges along
   // the domain's sides are integrated in the surface's own parameter.
   std::vector<math::Vec2> singular;
-  // A singular corner or a collapsed side: the inner knots are refined by the area element, and coedges along
-  // the domain's sides are integrated in the surface's own parameter, refined by the area element along them.
-  bool degenerate = false;
+  // A singular corner or a collapsed side, or a net that is not mild: the inner knots are refined by the area
+  // element, and coedges along the domain's sides are integrated in the surface's own parameter, refined by the
+  // area element along them.
+  bool adaptive = false;
 };
+
+// A polynomial net whose rows and columns turn by at most MILD_TURN (radians) over the legs of one knot span's
+// control points, and whose consecutive legs differ in length by at most MILD_STRETCH times, is mild: two inner
+// pieces per knot span and the boundary's samples follow its area element to rounding. Others, and rational nets,
+// are refined.
+constexpr double MILD_TURN = 0.5;
+constexpr double MILD_STRETCH = 3.0;
+
+bool mild_net(const geom::nurbs::surface::NurbsSurface& s) {
+  const auto& w = s.weights();
+  for (const auto& row : w)
+    for (const double x : row)
+      if (x != w.front().front()) return false;
+  const auto& net = s.ctrl();
+  const std::size_t rows = net.size(), cols = rows == 0 ? 0 : net.front().size();
+  // The turn of each leg pair is allowed its share of the span's: a span's control points have degree − 1 pairs.
+  const auto mild_line = [](std::size_t degree, std::size_t count, const auto& at) {
+    const double most = std::cos(MILD_TURN / static_cast<double>(std::max<std::size_t>(degree, 2) - 1));
+    for (std::size_t k = 0; k + 2 < count; ++k) {
+      const Vec3 a = at(k + 1) - at(k), b = at(k + 2) - at(k + 1);
+      const double la = a.length(), lb = b.length();
+      if (!(la > 0.0 && lb > 0.0) || la > MILD_STRETCH * lb || lb > MILD_STRETCH * la) return false;
+      if (!(a.dot(b) >= most * la * lb)) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < rows; ++i)
+    if (!mild_line(s.degree_v(), cols, [&](std::size_t j) { return net[i][j]; })) return false;
+  for (std::size_t j = 0; j < cols; ++j)
+    if (!mild_line(s.degree_u(), rows, [&](std::size_t i) { return net[i][j]; })) return false;
+  return true;
+}
 
 // Below this ratio of the normal's length to the squared derivatives at a domain corner, the corner is singular.
 constexpr double SINGULAR_CORNER = 1e-10;
@@ -773,8 +796,8 @@ FacePlan plan_face(const topo::Face& face) {
   if (p.nurbs) {
     p.singular = singular_corners(*p.nurbs->s);
     const auto& ns = *p.nurbs->s;
-    p.degenerate = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
-                   ns.side_collapsed(false, false) || ns.side_collapsed(false, true);
+    p.adaptive = !p.singular.empty() || ns.side_collapsed(true, false) || ns.side_collapsed(true, true) ||
+                 ns.side_collapsed(false, false) || ns.side_collapsed(false, true) || !mild_net(ns);
   }
   // Inner lines that start at a singular corner lose more than those ending there: start them at the other end.
   if (p.nurbs && !p.across && !p.singular.empty()) {
@@ -787,8 +810,10 @@ FacePlan plan_face(const topo::Face& face) {
   }
   if (p.nurbs) {
     p.knots = p.across ? &p.nurbs->s->knots_v() : &p.nurbs->s->knots_u();
-    p.refined = p.degenerate ? inner_knots_by_area(*p.nurbs->s, p.across) : inner_knots_by_speed(*p.nurbs->s, p.across);
-    if (p.refined) p.knots = p.refined.get();
+    if (p.adaptive) {
+      p.refined = inner_knots_by_area(*p.nurbs->s, p.across);
+      p.knots = p.refined.get();
+    }
   }
   p.sigma = face.reversed ? -1.0 : 1.0;
   return p;
@@ -918,6 +943,51 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
   for (double s = step; t + s < b - step / 2; s *= 2.0) ts.push_back(t + s);
 }
 
+// Sample intervals of a boundary curve across the inside of a face refined by the area element: halved while the
+// rule on them moves on the halves, by more than AREA_LENGTH of the whole, the area element and normal times the
+// outer parameter's rate along lines at inner parameters spread over the domain, and the same at the curve's own
+// point times its inner distance from the reference (in parts of the inner domain). The outer integrand of a
+// strongly curved face swings where the curve's own turning does not tell.
+std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curve, const std::vector<double>& sampled) {
+  const auto& s = *fp.nurbs->s;
+  const bool across = fp.across;
+  const std::array<double, 7> lines = lines_over(s, !across);
+  const auto dom = s.domain();
+  const auto [ilo, ihi] = across ? dom.v : dom.u;
+  const auto [olo, ohi] = across ? dom.u : dom.v;
+  const double inner_width = ihi - ilo;
+  // The terms are measured against the largest line's area element over the whole outer domain, not the curve's
+  // own terms: along an outer iso-line the rate is rounding noise, which must halve nothing.
+  double least = 0.0;
+  for (const double line : lines) {
+    double sum = 0.0;
+    for (const double f : {0.0, 0.25, 0.5, 0.75, 1.0})
+      sum += normal_at(s, across, line, olo + f * (ohi - olo)).length();
+    least = std::max(least, sum / 5.0 * (ohi - olo));
+  }
+  double seed_u = 0.0, seed_v = 0.0;
+  bool seeded = false;
+  const auto terms = [&](double t) {
+    std::array<double, 32> out{};
+    const auto [at, dc] = curve.eval_deriv_fine(t);
+    double u = seed_u, v = seed_v;
+    if (seeded) std::tie(u, v) = s.closest_point_from(at, seed_u, seed_v);
+    if (!seeded || !(s.eval(u, v).distance(at) <= tol::SECOND)) std::tie(u, v) = fp.face->surface.uv(at);
+    seeded = true, seed_u = u, seed_v = v;
+    const auto d = s.derivs(u, v);
+    double rate = 0.0;
+    if (!outer_rate(d.du, d.dv, dc, across, rate)) return out;
+    const double x = across ? v : u, y = across ? u : v;
+    for (std::size_t i = 0; i <= lines.size(); ++i) {
+      const Vec3 n = i < lines.size() ? normal_at(s, across, lines[i], y) * rate
+                                      : d.du.cross(d.dv) * (rate * ((x - fp.ref) / inner_width));
+      out[4 * i] = n.length(), out[4 * i + 1] = n.x, out[4 * i + 2] = n.y, out[4 * i + 3] = n.z;
+    }
+    return out;
+  };
+  return refined_by_speed<32>(terms, sampled, 1, AREA_LENGTH, least);
+}
+
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
 // graded towards where it passes near one.
@@ -931,13 +1001,14 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
-  if (fp.degenerate && plan_side(fp, e, tstart, tend, p, ts)) {
+  if (fp.adaptive && plan_side(fp, e, tstart, tend, p, ts)) {
     p.end = ts.size();
     return p;
   }
   std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
   if (rational_curve(curve))
     sampled = refined_by_speed<1>([&](double t) { return std::array{curve.deriv(t).length()}; }, sampled, 1);
+  if (fp.adaptive) sampled = refined_by_outer_terms(fp, curve, sampled);
   ts.insert(ts.end(), sampled.begin(), sampled.end());
   if (!singular.empty()) {
     const double period = curve_period(curve);
@@ -1086,18 +1157,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
         rate = 1.0;
       } else {
         const auto [su, sv] = s.derivs(u, v);
-        const double ee = su.dot(su), ff = su.dot(sv), gg = sv.dot(sv);
-        const double det = ee * gg - ff * ff;
-        // The rate of the outer parameter along the edge: v, or u when the inner integral runs along v. Along a
-        // side where the other derivative vanishes (a swept spline's still end) the edge moves in this one alone.
-        if (!across && ee < STILL * gg)
-          rate = sv.dot(dc) / gg;
-        else if (across && gg < STILL * ee)
-          rate = su.dot(dc) / ee;
-        else if (std::abs(det) < tol::DIVISOR_FLOOR)
-          continue;
-        else
-          rate = across ? (gg * su.dot(dc) - ff * sv.dot(dc)) / det : (ee * sv.dot(dc) - ff * su.dot(dc)) / det;
+        if (!outer_rate(su, sv, dc, across, rate)) continue;
       }
       if (rate == 0.0) continue;
 

@@ -18,8 +18,8 @@
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo.hpp"
-#include "cadkernel/topo/builder.hpp"
 #include "support/random.hpp"
+#include "support/sheets.hpp"
 
 namespace cadkernel::integrate {
 namespace {
@@ -77,32 +77,7 @@ NurbsSurface bicubic(const std::array<std::array<Vec3, 4>, 4>& p) {
       .value();
 }
 
-// The sheet of a surface over u from its domain's start to u_to, its collapsed sides left out of the loop,
-// assembled without the checks of a finished sheet: their point inversion refuses some valid cones (a seed on
-// another part of the sheet ends in a local minimum of the distance).
-topo::Solid unchecked_sheet(const NurbsSurface& s, std::optional<double> u_to = {}) {
-  using topo::builder::Piece;
-  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
-    return geom::curve::Curve{geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}};
-  };
-  const auto [u, v] = s.domain();
-  const double end = u_to.value_or(u.second);
-  const NurbsSurface across = s.transposed();
-  const std::array<std::pair<Piece, bool>, 4> sides{{
-      {{nurbs(across.iso_u(v.first)), u.first, end}, s.side_collapsed(false, false)},
-      {{nurbs(s.iso_u(end)), v.first, v.second}, !u_to && s.side_collapsed(true, true)},
-      {{nurbs(across.iso_u(v.second)), end, u.first}, s.side_collapsed(false, true)},
-      {{nurbs(s.iso_u(u.first)), v.second, v.first}, s.side_collapsed(true, false)},
-  }};
-  std::vector<std::vector<Piece>> loops(1);
-  for (const auto& [piece, collapsed] : sides)
-    if (!collapsed) loops[0].push_back(piece);
-  topo::builder::Builder b;
-  b.face_from_curves(geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(s)}, false, loops, 0);
-  auto solid = std::move(b).checked();
-  EXPECT_TRUE(solid.has_value()) << solid.error().display();
-  return solid ? std::move(*solid) : topo::Solid{};
-}
+using support::unchecked_sheet;
 
 // A sheet of s (over u up to u_to when given) against the dense quadrature: its area, and its volume term about
 // two points, which differ by the vector area's share (c1 − c0)·N/3.
