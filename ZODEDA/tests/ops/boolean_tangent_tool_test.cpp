@@ -202,6 +202,17 @@ TEST(BooleanTangentToolProperty, SlightlyTurnedSlabsUnderABossFootJoinTheBody) {
   }
 }
 
+// A block filleted where a turned boss meets it, and the piece a ball of radius 0.68 leaves rolling over the block's
+// lower side edge: the piece's pipe ends on the fillets' rounds and the boss's wall at small angles, so its edges
+// cross those faces a few 1e-6 from the vertices the two bodies share. The union and the cut use those vertices.
+TEST(BooleanTangentTool, APieceEndingAtSmallAnglesOnSharedVerticesJoinsTheBody) {
+  const Solid body = read_body("pivot-corner-body.txt");
+  const Solid piece = read_body("pivot-corner-piece.txt");
+  ASSERT_FALSE(body.faces.empty());
+  ASSERT_FALSE(piece.faces.empty());
+  expect_union_identity(body, piece, "pivot corner");
+}
+
 // Turns from 2e-5 to 2e-2 rad either way, log-uniform: where the end planes cross the boss's bottom the wedge
 // stays below the tolerance, and the union is built.
 TEST(BooleanTangentToolProperty, WiderTurnsEitherWayJoinTheBody) {

@@ -12,6 +12,7 @@
 
 #include "base/order.hpp"
 #include "base/try.hpp"
+#include "cadkernel/bvh.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -176,11 +177,6 @@ constexpr int ON_SURFACE_INTERVALS = 6;
 // tolerance of each other in a band about it, and the signed distances change sign at random there.
 constexpr double KNOWN_BAND = 1e3 * tol::LINEAR;
 
-bool boxes_meet(const BBox& a, const BBox& b, double h) {
-  return a.min.x <= b.max.x + h && b.min.x <= a.max.x + h && a.min.y <= b.max.y + h && b.min.y <= a.max.y + h &&
-         a.min.z <= b.max.z + h && b.min.z <= a.max.z + h;
-}
-
 // The edges of either face of the pair lying on the other face's surface at every sample.
 std::vector<KnownEdge> known_edges(const Ctx& ctx, FacePair pair) {
   std::vector<KnownEdge> out;
@@ -192,7 +188,7 @@ std::vector<KnownEdge> known_edges(const Ctx& ctx, FacePair pair) {
     const Surface& onto = other.solid->face(g).surface;
     for (const auto& loop : mine.solid->face(f).loops) {
       for (const topo::Coedge& c : loop) {
-        if (!boxes_meet(mine.edge_boxes[c.edge], other.face_boxes[g], tol::LINEAR)) continue;
+        if (!bvh::boxes_meet(mine.edge_boxes[c.edge], other.face_boxes[g], tol::LINEAR)) continue;
         if (std::any_of(out.begin(), out.end(), [&](const KnownEdge& k) { return k.side == side && k.edge == c.edge; }))
           continue;
         const topo::Edge& e = mine.solid->edges[c.edge];
