@@ -43,6 +43,8 @@ constexpr int ISO_SAMPLES = 24;
 // Root refinement: bisection steps, and the bracket width relative to |x| + 1 (unitless) that ends them.
 constexpr int ROOT_STEPS = 100;
 constexpr double ROOT_REL = 1e-14;
+// The largest signed distance at a refined root that still makes it a crossing.
+constexpr double ROOT_RESIDUAL = 1e2 * tol::LINEAR;
 
 BBox grown(const BBox& b, double h) { return BBox{b.min - Vec3{h, h, h}, b.max + Vec3{h, h, h}}; }
 
@@ -132,15 +134,16 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
     const double gj = valid ? other.sdf(p) : 0.0;
     if (j >= 1 && valid && prev_valid && ((prev_g < 0.0) != (gj < 0.0))) {
       const double x0 = static_cast<double>(j - 1) / ISO_SAMPLES;
-      double root;
       if (prev_g == 0.0) {
-        root = x0;
+        seeds.push_back(point(x0));
       } else if (gj == 0.0) {
-        root = x;
+        seeds.push_back(p);
       } else {
-        root = bracket_root(g, x0, x, prev_g, gj);
+        // A sign change without a zero, where the other surface's closest point jumps (past the border of a
+        // NURBS patch the side it reports turns over), gives no seed.
+        const Vec3 q = point(bracket_root(g, x0, x, prev_g, gj));
+        if (std::fabs(other.sdf(q)) < ROOT_RESIDUAL) seeds.push_back(q);
       }
-      seeds.push_back(point(root));
     }
     prev_valid = valid;
     prev_g = gj;
