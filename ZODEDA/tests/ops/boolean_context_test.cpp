@@ -6,13 +6,11 @@
 #include <atomic>
 #include <map>
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <limits>
 #include <random>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "../../src/ops/boolean/common.hpp"
@@ -21,9 +19,8 @@
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/bvh.hpp"
-#include "cadkernel/io/native.hpp"
 #include "support/bodies.hpp"
-#include "support/golden.hpp"
+#include "support/stored_bodies.hpp"
 
 namespace {
 
@@ -515,15 +512,10 @@ TEST(IsoSeeds, SignChangesAlongIsoLinesLieOnBothSurfaces) {
 // border the side its closest point reports turns over, and the signed distance changes sign there without a
 // zero. Such changes give no seed: every seed of every pair lies on the other surface.
 TEST(IsoSeeds, WherePastANurbsBorderTheSideTurnsOverNoSeedIsGiven) {
-  const auto read = [](const char* name) {
-    std::ifstream in(fx::testdata_dir() / "ops" / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    auto body = cadkernel::io::native::read(text.str());
-    EXPECT_TRUE(body.has_value()) << name;
-    return body ? *body : Solid{};
-  };
-  const Solid a = read("pivot-corner-body.txt"), b = read("pivot-corner-piece.txt");
+  const Solid a = fx::testdata_body("ops/pivot-corner-body.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/pivot-corner-piece.txt").value_or(Solid{});
+  ASSERT_FALSE(a.faces.empty());
+  ASSERT_FALSE(b.faces.empty());
   const Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
   std::size_t seeds = 0;
   for (std::size_t fb = 0; fb < b.faces.size(); ++fb) {
