@@ -18,7 +18,9 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/bvh.hpp"
 #include "support/bodies.hpp"
+#include "support/stored_bodies.hpp"
 
 namespace {
 
@@ -504,6 +506,33 @@ TEST(IsoSeeds, SignChangesAlongIsoLinesLieOnBothSurfaces) {
   const auto half = ctx.iso_seeds(0, 5, sphere, BBox{{0.1, -5, -5}, {5, 5, 5}});
   EXPECT_FALSE(half.empty());
   for (Vec3 p : half) EXPECT_GT(p.x, 0.1);
+}
+
+// A filleted body and the piece of a ball rolling over its side edge, whose pipe is a NURBS patch: past the patch's
+// border the side its closest point reports turns over, and the signed distance changes sign there without a
+// zero. Such changes give no seed: every seed of every pair lies on the other surface.
+TEST(IsoSeeds, WherePastANurbsBorderTheSideTurnsOverNoSeedIsGiven) {
+  const Solid a = fx::testdata_body("ops/pivot-corner-body.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/pivot-corner-piece.txt").value_or(Solid{});
+  ASSERT_FALSE(a.faces.empty());
+  ASSERT_FALSE(b.faces.empty());
+  const Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+  std::size_t seeds = 0;
+  for (std::size_t fb = 0; fb < b.faces.size(); ++fb) {
+    if (!b.faces[fb].surface.as<Surface::Nurbs>()) continue;
+    for (std::size_t fa = 0; fa < a.faces.size(); ++fa) {
+      const BBox& box_a = ctx.solid_index[0].face_boxes[fa];
+      const BBox& box_b = ctx.solid_index[1].face_boxes[fb];
+      if (!cadkernel::bvh::boxes_meet(box_a, box_b, 1e-6)) continue;
+      BBox box = box_a;
+      box.grow(box_b);
+      for (Vec3 p : ctx.iso_seeds(0, fa, b.faces[fb].surface, box)) {
+        ++seeds;
+        EXPECT_LT(std::fabs(b.faces[fb].surface.sdf(p)), 1e-4) << "A" << fa << " B" << fb << " " << p.debug();
+      }
+    }
+  }
+  EXPECT_GT(seeds, 0u);
 }
 
 // Diagnostics are read once per process, so the lines are checked in a fresh child that sees the variable.

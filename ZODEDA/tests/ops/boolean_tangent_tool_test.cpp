@@ -4,17 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <numbers>
 #include <random>
-#include <sstream>
 #include <string>
 #include <utility>
 
 #include "support/bodies.hpp"
+#include "support/stored_bodies.hpp"
 #include "support/checks.hpp"
-#include "support/golden.hpp"
-#include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
@@ -31,10 +28,7 @@ using cadkernel::topo::Solid;
 namespace boolean = cadkernel::ops::boolean;
 
 Solid read_body(const std::string& name) {
-  std::ifstream in(fx::testdata_dir() / "ops" / name);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto body = cadkernel::io::native::read(text.str());
+  auto body = fx::testdata_body(std::filesystem::path("ops") / name);
   EXPECT_TRUE(body.has_value()) << name;
   return body ? *body : Solid{};
 }
@@ -228,6 +222,22 @@ TEST(BooleanTangentToolProperty, SlightlyTurnedSlabsUnderABossFootJoinTheBody) {
       expect_tipped_union(body, TippedSlab{R, d, tip, w, h, inside}, rng, what);
     }
   }
+}
+
+// A block filleted where a turned boss meets it, and the piece a ball of radius 0.68 leaves rolling over the block's
+// lower side edge: the piece's pipe ends on the fillets' rounds and the boss's wall at small angles, so its edges
+// cross those faces a few 1e-6 from the vertices the two bodies share. The union uses those vertices; the piece
+// lies outside the body, touching it, so the union holds both whole.
+TEST(BooleanTangentTool, APieceEndingAtSmallAnglesOnSharedVerticesJoinsTheBody) {
+  const Solid body = read_body("pivot-corner-body.txt");
+  const Solid piece = read_body("pivot-corner-piece.txt");
+  ASSERT_FALSE(body.faces.empty());
+  ASSERT_FALSE(piece.faces.empty());
+  const auto joined = boolean::union_(body, piece);
+  ASSERT_TRUE(joined.has_value()) << joined.error().display();
+  fx::expect_valid(*joined, "pivot corner");
+  const double want = fx::volume(body) + fx::volume(piece);
+  EXPECT_NEAR(fx::volume(*joined), want, 1e-9 * want);
 }
 
 // Turns from 2e-5 to 2e-2 rad either way, log-uniform: where the end planes cross the boss's bottom the wedge

@@ -276,6 +276,31 @@ double near_edge(const topo::Edge& e, Vec3 e0, Vec3 e1, double t, Vec3 q) {
   return std::fmin(q.distance(e.curve.eval(t)), std::fmin(q.distance(e0), q.distance(e1)));
 }
 
+// A crossing of an edge with a face found beside a point where they already meet: a vertex of the face's side
+// lying on the edge, or an end of the edge lying on the face's surface. Where the edge meets the face at a small
+// angle the crossing is found only to about the square root of the tolerance; beyond the weld but within the
+// second tolerance of such a point it is taken to be that point (its parameter and place), not another vertex a
+// few 1e-6 from it. Nearer crossings weld to the point as they are.
+void snap_to_contact(std::span<const Hit> at_vertices, const topo::Edge& edge, const Vec3 (&ends)[2],
+                     const Surface& surface, Hit& hit) {
+  const auto beside = [&](Vec3 q) {
+    const double d = q.distance(hit.p);
+    return !(d < tol::LINEAR) && d < tol::SECOND;
+  };
+  for (const Hit& h : at_vertices) {
+    if (!beside(h.p)) continue;
+    hit.t = h.t;
+    hit.p = h.p;
+    return;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (!beside(ends[k]) || !(std::fabs(surface.sdf(ends[k])) < tol::LINEAR)) continue;
+    hit.t = k == 0 ? edge.t0 : edge.t1;
+    hit.p = ends[k];
+    return;
+  }
+}
+
 }  // namespace
 
 Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& cancel) {
@@ -305,8 +330,20 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
     const Curve& c = edge.curve;
     const BBox& ebox = mine.edge_boxes[j];
     const auto* circle = c.as<Curve::Circle>();
-    // Scratch of this thread's items: the faces, then the vertices, near the edge.
+    // Scratch of this thread's items: the vertices, then the faces, near the edge.
     thread_local std::vector<std::size_t> near;
+    thread_local std::vector<Hit> at_vertices;
+    at_vertices.clear();
+    other_vertices.inside_into(ebox, tol::LINEAR, near);
+    if (!near.empty()) {
+      const Vec3 e0 = c.eval(edge.t0), e1 = c.eval(edge.t1);
+      for (std::size_t w : near) {
+        const Vec3 q = other.solid->vertices[w];
+        const double t = edge_param(edge, q);
+        if (near_edge(edge, e0, e1, t, q) < tol::LINEAR) at_vertices.push_back(Hit{t, q, vertex_map[o][w]});
+      }
+    }
+    const Vec3 ends[2] = {mine.solid->vertices[edge.v0], mine.solid->vertices[edge.v1]};
     other.faces.overlapping_into(other.face_boxes, ebox, tol::LINEAR, near);
     for (std::size_t g : near) {
       if (circle) {
@@ -318,19 +355,13 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       for (double t : *params) {
         const Vec3 p = c.eval(t);
         if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+        Hit hit{t, p};
+        snap_to_contact(at_vertices, edge, ends, face.surface, hit);
         r.records.push_back(Record{g, r.hits.size()});
-        r.hits.push_back(Hit{t, p});
+        r.hits.push_back(hit);
       }
     }
-    other_vertices.inside_into(ebox, tol::LINEAR, near);
-    if (!near.empty()) {
-      const Vec3 e0 = c.eval(edge.t0), e1 = c.eval(edge.t1);
-      for (std::size_t w : near) {
-        const Vec3 q = other.solid->vertices[w];
-        const double t = edge_param(edge, q);
-        if (near_edge(edge, e0, e1, t, q) < tol::LINEAR) r.hits.push_back(Hit{t, q, vertex_map[o][w]});
-      }
-    }
+    r.hits.insert(r.hits.end(), at_vertices.begin(), at_vertices.end());
     return r;
   }, detail::INLINE_LIGHT_ITEMS);
   for (auto& r : per_edge) {
