@@ -388,6 +388,36 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
   }
 }
 
+// The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
+// in): the fillet closes at the default chord and at a coarse one. Off until NURBS faces stretched in their
+// parameter plane mesh closed: with the stretch the coarse chord leaves unmatched sides and meshing takes 90 s.
+TEST(DraftedBoss, DISABLED_FilletedFeetOfALeaningPairMeshWatertight) {
+  using cadkernel::support::random_uniform;
+  constexpr double DEG = PI / 180;
+  std::mt19937_64 rng(20270117);
+  for (int i = 0; i <= 11; ++i) {
+    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
+    const std::vector<Vec2> poly = turned(
+        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
+        random_uniform(rng, -PI, PI));
+    std::vector<double> leans(4);
+    for (double& a : leans) {
+      const double pick = random_uniform(rng, 0, 3);
+      a = pick < 1 ? 0.0 : random_uniform(rng, 1, 15) * DEG * (pick < 2 ? 1 : -1);
+    }
+    const double d = random_uniform(rng, 0.5, 2.5);
+    if (i < 11) continue;
+    const Drafted s = drafted_boss(poly, leans);
+    const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, d);
+    ASSERT_TRUE(f.has_value()) << f.error().display();
+    for (const double chord : {0.01, 0.2}) {
+      const auto mesh = cadkernel::tess::tessellate(*f, {chord, 0.3});
+      EXPECT_TRUE(cadkernel::support::watertight(mesh)) << "chord " << chord;
+      EXPECT_GT(mesh.volume(), 0.0) << "chord " << chord;
+    }
+  }
+}
+
 // A boss with an undercut wall between two leaning in: the chamfer tools' ends stop short of the leaning edges,
 // where the wall beside them has drawn in; the backs of the tools lie as deep as elsewhere and the body is the
 // sliced one.
