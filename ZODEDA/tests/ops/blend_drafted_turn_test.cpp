@@ -389,9 +389,11 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
 }
 
 // The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
-// in): the fillet closes at the default chord and at a coarse one. Off until NURBS faces stretched in their
-// parameter plane mesh closed: with the stretch the coarse chord leaves unmatched sides and meshing takes 90 s.
-TEST(DraftedBoss, DISABLED_FilletedFeetOfALeaningPairMeshWatertight) {
+// in): the fillet closes at the default chord and at a coarse one. Its corner tubes pinch against the leaning
+// edges, where they bend without bound: they are meshed at the chord asked, refined where they bend, and no face
+// stops at the point limit (read into the patches' chords, the pinch once meshed them with over a million
+// triangles, and the seam repair's flips between the two patches of one corner opened the mesh).
+TEST(DraftedBoss, FilletedFeetOfALeaningPairMeshWatertight) {
   using cadkernel::support::random_uniform;
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
@@ -410,10 +412,14 @@ TEST(DraftedBoss, DISABLED_FilletedFeetOfALeaningPairMeshWatertight) {
     const Drafted s = drafted_boss(poly, leans);
     const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, d);
     ASSERT_TRUE(f.has_value()) << f.error().display();
+    const double volume = cadkernel::support::volume(*f);
     for (const double chord : {0.01, 0.2}) {
       const auto mesh = cadkernel::tess::tessellate(*f, {chord, 0.3});
       EXPECT_TRUE(cadkernel::support::watertight(mesh)) << "chord " << chord;
-      EXPECT_GT(mesh.volume(), 0.0) << "chord " << chord;
+      // Within the chord of the body all over: its volume within its area times the chord.
+      EXPECT_NEAR(mesh.volume(), volume, mesh.area() * chord) << "chord " << chord;
+      EXPECT_TRUE(mesh.capped_faces.empty()) << "chord " << chord;
+      EXPECT_LT(mesh.triangles.size(), 50000u) << "chord " << chord;
     }
   }
 }
