@@ -163,15 +163,81 @@ std::vector<Vec3> Ctx::iso_seeds(int side, std::size_t f, const Surface& other, 
 
 namespace {
 
+// An edge of one face of a pair that lies on the other face's surface: a section curve of the pair known
+// exactly, which the edge splitting already records on the other face wherever it runs inside it.
+struct KnownEdge {
+  int side;
+  std::size_t edge;
+};
+
+// Intervals of the samples an edge is tested at against the other surface.
+constexpr int ON_SURFACE_INTERVALS = 6;
+// Seeds nearer a known edge than this are dropped: where the surfaces touch along it they stay within the linear
+// tolerance of each other in a band about it, and the signed distances change sign at random there.
+constexpr double KNOWN_BAND = 1e3 * tol::LINEAR;
+
+bool boxes_meet(const BBox& a, const BBox& b, double h) {
+  return a.min.x <= b.max.x + h && b.min.x <= a.max.x + h && a.min.y <= b.max.y + h && b.min.y <= a.max.y + h &&
+         a.min.z <= b.max.z + h && b.min.z <= a.max.z + h;
+}
+
+// The edges of either face of the pair lying on the other face's surface at every sample.
+std::vector<KnownEdge> known_edges(const Ctx& ctx, FacePair pair) {
+  std::vector<KnownEdge> out;
+  for (int side = 0; side < 2; ++side) {
+    const query::SolidIndex& mine = ctx.solid_index[side];
+    const query::SolidIndex& other = ctx.solid_index[1 - side];
+    const std::size_t f = side == 0 ? pair.first : pair.second;
+    const std::size_t g = side == 0 ? pair.second : pair.first;
+    const Surface& onto = other.solid->face(g).surface;
+    for (const auto& loop : mine.solid->face(f).loops) {
+      for (const topo::Coedge& c : loop) {
+        if (!boxes_meet(mine.edge_boxes[c.edge], other.face_boxes[g], tol::LINEAR)) continue;
+        if (std::any_of(out.begin(), out.end(), [&](const KnownEdge& k) { return k.side == side && k.edge == c.edge; }))
+          continue;
+        const topo::Edge& e = mine.solid->edges[c.edge];
+        bool on = true;
+        for (int k = 0; on && k <= ON_SURFACE_INTERVALS; ++k) {
+          const double t = e.t0 + (e.t1 - e.t0) * (static_cast<double>(k) / ON_SURFACE_INTERVALS);
+          on = std::fabs(onto.sdf(e.curve.eval(t))) < tol::LINEAR;
+        }
+        if (on) out.push_back({side, c.edge});
+      }
+    }
+  }
+  return out;
+}
+
+// q lies within the band about one of the known edges.
+bool near_known(const Ctx& ctx, std::span<const KnownEdge> known, Vec3 q) {
+  return std::any_of(known.begin(), known.end(), [&](const KnownEdge& k) {
+    const topo::Edge& e = ctx.solid(k.side).edges[k.edge];
+    return e.curve.eval(edge_param(e, q)).distance(q) < KNOWN_BAND;
+  });
+}
+
 // A face pair up to its marching: candidate points, boxes, and the curves when a closed form or the
-// coincidence test settles the pair; march is set when the curves must be marched from seeds.
+// coincidence test settles the pair; march is set when the curves must be marched from seeds. known holds the
+// edges of a marched pair lying on the other face's surface.
 struct PairStart {
   PairCurves out;
   PairBoxes boxes;
   bool coincident = false;
   bool march = false;
   std::optional<std::vector<Curve>> curves;
+  std::vector<KnownEdge> known;
 };
+
+// Whether a marched pair takes seeds from the iso-lines of its face on the side: always, but where an edge of the
+// pair is known to lie on both surfaces, not from a face that is not a NURBS surface against a NURBS surface (there
+// each sample costs a point inversion; the lines on the other face find the same crossings for the cost of
+// closed-form distances).
+bool seeds_from(const Ctx& ctx, FacePair pair, const PairStart& st, int side) {
+  if (st.known.empty()) return true;
+  const Surface& mine = ctx.solid_index[side].solid->face(side == 0 ? pair.first : pair.second).surface;
+  const Surface& other = ctx.solid_index[1 - side].solid->face(side == 0 ? pair.second : pair.first).surface;
+  return mine.as<Surface::Nurbs>() || !other.as<Surface::Nurbs>();
+}
 
 PairStart begin_pair(const Ctx& ctx, FacePair pair) {
   const auto [fa, fb] = pair;
@@ -210,6 +276,7 @@ PairStart begin_pair(const Ctx& ctx, FacePair pair) {
   }
   if (!curves && !st.coincident) curves = geom::intersect::crossing_cylinders(sa, sb, st.boxes.region);
   st.march = !curves && !st.coincident;
+  if (st.march) st.known = known_edges(ctx, pair);
   return st;
 }
 
@@ -220,7 +287,15 @@ PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<co
   const Surface& sa = ctx.solid_index[0].solid->face(fa).surface;
   const Surface& sb = ctx.solid_index[1].solid->face(fb).surface;
   PairCurves out = std::move(st.out);
-  if (st.march) st.curves = geom::intersect::march(sa, sb, seeds, st.boxes.region);
+  if (st.march && !st.known.empty()) {
+    // Seeds about a known edge lead back to it: the edge splitting records it already.
+    std::vector<Vec3> kept;
+    for (Vec3 q : seeds)
+      if (!near_known(ctx, st.known, q)) kept.push_back(q);
+    st.curves = kept.empty() ? std::vector<Curve>{} : geom::intersect::march(sa, sb, kept, st.boxes.region);
+  } else if (st.march) {
+    st.curves = geom::intersect::march(sa, sb, seeds, st.boxes.region);
+  }
   if (st.curves) out.curves = std::move(*st.curves);
   for (Curve& c : out.curves) {
     const auto* poly = c.as<Curve::Poly>();
@@ -274,8 +349,10 @@ std::optional<PairCurves> Ctx::pair_curves(FacePair pair, const control::Control
   if (st.march) {
     const auto [fa, fb] = pair;
     for (const auto& c : st.out.cands) seeds.push_back(c.first);
-    for (Vec3 p : iso_seeds(0, fa, solid_index[1].solid->face(fb).surface, st.boxes.seed)) seeds.push_back(p);
-    for (Vec3 p : iso_seeds(1, fb, solid_index[0].solid->face(fa).surface, st.boxes.seed)) seeds.push_back(p);
+    if (seeds_from(*this, pair, st, 0))
+      for (Vec3 p : iso_seeds(0, fa, solid_index[1].solid->face(fb).surface, st.boxes.seed)) seeds.push_back(p);
+    if (seeds_from(*this, pair, st, 1))
+      for (Vec3 p : iso_seeds(1, fb, solid_index[0].solid->face(fa).surface, st.boxes.seed)) seeds.push_back(p);
   }
   return finish_pair(*this, pair, std::move(st), seeds);
 }
@@ -304,6 +381,7 @@ Result<void> Ctx::sections(const control::Control& options) {
     if (!starts[i]) return std::unexpected(Error::cancelled());
     if (!starts[i]->march) continue;
     for (int side = 0; side < 2; ++side) {
+      if (!seeds_from(*this, pairs[i], *starts[i], side)) continue;
       const std::size_t f = side == 0 ? pairs[i].first : pairs[i].second;
       const UvBox uv = uv_box(solid_index[side], f);
       if (uv.empty()) continue;

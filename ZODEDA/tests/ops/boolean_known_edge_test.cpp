@@ -1,0 +1,105 @@
+// Unions of pairs whose faces meet along an edge of one of them: a cylinder run on from the end circle of a quarter
+// of a ring, touching it there, and a ball through that circle that also crosses the ring further on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "support/checks.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/primitives.hpp"
+
+namespace {
+
+namespace fx = cadkernel::support;
+namespace prim = cadkernel::ops::primitives;
+namespace boolean = cadkernel::ops::boolean;
+using cadkernel::math::Frame;
+using cadkernel::math::Vec3;
+using cadkernel::topo::Solid;
+
+// A quarter of the ring of major radius big and tube radius small about z: the part with x >= 0 and y >= 0.
+Solid known_edge_quarter_ring(double big, double small) {
+  const auto ring = prim::make_torus(Frame{}, big, small);
+  const double far = 2 * (big + small);
+  const auto box = prim::make_box({0, 0, -far}, {far, far, far});
+  EXPECT_TRUE(ring && box);
+  const auto quarter = boolean::intersect(*ring, *box);
+  EXPECT_TRUE(quarter.has_value()) << quarter.error().display();
+  return quarter ? *quarter : Solid{};
+}
+
+// The cylinder of the ring's tube straight on from its end circle at y = 0, over y in [y0, y1].
+Solid known_edge_straight_on(double big, double small, double y0, double y1) {
+  const auto cyl = prim::make_cylinder(Frame::new_({big, y0, 0}, {0, 1, 0}, {1, 0, 0}), small, y1 - y0);
+  EXPECT_TRUE(cyl.has_value());
+  return cyl ? *cyl : Solid{};
+}
+
+// Volume the ball about (big, t, 0) of radius s shares with the quarter ring: at each (rho, z) of the tube's disc
+// the ball holds the angles phi with big cos phi + t sin phi >= k, k = (rho^2 + big^2 + t^2 + z^2 - s^2) / (2 rho),
+// a run about atan2(t, big) cut to [0, pi / 2]; midpoint sums of rho times its length over a fine grid of the disc.
+double known_edge_shared_volume(double big, double small, double t, double s) {
+  constexpr int N = 1600;
+  const double h = 2 * small / N, a = std::hypot(big, t), mid = std::atan2(t, big);
+  double sum = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const double rho = big - small + (i + 0.5) * h;
+    for (int j = 0; j < N; ++j) {
+      const double z = -small + (j + 0.5) * h;
+      if ((rho - big) * (rho - big) + z * z > small * small) continue;
+      const double k = (rho * rho + big * big + t * t + z * z - s * s) / (2 * rho) / a;
+      if (k > 1) continue;
+      const double half = k < -1 ? std::numbers::pi : std::acos(k);
+      const double lo = std::fmax(mid - half, 0.0), hi = std::fmin(mid + half, std::numbers::pi / 2);
+      if (hi > lo) sum += rho * (hi - lo);
+    }
+  }
+  return sum * h * h;
+}
+
+// The cylinder ends on the ring's end circle: the faces touch along it and nowhere else; the union is the bent
+// tube, pi small^2 (length + big pi / 2).
+TEST(BooleanKnownEdge, ACylinderMeetingARingTangentiallyAlongItsEndCircle) {
+  struct Case {
+    double big, small, length;
+  };
+  for (const Case c : {Case{10, 2, 8}, Case{6, 1.5, 3}, Case{25, 4, 12.5}}) {
+    const std::string what = "ring " + std::to_string(c.big) + " tube " + std::to_string(c.small);
+    const Solid ring = known_edge_quarter_ring(c.big, c.small);
+    const Solid cyl = known_edge_straight_on(c.big, c.small, -c.length, 0);
+    for (const bool swapped : {false, true}) {
+      const auto joined = swapped ? boolean::union_(ring, cyl) : boolean::union_(cyl, ring);
+      ASSERT_TRUE(joined.has_value()) << what << ": " << joined.error().display();
+      fx::expect_valid(*joined, what);
+      const double want = std::numbers::pi * c.small * c.small * (c.length + c.big * std::numbers::pi / 2);
+      EXPECT_NEAR(fx::volume(*joined), want, 1e-6 * want) << what << (swapped ? " swapped" : "");
+    }
+  }
+}
+
+// A ball through the ring's end circle, centred t beyond it on the tube's line: the faces meet along the circle
+// (across each other there), and the tube leaves the ball again along a loop inside the ring's face, which only
+// the seeding over the faces finds. The union holds both less their common part.
+TEST(BooleanKnownEdge, ABallThroughTheRingsEndCircleAlsoCrossesItFurtherOn) {
+  struct Case {
+    double big, small, t;
+  };
+  for (const Case c : {Case{10, 2, 1.5}, Case{6, 1.5, 0.8}}) {
+    const std::string what = "ring " + std::to_string(c.big) + " ball beyond by " + std::to_string(c.t);
+    const Solid ring = known_edge_quarter_ring(c.big, c.small);
+    const double s = std::hypot(c.small, c.t);
+    const auto ball = prim::make_sphere({c.big, c.t, 0}, s);
+    ASSERT_TRUE(ball.has_value());
+    const auto joined = boolean::union_(ring, *ball);
+    ASSERT_TRUE(joined.has_value()) << what << ": " << joined.error().display();
+    fx::expect_valid(*joined, what);
+    const double want = std::numbers::pi * std::numbers::pi * c.small * c.small * c.big / 2 +
+                        4 * std::numbers::pi * s * s * s / 3 - known_edge_shared_volume(c.big, c.small, c.t, s);
+    EXPECT_NEAR(fx::volume(*joined), want, 1e-5 * want) << what;
+  }
+}
+
+}  // namespace
