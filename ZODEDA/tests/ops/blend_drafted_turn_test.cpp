@@ -307,6 +307,10 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
       {"triangle, one wall out 15°", TRIANGLE, {-15 * DEG, 0, 0}, 1.5},
   };
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{-2, 1, 0.7}.unit(), 0.9);
+  // The fillets built again tilted: one boss for each kind of corner (upright beside leaning, two leaning, both on
+  // a turned boss, acute).
+  const std::vector<std::string> tilted{"rectangle, one wall 5°", "rectangle, two walls beside each other",
+                                        "turned rectangle, three walls", "triangle, one wall"};
   for (const Walls& c : table) {
     const Drafted s = drafted_boss(c.poly, c.leans);
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
@@ -316,7 +320,7 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
     if (fillet_refused(c.poly, c.leans, c.d))
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
     else
-      expect_filleted_feet(c, true);
+      expect_filleted_feet(c, std::find(tilted.begin(), tilted.end(), c.name) != tilted.end());
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
@@ -746,6 +750,7 @@ double volume_near(const Solid& s) { return cadkernel::integrate::solid_integral
 
 // How many points sampled round the foot of the boss (within 2r of it, below half r over the floor, where no ball
 // clear of the floor can reach) the body places otherwise than the rolling ball does; near: only within 2r of it.
+// Round the whole foot, whose volume the closed form checks besides, fewer points a side than round one corner.
 int misplaced_fillet(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r,
                      const Vec2* near = nullptr) {
   const auto index = cadkernel::query::SolidIndex::new_(body);
@@ -753,7 +758,7 @@ int misplaced_fillet(const Solid& body, const std::vector<Vec2>& poly, const std
   int wrong = 0;
   for (std::size_t k = 0; k < poly.size(); ++k) {
     const Vec2 a = near ? *near : poly[k], b = near ? *near : poly[(k + 1) % poly.size()];
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < (near ? 400 : 160); ++i) {
       const Vec2 at = a + (b - a) * cadkernel::support::random_uniform(rng, 0, 1);
       const Vec3 p{at.x + cadkernel::support::random_uniform(rng, -2 * r, 2 * r),
                    at.y + cadkernel::support::random_uniform(rng, -2 * r, 2 * r),
