@@ -8,10 +8,12 @@
 // boss whose wall past the side is shorter than the fillet's reach; the four foot
 // edges of a 20 × 12 boss turned 30° on a 60 × 50 × 20 block rounded with r2 (four straight tools, then the four
 // turns round the boss's upright edges); the foot of that boss upright, one wall drafted 6° in and one leaning 5°
-// out over the block, chamfered 1.5 (hips round the leaning edges).
+// out over the block, chamfered 1.5 (hips round the leaning edges), and with all walls drafted 3° in, filleted r2
+// (the ball's tube round each leaning edge).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -237,21 +239,40 @@ void BM_FilletTurnedBossFootAndUprights(benchmark::State& state) {
 }
 BENCHMARK(BM_FilletTurnedBossFootAndUprights)->Unit(benchmark::kMillisecond);
 
-void BM_ChamferDraftedBossFoot(benchmark::State& state) {
+// The boss drafted about the block's top by the leans of its walls (+x, −y, −x, +y) and joined to the block;
+// the body and its foot edges.
+struct DraftedFoot {
+  Solid body;
+  std::vector<std::size_t> feet;
+};
+DraftedFoot drafted_boss_foot(const std::array<double, 4>& leans) {
   namespace edit = cadkernel::ops::edit;
   Solid boss = box({20, 19, 12}, {40, 31, 45});
-  boss = *edit::draft(boss, face_at(boss, {40, 25, 30}), {0, 0, 1}, {0, 0, 20}, 6 * std::numbers::pi / 180);
-  boss = *edit::draft(boss, face_at(boss, {30, 19, 30}), {0, 0, 1}, {0, 0, 20}, -5 * std::numbers::pi / 180);
-  const Solid s = *cadkernel::ops::boolean::union_(box({0, 0, 0}, {60, 50, 20}), boss);
-  std::vector<std::size_t> feet;
-  for (std::size_t i = 0; i < s.edges.size(); ++i) {
-    const auto a = s.vertices[s.edges[i].v0], b = s.vertices[s.edges[i].v1];
+  const cadkernel::math::Vec3 walls[] = {{40, 25, 30}, {30, 19, 30}, {20, 25, 30}, {30, 31, 30}};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (leans[i] != 0) boss = *edit::draft(boss, face_at(boss, walls[i]), {0, 0, 1}, {0, 0, 20}, leans[i]);
+  DraftedFoot out{*cadkernel::ops::boolean::union_(box({0, 0, 0}, {60, 50, 20}), boss), {}};
+  for (std::size_t i = 0; i < out.body.edges.size(); ++i) {
+    const auto a = out.body.vertices[out.body.edges[i].v0], b = out.body.vertices[out.body.edges[i].v1];
     if (std::abs(a.z - 20) < 1e-9 && std::abs(b.z - 20) < 1e-9 && a.x > 1 && a.x < 59 && b.x > 1 && b.x < 59 &&
         a.y > 1 && a.y < 49 && b.y > 1 && b.y < 49)
-      feet.push_back(i);
+      out.feet.push_back(i);
   }
-  time_blend(state, feet.size(), [&] { return blend::chamfer(s, feet, 1.5); });
+  return out;
+}
+
+void BM_ChamferDraftedBossFoot(benchmark::State& state) {
+  constexpr double DEG = std::numbers::pi / 180;
+  const DraftedFoot s = drafted_boss_foot({6 * DEG, -5 * DEG, 0, 0});
+  time_blend(state, s.feet.size(), [&] { return blend::chamfer(s.body, s.feet, 1.5); });
 }
 BENCHMARK(BM_ChamferDraftedBossFoot)->Unit(benchmark::kMillisecond);
+// The boss with all four walls drafted 3° in, its foot filleted r2: round each leaning edge the ball's tube.
+void BM_FilletDraftedBossFoot(benchmark::State& state) {
+  constexpr double DEG = std::numbers::pi / 180;
+  const DraftedFoot s = drafted_boss_foot({3 * DEG, 3 * DEG, 3 * DEG, 3 * DEG});
+  time_blend(state, s.feet.size(), [&] { return blend::fillet(s.body, s.feet, 2); });
+}
+BENCHMARK(BM_FilletDraftedBossFoot)->Unit(benchmark::kMillisecond);
 
 }  // namespace

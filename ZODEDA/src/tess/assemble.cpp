@@ -310,7 +310,8 @@ void repair_seams(Mesh& mesh, double tol, std::span<const std::pair<std::size_t,
           d = c;
           break;
         }
-      if (!d) continue;
+      // A side a-d already in the mesh would be taken twice by the flip.
+      if (!d || *d == a || map.contains(a, *d) || map.contains(*d, a)) continue;
       const Triangle t1{a, v, *d}, t2{*d, w, a};
       if (!(smallest_height_of(mesh, t1).second > h && smallest_height_of(mesh, t2).second > h)) continue;
       const Vec3 pa = mesh.positions[a], pv = mesh.positions[v], pw = mesh.positions[w];

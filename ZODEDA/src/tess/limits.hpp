@@ -23,8 +23,11 @@ inline constexpr double DIAGONAL_FLOOR = tol::LINEAR;
 // tolerance (unitless).
 inline constexpr double TUBE_CHORD_SHARE = 0.25;
 // A NURBS patch's curvatures are read at most this many parameters each way; a point whose derivatives' cross
-// product squared is at most this share of |S_u|²·|S_v|² tells none; its plane is stretched at most this much.
+// product squared is at most this share of |S_u|²·|S_v|² (the derivatives within about 18° of each other), or
+// one of whose derivatives squared times its parameter range squared is at most the DEGENERATE share of the
+// other's, tells none; its plane is stretched at most this much.
 inline constexpr std::size_t METRIC_STATIONS = 33;
+inline constexpr double METRIC_SINGULAR = 0.1;
 inline constexpr double METRIC_DEGENERATE = 1e-12;
 inline constexpr double METRIC_MAX_STRETCH = 1e4;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.

@@ -54,6 +54,7 @@ FaceSteps nurbs_steps(const geom::nurbs::surface::NurbsSurface& s, TessParams pa
   const auto d = s.domain();
   const auto us = stations(s.knots_u(), d.u.first, d.u.second);
   const auto vs = stations(s.knots_v(), d.v.first, d.v.second);
+  const double span_u = d.u.second - d.u.first, span_v = d.v.second - d.v.first;
   // Per point: the principal curvatures' sizes k1 >= k2 and the normal curvatures along u and v.
   struct Bend {
     double k1, k2, ku, kv;
@@ -69,8 +70,15 @@ FaceSteps nurbs_steps(const geom::nurbs::surface::NurbsSurface& s, TessParams pa
       const double e = su.dot(su), f = su.dot(sv), g = sv.dot(sv);
       const double det = e * g - f * f;
       const Vec3 n = su.cross(sv);
-      // Where the plane of the derivatives collapses (a pole or a cusp) the curvatures are not told.
-      if (!(det > limits::METRIC_DEGENERATE * e * g) || !(n.length() > tol::DIVISOR_FLOOR)) continue;
+      // Where the plane of the derivatives collapses (a pole or a cusp) the curvatures are not told. Beside a
+      // cusp (a tube pinched against an edge along its side) the surface bends without bound in a strip that
+      // refinement meets where it lies; read into the whole patch's chord it would mesh all of it that fine.
+      // So is a point where one derivative vanishes (a pinched corner), told by the derivatives' lengths over
+      // the patch's parameter ranges.
+      const double reach_u = e * span_u * span_u, reach_v = g * span_v * span_v;
+      if (!(det > limits::METRIC_SINGULAR * e * g) || !(n.length() > tol::DIVISOR_FLOOR) ||
+          !(reach_u > limits::METRIC_DEGENERATE * reach_v && reach_v > limits::METRIC_DEGENERATE * reach_u))
+        continue;
       const Vec3 unit = n / n.length();
       const double l = t[2][0].dot(unit), m = t[1][1].dot(unit), nn = t[0][2].dot(unit);
       const double h = (e * nn + g * l - 2 * f * m) / (2 * det), k = (l * nn - m * m) / det;

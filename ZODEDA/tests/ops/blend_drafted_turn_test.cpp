@@ -1,7 +1,8 @@
 // Blends round the foot of a drafted boss, whose upright edges lean: chamfers meet in hips under both chamfer
 // planes, beside walls leaning in or out, against a closed form by slicing the boss and the chamfers' planes
-// level by level; fillets of the foot, whose ball would turn round a leaning edge on an ellipse, are refused. The
-// top rim's rounds meet in miters round the same edges, against the same slicing.
+// level by level. Fillets of the foot, whose ball turns round a leaning edge on an ellipse, against the rolling
+// ball's closed form section by section. The top rim's rounds meet in miters round the same edges, against the
+// same slicing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/integrate.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/checks.hpp"
 #include "support/random.hpp"
@@ -277,9 +279,16 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
   }
 }
 
+// Whether the fillet of the feet is refused: beside a wall leaning out, or where a wall's straight fillet runs on
+// past the vertex (an obtuse corner beside a wall leaning less, the edge leaning along the other wall).
+bool fillet_refused(const std::vector<Vec2>& poly, const std::vector<double>& leans, double r);
+// The fillet of the feet of the boss against the rolling ball's closed form (below).
+void expect_filleted_feet(const Walls& c, bool tilted = false);
+
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
-// drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets there
-// are refused.
+// drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
+// wall leaning out, or where a straight fillet would run on past a vertex, are refused; the others against the
+// rolling ball's closed form.
 TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   constexpr double DEG = PI / 180;
   const Walls table[] = {
@@ -298,13 +307,20 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
       {"triangle, one wall out 15°", TRIANGLE, {-15 * DEG, 0, 0}, 1.5},
   };
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{-2, 1, 0.7}.unit(), 0.9);
+  // The fillets built again tilted: one boss for each kind of corner (upright beside leaning, two leaning, both on
+  // a turned boss, acute).
+  const std::vector<std::string> tilted{"rectangle, one wall 5°", "rectangle, two walls beside each other",
+                                        "turned rectangle, three walls", "triangle, one wall"};
   for (const Walls& c : table) {
     const Drafted s = drafted_boss(c.poly, c.leans);
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
     const double want = chamfered_stand(sides, c.d);
     ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * want)
         << c.name << ": the stand itself";
-    expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
+    if (fillet_refused(c.poly, c.leans, c.d))
+      expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
+    else
+      expect_filleted_feet(c, std::find(tilted.begin(), tilted.end(), c.name) != tilted.end());
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
@@ -321,7 +337,7 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
 }
 
 // Round a leaning edge blended first the foot's blend would meet the bevel or the rolled edge on a slant: refused.
-// Fillets, whose ball would turn round a leaning edge on an ellipse, are refused, listed with the uprights or not.
+// So are fillets of the feet beside walls leaning out.
 TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
   for (const Case& c : cases()) {
     const Drafted s = drafted_boss(c.poly, c.lean);
@@ -329,9 +345,11 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
     all.insert(all.end(), s.feet.begin(), s.feet.end());
     const std::vector<std::size_t> two{s.feet[0], s.feet[1]};
     expect_refused(cadkernel::ops::blend::chamfer(s.body, all, c.d), c.name + ", chamfer of feet and uprights");
-    for (const auto& [edges, what] : {std::pair{s.feet, "the feet"}, std::pair{all, "feet and uprights"},
-                                      std::pair{two, "two feet"}})
-      expect_refused(cadkernel::ops::blend::fillet(s.body, edges, c.d), c.name + ", fillet of " + what);
+    expect_refused(cadkernel::ops::blend::fillet(s.body, all, c.d), c.name + ", fillet of feet and uprights");
+    // Round walls leaning out the tube would fold over itself.
+    if (c.lean < 0)
+      for (const auto& [edges, what] : {std::pair{s.feet, "the feet"}, std::pair{two, "two feet"}})
+        expect_refused(cadkernel::ops::blend::fillet(s.body, edges, c.d), c.name + ", fillet of " + what);
   }
   // Upright walls still turn round on the torus.
   const Drafted upright = drafted_boss(RECT, 0);
@@ -339,8 +357,8 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
 }
 
 // Seeded: turned rectangles of any size, each wall upright or leaning in or out by 1°–15°, any chamfer distance:
-// the body against the sliced closed form and the sampled half-spaces. The fillet of the same feet is refused
-// wherever a wall leans.
+// the body against the sliced closed form and the sampled half-spaces. The fillet of the same size of the same
+// feet is refused wherever a wall leans out, else against the rolling ball's closed form.
 TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
   using cadkernel::support::random_uniform;
   constexpr double DEG = PI / 180;
@@ -367,7 +385,46 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
     cadkernel::support::expect_volume(*f, chamfered_stand(sides, d), what);
     EXPECT_EQ(f->faces.size(), 15u) << what;
     EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
-    if (leaning) expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
+    if (fillet_refused(poly, leans, d))
+      expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
+    else if (leaning)
+      expect_filleted_feet({what, poly, leans, d});
+  }
+}
+
+// The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
+// in): the fillet closes at the default chord and at a coarse one. Its corner tubes pinch against the leaning
+// edges, where they bend without bound: they are meshed at the chord asked, refined where they bend, and no face
+// stops at the point limit (read into the patches' chords, the pinch once meshed them with over a million
+// triangles, and the seam repair's flips between the two patches of one corner opened the mesh).
+TEST(DraftedBoss, FilletedFeetOfALeaningPairMeshWatertight) {
+  using cadkernel::support::random_uniform;
+  constexpr double DEG = PI / 180;
+  std::mt19937_64 rng(20270117);
+  for (int i = 0; i <= 11; ++i) {
+    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
+    const std::vector<Vec2> poly = turned(
+        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
+        random_uniform(rng, -PI, PI));
+    std::vector<double> leans(4);
+    for (double& a : leans) {
+      const double pick = random_uniform(rng, 0, 3);
+      a = pick < 1 ? 0.0 : random_uniform(rng, 1, 15) * DEG * (pick < 2 ? 1 : -1);
+    }
+    const double d = random_uniform(rng, 0.5, 2.5);
+    if (i < 11) continue;
+    const Drafted s = drafted_boss(poly, leans);
+    const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, d);
+    ASSERT_TRUE(f.has_value()) << f.error().display();
+    const double volume = cadkernel::support::volume(*f);
+    for (const double chord : {0.01, 0.2}) {
+      const auto mesh = cadkernel::tess::tessellate(*f, {chord, 0.3});
+      EXPECT_TRUE(cadkernel::support::watertight(mesh)) << "chord " << chord;
+      // Within the chord of the body all over: its volume within its area times the chord.
+      EXPECT_NEAR(mesh.volume(), volume, mesh.area() * chord) << "chord " << chord;
+      EXPECT_TRUE(mesh.capped_faces.empty()) << "chord " << chord;
+      EXPECT_LT(mesh.triangles.size(), 50000u) << "chord " << chord;
+    }
   }
 }
 
@@ -461,6 +518,320 @@ TEST(DraftedBoss, FilletedTopRimRoundTheLeaningEdges) {
     // Plate 6, boss top, and per wall the wall and its round.
     EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << c.name;
     EXPECT_EQ(misplaced_rim(*f, c.poly, sides, c.d), 0) << c.name;
+  }
+}
+
+
+// The fillet of r round the foot of a boss whose walls lean in or stand upright, no two upright ones side by side:
+// the stand plus, along each wall, the fillet's section (the kite between the foot, the contacts and the ball's
+// centre, less the ball's sector) over the straight run between the corners' joins, plus round each leaning edge
+// the material under the ball's tube, integrated section by section along the ball's path.
+namespace foot {
+
+// The leaning edge at the vertex between walls with outward normals na and nb, unit, upwards.
+Vec3 leaning_edge(Vec3 na, Vec3 nb) {
+  Vec3 d = na.cross(nb).unit();
+  return d.z < 0 ? -d : d;
+}
+
+// Where the ball leaves the straight run of the wall with outward normal n at the vertex v: r over the floor and
+// r off the wall, touching the edge.
+Vec3 join(Vec3 v, Vec3 d, Vec3 n, double r) { return v + d * (r * (1 - n.z) / d.z) + n * r; }
+
+// The wall's outward normal: its plan normal tipped up by the lean.
+Vec3 wall_normal(const Side& s) {
+  return Vec3{s.m.x * std::cos(s.lean), s.m.y * std::cos(s.lean), std::sin(s.lean)};
+}
+
+// The ball's centre round the corner at v between walls na and nb: r over the floor and r from the edge's line, so
+// on the ellipse where that plane cuts the cylinder about the line (a circle round an upright edge), from the join
+// on one wall to the join on the other, the way round that faces out of the corner.
+struct Round {
+  Vec3 o, e1, e2;
+  double a, b, t0, t1;
+  Vec3 centre(double t) const { return o + e1 * (a * std::cos(t)) + e2 * (b * std::sin(t)); }
+};
+
+Round round_path(Vec3 v, Vec3 na, Vec3 nb, double r) {
+  const Vec3 up{0, 0, 1}, d = leaning_edge(na, nb);
+  const Vec3 lean{d.x, d.y, 0};
+  Round p;
+  p.o = v + d * (r / d.z);
+  p.e1 = lean.length() > 1e-12 ? lean.unit() : Vec3{na.x, na.y, 0}.unit();
+  p.e2 = up.cross(p.e1);
+  p.a = r / d.z, p.b = r;
+  const auto param = [&](Vec3 q) { return std::atan2((q - p.o).dot(p.e2) / p.b, (q - p.o).dot(p.e1) / p.a); };
+  p.t0 = param(join(v, d, na, r));
+  p.t1 = param(join(v, d, nb, r));
+  // Of the two arcs between the joins, the one whose middle lies off the edge towards both walls' outsides.
+  const auto outward = [&](double t0, double t1) {
+    const Vec3 c = p.centre((t0 + t1) / 2);
+    return (c - (v + d * (c - v).dot(d))).dot(na + nb) > 0;
+  };
+  while (p.t1 < p.t0) p.t1 += 2 * PI;
+  if (!outward(p.t0, p.t1)) p.t1 -= 2 * PI;
+  EXPECT_TRUE(outward(p.t0, p.t1));
+  return p;
+}
+
+// The material under the ball's tube round the corner: at each point of the path the section square to it holds
+// the region between the ball's circle, the floor and the corner of the boss (up to where the ball touches the
+// edge), each element weighted by 1 − κρ for its reach ρ towards the path's centre of curvature.
+double corner(Vec3 v, Vec3 na, Vec3 nb, double r) {
+  const Vec3 up{0, 0, 1};
+  const Round path = round_path(v, na, nb, r);
+  const Vec3 d = leaning_edge(na, nb);
+  const double a = path.a, b = path.b;
+  const double lo_t = std::min(path.t0, path.t1), hi_t = std::max(path.t0, path.t1);
+  // Along the arc by t = lo + (hi − lo)(1 − cos πs)/2: where the edge contact turns back at an end of the arc the
+  // section's area changes there like a root of the distance from it, which steps crowding at the ends follow.
+  const auto section = [&](double t) {
+        const double speed = std::sqrt(a * a * std::sin(t) * std::sin(t) + b * b * std::cos(t) * std::cos(t));
+        const double kappa = a * b / (speed * speed * speed);
+        const Vec3 c = path.centre(t);
+        const Vec3 foot = v + d * (c - v).dot(d);
+        const Vec3 tangent = path.e1 * (-a * std::sin(t)) + path.e2 * (b * std::cos(t));
+        Vec3 h = up.cross(tangent).unit();
+        if (h.dot(foot - c) < 0) h = -h;
+        // Height of the edge contact over the floor, as the angle θ of z = r (1 − cos θ).
+        const double top = std::acos(std::clamp(1 - (foot - v).z / r, -1.0, 1.0));
+        const auto weighted = [&](double rho) { return rho - kappa * rho * rho / 2; };
+        const double across = integral(
+            [&](double theta) {
+              const double z = r * (1 - std::cos(theta));
+              // The boss along the section's line at height z, n·(x − v) ≤ 0 for both walls: a wall facing the
+              // ball (n·h < 0) bounds ρ from below, one facing away from above, one along the line not at all.
+              double lo = -INFINITY, hi = INFINITY;
+              for (const Vec3 n : {na, nb}) {
+                const double k = n.dot(h), rhs = -n.dot(c - v + up * (z - r));
+                if (k < -1e-12) lo = std::max(lo, rhs / k);
+                if (k > 1e-12) hi = std::min(hi, rhs / k);
+              }
+              EXPECT_LE(lo, hi + 1e-9);
+              return (weighted(lo) - weighted(r * std::sin(theta))) * r * std::sin(theta);
+            },
+            0, top, 200);
+        return speed * across;
+  };
+  return integral(
+      [&](double u) {
+        const double t = lo_t + (hi_t - lo_t) * (1 - std::cos(PI * u)) / 2;
+        return section(t) * (hi_t - lo_t) * PI * std::sin(PI * u) / 2;
+      },
+      0, 1, 400);
+}
+
+double filleted_stand(const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r) {
+  double out = chamfered_stand(sides, 1e-300);
+  const std::size_t n = poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Side& s = sides[i];
+    // The section: the kite from the foot to both contacts and the centre, less the ball's sector between them.
+    const double reach = r * (1 - std::sin(s.lean)) / std::cos(s.lean);
+    const double area = reach * r - r * r * (PI / 2 - s.lean) / 2;
+    // The straight run: from the join at its first vertex to the one at its second, along the foot.
+    const Vec3 v0{poly[i].x, poly[i].y, FLOOR}, v1{poly[(i + 1) % n].x, poly[(i + 1) % n].y, FLOOR};
+    const Vec3 e = (v1 - v0).unit();
+    const Vec3 prev = wall_normal(sides[(i + n - 1) % n]), here = wall_normal(s), next = wall_normal(sides[(i + 1) % n]);
+    const double from = (join(v0, leaning_edge(prev, here), here, r) - v0).dot(e);
+    const double to = (join(v1, leaning_edge(here, next), here, r) - v0).dot(e);
+    out += area * (to - from);
+    out += corner(v1, here, next, r);
+  }
+  return out;
+}
+
+
+// The nearest distance from p to the convex body of the half-spaces n·x ≤ c (unit n): the projection of p on the
+// meet of one, two or three of their planes, the least of those that lie in every half-space (0 inside).
+double distance_to_convex(Vec3 p, const std::vector<std::pair<Vec3, double>>& halves) {
+  const auto inside = [&](Vec3 q) {
+    for (const auto& [n, c] : halves)
+      if (n.dot(q) > c + 1e-12) return false;
+    return true;
+  };
+  if (inside(p)) return 0;
+  double best = INFINITY;
+  const std::size_t k = halves.size();
+  const auto consider = [&](Vec3 q) {
+    if (inside(q)) best = std::min(best, q.distance(p));
+  };
+  for (std::size_t i = 0; i < k; ++i) {
+    const auto& [ni, ci] = halves[i];
+    consider(p - ni * (ni.dot(p) - ci));
+    for (std::size_t j = i + 1; j < k; ++j) {
+      const auto& [nj, cj] = halves[j];
+      const Vec3 u = ni.cross(nj);
+      if (u.length() < 1e-12) continue;
+      // The point of both planes nearest p: p plus a combination of the normals, then along their line.
+      const double g = ni.dot(nj), det = 1 - g * g;
+      const double ri = ci - ni.dot(p), rj = cj - nj.dot(p);
+      const double a = (ri - g * rj) / det, b = (rj - g * ri) / det;
+      consider(p + ni * a + nj * b);
+      for (std::size_t l = j + 1; l < k; ++l) {
+        const auto& [nl, cl] = halves[l];
+        const double vol = u.dot(nl);
+        if (std::abs(vol) < 1e-12) continue;
+        consider((nj.cross(nl) * ci + nl.cross(ni) * cj + u * cl) / vol);
+      }
+    }
+  }
+  return best;
+}
+
+// Whether the rolling ball leaves p as fillet material round the foot of the boss of the sides: p over the floor,
+// outside the boss, and in no ball of radius r resting on the floor clear of the boss. The distance to the boss is
+// convex, so its largest over the disc of centres reaching p lies on the disc's rim: searched round the rim.
+bool in_fillet(Vec3 p, const std::vector<Side>& sides, double r) {
+  std::vector<std::pair<Vec3, double>> boss;
+  for (const Side& s : sides) {
+    const Vec3 n{s.m.x * std::cos(s.lean), s.m.y * std::cos(s.lean), std::sin(s.lean)};
+    boss.push_back({n, std::cos(s.lean) * s.c + std::sin(s.lean) * FLOOR});
+  }
+  boss.push_back({Vec3{0, 0, -1}, -FLOOR});
+  const double h = p.z - FLOOR;
+  if (h <= 0 || h >= 2 * r || distance_to_convex(p, boss) == 0) return false;
+  const double reach = std::sqrt(std::max(0.0, r * r - (h - r) * (h - r)));
+  const Vec3 q{p.x, p.y, FLOOR + r};
+  const auto clear = [&](double phi) { return distance_to_convex(q + Vec3{std::cos(phi), std::sin(phi), 0} * reach, boss); };
+  constexpr int STEPS = 720;
+  double best = -INFINITY, at = 0;
+  for (int i = 0; i < STEPS; ++i) {
+    const double phi = 2 * PI * i / STEPS, c = clear(phi);
+    if (c > best) best = c, at = phi;
+  }
+  // Golden-section refinement about the best sample.
+  double lo = at - 2 * PI / STEPS, hi = at + 2 * PI / STEPS;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  for (int i = 0; i < 40; ++i) {
+    const double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+    if (clear(x1) > clear(x2)) hi = x2; else lo = x1;
+  }
+  best = std::max(best, clear((lo + hi) / 2));
+  return best < r;
+}
+
+}  // namespace foot
+
+bool fillet_refused(const std::vector<Vec2>& poly, const std::vector<double>& leans, double r) {
+  if (std::any_of(leans.begin(), leans.end(), [](double a) { return a < 0; })) return true;
+  const std::vector<Side> sides = drafted_sides(poly, leans);
+  const std::size_t n = poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec2 p0 = poly[i], v2 = poly[(i + 1) % n], p2 = poly[(i + 2) % n];
+    const Vec3 v{v2.x, v2.y, FLOOR}, na = foot::wall_normal(sides[i]), nb = foot::wall_normal(sides[(i + 1) % n]);
+    const Vec3 d = foot::leaning_edge(na, nb);
+    if (d.z > 1 - 1e-12) continue;
+    const Vec2 ua = (v2 - p0) / (v2 - p0).length(), ub = (p2 - v2) / (p2 - v2).length();
+    const Vec3 ja = foot::join(v, d, na, r) - v, jb = foot::join(v, d, nb, r) - v;
+    if (ja.x * ua.x + ja.y * ua.y > 1e-6 || jb.x * ub.x + jb.y * ub.y < -1e-6) return true;
+  }
+  return false;
+}
+
+// The fillet's faces round the corner: the tube in two patches where the edge contact runs down and up again
+// (it lies lowest inside the arc), else one; a torus round an upright edge.
+std::size_t corner_faces(Vec3 v, Vec3 na, Vec3 nb, double r) {
+  const foot::Round path = foot::round_path(v, na, nb, r);
+  const Vec3 d = foot::leaning_edge(na, nb);
+  constexpr int N = 1000;
+  int lowest = 0;
+  double least = INFINITY;
+  for (int i = 0; i <= N; ++i) {
+    const double along = (path.centre(path.t0 + (path.t1 - path.t0) * i / N) - v).dot(d);
+    if (along < least) least = along, lowest = i;
+  }
+  return lowest > 0 && lowest < N && d.z < 1 - 1e-12 ? 2 : 1;
+}
+
+// The volume about the boss's middle: the tube's patches fit the ball's tube to half the linear tolerance, and
+// about a point far off that leaves a residue in the sum of the faces' integrals.
+double volume_near(const Solid& s) { return cadkernel::integrate::solid_integrals_about(s, {30, 25, FLOOR}).volume; }
+
+// How many points sampled round the foot of the boss (within 2r of it, below half r over the floor, where no ball
+// clear of the floor can reach) the body places otherwise than the rolling ball does; near: only within 2r of it.
+// Round the whole foot, whose volume the closed form checks besides, fewer points a side than round one corner.
+int misplaced_fillet(const Solid& body, const std::vector<Vec2>& poly, const std::vector<Side>& sides, double r,
+                     const Vec2* near = nullptr) {
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  std::mt19937_64 rng(53);
+  int wrong = 0;
+  for (std::size_t k = 0; k < poly.size(); ++k) {
+    const Vec2 a = near ? *near : poly[k], b = near ? *near : poly[(k + 1) % poly.size()];
+    for (int i = 0; i < (near ? 400 : 160); ++i) {
+      const Vec2 at = a + (b - a) * cadkernel::support::random_uniform(rng, 0, 1);
+      const Vec3 p{at.x + cadkernel::support::random_uniform(rng, -2 * r, 2 * r),
+                   at.y + cadkernel::support::random_uniform(rng, -2 * r, 2 * r),
+                   FLOOR + cadkernel::support::random_uniform(rng, 0, 0.5 * r)};
+      const auto loc = index.classify(p);
+      if (loc == cadkernel::topo::facepoly::Loc::On) continue;
+      bool in = foot::in_fillet(p, sides, r);
+      bool boss = true;
+      for (const Side& sd : sides) boss = boss && sd.m.dot(Vec2{p.x, p.y}) <= sd.c - (p.z - FLOOR) * std::tan(sd.lean);
+      if ((loc == cadkernel::topo::facepoly::Loc::In) != (in || boss)) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// The fillet of the feet of a boss whose walls lean in or stand upright: against the closed form, valid, plate 6,
+// boss top, per wall the wall and its fillet, and round each corner its faces; the sampled inside.
+void expect_filleted_feet(const Walls& c, bool tilted) {
+  const Drafted s = drafted_boss(c.poly, c.leans);
+  const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
+  const double want = foot::filleted_stand(c.poly, sides, c.d);
+  const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, c.d);
+  ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+  cadkernel::support::expect_valid(*f, c.name);
+  EXPECT_NEAR(volume_near(*f), want, 1e-9 * want) << c.name;
+  std::size_t faces = 7 + 2 * c.poly.size();
+  const std::size_t n = c.poly.size();
+  for (std::size_t i = 0; i < n; ++i)
+    faces += corner_faces({c.poly[(i + 1) % n].x, c.poly[(i + 1) % n].y, FLOOR}, foot::wall_normal(sides[i]),
+                          foot::wall_normal(sides[(i + 1) % n]), c.d);
+  EXPECT_EQ(f->faces.size(), faces) << c.name;
+  EXPECT_EQ(misplaced_fillet(*f, c.poly, sides, c.d), 0) << c.name;
+  if (!tilted) return;
+  // Turned about the boss's middle: the upright walls are no longer square to the axes.
+  const Transform tilt = Transform::rotation({30, 25, FLOOR}, Vec3{1, 2, 0.5}.unit(), 0.7);
+  const auto t = cadkernel::ops::blend::fillet(s.body.transformed(tilt), s.feet, c.d);
+  ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
+  cadkernel::support::expect_valid(*t, c.name + " tilted");
+  EXPECT_NEAR(volume_near(*t), want, 1e-9 * want) << c.name << " tilted";
+  EXPECT_EQ(t->faces.size(), faces) << c.name << " tilted";
+}
+
+// Fillets of the feet of bosses whose walls all lean in: round each leaning edge the ball rolls on an ellipse and
+// leaves a tube, in two patches where it pinches against the edge. The closed form is the known torus corner's
+// round an upright boss. Bosses with some walls upright are among the chamfered ones above.
+TEST(DraftedBoss, FilletedFeetRoundTheLeaningEdges) {
+  constexpr double DEG = PI / 180;
+  const Walls table[] = {
+      {"upright rectangle", RECT, {0, 0, 0, 0}, 2},
+      {"rectangle, 3°", RECT, {3 * DEG, 3 * DEG, 3 * DEG, 3 * DEG}, 2},
+      {"turned rectangle, 3°", turned(RECT, PI / 6), {3 * DEG, 3 * DEG, 3 * DEG, 3 * DEG}, 2},
+      {"turned rectangle, 10°", turned(RECT, PI / 6), {10 * DEG, 10 * DEG, 10 * DEG, 10 * DEG}, 1.5},
+      {"pentagon, 7°", PENTAGON, {7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG, 7 * DEG}, 1},
+      {"triangle, 4°", TRIANGLE, {4 * DEG, 4 * DEG, 4 * DEG}, 2.5},
+  };
+  for (const Walls& c : table) expect_filleted_feet(c);
+}
+
+// Two feet meeting at a leaning edge: round it the ball's tube as on the whole foot, sampled there.
+TEST(DraftedBoss, FilletOfTwoFeetTurnsRoundTheLeaningEdge) {
+  for (const Case& c : cases()) {
+    if (c.lean < 0) continue;
+    const Drafted s = drafted_boss(c.poly, c.lean);
+    const std::vector<Side> sides = drafted_sides(c.poly, c.lean);
+    const auto f = cadkernel::ops::blend::fillet(s.body, std::vector<std::size_t>{s.feet[0], s.feet[1]}, c.d);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    cadkernel::support::expect_valid(*f, c.name);
+    // The turn lies at the vertex the two feet share.
+    const auto& e0 = s.body.edges[s.feet[0]];
+    const auto& e1 = s.body.edges[s.feet[1]];
+    const std::size_t shared = e0.v0 == e1.v0 || e0.v0 == e1.v1 ? e0.v0 : e0.v1;
+    const Vec2 at{s.body.vertices[shared].x, s.body.vertices[shared].y};
+    EXPECT_EQ(misplaced_fillet(*f, {at}, sides, c.d, &at), 0) << c.name;
   }
 }
 

@@ -377,6 +377,29 @@ TEST(SeamRepair, FlipsSliverAcrossSeamOnly) {
   EXPECT_NEAR(m.volume(), volume, 1e-12);
 }
 
+// A sliver whose apex is already joined to the far corner across the seam (a tetrahedron, as where a fine seam
+// meets a fan of a face's own points): the flip would enter a-d a second time and open the mesh, so it is left.
+TEST(SeamRepair, LeavesASliverWhoseFlipWouldTakeASideTwice) {
+  enum : std::uint32_t { a, v, w, d };
+  Mesh m;
+  m.positions = {{0.5, 1e-8, 0}, {0, 0, 0}, {1, 0, 0}, {0.5, -0.5, -1}};
+  m.triangles = {{a, v, w}, {w, v, d}, {a, d, v}, {a, w, d}};
+  m.face_of = {0, 1, 2, 2};
+  m.normals = {CornerNormals{}, {Vec3{0, 1, 0}, Vec3{1, 0, 0}, Vec3{0, 0, 1}}, {}, {}};
+  expect_closed(m);
+  for (const bool ranged : {false, true}) {
+    Mesh got = m;
+    const std::pair<std::size_t, std::size_t> all{0, 4};
+    if (ranged)
+      repair_seams(got, 1e-6, {&all, 1});
+    else
+      repair_seams(got, 1e-6);
+    EXPECT_EQ(got.triangles, m.triangles) << ranged;
+    EXPECT_EQ(got.face_of, m.face_of) << ranged;
+    expect_closed(got);
+  }
+}
+
 // The repair looks only at the given triangle ranges: the pyramid's sliver is flipped when its range is listed,
 // exactly as by the full repair, and left alone when it is not.
 TEST(SeamRepair, ScansOnlyTheSuspectRanges) {

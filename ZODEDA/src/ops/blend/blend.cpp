@@ -225,10 +225,11 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       }
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
       // At a chamfer's leaning turn the tool is cut by the other edge's chamfer plane, not the other wall.
+      // At a fillet's leaning turn the piece takes the corner: the tool is not run on over the leaning edge.
       for (const CornerStop& stop : stops[k]) {
-        if (!stop.cut) continue;
+        if (!stop.cut && !stop.leaning) continue;
         std::erase_if(cuts, [&](const FlushCut& c) { return c.at.distance(stop.vertex) < tol::SECOND; });
-        cuts.push_back({stop.cut_at, stop.cut_normal});
+        if (stop.cut) cuts.push_back({stop.cut_at, stop.cut_normal});
       }
       const topo::Edge& was = solid.edges[edges[k]];
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
@@ -278,11 +279,28 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // The pieces where the concave chains turn, joined to the straight tools' ends: in one union while they lie
   // apart, else (or when the joint union fails) one at a time.
   std::vector<topo::Solid> pieces;
+  std::vector<std::size_t> owners;
   pieces.reserve(turns.size());
-  for (const TurnPlace& t : turns) {
-    auto piece = blend.is_fillet() ? turn_tool(t, size) : chamfer_turn_tool(t, size);
-    if (!piece) return std::unexpected(turn_error(t, piece.error()));
-    pieces.push_back(std::move(*piece));
+  owners.reserve(turns.size());
+  for (std::size_t j = 0; j < turns.size(); ++j) {
+    const TurnPlace& t = turns[j];
+    const auto one = [](Result<topo::Solid> s) -> Result<std::vector<topo::Solid>> {
+      if (!s) return std::unexpected(s.error());
+      return std::vector<topo::Solid>{std::move(*s)};
+    };
+    Result<std::vector<topo::Solid>> made = std::unexpected(unbuilt_turn_error(t));
+    if (!blend.is_fillet()) {
+      made = one(chamfer_turn_tool(t, size));
+    } else if (!t.leaning) {
+      made = one(turn_tool(t, size));
+    } else if (const auto round = leaning_turn(t, size)) {
+      made = leaning_turn_tool(*round, t.depth, t.tag);
+    }
+    if (!made) return std::unexpected(turn_error(t, made.error()));
+    for (auto& piece : *made) {
+      pieces.push_back(std::move(piece));
+      owners.push_back(j);
+    }
   }
   if (pieces.size() > 1 && pieces_apart(pieces)) {
     topo::Solid joint = pieces.front();
@@ -291,7 +309,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   }
   for (std::size_t j = 0; j < pieces.size(); ++j)
     if (auto joined = apply(pieces[j], boolean::BoolOp::Union); !joined)
-      return std::unexpected(turn_error(turns[j], joined.error()));
+      return std::unexpected(turn_error(turns[owners[j]], joined.error()));
   return current;
 }
 
@@ -343,15 +361,27 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
   for (const TurnPlace& t : turns)
     if (!blends_turn(t, blend)) return std::unexpected(unbuilt_turn_error(t));
+  std::vector<std::array<CornerStop, 2>> turn_ends;
+  turn_ends.reserve(turns.size());
+  for (const TurnPlace& t : turns) {
+    if (!blend.is_fillet()) {
+      turn_ends.push_back(chamfer_turn_stops(t, size));
+    } else if (!t.leaning) {
+      turn_ends.push_back(turn_stops(t, size));
+    } else {
+      const auto round = leaning_turn(t, size);
+      if (!round) return std::unexpected(unbuilt_turn_error(t));
+      turn_ends.push_back(leaning_turn_stops(*round, t.depth));
+    }
+  }
   std::vector<std::vector<CornerStop>> stops(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
     for (const CornerPlace& c : places)
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end())
         stops[k].push_back({c.centre, c.vertex, false, {}});
-    for (const TurnPlace& t : turns)
+    for (std::size_t i = 0; i < turns.size(); ++i)
       for (int j = 0; j < 2; ++j)
-        if (t.edges[j] == edges[k])
-          stops[k].push_back(blend.is_fillet() ? turn_stops(t, size)[j] : chamfer_turn_stops(t, size)[j]);
+        if (turns[i].edges[j] == edges[k]) stops[k].push_back(turn_ends[i][j]);
   }
   smooth_stops(solid, edges, stops);
   if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);

@@ -49,6 +49,8 @@ struct CornerStop {
   bool cut = false;
   math::Vec3 cut_at{};
   math::Vec3 cut_normal{};
+  // A fillet's leaning turn: the turn's piece takes the corner, so the edge is not run on over the leaning edge.
+  bool leaning = false;
 };
 // A corner to be rounded, before its tool is made: the ball centre, the corner vertex, the outward normals of
 // its three planes and the directions along its edges away from it (each against its plane's normal), its
@@ -111,9 +113,8 @@ struct TurnPlace {
   bool curved = false;
   double behind = 0.0;
 };
-// A leaning turn is blended only by a chamfer: round it the fillet's ball runs on an ellipse, not a circle, and no
-// piece of that is built. A curved one (a chain edge on a cylinder wall) only
-// by a fillet. Else the refusal.
+// A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
+// leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
 Error unbuilt_turn_error(const TurnPlace& t);
 // The turns of the listed edges, by ascending vertex index.
@@ -150,6 +151,21 @@ EdgeSection off_the_axis(const EdgeSection& sec, const geom::curve::Curve::Circl
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 // The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
+
+// A fillet's leaning turn: the ball's path round the leaning edge and the tube it leaves. None where the walls
+// lean out (the straight tools' backs would lie under an overhang), a straight fillet runs on past the vertex,
+// the piece has no depth below the plane, or
+// the path or its tube cannot be made.
+struct LeaningTurn {
+  LeaningPath path;
+  LeaningSurface surface;
+};
+std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
+// Where the straight tools stop: at the path's ends, their backs down each wall's plane to the depth.
+std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t, double depth);
+// The piece: under the tube down to the depth, bounded by both straight tools' end sections and by the walls'
+// planes below the edge; in two solids, split at the fold, where the contact on the edge runs down and up again.
+Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, double depth, std::uint64_t tag);
 
 // A listed edge as it ran on the solid before any edge was blended: its ends, and that solid's index.
 struct GivenEdge {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,14 +12,22 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "base/try.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/naming.hpp"
+#include "cadkernel/topo/validate.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
 using geom::nurbs::BandedLu;
+using geom::nurbs::curve::NurbsCurve;
 using geom::nurbs::BandRow;
 using geom::nurbs::Hp;
 using geom::nurbs::surface::HpNet;
@@ -106,6 +115,11 @@ std::optional<NurbsSurface> tube_lofted(const LeaningPath& path, double ta, doub
     const auto before = tube_section(path, t - step), after = tube_section(path, t + step);
     std::array<Hp, 3> out;
     for (std::size_t i = 0; i < 3; ++i) out[i] = (after[i] - before[i]) * ((tb - ta) / (2.0 * step));
+    // The edge contact's own rate, which vanishes at the fold: there the patch's corner must be singular to
+    // the last bit (the differences leave it at about the step squared, and the face's integrals then miss it).
+    const auto fold = path.fold();
+    const Vec3 along = fold && *fold == t ? Vec3{} : path.rise * (ellipse_velocity(path.ellipse, t).dot(path.rise) * (tb - ta));
+    out[2] = Hp{along.x, along.y, along.z, 0.0};
     return out;
   };
   const auto first = rate(ta), last = rate(tb);
@@ -265,6 +279,247 @@ Result<LeaningSurface> leaning_surface(const LeaningPath& path) {
       return std::unexpected(Error::failed("the fillet round a leaning edge does not fit within the tolerance"));
     out.error = std::max(out.error, gap);
     out.patches.push_back(std::make_shared<const NurbsSurface>(std::move(*fit)));
+  }
+  return out;
+}
+
+}  // namespace cadkernel::ops::blend
+
+namespace cadkernel::ops::blend {
+
+namespace {
+
+using geom::curve::Curve;
+using geom::surface::Surface;
+using topo::builder::Piece;
+
+// Where the straight tool of a wall with outward normal n stops at the path's end centre: the edge's point in
+// that section (on the floor, in the wall) and the back point under it, down the wall's plane to the depth.
+struct TurnEnd {
+  Vec3 centre, on_edge, on_floor, foot, back;
+};
+
+TurnEnd turn_end(const LeaningPath& path, double t, double depth) {
+  TurnEnd out;
+  out.centre = path.centre(t);
+  out.on_edge = path.on_edge(t);
+  out.on_floor = path.on_floor(t);
+  const Vec3 n = (out.centre - out.on_edge) / path.r;
+  const Vec3 along = path.up.cross(n).unit();
+  out.foot = path.vertex + along * (out.centre - path.vertex).dot(along);
+  const double s = n.dot(path.up);
+  const Vec3 down = -(path.up - n * s).unit();
+  out.back = out.foot + down * (depth / std::sqrt(1.0 - s * s));
+  return out;
+}
+
+Piece line_piece(Vec3 a, Vec3 b) { return Piece{Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }
+
+Piece curve_piece(const NurbsCurve& c, bool forward) {
+  auto shared = std::make_shared<const NurbsCurve>(c);
+  const double a = c.t0(), b = c.t1();
+  return Piece{Curve::Nurbs{std::move(shared)}, forward ? a : b, forward ? b : a};
+}
+
+std::vector<Piece> reversed_loop(std::vector<Piece> loop) {
+  std::reverse(loop.begin(), loop.end());
+  for (Piece& p : loop) std::swap(p.t0, p.t1);
+  return loop;
+}
+
+// Twice the area about n the loop's pieces' ends and middles enclose.
+double loop_area(const std::vector<Piece>& loop, Vec3 n) {
+  std::vector<Vec3> pts;
+  for (const Piece& p : loop) {
+    pts.push_back(p.curve.eval(p.t0));
+    pts.push_back(p.curve.eval(0.5 * (p.t0 + p.t1)));
+  }
+  Vec3 area{};
+  for (std::size_t i = 0; i < pts.size(); ++i) area += pts[i].cross(pts[(i + 1) % pts.size()]);
+  return area.dot(n);
+}
+
+// The plane face of the loop with outward normal n, its sides of no length left out. Where a wall's back meets
+// the edge's line (the edge square to the wall's foot in plan) a side or the whole face shrinks to nothing: no face.
+void plane_face(topo::builder::Builder& b, Vec3 at, Vec3 n, std::vector<Piece> loop) {
+  std::erase_if(loop, [](const Piece& p) { return !(std::abs(p.t1 - p.t0) > tol::LINEAR); });
+  const double area = loop_area(loop, n);
+  if (loop.size() < 3 || !(std::abs(area) > tol::LINEAR * tol::LINEAR)) return;
+  const Frame f = Frame::new_(at, n, n.any_perp());
+  const std::vector<std::vector<Piece>> loops{area >= 0.0 ? std::move(loop) : reversed_loop(std::move(loop))};
+  b.face_from_curves(Surface::Plane{f}, false, loops, 0);
+}
+
+// The NURBS face bounded by its four sides (v = 0, u = 1, v = 1, u = 0 as given, anticlockwise in u, v), facing
+// the way outward gives at the middle of its domain.
+void patch_face(topo::builder::Builder& b, const std::shared_ptr<const NurbsSurface>& s, std::vector<Piece> loop,
+                const std::function<Vec3(Vec3)>& outward) {
+  const auto [u, v] = s->domain();
+  const double um = 0.5 * (u.first + u.second), vm = 0.5 * (v.first + v.second);
+  const auto n = s->normal(um, vm);
+  const bool reversed = n && n->dot(outward(s->eval(um, vm))) < 0.0;
+  const std::vector<std::vector<Piece>> loops{reversed ? reversed_loop(std::move(loop)) : std::move(loop)};
+  b.face_from_curves(Surface::Nurbs{s}, reversed, loops, 0);
+}
+
+// The curve along a NURBS patch's side u = 0 (row true: its first control row) or u = 1.
+NurbsCurve side_curve(const NurbsSurface& s, bool first) {
+  const std::size_t i = first ? 0 : s.ctrl().size() - 1;
+  NurbsCurve c;
+  c.degree = s.degree_v();
+  c.knots = s.knots_v();
+  c.ctrl = s.ctrl()[i];
+  c.weights = s.weights()[i];
+  return c;
+}
+
+// The curve across a NURBS patch at its first (v = 0) or last column.
+NurbsCurve across_curve(const NurbsSurface& s, bool first) {
+  NurbsCurve c;
+  c.degree = s.degree_u();
+  c.knots = s.knots_u();
+  for (std::size_t i = 0; i < s.ctrl().size(); ++i) {
+    const std::size_t j = first ? 0 : s.ctrl()[i].size() - 1;
+    c.ctrl.push_back(s.ctrl()[i][j]);
+    c.weights.push_back(s.weights()[i][j]);
+  }
+  return c;
+}
+
+}  // namespace
+
+std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
+  if (!p.leaning || p.curved || !(p.depth > 0.0)) return std::nullopt;
+  // Walls leaning out put the straight tools' backs under an overhang; those corners are not built.
+  // An upright wall's normal may come a rounding off the floor's plane in a turned frame: it does not lean out.
+  if (p.from.unit().dot(p.up.unit()) < -LEAN_SINE || p.to.unit().dot(p.up.unit()) < -LEAN_SINE) return std::nullopt;
+  auto path = leaning_path(p.vertex, p.up, p.from, p.to, r);
+  if (!path) return std::nullopt;
+  // Where the edge leans along the other wall past this wall's end (an obtuse corner beside a wall leaning less),
+  // the straight fillet runs on past the vertex and its back crosses the edge: the piece is not built there.
+  const TurnEnd a = turn_end(*path, path->t0, p.depth), b = turn_end(*path, path->t1, p.depth);
+  if (p.to.unit().dot(a.foot - p.vertex) > tol::LINEAR || p.from.unit().dot(b.foot - p.vertex) > tol::LINEAR)
+    return std::nullopt;
+  auto surface = leaning_surface(*path);
+  if (!surface) return std::nullopt;
+  return LeaningTurn{*path, std::move(*surface)};
+}
+
+std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t, double depth) {
+  const TurnEnd a = turn_end(t.path, t.path.t0, depth), b = turn_end(t.path, t.path.t1, depth);
+  std::array<CornerStop, 2> out{CornerStop{a.centre, t.path.vertex, true, a.back - a.foot},
+                                CornerStop{b.centre, t.path.vertex, true, b.back - b.foot}};
+  for (CornerStop& s : out) s.leaning = true;
+  return out;
+}
+
+namespace {
+
+// One solid of the turn's piece: the patches from k0 to k1, each with its skirt down to the depth, closed at each
+// end by a straight tool's end section (at the path's ends) or by the section where the contact on the edge turns
+// back (which holds the edge), by the walls' planes between the edge and the straight tools' backs, and by the
+// bottom.
+Result<topo::Solid> turn_lobe(const LeaningTurn& t, double depth, std::size_t k0, std::size_t k1) {
+  const LeaningPath& path = t.path;
+  const std::size_t m = t.surface.patches.size();
+  const Vec3 below = -path.up * depth;
+  const Vec3 deep = path.vertex - path.rise * (depth / path.rise.dot(path.up));
+  const TurnEnd a = turn_end(path, path.t0, depth), b = turn_end(path, path.t1, depth);
+  std::vector<Vec3> contacts;
+  for (const double s : t.surface.breaks) contacts.push_back(path.on_edge(s));
+  const auto height = [&](Vec3 q) { return (q - path.vertex).dot(path.up); };
+
+  topo::builder::Builder bld;
+  std::vector<Piece> lowered_pieces;
+  for (std::size_t k = k0; k < k1; ++k) {
+    const auto& s = t.surface.patches[k];
+    const NurbsCurve floor = side_curve(*s, true);
+    const double mid = 0.5 * (t.surface.breaks[k] + t.surface.breaks[k + 1]);
+    std::vector<Piece> loop{curve_piece(across_curve(*s, true), true), line_piece(contacts[k], contacts[k + 1]),
+                            curve_piece(across_curve(*s, false), false), curve_piece(floor, false)};
+    // The fillet's material lies away from the ball's centre.
+    patch_face(bld, s, std::move(loop), [&](Vec3 q) { return path.centre(mid) - q; });
+    const NurbsCurve lowered = floor.map_points([&](Vec3 q) { return q + below; });
+    const auto skirt = std::make_shared<const NurbsSurface>(NurbsSurface::extrude(floor, below));
+    const Vec3 f0 = floor.point(floor.t0()), f1 = floor.point(floor.t1());
+    std::vector<Piece> sides{curve_piece(floor, true), line_piece(f1, f1 + below), curve_piece(lowered, false),
+                             line_piece(f0 + below, f0)};
+    const Vec3 out = path.on_floor(mid) - path.on_edge(mid);
+    patch_face(bld, skirt, std::move(sides), [&](Vec3) { return out - path.up * out.dot(path.up); });
+    lowered_pieces.push_back(curve_piece(lowered, true));
+  }
+  // The ends, and the bottom's run past them from the skirt's foot to the point under the edge.
+  std::vector<Piece> first_run, last_run;
+  if (k0 == 0) {
+    plane_face(bld, a.centre, -path.tangent(path.t0),
+               {curve_piece(across_curve(*t.surface.patches.front(), true), true), line_piece(a.on_edge, a.back),
+                line_piece(a.back, a.on_floor + below), line_piece(a.on_floor + below, a.on_floor)});
+    first_run = {line_piece(a.on_floor + below, a.back), line_piece(a.back, deep)};
+  } else {
+    const double at = t.surface.breaks[k0];
+    const Vec3 f = path.on_floor(at);
+    plane_face(bld, path.centre(at), -path.tangent(at),
+               {curve_piece(across_curve(*t.surface.patches[k0], true), true), line_piece(contacts[k0], deep),
+                line_piece(deep, f + below), line_piece(f + below, f)});
+    first_run = {line_piece(f + below, deep)};
+  }
+  if (k1 == m) {
+    plane_face(bld, b.centre, path.tangent(path.t1),
+               {curve_piece(across_curve(*t.surface.patches.back(), false), true), line_piece(b.on_edge, b.back),
+                line_piece(b.back, b.on_floor + below), line_piece(b.on_floor + below, b.on_floor)});
+    last_run = {line_piece(deep, b.back), line_piece(b.back, b.on_floor + below)};
+  } else {
+    const double at = t.surface.breaks[k1];
+    const Vec3 f = path.on_floor(at);
+    plane_face(bld, path.centre(at), path.tangent(at),
+               {curve_piece(across_curve(*t.surface.patches[k1 - 1], false), true), line_piece(contacts[k1], deep),
+                line_piece(deep, f + below), line_piece(f + below, f)});
+    last_run = {line_piece(deep, f + below)};
+  }
+  // The walls' planes from the edge down to the depth, facing into the boss. Along the edge each runs from its
+  // straight tool's contact down past the patches' contacts on its side to the lowest, then on to the depth.
+  std::size_t low = k0;
+  for (std::size_t k = k0 + 1; k <= k1; ++k)
+    if (height(contacts[k]) < height(contacts[low])) low = k;
+  if (k0 == 0) {
+    std::vector<Piece> wall{line_piece(a.back, a.on_edge)};
+    for (std::size_t k = 0; k < low; ++k) wall.push_back(line_piece(contacts[k], contacts[k + 1]));
+    wall.push_back(line_piece(contacts[low], deep));
+    wall.push_back(line_piece(deep, a.back));
+    plane_face(bld, a.on_edge, -(a.centre - a.on_edge).unit(), std::move(wall));
+  }
+  if (k1 == m) {
+    std::vector<Piece> wall{line_piece(b.on_edge, b.back), line_piece(b.back, deep), line_piece(deep, contacts[low])};
+    for (std::size_t k = low; k < m; ++k) wall.push_back(line_piece(contacts[k], contacts[k + 1]));
+    plane_face(bld, b.on_edge, -(b.centre - b.on_edge).unit(), std::move(wall));
+  }
+  std::vector<Piece> bottom = std::move(first_run);
+  for (Piece& p : last_run) bottom.push_back(std::move(p));
+  for (Piece& p : reversed_loop(std::move(lowered_pieces))) bottom.push_back(std::move(p));
+  plane_face(bld, path.vertex + below, -path.up, std::move(bottom));
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(bld).checked());
+  const auto problems = topo::validate::check(piece, false);
+  if (!problems.empty())
+    return std::unexpected(Error::failed("the fillet round a leaning edge: " + topo::validate::joined(problems)));
+  return piece;
+}
+
+}  // namespace
+
+Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, double depth, std::uint64_t tag) {
+  const std::size_t m = t.surface.patches.size();
+  // Where the contact on the edge runs down and up again, the two legs touch each other only along the edge: one
+  // solid each, split by the section through the fold (which holds the edge).
+  std::vector<std::pair<std::size_t, std::size_t>> lobes;
+  if (m == 2) {
+    lobes = {{0, 1}, {1, 2}};
+  } else {
+    lobes = {{0, m}};
+  }
+  std::vector<topo::Solid> out;
+  for (const auto& [k0, k1] : lobes) {
+    BASE_ASSIGN_OR_RETURN(auto lobe, turn_lobe(t, depth, k0, k1));
+    out.push_back(topo::naming::tag_solid(lobe, tag));
   }
   return out;
 }

@@ -424,7 +424,7 @@ std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d) {
 }
 
 bool blends_turn(const TurnPlace& t, const Blend& blend) {
-  if (blend.is_fillet()) return !t.leaning;
+  if (blend.is_fillet()) return !t.leaning || leaning_turn(t, blend.size()).has_value();
   return !t.curved;
 }
 
