@@ -467,9 +467,14 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtTheirWholeSide) {
 // ends: past an end the curve runs on by that span's own polynomial.
 Vec3 running_on(const cadkernel::geom::nurbs::curve::NurbsCurve& c, double t) {
   const std::size_t p = c.degree, n = c.ctrl.size();
+  constexpr std::size_t MOST = 8;
+  if (p > MOST) {
+    ADD_FAILURE() << "a seam of degree " << p;
+    return Vec3{NAN, NAN, NAN};
+  }
   std::size_t k = p;
   while (k + 1 < n && !(t < c.knots[k + 1])) ++k;
-  std::vector<std::array<double, 4>> d(p + 1);
+  std::array<std::array<double, 4>, MOST + 1> d;
   for (std::size_t j = 0; j <= p; ++j) {
     const Vec3 q = c.ctrl[j + k - p];
     const double w = c.weights[j + k - p];
@@ -570,11 +575,13 @@ struct TurnedShell {
   double h, t;
   int open;
 
+  // Whether the seam rises with its parameter.
+  bool up = running_on(seam, seam.t1()).z > running_on(seam, seam.t0()).z;
+
   double lo() const { return seam.t0(); }
   double hi() const { return seam.t1(); }
-  bool up() const { return running_on(seam, seam.t1()).z > running_on(seam, seam.t0()).z; }
   // The meridian rising with its parameter.
-  Vec3 meridian(double s) const { return running_on(seam, up() ? s : lo() + hi() - s); }
+  Vec3 meridian(double s) const { return running_on(seam, up ? s : lo() + hi() - s); }
   // Its direction by the five-point difference.
   Vec3 slope(double s) const {
     const double step = 1e-3 * (hi() - lo());

@@ -283,15 +283,16 @@ Measured measure(const Solid& s, TessParams p) {
         seed[k] = known.emplace(it->second);
       }
     }
-    const auto [u, v] = nearest(f.surface, g, seed).first;
+    const auto [centre_uv, centre] = nearest(f.surface, g, seed);
+    const auto [u, v] = centre_uv;
     if (n.dot(f.surface.normal(u, v) * (f.reversed ? -1.0 : 1.0)) < 0) {
       ++out.inverted;
       out.largest_inverted = std::max(out.largest_inverted, n.length() / 2);
     }
-    double dev = 0.0;
+    double dev = (centre - g).length();
     // A point off the centroid is searched from the corner nearest it.
     const Vec3 corners[3] = {a, b, c};
-    for (const Vec3 q : {g, (a + b) / 2.0, (b + c) / 2.0, (c + a) / 2.0, (g + a) / 2.0, (g + b) / 2.0, (g + c) / 2.0}) {
+    for (const Vec3 q : {(a + b) / 2.0, (b + c) / 2.0, (c + a) / 2.0, (g + a) / 2.0, (g + b) / 2.0, (g + c) / 2.0}) {
       Seeds from = seed;
       if (patch && !(q == g)) {
         int k = 0;

@@ -41,6 +41,8 @@ namespace {
 constexpr int FOLD_SAMPLES = 17;
 // A shell must take away more than this share of the solid's volume.
 constexpr double HOLLOWED = 0.999999999;
+// A mesh lies within its chord of the surface; its volume, within this many times the chord over its area.
+constexpr double CHORD_SWEEPS = 4.0;
 // How far past their ends, in wall thicknesses, ruled freeform sides are carried for a shell's inner body.
 constexpr double RULING_REACH = 3.0;
 
@@ -194,10 +196,14 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*again)), boolean::BoolOp::Subtract,
                                           control::Control{});
       if (!hollow) return hollow;
-      if (hollow->faces.empty() || !sound(*hollow)) return std::unexpected(fail("its walls do not close up"));
-      const double left = query::mass_props(*hollow).volume;
+      const auto mesh = hollow->faces.empty() ? std::nullopt : sound(*hollow);
+      if (!mesh) return std::unexpected(fail("its walls do not close up"));
       if (!solid_volume) solid_volume = query::mass_props(solid).volume;
-      if (!(left < HOLLOWED * *solid_volume))
+      // The mesh's volume, widened by what its chord may sweep over its area, settles a plain hollow; the
+      // exact volume settles the rest.
+      const double slack = CHORD_SWEEPS * mesh->chord * mesh->mesh.area();
+      if (mesh->mesh.capped_faces.empty() && mesh->mesh.volume() + slack < HOLLOWED * *solid_volume) return hollow;
+      if (!(query::mass_props(*hollow).volume < HOLLOWED * *solid_volume))
         return std::unexpected(fail("nothing is left to hollow"));
       return hollow;
     };

@@ -11,6 +11,7 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::offset {
@@ -97,7 +98,13 @@ Error collapses();
 std::optional<geom::nurbs::curve::NurbsCurve> plane_ruled_section(const math::Frame& plane,
                                                                   const geom::nurbs::surface::NurbsSurface& surface);
 
-// Valid, and its mesh closes: each directed side matched once each way.
-bool sound(const topo::Solid& solid);
+// A body's mesh and the chord it was asked to keep.
+struct SoundMesh {
+  tess::Mesh mesh;
+  double chord = 0.0;
+};
+
+// The mesh of a valid body whose mesh closes (each directed side matched once each way), or none.
+std::optional<SoundMesh> sound(const topo::Solid& solid);
 
 }  // namespace cadkernel::ops::offset

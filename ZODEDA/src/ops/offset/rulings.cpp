@@ -248,17 +248,19 @@ std::optional<NurbsCurve> carried_on(const NurbsCurve& c, double before, double 
   return out;
 }
 
-bool sound(const topo::Solid& solid) {
-  if (!topo::validate::check(solid, false).empty()) return false;
-  const tess::Mesh mesh = tess::tessellate(solid, {SOUND_CHORD, SOUND_ANGLE});
+std::optional<SoundMesh> sound(const topo::Solid& solid) {
+  if (!topo::validate::check(solid, false).empty()) return std::nullopt;
+  const tess::TessParams asked{SOUND_CHORD, SOUND_ANGLE};
+  SoundMesh out{tess::tessellate(solid, asked), tess::TessParams::sanitized(asked, solid).chord};
   std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
-  for (const auto& t : mesh.triangles)
+  for (const auto& t : out.mesh.triangles)
     for (int k = 0; k < 3; ++k) ++sides[{t[k], t[(k + 1) % 3]}];
   for (const auto& [side, n] : sides) {
     const auto back = sides.find({side.second, side.first});
-    if (n != 1 || back == sides.end() || back->second != 1) return false;
+    if (n != 1 || back == sides.end() || back->second != 1) return std::nullopt;
   }
-  return !mesh.triangles.empty();
+  if (out.mesh.triangles.empty()) return std::nullopt;
+  return out;
 }
 
 std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reach) {
