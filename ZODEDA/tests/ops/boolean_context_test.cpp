@@ -535,6 +535,50 @@ TEST(IsoSeeds, WherePastANurbsBorderTheSideTurnsOverNoSeedIsGiven) {
   EXPECT_GT(seeds, 0u);
 }
 
+// The same piece against the body moved by small steps: where a NURBS patch's control points all lie more than
+// twice a seed's residual to one side of a plane face, the patch lies in their hull and the plane's iso-lines find
+// no seed, so that they need not be sampled; where the net reaches across the plane, they still find crossings.
+TEST(IsoSeeds, APlaneClearOfAPatchsControlNetGivesNoSeeds) {
+  const Solid body = fx::testdata_body("ops/pivot-corner-body.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/pivot-corner-piece.txt").value_or(Solid{});
+  ASSERT_FALSE(body.faces.empty());
+  ASSERT_FALSE(b.faces.empty());
+  int clear = 0, across = 0;
+  for (const Vec3 step : {Vec3{}, Vec3{0.05, 0, 0}, Vec3{0, -0.05, 0}, Vec3{0, 0, 0.05}, Vec3{-0.1, 0.1, -0.1}}) {
+    Transform move = Transform::identity();
+    move.t = step;
+    const Solid a = body.transformed(move);
+    const Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+    for (std::size_t fb = 0; fb < b.faces.size(); ++fb) {
+      const auto* patch = b.faces[fb].surface.as<Surface::Nurbs>();
+      if (!patch) continue;
+      for (std::size_t fa = 0; fa < a.faces.size(); ++fa) {
+        const Surface& plane = a.faces[fa].surface;
+        const BBox& box_a = ctx.solid_index[0].face_boxes[fa];
+        const BBox& box_b = ctx.solid_index[1].face_boxes[fb];
+        if (!plane.as<Surface::Plane>() || !cadkernel::bvh::boxes_meet(box_a, box_b, 1e-6)) continue;
+        double lo = INFINITY, hi = -INFINITY;
+        for (const auto& row : patch->s->ctrl())
+          for (const Vec3 q : row) {
+            lo = std::fmin(lo, plane.sdf(q));
+            hi = std::fmax(hi, plane.sdf(q));
+          }
+        BBox box = box_a;
+        box.grow(box_b);
+        const auto seeds = ctx.iso_seeds(0, fa, b.faces[fb].surface, box);
+        if (lo > 2e-4 || hi < -2e-4) {
+          ++clear;
+          EXPECT_TRUE(seeds.empty()) << "A" << fa << " B" << fb << " moved " << step.debug();
+        } else if (lo < -1e-3 && hi > 1e-3 && !seeds.empty()) {
+          ++across;
+        }
+      }
+    }
+  }
+  EXPECT_GT(clear, 0);
+  EXPECT_GT(across, 0);
+}
+
 // Diagnostics are read once per process, so the lines are checked in a fresh child that sees the variable.
 TEST(SectionsDeathTest, CoincidentFacesAndPiecesWriteTheirLines) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

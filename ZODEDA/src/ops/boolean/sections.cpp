@@ -227,14 +227,35 @@ struct PairStart {
   std::vector<KnownEdge> known;
 };
 
-// Whether a marched pair takes seeds from the iso-lines of its face on the side: always, but where an edge of the
-// pair is known to lie on both surfaces, not from a face that is not a NURBS surface against a NURBS surface (there
-// each sample costs a point inversion; the lines on the other face find the same crossings for the cost of
-// closed-form distances).
+// The NURBS patch lies wholly on one side of the plane, farther from it than a seed's residual: the patch lies in
+// the hull of its control points (the weights being positive), so no point of the plane comes that near it.
+bool net_clear_of_plane(const Surface& plane, const Surface::Nurbs& patch) {
+  constexpr double MARGIN = 2.0 * ROOT_RESIDUAL;
+  double lo = INFINITY, hi = -INFINITY;
+  const auto& net = patch.s->ctrl();
+  const auto& weights = patch.s->weights();
+  for (std::size_t i = 0; i < net.size(); ++i) {
+    for (std::size_t j = 0; j < net[i].size(); ++j) {
+      if (!(weights[i][j] > 0.0)) return false;
+      const double d = plane.sdf(net[i][j]);
+      lo = std::fmin(lo, d);
+      hi = std::fmax(hi, d);
+      if (lo < MARGIN && hi > -MARGIN) return false;
+    }
+  }
+  return lo > MARGIN || hi < -MARGIN;
+}
+
+// Whether a marched pair takes seeds from the iso-lines of its face on the side: always, but not from a plane
+// against a NURBS patch clear of it, and where an edge of the pair is known to lie on both surfaces, not from a face
+// that is not a NURBS surface against a NURBS surface (there each sample costs a point inversion; the lines on the
+// other face find the same crossings for the cost of closed-form distances).
 bool seeds_from(const Ctx& ctx, FacePair pair, const PairStart& st, int side) {
-  if (st.known.empty()) return true;
   const Surface& mine = ctx.solid_index[side].solid->face(side == 0 ? pair.first : pair.second).surface;
   const Surface& other = ctx.solid_index[1 - side].solid->face(side == 0 ? pair.second : pair.first).surface;
+  const auto* patch = other.as<Surface::Nurbs>();
+  if (patch && mine.as<Surface::Plane>() && net_clear_of_plane(mine, *patch)) return false;
+  if (st.known.empty()) return true;
   return mine.as<Surface::Nurbs>() || !other.as<Surface::Nurbs>();
 }
 
