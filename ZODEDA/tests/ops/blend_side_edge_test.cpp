@@ -223,15 +223,15 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
   ASSERT_TRUE(again.has_value()) << again.error().display();
   EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out));
 
-  // Where the chain goes over the side's top edge (at the wall's corner (31.11, 26.594)): the fillet along the
-  // top stops at the side's plane and the one down the side at the top's plane; nothing stands out into the air
-  // beyond both.
+  // Where the chain goes over the side's top edge (at the wall's corner (31.11, 26.594)): filled along the top,
+  // down the side, and beyond both where the ball pivots on the edge against the wall (at the bottom likewise).
   const Vec3 a{31.11, 26.594056206055555, 18.02};
   const auto index = cadkernel::query::SolidIndex::new_(*out);
   EXPECT_EQ(index.classify(a + Vec3{-0.1, -0.2, 0.1}), Loc::In) << "the fillet along the top";
   EXPECT_EQ(index.classify(a + Vec3{0.05, -0.03, -0.1}), Loc::In) << "the fillet down the side";
-  EXPECT_EQ(index.classify(a + Vec3{0.1, -0.05, 0.1}), Loc::Out) << "beyond the side and above the top";
-  EXPECT_EQ(index.classify(Vec3{a.x, a.y, 0} + Vec3{0.1, -0.05, -0.1}), Loc::Out) << "beyond the side, below the bottom";
+  EXPECT_EQ(index.classify(a + Vec3{0.1, -0.05, 0.1}), Loc::In) << "beyond the side and above the top";
+  EXPECT_EQ(index.classify(Vec3{a.x, a.y, 0} + Vec3{0.1, -0.05, -0.1}), Loc::In) << "beyond the side, below the bottom";
+  EXPECT_EQ(index.classify(a + Vec3{0.6, -0.2, 0.6}), Loc::Out) << "clear of the wall beyond both";
 
   // The body's own inside test agrees with its volume over boxes along the chain's edges, reaching 1.5 r
   // across them and r past their ends (each point counted in the first box that holds it).
@@ -278,8 +278,7 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBoss) {
 // a corner that the pivoting ball passes through, and the pivot's piece beyond both faces (0.02 to 0.06 mm³) is left
 // out. Near the boss's upright edges, round which the chain turns, the ball meets other walls and is not checked:
 // the second wall leaves the side 1.1 r from one, so that no point about that crossing is looked at.
-// To be enabled once the blend builds the pivot's piece.
-TEST(FilletSideEdge, DISABLED_TheChainOverTheSideOfAnOverhangingBossRollsOverTheEdge) {
+TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBossRollsOverTheEdge) {
   const double A = 31.11, turn = 49.897 * PI / 180, r = 1.907;
   const Solid low = *prim::make_box({0, 0, 0}, {A, 63.46, 18.02});
   const Vec3 c{28.762, 34.145, 18.02};

@@ -16,6 +16,7 @@
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
@@ -137,6 +138,59 @@ std::vector<std::uint8_t> chain_runs_on(const topo::Solid& solid, std::span<cons
   return out;
 }
 
+// Where the chain runs on over a straight convex edge between planes from one listed edge into the next, the ball
+// pivots on that edge: the piece it leaves past both straight fillets' ends, made once for the vertex.
+struct Pivot {
+  Vec3 vertex, wall, from, to;
+  std::optional<topo::Solid> piece;
+};
+
+// The fit of the pivot's pipe.
+constexpr double PIVOT_FIT = tol::LINEAR;
+
+bool before(Vec3 a, Vec3 b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
+
+// The edge's flush cuts at such vertices (marked in runs_on) replaced by the plane where the ball starts to pivot,
+// square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made.
+void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const topo::Edge& edge,
+                    std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots) {
+  std::vector<FlushCut> out;
+  std::vector<std::pair<Vec3, Vec3>> replaced;
+  for (const FlushCut& c : cuts) {
+    if (!c.over) continue;
+    bool runs = false;
+    for (const std::size_t v : {edge.v0, edge.v1})
+      runs = runs || (v < runs_on.size() && runs_on[v] != 0 && solid.vertices[v].distance(c.at) < tol::SECOND);
+    if (!runs) continue;
+    const auto [wall, face] = *c.over;
+    // The same piece whichever of the two edges finds it first.
+    const bool second = before(c.normal, face);
+    const Vec3 from = second ? c.normal : face, to = second ? face : c.normal;
+    auto found = std::find_if(pivots.begin(), pivots.end(), [&](const Pivot& p) {
+      return p.vertex.distance(c.at) < tol::SECOND && p.wall == wall && p.from == from && p.to == to;
+    });
+    if (found == pivots.end()) {
+      Pivot made{c.at, wall, from, to, std::nullopt};
+      if (const auto ball = OverEdge::new_(c.at, wall, from, to, r))
+        if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) made.piece = std::move(*piece);
+      pivots.push_back(std::move(made));
+      found = pivots.end() - 1;
+    }
+    if (!found->piece) continue;
+    const auto ball = OverEdge::new_(c.at, wall, from, to, r);
+    out.push_back({ball->centre(second ? ball->turn() : 0.0), -ball->run(second)});
+    replaced.emplace_back(c.at, c.normal);
+  }
+  if (replaced.empty()) return;
+  for (const FlushCut& c : cuts) {
+    const bool gone = std::any_of(replaced.begin(), replaced.end(), [&](const std::pair<Vec3, Vec3>& p) {
+      return p.first.distance(c.at) < tol::SECOND && p.second.dot(c.normal) > 1.0 - tol::LINEAR && !c.round;
+    });
+    if (!gone) out.push_back(c);
+  }
+  cuts = std::move(out);
+}
+
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
@@ -155,6 +209,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // chain runs on from one listed edge into another with no turn's piece built.
   std::optional<query::SolidIndex> original;
   std::vector<std::uint8_t> runs_on;
+  std::vector<Pivot> pivots;
   const auto index_of_current = [&]() -> const query::SolidIndex& {
     if (!indexed)
       indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
@@ -224,6 +279,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         runs_on = chain_runs_on(solid, edges, turns);
       }
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
+      if (blend.is_fillet()) stop_at_pivots(cuts, solid, solid.edges[edges[k]], runs_on, size, pivots);
       // At a chamfer's leaning turn the tool is cut by the other edge's chamfer plane, not the other wall.
       // At a fillet's leaning turn the piece takes the corner: the tool is not run on over the leaning edge.
       for (const CornerStop& stop : stops[k]) {
@@ -276,6 +332,17 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::optional<par::OnCallingThread> here;
   if (current.faces.size() <= LIGHT_FACES) here.emplace();
   BASE_TRY(cut_waiting());
+  // The pivots' pieces in one union while they lie apart, else one at a time.
+  std::vector<topo::Solid> pivoted;
+  for (const Pivot& p : pivots)
+    if (p.piece) pivoted.push_back(*p.piece);
+  if (pivoted.size() > 1 && pieces_apart(pivoted)) {
+    topo::Solid joint = pivoted.front();
+    for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
+    BASE_TRY(apply(joint, boolean::BoolOp::Union));
+  } else {
+    for (const topo::Solid& p : pivoted) BASE_TRY(apply(p, boolean::BoolOp::Union));
+  }
   // The pieces where the concave chains turn, joined to the straight tools' ends: in one union while they lie
   // apart, else (or when the joint union fails) one at a time.
   std::vector<topo::Solid> pieces;

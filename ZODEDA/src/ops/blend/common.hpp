@@ -77,6 +77,9 @@ struct FlushCut {
   math::Vec3 at;
   math::Vec3 normal;
   std::optional<geom::surface::Surface::Cylinder> round{};
+  // Where the convex edge run over is straight between planes, and the edge's other face is a plane: that face's
+  // outward normal and the one of the face beside the convex edge. The ball may roll over that edge.
+  std::optional<std::array<math::Vec3, 2>> over{};
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
                                  std::span<const std::uint8_t> runs_on = {});

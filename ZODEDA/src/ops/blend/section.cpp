@@ -310,8 +310,12 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
             for (const auto& l : beyond.loops)
               for (const topo::Coedge bc : l) shares = shares || bc.edge == c.edge;
             const Vec3 n = beyond.normal_at(at);
-            if (shares && into.dot(n) < 0.0)
-              out.push_back({at, n, round ? std::optional<Surface::Cylinder>{*round} : std::nullopt});
+            if (!shares || !(into.dot(n) < 0.0)) continue;
+            std::optional<std::array<Vec3, 2>> over;
+            if (!round && side.curve.as<Curve::Line>() && face.surface.as<Surface::Plane>() &&
+                other.surface.as<Surface::Plane>())
+              over = std::array{other.normal_at(at), face.normal_at(at)};
+            out.push_back({at, n, round ? std::optional<Surface::Cylinder>{*round} : std::nullopt, over});
           }
         }
       }
