@@ -118,8 +118,8 @@ double known_edge_run_in_volume(double big, double small, double y1) {
 // the rest along that half circle only: refused as touching along edges.
 TEST(BooleanKnownEdge, ACylinderRunOnFromTheEndCircleIntoTheRing) {
   constexpr double BIG = 10, SMALL = 2, Y0 = -8;
-  // The faces bounded by marched sections integrate to about 1e-4 of the volume.
-  constexpr double REL = 3e-4;
+  // Sections found by marching hold the volumes to about 1e-6.
+  constexpr double REL = 2e-6;
   const Solid ring = known_edge_quarter_ring(BIG, SMALL);
   const double ring_volume = std::numbers::pi * std::numbers::pi * SMALL * SMALL * BIG / 2;
   for (const double y1 : {0.5, 3.0, 6.0, 8.5, 9.5}) {

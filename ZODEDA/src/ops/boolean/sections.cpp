@@ -2,6 +2,7 @@
 // pair per item on the parallel map, then cut at the pair's candidate points into builder edges that run
 // inside both faces. Notation: fa, fb are faces of A and B; sa, sb their surfaces; C a section curve.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <span>
@@ -330,7 +331,6 @@ PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<co
   return out;
 }
 
-
 // A marched curve crossing a known edge at a point inside the edge: there a branch of the intersection leaves the
 // edge, where the surfaces touch along it, and the section runs on inside both faces. The marching passes over that
 // point on a chord, so no candidate point lies there; q is the point on the edge, t its parameter.
@@ -357,6 +357,31 @@ std::optional<BranchPoint> chord_crossing(const topo::Edge& e, Vec3 p, Vec3 q) {
   if (!(gap < CROSS_FRACTION * len) || !(r.length() > 4 * gap) || !((q - eq).length() > 4 * gap)) return std::nullopt;
   const double t = edge_param(e, m);
   return BranchPoint{e.curve.eval(t), t};
+}
+
+// The crossing taken from a quadratic through three points of the curve, for the chord's: the edge parameter of
+// each point's foot as a function of its signed distance from the edge, at distance zero. Where the branch leaves
+// the edge at a right angle its feet move with the square of the distance, which the chord's crossing leaves as
+// its error. Kept from the chord when the points do not span the edge or the result falls well beyond their feet.
+void refine_crossing(const topo::Edge& e, const std::array<Vec3, 3>& pts, BranchPoint& hit) {
+  std::array<double, 3> t{}, d{};
+  const Vec3 side = pts[0] - e.curve.eval(edge_param(e, pts[0]));
+  for (int i = 0; i < 3; ++i) {
+    t[i] = edge_param(e, pts[i]);
+    const Vec3 off = pts[i] - e.curve.eval(t[i]);
+    d[i] = off.dot(side) < 0.0 ? -off.length() : off.length();
+  }
+  if (!(d[0] > 0.0 && d[1] < 0.0) || d[2] == d[0] || d[2] == d[1]) return;
+  double at = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    double w = 1.0;
+    for (int k = 0; k < 3; ++k)
+      if (k != i) w *= -d[k] / (d[i] - d[k]);
+    at += w * t[i];
+  }
+  const double lo = std::fmin(t[0], std::fmin(t[1], t[2])), hi = std::fmax(t[0], std::fmax(t[1], t[2]));
+  if (!(std::fabs(at - 0.5 * (lo + hi)) <= hi - lo)) return;
+  hit = BranchPoint{e.curve.eval(at), at};
 }
 
 // Cuts the pieces of the side's edge at vertex v (parameter t), in the edge's pieces and in every face's edge list.
@@ -413,8 +438,12 @@ void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, Pa
       const Vec3 e0 = e.curve.eval(e.t0), e1 = e.curve.eval(e.t1);
       for (std::size_t j = 0; j < segments; ++j) {
         const Vec3 p = pts[j], q = pts[(j + 1) % pts.size()];
-        const auto hit = chord_crossing(e, p, q);
+        auto hit = chord_crossing(e, p, q);
         if (!hit) continue;
+        if (pts.size() >= 3) {
+          const std::size_t third = j + 2 < pts.size() ? j + 2 : (j >= 1 ? j - 1 : pts.size());
+          if (third < pts.size()) refine_crossing(e, {p, q, pts[third]}, *hit);
+        }
         // Crossings at the edge's ends or at points already known are cut there already.
         const double reach = p.distance(q);
         if (hit->q.distance(e0) < reach || hit->q.distance(e1) < reach) continue;
