@@ -1,7 +1,9 @@
-// Unions of pairs whose faces meet along an edge of one of them: a cylinder run on from the end circle of a quarter
-// of a ring, touching it there, and a ball through that circle that also crosses the ring further on.
+// Booleans of pairs whose faces meet along an edge of one of them: a cylinder run on from the end circle of a quarter
+// of a ring, touching it there (and running on into the ring), and a ball through that circle that also crosses the
+// ring further on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -76,6 +78,81 @@ TEST(BooleanKnownEdge, ACylinderMeetingARingTangentiallyAlongItsEndCircle) {
       fx::expect_valid(*joined, what);
       const double want = std::numbers::pi * c.small * c.small * (c.length + c.big * std::numbers::pi / 2);
       EXPECT_NEAR(fx::volume(*joined), want, 1e-6 * want) << what << (swapped ? " swapped" : "");
+    }
+  }
+}
+
+// Volume the cylinder of the ring's tube over y in [0, y1] shares with the quarter ring. At height z of the tube's
+// disc, w = sqrt(small^2 - z^2): the cylinder's chord is x in [big - w, big + w], and a point (x, y, z) with y >= 0
+// lies in the ring when x^2 + y^2 <= (big + w)^2 (the inner bound holds since x >= big - w). So the shared length
+// over x is min(y1, sqrt(A^2 - x^2)), A = big + w, integrated in closed form over x; then midpoint sums over z =
+// small sin theta, which leave no square-root end to the integrand.
+double known_edge_run_in_volume(double big, double small, double y1) {
+  constexpr int N = 4000;
+  // Integral of sqrt(a^2 - x^2) from 0 to x.
+  const auto arc = [](double a, double x) { return 0.5 * (x * std::sqrt(std::fmax(a * a - x * x, 0.0)) +
+                                                         a * a * std::asin(std::clamp(x / a, -1.0, 1.0))); };
+  const double h = std::numbers::pi / N;
+  double sum = 0.0;
+  for (int i = 0; i < N; ++i) {
+    const double th = -std::numbers::pi / 2 + (i + 0.5) * h;
+    const double w = small * std::cos(th), a = big + w, lo = big - w, hi = big + w;
+    // Past xk the ring's bound lies below y1.
+    const double xk = y1 < a ? std::sqrt(a * a - y1 * y1) : 0.0;
+    double area = 0.0;
+    if (xk <= lo) {
+      area = arc(a, hi) - arc(a, lo);
+    } else {
+      const double k = std::fmin(xk, hi);
+      area = y1 * (k - lo) + arc(a, hi) - arc(a, k);
+    }
+    sum += area * small * std::cos(th);
+  }
+  return sum * h;
+}
+
+// The cylinder runs on from y0 < 0 into the ring up to y1 > 0: the faces touch along the end circle, and the
+// crossing curves of the cylinder with the ring's face start on it at the tube's top and bottom and run on past the
+// cylinder's end (or out of the ring, when y1 reaches past its inner side). Both orders, every operation. The
+// cylinder less the ring keeps, over the outer half of the circle, a sliver thinning to nothing at y = 0 that meets
+// the rest along that half circle only: refused as touching along edges.
+TEST(BooleanKnownEdge, ACylinderRunOnFromTheEndCircleIntoTheRing) {
+  constexpr double BIG = 10, SMALL = 2, Y0 = -8;
+  // Sections found by marching hold the volumes to about 1e-6.
+  constexpr double REL = 2e-6;
+  const Solid ring = known_edge_quarter_ring(BIG, SMALL);
+  const double ring_volume = std::numbers::pi * std::numbers::pi * SMALL * SMALL * BIG / 2;
+  for (const double y1 : {0.5, 3.0, 6.0, 8.5, 9.5}) {
+    const Solid cyl = known_edge_straight_on(BIG, SMALL, Y0, y1);
+    const double cyl_volume = std::numbers::pi * SMALL * SMALL * (y1 - Y0);
+    const double common = known_edge_run_in_volume(BIG, SMALL, y1);
+    for (const bool swapped : {false, true}) {
+      const Solid& a = swapped ? ring : cyl;
+      const Solid& b = swapped ? cyl : ring;
+      const std::string what = "to y " + std::to_string(y1) + (swapped ? " ring first" : " cylinder first");
+      struct Op {
+        const char* name;
+        cadkernel::Result<Solid> got;
+        double want;
+      };
+      const Op ops[] = {
+          {"union", boolean::union_(a, b), ring_volume + cyl_volume - common},
+          {"intersect", boolean::intersect(a, b), common},
+          {"subtract", boolean::subtract(a, b), swapped ? ring_volume - common : NAN},
+      };
+      for (const Op& op : ops) {
+        if (std::isnan(op.want)) {
+          ASSERT_FALSE(op.got.has_value()) << what << " " << op.name;
+          EXPECT_EQ(op.got.error().kind(), cadkernel::Error::Kind::NonManifold) << op.got.error().display();
+          continue;
+        }
+        if (!op.got) {
+          ADD_FAILURE() << what << " " << op.name << ": " << op.got.error().display();
+          continue;
+        }
+        fx::expect_valid(*op.got, what + " " + op.name);
+        EXPECT_NEAR(fx::volume(*op.got), op.want, REL * op.want) << what << " " << op.name;
+      }
     }
   }
 }

@@ -2,6 +2,7 @@
 // pair per item on the parallel map, then cut at the pair's candidate points into builder edges that run
 // inside both faces. Notation: fa, fb are faces of A and B; sa, sb their surfaces; C a section curve.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
 #include <span>
@@ -351,6 +352,138 @@ PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<co
   return out;
 }
 
+// A marched curve crossing a known edge at a point inside the edge: there a branch of the intersection leaves the
+// edge, where the surfaces touch along it, and the section runs on inside both faces. The marching passes over that
+// point on a chord, so no candidate point lies there; q is the point on the edge, t its parameter.
+struct BranchPoint {
+  Vec3 q;
+  double t;
+};
+
+// A chord crossing the known edge: closer to it than this fraction of its length, with both ends well off it.
+constexpr double CROSS_FRACTION = 0.05;
+
+// Where segment p..q of a marched curve crosses the edge, found against the chord between the edge's points
+// nearest p and q.
+std::optional<BranchPoint> chord_crossing(const topo::Edge& e, Vec3 p, Vec3 q) {
+  const Vec3 ep = e.curve.eval(edge_param(e, p)), eq = e.curve.eval(edge_param(e, q));
+  const Vec3 u = q - p, w = eq - ep, r = p - ep;
+  const double uu = u.dot(u), ww = w.dot(w), uw = u.dot(w), ur = u.dot(r), wr = w.dot(r);
+  const double den = uu * ww - uw * uw;
+  if (!(den > 1e-12 * uu * ww)) return std::nullopt;
+  const double s = (uw * wr - ww * ur) / den, k = (uu * wr - uw * ur) / den;
+  if (!(0.0 <= s && s <= 1.0 && 0.0 <= k && k <= 1.0)) return std::nullopt;
+  const Vec3 m = p + u * s;
+  const double gap = m.distance(ep + w * k), len = std::sqrt(uu);
+  if (!(gap < CROSS_FRACTION * len) || !(r.length() > 4 * gap) || !((q - eq).length() > 4 * gap)) return std::nullopt;
+  const double t = edge_param(e, m);
+  return BranchPoint{e.curve.eval(t), t};
+}
+
+// The crossing taken from a quadratic through three points of the curve, for the chord's: the edge parameter of
+// each point's foot as a function of its signed distance from the edge, at distance zero. Where the branch leaves
+// the edge at a right angle its feet move with the square of the distance, which the chord's crossing leaves as
+// its error. Kept from the chord when the points do not span the edge or the result falls well beyond their feet.
+void refine_crossing(const topo::Edge& e, const std::array<Vec3, 3>& pts, BranchPoint& hit) {
+  std::array<double, 3> t{}, d{};
+  const Vec3 side = pts[0] - e.curve.eval(edge_param(e, pts[0]));
+  for (int i = 0; i < 3; ++i) {
+    t[i] = edge_param(e, pts[i]);
+    const Vec3 off = pts[i] - e.curve.eval(t[i]);
+    d[i] = off.dot(side) < 0.0 ? -off.length() : off.length();
+  }
+  if (!(d[0] > 0.0 && d[1] < 0.0) || d[2] == d[0] || d[2] == d[1]) return;
+  double at = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    double w = 1.0;
+    for (int k = 0; k < 3; ++k)
+      if (k != i) w *= -d[k] / (d[i] - d[k]);
+    at += w * t[i];
+  }
+  const double lo = std::fmin(t[0], std::fmin(t[1], t[2])), hi = std::fmax(t[0], std::fmax(t[1], t[2]));
+  if (!(std::fabs(at - 0.5 * (lo + hi)) <= hi - lo)) return;
+  hit = BranchPoint{e.curve.eval(at), at};
+}
+
+// Cuts the pieces of the side's edge at vertex v (parameter t), in the edge's pieces and in every face's edge list.
+void split_piece(Ctx& ctx, int side, std::size_t edge, double t, std::size_t v) {
+  const topo::Edge& e = ctx.solid(side).edges[edge];
+  auto& pieces = ctx.edge_pieces[side][edge];
+  const auto& built = ctx.builder.solid;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const topo::Edge& b = built.edges[pieces[k].edge];
+    const std::size_t va = pieces[k].fwd ? b.v0 : b.v1, vb = pieces[k].fwd ? b.v1 : b.v0;
+    const double ta = k == 0 ? e.t0 : edge_param(e, built.vertices[va]);
+    const double tb = k + 1 == pieces.size() ? e.t1 : edge_param(e, built.vertices[vb]);
+    if (!(ta < t && t < tb) || va == v || vb == v) continue;
+    const topo::Coedge old = pieces[k];
+    const topo::Coedge first = ctx.builder.edge_between(e.curve, va, v, ta, t);
+    const topo::Coedge second = ctx.builder.edge_between(e.curve, v, vb, t, tb);
+    pieces[k] = first;
+    pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(k) + 1, second);
+    for (auto& faces : ctx.face_edges) {
+      for (auto& list : faces) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+          if (list[i].edge != old.edge) continue;
+          const bool same = list[i].fwd == old.fwd;
+          list[i] = same ? first : topo::Coedge{second.edge, !second.fwd};
+          list.insert(list.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                      same ? second : topo::Coedge{first.edge, !first.fwd});
+          ++i;
+        }
+      }
+    }
+    return;
+  }
+}
+
+// The points where the pair's marched curves cross its known edges and run on inside both faces: candidate points
+// of the pair, with the curves passed through them, that cut the edges there too.
+void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, PairCurves& pc) {
+  const auto [fa, fb] = pair;
+  const query::SolidIndex& ia = ctx.solid_index[0];
+  const query::SolidIndex& ib = ctx.solid_index[1];
+  const auto in_both = [&](Vec3 p) {
+    return topo::facepoly::locate_in_face(*ia.solid, ia.solid->face(fa), ia.polys[fa], p, tol::LINEAR) == Loc::In &&
+           topo::facepoly::locate_in_face(*ib.solid, ib.solid->face(fb), ib.polys[fb], p, tol::LINEAR) == Loc::In;
+  };
+  std::vector<Vec3> through;
+  for (Curve& c : pc.curves) {
+    const auto* poly = c.as<Curve::Poly>();
+    if (!poly || poly->c->pts.size() < 2) continue;
+    const auto& pts = poly->c->pts;
+    through.clear();
+    const std::size_t segments = poly->c->closed ? pts.size() : pts.size() - 1;
+    for (const KnownEdge& k : known) {
+      const topo::Edge& e = ctx.solid(k.side).edges[k.edge];
+      const Vec3 e0 = e.curve.eval(e.t0), e1 = e.curve.eval(e.t1);
+      for (std::size_t j = 0; j < segments; ++j) {
+        const Vec3 p = pts[j], q = pts[(j + 1) % pts.size()];
+        auto hit = chord_crossing(e, p, q);
+        if (!hit) continue;
+        if (pts.size() >= 3) {
+          const std::size_t third = j + 2 < pts.size() ? j + 2 : (j >= 1 ? j - 1 : pts.size());
+          if (third < pts.size()) refine_crossing(e, {p, q, pts[third]}, *hit);
+        }
+        // Crossings at the edge's ends or at points already known are cut there already.
+        const double reach = p.distance(q);
+        if (hit->q.distance(e0) < reach || hit->q.distance(e1) < reach) continue;
+        if (std::any_of(pc.cands.begin(), pc.cands.end(), [&](const auto& cand) {
+              return cand.first.distance(hit->q) < reach;
+            }))
+          continue;
+        if (!in_both(p) && !in_both(q)) continue;
+        const std::size_t v = ctx.builder.vertex(hit->q);
+        pc.cands.emplace_back(hit->q, v);
+        through.push_back(hit->q);
+        split_piece(ctx, k.side, k.edge, hit->t, v);
+      }
+    }
+    if (!through.empty())
+      c = Curve{Curve::Poly{std::make_shared<const geom::curve::PolyCurve>(poly->c->through(through))}};
+  }
+}
+
 // One iso-line whose seeds a marched pair needs: the pair, the side whose face carries the line, and the line
 // (pass · LINES_PER_PASS + kk).
 struct SeedLine {
@@ -420,6 +553,8 @@ Result<void> Ctx::sections(const control::Control& options) {
                    l.line / LINES_PER_PASS, l.line % LINES_PER_PASS, seeds);
     return seeds;
   }, detail::INLINE_LIGHT_ITEMS);
+  std::vector<std::vector<KnownEdge>> known(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) known[i] = starts[i]->known;
   std::vector<std::size_t> first_line(pairs.size() + 1, 0);
   for (const SeedLine& l : lines) ++first_line[l.pair + 1];
   for (std::size_t i = 0; i < pairs.size(); ++i) first_line[i + 1] += first_line[i];
@@ -436,6 +571,9 @@ Result<void> Ctx::sections(const control::Control& options) {
   BASE_TRY(found);
   for (const auto& r : *found) {
     if (!r) return std::unexpected(Error::cancelled());
+  }
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (!known[i].empty()) branch_points(*this, pairs[i], known[i], *(*found)[i]);
   }
   const bool debug = debug_enabled();
   struct Cut {
