@@ -513,7 +513,7 @@ TEST(IsoSeeds, SignChangesAlongIsoLinesLieOnBothSurfaces) {
 // zero. Such changes give no seed: every seed of every pair lies on the other surface.
 TEST(IsoSeeds, WherePastANurbsBorderTheSideTurnsOverNoSeedIsGiven) {
   const Solid a = fx::testdata_body("ops/pivot-corner-body.txt").value_or(Solid{});
-  const Solid b = fx::testdata_body("ops/pivot-corner-piece.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/pivot-corner-fill.txt").value_or(Solid{});
   ASSERT_FALSE(a.faces.empty());
   ASSERT_FALSE(b.faces.empty());
   const Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
@@ -540,7 +540,7 @@ TEST(IsoSeeds, WherePastANurbsBorderTheSideTurnsOverNoSeedIsGiven) {
 // no seed, so that they need not be sampled; where the net reaches across the plane, they still find crossings.
 TEST(IsoSeeds, APlaneClearOfAPatchsControlNetGivesNoSeeds) {
   const Solid body = fx::testdata_body("ops/pivot-corner-body.txt").value_or(Solid{});
-  const Solid b = fx::testdata_body("ops/pivot-corner-piece.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/pivot-corner-fill.txt").value_or(Solid{});
   ASSERT_FALSE(body.faces.empty());
   ASSERT_FALSE(b.faces.empty());
   int clear = 0, across = 0;

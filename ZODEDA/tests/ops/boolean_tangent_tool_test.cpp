@@ -230,7 +230,7 @@ TEST(BooleanTangentToolProperty, SlightlyTurnedSlabsUnderABossFootJoinTheBody) {
 // lies outside the body, touching it, so the union holds both whole.
 TEST(BooleanTangentTool, APieceEndingAtSmallAnglesOnSharedVerticesJoinsTheBody) {
   const Solid body = read_body("pivot-corner-body.txt");
-  const Solid piece = read_body("pivot-corner-piece.txt");
+  const Solid piece = read_body("pivot-corner-fill.txt");
   ASSERT_FALSE(body.faces.empty());
   ASSERT_FALSE(piece.faces.empty());
   const auto joined = boolean::union_(body, piece);
