@@ -146,6 +146,7 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
   out.leaning = leaning;
   out.curved = curved;
+  out.faces = {solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
