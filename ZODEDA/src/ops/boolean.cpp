@@ -295,6 +295,19 @@ Result<Solid> boolean_with(query::SolidIndex a, const Solid& b, BoolOp op, const
   return exact_boolean(boolean_raw_with(std::move(a), b, op, options), op, 1.0);
 }
 
+Result<Solid> boolean_with(query::SolidIndex a, const Solid& b, BoolOp op, const control::Control& options,
+                           const KnownMeeting& known) {
+  const Solid& body = *a.solid;
+  if (auto refused = refusal(body, b, op, options)) return std::unexpected(std::move(*refused));
+  // Scaled copies are worked on without the knowledge: their faces are the same, their sections are marched.
+  if (GAP_TARGET / larger_gap(body.gap, b.gap) < 1.0) return boolean_with(body, b, op, options);
+  return exact_boolean(boolean_raw_with(std::move(a), b, op, options, &known), op, 1.0);
+}
+
+bool KnownMeeting::holds(std::uint64_t tag_a, std::uint64_t tag_b) const {
+  return std::binary_search(a.begin(), a.end(), tag_a) && std::binary_search(b.begin(), b.end(), tag_b);
+}
+
 Result<Solid> union_(const Solid& a, const Solid& b) { return boolean_with(a, b, BoolOp::Union, {}); }
 Result<Solid> intersect(const Solid& a, const Solid& b) { return boolean_with(a, b, BoolOp::Intersect, {}); }
 Result<Solid> subtract(const Solid& a, const Solid& b) { return boolean_with(a, b, BoolOp::Subtract, {}); }

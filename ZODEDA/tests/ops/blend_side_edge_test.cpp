@@ -26,6 +26,7 @@
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
+#include "support/convex.hpp"
 #include "support/random.hpp"
 
 namespace {
@@ -715,8 +716,8 @@ double signed_distance(const RoundBoss& b, Vec3 p) {
 // A point outside the bodies is left in the air by the rolling ball when some ball of radius r holding it lies in
 // the air: the greatest signed distance over the sphere of radius r about it reaches r. Found by climbing the
 // distance over that sphere from several starts; the answer within a band of r / 1000 about r is left undecided.
-std::optional<bool> ball_reaches(const RoundBoss& b, Vec3 p, double r) {
-  const auto sd = [&](Vec3 q) { return signed_distance(b, q); };
+template <class Distance>
+std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r) {
   const auto grad = [&](Vec3 q) {
     const double h = 1e-6;
     return Vec3{sd(q + Vec3{h, 0, 0}) - sd(q - Vec3{h, 0, 0}), sd(q + Vec3{0, h, 0}) - sd(q - Vec3{0, h, 0}),
@@ -742,6 +743,9 @@ std::optional<bool> ball_reaches(const RoundBoss& b, Vec3 p, double r) {
   }
   if (std::abs(best - r) < 1e-3 * r) return std::nullopt;
   return best > r;
+}
+std::optional<bool> ball_reaches(const RoundBoss& b, Vec3 p, double r) {
+  return ball_reaches_by([&](Vec3 q) { return signed_distance(b, q); }, p, r);
 }
 
 // Round bosses over a block's side, through its top alone or through top and bottom: the chain where they meet has
@@ -822,6 +826,84 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
     }
     EXPECT_NE(out.error().display().find("the corner where they turn round a leaning edge is not supported"), std::string::npos)
         << name << ": " << out.error().display();
+  }
+}
+
+// The block with its side's top edge chamfered by t and a box boss turned so that one corner stands out over the
+// side, the others over the top: where the walls of that corner cross the chamfer's lower edge the chain turns
+// round it, on the boss's wall, the side and the chamfer both leaning in from it. Valid, the same in either order,
+// and about each turn filled exactly where no ball of radius r in the air reaches, against the distances to the
+// chamfered block and to the boss as bodies of planes.
+TEST(FilletSideEdge, ChamferedSideTurnedRoundBesideABossCorner) {
+  using cadkernel::support::distance_to_convex;
+  using cadkernel::support::random_uniform;
+  struct Case {
+    double turn, below, r, t;
+  };
+  const Case table[] = {{0.6, 4, 1.5, 1.5}, {0.9, -5, 2, 1.5}, {0.75, 4, 0.7, 2.5}, {0.7, -4, 1.2, 1}};
+  std::mt19937_64 rng(0xC4A5);
+  for (const Case& c : table) {
+    const double A = 30, B = 50, C = 12, w = 16, d = 12;
+    const ChamferedSide b{TurnedBoss{A, B, C, w, d, Vec3{A - 6, 25, C}, c.below, c.turn, c.r}, c.t};
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    const auto chain = meeting_edges(united, low, boss);
+    const auto out = fillet(united, chain, c.r);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
+    const auto again = fillet(united, back, c.r);
+    ASSERT_TRUE(again.has_value()) << name << " reversed: " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out)) << name;
+
+    const double s2 = std::sqrt(0.5);
+    const std::vector<std::pair<Vec3, double>> block{
+        {{1, 0, 0}, A}, {{-1, 0, 0}, 0}, {{0, 1, 0}, B}, {{0, -1, 0}, 0}, {{0, 0, 1}, C}, {{0, 0, -1}, 0},
+        {{s2, 0, s2}, s2 * (A + C - c.t)}};
+    const Vec3 u{std::cos(c.turn), std::sin(c.turn), 0}, v{-u.y, u.x, 0}, o = b.boss.c;
+    const std::vector<std::pair<Vec3, double>> box{{u, u.dot(o) + w / 2}, {-u, -u.dot(o) + w / 2},
+                                                   {v, v.dot(o) + d / 2}, {-v, -v.dot(o) + d / 2},
+                                                   {{0, 0, 1}, C + 8}, {{0, 0, -1}, -c.below}};
+    const auto sd = [&](Vec3 q) { return std::min(distance_to_convex(q, block), distance_to_convex(q, box)); };
+    // Where the corner's walls cross the chamfer's lower edge (the turns) and its upper one.
+    const std::vector<Vec3> poly = b.boss.corners();
+    std::vector<Vec3> turns, tops;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+      for (const auto& [x, z, into] : {std::tuple{A, C - c.t, &turns}, std::tuple{A - c.t, C, &tops}})
+        if ((p.x - x) * (q.x - x) < 0) {
+          const Vec3 at = p + (q - p) * ((x - p.x) / (q.x - p.x));
+          into->push_back({at.x, at.y, z});
+        }
+    }
+    ASSERT_EQ(turns.size(), 2u) << name;
+    const auto filleted = cadkernel::query::SolidIndex::new_(*out);
+    int added = 0;
+    for (const Vec3 X : turns) {
+      int tried = 0, wrong = 0;
+      for (int i = 0; i < 20000 && tried < 100; ++i) {
+        const Vec3 p = X + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5),
+                                random_uniform(rng, -1.5, 1.5)} * c.r;
+        // Near the bodies, where the thin fillets of the open corners lie; below the top and clear of the balls
+        // rolling over the chamfer's upper edge, where the fillets along the top stop flush.
+        const double at = sd(p);
+        if (at <= 1e-6 || at > 0.1 * c.r || p.z > C) continue;
+        if (std::any_of(tops.begin(), tops.end(), [&](Vec3 y) { return y.distance(p) < 1.2 * c.r; })) continue;
+        const auto reaches = ball_reaches_by(sd, p, c.r);
+        if (!reaches) continue;
+        ++tried;
+        const bool in = filleted.classify(p) == Loc::In;
+        added += !*reaches;
+        if (in == *reaches) {
+          ++wrong;
+          ADD_FAILURE() << name << " at " << p.debug() << (in ? " filled where a ball reaches" : " left where no ball reaches");
+        }
+      }
+      EXPECT_EQ(tried, 100) << name << " about " << X.debug();
+      EXPECT_EQ(wrong, 0) << name << " about " << X.debug();
+    }
+    EXPECT_GT(added, 0) << name;
   }
 }
 

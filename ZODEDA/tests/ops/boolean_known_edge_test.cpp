@@ -5,13 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "support/checks.hpp"
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
 
 namespace {
 
@@ -176,6 +180,35 @@ TEST(BooleanKnownEdge, ABallThroughTheRingsEndCircleAlsoCrossesItFurtherOn) {
     const double want = std::numbers::pi * std::numbers::pi * c.small * c.small * c.big / 2 +
                         4 * std::numbers::pi * s * s * s / 3 - known_edge_shared_volume(c.big, c.small, c.t, s);
     EXPECT_NEAR(fx::volume(*joined), want, 1e-5 * want) << what;
+  }
+}
+
+// Told that the faces meet only along edges (the cylinder's end circle on the ring's), the boolean leaves those
+// pairs unmarched and gives the same body as when it marches them, in every operation; pairs it is not told of
+// are marched as ever: told only of the ring's faces against a face the cylinder does not have, nothing changes.
+TEST(BooleanKnownEdge, ToldTheFacesMeetOnlyAlongTheEndCircleTheSameBody) {
+  const auto tags = [](const Solid& s) {
+    std::vector<std::uint64_t> out;
+    for (const auto& f : s.faces) out.push_back(f.tag);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  for (const double length : {8.0, 3.0}) {
+    const Solid ring = known_edge_quarter_ring(10, 2);
+    const Solid cyl = known_edge_straight_on(10, 2, -length, 0);
+    const boolean::KnownMeeting told{tags(cyl), tags(ring)};
+    const boolean::KnownMeeting elsewhere{{}, tags(ring)};
+    for (const auto op : {boolean::BoolOp::Union, boolean::BoolOp::Intersect, boolean::BoolOp::Subtract}) {
+      const std::string what = std::string(boolean::op_name(op)) + " length " + std::to_string(length);
+      const auto plain = boolean::boolean_with(cyl, ring, op, {});
+      ASSERT_TRUE(plain.has_value()) << what << ": " << plain.error().display();
+      for (const auto* known : {&told, &elsewhere}) {
+        const auto got = boolean::boolean_with(cadkernel::query::SolidIndex::new_(cyl), ring, op, {}, *known);
+        ASSERT_TRUE(got.has_value()) << what << ": " << got.error().display();
+        EXPECT_EQ(cadkernel::io::native::write(*got), cadkernel::io::native::write(*plain)) << what;
+      }
+    }
   }
 }
 

@@ -33,6 +33,14 @@ enum class BoolOp : std::uint8_t { Union, Intersect, Subtract };
 // "Union", "Intersect" or "Subtract".
 std::string_view op_name(BoolOp op);
 
+// Faces of the two bodies, by tag (each list ascending), known to meet only along edges of one lying on the
+// other's surface, at shared vertices or on one surface: a pair of them whose curves would be marched takes
+// no curves of its own, the edges splitting gives its sections. For a body built to meet another so.
+struct KnownMeeting {
+  std::vector<std::uint64_t> a, b;
+  bool holds(std::uint64_t tag_a, std::uint64_t tag_b) const;
+};
+
 // Which faces meet every vertex and edge of one solid.
 struct Incidence {
   // Per vertex: the faces whose loops touch it, each once, ascending.
@@ -89,6 +97,8 @@ struct Ctx {
   std::unordered_map<FacePair, std::vector<std::size_t>, base::PairHash> pair_pts;
   // Fragment tolerance: 1e-3 of the diagonal of both solids' box, at least the linear tolerance.
   double tol = 0.0;
+  // Face pairs whose sections the edge splitting alone gives; none when absent.
+  const KnownMeeting* meeting = nullptr;
 
   // Context over two indexes: tolerance, vertex maps (A then B), incidences and empty lists.
   static Ctx new_(query::SolidIndex a, query::SolidIndex b);
@@ -150,7 +160,7 @@ Result<topo::Solid> boolean_raw_with(const topo::Solid& a, const topo::Solid& b,
                                      const control::Control& options);
 // The same with the first body given by an index of it, which the boolean takes over.
 Result<topo::Solid> boolean_raw_with(query::SolidIndex a, const topo::Solid& b, BoolOp op,
-                                     const control::Control& options);
+                                     const control::Control& options, const KnownMeeting* known = nullptr);
 
 // The boolean of two closed solids (or empty bodies), faces on one surface merged and the result validated;
 // bodies with gaps above 5e-7 are worked on scaled copies. Inputs are never changed.
@@ -160,6 +170,9 @@ Result<topo::Solid> boolean_with(const topo::Solid& a, const topo::Solid& b, Boo
 // over instead of indexing the body again; the result is the same.
 Result<topo::Solid> boolean_with(query::SolidIndex a, const topo::Solid& b, BoolOp op,
                                  const control::Control& options);
+// The same with the face pairs known to meet only so (see KnownMeeting).
+Result<topo::Solid> boolean_with(query::SolidIndex a, const topo::Solid& b, BoolOp op,
+                                 const control::Control& options, const KnownMeeting& known);
 // boolean_with without progress or stop flag.
 Result<topo::Solid> union_(const topo::Solid& a, const topo::Solid& b);
 Result<topo::Solid> intersect(const topo::Solid& a, const topo::Solid& b);

@@ -63,6 +63,24 @@ bool pieces_apart(const std::vector<topo::Solid>& bodies) {
   return true;
 }
 
+// The bodies in batches whose boxes lie pairwise apart, each body in the first batch it keeps apart, in order:
+// one union per batch. Where all lie apart, one batch.
+std::vector<std::vector<std::size_t>> apart_batches(const std::vector<topo::Solid>& bodies) {
+  std::vector<math::BBox> boxes;
+  boxes.reserve(bodies.size());
+  for (const auto& b : bodies) boxes.push_back(b.bbox());
+  std::vector<std::vector<std::size_t>> out;
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    const auto fits = [&](const std::vector<std::size_t>& batch) {
+      return std::none_of(batch.begin(), batch.end(),
+                          [&](std::size_t j) { return bvh::boxes_meet(boxes[i], boxes[j], tol::SECOND); });
+    };
+    const auto found = std::find_if(out.begin(), out.end(), fits);
+    if (found == out.end()) out.push_back({i}); else found->push_back(i);
+  }
+  return out;
+}
+
 // Whether p lies inside one of the waiting tools, clear of its boundary: no edge of the cut body passes there.
 bool consumed_by_waiting(const std::vector<topo::Solid>& tools, const std::vector<math::BBox>& boxes, Vec3 p) {
   for (std::size_t j = 0; j < tools.size(); ++j) {
@@ -210,14 +228,22 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::optional<query::SolidIndex> original;
   std::vector<std::uint8_t> runs_on;
   std::vector<Pivot> pivots;
+  // By turn: the tags of the faces a leaning turn's piece is built to meet only along its edges and at its
+  // vertices (the plane, the walls, the straight tools beside it and its own other pieces).
+  std::vector<std::vector<std::uint64_t>> meets(turns.size());
+  for (std::size_t i = 0; i < turns.size(); ++i)
+    if (turns[i].leaning && blend.is_fillet()) meets[i].assign(turns[i].faces.begin(), turns[i].faces.end());
   const auto index_of_current = [&]() -> const query::SolidIndex& {
     if (!indexed)
       indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
     return *indexed;
   };
-  const auto apply = [&](const topo::Solid& tool, boolean::BoolOp op) -> Result<void> {
-    auto r = indexed ? boolean::boolean_with(std::move(*indexed), tool, op, plain)
-                     : boolean::boolean_with(current, tool, op, plain);
+  const auto apply = [&](const topo::Solid& tool, boolean::BoolOp op,
+                         const boolean::KnownMeeting* known = nullptr) -> Result<void> {
+    if (known) index_of_current();
+    auto r = known     ? boolean::boolean_with(std::move(*indexed), tool, op, plain, *known)
+             : indexed ? boolean::boolean_with(std::move(*indexed), tool, op, plain)
+                       : boolean::boolean_with(current, tool, op, plain);
     indexed.reset();
     if (!r) return std::unexpected(r.error());
     current = std::move(*r);
@@ -311,6 +337,9 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     const std::uint64_t m = topo::naming::salted_tag(blend.is_fillet() ? FILLET_KIND : CHAMFER_KIND,
                                                      topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
     topo::Solid tool = topo::naming::tag_solid(made->tool, m);
+    for (std::size_t i = 0; i < turns.size(); ++i)
+      if (!meets[i].empty() && (turns[i].edges[0] == edges[k] || turns[i].edges[1] == edges[k]))
+        for (const topo::Face& f : tool.faces) meets[i].push_back(f.tag);
     const bool alone = sec->convex && made->kept.empty();
     const math::BBox box = alone ? tool.bbox() : math::BBox{};
     if (!waiting.empty() && (!alone || near_waiting(box))) {
@@ -365,18 +394,44 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     }
     if (!made) return std::unexpected(turn_error(t, made.error()));
     for (auto& piece : *made) {
+      if (!meets[j].empty())
+        for (const topo::Face& f : piece.faces) meets[j].push_back(f.tag);
       pieces.push_back(std::move(piece));
       owners.push_back(j);
     }
   }
-  if (pieces.size() > 1 && pieces_apart(pieces)) {
-    topo::Solid joint = pieces.front();
-    for (std::size_t j = 1; j < pieces.size(); ++j) joint = joint.merged(pieces[j]);
-    if (apply(joint, boolean::BoolOp::Union)) return current;
+  for (auto& m : meets) {
+    std::sort(m.begin(), m.end());
+    m.erase(std::unique(m.begin(), m.end()), m.end());
   }
-  for (std::size_t j = 0; j < pieces.size(); ++j)
-    if (auto joined = apply(pieces[j], boolean::BoolOp::Union); !joined)
-      return std::unexpected(turn_error(turns[owners[j]], joined.error()));
+  // A batch's pieces of leaning turns meet the body only so: the faces of the pieces against those they meet.
+  const auto known_of = [&](std::span<const std::size_t> batch) {
+    boolean::KnownMeeting known;
+    for (const std::size_t j : batch) {
+      if (meets[owners[j]].empty()) continue;
+      known.a.insert(known.a.end(), meets[owners[j]].begin(), meets[owners[j]].end());
+      for (const topo::Face& f : pieces[j].faces) known.b.push_back(f.tag);
+    }
+    for (auto* list : {&known.a, &known.b}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return known;
+  };
+  for (const auto& batch : apart_batches(pieces)) {
+    const boolean::KnownMeeting known = known_of(batch);
+    const boolean::KnownMeeting* hint = known.b.empty() ? nullptr : &known;
+    if (batch.size() > 1) {
+      topo::Solid joint = pieces[batch.front()];
+      for (std::size_t j = 1; j < batch.size(); ++j) joint = joint.merged(pieces[batch[j]]);
+      if (apply(joint, boolean::BoolOp::Union, hint)) continue;
+    }
+    for (const std::size_t j : batch) {
+      const boolean::KnownMeeting one = known_of(std::span(&j, 1));
+      if (auto joined = apply(pieces[j], boolean::BoolOp::Union, one.b.empty() ? nullptr : &one); !joined)
+        return std::unexpected(turn_error(turns[owners[j]], joined.error()));
+    }
+  }
   return current;
 }
 

@@ -115,6 +115,8 @@ struct TurnPlace {
   bool leaning = false;
   bool curved = false;
   double behind = 0.0;
+  // The tags of the plane's face and of the walls'.
+  std::array<std::uint64_t, 3> faces{};
 };
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
 // leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.

@@ -128,8 +128,10 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   // Depth of the piece below the plane: as deep as the straight tools' backs, halved until it lies in the
   // material (a thin plate under the plane), else none.
   double depth = (std::sqrt(2.0) - 1.0) * r;
+  // Along the plane between the walls: round a leaning edge the walls' bisector rises off the plane.
+  const Vec3 level = leaning ? (b - *nt * b.dot(*nt)).unit() : b;
   const auto in_material = [&](double d) {
-    const Vec3 mid = b * (r / 2.0);
+    const Vec3 mid = level * (r / 2.0);
     return index->classify(vp - *nt * d) == Loc::In && index->classify(vp + mid - *nt * (d / 2.0)) == Loc::In;
   };
   int halvings = 0;
@@ -146,6 +148,7 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
   out.leaning = leaning;
   out.curved = curved;
+  out.faces = {solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);

@@ -161,7 +161,8 @@ Result<Solid> boolean_raw_with(const Solid& a, const Solid& b, BoolOp op, const 
   return boolean_raw_with(borrowed_index(a), b, op, options);
 }
 
-Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, const control::Control& options) {
+Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, const control::Control& options,
+                               const KnownMeeting* known) {
   const Solid& a = *ia.solid;
   query::SolidIndex ib = borrowed_index(b);
   if (boxes_apart(ia.bbox, ib.bbox)) {
@@ -175,6 +176,7 @@ Result<Solid> boolean_raw_with(query::SolidIndex ia, const Solid& b, BoolOp op, 
     }
   }
   Ctx ctx = Ctx::new_(std::move(ia), std::move(ib));
+  ctx.meeting = known;
   ctx.vertex_contacts(0);
   ctx.vertex_contacts(1);
   auto hits_a = ctx.edge_hits(0, options.cancel);

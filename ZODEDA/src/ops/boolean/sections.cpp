@@ -297,6 +297,11 @@ PairStart begin_pair(const Ctx& ctx, FacePair pair) {
   }
   if (!curves && !st.coincident) curves = geom::intersect::crossing_cylinders(sa, sb, st.boxes.region);
   st.march = !curves && !st.coincident;
+  // Faces known to meet only along edges and at vertices: the edge splitting gives their sections.
+  if (st.march && ctx.meeting && ctx.meeting->holds(ia.solid->face(fa).tag, ib.solid->face(fb).tag)) {
+    st.march = false;
+    curves = std::vector<Curve>{};
+  }
   if (st.march) st.known = known_edges(ctx, pair);
   return st;
 }
