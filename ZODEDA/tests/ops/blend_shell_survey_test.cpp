@@ -113,16 +113,18 @@ std::optional<std::string> invalid(const Solid& s) {
   return std::nullopt;
 }
 
-// Volume to 1e-9 of `scale` (the part of the body the operation made), validity, and the face count when known.
-Verdict judge(const Solid& s, double got_volume, double want_volume, double scale, std::optional<std::size_t> faces) {
+double volume(const Solid& s) { return cadkernel::support::volume(s); }
+
+// Volume to 1e-9 of `scale` (the part of the body the operation made, at least a hundredth of the body, whose
+// integral has an error of its own), validity, and the face count when known.
+Verdict judge(const Solid& s, double got_volume, double want_volume, double part, std::optional<std::size_t> faces) {
   if (const auto bad = invalid(s)) return wrong(*bad);
+  const double scale = std::max(part, 0.01 * std::abs(volume(s)));
   if (!(std::abs(got_volume - want_volume) <= 1e-9 * std::max(scale, 1.0)))
     return wrong(fmt::format("volume off by {:.3e} of {:.6g}", (got_volume - want_volume) / std::max(scale, 1.0), scale));
   if (faces && s.faces.size() != *faces) return wrong(fmt::format("{} faces, not {}", s.faces.size(), *faces));
   return right();
 }
-
-double volume(const Solid& s) { return cadkernel::support::volume(s); }
 
 // Edges whose two ends satisfy `keep`.
 std::vector<std::size_t> edges_where(const Solid& s, const std::function<bool(Vec3, Vec3)>& keep) {
@@ -165,15 +167,16 @@ struct Case {
 Case rounded_box_shell(Rng& rng) {
   const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50), c = random_uniform(rng, 11, 40);
   const double r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, 3);
-  const bool both = random_uniform(rng, 0, 1) < 0.3;
-  Case out{fmt::format("box {}x{}x{} fillet all r{} shell t{} open {}", g(a), g(b), g(c), g(r), g(t),
-                       both ? "top+bottom" : "top"),
-           {}};
+  const double pick = random_uniform(rng, 0, 1);
+  const int open_kind = pick < 0.5 ? 0 : pick < 0.75 ? 1 : 2;  // top, top and bottom, top and front
+  const char* names[] = {"top", "top+bottom", "top+front"};
+  Case out{fmt::format("box {}x{}x{} fillet all r{} shell t{} open {}", g(a), g(b), g(c), g(r), g(t), names[open_kind]), {}};
   const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
   const auto body = blend::fillet(box, every_edge(box), r);
   if (!body) return out.verdict = refused("fillet", body.error()), out;
   std::vector<Vec3> open{{a / 2, b / 2, c}};
-  if (both) open.push_back({a / 2, b / 2, 0});
+  if (open_kind == 1) open.push_back({a / 2, b / 2, 0});
+  if (open_kind == 2) open.push_back({a / 2, 0, c / 2});
   const auto faces = faces_at(*body, open);
   if (!faces) return out.verdict = wrong("fillet: no face at the middle of the top"), out;
   const auto shelled = cadkernel::ops::offset::shell(*body, *faces, t);
@@ -182,7 +185,12 @@ Case rounded_box_shell(Rng& rng) {
   // (max(r, t) in from the box's sides) swept out through the wall.
   const double inset = std::max(r, t);
   const double cavity = rounded_box(a - 2 * t, b - 2 * t, c - 2 * t, std::max(r - t, 0.0)) +
-                        static_cast<double>(open.size()) * (a - 2 * inset) * (b - 2 * inset) * t;
+                        (open_kind == 1 ? 2 : 1) * (a - 2 * inset) * (b - 2 * inset) * t +
+                        (open_kind == 2 ? (a - 2 * inset) * (c - 2 * inset) * t : 0.0) +
+                        // Two neighbouring openings: a fillet no thicker than the wall has no inner face, so the
+                        // corner between them opens as on a sharp box (the t × t bar less the fillet's spandrel);
+                        // a thicker one keeps its curved strip of wall.
+                        (open_kind == 2 && r <= t ? (a - 2 * t) * (t * t - spandrel(r)) : 0.0);
   out.verdict = judge(*shelled, volume(*body) - volume(*shelled), cavity, cavity, std::nullopt);
   return out;
 }
@@ -283,6 +291,33 @@ Case loft_shell(Rng& rng) {
   const double cavity = top ? quadratic_integral(inner, t, h) : quadratic_integral(inner, 0, h - t);
   const double outer = quadratic_integral([&](double z) { return area * std::pow(a0 + k * z, 2); }, 0, h);
   out.verdict = judge(*shelled, volume(*shelled), outer - cavity, outer - cavity, std::nullopt);
+  return out;
+}
+
+// 3. The loft of squares (half sides a0 at z = 0, a1 at z = h), its four leaning edges rounded by r: each takes
+// away the spandrel of its corner's angle θ across the edge, a prism leaning by √(1 + 2k²) over the height.
+Case loft_edge_fillet(Rng& rng) {
+  const double a0 = random_uniform(rng, 4, 15), a1 = random_uniform(rng, 3, 15), h = random_uniform(rng, 5, 30);
+  const double k = (a1 - a0) / h, theta = PI - std::acos(k * k / (1 + k * k));
+  const double r = random_uniform(rng, 0.3, 0.8 * std::min(a0, a1) * std::tan(theta / 2));
+  Case out{fmt::format("loft of squares half side {} at z0 to {} at z{}, fillet the 4 leaning edges r{}", g(a0), g(a1), g(h), g(r)), {}};
+  const auto section = [&](double half, double z) {
+    return *Profile::new_(Frame{{0, 0, z}}, cadkernel::support::centred_square(half), {});
+  };
+  const auto body = cadkernel::ops::freeform::loft(std::vector<Profile>{section(a0, 0), section(a1, h)});
+  if (!body) return out.verdict = refused("loft", body.error()), out;
+  std::vector<std::size_t> edges;
+  const double m = (a0 + a1) / 2;
+  for (const Vec2 q : {Vec2{m, m}, Vec2{-m, m}, Vec2{-m, -m}, Vec2{m, -m}}) {
+    const auto e = body->edge_at({q.x, q.y, h / 2});
+    if (!e) return out.verdict = wrong("loft: no leaning edge"), out;
+    edges.push_back(*e);
+  }
+  const auto filleted = blend::fillet(*body, edges, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  const double removed = 4 * corner_spandrel(theta, r) * h * std::sqrt(1 + 2 * k * k);
+  const double outer = quadratic_integral([&](double z) { return 4 * std::pow(a0 + k * z, 2); }, 0, h);
+  out.verdict = judge(*filleted, volume(*filleted), outer - removed, removed, 10u);
   return out;
 }
 
@@ -395,11 +430,15 @@ std::vector<std::size_t> meeting_edges(const Solid& s, const Stand& st) {
 Case turned_box_fillet(Rng& rng) {
   Stand st{};
   st.X = random_uniform(rng, 40, 80), st.Y = random_uniform(rng, 40, 80), st.T = random_uniform(rng, 5, 25);
-  st.w = random_uniform(rng, 5, 25), st.d = random_uniform(rng, 5, 25);
   st.z0 = st.T - random_uniform(rng, 1, st.T - 1), st.top = st.T + random_uniform(rng, 5, 30);
   st.angle = random_uniform(rng, 0, PI / 2);
-  const double r = random_uniform(rng, 0.5, std::min({st.w, st.d, 10.0}) / 2);
-  const double reach = std::hypot(st.w, st.d) / 2 + r + 1;
+  // The tool and its fillet keep 1 clear of the plate's sides.
+  double r = 0, reach = 0;
+  do {
+    st.w = random_uniform(rng, 5, 25), st.d = random_uniform(rng, 5, 25);
+    r = random_uniform(rng, 0.5, std::min({st.w, st.d, 10.0}) / 2);
+    reach = std::hypot(st.w, st.d) / 2 + r + 1;
+  } while (2 * reach > std::min(st.X, st.Y) - 1);
   st.c = {random_uniform(rng, reach, st.X - reach), random_uniform(rng, reach, st.Y - reach)};
   Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
   const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
@@ -440,55 +479,64 @@ Case thin_wall_fillet(Rng& rng) {
 // The rolling ball of radius r on the union S of two boxes (both convex): a point outside S is filled exactly
 // when every ball of radius r through it meets S, which, the complement of two convex sets being reachable from
 // far away along rays, comes to the sphere of radius r about it lying in the union of the boxes grown by r.
-// With f = min of the distances to the grown boxes (1-Lipschitz), sampled at directions `dirs`: out when some
-// sample is beyond both grown boxes, in when none comes within the sampling's reach, refined by a local search
-// in between. (The closing fills every concave edge: the family's meeting edges are all of them.)
+// With f = min of the distances to the grown boxes (1-Lipschitz) sampled at evenly spread directions: out when
+// some sample is beyond both grown boxes, in when no sample comes within the samples' spacing of that, and
+// otherwise a finer sampling and a local search decide, or nothing is said. (The closing fills every concave
+// edge: the family's meeting edges are all of them.)
 class RollingBall {
  public:
-  RollingBall(const Stand& st, double r) : st_(st), r_(r) {
-    const int n = 1500;
-    for (int i = 0; i < n; ++i) {
-      const double z = 1 - (2.0 * i + 1) / n, rho = std::sqrt(1 - z * z), phi = i * PI * (3 - std::sqrt(5.0));
-      dirs_.push_back({rho * std::cos(phi), rho * std::sin(phi), z});
-    }
-    reach_ = r * 2.5 * std::sqrt(4 * PI / n);
-  }
+  RollingBall(const Stand& st, double r) : st_(st), r_(r), coarse_(spread(1500)), fine_(spread(40000)) {}
 
   // None for a point too near the filled body's boundary to tell.
   std::optional<bool> inside(Vec3 p) const {
     if (std::min(st_.plate_sdf(p), st_.tool_sdf(p)) <= 0) return true;
     if (std::min(st_.plate_sdf(p), st_.tool_sdf(p)) > r_) return false;
-    double best = -1e300;
-    Vec3 at;
-    for (const Vec3 u : dirs_) {
-      const double f = clear(p + u * r_);
-      if (f > best) best = f, at = u;
-    }
-    if (best > 1e-9 * r_) return false;
-    if (best < -reach_) return true;
-    // Hill-climb on the sphere from the best sample.
-    double step = reach_ / r_;
-    for (int it = 0; it < 200 && step > 1e-7; ++it) {
-      bool moved = false;
-      for (const Vec3 d : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
-        Vec3 u = at + d * step;
-        u = u / u.length();
+    for (const auto* dirs : {&coarse_, &fine_}) {
+      double best = -1e300;
+      Vec3 at;
+      for (const Vec3 u : *dirs) {
         const double f = clear(p + u * r_);
-        if (f > best) best = f, at = u, moved = true;
+        if (f > best) best = f, at = u;
       }
-      if (best > 1e-9 * r_) return false;
-      if (!moved) step /= 2;
+      if (best > 0) return false;
+      // Covering radius of the spread below 2.5 √(4π/n) (about twice what it is).
+      if (best < -r_ * 2.5 * std::sqrt(4 * PI / static_cast<double>(dirs->size()))) return true;
+      if (dirs == &fine_ && climbs_out(p, at, best)) return false;
     }
-    if (best > -1e-6 * r_) return std::nullopt;
-    return true;
+    return std::nullopt;
   }
 
  private:
+  static std::vector<Vec3> spread(int n) {
+    std::vector<Vec3> out;
+    for (int i = 0; i < n; ++i) {
+      const double z = 1 - (2.0 * i + 1) / n, rho = std::sqrt(1 - z * z), phi = i * PI * (3 - std::sqrt(5.0));
+      out.push_back({rho * std::cos(phi), rho * std::sin(phi), z});
+    }
+    return out;
+  }
+  // A search along the 26 grid directions from u, halving its step: whether it reaches beyond both grown boxes.
+  bool climbs_out(Vec3 p, Vec3 u, double best) const {
+    double step = 0.05;
+    for (int it = 0; it < 400 && step > 1e-9; ++it) {
+      bool moved = false;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            Vec3 v = u + Vec3{double(dx), double(dy), double(dz)} * step;
+            v = v / v.length();
+            const double f = clear(p + v * r_);
+            if (f > best) best = f, u = v, moved = true;
+          }
+      if (best > 0) return true;
+      if (!moved) step /= 2;
+    }
+    return false;
+  }
   double clear(Vec3 q) const { return std::min(st_.plate_sdf(q), st_.tool_sdf(q)) - r_; }
   Stand st_;
   double r_;
-  double reach_ = 0;
-  std::vector<Vec3> dirs_;
+  std::vector<Vec3> coarse_, fine_;
 };
 
 // Points of the box [lo, hi] where the body and the rolling ball disagree, out of n drawn.
@@ -545,7 +593,8 @@ Case side_edge_fillet(Rng& rng) {
 // every edge on the surfaces of its faces within the linear tolerance.
 Case step_read_back(Rng& rng) {
   const int kind = static_cast<int>(random_uniform(rng, 0, 3));
-  const double a = random_uniform(rng, 10, 40), b = random_uniform(rng, 10, 40), r = random_uniform(rng, 0.5, 4);
+  const double a = random_uniform(rng, 10, 40), b = random_uniform(rng, 10, 40);
+  const double r = random_uniform(rng, 0.5, std::min(4.0, std::min(a, b) / 4 - 0.1));
   Case out{};
   const auto make = [&]() -> cadkernel::Result<Solid> {
     if (kind == 0) {
@@ -742,6 +791,7 @@ const Family FAMILIES[] = {
     {"2 loft shell", loft_shell},
     {"2 sweep shell", sweep_shell},
     {"3 swept-edge fillet", swept_fillet},
+    {"3 loft-edge fillet", loft_edge_fillet},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
     {"6 side-edge chain", side_edge_fillet},
@@ -781,6 +831,7 @@ Tally run(const Family& family, int n, std::uint64_t seed) {
       case Outcome::Refused: ++t.refused; break;
     }
     const char* label = c.verdict.outcome == Outcome::Wrong ? "WRONG " : "REFUSED ";
+    if (std::getenv("OMBRIC_SURVEY_EVERY")) std::printf("  %s%s -> %s\n", label, c.text.c_str(), c.verdict.reason.c_str());
     auto& k = t.kinds[label + kind_of(c.verdict.reason)];
     if (k.first++ == 0) k.second = c.text + " -> " + c.verdict.reason;
   }
@@ -829,7 +880,7 @@ TEST(EverydaySurvey, RollingBallFillsTheSpandrelOnly) {
       const double edge = 2 - std::sqrt(4 - (2 - h) * (2 - h));
       const Vec3 p{40 + gap, 25, 20 + h};
       const auto in = ball.inside(p);
-      if (std::abs(gap - edge) > 0.05) {
+      if (std::abs(gap - edge) > 0.25) {  // nearer the fillet the reference may say nothing
         ASSERT_TRUE(in.has_value()) << h << " " << gap;
         EXPECT_EQ(*in, gap < edge) << h << " " << gap;
       }
@@ -862,4 +913,29 @@ TEST(EverydaySurvey, DISABLED_Sweep) {
 
 }  // namespace survey
 
+}  // namespace
+namespace {
+TEST(EverydaySurveyProbe, DISABLED_Probe) {
+  using namespace survey;
+  for (const char* line = std::getenv("PROBE"); line && *line;) {
+    double v[11];
+    int used = 0;
+    if (std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf;%n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &used) < 11) break;
+    line += used;
+    survey::Stand st{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7] * PI / 180, {v[8], v[9]}};
+    const double r = v[10];
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    if (!joined) { std::printf("union refused %s\n", joined.error().display().c_str()); continue; }
+    const auto feet = meeting_edges(*joined, st);
+    const auto f = blend::fillet(*joined, feet, r);
+    if (!f) { std::printf("%zu edges; fillet refused: %s\n", feet.size(), f.error().display().c_str()); continue; }
+    const auto bad = invalid(*f);
+    Rng rng(1);
+    const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+    const Disagreement miss = monte_carlo(*f, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                                          {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, 20000, rng);
+    std::printf("%zu edges, %zu faces, %s, %d of 20000 disagree, first (%.4f, %.4f, %.4f) %s\n", feet.size(), f->faces.size(),
+                bad ? bad->c_str() : "valid", miss.count, miss.first.x, miss.first.y, miss.first.z, miss.body_inside ? "inside" : "outside");
+  }
+}
 }  // namespace
