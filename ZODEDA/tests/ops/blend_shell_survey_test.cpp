@@ -294,6 +294,110 @@ Case loft_shell(Rng& rng) {
   return out;
 }
 
+// 3. A square of half side s swept along a planar spline through five points (its sides NURBS sweeps), some of
+// its swept edges rounded by r. By Pappus along the path, each corner takes away its spandrel times the length
+// of the curve its centroid follows: L + y·Δθ for a centroid y to the right of a path turning left by Δθ.
+std::vector<std::size_t> planar_faces(const Solid& s) {
+  std::vector<std::size_t> out;
+  for (std::size_t f = 0; f < s.faces.size(); ++f)
+    if (s.faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) out.push_back(f);
+  return out;
+}
+
+// A planar cubic through (0, 0), then four points 10 apart along x at random y within ±3; its length by 5-point
+// Gauss–Legendre on 2000 pieces, its turn from the end tangents, and its smallest radius of curvature.
+struct SplinePath {
+  std::vector<Vec3> points;
+  std::optional<cadkernel::geom::nurbs::curve::NurbsCurve> path;
+  double length = 0, turn = 0, bend = 1e300;
+  Vec3 start, end;
+
+  explicit SplinePath(Rng& rng) {
+    for (int i = 0; i < 5; ++i) points.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
+    auto c = cadkernel::geom::nurbs::curve::NurbsCurve::interpolate(points, 3);
+    if (!c) return;
+    path = std::move(*c);
+    start = path->derivs(1, path->t0())[1], end = path->derivs(1, path->t1())[1];
+    const double xs[] = {0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640, 0.9061798459386640};
+    const double ws[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891, 0.2369268850561891};
+    const int pieces = 2000;
+    const double h = (path->t1() - path->t0()) / pieces;
+    for (int i = 0; i < pieces; ++i)
+      for (int k = 0; k < 5; ++k) length += h / 2 * ws[k] * path->derivs(1, path->t0() + h * (i + 0.5 + xs[k] / 2))[1].length();
+    turn = std::atan2(start.x * end.y - start.y * end.x, start.x * end.x + start.y * end.y);
+    for (int i = 0; i <= pieces; ++i) {
+      const auto d = path->derivs(2, path->t0() + h * i);
+      bend = std::min(bend, std::pow(d[1].length(), 3) / d[1].cross(d[2]).length());
+    }
+  }
+  std::string text() const {
+    std::string out = "the cubic through";
+    for (const Vec3 p : points) out += fmt::format(" ({}, {})", g(p.x), g(p.y));
+    return out;
+  }
+  // The section swept along the path, starting square to it with its x axis along world z.
+  cadkernel::Result<Solid> sweep(std::vector<Seg2> section) const {
+    const auto profile = Profile::new_(Frame::new_(points[0], start, {0, 0, 1}), std::move(section), {});
+    if (!profile) return std::unexpected(profile.error());
+    return cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
+  }
+};
+
+// 2. A circle or a square swept along a planar cubic, shelled by t open at both ends: the ring's centroid runs
+// along the path.
+Case spline_sweep_shell(Rng& rng) {
+  const SplinePath p(rng);
+  const bool circle = random_uniform(rng, 0, 1) < 0.5;
+  const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0)), t = random_uniform(rng, 0.3, s - 0.5);
+  Case out{fmt::format("{} {} swept along {}, shell t{} open both ends", circle ? "circle r" : "square half side", g(s), p.text(), g(t)), {}};
+  if (!p.path) return out.verdict = wrong("no cubic through the points"), out;
+  const auto body = p.sweep(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s));
+  if (!body) return out.verdict = refused("sweep", body.error()), out;
+  std::vector<std::size_t> open;
+  for (const std::size_t f : planar_faces(*body))
+    if (std::abs(body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()->f.z.z) < 1e-9) open.push_back(f);
+  if (open.size() != 2) return out.verdict = wrong(fmt::format("sweep: {} upright planar faces", open.size())), out;
+  const auto shelled = cadkernel::ops::offset::shell(*body, open, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double want = (circle ? PI : 4.0) * (s * s - (s - t) * (s - t)) * p.length;
+  out.verdict = judge(*shelled, volume(*shelled), want, want, 2 * body->faces.size() - open.size());
+  return out;
+}
+
+Case spline_swept_fillet(Rng& rng) {
+  const SplinePath p(rng);
+  const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0)), r = random_uniform(rng, 0.3, 0.9 * s);
+  int mask = 0;
+  while (mask == 0) mask = static_cast<int>(random_uniform(rng, 0, 16));
+  Case out{fmt::format("square half side {} swept along {}, fillet swept edges mask {} r{}", g(s), p.text(), mask, g(r)), {}};
+  if (!p.path) return out.verdict = wrong("no cubic through the points"), out;
+  const auto body = p.sweep(cadkernel::support::centred_square(s));
+  if (!body) return out.verdict = refused("sweep", body.error()), out;
+  const auto& path = p.path;
+  const double length = p.length, turn = p.turn;
+  const double swept = 4 * s * s * length;  // the square's centroid runs along the path
+  if (!(std::abs(volume(*body) - swept) <= 1e-9 * swept))
+    return out.verdict = wrong(fmt::format("sweep: volume off by {:.3e}", (volume(*body) - swept) / swept)), out;
+  // The profile's y axis is the path's right: the corner (y, x) = (±s, ±s) in its frame.
+  std::vector<std::size_t> edges;
+  double removed = 0;
+  const double mid = (path->t0() + path->t1()) / 2;
+  const Vec3 at = path->point(mid), along = path->derivs(1, mid)[1];
+  const Vec3 right = Vec3{along.y, -along.x, 0} / std::hypot(along.x, along.y);
+  for (int k = 0; k < 4; ++k) {
+    if (!(mask & (1 << k))) continue;
+    const double dy = (k & 1) ? s : -s, dz = (k & 2) ? s : -s;
+    const auto e = body->edge_at(at + right * dy + Vec3{0, 0, dz});
+    if (!e) return out.verdict = wrong("sweep: no swept edge at a corner"), out;
+    edges.push_back(*e);
+    removed += spandrel(r) * (length + (dy - (dy > 0 ? 1 : -1) * spandrel_offset(r)) * turn);
+  }
+  const auto filleted = blend::fillet(*body, edges, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed, body->faces.size() + edges.size());
+  return out;
+}
+
 // 3. The loft of squares (half sides a0 at z = 0, a1 at z = h), its four leaning edges rounded by r: each takes
 // away the spandrel of its corner's angle θ across the edge, a prism leaning by √(1 + 2k²) over the height.
 Case loft_edge_fillet(Rng& rng) {
@@ -329,13 +433,6 @@ cadkernel::Result<Solid> swept_on_arc(const std::vector<Seg2>& segs, double big,
   const auto profile = Profile::new_(Frame::new_({big, 0, 0}, {0, 1, 0}, {0, 0, 1}), segs, {});
   if (!profile) return std::unexpected(profile.error());
   return cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
-}
-
-std::vector<std::size_t> planar_faces(const Solid& s) {
-  std::vector<std::size_t> out;
-  for (std::size_t f = 0; f < s.faces.size(); ++f)
-    if (s.faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) out.push_back(f);
-  return out;
 }
 
 // 2. A circle or a square swept along an arc, shelled by t open at both ends (Pappus on the ring).
@@ -793,8 +890,10 @@ const Family FAMILIES[] = {
     {"1 prism fillet shell", rounded_prism_shell},
     {"2 loft shell", loft_shell},
     {"2 sweep shell", sweep_shell},
+    {"2 spline-sweep shell", spline_sweep_shell},
     {"3 swept-edge fillet", swept_fillet},
     {"3 loft-edge fillet", loft_edge_fillet, false},
+    {"3 spline-swept fillet", spline_swept_fillet, false},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
     {"6 side-edge chain", side_edge_fillet, false},
