@@ -876,6 +876,69 @@ Case drafted_box_shell(Rng& rng) {
   return out;
 }
 
+// A box a × b × h, its four sides drafted by angle about its bottom, its four leaning edges rounded by r, then
+// shelled by t open at the top. Each fillet takes away its corner's spandrel across the edge, a prism leaning
+// by √(1 + 2k²) over the height (k = tan angle); inside, the same with r − t over the height h − t.
+Case drafted_fillet_shell(Rng& rng) {
+  const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 20, 60), h = random_uniform(rng, 5, 30);
+  const double angle = random_uniform(rng, 0.5, 10) * PI / 180, r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, 3);
+  Case out{fmt::format("box {}x{}x{} sides drafted {} rad, leaning edges r{}, shell t{} open top", g(a), g(b), g(h), g(angle), g(r), g(t)),
+           {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, h});
+  const auto sides = faces_at(box, {{0, b / 2, h / 2}, {a, b / 2, h / 2}, {a / 2, 0, h / 2}, {a / 2, b, h / 2}});
+  const auto drafted = cadkernel::ops::edit::draft(box, *sides, {0, 0, 1}, {0, 0, 0}, angle);
+  if (!drafted) return out.verdict = refused("draft", drafted.error()), out;
+  const double k = std::tan(angle), in = t / std::cos(angle), lean = std::sqrt(1 + 2 * k * k);
+  const double theta = PI - std::acos(k * k / (1 + k * k));
+  std::vector<std::size_t> edges;
+  for (const Vec2 c : {Vec2{0, 0}, Vec2{a, 0}, Vec2{a, b}, Vec2{0, b}}) {
+    const Vec2 inward{c.x == 0 ? 1.0 : -1.0, c.y == 0 ? 1.0 : -1.0};
+    const auto e = drafted->edge_at({c.x + inward.x * k * h / 2, c.y + inward.y * k * h / 2, h / 2});
+    if (!e) return out.verdict = wrong("draft: no leaning edge"), out;
+    edges.push_back(*e);
+  }
+  const auto rounded = blend::fillet(*drafted, edges, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  const double removed = 4 * corner_spandrel(theta, r) * h * lean;
+  const double outer = quadratic_integral([&](double z) { return (a - 2 * k * z) * (b - 2 * k * z); }, 0, h) - removed;
+  const Verdict made = judge(*rounded, volume(*rounded), outer, removed, 10u);
+  if (made.outcome != Outcome::Right) return out.verdict = wrong("fillet: " + made.reason), out;
+  const auto top = face_at(*rounded, {a / 2, b / 2, h});
+  if (!top) return out.verdict = wrong("fillet: no top face"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*rounded, std::vector<std::size_t>{*top}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double cavity =
+      quadratic_integral([&](double z) { return (a - 2 * k * z - 2 * in) * (b - 2 * k * z - 2 * in); }, t, h) -
+      (r > t ? 4 * corner_spandrel(theta, r - t) * (h - t) * lean : 0.0);
+  out.verdict = judge(*shelled, volume(*rounded) - volume(*shelled), cavity, cavity, r > t ? 19u : 15u);
+  return out;
+}
+
+// 5. A floor with a thin wall standing on it and a boss beside the wall, the boss's foot rounded by r so that
+// the fillet ends `gap` short of the wall: Pappus on the foot, and nothing of the wall touched.
+Case boss_beside_wall(Rng& rng) {
+  const double T = random_uniform(rng, 2, 8), W = random_uniform(rng, 0.5, 3), Hw = random_uniform(rng, 5, 20);
+  const double rho = random_uniform(rng, 1.5, 6), H = random_uniform(rng, 3, 15), r = random_uniform(rng, 0.3, std::min(rho, H) / 2);
+  const double gap = random_uniform(rng, 0.05, 2), X = W + gap + 2 * (rho + r) + 10, Y = 2 * (rho + r) + 10;
+  const Vec2 c{W + gap + r + rho, Y / 2};
+  Case out{fmt::format("floor {}x{}x{}, wall x 0..{} up {}, boss R{} h{} at ({}, {}), foot r{} ({} short of the wall)", g(X), g(Y), g(T),
+                       g(W), g(Hw), g(rho), g(H), g(c.x), g(c.y), g(r), g(gap)),
+           {}};
+  const std::vector<Solid> parts{*prim::make_box({0, 0, 0}, {X, Y, T}), *prim::make_box({0, 0, T / 2}, {W, Y, T + Hw}),
+                                 *prim::make_cylinder(Frame{{c.x, c.y, T / 2}}, rho, T / 2 + H)};
+  const auto joined = cadkernel::ops::transform::union_all(parts);
+  if (!joined) return out.verdict = refused("union", joined.error()), out;
+  const auto foot = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+    return std::abs(v.z - T) < 1e-9 && std::abs(m.z - T) < 1e-9 && std::abs(std::hypot(m.x - c.x, m.y - c.y) - rho) < 1e-6;
+  });
+  const auto rounded = blend::fillet(*joined, foot, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  const double added = 2 * PI * (rho + spandrel_offset(r)) * spandrel(r);
+  const double want = X * Y * T + W * Y * Hw + PI * rho * rho * H + added;
+  out.verdict = judge(*rounded, volume(*rounded), want, added, std::nullopt);
+  return out;
+}
+
 struct Family {
   const char* name;
   Case (*draw)(Rng&);
@@ -896,6 +959,7 @@ const Family FAMILIES[] = {
     {"3 spline-swept fillet", spline_swept_fillet, false},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
+    {"5 boss beside a wall", boss_beside_wall},
     {"6 side-edge chain", side_edge_fillet, false},
     {"7 STEP read back", step_read_back},
     {"8 thin torus mesh", thin_torus_mesh},
@@ -903,6 +967,7 @@ const Family FAMILIES[] = {
     {"boss pattern fillet", boss_pattern},
     {"revolve fillet shell", revolved_ring},
     {"draft shell", drafted_box_shell},
+    {"draft fillet shell", drafted_fillet_shell},
 };
 
 // A failure's kind: its text with the numbers taken out.
