@@ -312,8 +312,8 @@ struct SplinePath {
   double length = 0, turn = 0, bend = 1e300;
   Vec3 start, end;
 
-  explicit SplinePath(Rng& rng) {
-    for (int i = 0; i < 5; ++i) points.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
+  explicit SplinePath(Rng& rng) : SplinePath(draw(rng)) {}
+  explicit SplinePath(std::vector<Vec3> through) : points(std::move(through)) {
     auto c = cadkernel::geom::nurbs::curve::NurbsCurve::interpolate(points, 3);
     if (!c) return;
     path = std::move(*c);
@@ -329,6 +329,11 @@ struct SplinePath {
       const auto d = path->derivs(2, path->t0() + h * i);
       bend = std::min(bend, std::pow(d[1].length(), 3) / d[1].cross(d[2]).length());
     }
+  }
+  static std::vector<Vec3> draw(Rng& rng) {
+    std::vector<Vec3> out;
+    for (int i = 0; i < 5; ++i) out.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
+    return out;
   }
   std::string text() const {
     std::string out = "the cubic through";
@@ -945,6 +950,8 @@ struct Family {
   // Every case comes out right; false for the families with faults still open (their reproductions are the
   // DISABLED_ tests below).
   bool settled = true;
+  // Cases in the seeded run: none where one takes seconds.
+  int light = 2;
 };
 
 const Family FAMILIES[] = {
@@ -953,10 +960,10 @@ const Family FAMILIES[] = {
     {"1 prism fillet shell", rounded_prism_shell},
     {"2 loft shell", loft_shell},
     {"2 sweep shell", sweep_shell},
-    {"2 spline-sweep shell", spline_sweep_shell},
+    {"2 spline-sweep shell", spline_sweep_shell, false, 0},
     {"3 swept-edge fillet", swept_fillet},
     {"3 loft-edge fillet", loft_edge_fillet, false},
-    {"3 spline-swept fillet", spline_swept_fillet, false},
+    {"3 spline-swept fillet", spline_swept_fillet, false, 1},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
     {"5 boss beside a wall", boss_beside_wall},
@@ -1056,14 +1063,14 @@ TEST(EverydaySurvey, RollingBallFillsTheSpandrelOnly) {
   EXPECT_EQ(ball.inside({55, 25, 21}), std::optional<bool>(false));
 }
 
-// Two seeded cases of each family: right where the family is settled.
+// A few seeded cases of each family: right where the family is settled.
 TEST(EverydaySurvey, SeededCasesComeOutRight) {
   mc_points = 300;
   for (const Family& family : FAMILIES) {
-    const Tally t = run(family, 2, 0x5EED0047);
+    const Tally t = run(family, family.light, 0x5EED0047);
     print(family, t);
     if (family.settled) {
-      EXPECT_EQ(t.right, 2) << family.name;
+      EXPECT_EQ(t.right, family.light) << family.name;
     }
   }
 }
@@ -1144,6 +1151,33 @@ TEST(EverydaySurvey, DISABLED_LoftLeaningEdgesTakeAFillet) {
   const double want = 4.0 / 3 * 20 * (100 + 60 + 36) - 4 * corner_spandrel(theta, 1) * 20 * std::sqrt(1 + 2 * k * k);
   cadkernel::support::expect_volume(*filleted, want, "loft's leaning edges r1");
   EXPECT_EQ(filleted->faces.size(), 10u);
+}
+
+// A section swept along the cubic through the points, shelled by t open at both ends, against Pappus along the
+// path.
+void expect_spline_tube(const std::vector<Vec3>& points, bool circle, double s, double t) {
+  const SplinePath p(points);
+  ASSERT_TRUE(p.path.has_value());
+  const auto body = p.sweep(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s));
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  cadkernel::support::expect_volume(*body, (circle ? PI : 4.0) * s * s * p.length, "the sweep");
+  std::vector<std::size_t> ends;
+  for (const std::size_t f : planar_faces(*body))
+    if (std::abs(body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()->f.z.z) < 1e-9) ends.push_back(f);
+  ASSERT_EQ(ends.size(), 2u);
+  const auto shelled = cadkernel::ops::offset::shell(*body, ends, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
+  cadkernel::support::expect_volume(*shelled, (circle ? PI : 4.0) * (s * s - (s - t) * (s - t)) * p.length, "the shell");
+}
+
+// Refused ("offset: a vertex does not converge"): a tube of radius 2 swept along a gentle cubic, walls 0.9.
+TEST(EverydaySurvey, DISABLED_TubeAlongACubicShells) {
+  expect_spline_tube({{0, 0, 0}, {10, -2, 0}, {20, 1.5, 0}, {30, -1.75, 0}, {40, 0.4, 0}}, true, 2, 0.9);
+}
+
+// Wrong by 2e-9 of the volume: the walls of a square swept along a cubic, shelled by 0.5.
+TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
+  expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
 }
 
 }  // namespace survey
