@@ -43,6 +43,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
 
+#include "blend_fixture.hpp"
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
@@ -64,21 +65,17 @@ namespace blend = cadkernel::ops::blend;
 namespace prim = cadkernel::ops::primitives;
 using Loc = cadkernel::topo::facepoly::Loc;
 using Rng = std::mt19937_64;
+using blend_fixture::rounded_box;  // Steiner: core, slabs, quarter cylinders, eighth spheres
+using blend_fixture::spandrel;     // between a right angle and its arc of radius r
 
 // ---- closed forms ----
 
 // Area between a corner of interior angle a and the arc of radius r tangent to both its sides.
 double corner_spandrel(double a, double r) { return r * r / std::tan(a / 2) - r * r * (PI - a) / 2; }
-double spandrel(double r) { return (1 - PI / 4) * r * r; }
 // Distance of the right-angle spandrel's centroid from either side: ∫x dA over [0, r]² less the quarter disc
 // about (r, r), divided by its area: r(10 − 3π)/(12 − 3π).
 double spandrel_offset(double r) { return r * (10 - 3 * PI) / (12 - 3 * PI); }
 
-// Box a × b × c with every edge rounded by r (Steiner: core, slabs, quarter cylinders, eighth spheres).
-double rounded_box(double a, double b, double c, double r) {
-  const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
-  return x * y * z + 2 * r * (x * y + y * z + x * z) + PI * r * r * (x + y + z) + 4.0 / 3.0 * PI * r * r * r;
-}
 
 // Cylinder R × h with one rim rounded by r (Pappus on the spandrel about the axis).
 double rimmed_cylinder(double R, double h, double r) {
