@@ -731,9 +731,10 @@ Case step_read_back(Rng& rng) {
     for (const auto& loop : face.loops)
       for (const auto co : loop) {
         const auto& e = back.edges[co.edge];
-        for (int i = 0; i <= 8; ++i) worst = std::max(worst, std::abs(face.surface.sdf(e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 8))));
+        for (int i = 0; i <= 64; ++i) worst = std::max(worst, std::abs(face.surface.sdf(e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 64))));
       }
   if (worst > cadkernel::tol::LINEAR) out.verdict = wrong(fmt::format("read: an edge lies {:.2e} off its face", worst));
+  if (std::getenv("OMBRIC_SURVEY_EVERY")) std::printf("  %s: edges within %.2e of their faces\n", out.text.c_str(), worst);
   return out;
 }
 
