@@ -942,6 +942,37 @@ Case boss_beside_wall(Rng& rng) {
   return out;
 }
 
+// A box a × b × c shelled by t open at the top, then its rim rounded: the outer edges by ro, the inner ones by
+// ri (ro + ri < t). Each fillet takes away its spandrel along its edge. Round an outer corner the rolling ball's
+// centre turns sharply, so the two fillets are mitred and each is 2x̄ shorter along its centroid; round an inner
+// corner the ball rolls about the upright corner edge, a quarter turn of the spandrel: (π/2)·x̄ more each.
+Case shell_rim_fillet(Rng& rng) {
+  const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50), c = random_uniform(rng, 10, 40);
+  const double t = random_uniform(rng, 1, 4), ro = random_uniform(rng, 0.2, 0.6 * t), ri = random_uniform(rng, 0.1, 0.9 * (t - ro));
+  Case out{fmt::format("box {}x{}x{} shell t{} open top, outer rim r{} then inner rim r{}", g(a), g(b), g(c), g(t), g(ro), g(ri)), {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  // The top edges over the outer sides (x or y at 0, a or b), or over the inner ones (t in from them).
+  const auto rim = [&](const Solid& s, bool outer) {
+    const double in = outer ? 0 : t;
+    return edges_where(s, [&](Vec3 v, Vec3 m) {
+      const bool side = std::abs(m.x - in) < 1e-9 || std::abs(m.x - (a - in)) < 1e-9 || std::abs(m.y - in) < 1e-9 ||
+                        std::abs(m.y - (b - in)) < 1e-9;
+      return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
+    });
+  };
+  const auto rounded = blend::fillet(*shelled, rim(*shelled, true), ro);
+  if (!rounded) return out.verdict = refused("outer fillet", rounded.error()), out;
+  const auto both = blend::fillet(*rounded, rim(*rounded, false), ri);
+  if (!both) return out.verdict = refused("inner fillet", both.error()), out;
+  const double outer_cut = spandrel(ro) * (2 * (a + b) - 8 * spandrel_offset(ro));
+  const double inner_cut = spandrel(ri) * (2 * (a + b - 4 * t) + 2 * PI * spandrel_offset(ri));
+  const double want = a * b * c - (a - 2 * t) * (b - 2 * t) * (c - t) - outer_cut - inner_cut;
+  out.verdict = judge(*both, volume(*both), want, outer_cut + inner_cut, 23u);
+  return out;
+}
+
 struct Family {
   const char* name;
   Case (*draw)(Rng&);
@@ -973,6 +1004,7 @@ const Family FAMILIES[] = {
     {"revolve fillet shell", revolved_ring},
     {"draft shell", drafted_box_shell},
     {"draft fillet shell", drafted_fillet_shell},
+    {"shell rim fillets", shell_rim_fillet, false},
 };
 
 // A failure's kind: its text with the numbers taken out.
@@ -1176,6 +1208,26 @@ TEST(EverydaySurvey, DISABLED_TubeAlongACubicShells) {
 // Wrong by 2e-9 of the volume: the walls of a square swept along a cubic, shelled by 0.5.
 TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
+}
+
+// Wrong: the inner rim of a shelled box rounded by 0.5 takes 7.2507 away where the rolling ball takes 6.6905 (the
+// straight spandrels and a quarter turn of one about each upright corner edge), with 23 faces where 19 are due.
+TEST(EverydaySurvey, DISABLED_InnerRimOfAShellTurnsRoundItsCorners) {
+  const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
+  const auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
+    const bool side = std::abs(m.x - t) < 1e-9 || std::abs(m.x - (a - t)) < 1e-9 || std::abs(m.y - t) < 1e-9 ||
+                      std::abs(m.y - (b - t)) < 1e-9;
+    return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
+  });
+  ASSERT_EQ(rim.size(), 4u);
+  const auto rounded = blend::fillet(*shelled, rim, r);
+  ASSERT_TRUE(rounded.has_value()) << rounded.error().display();
+  const double cut = spandrel(r) * (2 * (a + b - 4 * t) + 2 * PI * spandrel_offset(r));
+  EXPECT_NEAR(volume(*shelled) - volume(*rounded), cut, 1e-9 * volume(*rounded));
+  EXPECT_EQ(rounded->faces.size(), 19u);
 }
 
 }  // namespace survey
