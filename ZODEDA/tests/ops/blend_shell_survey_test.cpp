@@ -3,7 +3,9 @@
 // Monte Carlo inside test of the rolling ball, with validity and face counts. Every case ends right, wrong (a
 // success that is not what was asked) or refused (with the kernel's sentence); the tallies per family and the
 // first case of each distinct fault are printed. The seeded light run is part of the suite; the heavy sweep
-// (DISABLED_, OMBRIC_SURVEY_CASES cases per family, 200 by default) is run by hand in a release build.
+// (DISABLED_) is run by hand in a release build: OMBRIC_SURVEY_CASES cases per family (200 by default), only the
+// families whose names contain OMBRIC_SURVEY_FAMILY when set, and every case that is not right printed when
+// OMBRIC_SURVEY_EVERY is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
