@@ -1,0 +1,1237 @@
+// A survey of everyday fillets and shells: random bodies over designers' sizes, each result checked against a
+// closed form derived here (Steiner, Pappus, prismatoids, the rolling ball) or, where there is none, against a
+// Monte Carlo inside test of the rolling ball, with validity and face counts. Every case ends right, wrong (a
+// success that is not what was asked) or refused (with the kernel's sentence); the tallies per family and the
+// first case of each distinct fault are printed. The seeded light run is part of the suite; the heavy sweep
+// (DISABLED_) is run by hand in a release build: OMBRIC_SURVEY_CASES cases per family (200 by default), only the
+// families whose names contain OMBRIC_SURVEY_FAMILY when set, and every case that is not right printed when
+// OMBRIC_SURVEY_EVERY is set.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/io/step.hpp"
+#include "cadkernel/io/step_structure.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/edit.hpp"
+#include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/offset.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/ops/transform.hpp"
+#include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
+
+#include "blend_fixture.hpp"
+#include "support/checks.hpp"
+#include "support/profiles.hpp"
+#include "support/random.hpp"
+
+namespace {
+
+namespace survey {
+
+using cadkernel::math::Frame;
+using cadkernel::math::PI;
+using cadkernel::math::Transform;
+using cadkernel::math::Vec2;
+using cadkernel::math::Vec3;
+using cadkernel::profile::Profile;
+using cadkernel::profile::Seg2;
+using cadkernel::support::random_uniform;
+using cadkernel::topo::Solid;
+namespace blend = cadkernel::ops::blend;
+namespace prim = cadkernel::ops::primitives;
+using Loc = cadkernel::topo::facepoly::Loc;
+using Rng = std::mt19937_64;
+using blend_fixture::rounded_box;  // Steiner: core, slabs, quarter cylinders, eighth spheres
+using blend_fixture::spandrel;     // between a right angle and its arc of radius r
+
+// ---- closed forms ----
+
+// Area between a corner of interior angle a and the arc of radius r tangent to both its sides.
+double corner_spandrel(double a, double r) { return r * r / std::tan(a / 2) - r * r * (PI - a) / 2; }
+// Distance of the right-angle spandrel's centroid from either side: ∫x dA over [0, r]² less the quarter disc
+// about (r, r), divided by its area: r(10 − 3π)/(12 − 3π).
+double spandrel_offset(double r) { return r * (10 - 3 * PI) / (12 - 3 * PI); }
+
+
+// Cylinder R × h with one rim rounded by r (Pappus on the spandrel about the axis).
+double rimmed_cylinder(double R, double h, double r) {
+  return PI * R * R * h - 2 * PI * (R - spandrel_offset(r)) * spandrel(r);
+}
+
+// ∫ f over [z1, z2] for a quadratic f (Simpson's rule is exact).
+double quadratic_integral(const std::function<double(double)>& f, double z1, double z2) {
+  return (z2 - z1) / 6 * (f(z1) + 4 * f((z1 + z2) / 2) + f(z2));
+}
+
+// ---- outcomes ----
+
+enum class Outcome { Right, Wrong, Refused };
+
+struct Verdict {
+  Outcome outcome = Outcome::Right;
+  std::string reason;  // the kernel's sentence, or what is wrong
+};
+
+Verdict right() { return {}; }
+Verdict wrong(std::string why) { return {Outcome::Wrong, std::move(why)}; }
+Verdict refused(std::string step, const cadkernel::Error& e) { return {Outcome::Refused, step + ": " + e.display()}; }
+
+// A valid closed body of one shell whose mesh closes, else what is wrong.
+std::optional<std::string> invalid(const Solid& s) {
+  if (s.kind() != cadkernel::topo::BodyKind::Solid) return "not a closed solid";
+  const auto problems = cadkernel::topo::validate::check(s, false);
+  if (!problems.empty()) return "invalid: " + problems.front();
+  if (s.shells().size() != 1) return fmt::format("{} shells", s.shells().size());
+  if (!cadkernel::support::watertight(cadkernel::tess::tessellate(s, {0.02, 0.4}))) return "mesh does not close";
+  return std::nullopt;
+}
+
+double volume(const Solid& s) { return cadkernel::support::volume(s); }
+
+// Volume to 1e-9 of `scale` (the part of the body the operation made, at least a hundredth of the body, whose
+// integral has an error of its own), validity, and the face count when known.
+Verdict judge(const Solid& s, double got_volume, double want_volume, double part, std::optional<std::size_t> faces) {
+  if (const auto bad = invalid(s)) return wrong(*bad);
+  const double scale = std::max(part, 0.01 * std::abs(volume(s)));
+  if (!(std::abs(got_volume - want_volume) <= 1e-9 * std::max(scale, 1.0)))
+    return wrong(fmt::format("volume off by {:.3e} of {:.6g}", (got_volume - want_volume) / std::max(scale, 1.0), scale));
+  if (faces && s.faces.size() != *faces) return wrong(fmt::format("{} faces, not {}", s.faces.size(), *faces));
+  return right();
+}
+
+// Edges whose two ends satisfy `keep`.
+std::vector<std::size_t> edges_where(const Solid& s, const std::function<bool(Vec3, Vec3)>& keep) {
+  std::vector<std::size_t> out;
+  for (std::size_t e = 0; e < s.edges.size(); ++e) {
+    const auto& edge = s.edges[e];
+    if (keep(s.vertex(edge.v0), edge.curve.eval((edge.t0 + edge.t1) / 2))) out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<std::size_t> every_edge(const Solid& s) {
+  return edges_where(s, [](Vec3, Vec3) { return true; });
+}
+
+std::optional<std::size_t> face_at(const Solid& s, Vec3 p) { return cadkernel::query::SolidIndex::new_(s).face_at(p); }
+
+// The faces containing the points, or none when one of them lies on no face.
+std::optional<std::vector<std::size_t>> faces_at(const Solid& s, const std::vector<Vec3>& points) {
+  std::vector<std::size_t> out;
+  const auto index = cadkernel::query::SolidIndex::new_(s);
+  for (const Vec3 p : points) {
+    const auto f = index.face_at(p);
+    if (!f) return std::nullopt;
+    out.push_back(*f);
+  }
+  return out;
+}
+
+std::string g(double v) { return fmt::format("{:.17g}", v); }
+
+// ---- the families ----
+
+struct Case {
+  std::string text;  // the reproduction, exact numbers
+  Verdict verdict;
+};
+
+// 1. Box a × b × c, all 12 edges rounded by r, shelled by t open at the top (and the bottom).
+Case rounded_box_shell(Rng& rng) {
+  const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50), c = random_uniform(rng, 11, 40);
+  const double r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, 3);
+  const double pick = random_uniform(rng, 0, 1);
+  const int open_kind = pick < 0.5 ? 0 : pick < 0.75 ? 1 : 2;  // top, top and bottom, top and front
+  const char* names[] = {"top", "top+bottom", "top+front"};
+  Case out{fmt::format("box {}x{}x{} fillet all r{} shell t{} open {}", g(a), g(b), g(c), g(r), g(t), names[open_kind]), {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto body = blend::fillet(box, every_edge(box), r);
+  if (!body) return out.verdict = refused("fillet", body.error()), out;
+  std::vector<Vec3> open{{a / 2, b / 2, c}};
+  if (open_kind == 1) open.push_back({a / 2, b / 2, 0});
+  if (open_kind == 2) open.push_back({a / 2, 0, c / 2});
+  const auto faces = faces_at(*body, open);
+  if (!faces) return out.verdict = wrong("fillet: no face at the middle of the top"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*body, *faces, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  // The cavity: the box moved in by t rounded by r − t (sharp when r ≤ t), and each opening its inner face
+  // (max(r, t) in from the box's sides) swept out through the wall.
+  const double inset = std::max(r, t);
+  const double cavity = rounded_box(a - 2 * t, b - 2 * t, c - 2 * t, std::max(r - t, 0.0)) +
+                        (open_kind == 1 ? 2 : 1) * (a - 2 * inset) * (b - 2 * inset) * t +
+                        (open_kind == 2 ? (a - 2 * inset) * (c - 2 * inset) * t : 0.0) +
+                        // Two neighbouring openings: a fillet no thicker than the wall has no inner face, so the
+                        // corner between them opens as on a sharp box (the t × t bar less the fillet's spandrel);
+                        // a thicker one keeps its curved strip of wall.
+                        (open_kind == 2 && r <= t ? (a - 2 * t) * (t * t - spandrel(r)) : 0.0);
+  out.verdict = judge(*shelled, volume(*body) - volume(*shelled), cavity, cavity, std::nullopt);
+  return out;
+}
+
+// 1. Cylinder R × h, top rim rounded by r, shelled by t open at the top, the bottom or both.
+Case rimmed_cylinder_shell(Rng& rng) {
+  const double R = random_uniform(rng, 6, 30), h = random_uniform(rng, 8, 40);
+  const double r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, 3);
+  const int open_kind = static_cast<int>(random_uniform(rng, 0, 3));  // 0 top, 1 bottom, 2 both
+  const char* names[] = {"top", "bottom", "top+bottom"};
+  Case out{fmt::format("cylinder R{} h{} top rim r{} shell t{} open {}", g(R), g(h), g(r), g(t), names[open_kind]), {}};
+  const Solid cyl = *prim::make_cylinder(Frame{}, R, h);
+  const auto rim = edges_where(cyl, [&](Vec3 v, Vec3 m) { return std::abs(v.z - h) < 1e-9 && std::abs(m.z - h) < 1e-9; });
+  const auto body = blend::fillet(cyl, rim, r);
+  if (!body) return out.verdict = refused("fillet", body.error()), out;
+  std::vector<Vec3> open;
+  if (open_kind != 1) open.push_back({0, 0, h});
+  if (open_kind != 0) open.push_back({0, 0, 0});
+  const auto faces = faces_at(*body, open);
+  if (!faces) return out.verdict = wrong("fillet: no face on the axis at an end"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*body, *faces, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  double cavity = rimmed_cylinder(R - t, h - 2 * t, std::max(r - t, 0.0));
+  if (open_kind != 1) cavity += PI * std::pow(R - std::max(r, t), 2) * t;
+  if (open_kind != 0) cavity += PI * std::pow(R - t, 2) * t;
+  out.verdict = judge(*shelled, volume(*body) - volume(*shelled), cavity, cavity, std::nullopt);
+  return out;
+}
+
+// 1. Regular n-gon prism, its upright edges rounded by r, shelled by t open at the top.
+Case rounded_prism_shell(Rng& rng) {
+  const int n = 3 + static_cast<int>(random_uniform(rng, 0, 6));
+  const double rho = random_uniform(rng, 8, 25), h = random_uniform(rng, 5, 30), turn = random_uniform(rng, 0, PI);
+  const double alpha = PI * (n - 2) / n, side = 2 * rho * std::sin(PI / n);
+  const double r = random_uniform(rng, 0.5, std::min(5.0, 0.45 * side * std::tan(alpha / 2)));
+  const double t = random_uniform(rng, 0.5, 3);
+  Case out{fmt::format("{}-gon prism circumradius {} turned {} h{} upright edges r{} shell t{} open top", n, g(rho),
+                       g(turn), g(h), g(r), g(t)),
+           {}};
+  std::vector<Seg2> outline;
+  for (int k = 0; k < n; ++k) {
+    const double u0 = turn + 2 * PI * k / n, u1 = turn + 2 * PI * (k + 1) / n;
+    outline.push_back(Seg2::line({rho * std::cos(u0), rho * std::sin(u0)}, {rho * std::cos(u1), rho * std::sin(u1)}));
+  }
+  const auto prism = cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, outline, {}), h);
+  if (!prism) return out.verdict = refused("extrude", prism.error()), out;
+  const auto upright = edges_where(*prism, [&](Vec3 v, Vec3 m) { return std::abs(m.z - h / 2) < 1e-9; });
+  const auto body = blend::fillet(*prism, upright, r);
+  if (!body) return out.verdict = refused("fillet", body.error()), out;
+  const double outer_area = n * rho * rho * std::sin(2 * PI / n) / 2 - n * corner_spandrel(alpha, r);
+  const double in_radius = rho * std::cos(PI / n) - t;
+  const double inner_area = n * in_radius * in_radius * std::tan(PI / n) - (r > t ? n * corner_spandrel(alpha, r - t) : 0.0);
+  const Verdict filleted = judge(*body, volume(*body), outer_area * h, outer_area * h, static_cast<std::size_t>(2 * n + 2));
+  if (filleted.outcome != Outcome::Right) return out.verdict = wrong("fillet: " + filleted.reason), out;
+  const auto top = face_at(*body, {0, 0, h});
+  if (!top) return out.verdict = wrong("fillet: no top face"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*body, std::vector<std::size_t>{*top}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double cavity = inner_area * (h - t);
+  // Outside n sides, n fillets and the bottom; inside the same, less the fillets when they are thinner than the
+  // wall; and the rim round the opening.
+  const auto faces = static_cast<std::size_t>(2 * n + 1 + (r > t ? 2 * n + 1 : n + 1) + 1);
+  out.verdict = judge(*shelled, volume(*body) - volume(*shelled), cavity, cavity, faces);
+  return out;
+}
+
+// The planar face at height z.
+std::optional<std::size_t> cap_at(const Solid& s, double z) {
+  for (std::size_t f = 0; f < s.faces.size(); ++f)
+    if (const auto* p = s.faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>();
+        p && std::abs(p->f.o.z - z) < 1e-9 && std::abs(std::abs(p->f.z.z) - 1) < 1e-12)
+      return f;
+  return std::nullopt;
+}
+
+// 2. Loft of two squares (half sides a0 at z = 0, a1 at z = h) or two circles, shelled by t open at the top or
+// the bottom: the side planes (cone) move in by t across their slope, t/cos of it across z.
+Case loft_shell(Rng& rng) {
+  const bool circles = random_uniform(rng, 0, 1) < 0.5, top = random_uniform(rng, 0, 1) < 0.6;
+  const double a0 = random_uniform(rng, 4, 15), a1 = random_uniform(rng, 3, 15), h = random_uniform(rng, 5, 30);
+  const double k = (a1 - a0) / h, wall = std::sqrt(1 + k * k);
+  const double t = random_uniform(rng, 0.3, std::min(3.0, (std::min(a0, a1) - 1) / wall));
+  Case out{fmt::format("loft of {} {} at z0 to {} at z{} shell t{} open {}", circles ? "circles r" : "squares half side",
+                       g(a0), g(a1), g(h), g(t), top ? "top" : "bottom"),
+           {}};
+  const auto section = [&](double half, double z) {
+    if (circles) return *Profile::new_(Frame{{0, 0, z}}, {Seg2::arc({0, 0}, half, 0, PI), Seg2::arc({0, 0}, half, PI, PI)}, {});
+    return *Profile::new_(Frame{{0, 0, z}}, cadkernel::support::centred_square(half), {});
+  };
+  const auto body = cadkernel::ops::freeform::loft(std::vector<Profile>{section(a0, 0), section(a1, h)});
+  if (!body) return out.verdict = refused("loft", body.error()), out;
+  const double area = circles ? PI : 4.0;
+  const auto cap = cap_at(*body, top ? h : 0);
+  if (!cap) return out.verdict = wrong("loft: no planar cap"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*body, std::vector<std::size_t>{*cap}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const auto inner = [&](double z) { return area * std::pow(a0 + k * z - t * wall, 2); };
+  const double cavity = top ? quadratic_integral(inner, t, h) : quadratic_integral(inner, 0, h - t);
+  const double outer = quadratic_integral([&](double z) { return area * std::pow(a0 + k * z, 2); }, 0, h);
+  out.verdict = judge(*shelled, volume(*shelled), outer - cavity, outer - cavity, std::nullopt);
+  return out;
+}
+
+// 3. A square of half side s swept along a planar spline through five points (its sides NURBS sweeps), some of
+// its swept edges rounded by r. By Pappus along the path, each corner takes away its spandrel times the length
+// of the curve its centroid follows: L + y·Δθ for a centroid y to the right of a path turning left by Δθ.
+std::vector<std::size_t> planar_faces(const Solid& s) {
+  std::vector<std::size_t> out;
+  for (std::size_t f = 0; f < s.faces.size(); ++f)
+    if (s.faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()) out.push_back(f);
+  return out;
+}
+
+// A planar cubic through (0, 0), then four points 10 apart along x at random y within ±3; its length by 5-point
+// Gauss–Legendre on 2000 pieces, its turn from the end tangents, and its smallest radius of curvature.
+struct SplinePath {
+  std::vector<Vec3> points;
+  std::optional<cadkernel::geom::nurbs::curve::NurbsCurve> path;
+  double length = 0, turn = 0, bend = 1e300;
+  Vec3 start, end;
+
+  explicit SplinePath(Rng& rng) : SplinePath(draw(rng)) {}
+  explicit SplinePath(std::vector<Vec3> through) : points(std::move(through)) {
+    auto c = cadkernel::geom::nurbs::curve::NurbsCurve::interpolate(points, 3);
+    if (!c) return;
+    path = std::move(*c);
+    start = path->derivs(1, path->t0())[1], end = path->derivs(1, path->t1())[1];
+    const double xs[] = {0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640, 0.9061798459386640};
+    const double ws[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891, 0.2369268850561891};
+    const int pieces = 2000;
+    const double h = (path->t1() - path->t0()) / pieces;
+    for (int i = 0; i < pieces; ++i)
+      for (int k = 0; k < 5; ++k) length += h / 2 * ws[k] * path->derivs(1, path->t0() + h * (i + 0.5 + xs[k] / 2))[1].length();
+    turn = std::atan2(start.x * end.y - start.y * end.x, start.x * end.x + start.y * end.y);
+    for (int i = 0; i <= pieces; ++i) {
+      const auto d = path->derivs(2, path->t0() + h * i);
+      bend = std::min(bend, std::pow(d[1].length(), 3) / d[1].cross(d[2]).length());
+    }
+  }
+  static std::vector<Vec3> draw(Rng& rng) {
+    std::vector<Vec3> out;
+    for (int i = 0; i < 5; ++i) out.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
+    return out;
+  }
+  std::string text() const {
+    std::string out = "the cubic through";
+    for (const Vec3 p : points) out += fmt::format(" ({}, {})", g(p.x), g(p.y));
+    return out;
+  }
+  // The section swept along the path, starting square to it with its x axis along world z.
+  cadkernel::Result<Solid> sweep(std::vector<Seg2> section) const {
+    const auto profile = Profile::new_(Frame::new_(points[0], start, {0, 0, 1}), std::move(section), {});
+    if (!profile) return std::unexpected(profile.error());
+    return cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
+  }
+};
+
+// 2. A circle or a square swept along a planar cubic, shelled by t open at both ends: the ring's centroid runs
+// along the path.
+Case spline_sweep_shell(Rng& rng) {
+  const SplinePath p(rng);
+  const bool circle = random_uniform(rng, 0, 1) < 0.5;
+  const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0)), t = random_uniform(rng, 0.3, s - 0.5);
+  Case out{fmt::format("{} {} swept along {}, shell t{} open both ends", circle ? "circle r" : "square half side", g(s), p.text(), g(t)), {}};
+  if (!p.path) return out.verdict = wrong("no cubic through the points"), out;
+  const auto body = p.sweep(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s));
+  if (!body) return out.verdict = refused("sweep", body.error()), out;
+  std::vector<std::size_t> open;
+  for (const std::size_t f : planar_faces(*body))
+    if (std::abs(body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()->f.z.z) < 1e-9) open.push_back(f);
+  if (open.size() != 2) return out.verdict = wrong(fmt::format("sweep: {} upright planar faces", open.size())), out;
+  const auto shelled = cadkernel::ops::offset::shell(*body, open, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double want = (circle ? PI : 4.0) * (s * s - (s - t) * (s - t)) * p.length;
+  out.verdict = judge(*shelled, volume(*shelled), want, want, 2 * body->faces.size() - open.size());
+  return out;
+}
+
+Case spline_swept_fillet(Rng& rng) {
+  const SplinePath p(rng);
+  const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0)), r = random_uniform(rng, 0.3, 0.9 * s);
+  int mask = 0;
+  while (mask == 0) mask = static_cast<int>(random_uniform(rng, 0, 16));
+  Case out{fmt::format("square half side {} swept along {}, fillet swept edges mask {} r{}", g(s), p.text(), mask, g(r)), {}};
+  if (!p.path) return out.verdict = wrong("no cubic through the points"), out;
+  const auto body = p.sweep(cadkernel::support::centred_square(s));
+  if (!body) return out.verdict = refused("sweep", body.error()), out;
+  const auto& path = p.path;
+  const double length = p.length, turn = p.turn;
+  const double swept = 4 * s * s * length;  // the square's centroid runs along the path
+  if (!(std::abs(volume(*body) - swept) <= 1e-9 * swept))
+    return out.verdict = wrong(fmt::format("sweep: volume off by {:.3e}", (volume(*body) - swept) / swept)), out;
+  // The profile's y axis is the path's right: the corner (y, x) = (±s, ±s) in its frame.
+  std::vector<std::size_t> edges;
+  double removed = 0;
+  const double mid = (path->t0() + path->t1()) / 2;
+  const Vec3 at = path->point(mid), along = path->derivs(1, mid)[1];
+  const Vec3 right = Vec3{along.y, -along.x, 0} / std::hypot(along.x, along.y);
+  for (int k = 0; k < 4; ++k) {
+    if (!(mask & (1 << k))) continue;
+    const double dy = (k & 1) ? s : -s, dz = (k & 2) ? s : -s;
+    const auto e = body->edge_at(at + right * dy + Vec3{0, 0, dz});
+    if (!e) return out.verdict = wrong("sweep: no swept edge at a corner"), out;
+    edges.push_back(*e);
+    removed += spandrel(r) * (length + (dy - (dy > 0 ? 1 : -1) * spandrel_offset(r)) * turn);
+  }
+  const auto filleted = blend::fillet(*body, edges, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed, body->faces.size() + edges.size());
+  return out;
+}
+
+// 3. The loft of squares (half sides a0 at z = 0, a1 at z = h), its four leaning edges rounded by r: each takes
+// away the spandrel of its corner's angle θ across the edge, a prism leaning by √(1 + 2k²) over the height.
+Case loft_edge_fillet(Rng& rng) {
+  const double a0 = random_uniform(rng, 4, 15), a1 = random_uniform(rng, 3, 15), h = random_uniform(rng, 5, 30);
+  const double k = (a1 - a0) / h, theta = PI - std::acos(k * k / (1 + k * k));
+  const double r = random_uniform(rng, 0.3, 0.8 * std::min(a0, a1) * std::tan(theta / 2));
+  Case out{fmt::format("loft of squares half side {} at z0 to {} at z{}, fillet the 4 leaning edges r{}", g(a0), g(a1), g(h), g(r)), {}};
+  const auto section = [&](double half, double z) {
+    return *Profile::new_(Frame{{0, 0, z}}, cadkernel::support::centred_square(half), {});
+  };
+  const auto body = cadkernel::ops::freeform::loft(std::vector<Profile>{section(a0, 0), section(a1, h)});
+  if (!body) return out.verdict = refused("loft", body.error()), out;
+  std::vector<std::size_t> edges;
+  const double m = (a0 + a1) / 2;
+  for (const Vec2 q : {Vec2{m, m}, Vec2{-m, m}, Vec2{-m, -m}, Vec2{m, -m}}) {
+    const auto e = body->edge_at({q.x, q.y, h / 2});
+    if (!e) return out.verdict = wrong("loft: no leaning edge"), out;
+    edges.push_back(*e);
+  }
+  const auto filleted = blend::fillet(*body, edges, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  const double removed = 4 * corner_spandrel(theta, r) * h * std::sqrt(1 + 2 * k * k);
+  const double outer = quadratic_integral([&](double z) { return 4 * std::pow(a0 + k * z, 2); }, 0, h);
+  out.verdict = judge(*filleted, volume(*filleted), outer - removed, removed, 10u);
+  return out;
+}
+
+// The section swept along the arc of radius big about the z axis from angle 0 to sweep, starting at (big, 0, 0)
+// facing +y, its x axis along world z (so its y axis is radial).
+cadkernel::Result<Solid> swept_on_arc(const std::vector<Seg2>& segs, double big, double sweep) {
+  const auto path = cadkernel::geom::nurbs::curve::NurbsCurve::from_circle_arc(Frame{}, big, 0, sweep);
+  if (!path) return std::unexpected(cadkernel::Error::invalid_input(path.error()));
+  const auto profile = Profile::new_(Frame::new_({big, 0, 0}, {0, 1, 0}, {0, 0, 1}), segs, {});
+  if (!profile) return std::unexpected(profile.error());
+  return cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
+}
+
+// 2. A circle or a square swept along an arc, shelled by t open at both ends (Pappus on the ring).
+Case sweep_shell(Rng& rng) {
+  const bool circle = random_uniform(rng, 0, 1) < 0.5;
+  const double s = random_uniform(rng, 1.5, 5), big = random_uniform(rng, 12, 40), sweep = random_uniform(rng, PI / 6, PI);
+  const double t = random_uniform(rng, 0.3, std::min(2.0, s - 0.5));
+  Case out{fmt::format("{} {} swept on arc R{} over {} rad, shell t{} open both ends", circle ? "circle r" : "square half side",
+                       g(s), g(big), g(sweep), g(t)),
+           {}};
+  const auto body = swept_on_arc(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s), big, sweep);
+  if (!body) return out.verdict = refused("sweep", body.error()), out;
+  const auto ends = planar_faces(*body);
+  if (ends.size() != (circle ? 2u : 4u)) return out.verdict = wrong(fmt::format("sweep: {} planar faces", ends.size())), out;
+  std::vector<std::size_t> open;
+  for (const std::size_t f : ends)  // the ends stand upright; a square's top and bottom lie flat
+    if (std::abs(body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()->f.z.z) < 1e-9) open.push_back(f);
+  const auto shelled = cadkernel::ops::offset::shell(*body, open, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double ring = circle ? PI * (s * s - (s - t) * (s - t)) : 4 * (s * s - (s - t) * (s - t));
+  const double want = ring * big * sweep;
+  // Each face not opened has its inner face, and each opening a rim.
+  out.verdict = judge(*shelled, volume(*shelled), want, want, 2 * body->faces.size() - open.size());
+  return out;
+}
+
+// 3. A square swept along an arc, some of its four swept edges rounded by r (Pappus on the rounded section).
+Case swept_fillet(Rng& rng) {
+  const double s = random_uniform(rng, 2, 6), big = random_uniform(rng, 15, 40), sweep = random_uniform(rng, PI / 6, PI);
+  const double r = random_uniform(rng, 0.3, 0.9 * s);
+  int mask = 0;
+  while (mask == 0) mask = static_cast<int>(random_uniform(rng, 0, 16));
+  Case out{fmt::format("square half side {} swept on arc R{} over {} rad, fillet swept edges mask {} r{}", g(s), g(big),
+                       g(sweep), mask, g(r)),
+           {}};
+  const auto body = swept_on_arc(cadkernel::support::centred_square(s), big, sweep);
+  if (!body) return out.verdict = refused("sweep", body.error()), out;
+  // Corner k at radial offset dr and height dz; the edge through it halfway along.
+  std::vector<std::size_t> edges;
+  double moment = 4 * s * s * big;
+  const double half = sweep / 2;
+  for (int k = 0; k < 4; ++k) {
+    if (!(mask & (1 << k))) continue;
+    const double dr = (k & 1) ? s : -s, dz = (k & 2) ? s : -s;
+    const auto e = body->edge_at({(big + dr) * std::cos(half), (big + dr) * std::sin(half), dz});
+    if (!e) return out.verdict = wrong("sweep: no swept edge at a corner"), out;
+    edges.push_back(*e);
+    moment -= spandrel(r) * (big + dr - (dr > 0 ? 1 : -1) * spandrel_offset(r));
+  }
+  const auto filleted = blend::fillet(*body, edges, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  const double want = moment * sweep;
+  out.verdict = judge(*filleted, volume(*filleted), want, spandrel(r) * big * sweep * static_cast<double>(edges.size()),
+                      6 + edges.size());
+  return out;
+}
+
+// A plate [0, X] × [0, Y] × [0, T] and a w × d box from z0 to top turned by angle about the upright through c.
+struct Stand {
+  double X, Y, T, w, d, z0, top, angle;
+  Vec2 c;
+
+  Solid tool() const {
+    return prim::make_box({c.x - w / 2, c.y - d / 2, z0}, {c.x + w / 2, c.y + d / 2, top})
+        ->transformed(Transform::rotation({c.x, c.y, 0}, {0, 0, 1}, angle));
+  }
+  std::string text() const {
+    return fmt::format("plate {}x{}x{} with box {}x{} z {}..{} turned {} rad about ({}, {})", g(X), g(Y), g(T), g(w), g(d),
+                       g(z0), g(top), g(angle), g(c.x), g(c.y));
+  }
+  // Signed distances to the plate and to the tool.
+  static double box_sdf(Vec3 p, Vec3 half) {
+    const Vec3 q{std::abs(p.x) - half.x, std::abs(p.y) - half.y, std::abs(p.z) - half.z};
+    const Vec3 out{std::max(q.x, 0.0), std::max(q.y, 0.0), std::max(q.z, 0.0)};
+    return out.length() + std::min(std::max(q.x, std::max(q.y, q.z)), 0.0);
+  }
+  double plate_sdf(Vec3 p) const { return box_sdf(p - Vec3{X / 2, Y / 2, T / 2}, {X / 2, Y / 2, T / 2}); }
+  double tool_sdf(Vec3 p) const {
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    const Vec3 q = p - Vec3{c.x, c.y, (z0 + top) / 2};
+    return box_sdf({ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z}, {w / 2, d / 2, (top - z0) / 2});
+  }
+};
+
+// The union's edges that lie on both the plate's and the tool's boundaries.
+std::vector<std::size_t> meeting_edges(const Solid& s, const Stand& st) {
+  return edges_where(s, [&](Vec3, Vec3 m) { return std::abs(st.plate_sdf(m)) < 1e-7 && std::abs(st.tool_sdf(m)) < 1e-7; });
+}
+
+// 4. The plate joined by a turned box standing on its top, the four meeting edges rounded by r: straight
+// spandrels along the sides and, round each upright edge, the quarter turn of the rolling ball.
+Case turned_box_fillet(Rng& rng) {
+  Stand st{};
+  st.X = random_uniform(rng, 40, 80), st.Y = random_uniform(rng, 40, 80), st.T = random_uniform(rng, 5, 25);
+  st.z0 = st.T - random_uniform(rng, 1, st.T - 1), st.top = st.T + random_uniform(rng, 5, 30);
+  st.angle = random_uniform(rng, 0, PI / 2);
+  // The tool and its fillet keep 1 clear of the plate's sides.
+  double r = 0, reach = 0;
+  do {
+    st.w = random_uniform(rng, 5, 25), st.d = random_uniform(rng, 5, 25);
+    r = random_uniform(rng, 0.5, std::min({st.w, st.d, 10.0}) / 2);
+    reach = std::hypot(st.w, st.d) / 2 + r + 1;
+  } while (2 * reach > std::min(st.X, st.Y) - 1);
+  st.c = {random_uniform(rng, reach, st.X - reach), random_uniform(rng, reach, st.Y - reach)};
+  Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  if (!joined) return out.verdict = refused("union", joined.error()), out;
+  const auto feet = meeting_edges(*joined, st);
+  if (feet.size() != 4) return out.verdict = wrong(fmt::format("union: {} meeting edges", feet.size())), out;
+  const auto filleted = blend::fillet(*joined, feet, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  const double added = 2 * (st.w + st.d) * spandrel(r) + 2 * PI * r * r * r * (5.0 / 6.0 - PI / 4.0);
+  const double want = st.X * st.Y * st.T + st.w * st.d * (st.top - st.T) + added;
+  out.verdict = judge(*filleted, volume(*filleted), want, added, 19u);
+  return out;
+}
+
+// 5. The L (0, 0), (A, 0), (A, w), (B, w), (B, C), (0, C) extruded by H, its concave upright edge rounded by r:
+// one spandrel prism more, whatever the walls' thickness, and one face more.
+Case thin_wall_fillet(Rng& rng) {
+  const double w = random_uniform(rng, 0.5, 4), B = random_uniform(rng, 0.5, 10), r = random_uniform(rng, 0.5, 10);
+  const double A = B + r + random_uniform(rng, 1, 20), C = w + r + random_uniform(rng, 1, 20), H = random_uniform(rng, 2, 20);
+  Case out{fmt::format("L (0,0),({0},0),({0},{1}),({2},{1}),({2},{3}),(0,{3}) extruded {4}, fillet concave edge r{5}", g(A), g(w),
+                       g(B), g(C), g(H), g(r)),
+           {}};
+  const std::vector<Vec2> corners{{0, 0}, {A, 0}, {A, w}, {B, w}, {B, C}, {0, C}};
+  std::vector<Seg2> outline;
+  for (std::size_t i = 0; i < corners.size(); ++i) outline.push_back(Seg2::line(corners[i], corners[(i + 1) % corners.size()]));
+  const auto prism = cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, outline, {}), H);
+  if (!prism) return out.verdict = refused("extrude", prism.error()), out;
+  const auto edge = prism->edge_at({B, w, H / 2});
+  if (!edge) return out.verdict = wrong("extrude: no concave edge"), out;
+  const auto filleted = blend::fillet(*prism, std::vector<std::size_t>{*edge}, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  const double added = spandrel(r) * H;
+  const double want = (A * w + B * (C - w)) * H + added;
+  out.verdict = judge(*filleted, volume(*filleted), want, added, 9u);
+  return out;
+}
+
+// The rolling ball of radius r on the union S of two boxes (both convex): a point outside S is filled exactly
+// when every ball of radius r through it meets S, which, the complement of two convex sets being reachable from
+// far away along rays, comes to the sphere of radius r about it lying in the union of the boxes grown by r.
+// With f = min of the distances to the grown boxes (1-Lipschitz) sampled at evenly spread directions: out when
+// some sample is beyond both grown boxes, in when no sample comes within the samples' spacing of that, and
+// otherwise a finer sampling and a local search decide, or nothing is said. (The closing fills every concave
+// edge: the family's meeting edges are all of them.)
+class RollingBall {
+ public:
+  RollingBall(const Stand& st, double r) : st_(st), r_(r), coarse_(spread(1500)), fine_(spread(40000)) {}
+
+  // None for a point too near the filled body's boundary to tell.
+  std::optional<bool> inside(Vec3 p) const {
+    if (std::min(st_.plate_sdf(p), st_.tool_sdf(p)) <= 0) return true;
+    if (std::min(st_.plate_sdf(p), st_.tool_sdf(p)) > r_) return false;
+    for (const auto* dirs : {&coarse_, &fine_}) {
+      double best = -1e300;
+      Vec3 at;
+      for (const Vec3 u : *dirs) {
+        const double f = clear(p + u * r_);
+        if (f > best) best = f, at = u;
+      }
+      if (best > 0) return false;
+      // Covering radius of the spread below 2.5 √(4π/n) (about twice what it is).
+      if (best < -r_ * 2.5 * std::sqrt(4 * PI / static_cast<double>(dirs->size()))) return true;
+      if (dirs == &fine_ && climbs_out(p, at, best)) return false;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static std::vector<Vec3> spread(int n) {
+    std::vector<Vec3> out;
+    for (int i = 0; i < n; ++i) {
+      const double z = 1 - (2.0 * i + 1) / n, rho = std::sqrt(1 - z * z), phi = i * PI * (3 - std::sqrt(5.0));
+      out.push_back({rho * std::cos(phi), rho * std::sin(phi), z});
+    }
+    return out;
+  }
+  // A search along the 26 grid directions from u, halving its step: whether it reaches beyond both grown boxes.
+  bool climbs_out(Vec3 p, Vec3 u, double best) const {
+    double step = 0.05;
+    for (int it = 0; it < 400 && step > 1e-9; ++it) {
+      bool moved = false;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dz = -1; dz <= 1; ++dz) {
+            Vec3 v = u + Vec3{double(dx), double(dy), double(dz)} * step;
+            v = v / v.length();
+            const double f = clear(p + v * r_);
+            if (f > best) best = f, u = v, moved = true;
+          }
+      if (best > 0) return true;
+      if (!moved) step /= 2;
+    }
+    return false;
+  }
+  double clear(Vec3 q) const { return std::min(st_.plate_sdf(q), st_.tool_sdf(q)) - r_; }
+  Stand st_;
+  double r_;
+  std::vector<Vec3> coarse_, fine_;
+};
+
+// Points of the box [lo, hi] where the body and the rolling ball disagree, out of n drawn.
+struct Disagreement {
+  int count = 0;
+  Vec3 first;
+  bool body_inside = false;
+};
+Disagreement monte_carlo(const Solid& body, const RollingBall& ball, Vec3 lo, Vec3 hi, int n, Rng& rng) {
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  Disagreement out;
+  for (int i = 0; i < n; ++i) {
+    const Vec3 p{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+    const auto want = ball.inside(p);
+    if (!want) continue;
+    const Loc got = index.classify(p);
+    if (got == Loc::On || (got == Loc::In) == *want) continue;
+    if (out.count++ == 0) out.first = p, out.body_inside = got == Loc::In;
+  }
+  return out;
+}
+
+int mc_points = 3000;
+
+// 6. The turned box standing over the plate's side edge (through its top and its side face, its bottom inside
+// the plate): every meeting edge rounded by r, against the rolling ball by Monte Carlo near the tool's foot.
+Case side_edge_fillet(Rng& rng) {
+  Stand st{};
+  st.X = random_uniform(rng, 30, 70), st.Y = random_uniform(rng, 40, 80), st.T = random_uniform(rng, 10, 25);
+  st.w = random_uniform(rng, 8, 25), st.d = random_uniform(rng, 8, 25);
+  st.z0 = random_uniform(rng, 1, st.T - 4), st.top = st.T + random_uniform(rng, 5, 30);
+  st.angle = random_uniform(rng, 0.2, PI / 2 - 0.2);
+  const double r = random_uniform(rng, 0.5, std::min({st.w / 3, st.d / 3, (st.T - st.z0) / 2, 4.0}));
+  st.c = {st.X + random_uniform(rng, -0.3, 0.3) * std::min(st.w, st.d), random_uniform(rng, 25, st.Y - 25)};
+  Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  if (!joined) return out.verdict = refused("union", joined.error()), out;
+  const auto feet = meeting_edges(*joined, st);
+  if (feet.size() < 5) return out.verdict = wrong(fmt::format("union: {} meeting edges", feet.size())), out;
+  const auto filleted = blend::fillet(*joined, feet, r);
+  if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
+  if (const auto bad = invalid(*filleted)) return out.verdict = wrong(*bad), out;
+  const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+  const Disagreement miss = monte_carlo(*filleted, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, mc_points, rng);
+  if (miss.count > 0)
+    out.verdict = wrong(fmt::format("{} of {} points disagree with the rolling ball, first ({}, {}, {}) {} the body", miss.count,
+                                    mc_points, g(miss.first.x), g(miss.first.y), g(miss.first.z),
+                                    miss.body_inside ? "inside" : "outside"));
+  return out;
+}
+
+// 7. Bodies written to STEP and read back: one valid body of the same volume (1e-9), the same face count, and
+// every edge on the surfaces of its faces within the linear tolerance.
+Case step_read_back(Rng& rng) {
+  const int kind = static_cast<int>(random_uniform(rng, 0, 3));
+  const double a = random_uniform(rng, 10, 40), b = random_uniform(rng, 10, 40);
+  const double r = random_uniform(rng, 0.5, std::min(4.0, std::min(a, b) / 4 - 0.1));
+  Case out{};
+  const auto make = [&]() -> cadkernel::Result<Solid> {
+    if (kind == 0) {
+      out.text = fmt::format("STEP of box {}x{}x{} fillet all r{}", g(a), g(b), g(a / 2), g(r));
+      const Solid box = *prim::make_box({0, 0, 0}, {a, b, a / 2});
+      return blend::fillet(box, every_edge(box), r);
+    }
+    if (kind == 1) {
+      // Two cylinders crossing at right angles, the smaller through the larger's side.
+      const double R1 = std::max(a, b) / 2, R2 = std::min(a, b) / 4;
+      out.text = fmt::format("STEP of cylinder R{} h{} joined by cylinder R{} along x at z {}", g(R1), g(2 * R1), g(R2), g(R1));
+      const Solid c1 = *prim::make_cylinder(Frame{}, R1, 2 * R1);
+      const Solid c2 = *prim::make_cylinder(Frame::new_({0, 0, R1}, {1, 0, 0}, {0, 0, 1}), R2, 2 * R1);
+      return cadkernel::ops::boolean::union_(c1, c2);
+    }
+    out.text = fmt::format("STEP of cylinder R{} h{} top rim r{}", g(a / 2), g(b), g(r));
+    const Solid cyl = *prim::make_cylinder(Frame{}, a / 2, b);
+    return blend::fillet(
+        cyl, edges_where(cyl, [&](Vec3 v, Vec3 m) { return std::abs(v.z - b) < 1e-9 && std::abs(m.z - b) < 1e-9; }), r);
+  };
+  const auto body = make();
+  if (!body) return out.verdict = refused("making the body", body.error()), out;
+  const auto text = cadkernel::io::step::write_assembly_with(cadkernel::io::step::StepAssembly::part("survey", {*body}), {});
+  if (!text) return out.verdict = refused("write", text.error()), out;
+  const auto read = cadkernel::io::step_structure::read_assembly_with(*text, {});
+  if (!read) return out.verdict = refused("read", read.error()), out;
+  if (read->products.empty() || read->products[read->root].solids.size() != 1)
+    return out.verdict = wrong("read: not one body"), out;
+  const Solid& back = read->products[read->root].solids[0];
+  const double want = volume(*body);
+  out.verdict = judge(back, volume(back), want, want, body->faces.size());
+  if (out.verdict.outcome != Outcome::Right) return out;
+  double worst = 0;
+  for (const auto& face : back.faces)
+    for (const auto& loop : face.loops)
+      for (const auto co : loop) {
+        const auto& e = back.edges[co.edge];
+        for (int i = 0; i <= 64; ++i) worst = std::max(worst, std::abs(face.surface.sdf(e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 64))));
+      }
+  if (worst > cadkernel::tol::LINEAR) out.verdict = wrong(fmt::format("read: an edge lies {:.2e} off its face", worst));
+  if (std::getenv("OMBRIC_SURVEY_EVERY")) std::printf("  %s: edges within %.2e of their faces\n", out.text.c_str(), worst);
+  return out;
+}
+
+// 8. Thin tori meshed: closed, every triangle facing out (its normal against the torus's at its centroid), and
+// the mesh's volume within the chord's reach of 2π²ab².
+Case thin_torus_mesh(Rng& rng) {
+  const double a = random_uniform(rng, 5, 60), b = random_uniform(rng, 0.05, 1.5);
+  const double chord = random_uniform(rng, 0.005, 0.5), angle = random_uniform(rng, 0.1, 0.5);
+  Case out{fmt::format("torus a{} b{} meshed at chord {} angle {}", g(a), g(b), g(chord), g(angle)), {}};
+  const auto torus = prim::make_torus(Frame{}, a, b);
+  if (!torus) return out.verdict = refused("torus", torus.error()), out;
+  const auto mesh = cadkernel::tess::tessellate(*torus, {chord, angle});
+  if (!cadkernel::support::watertight(mesh)) return out.verdict = wrong("mesh does not close"), out;
+  int inverted = 0;
+  for (const auto& tri : mesh.triangles) {
+    const Vec3 p0 = mesh.positions[tri[0]], p1 = mesh.positions[tri[1]], p2 = mesh.positions[tri[2]];
+    const Vec3 m = (p0 + p1 + p2) / 3.0, n = (p1 - p0).cross(p2 - p0);
+    const double rho = std::hypot(m.x, m.y);
+    const Vec3 outward = m - Vec3{m.x / rho * a, m.y / rho * a, 0};
+    if (n.dot(outward) <= 0) ++inverted;
+  }
+  if (inverted > 0) return out.verdict = wrong(fmt::format("{} of {} triangles inverted", inverted, mesh.triangles.size())), out;
+  const double want = 2 * PI * PI * a * b * b, got = mesh.volume();
+  if (!(got <= want * 1.000001 && got >= want * 0.5)) out.verdict = wrong(fmt::format("mesh volume {:.6g} for {:.6g}", got, want));
+  return out;
+}
+
+// Plate X × Y × T with n holes of radius rho, their top rims rounded by r, then its four top edges chamfered by
+// d: Pappus on each rim's spandrel about its hole, and the chamfers' prisms less their corner overlaps d³/3.
+Case plate_holes(Rng& rng) {
+  const double X = random_uniform(rng, 40, 100), Y = random_uniform(rng, 40, 100), T = random_uniform(rng, 3, 15);
+  const int n = 1 + static_cast<int>(random_uniform(rng, 0, 4));
+  const double rho = random_uniform(rng, 1.5, 6), r = random_uniform(rng, 0.3, std::min(T / 2, 3.0));
+  const double d = random_uniform(rng, 0.3, T / 2);
+  // The holes in a row along x, spread over the plate.
+  const double gap = (X - 2 * (rho + r + d + 2)) / n;
+  Case out{fmt::format("plate {}x{}x{}, {} holes r{} at y {} x from {} by {}, rims r{}, top edges chamfer {}", g(X), g(Y), g(T), n,
+                       g(rho), g(Y / 2), g(rho + r + d + 2 + gap / 2), g(gap), g(r), g(d)),
+           {}};
+  if (gap < 2 * (rho + r) + 1) return out.verdict = right(), out;  // no room: not an everyday plate
+  Solid plate = *prim::make_box({0, 0, 0}, {X, Y, T});
+  std::vector<Vec2> centres;
+  for (int i = 0; i < n; ++i) {
+    centres.push_back({rho + r + d + 2 + gap / 2 + i * gap, Y / 2});
+    const auto cut = cadkernel::ops::boolean::subtract(plate, *prim::make_cylinder(Frame{{centres.back().x, Y / 2, -1}}, rho, T + 2));
+    if (!cut) return out.verdict = refused("subtract", cut.error()), out;
+    plate = *cut;
+  }
+  const auto rims = edges_where(plate, [&](Vec3 v, Vec3 m) {
+    return std::abs(v.z - T) < 1e-9 && std::abs(m.z - T) < 1e-9 && m.x > 1e-6 && m.x < X - 1e-6 && m.y > 1e-6 && m.y < Y - 1e-6;
+  });
+  const auto rounded = blend::fillet(plate, rims, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  const auto outer = edges_where(*rounded, [&](Vec3 v, Vec3 m) {
+    const bool rim = m.x < 1e-9 || m.x > X - 1e-9 || m.y < 1e-9 || m.y > Y - 1e-9;
+    return std::abs(v.z - T) < 1e-9 && std::abs(m.z - T) < 1e-9 && rim;
+  });
+  if (outer.size() != 4) return out.verdict = wrong(fmt::format("fillet: {} top outer edges", outer.size())), out;
+  const auto chamfered = blend::chamfer(*rounded, outer, d);
+  if (!chamfered) return out.verdict = refused("chamfer", chamfered.error()), out;
+  const double rims_removed = n * 2 * PI * (rho + spandrel_offset(r)) * spandrel(r);
+  const double chamfers_removed = d * d * (X + Y) - 4 * d * d * d / 3;
+  const double want = X * Y * T - n * PI * rho * rho * T - rims_removed - chamfers_removed;
+  out.verdict = judge(*chamfered, volume(*chamfered), want, rims_removed + chamfers_removed, std::nullopt);
+  return out;
+}
+
+// Bosses in a linear pattern on a plate, their feet rounded by r: Pappus on each foot's spandrel.
+Case boss_pattern(Rng& rng) {
+  const double X = random_uniform(rng, 50, 100), Y = random_uniform(rng, 30, 60), T = random_uniform(rng, 3, 12);
+  const int n = 1 + static_cast<int>(random_uniform(rng, 0, 4));
+  const double rho = random_uniform(rng, 2, 8), H = random_uniform(rng, 3, 20), r = random_uniform(rng, 0.3, std::min(rho, H) / 2);
+  const double step = (X - 2 * (rho + r + 2)) / std::max(n - 1, 1);
+  Case out{fmt::format("plate {}x{}x{}, {} bosses R{} h{} from ({}, {}) by {} along x, feet r{}", g(X), g(Y), g(T), n, g(rho), g(H),
+                       g(rho + r + 2), g(Y / 2), g(step), g(r)),
+           {}};
+  if (n > 1 && step < 2 * (rho + r) + 1) return out.verdict = right(), out;
+  const Solid boss = *prim::make_cylinder(Frame{{rho + r + 2, Y / 2, T / 2}}, rho, T / 2 + H);
+  std::vector<Solid> parts = cadkernel::ops::transform::linear_pattern(boss, {step, 0, 0}, static_cast<std::size_t>(n));
+  parts.push_back(*prim::make_box({0, 0, 0}, {X, Y, T}));
+  const auto joined = cadkernel::ops::transform::union_all(parts);
+  if (!joined) return out.verdict = refused("union", joined.error()), out;
+  const auto feet = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+    return std::abs(v.z - T) < 1e-9 && std::abs(m.z - T) < 1e-9 && m.x > 1e-6 && m.x < X - 1e-6 && m.y > 1e-6 && m.y < Y - 1e-6;
+  });
+  const auto rounded = blend::fillet(*joined, feet, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  const double added = n * 2 * PI * (rho + spandrel_offset(r)) * spandrel(r);
+  const double want = X * Y * T + n * PI * rho * rho * H + added;
+  out.verdict = judge(*rounded, volume(*rounded), want, added, std::nullopt);
+  return out;
+}
+
+// A rectangle [R1, R2] × [0, h] revolved about z, its outer top rim rounded by r, then shelled by t open at the
+// bottom: Pappus on the sections.
+Case revolved_ring(Rng& rng) {
+  const double R1 = random_uniform(rng, 2, 20), width = random_uniform(rng, 6, 20), h = random_uniform(rng, 6, 30);
+  const double R2 = R1 + width, r = random_uniform(rng, 0.5, std::min(5.0, width / 3)), t = random_uniform(rng, 0.5, std::min(2.0, width / 4));
+  Case out{fmt::format("ring [{}, {}] x [0, {}] revolved, outer top rim r{}, shell t{} open bottom", g(R1), g(R2), g(h), g(r), g(t)), {}};
+  const auto ring = prim::revolve_about_z(
+      Frame{}, {Seg2::line({R1, 0}, {R2, 0}), Seg2::line({R2, 0}, {R2, h}), Seg2::line({R2, h}, {R1, h}), Seg2::line({R1, h}, {R1, 0})});
+  if (!ring) return out.verdict = refused("revolve", ring.error()), out;
+  const auto rim = edges_where(*ring, [&](Vec3 v, Vec3 m) { return std::abs(m.z - h) < 1e-9 && std::hypot(m.x, m.y) > R2 - 1e-9; });
+  const auto rounded = blend::fillet(*ring, rim, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  // Pappus on the section: the rectangle less the spandrel at its outer top corner.
+  const auto turned = [](double lo, double hi, double height, double rr) {
+    return 2 * PI * ((hi * hi - lo * lo) / 2 * height - (rr > 0 ? spandrel(rr) * (hi - spandrel_offset(rr)) : 0.0));
+  };
+  const double outer = turned(R1, R2, h, r);
+  const Verdict filleted = judge(*rounded, volume(*rounded), outer, 2 * PI * spandrel(r) * R2, std::nullopt);
+  if (filleted.outcome != Outcome::Right) return out.verdict = wrong("fillet: " + filleted.reason), out;
+  const auto bottom = face_at(*rounded, {(R1 + R2) / 2, 0, 0});
+  if (!bottom) return out.verdict = wrong("fillet: no bottom face"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*rounded, std::vector<std::size_t>{*bottom}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double cavity = turned(R1 + t, R2 - t, h - t, std::max(r - t, 0.0));
+  out.verdict = judge(*shelled, volume(*rounded) - volume(*shelled), cavity, cavity, std::nullopt);
+  return out;
+}
+
+// A box a × b × h, its four sides drafted by angle about its bottom (towards +z), then shelled by t open at the
+// top: prismatoids, the walls moving in by t/cos(angle) across z.
+Case drafted_box_shell(Rng& rng) {
+  const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 20, 60), h = random_uniform(rng, 5, 30);
+  const double angle = random_uniform(rng, 0.5, 10) * PI / 180, t = random_uniform(rng, 0.5, 3);
+  Case out{fmt::format("box {}x{}x{} sides drafted {} rad about the bottom, shell t{} open top", g(a), g(b), g(h), g(angle), g(t)), {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, h});
+  const auto sides = faces_at(box, {{0, b / 2, h / 2}, {a, b / 2, h / 2}, {a / 2, 0, h / 2}, {a / 2, b, h / 2}});
+  const auto drafted = cadkernel::ops::edit::draft(box, *sides, {0, 0, 1}, {0, 0, 0}, angle);
+  if (!drafted) return out.verdict = refused("draft", drafted.error()), out;
+  const double k = std::tan(angle), in = t / std::cos(angle);
+  const double outer = quadratic_integral([&](double z) { return (a - 2 * k * z) * (b - 2 * k * z); }, 0, h);
+  const Verdict made = judge(*drafted, volume(*drafted), outer, outer, 6u);
+  if (made.outcome != Outcome::Right) return out.verdict = wrong("draft: " + made.reason), out;
+  const auto top = face_at(*drafted, {a / 2, b / 2, h});
+  if (!top) return out.verdict = wrong("draft: no top face"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*drafted, std::vector<std::size_t>{*top}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double cavity = quadratic_integral([&](double z) { return (a - 2 * k * z - 2 * in) * (b - 2 * k * z - 2 * in); }, t, h);
+  out.verdict = judge(*shelled, volume(*drafted) - volume(*shelled), cavity, cavity, 11u);
+  return out;
+}
+
+// A box a × b × h, its four sides drafted by angle about its bottom, its four leaning edges rounded by r, then
+// shelled by t open at the top. Each fillet takes away its corner's spandrel across the edge, a prism leaning
+// by √(1 + 2k²) over the height (k = tan angle); inside, the same with r − t over the height h − t.
+Case drafted_fillet_shell(Rng& rng) {
+  const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 20, 60), h = random_uniform(rng, 5, 30);
+  const double angle = random_uniform(rng, 0.5, 10) * PI / 180, r = random_uniform(rng, 0.5, 5), t = random_uniform(rng, 0.5, 3);
+  Case out{fmt::format("box {}x{}x{} sides drafted {} rad, leaning edges r{}, shell t{} open top", g(a), g(b), g(h), g(angle), g(r), g(t)),
+           {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, h});
+  const auto sides = faces_at(box, {{0, b / 2, h / 2}, {a, b / 2, h / 2}, {a / 2, 0, h / 2}, {a / 2, b, h / 2}});
+  const auto drafted = cadkernel::ops::edit::draft(box, *sides, {0, 0, 1}, {0, 0, 0}, angle);
+  if (!drafted) return out.verdict = refused("draft", drafted.error()), out;
+  const double k = std::tan(angle), in = t / std::cos(angle), lean = std::sqrt(1 + 2 * k * k);
+  const double theta = PI - std::acos(k * k / (1 + k * k));
+  std::vector<std::size_t> edges;
+  for (const Vec2 c : {Vec2{0, 0}, Vec2{a, 0}, Vec2{a, b}, Vec2{0, b}}) {
+    const Vec2 inward{c.x == 0 ? 1.0 : -1.0, c.y == 0 ? 1.0 : -1.0};
+    const auto e = drafted->edge_at({c.x + inward.x * k * h / 2, c.y + inward.y * k * h / 2, h / 2});
+    if (!e) return out.verdict = wrong("draft: no leaning edge"), out;
+    edges.push_back(*e);
+  }
+  const auto rounded = blend::fillet(*drafted, edges, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  const double removed = 4 * corner_spandrel(theta, r) * h * lean;
+  const double outer = quadratic_integral([&](double z) { return (a - 2 * k * z) * (b - 2 * k * z); }, 0, h) - removed;
+  const Verdict made = judge(*rounded, volume(*rounded), outer, removed, 10u);
+  if (made.outcome != Outcome::Right) return out.verdict = wrong("fillet: " + made.reason), out;
+  const auto top = face_at(*rounded, {a / 2, b / 2, h});
+  if (!top) return out.verdict = wrong("fillet: no top face"), out;
+  const auto shelled = cadkernel::ops::offset::shell(*rounded, std::vector<std::size_t>{*top}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  const double cavity =
+      quadratic_integral([&](double z) { return (a - 2 * k * z - 2 * in) * (b - 2 * k * z - 2 * in); }, t, h) -
+      (r > t ? 4 * corner_spandrel(theta, r - t) * (h - t) * lean : 0.0);
+  out.verdict = judge(*shelled, volume(*rounded) - volume(*shelled), cavity, cavity, r > t ? 19u : 15u);
+  return out;
+}
+
+// 5. A floor with a thin wall standing on it and a boss beside the wall, the boss's foot rounded by r so that
+// the fillet ends `gap` short of the wall: Pappus on the foot, and nothing of the wall touched.
+Case boss_beside_wall(Rng& rng) {
+  const double T = random_uniform(rng, 2, 8), W = random_uniform(rng, 0.5, 3), Hw = random_uniform(rng, 5, 20);
+  const double rho = random_uniform(rng, 1.5, 6), H = random_uniform(rng, 3, 15), r = random_uniform(rng, 0.3, std::min(rho, H) / 2);
+  const double gap = random_uniform(rng, 0.05, 2), X = W + gap + 2 * (rho + r) + 10, Y = 2 * (rho + r) + 10;
+  const Vec2 c{W + gap + r + rho, Y / 2};
+  Case out{fmt::format("floor {}x{}x{}, wall x 0..{} up {}, boss R{} h{} at ({}, {}), foot r{} ({} short of the wall)", g(X), g(Y), g(T),
+                       g(W), g(Hw), g(rho), g(H), g(c.x), g(c.y), g(r), g(gap)),
+           {}};
+  const std::vector<Solid> parts{*prim::make_box({0, 0, 0}, {X, Y, T}), *prim::make_box({0, 0, T / 2}, {W, Y, T + Hw}),
+                                 *prim::make_cylinder(Frame{{c.x, c.y, T / 2}}, rho, T / 2 + H)};
+  const auto joined = cadkernel::ops::transform::union_all(parts);
+  if (!joined) return out.verdict = refused("union", joined.error()), out;
+  const auto foot = edges_where(*joined, [&](Vec3 v, Vec3 m) {
+    return std::abs(v.z - T) < 1e-9 && std::abs(m.z - T) < 1e-9 && std::abs(std::hypot(m.x - c.x, m.y - c.y) - rho) < 1e-6;
+  });
+  const auto rounded = blend::fillet(*joined, foot, r);
+  if (!rounded) return out.verdict = refused("fillet", rounded.error()), out;
+  const double added = 2 * PI * (rho + spandrel_offset(r)) * spandrel(r);
+  const double want = X * Y * T + W * Y * Hw + PI * rho * rho * H + added;
+  out.verdict = judge(*rounded, volume(*rounded), want, added, std::nullopt);
+  return out;
+}
+
+// A box a × b × c shelled by t open at the top, then its rim rounded: the outer edges by ro, the inner ones by
+// ri (ro + ri < t). Each fillet takes away its spandrel along its edge. Round an outer corner the rolling ball's
+// centre turns sharply, so the two fillets are mitred and each is 2x̄ shorter along its centroid; round an inner
+// corner the ball rolls about the upright corner edge, a quarter turn of the spandrel: (π/2)·x̄ more each.
+Case shell_rim_fillet(Rng& rng) {
+  const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50), c = random_uniform(rng, 10, 40);
+  const double t = random_uniform(rng, 1, 4), ro = random_uniform(rng, 0.2, 0.6 * t), ri = random_uniform(rng, 0.1, 0.9 * (t - ro));
+  Case out{fmt::format("box {}x{}x{} shell t{} open top, outer rim r{} then inner rim r{}", g(a), g(b), g(c), g(t), g(ro), g(ri)), {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  if (!shelled) return out.verdict = refused("shell", shelled.error()), out;
+  // The top edges over the outer sides (x or y at 0, a or b), or over the inner ones (t in from them).
+  const auto rim = [&](const Solid& s, bool outer) {
+    const double in = outer ? 0 : t;
+    return edges_where(s, [&](Vec3 v, Vec3 m) {
+      const bool side = std::abs(m.x - in) < 1e-9 || std::abs(m.x - (a - in)) < 1e-9 || std::abs(m.y - in) < 1e-9 ||
+                        std::abs(m.y - (b - in)) < 1e-9;
+      return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
+    });
+  };
+  const auto rounded = blend::fillet(*shelled, rim(*shelled, true), ro);
+  if (!rounded) return out.verdict = refused("outer fillet", rounded.error()), out;
+  const auto both = blend::fillet(*rounded, rim(*rounded, false), ri);
+  if (!both) return out.verdict = refused("inner fillet", both.error()), out;
+  const double outer_cut = spandrel(ro) * (2 * (a + b) - 8 * spandrel_offset(ro));
+  const double inner_cut = spandrel(ri) * (2 * (a + b - 4 * t) + 2 * PI * spandrel_offset(ri));
+  const double want = a * b * c - (a - 2 * t) * (b - 2 * t) * (c - t) - outer_cut - inner_cut;
+  out.verdict = judge(*both, volume(*both), want, outer_cut + inner_cut, 23u);
+  return out;
+}
+
+struct Family {
+  const char* name;
+  Case (*draw)(Rng&);
+  // Every case comes out right; false for the families with faults still open (their reproductions are the
+  // DISABLED_ tests below).
+  bool settled = true;
+  // Cases in the seeded run: none where one takes seconds.
+  int light = 2;
+};
+
+const Family FAMILIES[] = {
+    {"1 box fillet shell", rounded_box_shell},
+    {"1 cylinder rim shell", rimmed_cylinder_shell},
+    {"1 prism fillet shell", rounded_prism_shell},
+    {"2 loft shell", loft_shell},
+    {"2 sweep shell", sweep_shell},
+    {"2 spline-sweep shell", spline_sweep_shell, false, 0},
+    {"3 swept-edge fillet", swept_fillet},
+    {"3 loft-edge fillet", loft_edge_fillet, false},
+    {"3 spline-swept fillet", spline_swept_fillet, false, 1},
+    {"4 turned box fillet", turned_box_fillet},
+    {"5 thin-wall fillet", thin_wall_fillet},
+    {"5 boss beside a wall", boss_beside_wall},
+    {"6 side-edge chain", side_edge_fillet, false},
+    {"7 STEP read back", step_read_back},
+    {"8 thin torus mesh", thin_torus_mesh},
+    {"plate holes chamfers", plate_holes},
+    {"boss pattern fillet", boss_pattern},
+    {"revolve fillet shell", revolved_ring},
+    {"draft shell", drafted_box_shell},
+    {"draft fillet shell", drafted_fillet_shell},
+    {"shell rim fillets", shell_rim_fillet, false},
+};
+
+// A failure's kind: its text with the numbers taken out.
+std::string kind_of(const std::string& reason) {
+  std::string out;
+  for (const char ch : reason) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == 'e' || ch == '+';
+    if (digit && !out.empty() && out.back() == '#') continue;
+    out += std::isdigit(static_cast<unsigned char>(ch)) ? '#' : ch;
+  }
+  return out;
+}
+
+struct Tally {
+  int right = 0, wrong = 0, refused = 0;
+  std::map<std::string, std::pair<int, std::string>> kinds;  // kind → (count, first case)
+};
+
+// Draws n cases of the family from the seed and tallies them.
+Tally run(const Family& family, int n, std::uint64_t seed) {
+  Tally t;
+  Rng rng(seed);
+  for (int i = 0; i < n; ++i) {
+    const Case c = family.draw(rng);
+    switch (c.verdict.outcome) {
+      case Outcome::Right: ++t.right; continue;
+      case Outcome::Wrong: ++t.wrong; break;
+      case Outcome::Refused: ++t.refused; break;
+    }
+    const char* label = c.verdict.outcome == Outcome::Wrong ? "WRONG " : "REFUSED ";
+    if (std::getenv("OMBRIC_SURVEY_EVERY")) std::printf("  %s%s -> %s\n", label, c.text.c_str(), c.verdict.reason.c_str());
+    auto& k = t.kinds[label + kind_of(c.verdict.reason)];
+    if (k.first++ == 0) k.second = c.text + " -> " + c.verdict.reason;
+  }
+  return t;
+}
+
+void print(const Family& family, const Tally& t) {
+  std::printf("%-22s right %4d  wrong %4d  refused %4d\n", family.name, t.right, t.wrong, t.refused);
+  for (const auto& [kind, first] : t.kinds) std::printf("    %4d x %s\n         e.g. %s\n", first.first, kind.c_str(), first.second.c_str());
+  std::fflush(stdout);
+}
+
+// The closed forms reproduce the figures worked out by hand for the everyday cases.
+TEST(EverydaySurvey, ClosedFormsAgreeWithWorkedCases) {
+  // Box 40 × 30 × 20 rounded by 3, walls 1 open at the top: Steiner less the cavity and its opening.
+  const double box = rounded_box(40, 30, 20, 3) - rounded_box(38, 28, 18, 2) - 34 * 24 * 1.0;
+  EXPECT_NEAR(box, 3650.560369, 5e-7);
+  EXPECT_NEAR(rimmed_cylinder(15, 30, 3) - rimmed_cylinder(14, 28, 2) - PI * 144, 3411.500847, 5e-7);
+  // The loft of squares 10 → 6 over 20 walls 1 open at the top.
+  const double k = -0.2, wall = std::sqrt(1 + k * k);
+  const double outer = quadratic_integral([&](double z) { return 4 * std::pow(10 + k * z, 2); }, 0, 20);
+  EXPECT_NEAR(outer - quadratic_integral([&](double z) { return 4 * std::pow(10 + k * z - wall, 2); }, 1, 20), 1537.593860, 5e-7);
+  EXPECT_NEAR(PI * (9 - 2.5 * 2.5) * 20 * PI / 2, 271.414121, 5e-7);
+  EXPECT_NEAR((64 - 4 * spandrel(1)) * 20 * PI / 2, 1983.651636, 5e-7);
+  EXPECT_NEAR(60 * 50 * 20 + 20 * 12 * 25 + 64 * spandrel(2) + 2 * PI * 8 * (5.0 / 6.0 - PI / 4), 66057.347555, 5e-7);
+  EXPECT_NEAR((30 * 3 + 15 * 27) * 10 + spandrel(6) * 10, 5027.257, 5e-4);
+  // The spandrel's centroid, against a midpoint sum over a fine grid.
+  const int n = 2000;
+  double area = 0, moment = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double x = (i + 0.5) / n, y = (j + 0.5) / n;
+      if ((x - 1) * (x - 1) + (y - 1) * (y - 1) > 1) area += 1.0 / n / n, moment += x / n / n;
+    }
+  EXPECT_NEAR(area, spandrel(1), 1e-5);
+  EXPECT_NEAR(moment / area, spandrel_offset(1), 1e-4);
+}
+
+// The rolling-ball reference fills a concave corner's spandrel and nothing beyond it.
+TEST(EverydaySurvey, RollingBallFillsTheSpandrelOnly) {
+  const Stand st{60, 50, 20, 20, 12, 12, 45, 0, {30, 25}};
+  const RollingBall ball(st, 2);
+  // Beside the tool's side x = 40 at height 20 + h: the spandrel is x − 40 < 2 − sqrt(4 − (2 − h)²).
+  for (const double h : {0.1, 0.5, 1.0, 1.9})
+    for (const double gap : {0.05, 0.5, 1.5}) {
+      const double edge = 2 - std::sqrt(4 - (2 - h) * (2 - h));
+      const Vec3 p{40 + gap, 25, 20 + h};
+      const auto in = ball.inside(p);
+      if (std::abs(gap - edge) > 0.25) {  // nearer the fillet the reference may say nothing
+        ASSERT_TRUE(in.has_value()) << h << " " << gap;
+        EXPECT_EQ(*in, gap < edge) << h << " " << gap;
+      }
+    }
+  EXPECT_EQ(ball.inside({30, 25, 30}), std::optional<bool>(true));
+  EXPECT_EQ(ball.inside({55, 25, 21}), std::optional<bool>(false));
+}
+
+// A few seeded cases of each family: right where the family is settled.
+TEST(EverydaySurvey, SeededCasesComeOutRight) {
+  mc_points = 300;
+  for (const Family& family : FAMILIES) {
+    const Tally t = run(family, family.light, 0x5EED0047);
+    print(family, t);
+    if (family.settled) {
+      EXPECT_EQ(t.right, family.light) << family.name;
+    }
+  }
+}
+
+TEST(EverydaySurvey, DISABLED_Sweep) {
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  const char* only = std::getenv("OMBRIC_SURVEY_FAMILY");
+  std::uint64_t seed = 0x5EED0047;
+  for (const Family& family : FAMILIES) {
+    ++seed;
+    if (only && std::string(family.name).find(only) == std::string::npos) continue;
+    print(family, run(family, n, seed));
+  }
+}
+
+// The plate [0, X] × [0, Y] × [0, T] joined by the turned box, its meeting edges rounded by r.
+cadkernel::Result<Solid> stand_filleted(const Stand& st, double r) {
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  if (!joined) return joined;
+  return blend::fillet(*joined, meeting_edges(*joined, st), r);
+}
+
+// The body agrees with the rolling ball at every point drawn near the tool's foot.
+void expect_rolled(const Stand& st, double r, const Solid& body) {
+  if (const auto bad = invalid(body)) ADD_FAILURE() << *bad;
+  Rng rng(7);
+  const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+  const Disagreement miss = monte_carlo(body, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, 20000, rng);
+  EXPECT_EQ(miss.count, 0) << "first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+}
+
+double degrees(double d) { return d * PI / 180; }
+
+// Wrong: where the chain crosses the plate's side edge the fillet bulges out 2.1 from the tool (r = 2).
+TEST(EverydaySurvey, DISABLED_ChainOverASideEdgeStaysInsideTheRollingBall) {
+  const Stand st{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}};
+  const auto body = stand_filleted(st, 2);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  const auto index = cadkernel::query::SolidIndex::new_(*body);
+  EXPECT_EQ(index.classify({30.4130, 45.8833, 17.8880}), Loc::Out) << "0.41 beside the side face, 1.01 from the tool";
+  expect_rolled(st, 2, *body);
+}
+
+// Wrong: under the tool's foot, where the chain on the plate's side face turns round the tool's upright edge,
+// the corner piece falls short of the rolling ball.
+TEST(EverydaySurvey, DISABLED_ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
+  const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(30), {40, 30}};
+  const auto body = stand_filleted(st, 2);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  EXPECT_EQ(cadkernel::query::SolidIndex::new_(*body).classify({40.2671, 40.0933, 9.8676}), Loc::In);
+  expect_rolled(st, 2, *body);
+}
+
+// Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
+// where they turn round an edge could not be rounded"): a tool turned a little off the plate's side.
+TEST(EverydaySurvey, DISABLED_ChainOverASideEdgeAtAnyTurn) {
+  for (const auto& [angle, cx] : {std::pair{12.0, 40.0}, std::pair{78.0, 40.0}, std::pair{30.0, 42.0}}) {
+    const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(angle), {cx, 30}};
+    const auto body = stand_filleted(st, 2);
+    ASSERT_TRUE(body.has_value()) << angle << "°: " << body.error().display();
+    expect_rolled(st, 2, *body);
+  }
+}
+
+// Refused ("face section is not analytic"): the leaning edges of a loft of squares, 10 to 6 over 20, r 1.
+TEST(EverydaySurvey, DISABLED_LoftLeaningEdgesTakeAFillet) {
+  const auto body = cadkernel::ops::freeform::loft(
+      std::vector<Profile>{*Profile::new_(Frame{}, cadkernel::support::centred_square(10), {}),
+                           *Profile::new_(Frame{{0, 0, 20}}, cadkernel::support::centred_square(6), {})});
+  ASSERT_TRUE(body.has_value());
+  std::vector<std::size_t> edges;
+  for (const Vec2 q : {Vec2{8, 8}, Vec2{-8, 8}, Vec2{-8, -8}, Vec2{8, -8}}) edges.push_back(*body->edge_at({q.x, q.y, 10}));
+  const auto filleted = blend::fillet(*body, edges, 1);
+  ASSERT_TRUE(filleted.has_value()) << filleted.error().display();
+  const double k = -0.2, theta = PI - std::acos(k * k / (1 + k * k));
+  const double want = 4.0 / 3 * 20 * (100 + 60 + 36) - 4 * corner_spandrel(theta, 1) * 20 * std::sqrt(1 + 2 * k * k);
+  cadkernel::support::expect_volume(*filleted, want, "loft's leaning edges r1");
+  EXPECT_EQ(filleted->faces.size(), 10u);
+}
+
+// A section swept along the cubic through the points, shelled by t open at both ends, against Pappus along the
+// path.
+void expect_spline_tube(const std::vector<Vec3>& points, bool circle, double s, double t) {
+  const SplinePath p(points);
+  ASSERT_TRUE(p.path.has_value());
+  const auto body = p.sweep(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s));
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  cadkernel::support::expect_volume(*body, (circle ? PI : 4.0) * s * s * p.length, "the sweep");
+  std::vector<std::size_t> ends;
+  for (const std::size_t f : planar_faces(*body))
+    if (std::abs(body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()->f.z.z) < 1e-9) ends.push_back(f);
+  ASSERT_EQ(ends.size(), 2u);
+  const auto shelled = cadkernel::ops::offset::shell(*body, ends, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
+  cadkernel::support::expect_volume(*shelled, (circle ? PI : 4.0) * (s * s - (s - t) * (s - t)) * p.length, "the shell");
+}
+
+// Refused ("offset: a vertex does not converge"): a tube of radius 2 swept along a gentle cubic, walls 0.9.
+TEST(EverydaySurvey, DISABLED_TubeAlongACubicShells) {
+  expect_spline_tube({{0, 0, 0}, {10, -2, 0}, {20, 1.5, 0}, {30, -1.75, 0}, {40, 0.4, 0}}, true, 2, 0.9);
+}
+
+// Wrong by 2e-9 of the volume: the walls of a square swept along a cubic, shelled by 0.5.
+TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
+  expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
+}
+
+// Wrong: the inner rim of a shelled box rounded by 0.5 takes 7.2507 away where the rolling ball takes 6.6905 (the
+// straight spandrels and a quarter turn of one about each upright corner edge), with 23 faces where 19 are due.
+TEST(EverydaySurvey, DISABLED_InnerRimOfAShellTurnsRoundItsCorners) {
+  const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
+  const auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
+    const bool side = std::abs(m.x - t) < 1e-9 || std::abs(m.x - (a - t)) < 1e-9 || std::abs(m.y - t) < 1e-9 ||
+                      std::abs(m.y - (b - t)) < 1e-9;
+    return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
+  });
+  ASSERT_EQ(rim.size(), 4u);
+  const auto rounded = blend::fillet(*shelled, rim, r);
+  ASSERT_TRUE(rounded.has_value()) << rounded.error().display();
+  const double cut = spandrel(r) * (2 * (a + b - 4 * t) + 2 * PI * spandrel_offset(r));
+  EXPECT_NEAR(volume(*shelled) - volume(*rounded), cut, 1e-9 * volume(*rounded));
+  EXPECT_EQ(rounded->faces.size(), 19u);
+}
+
+}  // namespace survey
+
+}  // namespace
