@@ -328,6 +328,40 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
   }
 }
 
+// The fitted pipe's end sections are the straight fillets' end circles to rounding, whatever the fit's tolerance: a
+// union with the fillets finds them on the rounds only when they keep well within its linear tolerance.
+TEST(RollOverEdge, FittedEnvelopesEndsAreTheFilletsEndCircles) {
+  std::mt19937_64 rng(0xE7D);
+  std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
+  for (int k = 0; k < 6; ++k) corners.push_back(random_unfolded_corner(rng));
+  for (const double tol : {1e-4, 1e-6}) {
+    for (const Corner& k : corners) {
+      const std::string name = fmt::format("{} tol {}", k.name(), tol);
+      const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+      ASSERT_TRUE(ball.has_value()) << name;
+      const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, tol);
+      ASSERT_TRUE(surface.has_value()) << name << ": " << surface.error().display();
+      const double turn = std::acos(k.from.dot(k.to));
+      const double scale = 1e-13 * (k.r + k.x.length());
+      for (const auto& [u, face] : {std::pair{0.0, k.from}, std::pair{1.0, k.to}}) {
+        // The fillet's centre line runs a radius above the plane and the face, along both.
+        const Vec3 run = k.n.cross(face).unit();
+        const Vec3 bend = (k.to - k.from * k.from.dot(k.to)).unit();
+        const Vec3 m = k.from * std::cos(u * turn) + bend * std::sin(u * turn);
+        const Vec3 c = k.x + k.l * ((k.r - k.r * k.n.dot(m)) / k.n.dot(k.l)) + m * k.r;
+        for (int i = 0; i <= 40; ++i) {
+          const Vec3 off = surface->eval(u, i / 40.0) - c;
+          EXPECT_NEAR(off.dot(run), 0.0, scale) << name << " u " << u;
+          EXPECT_NEAR((off - run * off.dot(run)).length(), k.r, scale) << name << " u " << u;
+        }
+        // From the plane contact to the face contact.
+        EXPECT_NEAR(surface->eval(u, 0).distance(c - k.n * k.r), 0.0, scale) << name;
+        EXPECT_NEAR(surface->eval(u, 1).distance(c - face * k.r), 0.0, scale) << name;
+      }
+    }
+  }
+}
+
 // The piece the ball leaves past both straight fillets' end sections, built as a body: valid, and inside exactly
 // where the ball leaves the point filled beyond both sections (points within a hair of a boundary left out), its
 // volume that of the Monte Carlo count, and its pipe meeting each straight fillet's round tangentially. Over a
