@@ -269,14 +269,17 @@ TEST(RollOverEdge, EnvelopeIsWhereTheBallsStop) {
 
 // The envelope fitted as a spline stays on the pipe: each point lies a radius from the nearest centre of the ellipse
 // arc (the points a radius above the plane and a radius from the edge, between the faces' normals), within the
-// linear tolerance, and its sides lie on the plane, on the edge and on the straight fillets' end circles.
+// tolerance asked, and its sides lie on the plane, on the edge and on the straight fillets' end circles.
 TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
   std::mt19937_64 rng(0xF17);
   std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
   for (int k = 0; k < 4; ++k) corners.push_back(random_unfolded_corner(rng));
-  const double tol = 1e-6;
-  for (const Corner& k : corners) {
-    const std::string name = k.name();
+  // Each corner at the linear tolerance, and at one a hundred times finer that takes many more sections.
+  std::vector<std::pair<Corner, double>> cases;
+  for (const double tol : {1e-6, 1e-8})
+    for (const Corner& k : corners) cases.emplace_back(k, tol);
+  for (const auto& [k, tol] : cases) {
+    const std::string name = fmt::format("{} tol {}", k.name(), tol);
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value()) << name;
     const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, tol);
