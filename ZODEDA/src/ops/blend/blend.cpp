@@ -118,10 +118,13 @@ std::optional<std::array<std::pair<Vec3, Vec3>, 2>> turn_wedge(const TurnPlace& 
 bool pivots_clear_of_turns(const std::vector<topo::Solid>& pivoted, const std::vector<topo::Solid>& pieces,
                            const std::vector<std::optional<std::array<std::pair<Vec3, Vec3>, 2>>>& wedges) {
   if (!pieces_apart(pivoted) || !pieces_apart(pieces)) return false;
+  std::vector<math::BBox> boxes;
+  boxes.reserve(pieces.size());
+  for (const topo::Solid& piece : pieces) boxes.push_back(piece.bbox());
   for (const topo::Solid& p : pivoted) {
     const math::BBox pb = p.bbox();
     for (std::size_t j = 0; j < pieces.size(); ++j) {
-      if (!bvh::boxes_meet(pb, pieces[j].bbox(), tol::SECOND)) continue;
+      if (!bvh::boxes_meet(pb, boxes[j], tol::SECOND)) continue;
       if (!wedges[j]) return false;
       bool beyond = false;
       for (const auto& [o, inward] : *wedges[j]) {
