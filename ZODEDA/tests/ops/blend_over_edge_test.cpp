@@ -269,14 +269,16 @@ TEST(RollOverEdge, EnvelopeIsWhereTheBallsStop) {
 
 // The envelope fitted as a spline stays on the pipe: each point lies a radius from the nearest centre of the ellipse
 // arc (the points a radius above the plane and a radius from the edge, between the faces' normals), within the
-// tolerance asked, and its sides lie on the plane, on the edge and on the straight fillets' end circles.
+// tolerance asked, and its sides lie on the plane and on the edge. Its end sections are the straight fillets' end
+// circles to rounding whatever the tolerance: a union with the fillets finds them on the rounds only when they keep
+// well within its linear tolerance.
 TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
   std::mt19937_64 rng(0xF17);
   std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
   for (int k = 0; k < 4; ++k) corners.push_back(random_unfolded_corner(rng));
-  // Each corner at the linear tolerance, and at one a hundred times finer that takes many more sections.
+  // Each corner at a coarse tolerance, the linear one, and one a hundred times finer that takes many more sections.
   std::vector<std::pair<Corner, double>> cases;
-  for (const double tol : {1e-6, 1e-8})
+  for (const double tol : {1e-4, 1e-6, 1e-8})
     for (const Corner& k : corners) cases.emplace_back(k, tol);
   for (const auto& [k, tol] : cases) {
     const std::string name = fmt::format("{} tol {}", k.name(), tol);
@@ -314,6 +316,7 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
       worst = std::max(worst, std::abs(off_pipe(surface->eval(u, v))));
     }
     EXPECT_LE(worst, tol) << name;
+    const double rounding = 1e-13 * (k.r + k.x.length());
     for (int i = 0; i <= 20; ++i) {
       const double s = i / 20.0;
       EXPECT_NEAR(k.n.dot(surface->eval(s, 0) - k.x), 0.0, tol) << name;
@@ -324,42 +327,15 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
         // A radius from the straight fillet's centre line, the line a radius above both the plane and the face.
         const Vec3 c = centre(u * turn), t = k.n.cross(n).unit();
         const Vec3 off = p - c;
-        EXPECT_NEAR((off - t * off.dot(t)).length(), k.r, tol) << name;
-        EXPECT_NEAR(off.dot(t), 0.0, tol) << name;
-      }
-    }
-  }
-}
-
-// The fitted pipe's end sections are the straight fillets' end circles to rounding, whatever the fit's tolerance: a
-// union with the fillets finds them on the rounds only when they keep well within its linear tolerance.
-TEST(RollOverEdge, FittedEnvelopesEndsAreTheFilletsEndCircles) {
-  std::mt19937_64 rng(0xE7D);
-  std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
-  for (int k = 0; k < 6; ++k) corners.push_back(random_unfolded_corner(rng));
-  for (const double tol : {1e-4, 1e-6}) {
-    for (const Corner& k : corners) {
-      const std::string name = fmt::format("{} tol {}", k.name(), tol);
-      const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
-      ASSERT_TRUE(ball.has_value()) << name;
-      const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, tol);
-      ASSERT_TRUE(surface.has_value()) << name << ": " << surface.error().display();
-      const double turn = std::acos(k.from.dot(k.to));
-      const double scale = 1e-13 * (k.r + k.x.length());
-      for (const auto& [u, face] : {std::pair{0.0, k.from}, std::pair{1.0, k.to}}) {
-        // The fillet's centre line runs a radius above the plane and the face, along both.
-        const Vec3 run = k.n.cross(face).unit();
-        const Vec3 bend = (k.to - k.from * k.from.dot(k.to)).unit();
-        const Vec3 m = k.from * std::cos(u * turn) + bend * std::sin(u * turn);
-        const Vec3 c = k.x + k.l * ((k.r - k.r * k.n.dot(m)) / k.n.dot(k.l)) + m * k.r;
-        for (int i = 0; i <= 40; ++i) {
-          const Vec3 off = surface->eval(u, i / 40.0) - c;
-          EXPECT_NEAR(off.dot(run), 0.0, scale) << name << " u " << u;
-          EXPECT_NEAR((off - run * off.dot(run)).length(), k.r, scale) << name << " u " << u;
-        }
+        EXPECT_NEAR((off - t * off.dot(t)).length(), k.r, rounding) << name;
+        EXPECT_NEAR(off.dot(t), 0.0, rounding) << name;
         // From the plane contact to the face contact.
-        EXPECT_NEAR(surface->eval(u, 0).distance(c - k.n * k.r), 0.0, scale) << name;
-        EXPECT_NEAR(surface->eval(u, 1).distance(c - face * k.r), 0.0, scale) << name;
+        if (i == 0) {
+          EXPECT_NEAR(p.distance(c - k.n * k.r), 0.0, rounding) << name;
+        }
+        if (i == 20) {
+          EXPECT_NEAR(p.distance(c - n * k.r), 0.0, rounding) << name;
+        }
       }
     }
   }
