@@ -269,14 +269,19 @@ TEST(RollOverEdge, EnvelopeIsWhereTheBallsStop) {
 
 // The envelope fitted as a spline stays on the pipe: each point lies a radius from the nearest centre of the ellipse
 // arc (the points a radius above the plane and a radius from the edge, between the faces' normals), within the
-// linear tolerance, and its sides lie on the plane, on the edge and on the straight fillets' end circles.
+// tolerance asked, and its sides lie on the plane and on the edge. Its end sections are the straight fillets' end
+// circles to rounding whatever the tolerance: a union with the fillets finds them on the rounds only when they keep
+// well within its linear tolerance.
 TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
   std::mt19937_64 rng(0xF17);
   std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
   for (int k = 0; k < 4; ++k) corners.push_back(random_unfolded_corner(rng));
-  const double tol = 1e-6;
-  for (const Corner& k : corners) {
-    const std::string name = k.name();
+  // Each corner at a coarse tolerance, the linear one, and one a hundred times finer that takes many more sections.
+  std::vector<std::pair<Corner, double>> cases;
+  for (const double tol : {1e-4, 1e-6, 1e-8})
+    for (const Corner& k : corners) cases.emplace_back(k, tol);
+  for (const auto& [k, tol] : cases) {
+    const std::string name = fmt::format("{} tol {}", k.name(), tol);
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value()) << name;
     const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, tol);
@@ -311,6 +316,7 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
       worst = std::max(worst, std::abs(off_pipe(surface->eval(u, v))));
     }
     EXPECT_LE(worst, tol) << name;
+    const double rounding = 1e-13 * (k.r + k.x.length());
     for (int i = 0; i <= 20; ++i) {
       const double s = i / 20.0;
       EXPECT_NEAR(k.n.dot(surface->eval(s, 0) - k.x), 0.0, tol) << name;
@@ -321,8 +327,15 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
         // A radius from the straight fillet's centre line, the line a radius above both the plane and the face.
         const Vec3 c = centre(u * turn), t = k.n.cross(n).unit();
         const Vec3 off = p - c;
-        EXPECT_NEAR((off - t * off.dot(t)).length(), k.r, tol) << name;
-        EXPECT_NEAR(off.dot(t), 0.0, tol) << name;
+        EXPECT_NEAR((off - t * off.dot(t)).length(), k.r, rounding) << name;
+        EXPECT_NEAR(off.dot(t), 0.0, rounding) << name;
+        // From the plane contact to the face contact.
+        if (i == 0) {
+          EXPECT_NEAR(p.distance(c - k.n * k.r), 0.0, rounding) << name;
+        }
+        if (i == 20) {
+          EXPECT_NEAR(p.distance(c - n * k.r), 0.0, rounding) << name;
+        }
       }
     }
   }

@@ -325,6 +325,109 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBossRollsOverTheEdge) {
     }
 }
 
+// Distance from p to the block and boss of b (zero inside either): the closed form for each box, the boss's in its
+// own turned frame.
+double material_distance(const TurnedBoss& b, Vec3 p) {
+  const auto to_box = [](Vec3 q, Vec3 lo, Vec3 hi) {
+    const Vec3 out{std::max({lo.x - q.x, 0.0, q.x - hi.x}), std::max({lo.y - q.y, 0.0, q.y - hi.y}),
+                   std::max({lo.z - q.z, 0.0, q.z - hi.z})};
+    return out.length();
+  };
+  const double cs = std::cos(b.turn), sn = std::sin(b.turn);
+  const Vec3 d = p - b.c;
+  const Vec3 local{b.c.x + d.x * cs + d.y * sn, b.c.y - d.x * sn + d.y * cs, p.z};
+  const Vec3 lo{b.c.x - b.w / 2, b.c.y - b.d / 2, b.below}, hi{b.c.x + b.w / 2, b.c.y + b.d / 2, b.C + 8};
+  return std::min(to_box(p, {0, 0, 0}, {b.A, b.B, b.C}), to_box(local, lo, hi));
+}
+// Whether a ball of radius r clear of b's material holds p: some centre within r of p lies r or more from the
+// material. Such centres meet the sphere of radius r about p (those clear of the material reach out past any ball),
+// searched over a grid of directions and climbed from the best few. A centre found is a proof; none found is
+// trusted away from where the fillet's surface passes.
+bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
+  const double r = b.r;
+  const auto clear = [&](Vec3 w) { return material_distance(b, p + w.unit() * r); };
+  constexpr int DIRECTIONS = 1500;
+  std::vector<std::pair<double, Vec3>> starts;
+  starts.reserve(DIRECTIONS);
+  for (int i = 0; i < DIRECTIONS; ++i) {
+    // A spiral of even spread over the sphere.
+    const double z = 1.0 - (2.0 * i + 1.0) / DIRECTIONS, rho = std::sqrt(1.0 - z * z);
+    const double a = i * PI * (3.0 - std::sqrt(5.0));
+    const Vec3 w{rho * std::cos(a), rho * std::sin(a), z};
+    const double v = clear(w);
+    if (v >= r) return true;
+    starts.emplace_back(v, w);
+  }
+  std::partial_sort(starts.begin(), starts.begin() + 5, starts.end(),
+                    [](const auto& x, const auto& y) { return x.first > y.first; });
+  for (int k = 0; k < 5; ++k) {
+    auto [best, w] = starts[k];
+    const Vec3 e1 = w.any_perp().unit(), e2 = w.cross(e1).unit();
+    for (double step = 0.1; step > 1e-7; step *= 0.7)
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (int j = 0; j < 12; ++j) {
+          const double a = j * PI / 6;
+          const Vec3 next = (w + (e1 * std::cos(a) + e2 * std::sin(a)) * step).unit();
+          const double v = clear(next);
+          if (v >= r) return true;
+          if (v > best) {
+            best = v;
+            w = next;
+            moved = true;
+          }
+        }
+      }
+  }
+  return false;
+}
+
+// About the turns of the issue's boss next to the side edge, where the pieces of the ball's turns round the boss's
+// upright edges and of its pivots over the side's edges meet the straight fillets: the fillet fills the points no
+// clear ball reaches, against a search over the balls about each point (points within a hair of either body's
+// boundary left out).
+TEST(FilletSideEdge, TheIssuesBossFilletFillsWhatNoClearBallReachesAboutItsTurns) {
+  const TurnedBoss b{31.11, 63.46, 18.02, 17.935, 13.32, {28.762, 34.145, 18.02}, -12.694, 49.897 * PI / 180, 1.907};
+  const auto made = fillet_chain(b);
+  ASSERT_TRUE(made.has_value());
+  const auto given = cadkernel::query::SolidIndex::new_(made->united);
+  std::mt19937_64 rng(0x7A12);
+  using cadkernel::support::random_uniform;
+  const double r = b.r;
+  for (const auto& [body, how] : {std::pair{&made->listed, ""}, std::pair{&made->reversed, " reversed"}}) {
+    const auto filleted = cadkernel::query::SolidIndex::new_(*body);
+    int wrong = 0, filled = 0, counted = 0;
+    // The corners on the block near its side, and where the boss's walls cross the side.
+    const auto corners = b.corners();
+    std::vector<Vec3> about;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const Vec3 p = corners[i], q = corners[(i + 1) % corners.size()];
+      if (p.x <= b.A && p.x > b.A - 4 * r) about.push_back(p);
+      if ((p.x - b.A) * (q.x - b.A) < 0) about.push_back(p + (q - p) * ((b.A - p.x) / (q.x - p.x)));
+    }
+    ASSERT_EQ(about.size(), 4u);
+    for (const Vec3 place : about) {
+      for (const double z : {0.0, b.C}) {
+        const Vec3 at{place.x, place.y, z};
+        for (int i = 0; i < 1500; ++i) {
+          const Vec3 p =
+              at + Vec3{random_uniform(rng, -2, 2), random_uniform(rng, -2, 2), random_uniform(rng, -1, 1)} * r;
+          if (material_distance(b, p) < 1e-3 * r || given.closest_point(p).distance < 1e-3 * r ||
+              filleted.closest_point(p).distance < 1e-3 * r)
+            continue;
+          const bool want = !clear_ball_reaches(b, p);
+          ++counted;
+          filled += want;
+          wrong += (filleted.classify(p) == Loc::In) != want;
+        }
+      }
+    }
+    EXPECT_GT(counted, 3000) << how;
+    EXPECT_GT(filled, 150) << how;
+    EXPECT_EQ(wrong, 0) << how << ": of " << counted << ", " << filled << " filled";
+  }
+}
+
 // Random turned bosses overhanging a block's side, through its top alone or through top and bottom: the whole
 // chain of their meeting edges filleted, in either order of its edges, is a valid body.
 TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {

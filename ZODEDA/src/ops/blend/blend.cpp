@@ -1,6 +1,7 @@
 // Fillet and chamfer of a list of edges: each edge's tool swept from its section and combined with the
 // solid in list order, then the spherical corners cut.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -35,6 +36,8 @@ namespace {
 constexpr double CLEAR_OF_TOOL = 100.0 * tol::SECOND;
 // How far past its edge's box, in blend sizes, a tool is taken to reach before it is made.
 constexpr double TOOL_REACH = 3.0;
+// A turn's sweep short of half a turn by this much (radians) is held by the wedge of its walls' normals.
+constexpr double WEDGE_MARGIN = 1e-6;
 // Booleans on bodies of at most this many faces keep their maps on the thread that runs them: their items
 // take a few microseconds, and a short list costs less in place than in waking the workers.
 constexpr std::size_t LIGHT_FACES = 64;
@@ -79,6 +82,77 @@ std::vector<std::vector<std::size_t>> apart_batches(const std::vector<topo::Soli
     if (found == out.end()) out.push_back({i}); else found->push_back(i);
   }
   return out;
+}
+
+// The most of (p - o) · n over the body: at its vertices and at the control points of its spline faces and edges,
+// whose hull holds it (a plane face lies in the hull of its edges); none when a face or edge is of another kind.
+std::optional<double> reach_along(const topo::Solid& body, Vec3 o, Vec3 n) {
+  double most = -INFINITY;
+  const auto take = [&](Vec3 p) { most = std::max(most, (p - o).dot(n)); };
+  for (const Vec3 v : body.vertices) take(v);
+  for (const topo::Edge& e : body.edges) {
+    if (e.curve.as<geom::curve::Curve::Line>()) continue;
+    const auto* spline = e.curve.as<geom::curve::Curve::Nurbs>();
+    if (!spline) return std::nullopt;
+    for (const double w : spline->c->weights)
+      if (!(w > 0.0)) return std::nullopt;
+    for (const Vec3 p : spline->c->ctrl) take(p);
+  }
+  for (const topo::Face& f : body.faces) {
+    if (f.surface.as<geom::surface::Surface::Plane>()) continue;
+    const auto* patch = f.surface.as<geom::surface::Surface::Nurbs>();
+    if (!patch) return std::nullopt;
+    for (const auto& row : patch->s->weights())
+      for (const double w : row)
+        if (!(w > 0.0)) return std::nullopt;
+    for (const auto& row : patch->s->ctrl())
+      for (const Vec3 p : row) take(p);
+  }
+  return most;
+}
+
+// The half-spaces (a point and the inward normal) that hold a turn's piece as turn_tool builds it: its section
+// swept about the corner's axis from one wall's normal to the other's, so inside the wedge between the planes
+// through the axis and either normal. None when the sweep takes half a turn or more, or a vertex of the piece lies
+// outside.
+std::optional<std::array<std::pair<Vec3, Vec3>, 2>> turn_wedge(const TurnPlace& t, const topo::Solid& piece) {
+  if (!(t.angle > 0.0 && t.angle < math::PI - WEDGE_MARGIN)) return std::nullopt;
+  const auto towards = [&](Vec3 side, Vec3 other) {
+    const Vec3 across = side - t.up * side.dot(t.up);
+    const Vec3 q = other - t.up * other.dot(t.up);
+    const Vec3 m = q - across.unit() * q.dot(across.unit());
+    return m.unit();
+  };
+  const std::array wedge{std::pair{t.vertex, towards(t.from, t.to)}, std::pair{t.vertex, towards(t.to, t.from)}};
+  for (const auto& [o, inward] : wedge)
+    for (const Vec3 v : piece.vertices)
+      if ((v - o).dot(inward) < -tol::SECOND) return std::nullopt;
+  return wedge;
+}
+
+// The pivots' pieces and the turns' pieces stand clear of each other: pairs whose boxes meet only where a turn's
+// piece (wedge known) and a pivot's piece lie either side of a plane of the wedge, the pivot's piece a clear gap
+// beyond it.
+bool pivots_clear_of_turns(const std::vector<topo::Solid>& pivoted, const std::vector<topo::Solid>& pieces,
+                           const std::vector<std::optional<std::array<std::pair<Vec3, Vec3>, 2>>>& wedges) {
+  if (!pieces_apart(pivoted) || !pieces_apart(pieces)) return false;
+  std::vector<math::BBox> boxes;
+  boxes.reserve(pieces.size());
+  for (const topo::Solid& piece : pieces) boxes.push_back(piece.bbox());
+  for (const topo::Solid& p : pivoted) {
+    const math::BBox pb = p.bbox();
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      if (!bvh::boxes_meet(pb, boxes[j], tol::SECOND)) continue;
+      if (!wedges[j]) return false;
+      bool beyond = false;
+      for (const auto& [o, inward] : *wedges[j]) {
+        const auto reach = reach_along(p, o, inward);
+        beyond = beyond || (reach && *reach < -tol::SECOND);
+      }
+      if (!beyond) return false;
+    }
+  }
+  return true;
 }
 
 // Whether p lies inside one of the waiting tools, clear of its boundary: no edge of the cut body passes there.
@@ -361,17 +435,6 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::optional<par::OnCallingThread> here;
   if (current.faces.size() <= LIGHT_FACES) here.emplace();
   BASE_TRY(cut_waiting());
-  // The pivots' pieces in one union while they lie apart, else one at a time.
-  std::vector<topo::Solid> pivoted;
-  for (const Pivot& p : pivots)
-    if (p.piece) pivoted.push_back(*p.piece);
-  if (pivoted.size() > 1 && pieces_apart(pivoted)) {
-    topo::Solid joint = pivoted.front();
-    for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
-    BASE_TRY(apply(joint, boolean::BoolOp::Union));
-  } else {
-    for (const topo::Solid& p : pivoted) BASE_TRY(apply(p, boolean::BoolOp::Union));
-  }
   // The pieces where the concave chains turn, joined to the straight tools' ends: in one union while they lie
   // apart, else (or when the joint union fails) one at a time.
   std::vector<topo::Solid> pieces;
@@ -418,6 +481,33 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     }
     return known;
   };
+  std::vector<topo::Solid> pivoted;
+  for (const Pivot& p : pivots)
+    if (p.piece) pivoted.push_back(*p.piece);
+  // Pivots' pieces clear of the turns' pieces go in with them in one union: the pipes and the turns' rounds are
+  // then never intersected with each other.
+  if (!pivoted.empty() && !pieces.empty()) {
+    std::vector<std::optional<std::array<std::pair<Vec3, Vec3>, 2>>> wedges(pieces.size());
+    for (std::size_t j = 0; j < pieces.size(); ++j)
+      if (blend.is_fillet() && !turns[owners[j]].leaning) wedges[j] = turn_wedge(turns[owners[j]], pieces[j]);
+    if (pivots_clear_of_turns(pivoted, pieces, wedges)) {
+      topo::Solid joint = pivoted.front();
+      for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
+      for (const topo::Solid& piece : pieces) joint = joint.merged(piece);
+      std::vector<std::size_t> all(pieces.size());
+      for (std::size_t j = 0; j < all.size(); ++j) all[j] = j;
+      const boolean::KnownMeeting known = known_of(all);
+      if (apply(joint, boolean::BoolOp::Union, known.b.empty() ? nullptr : &known)) return current;
+    }
+  }
+  // The pivots' pieces in one union while they lie apart, else one at a time.
+  if (pivoted.size() > 1 && pieces_apart(pivoted)) {
+    topo::Solid joint = pivoted.front();
+    for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
+    BASE_TRY(apply(joint, boolean::BoolOp::Union));
+  } else {
+    for (const topo::Solid& p : pivoted) BASE_TRY(apply(p, boolean::BoolOp::Union));
+  }
   for (const auto& batch : apart_batches(pieces)) {
     const boolean::KnownMeeting known = known_of(batch);
     const boolean::KnownMeeting* hint = known.b.empty() ? nullptr : &known;

@@ -6,8 +6,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
@@ -29,9 +31,15 @@ namespace {
 constexpr double LEAST_SINE = 1e-9;
 // Samples of the centre's arc before the nearest one is refined.
 constexpr int ARC_SAMPLES = 48;
-// Points per side of the fitted grid: from the first count, doubled up to the last.
+// Sections of the fitted pipe: from the first count, grown up to the last by the margin over the count the error
+// asks for, and by no more than the most.
 constexpr std::size_t FIRST_POINTS = 5;
 constexpr std::size_t LAST_POINTS = 257;
+constexpr double GROWTH = 1.1;
+constexpr double MOST_GROWTH = 4.0;
+// Points across the pipe each fitted section is checked at, less one, and Newton's steps of a check.
+constexpr int ACROSS_CHECKS = 8;
+constexpr int NEWTON_STEPS = 8;
 
 // The turn in [0, turn] of the centre nearest p, and its distance.
 std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
@@ -51,6 +59,43 @@ std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
   double a = geom::intersect::golden_min(f, lo, hi).first;
   if (f(a) > best_f) a = span * best / ARC_SAMPLES;
   return {a, std::sqrt(f(a))};
+}
+
+// d² centre / d a².
+Vec3 bend(const OverEdge& ball, double a) {
+  const Vec3 m = ball.side(a);
+  return ball.along * (ball.r * ball.plane.dot(m) / ball.plane.dot(ball.along)) - m * ball.r;
+}
+
+// How far p lies off the pipe: its distance to the nearest centre less r, that centre found by Newton's steps on
+// the turn from a (each section of the pipe stands square to the arc at its centre, so a near section's turn is a
+// close start).
+double off_pipe(const OverEdge& ball, Vec3 p, double a) {
+  const double span = ball.turn();
+  a = std::clamp(a, 0.0, span);
+  for (int step = 0; step < NEWTON_STEPS; ++step) {
+    const Vec3 d = p - ball.centre(a), t = ball.tangent(a);
+    const double slope = t.dot(t) - d.dot(bend(ball, a));
+    if (!(slope > 0.0)) break;
+    const double next = std::clamp(a + d.dot(t) / slope, 0.0, span);
+    const bool done = std::abs(next - a) <= 1e-15 * (1.0 + span);
+    a = next;
+    if (done) break;
+  }
+  return std::abs(p.distance(ball.centre(a)) - ball.r);
+}
+
+// The ball's section at turn a, the great arc from its plane contact to its edge contact, as one rational quadratic
+// (the arc spans less than a half turn where the pipe does not fold).
+std::expected<geom::nurbs::curve::NurbsCurve, std::string> section_arc(const OverEdge& ball, double a) {
+  const Vec3 c = ball.centre(a), d0 = -ball.plane, d1 = -ball.side(a);
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  if (!(cosine > -1.0 + LEAST_SINE)) return std::unexpected(std::string("the section turns through a half turn"));
+  // The middle point where the arc's end tangents meet, weighted by the cosine of half the arc.
+  const Vec3 corner = c + (d0 + d1) * (ball.r / (1.0 + cosine));
+  return geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0},
+                                              {c + d0 * ball.r, corner, c + d1 * ball.r},
+                                              {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
 }
 
 // The distance from p to the ray from o along unit d.
@@ -167,49 +212,40 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
         Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
                       "the plane"));
   const double span = ball.turn();
-  // How far a point lies off the pipe: its distance to the nearest centre near turn a, less r.
-  const auto off = [&](Vec3 p, double a) {
-    const double reach = span / 8.0;
-    const auto f = [&](double b) { return (p - ball.centre(b)).dot(p - ball.centre(b)); };
-    const double b = geom::intersect::golden_min(f, std::max(0.0, a - reach), std::min(span, a + reach)).first;
-    return std::abs(std::sqrt(std::min({f(b), f(std::clamp(a, 0.0, span))})) - ball.r);
-  };
   std::string why = "no fit within the tolerance";
-  for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS; n = 2 * n - 1) {
-    // Across the pipe evenly; along the turn drawn together towards its ends, where the pipe meets the straight
-    // fillets' rounds, so that the spline leaves them along their tangent planes.
-    std::vector<double> params(n), turns(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      params[i] = static_cast<double>(i) / static_cast<double>(n - 1);
-      turns[i] = i == 0 ? 0.0 : i + 1 == n ? 1.0 : 0.5 * (1.0 - std::cos(math::PI * params[i]));
-    }
+  for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS;) {
+    // Along the turn drawn together towards its ends, where the pipe meets the straight fillets' rounds, so that
+    // the spline leaves them along their tangent planes.
+    std::vector<double> turns(n);
+    for (std::size_t i = 0; i < n; ++i)
+      turns[i] = i == 0 ? 0.0 : i + 1 == n ? 1.0 : 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(i) / (n - 1)));
     std::vector<NurbsCurve> sections;
     sections.reserve(n);
-    std::vector<Vec3> points(n);
     for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = 0; j < n; ++j) points[j] = ball.envelope(span * turns[i], turns[j]);
-      auto curve = NurbsCurve::interpolate_at(points, turns, 3);
-      if (!curve) return std::unexpected(Error::failed("the turn's envelope: " + curve.error()));
-      sections.push_back(std::move(*curve));
+      auto arc = section_arc(ball, span * turns[i]);
+      if (!arc) return std::unexpected(Error::failed("the turn's envelope: " + arc.error()));
+      sections.push_back(std::move(*arc));
     }
     auto lofted = NurbsSurface::loft_with_params(sections, turns);
     if (!lofted) return std::unexpected(Error::failed("the turn's envelope: " + lofted.error()));
     // The loft runs along its sections in u: turned so that u runs along the turn.
-    const auto surface = std::optional{lofted->transposed()};
-    // Checked between the grid's points each way and at the cells' middles.
-    const auto at = [&](const std::vector<double>& grid, std::size_t i) {
-      return i % 2 == 0 ? grid[i / 2] : 0.5 * (grid[i / 2] + grid[i / 2 + 1]);
-    };
+    auto surface = lofted->transposed();
+    // The sections are exact: checked between them along the turn, and across at even steps.
     double worst = 0.0;
-    const std::size_t checks = 2 * (n - 1);
-    for (std::size_t i = 0; i <= checks; ++i)
-      for (std::size_t j = 0; j <= checks; ++j) {
-        if (i % 2 == 0 && j % 2 == 0) continue;
-        const double u = at(turns, i), v = at(turns, j);
-        worst = std::max(worst, off(surface->eval(u, v), span * u));
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = turns[i] + f * (turns[i + 1] - turns[i]);
+        for (int j = 0; j <= ACROSS_CHECKS; ++j)
+          worst = std::max(worst, off_pipe(ball, surface.eval(u, static_cast<double>(j) / ACROSS_CHECKS), span * u));
       }
-    if (worst <= tol) return std::move(*surface);
-    why = fmt::format("{} points a side leave it {} off", n, worst);
+    if (worst <= tol) return surface;
+    why = fmt::format("{} sections leave it {} off", n, worst);
+    if (n == LAST_POINTS) break;
+    // The error falls with the fourth power of the sections' spacing: the count that should hold it, and a little.
+    const double need = GROWTH * std::pow(worst / tol, 0.25);
+    const double grow = need < MOST_GROWTH ? need : MOST_GROWTH;
+    const auto wanted = 1 + static_cast<std::size_t>(std::ceil(static_cast<double>(n - 1) * grow));
+    n = std::min(LAST_POINTS, std::max(n + 1, wanted));
   }
   return std::unexpected(Error::failed("the turn's envelope is not fitted: " + why));
 }

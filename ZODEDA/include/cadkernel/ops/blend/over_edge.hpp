@@ -60,8 +60,9 @@ struct OverEdge {
   math::Vec3 run_stop(bool second) const;
 };
 
-// The envelope over the turn as a bicubic spline, u along the turn (0 to 1 for 0 to turn()), v from the plane
-// contact to the edge contact, within tol of the pipe; none when the pipe folds or no fit holds it.
+// The envelope over the turn as a spline through the ball's sections, each an exact circle arc, cubic along the
+// turn: u along it (0 to 1 for 0 to turn()), v from the plane contact to the edge contact, within tol of the pipe
+// and its end sections exact; none when the pipe folds or no fit holds it.
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
 
 // What the ball leaves filled past both straight fillets' end sections: the body bounded by the pipe (fitted within
