@@ -436,6 +436,11 @@ TEST(Sweep, RefusalsWithTheirSentences) {
        "the sweep axis point is not finite"},
       {"path starting on the axis", solid(meridian, full_circle(1), h, SweepAxis{{5, 0, -3}, {0, 0, 2}}),
        Kind::InvalidInput, "the sweep path starts on its axis"},
+      // The sections turn a quarter turn within a few thousandths at the start of a 1000 long line.
+      {"axis, a long line skimming the axis",
+       solid(Frame::new_({0, -1e-3, 0}, {1, 0, 0}, {0, -1, 0}), full_circle(4e-4), path_line({0, -1e-3, 0}, {1000, -1e-3, 0}),
+             z_axis),
+       Kind::InvalidInput, "the sections turn too sharply along the sweep path to be followed"},
       {"axis, two pieces", solid(start, centred_square(1), line_then_tangent_arc(), SweepAxis{{0, 20, 0}, {0, 0, 1}}),
        Kind::InvalidInput, "axis-locked sweeps need a smooth path"},
       {"U-turn", solid(start, centred_square(1), joined({straight, path_line({10, 0, 0}, {5, 0, 0})}), std::nullopt),
