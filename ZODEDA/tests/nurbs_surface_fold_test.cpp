@@ -148,11 +148,18 @@ TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
   }
 }
 
-// A valley of two flat flanks meeting in a crease along x at v = 1/2 (bilinear, y from -1 to 1), the flanks
-// rising at slopes a below the crease and b above it.
-NurbsSurface valley(double a, double b) {
-  const Net net = {{{0, -1, a}, {0, 0, 0}, {0, 1, b}}, {{1, -1, a}, {1, 0, 0}, {1, 1, b}}};
-  auto s = NurbsSurface::new_(1, 1, {0, 0, 1, 1}, {0, 0, 0.5, 1, 1}, net, Weights(2, std::vector<double>(3, 1.0)));
+// A valley of two flat flanks meeting in a crease along x at v = 1/2 (y from -1 to 1), the flanks rising at
+// slopes a below the crease and b above it: bilinear, or rounded (quadratic across, its two middle knots
+// 0.002 apart, the flanks flat beyond them) within about 0.002 of the crease.
+NurbsSurface valley(double a, double b, bool rounded = false) {
+  const std::vector<std::vector<double>> yz =
+      rounded ? std::vector<std::vector<double>>{{-1, a}, {-0.5, a / 2}, {0, 0}, {0.5, b / 2}, {1, b}}
+              : std::vector<std::vector<double>>{{-1, a}, {0, 0}, {1, b}};
+  Net net(2);
+  for (int x = 0; x < 2; ++x)
+    for (const auto& q : yz) net[static_cast<std::size_t>(x)].push_back({double(x), q[0], q[1]});
+  const auto kv = rounded ? std::vector<double>{0, 0, 0, 0.499, 0.501, 1, 1, 1} : std::vector<double>{0, 0, 0.5, 1, 1};
+  auto s = NurbsSurface::new_(1, rounded ? 2 : 1, {0, 0, 1, 1}, kv, net, Weights(2, std::vector<double>(yz.size(), 1.0)));
   EXPECT_TRUE(s.has_value());
   return *s;
 }
@@ -172,20 +179,23 @@ double valley_distance(double a, double b, Vec3 p) {
 }
 
 // Just off the crease, over either flank, the valley's two minima are close together, and the nearest seed is
-// the crease's own: the answer is the nearer flank's, in steep and shallow valleys and lopsided ones.
+// the crease's own: the answer is the nearer flank's, in steep and shallow valleys and lopsided ones, sharp and
+// rounded.
 TEST(NurbsSurfaceFolds, PointsOverACreaseFindTheNearerFlank) {
   struct Row {
     double a, b;
+    bool rounded;
   };
-  for (const Row row : {Row{1, 1}, Row{0.3, 0.3}, Row{2.5, 2.5}, Row{0.4, 1.6}, Row{1.6, 0.4}}) {
-    const NurbsSurface s = valley(row.a, row.b);
+  for (const Row row : {Row{1, 1, false}, Row{0.3, 0.3, false}, Row{2.5, 2.5, false}, Row{0.4, 1.6, false},
+                        Row{1.6, 0.4, false}, Row{1, 1, true}, Row{0.4, 1.6, true}, Row{2.5, 2.5, true}}) {
+    const NurbsSurface s = valley(row.a, row.b, row.rounded);
     for (const double x : {0.3, 0.71})
       for (const double height : {0.1, 0.2})
         for (const double off : {-0.03, -0.01, -0.002, 0.002, 0.01, 0.03}) {
           const Vec3 p{x, off, height};
           const auto [u, v] = s.closest_point(p);
           EXPECT_NEAR(s.eval(u, v).distance(p), valley_distance(row.a, row.b, p), 1e-9)
-              << "slopes " << row.a << ", " << row.b << " point " << p.debug();
+              << "slopes " << row.a << ", " << row.b << (row.rounded ? " rounded" : "") << " point " << p.debug();
         }
   }
 }

@@ -43,6 +43,8 @@ constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
 // Control edges meeting at a knot repeated to the degree kink the sheet when the sine between them passes this.
 constexpr double CREASE_SIN = 1e-9;
+// Knots as many as the degree this much closer together than the spans on either side make a crease too.
+constexpr double CREASE_CLUSTER = 0.1;
 // A refinement tried past a crease starts this share of the domain's width beyond it.
 constexpr double CREASE_STEP = 1e-6;
 // Newton steps per line-intersection seed.
@@ -262,30 +264,29 @@ bool net_folds(const NurbsSurface& s) {
   return turns_back(true) || turns_back(false) || flips();
 }
 
-// The interior knots along u (or along v) repeated to the degree, the surface's point on them a control point,
-// where the control edges on either side of that point bend in some line of the net.
-std::vector<double> crease_knots(const NurbsSurface& s, bool along_u) {
+// The creases along u (or along v): runs of as many interior knots as the degree, all at one value or much
+// closer together than the spans on either side, where the control edges on either side of the control point
+// they place the surface near bend in some line of the net.
+std::vector<std::pair<double, double>> crease_knots(const NurbsSurface& s, bool along_u) {
   const auto& knots = along_u ? s.knots_u() : s.knots_v();
   const std::size_t p = along_u ? s.degree_u() : s.degree_v();
   const auto& ctrl = s.ctrl();
   const std::size_t n = along_u ? ctrl.size() : ctrl[0].size(), lines = along_u ? ctrl[0].size() : ctrl.size();
   const auto at = [&](std::size_t line, std::size_t k) { return along_u ? ctrl[k][line] : ctrl[line][k]; };
-  std::vector<double> out;
-  for (std::size_t a = p + 1; a < n;) {
-    std::size_t m = 1;
-    while (a + m < n && std::fabs(knots[a + m] - knots[a]) <= tol::PARAM) ++m;
-    if (m == p) {
-      for (std::size_t line = 0; line < lines; ++line) {
-        const Vec3 e1 = at(line, a - 1) - at(line, a - 2), e2 = at(line, a) - at(line, a - 1);
-        const double l1 = e1.length(), l2 = e2.length();
-        if (!(l1 > tol::LINEAR) || !(l2 > tol::LINEAR)) continue;
-        if (e1.dot(e2) <= 0.0 || e1.cross(e2).length() > CREASE_SIN * l1 * l2) {
-          out.push_back(knots[a]);
-          break;
-        }
+  std::vector<std::pair<double, double>> out;
+  for (std::size_t a = p + 1; a + p <= n; ++a) {
+    const double lo = knots[a], hi = knots[a + p - 1];
+    const double width = hi - lo, outside = std::min(lo - knots[a - 1], knots[a + p] - hi);
+    if (!(width <= tol::PARAM) && !(width <= CREASE_CLUSTER * outside)) continue;
+    for (std::size_t line = 0; line < lines; ++line) {
+      const Vec3 e1 = at(line, a - 1) - at(line, a - 2), e2 = at(line, a) - at(line, a - 1);
+      const double l1 = e1.length(), l2 = e2.length();
+      if (!(l1 > tol::LINEAR) || !(l2 > tol::LINEAR)) continue;
+      if (e1.dot(e2) <= 0.0 || e1.cross(e2).length() > CREASE_SIN * l1 * l2) {
+        out.emplace_back(lo, hi);
+        break;
       }
     }
-    a += m;
   }
   return out;
 }
@@ -545,8 +546,9 @@ std::vector<double> bernstein_collocation_inverse(std::size_t n) {
 }
 
 // uv, p's nearest point found so far, or one nearer by the linear tolerance that a refinement started just past
-// a crease next to it finds: the crease at or above the answer's u (or v) and the one below, at a crease both ways past it, each
-// only where the distance falls going across it along the line of the answer's other parameter.
+// a crease next to it finds: the crease at or above the answer's u (or v) and the one below, at a crease both
+// ways past it, each only where the distance falls going out of it along the line of the answer's other
+// parameter.
 std::pair<double, double> across_creases(const NurbsSurface& s, const SeedGrid& grid, Vec3 p,
                                          std::pair<double, double> uv) {
   if (grid.creases_u.empty() && grid.creases_v.empty()) return uv;
@@ -559,14 +561,15 @@ std::pair<double, double> across_creases(const NurbsSurface& s, const SeedGrid& 
     const auto range = along_u ? dom.u : dom.v;
     const double x = along_u ? start.first : start.second, step = CREASE_STEP * (range.second - range.first);
     const auto at = [&](double w) { return along_u ? std::pair{w, start.second} : std::pair{start.first, w}; };
-    std::array<std::pair<double, double>, 3> tries;  // (crease, side)
+    std::array<std::pair<double, double>, 3> tries;  // (the crease's side to leave it from, the way out)
     std::size_t count = 0;
-    const auto above = std::lower_bound(creases.begin(), creases.end(), x - step);
+    const auto above = std::lower_bound(creases.begin(), creases.end(), x - step,
+                                        [](const std::pair<double, double>& c, double w) { return c.second < w; });
     if (above != creases.end()) {
-      tries[count++] = {*above, 1.0};
-      if (std::fabs(*above - x) <= step) tries[count++] = {*above, -1.0};
+      tries[count++] = {above->second, 1.0};
+      if (above->first <= x + step) tries[count++] = {above->first, -1.0};
     }
-    if (above != creases.begin()) tries[count++] = {*std::prev(above), -1.0};
+    if (above != creases.begin()) tries[count++] = {std::prev(above)->first, -1.0};
     for (std::size_t k = 0; k < count; ++k) {
       const auto [c, side] = tries[k];
       const auto [cu, cv] = at(c);

@@ -42,9 +42,10 @@ struct SeedGrid {
   // Whether a span's control polygons turn back, or its control quads face both ways: the sheet may come back
   // near itself, and the distance from a point may have several minima close together.
   bool folds = false;
-  // The interior knots along u and along v where the sheet kinks (a knot repeated to the degree, some control
-  // line bending there), ascending: the distance from a point may have a minimum on either side of one.
-  std::vector<double> creases_u, creases_v;
+  // Where the sheet kinks along u and along v, ascending (first and last knot of a run of as many as the degree,
+  // at one value or much closer together than the spans beside it, some control line bending there): the
+  // distance from a point may have a minimum on either side of one.
+  std::vector<std::pair<double, double>> creases_u, creases_v;
 };
 
 // A once-initialised cell: the first reader builds, concurrent readers wait, later reads take no lock.
