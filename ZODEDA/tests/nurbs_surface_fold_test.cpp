@@ -1,10 +1,12 @@
 // Point inversion on seeded NURBS patches, gentle ones and ones whose sheet comes back near itself (a hairpin
-// over several spans, a U within one span, cones over cubic space curves): points on them invert onto
-// themselves, and points off them find a point at least as near as a dense scan polished by local refinement.
+// over several spans, a U within one span, cones over cubic space curves), and creased ones: points on them invert
+// onto themselves, and points off them find a point at least as near as a dense scan polished by local
+// refinement, or the nearest of the valley's two flanks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 
 namespace {
 
@@ -141,6 +144,99 @@ TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
       const auto [fu, fv] = s.closest_point(p);
       EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9)
           << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
+    }
+  }
+}
+
+// A valley of two flat flanks meeting in a crease along x at v = 1/2 (y from -1 to 1), the flanks rising at
+// slopes a below the crease and b above it: bilinear, or rounded (quadratic across, its two middle knots
+// 0.002 apart, the flanks flat beyond them) within about 0.002 of the crease.
+NurbsSurface valley(double a, double b, bool rounded = false) {
+  const std::vector<std::vector<double>> yz =
+      rounded ? std::vector<std::vector<double>>{{-1, a}, {-0.5, a / 2}, {0, 0}, {0.5, b / 2}, {1, b}}
+              : std::vector<std::vector<double>>{{-1, a}, {0, 0}, {1, b}};
+  Net net(2);
+  for (int x = 0; x < 2; ++x)
+    for (const auto& q : yz) net[static_cast<std::size_t>(x)].push_back({double(x), q[0], q[1]});
+  const auto kv = rounded ? std::vector<double>{0, 0, 0, 0.499, 0.501, 1, 1, 1} : std::vector<double>{0, 0, 0.5, 1, 1};
+  auto s = NurbsSurface::new_(1, rounded ? 2 : 1, {0, 0, 1, 1}, kv, net, Weights(2, std::vector<double>(yz.size(), 1.0)));
+  EXPECT_TRUE(s.has_value());
+  return *s;
+}
+
+// The distance from p (0 < x < 1) to the valley: the nearer of the two flanks' planes where p's foot on that
+// plane lies on the flank, else of the crease and the flank's far side.
+double valley_distance(double a, double b, Vec3 p) {
+  double best = std::hypot(p.y, p.z);  // the crease
+  for (const auto& [slope, side] : {std::pair{a, -1.0}, std::pair{b, 1.0}}) {
+    // The flank from (y, z) = (0, 0) to (side, slope): its unit direction and the plane's unit normal.
+    const double length = std::hypot(1.0, slope), ty = side / length, tz = slope / length;
+    const double along = p.y * ty + p.z * tz;
+    best = std::min(best, along >= 0 && along <= length ? std::fabs(p.z * ty - p.y * tz)
+                                                        : std::hypot(p.y - side, p.z - slope));
+  }
+  return best;
+}
+
+// Just off the crease, over either flank, the valley's two minima are close together, and the nearest seed is
+// the crease's own: the answer is the nearer flank's, in steep and shallow valleys and lopsided ones, sharp and
+// rounded.
+TEST(NurbsSurfaceFolds, PointsOverACreaseFindTheNearerFlank) {
+  struct Row {
+    double a, b;
+    bool rounded;
+  };
+  for (const Row row : {Row{1, 1, false}, Row{0.3, 0.3, false}, Row{2.5, 2.5, false}, Row{0.4, 1.6, false},
+                        Row{1.6, 0.4, false}, Row{1, 1, true}, Row{0.4, 1.6, true}, Row{2.5, 2.5, true}}) {
+    const NurbsSurface s = valley(row.a, row.b, row.rounded);
+    for (const double x : {0.3, 0.71})
+      for (const double height : {0.1, 0.2})
+        for (const double off : {-0.03, -0.01, -0.002, 0.002, 0.01, 0.03}) {
+          const Vec3 p{x, off, height};
+          const auto [u, v] = s.closest_point(p);
+          EXPECT_NEAR(s.eval(u, v).distance(p), valley_distance(row.a, row.b, p), 1e-9)
+              << "slopes " << row.a << ", " << row.b << (row.rounded ? " rounded" : "") << " point " << p.debug();
+        }
+  }
+}
+
+// A probe carried across the valley above its crease keeps to the nearer flank all the way, leaving the one it
+// started on where the other passes nearer.
+TEST(NurbsSurfaceFolds, AProbeCrossingACreaseMovesToTheNearerFlank) {
+  using cadkernel::geom::surface::Probe;
+  using cadkernel::geom::surface::Surface;
+  for (const double slope : {1.0, 0.5}) {
+    const Surface surface(Surface::Nurbs{std::make_shared<const NurbsSurface>(valley(slope, slope))});
+    for (const double direction : {1.0, -1.0}) {
+      Probe probe(surface);
+      for (int k = -40; k <= 40; ++k) {
+        const Vec3 p{0.4 + 0.002 * k, direction * 0.004 * k, 0.15};
+        EXPECT_NEAR(std::fabs(probe.at(p).first), valley_distance(slope, slope, p), 1e-9)
+            << "slope " << slope << " point " << p.debug();
+      }
+    }
+  }
+}
+
+// A probe carried from one sheet of a U to the other, across the gap, ends on the sheet it comes to: over the
+// last quarter of the way the answers are a dense scan's.
+TEST(NurbsSurfaceFolds, AProbeCrossingTheGapOfAUMovesToTheNearerSheet) {
+  using cadkernel::geom::surface::Probe;
+  using cadkernel::geom::surface::Surface;
+  std::mt19937_64 rng(194);
+  for (int round = 0; round < 6; ++round) {
+    const auto [kind, s] = random_patch(rng, 2);
+    const Surface surface(Surface::Nurbs{std::make_shared<const NurbsSurface>(s)});
+    // The lower leg runs out along u to the bend, the upper one back above it.
+    const Vec3 lower = s.eval(0.15, 0.5), upper = s.eval(0.85, 0.5);
+    Probe probe(surface);
+    constexpr int steps = 24;
+    for (int k = 0; k <= steps; ++k) {
+      const Vec3 p = lower + (upper - lower) * (double(k) / steps);
+      const double got = std::fabs(probe.at(p).first);
+      if (k >= steps * 3 / 4) {
+        EXPECT_LE(got, scanned_distance(s, p) + 1e-9) << kind << " step " << k << " " << p.debug();
+      }
     }
   }
 }

@@ -754,9 +754,13 @@ std::pair<double, std::optional<Vec3>> Probe::at(Vec3 x) {
   const NurbsSurface& s = *n->s;
   std::pair<double, double> uv;
   bool found = false;
+  // From the last answer, unless the sheet may come back near itself or a seed sample is nearer x than where
+  // that leads: the last answer may have been on a part of the sheet that another now passes nearer.
   if (last) {
-    uv = s.closest_point_from(x, last->u, last->v);
-    found = s.eval(uv.first, uv.second).distance(x) <= last->d + x.distance(last->p) + tol::LINEAR;
+    if (const auto near = s.closest_point_near(x, last->u, last->v)) {
+      uv = *near;
+      found = s.eval(uv.first, uv.second).distance(x) <= last->d + x.distance(last->p) + tol::LINEAR;
+    }
   }
   if (!found) uv = surface.uv(x);
   const Vec3 q = s.eval(uv.first, uv.second);

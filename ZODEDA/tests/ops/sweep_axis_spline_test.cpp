@@ -305,6 +305,34 @@ TEST(AxisSplineSweep, HelicesAndClosedLoopsSweepTheTrueBody) {
   }
 }
 
+// A line starting where it passes nearest the axis, δ from it: the sections turn fastest at the start, a
+// quarter turn within a few δ, and the rest of the way hardly at all, so evenly spread stations cannot follow
+// the turn however many a span may have; the span's pieces are fitted apart. Per unit length the volume is
+// A ρ dθ / ds = A δ / ρ, so it is A δ asinh(L / δ) in all.
+TEST(AxisSplineSweep, ALinePassingNearTheAxisSweepsTheTrueBody) {
+  struct Row {
+    double near, length, radius;
+  };
+  for (const Row row : {Row{0.05, 12, 0.02}, Row{0.02, 10, 0.008}}) {
+    Case c{};
+    c.axis_point = {0, 0, 0};
+    c.d = {0, 0, 1};
+    c.path = NurbsCurve::from_line({0, -row.near, 0}, {row.length, -row.near, 0});
+    c.round = true;
+    c.half = {row.radius, 0};
+    place_profile(c);
+    const std::string what = fmt::format("{} from the axis, circle of {}", row.near, row.radius);
+    const auto s = ff::sweep_along_framed(profile_of(c), c.path, ff::SweepAxis{c.axis_point, c.d});
+    ASSERT_TRUE(s.has_value()) << what << ": " << s.error().display();
+    cadkernel::support::expect_valid(*s, what);
+    const double side = side_error(*s, c);
+    EXPECT_LT(side, cadkernel::tol::LINEAR) << what;
+    // A skin within ε of the true sweep can be off by 2ε/r in volume.
+    const double want = c.area * row.near * std::asinh(row.length / row.near);
+    EXPECT_NEAR(cadkernel::support::volume(*s), want, want * 2 * std::fmax(side, 1e-9) / row.radius) << what;
+  }
+}
+
 }  // namespace axis_spline
 
 }  // namespace

@@ -382,6 +382,76 @@ TEST(SweepSections, AxisLockedSectionsStayInPlanesThroughTheAxis) {
   EXPECT_LT(last->plane->o.distance({5, 0, 12}), 1e-6);
 }
 
+// The origins of the axis-locked sections of a square along the path about the axis through o along unit d,
+// its plane through the axis facing along the path; the sections where runs meet taken once.
+std::vector<Vec3> axis_station_origins(const NurbsCurve& path, Vec3 o, Vec3 d) {
+  const Vec3 start = path.point(path.t0()), r = start - o;
+  const Vec3 out = (r - d * r.dot(d)).unit(), across = d.cross(out);
+  const Vec3 z = path.tangent(path.t0())->dot(across) < 0 ? -across : across;
+  const auto runs = ff::axis_sections(Frame::new_(start, z, out), path, tagged_square(), o, d);
+  EXPECT_TRUE(runs.has_value()) << runs.error().display();
+  std::vector<Vec3> origins;
+  if (!runs) return origins;
+  for (const auto& run : *runs)
+    for (const auto& s : run)
+      if (!s.margin && (origins.empty() || origins.back().distance(s.plane->o) > 0)) origins.push_back(s.plane->o);
+  return origins;
+}
+
+// Whether the origins are the stations of a sampled helix: N / 2 of them past N = 17, else 8, evenly spread in
+// the path's parameter, N the path's station count.
+bool at_helix_stations(const NurbsCurve& path, const std::vector<Vec3>& origins) {
+  const std::size_t n = ff::sweep_station_count(path.knots), stations = n > 17 ? n / 2 : 8;
+  if (origins.size() != stations + 1) return false;
+  for (std::size_t i = 0; i <= stations; ++i) {
+    const double t = i == stations ? path.t1() : path.t0() + (path.t1() - path.t0()) * double(i) / double(stations);
+    if (origins[i].distance(path.point(t)) > 1e-12) return false;
+  }
+  return true;
+}
+
+// Helices of fine and coarse pitches, small and large radii, either hand, about a tilted axis too, keep the
+// stations at their breaks; so do cubics through points of a helix further apart than the helix builder takes
+// them, sagging by more than the linear tolerance between them as any cubic through those points must. A cubic
+// through points so far apart that it sags many tolerances is swept along as it is.
+TEST(SweepSections, SampledHelicesKeepTheirStations) {
+  const Vec3 tilted = Vec3{1, -2, 5}.unit();
+  const Frame frames[] = {Frame{{0, 0, -3}}, Frame::new_({4, 1, -2}, tilted, tilted.cross({0, 0, 1}).unit())};
+  int row = 0;
+  for (const double radius : {0.05, 0.8, 3.0, 12.0, 60.0})
+    for (const double pitch : {0.35, 1.75, 8.0}) {
+      const Frame& f = frames[row % 2];
+      const bool left = row++ % 4 >= 2;
+      const auto h = NurbsCurve::helix(f, left, radius, pitch, 2.5);
+      ASSERT_TRUE(h.has_value()) << h.error();
+      EXPECT_TRUE(at_helix_stations(*h, axis_station_origins(*h, f.o, f.z)))
+          << "radius " << radius << " pitch " << pitch << (left ? " left-handed" : "");
+    }
+  // A cubic through points of the helix of radius 10 and pitch 3 about the z axis, `sag` linear tolerances
+  // apart as a cubic through them sags (ρ δ⁴ / 384 for a step δ), over two turns and on past them, trimmed.
+  const auto sampled = [](double sag) {
+    const double radius = 10, pitch = 3, turns = 2;
+    const double step = std::pow(384 * sag * cadkernel::tol::LINEAR / radius, 0.25);
+    const int count = static_cast<int>(std::ceil(turns * 2 * PI / step));
+    std::vector<Vec3> pts;
+    for (int k = -8; k <= count + 8; ++k) {
+      const double a = k * turns * 2 * PI / count;
+      pts.push_back({radius * std::cos(a), radius * std::sin(a), pitch * a / (2 * PI)});
+    }
+    auto c = NurbsCurve::interpolate(pts, 3);
+    EXPECT_TRUE(c.has_value());
+    return c->trimmed(c->closest_param(pts[8]), c->closest_param(pts[static_cast<std::size_t>(count) + 8]));
+  };
+  for (const double sag : {1.3, 2.0, 3.5}) {
+    const auto c = sampled(sag);
+    EXPECT_TRUE(at_helix_stations(c, axis_station_origins(c, {}, {0, 0, 1}))) << "sagging " << sag;
+  }
+  const auto coarse = sampled(16);
+  const auto origins = axis_station_origins(coarse, {}, {0, 0, 1});
+  EXPECT_FALSE(at_helix_stations(coarse, origins));
+  EXPECT_GT(origins.size(), NurbsCurve::breaks_in(coarse.knots, coarse.t0(), coarse.t1()).size());
+}
+
 }  // namespace
 
 namespace {
@@ -436,6 +506,11 @@ TEST(Sweep, RefusalsWithTheirSentences) {
        "the sweep axis point is not finite"},
       {"path starting on the axis", solid(meridian, full_circle(1), h, SweepAxis{{5, 0, -3}, {0, 0, 2}}),
        Kind::InvalidInput, "the sweep path starts on its axis"},
+      // The sections turn a quarter turn within a few thousandths at the start of a 1000 long line.
+      {"axis, a long line skimming the axis",
+       solid(Frame::new_({0, -1e-3, 0}, {1, 0, 0}, {0, -1, 0}), full_circle(4e-4), path_line({0, -1e-3, 0}, {1000, -1e-3, 0}),
+             z_axis),
+       Kind::InvalidInput, "the sections turn too sharply along the sweep path to be followed"},
       {"axis, two pieces", solid(start, centred_square(1), line_then_tangent_arc(), SweepAxis{{0, 20, 0}, {0, 0, 1}}),
        Kind::InvalidInput, "axis-locked sweeps need a smooth path"},
       {"U-turn", solid(start, centred_square(1), joined({straight, path_line({10, 0, 0}, {5, 0, 0})}), std::nullopt),

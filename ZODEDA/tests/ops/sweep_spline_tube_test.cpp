@@ -179,6 +179,30 @@ TEST(SplineTube, RandomSplinesSweepTheTrueTube) {
   }
 }
 
+// A hairpin in one cubic span whose weights rush its parameter through the bend: evenly spread stations cross
+// the bend in a few steps however many the span may have, so its pieces are fitted apart, and the tube keeps to
+// the true one.
+TEST(SplineTube, ABendCrossedInFewParameterStepsIsFollowed) {
+  for (const double gap : {2.0, 1.0}) {
+    const double c = 1.0 / 16;  // weights 1, c, c², c³ leave the curve as it is and move its parameter
+    auto path = NurbsCurve::new_(3, {0, 0, 0, 0, 1, 1, 1, 1}, {{0, 0, 0}, {20, 0, 0}, {20, gap, 0}, {0, gap, 0}},
+                                 {1, c, c * c, c * c * c});
+    ASSERT_TRUE(path.has_value()) << path.error();
+    // The tightest bend, at the middle of the polynomial hairpin: |B'|³ / |B' × B''| = (1.5 g)² / 120.
+    const double bend = 2.25 * gap * gap / 120;
+    const Tube tube{std::move(*path), 0.25 * bend, bend};
+    const std::string what = fmt::format("gap {}: r {} bending at {}", gap, tube.r, bend);
+    const auto s = swept(tube);
+    ASSERT_TRUE(s.has_value()) << what;
+    cadkernel::support::expect_valid(*s, what);
+    const Fit fit = fit_of(*s, tube);
+    EXPECT_EQ(fit.caps, 2) << what;
+    EXPECT_LT(fit.side, cadkernel::tol::LINEAR) << what;
+    const double want = PI * tube.r * tube.r * path_length(tube.path);
+    EXPECT_NEAR(cadkernel::support::volume(*s), want, want * 1e-6) << what;
+  }
+}
+
 }  // namespace spline_tube
 
 }  // namespace

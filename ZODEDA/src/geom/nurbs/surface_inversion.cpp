@@ -41,6 +41,12 @@ constexpr std::size_t FOLD_SEEDS = 8;
 // Accepted refinement steps, and halvings tried per step (the last factor 2^-29).
 constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
+// Control edges meeting at a knot repeated to the degree kink the sheet when the sine between them passes this.
+constexpr double CREASE_SIN = 1e-9;
+// Knots as many as the degree this much closer together than the spans on either side make a crease too.
+constexpr double CREASE_CLUSTER = 0.1;
+// A refinement tried past a crease starts this share of the domain's width beyond it.
+constexpr double CREASE_STEP = 1e-6;
 // Newton steps per line-intersection seed.
 constexpr int LINE_STEPS = 30;
 // Bisection steps placing the seed ring around a pole.
@@ -258,6 +264,33 @@ bool net_folds(const NurbsSurface& s) {
   return turns_back(true) || turns_back(false) || flips();
 }
 
+// The creases along u (or along v): runs of as many interior knots as the degree, all at one value or much
+// closer together than the spans on either side, where the control edges on either side of the control point
+// they place the surface near bend in some line of the net.
+std::vector<std::pair<double, double>> crease_knots(const NurbsSurface& s, bool along_u) {
+  const auto& knots = along_u ? s.knots_u() : s.knots_v();
+  const std::size_t p = along_u ? s.degree_u() : s.degree_v();
+  const auto& ctrl = s.ctrl();
+  const std::size_t n = along_u ? ctrl.size() : ctrl[0].size(), lines = along_u ? ctrl[0].size() : ctrl.size();
+  const auto at = [&](std::size_t line, std::size_t k) { return along_u ? ctrl[k][line] : ctrl[line][k]; };
+  std::vector<std::pair<double, double>> out;
+  for (std::size_t a = p + 1; a + p <= n; ++a) {
+    const double lo = knots[a], hi = knots[a + p - 1];
+    const double width = hi - lo, outside = std::min(lo - knots[a - 1], knots[a + p] - hi);
+    if (!(width <= tol::PARAM) && !(width <= CREASE_CLUSTER * outside)) continue;
+    for (std::size_t line = 0; line < lines; ++line) {
+      const Vec3 e1 = at(line, a - 1) - at(line, a - 2), e2 = at(line, a) - at(line, a - 1);
+      const double l1 = e1.length(), l2 = e2.length();
+      if (!(l1 > tol::LINEAR) || !(l2 > tol::LINEAR)) continue;
+      if (e1.dot(e2) <= 0.0 || e1.cross(e2).length() > CREASE_SIN * l1 * l2) {
+        out.emplace_back(lo, hi);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 SeedGrid build_seed_grid(const NurbsSurface& s) {
   SeedGrid grid;
   const auto us = knot::sample_params(s.knots_u(), s.degree_u(), SEED_SAMPLES_PER_SPAN);
@@ -265,6 +298,8 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   grid.nv = vs.size();
   if (us.empty() || vs.empty()) return grid;
   grid.folds = net_folds(s);
+  grid.creases_u = crease_knots(s, true);
+  grid.creases_v = crease_knots(s, false);
   grid.samples = grid_points(s, us, vs);
   grid.boxes.reserve(grid.samples.size());
   for (const auto& sample : grid.samples) grid.boxes.push_back(BBox{sample.point, sample.point});
@@ -510,6 +545,49 @@ std::vector<double> bernstein_collocation_inverse(std::size_t n) {
   return inv;
 }
 
+// uv, p's nearest point found so far, or one nearer by the linear tolerance that a refinement started just past
+// a crease next to it finds: the crease at or above the answer's u (or v) and the one below, at a crease both
+// ways past it, each only where the distance falls going out of it along the line of the answer's other
+// parameter.
+std::pair<double, double> across_creases(const NurbsSurface& s, const SeedGrid& grid, Vec3 p,
+                                         std::pair<double, double> uv) {
+  if (grid.creases_u.empty() && grid.creases_v.empty()) return uv;
+  const Domain dom = s.domain();
+  const auto start = uv;
+  double best = s.eval(uv.first, uv.second).distance(p);
+  for (const bool along_u : {true, false}) {
+    const auto& creases = along_u ? grid.creases_u : grid.creases_v;
+    if (creases.empty()) continue;
+    const auto range = along_u ? dom.u : dom.v;
+    const double x = along_u ? start.first : start.second, step = CREASE_STEP * (range.second - range.first);
+    const auto at = [&](double w) { return along_u ? std::pair{w, start.second} : std::pair{start.first, w}; };
+    std::array<std::pair<double, double>, 3> tries;  // (the crease's side to leave it from, the way out)
+    std::size_t count = 0;
+    const auto above = std::lower_bound(creases.begin(), creases.end(), x - step,
+                                        [](const std::pair<double, double>& c, double w) { return c.second < w; });
+    if (above != creases.end()) {
+      tries[count++] = {above->second, 1.0};
+      if (above->first <= x + step) tries[count++] = {above->first, -1.0};
+    }
+    if (above != creases.begin()) tries[count++] = {std::prev(above)->first, -1.0};
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto [c, side] = tries[k];
+      const auto [cu, cv] = at(c);
+      const auto [wu, wv] = at(c + side * step);
+      const Vec3 on = s.eval(cu, cv);
+      if (!((p - on).dot(s.eval(wu, wv) - on) > 0.0)) continue;
+      // Only a point nearer by the linear tolerance replaces the answer, which otherwise keeps its bits.
+      const auto found = s.closest_point_from(p, wu, wv);
+      const double d = s.eval(found.first, found.second).distance(p);
+      if (d < best - tol::LINEAR) {
+        best = d;
+        uv = found;
+      }
+    }
+  }
+  return uv;
+}
+
 }  // namespace
 
 const SeedGrid& NurbsSurface::seed_grid() const {
@@ -545,7 +623,7 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   const bool inside = !near_boundary(first.first, dom.u) && !near_boundary(first.second, dom.v);
   // Where the sheet may come back near itself a minimum inside can lie on the wrong part of it: off the
   // surface the further seeds are tried as at the boundary.
-  if (inside && !on_pole && !grid.folds) return first;
+  if (inside && !on_pole && !grid.folds) return across_creases(*this, grid, p, first);
   const double first_distance = eval(first.first, first.second).distance(p);
   if (keep(first, first_distance) && inside && !grid.folds) return first;
   if (first_distance < tol::LINEAR) return best;
@@ -619,6 +697,16 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     }
   }
   return best;
+}
+
+std::optional<std::pair<double, double>> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {
+  const SeedGrid& grid = seed_grid();
+  if (grid.folds) return std::nullopt;
+  const auto uv = across_creases(*this, grid, p, closest_point_from(p, u, v));
+  if (grid.bvh.nodes.empty()) return uv;
+  const double dist = eval(uv.first, uv.second).distance(p);
+  if (nearest_sample(grid, p, [](std::size_t) { return false; }).second + tol::LINEAR < dist) return std::nullopt;
+  return uv;
 }
 
 std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, double v) const {

@@ -45,6 +45,9 @@ constexpr std::size_t RUN_OVERLAP = 3;
 constexpr double FIT_SHARE = 0.25;
 constexpr std::size_t MIN_SPAN_STATIONS = 5;
 constexpr std::size_t MAX_SPAN_STATIONS = 512;
+// A piece of a span whose skin is still off the true sweep at the most stations is halved, at most this many
+// times over; past that the sweep is refused.
+constexpr int MAX_SPAN_HALVINGS = 8;
 // Newton steps to the foot of a skin point on the path.
 constexpr int FOOT_STEPS = 8;
 // The perpendicular rule takes the world y axis once |T.x| reaches this.
@@ -387,31 +390,49 @@ Result<std::vector<std::vector<Frame>>> fitted_sweep_frames(const Frame& start, 
   std::vector<std::vector<Frame>> out;
   out.reserve(breaks.size());
   Frame from = start;
+  // The pieces of a span still to fit, the next last, with the halvings that made them.
+  struct Piece {
+    double a, b;
+    int halvings;
+  };
+  std::vector<Piece> pieces;
   for (std::size_t k = 0; k + 1 < breaks.size(); ++k) {
-    const double a = breaks[k], b = breaks[k + 1];
-    std::size_t n = MIN_SPAN_STATIONS;
-    for (;;) {
-      auto frames = frames_at(from, path, a, b, n, negligible, lock);
-      BASE_TRY(frames);
-      const auto err =
-          n >= MAX_SPAN_STATIONS ? std::nullopt : skin_error(path, a, b, *frames, reach, std::min(degree, n), lock);
-      if (!err || *err <= target) {
-        from = frames->back();
-        // Runs of a skin's length at most, each starting on the last one's end: overlapping runs would leave
-        // their faces' common sections a little apart.
-        const std::size_t runs = (n + RUN_SPANS - 1) / RUN_SPANS;
-        std::size_t begin = 0;
-        for (std::size_t r = 1; r <= runs; ++r) {
-          const std::size_t end = n * r / runs;
-          out.emplace_back(frames->begin() + static_cast<std::ptrdiff_t>(begin),
-                           frames->begin() + static_cast<std::ptrdiff_t>(end) + 1);
-          begin = end;
+    pieces.push_back({breaks[k], breaks[k + 1], 0});
+    while (!pieces.empty()) {
+      const Piece piece = pieces.back();
+      pieces.pop_back();
+      const double a = piece.a, b = piece.b;
+      for (std::size_t n = MIN_SPAN_STATIONS;;) {
+        auto frames = frames_at(from, path, a, b, n, negligible, lock);
+        BASE_TRY(frames);
+        const auto err = skin_error(path, a, b, *frames, reach, std::min(degree, n), lock);
+        if (!err || *err <= target) {
+          from = frames->back();
+          // Runs of a skin's length at most, each starting on the last one's end: overlapping runs would leave
+          // their faces' common sections a little apart.
+          const std::size_t runs = (n + RUN_SPANS - 1) / RUN_SPANS;
+          std::size_t begin = 0;
+          for (std::size_t r = 1; r <= runs; ++r) {
+            const std::size_t end = n * r / runs;
+            out.emplace_back(frames->begin() + static_cast<std::ptrdiff_t>(begin),
+                             frames->begin() + static_cast<std::ptrdiff_t>(end) + 1);
+            begin = end;
+          }
+          break;
         }
-        break;
+        if (n >= MAX_SPAN_STATIONS) {
+          // Evenly spaced stations are spent where the path is easy: halve the piece, its first half next.
+          if (piece.halvings == MAX_SPAN_HALVINGS)
+            return std::unexpected(fail("the sections turn too sharply along the sweep path to be followed"));
+          const double m = a + (b - a) / 2.0;
+          pieces.push_back({m, b, piece.halvings + 1});
+          pieces.push_back({a, m, piece.halvings + 1});
+          break;
+        }
+        // Within a span the error falls as the sixth power of the step; the square root keeps the guess safe.
+        const double grow = std::clamp(std::sqrt(*err / target), 1.5, 8.0);
+        n = std::min(MAX_SPAN_STATIONS, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * grow)));
       }
-      // Within a span the error falls as the sixth power of the step; the square root keeps the guess safe.
-      const double grow = std::clamp(std::sqrt(*err / target), 1.5, 8.0);
-      n = std::min(MAX_SPAN_STATIONS, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * grow)));
     }
   }
   return out;

@@ -32,6 +32,10 @@ constexpr double MIN_CROSSING_SIN = 0.0009999998333333417;
 constexpr std::size_t AXIS_HALVING_FROM = 17;
 constexpr std::size_t AXIS_MIN_STATIONS = 8;
 constexpr double HELIX_BREAK_SHARE = 1e-9;
+// A cubic through points of the helix, a step δ of angle apart, sags towards the axis midway between them by
+// ρ δ⁴ / 384; the path may sag so by at most this many linear tolerances.
+constexpr double HELIX_SAG_DIVISOR = 384.0;
+constexpr double HELIX_MAX_SAG = 4.0;
 
 // The in-plane axes of a mitred section.
 struct MitreAxes {
@@ -75,8 +79,9 @@ Vec3 radial_from(Vec3 p, Vec3 o, Vec3 d) {
 }
 
 // Whether the path's breaks all lie on one helix (or circle) about the axis, as far from it and rising in
-// proportion to the angle turned about it, and the path keeps within the linear tolerance of that helix midway
-// between them: it samples the helix, its pieces sagging towards the axis between the breaks.
+// proportion to the angle turned about it, and midway between them the path keeps within the linear tolerance
+// of where a cubic through points of that helix at the breaks runs, the cubic's sag small: it samples the helix,
+// its pieces sagging towards the axis between the breaks.
 bool breaks_on_helix(const NurbsCurve& path, Vec3 o, Vec3 d) {
   const auto breaks = NurbsCurve::breaks_in(path.knots, path.t0(), path.t1());
   if (breaks.size() < 4) return false;
@@ -103,7 +108,10 @@ bool breaks_on_helix(const NurbsCurve& path, Vec3 o, Vec3 d) {
     const Vec3 r = radial_from(x, o, d);
     const Vec3 ri = radial_from(path.point(breaks[i]), o, d);
     const double a = angle[i] + std::atan2(d.dot(ri.cross(r)), ri.dot(r));
-    if (!(std::fabs(r.length() - radius) <= tol::LINEAR) || !(std::fabs(d.dot(x - base) - lead * a) <= tol::LINEAR))
+    const double step = angle[i + 1] - angle[i];
+    const double sag = radius * (step * step) * (step * step) / HELIX_SAG_DIVISOR;
+    if (!(sag <= HELIX_MAX_SAG * tol::LINEAR) || !(std::fabs(r.length() - radius + sag) <= tol::LINEAR) ||
+        !(std::fabs(d.dot(x - base) - lead * a) <= tol::LINEAR))
       return false;
   }
   return true;

@@ -42,6 +42,10 @@ struct SeedGrid {
   // Whether a span's control polygons turn back, or its control quads face both ways: the sheet may come back
   // near itself, and the distance from a point may have several minima close together.
   bool folds = false;
+  // Where the sheet kinks along u and along v, ascending (first and last knot of a run of as many as the degree,
+  // at one value or much closer together than the spans beside it, some control line bending there): the
+  // distance from a point may have a minimum on either side of one.
+  std::vector<std::pair<double, double>> creases_u, creases_v;
 };
 
 // A once-initialised cell: the first reader builds, concurrent readers wait, later reads take no lock.
@@ -144,6 +148,10 @@ class NurbsSurface {
   std::pair<double, double> closest_point(math::Vec3 p) const;
   // Newton refinement of the distance to p from (u, v); never fails.
   std::pair<double, double> closest_point_from(math::Vec3 p, double u, double v) const;
+  // The same, then tried past the creases next to the answer as closest_point does; none where the sheet may
+  // come back near itself (SeedGrid::folds) or a seed grid sample lies nearer p than the answer, which may then
+  // be on a wrong part of the sheet.
+  std::optional<std::pair<double, double>> closest_point_near(math::Vec3 p, double u, double v) const;
   // Ascending line parameters t where o + t·d lies on the surface.
   std::vector<double> line_hits(math::Vec3 o, math::Vec3 d) const;
   // The seed grid of closest_point, built on first use.

@@ -71,7 +71,8 @@ struct AxisLock {
 };
 // Frames on every knot span of the path in lists of at most a run's spans, each list starting with the last of
 // the one before: stations are added to a span until a skin of the degree through its sections keeps within a
-// share of the linear tolerance of the true sweep, for profiles within `reach` of their origin. The frames are
+// share of the linear tolerance of the true sweep, for profiles within `reach` of their origin; a span that needs
+// more stations than it may have is halved, and halved again, and refused past a bound. The frames are
 // rotation-minimising, the start facing along the path from its start; or with a lock, the start turned about
 // its axis as the path goes round it, the caller having checked the start.
 Result<std::vector<std::vector<math::Frame>>> fitted_sweep_frames(const math::Frame& start,
