@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -85,6 +86,9 @@ constexpr std::size_t RATIONAL_PIECES = 512;
 // it: closer in, the vanishing derivative is rounding noise beside that fraction.
 constexpr double AREA_LENGTH = 1e-13;
 constexpr double COLLAPSED_LINE = 1e-3;
+// Ends of consecutive coedges nearer than this fraction of their size (plus one) are one point: their parameters
+// differ by rounding, and so would the segment closing them.
+constexpr double CLOSED_GAP = 16.0 * std::numeric_limits<double>::epsilon();
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
 constexpr double STILL = 1e-20;
 
@@ -1110,6 +1114,33 @@ PointScratch& point_scratch() {
   return s;
 }
 
+// The inner sums of the line from the reference to the point (u, v) into inner, with breaks as scratch; a line
+// from a point on a side of the domain is graded towards the singular corners.
+void inner_sums(const FacePlan& fp, AnalyticLine& line, std::vector<double>& breaks, double u, double v, bool side,
+                Vec3 c, Sums& inner) {
+  const bool across = fp.across;
+  const double ref = fp.ref, sigma = fp.sigma;
+  const Surface& s = fp.face->surface;
+  const double x = across ? v : u;
+  inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
+  if (side) grade_towards_corners(fp, across ? u : v, breaks);
+  if (x < ref) std::reverse(breaks.begin(), breaks.end());
+  if (line.usable()) {
+    line.start(v, breaks);
+    line_sums(line, breaks, c, sigma, inner);
+  }
+  for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
+    const double a2 = breaks[p], b2 = breaks[p + 1];
+    const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
+    for (std::size_t i = 0; i < NODES.size(); ++i) {
+      const double node = m2 + h2 * NODES[i];
+      const double nu = across ? u : node, nv = across ? node : v;
+      const auto [at, du, dv] = s.eval_derivs(nu, nv);
+      add_integrands(inner, h2 * WEIGHTS[i], at, du, dv, c, sigma);
+    }
+  }
+}
+
 // The boundary points of the sample intervals between the parameters ts (consecutive pairs) of one coedge, in
 // order. Each point that adds to the face contributes W times its inner sums: added to totals when given, else
 // stored in the next entry of out. Gives the number of points stored. The points' surface parameters come from
@@ -1121,7 +1152,6 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
   const bool across = fp.across;
-  const double ref = fp.ref, sigma = fp.sigma;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
   std::vector<double>& breaks = scr.breaks;
@@ -1161,25 +1191,8 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       }
       if (rate == 0.0) continue;
 
-      const double x = across ? v : u;
-      inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
-      if (cp.side) grade_towards_corners(fp, across ? u : v, breaks);
-      if (x < ref) std::reverse(breaks.begin(), breaks.end());
       Sums inner{};
-      if (line.usable()) {
-        line.start(v, breaks);
-        line_sums(line, breaks, c, sigma, inner);
-      }
-      for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
-        const double a2 = breaks[p], b2 = breaks[p + 1];
-        const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-        for (std::size_t i = 0; i < NODES.size(); ++i) {
-          const double node = m2 + h2 * NODES[i];
-          const double nu = across ? u : node, nv = across ? node : v;
-          const auto [at, du, dv] = s.eval_derivs(nu, nv);
-          add_integrands(inner, h2 * WEIGHTS[i], at, du, dv, c, sigma);
-        }
-      }
+      inner_sums(fp, line, breaks, u, v, cp.side, c, inner);
       // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
       const double orient = cp.orient;
       const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
@@ -1192,6 +1205,64 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
     }
   }
   return stored;
+}
+
+// Where a coedge starts (or ends, `last`) in the face's parameter plane, as its boundary points would place it,
+// with the point of the surface there.
+std::pair<math::Vec2, Vec3> coedge_end(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts,
+                                       bool last) {
+  const Surface& s = fp.face->surface;
+  math::Vec2 uv;
+  if (cp.side) {
+    const double x = (cp.orient > 0.0) != last ? ts.front() : ts.back();
+    uv = cp.along_v ? math::Vec2{cp.fixed, x} : math::Vec2{x, cp.fixed};
+  } else {
+    const double t = (cp.orient > 0.0) != last ? cp.edge->t0 : cp.edge->t1;
+    const auto [u, v] = s.uv(cp.edge->curve.eval(t));
+    uv = fp.kind == InnerKind::Periodic ? fp.face->unwrapped(u, v) : math::Vec2{u, v};
+  }
+  return {uv, s.eval(uv.x, uv.y)};
+}
+
+// Green's theorem wants each loop closed in the parameter plane. Where one coedge ends off the next one's start
+// (edge ends a little apart at a vertex, a fitted trimming curve's end), the straight segment between the two
+// closes it; left open, the gap would add the strip between it and the reference line, whose moments grow with
+// the distance to the point integrated about. A segment whose middle leaves the two ends (across a seam or a
+// branch of the inversion) closes nothing.
+void close_loops(const FacePlan& fp, std::span<const CoedgePlan> plans, std::span<const double> ts, Vec3 c,
+                 Sums& totals) {
+  const topo::Face& face = *fp.face;
+  const Surface& s = face.surface;
+  const bool periodic_v = s.as<Surface::Torus>() != nullptr;
+  PointScratch& scr = point_scratch();
+  AnalyticLine line(s, scr.line);
+  std::size_t first = 0;
+  for (const auto& loop : face.loops) {
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const CoedgePlan& a = plans[first + k];
+      const CoedgePlan& b = plans[first + (k + 1) % loop.size()];
+      const auto [from, p] = coedge_end(fp, a, ts.subspan(a.begin, a.end - a.begin), true);
+      auto [to, q] = coedge_end(fp, b, ts.subspan(b.begin, b.end - b.begin), false);
+      constexpr double TURN = 2.0 * std::numbers::pi;
+      if (fp.kind == InnerKind::Periodic) {
+        to.x -= TURN * std::round((to.x - from.x) / TURN);
+        if (periodic_v) to.y -= TURN * std::round((to.y - from.y) / TURN);
+      }
+      const double du = to.x - from.x, dv = to.y - from.y;
+      if (!(p.distance(q) > CLOSED_GAP * (1.0 + std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)})))) continue;
+      if (!(s.eval(from.x + du / 2, from.y + dv / 2).distance(p) <= p.distance(q) + tol::LINEAR)) continue;
+      const double rate = fp.across ? -du : dv;
+      if (rate == 0.0) continue;
+      for (std::size_t j = 0; j < NODES.size(); ++j) {
+        const double at = 0.5 + 0.5 * NODES[j];
+        Sums inner{};
+        inner_sums(fp, line, scr.breaks, from.x + at * du, from.y + at * dv, false, c, inner);
+        const double weight = 0.5 * WEIGHTS[j] * rate;
+        for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
+      }
+    }
+    first += loop.size();
+  }
 }
 
 FaceIntegrals face_record(const Sums& totals, double sigma) {
@@ -1252,13 +1323,16 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   const std::vector<Vec3> singular = face.surface.singular_points();
   Sums totals{};
   std::vector<double> ts;
+  std::vector<CoedgePlan> plans;
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
-      ts.clear();
-      const CoedgePlan cp = plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts);
-      boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
+      plans.push_back(plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts));
+      const CoedgePlan& cp = plans.back();
+      boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr,
+                      &totals, nullptr);
     }
   }
+  close_loops(fp, plans, ts, c, totals);
   return face_record(totals, fp.sigma);
 }
 
@@ -1274,8 +1348,10 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   std::vector<double> ts;
   std::vector<PointRun> runs;
   std::size_t work = 0;
+  std::vector<std::size_t> face_coedges(n + 1, 0);  // where each face's coedge plans start
   for (std::size_t f = 0; f < n; ++f) {
     const topo::Face& face = solid.faces[f];
+    face_coedges[f] = coedges.size();
     faces.push_back(plan_face(face));
     const std::vector<Vec3> singular = face.surface.singular_points();
     const std::size_t per_interval = interval_work(faces.back().kind);
@@ -1371,8 +1447,13 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
       r0 = r1;
     }
   }
+  face_coedges[n] = coedges.size();
   FaceIntegrals sum;
-  for (std::size_t f = 0; f < n; ++f) sum += face_record(totals[f], faces[f].sigma);
+  for (std::size_t f = 0; f < n; ++f) {
+    close_loops(faces[f], std::span<const CoedgePlan>(coedges).subspan(face_coedges[f], face_coedges[f + 1] - face_coedges[f]),
+                ts, c, totals[f]);
+    sum += face_record(totals[f], faces[f].sigma);
+  }
   return sum;
 }
 
