@@ -435,6 +435,44 @@ double crossed_cylinders_volume(double a, double b) {
 // origin the projection stops at a residual of up to 1e-13 of the distance, which a derivative taken across a
 // short step must not pick up (it left up to 4e-8). Seeded: random radii, turns and places up to 10^4 from the
 // origin, the first at the origin.
+// Every edge of the primitives cut short by 1e-7 at both ends, so that no loop closes at its vertices: each face
+// closes the gaps in its own parameter plane, and the volume is the closed form's about any point, near or 10^3
+// off (left open, each gap added a strip reaching to the reference line, of moments growing with the distance).
+TEST(Integrate, EdgesCutShortOfTheirVerticesLeaveTheVolumeWhereverItIsTaken) {
+  namespace prim = ops::primitives;
+  const math::Frame frame = math::Frame::new_({1, -2, 0.5}, Vec3{1, 2, 2}.unit(), Vec3{2, -1, 0}.unit());
+  struct Case {
+    const char* name;
+    Result<topo::Solid> body;
+    double volume;
+  };
+  const Case cases[] = {
+      {"box", prim::make_box({-1, 0, 2}, {1, 3, 6}), 24.0},
+      {"cylinder", prim::make_cylinder(frame, 1.5, 2.5), PI * 1.5 * 1.5 * 2.5},
+      {"cone", prim::make_cone(frame, 2, 1, 3), PI * 3 * (4 + 2 + 1) / 3},
+      {"sphere", prim::make_sphere({3, 1, -2}, 2), 4 * PI * 8 / 3},
+      {"torus", prim::make_torus(frame, 3, 1), 2 * PI * PI * 3},
+  };
+  constexpr double GAP = 1e-7;
+  std::mt19937_64 rng(45);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.body.has_value()) << c.name;
+    topo::Solid s = *c.body;
+    for (topo::Edge& e : s.edges) {
+      const double t0 = e.t0 + GAP / e.curve.deriv(e.t0).length(), t1 = e.t1 - GAP / e.curve.deriv(e.t1).length();
+      e.t0 = t0, e.t1 = t1;
+    }
+    const math::BBox box = s.bbox();
+    const Vec3 mid = (box.min + box.max) * 0.5;
+    const double near = solid_integrals_about(s, mid).volume;
+    expect_rel(near, c.volume, 1e-9, c.name);
+    for (int k = 0; k < 4; ++k) {
+      const Vec3 at = k == 0 ? Vec3{} : mid + support::random_direction(rng) * 1e3;
+      EXPECT_NEAR(solid_integrals_about(s, at).volume, near, 1e-12 * c.volume) << c.name << " about " << at.debug();
+    }
+  }
+}
+
 TEST(Integrate, CrossedCylindersFarFromTheOrigin) {
   std::mt19937_64 rng(80);
   const auto uniform = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
