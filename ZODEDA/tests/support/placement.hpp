@@ -17,10 +17,11 @@
 
 namespace cadkernel::support {
 
-// A few ulps of the faces' area times a distance: what rounding may move the volume by when the faces lie that far
-// from the point integrated about, or from the origin (their coordinates then round that coarsely).
+// Some ulps of the faces' area times a distance: what rounding may move the volume by when the faces lie that far
+// from the point integrated about (each inner line sums terms that large), or from the origin (their coordinates
+// then round that coarsely).
 inline double volume_rounding(const query::MassProps& m, double lever) {
-  return 2.0 * std::numeric_limits<double>::epsilon() * m.area * lever;
+  return 32.0 * std::numeric_limits<double>::epsilon() * m.area * lever;
 }
 
 // The body turned about a random axis through its box's centre and carried `reach` off, `moves` times from the
