@@ -1158,9 +1158,9 @@ void inner_sums(const FacePlan& fp, AnalyticLine& line, std::vector<double>& bre
 
 // The boundary points of the sample intervals between the parameters ts (consecutive pairs) of one coedge, in
 // order. Each point that adds to the face contributes W times its inner sums: added to totals when given (and W
-// to travel), else stored in the next entry of out (and W in that of weights). Gives the number of points stored. The points' surface parameters come from
-// uv when given; else a run on a NURBS face must start at the coedge's first parameter, where the seeded
-// inversion starts.
+// to travel), else stored in the next entry of out (and W in that of weights). Gives the number of points stored.
+// The points' surface parameters come from uv when given; else a run on a NURBS face must start at the coedge's
+// first parameter, where the seeded inversion starts.
 std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, Vec3 c,
                             const math::Vec2* uv, Sums* totals, Sums* out, Travel* travel, double* weights) {
   const topo::Face& face = *fp.face;
@@ -1364,8 +1364,8 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
     for (const topo::Coedge& ce : loop) {
       plans.push_back(plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts));
       const CoedgePlan& cp = plans.back();
-      boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr,
-                      &totals, nullptr, &travel.emplace_back(), nullptr);
+      boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr, &totals,
+                      nullptr, &travel.emplace_back(), nullptr);
     }
   }
   close_loops(solid, fp, plans, travel, ts, c, totals);

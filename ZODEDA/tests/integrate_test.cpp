@@ -453,7 +453,8 @@ TEST(Integrate, EdgesCutShortOfTheirVerticesLeaveTheVolumeWhereverItIsTaken) {
   };
   const Case cases[] = {
       {"box", prim::make_box({-1, 0, 2}, {1, 3, 6}), 24.0, 52.0, {0, 1.5, 4}},
-      {"cylinder", prim::make_cylinder(frame, 1.5, 2.5), PI * 1.5 * 1.5 * 2.5, 2 * PI * 1.5 * 4, frame.o + frame.z * 1.25},
+      {"cylinder", prim::make_cylinder(frame, 1.5, 2.5), PI * 1.5 * 1.5 * 2.5, 2 * PI * 1.5 * 4,
+       frame.o + frame.z * 1.25},
       // A frustum of radii 2 and 1 and height 3: its centroid h(r1² + 2r1r2 + 3r2²) / 4(r1² + r1r2 + r2²) up.
       {"cone", prim::make_cone(frame, 2, 1, 3), PI * 3 * (4 + 2 + 1) / 3, PI * 3 * slant + PI * 5,
        frame.o + frame.z * (3.0 * 11 / 28)},

@@ -22,7 +22,6 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
-#include "cadkernel/integrate.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/checks.hpp"
 #include "support/placement.hpp"

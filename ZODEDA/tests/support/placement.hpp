@@ -52,7 +52,8 @@ inline void expect_props_kept_when_moved(const topo::Solid& s, std::uint64_t see
     if (!about_far) continue;
     EXPECT_NEAR(integrate::solid_integrals_about(moved, {}).volume, own.volume, tol) << at << ": about the origin";
     const math::Vec3 far = m.centroid + random_direction(rng) * reach;
-    EXPECT_NEAR(integrate::solid_integrals_about(moved, far).volume, own.volume, 2 * tol) << at << ": about a far point";
+    EXPECT_NEAR(integrate::solid_integrals_about(moved, far).volume, own.volume, 2 * tol)
+        << at << ": about a far point";
   }
 }
 
