@@ -1272,18 +1272,22 @@ void close_loops(const topo::Solid& solid, const FacePlan& fp, std::span<const C
       for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
     }
   };
+  const auto span_of = [&](const CoedgePlan& p) { return ts.subspan(p.begin, p.end - p.begin); };
   std::size_t first = 0;
   for (const auto& loop : face.loops) {
+    if (loop.empty()) continue;
+    // Each coedge's start once: the loop's first, and each next one's as the one before closes to it.
+    const std::pair<math::Vec2, Vec3> first_start = coedge_end(fp, plans[first], span_of(plans[first]), false);
+    math::Vec2 start = first_start.first;
     for (std::size_t k = 0; k < loop.size(); ++k) {
       const CoedgePlan& a = plans[first + k];
       const CoedgePlan& b = plans[first + (k + 1) % loop.size()];
-      const auto span_of = [&](const CoedgePlan& p) { return ts.subspan(p.begin, p.end - p.begin); };
-      const auto [start, p0] = coedge_end(fp, a, span_of(a), false);
       const auto [from, p] = coedge_end(fp, a, span_of(a), true);
-      auto [to, q] = coedge_end(fp, b, span_of(b), false);
+      auto [to, q] = k + 1 < loop.size() ? coedge_end(fp, b, span_of(b), false) : first_start;
       // The coedge's own shortfall, beyond rounding and short of a change of branch between its ends.
       const Travel& t = travel[first + k];
       double moved = fp.across ? start.x - from.x : from.y - start.y;
+      start = to;
       if (periodic_v && !fp.across) moved -= TURN * std::round(moved / TURN);
       const double short_by = moved - t.net;
       if (std::abs(short_by) > SHORT_TRAVEL * t.total && std::abs(short_by) <= LOST_TRAVEL * t.total)
