@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -85,6 +86,14 @@ constexpr std::size_t RATIONAL_PIECES = 512;
 // it: closer in, the vanishing derivative is rounding noise beside that fraction.
 constexpr double AREA_LENGTH = 1e-13;
 constexpr double COLLAPSED_LINE = 1e-3;
+// Ends of consecutive coedges nearer than this fraction of the face's size (plus one) are one point: their
+// parameters differ by rounding, and so would the segment closing them.
+constexpr double CLOSED_GAP = 16.0 * std::numeric_limits<double>::epsilon();
+// A coedge's boundary points carry the outer parameter short of the change between its ends by more than this
+// fraction of their whole travel only where the curve's points round coarsely beside its length; by more than
+// LOST_TRAVEL, its ends' parameters lie on another branch and say nothing.
+constexpr double SHORT_TRAVEL = 1e-12;
+constexpr double LOST_TRAVEL = 1e-6;
 // Below this ratio of the squared derivatives, one parameter direction is taken as still.
 constexpr double STILL = 1e-20;
 
@@ -1110,18 +1119,54 @@ PointScratch& point_scratch() {
   return s;
 }
 
+// How far a coedge's boundary points carry the outer parameter (v, or −u across): the sum of their weights, and
+// of their sizes.
+struct Travel {
+  double net = 0.0, total = 0.0;
+  void add(double w) {
+    net += w;
+    total += std::abs(w);
+  }
+};
+
+// The inner sums of the line from the reference to the point (u, v) into inner, with breaks as scratch; a line
+// from a point on a side of the domain is graded towards the singular corners.
+void inner_sums(const FacePlan& fp, AnalyticLine& line, std::vector<double>& breaks, double u, double v, bool side,
+                Vec3 c, Sums& inner) {
+  const bool across = fp.across;
+  const double ref = fp.ref, sigma = fp.sigma;
+  const Surface& s = fp.face->surface;
+  const double x = across ? v : u;
+  inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
+  if (side) grade_towards_corners(fp, across ? u : v, breaks);
+  if (x < ref) std::reverse(breaks.begin(), breaks.end());
+  if (line.usable()) {
+    line.start(v, breaks);
+    line_sums(line, breaks, c, sigma, inner);
+  }
+  for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
+    const double a2 = breaks[p], b2 = breaks[p + 1];
+    const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
+    for (std::size_t i = 0; i < NODES.size(); ++i) {
+      const double node = m2 + h2 * NODES[i];
+      const double nu = across ? u : node, nv = across ? node : v;
+      const auto [at, du, dv] = s.eval_derivs(nu, nv);
+      add_integrands(inner, h2 * WEIGHTS[i], at, du, dv, c, sigma);
+    }
+  }
+}
+
 // The boundary points of the sample intervals between the parameters ts (consecutive pairs) of one coedge, in
-// order. Each point that adds to the face contributes W times its inner sums: added to totals when given, else
-// stored in the next entry of out. Gives the number of points stored. The points' surface parameters come from
-// uv when given; else a run on a NURBS face must start at the coedge's first parameter, where the seeded
-// inversion starts.
+// order. Each point that adds to the face contributes W times its inner sums: added to totals when given (and W
+// to travel), else stored in the next entry of out (and W in that of weights). Gives the number of points stored.
+// The points' surface parameters come from uv when given; else a run on a NURBS face must start at the coedge's
+// first parameter, where the seeded inversion starts.
 std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, Vec3 c,
-                            const math::Vec2* uv, Sums* totals, Sums* out) {
+                            const math::Vec2* uv, Sums* totals, Sums* out, Travel* travel, double* weights) {
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
   const bool across = fp.across;
-  const double ref = fp.ref, sigma = fp.sigma;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
   std::vector<double>& breaks = scr.breaks;
@@ -1161,37 +1206,102 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       }
       if (rate == 0.0) continue;
 
-      const double x = across ? v : u;
-      inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
-      if (cp.side) grade_towards_corners(fp, across ? u : v, breaks);
-      if (x < ref) std::reverse(breaks.begin(), breaks.end());
       Sums inner{};
-      if (line.usable()) {
-        line.start(v, breaks);
-        line_sums(line, breaks, c, sigma, inner);
-      }
-      for (std::size_t p = 0; !line.usable() && p + 1 < breaks.size(); ++p) {
-        const double a2 = breaks[p], b2 = breaks[p + 1];
-        const double h2 = (b2 - a2) / 2.0, m2 = (a2 + b2) / 2.0;
-        for (std::size_t i = 0; i < NODES.size(); ++i) {
-          const double node = m2 + h2 * NODES[i];
-          const double nu = across ? u : node, nv = across ? node : v;
-          const auto [at, du, dv] = s.eval_derivs(nu, nv);
-          add_integrands(inner, h2 * WEIGHTS[i], at, du, dv, c, sigma);
-        }
-      }
+      inner_sums(fp, line, breaks, u, v, cp.side, c, inner);
       // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
       const double orient = cp.orient;
       const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
       if (totals) {
         for (std::size_t i = 0; i < totals->size(); ++i) (*totals)[i] += weight * inner[i];
+        travel->add(weight);
       } else {
         for (std::size_t i = 0; i < inner.size(); ++i) out[stored][i] = weight * inner[i];
+        weights[stored] = weight;
         ++stored;
       }
     }
   }
   return stored;
+}
+
+// Where a coedge starts (or ends, `last`) in the face's parameter plane, as its boundary points would place it,
+// with the point of the surface there.
+std::pair<math::Vec2, Vec3> coedge_end(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts,
+                                       bool last) {
+  const Surface& s = fp.face->surface;
+  math::Vec2 uv;
+  if (cp.side) {
+    const double x = (cp.orient > 0.0) != last ? ts.front() : ts.back();
+    uv = cp.along_v ? math::Vec2{cp.fixed, x} : math::Vec2{x, cp.fixed};
+  } else {
+    const double t = (cp.orient > 0.0) != last ? cp.edge->t0 : cp.edge->t1;
+    const auto [u, v] = s.uv(cp.edge->curve.eval(t));
+    uv = fp.kind == InnerKind::Periodic ? fp.face->unwrapped(u, v) : math::Vec2{u, v};
+  }
+  return {uv, s.eval(uv.x, uv.y)};
+}
+
+// Green's theorem wants each loop closed in the parameter plane. Where one coedge ends off the next one's start
+// (edge ends a little apart at a vertex, a fitted trimming curve's end), the straight segment between the two
+// closes it; left open, the gap would add the strip between it and the reference line, whose moments grow with
+// the distance to the point integrated about. A segment whose middle leaves the two ends (across a seam or a
+// branch of the inversion) closes nothing. Likewise where a coedge's boundary points carry the outer parameter
+// short of the way between its ends (a tiny arc of a huge ellipse, whose points round by more than their
+// parameter's share of its length), the shortfall is added at its end.
+void close_loops(const topo::Solid& solid, const FacePlan& fp, std::span<const CoedgePlan> plans,
+                 std::span<const Travel> travel, std::span<const double> ts, Vec3 c, Sums& totals) {
+  const topo::Face& face = *fp.face;
+  // The face's size by its edges' ends, which moves with the body.
+  math::BBox box;
+  for (const CoedgePlan& cp : plans) box.grow(solid.vertex(cp.edge->v0)), box.grow(solid.vertex(cp.edge->v1));
+  const double least_gap = CLOSED_GAP * (1.0 + box.min.distance(box.max));
+  const Surface& s = face.surface;
+  const bool periodic_v = s.as<Surface::Torus>() != nullptr;
+  constexpr double TURN = 2.0 * std::numbers::pi;
+  PointScratch& scr = point_scratch();
+  AnalyticLine line(s, scr.line);
+  // The outer parameter's change by rate at the points from `from` to `to` of the parameter plane.
+  const auto add_along = [&](math::Vec2 from, math::Vec2 to, double rate) {
+    if (rate == 0.0) return;
+    const double du = to.x - from.x, dv = to.y - from.y;
+    for (std::size_t j = 0; j < NODES.size(); ++j) {
+      const double at = 0.5 + 0.5 * NODES[j];
+      Sums inner{};
+      inner_sums(fp, line, scr.breaks, from.x + at * du, from.y + at * dv, false, c, inner);
+      const double weight = 0.5 * WEIGHTS[j] * rate;
+      for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
+    }
+  };
+  const auto span_of = [&](const CoedgePlan& p) { return ts.subspan(p.begin, p.end - p.begin); };
+  std::size_t first = 0;
+  for (const auto& loop : face.loops) {
+    if (loop.empty()) continue;
+    // Each coedge's start once: the loop's first, and each next one's as the one before closes to it.
+    const std::pair<math::Vec2, Vec3> first_start = coedge_end(fp, plans[first], span_of(plans[first]), false);
+    math::Vec2 start = first_start.first;
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      const CoedgePlan& a = plans[first + k];
+      const CoedgePlan& b = plans[first + (k + 1) % loop.size()];
+      const auto [from, p] = coedge_end(fp, a, span_of(a), true);
+      auto [to, q] = k + 1 < loop.size() ? coedge_end(fp, b, span_of(b), false) : first_start;
+      // The coedge's own shortfall, beyond rounding and short of a change of branch between its ends.
+      const Travel& t = travel[first + k];
+      double moved = fp.across ? start.x - from.x : from.y - start.y;
+      start = to;
+      if (periodic_v && !fp.across) moved -= TURN * std::round(moved / TURN);
+      const double short_by = moved - t.net;
+      if (std::abs(short_by) > SHORT_TRAVEL * t.total && std::abs(short_by) <= LOST_TRAVEL * t.total)
+        add_along(from, from, short_by);
+      if (fp.kind == InnerKind::Periodic) {
+        to.x -= TURN * std::round((to.x - from.x) / TURN);
+        if (periodic_v) to.y -= TURN * std::round((to.y - from.y) / TURN);
+      }
+      if (!(p.distance(q) > least_gap)) continue;
+      if (!(s.eval((from.x + to.x) / 2, (from.y + to.y) / 2).distance(p) <= p.distance(q) + tol::LINEAR)) continue;
+      add_along(from, to, fp.across ? from.x - to.x : to.y - from.y);
+    }
+    first += loop.size();
+  }
 }
 
 FaceIntegrals face_record(const Sums& totals, double sigma) {
@@ -1252,13 +1362,17 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   const std::vector<Vec3> singular = face.surface.singular_points();
   Sums totals{};
   std::vector<double> ts;
+  std::vector<CoedgePlan> plans;
+  std::vector<Travel> travel;
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
-      ts.clear();
-      const CoedgePlan cp = plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts);
-      boundary_points(fp, cp, ts, c, nullptr, &totals, nullptr);
+      plans.push_back(plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts));
+      const CoedgePlan& cp = plans.back();
+      boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr, &totals,
+                      nullptr, &travel.emplace_back(), nullptr);
     }
   }
+  close_loops(solid, fp, plans, travel, ts, c, totals);
   return face_record(totals, fp.sigma);
 }
 
@@ -1274,8 +1388,10 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   std::vector<double> ts;
   std::vector<PointRun> runs;
   std::size_t work = 0;
+  std::vector<std::size_t> face_coedges(n + 1, 0);  // where each face's coedge plans start
   for (std::size_t f = 0; f < n; ++f) {
     const topo::Face& face = solid.faces[f];
+    face_coedges[f] = coedges.size();
     faces.push_back(plan_face(face));
     const std::vector<Vec3> singular = face.surface.singular_points();
     const std::size_t per_interval = interval_work(faces.back().kind);
@@ -1314,10 +1430,12 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
 
   // Each face's totals grow point by point in boundary order, whichever thread computed the points.
   std::vector<Sums> totals(n, Sums{});
+  std::vector<Travel> travel(coedges.size());
   if (work < SPREAD_WORK) {
     for (std::size_t i = 0; i < seeded.size(); ++i) invert(i);
     for (const PointRun& r : runs)
-      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), &totals[r.face], nullptr);
+      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), &totals[r.face], nullptr,
+                      &travel[r.coedge], nullptr);
   } else {
     // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
     control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
@@ -1332,6 +1450,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     std::vector<std::size_t> counts(runs.size());
     std::vector<char> done(runs.size(), 0);
     std::unique_ptr<Sums[]> products;
+    std::unique_ptr<double[]> weights;
     std::size_t held = 0;
     std::vector<std::size_t> offsets;
     for (std::size_t r0 = 0; r0 < runs.size();) {
@@ -1344,12 +1463,15 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
         points += more;
         ++r1;
       }
-      if (held < points) products.reset(new Sums[held = points]);  // all written before they are read
+      if (held < points) {  // all written before they are read
+        products.reset(new Sums[points]);
+        weights.reset(new double[held = points]);
+      }
       par::par_map(r1 - r0, [&](std::size_t i) {
         const std::size_t r = r0 + i;
         const PointRun& run = runs[r];
         counts[r] = boundary_points(faces[run.face], coedges[run.coedge], params(run), c, uv_of(run), nullptr,
-                                    products.get() + offsets[i]);
+                                    products.get() + offsets[i], nullptr, weights.get() + offsets[i]);
         FaceAdds& fa = adds[run.face];
         std::unique_lock guard(fa.lock);
         done[r] = 1;
@@ -1360,8 +1482,12 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
           guard.unlock();
           Sums& into = totals[run.face];
           const Sums* from = products.get() + offsets[q - r0];
-          for (std::size_t k = 0; k < counts[q]; ++k)
+          const double* w = weights.get() + offsets[q - r0];
+          Travel& along = travel[runs[q].coedge];
+          for (std::size_t k = 0; k < counts[q]; ++k) {
             for (std::size_t m = 0; m < into.size(); ++m) into[m] += from[k][m];
+            along.add(w[k]);
+          }
           guard.lock();
           fa.next = q + 1;
         }
@@ -1371,8 +1497,14 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
       r0 = r1;
     }
   }
+  face_coedges[n] = coedges.size();
   FaceIntegrals sum;
-  for (std::size_t f = 0; f < n; ++f) sum += face_record(totals[f], faces[f].sigma);
+  for (std::size_t f = 0; f < n; ++f) {
+    const std::size_t from = face_coedges[f], count = face_coedges[f + 1] - from;
+    close_loops(solid, faces[f], std::span<const CoedgePlan>(coedges).subspan(from, count),
+                std::span<const Travel>(travel).subspan(from, count), ts, c, totals[f]);
+    sum += face_record(totals[f], faces[f].sigma);
+  }
   return sum;
 }
 

@@ -21,11 +21,13 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "support/bodies.hpp"
 #include "support/nurbs_forms.hpp"
+#include "support/placement.hpp"
 #include "support/random.hpp"
 
 namespace cadkernel::integrate {
@@ -435,6 +437,51 @@ double crossed_cylinders_volume(double a, double b) {
 // origin the projection stops at a residual of up to 1e-13 of the distance, which a derivative taken across a
 // short step must not pick up (it left up to 4e-8). Seeded: random radii, turns and places up to 10^4 from the
 // origin, the first at the origin.
+// Every edge of the primitives cut short by 1e-7 at both ends, so that no loop closes at its vertices: each face
+// closes the gaps in its own parameter plane, and the volume is the closed form's about any point, near or 10^3
+// off (left open, each gap added a strip reaching to the reference line, of moments growing with the distance);
+// area and centroid are the closed forms' too, and turned and carried 10^3 off the body measures alike.
+TEST(Integrate, EdgesCutShortOfTheirVerticesLeaveTheVolumeWhereverItIsTaken) {
+  namespace prim = ops::primitives;
+  const math::Frame frame = math::Frame::new_({1, -2, 0.5}, Vec3{1, 2, 2}.unit(), Vec3{2, -1, 0}.unit());
+  const double slant = std::sqrt(9.0 + 1.0);
+  struct Case {
+    const char* name;
+    Result<topo::Solid> body;
+    double volume, area;
+    Vec3 centroid;
+  };
+  const Case cases[] = {
+      {"box", prim::make_box({-1, 0, 2}, {1, 3, 6}), 24.0, 52.0, {0, 1.5, 4}},
+      {"cylinder", prim::make_cylinder(frame, 1.5, 2.5), PI * 1.5 * 1.5 * 2.5, 2 * PI * 1.5 * 4,
+       frame.o + frame.z * 1.25},
+      // A frustum of radii 2 and 1 and height 3: its centroid h(r1² + 2r1r2 + 3r2²) / 4(r1² + r1r2 + r2²) up.
+      {"cone", prim::make_cone(frame, 2, 1, 3), PI * 3 * (4 + 2 + 1) / 3, PI * 3 * slant + PI * 5,
+       frame.o + frame.z * (3.0 * 11 / 28)},
+      {"sphere", prim::make_sphere({3, 1, -2}, 2), 4 * PI * 8 / 3, 16 * PI, {3, 1, -2}},
+      {"torus", prim::make_torus(frame, 3, 1), 2 * PI * PI * 3, 4 * PI * PI * 3, frame.o},
+  };
+  constexpr double GAP = 1e-7;
+  std::mt19937_64 rng(45);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.body.has_value()) << c.name;
+    topo::Solid s = *c.body;
+    for (topo::Edge& e : s.edges) {
+      const double t0 = e.t0 + GAP / e.curve.deriv(e.t0).length(), t1 = e.t1 - GAP / e.curve.deriv(e.t1).length();
+      e.t0 = t0, e.t1 = t1;
+    }
+    const query::MassProps m = query::mass_props(s);
+    expect_rel(m.volume, c.volume, 1e-9, c.name);
+    expect_rel(m.area, c.area, 1e-9, c.name);
+    EXPECT_LT(m.centroid.distance(c.centroid), 1e-9) << c.name;
+    for (int k = 0; k < 4; ++k) {
+      const Vec3 at = k == 0 ? Vec3{} : m.centroid + support::random_direction(rng) * 1e3;
+      EXPECT_NEAR(solid_integrals_about(s, at).volume, m.volume, 1e-12 * c.volume) << c.name << " about " << at.debug();
+    }
+    support::expect_props_kept_when_moved(s, 450 + (&c - cases), 1e3, c.name);
+  }
+}
+
 TEST(Integrate, CrossedCylindersFarFromTheOrigin) {
   std::mt19937_64 rng(80);
   const auto uniform = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };

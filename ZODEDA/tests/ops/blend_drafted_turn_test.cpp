@@ -22,10 +22,10 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
-#include "cadkernel/integrate.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/checks.hpp"
 #include "support/convex.hpp"
+#include "support/placement.hpp"
 #include "support/random.hpp"
 
 namespace {
@@ -710,10 +710,6 @@ std::size_t corner_faces(Vec3 v, Vec3 na, Vec3 nb, double r) {
   return lowest > 0 && lowest < N && d.z < 1 - 1e-12 ? 2 : 1;
 }
 
-// The volume about the boss's middle: the tube's patches fit the ball's tube to half the linear tolerance, and
-// about a point far off that leaves a residue in the sum of the faces' integrals.
-double volume_near(const Solid& s) { return cadkernel::integrate::solid_integrals_about(s, {30, 25, FLOOR}).volume; }
-
 // How many points sampled round the foot of the boss (within 2r of it, below half r over the floor, where no ball
 // clear of the floor can reach) the body places otherwise than the rolling ball does; near: only within 2r of it.
 // Round the whole foot, whose volume the closed form checks besides, fewer points a side than round one corner.
@@ -749,7 +745,7 @@ void expect_filleted_feet(const Walls& c, bool tilted) {
   const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, c.d);
   ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
   cadkernel::support::expect_valid(*f, c.name);
-  EXPECT_NEAR(volume_near(*f), want, 1e-9 * want) << c.name;
+  EXPECT_NEAR(cadkernel::support::volume(*f), want, 1e-9 * want) << c.name;
   std::size_t faces = 7 + 2 * c.poly.size();
   const std::size_t n = c.poly.size();
   for (std::size_t i = 0; i < n; ++i)
@@ -763,7 +759,7 @@ void expect_filleted_feet(const Walls& c, bool tilted) {
   const auto t = cadkernel::ops::blend::fillet(s.body.transformed(tilt), s.feet, c.d);
   ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
   cadkernel::support::expect_valid(*t, c.name + " tilted");
-  EXPECT_NEAR(volume_near(*t), want, 1e-9 * want) << c.name << " tilted";
+  EXPECT_NEAR(cadkernel::support::volume(*t), want, 1e-9 * want) << c.name << " tilted";
   EXPECT_EQ(t->faces.size(), faces) << c.name << " tilted";
 }
 
@@ -798,6 +794,30 @@ TEST(DraftedBoss, FilletOfTwoFeetTurnsRoundTheLeaningEdge) {
     const std::size_t shared = e0.v0 == e1.v0 || e0.v0 == e1.v1 ? e0.v0 : e0.v1;
     const Vec2 at{s.body.vertices[shared].x, s.body.vertices[shared].y};
     EXPECT_EQ(misplaced_fillet(*f, {at}, sides, c.d, &at), 0) << c.name;
+  }
+}
+
+// Round the leaning edges the tube's fitted trimming curves end 1.6e-7 to 7.5e-7 off the next edges (on the plate's
+// top, and the upright edge's round or the other patch): turned and carried 10^3 off, the filleted body measures
+// as where it was built, about its middle, the origin or a point as far off, and keeps the closed form's volume.
+TEST(DraftedBoss, FilletedFeetMeasureAlikeWhereverTheyLie) {
+  constexpr double DEG = PI / 180;
+  const Transform tilt = Transform::rotation({30, 25, FLOOR}, Vec3{1, 2, 0.5}.unit(), 0.7);
+  const struct {
+    Walls walls;
+    bool tilted;
+  } table[] = {
+      {{"turned rectangle, 3°", turned(RECT, PI / 6), {3 * DEG, 3 * DEG, 3 * DEG, 3 * DEG}, 2}, false},
+      {{"turned rectangle, 10°", turned(RECT, PI / 6), {10 * DEG, 10 * DEG, 10 * DEG, 10 * DEG}, 1.5}, true},
+  };
+  std::uint64_t seed = 71;
+  for (const auto& [c, tilted] : table) {
+    const Drafted s = drafted_boss(c.poly, c.leans);
+    const auto f = cadkernel::ops::blend::fillet(tilted ? s.body.transformed(tilt) : s.body, s.feet, c.d);
+    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+    const double want = foot::filleted_stand(c.poly, drafted_sides(c.poly, c.leans), c.d);
+    EXPECT_NEAR(cadkernel::query::mass_props(*f).volume, want, 1e-10 * want) << c.name;
+    cadkernel::support::expect_props_kept_when_moved(*f, seed++, 1e3, c.name + (tilted ? " tilted" : ""), true, 1);
   }
 }
 

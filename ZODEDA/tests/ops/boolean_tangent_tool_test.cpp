@@ -9,13 +9,14 @@
 #include <string>
 #include <utility>
 
-#include "support/bodies.hpp"
-#include "support/stored_bodies.hpp"
-#include "support/checks.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "support/bodies.hpp"
+#include "support/checks.hpp"
+#include "support/placement.hpp"
+#include "support/stored_bodies.hpp"
 
 namespace {
 
@@ -163,7 +164,7 @@ void expect_tipped_union(const Solid& body, const TippedSlab& c, std::mt19937_64
   // The common part built by the kernel. Tipped into the boss with part of the slab inside the block, its two
   // pieces (in the block, and the wedge in the boss) meet only along the foot's edge and it may be refused.
   // Tipped into the boss its ends hold corners where four faces meet within far less than the tolerance but not
-  // at one point; the volume integral turns those gaps into up to a layer 1e-9 thick over the slab's top.
+  // at one point, on ellipse arcs a hundred-millionth of a turn long.
   const auto part = boolean::intersect(body, tool);
   const bool manifold = c.turn > 0 || c.inside == 0;
   if (manifold) {
@@ -171,8 +172,7 @@ void expect_tipped_union(const Solid& body, const TippedSlab& c, std::mt19937_64
   }
   if (part) {
     fx::expect_valid(*part, what + " common part");
-    const double layer = c.turn > 0 ? 0.0 : 1e-9 * c.w * 2 * c.half();
-    EXPECT_NEAR(fx::volume(*part), c.common_volume(), 1e-9 * c.common_volume() + layer) << what;
+    EXPECT_NEAR(fx::volume(*part), c.common_volume(), 1e-9 * c.common_volume()) << what;
   }
   const auto index = cadkernel::query::SolidIndex::new_(*joined);
   std::uniform_real_distribution<double> u(0, 1);
@@ -201,16 +201,24 @@ Solid boss_body(double R, double d) {
   return body ? *body : Solid{};
 }
 
+// A boss of radius 5 to 9 whose axis lies 1e-6 to 1e-5 outside the block, and a slab 0.8 to 1.8 long and thick
+// turned by 1e-4 to 5e-4 (positive), its side in the block's.
+TippedSlab random_slab(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0, 1);
+  const double R = 5 + 4 * u(rng), d = 1e-6 * (1 + 9 * u(rng)), turn = 1e-4 * (1 + 4 * u(rng));
+  const double w = 0.8 + u(rng), h = 0.8 + u(rng);
+  return {R, d, turn, w, h, 0.0};
+}
+
 // The slab's side lies well inside the block, has its bottom edge in the block's side, or leans out of it
 // (i % 3 = 0, 1, 2); tipped either way, the union holds the tool and the body less their common part. Tipped out
 // of the boss, the wedge of air under the boss's foot is thinner than the tolerance where the slab's end planes
 // cross the boss's bottom, and closes there.
 TEST(BooleanTangentToolProperty, SlightlyTurnedSlabsUnderABossFootJoinTheBody) {
   std::mt19937_64 rng(191);
-  std::uniform_real_distribution<double> u(0, 1);
   for (int i = 0; i < 12; ++i) {
-    const double R = 5 + 4 * u(rng), d = 1e-6 * (1 + 9 * u(rng)), turn = 1e-4 * (1 + 4 * u(rng));
-    const double w = 0.8 + u(rng), h = 0.8 + u(rng);
+    const TippedSlab drawn = random_slab(rng);
+    const double R = drawn.R, d = drawn.d, turn = drawn.turn, w = drawn.w, h = drawn.h;
     const Solid body = boss_body(R, d);
     const double inside = i % 3 == 0 ? 0.5 * w : (i % 3 == 1 ? h * std::sin(turn) : 0.0);
     const TippedSlab into{R, d, -turn, w, h, inside};
@@ -253,6 +261,28 @@ TEST(BooleanTangentToolProperty, WiderTurnsEitherWayJoinTheBody) {
     for (const double tip : {-turn, turn})
       expect_tipped_union(body, TippedSlab{R, d, tip, w, h, inside}, rng,
                           "case " + std::to_string(i) + " turn " + std::to_string(tip));
+  }
+}
+
+// The common part of a slab tipped into the boss, wholly out of the block: at its ends the boss's side meets the
+// end planes in ellipse arcs a hundred-millionth of a turn long, whose ends lie up to 1e-11 off the next edges'.
+// Its volume is the closed form's, and turned and carried 10^3 off it measures as where it was built.
+TEST(BooleanTangentToolProperty, TheTippedCommonPartMeasuresAlikeWhereverItLies) {
+  std::mt19937_64 rng(57);
+  for (int i = 0; i < 4; ++i) {
+    TippedSlab c = random_slab(rng);
+    c.turn = -c.turn;
+    const auto slab = prim::make_box({30, 30 - c.half(), 4 - c.h}, {30 + c.w, 30 + c.half(), 4});
+    ASSERT_TRUE(slab.has_value());
+    const Solid tool = slab->transformed(Transform::rotation({30, 0, 4}, {0, 1, 0}, c.turn));
+    const auto part = boolean::intersect(boss_body(c.R, c.d), tool);
+    ASSERT_TRUE(part.has_value()) << part.error().display();
+    const std::string what = "slab " + std::to_string(i);
+    const cadkernel::query::MassProps own = cadkernel::query::mass_props(*part);
+    EXPECT_NEAR(own.volume, c.common_volume(), 1e-12 * c.common_volume()) << what;
+    // Where it was built, about the origin some 40 off.
+    EXPECT_NEAR(fx::volume(*part), own.volume, 1e-12 * own.volume + fx::volume_rounding(own, 40)) << what;
+    fx::expect_props_kept_when_moved(*part, 100 + i, 1e3, what, false);
   }
 }
 
