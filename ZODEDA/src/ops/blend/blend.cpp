@@ -166,19 +166,25 @@ void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const
     // The same piece whichever of the two edges finds it first.
     const bool second = before(c.normal, face);
     const Vec3 from = second ? c.normal : face, to = second ? face : c.normal;
+    const auto rolling = [&] {
+      return c.over_round ? OverEdge::new_round(c.at, *c.over_round, wall, from, to, r)
+                          : OverEdge::new_(c.at, wall, from, to, r);
+    };
     auto found = std::find_if(pivots.begin(), pivots.end(), [&](const Pivot& p) {
       return p.vertex.distance(c.at) < tol::SECOND && p.wall == wall && p.from == from && p.to == to;
     });
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
-      if (const auto ball = OverEdge::new_(c.at, wall, from, to, r))
+      if (const auto ball = rolling())
         if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) made.piece = std::move(*piece);
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
     }
     if (!found->piece) continue;
-    const auto ball = OverEdge::new_(c.at, wall, from, to, r);
-    out.push_back({ball->centre(second ? ball->turn() : 0.0), -ball->run(second)});
+    const auto ball = rolling();
+    FlushCut stop{ball->centre(second ? ball->turn() : 0.0), -ball->run(second)};
+    stop.section = true;
+    out.push_back(stop);
     replaced.emplace_back(c.at, c.normal);
   }
   if (replaced.empty()) return;

@@ -78,8 +78,13 @@ struct FlushCut {
   math::Vec3 normal;
   std::optional<geom::surface::Surface::Cylinder> round{};
   // Where the convex edge run over is straight between planes, and the edge's other face is a plane: that face's
-  // outward normal and the one of the face beside the convex edge. The ball may roll over that edge.
+  // outward normal and the one of the face beside the convex edge. The ball may roll over that edge. That other
+  // face may be a round wall instead: its cylinder, the normal then taken at the vertex.
   std::optional<std::array<math::Vec3, 2>> over{};
+  std::optional<geom::surface::Surface::Cylinder> over_round{};
+  // The plane is the tool's section where the ball starts to pivot: a tool along a circle through whose axis it
+  // passes is swept up to it rather than cut, which would take off its far side too.
+  bool section = false;
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
                                  std::span<const std::uint8_t> runs_on = {});
