@@ -330,6 +330,57 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
   }
 }
 
+// The piece a ball leaves past both straight fillets' end sections: valid, and inside exactly where the ball leaves
+// the point filled beyond both sections (points within a hair of a boundary left out), its volume that of the Monte
+// Carlo count, and its pipe meeting each straight fillet's round tangentially.
+void expect_piece_is_held(const OverEdge& ball, const cadkernel::topo::Solid& piece, const std::string& name,
+                          std::mt19937_64& rng, int least = 5000, double tangency = 1e-6) {
+  cadkernel::support::expect_valid(piece, name);
+  const auto index = cadkernel::query::SolidIndex::new_(piece);
+  const double r = ball.r;
+  const Vec3 c0 = ball.centre(0), c1 = ball.centre(ball.turn());
+  const Vec3 d0 = ball.run(false), d1 = ball.run(true);
+  // About the points where the ball starts and ends its turn, and the vertex, a third of r wider.
+  Vec3 lo = ball.vertex, hi = ball.vertex;
+  for (const double a : {0.0, ball.turn()})
+    for (const Vec3 q : {ball.centre(a), ball.plane_contact(a), ball.edge_contact(a)}) {
+      lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+      hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+  const Vec3 wider = Vec3{1, 1, 1} * (r / 3);
+  lo = lo - wider;
+  hi = hi + wider;
+  const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+  const auto held = [&](Vec3 p) { return ball.filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
+  const auto random_point = [&] {
+    return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+  };
+  int wrong = 0, counted = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Vec3 p = random_point();
+    const double hair = 1e-6;
+    if (std::abs(std::max((p - c0).dot(d0), (p - c1).dot(d1))) < hair || std::abs(ball.wall_distance(p)) < hair ||
+        std::abs(ball.edge_distance(p)) < hair || std::abs(ball.clearance(p) - r) < hair)
+      continue;
+    ++counted;
+    wrong += (index.classify(p) == cadkernel::topo::facepoly::Loc::In) != held(p);
+  }
+  EXPECT_EQ(wrong, 0) << name << " of " << counted;
+  const int samples = 400000;
+  int inside = 0;
+  for (int i = 0; i < samples; ++i) inside += held(random_point());
+  EXPECT_GT(inside, least) << name;
+  const double f = static_cast<double>(inside) / samples;
+  EXPECT_NEAR(cadkernel::support::volume(piece), f * box, 4 * box * std::sqrt(f * (1 - f) / samples)) << name;
+  const auto surface = cadkernel::ops::blend::over_edge_surface(ball, 1e-7);
+  ASSERT_TRUE(surface.has_value());
+  for (int i = 1; i < 10; ++i) {
+    const double v = i / 10.0;
+    EXPECT_NEAR(surface->normal(0, v)->dot(d0), 0.0, tangency) << name;
+    EXPECT_NEAR(surface->normal(1, v)->dot(d1), 0.0, tangency) << name;
+  }
+}
+
 // The piece the ball leaves past both straight fillets' end sections, built as a body: valid, and inside exactly
 // where the ball leaves the point filled beyond both sections (points within a hair of a boundary left out), its
 // volume that of the Monte Carlo count, and its pipe meeting each straight fillet's round tangentially. Over a
@@ -370,49 +421,7 @@ TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
       continue;
     }
     ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
-    cadkernel::support::expect_valid(*piece, name);
-    const auto index = cadkernel::query::SolidIndex::new_(*piece);
-    const Vec3 c0 = ball->centre(0), c1 = ball->centre(ball->turn());
-    const Vec3 d0 = ball->run(false), d1 = ball->run(true);
-    // About the points where the ball starts and ends its turn, and the vertex, a third of r wider.
-    Vec3 lo = k.x, hi = k.x;
-    for (const double a : {0.0, ball->turn()})
-      for (const Vec3 q : {ball->centre(a), ball->plane_contact(a), ball->edge_contact(a)}) {
-        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
-        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
-      }
-    const Vec3 wider = Vec3{1, 1, 1} * (k.r / 3);
-    lo = lo - wider;
-    hi = hi + wider;
-    const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
-    const auto held = [&](Vec3 p) { return ball->filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
-    const auto random_point = [&] {
-      return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
-    };
-    int wrong = 0, counted = 0;
-    for (int i = 0; i < 1500; ++i) {
-      const Vec3 p = random_point();
-      const double hair = 1e-6;
-      if (std::abs(std::max((p - c0).dot(d0), (p - c1).dot(d1))) < hair || std::abs(k.n.dot(p - k.x)) < hair ||
-          std::abs(ball->edge_distance(p)) < hair || std::abs(ball->clearance(p) - k.r) < hair)
-        continue;
-      ++counted;
-      wrong += (index.classify(p) == cadkernel::topo::facepoly::Loc::In) != held(p);
-    }
-    EXPECT_EQ(wrong, 0) << name << " of " << counted;
-    const int samples = 400000;
-    int inside = 0;
-    for (int i = 0; i < samples; ++i) inside += held(random_point());
-    EXPECT_GT(inside, 5000) << name;
-    const double f = static_cast<double>(inside) / samples;
-    EXPECT_NEAR(cadkernel::support::volume(*piece), f * box, 4 * box * std::sqrt(f * (1 - f) / samples)) << name;
-    const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, 1e-7);
-    ASSERT_TRUE(surface.has_value());
-    for (int i = 1; i < 10; ++i) {
-      const double v = i / 10.0;
-      EXPECT_NEAR(surface->normal(0, v)->dot(d0), 0.0, 1e-6) << name;
-      EXPECT_NEAR(surface->normal(1, v)->dot(d1), 0.0, 1e-6) << name;
-    }
+    expect_piece_is_held(*ball, *piece, name, rng);
   }
 }
 
@@ -637,6 +646,30 @@ TEST(RollOverEdge, RoundWallFilledWhereNoClearBallReaches) {
     EXPECT_GE(filled, 5) << name;
     EXPECT_GE(open, 5) << name;
   }
+}
+
+// The round wall's piece past both straight fillets' end sections, as the plane's: what the ball leaves there, its
+// volume the Monte Carlo count's, for the corners whose pipe does not fold.
+TEST(RollOverEdge, RoundWallPieceIsWhatTheBallLeaves) {
+  std::mt19937_64 rng(0x40D3);
+  int built = 0;
+  for (const RoundCorner& c : round_corners(rng)) {
+    const std::string name = c.name();
+    const auto ball = c.ball();
+    ASSERT_TRUE(ball.has_value()) << name;
+    if (ball->folds()) continue;
+    const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+    // As over a plane, a contact running back along the edge is refused.
+    if (!piece) {
+      EXPECT_NE(piece.error().display().find("runs back along the edge"), std::string::npos)
+          << name << ": " << piece.error().display();
+      continue;
+    }
+    // The pipe turning with the wall, its fit leaves the rounds' tangent planes by a little more.
+    expect_piece_is_held(*ball, *piece, name, rng, 2000, 1e-5);
+    ++built;
+  }
+  EXPECT_GE(built, 4);
 }
 
 // Round walls the pivot is not built for, or whose faces lean back over the wall.
