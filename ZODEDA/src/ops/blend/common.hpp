@@ -180,6 +180,8 @@ struct GivenEdge {
   const query::SolidIndex* index = nullptr;
   std::array<math::Vec3, 2> ends{};
 };
+// Whether two circles are one: the same radius, centre and axis line.
+bool same_circle(const geom::curve::Curve::Circle& a, const geom::curve::Curve::Circle& b);
 
 // The swept tool of edge e of the current solid (indexed by index) from its section.
 // cuts: the edge's flush cuts, found on the solid before any edge was blended. given: a concave straight edge as

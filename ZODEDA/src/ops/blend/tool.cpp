@@ -37,10 +37,6 @@ constexpr double LEANS_BACK = 1e-9;
 enum class EndKind { Inside, Flush, Open };
 
 
-bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
-  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR && a.f.z.is_parallel(b.f.z);
-}
-
 struct Sweeper {
   const topo::Solid& current;
   const topo::Edge& edge;
@@ -91,6 +87,10 @@ Result<topo::Solid> inside_round(const topo::Solid& tool, const FlushCut& cut) {
 }
 
 }  // namespace
+
+bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
+  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR && a.f.z.is_parallel(b.f.z);
+}
 
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const Vec3> midpoints,
