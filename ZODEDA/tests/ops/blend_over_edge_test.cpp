@@ -130,6 +130,24 @@ Corner boss_corner(bool top) {
   return {x, wall, {0, -1, 0}, {0, 0, top ? 1.0 : -1.0}, {1, 0, 0}, 1.907};
 }
 
+// The points the search finds filled and open, and those the ball's own test gets wrong.
+struct Tally {
+  int filled = 0, open = 0, wrong = 0;
+  void add(const OverEdge& ball, Vec3 p, double best, const std::string& name) {
+    const bool want = best < 0;
+    (want ? filled : open) += 1;
+    if (ball.filled(p) != want) {
+      ++wrong;
+      ADD_FAILURE() << name << " at " << p.debug() << (want ? " left open" : " filled") << ", best ball " << best;
+    }
+  }
+  void expect(const std::string& name, int least) const {
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GE(filled, least) << name;
+    EXPECT_GE(open, least) << name;
+  }
+};
+
 TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
   std::mt19937_64 rng(0x0BE7ED6E);
   std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
@@ -141,7 +159,7 @@ TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value()) << name;
     EXPECT_LT(ball->along.distance(k.l), 1e-12) << name;
-    int filled = 0, open = 0, wrong = 0;
+    Tally tally;
     for (int i = 0; i < 400; ++i) {
       // Within 1.5 r of the vertex, in the air; points close to the ball's reach half the time.
       const Vec3 p =
@@ -150,17 +168,10 @@ TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
       if (!(k.n.dot(p - k.x) > 0) || !(wedge_distance(k, p) > 0)) continue;
       const double best = best_ball(k, p);
       if (std::abs(best) < 1e-6 * k.r) continue;
-      const bool want = best < 0;
-      (want ? filled : open) += 1;
       EXPECT_NEAR(ball->edge_distance(p), wedge_distance(k, p), 1e-12 * k.r) << name;
-      if (ball->filled(p) != want) {
-        ++wrong;
-        ADD_FAILURE() << name << " at " << p.debug() << (want ? " left open" : " filled") << ", best ball " << best;
-      }
+      tally.add(*ball, p, best, name);
     }
-    EXPECT_EQ(wrong, 0) << name;
-    EXPECT_GT(filled, 0) << name;
-    EXPECT_GT(open, 0) << name;
+    tally.expect(name, 1);
   }
 }
 
@@ -626,7 +637,7 @@ TEST(RollOverEdge, RoundWallFilledWhereNoClearBallReaches) {
     const std::string name = c.name();
     const auto ball = c.ball();
     ASSERT_TRUE(ball.has_value()) << name;
-    int filled = 0, open = 0, wrong = 0;
+    Tally tally;
     for (int i = 0; i < 600; ++i) {
       const double reach = i % 2 ? 1.5 : 0.8;
       const Vec3 p = k.x + Vec3{random_uniform(rng, -reach, reach), random_uniform(rng, -reach, reach),
@@ -634,17 +645,10 @@ TEST(RollOverEdge, RoundWallFilledWhereNoClearBallReaches) {
       if (!(c.wall_distance(p) > 0) || !(wedge_distance(k, p) > 0)) continue;
       const double best = best_round_ball(c, p);
       if (std::abs(best) < 1e-6 * k.r) continue;
-      const bool want = best < 0;
-      (want ? filled : open) += 1;
       EXPECT_NEAR(ball->wall_distance(p), c.wall_distance(p), 1e-12 * c.wall.r) << name;
-      if (ball->filled(p) != want) {
-        ++wrong;
-        ADD_FAILURE() << name << " at " << p.debug() << (want ? " left open" : " filled") << ", best ball " << best;
-      }
+      tally.add(*ball, p, best, name);
     }
-    EXPECT_EQ(wrong, 0) << name;
-    EXPECT_GE(filled, 5) << name;
-    EXPECT_GE(open, 5) << name;
+    tally.expect(name, 5);
   }
 }
 
