@@ -56,6 +56,8 @@ struct OverEdge {
   math::Vec3 envelope(double a, double t) const;
   // A face of the edge leans back over the plane: somewhere over the turn the edge contact rises above the centre's
   // plane and the pipe may fold over itself, its envelope passing inside balls further along.
+  // Against a round wall also where the edge contact, moving along the edge as the wall turns under the ball, leaves
+  // the envelope inside a ball further along.
   bool folds() const;
 
   // Signed distance to the wall's material (negative inside).
