@@ -376,8 +376,7 @@ std::vector<Piece> about(std::vector<Piece> loop, Vec3 outward) {
 Piece on_wall(const OverEdge& ball, Vec3 a, Vec3 b) {
   if (!ball.round) return segment(a, b);
   const Vec3 w = ball.round->f.z;
-  const Vec3 chord = b - a;
-  if (square_to(chord, w).length() <= tol::LINEAR * 1e-3 * (1.0 + chord.length())) return segment(a, b);
+  if (square_to(b - a, w).length() <= tol::LINEAR) return segment(a, b);
   const Vec3 o = ball.round->f.o + w * w.dot(a - ball.round->f.o);
   const Vec3 x = (a - o).unit(), y = w.cross(x);
   const double end = std::atan2(y.dot(b - o), x.dot(b - o));
