@@ -27,7 +27,9 @@ namespace blend_over_edge {
 
 using cadkernel::math::PI;
 using cadkernel::math::Vec3;
+using cadkernel::math::Frame;
 using cadkernel::ops::blend::OverEdge;
+using Cylinder = cadkernel::geom::surface::Surface::Cylinder;
 using cadkernel::support::random_direction;
 using cadkernel::support::random_uniform;
 
@@ -128,6 +130,24 @@ Corner boss_corner(bool top) {
   return {x, wall, {0, -1, 0}, {0, 0, top ? 1.0 : -1.0}, {1, 0, 0}, 1.907};
 }
 
+// The points the search finds filled and open, and those the ball's own test gets wrong.
+struct Tally {
+  int filled = 0, open = 0, wrong = 0;
+  void add(const OverEdge& ball, Vec3 p, double best, const std::string& name) {
+    const bool want = best < 0;
+    (want ? filled : open) += 1;
+    if (ball.filled(p) != want) {
+      ++wrong;
+      ADD_FAILURE() << name << " at " << p.debug() << (want ? " left open" : " filled") << ", best ball " << best;
+    }
+  }
+  void expect(const std::string& name, int least) const {
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GE(filled, least) << name;
+    EXPECT_GE(open, least) << name;
+  }
+};
+
 TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
   std::mt19937_64 rng(0x0BE7ED6E);
   std::vector<Corner> corners{boss_corner(true), boss_corner(false)};
@@ -139,7 +159,7 @@ TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value()) << name;
     EXPECT_LT(ball->along.distance(k.l), 1e-12) << name;
-    int filled = 0, open = 0, wrong = 0;
+    Tally tally;
     for (int i = 0; i < 400; ++i) {
       // Within 1.5 r of the vertex, in the air; points close to the ball's reach half the time.
       const Vec3 p =
@@ -148,17 +168,10 @@ TEST(RollOverEdge, FilledWhereNoClearBallReaches) {
       if (!(k.n.dot(p - k.x) > 0) || !(wedge_distance(k, p) > 0)) continue;
       const double best = best_ball(k, p);
       if (std::abs(best) < 1e-6 * k.r) continue;
-      const bool want = best < 0;
-      (want ? filled : open) += 1;
       EXPECT_NEAR(ball->edge_distance(p), wedge_distance(k, p), 1e-12 * k.r) << name;
-      if (ball->filled(p) != want) {
-        ++wrong;
-        ADD_FAILURE() << name << " at " << p.debug() << (want ? " left open" : " filled") << ", best ball " << best;
-      }
+      tally.add(*ball, p, best, name);
     }
-    EXPECT_EQ(wrong, 0) << name;
-    EXPECT_GT(filled, 0) << name;
-    EXPECT_GT(open, 0) << name;
+    tally.expect(name, 1);
   }
 }
 
@@ -341,6 +354,57 @@ TEST(RollOverEdge, FittedEnvelopeStaysOnThePipe) {
   }
 }
 
+// The piece a ball leaves past both straight fillets' end sections: valid, and inside exactly where the ball leaves
+// the point filled beyond both sections (points within a hair of a boundary left out), its volume that of the Monte
+// Carlo count, and its pipe meeting each straight fillet's round tangentially.
+void expect_piece_is_held(const OverEdge& ball, const cadkernel::topo::Solid& piece, const std::string& name,
+                          std::mt19937_64& rng, int least = 5000, double tangency = 1e-6) {
+  cadkernel::support::expect_valid(piece, name);
+  const auto index = cadkernel::query::SolidIndex::new_(piece);
+  const double r = ball.r;
+  const Vec3 c0 = ball.centre(0), c1 = ball.centre(ball.turn());
+  const Vec3 d0 = ball.run(false), d1 = ball.run(true);
+  // About the points where the ball starts and ends its turn, and the vertex, a third of r wider.
+  Vec3 lo = ball.vertex, hi = ball.vertex;
+  for (const double a : {0.0, ball.turn()})
+    for (const Vec3 q : {ball.centre(a), ball.plane_contact(a), ball.edge_contact(a)}) {
+      lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+      hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+  const Vec3 wider = Vec3{1, 1, 1} * (r / 3);
+  lo = lo - wider;
+  hi = hi + wider;
+  const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+  const auto held = [&](Vec3 p) { return ball.filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
+  const auto random_point = [&] {
+    return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+  };
+  int wrong = 0, counted = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Vec3 p = random_point();
+    const double hair = 1e-6;
+    if (std::abs(std::max((p - c0).dot(d0), (p - c1).dot(d1))) < hair || std::abs(ball.wall_distance(p)) < hair ||
+        std::abs(ball.edge_distance(p)) < hair || std::abs(ball.clearance(p) - r) < hair)
+      continue;
+    ++counted;
+    wrong += (index.classify(p) == cadkernel::topo::facepoly::Loc::In) != held(p);
+  }
+  EXPECT_EQ(wrong, 0) << name << " of " << counted;
+  const int samples = 400000;
+  int inside = 0;
+  for (int i = 0; i < samples; ++i) inside += held(random_point());
+  EXPECT_GT(inside, least) << name;
+  const double f = static_cast<double>(inside) / samples;
+  EXPECT_NEAR(cadkernel::support::volume(piece), f * box, 4 * box * std::sqrt(f * (1 - f) / samples)) << name;
+  const auto surface = cadkernel::ops::blend::over_edge_surface(ball, 1e-7);
+  ASSERT_TRUE(surface.has_value());
+  for (int i = 1; i < 10; ++i) {
+    const double v = i / 10.0;
+    EXPECT_NEAR(surface->normal(0, v)->dot(d0), 0.0, tangency) << name;
+    EXPECT_NEAR(surface->normal(1, v)->dot(d1), 0.0, tangency) << name;
+  }
+}
+
 // The piece the ball leaves past both straight fillets' end sections, built as a body: valid, and inside exactly
 // where the ball leaves the point filled beyond both sections (points within a hair of a boundary left out), its
 // volume that of the Monte Carlo count, and its pipe meeting each straight fillet's round tangentially. Over a
@@ -381,50 +445,266 @@ TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
       continue;
     }
     ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
-    cadkernel::support::expect_valid(*piece, name);
-    const auto index = cadkernel::query::SolidIndex::new_(*piece);
-    const Vec3 c0 = ball->centre(0), c1 = ball->centre(ball->turn());
-    const Vec3 d0 = ball->run(false), d1 = ball->run(true);
-    // About the points where the ball starts and ends its turn, and the vertex, a third of r wider.
-    Vec3 lo = k.x, hi = k.x;
-    for (const double a : {0.0, ball->turn()})
-      for (const Vec3 q : {ball->centre(a), ball->plane_contact(a), ball->edge_contact(a)}) {
-        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
-        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    expect_piece_is_held(*ball, *piece, name, rng);
+  }
+}
+
+// A round wall over a right-angled convex edge, in a frame g: the edge runs along g.y through the vertex g.o
+// between the top (normal ±g.z, square to the wall's axis) and the side (normal g.x, along it), the ball coming
+// off the top first unless swapped; the axis runs along g.z through g.o + ax g.x + ay g.y. A boss holds the
+// material inside the wall, a hole outside it.
+struct RoundCorner {
+  Corner k;
+  Cylinder wall;
+  bool boss;
+  std::string name() const { return fmt::format("{} {} of radius {} about {}", k.name(), boss ? "boss" : "hole", wall.r, wall.f.o.debug()); }
+  // Signed distance to the wall's material.
+  double wall_distance(Vec3 p) const {
+    const Vec3 d = p - wall.f.o;
+    const double off = (d - wall.f.z * d.dot(wall.f.z)).length() - wall.r;
+    return boss ? off : -off;
+  }
+  std::optional<OverEdge> ball() const { return OverEdge::new_round(k.x, wall, k.n, k.from, k.to, k.r); }
+};
+RoundCorner make_round_corner(const Frame& g, double ax, double ay, bool boss, bool bottom, bool swapped, double r) {
+  const Vec3 axis = g.o + g.x * ax + g.y * ay;
+  const Vec3 radial = (g.o - axis).unit(), n = boss ? radial : -radial;
+  const Vec3 top = g.z * (bottom ? -1.0 : 1.0), side = g.x;
+  const Vec3 l = g.y * (g.y.dot(n) > 0 ? 1.0 : -1.0);
+  const Corner k{g.o, n, l, swapped ? side : top, swapped ? top : side, r};
+  return {k, Cylinder{Frame::new_(axis, g.z, g.x), std::hypot(ax, ay)}, boss};
+}
+Frame random_frame(std::mt19937_64& rng) {
+  const Vec3 z = random_direction(rng);
+  return Frame::new_({random_uniform(rng, -5, 5), random_uniform(rng, -5, 5), random_uniform(rng, -5, 5)}, z,
+                     random_direction(rng));
+}
+// Corners whose faces do not lean back over the wall: a boss whose axis stands over the top, a hole's beyond the
+// side, both ways round, at the top or the bottom, in the block's frame and in random ones.
+std::vector<RoundCorner> round_corners(std::mt19937_64& rng) {
+  std::vector<RoundCorner> out;
+  const Frame block = Frame::new_({31.11, 26.6, 18.02}, {0, 0, 1}, {1, 0, 0});
+  out.push_back(make_round_corner(block, -2.6, 6.1, true, false, false, 1.3));
+  out.push_back(make_round_corner(block, -2.6, 6.1, true, false, true, 1.3));
+  out.push_back(make_round_corner(block, -0.4, -8.0, true, true, false, 1.9));
+  // Random ones where the pivot holds: a hole's edge may leave its offset before the ball reaches the side, and
+  // where it nearly does the centre runs off along the edge (left out: the difference quotient fails there).
+  while (out.size() < 8) {
+    const std::size_t i = out.size();
+    const bool boss = i % 2 == 0;
+    const double R = random_uniform(rng, 3, 9), phi = random_uniform(rng, 0.2, 1.4);
+    const double ax = (boss ? -1 : 1) * R * std::cos(phi), ay = (i % 3 ? 1 : -1) * R * std::sin(phi);
+    const RoundCorner c = make_round_corner(random_frame(rng), ax, ay, boss, i % 3 == 2, i % 2 == 1, random_uniform(rng, 0.5, 2));
+    const auto ball = c.ball();
+    if (ball && ball->tangent(0).length() < 4 * ball->r && ball->tangent(ball->turn()).length() < 4 * ball->r)
+      out.push_back(c);
+  }
+  return out;
+}
+
+// The best ball about p (as best_ball) against a round wall: over the sphere about p, the centres a radius or more
+// off the wall. The distance to the wedge is convex, so its most lies on the sphere where the offset wall does not
+// cut it, or on the rim where it does: climbed over the first from a grid and the point farthest from the wall,
+// scanned over the second (the rim's points at angle φ about the axis, a radius from p along it).
+double best_round_ball(const RoundCorner& c, Vec3 p) {
+  const Corner& k = c.k;
+  const double r = k.r;
+  const auto allowed = [&](Vec3 q) { return c.wall_distance(q) >= r; };
+  const auto clear = [&](Vec3 q) { return wedge_distance(k, q) - r; };
+  double best = -INFINITY;
+  const Vec3 w = c.wall.f.z, o = c.wall.f.o, ex = c.wall.f.x, ey = c.wall.f.y;
+  // On the sphere, from starts on a grid and the point farthest from the wall.
+  const Vec3 e1 = k.n.any_perp().unit(), e2 = k.n.cross(e1);
+  const auto dir = [&](double b, double g) { return k.n * std::cos(b) + (e1 * std::cos(g) + e2 * std::sin(g)) * std::sin(b); };
+  std::vector<std::pair<double, double>> starts;
+  const int rows = 24;
+  for (int i = 0; i <= rows; ++i)
+    for (int j = 0; j < 4 * rows; ++j) starts.emplace_back(PI * i / rows, PI * j / (2 * rows));
+  const Vec3 off = p - o, radial = (off - w * off.dot(w)).unit() * (c.boss ? 1.0 : -1.0);
+  starts.emplace_back(std::acos(std::clamp(radial.dot(k.n), -1.0, 1.0)), std::atan2(radial.dot(e2), radial.dot(e1)));
+  std::vector<std::tuple<double, double, double>> found;
+  for (const auto& [b, g] : starts)
+    if (allowed(p + dir(b, g) * r)) found.emplace_back(clear(p + dir(b, g) * r), b, g);
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+  found.resize(std::min<std::size_t>(found.size(), 6));
+  for (auto [v, b, g] : found) {
+    for (double step = PI / rows; step > 1e-11; step *= 0.6) {
+      bool moved = true;
+      while (moved) {
+        moved = false;
+        for (const auto& [db, dg] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+          const Vec3 q = p + dir(b + db * step, g + dg * step) * r;
+          if (!allowed(q) || !(clear(q) > v)) continue;
+          std::tie(v, b, g) = std::tuple{clear(q), b + db * step, g + dg * step};
+          moved = true;
+        }
       }
-    const Vec3 wider = Vec3{1, 1, 1} * (k.r / 3);
-    lo = lo - wider;
-    hi = hi + wider;
-    const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
-    const auto held = [&](Vec3 p) { return ball->filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
-    const auto random_point = [&] {
-      return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
-    };
-    int wrong = 0, counted = 0;
-    for (int i = 0; i < 1500; ++i) {
-      const Vec3 p = random_point();
-      const double hair = 1e-6;
-      if (std::abs(std::max((p - c0).dot(d0), (p - c1).dot(d1))) < hair || std::abs(k.n.dot(p - k.x)) < hair ||
-          std::abs(ball->edge_distance(p)) < hair || std::abs(ball->clearance(p) - k.r) < hair)
-        continue;
-      ++counted;
-      wrong += (index.classify(p) == cadkernel::topo::facepoly::Loc::In) != held(p);
     }
-    EXPECT_EQ(wrong, 0) << name << " of " << counted;
-    const int samples = 400000;
-    int inside = 0;
-    for (int i = 0; i < samples; ++i) inside += held(random_point());
-    EXPECT_GT(inside, 5000) << name;
-    const double f = static_cast<double>(inside) / samples;
-    EXPECT_NEAR(cadkernel::support::volume(*piece), f * box, 4 * box * std::sqrt(f * (1 - f) / samples)) << name;
-    const auto surface = cadkernel::ops::blend::over_edge_surface(*ball, 1e-7);
-    ASSERT_TRUE(surface.has_value());
-    for (int i = 1; i < 10; ++i) {
-      const double v = i / 10.0;
-      EXPECT_NEAR(surface->normal(0, v)->dot(d0), 0.0, 1e-6) << name;
-      EXPECT_NEAR(surface->normal(1, v)->dot(d1), 0.0, 1e-6) << name;
+    best = std::max(best, v);
+  }
+  // On the rim: the offset wall's points at angle φ a radius from p, either way along the axis.
+  const double rho = c.wall.r + (c.boss ? r : -r), hp = off.dot(w);
+  const Vec3 flat = off - w * hp;
+  const auto rim = [&](double phi, double way) -> double {
+    const Vec3 at = (ex * std::cos(phi) + ey * std::sin(phi)) * rho;
+    const double left = r * r - (at - flat).dot(at - flat);
+    if (left < 0) return -double(INFINITY);
+    return clear(o + at + w * (hp + way * std::sqrt(left)));
+  };
+  const int n = 20000;
+  for (const double way : {-1.0, 1.0}) {
+    int top = 0;
+    double most = -INFINITY;
+    for (int i = 0; i < n; ++i)
+      if (const double v = rim(2 * PI * i / n, way); v > most) {
+        most = v;
+        top = i;
+      }
+    if (most == -double(INFINITY)) continue;
+    // Zoomed in about the best sample: the rim may end there, where the scan steps off it.
+    double at = 2 * PI * top / n, width = 2 * PI / n;
+    for (int zoom = 0; zoom < 8; ++zoom) {
+      const double from = at - width;
+      for (int i = 0; i <= 200; ++i)
+        if (const double v = rim(from + width * i / 100, way); v > most) {
+          most = v;
+          at = from + width * i / 100;
+        }
+      width /= 50;
+    }
+    best = std::max(best, most);
+  }
+  return best;
+}
+
+// On a round wall the centre lies a radius off the wall and a radius from the edge, a radius along side(a) from its
+// edge contact: against the point found by bisection along the edge. Its tangent against the difference quotient,
+// the wall's normal against the radial there, and at the turn's ends the straight fillets' run along the centre's
+// path, their stops on the wall, the face and the end section. The envelope lies on the clear ball and in none.
+TEST(RollOverEdge, RoundWallCentreOnBothOffsets) {
+  std::mt19937_64 rng(0x40D1);
+  int folded = 0;
+  for (const RoundCorner& c : round_corners(rng)) {
+    const Corner& k = c.k;
+    const std::string name = c.name();
+    const auto ball = c.ball();
+    ASSERT_TRUE(ball.has_value()) << name;
+    EXPECT_NEAR(ball->turn(), PI / 2, 1e-12) << name;
+    double deepest = -INFINITY;
+    EXPECT_LT(ball->along.distance(k.l), 1e-12) << name;
+    for (int i = 0; i <= 16; ++i) {
+      const double a = ball->turn() * i / 16;
+      const Vec3 m = k.from * std::cos(a) + k.to * std::sin(a);
+      // Climb the edge until the point a radius out along m stands a radius off the wall.
+      const auto gap = [&](double t) { return c.wall_distance(k.x + k.l * t + m * k.r) - k.r; };
+      double lo = 0, hi = 0;
+      while (gap(hi) < 0) hi += k.r / 64;
+      if (hi > 0) lo = hi - k.r / 64;
+      for (int j = 0; j < 200; ++j) (gap(0.5 * (lo + hi)) < 0 ? lo : hi) = 0.5 * (lo + hi);
+      const Vec3 want = k.x + k.l * (0.5 * (lo + hi)) + m * k.r, got = ball->centre(a);
+      EXPECT_LT(got.distance(want), 1e-9 * k.r) << name << " at turn " << a;
+      EXPECT_NEAR(c.wall_distance(got), k.r, 1e-12 * c.wall.r) << name;
+      EXPECT_NEAR(wedge_distance(k, got), k.r, 1e-12 * c.wall.r) << name;
+      EXPECT_LT((ball->edge_contact(a) + m * k.r).distance(got), 1e-12 * c.wall.r) << name;
+      EXPECT_NEAR(c.wall_distance(ball->plane_contact(a)), 0.0, 1e-12 * c.wall.r) << name;
+      // Kept within the turn, past which the edge may leave the wall's offset: one-sided at its ends.
+      const double h = i == 16 ? -1e-5 : 1e-5;
+      const Vec3 quotient = i % 16 == 0 ? (ball->centre(a + 2 * h) * -1.0 + ball->centre(a + h) * 4.0 - ball->centre(a) * 3.0) / (2 * h)
+                                       : (ball->centre(a + h) - ball->centre(a - h)) / (2 * h);
+      EXPECT_LT(ball->tangent(a).distance(quotient), 1e-7 * k.r) << name << " at turn " << a;
+      const Vec3 d = got - c.wall.f.o, radial = (d - c.wall.f.z * d.dot(c.wall.f.z)).unit();
+      EXPECT_LT(ball->normal(a).distance(c.boss ? radial : -radial), 1e-12) << name;
+      for (int j = 1; j < 8; ++j) {
+        const Vec3 p = ball->envelope(a, j / 8.0);
+        EXPECT_NEAR(p.distance(got), k.r, 1e-12 * c.wall.r) << name;
+        const double best = best_round_ball(c, p);
+        deepest = std::max(deepest, best);
+        if (!ball->folds()) {
+          EXPECT_NEAR(best, 0.0, 1e-7 * k.r) << name << " at turn " << a << ", " << j / 8.0;
+        }
+      }
+    }
+    // Folded exactly where the envelope passes inside a clear ball.
+    EXPECT_EQ(ball->folds(), deepest > 1e-7 * k.r) << name << ", " << deepest << " inside";
+    folded += ball->folds();
+    for (const bool second : {false, true}) {
+      const double a = second ? ball->turn() : 0.0;
+      const Vec3 face = second ? k.to : k.from, centre = ball->centre(a), run = ball->run(second);
+      EXPECT_NEAR(run.dot(ball->tangent(a).unit()), second ? 1.0 : -1.0, 1e-12) << name;
+      const Vec3 q = ball->run_stop(second);
+      EXPECT_NEAR(c.wall_distance(q), 0.0, 1e-12 * c.wall.r) << name;
+      EXPECT_NEAR(face.dot(q - k.x), 0.0, 1e-12 * c.wall.r) << name;
+      EXPECT_NEAR(run.dot(q - centre), 0.0, 1e-12 * c.wall.r) << name;
     }
   }
+  // The wall nearly square to the edge, its contact moving along it as the wall turns under the ball.
+  EXPECT_GE(folded, 1);
+}
+
+// Which points a round wall's ball leaves filled, against the search over every clear ball, near the vertex and
+// close to the wall and the edge where most are filled.
+TEST(RollOverEdge, RoundWallFilledWhereNoClearBallReaches) {
+  std::mt19937_64 rng(0x40D2);
+  for (const RoundCorner& c : round_corners(rng)) {
+    const Corner& k = c.k;
+    const std::string name = c.name();
+    const auto ball = c.ball();
+    ASSERT_TRUE(ball.has_value()) << name;
+    Tally tally;
+    for (int i = 0; i < 600; ++i) {
+      const double reach = i % 2 ? 1.5 : 0.8;
+      const Vec3 p = k.x + Vec3{random_uniform(rng, -reach, reach), random_uniform(rng, -reach, reach),
+                                random_uniform(rng, -reach, reach)} * k.r;
+      if (!(c.wall_distance(p) > 0) || !(wedge_distance(k, p) > 0)) continue;
+      const double best = best_round_ball(c, p);
+      if (std::abs(best) < 1e-6 * k.r) continue;
+      EXPECT_NEAR(ball->wall_distance(p), c.wall_distance(p), 1e-12 * c.wall.r) << name;
+      tally.add(*ball, p, best, name);
+    }
+    tally.expect(name, 5);
+  }
+}
+
+// The round wall's piece past both straight fillets' end sections, as the plane's: what the ball leaves there, its
+// volume the Monte Carlo count's, for the corners whose pipe does not fold.
+TEST(RollOverEdge, RoundWallPieceIsWhatTheBallLeaves) {
+  std::mt19937_64 rng(0x40D3);
+  int built = 0;
+  for (const RoundCorner& c : round_corners(rng)) {
+    const std::string name = c.name();
+    const auto ball = c.ball();
+    ASSERT_TRUE(ball.has_value()) << name;
+    if (ball->folds()) continue;
+    const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+    // As over a plane, a contact running back along the edge is refused.
+    if (!piece) {
+      EXPECT_NE(piece.error().display().find("runs back along the edge"), std::string::npos)
+          << name << ": " << piece.error().display();
+      continue;
+    }
+    // The pipe turning with the wall, its fit leaves the rounds' tangent planes by a little more.
+    expect_piece_is_held(*ball, *piece, name, rng, 2000, 1e-5);
+    ++built;
+  }
+  EXPECT_GE(built, 4);
+}
+
+// Round walls the pivot is not built for, or whose faces lean back over the wall.
+TEST(RollOverEdge, RoundWallsRefusedOrFolding) {
+  const Frame block = Frame::new_({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+  // The axis beyond the side: the side leans back over the wall.
+  const RoundCorner beyond = make_round_corner(block, 2.0, 6.0, true, false, false, 1.0);
+  ASSERT_TRUE(beyond.ball().has_value());
+  EXPECT_TRUE(beyond.ball()->folds());
+  EXPECT_FALSE(make_round_corner(block, -2.0, 6.0, true, false, false, 1.0).ball()->folds());
+  // A hole narrower than the ball.
+  EXPECT_FALSE(make_round_corner(block, 0.3, 0.8, false, false, false, 1.0).ball().has_value());
+  // An axis tilted off the top's normal.
+  RoundCorner tilted = make_round_corner(block, -2.0, 6.0, true, false, false, 1.0);
+  tilted.wall.f = Frame::new_(tilted.wall.f.o, {0.1, 0, 1}, {1, 0, 0});
+  EXPECT_FALSE(tilted.ball().has_value());
+  // The edge touching the wall at the vertex: it never leaves it.
+  EXPECT_FALSE(make_round_corner(block, -3.0, 0.0, true, false, false, 1.0).ball().has_value());
 }
 
 TEST(RollOverEdge, RefusesDegenerateCorners) {

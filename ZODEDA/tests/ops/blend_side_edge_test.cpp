@@ -23,6 +23,7 @@
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "support/checks.hpp"
@@ -852,15 +853,20 @@ std::optional<bool> ball_reaches(const RoundBoss& b, Vec3 p, double r) {
 }
 
 // Round bosses over a block's side, through its top alone or through top and bottom: the chain where they meet has
-// arcs and runs over the side's top edge, where the ball rolling along the top against the boss rests on that edge.
-// Filleted whole, in either order, the body is valid, in one piece, and about the chain its inside test matches
-// the rolling ball's region, and nothing stands out beyond both faces of a convex edge the chain runs over (the
-// boss's round wall and its bottom, too). Blocks with that side's top edge chamfered and a turned box boss over it are refused
-// with the one sentence for a chain turning round a leaning edge, never a wrong body.
+// arcs and runs over the side's top edge, where the ball rolling along the top against the boss pivots on that
+// edge until it touches the side. Filleted whole, in either order, the body is valid, in one piece, and about the
+// chain its inside test matches the rolling ball's region, beyond both faces of the side's edges too; about each
+// vertex where the chain runs over them, it matches the pivoting ball's own filled test. Where the pipe would fold
+// (the side leaning back over the wall: the axis beyond the side) the fillets stop flush with the side and the top,
+// and past the boss's round rim with its wall and bottom. Blocks with that side's top edge chamfered and a turned
+// box boss over it are refused with the one sentence for a chain turning round a leaning edge, never a wrong body.
 TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
   std::mt19937_64 rng(0x50E9);
   using cadkernel::support::random_uniform;
-  int built = 0;
+  using cadkernel::math::Frame;
+  using cadkernel::ops::blend::OverEdge;
+  using Cylinder = cadkernel::geom::surface::Surface::Cylinder;
+  int built = 0, pivoted = 0;
   for (int k = 0; k < 20; ++k) {
     const RoundBoss b = random_round_boss(rng, k);
     const std::string name = b.name();
@@ -882,10 +888,34 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
     EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out)) << name;
     ++built;
 
+    // Where the chain runs over the side's top (and bottom) edge: the rolling ball there, and whether it pivots.
+    const Vec3 axis{b.A + b.x * b.R, b.y, 0};
+    struct Over {
+      Vec3 at;
+      std::optional<OverEdge> ball;
+      bool pivots = false;
+    };
+    std::vector<Over> overs;
+    const double half = b.R * std::sqrt(1 - b.x * b.x);
+    for (const double z : {b.C, 0.0}) {
+      if (z == 0.0 && b.below >= 0) continue;
+      for (const double s : {-1.0, 1.0}) {
+        const Vec3 at{b.A, b.y + s * half, z};
+        const Cylinder wall{Frame::new_(axis, {0, 0, 1}, {1, 0, 0}), b.R};
+        auto ball = OverEdge::new_round(at, wall, (at - Vec3{axis.x, axis.y, z}) / b.R, {0, 0, z > 0 ? 1.0 : -1.0},
+                                        {1, 0, 0}, b.r);
+        const bool pivots = ball && !ball->folds() && over_edge_piece(*ball, cadkernel::tol::LINEAR).has_value();
+        overs.push_back({at, std::move(ball), pivots});
+      }
+    }
+    const auto nearest = [&](Vec3 p) -> const Over& {
+      return *std::min_element(overs.begin(), overs.end(),
+                               [&](const Over& u, const Over& v) { return p.distance(u.at) < p.distance(v.at); });
+    };
+
     // Points within 1.5 r of both bodies, outside them: added exactly where no ball in the air holds them.
     const auto given = cadkernel::query::SolidIndex::new_(*united);
     const auto filleted = cadkernel::query::SolidIndex::new_(*out);
-    const Vec3 axis{b.A + b.x * b.R, b.y, 0};
     int tried = 0, wrong = 0, added = 0;
     while (tried < 600) {
       const Vec3 p{random_uniform(rng, axis.x - b.R - 2 * b.r, b.A + 2 * b.r), random_uniform(rng, axis.y - b.R - 2 * b.r, axis.y + b.R + 2 * b.r),
@@ -894,9 +924,10 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
       if (sd <= 1e-6 || sd > 1.5 * b.r) continue;
       if (block_distance(b, p) > 1.5 * b.r) continue;
       const bool in = filleted.classify(p) == Loc::In;
-      // The fillets stop flush with the faces beyond a convex edge the chain runs over: the block's side and its
-      // top or bottom, and the boss's wall and its bottom when that is above the block's.
-      const bool beyond_side = p.x > b.A && (p.z > b.C || p.z < 0);
+      // The fillets stop flush with the faces beyond a convex edge the chain runs over where the ball does not
+      // pivot on it: the block's side and its top or bottom, and the boss's wall and its bottom when that is above
+      // the block's.
+      const bool beyond_side = p.x > b.A && (p.z > b.C || p.z < 0) && !nearest(p).pivots;
       const bool beyond_rim = b.below > 0 && p.z < b.below && std::hypot(p.x - axis.x, p.y - axis.y) > b.R;
       if (beyond_side || beyond_rim) {
         EXPECT_FALSE(in) << name << " at " << p.debug() << " beyond a convex edge";
@@ -914,8 +945,26 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
     }
     EXPECT_EQ(wrong, 0) << name;
     EXPECT_GT(added, 0) << name;
+
+    // About each vertex the ball pivots at: filled exactly where that ball leaves it, beyond both faces too.
+    for (const Over& o : overs) {
+      if (!o.pivots) continue;
+      ++pivoted;
+      int missed = 0, filled = 0, beyond = 0;
+      for (int i = 0; i < 3000; ++i) {
+        const Vec3 p = o.at + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * b.r;
+        if (given.classify(p) != Loc::Out) continue;
+        const bool want = o.ball->filled(p);
+        filled += want;
+        beyond += want && p.x > b.A && (p.z > b.C || p.z < 0);
+        missed += (filleted.classify(p) == Loc::In) != want;
+      }
+      EXPECT_EQ(missed, 0) << name << " about " << o.at.debug() << ", of " << filled << " filled";
+      EXPECT_GT(beyond, 0) << name << " about " << o.at.debug();
+    }
   }
   EXPECT_GE(built, 19);
+  EXPECT_GE(pivoted, 12);
   for (int k = 0; k < 20; ++k) {
     const ChamferedSide b{random_boss(rng, k, 2.0), random_uniform(rng, 1, 3)};
     const std::string name = b.name();

@@ -258,19 +258,25 @@ void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const
     // The same piece whichever of the two edges finds it first.
     const bool second = before(c.normal, face);
     const Vec3 from = second ? c.normal : face, to = second ? face : c.normal;
+    const auto rolling = [&] {
+      return c.over_round ? OverEdge::new_round(c.at, *c.over_round, wall, from, to, r)
+                          : OverEdge::new_(c.at, wall, from, to, r);
+    };
     auto found = std::find_if(pivots.begin(), pivots.end(), [&](const Pivot& p) {
       return p.vertex.distance(c.at) < tol::SECOND && p.wall == wall && p.from == from && p.to == to;
     });
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
-      if (const auto ball = OverEdge::new_(c.at, wall, from, to, r))
+      if (const auto ball = rolling())
         if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) made.piece = std::move(*piece);
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
     }
     if (!found->piece) continue;
-    const auto ball = OverEdge::new_(c.at, wall, from, to, r);
-    out.push_back({ball->centre(second ? ball->turn() : 0.0), -ball->run(second)});
+    const auto ball = rolling();
+    FlushCut stop{ball->centre(second ? ball->turn() : 0.0), -ball->run(second)};
+    stop.section = true;
+    out.push_back(stop);
     replaced.emplace_back(c.at, c.normal);
   }
   if (replaced.empty()) return;
@@ -281,6 +287,31 @@ void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const
     if (!gone) out.push_back(c);
   }
   cuts = std::move(out);
+}
+
+// The listed edges on e's circle reached from e through their shared vertices, e left out; none when e is not
+// circular.
+std::vector<std::size_t> arcs_running_on(const topo::Solid& solid, std::span<const std::size_t> edges, std::size_t e,
+                                         const std::vector<std::vector<std::size_t>>& listed_at) {
+  using geom::curve::Curve;
+  std::vector<std::size_t> out;
+  const auto* circle = solid.edges[e].curve.as<Curve::Circle>();
+  if (!circle || edges.size() < 2) return out;
+  std::vector<std::size_t> todo{e}, seen{e};
+  while (!todo.empty()) {
+    const std::size_t at = todo.back();
+    todo.pop_back();
+    for (const std::size_t v : {solid.edges[at].v0, solid.edges[at].v1})
+      for (const std::size_t next : listed_at[v]) {
+        const auto* c = solid.edges[next].curve.as<Curve::Circle>();
+        if (!c || !same_circle(*c, *circle) || std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
+        seen.push_back(next);
+        todo.push_back(next);
+        out.push_back(next);
+      }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
@@ -307,6 +338,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::vector<std::vector<std::uint64_t>> meets(turns.size());
   for (std::size_t i = 0; i < turns.size(); ++i)
     if (turns[i].leaning && blend.is_fillet()) meets[i].assign(turns[i].faces.begin(), turns[i].faces.end());
+  // The listed edges at each vertex, made with runs_on.
+  std::vector<std::vector<std::size_t>> listed_at;
   const auto index_of_current = [&]() -> const query::SolidIndex& {
     if (!indexed)
       indexed = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &current));
@@ -377,9 +410,24 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (!original) {
         original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
         runs_on = chain_runs_on(solid, edges, turns);
+        listed_at.resize(solid.vertices.size());
+        for (const std::size_t listed : edges)
+          for (const std::size_t v : {solid.edges[listed].v0, solid.edges[listed].v1}) listed_at[v].push_back(listed);
       }
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
-      if (blend.is_fillet()) stop_at_pivots(cuts, solid, solid.edges[edges[k]], runs_on, size, pivots);
+      if (blend.is_fillet()) {
+        stop_at_pivots(cuts, solid, solid.edges[edges[k]], runs_on, size, pivots);
+        // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
+        // the ball starts to pivot at their far ends too.
+        for (const std::size_t other : arcs_running_on(solid, edges, edges[k], listed_at)) {
+          const auto further = section(solid, other, blend);
+          if (!further) continue;
+          auto more = flush_cuts(*original, *further, other, runs_on);
+          stop_at_pivots(more, solid, solid.edges[other], runs_on, size, pivots);
+          for (const FlushCut& c : more)
+            if (c.section) cuts.push_back(c);
+        }
+      }
       // At a chamfer's leaning turn the tool is cut by the other edge's chamfer plane, not the other wall.
       // At a fillet's leaning turn the piece takes the corner: the tool is not run on over the leaning edge.
       for (const CornerStop& stop : stops[k]) {

@@ -78,8 +78,13 @@ struct FlushCut {
   math::Vec3 normal;
   std::optional<geom::surface::Surface::Cylinder> round{};
   // Where the convex edge run over is straight between planes, and the edge's other face is a plane: that face's
-  // outward normal and the one of the face beside the convex edge. The ball may roll over that edge.
+  // outward normal and the one of the face beside the convex edge. The ball may roll over that edge. That other
+  // face may be a round wall instead: its cylinder, the normal then taken at the vertex.
   std::optional<std::array<math::Vec3, 2>> over{};
+  std::optional<geom::surface::Surface::Cylinder> over_round{};
+  // The plane is the tool's section where the ball starts to pivot: a tool along a circle through whose axis it
+  // passes is swept up to it rather than cut, which would take off its far side too.
+  bool section = false;
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
                                  std::span<const std::uint8_t> runs_on = {});
@@ -177,6 +182,8 @@ struct GivenEdge {
   const query::SolidIndex* index = nullptr;
   std::array<math::Vec3, 2> ends{};
 };
+// Whether two circles are one: the same radius, centre and axis line.
+bool same_circle(const geom::curve::Curve::Circle& a, const geom::curve::Curve::Circle& b);
 
 // The swept tool of edge e of the current solid (indexed by index) from its section.
 // cuts: the edge's flush cuts, found on the solid before any edge was blended. given: a concave straight edge as

@@ -101,6 +101,42 @@ std::expected<geom::nurbs::curve::NurbsCurve, std::string> section_arc(const Ove
 // The distance from p to the ray from o along unit d.
 double to_ray(Vec3 p, Vec3 o, Vec3 d) { return p.distance(o + d * std::max(0.0, (p - o).dot(d))); }
 
+// The part of d square to the unit axis w.
+Vec3 square_to(Vec3 d, Vec3 w) { return d - w * d.dot(w); }
+
+// The radius about a round wall's axis its ball's centre keeps.
+double offset_radius(const OverEdge& b) { return b.round->r + (b.inside ? b.r : -b.r); }
+
+// What places the centre on a round wall's offset at turn a: with q the centre's offset from the axis square to it
+// at the vertex and L the edge's direction square to it, the distance t along the edge solves
+// |q + t L|² = ρ²; b the half middle coefficient q · L, and b² − a c, both where the pivot holds them apart.
+struct Reach {
+  Vec3 q, L;
+  double a, b, c;
+  double disc() const { return b * b - a * c; }
+  // The root nearest the vertex, in the form that keeps its digits there.
+  double t() const { return -c / (b + std::copysign(std::sqrt(std::max(disc(), 0.0)), b)); }
+};
+Reach reach(const OverEdge& ball, double a) {
+  const Vec3 w = ball.round->f.z;
+  const Vec3 q = square_to(ball.vertex - ball.round->f.o + ball.side(a) * ball.r, w), L = square_to(ball.along, w);
+  const double rho = offset_radius(ball);
+  return {q, L, L.dot(L), q.dot(L), q.dot(q) - rho * rho};
+}
+
+// d side / d a.
+Vec3 side_rate(const OverEdge& ball, double a) {
+  const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+  return k * std::cos(a) - ball.from * std::sin(a);
+}
+
+// Least cosine for an axis to be taken as square to a face, greatest for it to be taken as along one.
+constexpr double AXIS_SQUARE = 1e-9;
+// Centres sampled over the turn to find where a round wall's pipe folds, and how deep inside a ball, in radii, its
+// envelope must pass to be taken as folded.
+constexpr int FOLD_SAMPLES = 64;
+constexpr double FOLD_DEPTH = 1e-9;
+
 }  // namespace
 
 std::optional<OverEdge> OverEdge::new_(Vec3 vertex, Vec3 plane, Vec3 from, Vec3 to, double r) {
@@ -115,6 +151,27 @@ std::optional<OverEdge> OverEdge::new_(Vec3 vertex, Vec3 plane, Vec3 from, Vec3 
   return OverEdge{vertex, n, fa, fb, l, r};
 }
 
+std::optional<OverEdge> OverEdge::new_round(Vec3 vertex, const geom::surface::Surface::Cylinder& wall, Vec3 normal,
+                                            Vec3 from, Vec3 to, double r) {
+  auto ball = new_(vertex, normal, from, to, r);
+  if (!ball || !(wall.r > 0.0) || !std::isfinite(wall.r) || !(wall.f.z.length() > 0.0)) return std::nullopt;
+  const Vec3 w = wall.f.z.unit();
+  const double wa = std::abs(w.dot(ball->from)), wb = std::abs(w.dot(ball->to));
+  if (!((wa > 1.0 - AXIS_SQUARE && wb < AXIS_SQUARE) || (wb > 1.0 - AXIS_SQUARE && wa < AXIS_SQUARE)))
+    return std::nullopt;
+  ball->round = wall;
+  ball->round->f.z = w;
+  ball->inside = ball->plane.dot(square_to(vertex - wall.f.o, w)) > 0.0;
+  if (!(offset_radius(*ball) > 0.0)) return std::nullopt;
+  // The centre leaves the vertex along the edge into the air all over the turn, on the root nearest it.
+  const double span = ball->turn();
+  for (int i = 0; i <= ARC_SAMPLES; ++i) {
+    const Reach at = reach(*ball, span * i / ARC_SAMPLES);
+    if (!(at.disc() > 0.0) || !((ball->inside ? at.b : -at.b) > 0.0) || !(at.t() >= 0.0)) return std::nullopt;
+  }
+  return ball;
+}
+
 double OverEdge::turn() const { return std::acos(std::clamp(from.dot(to), -1.0, 1.0)); }
 
 Vec3 OverEdge::side(double a) const {
@@ -124,27 +181,67 @@ Vec3 OverEdge::side(double a) const {
 
 Vec3 OverEdge::centre(double a) const {
   const Vec3 m = side(a);
+  if (round) return vertex + along * reach(*this, a).t() + m * r;
   return vertex + along * (r * (1.0 - plane.dot(m)) / plane.dot(along)) + m * r;
 }
 
 Vec3 OverEdge::tangent(double a) const {
+  if (round) {
+    // |q + t L|² stays ρ²: (q + t L) · (q' + t' L) = 0, with q' = r side' square to the axis.
+    const Reach at = reach(*this, a);
+    const Vec3 dm = side_rate(*this, a), g = at.q + at.L * at.t();
+    const double rate = -g.dot(square_to(dm * r, round->f.z)) / g.dot(at.L);
+    return along * rate + dm * r;
+  }
   const Vec3 k = (to - from * from.dot(to)).unit();
   const Vec3 dm = k * std::cos(a) - from * std::sin(a);
   return along * (-r * plane.dot(dm) / plane.dot(along)) + dm * r;
 }
 
+Vec3 OverEdge::normal(double a) const {
+  if (!round) return plane;
+  const Vec3 out = square_to(centre(a) - round->f.o, round->f.z).unit();
+  return inside ? out : -out;
+}
+
 Vec3 OverEdge::edge_contact(double a) const {
+  if (round) return vertex + along * reach(*this, a).t();
   return vertex + along * (r * (1.0 - plane.dot(side(a))) / plane.dot(along));
 }
 
 Vec3 OverEdge::envelope(double a, double t) const {
-  const Vec3 u0 = -plane, u1 = -side(a);
+  const Vec3 u0 = -normal(a), u1 = -side(a);
   const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
   const Vec3 u = w < 1e-12 ? u0 : (u0 * std::sin((1.0 - t) * w) + u1 * std::sin(t * w)) / std::sin(w);
   return centre(a) + u * r;
 }
 
-bool OverEdge::folds() const { return plane.dot(from) < 0.0 || plane.dot(to) < 0.0; }
+bool OverEdge::folds() const {
+  if (!round) return plane.dot(from) < 0.0 || plane.dot(to) < 0.0;
+  // The wall's normal turns with the contact: a face leaning back over it anywhere over the turn.
+  const double span = turn();
+  std::array<Vec3, FOLD_SAMPLES + 1> centres;
+  for (int i = 0; i <= FOLD_SAMPLES; ++i) {
+    centres[static_cast<std::size_t>(i)] = centre(span * i / FOLD_SAMPLES);
+    const Vec3 n = normal(span * i / FOLD_SAMPLES);
+    if (n.dot(from) < -AXIS_SQUARE || n.dot(to) < -AXIS_SQUARE) return true;
+  }
+  // And, the edge contact moving along the edge as the wall turns, where the envelope passes inside a ball
+  // further along.
+  for (int i = 0; i <= FOLD_SAMPLES; i += 2)
+    for (int j = 1; j < 8; ++j) {
+      const Vec3 p = envelope(span * i / FOLD_SAMPLES, j / 8.0);
+      for (const Vec3& c : centres)
+        if (p.distance(c) < r * (1.0 - FOLD_DEPTH)) return true;
+    }
+  return false;
+}
+
+double OverEdge::wall_distance(Vec3 p) const {
+  if (!round) return plane.dot(p - vertex);
+  const double off = square_to(p - round->f.o, round->f.z).length() - round->r;
+  return inside ? off : -off;
+}
 
 double OverEdge::edge_distance(Vec3 p) const {
   const Vec3 d = p - vertex;
@@ -161,15 +258,21 @@ double OverEdge::clearance(Vec3 p) const {
   // where a boundary piece of that set is square to p's offset from it, or on the line the two boundaries meet
   // in (the straight fillets' centre lines and the turn's ellipse arc between them).
   const double slack = 1e-12 * (r + (p - vertex).length());
-  const auto free = [&](Vec3 c) { return plane.dot(c - vertex) >= r - slack && edge_distance(c) >= r - slack; };
+  const auto free = [&](Vec3 c) { return wall_distance(c) >= r - slack && edge_distance(c) >= r - slack; };
   if (free(p)) return 0.0;
   const Vec3 d = p - vertex;
   double best = INFINITY;
   const auto consider = [&](Vec3 c, double distance) {
     if (distance < best && free(c)) best = distance;
   };
-  const double h = plane.dot(d) - r;
-  consider(p - plane * h, std::abs(h));
+  if (round) {
+    const Vec3 g = square_to(p - round->f.o, round->f.z);
+    const double rho = g.length(), want = offset_radius(*this);
+    if (rho > 0.0) consider(p + g * ((want - rho) / rho), std::abs(want - rho));
+  } else {
+    const double h = plane.dot(d) - r;
+    consider(p - plane * h, std::abs(h));
+  }
   for (const auto& [n, other] : {std::pair{from, to}, std::pair{to, from}}) {
     const double f = n.dot(d);
     if (other.dot(d - n * f) <= slack) consider(p + n * (r - f), std::abs(r - f));
@@ -183,25 +286,51 @@ double OverEdge::clearance(Vec3 p) const {
     if (a >= -1e-12 && a <= turn() + 1e-12) consider(vertex + along * d.dot(along) + m * r, std::abs(r - rho));
   }
   const double span = turn();
-  best = std::min(best, to_ray(p, centre(0.0), -tangent(0.0).unit()));
-  best = std::min(best, to_ray(p, centre(span), tangent(span).unit()));
+  if (round) {
+    // The straight fillets' centres: a line along the axis beside the face along it, a circle about the axis over
+    // the face square to it.
+    const Vec3 w = round->f.z;
+    for (const bool second : {false, true}) {
+      const Vec3 c = centre(second ? span : 0.0);
+      if (std::abs(w.dot(second ? to : from)) < 0.5) {
+        best = std::min(best, to_ray(p, c, run(second)));
+        continue;
+      }
+      const Vec3 g = square_to(p - round->f.o, w);
+      if (!(g.length() > 0.0)) continue;
+      const Vec3 foot = round->f.o + w * w.dot(c - round->f.o) + g.unit() * offset_radius(*this);
+      consider(foot, p.distance(foot));
+    }
+  } else {
+    best = std::min(best, to_ray(p, centre(0.0), -tangent(0.0).unit()));
+    best = std::min(best, to_ray(p, centre(span), tangent(span).unit()));
+  }
   best = std::min(best, nearest_on_arc(*this, p).second);
   return best;
 }
 
 Vec3 OverEdge::run(bool second) const {
   const Vec3 face = second ? to : from, other = second ? from : to;
-  const Vec3 d = plane.cross(face);
+  const Vec3 d = (round ? normal(second ? turn() : 0.0) : plane).cross(face);
   return d.dot(other) > 0.0 ? -d.unit() : d.unit();
 }
 
 Vec3 OverEdge::run_stop(bool second) const {
+  const double a = second ? turn() : 0.0;
+  const Vec3 face = second ? to : from;
+  if (round) {
+    const Vec3 c = centre(a), w = round->f.z;
+    // Over a face square to the axis the wall's circle lies under the centre's; beside one along it, the wall's
+    // line through the vertex.
+    if (std::abs(w.dot(face)) >= 0.5) return c - normal(a) * r - face * r;
+    return vertex + w * w.dot(c - vertex);
+  }
   const Vec3 d = run(second);
-  return vertex + d * (centre(second ? turn() : 0.0) - vertex).dot(d);
+  return vertex + d * (centre(a) - vertex).dot(d);
 }
 
 bool OverEdge::filled(Vec3 p) const {
-  return plane.dot(p - vertex) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
+  return wall_distance(p) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
 }
 
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
@@ -278,6 +407,18 @@ std::vector<Piece> about(std::vector<Piece> loop, Vec3 outward) {
   return loop;
 }
 
+// A side of the piece on the wall from a to b: a segment on a plane wall or along a round one's axis, else the arc
+// about the axis at a's height.
+Piece on_wall(const OverEdge& ball, Vec3 a, Vec3 b) {
+  if (!ball.round) return segment(a, b);
+  const Vec3 w = ball.round->f.z;
+  if (square_to(b - a, w).length() <= tol::LINEAR) return segment(a, b);
+  const Vec3 o = ball.round->f.o + w * w.dot(a - ball.round->f.o);
+  const Vec3 x = (a - o).unit(), y = w.cross(x);
+  const double end = std::atan2(y.dot(b - o), x.dot(b - o));
+  return {Curve::Circle{math::Frame{o, x, y, w}, ball.round->r}, 0.0, end};
+}
+
 }  // namespace
 
 Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint64_t tag) {
@@ -285,7 +426,9 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   const Vec3 n = ball.plane;
   const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
   // The edge contact moves along the edge as n · side(a) changes: one way all over the turn.
-  const auto slope = [&](double a) { return n.dot(k * std::cos(a) - ball.from * std::sin(a)); };
+  const auto slope = [&](double a) {
+    return ball.round ? ball.along.dot(ball.tangent(a)) : n.dot(k * std::cos(a) - ball.from * std::sin(a));
+  };
   if (slope(0.0) * slope(span) < 0.0)
     return std::unexpected(Error::failed("the ball's contact runs back along the edge over the turn"));
   const Vec3 V = ball.vertex;
@@ -320,27 +463,35 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   };
   // A face gone beside the pipe leaves the other fillet's end section on the plane of the remaining face, which
   // takes it in.
+  // The sides on the wall: arcs about a round wall's axis where they do not run along it.
+  const auto side = [&](Vec3 p, Vec3 q) { return on_wall(ball, p, q); };
   if (first_face)
-    plane_face(ball.centre(0.0), d0, {first, segment(K0, Q0), segment(Q0, P0)});
+    plane_face(ball.centre(0.0), d0, {first, segment(K0, Q0), side(Q0, P0)});
   if (second_face)
-    plane_face(ball.centre(span), d1, {last, segment(K1, Q1), segment(Q1, P1)});
-  std::vector<Piece> wall{low, segment(P1, Q1)};
-  if (second_face) wall.push_back(segment(Q1, V));
-  if (first_face) wall.push_back(segment(V, Q0));
-  wall.push_back(segment(Q0, P0));
-  plane_face(V, -n, std::move(wall));
+    plane_face(ball.centre(span), d1, {last, segment(K1, Q1), side(Q1, P1)});
+  std::vector<Piece> wall{low, side(P1, Q1)};
+  if (second_face) wall.push_back(side(Q1, V));
+  if (first_face) wall.push_back(side(V, Q0));
+  wall.push_back(side(Q0, P0));
+  if (ball.round) {
+    // Its outward normal points into the wall's material: towards the axis when that lies inside.
+    const std::vector<std::vector<Piece>> loops{about(std::move(wall), -n)};
+    b.face_from_curves(Surface::Cylinder{ball.round->f, ball.round->r}, ball.inside, loops, tag);
+  } else {
+    plane_face(V, -n, std::move(wall));
+  }
   if (first_face)
     plane_face(V, -ball.from,
-               second_nearer ? (second_face ? std::vector{segment(Q0, K0), high, segment(K1, V), segment(V, Q0)}
-                                            : std::vector{segment(Q0, K0), high, backwards(last), segment(P1, V),
-                                                          segment(V, Q0)})
-                             : std::vector{segment(Q0, K0), segment(K0, V), segment(V, Q0)});
+               second_nearer ? (second_face ? std::vector{segment(Q0, K0), high, segment(K1, V), side(V, Q0)}
+                                            : std::vector{segment(Q0, K0), high, backwards(last), side(P1, V),
+                                                          side(V, Q0)})
+                             : std::vector{segment(Q0, K0), segment(K0, V), side(V, Q0)});
   if (second_face)
     plane_face(V, -ball.to,
-               second_nearer ? std::vector{segment(Q1, K1), segment(K1, V), segment(V, Q1)}
-                             : (first_face ? std::vector{segment(Q1, K1), backwards(high), segment(K0, V), segment(V, Q1)}
+               second_nearer ? std::vector{segment(Q1, K1), segment(K1, V), side(V, Q1)}
+                             : (first_face ? std::vector{segment(Q1, K1), backwards(high), segment(K0, V), side(V, Q1)}
                                            : std::vector{segment(Q1, K1), backwards(high), backwards(first),
-                                                         segment(P0, V), segment(V, Q1)}));
+                                                         side(P0, V), side(V, Q1)}));
   // The pipe's outward normal points at the ball's centre.
   const auto normal = surface->normal(0.5, 0.5);
   if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));

@@ -312,10 +312,12 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
             const Vec3 n = beyond.normal_at(at);
             if (!shares || !(into.dot(n) < 0.0)) continue;
             std::optional<std::array<Vec3, 2>> over;
+            const auto* wall = other.surface.as<Surface::Cylinder>();
             if (!round && side.curve.as<Curve::Line>() && face.surface.as<Surface::Plane>() &&
-                other.surface.as<Surface::Plane>())
+                (other.surface.as<Surface::Plane>() || wall))
               over = std::array{other.normal_at(at), face.normal_at(at)};
-            out.push_back({at, n, round ? std::optional<Surface::Cylinder>{*round} : std::nullopt, over});
+            out.push_back({at, n, round ? std::optional<Surface::Cylinder>{*round} : std::nullopt, over,
+                           over && wall ? std::optional<Surface::Cylinder>{*wall} : std::nullopt});
           }
         }
       }

@@ -37,10 +37,6 @@ constexpr double LEANS_BACK = 1e-9;
 enum class EndKind { Inside, Flush, Open };
 
 
-bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
-  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR && a.f.z.is_parallel(b.f.z);
-}
-
 struct Sweeper {
   const topo::Solid& current;
   const topo::Edge& edge;
@@ -91,6 +87,10 @@ Result<topo::Solid> inside_round(const topo::Solid& tool, const FlushCut& cut) {
 }
 
 }  // namespace
+
+bool same_circle(const Curve::Circle& a, const Curve::Circle& b) {
+  return std::abs(a.r - b.r) < tol::LINEAR && (a.f.o - b.f.o).length() < tol::LINEAR && a.f.z.is_parallel(b.f.z);
+}
 
 Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& index, std::size_t e,
                            const EdgeSection& sec, const Blend& blend, std::span<const Vec3> midpoints,
@@ -305,6 +305,16 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     }
     return best ? best : std::optional<Vec3>{Vec3{}};
   };
+  // A section through a circular edge's axis ends the sweep there.
+  if (circle)
+    for (int j = 0; j < 2; ++j)
+      std::erase_if(flush[j], [&](const FlushCut* o) {
+        const bool through_axis = std::abs(o->normal.dot(circle->f.z)) < tol::LINEAR &&
+                                  std::abs((o->at - circle->f.o).dot(o->normal)) < tol::SECOND;
+        if (!o->section || o->round || !through_axis) return false;
+        corner_at[j] = math::unwrap_angle(edge.curve.param_of(o->at), ends[j].first);
+        return true;
+      });
   std::array<std::optional<FlushCut>, 2> own_cuts{};
   std::array<double, 2> extended{};
   for (int j = 0; j < 2; ++j) {

@@ -2,7 +2,9 @@
 // the chain lies on and, as its contact on the edge's first face reaches the edge, pivots on the edge until it
 // touches the second face. Its centre then runs on an arc of the ellipse where the plane a radius above the face
 // meets the cylinder a radius about the edge, and its envelope is the pipe about that arc. The faces are taken as
-// unbounded near the vertex where the edge leaves the plane.
+// unbounded near the vertex where the edge leaves the plane. The face the chain lies on may instead be a round wall,
+// a cylinder about an axis square to one of the edge's faces and along the other: the centre then runs where the
+// cylinder a radius off the wall meets the cylinder a radius about the edge.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -18,7 +21,7 @@ namespace cadkernel::ops::blend {
 struct OverEdge {
   // Where the convex edge leaves the plane face.
   math::Vec3 vertex;
-  // The plane face's outward unit normal.
+  // The plane face's outward unit normal (a round wall's, at the vertex).
   math::Vec3 plane;
   // The outward unit normals of the edge's two faces: the ball comes off `from`'s face onto `to`'s.
   math::Vec3 from;
@@ -26,9 +29,17 @@ struct OverEdge {
   // The edge's unit direction from the vertex into the air above the plane.
   math::Vec3 along;
   double r = 0.0;
+  // The round wall, when the face is one: its cylinder, and whether the material lies inside it.
+  std::optional<geom::surface::Surface::Cylinder> round{};
+  bool inside = false;
 
   // None when the edge's faces are parallel, the edge runs along the plane, or r is not positive and finite.
   static std::optional<OverEdge> new_(math::Vec3 vertex, math::Vec3 plane, math::Vec3 from, math::Vec3 to, double r);
+  // The round wall through the vertex, its outward normal there `normal`. None as for a plane, and when the axis is
+  // not square to one of the edge's faces and along the other, the wall does not hold a ball of radius r from
+  // inside, or the ball cannot pivot on the edge while touching the wall.
+  static std::optional<OverEdge> new_round(math::Vec3 vertex, const geom::surface::Surface::Cylinder& wall,
+                                           math::Vec3 normal, math::Vec3 from, math::Vec3 to, double r);
 
   // The angle the ball turns through about the edge, between the two faces' normals.
   double turn() const;
@@ -37,14 +48,20 @@ struct OverEdge {
   math::Vec3 centre(double a) const;
   // d centre / d a.
   math::Vec3 tangent(double a) const;
-  math::Vec3 plane_contact(double a) const { return centre(a) - plane * r; }
+  // The wall's outward unit normal where the ball at turn a touches it.
+  math::Vec3 normal(double a) const;
+  math::Vec3 plane_contact(double a) const { return centre(a) - normal(a) * r; }
   math::Vec3 edge_contact(double a) const;
   // The point at t ∈ [0, 1] of the ball's great arc from its plane contact to its edge contact: the envelope.
   math::Vec3 envelope(double a, double t) const;
   // A face of the edge leans back over the plane: somewhere over the turn the edge contact rises above the centre's
   // plane and the pipe may fold over itself, its envelope passing inside balls further along.
+  // Against a round wall also where the edge contact, moving along the edge as the wall turns under the ball, leaves
+  // the envelope inside a ball further along.
   bool folds() const;
 
+  // Signed distance to the wall's material (negative inside).
+  double wall_distance(math::Vec3 p) const;
   // Distance from p to the set of centres a ball of radius r may take clear of the material near the vertex
   // (under the plane, and inside both edge faces): p lies in such a ball when it is below r.
   double clearance(math::Vec3 p) const;
@@ -52,11 +69,11 @@ struct OverEdge {
   bool filled(math::Vec3 p) const;
   // Signed distance to the material of the edge's two faces (negative inside).
   double edge_distance(math::Vec3 p) const;
-  // The unit direction of the line where the plane meets the first face (second: the second face), from the
-  // vertex into that face: the straight fillet's run. Its tool stops on the plane through the centre at the
-  // turn's end square to it.
+  // The unit direction the straight fillet along the first face (second: the second face) runs in away from the
+  // edge, at the turn's end: along the line where the plane meets that face. Its tool stops on the plane through
+  // the centre at the turn's end square to it.
   math::Vec3 run(bool second) const;
-  // Where that line meets the straight fillet's end section.
+  // Where the wall meets that face on the straight fillet's end section.
   math::Vec3 run_stop(bool second) const;
 };
 
