@@ -61,8 +61,12 @@ std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
   return {a, std::sqrt(f(a))};
 }
 
-// d² centre / d a².
+// d² centre / d a²: in closed form over a plane, by a central difference of the tangent against a round wall.
 Vec3 bend(const OverEdge& ball, double a) {
+  if (ball.round) {
+    const double h = 1e-5 * (1.0 + ball.turn());
+    return (ball.tangent(a + h) - ball.tangent(a - h)) * (0.5 / h);
+  }
   const Vec3 m = ball.side(a);
   return ball.along * (ball.r * ball.plane.dot(m) / ball.plane.dot(ball.along)) - m * ball.r;
 }
@@ -88,7 +92,7 @@ double off_pipe(const OverEdge& ball, Vec3 p, double a) {
 // The ball's section at turn a, the great arc from its plane contact to its edge contact, as one rational quadratic
 // (the arc spans less than a half turn where the pipe does not fold).
 std::expected<geom::nurbs::curve::NurbsCurve, std::string> section_arc(const OverEdge& ball, double a) {
-  const Vec3 c = ball.centre(a), d0 = -ball.plane, d1 = -ball.side(a);
+  const Vec3 c = ball.centre(a), d0 = -ball.normal(a), d1 = -ball.side(a);
   const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
   if (!(cosine > -1.0 + LEAST_SINE)) return std::unexpected(std::string("the section turns through a half turn"));
   // The middle point where the arc's end tangents meet, weighted by the cosine of half the arc.
