@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -986,15 +987,14 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
 // round it, on the boss's wall, the side and the chamfer both leaning in from it. Valid, the same in either order,
 // and about each turn filled exactly where no ball of radius r in the air reaches, against the distances to the
 // chamfered block and to the boss as bodies of planes.
-TEST(FilletSideEdge, ChamferedSideTurnedRoundBesideABossCorner) {
+struct CornerCase {
+  double turn, below, r, t;
+};
+void expect_turned_round_beside_the_corner(std::initializer_list<CornerCase> table, std::uint64_t seed) {
   using cadkernel::support::distance_to_convex;
   using cadkernel::support::random_uniform;
-  struct Case {
-    double turn, below, r, t;
-  };
-  const Case table[] = {{0.6, 4, 1.5, 1.5}, {0.9, -5, 2, 1.5}, {0.75, 4, 0.7, 2.5}, {0.7, -4, 1.2, 1}};
-  std::mt19937_64 rng(0xC4A5);
-  for (const Case& c : table) {
+  std::mt19937_64 rng(seed);
+  for (const CornerCase& c : table) {
     const double A = 30, B = 50, C = 12, w = 16, d = 12;
     const ChamferedSide b{TurnedBoss{A, B, C, w, d, Vec3{A - 6, 25, C}, c.below, c.turn, c.r}, c.t};
     const std::string name = b.name();
@@ -1057,6 +1057,16 @@ TEST(FilletSideEdge, ChamferedSideTurnedRoundBesideABossCorner) {
     }
     EXPECT_GT(added, 0) << name;
   }
+}
+TEST(FilletSideEdge, ChamferedSideTurnedRoundBesideABossCorner) {
+  expect_turned_round_beside_the_corner({{0.6, 4, 1.5, 1.5}, {0.9, -5, 2, 1.5}, {0.75, 4, 0.7, 2.5}, {0.7, -4, 1.2, 1}},
+                                        0xC4A5);
+}
+// Turned further, the wall of one of the corner's sides meets the block's side at more than 135 degrees: at the
+// full depth the turn's piece would reach down through the side's plane under its floor contact.
+TEST(FilletSideEdge, ChamferedSideTurnedRoundWhereTheBossMeetsTheSideWide) {
+  expect_turned_round_beside_the_corner(
+      {{1.0, 4, 1.5, 1.5}, {1.1, -5, 2, 1.5}, {1.1, -4, 1.2, 1}, {1.05, 4, 0.7, 2.5}, {1.18, 4, 1.5, 1.5}}, 0x51DE);
 }
 
 // A round boss of radius R over the block's side from z = below above the block's bottom: the fillet of the one

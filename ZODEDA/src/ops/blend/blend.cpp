@@ -501,7 +501,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     } else if (!t.leaning) {
       made = one(turn_tool(t, size));
     } else if (const auto round = leaning_turn(t, size)) {
-      made = leaning_turn_tool(*round, t.depth, t.tag);
+      made = leaning_turn_tool(*round, t.tag);
     }
     if (!made) return std::unexpected(turn_error(t, made.error()));
     for (auto& piece : *made) {
@@ -631,7 +631,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     } else {
       const auto round = leaning_turn(t, size);
       if (!round) return std::unexpected(unbuilt_turn_error(t));
-      turn_ends.push_back(leaning_turn_stops(*round, t.depth));
+      turn_ends.push_back(leaning_turn_stops(*round));
     }
   }
   std::vector<std::vector<CornerStop>> stops(edges.size());

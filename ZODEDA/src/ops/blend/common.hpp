@@ -166,16 +166,19 @@ Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 // lean out (the straight tools' backs would lie under an overhang), a straight fillet runs on past the vertex,
 // the piece has no depth below the plane, or
 // the path or its tube cannot be made.
+// Its depth below the plane is the place's, kept shallow enough that the piece's side under the floor contact
+// stays off a wall meeting the plane at a wide angle.
 struct LeaningTurn {
   LeaningPath path;
   LeaningSurface surface;
+  double depth = 0.0;
 };
 std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
 // Where the straight tools stop: at the path's ends, their backs down each wall's plane to the depth.
-std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t, double depth);
+std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t);
 // The piece: under the tube down to the depth, bounded by both straight tools' end sections and by the walls'
 // planes below the edge; in two solids, split at the fold, where the contact on the edge runs down and up again.
-Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, double depth, std::uint64_t tag);
+Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, std::uint64_t tag);
 
 // A listed edge as it ran on the solid before any edge was blended: its ends, and that solid's index.
 struct GivenEdge {

@@ -55,6 +55,9 @@ constexpr double LEAN_STEP = 1e-5;
 // Samples of the arc checked for a section reaching past the centre of curvature, and the slack of the pinch.
 constexpr std::size_t LEAN_REGULAR_SAMPLES = 256;
 constexpr double LEAN_PINCH = 1e-9;
+// The least share of the floor contact's offset from a wall's plane kept between the piece's side under it and
+// that plane.
+constexpr double LEAN_FOOT_CLEAR = 0.5;
 
 double angle_wrapped(double t) {
   const double w = std::remainder(t, 2.0 * math::PI);
@@ -402,11 +405,22 @@ std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
     return std::nullopt;
   auto surface = leaning_surface(*path);
   if (!surface) return std::nullopt;
-  return LeaningTurn{*path, std::move(*surface)};
+  // At each end the piece's side drops from the floor contact straight down to the depth in the end section,
+  // beside the wall's back. The contact lies r (1 - c) off the wall's plane (c the cosine between the wall's and
+  // the plane's normals) and the drop ends depth c nearer it: past the plane (at the full depth, where the wall
+  // and the plane open wider than 135 degrees) the end face's outline crosses itself, and once its larger loop
+  // changes the face turns over. The depth leaves half the contact's offset.
+  double depth = p.depth;
+  for (const Vec3 n : {p.from.unit(), p.to.unit()}) {
+    const double c = n.dot(path->up);
+    if (c > 0.0) depth = std::min(depth, LEAN_FOOT_CLEAR * r * (1.0 - c) / c);
+  }
+  if (!(depth > tol::LINEAR)) return std::nullopt;
+  return LeaningTurn{*path, std::move(*surface), depth};
 }
 
-std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t, double depth) {
-  const TurnEnd a = turn_end(t.path, t.path.t0, depth), b = turn_end(t.path, t.path.t1, depth);
+std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t) {
+  const TurnEnd a = turn_end(t.path, t.path.t0, t.depth), b = turn_end(t.path, t.path.t1, t.depth);
   std::array<CornerStop, 2> out{CornerStop{a.centre, t.path.vertex, true, a.back - a.foot},
                                 CornerStop{b.centre, t.path.vertex, true, b.back - b.foot}};
   for (CornerStop& s : out) s.leaning = true;
@@ -419,8 +433,9 @@ namespace {
 // end by a straight tool's end section (at the path's ends) or by the section where the contact on the edge turns
 // back (which holds the edge), by the walls' planes between the edge and the straight tools' backs, and by the
 // bottom.
-Result<topo::Solid> turn_lobe(const LeaningTurn& t, double depth, std::size_t k0, std::size_t k1) {
+Result<topo::Solid> turn_lobe(const LeaningTurn& t, std::size_t k0, std::size_t k1) {
   const LeaningPath& path = t.path;
+  const double depth = t.depth;
   const std::size_t m = t.surface.patches.size();
   const Vec3 below = -path.up * depth;
   const Vec3 deep = path.vertex - path.rise * (depth / path.rise.dot(path.up));
@@ -506,7 +521,7 @@ Result<topo::Solid> turn_lobe(const LeaningTurn& t, double depth, std::size_t k0
 
 }  // namespace
 
-Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, double depth, std::uint64_t tag) {
+Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, std::uint64_t tag) {
   const std::size_t m = t.surface.patches.size();
   // Where the contact on the edge runs down and up again, the two legs touch each other only along the edge: one
   // solid each, split by the section through the fold (which holds the edge).
@@ -518,7 +533,7 @@ Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, double 
   }
   std::vector<topo::Solid> out;
   for (const auto& [k0, k1] : lobes) {
-    BASE_ASSIGN_OR_RETURN(auto lobe, turn_lobe(t, depth, k0, k1));
+    BASE_ASSIGN_OR_RETURN(auto lobe, turn_lobe(t, k0, k1));
     out.push_back(topo::naming::tag_solid(lobe, tag));
   }
   return out;
