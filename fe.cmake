@@ -143,8 +143,11 @@ if(TARGET tarnel_fe)
 endif()
 # The tests compile in batches of eight: a batch shares the instantiations every test file makes (gtest, fmt,
 # the state's containers), which cost most of a lone test file's compile. A sanitised batch peaks near 3 GB.
+# The compiler's collector waits until a batch holds a gigabyte: a tenth of a batch's time is collection, and
+# waiting saves most of it for about a quarter of a gigabyte more a batch (the largest near 4 GB).
 if(TARGET tarnel_fe_tests)
   set_target_properties(tarnel_fe_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(tarnel_fe_tests PRIVATE --param=ggc-min-heapsize=1048576)
 endif()
 if(OMBRIC_HEAVY_JOBS GREATER 0)
   set_property(TARGET tarnel_fe PROPERTY JOB_POOL_COMPILE ombric_heavy)

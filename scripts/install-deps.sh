@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
+pkgs=(g++ cmake ninja-build ccache lld libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
       zlib1g-dev libpng-dev libjpeg-dev python3 python3-shapely zip unzip admesh lib3mf-dev
       fonts-dejavu-core fonts-noto-core fonts-noto-mono fonts-inter python3-fonttools python3-numpy python3-ezdxf python3-pil librsvg2-bin libslvs1-dev
       libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libicu-dev libimgui-dev

@@ -21,7 +21,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # The front end's precompiled headers are cached too: ccache takes them on these terms.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 # One compile job a core, but no more than the memory holds: most sanitised compiles take up to 2 GB, the front
-# end's batches up to 3.5 GB (they go in a pool of their own when the memory cannot hold one a core), and a job the
+# end's batches up to 4 GB (they go in a pool of their own when the memory cannot hold one a core), and a job the
 # kernel kills for memory fails the whole build.
 jobs=$(nproc)
 heavy=0
@@ -30,7 +30,7 @@ if [ "${mem_kb:-0}" -gt 0 ]; then
   mem_jobs=$((mem_kb / (2 * 1024 * 1024)))
   [ "$mem_jobs" -lt 1 ] && mem_jobs=1
   [ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
-  heavy=$((mem_kb * 2 / (7 * 1024 * 1024)))
+  heavy=$((mem_kb / (4 * 1024 * 1024)))
   [ "$heavy" -lt 1 ] && heavy=1
   [ "$heavy" -ge "$jobs" ] && heavy=0
 fi
