@@ -1112,6 +1112,16 @@ TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
 // the ball touching both runs the side's height, or from the boss's bottom, under which the fillet along the
 // side ends flush with the wall.
 TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
+  std::mt19937_64 rng(0xA515);
+  using cadkernel::support::random_uniform;
+  using cadkernel::math::Frame;
+  using cadkernel::ops::blend::OverEdge;
+  using cadkernel::ops::blend::over_edge_piece;
+  using Cylinder = cadkernel::geom::surface::Surface::Cylinder;
+  using cadkernel::math::Frame;
+  using cadkernel::ops::blend::OverEdge;
+  using cadkernel::ops::blend::over_edge_piece;
+  using Cylinder = cadkernel::geom::surface::Surface::Cylinder;
   struct Case {
     double R, below, r;
   };
@@ -1157,7 +1167,34 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
         continue;
       }
       cadkernel::support::expect_valid(*made, near.name());
-      EXPECT_NEAR(cadkernel::support::volume(*made) - cadkernel::support::volume(joined), want, 1e-4 * want) << near.name();
+      // With the axis inside the block the ball may pivot on the side's edge: about such a vertex the body is
+      // filled exactly where that ball leaves it; elsewhere the fillets stop flush as on the plane.
+      const Vec3 axis{near.A + near.x * near.R, near.y, 0};
+      const double half = near.R * std::sqrt(1 - near.x * near.x);
+      const auto given = cadkernel::query::SolidIndex::new_(joined);
+      const auto filleted = cadkernel::query::SolidIndex::new_(*made);
+      bool pivots = false;
+      for (const double z : {near.C, 0.0}) {
+        if (z == 0.0 && near.below >= 0) continue;
+        for (const double side_sign : {-1.0, 1.0}) {
+          const Vec3 at{near.A, near.y + side_sign * half, z};
+          const Cylinder wall{Frame::new_(axis, {0, 0, 1}, {1, 0, 0}), near.R};
+          const auto ball = OverEdge::new_round(at, wall, (at - Vec3{axis.x, axis.y, z}) / near.R,
+                                                {0, 0, z > 0 ? 1.0 : -1.0}, {1, 0, 0}, near.r);
+          if (!ball || ball->folds() || !over_edge_piece(*ball, cadkernel::tol::LINEAR)) continue;
+          pivots = true;
+          int missed = 0;
+          for (int i = 0; i < 2000; ++i) {
+            const Vec3 p = at + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * near.r;
+            if (given.classify(p) != Loc::Out) continue;
+            missed += (filleted.classify(p) == Loc::In) != ball->filled(p);
+          }
+          EXPECT_EQ(missed, 0) << near.name() << " about " << at.debug();
+        }
+      }
+      if (!pivots) {
+        EXPECT_NEAR(cadkernel::support::volume(*made) - cadkernel::support::volume(joined), want, 1e-4 * want) << near.name();
+      }
     }
   }
 }
