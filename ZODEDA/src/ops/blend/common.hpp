@@ -44,7 +44,8 @@ struct CornerStop {
   math::Vec3 back;
   // Another listed edge runs on from the vertex along the same tangent: a concave tool ends there, not past it.
   bool smooth = false;
-  // A smooth stop where a wall of the chain is a hole's round wall (material outside the cylinder).
+  // A smooth stop where a wall of the chain is a hole's round wall (material outside the cylinder): a convex tool
+  // ends there too.
   bool hollow = false;
   // A chamfer's leaning turn: the tool is cut there by the other edge's chamfer plane (through cut_at, outward
   // normal cut_normal) instead of flush with the other wall.

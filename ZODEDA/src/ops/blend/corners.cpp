@@ -1,6 +1,5 @@
 // Spherical corners: where three filleted edges between planes meet at a convex vertex, the cell between
-// the vertex and the centre of a ball touching the three planes, less the ball. And the corners where a convex
-// chain turns round a concave edge.
+// the vertex and the centre of a ball touching the three planes, less the ball.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,13 +7,10 @@
 
 #include "base/try.hpp"
 #include "cadkernel/control.hpp"
-#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/features.hpp"
 #include "cadkernel/ops/primitives.hpp"
-#include "cadkernel/ops/sweep/revolve.hpp"
-#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -180,145 +176,6 @@ Result<std::vector<Corner>> corner_tools(std::span<const CornerPlace> places, do
 
 Result<std::vector<Corner>> corners(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
   return corner_tools(corner_places(solid, edges, r), r);
-}
-
-// Convex corners where a chain of filleted edges on one plane turns round a concave edge square to that plane (the
-// inner rim of a pocket or a shelled box): the ball rolling in the material on the plane and the two walls swings
-// round the concave edge, its centre on a circle of radius r about it a radius under the plane, and the piece it
-// cuts is the fillet's spandrel revolved about that edge, bounded by a horn torus (major radius = minor radius = r).
-using geom::curve::Curve;
-
-namespace {
-
-// Sine of the angle within which the concave edge is taken as square to the plane (and the walls as upright).
-constexpr double RIM_SQUARE_SINE = 1e-9;
-// Kind value folded into the names of the pieces' faces.
-constexpr std::uint64_t RIM_TURN_KIND = 0x7B1A70;
-
-std::optional<Vec3> outward_plane_normal(const topo::Face& face) {
-  const auto* pl = face.surface.as<Surface::Plane>();
-  if (!pl) return std::nullopt;
-  return face.reversed ? -pl->f.z : pl->f.z;
-}
-
-// The rim turn at vertex v of the chain c0, c1 (listed straight edges on one plane) round the unlisted straight
-// edge `turn`, when the walls are upright planes, the chain edges convex and the edge turned round concave.
-std::optional<RimTurn> rim_turn_at(const topo::Solid& solid, std::size_t v, std::size_t c0, std::size_t c1,
-                                   std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
-                                   std::optional<query::SolidIndex>& index) {
-  for (const std::size_t e : {c0, c1, turn})
-    if (!solid.edges[e].curve.as<Curve::Line>() || uses[e].size() != 2) return std::nullopt;
-  std::optional<std::size_t> plane;
-  for (const auto& a : uses[c0])
-    for (const auto& b : uses[c1])
-      if (a.face == b.face) plane = a.face;
-  if (!plane) return std::nullopt;
-  const auto other = [&](std::size_t e) { return uses[e][0].face == *plane ? uses[e][1].face : uses[e][0].face; };
-  const std::size_t wall_a = other(c0), wall_b = other(c1);
-  if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) return std::nullopt;
-  const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
-  if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return std::nullopt;
-  const auto up = outward_plane_normal(solid.faces[*plane]);
-  const auto na = outward_plane_normal(solid.faces[wall_a]);
-  const auto nb = outward_plane_normal(solid.faces[wall_b]);
-  if (!up || !na || !nb) return std::nullopt;
-  if (!(std::abs(na->dot(*up)) <= RIM_SQUARE_SINE) || !(std::abs(nb->dot(*up)) <= RIM_SQUARE_SINE)) return std::nullopt;
-  if (!(na->cross(*nb).length() > RIM_SQUARE_SINE)) return std::nullopt;
-
-  // The edge turned round runs from the vertex down from the plane, square to it.
-  const Vec3 vp = solid.vertices[v];
-  const topo::Edge& te = solid.edges[turn];
-  const Vec3 down = solid.vertices[te.v0 == v ? te.v1 : te.v0] - vp;
-  const double height = down.length();
-  if (!(height > tol::LINEAR) || !(down.cross(*up).length() <= RIM_SQUARE_SINE * height) || !(down.dot(*up) < 0.0))
-    return std::nullopt;
-  const Vec3 bisector = *na + *nb;
-  if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
-
-  // Probes a small step under the plane: air between the walls, material behind both and behind each alone (the
-  // edge is concave), and the chain edges convex (air over the plane and off the wall, material under the plane
-  // behind it).
-  const auto len = [&](std::size_t e) {
-    return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
-  };
-  const double step = std::min({r, height, len(c0), len(c1)}) / 8.0;
-  if (!index) index = query::SolidIndex::new_(solid);
-  const Vec3 sink = vp - *up * step;
-  const Vec3 b = bisector.unit();
-  if (index->classify(sink + b * step) != Loc::Out || index->classify(sink - b * step) != Loc::In ||
-      index->classify(sink + (*na - *nb) * step) != Loc::In || index->classify(sink + (*nb - *na) * step) != Loc::In)
-    return std::nullopt;
-  const std::array<std::size_t, 2> chain{c0, c1};
-  for (int k = 0; k < 2; ++k) {
-    const topo::Edge& ce = solid.edges[chain[k]];
-    const Vec3 mid = (solid.vertices[ce.v0] + solid.vertices[ce.v1]) * 0.5;
-    const Vec3 n = k == 0 ? *na : *nb;
-    if (index->classify(mid - (*up + n) * step) != Loc::In || index->classify(mid + (*up + n) * step) != Loc::Out)
-      return std::nullopt;
-  }
-
-  std::array<std::uint64_t, 3> tags{solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
-  std::sort(tags.begin(), tags.end());
-  const std::uint64_t m = topo::naming::salted_tag(
-      RIM_TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
-  return RimTurn{vp, *up, *na, *nb, std::acos(std::clamp(na->dot(*nb), -1.0, 1.0)), {c0, c1}, m};
-}
-
-}  // namespace
-
-std::vector<RimTurn> rim_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
-  std::vector<RimTurn> out;
-  if (edges.size() < 2) return out;
-  std::vector<bool> listed(solid.edges.size(), false);
-  for (const std::size_t e : edges)
-    if (e < listed.size()) listed[e] = true;
-  // The edges at each vertex (the first three) and their count.
-  std::vector<std::array<std::size_t, 3>> at(solid.vertices.size());
-  std::vector<int> count(solid.vertices.size(), 0);
-  for (std::size_t e = 0; e < solid.edges.size(); ++e)
-    for (const std::size_t v : {solid.edges[e].v0, solid.edges[e].v1}) {
-      if (solid.edges[e].v0 == solid.edges[e].v1) continue;
-      if (count[v] < 3) at[v][count[v]] = e;
-      ++count[v];
-    }
-  const auto uses = solid.edge_faces();
-  std::optional<query::SolidIndex> index;
-  for (std::size_t v = 0; v < solid.vertices.size(); ++v) {
-    if (count[v] != 3) continue;
-    std::array<std::size_t, 2> chain{};
-    std::size_t n = 0;
-    std::optional<std::size_t> turn;
-    for (const std::size_t e : at[v]) {
-      if (listed[e] && n < 2)
-        chain[n++] = e;
-      else if (!listed[e])
-        turn = e;
-    }
-    if (n != 2 || !turn) continue;
-    if (auto p = rim_turn_at(solid, v, chain[0], chain[1], *turn, r, uses, index)) out.push_back(*p);
-  }
-  return out;
-}
-
-std::array<CornerStop, 2> rim_turn_stops(const RimTurn& p, double r) {
-  // Held as a turn's stop: the tool blended first lengthens the other edge past the vertex. The backs stay in
-  // the air over the edge, as a convex section's.
-  return {CornerStop{p.vertex - (p.up + p.from) * r, p.vertex, true, (p.up + p.from).unit() * r},
-          CornerStop{p.vertex - (p.up + p.to) * r, p.vertex, true, (p.up + p.to).unit() * r}};
-}
-
-Result<topo::Solid> rim_turn_tool(const RimTurn& p, double r) {
-  // Section coordinates: x away from the start wall into its material, y along the plane's normal, the concave
-  // edge on x = 0. Turned about the plane's normal from behind the one wall to behind the other.
-  const bool forward = p.up.dot(p.from.cross(p.to)) >= 0.0;
-  const Vec3 start = -(forward ? p.from : p.to);
-  const Frame g = Frame::new_(p.vertex, start.cross(p.up), start);
-  // The spandrel between the plane, the axis and the ball's arc, closed over the plane in the air.
-  std::vector<profile::Seg2> segs{profile::Seg2::arc({r, -r}, r, math::PI / 2, math::PI / 2),
-                                  profile::Seg2::line({0.0, -r}, {0.0, r}), profile::Seg2::line({0.0, r}, {r, 0.0})};
-  BASE_ASSIGN_OR_RETURN(const auto profile, profile::Profile::new_(g, std::move(segs), {}));
-  BASE_ASSIGN_OR_RETURN(auto tool, sweep::revolve(profile, 0.0, 0.0, 0.0, 1.0, p.angle));
-  return topo::naming::tag_solid(tool, p.tag);
 }
 
 }  // namespace cadkernel::ops::blend

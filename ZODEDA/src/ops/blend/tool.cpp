@@ -230,7 +230,6 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       const Vec3 n = current.faces[f].normal_at(p);
       if (n.dot(n0) > PARALLEL_DOT || n.dot(n1) > PARALLEL_DOT) open = true;
     }
-
     const Vec3 sum = n0 + n1;
     const double len = sum.length();
     const Vec3 m = len > tol::DIVISOR_FLOOR ? sum / len : Vec3{};
