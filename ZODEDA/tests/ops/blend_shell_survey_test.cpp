@@ -1006,7 +1006,7 @@ const Family FAMILIES[] = {
     {"revolve fillet shell", revolved_ring},
     {"draft shell", drafted_box_shell},
     {"draft fillet shell", drafted_fillet_shell},
-    {"shell rim fillets", shell_rim_fillet, false},
+    {"shell rim fillets", shell_rim_fillet},
 };
 
 // A failure's kind: its text with the numbers taken out.
@@ -1212,8 +1212,8 @@ TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
 }
 
-// Wrong: the inner rim of a shelled box rounded by 0.5 takes 7.2507 away where the rolling ball takes 6.6905 (the
-// straight spandrels and a quarter turn of one about each upright corner edge), with 23 faces where 19 are due.
+// The inner rim of a shelled box rounded by 0.5 takes 6.6905 away, the straight spandrels and a quarter turn of one
+// about each upright corner edge, with 19 faces (it took 7.2507 with 23 faces, the tools run on past the corners).
 TEST(EverydaySurvey, InnerRimOfAShellTurnsRoundItsCorners) {
   const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
   const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
