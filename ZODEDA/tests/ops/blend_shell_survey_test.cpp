@@ -1274,7 +1274,7 @@ std::vector<std::size_t> inner_rim_edges(const Solid& s, const InnerRim& c, doub
 }
 
 // Box or regular n-gon prism, or a box with its upright edges rounded by more than the wall, shelled open at the
-// top (and the bottom). Every rim ends up rounded by r with the spandrel swept along the cavity's perimeter and,
+// top (and the bottom); or a shelled box whose cavity has its upright corner edges rounded. Every rim ends up rounded by r with the spandrel swept along the cavity's perimeter and,
 // round each corner of the plan, turned about the corner (or about the axis of its round): Pappus gives the
 // spandrel's area times 2π (the turns of a convex plan) times the centroid's offset beyond the perimeter.
 std::optional<InnerRim> inner_rim_case(Rng& rng, int kind) {
@@ -1286,12 +1286,13 @@ std::optional<InnerRim> inner_rim_case(Rng& rng, int kind) {
   double perimeter = 0;
   std::size_t sides = 0;  // outer faces round the body
   std::size_t plan_faces = 0;  // faces the fillet leaves round each rim
-  if (kind < 2) {
+  double a = 0, b = 0;  // a box's sides
+  if (kind < 2 || kind == 3) {
     std::vector<Vec2> outline;
     int n = 4;
     double rho = 0, turn = 0;
-    if (kind == 0) {
-      const double a = random_uniform(rng, 15, 60), b = random_uniform(rng, 12, 50);
+    if (kind != 1) {
+      a = random_uniform(rng, 15, 60), b = random_uniform(rng, 12, 50);
       outline = {{-a / 2, -b / 2}, {a / 2, -b / 2}, {a / 2, b / 2}, {-a / 2, b / 2}};
       c.text = fmt::format("box {}x{}x{}", g(a), g(b), g(h));
       std::vector<Vec2> inner;
@@ -1321,7 +1322,7 @@ std::optional<InnerRim> inner_rim_case(Rng& rng, int kind) {
     sides = static_cast<std::size_t>(n);
     plan_faces = 2 * static_cast<std::size_t>(n);
   } else {
-    const double a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50);
+    a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50);
     const double R = random_uniform(rng, t + 0.5, std::min(a, b) / 4);
     const Solid box = *prim::make_box({-a / 2, -b / 2, 0}, {a / 2, b / 2, h});
     auto rounded = blend::fillet(box, edges_where(box, [&](Vec3, Vec3 m) { return std::abs(m.z - h / 2) < 1e-9; }), R);
@@ -1350,11 +1351,35 @@ std::optional<InnerRim> inner_rim_case(Rng& rng, int kind) {
   c.text += fmt::format(" shell t{} open {} inner rim r{}", g(t), both ? "top+bottom" : "top", g(c.r));
   c.rims.push_back({h, 1});
   if (both) c.rims.push_back({0, -1});
+  if (kind == 3) {
+    // The cavity's upright corner edges rounded first, by more than the rim's fillet.
+    const double R = random_uniform(rng, c.r + 0.3, std::min(a, b) / 5);
+    const double hx = a / 2 - t - R, hy = b / 2 - t - R;
+    const auto upright = edges_where(c.shelled, [&](Vec3 v, Vec3 m) {
+      return std::abs(v.z - m.z) > 1 && std::abs(std::abs(m.x) - (a / 2 - t)) < 1e-9 &&
+             std::abs(std::abs(m.y) - (b / 2 - t)) < 1e-9;
+    });
+    if (upright.size() != 4) return std::nullopt;
+    auto round = blend::fillet(c.shelled, upright, R);
+    if (!round) return std::nullopt;
+    c.shelled = std::move(*round);
+    c.text += fmt::format(" cavity's upright edges R{}", g(R));
+    c.plan = [hx, hy, R](Vec2 p) {
+      const double qx = std::abs(p.x) - hx, qy = std::abs(p.y) - hy;
+      return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - R;
+    };
+    c.corners.clear();
+    for (const double sx : {-1.0, 1.0})
+      for (const double sy : {-1.0, 1.0}) c.corners.push_back({sx * (hx + R / std::sqrt(2.0)), sy * (hy + R / std::sqrt(2.0))});
+    perimeter = 2 * (a - 2 * t - 2 * R) + 2 * (b - 2 * t - 2 * R) + 2 * PI * R;
+  }
   c.rim = inner_rim_edges(c.shelled, c, t);
   c.cut = static_cast<double>(c.rims.size()) * spandrel(c.r) * (perimeter + 2 * PI * spandrel_offset(c.r));
   // Outside and inside the sides, a bottom each unless open, a rim face per opening, and round each rim a fillet
   // per side of the plan and a torus per corner (about the concave corner, or about the round).
   c.faces = 2 * sides + (both ? 0 : 2) + c.rims.size() + c.rims.size() * plan_faces;
+  // The cavity's rounds, each rim's fillet then a cylinder and a torus along each.
+  if (kind == 3) c.faces = 2 * sides + (both ? 0 : 2) + c.rims.size() + 4 + c.rims.size() * 8;
   return c;
 }
 
@@ -1390,7 +1415,7 @@ std::optional<std::string> inner_rim_miss(const InnerRim& c, const Solid& rounde
 // volume (Pappus round the corners), validity, face counts, and the body near the corners point by point.
 TEST(EverydaySurvey, InnerRimsOfShelledBodiesFollowTheRollingBall) {
   Rng rng(0x1A7E5);
-  for (int kind = 0; kind < 3; ++kind)
+  for (int kind = 0; kind < 4; ++kind)
     for (int n = 0; n < 6; ++n) {
       const auto c = inner_rim_case(rng, kind);
       ASSERT_TRUE(c.has_value()) << kind << " " << n;
