@@ -1430,6 +1430,28 @@ TEST(EverydaySurvey, InnerRimsOfShelledBodiesFollowTheRollingBall) {
     }
 }
 
+// A chamfer of the same rim has no ball to turn: its planes run on past the corner until they meet, and each
+// corner loses the part of the wall under both, a pyramid of d³/3.
+TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
+  const double a = 40, b = 30, c = 20, t = 2;
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
+  const auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
+    const bool side = std::abs(m.x - t) < 1e-9 || std::abs(m.x - (a - t)) < 1e-9 || std::abs(m.y - t) < 1e-9 ||
+                      std::abs(m.y - (b - t)) < 1e-9;
+    return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
+  });
+  for (const double d : {0.3, 0.5, 1.5}) {
+    const auto cut = blend::chamfer(*shelled, rim, d);
+    ASSERT_TRUE(cut.has_value()) << d << ": " << cut.error().display();
+    EXPECT_EQ(invalid(*cut), std::nullopt) << d;
+    const double want = d * d / 2 * 2 * (a + b - 4 * t) + 4 * d * d * d / 3;
+    EXPECT_NEAR(volume(*shelled) - volume(*cut), want, 1e-9 * volume(*cut)) << d;
+    EXPECT_EQ(cut->faces.size(), 15u) << d;
+  }
+}
+
 }  // namespace survey
 
 }  // namespace
