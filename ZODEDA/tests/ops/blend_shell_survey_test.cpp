@@ -1212,18 +1212,25 @@ TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
 }
 
-// The inner rim of a shelled box rounded by 0.5 takes 6.6905 away, the straight spandrels and a quarter turn of one
-// about each upright corner edge, with 19 faces (it took 7.2507 with 23 faces, the tools run on past the corners).
-TEST(EverydaySurvey, InnerRimOfAShellTurnsRoundItsCorners) {
-  const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
+// A box a × b × c shelled by t open at the top, and the top edges over its inner sides.
+std::pair<cadkernel::Result<Solid>, std::vector<std::size_t>> open_box_inner_rim(double a, double b, double c, double t) {
   const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
-  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
-  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
-  const auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
+  auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  if (!shelled) return {std::move(shelled), {}};
+  auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
     const bool side = std::abs(m.x - t) < 1e-9 || std::abs(m.x - (a - t)) < 1e-9 || std::abs(m.y - t) < 1e-9 ||
                       std::abs(m.y - (b - t)) < 1e-9;
     return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
   });
+  return {std::move(shelled), std::move(rim)};
+}
+
+// The inner rim of a shelled box rounded by 0.5 takes 6.6905 away, the straight spandrels and a quarter turn of one
+// about each upright corner edge, with 19 faces (it took 7.2507 with 23 faces, the tools run on past the corners).
+TEST(EverydaySurvey, InnerRimOfAShellTurnsRoundItsCorners) {
+  const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
+  const auto [shelled, rim] = open_box_inner_rim(a, b, c, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
   ASSERT_EQ(rim.size(), 4u);
   const auto rounded = blend::fillet(*shelled, rim, r);
   ASSERT_TRUE(rounded.has_value()) << rounded.error().display();
@@ -1434,14 +1441,9 @@ TEST(EverydaySurvey, InnerRimsOfShelledBodiesFollowTheRollingBall) {
 // corner loses the part of the wall under both, a pyramid of d³/3.
 TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
   const double a = 40, b = 30, c = 20, t = 2;
-  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
-  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  const auto [shelled, rim] = open_box_inner_rim(a, b, c, t);
   ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
-  const auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
-    const bool side = std::abs(m.x - t) < 1e-9 || std::abs(m.x - (a - t)) < 1e-9 || std::abs(m.y - t) < 1e-9 ||
-                      std::abs(m.y - (b - t)) < 1e-9;
-    return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
-  });
+  ASSERT_EQ(rim.size(), 4u);
   for (const double d : {0.3, 0.5, 1.5}) {
     const auto cut = blend::chamfer(*shelled, rim, d);
     ASSERT_TRUE(cut.has_value()) << d << ": " << cut.error().display();
