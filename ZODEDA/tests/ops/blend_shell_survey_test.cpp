@@ -1006,7 +1006,7 @@ const Family FAMILIES[] = {
     {"revolve fillet shell", revolved_ring},
     {"draft shell", drafted_box_shell},
     {"draft fillet shell", drafted_fillet_shell},
-    {"shell rim fillets", shell_rim_fillet, false},
+    {"shell rim fillets", shell_rim_fillet},
 };
 
 // A failure's kind: its text with the numbers taken out.
@@ -1212,24 +1212,246 @@ TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
 }
 
-// Wrong: the inner rim of a shelled box rounded by 0.5 takes 7.2507 away where the rolling ball takes 6.6905 (the
-// straight spandrels and a quarter turn of one about each upright corner edge), with 23 faces where 19 are due.
-TEST(EverydaySurvey, DISABLED_InnerRimOfAShellTurnsRoundItsCorners) {
-  const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
+// A box a × b × c shelled by t open at the top, and the top edges over its inner sides.
+std::pair<cadkernel::Result<Solid>, std::vector<std::size_t>> open_box_inner_rim(double a, double b, double c, double t) {
   const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
-  const auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
-  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
-  const auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
+  auto shelled = cadkernel::ops::offset::shell(box, std::vector<std::size_t>{*face_at(box, {a / 2, b / 2, c})}, t);
+  if (!shelled) return {std::move(shelled), {}};
+  auto rim = edges_where(*shelled, [&](Vec3 v, Vec3 m) {
     const bool side = std::abs(m.x - t) < 1e-9 || std::abs(m.x - (a - t)) < 1e-9 || std::abs(m.y - t) < 1e-9 ||
                       std::abs(m.y - (b - t)) < 1e-9;
     return std::abs(v.z - c) < 1e-9 && std::abs(m.z - c) < 1e-9 && side;
   });
+  return {std::move(shelled), std::move(rim)};
+}
+
+// The inner rim of a shelled box rounded by 0.5 takes 6.6905 away, the straight spandrels and a quarter turn of one
+// about each upright corner edge, with 19 faces (it took 7.2507 with 23 faces, the tools run on past the corners).
+TEST(EverydaySurvey, InnerRimOfAShellTurnsRoundItsCorners) {
+  const double a = 40, b = 30, c = 20, t = 2, r = 0.5;
+  const auto [shelled, rim] = open_box_inner_rim(a, b, c, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
   ASSERT_EQ(rim.size(), 4u);
   const auto rounded = blend::fillet(*shelled, rim, r);
   ASSERT_TRUE(rounded.has_value()) << rounded.error().display();
   const double cut = spandrel(r) * (2 * (a + b - 4 * t) + 2 * PI * spandrel_offset(r));
   EXPECT_NEAR(volume(*shelled) - volume(*rounded), cut, 1e-9 * volume(*rounded));
   EXPECT_EQ(rounded->faces.size(), 19u);
+}
+
+
+// A shelled body whose inner rim is filleted: the cavity's plan (convex, by signed distance: negative inside), the
+// rims' heights with the side their body lies on, the volume the fillet must take and its face count.
+struct InnerRim {
+  std::string text;
+  Solid shelled;
+  std::vector<std::size_t> rim;
+  double r = 0;
+  std::function<double(Vec2)> plan;
+  std::vector<std::pair<double, double>> rims;  // height, +1 when the body lies below it, −1 above
+  std::vector<Vec2> corners;                     // where the rim turns, in plan
+  double cut = 0;
+  std::size_t faces = 0;
+};
+
+// Signed distance to the convex polygon (counter-clockwise), by its sides.
+double polygon_distance(const std::vector<Vec2>& pts, Vec2 p) {
+  double inside = -INFINITY, outside = INFINITY;
+  bool out = false;
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    const Vec2 a = pts[k], b = pts[(k + 1) % pts.size()];
+    const Vec2 d = b - a;
+    const double len = std::hypot(d.x, d.y);
+    const double side = ((p.x - a.x) * d.y - (p.y - a.y) * d.x) / len;  // > 0 outside
+    inside = std::max(inside, side);
+    out = out || side > 0;
+    const double u = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / (len * len), 0.0, 1.0);
+    outside = std::min(outside, std::hypot(p.x - a.x - u * d.x, p.y - a.y - u * d.y));
+  }
+  return out ? outside : inside;
+}
+
+// The rim edges: at a rim's height, their middle inside the outline by more than half the wall.
+std::vector<std::size_t> inner_rim_edges(const Solid& s, const InnerRim& c, double t) {
+  return edges_where(s, [&](Vec3 v, Vec3 m) {
+    bool at_rim = false;
+    for (const auto& [z, side] : c.rims) at_rim = at_rim || (std::abs(v.z - z) < 1e-9 && std::abs(m.z - z) < 1e-9);
+    return at_rim && c.plan({m.x, m.y}) < t / 2;
+  });
+}
+
+// Box or regular n-gon prism, or a box with its upright edges rounded by more than the wall, shelled open at the
+// top (and the bottom); or a shelled box whose cavity has its upright corner edges rounded. Every rim ends up rounded by r with the spandrel swept along the cavity's perimeter and,
+// round each corner of the plan, turned about the corner (or about the axis of its round): Pappus gives the
+// spandrel's area times 2π (the turns of a convex plan) times the centroid's offset beyond the perimeter.
+std::optional<InnerRim> inner_rim_case(Rng& rng, int kind) {
+  InnerRim c;
+  const double t = random_uniform(rng, 1, 4), h = random_uniform(rng, 10, 30);
+  c.r = random_uniform(rng, 0.1, 0.45) * t;
+  const bool both = random_uniform(rng, 0, 1) < 0.4;
+  std::optional<Solid> body;
+  double perimeter = 0;
+  std::size_t sides = 0;  // outer faces round the body
+  std::size_t plan_faces = 0;  // faces the fillet leaves round each rim
+  double a = 0, b = 0;  // a box's sides
+  if (kind < 2 || kind == 3) {
+    std::vector<Vec2> outline;
+    int n = 4;
+    double rho = 0, turn = 0;
+    if (kind != 1) {
+      a = random_uniform(rng, 15, 60), b = random_uniform(rng, 12, 50);
+      outline = {{-a / 2, -b / 2}, {a / 2, -b / 2}, {a / 2, b / 2}, {-a / 2, b / 2}};
+      c.text = fmt::format("box {}x{}x{}", g(a), g(b), g(h));
+      std::vector<Vec2> inner;
+      for (const Vec2 q : outline) inner.push_back({q.x - std::copysign(t, q.x), q.y - std::copysign(t, q.y)});
+      c.plan = [inner](Vec2 p) { return polygon_distance(inner, p); };
+      c.corners = inner;
+      perimeter = 2 * (a - 2 * t) + 2 * (b - 2 * t);
+    } else {
+      n = 3 + static_cast<int>(random_uniform(rng, 0, 6));
+      rho = random_uniform(rng, 8, 25), turn = random_uniform(rng, 0, PI);
+      for (int k = 0; k < n; ++k)
+        outline.push_back({rho * std::cos(turn + 2 * PI * k / n), rho * std::sin(turn + 2 * PI * k / n)});
+      c.text = fmt::format("{}-gon prism circumradius {} turned {} h{}", n, g(rho), g(turn), g(h));
+      const double in_rho = (rho * std::cos(PI / n) - t) / std::cos(PI / n);
+      std::vector<Vec2> inner;
+      for (int k = 0; k < n; ++k)
+        inner.push_back({in_rho * std::cos(turn + 2 * PI * k / n), in_rho * std::sin(turn + 2 * PI * k / n)});
+      c.plan = [inner](Vec2 p) { return polygon_distance(inner, p); };
+      c.corners = inner;
+      perimeter = 2 * n * in_rho * std::sin(PI / n);
+    }
+    std::vector<Seg2> segs;
+    for (std::size_t k = 0; k < outline.size(); ++k) segs.push_back(Seg2::line(outline[k], outline[(k + 1) % outline.size()]));
+    auto prism = cadkernel::ops::sweep::extrude(*Profile::new_(Frame{}, segs, {}), h);
+    if (!prism) return std::nullopt;
+    body = std::move(*prism);
+    sides = static_cast<std::size_t>(n);
+    plan_faces = 2 * static_cast<std::size_t>(n);
+  } else {
+    a = random_uniform(rng, 20, 60), b = random_uniform(rng, 15, 50);
+    const double R = random_uniform(rng, t + 0.5, std::min(a, b) / 4);
+    const Solid box = *prim::make_box({-a / 2, -b / 2, 0}, {a / 2, b / 2, h});
+    auto rounded = blend::fillet(box, edges_where(box, [&](Vec3, Vec3 m) { return std::abs(m.z - h / 2) < 1e-9; }), R);
+    if (!rounded) return std::nullopt;
+    body = std::move(*rounded);
+    c.text = fmt::format("box {}x{}x{} upright edges R{}", g(a), g(b), g(h), g(R));
+    const double hx = a / 2 - R, hy = b / 2 - R, in = R - t;
+    c.plan = [hx, hy, in](Vec2 p) {
+      const double qx = std::abs(p.x) - hx, qy = std::abs(p.y) - hy;
+      return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - in;
+    };
+    // The round's middle.
+    for (const double sx : {-1.0, 1.0})
+      for (const double sy : {-1.0, 1.0}) c.corners.push_back({sx * (hx + in / std::sqrt(2.0)), sy * (hy + in / std::sqrt(2.0))});
+    perimeter = 2 * (a - 2 * R) + 2 * (b - 2 * R) + 2 * PI * in;
+    sides = 8;
+    plan_faces = 8;  // the rounds' fillets are the corners' tori
+  }
+  std::vector<Vec3> open{{0, 0, h}};
+  if (both) open.push_back({0, 0, 0});
+  const auto faces = faces_at(*body, open);
+  if (!faces) return std::nullopt;
+  auto shelled = cadkernel::ops::offset::shell(*body, *faces, t);
+  if (!shelled) return std::nullopt;
+  c.shelled = std::move(*shelled);
+  c.text += fmt::format(" shell t{} open {} inner rim r{}", g(t), both ? "top+bottom" : "top", g(c.r));
+  c.rims.push_back({h, 1});
+  if (both) c.rims.push_back({0, -1});
+  if (kind == 3) {
+    // The cavity's upright corner edges rounded first, by more than the rim's fillet.
+    const double R = random_uniform(rng, c.r + 0.3, std::min(a, b) / 5);
+    const double hx = a / 2 - t - R, hy = b / 2 - t - R;
+    const auto upright = edges_where(c.shelled, [&](Vec3 v, Vec3 m) {
+      return std::abs(v.z - m.z) > 1 && std::abs(std::abs(m.x) - (a / 2 - t)) < 1e-9 &&
+             std::abs(std::abs(m.y) - (b / 2 - t)) < 1e-9;
+    });
+    if (upright.size() != 4) return std::nullopt;
+    auto round = blend::fillet(c.shelled, upright, R);
+    if (!round) return std::nullopt;
+    c.shelled = std::move(*round);
+    c.text += fmt::format(" cavity's upright edges R{}", g(R));
+    c.plan = [hx, hy, R](Vec2 p) {
+      const double qx = std::abs(p.x) - hx, qy = std::abs(p.y) - hy;
+      return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - R;
+    };
+    c.corners.clear();
+    for (const double sx : {-1.0, 1.0})
+      for (const double sy : {-1.0, 1.0}) c.corners.push_back({sx * (hx + R / std::sqrt(2.0)), sy * (hy + R / std::sqrt(2.0))});
+    perimeter = 2 * (a - 2 * t - 2 * R) + 2 * (b - 2 * t - 2 * R) + 2 * PI * R;
+  }
+  c.rim = inner_rim_edges(c.shelled, c, t);
+  c.cut = static_cast<double>(c.rims.size()) * spandrel(c.r) * (perimeter + 2 * PI * spandrel_offset(c.r));
+  // Outside and inside the sides, a bottom each unless open, a rim face per opening, and round each rim a fillet
+  // per side of the plan and a torus per corner (about the concave corner, or about the round).
+  c.faces = 2 * sides + (both ? 0 : 2) + c.rims.size() + c.rims.size() * plan_faces;
+  // The cavity's rounds, each rim's fillet then a cylinder and a torus along each.
+  if (kind == 3) c.faces = 2 * sides + (both ? 0 : 2) + c.rims.size() + 4 + c.rims.size() * 8;
+  return c;
+}
+
+// Near each corner of each rim, points of the filleted body against the rolling ball: a point of the wall is kept
+// where a ball of radius r inside the body (its centre at least r under the rim and r off the cavity) reaches it.
+// Points within 1e-6 of the ball's surface or the walls are skipped.
+std::optional<std::string> inner_rim_miss(const InnerRim& c, const Solid& rounded, Rng& rng, int points) {
+  const auto index = cadkernel::query::SolidIndex::new_(rounded);
+  const double r = c.r;
+  for (const auto& [z, below] : c.rims)
+    for (const Vec2 corner : c.corners)
+      for (int k = 0; k < points; ++k) {
+        const Vec3 p{corner.x + random_uniform(rng, -r, r), corner.y + random_uniform(rng, -r, r),
+                     z - below * random_uniform(rng, 0, r)};
+        const double d = c.plan({p.x, p.y});
+        const double depth = below * (z - p.z);  // under the rim, into the body
+        if (std::abs(d) < 1e-6 || depth < 1e-6) continue;
+        bool kept = false;
+        if (d > 0) {
+          const double dz = std::max(0.0, r - depth), dxy = std::max(0.0, r - d);
+          const double reach = std::hypot(dz, dxy);
+          if (std::abs(reach - r) < 1e-6) continue;
+          kept = reach < r;
+        }
+        const Loc got = index.classify(p);
+        if (got == Loc::On || (got == Loc::In) != kept)
+          return fmt::format("({}, {}, {}) should be {}", g(p.x), g(p.y), g(p.z), kept ? "in" : "out");
+      }
+  return std::nullopt;
+}
+
+// Shelled boxes, prisms and round-cornered boxes of many sizes, their inner rims filleted: the rolling ball's
+// volume (Pappus round the corners), validity, face counts, and the body near the corners point by point.
+TEST(EverydaySurvey, InnerRimsOfShelledBodiesFollowTheRollingBall) {
+  Rng rng(0x1A7E5);
+  for (int kind = 0; kind < 4; ++kind)
+    for (int n = 0; n < 6; ++n) {
+      const auto c = inner_rim_case(rng, kind);
+      ASSERT_TRUE(c.has_value()) << kind << " " << n;
+      SCOPED_TRACE(c->text);
+      ASSERT_EQ(c->rim.size(), c->rims.size() * (kind == 1 ? c->corners.size() : kind == 0 ? 4 : 8));
+      const auto rounded = blend::fillet(c->shelled, c->rim, c->r);
+      ASSERT_TRUE(rounded.has_value()) << rounded.error().display();
+      EXPECT_EQ(invalid(*rounded), std::nullopt);
+      EXPECT_NEAR(volume(c->shelled) - volume(*rounded), c->cut, 1e-9 * std::max(1.0, c->cut));
+      EXPECT_EQ(rounded->faces.size(), c->faces);
+      EXPECT_EQ(inner_rim_miss(*c, *rounded, rng, 200), std::nullopt);
+    }
+}
+
+// A chamfer of the same rim has no ball to turn: its planes run on past the corner until they meet, and each
+// corner loses the part of the wall under both, a pyramid of d³/3.
+TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
+  const double a = 40, b = 30, c = 20, t = 2;
+  const auto [shelled, rim] = open_box_inner_rim(a, b, c, t);
+  ASSERT_TRUE(shelled.has_value()) << shelled.error().display();
+  ASSERT_EQ(rim.size(), 4u);
+  for (const double d : {0.3, 0.5, 1.5}) {
+    const auto cut = blend::chamfer(*shelled, rim, d);
+    ASSERT_TRUE(cut.has_value()) << d << ": " << cut.error().display();
+    EXPECT_EQ(invalid(*cut), std::nullopt) << d;
+    const double want = d * d / 2 * 2 * (a + b - 4 * t) + 4 * d * d * d / 3;
+    EXPECT_NEAR(volume(*shelled) - volume(*cut), want, 1e-9 * volume(*cut)) << d;
+    EXPECT_EQ(cut->faces.size(), 15u) << d;
+  }
 }
 
 }  // namespace survey

@@ -573,6 +573,75 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   return current;
 }
 
+// The pieces where convex chains turn round concave edges, cut from the body after the straight tools: in one
+// subtraction while they lie apart, else one at a time. A piece that cannot be made or cut refuses the chain.
+Result<topo::Solid> cut_rim_turns(topo::Solid current, std::span<const RimTurn> rims, double size) {
+  if (rims.empty()) return current;
+  const control::Control plain{};
+  const auto refuse = [](const RimTurn& t, const Error& why) -> Error {
+    if (why.kind() == Error::Kind::Cancelled) return why;
+    return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round an edge "
+                                     "could not be rounded ({})",
+                                     t.edges[0], t.edges[1], why.message()));
+  };
+  std::vector<topo::Solid> pieces;
+  pieces.reserve(rims.size());
+  for (const RimTurn& t : rims) {
+    auto piece = rim_turn_tool(t, size);
+    if (!piece) return std::unexpected(refuse(t, piece.error()));
+    pieces.push_back(std::move(*piece));
+  }
+  for (const auto& batch : apart_batches(pieces)) {
+    if (batch.size() > 1) {
+      topo::Solid joint = pieces[batch.front()];
+      for (std::size_t j = 1; j < batch.size(); ++j) joint = joint.merged(pieces[batch[j]]);
+      if (auto cut = boolean::boolean_with(current, joint, boolean::BoolOp::Subtract, plain)) {
+        current = std::move(*cut);
+        continue;
+      }
+    }
+    for (const std::size_t j : batch) {
+      auto cut = boolean::boolean_with(current, pieces[j], boolean::BoolOp::Subtract, plain);
+      if (!cut) return std::unexpected(refuse(rims[j], cut.error()));
+      current = std::move(*cut);
+    }
+  }
+  return current;
+}
+
+// The smooth stops at the ends of listed edges whose wall there is a hole's round wall, marked hollow.
+void mark_hollow_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
+                       std::span<std::vector<CornerStop>> stops) {
+  using geom::surface::Surface;
+  const auto uses = solid.edge_faces();
+  std::vector<Vec3> hollow;
+  for (const std::size_t e : edges) {
+    const topo::Edge& edge = solid.edges[e];
+    if (edge.v0 == edge.v1) continue;
+    for (const auto& use : uses[e]) {
+      const topo::Face& face = solid.faces[use.face];
+      const auto* cy = face.surface.as<Surface::Cylinder>();
+      if (!cy) continue;
+      for (const std::size_t v : {edge.v0, edge.v1}) {
+        const Vec3 p = solid.vertices[v];
+        const Vec3 d = p - cy->f.o;
+        if (face.normal_at(p).dot(d - cy->f.z * d.dot(cy->f.z)) < 0.0) hollow.push_back(p);
+      }
+    }
+  }
+  if (hollow.empty()) return;
+  // Sorted along x, each stop matched against those within reach.
+  std::sort(hollow.begin(), hollow.end(), [](Vec3 a, Vec3 b) { return a.x < b.x; });
+  for (auto& list : stops)
+    for (CornerStop& stop : list) {
+      if (!stop.smooth) continue;
+      const auto from = std::lower_bound(hollow.begin(), hollow.end(), stop.vertex.x - tol::SECOND,
+                                         [](Vec3 a, double x) { return a.x < x; });
+      for (auto it = from; it != hollow.end() && it->x <= stop.vertex.x + tol::SECOND && !stop.hollow; ++it)
+        stop.hollow = stop.vertex.distance(*it) < tol::SECOND;
+    }
+}
+
 // The corner tools and, when there are several lying well apart, all of them in one body.
 struct CornerCut {
   std::vector<Corner> corners;
@@ -634,8 +703,13 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       turn_ends.push_back(leaning_turn_stops(*round));
     }
   }
+  std::vector<RimTurn> rims;
+  if (blend.is_fillet()) rims = rim_turns(solid, edges, size);
   std::vector<std::vector<CornerStop>> stops(edges.size());
   for (std::size_t k = 0; k < edges.size(); ++k) {
+    for (const RimTurn& t : rims)
+      for (int j = 0; j < 2; ++j)
+        if (t.edges[j] == edges[k]) stops[k].push_back(rim_turn_stops(t, size)[j]);
     for (const CornerPlace& c : places)
       if (std::find(c.edges.begin(), c.edges.end(), edges[k]) != c.edges.end())
         stops[k].push_back({c.centre, c.vertex, false, {}});
@@ -644,7 +718,12 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
         if (turns[i].edges[j] == edges[k]) stops[k].push_back(turn_ends[i][j]);
   }
   smooth_stops(solid, edges, stops);
-  if (places.empty()) return cut_edges(solid, edges, blend, midpoints, stops, turns);
+  mark_hollow_stops(solid, edges, stops);
+  const auto cut_all = [&]() -> Result<topo::Solid> {
+    BASE_ASSIGN_OR_RETURN(auto body, cut_edges(solid, edges, blend, midpoints, stops, turns));
+    return cut_rim_turns(std::move(body), rims, size);
+  };
+  if (places.empty()) return cut_all();
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
   // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,
@@ -663,7 +742,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       return i;
     }
     try {
-      cut = cut_edges(solid, edges, blend, midpoints, stops, turns);
+      cut = cut_all();
       if (*cut && tools_ready.load(std::memory_order_acquire) && *made) {
         cut = cut_corners(std::move(**cut), **made);
         corners_cut = true;

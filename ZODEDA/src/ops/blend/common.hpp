@@ -44,6 +44,9 @@ struct CornerStop {
   math::Vec3 back;
   // Another listed edge runs on from the vertex along the same tangent: a concave tool ends there, not past it.
   bool smooth = false;
+  // A smooth stop where a wall of the chain is a hole's round wall (material outside the cylinder): a convex tool
+  // ends there too.
+  bool hollow = false;
   // A chamfer's leaning turn: the tool is cut there by the other edge's chamfer plane (through cut_at, outward
   // normal cut_normal) instead of flush with the other wall.
   bool cut = false;
@@ -179,6 +182,26 @@ std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t);
 // The piece: under the tube down to the depth, bounded by both straight tools' end sections and by the walls'
 // planes below the edge; in two solids, split at the fold, where the contact on the edge runs down and up again.
 Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, std::uint64_t tag);
+
+// Where a chain of two listed convex straight edges on a plane turns round an unlisted concave edge square to it,
+// between upright plane walls (the inner rim of a pocket): the vertex, the plane's outward normal, the walls'
+// outward normals (the first edge's, then the second's), the angle between them, the two edges and the tag of the
+// piece's faces.
+struct RimTurn {
+  math::Vec3 vertex;
+  math::Vec3 up;
+  math::Vec3 from;
+  math::Vec3 to;
+  double angle = 0.0;
+  std::array<std::size_t, 2> edges{};
+  std::uint64_t tag = 0;
+};
+// The rim turns of the listed edges, by ascending vertex index.
+std::vector<RimTurn> rim_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// Where the straight fillets of the turn's first and second edge stop: the ball's centre in the vertex's planes.
+std::array<CornerStop, 2> rim_turn_stops(const RimTurn& p, double r);
+// The piece the rolling ball cuts as it swings round the concave edge: the spandrel revolved about that edge.
+Result<topo::Solid> rim_turn_tool(const RimTurn& p, double r);
 
 // A listed edge as it ran on the solid before any edge was blended: its ends, and that solid's index.
 struct GivenEdge {

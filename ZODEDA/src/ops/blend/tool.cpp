@@ -260,6 +260,14 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     return std::any_of(stops.begin(), stops.end(),
                        [&](const CornerStop& s) { return s.smooth && s.vertex.distance(p) < tol::SECOND; });
   };
+  // A convex tool ends where the chain runs on smoothly beside a hole's round wall: past the end the wall curves
+  // away into the material, and a tool run on there would cut deeper than the ball.
+  const auto hollow_end = [&](int j) {
+    const Vec3 p = edge.curve.eval(ends[j].first);
+    return std::any_of(stops.begin(), stops.end(), [&](const CornerStop& s) {
+      return s.smooth && s.hollow && s.vertex.distance(p) < tol::SECOND;
+    });
+  };
   // A fillet of a straight edge stops at the ball centre of the corner at each end's own vertex (a chamfer at the
   // vertex of a turn, its stop's centre).
   std::array<std::optional<double>, 2> corner_at{};
@@ -341,7 +349,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
         flush[j].push_back(&*own_cuts[j]);
       }
     }
-    if (kinds[j] == EndKind::Open && convex) amount = 2.0 * delta;
+    if (kinds[j] == EndKind::Open && convex && !hollow_end(j)) amount = 2.0 * delta;
     extended[j] = ends[j].first + ends[j].second * amount * per_length;
   }
 

@@ -44,16 +44,17 @@ std::optional<Vec3> plane_normal(const topo::Face& face) {
   return face.reversed ? -pl->f.z : pl->f.z;
 }
 
-// The turn at vertex v of the chain c0, c1 (listed concave straight edges on one plane) round the straight edge
-// `turn` (convex, square to the plane), when they are such; uses the solid's edge uses.
-std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::size_t c0, std::size_t c1,
-                                 std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
-                                 std::optional<query::SolidIndex>& index) {
-  const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
-  const auto circular = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Circle>() != nullptr; };
-  if (!(straight(c0) || circular(c0)) || !(straight(c1) || circular(c1)) || !straight(turn)) return std::nullopt;
-  if (uses[c0].size() != 2 || uses[c1].size() != 2 || uses[turn].size() != 2) return std::nullopt;
-  // The plane both chain edges lie on, and the wall of each.
+double edge_length(const topo::Solid& solid, std::size_t e) {
+  return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
+}
+
+// The plane two chain edges lie on and the wall of each, when the edge turned round lies between those walls.
+struct ChainFaces {
+  std::size_t plane, wall_a, wall_b;
+};
+
+std::optional<ChainFaces> chain_faces(const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t c0,
+                                      std::size_t c1, std::size_t turn) {
   std::optional<std::size_t> plane;
   for (const auto& a : uses[c0])
     for (const auto& b : uses[c1])
@@ -65,8 +66,24 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) return std::nullopt;
   const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
   if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return std::nullopt;
+  return ChainFaces{*plane, wall_a, wall_b};
+}
+
+// The turn at vertex v of the chain c0, c1 (listed concave straight edges on one plane) round the straight edge
+// `turn` (convex, square to the plane), when they are such; uses the solid's edge uses.
+std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::size_t c0, std::size_t c1,
+                                 std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                 std::optional<query::SolidIndex>& index) {
+  const auto straight = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Line>() != nullptr; };
+  const auto circular = [&](std::size_t e) { return solid.edges[e].curve.as<Curve::Circle>() != nullptr; };
+  if (!(straight(c0) || circular(c0)) || !(straight(c1) || circular(c1)) || !straight(turn)) return std::nullopt;
+  if (uses[c0].size() != 2 || uses[c1].size() != 2 || uses[turn].size() != 2) return std::nullopt;
+  // The plane both chain edges lie on, and the wall of each.
+  const auto faces = chain_faces(uses, c0, c1, turn);
+  if (!faces) return std::nullopt;
+  const std::size_t plane = faces->plane, wall_a = faces->wall_a, wall_b = faces->wall_b;
   const Vec3 vp = solid.vertices[v];
-  const auto nt = plane_normal(solid.faces[*plane]);
+  const auto nt = plane_normal(solid.faces[plane]);
   if (!nt) return std::nullopt;
   // A wall is a plane, or a cylinder about an axis square to the plane (its normal taken at the vertex).
   const auto wall_normal = [&](std::size_t f) -> std::optional<Vec3> {
@@ -102,9 +119,7 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
 
   // Probes a small step off the vertex: the walls' outer side is air above the plane, their inner side
   // material, and the chain edges are concave (material above the plane behind each wall).
-  const auto len = [&](std::size_t e) {
-    return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
-  };
+  const auto len = [&](std::size_t e) { return edge_length(solid, e); };
   const double step = std::min({r, height, len(c0), len(c1)}) / 8.0;
   if (!index) index = query::SolidIndex::new_(solid);
   const Vec3 lift = vp + *nt * step;
@@ -141,14 +156,14 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   }
   if (halvings == DEPTH_HALVINGS) depth = 0.0;
 
-  std::array<std::uint64_t, 3> tags{solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+  std::array<std::uint64_t, 3> tags{solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
   std::sort(tags.begin(), tags.end());
   const std::uint64_t m = topo::naming::salted_tag(
       TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
   TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
   out.leaning = leaning;
   out.curved = curved;
-  out.faces = {solid.faces[*plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+  out.faces = {solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
@@ -182,10 +197,11 @@ std::vector<bool> listed_mask(const topo::Solid& solid, std::span<const std::siz
   return listed;
 }
 
-}  // namespace
-
-std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
-  std::vector<TurnPlace> out;
+// The places found by place_at(solid, v, c0, c1, turn, r, uses, index) at each vertex of three edges, two of them
+// listed (the chain c0, c1) and one not (turn), by ascending vertex index.
+template <class Place, class At>
+std::vector<Place> chain_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r, At place_at) {
+  std::vector<Place> out;
   if (edges.size() < 2) return out;
   const std::vector<bool> listed = listed_mask(solid, edges);
   // Vertices with more than three edges are not corners of this kind.
@@ -204,9 +220,15 @@ std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std
         turn = e;
     }
     if (n != 2 || !turn) continue;
-    if (auto p = turn_at(solid, v, chain[0], chain[1], *turn, r, uses, index)) out.push_back(*p);
+    if (auto p = place_at(solid, v, chain[0], chain[1], *turn, r, uses, index)) out.push_back(*p);
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  return chain_turns<TurnPlace>(solid, edges, r, turn_at);
 }
 
 std::vector<RoundedTurn> rounded_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
@@ -501,6 +523,96 @@ Result<topo::Solid> turn_tool(const TurnPlace& p, double r) {
     segs.push_back(profile::Seg2::line({r, 0.0}, {0.0, 0.0}));
     segs.push_back(profile::Seg2::line({0.0, 0.0}, {0.0, r}));
   }
+  BASE_ASSIGN_OR_RETURN(const auto profile, profile::Profile::new_(g, std::move(segs), {}));
+  BASE_ASSIGN_OR_RETURN(auto tool, sweep::revolve(profile, 0.0, 0.0, 0.0, 1.0, p.angle));
+  return topo::naming::tag_solid(tool, p.tag);
+}
+
+// Convex corners where a chain of filleted edges on one plane turns round a concave edge square to that plane (the
+// inner rim of a pocket or a shelled box): the ball rolling in the material on the plane and the two walls swings
+// round the concave edge, its centre on a circle of radius r about it a radius under the plane, and the piece it
+// cuts is the fillet's spandrel revolved about that edge, bounded by a horn torus (major radius = minor radius = r).
+namespace {
+
+// Kind value folded into the names of the pieces' faces.
+constexpr std::uint64_t RIM_TURN_KIND = 0x7B1A70;
+
+// The rim turn at vertex v of the chain c0, c1 (listed straight edges on one plane) round the unlisted straight
+// edge `turn`, when the walls are upright planes, the chain edges convex and the edge turned round concave.
+std::optional<RimTurn> rim_turn_at(const topo::Solid& solid, std::size_t v, std::size_t c0, std::size_t c1,
+                                   std::size_t turn, double r, const std::vector<std::vector<topo::EdgeUse>>& uses,
+                                   std::optional<query::SolidIndex>& index) {
+  for (const std::size_t e : {c0, c1, turn})
+    if (!solid.edges[e].curve.as<Curve::Line>() || uses[e].size() != 2) return std::nullopt;
+  const auto faces = chain_faces(uses, c0, c1, turn);
+  if (!faces) return std::nullopt;
+  const std::size_t plane = faces->plane, wall_a = faces->wall_a, wall_b = faces->wall_b;
+  const auto up = plane_normal(solid.faces[plane]);
+  const auto na = plane_normal(solid.faces[wall_a]);
+  const auto nb = plane_normal(solid.faces[wall_b]);
+  if (!up || !na || !nb) return std::nullopt;
+  if (!(std::abs(na->dot(*up)) <= SQUARE_SINE) || !(std::abs(nb->dot(*up)) <= SQUARE_SINE)) return std::nullopt;
+  if (!(na->cross(*nb).length() > SQUARE_SINE)) return std::nullopt;
+
+  // The edge turned round runs from the vertex down from the plane, square to it.
+  const Vec3 vp = solid.vertices[v];
+  const topo::Edge& te = solid.edges[turn];
+  const Vec3 down = solid.vertices[te.v0 == v ? te.v1 : te.v0] - vp;
+  const double height = down.length();
+  if (!(height > tol::LINEAR) || !(down.cross(*up).length() <= SQUARE_SINE * height) || !(down.dot(*up) < 0.0))
+    return std::nullopt;
+  const Vec3 bisector = *na + *nb;
+  if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
+
+  // Probes a small step under the plane: air between the walls, material behind both and behind each alone (the
+  // edge is concave), and the chain edges convex (air over the plane and off the wall, material under the plane
+  // behind it).
+  const auto len = [&](std::size_t e) { return edge_length(solid, e); };
+  const double step = std::min({r, height, len(c0), len(c1)}) / 8.0;
+  if (!index) index = query::SolidIndex::new_(solid);
+  const Vec3 sink = vp - *up * step;
+  const Vec3 b = bisector.unit();
+  if (index->classify(sink + b * step) != Loc::Out || index->classify(sink - b * step) != Loc::In ||
+      index->classify(sink + (*na - *nb) * step) != Loc::In || index->classify(sink + (*nb - *na) * step) != Loc::In)
+    return std::nullopt;
+  const std::array<std::size_t, 2> chain{c0, c1};
+  for (int k = 0; k < 2; ++k) {
+    const topo::Edge& ce = solid.edges[chain[k]];
+    const Vec3 mid = (solid.vertices[ce.v0] + solid.vertices[ce.v1]) * 0.5;
+    const Vec3 n = k == 0 ? *na : *nb;
+    if (index->classify(mid - (*up + n) * step) != Loc::In || index->classify(mid + (*up + n) * step) != Loc::Out)
+      return std::nullopt;
+  }
+
+  std::array<std::uint64_t, 3> tags{solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+  std::sort(tags.begin(), tags.end());
+  const std::uint64_t m = topo::naming::salted_tag(
+      RIM_TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+  return RimTurn{vp, *up, *na, *nb, std::acos(std::clamp(na->dot(*nb), -1.0, 1.0)), {c0, c1}, m};
+}
+
+}  // namespace
+
+std::vector<RimTurn> rim_turns(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+  return chain_turns<RimTurn>(solid, edges, r, rim_turn_at);
+}
+
+std::array<CornerStop, 2> rim_turn_stops(const RimTurn& p, double r) {
+  // Held as a turn's stop: the tool blended first lengthens the other edge past the vertex. The backs stay in
+  // the air over the edge, as a convex section's.
+  return {CornerStop{p.vertex - (p.up + p.from) * r, p.vertex, true, (p.up + p.from).unit() * r},
+          CornerStop{p.vertex - (p.up + p.to) * r, p.vertex, true, (p.up + p.to).unit() * r}};
+}
+
+Result<topo::Solid> rim_turn_tool(const RimTurn& p, double r) {
+  // Section coordinates: x away from the start wall into its material, y along the plane's normal, the concave
+  // edge on x = 0. Turned about the plane's normal from behind the one wall to behind the other.
+  const bool forward = p.up.dot(p.from.cross(p.to)) >= 0.0;
+  const Vec3 start = -(forward ? p.from : p.to);
+  const Frame g = Frame::new_(p.vertex, start.cross(p.up), start);
+  // The spandrel between the plane, the axis and the ball's arc, closed over the plane in the air.
+  std::vector<profile::Seg2> segs{profile::Seg2::arc({r, -r}, r, math::PI / 2, math::PI / 2),
+                                  profile::Seg2::line({0.0, -r}, {0.0, r}), profile::Seg2::line({0.0, r}, {r, 0.0})};
   BASE_ASSIGN_OR_RETURN(const auto profile, profile::Profile::new_(g, std::move(segs), {}));
   BASE_ASSIGN_OR_RETURN(auto tool, sweep::revolve(profile, 0.0, 0.0, 0.0, 1.0, p.angle));
   return topo::naming::tag_solid(tool, p.tag);
