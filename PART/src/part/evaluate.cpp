@@ -28,6 +28,7 @@
 #include "ombric_part/part/import.hpp"
 #include "ombric_part/part/modify.hpp"
 #include "ombric_part/rebind.hpp"
+#include "ombric_part/refs.hpp"
 
 namespace ombric_part::part {
 
@@ -595,7 +596,28 @@ FeatureError Part::plain_failure(std::size_t index, const feature::Feature& feat
   std::optional<double> largest = e.largest;
   std::vector<feature::FaceRef> culprits = e.culprits;
   const auto* blend = shown.kind.as<feature::FeatureKind::Blend>();
-  if (blend != nullptr && contains(e.message, "too big")) {
+  if (blend != nullptr && e.detail && contains(*e.detail, cadkernel::ops::blend::SMOOTH_EDGE)) {
+    // The picked edges whose faces meet smoothly, named by their faces.
+    std::span<const cadkernel::topo::Solid> before;
+    if (index > 0 && results.at(index - 1).bodies) before = *results.at(index - 1).bodies;
+    const bool fillet = blend->kind == feature::BlendKind::Fillet;
+    using cadkernel::ops::blend::Blend;
+    const Blend kind = fillet ? Blend(Blend::Fillet{blend->size}) : Blend(Blend::Chamfer{blend->size});
+    std::vector<const feature::EdgeRef*> smooth;
+    for (const auto& ref : blend->edges) {
+      const auto found = refs::resolve_edge(before, ref);
+      if (found && cadkernel::ops::blend::meets_smoothly(before[found->body], found->index, kind)) smooth.push_back(&ref);
+    }
+    if (!smooth.empty()) {
+      const std::string named = smooth.size() == 1
+                                    ? label::between(face_label(smooth[0]->faces[0]), face_label(smooth[0]->faces[1]))
+                                    : fmt::format("{} of its edges", smooth.size());
+      e.message = fmt::format("{} can't be made: {} {} smooth, the faces meet with no corner to {}. Pick only sharp edges",
+                              subject(shown), named, smooth.size() == 1 ? "is" : "are", fillet ? "round" : "bevel");
+      culprits.clear();
+      for (const auto* ref : smooth) culprits.insert(culprits.end(), ref->faces.begin(), ref->faces.end());
+    }
+  } else if (blend != nullptr && contains(e.message, "too big")) {
     std::span<const cadkernel::topo::Solid> before;
     if (index > 0 && results.at(index - 1).bodies) before = *results.at(index - 1).bodies;
     if (const auto fit = largest_blend(before, *blend, context)) {
