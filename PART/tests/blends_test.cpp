@@ -231,6 +231,17 @@ TEST(Blends, SmoothEdgeOfAnEarlierRoundIsNamed) {
       EXPECT_NE(r.error->detail->find(cadkernel::ops::blend::SMOOTH_EDGE), std::string::npos) << *r.error->detail;
     }
   }
+  // Both edges of the round, with a sharp one between them: counted, and all four faces pointed at.
+  EditedBlock b(10, 20, 30);
+  ASSERT_FALSE(b.add(blend_of(feature::BlendKind::Fillet, {b.edge_near({10, 20, 15})}, 2)).error);
+  const auto side = b.edge_near({10, 18, 15});
+  const auto back = b.edge_near({8, 20, 15});
+  const auto r = b.add(blend_of(feature::BlendKind::Fillet, {side, b.edge_near({5, 0, 30}), back}, 1));
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message, b.part.feature_label(b.last) +
+                                  " can't be made: 2 of its edges are smooth, the faces meet with no corner to round. "
+                                  "Pick only sharp edges");
+  EXPECT_EQ(r.error->culprits, (std::vector<feature::FaceRef>{side.faces[0], side.faces[1], back.faces[0], back.faces[1]}));
 }
 
 TEST(Blends, EdgesOnSeveralBodiesOneCallPerBodyInPlace) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -603,10 +604,23 @@ FeatureError Part::plain_failure(std::size_t index, const feature::Feature& feat
     const bool fillet = blend->kind == feature::BlendKind::Fillet;
     using cadkernel::ops::blend::Blend;
     const Blend kind = fillet ? Blend(Blend::Fillet{blend->size}) : Blend(Blend::Chamfer{blend->size});
-    std::vector<const feature::EdgeRef*> smooth;
+    // By body: the picked edges' indices and the picks they came from.
+    std::map<std::size_t, std::pair<std::vector<std::size_t>, std::vector<const feature::EdgeRef*>>> picked;
     for (const auto& ref : blend->edges) {
-      const auto found = refs::resolve_edge(before, ref);
-      if (found && cadkernel::ops::blend::meets_smoothly(before[found->body], found->index, kind)) smooth.push_back(&ref);
+      if (const auto found = refs::resolve_edge(before, ref)) {
+        picked[found->body].first.push_back(found->index);
+        picked[found->body].second.push_back(&ref);
+      }
+    }
+    std::vector<const feature::EdgeRef*> smooth;
+    for (const auto& [body, edges] : picked) {
+      const auto& [indices, refs_of] = edges;
+      // The smooth ones come in pick order: each is found walking on from the last.
+      std::size_t at = 0;
+      for (const std::size_t edge : cadkernel::ops::blend::smooth_edges(before[body], indices, kind)) {
+        while (indices[at] != edge) ++at;
+        smooth.push_back(refs_of[at++]);
+      }
     }
     if (!smooth.empty()) {
       const std::string named = smooth.size() == 1

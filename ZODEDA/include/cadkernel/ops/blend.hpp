@@ -168,6 +168,8 @@ inline constexpr std::string_view SMOOTH_EDGE = "its faces meet smoothly, there 
 // tolerance (a tangent edge, as where a round meets its face, or a seam). False for an edge not shared by two
 // faces.
 bool meets_smoothly(const topo::Solid& solid, std::size_t e, const Blend& blend);
+// The listed edges (indices of the solid) whose faces meet smoothly for this blend, in list order.
+std::vector<std::size_t> smooth_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend);
 
 // Rounds the meeting of two face sets, on two planes or on surfaces about one axis, with a rolling ball
 // of the given radius; the sets need not share an edge.

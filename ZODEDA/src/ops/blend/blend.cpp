@@ -200,6 +200,14 @@ bool meets_smoothly(const topo::Solid& solid, std::size_t e, const Blend& blend)
   return smooth_edge(solid, solid.edge_faces(), e, blend);
 }
 
+std::vector<std::size_t> smooth_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+  const auto uses = solid.edge_faces();
+  std::vector<std::size_t> out;
+  for (const std::size_t e : edges)
+    if (smooth_edge(solid, uses, e, blend)) out.push_back(e);
+  return out;
+}
+
 double Blend::size() const {
   if (const auto* f = std::get_if<Fillet>(&kind)) return f->radius;
   return std::get<Chamfer>(kind).distance;
@@ -718,9 +726,8 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
-    const auto uses = solid.edge_faces();
-    for (const std::size_t e : edges)
-      if (smooth_edge(solid, uses, e, blend)) return std::unexpected(edge_error(e, SMOOTH_EDGE));
+    if (const auto smooth = smooth_edges(solid, edges, blend); !smooth.empty())
+      return std::unexpected(edge_error(smooth.front(), SMOOTH_EDGE));
     // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
     // goes round it.
     const auto rounded = rounded_turns(solid, edges, blend.size());
