@@ -27,6 +27,10 @@ TEST(DesignPlain, RewritesKernelSentences) {
       {"Fillet 1 can't be made: The radius is too big. Try less.",
        "Fillet 1 can't be made \xC2\xB7 the radius is too big \xC2\xB7 try less"},
       {"Pattern 1 can't be made: needs at least 2 instances.", "Needs at least 2 instances"},
+      {"Fillet can't be made: the edge between Extrude: right face and Fillet: round face is smooth, the faces meet "
+       "with no corner to round. Pick only sharp edges",
+       "Fillet can't be made \xC2\xB7 the edge between Extrude: right face and Fillet: round face is smooth, the faces "
+       "meet with no corner to round \xC2\xB7 pick only sharp edges"},
       {"Fillet 2: face has zero area",
        "Fillet 2 \xC2\xB7 a face it leaves would have no area \xC2\xB7 try a smaller radius, or fewer edges"},
       {"zero area everywhere: x: y",

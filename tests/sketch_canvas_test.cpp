@@ -3,6 +3,7 @@
 // receipt over a design engine, the drawing by hover and selection, and the finished-sketch card.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>

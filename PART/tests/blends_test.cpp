@@ -17,6 +17,7 @@
 #include "cadkernel/query.hpp"
 #include "edited_block.hpp"
 #include "ombric_part/chamfer.hpp"
+#include "ombric_part/label.hpp"
 #include "ombric_part/part/result.hpp"
 
 namespace ombric_part::testing {
@@ -205,6 +206,42 @@ TEST(Blends, SheetBodiesAndFilletsTooBigForTheirFaces) {
   const auto missing = part::Part::blend(1, b.bodies(), false, {&lost, 1}, 1);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().rfind("reference lost", 0), 0u) << missing.error();
+}
+
+// Where a round meets the face beside it the faces meet smoothly: a fillet or chamfer picking that edge, alone
+// or beside a sharp one, says which edge it is and why, points at its faces, and offers no smaller size.
+TEST(Blends, SmoothEdgeOfAnEarlierRoundIsNamed) {
+  for (const bool chamfer : {false, true}) {
+    for (const bool with_sharp : {false, true}) {
+      SCOPED_TRACE(std::string(chamfer ? "chamfer" : "fillet") + (with_sharp ? " beside a sharp edge" : " alone"));
+      EditedBlock b(10, 20, 30);
+      ASSERT_FALSE(b.add(blend_of(feature::BlendKind::Fillet, {b.edge_near({10, 20, 15})}, 2)).error);
+      const auto smooth = b.edge_near({10, 18, 15});
+      std::vector<feature::EdgeRef> edges{smooth};
+      if (with_sharp) edges.insert(edges.begin(), b.edge_near({5, 0, 30}));
+      const auto r = b.add(blend_of(chamfer ? feature::BlendKind::Chamfer : feature::BlendKind::Fillet, edges, 1));
+      ASSERT_TRUE(r.error);
+      const std::string named = label::between(b.part.face_label(smooth.faces[0]), b.part.face_label(smooth.faces[1]));
+      EXPECT_EQ(r.error->message, b.part.feature_label(b.last) + " can't be made: " + named +
+                                      " is smooth, the faces meet with no corner to " + (chamfer ? "bevel" : "round") +
+                                      ". Pick only sharp edges");
+      EXPECT_EQ(r.error->culprits, (std::vector<feature::FaceRef>{smooth.faces[0], smooth.faces[1]}));
+      EXPECT_FALSE(r.error->largest);
+      ASSERT_TRUE(r.error->detail);
+      EXPECT_NE(r.error->detail->find(cadkernel::ops::blend::SMOOTH_EDGE), std::string::npos) << *r.error->detail;
+    }
+  }
+  // Both edges of the round, with a sharp one between them: counted, and all four faces pointed at.
+  EditedBlock b(10, 20, 30);
+  ASSERT_FALSE(b.add(blend_of(feature::BlendKind::Fillet, {b.edge_near({10, 20, 15})}, 2)).error);
+  const auto side = b.edge_near({10, 18, 15});
+  const auto back = b.edge_near({8, 20, 15});
+  const auto r = b.add(blend_of(feature::BlendKind::Fillet, {side, b.edge_near({5, 0, 30}), back}, 1));
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->message, b.part.feature_label(b.last) +
+                                  " can't be made: 2 of its edges are smooth, the faces meet with no corner to round. "
+                                  "Pick only sharp edges");
+  EXPECT_EQ(r.error->culprits, (std::vector<feature::FaceRef>{side.faces[0], side.faces[1], back.faces[0], back.faces[1]}));
 }
 
 TEST(Blends, EdgesOnSeveralBodiesOneCallPerBodyInPlace) {

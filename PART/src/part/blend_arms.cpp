@@ -92,6 +92,11 @@ std::expected<Eval, std::string> Part::blend(std::uint64_t feature, std::span<co
   if (edges.empty()) return std::unexpected(std::string("no edge selected"));
   if (!blend_positive(size)) return std::unexpected(fmt::format("the {} size must be positive, not {}", name, base::display(size)));
   auto done = blend_groups(feature, bodies, chamfer, edges, size);
+  // A smooth edge has nothing to do with the size: the rebuild names the edge (the kernel's text numbers it).
+  if (!done && done.error().find(cadkernel::ops::blend::SMOOTH_EDGE) != std::string::npos) {
+    return std::unexpected(fmt::format("an edge's faces meet smoothly, there is no corner to {}; pick sharp edges\n{}",
+                                       chamfer ? "bevel" : "round", done.error()));
+  }
   if (!done && is_internal(done.error())) {
     return std::unexpected(fmt::format("the {} ({}) is too big for the faces beside these edges; try a smaller size\n{}",
                                        name, base::display(size), done.error()));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -28,6 +29,7 @@
 #include "ombric_part/part/import.hpp"
 #include "ombric_part/part/modify.hpp"
 #include "ombric_part/rebind.hpp"
+#include "ombric_part/refs.hpp"
 
 namespace ombric_part::part {
 
@@ -595,7 +597,41 @@ FeatureError Part::plain_failure(std::size_t index, const feature::Feature& feat
   std::optional<double> largest = e.largest;
   std::vector<feature::FaceRef> culprits = e.culprits;
   const auto* blend = shown.kind.as<feature::FeatureKind::Blend>();
-  if (blend != nullptr && contains(e.message, "too big")) {
+  if (blend != nullptr && e.detail && contains(*e.detail, cadkernel::ops::blend::SMOOTH_EDGE)) {
+    // The picked edges whose faces meet smoothly, named by their faces.
+    std::span<const cadkernel::topo::Solid> before;
+    if (index > 0 && results.at(index - 1).bodies) before = *results.at(index - 1).bodies;
+    const bool fillet = blend->kind == feature::BlendKind::Fillet;
+    using cadkernel::ops::blend::Blend;
+    const Blend kind = fillet ? Blend(Blend::Fillet{blend->size}) : Blend(Blend::Chamfer{blend->size});
+    // By body: the picked edges' indices and the picks they came from.
+    std::map<std::size_t, std::pair<std::vector<std::size_t>, std::vector<const feature::EdgeRef*>>> picked;
+    for (const auto& ref : blend->edges) {
+      if (const auto found = refs::resolve_edge(before, ref)) {
+        picked[found->body].first.push_back(found->index);
+        picked[found->body].second.push_back(&ref);
+      }
+    }
+    std::vector<const feature::EdgeRef*> smooth;
+    for (const auto& [body, edges] : picked) {
+      const auto& [indices, refs_of] = edges;
+      // The smooth ones come in pick order: each is found walking on from the last.
+      std::size_t at = 0;
+      for (const std::size_t edge : cadkernel::ops::blend::smooth_edges(before[body], indices, kind)) {
+        while (indices[at] != edge) ++at;
+        smooth.push_back(refs_of[at++]);
+      }
+    }
+    if (!smooth.empty()) {
+      const std::string named = smooth.size() == 1
+                                    ? label::between(face_label(smooth[0]->faces[0]), face_label(smooth[0]->faces[1]))
+                                    : fmt::format("{} of its edges", smooth.size());
+      e.message = fmt::format("{} can't be made: {} {} smooth, the faces meet with no corner to {}. Pick only sharp edges",
+                              subject(shown), named, smooth.size() == 1 ? "is" : "are", fillet ? "round" : "bevel");
+      culprits.clear();
+      for (const auto* ref : smooth) culprits.insert(culprits.end(), ref->faces.begin(), ref->faces.end());
+    }
+  } else if (blend != nullptr && contains(e.message, "too big")) {
     std::span<const cadkernel::topo::Solid> before;
     if (index > 0 && results.at(index - 1).bodies) before = *results.at(index - 1).bodies;
     if (const auto fit = largest_blend(before, *blend, context)) {

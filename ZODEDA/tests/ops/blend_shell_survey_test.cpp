@@ -975,6 +975,32 @@ Case shell_rim_fillet(Rng& rng) {
   return out;
 }
 
+// A box a × b × c with one upright edge rounded by r, then a fillet or chamfer of size s asked of an edge where
+// the round meets a side (x = a, y = b − r, or y = b, x = a − r): refused as smooth, naming the edge.
+Case round_boundary_again(Rng& rng) {
+  const double a = random_uniform(rng, 10, 60), b = random_uniform(rng, 10, 60), c = random_uniform(rng, 5, 40);
+  const double r = random_uniform(rng, 0.5, 4), size = random_uniform(rng, 0.2, 5);
+  const bool round = random_uniform(rng, 0, 1) < 0.5;
+  const bool side = random_uniform(rng, 0, 1) < 0.5;
+  Case out{fmt::format("box {}x{}x{} upright edge r{}, {} {} its boundary on the {}", g(a), g(b), g(c), g(r),
+                       round ? "fillet" : "chamfer", g(size), side ? "x side" : "y side"),
+           {}};
+  const Solid box = *prim::make_box({0, 0, 0}, {a, b, c});
+  const auto upright = box.edge_at({a, b, c / 2});
+  if (!upright) return out.verdict = wrong("no upright edge"), out;
+  const auto body = blend::fillet(box, std::vector<std::size_t>{*upright}, r);
+  if (!body) return out.verdict = refused("fillet", body.error()), out;
+  const auto boundary = body->edge_at(side ? Vec3{a, b - r, c / 2} : Vec3{a - r, b, c / 2});
+  if (!boundary) return out.verdict = wrong("no edge where the round meets the side"), out;
+  const std::vector<std::size_t> again{*boundary};
+  const auto made = round ? blend::fillet(*body, again, size) : blend::chamfer(*body, again, size);
+  const std::string want = fmt::format("cannot blend edge {}: {}", *boundary, blend::SMOOTH_EDGE);
+  if (made) return out.verdict = wrong("blended a smooth edge"), out;
+  if (made.error().message() != want) return out.verdict = wrong("refused as: " + made.error().display()), out;
+  out.verdict = right();
+  return out;
+}
+
 struct Family {
   const char* name;
   Case (*draw)(Rng&);
@@ -1007,6 +1033,7 @@ const Family FAMILIES[] = {
     {"draft shell", drafted_box_shell},
     {"draft fillet shell", drafted_fillet_shell},
     {"shell rim fillets", shell_rim_fillet},
+    {"round boundary again", round_boundary_again},
 };
 
 // A failure's kind: its text with the numbers taken out.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -156,8 +157,19 @@ Result<LeaningSurface> leaning_surface(const LeaningPath& path);
 Result<topo::Solid> fillet(const topo::Solid& solid, std::span<const std::size_t> edges, double radius);
 // Bevels the listed edges by one distance.
 Result<topo::Solid> chamfer(const topo::Solid& solid, std::span<const std::size_t> edges, double distance);
-// The shared routine of fillet and chamfer.
+// The shared routine of fillet and chamfer. A listed edge whose faces meet smoothly is refused up front, with
+// "cannot blend edge N: " followed by SMOOTH_EDGE.
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend);
+
+// Why an edge whose faces meet smoothly is refused.
+inline constexpr std::string_view SMOOTH_EDGE = "its faces meet smoothly, there is no corner to round";
+// Whether the two faces of edge e (an index of the solid) meet smoothly for this blend: at its ends and middle
+// their outward normals turn so little that the blend would leave the sharp edge by no more than the linear
+// tolerance (a tangent edge, as where a round meets its face, or a seam). False for an edge not shared by two
+// faces.
+bool meets_smoothly(const topo::Solid& solid, std::size_t e, const Blend& blend);
+// The listed edges (indices of the solid) whose faces meet smoothly for this blend, in list order.
+std::vector<std::size_t> smooth_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend);
 
 // Rounds the meeting of two face sets, on two planes or on surfaces about one axis, with a rolling ball
 // of the given radius; the sets need not share an edge.

@@ -171,6 +171,43 @@ Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
 
+namespace {
+
+// meets_smoothly with the faces of every edge found once.
+bool smooth_edge(const topo::Solid& solid, std::span<const std::vector<topo::EdgeUse>> uses, std::size_t e,
+                 const Blend& blend) {
+  if (e >= solid.edges.size() || e >= uses.size() || uses[e].size() != 2) return false;
+  const topo::Edge& edge = solid.edges[e];
+  const topo::Face& a = solid.faces[uses[e][0].face];
+  const topo::Face& b = solid.faces[uses[e][1].face];
+  for (const double t : {edge.t0, 0.5 * (edge.t0 + edge.t1), edge.t1}) {
+    const Vec3 p = edge.curve.eval(t);
+    const Vec3 na = a.normal_at(p);
+    const Vec3 nb = b.normal_at(p);
+    // The turn of the outward normals across the edge, and how far the sharp edge stands off the blend: off the
+    // fillet's arc, or off the chamfer's line.
+    const double turn = std::atan2(na.cross(nb).length(), na.dot(nb));
+    const double proud = blend.is_fillet() ? blend.size() * (1.0 / std::cos(0.5 * turn) - 1.0)
+                                           : blend.size() * std::sin(0.5 * turn);
+    if (!(proud <= tol::LINEAR)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool meets_smoothly(const topo::Solid& solid, std::size_t e, const Blend& blend) {
+  return smooth_edge(solid, solid.edge_faces(), e, blend);
+}
+
+std::vector<std::size_t> smooth_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+  const auto uses = solid.edge_faces();
+  std::vector<std::size_t> out;
+  for (const std::size_t e : edges)
+    if (smooth_edge(solid, uses, e, blend)) out.push_back(e);
+  return out;
+}
+
 double Blend::size() const {
   if (const auto* f = std::get_if<Fillet>(&kind)) return f->radius;
   return std::get<Chamfer>(kind).distance;
@@ -768,6 +805,8 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
+    if (const auto smooth = smooth_edges(solid, edges, blend); !smooth.empty())
+      return std::unexpected(edge_error(smooth.front(), SMOOTH_EDGE));
     // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
     // goes round it.
     const auto rounded = rounded_turns(solid, edges, blend.size());
