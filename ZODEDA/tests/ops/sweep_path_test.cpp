@@ -22,6 +22,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "support/checks.hpp"
