@@ -49,6 +49,7 @@
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
+#include "support/spline_path.hpp"
 
 namespace {
 
@@ -305,30 +306,9 @@ std::vector<std::size_t> planar_faces(const Solid& s) {
 
 // A planar cubic through (0, 0), then four points 10 apart along x at random y within ±3; its length by 5-point
 // Gauss–Legendre on 2000 pieces, its turn from the end tangents, and its smallest radius of curvature.
-struct SplinePath {
-  std::vector<Vec3> points;
-  std::optional<cadkernel::geom::nurbs::curve::NurbsCurve> path;
-  double length = 0, turn = 0, bend = 1e300;
-  Vec3 start, end;
-
-  explicit SplinePath(Rng& rng) : SplinePath(draw(rng)) {}
-  explicit SplinePath(std::vector<Vec3> through) : points(std::move(through)) {
-    auto c = cadkernel::geom::nurbs::curve::NurbsCurve::interpolate(points, 3);
-    if (!c) return;
-    path = std::move(*c);
-    start = path->derivs(1, path->t0())[1], end = path->derivs(1, path->t1())[1];
-    const double xs[] = {0, -0.5384693101056831, 0.5384693101056831, -0.9061798459386640, 0.9061798459386640};
-    const double ws[] = {0.5688888888888889, 0.4786286704993665, 0.4786286704993665, 0.2369268850561891, 0.2369268850561891};
-    const int pieces = 2000;
-    const double h = (path->t1() - path->t0()) / pieces;
-    for (int i = 0; i < pieces; ++i)
-      for (int k = 0; k < 5; ++k) length += h / 2 * ws[k] * path->derivs(1, path->t0() + h * (i + 0.5 + xs[k] / 2))[1].length();
-    turn = std::atan2(start.x * end.y - start.y * end.x, start.x * end.x + start.y * end.y);
-    for (int i = 0; i <= pieces; ++i) {
-      const auto d = path->derivs(2, path->t0() + h * i);
-      bend = std::min(bend, std::pow(d[1].length(), 3) / d[1].cross(d[2]).length());
-    }
-  }
+struct SplinePath : cadkernel::support::SplinePath {
+  using cadkernel::support::SplinePath::SplinePath;
+  explicit SplinePath(Rng& rng) : cadkernel::support::SplinePath(draw(rng)) {}
   static std::vector<Vec3> draw(Rng& rng) {
     std::vector<Vec3> out;
     for (int i = 0; i < 5; ++i) out.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
@@ -338,12 +318,6 @@ struct SplinePath {
     std::string out = "the cubic through";
     for (const Vec3 p : points) out += fmt::format(" ({}, {})", g(p.x), g(p.y));
     return out;
-  }
-  // The section swept along the path, starting square to it with its x axis along world z.
-  cadkernel::Result<Solid> sweep(std::vector<Seg2> section) const {
-    const auto profile = Profile::new_(Frame::new_(points[0], start, {0, 0, 1}), std::move(section), {});
-    if (!profile) return std::unexpected(profile.error());
-    return cadkernel::ops::freeform::sweep_along_framed(*profile, *path, std::nullopt);
   }
 };
 
@@ -1229,9 +1203,16 @@ void expect_spline_tube(const std::vector<Vec3>& points, bool circle, double s, 
   cadkernel::support::expect_volume(*shelled, (circle ? PI : 4.0) * (s * s - (s - t) * (s - t)) * p.length, "the shell");
 }
 
-// Refused ("offset: a vertex does not converge"): a tube of radius 2 swept along a gentle cubic, walls 0.9.
-TEST(EverydaySurvey, DISABLED_TubeAlongACubicShells) {
+// A tube of radius 2 swept along a gentle cubic, walls 0.9: once refused, its offset walls stopping short of
+// the open ends moved out.
+TEST(EverydaySurvey, TubeAlongACubicShells) {
   expect_spline_tube({{0, 0, 0}, {10, -2, 0}, {20, 1.5, 0}, {30, -1.75, 0}, {40, 0.4, 0}}, true, 2, 0.9);
+}
+
+// Wrong by 1.7e-8 of the volume: a tube of radius 2.16 along a cubic, walls 1.63, its offset walls run on
+// straight past the open ends.
+TEST(EverydaySurvey, DISABLED_ThickWalledTubeAlongACubicShellsToPappus) {
+  expect_spline_tube({{0, 0, 0}, {10, 1.18, 0}, {20, -2.13, 0}, {30, 2.13, 0}, {40, 2.80, 0}}, true, 2.16, 1.63);
 }
 
 // Wrong by 2e-9 of the volume: the walls of a square swept along a cubic, shelled by 0.5.

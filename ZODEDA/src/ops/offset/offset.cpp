@@ -120,6 +120,8 @@ Result<Surface> offset_surface(const Surface& surface, double distance, double s
           if (folds(*k.s, a)) return std::unexpected(collapses());
           if (auto ruled = ruled_offset(*k.s, a))
             return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*ruled))}};
+          if (auto tube = tubular_offset(*k.s, a))
+            return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*tube))}};
           if (auto turned = turned_offset(*k.s, a)) {
             if (!*turned) return std::unexpected(std::move(*turned).error());
             return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(**turned))}};
@@ -231,6 +233,11 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
     std::vector<double> lifted = distances;
     for (double& d : lifted)
       if (d > 0) d = lift * thickness;
+    // Tubes square to their open planes run on straight through them, their offsets exact; else, or where that
+    // fails, every face runs on by its end spans.
+    if (auto done = attempt(carried_past_openings(solid, open_faces, RULING_REACH * thickness, thickness, lift, true),
+                            "with the tubes run on straight past the openings", lifted))
+      return std::move(*done);
     if (auto done = attempt(carried_past_openings(solid, open_faces, RULING_REACH * thickness, thickness, lift),
                             "with the faces carried on past the openings", lifted))
       return std::move(*done);

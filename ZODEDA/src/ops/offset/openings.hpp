@@ -43,9 +43,12 @@ std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reac
 // by about `reach` (at most half the width of its last few spans), its end spans' polynomials run on, and its
 // seams along the other parameter's ends put on the longer surface's iso-curves; none when no face changes.
 // `lift` is how far the open faces move out, in wall thicknesses; faces of revolution ending on open planes run
-// on till their inner faces stand half as far again past them.
+// on till their inner faces stand half as far again past them. With `straight_tubes`, tubes (see tubular_offset)
+// meeting their open planes square run on straight out through them instead, as their sweeps along the path's
+// tangent; none when no tube does so.
 std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
-                                                 double reach, double thickness, double lift);
+                                                 double reach, double thickness, double lift,
+                                                 bool straight_tubes = false);
 
 // The least room (as turned_past's) that the inner faces of the walls of revolution find past the open planes
 // they end on, walls `thickness`; none where no such face meets an open face.
@@ -56,6 +59,12 @@ std::optional<double> opening_room(const topo::Solid& solid, std::span<const std
 // along each ruling: the rulings moved along it, the two moved end curves fitted to 1e-11 of the surface's
 // size. None for any other surface, where it twists along a ruling or its normal vanishes.
 std::optional<geom::nurbs::surface::NurbsSurface> ruled_offset(const geom::nurbs::surface::NurbsSurface& s, double a);
+
+// The offset by a of a skin through equal circular arcs placed square to a path (a tube swept on rotation-minimising
+// frames): each row of its net scaled about the centre of its conic by the new radius over the old, which skins the
+// concentric arcs at the same parameters. None for any other surface, or where the result strays from the exact
+// offset by more than the linear tolerance.
+std::optional<geom::nurbs::surface::NurbsSurface> tubular_offset(const geom::nurbs::surface::NurbsSurface& s, double a);
 
 // The offset by a of a surface of revolution whose net is one row's circle scaled about its axis and moved along
 // it row by row (a loft through coaxial circles): the circle swept along the meridian moved in its plane, that

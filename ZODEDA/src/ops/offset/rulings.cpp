@@ -57,6 +57,8 @@ constexpr double MOST_COSINE = 0.95;
 constexpr double KEPT_MARGIN = 0.4;
 // A face of revolution runs on till its inner face stands this many times the open face's move past it.
 constexpr double PAST_SHARE = 1.5;
+// A face whose tangent across its end leans off an open plane's normal by a sine below this meets it square.
+constexpr double SQUARE = 1e-6;
 
 // s carried on by reach past both ends of its two-row direction (v, or u when `across_u`), with the knots
 // moved out so the old parameters keep their points.
@@ -117,6 +119,45 @@ double end_speed(const NurbsSurface& s, double v) {
     least = std::min(least, s.derivs(u, v).dv.length());
   }
   return least;
+}
+
+// s run on straight past the ends of its v parameters, along `before` (a length and a direction out of the start)
+// and `after`: each end column moved along it in a span of s's degree whose points are evenly spaced on the
+// line, so that a profile swept square to its path runs on as its sweep along the path's tangent there.
+std::optional<NurbsSurface> straight_on_v(const NurbsSurface& s, Vec3 before, Vec3 after) {
+  const Net& ctrl = s.ctrl();
+  const WeightNet& w = s.weights();
+  const std::size_t q = s.degree_v();
+  const auto [v0, v1] = s.domain().v;
+  const double b = before.length(), a = after.length();
+  // The parameters run on as far as the lengths: the same for every face of a sweep.
+  const double pb = b, pa = a;
+  std::vector<double> knots;
+  if (pb > 0.0) knots.insert(knots.end(), q + 1, v0 - pb);
+  knots.insert(knots.end(), s.knots_v().begin() + (pb > 0.0 ? 1 : 0), s.knots_v().end() - (pa > 0.0 ? 1 : 0));
+  if (pa > 0.0) knots.insert(knots.end(), q + 1, v1 + pa);
+  Net net;
+  WeightNet weights;
+  for (std::size_t i = 0; i < ctrl.size(); ++i) {
+    std::vector<Vec3> row;
+    std::vector<double> wr;
+    const auto& c = ctrl[i];
+    for (std::size_t m = 0; pb > 0.0 && m < q; ++m) {
+      row.push_back(c.front() + before * (static_cast<double>(q - m) / static_cast<double>(q)));
+      wr.push_back(w[i].front());
+    }
+    row.insert(row.end(), c.begin(), c.end());
+    wr.insert(wr.end(), w[i].begin(), w[i].end());
+    for (std::size_t m = 1; pa > 0.0 && m <= q; ++m) {
+      row.push_back(c.back() + after * (static_cast<double>(m) / static_cast<double>(q)));
+      wr.push_back(w[i].back());
+    }
+    net.push_back(std::move(row));
+    weights.push_back(std::move(wr));
+  }
+  auto out = NurbsSurface::new_(s.degree_u(), q, s.knots_u(), std::move(knots), std::move(net), std::move(weights));
+  if (!out) return std::nullopt;
+  return std::move(*out);
 }
 
 // How far past each end of face f's parameters (u0, u1, v0, v1) it runs, in multiples of the reach, for its
@@ -278,12 +319,13 @@ std::optional<topo::Solid> carried_rulings(const topo::Solid& solid, double reac
 }
 
 std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::span<const std::size_t> open_faces,
-                                                 double reach, double thickness, double lift) {
+                                                 double reach, double thickness, double lift, bool straight_tubes) {
   std::vector<bool> open(solid.faces.size(), false);
   for (const std::size_t f : open_faces)
     if (f < open.size()) open[f] = true;
   const auto uses = solid.edge_faces();
   std::optional<topo::Solid> out;
+  bool any_straight = false;
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     const auto* n = solid.faces[f].surface.as<Surface::Nurbs>();
     if (!n || open[f]) continue;
@@ -306,7 +348,35 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
       const NurbsSurface t = n->s->transposed();
       if (auto c = carried_on_v(t, run_on(t, true, false, 0), run_on(t, true, true, 1))) longer = c->transposed();
     }
-    if (ends.reach[2] > 0.0 || ends.reach[3] > 0.0) {
+    // A tube meeting its open planes square along its ends in v (a circle swept square to its path) runs on
+    // straight out through them.
+    const auto square_to = [&](const NurbsSurface& s, std::size_t k) {
+      const auto* plane = ends.face[k] ? solid.faces[*ends.face[k]].surface.as<Surface::Plane>() : nullptr;
+      if (!plane) return false;
+      const auto dom = s.domain();
+      const double v = k == 2 ? dom.v.first : dom.v.second;
+      for (int i = 0; i < SPEED_PROBES; ++i) {
+        const double u = dom.u.first + (dom.u.second - dom.u.first) * static_cast<double>(i) / (SPEED_PROBES - 1);
+        const Vec3 dv = s.derivs(u, v).dv;
+        if (!(dv.cross(plane->f.z).length() <= SQUARE * dv.length())) return false;
+      }
+      return true;
+    };
+    const bool along_v = !(ends.reach[0] > 0.0 || ends.reach[1] > 0.0) && (ends.reach[2] > 0.0 || ends.reach[3] > 0.0);
+    const bool straight = straight_tubes && along_v && (!(ends.reach[2] > 0.0) || square_to(*n->s, 2)) &&
+                          (!(ends.reach[3] > 0.0) || square_to(*n->s, 3)) && tubular_offset(*n->s, 0.0).has_value();
+    if (straight) {
+      any_straight = true;
+      const NurbsSurface& s = *n->s;
+      const auto dom = s.domain();
+      const double um = 0.5 * (dom.u.first + dom.u.second);
+      const auto out_of = [&](std::size_t k, double v) {
+        if (!(ends.reach[k] > 0.0) || !ends.face[k]) return Vec3{};
+        const Vec3 p = s.eval(um, v);
+        return solid.faces[*ends.face[k]].normal_at(p) * (ends.reach[k] * reach);
+      };
+      if (auto c = straight_on_v(s, out_of(2, dom.v.first), out_of(3, dom.v.second))) longer = std::move(*c);
+    } else if (ends.reach[2] > 0.0 || ends.reach[3] > 0.0) {
       const NurbsSurface& s = longer ? *longer : *n->s;
       if (auto c = carried_on_v(s, run_on(s, false, false, 2), run_on(s, false, true, 3))) longer = std::move(*c);
     }
@@ -346,6 +416,7 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
         e.t1 = b;
       }
   }
+  if (straight_tubes && !any_straight) return std::nullopt;
   return out;
 }
 
