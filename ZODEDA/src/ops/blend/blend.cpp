@@ -229,11 +229,11 @@ namespace {
 
 // A turn's corner piece that could not be made or joined: the chain is refused rather than left with corners
 // that are not the rolling ball's.
-Error turn_error(const TurnPlace& t, const Error& why) {
+Error turn_error(std::span<const std::size_t, 2> edges, const Error& why) {
   if (why.kind() == Error::Kind::Cancelled) return why;
   return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round an edge could "
                                    "not be rounded ({})",
-                                   t.edges[0], t.edges[1], why.message()));
+                                   edges[0], edges[1], why.message()));
 }
 
 // Largest length of the sum of two unit tangents out of a vertex for the chain to run on smoothly there.
@@ -540,7 +540,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     } else if (const auto round = leaning_turn(t, size)) {
       made = leaning_turn_tool(*round, t.tag);
     }
-    if (!made) return std::unexpected(turn_error(t, made.error()));
+    if (!made) return std::unexpected(turn_error(t.edges, made.error()));
     for (auto& piece : *made) {
       if (!meets[j].empty())
         for (const topo::Face& f : piece.faces) meets[j].push_back(f.tag);
@@ -604,7 +604,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     for (const std::size_t j : batch) {
       const boolean::KnownMeeting one = known_of(std::span(&j, 1));
       if (auto joined = apply(pieces[j], boolean::BoolOp::Union, one.b.empty() ? nullptr : &one); !joined)
-        return std::unexpected(turn_error(turns[owners[j]], joined.error()));
+        return std::unexpected(turn_error(turns[owners[j]].edges, joined.error()));
     }
   }
   return current;
@@ -615,17 +615,11 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
 Result<topo::Solid> cut_rim_turns(topo::Solid current, std::span<const RimTurn> rims, double size) {
   if (rims.empty()) return current;
   const control::Control plain{};
-  const auto refuse = [](const RimTurn& t, const Error& why) -> Error {
-    if (why.kind() == Error::Kind::Cancelled) return why;
-    return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round an edge "
-                                     "could not be rounded ({})",
-                                     t.edges[0], t.edges[1], why.message()));
-  };
   std::vector<topo::Solid> pieces;
   pieces.reserve(rims.size());
   for (const RimTurn& t : rims) {
     auto piece = rim_turn_tool(t, size);
-    if (!piece) return std::unexpected(refuse(t, piece.error()));
+    if (!piece) return std::unexpected(turn_error(t.edges, piece.error()));
     pieces.push_back(std::move(*piece));
   }
   for (const auto& batch : apart_batches(pieces)) {
@@ -639,7 +633,7 @@ Result<topo::Solid> cut_rim_turns(topo::Solid current, std::span<const RimTurn> 
     }
     for (const std::size_t j : batch) {
       auto cut = boolean::boolean_with(current, pieces[j], boolean::BoolOp::Subtract, plain);
-      if (!cut) return std::unexpected(refuse(rims[j], cut.error()));
+      if (!cut) return std::unexpected(turn_error(rims[j].edges, cut.error()));
       current = std::move(*cut);
     }
   }

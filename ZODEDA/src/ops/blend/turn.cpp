@@ -51,6 +51,13 @@ double edge_length(const topo::Solid& solid, std::size_t e) {
 // The plane two chain edges lie on and the wall of each, when the edge turned round lies between those walls.
 struct ChainFaces {
   std::size_t plane, wall_a, wall_b;
+  // The name of a piece at the corner: `kind` salted with the three faces' tags in order.
+  std::uint64_t tag(const topo::Solid& solid, std::uint64_t kind) const {
+    std::array<std::uint64_t, 3> tags{solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+    std::sort(tags.begin(), tags.end());
+    return topo::naming::salted_tag(kind,
+                                    topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+  }
 };
 
 std::optional<ChainFaces> chain_faces(const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t c0,
@@ -156,10 +163,7 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   }
   if (halvings == DEPTH_HALVINGS) depth = 0.0;
 
-  std::array<std::uint64_t, 3> tags{solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
-  std::sort(tags.begin(), tags.end());
-  const std::uint64_t m = topo::naming::salted_tag(
-      TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+  const std::uint64_t m = faces->tag(solid, TURN_KIND);
   TurnPlace out{vp, *nt, *na, *nb, std::acos(cos_turn), depth, {c0, c1}, m};
   out.leaning = leaning;
   out.curved = curved;
@@ -584,10 +588,7 @@ std::optional<RimTurn> rim_turn_at(const topo::Solid& solid, std::size_t v, std:
       return std::nullopt;
   }
 
-  std::array<std::uint64_t, 3> tags{solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
-  std::sort(tags.begin(), tags.end());
-  const std::uint64_t m = topo::naming::salted_tag(
-      RIM_TURN_KIND, topo::naming::salted_tag(tags[2], topo::naming::salted_tag(tags[1], tags[0])));
+  const std::uint64_t m = faces->tag(solid, RIM_TURN_KIND);
   return RimTurn{vp, *up, *na, *nb, std::acos(std::clamp(na->dot(*nb), -1.0, 1.0)), {c0, c1}, m};
 }
 
