@@ -129,7 +129,8 @@ struct TurnPlace {
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
 // leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
-Error unbuilt_turn_error(const TurnPlace& t);
+// why, when given, says what keeps the corner from being built.
+Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.
@@ -176,7 +177,8 @@ struct LeaningTurn {
   LeaningSurface surface;
   double depth = 0.0;
 };
-std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
+// The refusal says why the corner is not built.
+Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
 // Where the straight tools stop: at the path's ends, their backs down each wall's plane to the depth.
 std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t);
 // The piece: under the tube down to the depth, bounded by both straight tools' end sections and by the walls'
