@@ -1,7 +1,8 @@
 // Fillets of chains turning round a leaning edge that are not built say why: a face beside the corner leaning back
 // over the face the chain lies on (the rolling ball's surface would fold over itself there), by how much, and
 // which edge's face it is; or an edge leaning so far along one face that the other edge's fillet runs on past the
-// corner. The chamfer they point to is built, a valid body.
+// corner. The chamfer they point to is built, a valid body, also where the pieces of two leaning corners take a
+// short edge between them whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -170,6 +171,44 @@ TEST(LeaningRefusal, AnEdgeLeaningAlongTheTopPastTheCornerIsNamed) {
     ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
     cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
   }
+}
+
+// The block with its side's top edge chamfered by t and the box turned by `turn` over it, from z = below, their
+// meeting edges chamfered by d.
+struct ChamferedStand {
+  double turn, below, t;
+  Joined make() const {
+    const Solid block = *prim::make_box({0, 0, 0}, {30, 50, 12});
+    const Solid low = *blend::chamfer(block, std::vector<std::size_t>{*block.edge_at({30, 25, 12})}, t);
+    const Solid boss = prim::make_box({16, 19, below}, {32, 31, 20})->transformed(
+        Transform::rotation({24, 25, 12}, {0, 0, 1}, turn));
+    return joined(low, boss);
+  }
+};
+
+// Between two leaning corners of the chain on the block's chamfer, whose pieces reach back along a short edge, the
+// edge's own tool spans what is left: as the block's chamfer widens it runs from nothing to some length. Each
+// size gives a valid body or a refusal that the blend does not fit (between the corners, or on a face), never a
+// failure of the tool's sweep (once the span left by rounding, a few 1e-15 long, was swept and refused as an extrusion of no
+// length, and the same size refused either way by the rounding).
+TEST(LeaningChamfer, AShortEdgeBetweenTwoLeaningCornersIsBuiltOrRefusedAsNotFitting) {
+  int built = 0;
+  for (int k = 0; k <= 30; ++k) {
+    const double t = 2.3 + 0.025 * k;
+    const std::string what = fmt::format("block's chamfer {}", t);
+    const Joined j = ChamferedStand{1.3, 4, t}.make();
+    const auto c = blend::chamfer(j.body, j.chain, 0.7);
+    if (c) {
+      cadkernel::support::expect_valid(*c, what);
+      ++built;
+      continue;
+    }
+    const std::string text = c.error().message();
+    EXPECT_TRUE(text.ends_with(": the radius does not fit between the corners") ||
+                text.ends_with(": blend size exceeds the adjacent face"))
+        << what << ": " << c.error().display();
+  }
+  EXPECT_GT(built, 5);
 }
 
 }  // namespace leaning_refusal
