@@ -193,8 +193,9 @@ struct ChamferedStand {
 // length, and the same size refused either way by the rounding).
 TEST(LeaningChamfer, AShortEdgeBetweenTwoLeaningCornersIsBuiltOrRefusedAsNotFitting) {
   int built = 0;
-  for (int k = 0; k <= 30; ++k) {
-    const double t = 2.3 + 0.025 * k;
+  // From where the boss's corner stands over the chamfer, just past its upper edge.
+  for (int k = 0; k <= 28; ++k) {
+    const double t = 2.375 + 0.025 * k;
     const std::string what = fmt::format("block's chamfer {}", t);
     const Joined j = ChamferedStand{1.3, 4, t}.make();
     const auto c = blend::chamfer(j.body, j.chain, 0.7);
