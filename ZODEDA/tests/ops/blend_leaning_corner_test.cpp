@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "blend_fixture.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -28,24 +29,12 @@ namespace leaning_refusal {
 using cadkernel::math::PI;
 using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
+using blend_fixture::meeting_edges;
 using cadkernel::topo::Solid;
 namespace blend = cadkernel::ops::blend;
 namespace prim = cadkernel::ops::primitives;
 
 const std::string NOT_BUILT = "the corner where they turn round a leaning edge is not supported: ";
-
-// The edges of u lying on the boundaries of both a and b.
-std::vector<std::size_t> meeting_edges(const Solid& u, const Solid& a, const Solid& b) {
-  const auto ia = cadkernel::query::SolidIndex::new_(a);
-  const auto ib = cadkernel::query::SolidIndex::new_(b);
-  std::vector<std::size_t> out;
-  for (std::size_t e = 0; e < u.edges.size(); ++e) {
-    const auto& edge = u.edges[e];
-    const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
-    if (ia.closest_point(m).distance < 1e-9 && ib.closest_point(m).distance < 1e-9) out.push_back(e);
-  }
-  return out;
-}
 
 // The number written after `after` in the text, or NaN.
 double number_after(const std::string& text, const std::string& after) {
