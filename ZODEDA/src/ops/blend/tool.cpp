@@ -33,6 +33,8 @@ constexpr double FULL_TURN = math::TWO_PI - tol::PARAM;
 constexpr double PARALLEL_DOT = 0.999999;
 // Least lean (a unit dot product) of a wall beyond a concave end back over the fillet for the end to be cut by it.
 constexpr double LEANS_BACK = 1e-9;
+// Least lean (a unit dot product) of an edge out through a plane face at its end for it to leave into the air.
+constexpr double LEANS_OUT = 1e-9;
 
 enum class EndKind { Inside, Flush, Open };
 
@@ -202,6 +204,18 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       return;
     }
   };
+  // Whether the edge leaves into the air at end j through one of the plane faces there: a steep edge ending on a
+  // cap it leans out through (a loft's narrow end), whose probe drawn in from past the end dips under the cap.
+  const auto leaves_through = [&](int j, std::span<const std::size_t> faces) {
+    const auto [t, sign] = ends[j];
+    const Vec3 p = edge.curve.eval(t);
+    const Vec3 out = edge.curve.deriv(t).unit() * sign;
+    const bool through = std::any_of(faces.begin(), faces.end(), [&](std::size_t f) {
+      return current.faces[f].surface.as<geom::surface::Surface::Plane>() &&
+             current.faces[f].normal_at(p).dot(out) > LEANS_OUT;
+    });
+    return through && index.classify(p + out * (delta / 4.0)) == Loc::Out;
+  };
   for (int j = 0; j < 2; ++j) {
     const auto [t, sign] = ends[j];
     const Vec3 p = edge.curve.eval(t);
@@ -242,6 +256,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     const Vec3 probe = edge.curve.eval(t + sign * delta / 4.0 * per_length) - m * (delta / 4.0);
     const Loc loc = index.classify(probe);
     kinds[j] = loc == Loc::In ? EndKind::Inside : loc == Loc::On ? EndKind::Flush : EndKind::Open;
+    if (kinds[j] == EndKind::Inside && convex && leaves_through(j, candidates)) kinds[j] = EndKind::Open;
     if (kinds[j] != EndKind::Inside) run_on(j, m);
   }
 
