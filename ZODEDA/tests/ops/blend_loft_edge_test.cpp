@@ -40,23 +40,39 @@ using cadkernel::topo::Solid;
 using Loc = cadkernel::topo::facepoly::Loc;
 using Surface = cadkernel::geom::surface::Surface;
 
-// The loft of squares of half sides a0 at z = 0 and a1 at z = h, and one leaning edge of it: through the corner
-// (sx·a0, sy·a0, 0) along d, between the sides x = sx·a(z) and y = sy·a(z) of outward normals nx and ny.
+// The loft of rectangles, half sides a0 × b0 about the origin at z = 0 and a1 × b1 about (dx, dy) at z = h
+// (squares when b0, b1 are not given), its sides sx·x < a0 + k·z and sy·y < b0 + k·z, k each side's slope.
 struct Frustum {
   double a0, a1, h;
-  double k() const { return (a1 - a0) / h; }
-  double half(double z) const { return a0 + k() * z; }
-  // The angle inside the body between two sides meeting at a leaning edge.
-  double theta() const { return PI - std::acos(k() * k() / (1 + k() * k())); }
-  double edge_length() const { return h * std::sqrt(1 + 2 * k() * k()); }
-  double volume() const { return h / 3 * 4 * (a0 * a0 + a0 * a1 + a1 * a1); }
+  double b0 = -1, b1 = -1;
+  double dx = 0, dy = 0;
+  double y0() const { return b0 < 0 ? a0 : b0; }
+  double y1() const { return b1 < 0 ? a1 : b1; }
+  // The slope of the side sign·x (axis 0) or sign·y (axis 1).
+  double slope(int axis, double sign) const {
+    return axis == 0 ? (a1 + sign * dx - a0) / h : (y1() + sign * dy - y0()) / h;
+  }
+  double start(int axis) const { return axis == 0 ? a0 : y0(); }
+  // The width along the axis at height z.
+  double width(int axis, double z) const { return 2 * start(axis) + (slope(axis, 1) + slope(axis, -1)) * z; }
+  double volume() const {
+    const auto area = [&](double z) { return width(0, z) * width(1, z); };
+    return h / 6 * (area(0) + 4 * area(h / 2) + area(h));  // Simpson's rule is exact on a quadratic
+  }
   bool inside(Vec3 p) const {
-    return p.z > 0 && p.z < h && std::abs(p.x) < half(p.z) && std::abs(p.y) < half(p.z);
+    if (!(p.z > 0 && p.z < h)) return false;
+    for (const double sign : {1.0, -1.0})
+      if (!(sign * p.x < a0 + slope(0, sign) * p.z && sign * p.y < y0() + slope(1, sign) * p.z)) return false;
+    return true;
   }
 };
 
+// A leaning edge: from the corner o at z = 0 along d, between the sides of outward normals nx and ny.
 struct LeaningEdge {
   Vec3 o, d, nx, ny;
+  double length;
+  // The angle inside the body between its sides.
+  double theta() const { return PI - std::acos(nx.dot(ny)); }
   // Into the body, halfway between the sides, square to the edge.
   Vec3 inward() const { return -(nx + ny).unit(); }
   // Into side n's face from the edge, square to the edge.
@@ -66,25 +82,25 @@ struct LeaningEdge {
   }
 };
 
+// The edge at the corner (sx, sy).
+LeaningEdge leaning_edge(const Frustum& f, double sx, double sy) {
+  const double kx = f.slope(0, sx), ky = f.slope(1, sy);
+  const Vec3 run{sx * kx, sy * ky, 1};
+  return {{sx * f.a0, sy * f.y0(), 0}, run.unit(), Vec3{sx, 0, -kx}.unit(), Vec3{0, sy, -ky}.unit(), f.h * run.length()};
+}
+
 std::array<LeaningEdge, 4> leaning_edges(const Frustum& f) {
-  std::array<LeaningEdge, 4> out;
-  int i = 0;
-  for (const double sx : {1.0, -1.0})
-    for (const double sy : {1.0, -1.0}) {
-      const double k = f.k();
-      out[i++] = {{sx * f.a0, sy * f.a0, 0}, Vec3{sx * k, sy * k, 1}.unit(), Vec3{sx, 0, -k}.unit(), Vec3{0, sy, -k}.unit()};
-    }
-  return out;
+  return {leaning_edge(f, 1, 1), leaning_edge(f, 1, -1), leaning_edge(f, -1, 1), leaning_edge(f, -1, -1)};
 }
 
 // Whether p lies in what a fillet of radius r (chamfer: the distance along each side) takes away beside the edge:
 // the kite between the edge, the two contacts and the ball's centre less the ball, or the chamfer's triangle.
-bool taken(const LeaningEdge& e, Vec3 p, double size, bool fillet, double theta) {
+bool taken(const LeaningEdge& e, Vec3 p, double size, bool fillet) {
   const Vec3 q = p - e.o;
   if (!(q.dot(e.nx) < 0 && q.dot(e.ny) < 0)) return false;
   const Vec3 b = e.inward();
   if (!fillet) return (q - e.into(e.nx) * size).dot(b) < 0;
-  const Vec3 c = b * (size / std::sin(theta / 2));
+  const Vec3 c = b * (size / std::sin(e.theta() / 2));
   for (const Vec3 n : {e.nx, e.ny}) {
     const Vec3 contact = c + n * size;
     if ((q - contact).dot(-contact) < 0) return false;
@@ -101,40 +117,60 @@ struct Ideal {
   std::optional<bool> inside(Vec3 p) const {
     if (!f.inside(p)) return false;
     for (const LeaningEdge& e : leaning_edges(f))
-      if (taken(e, p, size, fillet, f.theta())) return false;
+      if (taken(e, p, size, fillet)) return false;
     return true;
   }
-  // The area of one blend's section across its edge.
-  double section() const {
-    const double t = f.theta();
+  // The area of a blend's section across its edge: the corner's spandrel, or the chamfer's triangle.
+  double section(const LeaningEdge& e) const {
+    const double t = e.theta();
     if (!fillet) return size * size * std::sin(t) / 2;
     return size * size / std::tan(t / 2) - size * size * (PI - t) / 2;
   }
-  double volume() const { return f.volume() - 4 * section() * f.edge_length(); }
+  // What the blends take away: each section along its edge (the prism between the two parallel caps).
+  double removed() const {
+    double out = 0;
+    for (const LeaningEdge& e : leaning_edges(f)) out += section(e) * e.length;
+    return out;
+  }
+  double volume() const { return f.volume() - removed(); }
 };
 
-// Sizes for which the four blends stay apart: the contacts on a side, parallel to its leaning edges, cross the
-// narrow end's edge that far from each corner; they are kept within `share` of its half length.
+// Sizes for which the four blends stay apart: on each side, the contacts of its two edges, parallel to them and
+// c = r/tan(θ/2) (a chamfer's distance) from them square to them, cross each end's edge c/sin φ from the corners,
+// φ between the leaning edge and the end's edge; they are kept within `share` of that edge's length.
 double largest_size(const Frustum& f, bool fillet, double share) {
-  const double k = f.k(), t = f.theta();
-  // The sine of the angle between a leaning edge and the end's edge on one side.
-  const double sine = std::sqrt((1 + k * k) / (1 + 2 * k * k));
-  const double reach = share * std::min(f.a0, f.a1) * sine;  // from the edge, square to it, on a side
-  return fillet ? reach * std::tan(t / 2) : reach;
+  double best = INFINITY;
+  for (const int axis : {0, 1})
+    for (const double sign : {1.0, -1.0}) {
+      double per_size = 0;  // the two crossings for a size of 1
+      for (const double other : {1.0, -1.0}) {
+        const LeaningEdge e = axis == 0 ? leaning_edge(f, sign, other) : leaning_edge(f, other, sign);
+        const double k = f.slope(axis, sign), sine = std::sqrt(1 + k * k) / (e.length / f.h);
+        per_size += (fillet ? 1 / std::tan(e.theta() / 2) : 1.0) / sine;
+      }
+      for (const double z : {0.0, f.h}) best = std::min(best, share * f.width(1 - axis, z) / per_size);
+    }
+  return best;
 }
 
-Profile square(double half, double z) { return *Profile::new_(Frame{{0, 0, z}}, cadkernel::support::centred_square(half), {}); }
+Profile rectangle(double a, double b, Vec3 at) {
+  using cadkernel::profile::Seg2;
+  return *Profile::new_(Frame{at}, {Seg2::line({-a, -b}, {a, -b}), Seg2::line({a, -b}, {a, b}), Seg2::line({a, b}, {-a, b}),
+                                   Seg2::line({-a, b}, {-a, -b})},
+                        {});
+}
+
+Profile square(double half, double z) { return rectangle(half, half, {0, 0, z}); }
 
 cadkernel::Result<Solid> loft(const Frustum& f) {
-  return cadkernel::ops::freeform::loft(std::vector<Profile>{square(f.a0, 0), square(f.a1, f.h)});
+  return cadkernel::ops::freeform::loft(
+      std::vector<Profile>{rectangle(f.a0, f.y0(), {0, 0, 0}), rectangle(f.a1, f.y1(), {f.dx, f.dy, f.h})});
 }
 
 std::vector<std::size_t> leaning_edge_ids(const Solid& body, const Frustum& f) {
   std::vector<std::size_t> out;
-  const double m = f.half(f.h / 2);
-  for (const double sx : {1.0, -1.0})
-    for (const double sy : {1.0, -1.0})
-      if (const auto e = body.edge_at({sx * m, sy * m, f.h / 2})) out.push_back(*e);
+  for (const LeaningEdge& e : leaning_edges(f))
+    if (const auto id = body.edge_at(e.o + e.d * (e.length / 2))) out.push_back(*id);
   return out;
 }
 
@@ -149,10 +185,10 @@ Misses compare(const Solid& body, const Ideal& ideal, int n, std::mt19937_64& rn
   const auto index = cadkernel::query::SolidIndex::new_(body);
   Misses out;
   const auto edges = leaning_edges(ideal.f);
-  const double reach = 2 * ideal.size / std::sin(ideal.f.theta() / 2) + 0.1;
   for (int i = 0; i < n; ++i) {
     const LeaningEdge& e = edges[static_cast<std::size_t>(i) % 4];
-    const double t = cadkernel::support::random_uniform(rng, -0.05, 1.05) * ideal.f.edge_length();
+    const double t = cadkernel::support::random_uniform(rng, -0.05, 1.05) * e.length;
+    const double reach = 2 * ideal.size / std::sin(e.theta() / 2) + 0.1;
     const Vec3 p = e.o + e.d * t + e.nx * cadkernel::support::random_uniform(rng, -reach, 0.1) +
                    e.ny * cadkernel::support::random_uniform(rng, -reach, 0.1);
     const auto want = ideal.inside(p);
@@ -167,7 +203,8 @@ Misses compare(const Solid& body, const Ideal& ideal, int n, std::mt19937_64& rn
 }
 
 std::string text(const Frustum& f, bool fillet, double size) {
-  return fmt::format("loft of squares {} at z0 to {} at z{}, {} {}", f.a0, f.a1, f.h, fillet ? "fillet" : "chamfer", size);
+  return fmt::format("loft of rectangles {} x {} at z0 to {} x {} about ({}, {}) at z{}, {} {}", f.a0, f.y0(), f.a1, f.y1(), f.dx,
+                     f.dy, f.h, fillet ? "fillet" : "chamfer", size);
 }
 
 // The blend of the four leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
@@ -182,8 +219,7 @@ void expect_ideal(const Frustum& f, bool fillet, double size, int points) {
   ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
   const Ideal ideal{f, size, fillet};
   cadkernel::support::expect_valid(*made, what);
-  const double removed = 4 * ideal.section() * f.edge_length();
-  EXPECT_NEAR(cadkernel::support::volume(*made), ideal.volume(), 1e-9 * std::max(removed, 1.0)) << what;
+  EXPECT_NEAR(cadkernel::support::volume(*made), ideal.volume(), 1e-9 * std::max(ideal.removed(), 1.0)) << what;
   EXPECT_EQ(made->faces.size(), 10u) << what;
   std::size_t round = 0;
   for (const auto& face : made->faces) round += face.surface.as<Surface::Cylinder>() ? 1 : 0;
@@ -196,28 +232,38 @@ void expect_ideal(const Frustum& f, bool fillet, double size, int points) {
 // The reference: what the ideal body's inside test takes from the frustum, found by 400 000 seeded points in its
 // box, agrees with the closed form of the four prisms (to four standard deviations).
 TEST(LoftLeaningEdges, IdealBodyAgreesWithItsVolume) {
-  for (const bool fillet : {true, false}) {
-    const Ideal ideal{{10, 6, 20}, 4, fillet};
-    std::mt19937_64 rng(5);
-    const int n = 400000;
-    int hits = 0;
-    for (int i = 0; i < n; ++i) {
-      using cadkernel::support::random_uniform;
-      const Vec3 p{random_uniform(rng, -10, 10), random_uniform(rng, -10, 10), random_uniform(rng, 0, 20)};
-      hits += ideal.f.inside(p) && !*ideal.inside(p) ? 1 : 0;
+  const Frustum frusta[] = {{10, 6, 20}, {10, 6, 20, 7, 9, 2, -1.5}};
+  for (const Frustum& f : frusta)
+    for (const bool fillet : {true, false}) {
+      const Ideal ideal{f, 3.5, fillet};
+      const Vec3 lo{std::min(-f.a0, f.dx - f.a1), std::min(-f.y0(), f.dy - f.y1()), 0};
+      const Vec3 hi{std::max(f.a0, f.dx + f.a1), std::max(f.y0(), f.dy + f.y1()), f.h};
+      const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+      std::mt19937_64 rng(5);
+      const int n = 400000;
+      int hits = 0;
+      for (int i = 0; i < n; ++i) {
+        using cadkernel::support::random_uniform;
+        const Vec3 p{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+        hits += ideal.f.inside(p) && !*ideal.inside(p) ? 1 : 0;
+      }
+      const double share = ideal.removed() / box;
+      EXPECT_NEAR(hits * box / n, ideal.removed(), 4 * box * std::sqrt(share * (1 - share) / n)) << text(f, fillet, 3.5);
     }
-    const double want = ideal.f.volume() - ideal.volume(), share = want / 8000;
-    EXPECT_NEAR(hits * 8000.0 / n, want, 4 * 8000 * std::sqrt(share * (1 - share) / n)) << fillet;
-  }
 }
 
 // Seeded draws over everyday lofts (half sides 3 to 15, heights 5 to 30, widening or narrowing, up to 67° of
-// lean) and blend sizes up to where the blends would meet on the narrow end.
+// lean): squares, and rectangles whose top stands up to 3 off the axis; blend sizes up to where the blends would
+// meet on an end.
 TEST(LoftLeaningEdges, FilletsAndChamfersMatchTheIdealBody) {
   std::mt19937_64 rng(0x10F7);
   for (int i = 0; i < 30; ++i) {
     using cadkernel::support::random_uniform;
-    const Frustum f{random_uniform(rng, 4, 15), random_uniform(rng, 3, 15), random_uniform(rng, 5, 30)};
+    Frustum f{random_uniform(rng, 4, 15), random_uniform(rng, 3, 15), random_uniform(rng, 5, 30)};
+    if (i % 2 == 1) {
+      f.b0 = random_uniform(rng, 4, 15), f.b1 = random_uniform(rng, 3, 15);
+      f.dx = random_uniform(rng, -3, 3), f.dy = random_uniform(rng, -3, 3);
+    }
     const bool fillet = i % 3 != 2;
     const double size = random_uniform(rng, 0.3, largest_size(f, fillet, 0.95));
     expect_ideal(f, fillet, size, 800);
@@ -225,10 +271,11 @@ TEST(LoftLeaningEdges, FilletsAndChamfersMatchTheIdealBody) {
 }
 
 // Lofts whose blends once came out wrong or were refused: a steep narrow end, where the tool was kept behind the
-// cap as if the edge ran into a wall (14 faces, material left at the corners); and a low wide loft with a large
+// cap as if the edge ran into a wall (14 faces, material left at the corners); a low wide loft with a large
 // radius, whose contact across the middle of the edge lies past a cap though the contact line crosses the side
-// ("blend size exceeds the adjacent face").
-TEST(LoftLeaningEdges, SteepAndLowLoftsAtLargeSizes) {
+// ("blend size exceeds the adjacent face"); and a rectangle turning its long side, whose acute corner's section
+// leans so far across the edge that the tool run 2r past the end left a sliver under the cap (11 faces).
+TEST(LoftLeaningEdges, SteepLowAndTurningLofts) {
   struct Row {
     Frustum f;
     bool fillet;
@@ -243,6 +290,9 @@ TEST(LoftLeaningEdges, SteepAndLowLoftsAtLargeSizes) {
       {{15, 10.5, 6.2}, true, 11.6},   // the contact at the middle past the bottom cap
       {{9.2, 14.5, 5}, true, 13},      // past the top cap
       {{15, 10.5, 6.2}, false, 8},
+      {{11.27, 7.23, 5.2, 5.08, 11.49, -2.23, -1.71}, true, 0.406},
+      {{7.6, 14.57, 6.25, 11.7, 4.15, 0.86, 1.77}, true, 1.58},
+      {{7.6, 14.57, 6.25, 11.7, 4.15, 0.86, 1.77}, false, 1.58},
   };
   for (const Row& row : rows) expect_ideal(row.f, row.fillet, row.size, 4000);
 }
