@@ -1,25 +1,27 @@
-// Fillets and chamfers of the leaning edges of a loft between two squares (its sides NURBS patches that lie in
+// Fillets and chamfers of the leaning edges of a loft between two rectangles (its sides NURBS patches that lie in
 // planes), held to the frustum less the four prisms the blends take away: a closed form for the volume, and a
 // point-by-point inside test of that ideal body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "cadkernel/geom/surface.hpp"
-#include "cadkernel/math.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/io/native.hpp"
+#include "cadkernel/math.hpp"
 #include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/ops/blend.hpp"
-#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/freeform.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/par.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
@@ -114,7 +116,7 @@ struct Ideal {
   Frustum f;
   double size;
   bool fillet;
-  std::optional<bool> inside(Vec3 p) const {
+  bool inside(Vec3 p) const {
     if (!f.inside(p)) return false;
     for (const LeaningEdge& e : leaning_edges(f))
       if (taken(e, p, size, fillet)) return false;
@@ -191,10 +193,10 @@ Misses compare(const Solid& body, const Ideal& ideal, int n, std::mt19937_64& rn
     const double reach = 2 * ideal.size / std::sin(e.theta() / 2) + 0.1;
     const Vec3 p = e.o + e.d * t + e.nx * cadkernel::support::random_uniform(rng, -reach, 0.1) +
                    e.ny * cadkernel::support::random_uniform(rng, -reach, 0.1);
-    const auto want = ideal.inside(p);
+    const bool want = ideal.inside(p);
     const Loc got = index.classify(p);
-    if (!want || got == Loc::On) continue;
-    if ((got == Loc::In) != *want && ++out.count == 1) {
+    if (got == Loc::On) continue;
+    if ((got == Loc::In) != want && ++out.count == 1) {
       out.first = p;
       out.body_inside = got == Loc::In;
     }
@@ -245,7 +247,7 @@ TEST(LoftLeaningEdges, IdealBodyAgreesWithItsVolume) {
       for (int i = 0; i < n; ++i) {
         using cadkernel::support::random_uniform;
         const Vec3 p{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
-        hits += ideal.f.inside(p) && !*ideal.inside(p) ? 1 : 0;
+        hits += ideal.f.inside(p) && !ideal.inside(p) ? 1 : 0;
       }
       const double share = ideal.removed() / box;
       EXPECT_NEAR(hits * box / n, ideal.removed(), 4 * box * std::sqrt(share * (1 - share) / n)) << text(f, fillet, 3.5);
@@ -315,6 +317,22 @@ TEST(LoftLeaningEdges, TwistedLoftIsRefused) {
     ASSERT_FALSE(made.has_value()) << fillet;
     EXPECT_NE(made.error().message().find("cannot blend edge"), std::string::npos) << made.error().display();
   }
+}
+
+// The blend of a loft's leaning edges is the same to the bit whether the work is spread over the workers or not.
+TEST(LoftLeaningEdges, SameBitsOnOneWorker) {
+  const Frustum f{12, 5, 9, 7, 10, 1.5, -2};
+  const Solid body = *loft(f);
+  const auto edges = leaning_edge_ids(body, f);
+  ASSERT_EQ(edges.size(), 4u);
+  const auto text_of = [&] {
+    const auto made = cadkernel::ops::blend::fillet(body, edges, 1.5);
+    EXPECT_TRUE(made.has_value()) << made.error().display();
+    return made ? cadkernel::io::native::write(*made) : made.error().display();
+  };
+  const std::string spread = text_of();
+  const cadkernel::par::OnCallingThread here;
+  EXPECT_EQ(text_of(), spread);
 }
 
 // The exact forms asked for beside some edges: the loft's flat sides become planes and its leaning edges lines,
