@@ -111,15 +111,18 @@ bool taken(const LeaningEdge& e, Vec3 p, double size, bool fillet) {
   return (off - e.d * off.dot(e.d)).length() > size;
 }
 
-// The frustum with its four leaning edges blended, as the rolling ball or the chamfer's planes leave it.
+// The frustum with the leaning edges of the mask (bit i for leaning_edges(f)[i]) blended, as the rolling ball or
+// the chamfer's planes leave it.
 struct Ideal {
   Frustum f;
   double size;
   bool fillet;
+  unsigned mask = 15;
   bool inside(Vec3 p) const {
     if (!f.inside(p)) return false;
-    for (const LeaningEdge& e : leaning_edges(f))
-      if (taken(e, p, size, fillet)) return false;
+    const auto edges = leaning_edges(f);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      if ((mask >> i & 1) && taken(edges[i], p, size, fillet)) return false;
     return true;
   }
   // The area of a blend's section across its edge: the corner's spandrel, or the chamfer's triangle.
@@ -131,7 +134,9 @@ struct Ideal {
   // What the blends take away: each section along its edge (the prism between the two parallel caps).
   double removed() const {
     double out = 0;
-    for (const LeaningEdge& e : leaning_edges(f)) out += section(e) * e.length;
+    const auto edges = leaning_edges(f);
+    for (std::size_t i = 0; i < edges.size(); ++i)
+      if (mask >> i & 1) out += section(edges[i]) * edges[i].length;
     return out;
   }
   double volume() const { return f.volume() - removed(); }
@@ -204,28 +209,31 @@ Misses compare(const Solid& body, const Ideal& ideal, int n, std::mt19937_64& rn
   return out;
 }
 
-std::string text(const Frustum& f, bool fillet, double size) {
-  return fmt::format("loft of rectangles {} x {} at z0 to {} x {} about ({}, {}) at z{}, {} {}", f.a0, f.y0(), f.a1, f.y1(), f.dx,
-                     f.dy, f.h, fillet ? "fillet" : "chamfer", size);
+std::string text(const Frustum& f, bool fillet, double size, unsigned mask = 15) {
+  return fmt::format("loft of rectangles {} x {} at z0 to {} x {} about ({}, {}) at z{}, {} {} of edges {}", f.a0, f.y0(), f.a1,
+                     f.y1(), f.dx, f.dy, f.h, fillet ? "fillet" : "chamfer", size, mask);
 }
 
-// The blend of the four leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
-// ten faces (four of them the blends': cylinders for a fillet) and no point near the edges on the wrong side.
-void expect_ideal(const Frustum& f, bool fillet, double size, int points) {
-  const std::string what = text(f, fillet, size);
+// The blend of the masked leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
+// six faces and one per blend (cylinders for a fillet) and no point near the edges on the wrong side.
+void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15) {
+  const std::string what = text(f, fillet, size, mask);
   const auto body = loft(f);
   ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
-  const auto edges = leaning_edge_ids(*body, f);
-  ASSERT_EQ(edges.size(), 4u) << what;
+  const auto all = leaning_edge_ids(*body, f);
+  ASSERT_EQ(all.size(), 4u) << what;
+  std::vector<std::size_t> edges;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (mask >> i & 1) edges.push_back(all[i]);
   const auto made = fillet ? cadkernel::ops::blend::fillet(*body, edges, size) : cadkernel::ops::blend::chamfer(*body, edges, size);
   ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
-  const Ideal ideal{f, size, fillet};
+  const Ideal ideal{f, size, fillet, mask};
   cadkernel::support::expect_valid(*made, what);
   EXPECT_NEAR(cadkernel::support::volume(*made), ideal.volume(), 1e-9 * std::max(ideal.removed(), 1.0)) << what;
-  EXPECT_EQ(made->faces.size(), 10u) << what;
+  EXPECT_EQ(made->faces.size(), 6 + edges.size()) << what;
   std::size_t round = 0;
   for (const auto& face : made->faces) round += face.surface.as<Surface::Cylinder>() ? 1 : 0;
-  EXPECT_EQ(round, fillet ? 4u : 0u) << what;
+  EXPECT_EQ(round, fillet ? edges.size() : 0u) << what;
   std::mt19937_64 rng(11);
   const Misses miss = compare(*made, ideal, points, rng);
   EXPECT_EQ(miss.count, 0) << what << ": first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
@@ -256,7 +264,7 @@ TEST(LoftLeaningEdges, IdealBodyAgreesWithItsVolume) {
 
 // Seeded draws over everyday lofts (half sides 3 to 15, heights 5 to 30, widening or narrowing, up to 67° of
 // lean): squares, and rectangles whose top stands up to 3 off the axis; blend sizes up to where the blends would
-// meet on an end.
+// meet on an end; all four edges, or some of them.
 TEST(LoftLeaningEdges, FilletsAndChamfersMatchTheIdealBody) {
   std::mt19937_64 rng(0x10F7);
   for (int i = 0; i < 30; ++i) {
@@ -268,7 +276,9 @@ TEST(LoftLeaningEdges, FilletsAndChamfersMatchTheIdealBody) {
     }
     const bool fillet = i % 3 != 2;
     const double size = random_uniform(rng, 0.3, largest_size(f, fillet, 0.95));
-    expect_ideal(f, fillet, size, 800);
+    // Every fourth case blends some of the edges only.
+    const unsigned mask = i % 4 == 3 ? 1 + static_cast<unsigned>(random_uniform(rng, 0, 14)) : 15;
+    expect_ideal(f, fillet, size, 800, mask);
   }
 }
 
