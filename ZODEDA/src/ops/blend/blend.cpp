@@ -171,19 +171,19 @@ Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
 
-Error folded_pivot_error(std::size_t e) {
+Error folded_pivot_error(std::size_t e, Vec3 at) {
   return Error::failed(fmt::format(
-      "cannot fillet edge {}: where the chain runs on over a convex edge a face of that edge leans back over the "
-      "face the fillet rolls along, or the radius is large for the turn, so the rolling ball's path folds over "
-      "itself; rounding over such an edge is not supported: lean that face away or use a smaller radius",
-      e));
+      "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) a face of that edge leans "
+      "back over the face the fillet rolls along, or the radius is large for the turn, so the rolling ball's path "
+      "folds over itself; rounding over such an edge is not supported: lean that face away or use a smaller radius",
+      e, base::compact(at.x), base::compact(at.y), base::compact(at.z)));
 }
 
-Error unrolled_edge_error(std::size_t e) {
+Error unrolled_edge_error(std::size_t e, Vec3 at) {
   return Error::failed(fmt::format(
-      "cannot fillet edge {}: where the chain runs on over a convex edge the rolling ball pivots on that edge, "
-      "which is supported only for a straight edge between plane faces beside a plane or round wall",
-      e));
+      "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) the rolling ball pivots "
+      "on that edge, which is supported only for a straight edge between plane faces beside a plane or round wall",
+      e, base::compact(at.x), base::compact(at.y), base::compact(at.z)));
 }
 
 namespace {
@@ -308,7 +308,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     for (const std::size_t v : {edge.v0, edge.v1})
       runs = runs || (v < runs_on.size() && runs_on[v] != 0 && solid.vertices[v].distance(c.at) < tol::SECOND);
     if (!runs) continue;
-    if (!c.over) return std::unexpected(unrolled_edge_error(e));
+    if (!c.over) return std::unexpected(unrolled_edge_error(e, c.at));
     const auto [wall, face] = *c.over;
     // The same piece whichever of the two edges finds it first.
     const bool second = before(c.normal, face);
@@ -323,7 +323,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
       if (const auto ball = rolling()) {
-        if (ball->folds()) return std::unexpected(folded_pivot_error(e));
+        if (ball->folds()) return std::unexpected(folded_pivot_error(e, c.at));
         if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) made.piece = std::move(*piece);
       }
       pivots.push_back(std::move(made));
