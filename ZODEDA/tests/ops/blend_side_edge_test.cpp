@@ -115,6 +115,8 @@ std::optional<ChainFillets> fillet_chain(const TurnedBoss& b, bool down_the_side
 // out what the ball fills past both faces of that edge.
 const char* const FOLDS = "the rolling ball's path folds over itself";
 const char* const PIVOTS_ON_A_CURVE = "the rolling ball pivots on that edge, which is supported only for a straight edge";
+// And where the wall stands square to that edge, the ball turning round it at one height.
+const char* const SQUARE = "as it pivots on that edge could not be built (the plane stands square to the edge)";
 template <class Made>
 bool refused_for(const Made& made, const char* why) {
   return !made && made.error().display().find(why) != std::string::npos;
@@ -1190,9 +1192,9 @@ TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
 }
 
 // A round boss whose axis lies in the block's side plane, half of it over the side: the chain's edges run over
-// the side's edges (and the boss's rim) square to the boss's wall. There the ball's path where it pivots on the
-// side's edges folds, and the chain is refused; off that plane the fillets stop flush as they do on it where the
-// ball does not pivot. Along each arc on top (and on the bottom) the right spandrel turns
+// the side's edges (and the boss's rim) square to the boss's wall. The ball pivoting on the side's edges there
+// turns round them at one height, or its path folds, and the chain is refused; off that plane by more than the
+// tolerance the body is held to the pivoting ball about those edges, or to the closed form where it does not pivot. Along each arc on top (and on the bottom) the right spandrel turns
 // half round the axis (Pappus); down the side the section between the side's line and the wall's circle under
 // the ball touching both runs the side's height, or from the boss's bottom, under which the fillet along the
 // side ends flush with the wall.
@@ -1220,7 +1222,7 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
     // ball pivoting on the rim.
     const auto out = fillet(united, chain, b.r);
     if (!out) {
-      EXPECT_TRUE(refused_for(out, FOLDS) || (b.below > 0 && refused_for(out, PIVOTS_ON_A_CURVE)))
+      EXPECT_TRUE(refused_for(out, FOLDS) || refused_for(out, SQUARE) || (b.below > 0 && refused_for(out, PIVOTS_ON_A_CURVE)))
           << name << ": " << out.error().display();
     } else {
       cadkernel::support::expect_valid(*out, name);
@@ -1273,8 +1275,11 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
           if (ball) balls.emplace_back(at, *ball);
         }
       }
-      if (folds || near.below > 0) {
-        EXPECT_TRUE((folds && refused_for(made, FOLDS)) || (near.below > 0 && refused_for(made, PIVOTS_ON_A_CURVE)))
+      // Within 10 µm of the side plane the wall stands square to the edges within the tolerance.
+      const bool square = std::abs(off) <= 1e-5;
+      if (folds || near.below > 0 || (square && !made)) {
+        EXPECT_TRUE((folds && refused_for(made, FOLDS)) || (near.below > 0 && refused_for(made, PIVOTS_ON_A_CURVE)) ||
+                    (square && refused_for(made, SQUARE)))
             << near.name() << (made ? ": made" : ": " + made.error().display());
         continue;
       }
@@ -1308,8 +1313,9 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
 
 
 // Where the ball rolling along a wall pivots on the side's edge and its path folds (a wall leaning back over the
-// side: a turned boss across the side, a round boss whose axis stands beyond it, a wall across a box's corner), or
-// where it would pivot on a boss's round rim, the chain is refused in either order, never left with fillets cut
+// side: a turned boss across the side, a round boss whose axis stands beyond it, a wall across a box's corner),
+// where the wall stands square to that edge, or where the ball would pivot on a boss's round rim, the chain is
+// refused in either order, never left with fillets cut
 // flush with the faces beyond that edge: about each such vertex, points beyond both faces that no clear ball
 // reaches (found by the search over balls) show what those flush ends left out.
 TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
@@ -1357,10 +1363,12 @@ TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
       EXPECT_GT(left_out(sd, {{X.x, X.y, b.C}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, b.r), 0) << b.name() << " at " << X.debug();
     }
   }
-  // Round bosses: the axis beyond the side (top and bottom edges), and one well inside with its bottom above the
-  // block's, where the ball would pivot on the rim.
-  for (const auto& [x, below, why] : {std::tuple{0.3, -5.0, FOLDS}, std::tuple{-0.5, 4.0, PIVOTS_ON_A_CURVE}}) {
-    const RoundBoss b{30, 60, 15, 7, x, 30, below, 1.2};
+  // Round bosses: the axis beyond the side (top and bottom edges), one well inside with its bottom above the
+  // block's, where the ball would pivot on the rim, and one on the side, its wall square to the side's edges, the
+  // ball turning round them.
+  for (const auto& [R, x, below, r, why] : {std::tuple{7.0, 0.3, -5.0, 1.2, FOLDS}, std::tuple{7.0, -0.5, 4.0, 1.2, PIVOTS_ON_A_CURVE},
+                                            std::tuple{8.0, 0.0, -6.0, 0.6, SQUARE}}) {
+    const RoundBoss b{30, 60, 15, R, x, 30, below, r};
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
     refused(united, meeting_edges(united, b.low(), b.boss()), b.r, why, b.name());
     const Vec3 axis{b.A + b.x * b.R, b.y, 0};

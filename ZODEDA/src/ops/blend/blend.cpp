@@ -179,6 +179,14 @@ Error folded_pivot_error(std::size_t e, Vec3 at) {
       e, base::compact(at.x), base::compact(at.y), base::compact(at.z)));
 }
 
+Error unbuilt_pivot_error(std::size_t e, Vec3 at, const Error& why) {
+  if (why.kind() == Error::Kind::Cancelled) return why;
+  return Error::failed(fmt::format(
+      "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) the piece the rolling ball "
+      "leaves as it pivots on that edge could not be built ({})",
+      e, base::compact(at.x), base::compact(at.y), base::compact(at.z), why.message()));
+}
+
 Error unrolled_edge_error(std::size_t e, Vec3 at) {
   return Error::failed(fmt::format(
       "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) the rolling ball pivots "
@@ -292,12 +300,19 @@ struct Pivot {
 // The fit of the pivot's pipe.
 constexpr double PIVOT_FIT = tol::LINEAR;
 
+// The wall stands square to the edge: both straight fillets' end sections meet their faces at the vertex and the
+// ball turns round the edge at one height, a pivot no piece is built for.
+bool square_to_wall(const OverEdge& ball) {
+  return ball.run_stop(false).distance(ball.vertex) < tol::LINEAR &&
+         ball.run_stop(true).distance(ball.vertex) < tol::LINEAR;
+}
+
 bool before(Vec3 a, Vec3 b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
 
 // The edge's flush cuts at such vertices (marked in runs_on) replaced by the plane where the ball starts to pivot,
 // square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made;
-// refused where the ball's path folds or the edge run over is not a straight one between planes, where the flush
-// ends would leave out what the ball fills past them.
+// refused where the ball's path folds, the edge run over is not a straight one between planes or stands square to
+// the wall, where the flush ends would leave out what the ball fills past them.
 Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, std::size_t e,
                             std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots) {
   const topo::Edge& edge = solid.edges[e];
@@ -324,7 +339,9 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
       Pivot made{c.at, wall, from, to, std::nullopt};
       if (const auto ball = rolling()) {
         if (ball->folds()) return std::unexpected(folded_pivot_error(e, c.at));
-        if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) made.piece = std::move(*piece);
+        auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND);
+        if (piece) made.piece = std::move(*piece);
+        else if (square_to_wall(*ball)) return std::unexpected(unbuilt_pivot_error(e, c.at, piece.error()));
       }
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
