@@ -76,11 +76,17 @@ struct ChainFillets {
   std::vector<std::size_t> chain;
   Solid listed, reversed;
 };
-std::optional<ChainFillets> fillet_chain(const TurnedBoss& b) {
+std::optional<ChainFillets> fillet_chain(const TurnedBoss& b, bool down_the_side = false) {
   const std::string name = b.name();
   const Solid low = b.low(), boss = b.boss();
   ChainFillets out{*cadkernel::ops::boolean::union_(low, boss), {}, {}, {}};
   out.chain = meeting_edges(out.united, low, boss);
+  // Only the upright edges on the side: the chain then ends at the side's edges, where the fillets stop flush.
+  if (down_the_side)
+    std::erase_if(out.chain, [&](std::size_t e) {
+      const Vec3 p = out.united.vertex(out.united.edges[e].v0), q = out.united.vertex(out.united.edges[e].v1);
+      return !(std::abs(p.x - b.A) < 1e-9 && std::abs(q.x - b.A) < 1e-9 && std::abs(p.z - q.z) > 1e-9);
+    });
   const std::vector<std::size_t> back(out.chain.rbegin(), out.chain.rend());
   const std::vector<std::size_t>* listed = &out.chain;
   for (const auto& [edges, into, how] : {std::tuple{listed, &out.listed, ""}, std::tuple{&back, &out.reversed, " reversed"}}) {
@@ -94,6 +100,38 @@ std::optional<ChainFillets> fillet_chain(const TurnedBoss& b) {
   }
   return out;
 }
+// Where the ball rolling along a wall pivots on the side's edge and its path folds over itself (a wall leaning back
+// over the side), or where it would pivot on a boss's round rim, the chain is refused: fillets cut flush there leave
+// out what the ball fills past both faces of that edge.
+const char* const FOLDS = "the rolling ball's path folds over itself";
+const char* const PIVOTS_ON_A_CURVE = "the rolling ball pivots on that edge, which is supported only for a straight edge";
+// And where the wall stands square to that edge, the ball turning round it at one height.
+const char* const SQUARE = "as it pivots on that edge could not be built (the plane stands square to the edge)";
+template <class Made>
+bool refused_for(const Made& made, const char* why) {
+  return !made && made.error().display().find(why) != std::string::npos;
+}
+// A boss wall crossing the side leans back over it: its outward normal points against the side's.
+bool leans_back(const TurnedBoss& b) {
+  const auto poly = b.corners();
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+    if ((p.x - b.A) * (q.x - b.A) < 0 && q.y - p.y < 0) return true;
+  }
+  return false;
+}
+// The whole chain of b refused in either order as folding.
+void expect_refused_as_folding(const TurnedBoss& b) {
+  const Solid low = b.low(), boss = b.boss();
+  const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+  auto chain = meeting_edges(united, low, boss);
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto out = fillet(united, chain, b.r);
+    EXPECT_TRUE(refused_for(out, FOLDS)) << b.name() << (out ? ": made" : ": " + out.error().display());
+    std::reverse(chain.begin(), chain.end());
+  }
+}
+
 // The k-th draw: through the block's top alone on even k, through top and bottom on odd k; r from 0.5 to r_hi.
 // A block's sides A, B and C.
 std::array<double, 3> random_block(std::mt19937_64& rng) {
@@ -112,6 +150,16 @@ TurnedBoss random_boss(std::mt19937_64& rng, int k, double r_hi) {
   b.below = k % 2 ? random_uniform(rng, -10, -3) : random_uniform(rng, 3, 6);
   b.turn = random_uniform(rng, 0.3, 1.2);
   b.r = random_uniform(rng, 0.5, r_hi);
+  return b;
+}
+// The k-th draw moved along x so that its one corner furthest out stands over the side, by a fraction of the most
+// that keeps the others in: the walls crossing the side are the two of that corner, neither leaning back over it.
+TurnedBoss corner_over_side(std::mt19937_64& rng, int k, double r_hi) {
+  using cadkernel::support::random_uniform;
+  TurnedBoss b = random_boss(rng, k, r_hi);
+  const double cs = std::cos(b.turn), sn = std::sin(b.turn);
+  const double out = b.w / 2 * cs + b.d / 2 * sn, next = std::abs(b.w / 2 * cs - b.d / 2 * sn);
+  b.c.x = b.A - out + random_uniform(rng, 0.3, 0.9) * (out - next);
   return b;
 }
 
@@ -420,14 +468,16 @@ TEST(FilletSideEdge, TheIssuesBossFilletFillsWhatNoClearBallReachesAboutItsTurns
   }
 }
 
-// Random turned bosses overhanging a block's side, through its top alone or through top and bottom: the whole
-// chain of their meeting edges filleted, in either order of its edges, is a valid body.
+// Random turned bosses overhanging a block's side, through its top alone or through top and bottom, no wall
+// leaning back over the side: the whole chain of their meeting edges filleted, in either order of its edges, is a
+// valid body.
 TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
   std::mt19937_64 rng(0x0E4A);
   int made = 0;
-  for (int k = 0; made < 6 && k < 40; ++k) {
-    const TurnedBoss b = random_boss(rng, k, 1.5);
+  for (int k = 0; made < 6 && k < 400; ++k) {
+    const TurnedBoss b = k % 4 < 2 ? corner_over_side(rng, k, 1.5) : random_boss(rng, k, 1.5);
     const double r = b.r;
+    if (leans_back(b)) continue;
     // Each boss wall the side crosses reaches at least 3 r on both sides of it: a fillet down the side that
     // would run off the wall over the boss's corner is not what this covers.
     const auto corners = b.corners();
@@ -450,14 +500,21 @@ TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
 // Random turned bosses overhanging a block's side by any amount, their corners as near the side as they fall, the
 // fillet up to 2 mm: the whole chain is filleted, valid and in one piece, and the same body to the bit whether its
 // edges are listed in order, reversed, shuffled or with one twice. Among the cases, a boss corner short of the side
-// by less than the fillet leaves a wall shorter than its reach between corner and side.
+// by less than the fillet leaves a wall shorter than its reach between corner and side. Half the draws stand one
+// corner over the side; where a wall crossing the side leans back over it the chain is refused in every order.
 TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
   std::mt19937_64 rng(0x0E4A);
+  int refused = 0;
   for (int k = 0; k < 24; ++k) {
-    const TurnedBoss bosses = random_boss(rng, k, 2.0);
+    const TurnedBoss bosses = k % 4 < 2 ? corner_over_side(rng, k, 2.0) : random_boss(rng, k, 2.0);
     const double r = bosses.r;
     const std::string name = bosses.name();
     const Solid low = bosses.low(), boss = bosses.boss();
+    if (leans_back(bosses)) {
+      expect_refused_as_folding(bosses);
+      ++refused;
+      continue;
+    }
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
     const auto chain = meeting_edges(united, low, boss);
     const auto out = fillet(united, chain, r);
@@ -479,6 +536,8 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
       EXPECT_EQ(cadkernel::io::native::write(*again), text) << name << " " << how;
     }
   }
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 24);
 }
 
 // One fillet down the side of that boss, where the chain comes over the side's edges at both ends: the
@@ -502,7 +561,8 @@ TEST(FilletSideEdge, AFilletDownTheSideStopsFlushWithTopAndBottom) {
   EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want);
 }
 
-// A wall crossing a box's corner at random angles, filleted, and on every third case chamfered.
+// A wall crossing a box's corner at random angles, chamfered every third case against the closed form, the fillets
+// of the others refused.
 TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
   std::mt19937_64 rng(0xC0E1EF);
   using cadkernel::support::random_uniform;
@@ -518,6 +578,13 @@ TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
     ASSERT_EQ(chain.size(), 4u) << name;
     const bool bevelled = k % 3 == 2;
     const auto out = bevelled ? cadkernel::ops::blend::chamfer(bodies.united, chain, r) : fillet(bodies.united, chain, r);
+    // The wall leans back over both sides it crosses, the air between them acute: the ball rolling along the wall
+    // pivots on the box's edges there and its path folds over itself. The flush fillets missed what it fills
+    // past both faces of those edges.
+    if (!bevelled) {
+      EXPECT_TRUE(refused_for(out, FOLDS)) << name << (out ? ": made" : ": " + out.error().display());
+      continue;
+    }
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_valid(*out, name);
     const double want = corner_fillets(p, r, bevelled);
@@ -691,12 +758,13 @@ TEST(FilletSideEdge, AFilletDownTheSideAgainstAShortWall) {
 
 
 // Random turned bosses overhanging a block's side with a wall past the side shorter than the fillet down the side
-// reaches: the whole chain of their meeting edges filleted, in both orders, is valid, the same body either way, and
-// across the middle of each edge down the side the body's inside test matches the region the rolling ball leaves.
+// reaches: the whole chain of their meeting edges filleted (where a wall leans back over the side, the chain is
+// refused and the edges down the side alone are), in both orders, is valid, the same body either way, and across
+// the middle of each edge down the side the body's inside test matches the region the rolling ball leaves.
 TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
   std::mt19937_64 rng(0x5E57);
   using cadkernel::support::random_uniform;
-  int made = 0, resting = 0;
+  int made = 0, resting = 0, refused = 0;
   for (int k = 0; made < 8 && k < 400; ++k) {
     const TurnedBoss b = random_boss(rng, k, 1.5);
     const double A = b.A, r = b.r;
@@ -723,7 +791,12 @@ TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
     if (!fits || !short_wall) continue;
     ++made;
     const std::string name = b.name();
-    const auto fillets = fillet_chain(b);
+    // A wall leaning back over the side folds the ball's path over the side's edges: the whole chain is refused,
+    // and the edges down the side are filleted alone.
+    const bool leans = leans_back(b);
+    if (leans) expect_refused_as_folding(b);
+    refused += leans;
+    const auto fillets = fillet_chain(b, leans);
     ASSERT_TRUE(fillets.has_value());
     const double before = cadkernel::support::volume(fillets->united);
     const double added = cadkernel::support::volume(fillets->listed) - before;
@@ -755,6 +828,7 @@ TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
   }
   EXPECT_EQ(made, 8);
   EXPECT_GT(resting, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // A round boss of radius R standing over the block's side x = A, its axis at (A + x R, y), from z = below to C + 8:
@@ -848,8 +922,9 @@ std::optional<bool> ball_reaches(const RoundBoss& b, Vec3 p, double r) {
 // edge until it touches the side. Filleted whole, in either order, the body is valid, in one piece, and about the
 // chain its inside test matches the rolling ball's region, beyond both faces of the side's edges too; about each
 // vertex where the chain runs over them, it matches the pivoting ball's own filled test. Where the pipe would fold
-// (the side leaning back over the wall: the axis beyond the side) the fillets stop flush with the side and the top,
-// and past the boss's round rim with its wall and bottom. Blocks with that side's top edge chamfered and a turned
+// (the side leaning back over the wall: the axis beyond the side, or all but on it) and where the ball would pivot
+// on the boss's round rim (its bottom above the block's) the chain is refused in either order: the fillets cut
+// flush there left out what the ball fills past both faces. Blocks with that side's top edge chamfered and a turned
 // box boss over it are refused with the one sentence for a chain turning round a leaning edge, never a wrong body.
 TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
   std::mt19937_64 rng(0x50E9);
@@ -857,7 +932,7 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
   using cadkernel::math::Frame;
   using cadkernel::ops::blend::OverEdge;
   using Cylinder = cadkernel::geom::surface::Surface::Cylinder;
-  int built = 0, pivoted = 0;
+  int built = 0, pivoted = 0, refused = 0;
   for (int k = 0; k < 20; ++k) {
     const RoundBoss b = random_round_boss(rng, k);
     const std::string name = b.name();
@@ -869,16 +944,6 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
       continue;
     }
     const auto chain = meeting_edges(*united, low, boss);
-    const auto out = fillet(*united, chain, b.r);
-    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
-    cadkernel::support::expect_valid(*out, name);
-    EXPECT_EQ(out->shells().size(), 1u) << name;
-    const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
-    const auto again = fillet(*united, back, b.r);
-    ASSERT_TRUE(again.has_value()) << name << " reversed: " << again.error().display();
-    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out)) << name;
-    ++built;
-
     // Where the chain runs over the side's top (and bottom) edge: the rolling ball there, and whether it pivots.
     const Vec3 axis{b.A + b.x * b.R, b.y, 0};
     struct Over {
@@ -887,6 +952,7 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
       bool pivots = false;
     };
     std::vector<Over> overs;
+    bool folds = false;
     const double half = b.R * std::sqrt(1 - b.x * b.x);
     for (const double z : {b.C, 0.0}) {
       if (z == 0.0 && b.below >= 0) continue;
@@ -895,10 +961,29 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
         const Cylinder wall{Frame::new_(axis, {0, 0, 1}, {1, 0, 0}), b.R};
         auto ball = OverEdge::new_round(at, wall, (at - Vec3{axis.x, axis.y, z}) / b.R, {0, 0, z > 0 ? 1.0 : -1.0},
                                         {1, 0, 0}, b.r);
+        folds = folds || (ball && ball->folds());
         const bool pivots = ball && !ball->folds() && over_edge_piece(*ball, cadkernel::tol::LINEAR).has_value();
         overs.push_back({at, std::move(ball), pivots});
       }
     }
+    const std::vector<std::size_t> back(chain.rbegin(), chain.rend());
+    const auto out = fillet(*united, chain, b.r);
+    const auto again = fillet(*united, back, b.r);
+    // Refused where the ball's path folds over the side's edge (the axis beyond the side or all but on it) or
+    // where the ball would pivot on the boss's round rim (its bottom above the block's).
+    if (folds || b.below > 0) {
+      for (const auto* made : {&out, &again})
+        EXPECT_TRUE((folds && refused_for(*made, FOLDS)) || (b.below > 0 && refused_for(*made, PIVOTS_ON_A_CURVE)))
+            << name << (*made ? ": made" : ": " + made->error().display());
+      ++refused;
+      continue;
+    }
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    EXPECT_EQ(out->shells().size(), 1u) << name;
+    ASSERT_TRUE(again.has_value()) << name << " reversed: " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*out)) << name;
+    ++built;
     const auto nearest = [&](Vec3 p) -> const Over& {
       return *std::min_element(overs.begin(), overs.end(),
                                [&](const Over& u, const Over& v) { return p.distance(u.at) < p.distance(v.at); });
@@ -954,8 +1039,9 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
       EXPECT_GT(beyond, 0) << name << " about " << o.at.debug();
     }
   }
-  EXPECT_GE(built, 19);
-  EXPECT_GE(pivoted, 12);
+  EXPECT_GE(built, 4);
+  EXPECT_GE(pivoted, 16);
+  EXPECT_GT(refused, 0);
   for (int k = 0; k < 20; ++k) {
     const ChamferedSide b{random_boss(rng, k, 2.0), random_uniform(rng, 1, 3)};
     const std::string name = b.name();
@@ -1096,8 +1182,9 @@ TEST(FilletSideEdge, AFilletUnderARoundBossEndsFlushWithItsWall) {
 }
 
 // A round boss whose axis lies in the block's side plane, half of it over the side: the chain's edges run over
-// the side's edges (and the boss's rim) square to the boss's wall, and the fillets stop flush there as they do
-// for an axis off that plane by any amount. Along each arc on top (and on the bottom) the right spandrel turns
+// the side's edges (and the boss's rim) square to the boss's wall. The ball pivoting on the side's edges there
+// turns round them at one height, or its path folds, and the chain is refused; off that plane by more than the
+// tolerance the body is held to the pivoting ball about those edges, or to the closed form where it does not pivot. Along each arc on top (and on the bottom) the right spandrel turns
 // half round the axis (Pappus); down the side the section between the side's line and the wall's circle under
 // the ball touching both runs the side's height, or from the boss's bottom, under which the fillet along the
 // side ends flush with the wall.
@@ -1121,10 +1208,16 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
     const Solid low = b.low(), boss = b.boss();
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
     const auto chain = meeting_edges(united, low, boss);
+    // With the axis on the side the ball's path folds where it pivots on the side's edges: refused, as is the
+    // ball pivoting on the rim.
     const auto out = fillet(united, chain, b.r);
-    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
-    cadkernel::support::expect_valid(*out, name);
-    EXPECT_EQ(out->shells().size(), 1u) << name;
+    if (!out) {
+      EXPECT_TRUE(refused_for(out, FOLDS) || refused_for(out, SQUARE) || (b.below > 0 && refused_for(out, PIVOTS_ON_A_CURVE)))
+          << name << ": " << out.error().display();
+    } else {
+      cadkernel::support::expect_valid(*out, name);
+      EXPECT_EQ(out->shells().size(), 1u) << name;
+    }
 
     const double R = b.R, r = b.r;
     // The right spandrel's centroid lies (10 − 3π)/(12 − 3π)·r from the wall.
@@ -1139,7 +1232,9 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
     const double side = std::abs(round(r, s, r, -PI, touch - PI) + round(0, 0, R, touch, PI / 2));
     const double height = b.C - std::max(b.below, 0.0);
     const double want = (b.below < 0 ? 2 * arc : arc + under_boss(b)) + 2 * side * height;
-    EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+    if (out) {
+      EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want) << name;
+    }
 
     // The axis up to 0.1 mm off the side plane, either way, down to 10 nm and right at the linear tolerance:
     // the edges stand all but square to the wall and the body differs from the one on the plane by no more than
@@ -1152,18 +1247,13 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
       const Solid joined = *cadkernel::ops::boolean::union_(near.low(), near.boss());
       const auto edges = meeting_edges(joined, near.low(), near.boss());
       const auto made = fillet(joined, edges, near.r);
-      if (!made) {
-        ADD_FAILURE() << near.name() << ": " << made.error().display();
-        continue;
-      }
-      cadkernel::support::expect_valid(*made, near.name());
       // With the axis inside the block the ball may pivot on the side's edge: about such a vertex the body is
-      // filled exactly where that ball leaves it; elsewhere the fillets stop flush as on the plane.
+      // filled exactly where that ball leaves it; elsewhere the fillets stop flush as on the plane. Where the
+      // ball's path folds, or the ball would pivot on the rim, the chain is refused.
       const Vec3 axis{near.A + near.x * near.R, near.y, 0};
       const double half = near.R * std::sqrt(1 - near.x * near.x);
-      const auto given = cadkernel::query::SolidIndex::new_(joined);
-      const auto filleted = cadkernel::query::SolidIndex::new_(*made);
-      bool pivots = false;
+      std::vector<std::pair<Vec3, OverEdge>> balls;
+      bool folds = false;
       for (const double z : {near.C, 0.0}) {
         if (z == 0.0 && near.below >= 0) continue;
         for (const double side_sign : {-1.0, 1.0}) {
@@ -1171,13 +1261,35 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
           const Cylinder wall{Frame::new_(axis, {0, 0, 1}, {1, 0, 0}), near.R};
           const auto ball = OverEdge::new_round(at, wall, (at - Vec3{axis.x, axis.y, z}) / near.R,
                                                 {0, 0, z > 0 ? 1.0 : -1.0}, {1, 0, 0}, near.r);
-          if (!ball || ball->folds() || !over_edge_piece(*ball, cadkernel::tol::LINEAR)) continue;
+          folds = folds || (ball && ball->folds());
+          if (ball) balls.emplace_back(at, *ball);
+        }
+      }
+      // Within 10 µm of the side plane the wall stands square to the edges within the tolerance.
+      const bool square = std::abs(off) <= 1e-5;
+      if (folds || near.below > 0 || (square && !made)) {
+        EXPECT_TRUE((folds && refused_for(made, FOLDS)) || (near.below > 0 && refused_for(made, PIVOTS_ON_A_CURVE)) ||
+                    (square && refused_for(made, SQUARE)))
+            << near.name() << (made ? ": made" : ": " + made.error().display());
+        continue;
+      }
+      if (!made) {
+        ADD_FAILURE() << near.name() << ": " << made.error().display();
+        continue;
+      }
+      cadkernel::support::expect_valid(*made, near.name());
+      const auto given = cadkernel::query::SolidIndex::new_(joined);
+      const auto filleted = cadkernel::query::SolidIndex::new_(*made);
+      bool pivots = false;
+      for (const auto& [at, ball] : balls) {
+        {
+          if (!over_edge_piece(ball, cadkernel::tol::LINEAR)) continue;
           pivots = true;
           int missed = 0;
           for (int i = 0; i < 2000; ++i) {
             const Vec3 p = at + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * near.r;
             if (given.classify(p) != Loc::Out) continue;
-            missed += (filleted.classify(p) == Loc::In) != ball->filled(p);
+            missed += (filleted.classify(p) == Loc::In) != ball.filled(p);
           }
           EXPECT_EQ(missed, 0) << near.name() << " about " << at.debug();
         }
@@ -1189,6 +1301,96 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
   }
 }
 
+
+// Where the ball rolling along a wall pivots on the side's edge and its path folds (a wall leaning back over the
+// side: a turned boss across the side, a round boss whose axis stands beyond it, a wall across a box's corner),
+// where the wall stands square to that edge, or where the ball would pivot on a boss's round rim, the chain is
+// refused in either order, never left with fillets cut
+// flush with the faces beyond that edge: about each such vertex, points beyond both faces that no clear ball
+// reaches (found by the search over balls) show what those flush ends left out.
+TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
+  std::mt19937_64 rng(0xF01D);
+  using cadkernel::support::random_uniform;
+  using cadkernel::support::distance_to_convex;
+  struct Place {
+    Vec3 at;
+    // Unit directions away from the vertex spanning the corner beyond both faces, and the third one across.
+    Vec3 u, v, w;
+  };
+  // Points beyond both faces about the vertex, within r of it, that no clear ball of radius r reaches.
+  const auto left_out = [&](const auto& sd, const Place& p, double r) {
+    int found = 0;
+    for (int i = 0; i < 300; ++i) {
+      const Vec3 q = p.at + (p.u * random_uniform(rng, 0, 0.5) + p.v * random_uniform(rng, 0, 0.5) +
+                             p.w * random_uniform(rng, -0.5, 0.5)) * r;
+      if (sd(q) < 1e-3 * r) continue;
+      const auto reaches = ball_reaches_by(sd, q, r);
+      found += reaches && !*reaches;
+    }
+    return found;
+  };
+  const auto refused = [](const Solid& united, std::vector<std::size_t> chain, double r, const char* why,
+                          const std::string& name) {
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto out = fillet(united, chain, r);
+      EXPECT_TRUE(refused_for(out, why)) << name << (out ? ": made" : ": " + out.error().display());
+      std::reverse(chain.begin(), chain.end());
+    }
+  };
+
+  // A turned boss whose opposite walls cross the side: the one facing back over it leans.
+  for (const double turn : {0.4, 0.9}) {
+    const TurnedBoss b{30, 60, 15, 16, 12, {30, 30, 15}, -5, turn, 1.2};
+    ASSERT_TRUE(leans_back(b)) << b.name();
+    const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
+    refused(united, meeting_edges(united, b.low(), b.boss()), b.r, FOLDS, b.name());
+    const auto poly = b.corners();
+    for (std::size_t i = 0; i < 4; ++i) {
+      const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+      if (!((p.x - b.A) * (q.x - b.A) < 0 && q.y - p.y < 0)) continue;
+      const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
+      const auto sd = [&](Vec3 x) { return material_distance(b, x); };
+      EXPECT_GT(left_out(sd, {{X.x, X.y, b.C}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, b.r), 0) << b.name() << " at " << X.debug();
+    }
+  }
+  // Round bosses: the axis beyond the side (top and bottom edges), one well inside with its bottom above the
+  // block's, where the ball would pivot on the rim, and one on the side, its wall square to the side's edges, the
+  // ball turning round them.
+  for (const auto& [R, x, below, r, why] : {std::tuple{7.0, 0.3, -5.0, 1.2, FOLDS}, std::tuple{7.0, -0.5, 4.0, 1.2, PIVOTS_ON_A_CURVE},
+                                            std::tuple{8.0, 0.0, -6.0, 0.6, SQUARE}}) {
+    const RoundBoss b{30, 60, 15, R, x, 30, below, r};
+    const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
+    refused(united, meeting_edges(united, b.low(), b.boss()), b.r, why, b.name());
+    const Vec3 axis{b.A + b.x * b.R, b.y, 0};
+    const double half = b.R * std::sqrt(1 - b.x * b.x);
+    const auto sd = [&](Vec3 q) { return signed_distance(b, q); };
+    for (const double s : {-1.0, 1.0}) {
+      const Vec3 at{b.A, b.y + s * half, below > 0 ? below : b.C};
+      // Beyond the side and above the top; or beyond the boss's wall and under its bottom.
+      const Vec3 out = Vec3{at.x - axis.x, at.y - axis.y, 0}.unit();
+      const Place place = below > 0 ? Place{at, out, {0, 0, -1}, Vec3{0, 0, 1}.cross(out)} : Place{at, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+      EXPECT_GT(left_out(sd, place, b.r), 0) << b.name() << " at " << at.debug();
+    }
+  }
+  // A wall across a box's corner: the air between it and each side it crosses is acute.
+  {
+    const Corner p{30, 25, 12, 18, 15, 4};
+    const double r = 1.5;
+    const CornerBodies bodies = corner_bodies(p);
+    const std::string name = "wall across a box corner";
+    refused(bodies.united, meeting_edges(bodies.united, bodies.box, bodies.wall), r, FOLDS, name);
+    const Vec3 u = Vec3{p.a - p.x1, p.y1, 0}.unit(), n{-u.y, u.x, 0};
+    const std::vector<std::pair<Vec3, double>> box{{{1, 0, 0}, p.a}, {{-1, 0, 0}, 0}, {{0, 1, 0}, p.b},
+                                                   {{0, -1, 0}, 0}, {{0, 0, 1}, p.c}, {{0, 0, -1}, 0}};
+    // The wall's body: behind its plane through (x1, 0) (n its outward normal), from h below to h above.
+    const std::vector<std::pair<Vec3, double>> wall{{n, n.dot({p.x1, 0, 0})}, {{0, 0, 1}, p.c + p.h}, {{0, 0, -1}, p.h}};
+    const auto sd = [&](Vec3 q) { return std::max(0.0, std::min(distance_to_convex(q, box), distance_to_convex(q, wall))); };
+    EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
+    EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
+  }
+}
+
 }  // namespace blend_side_edge
 
 }  // namespace
+

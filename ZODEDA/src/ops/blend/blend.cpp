@@ -172,6 +172,29 @@ Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
 
+Error folded_pivot_error(std::size_t e, Vec3 at) {
+  return Error::failed(fmt::format(
+      "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) a face of that edge leans "
+      "back over the face the fillet rolls along, or the radius is large for the turn, so the rolling ball's path "
+      "folds over itself; rounding over such an edge is not supported: lean that face away or use a smaller radius",
+      e, base::compact(at.x), base::compact(at.y), base::compact(at.z)));
+}
+
+Error unbuilt_pivot_error(std::size_t e, Vec3 at, const Error& why) {
+  if (why.kind() == Error::Kind::Cancelled) return why;
+  return Error::failed(fmt::format(
+      "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) the piece the rolling ball "
+      "leaves as it pivots on that edge could not be built ({})",
+      e, base::compact(at.x), base::compact(at.y), base::compact(at.z), why.message()));
+}
+
+Error unrolled_edge_error(std::size_t e, Vec3 at) {
+  return Error::failed(fmt::format(
+      "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) the rolling ball pivots "
+      "on that edge, which is supported only for a straight edge between plane faces beside a plane or round wall",
+      e, base::compact(at.x), base::compact(at.y), base::compact(at.z)));
+}
+
 namespace {
 
 // meets_smoothly with the faces of every edge found once.
@@ -278,20 +301,30 @@ struct Pivot {
 // The fit of the pivot's pipe.
 constexpr double PIVOT_FIT = tol::LINEAR;
 
+// The wall stands square to the edge: both straight fillets' end sections meet their faces at the vertex and the
+// ball turns round the edge at one height, a pivot no piece is built for.
+bool square_to_wall(const OverEdge& ball) {
+  return ball.run_stop(false).distance(ball.vertex) < tol::LINEAR &&
+         ball.run_stop(true).distance(ball.vertex) < tol::LINEAR;
+}
+
 bool before(Vec3 a, Vec3 b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
 
 // The edge's flush cuts at such vertices (marked in runs_on) replaced by the plane where the ball starts to pivot,
-// square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made.
-void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const topo::Edge& edge,
-                    std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots) {
+// square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made;
+// refused where the ball's path folds, the edge run over is not a straight one between planes or stands square to
+// the wall, where the flush ends would leave out what the ball fills past them.
+Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, std::size_t e,
+                            std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots) {
+  const topo::Edge& edge = solid.edges[e];
   std::vector<FlushCut> out;
   std::vector<std::pair<Vec3, Vec3>> replaced;
   for (const FlushCut& c : cuts) {
-    if (!c.over) continue;
     bool runs = false;
     for (const std::size_t v : {edge.v0, edge.v1})
       runs = runs || (v < runs_on.size() && runs_on[v] != 0 && solid.vertices[v].distance(c.at) < tol::SECOND);
     if (!runs) continue;
+    if (!c.over) return std::unexpected(unrolled_edge_error(e, c.at));
     const auto [wall, face] = *c.over;
     // The same piece whichever of the two edges finds it first.
     const bool second = before(c.normal, face);
@@ -305,8 +338,12 @@ void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const
     });
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
-      if (const auto ball = rolling())
-        if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) made.piece = std::move(*piece);
+      if (const auto ball = rolling()) {
+        if (ball->folds()) return std::unexpected(folded_pivot_error(e, c.at));
+        auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND);
+        if (piece) made.piece = std::move(*piece);
+        else if (square_to_wall(*ball)) return std::unexpected(unbuilt_pivot_error(e, c.at, piece.error()));
+      }
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
     }
@@ -317,7 +354,7 @@ void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const
     out.push_back(stop);
     replaced.emplace_back(c.at, c.normal);
   }
-  if (replaced.empty()) return;
+  if (replaced.empty()) return {};
   for (const FlushCut& c : cuts) {
     const bool gone = std::any_of(replaced.begin(), replaced.end(), [&](const std::pair<Vec3, Vec3>& p) {
       return p.first.distance(c.at) < tol::SECOND && p.second.dot(c.normal) > 1.0 - tol::LINEAR && !c.round;
@@ -325,6 +362,7 @@ void stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, const
     if (!gone) out.push_back(c);
   }
   cuts = std::move(out);
+  return {};
 }
 
 // The listed edges on e's circle reached from e through their shared vertices, e left out; none when e is not
@@ -454,14 +492,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       }
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
       if (blend.is_fillet()) {
-        stop_at_pivots(cuts, solid, solid.edges[edges[k]], runs_on, size, pivots);
+        BASE_TRY(stop_at_pivots(cuts, solid, edges[k], runs_on, size, pivots));
         // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
         // the ball starts to pivot at their far ends too.
         for (const std::size_t other : arcs_running_on(solid, edges, edges[k], listed_at)) {
           const auto further = section(solid, other, blend);
           if (!further) continue;
           auto more = flush_cuts(*original, *further, other, runs_on);
-          stop_at_pivots(more, solid, solid.edges[other], runs_on, size, pivots);
+          BASE_TRY(stop_at_pivots(more, solid, other, runs_on, size, pivots));
           for (const FlushCut& c : more)
             if (c.section) cuts.push_back(c);
         }

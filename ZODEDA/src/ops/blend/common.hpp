@@ -234,6 +234,13 @@ inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - 
 
 // InvalidInput "cannot blend edge {e}: {reason}".
 Error edge_error(std::size_t e, std::string_view reason);
+// Where the chain runs on over a convex edge at `at` and the ball pivots there in a way no piece is built for: its
+// path folds over itself, or the edge is not a straight one between planes. Either way the fillets cut flush with
+// that edge's faces would leave out what the ball fills past them.
+Error folded_pivot_error(std::size_t e, math::Vec3 at);
+Error unrolled_edge_error(std::size_t e, math::Vec3 at);
+// The ball pivots there (round an edge square to the wall) but its piece is not built, why saying what stopped it.
+Error unbuilt_pivot_error(std::size_t e, math::Vec3 at, const Error& why);
 // [min, max] of the loop vertices of the set's faces along d, measured from o.
 std::pair<double, double> extent(const topo::Solid& solid, std::span<const std::size_t> set, math::Vec3 o,
                                  math::Vec3 d);
