@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -295,10 +296,16 @@ struct NodeDirections {
   Vec3 x, y;
 };
 
-// Bitwise equality, so that kept directions are reused exactly where they would come out the same.
-template <class T>
-bool same_bits(const T* a, const T* b, std::size_t n) {
-  return std::memcmp(a, b, n * sizeof(T)) == 0;
+// Bitwise equality, so that kept directions are reused exactly where they would come out the same; the lists
+// are short and met at every line, so they are compared here rather than by a call per list.
+bool same_bits(const double* a, const double* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+bool same_bits(const Vec3& a, const Vec3& b) {
+  const double x[] = {a.x, a.y, a.z}, y[] = {b.x, b.y, b.z};
+  return same_bits(x, y, 3);
 }
 
 // Buffers of the inner lines, kept per thread so that the many runs of boundary points allocate nothing, with the
@@ -360,8 +367,8 @@ class AnalyticLine {
     auto& entries = buffers_.entries;
     for (std::size_t e = 0; e < entries.size(); ++e) {
       NodeDirections& found = entries[e];
-      if (found.plane == plane && found.breaks.size() == breaks.size() && same_bits(&found.x, &f_.x, 1) &&
-          same_bits(&found.y, &f_.y, 1) && same_bits(found.breaks.data(), breaks.data(), breaks.size())) {
+      if (found.plane == plane && found.breaks.size() == breaks.size() && same_bits(found.x, f_.x) &&
+          same_bits(found.y, f_.y) && same_bits(found.breaks.data(), breaks.data(), breaks.size())) {
         if (e >= LineBuffers::KEPT) {  // met again: keep it
           std::swap(found, entries[buffers_.next_kept]);
           dirs_ = &entries[buffers_.next_kept];
@@ -1130,9 +1137,10 @@ struct Travel {
 };
 
 // The inner sums of the line from the reference to the point (u, v) into inner, with breaks as scratch; a line
-// from a point on a side of the domain is graded towards the singular corners.
-void inner_sums(const FacePlan& fp, AnalyticLine& line, std::vector<double>& breaks, double u, double v, bool side,
-                Vec3 c, Sums& inner) {
+// from a point on a side of the domain is graded towards the singular corners. Inlined into each boundary
+// point's loop, where its breaks are filled without a call per break.
+[[gnu::always_inline]] inline void inner_sums(const FacePlan& fp, AnalyticLine& line, std::vector<double>& breaks,
+                                              double u, double v, bool side, Vec3 c, Sums& inner) {
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
   const Surface& s = fp.face->surface;

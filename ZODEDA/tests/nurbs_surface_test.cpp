@@ -468,6 +468,41 @@ TEST(NurbsSurfaceInversion, SeedGridPointsAndTreeAgainstAScan) {
   }
 }
 
+// A refinement from a given start is kept unless the sheet may fold or some seed sample lies nearer the point than
+// its answer by the linear tolerance: against a scan of every sample, with the answer's point eval's bit for bit.
+TEST(NurbsSurfaceInversion, NearAnswerKeptUnlessASampleIsNearer) {
+  std::mt19937_64 rng(61);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::size_t kept = 0, refused = 0;
+  for (const double bump : {0.3, 2.0}) {
+    const auto s = random_field(rng, 3, 2, 8, 6, bump);
+    const auto& grid = s.seed_grid();
+    ASSERT_TRUE(grid.creases_u.empty() && grid.creases_v.empty());
+    const auto dom = s.domain();
+    for (int k = 0; k < 300; ++k) {
+      const Vec3 p{-1.0 + 9.0 * unit(rng), -1.0 + 7.0 * unit(rng), -3.0 + 6.0 * unit(rng)};
+      const double u = dom.u.first + (dom.u.second - dom.u.first) * unit(rng);
+      const double v = dom.v.first + (dom.v.second - dom.v.first) * unit(rng);
+      const auto near = s.closest_point_near(p, u, v);
+      const auto [ru, rv] = s.closest_point_from(p, u, v);
+      const double dist = s.eval(ru, rv).distance(p);
+      bool nearer = false;
+      for (const auto& sample : grid.samples) nearer = nearer || sample.point.distance(p) + 1e-6 < dist;
+      ASSERT_EQ(near.has_value(), !grid.folds && !nearer) << k;
+      if (!near) {
+        ++refused;
+        continue;
+      }
+      ++kept;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(near->u), std::bit_cast<std::uint64_t>(ru));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(near->v), std::bit_cast<std::uint64_t>(rv));
+      EXPECT_EQ(near->point, s.eval(ru, rv));
+    }
+  }
+  EXPECT_GT(kept, 50u);
+  EXPECT_GT(refused, 50u);
+}
+
 TEST(NurbsSurfaceInversion, RandomSurfacesInvertTheirOwnPoints) {
   std::mt19937_64 rng(23);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

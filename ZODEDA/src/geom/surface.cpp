@@ -753,17 +753,21 @@ std::pair<double, std::optional<Vec3>> Probe::at(Vec3 x) {
   if (n == nullptr) return {surface.sdf(x), surface.grad(x)};
   const NurbsSurface& s = *n->s;
   std::pair<double, double> uv;
+  Vec3 q;
   bool found = false;
   // From the last answer, unless the sheet may come back near itself or a seed sample is nearer x than where
   // that leads: the last answer may have been on a part of the sheet that another now passes nearer.
   if (last) {
     if (const auto near = s.closest_point_near(x, last->u, last->v)) {
-      uv = *near;
-      found = s.eval(uv.first, uv.second).distance(x) <= last->d + x.distance(last->p) + tol::LINEAR;
+      uv = {near->u, near->v};
+      q = near->point;
+      found = q.distance(x) <= last->d + x.distance(last->p) + tol::LINEAR;
     }
   }
-  if (!found) uv = surface.uv(x);
-  const Vec3 q = s.eval(uv.first, uv.second);
+  if (!found) {
+    uv = surface.uv(x);
+    q = s.eval(uv.first, uv.second);
+  }
   const Vec3 normal = nurbs_normal(s, uv.first, uv.second);
   const double d = x.distance(q);
   last = Last{uv.first, uv.second, x, d};

@@ -1,5 +1,5 @@
 // Body validation: edge ends on their vertices, loops closed and on their surfaces, edge use counts,
-// parameter windows and loop orientation; size warnings and the gap measure.
+// parameter windows, loop orientation and loops that cross; size warnings and the gap measure.
 #include "cadkernel/topo/validate.hpp"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/loop_crossings.hpp"
 
 namespace cadkernel::topo::validate {
 
@@ -34,6 +35,11 @@ constexpr double WINDOW_MARGIN = std::numbers::pi - 0.01;
 constexpr double FULL_PERIOD = 2.0 * std::numbers::pi - tol::PARAM;
 // Angle tolerance (radians) of the boundary sampling tested against the window.
 constexpr double WINDOW_SAMPLE_ANGLE = 0.2;
+// Loops whose polygons cross are sampled again this much finer before the crossing is reported: chords of
+// curves closer than the chord tolerance may cross where the curves do not.
+constexpr double CROSSING_RESAMPLE = 1e-3;
+// Crossings reported per face, at most.
+constexpr std::size_t CROSSINGS_REPORTED = 64;
 // Bodies smaller than this many linear tolerances are too small to model reliably.
 constexpr double SIZE_FACTOR = 1000.0;
 // Bodies of at most this many faces have them checked on the calling thread: a face's checks take a few
@@ -106,6 +112,45 @@ std::vector<std::string> face_problems(const Solid& solid, std::size_t f, double
   auto window = window_errors(solid, f, wtol);
   out.insert(out.end(), std::make_move_iterator(window.begin()), std::make_move_iterator(window.end()));
   return out;
+}
+
+// The allowance of a crossing in the face's (u, v): the geometric tolerance scaled by the ratio of the polygons'
+// (u, v) box to their 3-D box.
+double crossing_allowance(const Solid& solid, const facepoly::FacePoly& fp) {
+  math::BBox uv = math::BBox::empty(), xyz = math::BBox::empty();
+  for (std::size_t l = 0; l < fp.loops.size(); ++l) {
+    for (const math::Vec2 q : fp.loops[l])
+      if (std::isfinite(q.x) && std::isfinite(q.y)) uv.grow(Vec3{q.x, q.y, 0.0});
+    for (const Vec3& p : fp.pts[l]) xyz.grow(p);
+  }
+  if (uv.is_empty() || xyz.is_empty()) return 0.0;
+  const double duv = (uv.max - uv.min).length(), dxyz = (xyz.max - xyz.min).length();
+  const double floor = 1e-12 * duv;
+  if (!(dxyz > 0.0) || !std::isfinite(duv)) return floor;
+  return std::fmax(geometric_tolerance(solid) * duv / dxyz, floor);
+}
+
+// Loops of the face that cross themselves or each other in its (u, v), one sentence per pair of loops, named by
+// the 3-D point of their first crossing.
+void crossing_errors(const Solid& solid, const Face& face, const facepoly::FacePoly& fp, const std::string& fname,
+                     std::vector<std::string>& out) {
+  if (crossings::find(fp.loops, crossing_allowance(solid, fp), 1).empty()) return;
+  const auto fine = facepoly::FacePoly::of_loops(solid, face, face.loops, fp.tol * CROSSING_RESAMPLE);
+  const auto found = crossings::find(fine.loops, crossing_allowance(solid, fine), CROSSINGS_REPORTED);
+  std::vector<std::pair<std::size_t, std::size_t>> told;
+  for (const auto& c : found) {
+    const std::pair pair{c.loop_a, c.loop_b};
+    if (std::find(told.begin(), told.end(), pair) != told.end()) continue;
+    told.push_back(pair);
+    const auto& pts = fine.pts[c.loop_a];
+    const Vec3 a = pts[c.seg_a], b = pts[(c.seg_a + 1) % pts.size()];
+    const Vec3 p = a + c.t * (b - a);
+    const std::string near = " near (" + base::display(p.x) + ", " + base::display(p.y) + ", " + base::display(p.z) + ")";
+    if (c.loop_a == c.loop_b)
+      out.push_back(fname + " loop " + num(c.loop_a) + ": crosses itself" + near);
+    else
+      out.push_back(fname + " loops " + num(c.loop_a) + " and " + num(c.loop_b) + ": cross each other" + near);
+  }
 }
 
 }  // namespace
@@ -198,6 +243,7 @@ std::vector<std::string> window_errors(const Solid& solid, const Face& face, std
     const bool ok = i == 0 ? area > 0.0 : area <= 0.0;
     if (!ok) out.push_back(fname + " loop " + num(i) + ": wrong orientation (area " + base::exponent(area) + ")");
   }
+  crossing_errors(solid, face, fp, fname, out);
   if (periodic) {
     double umin = INFINITY, umax = -INFINITY, vmin = INFINITY, vmax = -INFINITY;
     bool any = false;

@@ -308,9 +308,11 @@ TEST(Shell, RefusalsNameTheirReason) {
       {"cube past half", &cube, 6.0,
        "operation failed: offset: the distance exceeds a feature of the part (an edge collapses)"},
       {"cylinder by its radius", &cyl, 5.0, COLLAPSE},
+      // Both caps: the hole's loop crosses the outer one where it passes the side x = 2.
       {"hole past a side", &plate, 2.0,
        "operation failed: offset: result is invalid (distance too large for this part?): face " + std::to_string(cap) +
-           ": its loops cross"},
+           " loops 0 and 1: cross each other near (2, 12.645726886645487, 2); face " + std::to_string(cap + 1) +
+           " loops 0 and 1: cross each other near (2, 12.645726886645487, 8)"},
   };
   for (const auto& c : cases) {
     const auto out = shell(*c.body, {}, c.thickness);

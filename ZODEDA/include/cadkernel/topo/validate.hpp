@@ -21,7 +21,9 @@ std::vector<std::string> check(const Solid& solid, bool open);
 // window_errors(solid, f, tol) empty at the tolerance check uses, 0.001 × the diagonal of the vertices' box
 // (at least the linear tolerance), and changed nothing of that face, its edges or vertices since.
 std::vector<std::string> check(const Solid& solid, bool open, std::span<const std::uint8_t> clean_windows);
-// Problems of one face's parameter window, its polygons sampled at tolerance tol.
+// Problems of one face's parameter window, its polygons sampled at tolerance tol: boundary at the window's edge,
+// a full period spanned, loops turned the wrong way, loops crossing themselves or each other (touching at
+// vertices, or within the body's tolerance, is no crossing).
 std::vector<std::string> window_errors(const Solid& solid, std::size_t face, double tol);
 // The same for face, not (or not yet) in the solid, named as the solid's face f.
 std::vector<std::string> window_errors(const Solid& solid, const Face& face, std::size_t f, double tol);

@@ -360,6 +360,29 @@ std::pair<std::size_t, double> nearest_sample(const SeedGrid& grid, Vec3 p, Skip
   return {best, best_distance};
 }
 
+// Whether nearest_sample(grid, p, none).second + tol::LINEAR < dist, answered by the first sample that passes the
+// test and passing over every box that cannot hold one: a box is never farther than a sample in it, and adding
+// the tolerance keeps the order, so some sample passes exactly when the nearest one does.
+bool sample_nearer(const SeedGrid& grid, Vec3 p, double dist) {
+  const auto& nodes = grid.bvh.nodes;
+  const auto may_hold = [&](const BBox& box) { return box_distance(box, p) + tol::LINEAR < dist; };
+  if (nodes.empty() || !may_hold(nodes[0].bbox)) return false;
+  std::array<std::size_t, STACK_DEPTH> stack;
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const bvh::Node& node = nodes[stack[--top]];
+    if (node.count > 0) {
+      for (std::size_t k = node.start; k < node.start + node.count; ++k)
+        if (grid.samples[grid.bvh.items[k]].point.distance(p) + tol::LINEAR < dist) return true;
+      continue;
+    }
+    for (const std::size_t child : {node.start, node.start + 1})
+      if (may_hold(nodes[child].bbox)) stack[top++] = child;
+  }
+  return false;
+}
+
 // Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
 // particular order and without gathering them first.
 template <class Visit>
@@ -632,7 +655,9 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   // pole; away from the first, or on a folding surface the nearest few whatever their place.
   const double r = m + grid.spacing;
   const BBox around{p - Vec3{r, r, r}, p + Vec3{r, r, r}};
-  std::vector<std::pair<double, std::size_t>> candidates;
+  // Gathered into a buffer this thread keeps: a folding surface takes this path on every inversion.
+  thread_local std::vector<std::pair<double, std::size_t>> candidates;
+  candidates.clear();
   samples_meeting(grid, around, [&](std::size_t i) {
     const double dist = grid.samples[i].point.distance(p);
     if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
@@ -662,7 +687,8 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
       return base::total_less_then_index(a.first, a.second, c.first, c.second);
     });
     for (const bool by_row : {true, false}) {
-      std::vector<bool> seen(by_row ? rows : grid.nv, false);
+      thread_local std::vector<bool> seen;
+      seen.assign(by_row ? rows : grid.nv, false);
       std::size_t added = 0;
       for (const auto& [dist, i] : candidates) {
         if (added == FOLD_SEEDS) break;
@@ -699,14 +725,14 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   return best;
 }
 
-std::optional<std::pair<double, double>> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {
+std::optional<NurbsSurface::NearPoint> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {
   const SeedGrid& grid = seed_grid();
   if (grid.folds) return std::nullopt;
   const auto uv = across_creases(*this, grid, p, closest_point_from(p, u, v));
-  if (grid.bvh.nodes.empty()) return uv;
-  const double dist = eval(uv.first, uv.second).distance(p);
-  if (nearest_sample(grid, p, [](std::size_t) { return false; }).second + tol::LINEAR < dist) return std::nullopt;
-  return uv;
+  const NearPoint out{uv.first, uv.second, eval(uv.first, uv.second)};
+  if (grid.bvh.nodes.empty()) return out;
+  if (sample_nearer(grid, p, out.point.distance(p))) return std::nullopt;
+  return out;
 }
 
 std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, double v) const {

@@ -148,10 +148,15 @@ class NurbsSurface {
   std::pair<double, double> closest_point(math::Vec3 p) const;
   // Newton refinement of the distance to p from (u, v); never fails.
   std::pair<double, double> closest_point_from(math::Vec3 p, double u, double v) const;
+  // A parameter pair and the surface's point there.
+  struct NearPoint {
+    double u = 0.0, v = 0.0;
+    math::Vec3 point{};
+  };
   // The same, then tried past the creases next to the answer as closest_point does; none where the sheet may
   // come back near itself (SeedGrid::folds) or a seed grid sample lies nearer p than the answer, which may then
   // be on a wrong part of the sheet.
-  std::optional<std::pair<double, double>> closest_point_near(math::Vec3 p, double u, double v) const;
+  std::optional<NearPoint> closest_point_near(math::Vec3 p, double u, double v) const;
   // Ascending line parameters t where o + t·d lies on the surface.
   std::vector<double> line_hits(math::Vec3 o, math::Vec3 d) const;
   // The seed grid of closest_point, built on first use.
