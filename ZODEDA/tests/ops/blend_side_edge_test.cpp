@@ -460,9 +460,12 @@ TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
 // Random turned bosses overhanging a block's side by any amount, their corners as near the side as they fall, the
 // fillet up to 2 mm: the whole chain is filleted, valid and in one piece, and the same body to the bit whether its
 // edges are listed in order, reversed, shuffled or with one twice. Among the cases, a boss corner short of the side
-// by less than the fillet leaves a wall shorter than its reach between corner and side.
+// by less than the fillet leaves a wall shorter than its reach between corner and side. Where the ball turning round
+// a boss corner on the top would reach the side (its contact sweeping the quarter circle between the corner's wall
+// normals), the chain is refused instead, and only there.
 TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
   std::mt19937_64 rng(0x0E4A);
+  int refused = 0;
   for (int k = 0; k < 24; ++k) {
     const TurnedBoss bosses = random_boss(rng, k, 2.0);
     const double r = bosses.r;
@@ -471,6 +474,23 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
     const auto chain = meeting_edges(united, low, boss);
     const auto out = fillet(united, chain, r);
+    const auto corners = bosses.corners();
+    bool rolls_over = false;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
+      if (!(at.x < bosses.A)) continue;
+      // The walls' outward normals at the corner point away from the neighbouring corners.
+      const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
+      const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
+      rolls_over = rolls_over || r * most > bosses.A - at.x;
+    }
+    if (rolls_over) {
+      ++refused;
+      ASSERT_FALSE(out.has_value()) << name;
+      EXPECT_NE(out.error().display().find("where the ball would roll over its edge"), std::string::npos)
+          << name << ": " << out.error().display();
+      continue;
+    }
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_valid(*out, name);
     EXPECT_EQ(out->shells().size(), 1u) << name;
@@ -489,6 +509,8 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
       EXPECT_EQ(cadkernel::io::native::write(*again), text) << name << " " << how;
     }
   }
+  // Most corners stand clear of the side.
+  EXPECT_LE(refused, 4);
 }
 
 // One fillet down the side of that boss, where the chain comes over the side's edges at both ends: the
