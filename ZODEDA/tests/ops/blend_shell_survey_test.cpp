@@ -1283,6 +1283,52 @@ TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
   EXPECT_GE(rolls, 5);
 }
 
+// A chamfer of distance d round the same stand: over the top (z > T, x < X) the chamfer planes along the walls run
+// on past the upright edges until they meet, so a point outside the tool is filled exactly when its height h over
+// the top and the most it lies beyond any wall's plane, g, give 0 < g <= d - h. Beyond the side and under the top,
+// more than d from the tool, the body holds nothing: the piece at the upright edge 0.194 from the side, built as if
+// the top ran on, hung there (569 of 64090 such points held at d 2).
+TEST(EverydaySurvey, ChamferTurningBesideTheSideEdgeStopsAtTheSide) {
+  const Stand st{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}};
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  ASSERT_TRUE(joined.has_value());
+  const auto edges = meeting_edges(*joined, st);
+  const auto beyond_walls = [&](Vec3 p) {
+    double most = -INFINITY;
+    for (const Upright& u : uprights(st)) most = std::max({most, u.na.x * (p.x - u.at.x) + u.na.y * (p.y - u.at.y),
+                                                            u.nb.x * (p.x - u.at.x) + u.nb.y * (p.y - u.at.y)});
+    return most;
+  };
+  for (const double d : {0.5, 2.0}) {
+    SCOPED_TRACE(d);
+    const auto body = blend::chamfer(*joined, edges, d);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+    const auto index = cadkernel::query::SolidIndex::new_(*body);
+    Rng rng(5);
+    int over = 0, under = 0, wrong = 0;
+    for (int i = 0; i < 40000; ++i) {
+      const Vec3 p{random_uniform(rng, st.X - 6, st.X + 3), random_uniform(rng, 38, 52), random_uniform(rng, st.T - 3, st.T + d + 1)};
+      std::optional<bool> want;
+      if (p.z > st.T && p.x < st.X) {
+        const double g = beyond_walls(p), h = p.z - st.T;
+        if (std::abs(g) > 1e-6 && std::abs(g - (d - h)) > 1e-6 && st.X - p.x > 1e-6) want = g < 0 || g <= d - h;
+        ++over;
+      } else if (p.z < st.T && p.x > st.X && st.tool_sdf(p) > d + 1e-6) {
+        want = false;
+        ++under;
+      }
+      if (!want) continue;
+      const Loc got = index.classify(p);
+      if (got != Loc::On && (got == Loc::In) != *want && wrong++ == 0)
+        ADD_FAILURE() << p.debug() << (*want ? " left out" : " held");
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(over, 5000);
+    EXPECT_GT(under, 2000);
+  }
+}
+
 // Seeded cases of the side-edge family that come out right: the tool's foot inside the plate or out past its
 // side, turned 19° to 66°, r 0.5 to 2.2, against the rolling ball, over the tool's foot and close round its upright
 // edges on the top. (A fifth, plate 59.41 × 41.39 × 10.47, box 15.54 × 18.25 turned 18° about (61.49, 22.75), r
@@ -1622,6 +1668,7 @@ TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
     EXPECT_EQ(cut->faces.size(), 15u) << d;
   }
 }
+
 
 
 

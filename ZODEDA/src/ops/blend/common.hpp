@@ -126,8 +126,11 @@ struct TurnPlace {
   double behind = 0.0;
   // The tags of the plane's face and of the walls'.
   std::array<std::uint64_t, 3> faces{};
+  // Where the plane's face ends near the vertex, over a convex edge into a planar face: a point of that face and its
+  // outward normal. A chamfer's piece is kept behind them.
+  std::vector<std::pair<math::Vec3, math::Vec3>> ends{};
   // The largest fillet radius whose ball, turning, keeps its contact on the plane's face: a larger ball's contact
-  // passes over a convex edge where the face ends, and it rolls over that edge. Infinite where no such edge is near.
+  // passes over one of those edges, and it rolls over that edge. Infinite where no such edge is near.
   double on_face = INFINITY;
 };
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see

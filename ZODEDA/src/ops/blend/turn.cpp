@@ -78,12 +78,17 @@ std::optional<ChainFaces> chain_faces(const std::vector<std::vector<topo::EdgeUs
   return ChainFaces{*plane, wall_a, wall_b};
 }
 
-// The largest radius r0 for which the ball turning at vertex v keeps its contact on the plane (face `plane`, outward
-// normal up): its contact sweeps the arc of radius r0 about the vertex from ka to kb (unit, along the plane). Only
-// the face's convex straight edges into planar faces that end a chain edge (c0, c1) or lie within `reach` of the
-// vertex bound it; infinite where none does.
-double radius_on_face(const topo::Solid& solid, std::size_t plane, std::size_t v, std::size_t c0, std::size_t c1,
-                      Vec3 up, Vec3 ka, Vec3 kb, double reach, const std::vector<std::vector<topo::EdgeUse>>& uses) {
+// Where the plane (face `plane`, outward normal up) ends near the turn at vertex v of the chain c0, c1: the face's
+// convex straight edges into planar faces that end a chain edge or lie within `reach` of the vertex, each as a point
+// of the face beyond and its outward normal, and the largest radius r0 for which the ball turning there keeps its
+// contact on the face (the contact sweeps the arc of radius r0 about the vertex from ka to kb, unit along the plane;
+// infinite where no end bounds it).
+struct PlaneEnds {
+  std::vector<std::pair<Vec3, Vec3>> planes;
+  double on_face = INFINITY;
+};
+PlaneEnds plane_ends(const topo::Solid& solid, std::size_t plane, std::size_t v, std::size_t c0, std::size_t c1, Vec3 up,
+                     Vec3 ka, Vec3 kb, double reach, const std::vector<std::vector<topo::EdgeUse>>& uses) {
   const Vec3 vp = solid.vertices[v];
   const auto far_end = [&](std::size_t e) { return solid.edges[e].v0 == v ? solid.edges[e].v1 : solid.edges[e].v0; };
   const std::size_t end0 = far_end(c0), end1 = far_end(c1);
@@ -95,7 +100,7 @@ double radius_on_face(const topo::Solid& solid, std::size_t plane, std::size_t v
                          level.dot(ka + kb) > 0.0;
     return between ? level.length() : std::max(ka.dot(m), kb.dot(m));
   };
-  double out = INFINITY;
+  PlaneEnds out;
   for (const auto& loop : solid.faces[plane].loops)
     for (const topo::Coedge& ce : loop) {
       const std::size_t e = ce.edge;
@@ -110,11 +115,15 @@ double radius_on_face(const topo::Solid& solid, std::size_t plane, std::size_t v
       if (!(n->dot(up.cross(run)) < -SQUARE_SINE)) continue;
       const bool ends_chain = edge.v0 == end0 || edge.v1 == end0 || edge.v0 == end1 || edge.v1 == end1;
       if (!ends_chain && !(edge.dist(vp) < reach)) continue;
+      // A plane the vertex lies beyond bounds the face elsewhere.
+      const Vec3 at = solid.vertices[edge.v0];
+      const double behind = (at - vp).dot(*n);
+      if (!(behind > -tol::LINEAR) || !(behind < reach)) continue;
+      out.planes.emplace_back(at, *n);
       // The contact a distance s along u from the vertex lies past the face's plane when s u · n exceeds the
-      // vertex's distance behind it. A plane the vertex lies beyond bounds the face elsewhere.
-      const double behind = (solid.vertices[edge.v0] - vp).dot(*n);
+      // vertex's distance behind it.
       const double most = most_along(*n);
-      if (most > 0.0 && behind > -tol::LINEAR) out = std::min(out, std::max(behind, 0.0) / most);
+      if (most > 0.0) out.on_face = std::min(out.on_face, std::max(behind, 0.0) / most);
     }
   return out;
 }
@@ -213,7 +222,9 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   out.faces = {solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
   {
     const Vec3 ka = (*na - *nt * na->dot(*nt)).unit(), kb = (*nb - *nt * nb->dot(*nt)).unit();
-    out.on_face = radius_on_face(solid, plane, v, c0, c1, *nt, ka, kb, 2.0 * r, uses);
+    auto ends = plane_ends(solid, plane, v, c0, c1, *nt, ka, kb, 2.0 * r, uses);
+    out.on_face = ends.on_face;
+    out.ends = std::move(ends.planes);
   }
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
@@ -523,6 +534,19 @@ Error unbuilt_turn_error(const TurnPlace& t) {
 
 namespace {
 
+// A chamfer's piece kept behind the faces where the plane ends near the turn: the chamfers along the chain stop
+// flush with them.
+Result<topo::Solid> behind_ends(topo::Solid piece, const TurnPlace& p) {
+  for (const auto& [at, out] : p.ends) {
+    // Planes the piece lies behind leave it as it is.
+    bool crosses = false;
+    for (const Vec3 q : piece.vertices) crosses = crosses || (q - at).dot(out) > tol::LINEAR;
+    if (!crosses) continue;
+    BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
+  }
+  return piece;
+}
+
 // The chamfer's piece at a leaning turn: where both chamfer planes and the depth plane bound it, past the vertex
 // along both edges and reaching `behind` back along each to where the straight tools end, each cut by the other's
 // chamfer plane.
@@ -541,6 +565,7 @@ Result<topo::Solid> leaning_chamfer_tool(const TurnPlace& p, double d) {
   for (const auto& [at, out] : cuts) {
     BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
   }
+  BASE_ASSIGN_OR_RETURN(piece, behind_ends(std::move(piece), p));
   return topo::naming::tag_solid(piece, p.tag);
 }
 
@@ -568,6 +593,7 @@ Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d) {
   for (const auto& [at, out] : cuts) {
     BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
   }
+  BASE_ASSIGN_OR_RETURN(piece, behind_ends(std::move(piece), p));
   return topo::naming::tag_solid(piece, p.tag);
 }
 
