@@ -1367,7 +1367,11 @@ TEST(EverydaySurvey, DISABLED_ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
 }
 
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
-// where they turn round an edge could not be rounded"): a tool turned a little off the plate's side.
+// where they turn round an edge could not be rounded"): a tool turned a little off the plate's side. At 12° and 78°
+// the side leans back 12° over the tool's wall where that wall crosses the side's top edge: the ball's path round the
+// edge bends tighter than the ball (r cos 12°) and its tube folds over itself, to be trimmed along the ridge where it
+// crosses itself. At 30° about (42, 30) the tool's corner stands 0.93 inside the side, nearer than r: the turn's
+// piece round it reaches 0.15 past the side and meets the pivot's piece over the side's edge along a sliver.
 TEST(EverydaySurvey, DISABLED_ChainOverASideEdgeAtAnyTurn) {
   for (const auto& [angle, cx] : {std::pair{12.0, 40.0}, std::pair{78.0, 40.0}, std::pair{30.0, 42.0}}) {
     const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(angle), {cx, 30}};

@@ -720,7 +720,8 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
   const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
   for (const TurnPlace& t : turns)
-    if (!blends_turn(t, blend)) return std::unexpected(unbuilt_turn_error(t));
+    if (!blends_turn(t, blend))
+      return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));
   for (const TurnPlace& t : turns)
     if (auto rolls = rolls_over_error(t, blend)) return std::unexpected(std::move(*rolls));
   std::vector<std::array<CornerStop, 2>> turn_ends;
@@ -732,7 +733,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       turn_ends.push_back(turn_stops(t, size));
     } else {
       const auto round = leaning_turn(t, size);
-      if (!round) return std::unexpected(unbuilt_turn_error(t));
+      if (!round) return std::unexpected(round.error());
       turn_ends.push_back(leaning_turn_stops(*round));
     }
   }

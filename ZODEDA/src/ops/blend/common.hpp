@@ -136,7 +136,8 @@ struct TurnPlace {
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
 // leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
-Error unbuilt_turn_error(const TurnPlace& t);
+// why, when given, says what keeps the corner from being built.
+Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // A fillet's turn whose ball would roll over the end of the plane's face (radius not below on_face) is refused:
 // the piece is built on the plane as if it ran on. The sentence names the radius that fits.
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend);
@@ -175,10 +176,10 @@ Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 // The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 
-// A fillet's leaning turn: the ball's path round the leaning edge and the tube it leaves. None where the walls
-// lean out (the straight tools' backs would lie under an overhang), a straight fillet runs on past the vertex,
-// the piece has no depth below the plane, or
-// the path or its tube cannot be made.
+// A fillet's leaning turn: the ball's path round the leaning edge and the tube it leaves. Refused (the turn's error,
+// saying why) where a wall leans out (the tube folds over itself and the straight tools' backs would lie under an
+// overhang), a straight fillet runs on past the vertex, the piece has no depth below the plane, or the path or its
+// tube cannot be made.
 // Its depth below the plane is the place's, kept shallow enough that the piece's side under the floor contact
 // stays off a wall meeting the plane at a wide angle.
 struct LeaningTurn {
@@ -186,7 +187,7 @@ struct LeaningTurn {
   LeaningSurface surface;
   double depth = 0.0;
 };
-std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
+Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
 // Where the straight tools stop: at the path's ends, their backs down each wall's plane to the depth.
 std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t);
 // The piece: under the tube down to the depth, bounded by both straight tools' end sections and by the walls'

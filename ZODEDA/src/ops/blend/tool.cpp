@@ -387,7 +387,9 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
                                                             control::Control{}));
     kept.push_back(std::move(piece));
   }
-  if (extended[0] >= extended[1]) return std::unexpected(edge_error(e, "the radius does not fit between the corners"));
+  // A span within rounding of none (the corners' reaches back along a short edge meeting) is none.
+  if (!(extended[1] - extended[0] > tol::LINEAR * per_length))
+    return std::unexpected(edge_error(e, "the radius does not fit between the corners"));
   BASE_ASSIGN_OR_RETURN(auto tool, sweeper.over(extended[0], extended[1]));
   for (int j = 0; j < 2; ++j)
     for (const FlushCut* o : flush[j]) {
