@@ -502,6 +502,8 @@ TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
 // edges are listed in order, reversed, shuffled or with one twice. Among the cases, a boss corner short of the side
 // by less than the fillet leaves a wall shorter than its reach between corner and side. Half the draws stand one
 // corner over the side; where a wall crossing the side leans back over it the chain is refused in every order.
+// Where the ball turning round a boss corner on the top would reach the side (its contact sweeping the quarter
+// circle between the corner's wall normals), the chain is refused too, and only there.
 TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
   std::mt19937_64 rng(0x0E4A);
   int refused = 0;
@@ -518,6 +520,23 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
     const auto chain = meeting_edges(united, low, boss);
     const auto out = fillet(united, chain, r);
+    const auto corners = bosses.corners();
+    bool rolls_over = false;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
+      if (!(at.x < bosses.A)) continue;
+      // The walls' outward normals at the corner point away from the neighbouring corners.
+      const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
+      const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
+      rolls_over = rolls_over || r * most > bosses.A - at.x;
+    }
+    if (rolls_over) {
+      ++refused;
+      ASSERT_FALSE(out.has_value()) << name;
+      EXPECT_NE(out.error().display().find("where the ball would roll over its edge"), std::string::npos)
+          << name << ": " << out.error().display();
+      continue;
+    }
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
     cadkernel::support::expect_valid(*out, name);
     EXPECT_EQ(out->shells().size(), 1u) << name;

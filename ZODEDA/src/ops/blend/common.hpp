@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -125,12 +126,21 @@ struct TurnPlace {
   double behind = 0.0;
   // The tags of the plane's face and of the walls'.
   std::array<std::uint64_t, 3> faces{};
+  // Where the plane's face ends near the vertex, over a convex edge into a planar face: a point of that face and its
+  // outward normal. A chamfer's piece is kept behind them.
+  std::vector<std::pair<math::Vec3, math::Vec3>> ends{};
+  // The largest fillet radius whose ball, turning, keeps its contact on the plane's face: a larger ball's contact
+  // passes over one of those edges, and it rolls over that edge. Infinite where no such edge is near.
+  double on_face = INFINITY;
 };
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
 // leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
 // why, when given, says what keeps the corner from being built.
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
+// A fillet's turn whose ball would roll over the end of the plane's face (radius not below on_face) is refused:
+// the piece is built on the plane as if it ran on. The sentence names the radius that fits.
+std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.

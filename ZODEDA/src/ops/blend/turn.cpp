@@ -5,9 +5,11 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include <fmt/format.h>
 
+#include "base/numtext.hpp"
 #include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -74,6 +76,56 @@ std::optional<ChainFaces> chain_faces(const std::vector<std::vector<topo::EdgeUs
   const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
   if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return std::nullopt;
   return ChainFaces{*plane, wall_a, wall_b};
+}
+
+// Where the plane (face `plane`, outward normal up) ends near the turn at vertex v of the chain c0, c1: the face's
+// convex straight edges into planar faces that end a chain edge or lie within `reach` of the vertex, each as a point
+// of the face beyond and its outward normal, and the largest radius r0 for which the ball turning there keeps its
+// contact on the face (the contact sweeps the arc of radius r0 about the vertex from ka to kb, unit along the plane;
+// infinite where no end bounds it).
+struct PlaneEnds {
+  std::vector<std::pair<Vec3, Vec3>> planes;
+  double on_face = INFINITY;
+};
+PlaneEnds plane_ends(const topo::Solid& solid, std::size_t plane, std::size_t v, std::size_t c0, std::size_t c1, Vec3 up,
+                     Vec3 ka, Vec3 kb, double reach, const std::vector<std::vector<topo::EdgeUse>>& uses) {
+  const Vec3 vp = solid.vertices[v];
+  const auto far_end = [&](std::size_t e) { return solid.edges[e].v0 == v ? solid.edges[e].v1 : solid.edges[e].v0; };
+  const std::size_t end0 = far_end(c0), end1 = far_end(c1);
+  // The largest component along m of a unit direction on the arc from ka to kb (less than a half turn).
+  const double spin = ka.cross(kb).dot(up);
+  const auto most_along = [&](Vec3 m) {
+    const Vec3 level = m - up * m.dot(up);
+    const bool between = ka.cross(level).dot(up) * spin >= 0.0 && level.cross(kb).dot(up) * spin >= 0.0 &&
+                         level.dot(ka + kb) > 0.0;
+    return between ? level.length() : std::max(ka.dot(m), kb.dot(m));
+  };
+  PlaneEnds out;
+  for (const auto& loop : solid.faces[plane].loops)
+    for (const topo::Coedge& ce : loop) {
+      const std::size_t e = ce.edge;
+      const topo::Edge& edge = solid.edges[e];
+      const auto* line = edge.curve.as<Curve::Line>();
+      if (e == c0 || e == c1 || !line || uses[e].size() != 2) continue;
+      const std::size_t beyond = uses[e][0].face == plane ? uses[e][1].face : uses[e][0].face;
+      const auto n = plane_normal(solid.faces[beyond]);
+      if (beyond == plane || !n || !(n->cross(up).length() > SQUARE_SINE)) continue;
+      // Convex: the face beyond turns away from the plane's side of the edge (left of the loop's run).
+      const Vec3 run = ce.fwd ? line->d : -line->d;
+      if (!(n->dot(up.cross(run)) < -SQUARE_SINE)) continue;
+      const bool ends_chain = edge.v0 == end0 || edge.v1 == end0 || edge.v0 == end1 || edge.v1 == end1;
+      if (!ends_chain && !(edge.dist(vp) < reach)) continue;
+      // A plane the vertex lies beyond bounds the face elsewhere.
+      const Vec3 at = solid.vertices[edge.v0];
+      const double behind = (at - vp).dot(*n);
+      if (!(behind > -tol::LINEAR) || !(behind < reach)) continue;
+      out.planes.emplace_back(at, *n);
+      // The contact a distance s along u from the vertex lies past the face's plane when s u · n exceeds the
+      // vertex's distance behind it.
+      const double most = most_along(*n);
+      if (most > 0.0) out.on_face = std::min(out.on_face, std::max(behind, 0.0) / most);
+    }
+  return out;
 }
 
 // The turn at vertex v of the chain c0, c1 (listed concave straight edges on one plane) round the straight edge
@@ -168,6 +220,12 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   out.leaning = leaning;
   out.curved = curved;
   out.faces = {solid.faces[plane].tag, solid.faces[wall_a].tag, solid.faces[wall_b].tag};
+  {
+    const Vec3 ka = (*na - *nt * na->dot(*nt)).unit(), kb = (*nb - *nt * nb->dot(*nt)).unit();
+    auto ends = plane_ends(solid, plane, v, c0, c1, *nt, ka, kb, 2.0 * r, uses);
+    out.on_face = ends.on_face;
+    out.ends = std::move(ends.planes);
+  }
   // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
@@ -457,6 +515,17 @@ bool blends_turn(const TurnPlace& t, const Blend& blend) {
   return !t.curved;
 }
 
+std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend) {
+  if (!blend.is_fillet() || blend.size() < t.on_face) return std::nullopt;
+  // The radius that fits, rounded down to a thousandth.
+  const double fits = std::floor(t.on_face * 1000.0) / 1000.0;
+  return Error::failed(fmt::format("cannot blend edges {} and {}: the face they lie on ends within the radius of the "
+                                   "corner where they turn, where the ball would roll over its edge{}",
+                                   t.edges[0], t.edges[1],
+                                   fits > 0.0 ? "; a radius under " + base::display(fits) + " keeps it on the face"
+                                              : std::string()));
+}
+
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why) {
   return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round {} is not "
                                    "supported{}{}",
@@ -466,6 +535,19 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why) {
 }
 
 namespace {
+
+// A chamfer's piece kept behind the faces where the plane ends near the turn: the chamfers along the chain stop
+// flush with them.
+Result<topo::Solid> behind_ends(topo::Solid piece, const TurnPlace& p) {
+  for (const auto& [at, out] : p.ends) {
+    // Planes the piece lies behind leave it as it is.
+    bool crosses = false;
+    for (const Vec3 q : piece.vertices) crosses = crosses || (q - at).dot(out) > tol::LINEAR;
+    if (!crosses) continue;
+    BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
+  }
+  return piece;
+}
 
 // The chamfer's piece at a leaning turn: where both chamfer planes and the depth plane bound it, past the vertex
 // along both edges and reaching `behind` back along each to where the straight tools end, each cut by the other's
@@ -485,6 +567,7 @@ Result<topo::Solid> leaning_chamfer_tool(const TurnPlace& p, double d) {
   for (const auto& [at, out] : cuts) {
     BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
   }
+  BASE_ASSIGN_OR_RETURN(piece, behind_ends(std::move(piece), p));
   return topo::naming::tag_solid(piece, p.tag);
 }
 
@@ -512,6 +595,7 @@ Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d) {
   for (const auto& [at, out] : cuts) {
     BASE_ASSIGN_OR_RETURN(piece, below(piece, Frame::new_(at, out, out.any_perp())));
   }
+  BASE_ASSIGN_OR_RETURN(piece, behind_ends(std::move(piece), p));
   return topo::naming::tag_solid(piece, p.tag);
 }
 
