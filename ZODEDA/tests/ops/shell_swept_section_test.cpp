@@ -84,6 +84,7 @@ struct Section {
   std::string name;
   std::vector<Seg2> segments;
   Moments outer, inner;
+  std::size_t swallowed = 0;  // corners rounded no more than the wall: sharp inside
 };
 
 Section rectangle(Vec2 lo, Vec2 hi, double t) {
@@ -108,7 +109,8 @@ Section rounded(double a, double b, double r, double t) {
   return {fmt::format("rectangle {} x {} rounded {}", 2 * a, 2 * b, r),
           rounded_rectangle(a, b, r),
           {area(a, b, r), 0},
-          {area(a - t, b - t, r - t), 0}};
+          {area(a - t, b - t, std::max(r - t, 0.0)), 0},
+          r <= t ? 4u : 0u};
 }
 
 Section circle(double r, double t) {
@@ -133,6 +135,8 @@ TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) {
       {triangle({-2, -1}, {1.5, -1.5}, {0.5, 2}, 0.35), {0, -1.6, -0.4, 1.7, -2.8}, 0.35},
       {rounded(2, 1.5, 0.8, 0.5), {0, 0.9, -2.3, 1.0, 2.2}, 0.5},
       {rounded(1.5, 2.5, 1.2, 1.0), {0, -1.2, 2.5, -0.7, 0.3}, 1.0},
+      {rounded(1.5, 2.5, 1.0, 1.0), {0, 0.6, -1.9, 2.2, -1.1}, 1.0},
+      {rounded(2, 1.5, 0.4, 0.8), {0, -0.9, 2.3, -2.1, 0.5}, 0.8},
       {circle(2.16, 1.63), {0, 1.18, -2.13, 2.13, 2.80}, 1.63},
       {circle(1.7, 0.3), {0, -2.6, 1.1, -0.2, 1.5}, 0.3},
   };
@@ -151,8 +155,8 @@ TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) {
     cadkernel::support::expect_volume(*shelled, pappus(c.section.outer) - pappus(c.section.inner), name);
     EXPECT_TRUE(cadkernel::topo::validate::check(*shelled, false).empty()) << name;
     EXPECT_EQ(shelled->shells().size(), 1u) << name;
-    // Each side gets its inner wall; the caps become rings.
-    EXPECT_EQ(shelled->faces.size(), 2 * body->faces.size() - 2) << name;
+    // Each side gets its inner wall but the corners the wall swallows; the caps become rings.
+    EXPECT_EQ(shelled->faces.size(), 2 * body->faces.size() - 2 - c.section.swallowed) << name;
   }
 }
 

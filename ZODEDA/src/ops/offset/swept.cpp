@@ -49,6 +49,7 @@ constexpr int WALL_CHECKS = 7;
 struct Piece {
   std::size_t face = 0;
   bool arc = false;
+  bool gone = false;  // an arc the wall swallows: its neighbours meet where they cross
   std::vector<Vec2> at;
   std::vector<Vec2> moved;
   Vec2 normal;  // a line's outward normal
@@ -109,8 +110,9 @@ std::optional<Piece> piece_of(const Solid& solid, std::size_t f, const math::Fra
   for (std::size_t i = 2; i < q.size(); i += 2)
     if (!(std::abs((out.at[i] - *c).length() - r) <= ONE_POINT * size)) return std::nullopt;
   // Convex arcs only: the section stays convex, so moving it in keeps it simple.
-  if (!(out2.dot(out.at[q.size() / 2] - *c) > 0.0) || !(r - t > tol::LINEAR)) return std::nullopt;
+  if (!(out2.dot(out.at[q.size() / 2] - *c) > 0.0)) return std::nullopt;
   out.arc = true;
+  out.gone = !(r - t > tol::LINEAR);
   out.centre = *c;
   out.scale = (r - t) / r;
   for (const Vec2 p : out.at) out.moved.push_back(*c + (p - *c) * out.scale);
@@ -118,8 +120,8 @@ std::optional<Piece> piece_of(const Solid& solid, std::size_t f, const math::Fra
 }
 
 // The pieces' moved ends made to meet: ends that move together (a tangent joint) take one point, two lines
-// meeting at a convex corner meet where their moved lines cross. False where the section has any other joint,
-// or a line that the wall swallows.
+// meeting at a convex corner, or either side of an arc the wall swallows, meet where their moved lines cross.
+// False where the section has any other joint, or a line that the wall swallows.
 bool joined(std::vector<Piece>& pieces, double size) {
   struct End {
     std::size_t piece;
@@ -136,23 +138,23 @@ bool joined(std::vector<Piece>& pieces, double size) {
     const auto& at = pieces[e.piece].at;
     return (e.last ? at[at.size() - 2] : at[1]) - point(e);
   };
-  std::vector<bool> done(ends.size(), false);
+  std::vector<std::optional<std::size_t>> mate(ends.size());
   for (std::size_t a = 0; a < ends.size(); ++a) {
-    if (done[a]) continue;
-    std::optional<std::size_t> mate;
+    if (mate[a]) continue;
     for (std::size_t b = a + 1; b < ends.size(); ++b)
-      if (!done[b] && (point(ends[a]) - point(ends[b])).length() <= ONE_POINT * size) {
-        if (mate) return false;
-        mate = b;
+      if (!mate[b] && (point(ends[a]) - point(ends[b])).length() <= ONE_POINT * size) {
+        if (mate[a]) return false;
+        mate[a] = b;
       }
-    if (!mate) return false;
-    done[a] = done[*mate] = true;
-    const End ea = ends[a], eb = ends[*mate];
+    if (!mate[a]) return false;
+    mate[*mate[a]] = a;
+  }
+  const auto meet = [&](End ea, End eb) {
     Vec2& ma = moved(ea);
     Vec2& mb = moved(eb);
     if ((ma - mb).length() <= ONE_POINT * size) {
       mb = ma;
-      continue;
+      return true;
     }
     const Piece& pa = pieces[ea.piece];
     const Piece& pb = pieces[eb.piece];
@@ -166,9 +168,23 @@ bool joined(std::vector<Piece>& pieces, double size) {
     const double s = cross(mb - ma, db) / det;
     ma = ma + da * s;
     mb = ma;
+    return true;
+  };
+  for (std::size_t a = 0; a < ends.size(); ++a) {
+    const std::size_t b = *mate[a];
+    const bool gone_a = pieces[ends[a].piece].gone, gone_b = pieces[ends[b].piece].gone;
+    if (gone_a && gone_b) return false;
+    if (gone_a && !ends[a].last) {
+      // The ends either side of a swallowed arc, met from the arc's start (its end comes next).
+      const std::size_t other = *mate[a + 1];
+      if (pieces[ends[other].piece].gone || !meet(ends[b], ends[other])) return false;
+    } else if (!gone_a && !gone_b && a < b && !meet(ends[a], ends[b])) {
+      return false;
+    }
   }
   for (const Piece& p : pieces)
-    if (!p.arc && !((p.moved[1] - p.moved[0]).dot(p.at[1] - p.at[0]) > tol::LINEAR * (p.at[1] - p.at[0]).length()))
+    if (!p.arc && !p.gone &&
+        !((p.moved[1] - p.moved[0]).dot(p.at[1] - p.at[0]) > tol::LINEAR * (p.at[1] - p.at[0]).length()))
       return false;
   return true;
 }
@@ -286,8 +302,13 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
         if (!(image(j, *bc).distance(q[i][j]) <= AFFINE_COLUMNS * size)) return std::nullopt;
     }
   }
+  // No inner wall where the wall swallows an arc.
   std::vector<std::shared_ptr<const NurbsSurface>> inner;
   for (const Piece& p : pieces) {
+    if (p.gone) {
+      inner.emplace_back();
+      continue;
+    }
     const NurbsSurface& s = surface(p.face);
     Net net = s.ctrl();
     for (std::size_t i = 0; i < p.moved.size(); ++i) {
@@ -300,11 +321,19 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
     inner.push_back(std::make_shared<const NurbsSurface>(std::move(*moved)));
   }
 
-  // The inner vertices: each outer vertex at a corner of a side's net takes the same corner of its inner net.
+  // The inner vertices: each outer vertex at a corner of a side's net takes the same corner of its inner net,
+  // the two ends of a swallowed arc one point.
   Solid out = solid;
   std::vector<std::optional<std::size_t>> vertex_of(solid.vertices.size());
   std::vector<std::optional<std::size_t>> edge_of(solid.edges.size());
+  const auto inner_vertex = [&](Vec3 p) {
+    for (std::size_t v = solid.vertices.size(); v < out.vertices.size(); ++v)
+      if (out.vertices[v] == p) return v;
+    out.vertices.push_back(p);
+    return out.vertices.size() - 1;
+  };
   for (std::size_t k = 0; k < sides.size(); ++k) {
+    if (!inner[k]) continue;
     const Net& q = surface(sides[k]).ctrl();
     const Net& m = inner[k]->ctrl();
     for (const topo::Coedge ce : solid.faces[sides[k]].loops[0])
@@ -312,16 +341,15 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
         if (vertex_of[v]) continue;
         for (const std::size_t i : {std::size_t{0}, q.size() - 1})
           for (const std::size_t j : {std::size_t{0}, columns - 1})
-            if (!vertex_of[v] && q[i][j].distance(solid.vertices[v]) <= ONE_POINT * size) {
-              vertex_of[v] = out.vertices.size();
-              out.vertices.push_back(m[i][j]);
-            }
+            if (!vertex_of[v] && q[i][j].distance(solid.vertices[v]) <= ONE_POINT * size)
+              vertex_of[v] = inner_vertex(m[i][j]);
         if (!vertex_of[v]) return std::nullopt;
       }
   }
   // The inner edges: lines between the inner vertices, circles moved in about their centres, and the inner
-  // nets' rows along the path.
+  // nets' rows along the path, one where the walls either side of a swallowed arc meet.
   for (std::size_t k = 0; k < sides.size(); ++k) {
+    if (!inner[k]) continue;
     const NurbsSurface& s = surface(sides[k]);
     const auto dom = s.domain();
     for (const topo::Coedge ce : solid.faces[sides[k]].loops[0]) {
@@ -352,6 +380,13 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
             q.back().back().distance(solid.vertices[e.v1]) <= ONE_POINT * size)
           u = dom.u.second;
         if (!u) return std::nullopt;
+        const auto same = std::find_if(
+            out.edges.begin() + static_cast<std::ptrdiff_t>(solid.edges.size()), out.edges.end(),
+            [&](const topo::Edge& x) { return x.v0 == made.v0 && x.v1 == made.v1 && x.curve.as<Curve::Nurbs>(); });
+        if (same != out.edges.end()) {
+          edge_of[ce.edge] = static_cast<std::size_t>(same - out.edges.begin());
+          continue;
+        }
         made.curve = Curve{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(inner[k]->iso_u(*u))}};
       } else {
         return std::nullopt;
@@ -360,17 +395,16 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
       out.edges.push_back(std::move(made));
     }
   }
+  // A loop run backwards on the inner edges, without the edges of swallowed arcs.
   const auto turned = [&](const std::vector<topo::Coedge>& loop) {
     std::vector<topo::Coedge> back;
-    for (auto it = loop.rbegin(); it != loop.rend(); ++it) back.push_back({*edge_of[it->edge], !it->fwd});
+    for (auto it = loop.rbegin(); it != loop.rend(); ++it)
+      if (edge_of[it->edge]) back.push_back({*edge_of[it->edge], !it->fwd});
     return back;
   };
-  for (const std::size_t c : caps) {
-    for (const topo::Coedge ce : solid.faces[c].loops[0])
-      if (!edge_of[ce.edge]) return std::nullopt;
-    out.faces[c].loops.push_back(turned(solid.faces[c].loops[0]));
-  }
+  for (const std::size_t c : caps) out.faces[c].loops.push_back(turned(solid.faces[c].loops[0]));
   for (std::size_t k = 0; k < sides.size(); ++k) {
+    if (!inner[k]) continue;
     const topo::Face& face = solid.faces[sides[k]];
     topo::Face wall = face;
     wall.surface = Surface{Surface::Nurbs{inner[k]}};
