@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,7 @@ SplinePath through(const std::vector<double>& y) {
   return SplinePath(points);
 }
 
-std::vector<std::size_t> planar_faces(const Solid& s) {
-  std::vector<std::size_t> out;
-  for (std::size_t f = 0; f < s.faces.size(); ++f)
-    if (s.faces[f].surface.as<Surface::Plane>()) out.push_back(f);
-  return out;
-}
+using cadkernel::support::planar_faces;
 
 // A section's area and its first moment ∫y dA about the path (y to the path's right in the section).
 struct Moments {
@@ -191,17 +187,13 @@ TEST(ShellSweptSection, InnerWallsAndCornersStandTheWallIn) {
   double sweep_off = 0, wall_off = 0, corner_off = 0, sweep_corner_off = 0;
   std::size_t walls = 0, corners = 0;
   for (const auto& face : shelled->faces) {
-    const auto* n = face.surface.as<Surface::Nurbs>();
-    if (!n) continue;
-    const auto dom = n->s->domain();
-    double h = 0;  // the square this wall lies on
-    for (int i = 0; i <= 10; ++i)
-      for (int j = 0; j <= 200; ++j) {
-        const Vec3 q = n->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / 10.0,
-                                  dom.v.first + (dom.v.second - dom.v.first) * j / 200.0);
-        if (i == 0 && j == 0) h = off_square(q, s) < off_square(q, s - t) ? s : s - t;
-        (h == s ? sweep_off : wall_off) = std::max(h == s ? sweep_off : wall_off, off_square(q, h));
-      }
+    if (!face.surface.as<Surface::Nurbs>()) continue;
+    std::optional<double> h;  // the square this wall lies on
+    cadkernel::support::on_nurbs_grid(face.surface, 60, [&](Vec3 q) {
+      if (!h) h = off_square(q, s) < off_square(q, s - t) ? s : s - t;
+      double& worst = *h == s ? sweep_off : wall_off;
+      worst = std::max(worst, off_square(q, *h));
+    });
     walls += h == s - t;
   }
   for (const auto& e : shelled->edges) {
