@@ -214,24 +214,30 @@ TEST(ShellSweptSection, InnerWallsAndCornersStandTheWallIn) {
   EXPECT_LE(corner_off, sweep_corner_off + 1e-9);
 }
 
-// Walls as thick as half the section, or thicker, leave no inside: refused, never a body.
+// Walls as thick as half the section's narrowest width, or thicker, leave no inside: refused with that width,
+// never a body.
 TEST(ShellSweptSection, WallsThatSwallowTheSectionAreRefused) {
   const SplinePath p = through({0, 1.0, -1.2, 0.6, 1.4});
   ASSERT_TRUE(p.path.has_value());
   struct Case {
     std::vector<Seg2> section;
-    double t;
+    double t, half;  // the walls, half the section's narrowest width
   };
   const Case cases[] = {
-      {cadkernel::support::centred_square(1.5), 1.5},      {cadkernel::support::centred_square(1.5), 2.0},
-      {closed({{-1, -2}, {1, -2}, {1, 2}, {-1, 2}}), 1.0}, {cadkernel::support::full_circle(1.5), 1.5},
-      {cadkernel::support::full_circle(1.5), 1.8},         {rounded_rectangle(2, 1, 0.5), 1.0},
+      {cadkernel::support::centred_square(1.5), 1.5, 1.5},    {cadkernel::support::centred_square(1.5), 2.0, 1.5},
+      {closed({{-1, -2}, {1, -2}, {1, 2}, {-1, 2}}), 1.0, 1}, {cadkernel::support::full_circle(1.5), 1.5, 1.5},
+      {cadkernel::support::full_circle(1.5), 1.8, 1.5},       {rounded_rectangle(2, 1, 0.5), 1.0, 1},
+      {rounded_rectangle(2, 1.25, 0.5), 1.5, 1.25},
   };
   for (const Case& c : cases) {
     const auto body = p.sweep(c.section);
     ASSERT_TRUE(body.has_value()) << body.error().display();
     const auto shelled = cadkernel::ops::offset::shell(*body, planar_faces(*body), c.t);
-    EXPECT_FALSE(shelled.has_value()) << "walls " << c.t << " left a body of " << cadkernel::support::volume(*shelled);
+    ASSERT_FALSE(shelled.has_value()) << "walls " << c.t << " left a body of " << cadkernel::support::volume(*shelled);
+    EXPECT_EQ(shelled.error().message(),
+              fmt::format("offset: walls of {} leave nothing inside the swept section: make them thinner than half "
+                          "its narrowest width, {}",
+                          c.t, c.half));
   }
 }
 

@@ -6,17 +6,22 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/numtext.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/offset.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
@@ -41,6 +46,10 @@ constexpr double ONE_POINT = 1e-9;
 constexpr double AFFINE_COLUMNS = 1e-11;
 // The inner walls lie the wall's thickness off the outer ones to this share of it.
 constexpr double WALL_OFF_BY = 1e-8;
+// The narrowest half width is shown to a millionth.
+constexpr double SHOWN = 1e6;
+// Stations along the path where the section is checked to keep its shape.
+constexpr int SHAPE_STATIONS = 32;
 // Points per direction where each inner wall is checked against the outer one.
 constexpr int WALL_CHECKS = 7;
 
@@ -138,16 +147,20 @@ bool joined(std::vector<Piece>& pieces, double size) {
     const auto& at = pieces[e.piece].at;
     return (e.last ? at[at.size() - 2] : at[1]) - point(e);
   };
+  // Ends in order along x, each matched with the one end within reach of it.
+  std::vector<std::size_t> order(ends.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return point(ends[a]).x < point(ends[b]).x; });
   std::vector<std::optional<std::size_t>> mate(ends.size());
-  for (std::size_t a = 0; a < ends.size(); ++a) {
-    if (mate[a]) continue;
-    for (std::size_t b = a + 1; b < ends.size(); ++b)
-      if (!mate[b] && (point(ends[a]) - point(ends[b])).length() <= ONE_POINT * size) {
-        if (mate[a]) return false;
-        mate[a] = b;
-      }
-    if (!mate[a]) return false;
-    mate[*mate[a]] = a;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t a = order[i];
+    std::size_t near = 0;
+    for (std::size_t j = i + 1; j < order.size() && point(ends[order[j]]).x - point(ends[a]).x <= ONE_POINT * size; ++j)
+      if ((point(ends[a]) - point(ends[order[j]])).length() <= ONE_POINT * size) ++near, mate[a] = order[j];
+    for (std::size_t j = i; j-- > 0 && point(ends[a]).x - point(ends[order[j]]).x <= ONE_POINT * size;)
+      if ((point(ends[a]) - point(ends[order[j]])).length() <= ONE_POINT * size) ++near, mate[a] = order[j];
+    if (near != 1) return false;
   }
   const auto meet = [&](End ea, End eb) {
     Vec2& ma = moved(ea);
@@ -237,9 +250,64 @@ bool lies_inside(const topo::Face& face, const NurbsSurface& outer, const NurbsS
   return true;
 }
 
+// Half the section's narrowest width across one of its lines (at least the largest circle's radius that fits
+// in it, control points bounding the arcs), or a circle's radius; none for a section of arcs about several
+// centres.
+std::optional<double> half_width(const std::vector<Piece>& pieces, double size) {
+  std::optional<double> least;
+  for (const Piece& line : pieces) {
+    if (line.arc) continue;
+    double width = 0.0;
+    for (const Piece& p : pieces)
+      for (const Vec2 q : p.at) width = std::max(width, (line.at[0] - q).dot(line.normal));
+    least = std::min(least.value_or(width), width);
+  }
+  if (least) return *least / 2;
+  for (const Piece& p : pieces)
+    if ((p.centre - pieces[0].centre).length() > ONE_POINT * size ||
+        std::abs((p.at[0] - p.centre).length() - (pieces[0].at[0] - pieces[0].centre).length()) > ONE_POINT * size)
+      return std::nullopt;
+  return (pieces[0].at[0] - pieces[0].centre).length();
+}
+
+// Whether the section keeps its shape along the path: three points of it on rows the sides pass through (a
+// line's ends, an arc's span ends) stay as far apart as at the start, to the linear tolerance, at stations along
+// the path; a loft between different sections does not.
+bool keeps_shape(const std::vector<Piece>& pieces, const std::vector<const NurbsSurface*>& sides) {
+  std::vector<std::pair<Vec2, geom::nurbs::curve::NurbsCurve>> rows;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const NurbsSurface& s = *sides[k];
+    for (std::size_t i = 0; i < pieces[k].at.size(); i += pieces[k].arc ? 2 : 1) {
+      auto row = geom::nurbs::curve::NurbsCurve::new_(s.degree_v(), s.knots_v(), s.ctrl()[i], s.weights()[i]);
+      if (!row) return false;
+      rows.emplace_back(pieces[k].at[i], std::move(*row));
+    }
+  }
+  // The row farthest from the first, then the one farthest off the line through both.
+  std::size_t b = 0, c = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if ((rows[i].first - rows[0].first).length() > (rows[b].first - rows[0].first).length()) b = i;
+  const auto off = [&](std::size_t i) {
+    return std::abs(cross(rows[b].first - rows[0].first, rows[i].first - rows[0].first));
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (off(i) > off(c)) c = i;
+  if (!(off(c) > 0.0)) return false;
+  const auto [v0, v1] = sides[0]->domain().v;
+  for (int n = 0; n <= SHAPE_STATIONS; ++n) {
+    const double v = v0 + (v1 - v0) * static_cast<double>(n) / SHAPE_STATIONS;
+    for (const auto& [i, j] : {std::pair{std::size_t{0}, b}, std::pair{std::size_t{0}, c}, std::pair{b, c}})
+      if (!(std::abs(rows[i].second.point(v).distance(rows[j].second.point(v)) -
+                     (rows[i].first - rows[j].first).length()) <= tol::LINEAR))
+        return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t> open_faces, double thickness) {
+std::optional<Result<Solid>> swept_shell(const Solid& solid, std::span<const std::size_t> open_faces,
+                                         double thickness) {
   std::vector<std::size_t> caps;
   for (const std::size_t f : open_faces)
     if (f < solid.faces.size() && std::find(caps.begin(), caps.end(), f) == caps.end()) caps.push_back(f);
@@ -284,6 +352,15 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
     if (!p) return std::nullopt;
     pieces.push_back(std::move(*p));
   }
+  // Walls as thick as half the section's narrowest width leave nothing inside it anywhere along the path.
+  if (const auto half = half_width(pieces, size); half && !(thickness < *half - tol::LINEAR)) {
+    std::vector<const NurbsSurface*> nets;
+    for (const std::size_t f : sides) nets.push_back(&surface(f));
+    if (keeps_shape(pieces, nets))
+      return std::unexpected(fail(fmt::format(
+          "walls of {} leave nothing inside the swept section: make them thinner than half its narrowest width, {}",
+          base::display(thickness), base::display(std::round(*half * SHOWN) / SHOWN))));
+  }
   if (!joined(pieces, size)) return std::nullopt;
   const auto basis = basis_of(pieces, size);
   if (!basis) return std::nullopt;
@@ -326,11 +403,11 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
   Solid out = solid;
   std::vector<std::optional<std::size_t>> vertex_of(solid.vertices.size());
   std::vector<std::optional<std::size_t>> edge_of(solid.edges.size());
+  std::map<std::array<double, 3>, std::size_t> at_point;
   const auto inner_vertex = [&](Vec3 p) {
-    for (std::size_t v = solid.vertices.size(); v < out.vertices.size(); ++v)
-      if (out.vertices[v] == p) return v;
-    out.vertices.push_back(p);
-    return out.vertices.size() - 1;
+    const auto [it, added] = at_point.try_emplace({p.x, p.y, p.z}, out.vertices.size());
+    if (added) out.vertices.push_back(p);
+    return it->second;
   };
   for (std::size_t k = 0; k < sides.size(); ++k) {
     if (!inner[k]) continue;
@@ -346,6 +423,7 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
         if (!vertex_of[v]) return std::nullopt;
       }
   }
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> along_path;  // inner edges along the path by their ends
   // The inner edges: lines between the inner vertices, circles moved in about their centres, and the inner
   // nets' rows along the path, one where the walls either side of a swallowed arc meet.
   for (std::size_t k = 0; k < sides.size(); ++k) {
@@ -380,11 +458,9 @@ std::optional<Solid> swept_shell(const Solid& solid, std::span<const std::size_t
             q.back().back().distance(solid.vertices[e.v1]) <= ONE_POINT * size)
           u = dom.u.second;
         if (!u) return std::nullopt;
-        const auto same = std::find_if(
-            out.edges.begin() + static_cast<std::ptrdiff_t>(solid.edges.size()), out.edges.end(),
-            [&](const topo::Edge& x) { return x.v0 == made.v0 && x.v1 == made.v1 && x.curve.as<Curve::Nurbs>(); });
-        if (same != out.edges.end()) {
-          edge_of[ce.edge] = static_cast<std::size_t>(same - out.edges.begin());
+        const auto [same, added] = along_path.try_emplace({made.v0, made.v1}, out.edges.size());
+        if (!added) {
+          edge_of[ce.edge] = same->second;
           continue;
         }
         made.curve = Curve{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(inner[k]->iso_u(*u))}};
