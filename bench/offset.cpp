@@ -9,7 +9,8 @@
 // of radius 10, and that tube shelled by 0.5 open at both ends; lofts between a circle r8 and one moved by (3, 1)
 // 20 up, r8 (an oblique cylinder) and r6 (an oblique cone), shelled by 1 open at both ends, and the cone open at
 // the top alone; a loft through three circles shelled by 1 open at the top, and one bulging steeply at the top
-// (radii 10, 14.2 and 5) shelled by 1.28 open there.
+// (radii 10, 14.2 and 5) shelled by 1.28 open there; a circle r2 and a square of half side 2 swept along planar
+// cubics through five points, shelled by 0.9 and 0.5 open at both ends.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,6 +29,7 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
+#include "support/spline_path.hpp"
 
 namespace {
 
@@ -204,6 +206,18 @@ void BM_ShellSteepBulgeLoftTopOpen(benchmark::State& state) {
   run_shell_open_at_planes(state, three_circles(10, 14.2, 5), 1.28, true);
 }
 BENCHMARK(BM_ShellSteepBulgeLoftTopOpen)->Unit(benchmark::kMillisecond);
+
+void BM_ShellSplineTubeOpenEnds(benchmark::State& state) {
+  const cadkernel::support::SplinePath p({{0, 0, 0}, {10, -2, 0}, {20, 1.5, 0}, {30, -1.75, 0}, {40, 0.4, 0}});
+  run_shell_open_at_planes(state, p.sweep({Seg2::arc({0, 0}, 2, 0, 2 * cadkernel::math::PI)}), 0.9);
+}
+BENCHMARK(BM_ShellSplineTubeOpenEnds)->Unit(benchmark::kMillisecond);
+
+void BM_ShellSplineSquareOpenEnds(benchmark::State& state) {
+  const cadkernel::support::SplinePath p({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}});
+  run_shell_open_at_planes(state, p.sweep(square_segments(2)), 0.5);
+}
+BENCHMARK(BM_ShellSplineSquareOpenEnds)->Unit(benchmark::kMillisecond);
 
 void BM_FilletSweptBarEdges(benchmark::State& state) {
   const auto bar = on_quarter_arc(square_segments(4));

@@ -331,6 +331,10 @@ Case spline_sweep_shell(Rng& rng) {
   if (!p.path) return out.verdict = wrong("no cubic through the points"), out;
   const auto body = p.sweep(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s));
   if (!body) return out.verdict = refused("sweep", body.error()), out;
+  // The walls can be no nearer Pappus than the sweep they are cut from.
+  const double swept = (circle ? PI : 4.0) * s * s * p.length;
+  if (!(std::abs(volume(*body) - swept) <= 1e-9 * swept))
+    return out.verdict = wrong(fmt::format("sweep: volume off by {:.3e}", (volume(*body) - swept) / swept)), out;
   std::vector<std::size_t> open;
   for (const std::size_t f : planar_faces(*body))
     if (std::abs(body->faces[f].surface.as<cadkernel::geom::surface::Surface::Plane>()->f.z.z) < 1e-9) open.push_back(f);
@@ -1000,7 +1004,7 @@ const Family FAMILIES[] = {
     {"1 prism fillet shell", rounded_prism_shell},
     {"2 loft shell", loft_shell},
     {"2 sweep shell", sweep_shell},
-    {"2 spline-sweep shell", spline_sweep_shell, false, 0},
+    {"2 spline-sweep shell", spline_sweep_shell, true, 2},
     {"3 swept-edge fillet", swept_fillet},
     {"3 loft-edge fillet", loft_edge_fillet},
     {"3 spline-swept fillet", spline_swept_fillet, false, 1},
@@ -1424,14 +1428,15 @@ TEST(EverydaySurvey, TubeAlongACubicShells) {
   expect_spline_tube({{0, 0, 0}, {10, -2, 0}, {20, 1.5, 0}, {30, -1.75, 0}, {40, 0.4, 0}}, true, 2, 0.9);
 }
 
-// Wrong by 1.7e-8 of the volume: a tube of radius 2.16 along a cubic, walls 1.63, its offset walls run on
-// straight past the open ends.
-TEST(EverydaySurvey, DISABLED_ThickWalledTubeAlongACubicShellsToPappus) {
+// Once wrong by 1.7e-8 of the volume: a tube of radius 2.16 along a cubic, walls 1.63, its offset walls run on
+// straight past the open ends and cut back by the subtraction.
+TEST(EverydaySurvey, ThickWalledTubeAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, 1.18, 0}, {20, -2.13, 0}, {30, 2.13, 0}, {40, 2.80, 0}}, true, 2.16, 1.63);
 }
 
-// Wrong by 2e-9 of the volume: the walls of a square swept along a cubic, shelled by 0.5.
-TEST(EverydaySurvey, DISABLED_SquareAlongACubicShellsToPappus) {
+// Once wrong by 2e-8 of the volume (its corner edges rebuilt and the walls subtracted), and 8 s: the walls of a
+// square swept along a cubic, shelled by 0.5.
+TEST(EverydaySurvey, SquareAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}}, false, 2, 0.5);
 }
 

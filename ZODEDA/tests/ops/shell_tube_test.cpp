@@ -31,13 +31,6 @@ using cadkernel::math::Vec3;
 using cadkernel::support::SplinePath;
 using cadkernel::topo::Solid;
 
-std::vector<std::size_t> end_faces(const Solid& s) {
-  std::vector<std::size_t> out;
-  for (std::size_t f = 0; f < s.faces.size(); ++f)
-    if (s.faces[f].surface.as<Surface::Plane>()) out.push_back(f);
-  return out;
-}
-
 // A tube of radius r along the cubic through (10i, y_i), shelled by t open at both ends (drawn at random: r up
 // to a third of the path's least radius of curvature, t from 0.3 to r − 0.5).
 struct TubeCase {
@@ -65,7 +58,7 @@ TEST(ShellTube, TubesAlongCubicsAgainstPappus) {
     ASSERT_LT(3 * c.r, p.bend) << name;
     const auto body = p.sweep(cadkernel::support::full_circle(c.r));
     ASSERT_TRUE(body.has_value()) << name << ": " << body.error().display();
-    const auto ends = end_faces(*body);
+    const auto ends = cadkernel::support::planar_faces(*body);
     ASSERT_EQ(ends.size(), 2u) << name;
     const auto shelled = cadkernel::ops::offset::shell(*body, ends, c.t);
     ASSERT_TRUE(shelled.has_value()) << name << ": " << shelled.error().display();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,6 +26,14 @@ inline std::vector<std::uint64_t> tags_of(const topo::Solid& s) {
 }
 
 inline double volume(const topo::Solid& s) { return integrate::solid_integrals_about(s, {}).volume; }
+
+// The faces on planes, in order: a sweep's caps.
+inline std::vector<std::size_t> planar_faces(const topo::Solid& s) {
+  std::vector<std::size_t> out;
+  for (std::size_t f = 0; f < s.faces.size(); ++f)
+    if (s.faces[f].surface.as<geom::surface::Surface::Plane>()) out.push_back(f);
+  return out;
+}
 
 // f(p) at the (n + 1)² points of an even grid over the whole parameter domain of a NURBS surface.
 template <class F>

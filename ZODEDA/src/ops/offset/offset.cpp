@@ -165,6 +165,8 @@ Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
 Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces, double thickness) {
   if (!(thickness > tol::LINEAR && thickness < std::numeric_limits<double>::infinity()))
     return std::unexpected(Error::invalid_input("shell thickness must be positive, got " + base::display(thickness)));
+  // A section swept along a path, open at both caps, takes its inner walls from the section moved in, exactly.
+  if (auto swept = swept_shell(solid, open_faces, thickness)) return std::move(*swept);
   std::vector<double> distances(solid.faces.size(), -thickness);
   for (std::size_t f : open_faces)
     if (f < distances.size()) distances[f] = thickness;

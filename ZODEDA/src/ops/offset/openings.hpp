@@ -98,6 +98,17 @@ std::optional<TurnedPast> turned_past(const geom::nurbs::surface::NurbsSurface& 
 std::optional<geom::nurbs::curve::NurbsCurve> carried_on(const geom::nurbs::curve::NurbsCurve& c, double before,
                                                          double after);
 
+// Whether every control point keeps its weight from section to section (each row's weights agree to 1e-12).
+bool weights_kept(const geom::nurbs::surface::NurbsSurface& s);
+
+// The shell of a section swept along a path (sides skinned through its placed copies, two planar caps) open at
+// both caps, walls `thickness`: the solid with each side's inner wall, the skin of the section moved in, mapped
+// column by column as the side's own net, and a ring at each cap. None for any other body or opening, for a
+// section that is not convex lines and arcs, or where the inner walls do not lie the thickness off; the refusal
+// where the walls are as thick as half the section's narrowest width.
+std::optional<Result<topo::Solid>> swept_shell(const topo::Solid& solid, std::span<const std::size_t> open_faces,
+                                               double thickness);
+
 // The refusal where an offset surface reaches its own axis or folds.
 Error collapses();
 

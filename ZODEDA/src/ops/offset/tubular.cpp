@@ -79,15 +79,14 @@ bool lies_off(const NurbsSurface& s, const NurbsSurface& moved, double a) {
   return true;
 }
 
-// Whether every control point keeps its weight from section to section.
+}  // namespace
+
 bool weights_kept(const NurbsSurface& s) {
   for (const auto& row : s.weights())
     for (const double x : row)
       if (!(std::abs(x - row[0]) <= SAME_WEIGHT * row[0])) return false;
   return true;
 }
-
-}  // namespace
 
 std::optional<NurbsSurface> tubular_offset(const NurbsSurface& s, double a) {
   const Net& q = s.ctrl();
