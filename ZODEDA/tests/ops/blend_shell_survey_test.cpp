@@ -1204,6 +1204,19 @@ std::optional<double> named_radius(const std::string& message) {
   return std::stod(message.substr(at + under.size()));
 }
 
+// The sentence of a chain refused where the ball pivoting over the plate's side edge would fold its path: a tool wall
+// crossing the side leans back over it (its outward normal points back over the plate).
+constexpr const char* FOLDS = "the rolling ball's path folds over itself";
+bool leans_back(const Stand& st) {
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  for (const auto& [n, along, half, reach] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+    for (const double s : {-1.0, 1.0}) {
+      const Vec2 mid = st.c + n * (s * half), p = mid - along * reach, q = mid + along * reach;
+      if ((p.x - st.X) * (q.x - st.X) < 0 && s * n.x < 0) return true;
+    }
+  return false;
+}
+
 // The body agrees with the rolling ball near each upright edge of the tool standing on the plate's top, where the
 // chain turns: n points within r of it, from r / 2 under the top to r over it.
 void expect_rolled_round_uprights(const Stand& st, double r, const Solid& body, int n = 6000) {
@@ -1243,11 +1256,13 @@ TEST(EverydaySurvey, ChainOverASideEdgeStaysInsideTheRollingBall) {
 TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
   Rng rng(0x5EED0047 + 13);
   int tried = 0;
-  for (int i = 0; i < 60 && tried < 3; ++i) {
+  for (int i = 0; i < 600 && tried < 3; ++i) {
     const auto [st, drawn] = draw_side_stand(rng);
     const RadiiOnFaces fits = radii_on_faces(st);
     // The top's turn alone nears its face's end, with room for the fillets along the walls.
     if (!(fits.top < 1.2 * drawn && fits.top > 0.5 && 1.1 * fits.top < std::min(fits.wall, fits.foot))) continue;
+    // A wall leaning back over the side is refused for its pivot's fold at any radius.
+    if (leans_back(st)) continue;
     ++tried;
     SCOPED_TRACE(st.text());
     const auto under = stand_filleted(st, fits.top * 0.999);
@@ -1358,6 +1373,12 @@ TEST(EverydaySurvey, ChainOverASideEdgeRolledInSeededCases) {
   for (const auto& [st, r] : cases) {
     SCOPED_TRACE(st.text());
     const auto body = stand_filleted(st, r);
+    if (leans_back(st)) {
+      // Its ends over the side edge fell short of the pivoting ball by a sliver: refused now.
+      ASSERT_FALSE(body.has_value());
+      EXPECT_NE(body.error().message().find(FOLDS), std::string::npos) << body.error().display();
+      continue;
+    }
     ASSERT_TRUE(body.has_value()) << body.error().display();
     expect_rolled(st, r, *body);
     expect_rolled_round_uprights(st, r, *body);

@@ -104,6 +104,7 @@ std::optional<ChainFillets> fillet_chain(const TurnedBoss& b, bool down_the_side
 // over the side), or where it would pivot on a boss's round rim, the chain is refused: fillets cut flush there leave
 // out what the ball fills past both faces of that edge.
 const char* const FOLDS = "the rolling ball's path folds over itself";
+const char* const ROLLS_OVER = "where the ball would roll over its edge";
 const char* const PIVOTS_ON_A_CURVE = "the rolling ball pivots on that edge, which is supported only for a straight edge";
 // And where the wall stands square to that edge, the ball turning round it at one height.
 const char* const SQUARE = "as it pivots on that edge could not be built (the plane stands square to the edge)";
@@ -117,6 +118,20 @@ bool leans_back(const TurnedBoss& b) {
   for (std::size_t i = 0; i < 4; ++i) {
     const Vec3 p = poly[i], q = poly[(i + 1) % 4];
     if ((p.x - b.A) * (q.x - b.A) < 0 && q.y - p.y < 0) return true;
+  }
+  return false;
+}
+// The ball turning round a boss corner on the top would reach the side: its contact sweeps the quarter circle
+// between the corner's wall normals.
+bool rolls_over_side(const TurnedBoss& b) {
+  const auto corners = b.corners();
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
+    if (!(at.x < b.A)) continue;
+    // The walls' outward normals at the corner point away from the neighbouring corners.
+    const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
+    const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
+    if (b.r * most > b.A - at.x) return true;
   }
   return false;
 }
@@ -512,7 +527,7 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
     const double r = bosses.r;
     const std::string name = bosses.name();
     const Solid low = bosses.low(), boss = bosses.boss();
-    if (leans_back(bosses)) {
+    if (leans_back(bosses) && !rolls_over_side(bosses)) {
       expect_refused_as_folding(bosses);
       ++refused;
       continue;
@@ -520,20 +535,10 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
     const auto chain = meeting_edges(united, low, boss);
     const auto out = fillet(united, chain, r);
-    const auto corners = bosses.corners();
-    bool rolls_over = false;
-    for (std::size_t i = 0; i < corners.size(); ++i) {
-      const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
-      if (!(at.x < bosses.A)) continue;
-      // The walls' outward normals at the corner point away from the neighbouring corners.
-      const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
-      const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
-      rolls_over = rolls_over || r * most > bosses.A - at.x;
-    }
-    if (rolls_over) {
+    if (rolls_over_side(bosses)) {
       ++refused;
       ASSERT_FALSE(out.has_value()) << name;
-      EXPECT_NE(out.error().display().find("where the ball would roll over its edge"), std::string::npos)
+      EXPECT_NE(out.error().display().find(ROLLS_OVER), std::string::npos)
           << name << ": " << out.error().display();
       continue;
     }
@@ -1362,7 +1367,8 @@ TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
     const TurnedBoss b{30, 60, 15, 16, 12, {30, 30, 15}, -5, turn, 1.2};
     ASSERT_TRUE(leans_back(b)) << b.name();
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
-    refused(united, meeting_edges(united, b.low(), b.boss()), b.r, FOLDS, b.name());
+    // At 0.9 a corner on the top also stands within the ball's reach of the side, which is refused first.
+    refused(united, meeting_edges(united, b.low(), b.boss()), b.r, rolls_over_side(b) ? ROLLS_OVER : FOLDS, b.name());
     const auto poly = b.corners();
     for (std::size_t i = 0; i < 4; ++i) {
       const Vec3 p = poly[i], q = poly[(i + 1) % 4];
