@@ -45,6 +45,8 @@ constexpr double CENTRE_SETTLED = 1e-13;
 constexpr double SQUARE_CAP = 1e-9;
 // Stations along each contact line where the sweep is held to its face.
 constexpr int STATIONS = 32;
+// Farthest a face's iso-line may pass from a contact line for the edge to be laid on that iso-line.
+constexpr double ON_ISO_LINE = 1e-3 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
 constexpr double TANGENT_ANGLE = 1e-6;
 constexpr std::string_view NOT_SQUARE_CAPS =
@@ -186,6 +188,35 @@ Result<topo::Solid> swept_arc(const Frame& frame, const geom::nurbs::curve::Nurb
   return freeform::loft_pieces_with(runs, std::nullopt, {}, {}, freeform::SWEEP_DEGREE);
 }
 
+// The iso-line of a freeform face along which a contact line runs, from the line's start to its end: the face's
+// own curve there, which its boundary integrals and trims follow more closely than the sweep's. None where no
+// iso-line through the line's middle keeps to it.
+std::optional<topo::Edge> on_iso_line(const Surface& surface, const topo::Edge& line, Vec3 from, Vec3 to) {
+  const auto* nurbs = surface.as<Surface::Nurbs>();
+  if (!nurbs) return std::nullopt;
+  const auto& net = *nurbs->s;
+  const auto [u, v] = net.closest_point(line.curve.eval(0.5 * (line.t0 + line.t1)));
+  for (const auto& iso : {net.iso_u(u), net.transposed().iso_u(v)}) {
+    bool keeps = true;
+    for (int i = 0; i <= STATIONS && keeps; ++i) {
+      const Vec3 x = line.curve.eval(line.t0 + (line.t1 - line.t0) * i / STATIONS);
+      keeps = iso.point(iso.closest_param(x)).distance(x) <= ON_ISO_LINE;
+    }
+    const double a = iso.closest_param(from);
+    const double b = iso.closest_param(to);
+    if (!keeps || !(std::abs(b - a) > tol::PARAM)) continue;
+    const bool whole = std::min(a, b) <= iso.t0() + tol::PARAM && std::max(a, b) >= iso.t1() - tol::PARAM;
+    auto piece = whole ? iso : iso.trimmed(std::min(a, b), std::max(a, b));
+    if (a > b) piece = piece.reverse();
+    topo::Edge out = line;
+    out.curve = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(piece)};
+    out.t0 = piece.t0();
+    out.t1 = piece.t1();
+    return out;
+  }
+  return std::nullopt;
+}
+
 // Rounds edge e of s in place: new vertices, edges and the round face are added, the edge and its two vertices
 // are left unused.
 Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
@@ -292,6 +323,12 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const auto body_edge = [&](std::size_t i) {
     return std::find_if(edge_of.begin(), edge_of.end(), [&](const auto& m) { return m.first == i; })->second;
   };
+  // A contact line along an iso-line of its face is laid on it.
+  for (int side = 0; side < 2; ++side) {
+    topo::Edge& line = s.edges[body_edge(round->contacts[side])];
+    if (auto iso = on_iso_line(s.faces[faces[side]].surface, line, s.vertices[line.v0], s.vertices[line.v1]))
+      line = std::move(*iso);
+  }
   // The round face's loop in the body; the faces it meets run each of its edges the other way.
   std::vector<Coedge> ring;
   if (kept)
