@@ -46,7 +46,7 @@ constexpr double SQUARE_CAP = 1e-9;
 // Stations along each contact line where the sweep is held to its face.
 constexpr int STATIONS = 32;
 // Farthest a face's iso-line may pass from a contact line for the edge to be laid on that iso-line.
-constexpr double ON_ISO_LINE = 1e-3 * tol::LINEAR;
+constexpr double ON_ISO_LINE = 0.1 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
 constexpr double TANGENT_ANGLE = 1e-6;
 constexpr std::string_view NOT_SQUARE_CAPS =
@@ -254,13 +254,12 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const auto ball = ball_at(f0, f1, p0, z0, r);
   if (!ball) return std::unexpected(edge_error(e, "radius does not fit"));
 
-  // The section: the arc from the first face to the second, closed through a back point beyond the edge.
+  // The section: the arc from the first face to the second, in the plane (the feet, found on faces that may meet
+  // the cap a little off square, are taken into it: the contact lines are held to the faces below).
   const Frame frame = Frame::new_(p0, z0, z0.any_perp());
   const Vec2 cc = to_section(frame, ball->centre);
   const Vec2 q0 = to_section(frame, ball->q0);
   const Vec2 q1 = to_section(frame, ball->q1);
-  for (const Vec3 q : {ball->q0, ball->q1})
-    if (!(std::abs((q - p0).dot(z0)) <= tol::LINEAR)) return std::unexpected(edge_error(e, CHANGING_SECTION));
   const double a0 = std::atan2(q0.y - cc.y, q0.x - cc.x);
   const double a1 = std::atan2(q1.y - cc.y, q1.x - cc.x);
   const auto& path = *nurbs->c;
@@ -269,7 +268,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
                               profile::Seg2::arc(cc, r, a0, math::unwrap_angle(a1 - a0, 0.0)),
                               s.faces[finish.cap].surface.as<Surface::Plane>()->f.z.unit());
   if (!tool) return std::unexpected(edge_error(e, "the fillet could not be swept along the edge: " + tool.error().message()));
-  const auto round = round_of(*tool, ball->q0, ball->q1);
+  const auto round = round_of(*tool, frame.o + frame.x * q0.x + frame.y * q0.y, frame.o + frame.x * q1.x + frame.y * q1.y);
   if (!round) return std::unexpected(edge_error(e, "the fillet swept along the edge has no single round face"));
   const topo::Face& rf = tool->faces[0];
   // The sheet's face as the body's: its outward normal away from the ball.
