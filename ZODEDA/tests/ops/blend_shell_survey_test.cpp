@@ -998,7 +998,7 @@ const Family FAMILIES[] = {
     {"2 spline-sweep shell", spline_sweep_shell, false, 0},
     {"3 swept-edge fillet", swept_fillet},
     {"3 loft-edge fillet", loft_edge_fillet, false},
-    {"3 spline-swept fillet", spline_swept_fillet, false, 1},
+    {"3 spline-swept fillet", spline_swept_fillet, true, 1},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
     {"5 boss beside a wall", boss_beside_wall},

@@ -276,8 +276,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const Vec3 mid = probe.curve.eval(0.5 * (probe.t0 + probe.t1));
   const bool kept = rf.normal_at(mid).dot(f0.normal_at(mid)) > 0.0;
 
-  // The contact lines stay on their faces, inside them, tangent to the round face, and the ball clear of the
-  // rest of the body.
+  // The contact lines stay on their faces, inside them and tangent to the round face.
   const auto index = query::SolidIndex::new_(s);
   double gap = std::max(s.gap, tool->gap);
   for (int side = 0; side < 2; ++side) {
@@ -293,13 +292,14 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
       gap = std::max(gap, off);
       if (i > 0 && i < STATIONS && index.point_in_face(faces[side], foot) == Loc::Out)
         return std::unexpected(edge_error(e, "radius does not fit: the fillet runs off a face beside the edge"));
-      // Near the ends the caps, square to the edge, cut the ball where it is not rounded.
-      const Vec3 centre = foot - n * r;
+      // The arc's middle, between the edge and the ball's centre, is still in the body: no other face reaches
+      // into what the fillet takes away.
       if (i == 0 || i == STATIONS) continue;
-      const auto near = index.closest_point(centre);
-      const bool cap = near.face == start.cap || near.face == finish.cap;
-      if ((!cap && !(near.distance >= r - tol::LINEAR)) || index.classify(centre) != Loc::In)
-        return std::unexpected(edge_error(e, "radius does not fit: the ball would cut another face"));
+      const Vec3 centre = foot - n * r;
+      const Vec3 corner = edge.curve.eval(edge.curve.param_in(centre, edge.t0, edge.t1));
+      const Vec3 towards = corner - centre;
+      if (!(towards.length() > tol::LINEAR) || index.classify(centre + towards.unit() * r) != Loc::In)
+        return std::unexpected(edge_error(e, "radius does not fit: the fillet would cut another face"));
     }
   }
 
