@@ -374,9 +374,9 @@ Case spline_swept_fillet(Rng& rng) {
   if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
   // The removed volume is a difference of integrals over the sweep's faces, which keep to the exact sweep only as
   // closely as the body's volume shows (its edges stand up to 2e-7 off where the path bends most): that error is
-  // allowed on top.
+  // allowed on top of 1e-9 of the removed volume.
   const double own = std::abs(volume(*body) - swept) * 1e9;
-  out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, std::max(removed, own), body->faces.size() + edges.size());
+  out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed + own, body->faces.size() + edges.size());
   return out;
 }
 

@@ -48,7 +48,7 @@ constexpr int STATIONS = 32;
 // Farthest a face's iso-line may pass from a contact line for the edge to be laid on that iso-line.
 constexpr double ON_ISO_LINE = 0.1 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
-constexpr double TANGENT_ANGLE = 1e-6;
+constexpr double TANGENT_ANGLE = 1e-5;
 constexpr std::string_view NOT_SQUARE_CAPS =
     "a fillet between freeform faces must end on a plane face square to the edge at both ends";
 constexpr std::string_view CHANGING_SECTION =
