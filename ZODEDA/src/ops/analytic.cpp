@@ -255,4 +255,25 @@ std::optional<Solid> exact_faces(const Solid& solid) {
   return std::move(exact->first);
 }
 
+std::optional<Solid> exact_faces_beside(const Solid& solid, std::span<const std::size_t> edges) {
+  const auto uses = solid.edge_faces();
+  // The freeform curves of the edges on the body b and the freeform faces beside them, once per edge.
+  const auto freeform = [&](const Solid& b) {
+    std::size_t n = 0;
+    for (const std::size_t e : edges) {
+      if (e >= b.edges.size() || e >= uses.size()) continue;
+      n += b.edges[e].curve.as<Curve::Nurbs>() ? 1 : 0;
+      for (const topo::EdgeUse& u : uses[e]) n += b.faces[u.face].surface.as<Surface::Nurbs>() ? 1 : 0;
+    }
+    return n;
+  };
+  const std::size_t before = freeform(solid);
+  if (before == 0) return std::nullopt;
+  auto exact = exact_faces(solid);
+  if (!exact || exact->edges.size() != solid.edges.size() || exact->faces.size() != solid.faces.size() ||
+      !(freeform(*exact) < before))
+    return std::nullopt;
+  return exact;
+}
+
 }  // namespace cadkernel::ops::analytic

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -28,6 +29,20 @@ inline std::size_t edge_near(const cadkernel::topo::Solid& s, cadkernel::math::V
   const auto e = s.edge_at(p);
   EXPECT_TRUE(e.has_value()) << p.debug();
   return e.value_or(0);
+}
+
+// The edges of u lying on the boundaries of both a and b: where the two bodies meet.
+inline std::vector<std::size_t> meeting_edges(const cadkernel::topo::Solid& u, const cadkernel::topo::Solid& a,
+                                              const cadkernel::topo::Solid& b) {
+  const auto ia = cadkernel::query::SolidIndex::new_(a);
+  const auto ib = cadkernel::query::SolidIndex::new_(b);
+  std::vector<std::size_t> out;
+  for (std::size_t e = 0; e < u.edges.size(); ++e) {
+    const auto& edge = u.edges[e];
+    const cadkernel::math::Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    if (ia.closest_point(m).distance < 1e-9 && ib.closest_point(m).distance < 1e-9) out.push_back(e);
+  }
+  return out;
 }
 
 // Area between a 90° corner and the quarter circle of radius r tangent to both sides.

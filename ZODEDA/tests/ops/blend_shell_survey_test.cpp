@@ -381,11 +381,15 @@ Case spline_swept_fillet(Rng& rng) {
 }
 
 // 3. The loft of squares (half sides a0 at z = 0, a1 at z = h), its four leaning edges rounded by r: each takes
-// away the spandrel of its corner's angle θ across the edge, a prism leaning by √(1 + 2k²) over the height.
+// away the spandrel of its corner's angle θ across the edge, a prism leaning by √(1 + 2k²) over the height. The
+// contacts, r/tan(θ/2) from an edge square to it, cross the narrow end's edges 1/sin φ times that from the
+// corners (φ between a leaning edge and an end's edge, sin φ = √((1 + k²)/(1 + 2k²))): kept within 0.8 of the
+// half side there, the four blends stay apart.
 Case loft_edge_fillet(Rng& rng) {
   const double a0 = random_uniform(rng, 4, 15), a1 = random_uniform(rng, 3, 15), h = random_uniform(rng, 5, 30);
   const double k = (a1 - a0) / h, theta = PI - std::acos(k * k / (1 + k * k));
-  const double r = random_uniform(rng, 0.3, 0.8 * std::min(a0, a1) * std::tan(theta / 2));
+  const double sine = std::sqrt((1 + k * k) / (1 + 2 * k * k));
+  const double r = random_uniform(rng, 0.3, 0.8 * std::min(a0, a1) * sine * std::tan(theta / 2));
   Case out{fmt::format("loft of squares half side {} at z0 to {} at z{}, fillet the 4 leaning edges r{}", g(a0), g(a1), g(h), g(r)), {}};
   const auto section = [&](double half, double z) {
     return *Profile::new_(Frame{{0, 0, z}}, cadkernel::support::centred_square(half), {});
@@ -997,7 +1001,7 @@ const Family FAMILIES[] = {
     {"2 sweep shell", sweep_shell},
     {"2 spline-sweep shell", spline_sweep_shell, false, 0},
     {"3 swept-edge fillet", swept_fillet},
-    {"3 loft-edge fillet", loft_edge_fillet, false},
+    {"3 loft-edge fillet", loft_edge_fillet},
     {"3 spline-swept fillet", spline_swept_fillet, true, 1},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
@@ -1164,7 +1168,11 @@ TEST(EverydaySurvey, DISABLED_ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
 }
 
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
-// where they turn round an edge could not be rounded"): a tool turned a little off the plate's side.
+// where they turn round an edge could not be rounded"): a tool turned a little off the plate's side. At 12° and 78°
+// the side leans back 12° over the tool's wall where that wall crosses the side's top edge: the ball's path round the
+// edge bends tighter than the ball (r cos 12°) and its tube folds over itself, to be trimmed along the ridge where it
+// crosses itself. At 30° about (42, 30) the tool's corner stands 0.93 inside the side, nearer than r: the turn's
+// piece round it reaches 0.15 past the side and meets the pivot's piece over the side's edge along a sliver.
 TEST(EverydaySurvey, DISABLED_ChainOverASideEdgeAtAnyTurn) {
   for (const auto& [angle, cx] : {std::pair{12.0, 40.0}, std::pair{78.0, 40.0}, std::pair{30.0, 42.0}}) {
     const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(angle), {cx, 30}};
@@ -1174,8 +1182,8 @@ TEST(EverydaySurvey, DISABLED_ChainOverASideEdgeAtAnyTurn) {
   }
 }
 
-// Refused ("face section is not analytic"): the leaning edges of a loft of squares, 10 to 6 over 20, r 1.
-TEST(EverydaySurvey, DISABLED_LoftLeaningEdgesTakeAFillet) {
+// The leaning edges of a loft of squares, 10 to 6 over 20, r 1: its sides are NURBS patches lying in planes.
+TEST(EverydaySurvey, LoftLeaningEdgesTakeAFillet) {
   const auto body = cadkernel::ops::freeform::loft(
       std::vector<Profile>{*Profile::new_(Frame{}, cadkernel::support::centred_square(10), {}),
                            *Profile::new_(Frame{{0, 0, 20}}, cadkernel::support::centred_square(6), {})});

@@ -27,6 +27,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
+#include "blend_fixture.hpp"
 #include "support/checks.hpp"
 #include "support/convex.hpp"
 #include "support/random.hpp"
@@ -43,18 +44,7 @@ using cadkernel::topo::Solid;
 using cadkernel::topo::facepoly::Loc;
 namespace prim = cadkernel::ops::primitives;
 
-// The edges of u lying on the boundaries of both a and b: where the two bodies meet.
-std::vector<std::size_t> meeting_edges(const Solid& u, const Solid& a, const Solid& b) {
-  const auto ia = cadkernel::query::SolidIndex::new_(a);
-  const auto ib = cadkernel::query::SolidIndex::new_(b);
-  std::vector<std::size_t> out;
-  for (std::size_t e = 0; e < u.edges.size(); ++e) {
-    const auto& edge = u.edges[e];
-    const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
-    if (ia.closest_point(m).distance < 1e-9 && ib.closest_point(m).distance < 1e-9) out.push_back(e);
-  }
-  return out;
-}
+using blend_fixture::meeting_edges;
 
 // A block A × B × C and a w × d boss centred at c over its side x = A, from z = below to C + 8, turned about z:
 // the chain where they meet runs down the side and over its top edge (and its bottom one when below < 0).

@@ -80,5 +80,8 @@ Result<std::pair<topo::Solid, AnalyticReport>> make_analytic_faces_with(const to
 // The solid with those of its NURBS faces that fit an analytic surface given that surface, for operations that
 // take only analytic faces; none when no face changes or the exact body is given up.
 std::optional<topo::Solid> exact_faces(const topo::Solid& solid);
+// exact_faces for an operation on the given edges: none unless one of those edges or a face beside one changes
+// (the recognition keeps the topology, so the edges keep their indices).
+std::optional<topo::Solid> exact_faces_beside(const topo::Solid& solid, std::span<const std::size_t> edges);
 
 }  // namespace cadkernel::ops::analytic

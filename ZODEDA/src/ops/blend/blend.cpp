@@ -16,6 +16,7 @@
 #include "base/try.hpp"
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/control.hpp"
+#include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -721,7 +722,8 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
   const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
   for (const TurnPlace& t : turns)
-    if (!blends_turn(t, blend)) return std::unexpected(unbuilt_turn_error(t));
+    if (!blends_turn(t, blend))
+      return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
   for (const TurnPlace& t : turns) {
@@ -731,7 +733,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       turn_ends.push_back(turn_stops(t, size));
     } else {
       const auto round = leaning_turn(t, size);
-      if (!round) return std::unexpected(unbuilt_turn_error(t));
+      if (!round) return std::unexpected(round.error());
       turn_ends.push_back(leaning_turn_stops(*round));
     }
   }
@@ -792,13 +794,8 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   return cut_corners(std::move(**cut), **made);
 }
 
-}  // namespace
-
-Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {
-  // The edges are taken by index, each once: the same set gives the same body however it is listed.
-  std::vector<std::size_t> edges(listed.begin(), listed.end());
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+// The blend of edges sorted by index, each once.
+Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
     if (const auto smooth = smooth_edges(solid, edges, blend); !smooth.empty())
       return std::unexpected(edge_error(smooth.front(), SMOOTH_EDGE));
@@ -809,6 +806,20 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
     if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
   }
   return blend_all(solid, edges, blend);
+}
+
+}  // namespace
+
+Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {
+  // The edges are taken by index, each once: the same set gives the same body however it is listed.
+  std::vector<std::size_t> edges(listed.begin(), listed.end());
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  auto made = blend_sorted(solid, edges, blend);
+  if (made || made.error().is_cancelled()) return made;
+  // Freeform faces that are in fact planes or other analytic surfaces (a loft's flat sides) are blended as those.
+  if (const auto exact = analytic::exact_faces_beside(solid, edges)) return blend_sorted(*exact, edges, blend);
+  return made;
 }
 
 }  // namespace cadkernel::ops::blend

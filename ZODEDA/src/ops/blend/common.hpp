@@ -129,7 +129,8 @@ struct TurnPlace {
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
 // leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
 bool blends_turn(const TurnPlace& t, const Blend& blend);
-Error unbuilt_turn_error(const TurnPlace& t);
+// why, when given, says what keeps the corner from being built.
+Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.
@@ -165,10 +166,10 @@ Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
 // The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 
-// A fillet's leaning turn: the ball's path round the leaning edge and the tube it leaves. None where the walls
-// lean out (the straight tools' backs would lie under an overhang), a straight fillet runs on past the vertex,
-// the piece has no depth below the plane, or
-// the path or its tube cannot be made.
+// A fillet's leaning turn: the ball's path round the leaning edge and the tube it leaves. Refused (the turn's error,
+// saying why) where a wall leans out (the tube folds over itself and the straight tools' backs would lie under an
+// overhang), a straight fillet runs on past the vertex, the piece has no depth below the plane, or the path or its
+// tube cannot be made.
 // Its depth below the plane is the place's, kept shallow enough that the piece's side under the floor contact
 // stays off a wall meeting the plane at a wide angle.
 struct LeaningTurn {
@@ -176,7 +177,7 @@ struct LeaningTurn {
   LeaningSurface surface;
   double depth = 0.0;
 };
-std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
+Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
 // Where the straight tools stop: at the path's ends, their backs down each wall's plane to the depth.
 std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t);
 // The piece: under the tube down to the depth, bounded by both straight tools' end sections and by the walls'

@@ -7,9 +7,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/numtext.hpp"
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -391,20 +395,40 @@ NurbsCurve across_curve(const NurbsSurface& s, bool first) {
 
 }  // namespace
 
-std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
-  if (!p.leaning || p.curved || !(p.depth > 0.0)) return std::nullopt;
-  // Walls leaning out put the straight tools' backs under an overhang; those corners are not built.
-  // An upright wall's normal may come a rounding off the floor's plane in a turned frame: it does not lean out.
-  if (p.from.unit().dot(p.up.unit()) < -LEAN_SINE || p.to.unit().dot(p.up.unit()) < -LEAN_SINE) return std::nullopt;
+Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
+  const auto refused = [&](std::string_view why) -> Result<LeaningTurn> {
+    return std::unexpected(unbuilt_turn_error(p, why));
+  };
+  if (!p.leaning || p.curved) return refused("");
+  if (!(p.depth > 0.0)) return refused("there is too little material under the corner to hold the fillet's piece");
+  // Walls leaning out put the straight tools' backs under an overhang, and the tube round the edge folds over
+  // itself (its path bends tighter than the ball): those corners are not built. An upright wall's normal may come
+  // a rounding off the floor's plane in a turned frame: it does not lean out.
+  for (int k = 0; k < 2; ++k) {
+    const double lean = (k == 0 ? p.from : p.to).unit().dot(p.up.unit());
+    if (!(lean < -LEAN_SINE)) continue;
+    // In degrees, to a tenth.
+    const double degrees = std::round(std::asin(std::min(1.0, -lean)) * 1800.0 / math::PI) / 10.0;
+    return refused(fmt::format("the face beside edge {} leans back {}° over the face both edges lie on, so that the "
+                               "rolling ball's surface round the edge would fold over itself; stand that face square "
+                               "to the other, or chamfer these edges",
+                               p.edges[k], base::display(degrees)));
+  }
   auto path = leaning_path(p.vertex, p.up, p.from, p.to, r);
-  if (!path) return std::nullopt;
+  if (!path) return refused("the ball cannot roll round the edge while it touches the face both edges lie on");
   // Where the edge leans along the other wall past this wall's end (an obtuse corner beside a wall leaning less),
   // the straight fillet runs on past the vertex and its back crosses the edge: the piece is not built there.
   const TurnEnd a = turn_end(*path, path->t0, p.depth), b = turn_end(*path, path->t1, p.depth);
-  if (p.to.unit().dot(a.foot - p.vertex) > tol::LINEAR || p.from.unit().dot(b.foot - p.vertex) > tol::LINEAR)
-    return std::nullopt;
+  for (int k = 0; k < 2; ++k) {
+    const Vec3 other = k == 0 ? p.to : p.from;
+    if (other.unit().dot((k == 0 ? a : b).foot - p.vertex) > tol::LINEAR)
+      return refused(fmt::format("the edge leans so far along the face beside edge {} that the fillet of edge {} would "
+                                 "run on past the corner before the ball reaches the edge; chamfer these edges, or "
+                                 "stand the faces so that the edge leans less",
+                                 p.edges[1 - k], p.edges[k]));
+  }
   auto surface = leaning_surface(*path);
-  if (!surface) return std::nullopt;
+  if (!surface) return refused(surface.error().message());
   // At each end the piece's side drops from the floor contact straight down to the depth in the end section,
   // beside the wall's back. The contact lies r (1 - c) off the wall's plane (c the cosine between the wall's and
   // the plane's normals) and the drop ends depth c nearer it: past the plane (at the full depth, where the wall
@@ -415,7 +439,9 @@ std::optional<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
     const double c = n.dot(path->up);
     if (c > 0.0) depth = std::min(depth, LEAN_FOOT_CLEAR * r * (1.0 - c) / c);
   }
-  if (!(depth > tol::LINEAR)) return std::nullopt;
+  if (!(depth > tol::LINEAR))
+    return refused("a face beside the corner opens too wide from the face both edges lie on to hold the fillet's "
+                   "piece");
   return LeaningTurn{*path, std::move(*surface), depth};
 }
 

@@ -145,6 +145,38 @@ bool crosses(const query::SolidIndex& index, std::size_t e, const Curve& trace) 
   return false;
 }
 
+// Whether a convex straight edge's contact p on the face, off the face at the middle of the edge, lies past the
+// plane of a plane face at one of the edge's ends that the edge leaves the body through (a cap the edge leans
+// across, as a steep loft's) while the same contact at one of the edge's ends lies on the face: the contact line
+// crosses the face between the caps.
+bool contact_between_ends(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
+                          std::size_t e, std::size_t face, Vec3 p) {
+  using topo::facepoly::Loc;
+  const topo::Edge& edge = solid.edges[e];
+  const auto* line = edge.curve.as<Curve::Line>();
+  if (!line) return false;
+  bool past_cap = false;
+  for (const std::size_t v : {edge.v0, edge.v1}) {
+    const Vec3 at = solid.vertices[v];
+    const Vec3 out = v == edge.v1 ? line->d : -line->d;
+    for (const std::size_t f : index.faces.overlapping(index.face_boxes, math::BBox{at, at}, tol::SECOND)) {
+      const topo::Face& cap = solid.faces[f];
+      if (f == sec.f0 || f == sec.f1 || !cap.surface.as<Surface::Plane>() || !on_vertex(solid, f, v, v)) continue;
+      const Vec3 n = cap.normal_at(at);
+      past_cap = past_cap || (n.dot(out) > 0.0 && (p - at).dot(n) > tol::LINEAR);
+    }
+  }
+  if (!past_cap) return false;
+  const Vec2 q = to_section(placement(edge, sec.frame, 0.5 * (edge.t0 + edge.t1)), p);
+  for (const double t : {edge.t0, edge.t1}) {
+    const Frame g = placement(edge, sec.frame, t);
+    if (topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], g.o + g.x * q.x + g.y * q.y,
+                                       tol::LINEAR) != Loc::Out)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string Section::debug() const {
@@ -339,10 +371,12 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
   const std::pair<std::size_t, Vec3> checks[] = {{sec.f0, place(first.eval(0.0))}, {sec.f1, place(first.eval(1.0))}};
   for (const auto& [face, p] : checks) {
     const auto past = [&](const FlushCut& c) { return (p - c.at).dot(c.normal) > tol::LINEAR; };
-    if (topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], p, tol::LINEAR) ==
-            topo::facepoly::Loc::Out &&
-        std::none_of(cuts.begin(), cuts.end(), past))
-      return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+    if (topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], p, tol::LINEAR) !=
+            topo::facepoly::Loc::Out ||
+        std::any_of(cuts.begin(), cuts.end(), past))
+      continue;
+    if (sec.convex && !at && contact_between_ends(solid, index, sec, e, face, p)) continue;
+    return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
   }
   return {};
 }

@@ -33,6 +33,8 @@ constexpr double FULL_TURN = math::TWO_PI - tol::PARAM;
 constexpr double PARALLEL_DOT = 0.999999;
 // Least lean (a unit dot product) of a wall beyond a concave end back over the fillet for the end to be cut by it.
 constexpr double LEANS_BACK = 1e-9;
+// Least lean (a unit dot product) of an edge out through a plane face at its end for it to leave into the air.
+constexpr double LEANS_OUT = 1e-9;
 
 enum class EndKind { Inside, Flush, Open };
 
@@ -202,6 +204,40 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       return;
     }
   };
+  // The outward normals of the plane faces at end j (among faces) that the edge leaves the body through.
+  std::array<std::vector<Vec3>, 2> caps;
+  const auto caps_left = [&](int j, std::span<const std::size_t> faces) {
+    const auto [t, sign] = ends[j];
+    const Vec3 p = edge.curve.eval(t);
+    const Vec3 out = edge.curve.deriv(t).unit() * sign;
+    for (const std::size_t f : faces)
+      if (const Vec3 n = current.faces[f].normal_at(p);
+          current.faces[f].surface.as<geom::surface::Surface::Plane>() && n.dot(out) > LEANS_OUT)
+        caps[j].push_back(n);
+  };
+  // Whether the edge leaves into the air at end j through such a cap: a steep edge ending on a cap it leans out
+  // through (a loft's narrow end), whose probe drawn in from past the end dips under the cap.
+  const auto leaves_through = [&](int j) {
+    const auto [t, sign] = ends[j];
+    const Vec3 out = edge.curve.deriv(t).unit() * sign;
+    return !caps[j].empty() && index.classify(edge.curve.eval(t) + out * (delta / 4.0)) == Loc::Out;
+  };
+  // How far past end j a straight tool runs before its section clears the caps there: a section leaning across
+  // the edge reaches back under a cap the edge leans out through.
+  const auto under_caps = [&](int j) {
+    double most = 0.0;
+    if (circle) return most;
+    const auto [t, sign] = ends[j];
+    const Vec3 out = edge.curve.deriv(t).unit() * sign;
+    for (const Vec3 n : caps[j]) {
+      const Vec2 m{n.dot(sec.frame.x), n.dot(sec.frame.y)};
+      // The profile lies in the hull of its corners and, for a fillet, the ball's disc.
+      double deepest = blend.is_fillet() ? delta * m.length() - sec.c.dot(m) : 0.0;
+      for (const Vec2 q : {sec.q0, sec.q1, sec.k}) deepest = std::max(deepest, -q.dot(m));
+      most = std::max(most, deepest / n.dot(out));
+    }
+    return most;
+  };
   for (int j = 0; j < 2; ++j) {
     const auto [t, sign] = ends[j];
     const Vec3 p = edge.curve.eval(t);
@@ -242,6 +278,8 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
     const Vec3 probe = edge.curve.eval(t + sign * delta / 4.0 * per_length) - m * (delta / 4.0);
     const Loc loc = index.classify(probe);
     kinds[j] = loc == Loc::In ? EndKind::Inside : loc == Loc::On ? EndKind::Flush : EndKind::Open;
+    caps_left(j, candidates);
+    if (kinds[j] == EndKind::Inside && convex && leaves_through(j)) kinds[j] = EndKind::Open;
     if (kinds[j] != EndKind::Inside) run_on(j, m);
   }
 
@@ -349,7 +387,7 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
         flush[j].push_back(&*own_cuts[j]);
       }
     }
-    if (kinds[j] == EndKind::Open && convex && !hollow_end(j)) amount = 2.0 * delta;
+    if (kinds[j] == EndKind::Open && convex && !hollow_end(j)) amount = std::max(2.0 * delta, under_caps(j));
     extended[j] = ends[j].first + ends[j].second * amount * per_length;
   }
 
@@ -387,7 +425,9 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
                                                             control::Control{}));
     kept.push_back(std::move(piece));
   }
-  if (extended[0] >= extended[1]) return std::unexpected(edge_error(e, "the radius does not fit between the corners"));
+  // A span within rounding of none (the corners' reaches back along a short edge meeting) is none.
+  if (!(extended[1] - extended[0] > tol::LINEAR * per_length))
+    return std::unexpected(edge_error(e, "the radius does not fit between the corners"));
   BASE_ASSIGN_OR_RETURN(auto tool, sweeper.over(extended[0], extended[1]));
   for (int j = 0; j < 2; ++j)
     for (const FlushCut* o : flush[j]) {

@@ -457,10 +457,12 @@ bool blends_turn(const TurnPlace& t, const Blend& blend) {
   return !t.curved;
 }
 
-Error unbuilt_turn_error(const TurnPlace& t) {
+Error unbuilt_turn_error(const TurnPlace& t, std::string_view why) {
   return Error::failed(fmt::format("cannot blend edges {} and {}: the corner where they turn round {} is not "
-                                   "supported",
-                                   t.edges[0], t.edges[1], t.leaning ? "a leaning edge" : "an edge beside a curved wall"));
+                                   "supported{}{}",
+                                   t.edges[0], t.edges[1],
+                                   t.leaning ? "a leaning edge" : "an edge beside a curved wall",
+                                   why.empty() ? "" : ": ", why));
 }
 
 namespace {

@@ -1,0 +1,206 @@
+// Fillets of chains turning round a leaning edge that are not built say why: a face beside the corner leaning back
+// over the face the chain lies on (the rolling ball's surface would fold over itself there), by how much, and
+// which edge's face it is; or an edge leaning so far along one face that the other edge's fillet runs on past the
+// corner. The chamfer they point to is built, a valid body, also where the pieces of two leaning corners take a
+// short edge between them whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "blend_fixture.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/edit.hpp"
+#include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/topo.hpp"
+#include "support/checks.hpp"
+
+namespace {
+
+namespace leaning_refusal {
+
+using cadkernel::math::PI;
+using cadkernel::math::Transform;
+using cadkernel::math::Vec3;
+using blend_fixture::meeting_edges;
+using cadkernel::topo::Solid;
+namespace blend = cadkernel::ops::blend;
+namespace prim = cadkernel::ops::primitives;
+
+const std::string NOT_BUILT = "the corner where they turn round a leaning edge is not supported: ";
+
+// The number written after `after` in the text, or NaN.
+double number_after(const std::string& text, const std::string& after) {
+  const auto at = text.find(after);
+  if (at == std::string::npos) return NAN;
+  return std::stod(text.substr(at + after.size()));
+}
+
+// The two bodies united and their meeting edges.
+struct Joined {
+  Solid body;
+  std::vector<std::size_t> chain;
+};
+Joined joined(const Solid& a, const Solid& b) {
+  Joined out{*cadkernel::ops::boolean::union_(a, b), {}};
+  out.chain = meeting_edges(out.body, a, b);
+  return out;
+}
+
+// The leaning face's refusal: the reason names the edge whose face leans, and by how much (to a tenth of a degree).
+// Returns that edge.
+std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees, const std::string& what) {
+  EXPECT_FALSE(f.has_value()) << what;
+  if (f) return 0;
+  const std::string text = f.error().message();
+  EXPECT_NE(text.find(NOT_BUILT), std::string::npos) << what << ": " << text;
+  EXPECT_NE(text.find("would fold over itself"), std::string::npos) << what << ": " << text;
+  EXPECT_NEAR(number_after(text, "leans back "), degrees, 0.05 + 1e-9) << what << ": " << text;
+  return static_cast<std::size_t>(number_after(text, "the face beside edge "));
+}
+
+// A plate 40 × 60 × 20 and a box 16 × 16 from z = 10 to 40 centred on its side x = 40, turned by a few degrees off
+// square to the side (or off along it): where one of the box's walls crosses the plate's side edge, the side leans
+// back over that wall by the turn. Refused, naming the chain edge down the side; the chamfer is built.
+TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsNamedWithItsLean) {
+  for (const double turn : {11.5, 12.0, 13.7, 14.5, 76.0, 78.0, 78.5}) {
+    const std::string what = fmt::format("turned {}°", turn);
+    const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
+    const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
+        Transform::rotation({40, 30, 0}, {0, 0, 1}, turn * PI / 180));
+    const Joined j = joined(plate, tool);
+    ASSERT_EQ(j.chain.size(), 6u) << what;
+    const double lean = turn < 45 ? turn : 90 - turn;
+    const std::size_t named = expect_leans_back(blend::fillet(j.body, j.chain, 2), lean, what);
+    // The edge whose face leans is the chain's edge down the side x = 40.
+    ASSERT_LT(named, j.body.edges.size()) << what;
+    const auto& edge = j.body.edges[named];
+    EXPECT_NEAR(j.body.vertices[edge.v0].x, 40, 1e-9) << what;
+    EXPECT_NEAR(j.body.vertices[edge.v1].x, 40, 1e-9) << what;
+    EXPECT_GT(std::abs(j.body.vertices[edge.v0].z - j.body.vertices[edge.v1].z), 9) << what;
+    const auto chamfered = blend::chamfer(j.body, j.chain, 2);
+    ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+    cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
+    EXPECT_GT(cadkernel::support::volume(*chamfered), cadkernel::support::volume(j.body)) << what;
+  }
+}
+
+// A boss on a plate with one wall drafted out (undercut) by a few degrees: round its two leaning edges the
+// undercut wall leans back over the upright walls beside it by its draft. Filleting the foot is refused, naming
+// one of the undercut wall's feet.
+TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
+  for (const double draft : {2.0, 5.0, 9.5}) {
+    const std::string what = fmt::format("drafted {}° out", draft);
+    const Solid plate = *prim::make_box({0, 0, 0}, {60, 50, 20});
+    const Solid boss = *prim::make_box({20, 19, 12}, {40, 31, 45});
+    const auto side = cadkernel::query::SolidIndex::new_(boss).face_at({20, 25, 30});
+    ASSERT_TRUE(side.has_value());
+    const auto drafted = cadkernel::ops::edit::draft(boss, std::vector<std::size_t>{*side}, {0, 0, 1}, {0, 0, 20},
+                                                     -draft * PI / 180);
+    ASSERT_TRUE(drafted.has_value()) << what << ": " << drafted.error().display();
+    const Joined j = joined(plate, *drafted);
+    std::vector<std::size_t> feet;
+    for (const std::size_t e : j.chain) {
+      const auto& edge = j.body.edges[e];
+      if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
+        feet.push_back(e);
+    }
+    ASSERT_EQ(feet.size(), 4u) << what;
+    const std::size_t named = expect_leans_back(blend::fillet(j.body, feet, 1.5), draft, what);
+    // The undercut wall's foot: along y under x = 20, leaning out to x < 20 at the floor.
+    ASSERT_LT(named, j.body.edges.size()) << what;
+    const auto& edge = j.body.edges[named];
+    const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    EXPECT_LT(m.x, 20 + 1e-9) << what;
+    EXPECT_NEAR(m.z, 20, 1e-9) << what;
+    const auto chamfered = blend::chamfer(j.body, feet, 1.5);
+    ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+    cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
+  }
+}
+
+// A block 30 × 50 × 12 with its side's top edge chamfered by t and a box 16 × 12 standing over the side, turned
+// so far that its wall crosses the chamfer's upper edge within 15° of square to the top: that edge leans along the
+// top past the corner, and the fillet of the chain's edge up the chamfer would run on past it. Refused as such; the
+// chamfer of the chain is built.
+TEST(LeaningRefusal, AnEdgeLeaningAlongTheTopPastTheCornerIsNamed) {
+  struct Case {
+    double turn, below, r, t;
+  };
+  for (const Case c : {Case{1.2, 4, 1.5, 1.5}, Case{1.25, -4, 1.2, 1}, Case{1.35, 4, 1.5, 1.5}}) {
+    const std::string what = fmt::format("turned {} rad, r {}", c.turn, c.r);
+    const Solid block = *prim::make_box({0, 0, 0}, {30, 50, 12});
+    const auto top = block.edge_at({30, 25, 12});
+    ASSERT_TRUE(top.has_value());
+    const Solid low = *blend::chamfer(block, std::vector<std::size_t>{*top}, c.t);
+    const Solid boss = prim::make_box({16, 19, c.below}, {32, 31, 20})->transformed(
+        Transform::rotation({24, 25, 12}, {0, 0, 1}, c.turn));
+    const Joined j = joined(low, boss);
+    const auto f = blend::fillet(j.body, j.chain, c.r);
+    ASSERT_FALSE(f.has_value()) << what;
+    const std::string text = f.error().message();
+    EXPECT_NE(text.find(NOT_BUILT), std::string::npos) << what << ": " << text;
+    EXPECT_NE(text.find("would run on past the corner before the ball reaches the edge"), std::string::npos)
+        << what << ": " << text;
+    // The edge running on is the one up the chamfer, rising from its lower edge to its upper one.
+    const std::size_t runs = static_cast<std::size_t>(number_after(text, "that the fillet of edge "));
+    ASSERT_LT(runs, j.body.edges.size()) << what << ": " << text;
+    const auto& edge = j.body.edges[runs];
+    const double z0 = j.body.vertices[edge.v0].z, z1 = j.body.vertices[edge.v1].z;
+    EXPECT_NEAR(std::min(z0, z1), 12 - c.t, 1e-9) << what;
+    EXPECT_NEAR(std::max(z0, z1), 12, 1e-9) << what;
+    const auto chamfered = blend::chamfer(j.body, j.chain, c.r);
+    ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+    cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
+  }
+}
+
+// The block with its side's top edge chamfered by t and the box turned by `turn` over it, from z = below, their
+// meeting edges chamfered by d.
+struct ChamferedStand {
+  double turn, below, t;
+  Joined make() const {
+    const Solid block = *prim::make_box({0, 0, 0}, {30, 50, 12});
+    const Solid low = *blend::chamfer(block, std::vector<std::size_t>{*block.edge_at({30, 25, 12})}, t);
+    const Solid boss = prim::make_box({16, 19, below}, {32, 31, 20})->transformed(
+        Transform::rotation({24, 25, 12}, {0, 0, 1}, turn));
+    return joined(low, boss);
+  }
+};
+
+// Between two leaning corners of the chain on the block's chamfer, whose pieces reach back along a short edge, the
+// edge's own tool spans what is left: as the block's chamfer widens it runs from nothing to some length. Each
+// size gives a valid body or a refusal that the blend does not fit (between the corners, or on a face), never a
+// failure of the tool's sweep (once the span left by rounding, a few 1e-15 long, was swept and refused as an extrusion of no
+// length, and the same size refused either way by the rounding).
+TEST(LeaningChamfer, AShortEdgeBetweenTwoLeaningCornersIsBuiltOrRefusedAsNotFitting) {
+  int built = 0;
+  // From where the boss's corner stands over the chamfer, just past its upper edge.
+  for (int k = 0; k <= 28; ++k) {
+    const double t = 2.375 + 0.025 * k;
+    const std::string what = fmt::format("block's chamfer {}", t);
+    const Joined j = ChamferedStand{1.3, 4, t}.make();
+    const auto c = blend::chamfer(j.body, j.chain, 0.7);
+    if (c) {
+      cadkernel::support::expect_valid(*c, what);
+      ++built;
+      continue;
+    }
+    const std::string text = c.error().message();
+    EXPECT_TRUE(text.ends_with(": the radius does not fit between the corners") ||
+                text.ends_with(": blend size exceeds the adjacent face"))
+        << what << ": " << c.error().display();
+  }
+  EXPECT_GT(built, 5);
+}
+
+}  // namespace leaning_refusal
+
+}  // namespace
