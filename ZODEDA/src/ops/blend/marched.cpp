@@ -396,17 +396,24 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
 
 }  // namespace
 
+namespace {
+
+// A fillet's edge whose faces, cut by a plane across it, give no lines or circles, one of them freeform.
+bool freeform_edge(const topo::Solid& solid, std::span<const std::vector<topo::EdgeUse>> uses, std::size_t e,
+                   const Blend& blend) {
+  if (e >= solid.edges.size() || uses[e].size() != 2) return false;
+  const bool freeform = std::any_of(uses[e].begin(), uses[e].end(), [&](const topo::EdgeUse& u) {
+    return solid.faces[u.face].surface.as<Surface::Nurbs>() != nullptr;
+  });
+  return freeform && !section(solid, e, blend);
+}
+
+}  // namespace
+
 bool freeform_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
-  if (!blend.is_fillet() || edges.empty()) return false;
+  if (!blend.is_fillet()) return false;
   const auto uses = solid.edge_faces();
-  for (const std::size_t e : edges) {
-    if (e >= solid.edges.size() || uses[e].size() != 2) return false;
-    const bool freeform = std::any_of(uses[e].begin(), uses[e].end(), [&](const topo::EdgeUse& u) {
-      return solid.faces[u.face].surface.as<Surface::Nurbs>() != nullptr;
-    });
-    if (!freeform || section(solid, e, blend)) return false;
-  }
-  return true;
+  return std::any_of(edges.begin(), edges.end(), [&](std::size_t e) { return freeform_edge(solid, uses, e, blend); });
 }
 
 Result<topo::Solid> freeform_fillet(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
@@ -424,6 +431,10 @@ Result<topo::Solid> freeform_fillet(const topo::Solid& solid, std::span<const st
                                         fmt::format("freeform edges meeting at a corner (with edge {}) are not "
                                                     "rounded together",
                                                     corners[i].second)));
+  const auto uses = solid.edge_faces();
+  for (const std::size_t e : edges)
+    if (!freeform_edge(solid, uses, e, Blend::Fillet{r}))
+      return std::unexpected(edge_error(e, "it is not between freeform faces like the other edges; fillet it on its own"));
   topo::Solid out = solid;
   for (const std::size_t e : edges) BASE_TRY(round_edge(out, e, r));
   out.compact();
