@@ -376,7 +376,11 @@ Case spline_swept_fillet(Rng& rng) {
   }
   const auto filleted = blend::fillet(*body, edges, r);
   if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
-  out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed, body->faces.size() + edges.size());
+  // The removed volume is a difference of integrals over the sweep's faces, which keep to the exact sweep only as
+  // closely as the body's volume shows (its edges stand up to 2e-7 off where the path bends most): that error is
+  // allowed on top of 1e-9 of the removed volume.
+  const double own = std::abs(volume(*body) - swept) * 1e9;
+  out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed + own, body->faces.size() + edges.size());
   return out;
 }
 
@@ -1007,7 +1011,7 @@ const Family FAMILIES[] = {
     {"2 spline-sweep shell", spline_sweep_shell, true, 2},
     {"3 swept-edge fillet", swept_fillet},
     {"3 loft-edge fillet", loft_edge_fillet},
-    {"3 spline-swept fillet", spline_swept_fillet, false, 1},
+    {"3 spline-swept fillet", spline_swept_fillet, true, 1},
     {"4 turned box fillet", turned_box_fillet},
     {"5 thin-wall fillet", thin_wall_fillet},
     {"5 boss beside a wall", boss_beside_wall},

@@ -26,6 +26,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "common.hpp"
+#include "marched.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -838,6 +839,7 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
     if (const auto smooth = smooth_edges(solid, edges, blend); !smooth.empty())
       return std::unexpected(edge_error(smooth.front(), SMOOTH_EDGE));
+    if (freeform_edges(solid, edges, blend)) return freeform_fillet(solid, edges, blend.size());
     // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
     // goes round it.
     const auto rounded = rounded_turns(solid, edges, blend.size());

@@ -58,7 +58,7 @@ constexpr double KEPT_MARGIN = 0.4;
 // A face of revolution runs on till its inner face stands this many times the open face's move past it.
 constexpr double PAST_SHARE = 1.5;
 // A face whose tangent across its end leans off an open plane's normal by a sine below this meets it square.
-constexpr double SQUARE = 1e-6;
+constexpr double RULING_SQUARE = 1e-6;
 
 // s carried on by reach past both ends of its two-row direction (v, or u when `across_u`), with the knots
 // moved out so the old parameters keep their points.
@@ -358,7 +358,7 @@ std::optional<topo::Solid> carried_past_openings(const topo::Solid& solid, std::
       for (int i = 0; i < SPEED_PROBES; ++i) {
         const double u = dom.u.first + (dom.u.second - dom.u.first) * static_cast<double>(i) / (SPEED_PROBES - 1);
         const Vec3 dv = s.derivs(u, v).dv;
-        if (!(dv.cross(plane->f.z).length() <= SQUARE * dv.length())) return false;
+        if (!(dv.cross(plane->f.z).length() <= RULING_SQUARE * dv.length())) return false;
       }
       return true;
     };

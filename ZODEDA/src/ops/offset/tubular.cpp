@@ -24,7 +24,7 @@ namespace {
 // Centres of one column's spans agree, and the end columns' radii, to this share of the radius; weights across
 // the sections to this share.
 constexpr double SAME_CENTRE = 1e-10;
-constexpr double SAME_WEIGHT = 1e-12;
+constexpr double TUBE_SAME_WEIGHT = 1e-12;
 // Points per direction where the scaled net is checked against the exact offset.
 constexpr int CHECKS = 9;
 
@@ -84,7 +84,7 @@ bool lies_off(const NurbsSurface& s, const NurbsSurface& moved, double a) {
 bool weights_kept(const NurbsSurface& s) {
   for (const auto& row : s.weights())
     for (const double x : row)
-      if (!(std::abs(x - row[0]) <= SAME_WEIGHT * row[0])) return false;
+      if (!(std::abs(x - row[0]) <= TUBE_SAME_WEIGHT * row[0])) return false;
   return true;
 }
 
