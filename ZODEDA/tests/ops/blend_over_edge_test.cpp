@@ -449,6 +449,45 @@ TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
   }
 }
 
+// An upright wall over a square edge between the top and a side, at any heading. Where the wall's normal points
+// back over the side (the fillet along the top ends past the vertex, the one down the side on the top's plane) the
+// envelope passes inside clear balls, by a good part of r: the pipe is not where the balls stop, and neither is the
+// end circle of the fillet down the side, which a ball pivoting on the edge sweeps through. Such a corner folds and
+// its piece is refused; turned the other way it is filled as the ball leaves it. Against the search over every
+// clear ball.
+TEST(RollOverEdge, AWallHeadingBackOverTheSideFoldsTheEnvelope) {
+  struct Heading {
+    double phi;   // the wall's normal, about z from the side's normal x
+    double least; // how deep inside a clear ball the envelope passes, in radii, at the least (0: nowhere)
+  };
+  for (const Heading w : {Heading{0.4, 0}, Heading{-0.9, 0}, Heading{1.4, 0}, Heading{PI - 0.5, 0.1},
+                          Heading{-(PI - 0.9), 0.03}, Heading{PI - 1.3, 0.005}}) {
+    const Vec3 n{std::cos(w.phi), std::sin(w.phi), 0};
+    const Corner k{{1, 2, 3}, n, {0, w.phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0}, 1.3};
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    double deepest = -INFINITY, at_end = -INFINITY;
+    for (int i = 0; i <= 12; ++i)
+      for (int j = 1; j < 8; ++j) {
+        const double best = best_ball(k, ball->envelope(ball->turn() * i / 12, j / 8.0));
+        deepest = std::max(deepest, best);
+        if (i == 12) at_end = std::max(at_end, best);
+      }
+    EXPECT_EQ(ball->folds(), deepest > 1e-7 * k.r) << name << ", " << deepest << " inside";
+    if (w.least > 0) {
+      EXPECT_GT(deepest, w.least * k.r) << name;
+      EXPECT_GT(at_end, 0.5 * w.least * k.r) << name << ": the end circle down the side";
+      const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+      EXPECT_FALSE(piece.has_value()) << name;
+    } else {
+      EXPECT_LT(deepest, 1e-7 * k.r) << name;
+      const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+      EXPECT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
+    }
+  }
+}
+
 // A round wall over a right-angled convex edge, in a frame g: the edge runs along g.y through the vertex g.o
 // between the top (normal ±g.z, square to the wall's axis) and the side (normal g.x, along it), the ball coming
 // off the top first unless swapped; the axis runs along g.z through g.o + ax g.x + ay g.y. A boss holds the
