@@ -512,7 +512,10 @@ TEST(FilletSideEdge, AFilletDownTheSideStopsFlushWithTopAndBottom) {
   EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want);
 }
 
-// A wall crossing a box's corner at random angles, filleted, and on every third case chamfered.
+// A wall crossing a box's corner at random angles, filleted, and on every third case chamfered. The fillets' ends
+// are flush: at each of the four corners the fillet along the top or bottom ends past the vertex, where the
+// pivoting ball's envelope folds and no piece is built, so the closed form is not the rolling ball's body there
+// (see EverydaySurvey.DISABLED_FlushEndsFillThePivotingBall).
 TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
   std::mt19937_64 rng(0xC0E1EF);
   using cadkernel::support::random_uniform;
