@@ -647,6 +647,8 @@ Case side_edge_fillet(Rng& rng) {
   const double r = random_uniform(rng, 0.5, std::min({st.w / 3, st.d / 3, (st.T - st.z0) / 2, 4.0}));
   st.c = {st.X + random_uniform(rng, -0.3, 0.3) * std::min(st.w, st.d), random_uniform(rng, 25, st.Y - 25)};
   Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
+  // The inside test's points come from a seed of their own: the cases drawn do not hang on earlier outcomes.
+  Rng points(static_cast<std::uint64_t>(random_uniform(rng, 0, 1) * 9007199254740992.0));
   const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
   if (!joined) return out.verdict = refused("union", joined.error()), out;
   const auto feet = meeting_edges(*joined, st);
@@ -656,7 +658,7 @@ Case side_edge_fillet(Rng& rng) {
   if (const auto bad = invalid(*filleted)) return out.verdict = wrong(*bad), out;
   const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
   const Disagreement miss = monte_carlo(*filleted, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
-                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, mc_points, rng);
+                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, mc_points, points);
   if (miss.count > 0)
     out.verdict = wrong(fmt::format("{} of {} points disagree with the rolling ball, first ({}, {}, {}) {} the body", miss.count,
                                     mc_points, g(miss.first.x), g(miss.first.y), g(miss.first.z),
