@@ -492,9 +492,9 @@ TEST(RollOverEdge, AWallHeadingBackOverTheSideFoldsTheEnvelope) {
 // Where the envelope folds, the pipe runs into the round of the fillet down the face leaning back over the plane:
 // outside that round the pipe is where the clear balls stop, inside it they pass beyond the pipe, and the crease
 // where the two cross is on the body's boundary, leaving the fillet's end circle and coming back to it. Between its
-// ends the end circle lies inside clear balls: that fillet does not end flush with its end section. Against the
-// search over every clear ball, for the walls heading back over the side and for random corners with one face
-// leaning back.
+// ends the end circle lies inside clear balls, and so does the round past it within the pipe: that fillet does not
+// end flush with its end section but on the pipe. Against the search over every clear ball, for upright walls
+// heading back over the side of a square edge.
 TEST(RollOverEdge, AFoldingPipeCreasesWithTheRoundOfTheFilletDownTheLeaningFace) {
   struct Drawn {
     Corner k;
@@ -502,14 +502,19 @@ TEST(RollOverEdge, AFoldingPipeCreasesWithTheRoundOfTheFilletDownTheLeaningFace)
   };
   std::vector<Drawn> corners;
   for (const double phi : {PI - 0.5, -(PI - 0.9), PI - 1.3})
-    corners.push_back({{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0}, 1.3},
-                       true});
+    corners.push_back(
+        {{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0}, 1.3},
+         true});
   // Upright walls at random headings back over the side.
   std::mt19937_64 rng(0xC4EA5E);
   for (int i = 0; i < 9; ++i) {
     const double phi = (i % 2 ? -1.0 : 1.0) * random_uniform(rng, 0.5 * PI + 0.05, PI - 0.05);
     const Vec3 x{random_uniform(rng, -5, 5), random_uniform(rng, -5, 5), random_uniform(rng, -5, 5)};
-    corners.push_back({{x, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0},
+    corners.push_back({{x,
+                        {std::cos(phi), std::sin(phi), 0},
+                        {0, phi < 0 ? -1.0 : 1.0, 0},
+                        {0, 0, 1},
+                        {1, 0, 0},
                         random_uniform(rng, 0.3, 3.0)},
                        false});
   }
@@ -554,10 +559,34 @@ TEST(RollOverEdge, AFoldingPipeCreasesWithTheRoundOfTheFilletDownTheLeaningFace)
     for (const double t : {0.5 * t0, 0.5 * (1 + t1)}) {
       EXPECT_LT(best_ball(k, ball->envelope(end, t)), 1e-7 * k.r) << name;
     }
+    // The round past its end section: swept inside the pipe's balls, where the balls stop outside them.
+    const Vec3 o = ball->centre(end), d = ball->run(second), face = second ? ball->to : ball->from;
+    const Vec3 u0 = -face, u1 = -ball->plane;
+    const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
+    int swept = 0;
+    for (int i = 1; i <= 12; ++i)
+      for (int j = 1; j < 12; ++j) {
+        const double t = j / 12.0;
+        const Vec3 p = o + d * (0.3 * k.r * i * i / 144.0) +
+                       (u0 * std::sin((1 - t) * w) + u1 * std::sin(t * w)) * (k.r / std::sin(w));
+        double in_pipe = INFINITY;
+        for (int m = 0; m <= 400; ++m)
+          in_pipe = std::min(in_pipe, p.distance(ball->centre(ball->turn() * m / 400)) - k.r);
+        if (in_pipe > 1e-3 * k.r) {
+          EXPECT_LT(best_ball(k, p), 1e-7 * k.r) << name << " on the round at " << i << ", " << j;
+        } else if (in_pipe < -1e-3 * k.r) {
+          EXPECT_GT(best_ball(k, p), 0.0) << name << " on the round at " << i << ", " << j;
+          ++swept;
+        }
+      }
+    if (deep) {
+      EXPECT_GT(swept, 0) << name;
+    }
   }
   // No crease where the envelope does not fold.
   for (const double phi : {0.4, -0.9, 1.4}) {
-    const Corner k{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0}, 1.3};
+    const Corner k{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0},
+                   1.3};
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value());
     EXPECT_FALSE(cadkernel::ops::blend::crease(*ball, 9).has_value()) << k.name();

@@ -813,7 +813,8 @@ TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
     const auto index = cadkernel::query::SolidIndex::new_(*alone);
     int wrong = 0, filled = 0;
     for (int i = 0; i < 600; ++i) {
-      const double x = random_uniform(rng, b.A - 0.2 * k.r, cx + 0.2 * k.r), z = random_uniform(rng, -0.5 * k.r, k.below + 0.2 * k.r);
+      const double x = random_uniform(rng, b.A - 0.2 * k.r, cx + 0.2 * k.r),
+                   z = random_uniform(rng, -0.5 * k.r, k.below + 0.2 * k.r);
       const Vec3 p{x, mid.y + random_uniform(rng, -0.5, 0.5), z};
       const bool body = (x <= b.A && z >= 0) || z >= k.below;
       const bool fill = x > b.A && x < cx && z > 0 && z < k.below && std::hypot(x - cx, z - cz) > k.r;
