@@ -828,6 +828,19 @@ TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
   }
 }
 
+// Wrong: as ABallRestingOnTheBlocksBottomEdgeUnderTheBoss's first case with only a corner of the boss past the
+// side: the pivots' pieces at both ends start so far back along the edge that its middle lies past one's start, the
+// size check there lets the contact below the side's bottom edge through, and the fillet along the boss's bottom,
+// touching the side below that edge, overfills (13 of 60000 points near it disagree with the rolling ball).
+TEST(FilletSideEdge, DISABLED_ABallRestingUnderABossCornerIsRefused) {
+  const TurnedBoss b{41.5, 54.5, 11, 16.8, 19.5, {34, 26.65, 11}, 2.47, 0.418, 3.17};
+  const Solid low = b.low(), boss = b.boss();
+  const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+  const auto made = fillet(united, meeting_edges(united, low, boss), b.r);
+  ASSERT_FALSE(made.has_value()) << b.name();
+  EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos);
+}
+
 // A round boss of radius R standing over the block's side x = A, its axis at (A + x R, y), from z = below to C + 8:
 // the chain where they meet has arcs and runs over the side's top edge (and its bottom one when below < 0).
 struct RoundBoss {
