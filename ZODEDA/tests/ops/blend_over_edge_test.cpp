@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/query.hpp"
 
@@ -446,6 +447,149 @@ TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
     }
     ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
     expect_piece_is_held(*ball, *piece, name, rng);
+  }
+}
+
+// An upright wall over a square edge between the top and a side, at any heading. Where the wall's normal points
+// back over the side (the fillet along the top ends past the vertex, the one down the side on the top's plane) the
+// envelope passes inside clear balls, by a good part of r: the pipe is not where the balls stop, and neither is the
+// end circle of the fillet down the side, which a ball pivoting on the edge sweeps through. Such a corner folds and
+// its piece is refused; turned the other way it is filled as the ball leaves it. Against the search over every
+// clear ball.
+TEST(RollOverEdge, AWallHeadingBackOverTheSideFoldsTheEnvelope) {
+  struct Heading {
+    double phi;   // the wall's normal, about z from the side's normal x
+    double least; // how deep inside a clear ball the envelope passes, in radii, at the least (0: nowhere)
+  };
+  for (const Heading w : {Heading{0.4, 0}, Heading{-0.9, 0}, Heading{1.4, 0}, Heading{PI - 0.5, 0.1},
+                          Heading{-(PI - 0.9), 0.03}, Heading{PI - 1.3, 0.005}}) {
+    const Vec3 n{std::cos(w.phi), std::sin(w.phi), 0};
+    const Corner k{{1, 2, 3}, n, {0, w.phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0}, 1.3};
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    double deepest = -INFINITY, at_end = -INFINITY;
+    for (int i = 0; i <= 12; ++i)
+      for (int j = 1; j < 8; ++j) {
+        const double best = best_ball(k, ball->envelope(ball->turn() * i / 12, j / 8.0));
+        deepest = std::max(deepest, best);
+        if (i == 12) at_end = std::max(at_end, best);
+      }
+    EXPECT_EQ(ball->folds(), deepest > 1e-7 * k.r) << name << ", " << deepest << " inside";
+    if (w.least > 0) {
+      EXPECT_GT(deepest, w.least * k.r) << name;
+      EXPECT_GT(at_end, 0.5 * w.least * k.r) << name << ": the end circle down the side";
+      const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+      EXPECT_FALSE(piece.has_value()) << name;
+    } else {
+      EXPECT_LT(deepest, 1e-7 * k.r) << name;
+      const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+      EXPECT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
+    }
+  }
+}
+
+// Where the envelope folds, the pipe runs into the round of the fillet down the face leaning back over the plane:
+// outside that round the pipe is where the clear balls stop, inside it they pass beyond the pipe, and the crease
+// where the two cross is on the body's boundary, leaving the fillet's end circle and coming back to it. Between its
+// ends the end circle lies inside clear balls, and so does the round past it within the pipe: that fillet does not
+// end flush with its end section but on the pipe. Against the search over every clear ball, for upright walls
+// heading back over the side of a square edge.
+TEST(RollOverEdge, AFoldingPipeCreasesWithTheRoundOfTheFilletDownTheLeaningFace) {
+  struct Drawn {
+    Corner k;
+    bool deep;  // the pipe passes well into the round (near a quarter turn the dip is slight)
+  };
+  std::vector<Drawn> corners;
+  for (const double phi : {PI - 0.5, -(PI - 0.9), PI - 1.3})
+    corners.push_back(
+        {{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0}, 1.3},
+         true});
+  // Upright walls at random headings back over the side.
+  std::mt19937_64 rng(0xC4EA5E);
+  for (int i = 0; i < 9; ++i) {
+    const double phi = (i % 2 ? -1.0 : 1.0) * random_uniform(rng, 0.5 * PI + 0.05, PI - 0.05);
+    const Vec3 x{random_uniform(rng, -5, 5), random_uniform(rng, -5, 5), random_uniform(rng, -5, 5)};
+    corners.push_back({{x,
+                        {std::cos(phi), std::sin(phi), 0},
+                        {0, phi < 0 ? -1.0 : 1.0, 0},
+                        {0, 0, 1},
+                        {1, 0, 0},
+                        random_uniform(rng, 0.3, 3.0)},
+                       false});
+  }
+  for (const auto& [k, deep] : corners) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    const auto found = cadkernel::ops::blend::crease(*ball, 9);
+    ASSERT_TRUE(found.has_value()) << name;
+    const bool second = found->second;
+    EXPECT_EQ(second, k.n.dot(ball->to) < 0) << name;
+    const double end = second ? ball->turn() : 0.0;
+    ASSERT_EQ(found->points.size(), 17u) << name;
+    EXPECT_EQ(found->points.front().turn, end) << name;
+    EXPECT_EQ(found->points.back().turn, end) << name;
+    EXPECT_GT(std::abs(found->reach - end), 0.01 * ball->turn()) << name;
+    for (const auto& q : found->points) {
+      EXPECT_NEAR(cadkernel::ops::blend::round_gap(*ball, second, q.at), 0.0, 1e-9 * k.r) << name << " at " << q.turn;
+      EXPECT_NEAR(best_ball(k, q.at), 0.0, 1e-6 * k.r) << name << " at " << q.turn << ", " << q.across;
+    }
+    // The pipe on either side of the round.
+    int inside = 0;
+    for (int i = 0; i <= 24; ++i)
+      for (int j = 1; j < 16; ++j) {
+        const Vec3 p = ball->envelope(ball->turn() * i / 24, j / 16.0);
+        const double gap = cadkernel::ops::blend::round_gap(*ball, second, p), best = best_ball(k, p);
+        if (gap > 1e-6 * k.r) {
+          EXPECT_LT(best, 1e-7 * k.r) << name << " at " << i << ", " << j;
+        }
+        if (gap < -1e-3 * k.r) {
+          EXPECT_GT(best, -0.1 * gap) << name << " at " << i << ", " << j;
+          ++inside;
+        }
+      }
+    if (deep) {
+      EXPECT_GT(inside, 0) << name;
+    }
+    // The end circle: swept between the crease's ends, the body's boundary beyond them.
+    const double t0 = found->points.front().across, t1 = found->points.back().across;
+    ASSERT_LT(t0 + 0.02, t1) << name;
+    EXPECT_GT(best_ball(k, ball->envelope(end, 0.5 * (t0 + t1))), 1e-4 * k.r) << name;
+    for (const double t : {0.5 * t0, 0.5 * (1 + t1)}) {
+      EXPECT_LT(best_ball(k, ball->envelope(end, t)), 1e-7 * k.r) << name;
+    }
+    // The round past its end section: swept inside the pipe's balls, where the balls stop outside them.
+    const Vec3 o = ball->centre(end), d = ball->run(second), face = second ? ball->to : ball->from;
+    const Vec3 u0 = -face, u1 = -ball->plane;
+    const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
+    int swept = 0;
+    for (int i = 1; i <= 12; ++i)
+      for (int j = 1; j < 12; ++j) {
+        const double t = j / 12.0;
+        const Vec3 p = o + d * (0.3 * k.r * i * i / 144.0) +
+                       (u0 * std::sin((1 - t) * w) + u1 * std::sin(t * w)) * (k.r / std::sin(w));
+        double in_pipe = INFINITY;
+        for (int m = 0; m <= 400; ++m)
+          in_pipe = std::min(in_pipe, p.distance(ball->centre(ball->turn() * m / 400)) - k.r);
+        if (in_pipe > 1e-3 * k.r) {
+          EXPECT_LT(best_ball(k, p), 1e-7 * k.r) << name << " on the round at " << i << ", " << j;
+        } else if (in_pipe < -1e-3 * k.r) {
+          EXPECT_GT(best_ball(k, p), 0.0) << name << " on the round at " << i << ", " << j;
+          ++swept;
+        }
+      }
+    if (deep) {
+      EXPECT_GT(swept, 0) << name;
+    }
+  }
+  // No crease where the envelope does not fold.
+  for (const double phi : {0.4, -0.9, 1.4}) {
+    const Corner k{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, {0, 0, 1}, {1, 0, 0},
+                   1.3};
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value());
+    EXPECT_FALSE(cadkernel::ops::blend::crease(*ball, 9).has_value()) << k.name();
   }
 }
 

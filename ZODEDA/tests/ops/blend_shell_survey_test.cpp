@@ -664,6 +664,8 @@ std::pair<Stand, double> draw_side_stand(Rng& rng) {
 Case side_edge_fillet(Rng& rng) {
   const auto [st, r] = draw_side_stand(rng);
   Case out{st.text() + fmt::format(", fillet the meeting edges r{}", g(r)), {}};
+  // The inside test's points come from a seed of their own: the cases drawn do not hang on earlier outcomes.
+  Rng points(static_cast<std::uint64_t>(random_uniform(rng, 0, 1) * 9007199254740992.0));
   const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
   if (!joined) return out.verdict = refused("union", joined.error()), out;
   const auto feet = meeting_edges(*joined, st);
@@ -673,7 +675,7 @@ Case side_edge_fillet(Rng& rng) {
   if (const auto bad = invalid(*filleted)) return out.verdict = wrong(*bad), out;
   const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
   const Disagreement miss = monte_carlo(*filleted, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
-                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, mc_points, rng);
+                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, mc_points, points);
   if (miss.count > 0)
     out.verdict = wrong(fmt::format("{} of {} points disagree with the rolling ball, first ({}, {}, {}) {} the body", miss.count,
                                     mc_points, g(miss.first.x), g(miss.first.y), g(miss.first.z),
@@ -1389,14 +1391,56 @@ TEST(EverydaySurvey, ChainOverASideEdgeRolledInSeededCases) {
   }
 }
 
-// Wrong: under the tool's foot, where the chain on the plate's side face turns round the tool's upright edge,
-// the corner piece falls short of the rolling ball.
+// Wrong: under the tool's foot on the plate's side face, where the chain runs on over the tool's bottom edge in
+// the 60° corner between the side and the tool's wall, the fillet along the bottom ends past the vertex, the
+// pivot's piece is not built (see FlushEndsFillThePivotingBall) and the flush ends fall short of the rolling ball;
+// the fillet up the wall, cut flush with the bottom's plane, holds points the pivoting ball sweeps through.
 TEST(EverydaySurvey, DISABLED_ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
   const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(30), {40, 30}};
   const auto body = stand_filleted(st, 2);
   ASSERT_TRUE(body.has_value()) << body.error().display();
-  EXPECT_EQ(cadkernel::query::SolidIndex::new_(*body).classify({40.2671, 40.0933, 9.8676}), Loc::In);
+  const auto index = cadkernel::query::SolidIndex::new_(*body);
+  EXPECT_EQ(index.classify({40.2671, 40.0933, 9.8676}), Loc::In);
+  // Just past the round of the fillet up the wall, 0.01 above the bottom's plane: a clear ball holds it.
+  const Vec3 swept{42, 40.69, 10.01};
+  ASSERT_EQ(RollingBall(st, 2).inside(swept), std::optional<bool>(false));
+  EXPECT_EQ(index.classify(swept), Loc::Out);
   expect_rolled(st, 2, *body);
+}
+
+// Wrong: where the pivot's piece is not built (the ball's centre as it starts to pivot lies past the vertex along
+// the line where the plane meets a face: "the line where the plane meets a face ends before the ball reaches the
+// edge") the fillets' ends are left flush. Such a corner's envelope folds (RollOverEdge.
+// AWallHeadingBackOverTheSideFoldsTheEnvelope): past the edge the flush ends fall short of the pivoting ball, and
+// the fillet on the face the ball pivots onto, cut flush with the other face's plane, holds points the pivoting
+// ball sweeps through. The rolling ball's body there is bounded by the pipe and the round of that fillet, meeting
+// along the curve where the pipe enters the round. A wall across a box's corner (the closed form of
+// FilletSideEdge.RandomWallsAcrossABoxCornerAgainstTheClosedForm leaves the pivot out too) and two overhanging
+// bosses of FilletSideEdge's random families.
+TEST(EverydaySurvey, DISABLED_FlushEndsFillThePivotingBall) {
+  const double a = 24.66422974076551, b = 36.97915469399151, c = 10.001975919320094, x1 = 10.161522537258275,
+               y1 = 20.753623613207374, r = 0.5561338868252945;
+  const double m = 1.5 * (a + b), phi = std::atan2(y1, a - x1);
+  // The wall as a turned box: its face through (x1, 0) and (a, y1), the box's corner behind it.
+  const Stand corner{a, b, c, 2 * m, m, -r - 2, c + r + 2, phi, {x1 + std::sin(phi) * m / 2, -std::cos(phi) * m / 2}};
+  const auto body = stand_filleted(corner, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  Rng rng(7);
+  const Disagreement miss = monte_carlo(*body, RollingBall(corner, r), {a - 3 * r, y1 - 3 * r, c - 3 * r},
+                                        {a + 3 * r, y1 + 3 * r, c + 3 * r}, 20000, rng);
+  EXPECT_EQ(miss.count, 0) << "first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+  const std::pair<Stand, double> bosses[] = {
+      {{30.98517759256289, 56.29565382084172, 14.910204116727007, 14.859310197254048, 12.01666652004669,
+        3.605977861340551, 22.910204116727007, 0.7237141213610012, {33.27855649896026, 24.082124657455044}},
+       1.084783511310306},
+      {{30.55436722839213, 46.91329313770102, 14.158880658068021, 17.047807382365335, 11.086705566650707,
+        4.724134028759032, 22.158880658068021, 1.1793099105017435, {30.183069991205805, 28.392783759299647}},
+       1.1404839993920746}};
+  for (const auto& [st, radius] : bosses) {
+    const auto filleted = stand_filleted(st, radius);
+    ASSERT_TRUE(filleted.has_value()) << filleted.error().display();
+    expect_rolled(st, radius, *filleted);
+  }
 }
 
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner

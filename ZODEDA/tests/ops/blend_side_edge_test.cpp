@@ -855,6 +855,77 @@ TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
   EXPECT_GT(refused, 0);
 }
 
+// A boss standing in the block's side with its bottom less than r above the block's bottom: the ball along the
+// edge where the boss's bottom meets the side cannot reach down the side and rests on the block's bottom edge. Alone
+// that edge is filleted so, and across its middle the body holds what that ball leaves (in the section, with c the
+// ball's centre r below the boss's bottom and r from the block's bottom edge: the rectangle between the side, the
+// block's bottom, the boss's bottom and c, outside the ball). With the chain it runs on round the boss's wall
+// over the boss's bottom edge, where the pivot's piece would keep the ball on the side: refused.
+TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
+  struct Case {
+    double below, r, turn;
+  };
+  const Case cases[] = {{2.47, 3.17, 0.418}, {1.2, 2.5, 0.7}, {2.0, 2.2, 1.0}};
+  std::mt19937_64 rng(0xB0770);
+  using cadkernel::support::random_uniform;
+  for (const Case& k : cases) {
+    const TurnedBoss b{41.5, 54.5, 11, 16.8, 19.5, {39.24, 26.65, 11}, k.below, k.turn, k.r};
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    const auto chain = meeting_edges(united, low, boss);
+    std::optional<std::size_t> bottom;
+    for (const std::size_t e : chain) {
+      const auto& edge = united.edges[e];
+      const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+      if (std::abs(m.x - b.A) < 1e-9 && std::abs(m.z - k.below) < 1e-9) bottom = e;
+    }
+    ASSERT_TRUE(bottom.has_value()) << name;
+    for (const bool reversed : {false, true}) {
+      std::vector<std::size_t> listed = chain;
+      if (reversed) std::reverse(listed.begin(), listed.end());
+      const auto made = fillet(united, listed, k.r);
+      ASSERT_FALSE(made.has_value()) << name;
+      EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+          << name << ": " << made.error().display();
+    }
+    const auto alone = fillet(united, std::vector<std::size_t>{*bottom}, k.r);
+    ASSERT_TRUE(alone.has_value()) << name << ": " << alone.error().display();
+    cadkernel::support::expect_valid(*alone, name);
+    const auto& edge = united.edges[*bottom];
+    const Vec3 mid = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    const double cx = b.A + std::sqrt(k.r * k.r - (k.r - k.below) * (k.r - k.below)), cz = k.below - k.r;
+    const auto index = cadkernel::query::SolidIndex::new_(*alone);
+    int wrong = 0, filled = 0;
+    for (int i = 0; i < 600; ++i) {
+      const double x = random_uniform(rng, b.A - 0.2 * k.r, cx + 0.2 * k.r),
+                   z = random_uniform(rng, -0.5 * k.r, k.below + 0.2 * k.r);
+      const Vec3 p{x, mid.y + random_uniform(rng, -0.5, 0.5), z};
+      const bool body = (x <= b.A && z >= 0) || z >= k.below;
+      const bool fill = x > b.A && x < cx && z > 0 && z < k.below && std::hypot(x - cx, z - cz) > k.r;
+      const Loc got = index.classify(p);
+      if (got == Loc::On) continue;
+      wrong += (got == Loc::In) != (body || fill);
+      filled += fill;
+    }
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GT(filled, 10) << name;
+  }
+}
+
+// Wrong: as ABallRestingOnTheBlocksBottomEdgeUnderTheBoss's first case with only a corner of the boss past the
+// side: the pivots' pieces at both ends start so far back along the edge that its middle lies past one's start, the
+// size check there lets the contact below the side's bottom edge through, and the fillet along the boss's bottom,
+// touching the side below that edge, overfills (13 of 60000 points near it disagree with the rolling ball).
+TEST(FilletSideEdge, DISABLED_ABallRestingUnderABossCornerIsRefused) {
+  const TurnedBoss b{41.5, 54.5, 11, 16.8, 19.5, {34, 26.65, 11}, 2.47, 0.418, 3.17};
+  const Solid low = b.low(), boss = b.boss();
+  const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+  const auto made = fillet(united, meeting_edges(united, low, boss), b.r);
+  ASSERT_FALSE(made.has_value()) << b.name();
+  EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos);
+}
+
 // A round boss of radius R standing over the block's side x = A, its axis at (A + x R, y), from z = below to C + 8:
 // the chain where they meet has arcs and runs over the side's top edge (and its bottom one when below < 0).
 struct RoundBoss {

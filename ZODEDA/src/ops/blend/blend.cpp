@@ -517,7 +517,12 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       // A wall shorter than the fillet's reach: the ball rests on its edge.
       if (blend.is_fillet() &&
           !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends)))
-        if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) *sec = std::move(*rest);
+        if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
+          // A pivot's piece at an end keeps the ball on the face it no longer touches here.
+          if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section; }))
+            return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+          *sec = std::move(*rest);
+        }
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);

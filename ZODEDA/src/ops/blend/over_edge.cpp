@@ -1,5 +1,5 @@
 // The rolling ball over a convex edge: its centre's ellipse arc, the pipe it sweeps, which points no ball clear of
-// the material reaches, and the pipe fitted as a spline.
+// the material reaches, the pipe fitted as a spline, and where a folding pipe creases with a fillet's round.
 #include "cadkernel/ops/blend/over_edge.hpp"
 
 #include <algorithm>
@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,6 +20,7 @@
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/builder.hpp"
 
@@ -508,6 +511,140 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   const std::vector<std::vector<Piece>> loops{std::move(loop)};
   b.face_from_curves(Surface::Nurbs{surface}, reversed, loops, tag);
   return std::move(b).checked();
+}
+
+}  // namespace cadkernel::ops::blend
+
+// The crease where a folding pivot's pipe runs into the round of the straight fillet along the face leaning back
+// over the plane: on each turn back from the end the pipe's section dips into the round over one span across it,
+// whose ends are the crease's two sides; the span closes where the dip ends.
+namespace cadkernel::ops::blend {
+
+namespace {
+
+// Sections across the pipe each dip is first sought at, less one; turns the dip's reach is first sought at.
+constexpr int CREASE_ACROSS = 48;
+constexpr int CREASE_REACH = 256;
+constexpr int CREASE_BISECTIONS = 200;
+// How far back from the end, in turns, the sides of the dip are found to carry on to the end circle (the dip is of
+// second order there: the pipe and the round are tangent along the end circle).
+constexpr double CREASE_END_STEP = 2e-3;
+// How deep into the round, in radii, a section must dip to be taken as dipping.
+constexpr double CREASE_LEAST_DIP = 1e-12;
+
+struct CreaseDip {
+  double across;  // where the section dips deepest
+  double depth;   // the gap there (negative inside the round)
+};
+
+double crease_gap(const OverEdge& ball, bool second, double a, double t) {
+  return round_gap(ball, second, ball.envelope(a, t));
+}
+
+// The deepest point of the section at turn a.
+CreaseDip deepest(const OverEdge& ball, bool second, double a) {
+  int best = 0;
+  double best_gap = INFINITY;
+  for (int i = 0; i <= CREASE_ACROSS; ++i) {
+    const double g = crease_gap(ball, second, a, static_cast<double>(i) / CREASE_ACROSS);
+    if (g < best_gap) {
+      best_gap = g;
+      best = i;
+    }
+  }
+  const double lo = static_cast<double>(std::max(best - 1, 0)) / CREASE_ACROSS,
+               hi = static_cast<double>(std::min(best + 1, CREASE_ACROSS)) / CREASE_ACROSS;
+  const auto [t, g] = geom::intersect::golden_min([&](double u) { return crease_gap(ball, second, a, u); }, lo, hi);
+  if (g < best_gap) return {t, g};
+  return {static_cast<double>(best) / CREASE_ACROSS, best_gap};
+}
+
+// The root of f between lo and hi, f(lo) and f(hi) of opposite signs.
+template <class F>
+double crease_root(const F& f, double lo, double hi) {
+  const bool lo_negative = f(lo) < 0.0;
+  for (int i = 0; i < CREASE_BISECTIONS && std::abs(hi - lo) > 1e-16; ++i) {
+    const double m = 0.5 * (lo + hi);
+    ((f(m) < 0.0) == lo_negative ? lo : hi) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+double round_gap(const OverEdge& ball, bool second, Vec3 p) {
+  const Vec3 o = ball.centre(second ? ball.turn() : 0.0), d = ball.run(second);
+  const Vec3 q = p - o;
+  return (q - d * q.dot(d)).length() - ball.r;
+}
+
+std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
+  if (ball.round || samples < 2 || !ball.folds()) return std::nullopt;
+  const bool lean0 = ball.plane.dot(ball.from) < 0.0, lean1 = ball.plane.dot(ball.to) < 0.0;
+  if (lean0 == lean1) return std::nullopt;
+  const bool second = lean1;
+  const double span = ball.turn();
+  // The turn s back from the end.
+  const auto turn_at = [&](double s) { return second ? span - s : s; };
+  const double least = CREASE_LEAST_DIP * ball.r;
+  const auto dips = [&](double s) { return deepest(ball, second, turn_at(s)).depth < -least; };
+  // The dip starts at the end and ends once, somewhere over the turn.
+  if (!dips(span / CREASE_REACH)) return std::nullopt;
+  int last = 1;
+  while (last < CREASE_REACH && dips(span * (last + 1) / CREASE_REACH)) ++last;
+  if (last == CREASE_REACH) return std::nullopt;
+  for (int i = last + 1; i <= CREASE_REACH; ++i)
+    if (dips(span * i / CREASE_REACH)) return std::nullopt;
+  double lo = span * last / CREASE_REACH, hi = span * (last + 1) / CREASE_REACH;
+  for (int i = 0; i < CREASE_BISECTIONS && hi - lo > 1e-15 * span; ++i) {
+    const double m = 0.5 * (lo + hi);
+    (dips(m) ? lo : hi) = m;
+  }
+  const double reach = lo;
+
+  // The two sides of the dip at s back from the end: the section's crossings of the round either side of its
+  // deepest point.
+  const auto sides = [&](double s) -> std::optional<std::pair<double, double>> {
+    const double a = turn_at(s);
+    const CreaseDip d = deepest(ball, second, a);
+    const auto g = [&](double t) { return crease_gap(ball, second, a, t); };
+    if (!(d.depth < 0.0) || !(g(0.0) > 0.0) || !(g(1.0) > 0.0)) return std::nullopt;
+    return std::pair{crease_root(g, 0.0, d.across), crease_root(g, d.across, 1.0)};
+  };
+  Crease out;
+  out.second = second;
+  out.reach = turn_at(reach);
+  std::vector<CreasePoint> down, up;
+  down.reserve(samples);
+  up.reserve(samples);
+  for (std::size_t k = 0; k < samples; ++k) {
+    // Drawn together towards both ends of the reach.
+    const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(samples - 1)));
+    const double s = k + 1 == samples ? reach : reach * f;
+    double t0 = 0.0, t1 = 0.0;
+    if (k + 1 == samples) {
+      t0 = t1 = deepest(ball, second, turn_at(s)).across;
+    } else if (k == 0) {
+      // On the end circle the dip is of second order: its sides from two turns just back, carried on to the end.
+      const double step = std::min(CREASE_END_STEP * span, 0.25 * reach);
+      const auto near = sides(step), nearer = sides(0.5 * step);
+      if (!near || !nearer) return std::nullopt;
+      t0 = std::clamp(2.0 * nearer->first - near->first, 0.0, 1.0);
+      t1 = std::clamp(2.0 * nearer->second - near->second, 0.0, 1.0);
+    } else {
+      const auto both = sides(s);
+      if (!both) return std::nullopt;
+      t0 = both->first;
+      t1 = both->second;
+    }
+    const double a = turn_at(s);
+    down.push_back({a, t0, ball.envelope(a, t0)});
+    up.push_back({a, t1, ball.envelope(a, t1)});
+  }
+  out.points = std::move(down);
+  // Back up the other side, the deepest point once.
+  for (std::size_t k = up.size() - 1; k-- > 0;) out.points.push_back(up[k]);
+  return out;
 }
 
 }  // namespace cadkernel::ops::blend

@@ -1,0 +1,44 @@
+// Where a pivoting ball's pipe folds over a plane (OverEdge::folds()): a face of the edge leans back over the plane,
+// and near the end of the turn onto that face the pipe runs into the round of the straight fillet along it. The
+// rolling ball's body there is bounded by the pipe outside that round and by the round outside the pipe, the two
+// meeting along the crease where they cross. The crease leaves the fillet's end circle, where pipe and round are
+// tangent, runs down the round past the end section and comes back up to the end circle.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
+
+namespace cadkernel::ops::blend {
+
+struct CreasePoint {
+  // The pipe's parameters there: the turn and the fraction across its section (as OverEdge::envelope).
+  double turn = 0.0;
+  double across = 0.0;
+  math::Vec3 at;
+};
+
+struct Crease {
+  // The round is the one of the fillet along the second face (the turn's end), else along the first.
+  bool second = true;
+  // In order along the crease: the first and the last on the end circle, the turn running away from that end to
+  // the crease's deepest point and back.
+  std::vector<CreasePoint> points;
+  // The turn where the crease comes about, furthest back from the end: how far over the turn the round holds the
+  // pipe.
+  double reach = 0.0;
+};
+
+// How far p lies outside the round of the straight fillet along the first face (second: the second face), taken as
+// a whole cylinder about its centre line: negative inside.
+double round_gap(const OverEdge& ball, bool second, math::Vec3 p);
+
+// The crease of a pipe folding over a plane wall, sampled at `samples` turns down each side (two or more), the
+// deepest point shared. None where the pipe does not fold, the wall is round, both faces lean back over the plane,
+// or the pipe does not enter the round as a single dip from the end circle that closes before the turn's start.
+std::optional<Crease> crease(const OverEdge& ball, std::size_t samples);
+
+}  // namespace cadkernel::ops::blend
