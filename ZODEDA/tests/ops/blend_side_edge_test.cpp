@@ -886,7 +886,10 @@ TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
       if (reversed) std::reverse(listed.begin(), listed.end());
       const auto made = fillet(united, listed, k.r);
       ASSERT_FALSE(made.has_value()) << name;
-      EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+      // Where a wall crossing the side also leans back over it, its folding pivot may be refused first.
+      const std::string& why = made.error().message();
+      EXPECT_TRUE(why.find("blend size exceeds the adjacent face") != std::string::npos ||
+                  (leans_back(b) && why.find(FOLDS) != std::string::npos))
           << name << ": " << made.error().display();
     }
     const auto alone = fillet(united, std::vector<std::size_t>{*bottom}, k.r);
