@@ -145,6 +145,56 @@ TEST(LoopCrossings, TouchingAtEndsAndWithinTheAllowanceIsNoCrossing) {
   EXPECT_NEAR(bow[0].t, 0.5, 1e-15);
 }
 
+// Loops that turn one way at every vertex: convex ones (either way round, sides sampled with points along them, a
+// point repeated) and one dented inwards cross nothing, while those that wind round more than once (star polygons)
+// cross, as every pair checked says; so does an outline drawn on past its start.
+TEST(LoopCrossings, LoopsTurningOneWayCrossOnlyWhenTheyWindMoreThanOnce) {
+  const auto regular = [](std::size_t n, std::size_t step, double turns_back) {
+    std::vector<Vec2> loop;
+    for (std::size_t k = 0; k < n; ++k) {
+      const double a = 2 * math::PI * double(k * step % n) / double(n);
+      loop.push_back({std::cos(a), turns_back * std::sin(a)});
+    }
+    return loop;
+  };
+  std::vector<Vec2> sampled_box;
+  for (int k = 0; k < 40; ++k) sampled_box.push_back({0.1 * k, 0});
+  for (int k = 0; k < 10; ++k) sampled_box.push_back({4, 0.1 * k});
+  sampled_box.push_back({4, 1});
+  sampled_box.push_back({4, 1});
+  for (int k = 40; k > 0; --k) sampled_box.push_back({0.1 * k, 1});
+  sampled_box.push_back({0, 1});
+  std::vector<Vec2> past_start = regular(64, 1, 1);
+  for (int k = 0; k < 8; ++k) past_start.push_back(0.9 * past_start[std::size_t(k)]);
+  std::vector<Vec2> folded_back = regular(12, 1, 1);
+  folded_back.insert(folded_back.begin() + 3, Vec2{0.2, 0.9});  // a dent
+  std::mt19937_64 rng(7);
+  std::vector<std::vector<Vec2>> drawn;
+  for (int round = 0; round < 50; ++round) {
+    // Points at random angles round an ellipse, in order or against it.
+    std::vector<double> angles(3 + rng() % 60);
+    for (double& a : angles) a = 2 * math::PI * std::uniform_real_distribution<double>(0, 1)(rng);
+    std::sort(angles.begin(), angles.end());
+    if (round % 2) std::reverse(angles.begin(), angles.end());
+    std::vector<Vec2> loop;
+    for (const double a : angles) loop.push_back({3 * std::cos(a), std::sin(a)});
+    drawn.push_back(loop);
+  }
+  std::vector<std::vector<Vec2>> cases{regular(7, 1, 1), regular(7, 1, -1), sampled_box, regular(5, 2, 1),
+                                       regular(7, 3, -1), past_start, folded_back};
+  cases.insert(cases.end(), drawn.begin(), drawn.end());
+  std::size_t crossing = 0;
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    const std::vector<std::vector<Vec2>> loops{cases[c]};
+    const auto expect = brute_force(loops, 1e-9);
+    EXPECT_EQ(found(loops, 1e-9), expect) << "case " << c;
+    crossing += !expect.empty();
+  }
+  EXPECT_TRUE(found({{regular(7, 1, 1)}}, 1e-9).empty());
+  EXPECT_EQ(found({{regular(5, 2, 1)}}, 1e-9).size(), 5u);
+  EXPECT_GE(crossing, 2u);  // the stars at least
+}
+
 // A face on the plane z = 0 bounded by straight edges through the points; points equal in two loops are one
 // vertex.
 Solid flat_face(const std::vector<std::vector<Vec2>>& polys) {

@@ -19,6 +19,9 @@ struct Seg {
   std::size_t loop = 0, i = 0;
 };
 
+// Up to this many edges every pair is tried: cheaper than building a grid.
+constexpr std::size_t FEW_EDGES = 48;
+
 // The grid is never finer than this many cells a side.
 constexpr std::size_t MAX_CELLS_SIDE = 4096;
 
@@ -81,12 +84,52 @@ struct Grid {
   }
 };
 
+// Whether the closed polygon turns one way at every vertex, never back on itself, and round once: such a loop is
+// convex and crosses nothing.
+bool convex(const std::vector<Vec2>& loop) {
+  const std::size_t n = loop.size();
+  int sign = 0, rounds = 0;
+  Vec2 prev{};
+  bool have_prev = false;
+  Vec2 first{};
+  for (std::size_t k = 0; k <= n; ++k) {
+    Vec2 d{};
+    if (k < n) {
+      d = loop[(k + 1) % n] - loop[k];
+      if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
+      if (d.x == 0.0 && d.y == 0.0) continue;
+    } else {
+      if (!have_prev) return false;
+      d = first;  // closes the last turn
+    }
+    if (!have_prev) {
+      first = prev = d;
+      have_prev = true;
+      continue;
+    }
+    const double c = prev.cross(d);
+    if (c == 0.0) {
+      if (!(prev.dot(d) > 0.0)) return false;
+    } else {
+      const int s = c > 0.0 ? 1 : -1;
+      if (sign != 0 && s != sign) return false;
+      sign = s;
+    }
+    // Counted each time the direction passes angle 0, turning the loop's way.
+    const double py = sign < 0 ? -prev.y : prev.y, dy = sign < 0 ? -d.y : d.y;
+    rounds += py < 0.0 && dy >= 0.0;
+    prev = d;
+  }
+  return sign != 0 && rounds == 1;
+}
+
 }  // namespace
 
 std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps, std::size_t most) {
   std::vector<Crossing> out;
   if (most == 0) return out;
   if (!(eps > 0.0)) eps = 0.0;  // NaN too
+  if (loops.size() == 1 && convex(loops[0])) return out;
   std::vector<Seg> segs;
   double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
   for (std::size_t l = 0; l < loops.size(); ++l) {
@@ -104,8 +147,29 @@ std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps,
     }
   }
   if (segs.size() < 3) return out;
-  // About as many cells as edges, shaped like the box.
   const double w = xmax - xmin, h = ymax - ymin;
+  // Edges are widened past eps by a little of the box, so that a crossing point's rounding keeps it in a cell
+  // both edges reach.
+  const double m = eps + 1e-12 * std::max(w, h);
+  const auto boxes_meet = [m](const Seg& p, const Seg& q) {
+    return !(std::max(q.a.x, q.b.x) < std::min(p.a.x, p.b.x) - m || std::min(q.a.x, q.b.x) > std::max(p.a.x, p.b.x) + m ||
+             std::max(q.a.y, q.b.y) < std::min(p.a.y, p.b.y) - m || std::min(q.a.y, q.b.y) > std::max(p.a.y, p.b.y) + m);
+  };
+  const auto by_place = [](const Crossing& a, const Crossing& b) {
+    return std::tie(a.loop_a, a.seg_a, a.loop_b, a.seg_b) < std::tie(b.loop_a, b.seg_a, b.loop_b, b.seg_b);
+  };
+  // Few edges: every pair, in order, without a grid.
+  if (segs.size() <= FEW_EDGES) {
+    for (std::size_t k = 0; k < segs.size() && out.size() < most; ++k)
+      for (std::size_t j = k + 1; j < segs.size() && out.size() < most; ++j) {
+        const Seg &p = segs[k], &q = segs[j];
+        if (!boxes_meet(p, q)) continue;
+        if (const auto t = crossing(p.a, p.b, q.a, q.b, eps)) out.push_back({p.loop, p.i, q.loop, q.i, p.a + *t * (p.b - p.a), *t});
+      }
+    std::sort(out.begin(), out.end(), by_place);
+    return out;
+  }
+  // About as many cells as edges, shaped like the box.
   const double n = static_cast<double>(segs.size());
   Grid g;
   const auto side = [](double k) {
@@ -125,9 +189,6 @@ std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps,
   g.cy = h > 0.0 ? h / static_cast<double>(g.ny) : 1.0;
   g.per_x = 1.0 / g.cx;
   g.per_y = 1.0 / g.cy;
-  // Edges are widened past eps by a little of the box, so that a crossing point's rounding keeps it in a cell
-  // both edges reach.
-  const double m = eps + 1e-12 * std::max(w, h);
   // The cells' edge lists, counted first and then filled.
   const std::size_t cells = g.nx * g.ny;
   std::vector<std::uint32_t> start(cells + 1, 0);
@@ -140,12 +201,9 @@ std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps,
   for (std::size_t c = 0; c < cells && out.size() < most; ++c) {
     for (std::uint32_t x = start[c]; x < start[c + 1]; ++x) {
       const Seg& p = segs[items[x]];
-      const double pxlo = std::min(p.a.x, p.b.x) - m, pxhi = std::max(p.a.x, p.b.x) + m;
-      const double pylo = std::min(p.a.y, p.b.y) - m, pyhi = std::max(p.a.y, p.b.y) + m;
       for (std::uint32_t y = x + 1; y < start[c + 1]; ++y) {
         const Seg& q = segs[items[y]];
-        if (std::max(q.a.x, q.b.x) < pxlo || std::min(q.a.x, q.b.x) > pxhi) continue;
-        if (std::max(q.a.y, q.b.y) < pylo || std::min(q.a.y, q.b.y) > pyhi) continue;
+        if (!boxes_meet(p, q)) continue;
         // Edges are listed in loop order: p comes first.
         const auto t = crossing(p.a, p.b, q.a, q.b, eps);
         if (!t) continue;
@@ -157,9 +215,7 @@ std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps,
       if (out.size() >= most) break;
     }
   }
-  std::sort(out.begin(), out.end(), [](const Crossing& a, const Crossing& b) {
-    return std::tie(a.loop_a, a.seg_a, a.loop_b, a.seg_b) < std::tie(b.loop_a, b.seg_a, b.loop_b, b.seg_b);
-  });
+  std::sort(out.begin(), out.end(), by_place);
   return out;
 }
 

@@ -202,7 +202,11 @@ Result<std::vector<std::vector<Section>>> sweep_sections(
 
   std::vector<std::vector<Section>> out;
   Frame current = frame;
+  // GCC 12 reports this copy as maybe uninitialized in some unity batches, falsely.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
   std::optional<MitreAxes> start_mitre = closing;
+#pragma GCC diagnostic pop
   for (std::size_t k = 0; k < count; ++k) {
     auto spans = fitted_sweep_frames(current, pieces[k], reach, SWEEP_DEGREE);
     BASE_TRY(spans);
