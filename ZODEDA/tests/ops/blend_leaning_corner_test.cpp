@@ -5,9 +5,11 @@
 // short edge between them whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -199,6 +201,69 @@ TEST(LeaningChamfer, AShortEdgeBetweenTwoLeaningCornersIsBuiltOrRefusedAsNotFitt
         << what << ": " << c.error().display();
   }
   EXPECT_GT(built, 5);
+}
+
+// The chamfer's piece where the chain on the block's top turns round the box's corner reaches past the corner by
+// about the chamfer's size, and under the top by its depth. With the upper edge of the block's chamfer nearer the
+// corner than that, the top ends under the piece: its part below the top hung in the air over the block's chamfer
+// face (about 0.1 more than the chamfer's volume, and a jump as the corner neared the edge). Past the corner, under
+// the top, the only chamfer is then the bevel's prism along the box's wall down the block's chamfer face: by point
+// classification against that prism's planes, over the box's turn and the corner's distance from the edge.
+TEST(LeaningChamfer, TheCornersPieceOverhangingTheTopsEdgeAddsNothingUnderTheTop) {
+  const double d = 0.7, h = 0.025;
+  for (const double turn : {1.25, 1.3, 1.35})
+    for (const double gap : {0.9, 0.5, 0.2, 0.03, 0.02}) {
+      // The box's corner standing on the top near the edge (its local corner (-8, -6)), the outward normals of its
+      // walls there, and the block's chamfer face (n·x = c).
+      const Vec3 wall_u{-std::cos(turn), -std::sin(turn), 0}, wall_v{std::sin(turn), -std::cos(turn), 0};
+      const Vec3 corner = Vec3{24, 25, 12} + wall_u * 8 + wall_v * 6;
+      const double t = 30 - corner.x - gap;
+      const Vec3 face = Vec3{1, 0, 1}.unit();
+      const double c = (42 - t) * face.x;
+      const std::string what = fmt::format("turned {} rad, block's chamfer {}", turn, t);
+      const Joined j = ChamferedStand{turn, 4, t}.make();
+      const auto chamfered = blend::chamfer(j.body, j.chain, d);
+      ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+      cadkernel::support::expect_valid(*chamfered, what);
+      const auto index = cadkernel::query::SolidIndex::new_(*chamfered);
+      const auto was = cadkernel::query::SolidIndex::new_(j.body);
+      // The bevel's triangle between two planes at heights ha, hb over them: ha + hb at most d·|na × nb|.
+      const double reach = d * face.cross(wall_v).length();
+      double excess = 0, short_of = 0;
+      for (double x = corner.x - 0.4 + h / 2; x < corner.x + 1.1; x += h)
+        for (double y = corner.y - 1.1 + h / 2; y < corner.y + 0.3; y += h)
+          for (double z = 11 + h / 2; z < 12; z += h) {
+            const Vec3 p{x, y, z};
+            if ((p - corner).dot(wall_u) <= 0 || (p - corner).dot(wall_v) <= 0) continue;
+            if (was.classify(p) != cadkernel::topo::facepoly::Loc::Out) continue;
+            const bool filled = index.classify(p) == cadkernel::topo::facepoly::Loc::In;
+            const bool should = face.dot(p) - c + (p - corner).dot(wall_v) <= reach;
+            if (filled && !should) excess += h * h * h;
+            if (should && !filled) short_of += h * h * h;
+          }
+      // Once the part below the top hung 0.01 to 0.11 in the air there.
+      EXPECT_LT(excess, 0.002) << what;
+      EXPECT_LT(short_of, 0.002) << what;
+    }
+}
+
+// The chamfer's added volume as the box's corner nears the upper edge of the block's chamfer runs on smoothly: its
+// rate is about half a unit per unit of the block's chamfer width (once it fell by 0.1 over a hundredth, where the
+// corner's piece stopped reaching under the top).
+TEST(LeaningChamfer, TheAddedVolumeRunsOnSmoothlyAsTheCornerNearsTheEdge) {
+  double last = NAN;
+  for (int k = 0; k <= 6; ++k) {
+    const double t = 2.32 + 0.005 * k;
+    const std::string what = fmt::format("block's chamfer {}", t);
+    const Joined j = ChamferedStand{1.3, 4, t}.make();
+    const auto c = blend::chamfer(j.body, j.chain, 0.7);
+    ASSERT_TRUE(c.has_value()) << what << ": " << c.error().display();
+    const double added = cadkernel::support::volume(*c) - cadkernel::support::volume(j.body);
+    if (k > 0) {
+      EXPECT_LT(std::abs(added - last), 0.01) << what << ": " << added << " after " << last;
+    }
+    last = added;
+  }
 }
 
 }  // namespace leaning_refusal

@@ -763,7 +763,11 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   }
   std::vector<CornerPlace> places;
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
-  const std::vector<TurnPlace> turns = turn_places(solid, edges, size);
+  std::vector<TurnPlace> turns = turn_places(solid, edges, size);
+  if (!blend.is_fillet() && !turns.empty()) {
+    const query::SolidIndex index = query::SolidIndex::new_(solid);
+    for (TurnPlace& t : turns) t.depth = chamfer_turn_depth(index, t, size);
+  }
   for (const TurnPlace& t : turns)
     if (!blends_turn(t, blend))
       return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));

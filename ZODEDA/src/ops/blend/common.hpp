@@ -173,6 +173,10 @@ void set_back(EdgeSection& sec, math::Vec2 k);
 EdgeSection off_the_axis(const EdgeSection& sec, const geom::curve::Curve::Circle& circle);
 // The piece the rolling ball leaves as it turns: the section revolved about the convex edge.
 Result<topo::Solid> turn_tool(const TurnPlace& p, double r);
+// The depth of a chamfer of distance d's piece at a turn square to the plane: the place's, halved until the
+// piece's part under the plane lies in the material, else none (the plane's face ends near the corner, at an edge
+// down to a lower face: the part would hang in the air over that face). A leaning turn's is the place's.
+double chamfer_turn_depth(const query::SolidIndex& index, const TurnPlace& p, double d);
 // The piece a chamfer of distance d leaves as it turns: its two planes carried on past the vertex until they meet.
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 

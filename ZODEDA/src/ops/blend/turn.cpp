@@ -573,6 +573,26 @@ Result<topo::Solid> leaning_chamfer_tool(const TurnPlace& p, double d) {
 
 }  // namespace
 
+double chamfer_turn_depth(const query::SolidIndex& index, const TurnPlace& p, double d) {
+  if (p.leaning || !(p.depth > 0.0)) return p.depth;
+  // Under the plane, at depth δ, the piece spans the kite past the vertex between the two walls' end sections and
+  // the chamfer planes carried down: corners d + δ out along each wall's normal and where those lines meet. Its
+  // corners (a hair inside) are looked at there and half way up.
+  const double cos_turn = std::cos(p.angle);
+  if (!(1.0 + cos_turn > SQUARE_SINE)) return 0.0;
+  const std::array<Vec3, 3> kite{p.from, p.to, (p.from + p.to) / (1.0 + cos_turn)};
+  const auto clear = [&](double depth) {
+    for (const double level : {depth, 0.5 * depth})
+      for (const Vec3& corner : kite)
+        if (index.classify(p.vertex - p.up * level + corner * ((d + level) * (1.0 - 1e-3))) != Loc::In) return false;
+    return true;
+  };
+  double depth = p.depth;
+  for (int halvings = 0; halvings < DEPTH_HALVINGS; ++halvings, depth *= 0.5)
+    if (clear(depth)) return depth;
+  return 0.0;
+}
+
 Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d) {
   if (p.leaning) return leaning_chamfer_tool(p, d);
   // Past the vertex along each wall (away from its edge, towards the other wall's outer side), under each chamfer
