@@ -164,6 +164,12 @@ TEST(LoopCrossings, LoopsTurningOneWayCrossOnlyWhenTheyWindMoreThanOnce) {
   sampled_box.push_back({4, 1});
   for (int k = 40; k > 0; --k) sampled_box.push_back({0.1 * k, 1});
   sampled_box.push_back({0, 1});
+  // A rectangle in a surface's parameters: its sides sampled, their points off the line by a rounding.
+  std::vector<Vec2> rounded_sides;
+  for (int k = 0; k <= 16; ++k) rounded_sides.push_back({k % 2 ? 1e-16 : 0.0, 1.5708 - 0.19635 * k});
+  for (int k = 1; k <= 12; ++k) rounded_sides.push_back({0.1309 * k, -1.5708 + (k % 3 ? 0.0 : 2e-16)});
+  for (int k = 1; k <= 16; ++k) rounded_sides.push_back({1.5707963267948966 - (k % 2 ? 2.2e-16 : 0.0), -1.5708 + 0.19635 * k});
+  for (int k = 11; k >= 1; --k) rounded_sides.push_back({0.1309 * k, 1.5708});
   std::vector<Vec2> past_start = regular(64, 1, 1);
   for (int k = 0; k < 8; ++k) past_start.push_back(0.9 * past_start[std::size_t(k)]);
   std::vector<Vec2> folded_back = regular(12, 1, 1);
@@ -180,7 +186,7 @@ TEST(LoopCrossings, LoopsTurningOneWayCrossOnlyWhenTheyWindMoreThanOnce) {
     for (const double a : angles) loop.push_back({3 * std::cos(a), std::sin(a)});
     drawn.push_back(loop);
   }
-  std::vector<std::vector<Vec2>> cases{regular(7, 1, 1), regular(7, 1, -1), sampled_box, regular(5, 2, 1),
+  std::vector<std::vector<Vec2>> cases{regular(7, 1, 1), regular(7, 1, -1), sampled_box, rounded_sides, regular(5, 2, 1),
                                        regular(7, 3, -1), past_start, folded_back};
   cases.insert(cases.end(), drawn.begin(), drawn.end());
   std::size_t crossing = 0;

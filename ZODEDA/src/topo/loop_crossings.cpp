@@ -19,6 +19,9 @@ struct Seg {
   std::size_t loop = 0, i = 0;
 };
 
+// Sine of the turn below which a loop's vertex counts as straight.
+constexpr double STRAIGHT_SINE = 1e-12;
+
 // Up to this many edges every pair is tried: cheaper than building a grid.
 constexpr std::size_t FEW_EDGES = 48;
 
@@ -85,39 +88,38 @@ struct Grid {
 };
 
 // Whether the closed polygon turns one way at every vertex, never back on itself, and round once: such a loop is
-// convex and crosses nothing.
+// convex and crosses nothing. Turns within a rounding of straight (a side sampled along a line) count as none.
 bool convex(const std::vector<Vec2>& loop) {
   const std::size_t n = loop.size();
   int sign = 0, rounds = 0;
-  Vec2 prev{};
-  bool have_prev = false;
-  Vec2 first{};
+  // The first edge's direction, the last edge's, and the one at the last turn taken.
+  Vec2 first{}, prev{}, turned{};
+  bool started = false;
   for (std::size_t k = 0; k <= n; ++k) {
-    Vec2 d{};
+    Vec2 d = first;  // past the end: the turn back onto the first edge
     if (k < n) {
       d = loop[(k + 1) % n] - loop[k];
       if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
       if (d.x == 0.0 && d.y == 0.0) continue;
-    } else {
-      if (!have_prev) return false;
-      d = first;  // closes the last turn
     }
-    if (!have_prev) {
-      first = prev = d;
-      have_prev = true;
+    if (!started) {
+      if (k == n) return false;
+      first = prev = turned = d;
+      started = true;
       continue;
     }
     const double c = prev.cross(d);
-    if (c == 0.0) {
+    if (c * c <= STRAIGHT_SINE * STRAIGHT_SINE * prev.dot(prev) * d.dot(d)) {
       if (!(prev.dot(d) > 0.0)) return false;
     } else {
       const int s = c > 0.0 ? 1 : -1;
       if (sign != 0 && s != sign) return false;
       sign = s;
+      // Counted each time the direction passes angle 0, turning the loop's way.
+      const double py = sign < 0 ? -turned.y : turned.y, dy = sign < 0 ? -d.y : d.y;
+      rounds += py < 0.0 && dy >= 0.0;
+      turned = d;
     }
-    // Counted each time the direction passes angle 0, turning the loop's way.
-    const double py = sign < 0 ? -prev.y : prev.y, dy = sign < 0 ? -d.y : d.y;
-    rounds += py < 0.0 && dy >= 0.0;
     prev = d;
   }
   return sign != 0 && rounds == 1;
@@ -130,7 +132,9 @@ std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps,
   if (most == 0) return out;
   if (!(eps > 0.0)) eps = 0.0;  // NaN too
   if (loops.size() == 1 && convex(loops[0])) return out;
-  std::vector<Seg> segs;
+  // Scratch kept per thread: validation calls this for every face.
+  thread_local std::vector<Seg> segs;
+  segs.clear();
   double xmin = INFINITY, xmax = -INFINITY, ymin = INFINITY, ymax = -INFINITY;
   for (std::size_t l = 0; l < loops.size(); ++l) {
     const auto& loop = loops[l];
@@ -191,11 +195,12 @@ std::vector<Crossing> find(std::span<const std::vector<Vec2>> loops, double eps,
   g.per_y = 1.0 / g.cy;
   // The cells' edge lists, counted first and then filled.
   const std::size_t cells = g.nx * g.ny;
-  std::vector<std::uint32_t> start(cells + 1, 0);
+  thread_local std::vector<std::uint32_t> start, items, fill;
+  start.assign(cells + 1, 0);
   for (const Seg& s : segs) g.visit(s, m, [&](std::size_t c) { ++start[c + 1]; });
   for (std::size_t c = 0; c < cells; ++c) start[c + 1] += start[c];
-  std::vector<std::uint32_t> items(start[cells]);
-  std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+  items.resize(start[cells]);
+  fill.assign(start.begin(), start.end() - 1);
   for (std::size_t k = 0; k < segs.size(); ++k)
     g.visit(segs[k], m, [&](std::size_t c) { items[fill[c]++] = static_cast<std::uint32_t>(k); });
   for (std::size_t c = 0; c < cells && out.size() < most; ++c) {

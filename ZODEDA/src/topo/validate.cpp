@@ -134,6 +134,8 @@ double crossing_allowance(const Solid& solid, const facepoly::FacePoly& fp) {
 // the 3-D point of their first crossing.
 void crossing_errors(const Solid& solid, const Face& face, const facepoly::FacePoly& fp, const std::string& fname,
                      std::vector<std::string>& out) {
+  // Edges that cross within the allowance cross without it too: most faces are cleared before it is worked out.
+  if (crossings::find(fp.loops, 0.0, 1).empty()) return;
   if (crossings::find(fp.loops, crossing_allowance(solid, fp), 1).empty()) return;
   const auto fine = facepoly::FacePoly::of_loops(solid, face, face.loops, fp.tol * CROSSING_RESAMPLE);
   const auto found = crossings::find(fine.loops, crossing_allowance(solid, fine), CROSSINGS_REPORTED);
