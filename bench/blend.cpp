@@ -174,10 +174,11 @@ void BM_FilletChainOverSideEdge(benchmark::State& state) {
                           {c.x + 17.935 / 2, c.y + 13.32 / 2, 19.954}, 49.897 * std::numbers::pi / 180, 1.907);
 }
 BENCHMARK(BM_FilletChainOverSideEdge)->Unit(benchmark::kMillisecond);
-// The chain where a turned boss meets a block whose side it overhangs by less than the fillet down the side reaches:
-// the ball rests on the wall's far edge.
+// The chain where a turned boss meets a block whose side one of its corners overhangs by 0.41, less than the fillet
+// down the side reaches. (Overhung by most of the boss, a wall crossing the side leans back over it, and the chain
+// is refused.)
 void BM_FilletChainPastAShortWall(benchmark::State& state) {
-  const cadkernel::math::Vec3 c{37.668, 30.558, 13.35};
+  const cadkernel::math::Vec3 c{28.3, 30.558, 13.35};
   fillet_where_boss_meets(state, box({0, 0, 0}, {36.365, 66.931, 13.35}), {c.x - 15.174 / 2, c.y - 10.785 / 2, 4.846},
                           {c.x + 15.174 / 2, c.y + 10.785 / 2, 21.35}, 1.0414, 0.774);
 }
