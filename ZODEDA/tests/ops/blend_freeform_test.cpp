@@ -149,7 +149,7 @@ TEST(FreeformFillet, RefusesWhatItCannotRoll) {
                               Seg2::line({0, 0}, {0, s}),   Seg2::line({0, s}, {-s, s}), Seg2::line({-s, s}, {-s, -s})};
   const auto square = cadkernel::support::centred_square(s);
   const std::vector<Refusal> cases{
-      {"concave edge", ell, {{0, 0}}, 0.5, "fillets of concave edges between freeform faces are not supported"},
+      {"concave edge", ell, {{0, 0}}, 0.5, "this edge is concave: draw the round into the profile"},
       {"ball wider than the face", square, {{s, s}}, 2.5 * s, "radius does not fit"},
       {"two rounds crossing on one face", square, {{s, -s}, {-s, -s}}, 1.2 * s, "radius does not fit: the fillet runs off"},
   };

@@ -173,6 +173,18 @@ Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
 
+Error freeform_face_error(std::size_t e, const Blend& blend, bool convex, bool swept) {
+  std::string_view why = "this edge is straight or circular, not one swept along a path";
+  if (!blend.is_fillet())
+    why = "a chamfer is not made there: draw the bevel into the profile before it is swept or lofted, or fillet the "
+          "edge if it is such a one";
+  else if (!convex)
+    why = "this edge is concave: draw the round into the profile before it is swept or lofted";
+  else if (swept)
+    why = "this edge is not such a one";
+  return edge_error(e, fmt::format("{}; {}", FREEFORM_FACE, why));
+}
+
 Error folded_pivot_error(std::size_t e, Vec3 at) {
   return Error::failed(fmt::format(
       "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) a face of that edge leans "

@@ -224,7 +224,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   if (uses[e].size() != 2) return std::unexpected(edge_error(e, "not a manifold edge"));
   const topo::Edge edge = s.edges[e];
   const auto* nurbs = edge.curve.as<Curve::Nurbs>();
-  if (!nurbs) return std::unexpected(edge_error(e, "only freeform edges are rounded between freeform faces"));
+  if (!nurbs) return std::unexpected(freeform_face_error(e, Blend::Fillet{r}, true, false));
   const std::array<std::size_t, 2> faces{uses[e][0].face, uses[e][1].face};
   const std::array<bool, 2> fwd{uses[e][0].fwd, uses[e][1].fwd};
   const topo::Face& f0 = s.faces[faces[0]];
@@ -247,7 +247,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const Vec3 n1 = f1.normal_at(p0);
   const Vec3 into0 = n0.cross(fwd[0] ? t0 : -t0);
   if (!(into0.dot(n1) < 0.0))
-    return std::unexpected(edge_error(e, "fillets of concave edges between freeform faces are not supported"));
+    return std::unexpected(freeform_face_error(e, Blend::Fillet{r}, false, true));
   // Square to the cap at the start, which the edge's tangent meets only to within its fit.
   const Vec3 cap0 = s.faces[start.cap].surface.as<Surface::Plane>()->f.z.unit();
   const Vec3 z0 = cap0.dot(t0) < 0.0 ? -cap0 : cap0;
