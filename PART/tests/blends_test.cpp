@@ -270,11 +270,13 @@ TEST(Blends, EdgeBesideAFreeformFaceIsNamed) {
     std::string_view says;
   };
   const Case cases[] = {
-      {{8, -8, 10}, feature::BlendKind::Chamfer,
+      {{8, -8, 10},
+       feature::BlendKind::Chamfer,
        "can't be bevelled: a face beside it is a freeform surface, and this blend is made there only as a fillet of a "
        "convex edge swept along its path, ending square on plane faces at both ends; a chamfer is not made there: "
        "draw the bevel into the profile before it is swept or lofted, or fillet the edge if it is such a one"},
-      {{0, -10, 0}, feature::BlendKind::Fillet,
+      {{0, -10, 0},
+       feature::BlendKind::Fillet,
        "can't be rounded: a face beside it is a freeform surface, and this blend is made there only as a fillet of a "
        "convex edge swept along its path, ending square on plane faces at both ends; this edge is straight or "
        "circular, not one swept along a path"},

@@ -654,10 +654,10 @@ FeatureError Part::plain_failure(std::size_t index, const feature::Feature& feat
         }
       }
       const bool fillet = blend->kind == feature::BlendKind::Fillet;
-      e.message = fmt::format("{} can't be made: {} can't be {}: {}", subject(shown),
-                              named ? label::between(face_label(named->faces[0]), face_label(named->faces[1]))
-                                    : std::string("an edge"),
-                              fillet ? "rounded" : "bevelled", why);
+      e.message = fmt::format(
+          "{} can't be made: {} can't be {}: {}", subject(shown),
+          named ? label::between(face_label(named->faces[0]), face_label(named->faces[1])) : std::string("an edge"),
+          fillet ? "rounded" : "bevelled", why);
       culprits.clear();
       if (named) culprits.assign(named->faces.begin(), named->faces.end());
     }

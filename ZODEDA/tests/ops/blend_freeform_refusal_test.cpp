@@ -58,8 +58,9 @@ Solid twisted_loft() {
 TEST(FreeformBlendRefusal, SaysWhatIsMadeThereAndWhatToDo) {
   const double s = 2;
   // An L: the square with its upper right quarter cut away, whose inner corner at (0, 0) is concave.
-  const std::vector<Seg2> ell{Seg2::line({-s, -s}, {s, -s}), Seg2::line({s, -s}, {s, 0}), Seg2::line({s, 0}, {0, 0}),
-                              Seg2::line({0, 0}, {0, s}),   Seg2::line({0, s}, {-s, s}), Seg2::line({-s, s}, {-s, -s})};
+  const std::vector<Seg2> ell{Seg2::line({-s, -s}, {s, -s}), Seg2::line({s, -s}, {s, 0}),
+                              Seg2::line({s, 0}, {0, 0}),    Seg2::line({0, 0}, {0, s}),
+                              Seg2::line({0, s}, {-s, s}),   Seg2::line({-s, s}, {-s, -s})};
   const Solid square = *path().sweep(cadkernel::support::centred_square(s));
   const Solid l_shape = *path().sweep(ell);
   const Solid loft = twisted_loft();
@@ -90,7 +91,8 @@ TEST(FreeformBlendRefusal, SaysWhatIsMadeThereAndWhatToDo) {
     }
     ASSERT_TRUE(e.has_value());
     const std::vector<std::size_t> one{*e};
-    const auto made = c.fillet ? cadkernel::ops::blend::fillet(c.body, one, 0.5) : cadkernel::ops::blend::chamfer(c.body, one, 0.5);
+    const auto made =
+        c.fillet ? cadkernel::ops::blend::fillet(c.body, one, 0.5) : cadkernel::ops::blend::chamfer(c.body, one, 0.5);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().message(), "cannot blend edge " + std::to_string(*e) + ": " + ONLY + c.why);
   }

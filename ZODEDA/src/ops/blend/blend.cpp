@@ -176,8 +176,9 @@ Error edge_error(std::size_t e, std::string_view reason) {
 Error freeform_face_error(std::size_t e, const Blend& blend, bool convex, bool swept) {
   std::string_view why = "this edge is straight or circular, not one swept along a path";
   if (!blend.is_fillet())
-    why = "a chamfer is not made there: draw the bevel into the profile before it is swept or lofted, or fillet the "
-          "edge if it is such a one";
+    why =
+        "a chamfer is not made there: draw the bevel into the profile before it is swept or lofted, or fillet the "
+        "edge if it is such a one";
   else if (!convex)
     why = "this edge is concave: draw the round into the profile before it is swept or lofted";
   else if (swept)

@@ -246,8 +246,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const Vec3 n0 = f0.normal_at(p0);
   const Vec3 n1 = f1.normal_at(p0);
   const Vec3 into0 = n0.cross(fwd[0] ? t0 : -t0);
-  if (!(into0.dot(n1) < 0.0))
-    return std::unexpected(freeform_face_error(e, Blend::Fillet{r}, false, true));
+  if (!(into0.dot(n1) < 0.0)) return std::unexpected(freeform_face_error(e, Blend::Fillet{r}, false, true));
   // Square to the cap at the start, which the edge's tangent meets only to within its fit.
   const Vec3 cap0 = s.faces[start.cap].surface.as<Surface::Plane>()->f.z.unit();
   const Vec3 z0 = cap0.dot(t0) < 0.0 ? -cap0 : cap0;

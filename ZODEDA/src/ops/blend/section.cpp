@@ -56,15 +56,18 @@ Result<Section> trace(const topo::Face& face, const Frame& f, Vec3 d, const Trac
   const Vec3 normal = face.normal_at(f.o);
   const Surface plane = Surface::Plane{f};
   if (face.surface.same_as(plane))
-    return std::unexpected(edge_error(e, "a face beside it stands square to the edge where it starts, so it has no "
-                                         "section across the edge there"));
+    return std::unexpected(edge_error(e,
+                                      "a face beside it stands square to the edge where it starts, so it has no "
+                                      "section across the edge there"));
   auto answer = geom::intersect::analytic_ssi(face.surface, plane);
   if (!answer.answered()) answer = geom::intersect::analytic_ssi(plane, face.surface);
   if (!answer.answered()) {
-    if (face.surface.as<Surface::Nurbs>()) return std::unexpected(freeform_face_error(e, of.blend, of.convex, of.swept));
-    return std::unexpected(edge_error(e, "a face beside it cuts across the edge in a curve other than a line or "
-                                         "circle, and only edges whose faces cut across them in lines and circles "
-                                         "are blended"));
+    if (face.surface.as<Surface::Nurbs>())
+      return std::unexpected(freeform_face_error(e, of.blend, of.convex, of.swept));
+    return std::unexpected(edge_error(e,
+                                      "a face beside it cuts across the edge in a curve other than a line or "
+                                      "circle, and only edges whose faces cut across them in lines and circles "
+                                      "are blended"));
   }
   const auto& curves = *answer.curves;
   if (curves.empty()) return std::unexpected(edge_error(e, "empty section"));
