@@ -262,8 +262,8 @@ TEST(Blends, EdgeBesideAFreeformFaceIsNamed) {
   const auto loft = cadkernel::ops::freeform::loft(std::vector<Profile>{base, top});
   ASSERT_TRUE(loft.has_value()) << loft.error().display();
   static constexpr std::string_view ONLY =
-      "a face beside it is a freeform surface, and this blend is made there only as a fillet of a convex edge swept "
-      "along its path, ending square on plane faces at both ends; ";
+      "a face beside it is a freeform surface, and blends are made there only along a convex edge swept along its "
+      "path, ending square on plane faces at both ends; ";
   struct Case {
     Vec3 near;
     feature::BlendKind kind;
@@ -272,14 +272,14 @@ TEST(Blends, EdgeBesideAFreeformFaceIsNamed) {
   const Case cases[] = {
       {{8, -8, 10},
        feature::BlendKind::Chamfer,
-       "can't be bevelled: a face beside it is a freeform surface, and this blend is made there only as a fillet of a "
-       "convex edge swept along its path, ending square on plane faces at both ends; a chamfer is not made there: "
-       "draw the bevel into the profile before it is swept or lofted, or fillet the edge if it is such a one"},
+       "can't be bevelled: a face beside it is a freeform surface, and blends are made there only along a convex "
+       "edge swept along its path, ending square on plane faces at both ends; this edge does not end on a plane face "
+       "square to it at both ends"},
       {{0, -10, 0},
        feature::BlendKind::Fillet,
-       "can't be rounded: a face beside it is a freeform surface, and this blend is made there only as a fillet of a "
-       "convex edge swept along its path, ending square on plane faces at both ends; this edge is straight or "
-       "circular, not one swept along a path"},
+       "can't be rounded: a face beside it is a freeform surface, and blends are made there only along a convex edge "
+       "swept along its path, ending square on plane faces at both ends; this edge is straight or circular, not one "
+       "swept along a path"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

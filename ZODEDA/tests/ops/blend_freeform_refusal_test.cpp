@@ -1,6 +1,5 @@
-// Blends refused beside freeform faces: each says which edge, that only the convex swept edge's fillet is made
-// there, and what this edge is instead, whichever way the blend took (the section across the edge, or the
-// fillet swept along it).
+// Blends refused beside freeform faces: each says which edge, that blends are made there only along convex swept
+// edges ending square on plane faces, and what this edge is instead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,13 +26,14 @@ using cadkernel::support::SplinePath;
 using cadkernel::topo::Solid;
 
 constexpr const char* ONLY =
-    "a face beside it is a freeform surface, and this blend is made there only as a fillet of a convex edge swept "
-    "along its path, ending square on plane faces at both ends; ";
-constexpr const char* CHAMFER =
-    "a chamfer is not made there: draw the bevel into the profile before it is swept or lofted, or fillet the edge "
-    "if it is such a one";
-constexpr const char* CONCAVE = "this edge is concave: draw the round into the profile before it is swept or lofted";
+    "a face beside it is a freeform surface, and blends are made there only along a convex edge swept along its "
+    "path, ending square on plane faces at both ends; ";
+constexpr const char* CONCAVE_ROUND =
+    "this edge is concave: draw the round into the profile before it is swept or lofted";
+constexpr const char* CONCAVE_BEVEL =
+    "this edge is concave: draw the bevel into the profile before it is swept or lofted";
 constexpr const char* ACROSS = "this edge is straight or circular, not one swept along a path";
+constexpr const char* ENDS = "this edge does not end on a plane face square to it at both ends";
 
 const SplinePath& path() {
   static const SplinePath p({{0, 0, 0}, {10, -1.2, 0}, {20, 0.8, 0}, {30, -0.5, 0}, {40, 1.1, 0}});
@@ -72,13 +72,14 @@ TEST(FreeformBlendRefusal, SaysWhatIsMadeThereAndWhatToDo) {
     const char* why;
   };
   const Case cases[] = {
-      {"chamfer of a convex swept edge", square, off_path(0.5, s, s), false, CHAMFER},
-      {"chamfer of a concave swept edge", l_shape, off_path(0.5, 0, 0), false, CHAMFER},
-      {"fillet of a concave swept edge", l_shape, off_path(0.5, 0, 0), true, CONCAVE},
+      {"chamfer of a concave swept edge", l_shape, off_path(0.5, 0, 0), false, CONCAVE_BEVEL},
+      {"fillet of a concave swept edge", l_shape, off_path(0.5, 0, 0), true, CONCAVE_ROUND},
       {"fillet of a straight edge across the path", square, off_path(0, s, 0), true, ACROSS},
-      {"chamfer of a straight edge across the path", square, off_path(0, s, 0), false, CHAMFER},
-      {"chamfer of a twisted loft's leaning edge", loft, {8, -8, 10}, false, CHAMFER},
+      {"chamfer of a straight edge across the path", square, off_path(0, s, 0), false, ACROSS},
+      {"chamfer of a twisted loft's leaning edge", loft, {8, -8, 10}, false, ENDS},
+      {"fillet of a twisted loft's leaning edge", loft, {8, -8, 10}, true, ENDS},
       {"fillet of a twisted loft's bottom edge", loft, {0, -10, 0}, true, ACROSS},
+      {"chamfer of a twisted loft's bottom edge", loft, {0, -10, 0}, false, ACROSS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -128,6 +128,54 @@ TEST(FreeformFillet, SweptSquareEdgesRollTheBall) {
   }
 }
 
+// Chamfers of the same edges: every point of each new face lies on the bevel across its corner in the square
+// plane through it, sy·(dy − y) + sz·(dz − z) = d between the faces (s· the corner's signs), and the body stays
+// valid with one new face per edge.
+TEST(FreeformChamfer, SweptSquareEdgesBevelEvenly) {
+  std::mt19937_64 rng(0xC4A3F);
+  for (int n = 0; n < 3; ++n) {
+    std::vector<Vec3> through;
+    for (int i = 0; i < 5; ++i) through.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
+    const SplinePath p(through);
+    ASSERT_TRUE(p.path.has_value());
+    const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0));
+    const double d = random_uniform(rng, 0.2, 0.9 * s);
+    const auto body = p.sweep(cadkernel::support::centred_square(s));
+    ASSERT_TRUE(body.has_value());
+    const std::vector<Corner> corners = n == 0   ? std::vector<Corner>{{s, -s}, {-s, -s}}
+                                        : n == 1 ? std::vector<Corner>{{s, s}, {-s, -s}}
+                                                 : std::vector<Corner>{{-s, s}};
+    std::vector<std::size_t> edges;
+    for (const Corner c : corners) edges.push_back(edge_at_corner(p, *body, c));
+    const auto out = cadkernel::ops::blend::chamfer(*body, edges, d);
+    ASSERT_TRUE(out.has_value()) << out.error().display();
+    EXPECT_TRUE(cadkernel::topo::validate::check(*out, false).empty());
+    ASSERT_EQ(out->faces.size(), body->faces.size() + corners.size());
+    double worst = 0, outside = 0;
+    for (std::size_t f = body->faces.size(); f < out->faces.size(); ++f) {
+      const auto* nb = out->faces[f].surface.as<Nurbs>();
+      ASSERT_NE(nb, nullptr);
+      const auto dom = nb->s->domain();
+      for (int i = 0; i <= 120; ++i)
+        for (int j = 0; j <= 6; ++j) {
+          const Vec3 x = nb->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / 120.0,
+                                     dom.v.first + (dom.v.second - dom.v.first) * j / 6.0);
+          const Station st = station(p, x);
+          const double y = (x - st.o).dot(st.right);
+          double best = INFINITY, past = INFINITY;
+          for (const Corner c : corners) {
+            const double a = std::copysign(1.0, c.dy) * (c.dy - y), b = std::copysign(1.0, c.dz) * (c.dz - x.z);
+            if (std::abs(a + b - d) < best) best = std::abs(a + b - d), past = std::max({-a, -b, 0.0});
+          }
+          worst = std::max(worst, best);
+          outside = std::max(outside, past);
+        }
+    }
+    EXPECT_LE(worst, 2e-7) << "off the bevel";
+    EXPECT_LE(outside, 2e-7) << "past the faces beside the edge";
+  }
+}
+
 const SplinePath& gentle() {
   static const SplinePath p({{0, 0, 0}, {10, -1.2, 0}, {20, 0.8, 0}, {30, -0.5, 0}, {40, 1.1, 0}});
   return p;
