@@ -145,7 +145,7 @@ Result<End> end_at(const topo::Solid& s, std::span<const std::vector<topo::EdgeU
       ++found[k];
       placed = true;
     }
-    if (!placed) return std::unexpected(edge_error(e, "the fillet's end meets more than one face beyond its faces"));
+    if (!placed) return std::unexpected(edge_error(e, "the blend's end meets more than one face beyond its faces"));
   }
   if (found[0] != 1 || found[1] != 1 || !cap) return std::unexpected(freeform_refusal(e, NOT_SQUARE_CAPS));
   const auto* plane = s.faces[*cap].surface.as<Surface::Plane>();
@@ -244,6 +244,8 @@ std::optional<topo::Edge> on_iso_line(const Surface& surface, const topo::Edge& 
 Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
   const double r = blend.size();
   const bool fillet = blend.is_fillet();
+  const std::string_view what = fillet ? "fillet" : "chamfer";
+  const std::string_view size = fillet ? "radius" : "distance";
   const auto uses = s.edge_faces();
   if (uses[e].size() != 2) return std::unexpected(edge_error(e, "not a manifold edge"));
   const topo::Edge edge = s.edges[e];
@@ -294,13 +296,13 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
   const double a1 = std::atan2(q1.y - cc.y, q1.x - cc.x);
   const auto& path = *nurbs->c;
   const bool whole = std::abs(edge.t0 - path.t0()) <= tol::PARAM && std::abs(edge.t1 - path.t1()) <= tol::PARAM;
-  const auto tool = swept_arc(frame, whole ? path : path.trimmed(edge.t0, edge.t1),
-                              fillet ? profile::Seg2::arc(cc, r, a0, math::unwrap_angle(a1 - a0, 0.0))
-                                     : profile::Seg2::line(q0, q1),
-                              s.faces[finish.cap].surface.as<Surface::Plane>()->f.z.unit());
-  if (!tool) return std::unexpected(edge_error(e, "the fillet could not be swept along the edge: " + tool.error().message()));
+  const auto tool =
+      swept_arc(frame, whole ? path : path.trimmed(edge.t0, edge.t1),
+                fillet ? profile::Seg2::arc(cc, r, a0, math::unwrap_angle(a1 - a0, 0.0)) : profile::Seg2::line(q0, q1),
+                s.faces[finish.cap].surface.as<Surface::Plane>()->f.z.unit());
+  if (!tool) return std::unexpected(edge_error(e, fmt::format("the {} could not be swept along the edge: {}", what, tool.error().message())));
   const auto round = round_of(*tool, frame.o + frame.x * q0.x + frame.y * q0.y, frame.o + frame.x * q1.x + frame.y * q1.y);
-  if (!round) return std::unexpected(edge_error(e, "the fillet swept along the edge has no single round face"));
+  if (!round) return std::unexpected(edge_error(e, fmt::format("the {} swept along the edge has no single face", what)));
   const topo::Face& rf = tool->faces[0];
   // The sheet's face as the body's: its outward normal away from the ball.
   const topo::Edge& probe = tool->edges[round->contacts[0]];
@@ -325,7 +327,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
       if (!(off <= tol::LINEAR) || !held) return std::unexpected(edge_error(e, CHANGING_SECTION));
       gap = std::max(gap, off);
       if (i > 0 && i < STATIONS && index.point_in_face(faces[side], foot) == Loc::Out)
-        return std::unexpected(edge_error(e, "radius does not fit: the fillet runs off a face beside the edge"));
+        return std::unexpected(edge_error(e, fmt::format("{} does not fit: the {} runs off a face beside the edge", size, what)));
       // The arc's middle, between the edge and the ball's centre, is still in the body: no other face reaches
       // into what the fillet takes away.
       if (!fillet || i == 0 || i == STATIONS) continue;
@@ -400,7 +402,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
         cap_edge.v1 = v;
       }
       if (!(cap_edge.t1 - cap_edge.t0 > tol::PARAM) || cap_edge.v0 == cap_edge.v1)
-        return std::unexpected(edge_error(e, "radius does not fit: the fillet takes a whole edge of its cap"));
+        return std::unexpected(edge_error(e, fmt::format("{} does not fit: the {} takes a whole edge of its cap", size, what)));
     }
     // The cap's corner is cut by the round face's end arc, between its two side edges.
     const std::size_t arc = body_edge(round->arcs[j]);
@@ -422,7 +424,8 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
   face.loops = {std::move(ring)};
   const std::uint64_t a = f0.tag;
   const std::uint64_t b = f1.tag;
-  face.tag = topo::naming::salted_tag(fillet ? FILLET_KIND : CHAMFER_KIND, topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
+  face.tag = topo::naming::salted_tag(fillet ? FILLET_KIND : CHAMFER_KIND,
+                                      topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
   s.faces.push_back(std::move(face));
   s.gap = gap;
   return {};
@@ -467,8 +470,9 @@ Result<topo::Solid> freeform_blend(const topo::Solid& solid, std::span<const std
   const auto uses = solid.edge_faces();
   for (const std::size_t e : edges)
     if (!freeform_edge(solid, uses, e, blend))
-      return std::unexpected(edge_error(e, fmt::format("it is not between freeform faces like the other edges; {} it on its own",
-                                                       blend.is_fillet() ? "fillet" : "chamfer")));
+      return std::unexpected(
+          edge_error(e, fmt::format("it is not between freeform faces like the other edges; {} it on its own",
+                                    blend.is_fillet() ? "fillet" : "chamfer")));
   topo::Solid out = solid;
   for (const std::size_t e : edges) BASE_TRY(round_edge(out, e, blend));
   out.compact();
