@@ -7,13 +7,16 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/features.hpp"
+#include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "edited_block.hpp"
 #include "ombric_part/chamfer.hpp"
@@ -242,6 +245,55 @@ TEST(Blends, SmoothEdgeOfAnEarlierRoundIsNamed) {
                                   " can't be made: 2 of its edges are smooth, the faces meet with no corner to round. "
                                   "Pick only sharp edges");
   EXPECT_EQ(r.error->culprits, (std::vector<feature::FaceRef>{side.faces[0], side.faces[1], back.faces[0], back.faces[1]}));
+}
+
+// An edge beside a freeform face (an imported twisted loft's) whose blend is not the fillet made there: named by
+// its faces, with the kernel's reason and what to do, its faces pointed at, and no smaller size offered.
+TEST(Blends, EdgeBesideAFreeformFaceIsNamed) {
+  using cadkernel::math::Frame;
+  using cadkernel::profile::Profile;
+  using cadkernel::profile::Seg2;
+  const auto square = [](double h) {
+    return std::vector<Seg2>{Seg2::line({-h, -h}, {h, -h}), Seg2::line({h, -h}, {h, h}), Seg2::line({h, h}, {-h, h}),
+                             Seg2::line({-h, h}, {-h, -h})};
+  };
+  const auto base = *Profile::new_(Frame{Vec3{0, 0, 0}}, square(10), {});
+  const auto top = *Profile::new_(Frame::new_({0, 0, 20}, {0, 0, 1}, {std::cos(0.3), std::sin(0.3), 0}), square(6), {});
+  const auto loft = cadkernel::ops::freeform::loft(std::vector<Profile>{base, top});
+  ASSERT_TRUE(loft.has_value()) << loft.error().display();
+  static constexpr std::string_view ONLY =
+      "a face beside it is a freeform surface, and blends are made there only along a convex edge swept along its "
+      "path, ending square on plane faces at both ends; ";
+  struct Case {
+    Vec3 near;
+    feature::BlendKind kind;
+    std::string_view says;
+  };
+  const Case cases[] = {
+      {{8, -8, 10},
+       feature::BlendKind::Chamfer,
+       "can't be bevelled: a face beside it is a freeform surface, and blends are made there only along a convex "
+       "edge swept along its path, ending square on plane faces at both ends; this edge does not end on a plane face "
+       "square to it at both ends"},
+      {{0, -10, 0},
+       feature::BlendKind::Fillet,
+       "can't be rounded: a face beside it is a freeform surface, and blends are made there only along a convex edge "
+       "swept along its path, ending square on plane faces at both ends; this edge is straight or circular, not one "
+       "swept along a path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    EditedBlock b({*loft});
+    const auto edge = b.edge_near(c.near);
+    const auto r = b.add(blend_of(c.kind, {edge}, 1));
+    ASSERT_TRUE(r.error);
+    const std::string named = label::between(b.part.face_label(edge.faces[0]), b.part.face_label(edge.faces[1]));
+    EXPECT_EQ(r.error->message, b.part.feature_label(b.last) + " can't be made: " + named + " " + std::string(c.says));
+    EXPECT_EQ(r.error->culprits, (std::vector<feature::FaceRef>{edge.faces[0], edge.faces[1]}));
+    EXPECT_FALSE(r.error->largest);
+    ASSERT_TRUE(r.error->detail);
+    EXPECT_NE(r.error->detail->find(ONLY), std::string::npos) << *r.error->detail;
+  }
 }
 
 TEST(Blends, EdgesOnSeveralBodiesOneCallPerBodyInPlace) {

@@ -97,6 +97,11 @@ std::expected<Eval, std::string> Part::blend(std::uint64_t feature, std::span<co
     return std::unexpected(fmt::format("an edge's faces meet smoothly, there is no corner to {}; pick sharp edges\n{}",
                                        chamfer ? "bevel" : "round", done.error()));
   }
+  // Nor does an edge beside a freeform face whose blend is not the fillet made there: the rebuild names it too.
+  if (!done && done.error().find(cadkernel::ops::blend::FREEFORM_FACE) != std::string::npos) {
+    return std::unexpected(
+        fmt::format("an edge beside a freeform face can't be {}\n{}", chamfer ? "bevelled" : "rounded", done.error()));
+  }
   if (!done && is_internal(done.error())) {
     return std::unexpected(fmt::format("the {} ({}) is too big for the faces beside these edges; try a smaller size\n{}",
                                        name, base::display(size), done.error()));

@@ -631,6 +631,36 @@ FeatureError Part::plain_failure(std::size_t index, const feature::Feature& feat
       culprits.clear();
       for (const auto* ref : smooth) culprits.insert(culprits.end(), ref->faces.begin(), ref->faces.end());
     }
+  } else if (blend != nullptr && e.detail && contains(*e.detail, cadkernel::ops::blend::FREEFORM_FACE)) {
+    // The kernel's "cannot blend edge N: <why>", said of the pick that resolves to edge N.
+    static constexpr std::string_view LEAD = "cannot blend edge ";
+    const std::string_view text = *e.detail;
+    const std::size_t lead = text.find(LEAD);
+    const std::size_t at = lead == std::string_view::npos ? text.size() : lead + LEAD.size();
+    std::size_t edge = 0;
+    const auto [end, ec] = std::from_chars(text.data() + at, text.data() + text.size(), edge);
+    const std::size_t from = static_cast<std::size_t>(end - text.data());
+    if (lead != std::string_view::npos && ec == std::errc() && text.substr(from, 2) == ": ") {
+      std::string_view why = text.substr(from + 2);
+      why = why.substr(0, why.find('\n'));
+      std::span<const cadkernel::topo::Solid> before;
+      if (index > 0 && results.at(index - 1).bodies) before = *results.at(index - 1).bodies;
+      const feature::EdgeRef* named = nullptr;
+      for (const auto& ref : blend->edges) {
+        const auto found = refs::resolve_edge(before, ref);
+        if (found && found->index == edge) {
+          named = &ref;
+          break;
+        }
+      }
+      const bool fillet = blend->kind == feature::BlendKind::Fillet;
+      e.message = fmt::format(
+          "{} can't be made: {} can't be {}: {}", subject(shown),
+          named ? label::between(face_label(named->faces[0]), face_label(named->faces[1])) : std::string("an edge"),
+          fillet ? "rounded" : "bevelled", why);
+      culprits.clear();
+      if (named) culprits.assign(named->faces.begin(), named->faces.end());
+    }
   } else if (blend != nullptr && contains(e.message, "too big")) {
     std::span<const cadkernel::topo::Solid> before;
     if (index > 0 && results.at(index - 1).bodies) before = *results.at(index - 1).bodies;

@@ -62,6 +62,39 @@ std::size_t edge_at_corner(const SplinePath& p, const Solid& body, Corner c) {
   return e.value_or(0);
 }
 
+// Points spread over each face the blend added to the body (those past its faces).
+std::vector<Vec3> new_face_points(const Solid& body, const Solid& out) {
+  std::vector<Vec3> points;
+  for (std::size_t f = body.faces.size(); f < out.faces.size(); ++f) {
+    const auto* nb = out.faces[f].surface.as<Nurbs>();
+    if (!nb) {
+      ADD_FAILURE() << "new face " << f << " is not freeform";
+      continue;
+    }
+    const auto dom = nb->s->domain();
+    for (int i = 0; i <= 120; ++i)
+      for (int j = 0; j <= 6; ++j)
+        points.push_back(nb->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / 120.0,
+                                     dom.v.first + (dom.v.second - dom.v.first) * j / 6.0));
+  }
+  return points;
+}
+
+// A path of the survey's kind: through (0, 0) and four points 10 apart at random offsets within ±3.
+SplinePath seeded_path(std::mt19937_64& rng) {
+  std::vector<Vec3> through;
+  for (int i = 0; i < 5; ++i) through.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
+  return SplinePath(through);
+}
+
+// The n-th corner set of the square of half side s: two corners on one face, then the two across from each
+// other, then one.
+std::vector<Corner> corner_set(int n, double s) {
+  return n == 0   ? std::vector<Corner>{{s, -s}, {-s, -s}}
+         : n == 1 ? std::vector<Corner>{{s, s}, {-s, -s}}
+                  : std::vector<Corner>{{-s, s}};
+}
+
 // Checks the filleted body against the pipes of the rounded corners: every new face lies within `near` of one
 // pipe, and along every edge between a new face and an old one their normals agree.
 void expect_rolled(const SplinePath& p, const Solid& body, const Solid& out, std::vector<Corner> corners, double r,
@@ -69,21 +102,14 @@ void expect_rolled(const SplinePath& p, const Solid& body, const Solid& out, std
   EXPECT_TRUE(cadkernel::topo::validate::check(out, false).empty());
   EXPECT_EQ(out.faces.size(), body.faces.size() + corners.size());
   double worst = 0;
-  for (std::size_t f = body.faces.size(); f < out.faces.size(); ++f) {
-    const auto* nb = out.faces[f].surface.as<Nurbs>();
-    ASSERT_NE(nb, nullptr);
-    const auto dom = nb->s->domain();
-    for (int i = 0; i <= 120; ++i)
-      for (int j = 0; j <= 6; ++j) {
-        const Vec3 x = nb->s->eval(dom.u.first + (dom.u.second - dom.u.first) * i / 120.0,
-                                   dom.v.first + (dom.v.second - dom.v.first) * j / 6.0);
-        const Station st = station(p, x);
-        const double y = (x - st.o).dot(st.right);
-        double best = INFINITY;
-        for (const Corner c : corners)
-          best = std::min(best, std::abs(std::hypot(y - (c.dy - std::copysign(r, c.dy)), x.z - (c.dz - std::copysign(r, c.dz))) - r));
-        worst = std::max(worst, best);
-      }
+  for (const Vec3 x : new_face_points(body, out)) {
+    const Station st = station(p, x);
+    const double y = (x - st.o).dot(st.right);
+    double best = INFINITY;
+    for (const Corner c : corners)
+      best = std::min(
+          best, std::abs(std::hypot(y - (c.dy - std::copysign(r, c.dy)), x.z - (c.dz - std::copysign(r, c.dz))) - r));
+    worst = std::max(worst, best);
   }
   EXPECT_LE(worst, near) << "off the rolling ball's pipe";
   const auto uses = out.edge_faces();
@@ -102,30 +128,71 @@ void expect_rolled(const SplinePath& p, const Solid& body, const Solid& out, std
   EXPECT_LE(turn, 1e-6) << "the round face does not meet the faces tangentially";
 }
 
-// Seeded paths of the survey's kind (through (0, 0) and four points 10 apart at random offsets within ±3), sizes
-// and corner sets: each filleted body lies on the pipes the path gives.
+// Seeded paths, sizes and corner sets: each filleted body lies on the pipes the path gives.
 TEST(FreeformFillet, SweptSquareEdgesRollTheBall) {
   std::mt19937_64 rng(0xF11E7);
   for (int n = 0; n < 3; ++n) {
-    std::vector<Vec3> through;
-    for (int i = 0; i < 5; ++i) through.push_back({10.0 * i, i == 0 ? 0.0 : random_uniform(rng, -3, 3), 0});
-    const SplinePath p(through);
+    const SplinePath p = seeded_path(rng);
     ASSERT_TRUE(p.path.has_value());
     const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0));
     // The last one wider than half the face: the ball stands out through the opposite faces, the fillet not.
     const double r = n < 2 ? random_uniform(rng, 0.3, 0.9 * s) : 1.6 * s;
     const auto body = p.sweep(cadkernel::support::centred_square(s));
     ASSERT_TRUE(body.has_value());
-    // Two corners on one face, then the two across from each other, then one.
-    const std::vector<Corner> corners = n == 0   ? std::vector<Corner>{{s, -s}, {-s, -s}}
-                                        : n == 1 ? std::vector<Corner>{{s, s}, {-s, -s}}
-                                                 : std::vector<Corner>{{-s, s}};
+    const std::vector<Corner> corners = corner_set(n, s);
     std::vector<std::size_t> edges;
     for (const Corner c : corners) edges.push_back(edge_at_corner(p, *body, c));
     const auto out = cadkernel::ops::blend::fillet(*body, edges, r);
     ASSERT_TRUE(out.has_value()) << out.error().display();
     expect_rolled(p, *body, *out, corners, r, 2e-7);
   }
+}
+
+// Chamfers of the same edges: every point of each new face lies on the bevel across its corner in the square
+// plane through it, sy·(dy − y) + sz·(dz − z) = d between the faces (s· the corner's signs), and the body stays
+// valid with one new face per edge.
+TEST(FreeformChamfer, SweptSquareEdgesBevelEvenly) {
+  std::mt19937_64 rng(0xC4A3F);
+  for (int n = 0; n < 3; ++n) {
+    const SplinePath p = seeded_path(rng);
+    ASSERT_TRUE(p.path.has_value());
+    const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0));
+    const double d = random_uniform(rng, 0.2, 0.9 * s);
+    const auto body = p.sweep(cadkernel::support::centred_square(s));
+    ASSERT_TRUE(body.has_value());
+    const std::vector<Corner> corners = corner_set(n, s);
+    std::vector<std::size_t> edges;
+    for (const Corner c : corners) edges.push_back(edge_at_corner(p, *body, c));
+    const auto out = cadkernel::ops::blend::chamfer(*body, edges, d);
+    ASSERT_TRUE(out.has_value()) << out.error().display();
+    EXPECT_TRUE(cadkernel::topo::validate::check(*out, false).empty());
+    ASSERT_EQ(out->faces.size(), body->faces.size() + corners.size());
+    double worst = 0, outside = 0;
+    for (const Vec3 x : new_face_points(*body, *out)) {
+      const Station st = station(p, x);
+      const double y = (x - st.o).dot(st.right);
+      double best = INFINITY, past = INFINITY;
+      for (const Corner c : corners) {
+        const double a = std::copysign(1.0, c.dy) * (c.dy - y), b = std::copysign(1.0, c.dz) * (c.dz - x.z);
+        if (std::abs(a + b - d) < best) best = std::abs(a + b - d), past = std::max({-a, -b, 0.0});
+      }
+      worst = std::max(worst, best);
+      outside = std::max(outside, past);
+    }
+    EXPECT_LE(worst, 2e-7) << "off the bevel";
+    EXPECT_LE(outside, 2e-7) << "past the faces beside the edge";
+  }
+  // Two bevels crossing on the face they share are refused in the chamfer's words.
+  std::mt19937_64 again(0xC4A3F);
+  const SplinePath p = seeded_path(again);
+  const auto body = p.sweep(cadkernel::support::centred_square(2));
+  ASSERT_TRUE(body.has_value());
+  const std::vector<std::size_t> edges{edge_at_corner(p, *body, {2, -2}), edge_at_corner(p, *body, {-2, -2})};
+  const auto out = cadkernel::ops::blend::chamfer(*body, edges, 2.4);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_NE(out.error().message().find("distance does not fit: the chamfer runs off a face beside the edge"),
+            std::string::npos)
+      << out.error().message();
 }
 
 const SplinePath& gentle() {
@@ -149,7 +216,7 @@ TEST(FreeformFillet, RefusesWhatItCannotRoll) {
                               Seg2::line({0, 0}, {0, s}),   Seg2::line({0, s}, {-s, s}), Seg2::line({-s, s}, {-s, -s})};
   const auto square = cadkernel::support::centred_square(s);
   const std::vector<Refusal> cases{
-      {"concave edge", ell, {{0, 0}}, 0.5, "fillets of concave edges between freeform faces are not supported"},
+      {"concave edge", ell, {{0, 0}}, 0.5, "this edge is concave: draw the round into the profile"},
       {"ball wider than the face", square, {{s, s}}, 2.5 * s, "radius does not fit"},
       {"two rounds crossing on one face", square, {{s, -s}, {-s, -s}}, 1.2 * s, "radius does not fit: the fillet runs off"},
   };

@@ -163,6 +163,11 @@ Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::s
 
 // Why an edge whose faces meet smoothly is refused.
 inline constexpr std::string_view SMOOTH_EDGE = "its faces meet smoothly, there is no corner to round";
+// Why an edge beside a freeform face is refused where its blend is not one built there; the refusal goes on
+// after it with "; " and why this edge is not such a one, with what the designer can do.
+inline constexpr std::string_view FREEFORM_FACE =
+    "a face beside it is a freeform surface, and blends are made there only along a convex edge swept along its "
+    "path, ending square on plane faces at both ends";
 // Whether the two faces of edge e (an index of the solid) meet smoothly for this blend: at its ends and middle
 // their outward normals turn so little that the blend would leave the sharp edge by no more than the linear
 // tolerance (a tangent edge, as where a round meets its face, or a seam). False for an edge not shared by two

@@ -173,6 +173,20 @@ Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
 
+Error freeform_face_error(std::size_t e, const Blend& blend, bool convex, bool swept) {
+  std::string why = "this edge is straight or circular, not one swept along a path";
+  if (!convex)
+    why = fmt::format("this edge is concave: draw the {} into the profile before it is swept or lofted",
+                      blend.is_fillet() ? "round" : "bevel");
+  else if (swept)
+    why = "this edge is not such a one";
+  return freeform_refusal(e, why);
+}
+
+Error freeform_refusal(std::size_t e, std::string_view why) {
+  return edge_error(e, fmt::format("{}; {}", FREEFORM_FACE, why));
+}
+
 Error folded_pivot_error(std::size_t e, Vec3 at) {
   return Error::failed(fmt::format(
       "cannot fillet edge {}: where the chain runs on over the convex edge at ({}, {}, {}) a face of that edge leans "
@@ -848,7 +862,7 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
   if (std::isfinite(blend.size()) && blend.size() > tol::LINEAR) {
     if (const auto smooth = smooth_edges(solid, edges, blend); !smooth.empty())
       return std::unexpected(edge_error(smooth.front(), SMOOTH_EDGE));
-    if (freeform_edges(solid, edges, blend)) return freeform_fillet(solid, edges, blend.size());
+    if (freeform_edges(solid, edges, blend)) return freeform_blend(solid, edges, blend);
     // Where the chain turns round an edge of the same call, that edge is blended first and the chain's blend
     // goes round it.
     const auto rounded = rounded_turns(solid, edges, blend.size());

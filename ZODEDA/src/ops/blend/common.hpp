@@ -248,6 +248,11 @@ inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - 
 
 // InvalidInput "cannot blend edge {e}: {reason}".
 Error edge_error(std::size_t e, std::string_view reason);
+// The refusal of edge e beside a freeform face: FREEFORM_FACE and why this edge's blend is not one made there
+// (a concave edge, a straight or circular one).
+Error freeform_face_error(std::size_t e, const Blend& blend, bool convex, bool swept);
+// InvalidInput "cannot blend edge {e}: {FREEFORM_FACE}; {why}".
+Error freeform_refusal(std::size_t e, std::string_view why);
 // Where the chain runs on over a convex edge at `at` and the ball pivots there in a way no piece is built for: its
 // path folds over itself, or the edge is not a straight one between planes. Either way the fillets cut flush with
 // that edge's faces would leave out what the ball fills past them.

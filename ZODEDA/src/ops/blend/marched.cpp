@@ -2,7 +2,8 @@
 // both faces, in the plane square to the edge) is swept along the edge on rotation-minimising frames; where that
 // sweep keeps its contact lines on both faces and tangent to them, its round face is the fillet. The round face
 // takes the edge's place: the faces end at the contact lines, and each end's cap, a plane square to the edge, has
-// its corner cut off by the round face's end arc.
+// its corner cut off by the round face's end arc. A chamfer sweeps the bevel between the points at its distance
+// along the faces' sections in the same way.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -49,11 +50,32 @@ constexpr int STATIONS = 32;
 constexpr double ON_ISO_LINE = 0.1 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
 constexpr double TANGENT_ANGLE = 1e-5;
-constexpr std::string_view NOT_SQUARE_CAPS =
-    "a fillet between freeform faces must end on a plane face square to the edge at both ends";
+constexpr std::string_view NOT_SQUARE_CAPS = "this edge does not end on a plane face square to it at both ends";
 constexpr std::string_view CHANGING_SECTION =
-    "the faces beside the edge change their section along it; only fillets of one section along the edge "
+    "the faces beside the edge change their section along it; only blends of one section along the edge "
     "are built between freeform faces";
+
+// Steps of the march along a face's section for a chamfer's foot.
+constexpr int FOOT_STEPS = 64;
+
+// The point of face f at arc length d from p along its section by the plane through p square to z, heading
+// into the face (`into`): marched in even steps, each held to the face and the plane.
+Vec3 foot_along(const topo::Face& f, Vec3 p, Vec3 z, Vec3 into, double d) {
+  const double h = d / FOOT_STEPS;
+  Vec3 x = p;
+  Vec3 dir = into.unit();
+  for (int i = 0; i < FOOT_STEPS; ++i) {
+    Vec3 next = x + dir * h;
+    for (int k = 0; k < 3; ++k) {
+      next = f.surface.project(next);
+      next = next - z * (next - p).dot(z);
+    }
+    const Vec3 along = f.normal_at(next).cross(z);
+    dir = along.dot(dir) < 0.0 ? -along.unit() : along.unit();
+    x = next;
+  }
+  return x;
+}
 
 // x with n1·x = d1, n2·x = d2 and n3·x = d3; none when the normals are dependent.
 std::optional<Vec3> solve3(Vec3 n1, double d1, Vec3 n2, double d2, Vec3 n3, double d3) {
@@ -117,18 +139,18 @@ Result<End> end_at(const topo::Solid& s, std::span<const std::vector<topo::EdgeU
     for (int k = 0; k < 2 && !placed; ++k) {
       const auto beyond = other_face(uses[i], faces[k]);
       if (!beyond || *beyond == faces[1 - k]) continue;
-      if (cap && *cap != *beyond) return std::unexpected(edge_error(e, NOT_SQUARE_CAPS));
+      if (cap && *cap != *beyond) return std::unexpected(freeform_refusal(e, NOT_SQUARE_CAPS));
       cap = *beyond;
       out.sides[k] = i;
       ++found[k];
       placed = true;
     }
-    if (!placed) return std::unexpected(edge_error(e, "the fillet's end meets more than one face beyond its faces"));
+    if (!placed) return std::unexpected(edge_error(e, "the blend's end meets more than one face beyond its faces"));
   }
-  if (found[0] != 1 || found[1] != 1 || !cap) return std::unexpected(edge_error(e, NOT_SQUARE_CAPS));
+  if (found[0] != 1 || found[1] != 1 || !cap) return std::unexpected(freeform_refusal(e, NOT_SQUARE_CAPS));
   const auto* plane = s.faces[*cap].surface.as<Surface::Plane>();
   if (!plane || !(std::abs(plane->f.z.unit().dot(tangent)) >= 1.0 - SQUARE_CAP))
-    return std::unexpected(edge_error(e, NOT_SQUARE_CAPS));
+    return std::unexpected(freeform_refusal(e, NOT_SQUARE_CAPS));
   out.cap = *cap;
   return out;
 }
@@ -219,12 +241,16 @@ std::optional<topo::Edge> on_iso_line(const Surface& surface, const topo::Edge& 
 
 // Rounds edge e of s in place: new vertices, edges and the round face are added, the edge and its two vertices
 // are left unused.
-Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
+Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
+  const double r = blend.size();
+  const bool fillet = blend.is_fillet();
+  const std::string_view what = fillet ? "fillet" : "chamfer";
+  const std::string_view size = fillet ? "radius" : "distance";
   const auto uses = s.edge_faces();
   if (uses[e].size() != 2) return std::unexpected(edge_error(e, "not a manifold edge"));
   const topo::Edge edge = s.edges[e];
   const auto* nurbs = edge.curve.as<Curve::Nurbs>();
-  if (!nurbs) return std::unexpected(edge_error(e, "only freeform edges are rounded between freeform faces"));
+  if (!nurbs) return std::unexpected(freeform_face_error(e, blend, true, false));
   const std::array<std::size_t, 2> faces{uses[e][0].face, uses[e][1].face};
   const std::array<bool, 2> fwd{uses[e][0].fwd, uses[e][1].fwd};
   const topo::Face& f0 = s.faces[faces[0]];
@@ -240,19 +266,25 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const Vec3 t0 = dt0.unit();
   BASE_ASSIGN_OR_RETURN(const End start, end_at(s, uses, e, edge.v0, faces, t0));
   BASE_ASSIGN_OR_RETURN(const End finish, end_at(s, uses, e, edge.v1, faces, dt1.unit()));
-  if (start.cap == finish.cap) return std::unexpected(edge_error(e, NOT_SQUARE_CAPS));
+  if (start.cap == finish.cap) return std::unexpected(freeform_refusal(e, NOT_SQUARE_CAPS));
 
   // Into the first face, square to the edge: a convex edge's second face turns away from it.
   const Vec3 n0 = f0.normal_at(p0);
   const Vec3 n1 = f1.normal_at(p0);
   const Vec3 into0 = n0.cross(fwd[0] ? t0 : -t0);
-  if (!(into0.dot(n1) < 0.0))
-    return std::unexpected(edge_error(e, "fillets of concave edges between freeform faces are not supported"));
+  if (!(into0.dot(n1) < 0.0)) return std::unexpected(freeform_face_error(e, blend, false, true));
   // Square to the cap at the start, which the edge's tangent meets only to within its fit.
   const Vec3 cap0 = s.faces[start.cap].surface.as<Surface::Plane>()->f.z.unit();
   const Vec3 z0 = cap0.dot(t0) < 0.0 ? -cap0 : cap0;
-  const auto ball = ball_at(f0, f1, p0, z0, r);
-  if (!ball) return std::unexpected(edge_error(e, "radius does not fit"));
+  // A chamfer's feet lie at its distance along the faces' sections from the edge; the "ball" is then unused.
+  std::optional<Ball> ball;
+  if (fillet) {
+    ball = ball_at(f0, f1, p0, z0, r);
+    if (!ball) return std::unexpected(edge_error(e, "radius does not fit"));
+  } else {
+    const Vec3 into1 = n1.cross(fwd[1] ? t0 : -t0);
+    ball = Ball{p0, foot_along(f0, p0, z0, into0, r), foot_along(f1, p0, z0, into1, r)};
+  }
 
   // The section: the arc from the first face to the second, in the plane (the feet, found on faces that may meet
   // the cap a little off square, are taken into it: the contact lines are held to the faces below).
@@ -264,19 +296,22 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   const double a1 = std::atan2(q1.y - cc.y, q1.x - cc.x);
   const auto& path = *nurbs->c;
   const bool whole = std::abs(edge.t0 - path.t0()) <= tol::PARAM && std::abs(edge.t1 - path.t1()) <= tol::PARAM;
-  const auto tool = swept_arc(frame, whole ? path : path.trimmed(edge.t0, edge.t1),
-                              profile::Seg2::arc(cc, r, a0, math::unwrap_angle(a1 - a0, 0.0)),
-                              s.faces[finish.cap].surface.as<Surface::Plane>()->f.z.unit());
-  if (!tool) return std::unexpected(edge_error(e, "the fillet could not be swept along the edge: " + tool.error().message()));
+  const auto tool =
+      swept_arc(frame, whole ? path : path.trimmed(edge.t0, edge.t1),
+                fillet ? profile::Seg2::arc(cc, r, a0, math::unwrap_angle(a1 - a0, 0.0)) : profile::Seg2::line(q0, q1),
+                s.faces[finish.cap].surface.as<Surface::Plane>()->f.z.unit());
+  if (!tool) return std::unexpected(edge_error(e, fmt::format("the {} could not be swept along the edge: {}", what, tool.error().message())));
   const auto round = round_of(*tool, frame.o + frame.x * q0.x + frame.y * q0.y, frame.o + frame.x * q1.x + frame.y * q1.y);
-  if (!round) return std::unexpected(edge_error(e, "the fillet swept along the edge has no single round face"));
+  if (!round) return std::unexpected(edge_error(e, fmt::format("the {} swept along the edge has no single face", what)));
   const topo::Face& rf = tool->faces[0];
   // The sheet's face as the body's: its outward normal away from the ball.
   const topo::Edge& probe = tool->edges[round->contacts[0]];
   const Vec3 mid = probe.curve.eval(0.5 * (probe.t0 + probe.t1));
   const bool kept = rf.normal_at(mid).dot(f0.normal_at(mid)) > 0.0;
 
-  // The contact lines stay on their faces, inside them and tangent to the round face.
+  // The contact lines stay on their faces, inside them and tangent to the round face (a chamfer's at its distance
+  // from the edge).
+  const double reach = ball->q0.distance(p0);
   const auto index = query::SolidIndex::new_(s);
   double gap = std::max(s.gap, tool->gap);
   for (int side = 0; side < 2; ++side) {
@@ -287,14 +322,15 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
       const Vec3 foot = face.surface.project(x);
       const double off = foot.distance(x);
       const Vec3 n = face.normal_at(foot);
-      if (!(off <= tol::LINEAR) || !(angle_between(n, rf.normal_at(x) * (kept ? 1.0 : -1.0)) <= TANGENT_ANGLE))
-        return std::unexpected(edge_error(e, CHANGING_SECTION));
+      const bool held = fillet ? angle_between(n, rf.normal_at(x) * (kept ? 1.0 : -1.0)) <= TANGENT_ANGLE
+                               : std::abs(edge.dist(foot) - (side == 0 ? reach : ball->q1.distance(p0))) <= tol::LINEAR;
+      if (!(off <= tol::LINEAR) || !held) return std::unexpected(edge_error(e, CHANGING_SECTION));
       gap = std::max(gap, off);
       if (i > 0 && i < STATIONS && index.point_in_face(faces[side], foot) == Loc::Out)
-        return std::unexpected(edge_error(e, "radius does not fit: the fillet runs off a face beside the edge"));
+        return std::unexpected(edge_error(e, fmt::format("{} does not fit: the {} runs off a face beside the edge", size, what)));
       // The arc's middle, between the edge and the ball's centre, is still in the body: no other face reaches
       // into what the fillet takes away.
-      if (i == 0 || i == STATIONS) continue;
+      if (!fillet || i == 0 || i == STATIONS) continue;
       const Vec3 centre = foot - n * r;
       const Vec3 corner = edge.curve.eval(edge.curve.param_in(centre, edge.t0, edge.t1));
       const Vec3 towards = corner - centre;
@@ -366,7 +402,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
         cap_edge.v1 = v;
       }
       if (!(cap_edge.t1 - cap_edge.t0 > tol::PARAM) || cap_edge.v0 == cap_edge.v1)
-        return std::unexpected(edge_error(e, "radius does not fit: the fillet takes a whole edge of its cap"));
+        return std::unexpected(edge_error(e, fmt::format("{} does not fit: the {} takes a whole edge of its cap", size, what)));
     }
     // The cap's corner is cut by the round face's end arc, between its two side edges.
     const std::size_t arc = body_edge(round->arcs[j]);
@@ -380,7 +416,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
         loop.insert(loop.begin() + static_cast<std::ptrdiff_t>(i + 1), cut);
         placed = true;
       }
-    if (!placed) return std::unexpected(edge_error(e, NOT_SQUARE_CAPS));
+    if (!placed) return std::unexpected(freeform_refusal(e, NOT_SQUARE_CAPS));
   }
 
   topo::Face face = rf;
@@ -388,7 +424,8 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, double r) {
   face.loops = {std::move(ring)};
   const std::uint64_t a = f0.tag;
   const std::uint64_t b = f1.tag;
-  face.tag = topo::naming::salted_tag(FILLET_KIND, topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
+  face.tag = topo::naming::salted_tag(fillet ? FILLET_KIND : CHAMFER_KIND,
+                                      topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
   s.faces.push_back(std::move(face));
   s.gap = gap;
   return {};
@@ -411,12 +448,11 @@ bool freeform_edge(const topo::Solid& solid, std::span<const std::vector<topo::E
 }  // namespace
 
 bool freeform_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
-  if (!blend.is_fillet()) return false;
   const auto uses = solid.edge_faces();
   return std::any_of(edges.begin(), edges.end(), [&](std::size_t e) { return freeform_edge(solid, uses, e, blend); });
 }
 
-Result<topo::Solid> freeform_fillet(const topo::Solid& solid, std::span<const std::size_t> edges, double r) {
+Result<topo::Solid> freeform_blend(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
   // Each edge is rounded on its own: no two may share a corner.
   std::vector<std::pair<std::size_t, std::size_t>> corners;  // (vertex, edge)
   corners.reserve(2 * edges.size());
@@ -433,10 +469,12 @@ Result<topo::Solid> freeform_fillet(const topo::Solid& solid, std::span<const st
                                                     corners[i].second)));
   const auto uses = solid.edge_faces();
   for (const std::size_t e : edges)
-    if (!freeform_edge(solid, uses, e, Blend::Fillet{r}))
-      return std::unexpected(edge_error(e, "it is not between freeform faces like the other edges; fillet it on its own"));
+    if (!freeform_edge(solid, uses, e, blend))
+      return std::unexpected(
+          edge_error(e, fmt::format("it is not between freeform faces like the other edges; {} it on its own",
+                                    blend.is_fillet() ? "fillet" : "chamfer")));
   topo::Solid out = solid;
-  for (const std::size_t e : edges) BASE_TRY(round_edge(out, e, r));
+  for (const std::size_t e : edges) BASE_TRY(round_edge(out, e, blend));
   out.compact();
   if (const auto problems = topo::validate::check(out, false); !problems.empty())
     return std::unexpected(

@@ -42,14 +42,33 @@ std::string meridian_debug(const Meridian& m) {
   return fmt::format("Circle {{ c: {}, r: {} }}", c.c.debug(), base::debug(c.r));
 }
 
+// What is known of edge e beside the face whose trace is taken, for the refusal where there is none.
+struct Traced {
+  std::size_t e;
+  const Blend& blend;
+  bool convex;
+  bool swept;  // a freeform edge
+};
+
 // The trace of face f (edge direction d) in the section plane.
-Result<Section> trace(const topo::Face& face, const Frame& f, Vec3 d, std::size_t e) {
+Result<Section> trace(const topo::Face& face, const Frame& f, Vec3 d, const Traced& of) {
+  const std::size_t e = of.e;
   const Vec3 normal = face.normal_at(f.o);
   const Surface plane = Surface::Plane{f};
-  if (face.surface.same_as(plane)) return std::unexpected(edge_error(e, "face section is not analytic"));
+  if (face.surface.same_as(plane))
+    return std::unexpected(edge_error(e,
+                                      "a face beside it stands square to the edge where it starts, so it has no "
+                                      "section across the edge there"));
   auto answer = geom::intersect::analytic_ssi(face.surface, plane);
   if (!answer.answered()) answer = geom::intersect::analytic_ssi(plane, face.surface);
-  if (!answer.answered()) return std::unexpected(edge_error(e, "face section is not analytic"));
+  if (!answer.answered()) {
+    if (face.surface.as<Surface::Nurbs>())
+      return std::unexpected(freeform_face_error(e, of.blend, of.convex, of.swept));
+    return std::unexpected(edge_error(e,
+                                      "a face beside it cuts across the edge in a curve other than a line or "
+                                      "circle, and only edges whose faces cut across them in lines and circles "
+                                      "are blended"));
+  }
   const auto& curves = *answer.curves;
   if (curves.empty()) return std::unexpected(edge_error(e, "empty section"));
   std::size_t best = 0;
@@ -202,8 +221,11 @@ Result<EdgeSection> section(const topo::Solid& solid, std::size_t e, const Blend
   out.frame = Frame::new_(p0, t, t.any_perp());
 
   const Vec3 d0 = uses[e][0].fwd ? t : -t;
-  BASE_ASSIGN_OR_RETURN(out.s0, trace(solid.faces[out.f0], out.frame, d0, e));
-  BASE_ASSIGN_OR_RETURN(out.s1, trace(solid.faces[out.f1], out.frame, -d0, e));
+  // Convex where the second face turns away from the way into the first, as the traces tell below.
+  const Traced of{e, blend, solid.faces[out.f0].normal_at(p0).cross(d0).dot(solid.faces[out.f1].normal_at(p0)) < 0.0,
+                  edge.curve.as<Curve::Nurbs>() != nullptr};
+  BASE_ASSIGN_OR_RETURN(out.s0, trace(solid.faces[out.f0], out.frame, d0, of));
+  BASE_ASSIGN_OR_RETURN(out.s1, trace(solid.faces[out.f1], out.frame, -d0, of));
   out.convex = out.s0.w.dot(out.s1.n) < 0.0;
   const double s = out.convex ? 1.0 : -1.0;
   const double delta = blend.size();
