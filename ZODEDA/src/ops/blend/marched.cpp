@@ -46,6 +46,8 @@ constexpr double CENTRE_SETTLED = 1e-13;
 constexpr double SQUARE_CAP = 1e-9;
 // Stations along each contact line where the sweep is held to its face.
 constexpr int STATIONS = 32;
+// Points a side of the grid over a chamfer's bevel that must lie in the body.
+constexpr int BEVEL_CHECKS = 12;
 // Farthest a face's iso-line may pass from a contact line for the edge to be laid on that iso-line.
 constexpr double ON_ISO_LINE = 0.1 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
@@ -338,6 +340,19 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
         return std::unexpected(edge_error(e, "radius does not fit: the fillet would cut another face"));
     }
   }
+
+  // A chamfer's bevel lies in the body across its whole face: no other face reaches into what it takes away.
+  if (!fillet)
+    if (const auto* sheet = rf.surface.as<Surface::Nurbs>()) {
+      const auto dom = sheet->s->domain();
+      for (int i = 0; i < BEVEL_CHECKS; ++i)
+        for (int j = 0; j < BEVEL_CHECKS; ++j) {
+          const double u = dom.u.first + (dom.u.second - dom.u.first) * (i + 0.5) / BEVEL_CHECKS;
+          const double v = dom.v.first + (dom.v.second - dom.v.first) * (j + 0.5) / BEVEL_CHECKS;
+          if (index.classify(sheet->s->eval(u, v)) == Loc::Out)
+            return std::unexpected(edge_error(e, "distance does not fit: the chamfer would cut another face"));
+        }
+    }
 
   // The round face's vertices and edges join the body.
   std::vector<std::size_t> vertex_of(tool->vertices.size(), SIZE_MAX);
