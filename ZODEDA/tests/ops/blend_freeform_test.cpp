@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <random>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/validate.hpp"
@@ -193,6 +195,39 @@ TEST(FreeformChamfer, SweptSquareEdgesBevelEvenly) {
   EXPECT_NE(out.error().message().find("distance does not fit: the chamfer runs off a face beside the edge"),
             std::string::npos)
       << out.error().message();
+}
+
+// A tunnel swept along the path under the top face, which the bevel of a top edge would cut through or take whole:
+// refused, not left with the tunnel's walls standing in what the blend took away.
+TEST(FreeformChamfer, RefusedWhereTheBevelWouldCutAnotherFace) {
+  std::mt19937_64 rng(0xC4A3F);
+  const SplinePath p = seeded_path(rng);
+  const auto bar = p.sweep(cadkernel::support::centred_square(2));
+  const auto tunnel = p.sweep({Seg2::arc({1.25, 1.25}, 0.15, 0, 2 * std::numbers::pi)});
+  ASSERT_TRUE(bar.has_value() && tunnel.has_value());
+  const auto body = cadkernel::ops::boolean::subtract(*bar, *tunnel);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  // Both top edges, the tunnel under one of their bevels (its centre 0.75 from both faces, the bevel 1.5 along them).
+  const std::vector<std::size_t> edges{edge_at_corner(p, *body, {2, 2}), edge_at_corner(p, *body, {-2, 2})};
+  const auto out = cadkernel::ops::blend::chamfer(*body, edges, 1.5);
+  ASSERT_FALSE(out.has_value());
+  EXPECT_NE(out.error().message().find("the chamfer would cut another face"), std::string::npos) << out.error().message();
+  // Clear of the tunnel the same bevels are made.
+  EXPECT_TRUE(cadkernel::ops::blend::chamfer(*body, edges, 0.4).has_value());
+  // A tunnel wholly in what the bevel takes away.
+  const auto deep = p.sweep({Seg2::arc({1.6, 1.6}, 0.15, 0, 2 * std::numbers::pi)});
+  ASSERT_TRUE(deep.has_value());
+  const auto hollow = cadkernel::ops::boolean::subtract(*bar, *deep);
+  ASSERT_TRUE(hollow.has_value()) << hollow.error().display();
+  const std::vector<std::size_t> over{edge_at_corner(p, *hollow, {2, 2}), edge_at_corner(p, *hollow, {-2, 2})};
+  const auto cut = cadkernel::ops::blend::chamfer(*hollow, over, 1.5);
+  ASSERT_FALSE(cut.has_value());
+  EXPECT_NE(cut.error().message().find("the chamfer would cut another face"), std::string::npos) << cut.error().message();
+  // And a fillet of the same edges.
+  const auto rounded = cadkernel::ops::blend::fillet(*hollow, over, 1.5);
+  ASSERT_FALSE(rounded.has_value());
+  EXPECT_NE(rounded.error().message().find("the fillet would cut another face"), std::string::npos)
+      << rounded.error().message();
 }
 
 const SplinePath& gentle() {

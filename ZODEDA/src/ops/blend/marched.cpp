@@ -46,6 +46,8 @@ constexpr double CENTRE_SETTLED = 1e-13;
 constexpr double SQUARE_CAP = 1e-9;
 // Stations along each contact line where the sweep is held to its face.
 constexpr int STATIONS = 32;
+// Points along each nearby edge held out of the blend's reach.
+constexpr int REACH_CHECKS = 16;
 // Points a side of the grid over a chamfer's bevel that must lie in the body.
 constexpr int BEVEL_CHECKS = 12;
 // Farthest a face's iso-line may pass from a contact line for the edge to be laid on that iso-line.
@@ -338,6 +340,27 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
       const Vec3 towards = corner - centre;
       if (!(towards.length() > tol::LINEAR) || index.classify(centre + towards.unit() * r) != Loc::In)
         return std::unexpected(edge_error(e, "radius does not fit: the fillet would cut another face"));
+    }
+  }
+
+  // No other part of the body comes within the blend's reach of the edge: there it would be left standing in what
+  // the blend takes away (a tunnel under the edge's faces).
+  {
+    const double most = std::max(reach, ball->q1.distance(p0));
+    const math::BBox around = edge.curve.bound(edge.t0, edge.t1);
+    const auto apart = [&](const math::BBox& b) {
+      return b.max.x < around.min.x - most || b.min.x > around.max.x + most || b.max.y < around.min.y - most ||
+             b.min.y > around.max.y + most || b.max.z < around.min.z - most || b.min.z > around.max.z + most;
+    };
+    for (std::size_t k = 0; k < s.edges.size(); ++k) {
+      const bool beside = std::any_of(uses[k].begin(), uses[k].end(),
+                                      [&](const topo::EdgeUse& u) { return u.face == faces[0] || u.face == faces[1]; });
+      if (k == e || beside || uses[k].empty()) continue;
+      const topo::Edge& other = s.edges[k];
+      if (apart(other.curve.bound(other.t0, other.t1))) continue;
+      for (int i = 0; i <= REACH_CHECKS; ++i)
+        if (edge.dist(other.curve.eval(other.t0 + (other.t1 - other.t0) * i / REACH_CHECKS)) < most - tol::LINEAR)
+          return std::unexpected(edge_error(e, fmt::format("{} does not fit: the {} would cut another face", size, what)));
     }
   }
 
