@@ -916,17 +916,74 @@ TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
   }
 }
 
-// Wrong: as ABallRestingOnTheBlocksBottomEdgeUnderTheBoss's first case with only a corner of the boss past the
-// side: the pivots' pieces at both ends start so far back along the edge that its middle lies past one's start, the
-// size check there lets the contact below the side's bottom edge through, and the fillet along the boss's bottom,
-// touching the side below that edge, overfills (13 of 60000 points near it disagree with the rolling ball).
-TEST(FilletSideEdge, DISABLED_ABallRestingUnderABossCornerIsRefused) {
+// As ABallRestingOnTheBlocksBottomEdgeUnderTheBoss's first case with only a corner of the boss past the side: the
+// pivots' pieces at both ends start so far back along the edge that its middle lies past one's start. The ball where
+// that pivot starts touches the side below its bottom edge: refused, as built the fillet along the boss's bottom
+// overfilled there (13 of 60000 points near it disagreed with the rolling ball).
+TEST(FilletSideEdge, ABallRestingUnderABossCornerIsRefused) {
   const TurnedBoss b{41.5, 54.5, 11, 16.8, 19.5, {34, 26.65, 11}, 2.47, 0.418, 3.17};
   const Solid low = b.low(), boss = b.boss();
   const Solid united = *cadkernel::ops::boolean::union_(low, boss);
   const auto made = fillet(united, meeting_edges(united, low, boss), b.r);
   ASSERT_FALSE(made.has_value()) << b.name();
   EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos);
+}
+
+// Bosses like that one standing partly or wholly past the side, their bottom a little above the block's, turned by
+// any amount, the fillet reaching below the side's bottom edge or not: the whole chain filleted is refused with one
+// of the sentences for a ball that cannot roll there, or built valid, and about the boss's bottom edge on the side it
+// fills exactly what no clear ball reaches (points within a hair of either body's boundary left out). Boss corners
+// just past the side put both pivots' starts near one end of that edge, the straight tool between them cut away.
+TEST(FilletSideEdge, RandomBallsUnderABossAgainstTheClearBalls) {
+  std::mt19937_64 rng(0xB0771);
+  using cadkernel::support::random_uniform;
+  int built = 0, too_big = 0;
+  for (int k = 0; k < 40; ++k) {
+    const double below = random_uniform(rng, 1.0, 2.8);
+    const TurnedBoss b{41.5, 54.5, 11, 16.8, 19.5, {random_uniform(rng, 32, 41), 26.65, 11}, below,
+                       random_uniform(rng, 0.2, 1.2), below + random_uniform(rng, -0.8, 1.2)};
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    const auto made = fillet(united, meeting_edges(united, low, boss), b.r);
+    if (!made) {
+      const bool size = made.error().message().find("blend size exceeds the adjacent face") != std::string::npos;
+      too_big += size;
+      EXPECT_TRUE(size || refused_for(made, FOLDS) || refused_for(made, ROLLS_OVER) ||
+                  refused_for(made, "the corner where they turn round a leaning edge is not supported"))
+          << name << ": " << made.error().display();
+      continue;
+    }
+    ++built;
+    cadkernel::support::expect_valid(*made, name);
+    // Where the boss's walls cross the side.
+    const auto corners = b.corners();
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const Vec3 p = corners[i], q = corners[(i + 1) % corners.size()];
+      if ((p.x - b.A) * (q.x - b.A) < 0) ys.push_back(p.y + (q.y - p.y) * ((b.A - p.x) / (q.x - p.x)));
+    }
+    ASSERT_EQ(ys.size(), 2u) << name;
+    const auto given = cadkernel::query::SolidIndex::new_(united);
+    const auto filleted = cadkernel::query::SolidIndex::new_(*made);
+    int wrong = 0, filled = 0;
+    std::mt19937_64 at(static_cast<std::uint64_t>(k));
+    for (int i = 0; i < 3000; ++i) {
+      const Vec3 p{b.A + random_uniform(at, -0.5, 1.5) * b.r,
+                   random_uniform(at, std::min(ys[0], ys[1]), std::max(ys[0], ys[1])),
+                   random_uniform(at, -0.5 * b.r, below + 0.3 * b.r)};
+      if (material_distance(b, p) < 1e-3 * b.r || given.closest_point(p).distance < 1e-3 * b.r ||
+          filleted.closest_point(p).distance < 1e-3 * b.r)
+        continue;
+      const bool want = !clear_ball_reaches(b, p);
+      filled += want;
+      wrong += (filleted.classify(p) == Loc::In) != want;
+    }
+    EXPECT_EQ(wrong, 0) << name << ": " << filled << " filled";
+    EXPECT_GT(filled, 20) << name;
+  }
+  EXPECT_GT(built, 3);
+  EXPECT_GT(too_big, 3);
 }
 
 // A round boss of radius R standing over the block's side x = A, its axis at (A + x R, y), from z = below to C + 8:

@@ -387,18 +387,40 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
                        std::size_t e, std::span<const FlushCut> cuts, std::optional<double> at) {
   const topo::Edge& edge = solid.edges[e];
-  const Frame g = placement(edge, sec.frame, at.value_or(0.5 * (edge.t0 + edge.t1)));
-  const auto place = [&](Vec2 p) { return g.o + g.x * p.x + g.y * p.y; };
   const auto& first = sec.segments.front();
-  const std::pair<std::size_t, Vec3> checks[] = {{sec.f0, place(first.eval(0.0))}, {sec.f1, place(first.eval(1.0))}};
-  for (const auto& [face, p] : checks) {
-    const auto past = [&](const FlushCut& c) { return (p - c.at).dot(c.normal) > tol::LINEAR; };
-    if (topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], p, tol::LINEAR) !=
-            topo::facepoly::Loc::Out ||
-        std::any_of(cuts.begin(), cuts.end(), past))
-      continue;
-    if (sec.convex && !at && contact_between_ends(solid, index, sec, e, face, p)) continue;
-    return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+  const std::pair<std::size_t, Vec2> contacts[] = {{sec.f0, first.eval(0.0)}, {sec.f1, first.eval(1.0)}};
+  const auto contact = [&](double t, Vec2 q) {
+    const Frame g = placement(edge, sec.frame, t);
+    return g.o + g.x * q.x + g.y * q.y;
+  };
+  // A contact fits on its face, or past a cut's plane where the tool is cut off.
+  const auto fits = [&](std::size_t face, Vec3 p, bool flush_only = false) {
+    const auto past = [&](const FlushCut& c) {
+      return !(flush_only && c.section) && (p - c.at).dot(c.normal) > tol::LINEAR;
+    };
+    return topo::facepoly::locate_in_face(solid, solid.faces[face], index.polys[face], p, tol::LINEAR) !=
+               topo::facepoly::Loc::Out ||
+           std::any_of(cuts.begin(), cuts.end(), past);
+  };
+  const auto too_big = [&] { return std::unexpected(edge_error(e, "blend size exceeds the adjacent face")); };
+  const double middle = at.value_or(0.5 * (edge.t0 + edge.t1));
+  for (const auto& [face, q] : contacts) {
+    const Vec3 p = contact(middle, q);
+    if (fits(face, p) || (sec.convex && !at && contact_between_ends(solid, index, sec, e, face, p))) continue;
+    return too_big();
+  }
+  // The ball where a pivot starts rests on both faces, its piece built from it even where the middle lies past that
+  // start or another pivot's plane cuts the straight tool away: its contacts lie on the faces, or past a flush cut.
+  if (!edge.curve.as<Curve::Line>()) return {};
+  const Vec3 along = edge.curve.deriv(middle);
+  for (const FlushCut& c : cuts) {
+    if (!c.section || !(std::abs(along.dot(c.normal)) > tol::DIVISOR_FLOOR)) continue;
+    for (const auto& [face, q] : contacts) {
+      const Vec3 from = contact(middle, q);
+      // The contact moves along the straight edge with its parameter: t puts it on the pivot's plane.
+      const double t = middle - (from - c.at).dot(c.normal) / along.dot(c.normal);
+      if (t >= edge.t0 && t <= edge.t1 && !fits(face, contact(t, q), true)) return too_big();
+    }
   }
   return {};
 }
