@@ -779,7 +779,9 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   if (blend.is_fillet()) places = corner_places(solid, edges, size);
   std::vector<TurnPlace> turns = turn_places(solid, edges, size);
   if (!blend.is_fillet() && !turns.empty()) {
-    const query::SolidIndex index = query::SolidIndex::new_(solid);
+    // Indexed in place: the solid outlives the index.
+    const query::SolidIndex index =
+        query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
     for (TurnPlace& t : turns) t.depth = chamfer_turn_depth(index, t, size);
   }
   for (const TurnPlace& t : turns)
