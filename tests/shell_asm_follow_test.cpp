@@ -345,7 +345,7 @@ TEST_F(FollowRig, AWrittenAssemblyLandsWithOneNoticeCountingItsDesigns) {
   app.notices.clear();
   tarnel_fe::state::asm_files::AsmLanding landing;
   landing.path = path;
-  landing.doc = DocId{};
+  landing.doc = DocId::next();
   tarnel_fe::state::asm_files::asm_landed(app, std::move(landing));
   EXPECT_TRUE(texts(app).empty());
 }

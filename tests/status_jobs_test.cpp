@@ -232,8 +232,9 @@ TEST(StatusJobs, AnAssemblysRunningJobIsTheFrontTabsJob) {
   EXPECT_EQ(live->title(), "Importing Bracket.step");
   EXPECT_EQ(live->chip(), "Importing 75 %");
   EXPECT_EQ(live->job.started, 7s);
-  // Another tab's check, or a finished one, is no job here.
-  importing->doc = tarnel_fe::state::DocId{};
+  // Another tab's check, or a finished one, is no job here. Ids count from 0, so the first tab made in the
+  // process may hold the default one: the other tab's id is a fresh one.
+  importing->doc = tarnel_fe::state::DocId::next();
   EXPECT_FALSE(jb::current(seen, s));
   importing->doc = s.tabs[0].id;
   importing->check.pass = tarnel_fe::engine::import::Pass::Finished;
