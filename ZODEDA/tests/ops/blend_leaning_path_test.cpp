@@ -1,7 +1,8 @@
 // The ball of a foot fillet rolling round a leaning convex edge (a drafted boss's corner): its centre's path
 // against the distances it must keep from the floor, the edge and the walls, found by brute force; the tube
 // fitted about that path against the distance from the path, its bounds on the floor and the edge, its joins
-// with the straight fillets and its area by quadrature of the exact tube.
+// with the straight fillets and its area by quadrature of the exact tube; where a wall leans back, the crease of
+// the tube with that wall's round against the balls clear of the corner.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/leaning_crease.hpp"
 #include "support/random.hpp"
 
 namespace {
@@ -319,6 +321,160 @@ TEST(LeaningPath, TheFittedTubeKeepsItsRadiusAndJoinsTheFloorAndTheStraightFille
   EXPECT_GT(fitted, 10);
   EXPECT_GT(folded, 3);
 }
+
+
+// Where one wall leans back over the floor the tube folds near that wall's end. Which balls bound the body there is
+// found by brute force: a point is left in the air when it lies within r of some centre of a ball clear of the
+// floor's solid and of the boss's corner, centres at least r over the floor and r off the corner. The nearest such
+// centre lies where neither, one or both of those bounds hold with equality: the corner being convex, its distance
+// grows at the rate of the step straight away from it, and in the plane r over the floor the nearest point r off
+// the corner is sought round the point over q, each way out to where the distance reaches r.
+double to_clear_centres(const Corner& c, Vec3 q) {
+  const double r = c.r;
+  const auto h = [&](Vec3 x) { return (x - c.vertex).dot(c.up); };
+  const auto w = [&](Vec3 x) { return to_wedge(c, x); };
+  if (h(q) >= r && w(q) >= r) return 0;
+  double best = INFINITY;
+  if (h(q) < r && w(q + c.up * (r - h(q))) >= r) best = r - h(q);
+  if (w(q) < r && w(q) > 0) {
+    const double e = 1e-7;
+    const Vec3 g = Vec3{w(q + Vec3{e, 0, 0}) - w(q - Vec3{e, 0, 0}), w(q + Vec3{0, e, 0}) - w(q - Vec3{0, e, 0}),
+                        w(q + Vec3{0, 0, e}) - w(q - Vec3{0, 0, e})}
+                       .unit();
+    if (h(q + g * (r - w(q))) >= r) best = std::min(best, r - w(q));
+  }
+  const Vec3 foot = q + c.up * (r - h(q));
+  if (w(foot) < r) {
+    const Vec3 ex = c.up.any_perp().unit(), ey = c.up.cross(ex);
+    const auto out_to = [&](double a) {
+      const Vec3 d = ex * std::cos(a) + ey * std::sin(a);
+      double lo = 0, hi = r;
+      while (w(foot + d * hi) < r) hi *= 2;
+      for (int i = 0; i < 60; ++i) ((w(foot + d * (0.5 * (lo + hi))) < r) ? lo : hi) = 0.5 * (lo + hi);
+      return 0.5 * (lo + hi);
+    };
+    const int n = 360;
+    int at = 0;
+    double least = INFINITY;
+    for (int i = 0; i < n; ++i)
+      if (const double s = out_to(2 * PI * i / n); s < least) least = s, at = i;
+    double lo = 2 * PI * (at - 1) / n, hi = 2 * PI * (at + 1) / n;
+    for (int i = 0; i < 60; ++i) {
+      const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+      if (out_to(m1) < out_to(m2))
+        hi = m2;
+      else
+        lo = m1;
+    }
+    least = std::min(least, out_to(0.5 * (lo + hi)));
+    best = std::min(best, std::hypot(r - h(q), least));
+  }
+  return best;
+}
+
+// The tube is the body's face exactly outside the straight fillet's round at the wall leaning back, and that round
+// exactly outside the tube's balls: a point a little under the tube (on the material's side) is reached by a clear
+// ball where the section lies in the round's dip and by none elsewhere. The crease lies on both, closes into the
+// end circle at both ends, and the tube folds over itself (its normal turns over) only inside the dip.
+TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
+  std::vector<Corner> cases{
+      corner("square corner, first wall 14° back", PI / 2, -14 * DEG, 0, 1, Transform::identity()),
+      corner("square corner, second wall 3° back", PI / 2, 0, -3 * DEG, 2, Transform::identity()),
+      corner("square corner, 34° back", PI / 2, -34 * DEG, 0, 1.5, Transform::identity()),
+      corner("obtuse corner, 10° back and 5° in", 1.0, -10 * DEG, 5 * DEG, 1, Transform::identity()),
+  };
+  std::mt19937_64 rng(20270102);
+  for (int i = 0; i < 6; ++i) {
+    const double back = -random_uniform(rng, 2, 30) * DEG, other = random_uniform(rng, 0, 10) * DEG;
+    const bool first = random_uniform(rng, 0, 1) < 0.5;
+    const double outer = random_uniform(rng, 0.6, 2.0);
+    const Transform place = Transform::rotation({random_uniform(rng, -50, 50), random_uniform(rng, -50, 50), 0},
+                                                cadkernel::support::random_direction(rng),
+                                                random_uniform(rng, -PI, PI));
+    cases.push_back(corner(fmt::format("seeded {}: outer {:.1f}°, leans {:.2f}° {:.2f}°", i, outer / DEG,
+                                       (first ? back : other) / DEG, (first ? other : back) / DEG),
+                           outer, first ? back : other, first ? other : back, random_uniform(rng, 0.5, 3), place));
+  }
+  int creased = 0, whole = 0, tangled = 0;
+  for (const Corner& c : cases) {
+    const auto p = cadkernel::ops::blend::leaning_path(c.vertex, c.up, c.na, c.nb, c.r);
+    ASSERT_TRUE(p.has_value()) << c.name;
+    const bool second = c.nb.dot(c.up) < 0;
+    // The straight fillet's centre line along the wall leaning back, and the distance off its round.
+    const Vec3 end = p->centre(second ? p->t1 : p->t0);
+    const Vec3 along = second ? c.away_b : c.into_a;
+    const auto off_round = [&](Vec3 q) { return to_line(q, end, end + along) - c.r; };
+    const auto crease = cadkernel::ops::blend::leaning_crease(*p, second, 12);
+    // No crease where the tube does not dip into the round at all, or where it also folds over itself outside it
+    // (then left alone here).
+    const double from = second ? p->t1 : p->t0;
+    if (!crease && cadkernel::ops::blend::crease_span(*p, second, from + (p->t0 + p->t1 - 2 * from) * 1e-2)) {
+      ++tangled;
+      continue;
+    }
+    ++(crease ? creased : whole);
+    if (crease) {
+      ASSERT_EQ(crease->points.size(), 23u) << c.name;
+      for (const auto& q : crease->points) {
+        EXPECT_NEAR(to_path(*p, q.at), c.r, 1e-9 * c.r) << c.name << " crease at " << q.t << ", " << q.u;
+        EXPECT_NEAR(off_round(q.at), 0, 1e-9 * c.r) << c.name;
+      }
+      // Both ends on the end circle, the first on the floor's side of its arc.
+      for (const auto& q : {crease->points.front(), crease->points.back()}) {
+        EXPECT_NEAR(q.at.distance(end), c.r, 1e-9 * c.r) << c.name;
+        EXPECT_NEAR((q.at - end).dot(along), 0, 1e-12 * c.r) << c.name;
+      }
+      EXPECT_GT(crease->points.front().u, 0.05) << c.name;
+    }
+    // Over the tube (up to a little past the reach, where no section dips any more) the ball search agrees with
+    // the dip; without a crease no ball reaches under the tube anywhere.
+    const double span = crease ? 1.35 * (crease->reach - from) : p->t0 + p->t1 - 2 * from;
+    int inside = 0, outside = 0;
+    const auto at = [&](double t, double u) { return cadkernel::ops::blend::tube_point(*p, t, u); };
+    const auto turned = [&](double t, double u) {
+      const double h = 1e-6;
+      const Vec3 du = (at(t, u + h) - at(t, u - h)) * (0.5 / h), dt = (at(t + h, u) - at(t - h, u)) * (0.5 / h);
+      return du.cross(dt).dot(at(t, u) - p->centre(t)) > 0;
+    };
+    // The tube's orientation (its normal against the way out from the centre) at the path's other end.
+    const bool facing = turned(second ? p->t0 + 1e-3 : p->t1 - 1e-3, 0.5);
+    for (int k = 1; k <= 9; ++k) {
+      const double t = from + span * (k - 0.5 * (k == 9 && !crease)) / 9.0;
+      if ((t - p->t0) * (t - p->t1) > 0) continue;
+      const auto dip = cadkernel::ops::blend::crease_span(*p, second, t);
+      EXPECT_EQ(dip.has_value(), crease && k * 1.35 < 9.0) << c.name << " at " << t;
+      std::vector<double> across;
+      for (int j = 1; j < 12; ++j) across.push_back(j / 12.0);
+      if (dip)
+        for (const double f : {0.25, 0.5, 0.75}) across.push_back(dip->first + (dip->second - dip->first) * f);
+      for (const double u : across) {
+        const Vec3 q = at(t, u);
+        const double gap = off_round(q);
+        if (std::abs(gap) < 2e-5 * c.r) continue;
+        const bool in_dip = dip && u > dip->first && u < dip->second;
+        EXPECT_EQ(in_dip, gap < 0) << c.name << " at " << t << ", " << u;
+        if (!in_dip) {
+          // No other ball of the path comes nearer, and the tube does not turn over.
+          EXPECT_NEAR(to_path(*p, q), c.r, 1e-9 * c.r) << c.name << " at " << t << ", " << u;
+          EXPECT_EQ(turned(t, u), facing) << c.name << " folds outside the dip at " << t << ", " << u;
+        }
+        const double nearest = to_clear_centres(c, q + (q - p->centre(t)).unit() * (2e-6 * c.r));
+        if (std::abs(nearest - c.r) < 2e-7 * c.r) continue;
+        EXPECT_EQ(nearest < c.r, in_dip) << c.name << " at " << t << ", " << u << ": " << nearest / c.r;
+        ++(in_dip ? inside : outside);
+      }
+    }
+    if (crease) {
+      EXPECT_GT(inside, 3) << c.name;
+    }
+    EXPECT_GT(outside, 20) << c.name;
+  }
+  // Square corners crease; at an obtuse one a wall leaning back a little leaves the tube whole.
+  EXPECT_GE(creased, 3);
+  EXPECT_GE(whole, 1);
+  EXPECT_LE(tangled, 2);
+}
+
 
 }  // namespace leaning_path
 

@@ -20,6 +20,7 @@
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/leaning_crease.hpp"
 #include "base/try.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -80,11 +81,9 @@ Vec3 ellipse_velocity(const geom::curve::Curve::Ellipse& e, double t) {
 // The exact circular section of the tube at t as a rational quadratic: from the floor contact to the edge
 // contact, about the centre in the plane square to the arc. Its weighted control points.
 std::array<Hp, 3> tube_section(const LeaningPath& path, double t) {
-  const Vec3 c = path.centre(t);
-  const Vec3 p = path.on_edge(t);
-  Vec3 h = path.up.cross(path.tangent(t)).unit();
-  if (h.dot(p - c) < 0.0) h = -h;
-  const double lo = -math::PI / 2.0, hi = std::atan2((p - c).dot(path.up), (p - c).dot(h));
+  const TubeSection s = tube_section_at(path, t);
+  const Vec3 c = s.centre, h = s.level;
+  const double lo = s.lo, hi = s.hi;
   const double half = 0.5 * (hi - lo), mid = 0.5 * (hi + lo);
   const auto at = [&](double a, double reach) { return c + (h * std::cos(a) + path.up * std::sin(a)) * reach; };
   const double w = std::cos(half);

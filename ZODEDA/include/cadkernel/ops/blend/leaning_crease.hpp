@@ -1,0 +1,61 @@
+// Where the tube round a leaning edge folds because a wall leans back over the floor: at the path's end on that
+// wall the ellipse bends tighter than the ball (its curvature there is 1 / (r · rise)), and the tube's sections swing
+// back into the round of the straight fillet along the wall. The rolling ball's body there is bounded by the tube
+// outside that round and by the round outside the tube's balls, meeting along the crease where they cross; the part
+// of the tube that folds over itself lies inside the round. The crease leaves the end circle on the floor's side,
+// runs along the tube to where the dip closes and comes back to the end circle at the edge contact.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+
+namespace cadkernel::ops::blend {
+
+// The tube's circular section at t: its centre, the unit direction level with the floor towards the edge contact,
+// and the angles (from that direction, up the floor's normal) of the floor contact (-π/2) and of the edge contact.
+struct TubeSection {
+  math::Vec3 centre;
+  math::Vec3 level;
+  double lo = 0.0;
+  double hi = 0.0;
+};
+TubeSection tube_section_at(const LeaningPath& path, double t);
+
+// The point of the section at t a share u of the way round its arc from the floor contact (0) to the edge contact
+// (1), by angle.
+math::Vec3 tube_point(const LeaningPath& path, double t, double u);
+
+// How far p lies outside the round of the straight fillet that the path leaves at t0 (second: joins at t1), taken
+// as the whole cylinder of radius r about its centre line: negative inside.
+double end_round_gap(const LeaningPath& path, bool second, math::Vec3 p);
+
+struct LeaningCreasePoint {
+  double t = 0.0;
+  double u = 0.0;
+  math::Vec3 at;
+};
+
+struct LeaningCrease {
+  // The round is the one the path joins at t1, else the one it leaves at t0.
+  bool second = false;
+  // In order: from the end circle on the floor's side along the tube to the deepest point of the last dipping
+  // section, and back to the end circle at the edge contact.
+  std::vector<LeaningCreasePoint> points;
+  // The path parameter where the dip closes: the tube is the body's face whole past it.
+  double reach = 0.0;
+};
+
+// The span of u over which the section at t lies inside the end's round; none where it does not dip into it.
+std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bool second, double t);
+
+// The crease with the round at the end given, sampled at `samples` sections (two or more) down each side, the
+// deepest point shared. None where the tube does not dip into that round as a single dip from the end circle that
+// closes before the path's other end.
+std::optional<LeaningCrease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples);
+
+}  // namespace cadkernel::ops::blend

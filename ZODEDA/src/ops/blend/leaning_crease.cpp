@@ -1,0 +1,212 @@
+// The crease of the tube round a leaning edge with the round of the straight fillet along a wall leaning back over
+// the floor: on each section near that end the tube dips into the round over one span of its arc, whose ends are
+// the crease's two sides; the span closes where the dip ends.
+#include "cadkernel/ops/blend/leaning_crease.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace cadkernel::ops::blend {
+
+using math::Vec3;
+
+TubeSection tube_section_at(const LeaningPath& path, double t) {
+  TubeSection s;
+  s.centre = path.centre(t);
+  const Vec3 p = path.on_edge(t);
+  s.level = path.up.cross(path.tangent(t)).unit();
+  if (s.level.dot(p - s.centre) < 0.0) s.level = -s.level;
+  s.lo = -math::PI / 2.0;
+  s.hi = std::atan2((p - s.centre).dot(path.up), (p - s.centre).dot(s.level));
+  return s;
+}
+
+Vec3 tube_point(const LeaningPath& path, double t, double u) {
+  const TubeSection s = tube_section_at(path, t);
+  const double a = s.lo + (s.hi - s.lo) * u;
+  return s.centre + (s.level * std::cos(a) + path.up * std::sin(a)) * path.r;
+}
+
+double end_round_gap(const LeaningPath& path, bool second, Vec3 p) {
+  const double t = second ? path.t1 : path.t0;
+  const Vec3 d = path.tangent(t), q = p - path.centre(t);
+  return (q - d * q.dot(d)).length() - path.r;
+}
+
+namespace {
+
+// Cells across a section its deepest point is first sought in; steps along the path the dip's reach is first
+// sought at; halvings of a bracket.
+constexpr int DIP_CELLS = 64;
+constexpr int DIP_STEPS = 256;
+constexpr int DIP_HALVINGS = 200;
+// How deep into the round, in radii, a section must dip to be taken as dipping.
+constexpr double DIP_LEAST = 1e-12;
+// Points across each sampled section checked to lie no nearer another ball of the path outside the dip, less one,
+// and how much nearer, in radii, is let pass.
+constexpr int CLEAR_CHECKS = 16;
+constexpr double CLEAR_SLACK = 1e-10;
+struct Deepest {
+  double u = 0.0;
+  double gap = 0.0;
+};
+
+// The least of f over [a, b] by golden sections.
+template <class F>
+Deepest least_of(const F& f, double a, double b) {
+  const double g = 0.5 * (std::sqrt(5.0) - 1.0);
+  double c = b - g * (b - a), d = a + g * (b - a);
+  double fc = f(c), fd = f(d);
+  for (int i = 0; i < DIP_HALVINGS && b - a > 1e-15; ++i) {
+    if (fc < fd) {
+      b = d, d = c, fd = fc;
+      c = b - g * (b - a), fc = f(c);
+    } else {
+      a = c, c = d, fc = fd;
+      d = a + g * (b - a), fd = f(d);
+    }
+  }
+  const double m = 0.5 * (a + b);
+  return {m, f(m)};
+}
+
+// The root of f in [lo, hi], f(lo) and f(hi) of opposite signs (or f(lo) zero), by halving.
+template <class F>
+double root_of(const F& f, double lo, double hi) {
+  const bool lo_negative = f(lo) < 0.0;
+  for (int i = 0; i < DIP_HALVINGS && std::abs(hi - lo) > 1e-16; ++i) {
+    const double m = 0.5 * (lo + hi);
+    ((f(m) < 0.0) == lo_negative ? lo : hi) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+Deepest deepest(const LeaningPath& path, bool second, double t) {
+  const auto gap = [&](double u) { return end_round_gap(path, second, tube_point(path, t, u)); };
+  int best = 0;
+  double best_gap = INFINITY;
+  for (int i = 0; i <= DIP_CELLS; ++i) {
+    const double g = gap(static_cast<double>(i) / DIP_CELLS);
+    if (g < best_gap) best_gap = g, best = i;
+  }
+  const Deepest refined = least_of(gap, static_cast<double>(std::max(best - 1, 0)) / DIP_CELLS,
+                                   static_cast<double>(std::min(best + 1, DIP_CELLS)) / DIP_CELLS);
+  if (refined.gap < best_gap) return refined;
+  return {static_cast<double>(best) / DIP_CELLS, best_gap};
+}
+
+// The path parameter s along the path from the round's end.
+double from_end(const LeaningPath& path, bool second, double s) { return second ? path.t1 - s : path.t0 + s; }
+
+// Where the crease meets the end circle. Near the end, s along the path, the tube's point at angle φ round the
+// section from the principal normal lies off the round by r κ cos φ (1 − r κ cos φ) s² / 2 to second order (κ the
+// path's curvature there): the section dips where cos φ exceeds 1 / (r κ), and the sides are where it equals it.
+// The section's level direction is the principal normal or its opposite, the path lying level.
+std::optional<std::pair<double, double>> end_sides(const LeaningPath& path, bool second) {
+  const double t = second ? path.t1 : path.t0;
+  const auto& e = path.ellipse;
+  const Vec3 d1 = e.f.x * (-e.a * std::sin(t)) + e.f.y * (e.b * std::cos(t));
+  const Vec3 d2 = -(e.f.x * (e.a * std::cos(t)) + e.f.y * (e.b * std::sin(t)));
+  const double speed = d1.length();
+  const double kappa = d1.cross(d2).length() / (speed * speed * speed);
+  const Vec3 normal = d2 - d1 * (d2.dot(d1) / (speed * speed));
+  const TubeSection sec = tube_section_at(path, t);
+  if (!(kappa * path.r > 1.0) || !(sec.level.dot(normal) > 0.0) || !(sec.hi > sec.lo)) return std::nullopt;
+  const double side = std::acos(1.0 / (kappa * path.r));
+  const auto share = [&](double a) { return std::clamp((a - sec.lo) / (sec.hi - sec.lo), 0.0, 1.0); };
+  if (!(-side < sec.hi)) return std::nullopt;
+  return std::pair{share(-side), share(side)};
+}
+
+// The distance from p to the nearest centre of the path.
+double to_centres(const LeaningPath& path, Vec3 p) {
+  const auto far = [&](double t) { return path.centre(t).distance(p); };
+  int best = 0;
+  double least = INFINITY;
+  for (int i = 0; i <= DIP_STEPS; ++i) {
+    const double d = far(path.t0 + (path.t1 - path.t0) * i / DIP_STEPS);
+    if (d < least) least = d, best = i;
+  }
+  const double step = (path.t1 - path.t0) / DIP_STEPS;
+  const Deepest refined = least_of(far, path.t0 + step * std::max(best - 1, 0), path.t0 + step * std::min(best + 1, DIP_STEPS));
+  return std::min(least, refined.gap);
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bool second, double t) {
+  const Deepest d = deepest(path, second, t);
+  if (!(d.gap < -DIP_LEAST * path.r)) return std::nullopt;
+  const auto gap = [&](double u) { return end_round_gap(path, second, tube_point(path, t, u)); };
+  // Both contacts lie on or outside the round: the floor's tangent line and the wall's contact line are its only
+  // points on those faces.
+  const double lo = gap(0.0) > 0.0 ? root_of(gap, 0.0, d.u) : 0.0;
+  const double hi = gap(1.0) > 0.0 ? root_of(gap, d.u, 1.0) : 1.0;
+  return std::pair{lo, hi};
+}
+
+std::optional<LeaningCrease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples) {
+  if (samples < 2 || !(path.t1 > path.t0)) return std::nullopt;
+  const auto end = end_sides(path, second);
+  if (!end) return std::nullopt;
+  const double span = path.t1 - path.t0;
+  const double least = DIP_LEAST * path.r;
+  const auto dips = [&](double s) { return deepest(path, second, from_end(path, second, s)).gap < -least; };
+  // The dip starts at the end and closes once, before the other end.
+  if (!dips(span / DIP_STEPS)) return std::nullopt;
+  int last = 1;
+  while (last < DIP_STEPS && dips(span * (last + 1) / DIP_STEPS)) ++last;
+  if (last == DIP_STEPS) return std::nullopt;
+  for (int i = last + 1; i <= DIP_STEPS; ++i)
+    if (dips(span * i / DIP_STEPS)) return std::nullopt;
+  double lo = span * last / DIP_STEPS, hi = span * (last + 1) / DIP_STEPS;
+  for (int i = 0; i < DIP_HALVINGS && hi - lo > 1e-15 * span; ++i) {
+    const double m = 0.5 * (lo + hi);
+    (dips(m) ? lo : hi) = m;
+  }
+  const double reach = lo;
+
+  LeaningCrease out;
+  out.second = second;
+  out.reach = from_end(path, second, reach);
+  std::vector<LeaningCreasePoint> floor_side, edge_side;
+  floor_side.reserve(samples);
+  edge_side.reserve(samples);
+  for (std::size_t k = 0; k < samples; ++k) {
+    // Drawn together towards both ends of the reach.
+    const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(samples - 1)));
+    const double s = k + 1 == samples ? reach : reach * f;
+    const double t = from_end(path, second, s);
+    double u0 = 0.0, u1 = 0.0;
+    if (k + 1 == samples) {
+      u0 = u1 = deepest(path, second, t).u;
+    } else if (k == 0) {
+      u0 = end->first;
+      u1 = end->second;
+    } else {
+      const auto both = crease_span(path, second, t);
+      if (!both) return std::nullopt;
+      u0 = both->first;
+      u1 = both->second;
+    }
+    floor_side.push_back({t, u0, tube_point(path, t, u0)});
+    edge_side.push_back({t, u1, tube_point(path, t, u1)});
+  }
+  // The tube outside the round must be no nearer any other of its balls: else it folds over itself there too, and
+  // more than this crease bounds the body.
+  const double slack = CLEAR_SLACK * path.r;
+  for (std::size_t k = 0; k < samples; ++k) {
+    if (to_centres(path, floor_side[k].at) < path.r - slack || to_centres(path, edge_side[k].at) < path.r - slack)
+      return std::nullopt;
+    for (int i = 0; i <= CLEAR_CHECKS; ++i) {
+      const double u = static_cast<double>(i) / CLEAR_CHECKS;
+      if (u > floor_side[k].u && u < edge_side[k].u) continue;
+      if (to_centres(path, tube_point(path, floor_side[k].t, u)) < path.r - slack) return std::nullopt;
+    }
+  }
+  out.points = std::move(floor_side);
+  for (std::size_t k = edge_side.size() - 1; k-- > 0;) out.points.push_back(edge_side[k]);
+  return out;
+}
+
+}  // namespace cadkernel::ops::blend
