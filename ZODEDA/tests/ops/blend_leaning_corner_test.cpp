@@ -266,6 +266,29 @@ TEST(LeaningChamfer, TheAddedVolumeRunsOnSmoothlyAsTheCornerNearsTheEdge) {
   }
 }
 
+// A box turned a little over a plate's side whose corner stands only a third of a unit past the side, beyond the
+// wall the chain runs up: where that chain turns along the plate's top round the plate's side edge (which leans
+// off the wall), the wall ends within the fillet's radius of the corner, and the ball rolls over its end. Refused
+// as such, naming the radius that keeps it on the wall (its reach past the side, rounded down), rather than as
+// having no material under the corner, which the wall's end also leaves.
+TEST(LeaningRefusal, AWallEndingWithinTheRadiusOfTheCornerIsNamed) {
+  const double X = 55.712496585118998, w = 9.3240479349643497, d = 23.242150300741695, angle = 0.23306695409691849;
+  const Vec3 c{54.169995908049174, 21.647833120470736, 0};
+  const Solid plate = *prim::make_box({0, 0, 0}, {X, 45.176192102287942, 24.59742641087562});
+  const Solid box = prim::make_box({c.x - w / 2, c.y - d / 2, 12.573435604641467}, {c.x + w / 2, c.y + d / 2, 32.4})
+                        ->transformed(Transform::rotation(c, {0, 0, 1}, angle));
+  const Joined j = joined(plate, box);
+  const auto f = blend::fillet(j.body, j.chain, 1.7777438050003926);
+  ASSERT_FALSE(f.has_value());
+  const std::string text = f.error().message();
+  EXPECT_NE(text.find("the face they lie on ends within the radius of the corner where they turn"), std::string::npos)
+      << text;
+  // The wall's corner past the side: the box's corner (w/2, d/2) turned, reached along the wall from the side.
+  const double corner_x = c.x + w / 2 * std::cos(angle) - d / 2 * std::sin(angle);
+  const double reach = (corner_x - X) / std::cos(angle);
+  EXPECT_NEAR(number_after(text, "a radius under "), std::floor(reach * 1000) / 1000, 1.5e-3) << text;
+}
+
 }  // namespace leaning_refusal
 
 }  // namespace

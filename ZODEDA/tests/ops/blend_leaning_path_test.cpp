@@ -475,7 +475,6 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
   EXPECT_LE(tangled, 2);
 }
 
-
 }  // namespace leaning_path
 
 }  // namespace

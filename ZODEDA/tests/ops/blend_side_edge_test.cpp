@@ -1208,8 +1208,11 @@ TEST(FilletSideEdge, RoundBossesAndChamferedSidesAgainstTheRollingBall) {
       cadkernel::support::expect_valid(*out, name);
       continue;
     }
-    EXPECT_NE(out.error().display().find("the corner where they turn round a leaning edge is not supported"), std::string::npos)
-        << name << ": " << out.error().display();
+    // Or the chamfer's face ends within the radius of the corner, where the ball rolls over its edge.
+    const std::string text = out.error().display();
+    EXPECT_TRUE(text.find("the corner where they turn round a leaning edge is not supported") != std::string::npos ||
+                text.find("the face they lie on ends within the radius of the corner where they turn") != std::string::npos)
+        << name << ": " << text;
   }
 }
 

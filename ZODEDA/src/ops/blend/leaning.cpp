@@ -399,7 +399,12 @@ Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
     return std::unexpected(unbuilt_turn_error(p, why));
   };
   if (!p.leaning || p.curved) return refused("");
-  if (!(p.depth > 0.0)) return refused("there is too little material under the corner to hold the fillet's piece");
+  if (!(p.depth > 0.0)) {
+    // Where the face both edges lie on ends within the radius of the corner, the ball rolls over its edge there,
+    // which is also what leaves no material under the corner.
+    if (auto rolls = rolls_over_error(p, Blend::Fillet{r})) return std::unexpected(std::move(*rolls));
+    return refused("there is too little material under the corner to hold the fillet's piece");
+  }
   // Walls leaning out put the straight tools' backs under an overhang, and the tube round the edge folds over
   // itself (its path bends tighter than the ball): those corners are not built. An upright wall's normal may come
   // a rounding off the floor's plane in a turned frame: it does not lean out.
