@@ -350,23 +350,26 @@ double to_clear_centres(const Corner& c, Vec3 q) {
       const Vec3 d = ex * std::cos(a) + ey * std::sin(a);
       double lo = 0, hi = r;
       while (w(foot + d * hi) < r) hi *= 2;
-      for (int i = 0; i < 60; ++i) ((w(foot + d * (0.5 * (lo + hi))) < r) ? lo : hi) = 0.5 * (lo + hi);
+      for (int i = 0; i < 50; ++i) ((w(foot + d * (0.5 * (lo + hi))) < r) ? lo : hi) = 0.5 * (lo + hi);
       return 0.5 * (lo + hi);
     };
-    const int n = 360;
+    // Round the point by 3° steps, the least refined by golden sections.
+    const int n = 120;
     int at = 0;
     double least = INFINITY;
     for (int i = 0; i < n; ++i)
       if (const double s = out_to(2 * PI * i / n); s < least) least = s, at = i;
+    const double g = 0.5 * (std::sqrt(5.0) - 1);
     double lo = 2 * PI * (at - 1) / n, hi = 2 * PI * (at + 1) / n;
-    for (int i = 0; i < 60; ++i) {
-      const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-      if (out_to(m1) < out_to(m2))
-        hi = m2;
-      else
-        lo = m1;
+    double m1 = hi - g * (hi - lo), m2 = lo + g * (hi - lo), f1 = out_to(m1), f2 = out_to(m2);
+    for (int i = 0; i < 50; ++i) {
+      if (f1 < f2) {
+        hi = m2, m2 = m1, f2 = f1, m1 = hi - g * (hi - lo), f1 = out_to(m1);
+      } else {
+        lo = m1, m1 = m2, f1 = f2, m2 = lo + g * (hi - lo), f2 = out_to(m2);
+      }
     }
-    least = std::min(least, out_to(0.5 * (lo + hi)));
+    least = std::min({least, f1, f2});
     best = std::min(best, std::hypot(r - h(q), least));
   }
   return best;
@@ -405,9 +408,9 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
     const Vec3 along = second ? c.away_b : c.into_a;
     const auto off_round = [&](Vec3 q) { return to_line(q, end, end + along) - c.r; };
     const auto crease = cadkernel::ops::blend::leaning_crease(*p, second, 12);
+    const double from = second ? p->t1 : p->t0;
     // No crease where the tube does not dip into the round at all, or where it also folds over itself outside it
     // (then left alone here).
-    const double from = second ? p->t1 : p->t0;
     if (!crease && cadkernel::ops::blend::crease_span(*p, second, from + (p->t0 + p->t1 - 2 * from) * 1e-2)) {
       ++tangled;
       continue;
@@ -425,6 +428,14 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
         EXPECT_NEAR((q.at - end).dot(along), 0, 1e-12 * c.r) << c.name;
       }
       EXPECT_GT(crease->points.front().u, 0.05) << c.name;
+      // There the end circle passes from outside the tube's other balls into them (the end circle's part over
+      // the dip lies inside the balls just past the end).
+      for (const auto& [q, into] : {std::pair{crease->points.front(), 1.0}, std::pair{crease->points.back(), -1.0}}) {
+        if (q.u > 1 - 1e-3) continue;
+        const auto on_end = [&](double u) { return cadkernel::ops::blend::tube_point(*p, from, u); };
+        EXPECT_NEAR(to_path(*p, on_end(q.u - into * 1e-3)), c.r, 1e-12 * c.r) << c.name << " before " << q.u;
+        EXPECT_LT(to_path(*p, on_end(q.u + into * 1e-3)), c.r * (1 - 1e-9)) << c.name << " past " << q.u;
+      }
     }
     // Over the tube (up to a little past the reach, where no section dips any more) the ball search agrees with
     // the dip; without a crease no ball reaches under the tube anywhere.
