@@ -419,7 +419,7 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
     if (crease) {
       ASSERT_EQ(crease->points.size(), 23u) << c.name;
       for (const auto& q : crease->points) {
-        EXPECT_NEAR(to_path(*p, q.at), c.r, 1e-9 * c.r) << c.name << " crease at " << q.t << ", " << q.u;
+        EXPECT_NEAR(to_path(*p, q.at), c.r, 1e-9 * c.r) << c.name << " crease at " << q.turn << ", " << q.across;
         EXPECT_NEAR(off_round(q.at), 0, 1e-9 * c.r) << c.name;
       }
       // Both ends on the end circle, the first on the floor's side of its arc.
@@ -427,14 +427,14 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
         EXPECT_NEAR(q.at.distance(end), c.r, 1e-9 * c.r) << c.name;
         EXPECT_NEAR((q.at - end).dot(along), 0, 1e-12 * c.r) << c.name;
       }
-      EXPECT_GT(crease->points.front().u, 0.05) << c.name;
+      EXPECT_GT(crease->points.front().across, 0.05) << c.name;
       // There the end circle passes from outside the tube's other balls into them (the end circle's part over
       // the dip lies inside the balls just past the end).
       for (const auto& [q, into] : {std::pair{crease->points.front(), 1.0}, std::pair{crease->points.back(), -1.0}}) {
-        if (q.u > 1 - 1e-3) continue;
+        if (q.across > 1 - 1e-3) continue;
         const auto on_end = [&](double u) { return cadkernel::ops::blend::tube_point(*p, from, u); };
-        EXPECT_NEAR(to_path(*p, on_end(q.u - into * 1e-3)), c.r, 1e-12 * c.r) << c.name << " before " << q.u;
-        EXPECT_LT(to_path(*p, on_end(q.u + into * 1e-3)), c.r * (1 - 1e-9)) << c.name << " past " << q.u;
+        EXPECT_NEAR(to_path(*p, on_end(q.across - into * 1e-3)), c.r, 1e-12 * c.r) << c.name << " before " << q.across;
+        EXPECT_LT(to_path(*p, on_end(q.across + into * 1e-3)), c.r * (1 - 1e-9)) << c.name << " past " << q.across;
       }
     }
     // Over the tube (up to a little past the reach, where no section dips any more) the ball search agrees with

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "cadkernel/geom/intersect.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -51,25 +54,6 @@ struct Deepest {
   double gap = 0.0;
 };
 
-// The least of f over [a, b] by golden sections.
-template <class F>
-Deepest least_of(const F& f, double a, double b) {
-  const double g = 0.5 * (std::sqrt(5.0) - 1.0);
-  double c = b - g * (b - a), d = a + g * (b - a);
-  double fc = f(c), fd = f(d);
-  for (int i = 0; i < DIP_HALVINGS && b - a > 1e-15; ++i) {
-    if (fc < fd) {
-      b = d, d = c, fd = fc;
-      c = b - g * (b - a), fc = f(c);
-    } else {
-      a = c, c = d, fc = fd;
-      d = a + g * (b - a), fd = f(d);
-    }
-  }
-  const double m = 0.5 * (a + b);
-  return {m, f(m)};
-}
-
 // The root of f in [lo, hi], f(lo) and f(hi) of opposite signs (or f(lo) zero), by halving.
 template <class F>
 double root_of(const F& f, double lo, double hi) {
@@ -89,9 +73,11 @@ Deepest deepest(const LeaningPath& path, bool second, double t) {
     const double g = gap(static_cast<double>(i) / DIP_CELLS);
     if (g < best_gap) best_gap = g, best = i;
   }
-  const Deepest refined = least_of(gap, static_cast<double>(std::max(best - 1, 0)) / DIP_CELLS,
-                                   static_cast<double>(std::min(best + 1, DIP_CELLS)) / DIP_CELLS);
-  if (refined.gap < best_gap) return refined;
+  // The least distance from the round's axis (the gap plus r) about the best cell.
+  const auto [u, reach] = geom::intersect::golden_min([&](double v) { return gap(v) + path.r; },
+                                                     static_cast<double>(std::max(best - 1, 0)) / DIP_CELLS,
+                                                     static_cast<double>(std::min(best + 1, DIP_CELLS)) / DIP_CELLS);
+  if (reach - path.r < best_gap) return {u, reach - path.r};
   return {static_cast<double>(best) / DIP_CELLS, best_gap};
 }
 
@@ -128,8 +114,9 @@ double to_centres(const LeaningPath& path, Vec3 p) {
     if (d < least) least = d, best = i;
   }
   const double step = (path.t1 - path.t0) / DIP_STEPS;
-  const Deepest refined = least_of(far, path.t0 + step * std::max(best - 1, 0), path.t0 + step * std::min(best + 1, DIP_STEPS));
-  return std::min(least, refined.gap);
+  const auto near = geom::intersect::golden_min(far, path.t0 + step * std::max(best - 1, 0),
+                                                path.t0 + step * std::min(best + 1, DIP_STEPS));
+  return std::min(least, near.second);
 }
 
 }  // namespace
@@ -145,7 +132,7 @@ std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bo
   return std::pair{lo, hi};
 }
 
-std::optional<LeaningCrease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples) {
+std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples) {
   if (samples < 2 || !(path.t1 > path.t0)) return std::nullopt;
   const auto end = end_sides(path, second);
   if (!end) return std::nullopt;
@@ -166,10 +153,10 @@ std::optional<LeaningCrease> leaning_crease(const LeaningPath& path, bool second
   }
   const double reach = lo;
 
-  LeaningCrease out;
+  Crease out;
   out.second = second;
   out.reach = from_end(path, second, reach);
-  std::vector<LeaningCreasePoint> floor_side, edge_side;
+  std::vector<CreasePoint> floor_side, edge_side;
   floor_side.reserve(samples);
   edge_side.reserve(samples);
   for (std::size_t k = 0; k < samples; ++k) {
@@ -200,8 +187,8 @@ std::optional<LeaningCrease> leaning_crease(const LeaningPath& path, bool second
       return std::nullopt;
     for (int i = 0; i <= CLEAR_CHECKS; ++i) {
       const double u = static_cast<double>(i) / CLEAR_CHECKS;
-      if (u > floor_side[k].u && u < edge_side[k].u) continue;
-      if (to_centres(path, tube_point(path, floor_side[k].t, u)) < path.r - slack) return std::nullopt;
+      if (u > floor_side[k].across && u < edge_side[k].across) continue;
+      if (to_centres(path, tube_point(path, floor_side[k].turn, u)) < path.r - slack) return std::nullopt;
     }
   }
   out.points = std::move(floor_side);

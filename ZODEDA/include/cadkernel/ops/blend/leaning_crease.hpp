@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
-#include <vector>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -34,28 +34,15 @@ math::Vec3 tube_point(const LeaningPath& path, double t, double u);
 // as the whole cylinder of radius r about its centre line: negative inside.
 double end_round_gap(const LeaningPath& path, bool second, math::Vec3 p);
 
-struct LeaningCreasePoint {
-  double t = 0.0;
-  double u = 0.0;
-  math::Vec3 at;
-};
-
-struct LeaningCrease {
-  // The round is the one the path joins at t1, else the one it leaves at t0.
-  bool second = false;
-  // In order: from the end circle on the floor's side along the tube to the deepest point of the last dipping
-  // section, and back to the end circle at the edge contact.
-  std::vector<LeaningCreasePoint> points;
-  // The path parameter where the dip closes: the tube is the body's face whole past it.
-  double reach = 0.0;
-};
-
 // The span of u over which the section at t lies inside the end's round; none where it does not dip into it.
 std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bool second, double t);
 
-// The crease with the round at the end given, sampled at `samples` sections (two or more) down each side, the
-// deepest point shared. None where the tube does not dip into that round as a single dip from the end circle that
-// closes before the path's other end.
-std::optional<LeaningCrease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples);
+// The crease with the round at the end given (second: the one the path joins at t1), sampled at `samples` sections
+// (two or more) down each side, the deepest point shared: its points' turn and across are the path parameter and
+// the share u of the section, in order from the end circle on the floor's side along the tube to the deepest point
+// of the last dipping section (at reach, past which the tube is the body's face whole) and back to the end circle.
+// None where the tube does not dip into that round as a single dip from the end circle that closes before the
+// path's other end, or where outside the dip the tube also folds over itself.
+std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples);
 
 }  // namespace cadkernel::ops::blend
