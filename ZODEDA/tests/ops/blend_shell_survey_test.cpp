@@ -1300,16 +1300,26 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
 
 // Where the ball turning round an upright edge on the top would put its contact past the side edge, it sinks over that
 // edge as it turns instead, touching the upright edge and the side edge, its centre where the cylinders a radius about
-// both meet. Over the seeded draws where it does, those balls are clear of both boxes, yet each cuts into the turn's
-// round where the round's contact reaches the side (the last section of a round kept on the top), and into the
-// section of the sinking ball's own pipe half way along (its centre's path bends tighter than the radius): a point
-// just outside either lies inside a clear ball, as the rolling-ball search confirms. So neither the revolved round
-// nor the pipe bounds the body there, which is creased where those surfaces cross, and the chain is refused.
+// both meet. In the stand at r 2 and over the seeded draws where it does, those balls are clear of both
+// boxes, yet each cuts into the turn's round where the round's contact reaches the side (the last section of a round
+// kept on the top), and into the section of the sinking ball's own pipe half way along: a point just outside either
+// lies inside a clear ball, as the rolling-ball search confirms. So neither the revolved round nor the pipe bounds the
+// body there, which is creased where those surfaces cross, and the chain is refused.
 TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
+  std::vector<std::pair<Stand, double>> stands{{{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}}, 2.0}};
   Rng rng(0x5EED0047 + 13);
+  for (int i = 0; i < 400 && stands.size() < 5; ++i) {
+    const auto drawn = draw_side_stand(rng);
+    for (const Upright& u : uprights(drawn.first)) {
+      const double gap = drawn.first.X - u.at.x, most = std::max(u.na.x, u.nb.x);
+      if (gap > 0 && drawn.second * most > 1.05 * gap && std::min(u.na.x, u.nb.x) < 0) {
+        stands.push_back(drawn);
+        break;
+      }
+    }
+  }
   int seen = 0;
-  for (int i = 0; i < 400 && seen < 4; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
+  for (const auto& [st, r] : stands) {
     for (const Upright& u : uprights(st)) {
       const Vec2 stays = u.na.x < u.nb.x ? u.na : u.nb, crosses = u.na.x < u.nb.x ? u.nb : u.na;
       const double gap = st.X - u.at.x;
@@ -1368,7 +1378,7 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
       ++seen;
     }
   }
-  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(seen, 5);
 }
 
 // Over the family's seeded draws: a chain is refused for a ball rolling over a face's end exactly where one of its
