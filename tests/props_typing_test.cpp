@@ -509,6 +509,9 @@ TEST(TypingValueActs, TheRemainingTargetKinds) {
               (std::vector<in::Act>{in::Act{}, in::Act::app(ac::Action{ac::Toast{"no"}})}))
         << c.what;
   }
+  // A field no mate has commits nothing.
+  EXPECT_EQ(in::value_act(Target{tg::Mate{9, false}}, commit), in::Act{});
+  EXPECT_EQ(in::value_act(Target{tg::Mate{9, false}}, finish), in::Act{});
 }
 
 // ---- ending typing ----

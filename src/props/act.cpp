@@ -52,6 +52,8 @@ std::optional<ac::Action> value_action(const state::document::Target& target, do
         } else if constexpr (std::is_same_v<T, tg::Mate>) {
           if (!commit) return std::nullopt;
           using state::asm_mate::MateAction;
+          // A field the mate does not have sets nothing.
+          if (t.field > static_cast<std::uint8_t>(MateAction::Field::Angle)) return std::nullopt;
           // An offset typed as a formula keeps its text.
           if (t.field == 0 && commit->text) return ac::Action{ac::Mate{MateAction{MateAction::TypeOffset{*commit->text, value}}}};
           return ac::Action{ac::Mate{MateAction{MateAction::SetValue{value, static_cast<MateAction::Field>(t.field)}}}};

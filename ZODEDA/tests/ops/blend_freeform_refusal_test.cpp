@@ -34,6 +34,12 @@ constexpr const char* CONCAVE_BEVEL =
     "this edge is concave: draw the bevel into the profile before it is swept or lofted";
 constexpr const char* ACROSS = "this edge is straight or circular, not one swept along a path";
 constexpr const char* ENDS = "this edge does not end on a plane face square to it at both ends";
+constexpr const char* CHANGING_ROUND =
+    "the faces beside this edge change their section along it: draw the round into the profiles before they are "
+    "lofted or swept";
+constexpr const char* CHANGING_BEVEL =
+    "the faces beside this edge change their section along it: draw the bevel into the profiles before they are "
+    "lofted or swept";
 
 const SplinePath& path() {
   static const SplinePath p({{0, 0, 0}, {10, -1.2, 0}, {20, 0.8, 0}, {30, -0.5, 0}, {40, 1.1, 0}});
@@ -55,6 +61,17 @@ Solid twisted_loft() {
   return *cadkernel::ops::freeform::loft(std::vector<Profile>{base, top});
 }
 
+// The same squares lofted straight, leaving both ends along their planes' normal: its leaning edges end square
+// on the caps, and its section shrinks along them.
+Solid tapering_loft() {
+  const auto base = *Profile::new_(Frame{Vec3{0, 0, 0}}, cadkernel::support::centred_square(10), {});
+  const auto top = *Profile::new_(Frame{Vec3{0, 0, 20}}, cadkernel::support::centred_square(6), {});
+  cadkernel::ops::freeform::LoftOptions square;
+  square.start = cadkernel::ops::freeform::LoftEnd::Normal{1.0};
+  square.end = cadkernel::ops::freeform::LoftEnd::Normal{1.0};
+  return *cadkernel::ops::freeform::loft_with(std::vector<Profile>{base, top}, square);
+}
+
 TEST(FreeformBlendRefusal, SaysWhatIsMadeThereAndWhatToDo) {
   const double s = 2;
   // An L: the square with its upper right quarter cut away, whose inner corner at (0, 0) is concave.
@@ -64,6 +81,7 @@ TEST(FreeformBlendRefusal, SaysWhatIsMadeThereAndWhatToDo) {
   const Solid square = *path().sweep(cadkernel::support::centred_square(s));
   const Solid l_shape = *path().sweep(ell);
   const Solid loft = twisted_loft();
+  const Solid tapering = tapering_loft();
   struct Case {
     const char* what;
     const Solid& body;
@@ -80,6 +98,8 @@ TEST(FreeformBlendRefusal, SaysWhatIsMadeThereAndWhatToDo) {
       {"fillet of a twisted loft's leaning edge", loft, {8, -8, 10}, true, ENDS},
       {"fillet of a twisted loft's bottom edge", loft, {0, -10, 0}, true, ACROSS},
       {"chamfer of a twisted loft's bottom edge", loft, {0, -10, 0}, false, ACROSS},
+      {"fillet of a tapering loft's leaning edge", tapering, {8, -8, 10}, true, CHANGING_ROUND},
+      {"chamfer of a tapering loft's leaning edge", tapering, {8, -8, 10}, false, CHANGING_BEVEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

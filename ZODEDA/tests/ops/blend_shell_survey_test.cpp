@@ -648,6 +648,19 @@ Disagreement monte_carlo(const Solid& body, const RollingBall& ball, Vec3 lo, Ve
 
 int mc_points = 3000;
 
+// The tool's upright edges, each with the outward normals of its two walls (along x and along y of the box).
+struct Upright {
+  Vec2 at, na, nb;
+};
+std::array<Upright, 4> uprights(const Stand& st) {
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  std::array<Upright, 4> out{};
+  std::size_t k = 0;
+  for (const double sx : {-1.0, 1.0})
+    for (const double sy : {-1.0, 1.0}) out[k++] = {st.c + ex * (sx * st.w / 2) + ey * (sy * st.d / 2), ex * sx, ey * sy};
+  return out;
+}
+
 // 6. The turned box standing over the plate's side edge (through its top and its side face, its bottom inside
 // the plate): every meeting edge rounded by r, against the rolling ball by Monte Carlo near the tool's foot.
 std::pair<Stand, double> draw_side_stand(Rng& rng) {
@@ -680,6 +693,20 @@ Case side_edge_fillet(Rng& rng) {
     out.verdict = wrong(fmt::format("{} of {} points disagree with the rolling ball, first ({}, {}, {}) {} the body", miss.count,
                                     mc_points, g(miss.first.x), g(miss.first.y), g(miss.first.z),
                                     miss.body_inside ? "inside" : "outside"));
+  if (miss.count > 0) return out;
+  // And close round the tool's upright edges standing on the top, where the chain turns: the pieces there are small
+  // beside the box above.
+  for (const Upright& u : uprights(st)) {
+    if (!(u.at.x < st.X)) continue;
+    const Disagreement near = monte_carlo(*filleted, RollingBall(st, r), {u.at.x - r, u.at.y - r, st.T - r / 2},
+                                          {u.at.x + r, u.at.y + r, st.T + r}, mc_points / 3, points);
+    if (near.count > 0)
+      return out.verdict = wrong(fmt::format("{} of {} points round the upright edge at ({}, {}) disagree with the rolling ball, "
+                                             "first ({}, {}, {}) {} the body",
+                                             near.count, mc_points / 3, g(u.at.x), g(u.at.y), g(near.first.x), g(near.first.y),
+                                             g(near.first.z), near.body_inside ? "inside" : "outside")),
+             out;
+  }
   return out;
 }
 
@@ -1158,19 +1185,6 @@ void expect_rolled(const Stand& st, double r, const Solid& body) {
 
 double degrees(double d) { return d * PI / 180; }
 
-// The tool's upright edges, each with the outward normals of its two walls (along x and along y of the box).
-struct Upright {
-  Vec2 at, na, nb;
-};
-std::array<Upright, 4> uprights(const Stand& st) {
-  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
-  std::array<Upright, 4> out{};
-  std::size_t k = 0;
-  for (const double sx : {-1.0, 1.0})
-    for (const double sy : {-1.0, 1.0}) out[k++] = {st.c + ex * (sx * st.w / 2) + ey * (sy * st.d / 2), ex * sx, ey * sy};
-  return out;
-}
-
 // The largest radius whose ball keeps its contact on the face it rolls on where the chain turns, worked out from the
 // boxes. Round an upright edge standing on the plate's top the contact sweeps the quarter circle between the walls'
 // normals, and the top ends at x = X. Where a wall crosses the plate's side edge the ball in the corner of the top
@@ -1282,6 +1296,89 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
         << over.error().display();
   }
   EXPECT_EQ(tried, 3);
+}
+
+// Where the ball turning round an upright edge on the top would put its contact past the side edge, it sinks over that
+// edge as it turns instead, touching the upright edge and the side edge, its centre where the cylinders a radius about
+// both meet. In the stand at r 2 and over the seeded draws where it does, those balls are clear of both
+// boxes, yet each cuts into the turn's round where the round's contact reaches the side (the last section of a round
+// kept on the top), and into the section of the sinking ball's own pipe half way along: a point just outside either
+// lies inside a clear ball, as the rolling-ball search confirms. So neither the revolved round nor the pipe bounds the
+// body there, which is creased where those surfaces cross, and the chain is refused.
+TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
+  std::vector<std::pair<Stand, double>> stands{{{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}}, 2.0}};
+  Rng rng(0x5EED0047 + 13);
+  for (int i = 0; i < 400 && stands.size() < 5; ++i) {
+    const auto drawn = draw_side_stand(rng);
+    for (const Upright& u : uprights(drawn.first)) {
+      const double gap = drawn.first.X - u.at.x, most = std::max(u.na.x, u.nb.x);
+      if (gap > 0 && drawn.second * most > 1.05 * gap && std::min(u.na.x, u.nb.x) < 0) {
+        stands.push_back(drawn);
+        break;
+      }
+    }
+  }
+  int seen = 0;
+  for (const auto& [st, r] : stands) {
+    for (const Upright& u : uprights(st)) {
+      const Vec2 stays = u.na.x < u.nb.x ? u.na : u.nb, crosses = u.na.x < u.nb.x ? u.nb : u.na;
+      const double gap = st.X - u.at.x;
+      // Clearly over, the reach growing all the way from the wall staying on the top to the one crossing the side.
+      if (!(gap > 0 && r * crosses.x > 1.05 * gap && stays.x < 0)) continue;
+      SCOPED_TRACE(st.text() + fmt::format(" r{} round ({}, {})", g(r), g(u.at.x), g(u.at.y)));
+      const auto dir = [&](double s) {
+        const Vec2 d = stays * std::cos(s) + crosses * std::sin(s);
+        return Vec3{d.x, d.y, 0};
+      };
+      // Where the contact on the top reaches the side: its reach grows over the turn.
+      double lo = 0, hi = PI / 2;
+      for (int k = 0; k < 200; ++k) (r * dir(0.5 * (lo + hi)).x < gap ? lo : hi) = 0.5 * (lo + hi);
+      const double s1 = 0.5 * (lo + hi);
+      const Vec3 foot{u.at.x, u.at.y, st.T}, up{0, 0, 1};
+      const auto centre = [&](double s) {
+        const double level = r * dir(s).x - gap;
+        return foot + dir(s) * r + up * std::sqrt(r * r - level * level);
+      };
+      // The least distance from p to the sinking balls' centres, each checked clear of the boxes.
+      const auto nearest = [&](Vec3 p) {
+        double least = INFINITY;
+        for (int k = 1; k <= 2000; ++k) {
+          const Vec3 c = centre(s1 + (PI / 2 - s1) * k / 2000.0);
+          EXPECT_GE(std::min(st.plate_sdf(c), st.tool_sdf(c)), r - 1e-9);
+          least = std::min(least, p.distance(c));
+        }
+        return least;
+      };
+      // The deepest point inside a sinking ball over an arc, sampled: the arc about o from u0 to u1, radius r.
+      const auto deepest = [&](Vec3 o, Vec3 u0, Vec3 u1) {
+        std::pair<double, Vec3> best{-INFINITY, o};
+        const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
+        for (int k = 1; k < 64; ++k) {
+          const double t = k / 64.0;
+          const Vec3 at = o + (u0 * std::sin((1 - t) * w) + u1 * std::sin(t * w)) * (r / std::sin(w));
+          const double depth = r - nearest(at);
+          if (depth > best.first) best = {depth, at + (at - o) * (0.25 * depth / r)};
+        }
+        return best;
+      };
+      // The round's section where its contact reaches the side, from the upright edge down to the top.
+      const Vec3 turned = dir(s1), round_at = foot + turned * r + up * r;
+      // The sinking ball's section half way along, from its contact on the upright edge to the one on the side edge.
+      const double sm = 0.5 * (s1 + PI / 2);
+      const Vec3 c = centre(sm), on_upright{u.at.x, u.at.y, c.z}, on_edge{st.X, (foot + dir(sm) * r).y, st.T};
+      for (const auto& [depth, p] : {deepest(round_at, -turned, -up), deepest(c, (on_upright - c).unit(), (on_edge - c).unit())}) {
+        // Well past the kernel's length tolerance (1e-6).
+        EXPECT_GT(depth, 1e-5) << p.debug();
+        ASSERT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0) << p.debug();
+        EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false)) << p.debug();
+      }
+      const auto body = stand_filleted(st, r);
+      ASSERT_FALSE(body.has_value());
+      EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, 5);
 }
 
 // Over the family's seeded draws: a chain is refused for a ball rolling over a face's end exactly where one of its

@@ -139,7 +139,9 @@ bool blends_turn(const TurnPlace& t, const Blend& blend);
 // why, when given, says what keeps the corner from being built.
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // A fillet's turn whose ball would roll over the end of the plane's face (radius not below on_face) is refused:
-// the piece is built on the plane as if it ran on. The sentence names the radius that fits.
+// turning, the ball pivots on that face's edge, touching the edge turned round, and sinks into the round of its turn
+// on the plane (where it leaves the plane its centre's path bends tighter than the radius), so neither that round nor
+// the pivot's pipe bounds the body there. The sentence names the radius that fits.
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);

@@ -55,9 +55,12 @@ constexpr double ON_ISO_LINE = 0.1 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
 constexpr double TANGENT_ANGLE = 1e-5;
 constexpr std::string_view NOT_SQUARE_CAPS = "this edge does not end on a plane face square to it at both ends";
-constexpr std::string_view CHANGING_SECTION =
-    "the faces beside the edge change their section along it; only blends of one section along the edge "
-    "are built between freeform faces";
+// The refusal of an edge whose faces change their section along it.
+Error changing_section(std::size_t e, bool fillet) {
+  return freeform_refusal(e, fmt::format("the faces beside this edge change their section along it: draw the {} into "
+                                         "the profiles before they are lofted or swept",
+                                         fillet ? "round" : "bevel"));
+}
 
 // Steps of the march along a face's section for a chamfer's foot.
 constexpr int FOOT_STEPS = 64;
@@ -328,7 +331,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
       const Vec3 n = face.normal_at(foot);
       const bool held = fillet ? angle_between(n, rf.normal_at(x) * (kept ? 1.0 : -1.0)) <= TANGENT_ANGLE
                                : std::abs(edge.dist(foot) - (side == 0 ? reach : ball->q1.distance(p0))) <= tol::LINEAR;
-      if (!(off <= tol::LINEAR) || !held) return std::unexpected(edge_error(e, CHANGING_SECTION));
+      if (!(off <= tol::LINEAR) || !held) return std::unexpected(changing_section(e, fillet));
       gap = std::max(gap, off);
       if (i > 0 && i < STATIONS && index.point_in_face(faces[side], foot) == Loc::Out)
         return std::unexpected(edge_error(e, fmt::format("{} does not fit: the {} runs off a face beside the edge", size, what)));
@@ -430,7 +433,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
       topo::Edge& cap_edge = s.edges[end.sides[side]];
       const double t = cap_edge.curve.param_in(s.vertices[v], cap_edge.t0, cap_edge.t1);
       const double off = cap_edge.curve.eval(t).distance(s.vertices[v]);
-      if (!(off <= tol::LINEAR)) return std::unexpected(edge_error(e, CHANGING_SECTION));
+      if (!(off <= tol::LINEAR)) return std::unexpected(changing_section(e, fillet));
       gap = std::max(gap, off);
       if (cap_edge.v0 == end.vertex) {
         cap_edge.t0 = t;
