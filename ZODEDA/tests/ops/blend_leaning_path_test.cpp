@@ -428,6 +428,19 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
         EXPECT_NEAR((q.at - end).dot(along), 0, 1e-12 * c.r) << c.name;
       }
       EXPECT_GT(crease->points.front().across, 0.05) << c.name;
+      // The crease as one curve: on both the tube (no ball of the path nearer) and the round all along, from the
+      // crease's first point to its last.
+      const auto curve = cadkernel::ops::blend::leaning_crease_curve(*p, second);
+      ASSERT_TRUE(curve.has_value()) << c.name;
+      EXPECT_LE(curve->error, 0.5e-6) << c.name;
+      const auto [c0, c1] = std::pair{curve->curve.t0(), curve->curve.t1()};
+      EXPECT_LT(curve->curve.point(c0).distance(crease->points.front().at), 1e-9 * c.r) << c.name;
+      EXPECT_LT(curve->curve.point(c1).distance(crease->points.back().at), 1e-9 * c.r) << c.name;
+      for (int i = 0; i <= 200; ++i) {
+        const Vec3 q = curve->curve.point(c0 + (c1 - c0) * i / 200.0);
+        EXPECT_NEAR(to_path(*p, q), c.r, 1e-6) << c.name << " along the crease at " << i;
+        EXPECT_NEAR(off_round(q), 0, 1e-6) << c.name << " along the crease at " << i;
+      }
       // There the end circle passes from outside the tube's other balls into them (the end circle's part over
       // the dip lies inside the balls just past the end).
       for (const auto& [q, into] : {std::pair{crease->points.front(), 1.0}, std::pair{crease->points.back(), -1.0}}) {

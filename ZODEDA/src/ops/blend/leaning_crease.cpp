@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/tolerance.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -49,6 +50,10 @@ constexpr double DIP_LEAST = 1e-12;
 // and how much nearer, in radii, is let pass.
 constexpr int CLEAR_CHECKS = 16;
 constexpr double CLEAR_SLACK = 1e-10;
+// The crease curve: sections first sampled down each side, the most, and how near both surfaces it must lie.
+constexpr std::size_t CURVE_FIRST = 9;
+constexpr std::size_t CURVE_MOST = 257;
+constexpr double CURVE_FIT = 0.5 * tol::LINEAR;
 struct Deepest {
   double u = 0.0;
   double gap = 0.0;
@@ -194,6 +199,40 @@ std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::
   out.points = std::move(floor_side);
   for (std::size_t k = edge_side.size() - 1; k-- > 0;) out.points.push_back(edge_side[k]);
   return out;
+}
+
+std::optional<CreaseCurve> leaning_crease_curve(const LeaningPath& path, bool second) {
+  using geom::nurbs::curve::NurbsCurve;
+  for (std::size_t n = CURVE_FIRST; n <= CURVE_MOST; n = 2 * n - 1) {
+    const auto crease = leaning_crease(path, second, n);
+    if (!crease) return std::nullopt;
+    const auto& pts = crease->points;
+    std::vector<Vec3> at;
+    at.reserve(pts.size());
+    for (const CreasePoint& q : pts) at.push_back(q.at);
+    // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
+    std::vector<double> params(pts.size(), 0.0);
+    for (std::size_t k = 1; k < pts.size(); ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
+    if (!(params.back() > 0.0)) return std::nullopt;
+    for (double& v : params) v /= params.back();
+    params.back() = 1.0;
+    auto curve = NurbsCurve::interpolate_at(at, params, 3);
+    if (!curve) return std::nullopt;
+    // Off the tube: from the nearest centre of the path between the two sections either side; off the round.
+    double worst = 0.0;
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+      const double lo = std::min(pts[k].turn, pts[k + 1].turn), hi = std::max(pts[k].turn, pts[k + 1].turn);
+      const double pad = 0.5 * (hi - lo) + 1e-9 * (path.t1 - path.t0);
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+        const auto near = geom::intersect::golden_min([&](double t) { return path.centre(t).distance(q); },
+                                                      std::max(path.t0, lo - pad), std::min(path.t1, hi + pad));
+        worst = std::max({worst, std::abs(near.second - path.r), std::abs(end_round_gap(path, second, q))});
+      }
+    }
+    if (worst <= CURVE_FIT) return CreaseCurve{std::move(*curve), worst};
+  }
+  return std::nullopt;
 }
 
 }  // namespace cadkernel::ops::blend

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
@@ -44,5 +45,14 @@ std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bo
 // None where the tube does not dip into that round as a single dip from the end circle that closes before the
 // path's other end, or where outside the dip the tube also folds over itself.
 std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples);
+
+// The crease as one cubic spline from its first point to its last, through the crease sampled at more sections
+// until it lies within half the linear tolerance of both the tube and the round between its points; the largest
+// gap found. None where there is no crease or the fit is not reached.
+struct CreaseCurve {
+  geom::nurbs::curve::NurbsCurve curve;
+  double error = 0.0;
+};
+std::optional<CreaseCurve> leaning_crease_curve(const LeaningPath& path, bool second);
 
 }  // namespace cadkernel::ops::blend
