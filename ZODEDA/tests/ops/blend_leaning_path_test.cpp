@@ -441,6 +441,26 @@ TEST(LeaningPath, WhereAWallLeansBackTheTubeCreasesWithThatWallsRound) {
         EXPECT_NEAR(to_path(*p, q), c.r, 1e-6) << c.name << " along the crease at " << i;
         EXPECT_NEAR(off_round(q), 0, 1e-6) << c.name << " along the crease at " << i;
       }
+      // The tube fitted through its fold, for the face the crease trims: each point on the circle of the section it
+      // lies on, the centre where the point's offset turns square to the path, found by bisection near the patch's
+      // place along it (inside the fold a ball farther than the nearest).
+      const auto folded = cadkernel::ops::blend::folded_leaning_surface(*p);
+      ASSERT_TRUE(folded.has_value()) << c.name << ": " << folded.error().display();
+      EXPECT_LE(folded->error, 0.5e-6) << c.name;
+      std::mt19937_64 pick(11);
+      for (std::size_t k = 0; k < folded->patches.size(); ++k) {
+        const double ta = folded->breaks[k], tb = folded->breaks[k + 1];
+        for (int i = 0; i < 200; ++i) {
+          const double u = random_uniform(pick, 0, 1), v = random_uniform(pick, 0, 1);
+          const Vec3 q = folded->patches[k]->eval(u, v);
+          const auto slope = [&](double t) { return (q - p->centre(t)).dot(p->tangent(t)); };
+          const double guess = ta + (tb - ta) * v, h = 0.02 * (tb - ta);
+          double lo = std::max(p->t0, guess - h), hi = std::min(p->t1, guess + h);
+          if (!(slope(lo) * slope(hi) <= 0)) continue;
+          for (int j = 0; j < 100; ++j) ((slope(lo) * slope(0.5 * (lo + hi)) <= 0) ? hi : lo) = 0.5 * (lo + hi);
+          EXPECT_NEAR(p->centre(0.5 * (lo + hi)).distance(q), c.r, 1e-6) << c.name << " at " << u << ", " << v;
+        }
+      }
       // There the end circle passes from outside the tube's other balls into them (the end circle's part over
       // the dip lies inside the balls just past the end).
       for (const auto& [q, into] : {std::pair{crease->points.front(), 1.0}, std::pair{crease->points.back(), -1.0}}) {

@@ -266,6 +266,10 @@ Result<LeaningSurface> leaning_surface(const LeaningPath& path) {
       return std::unexpected(Error::failed(
           "the fillet round a leaning edge would fold over itself: the edge leans out over the ball"));
   }
+  return folded_leaning_surface(path);
+}
+
+Result<LeaningSurface> folded_leaning_surface(const LeaningPath& path) {
   LeaningSurface out;
   out.breaks.push_back(path.t0);
   if (const auto f = path.fold()) out.breaks.push_back(*f);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
@@ -45,6 +46,10 @@ std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bo
 // None where the tube does not dip into that round as a single dip from the end circle that closes before the
 // path's other end, or where outside the dip the tube also folds over itself.
 std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::size_t samples);
+
+// The tube fitted as leaning_surface does, also where it folds over itself: each point within the fit of the
+// section it lies on (where the tube folds, of a ball no longer the nearest). For a face trimmed by the crease.
+Result<LeaningSurface> folded_leaning_surface(const LeaningPath& path);
 
 // The crease as one cubic spline from its first point to its last, through the crease sampled at more sections
 // until it lies within half the linear tolerance of both the tube and the round between its points; the largest
