@@ -54,6 +54,7 @@ constexpr double CLEAR_SLACK = 1e-10;
 constexpr std::size_t CURVE_FIRST = 9;
 constexpr std::size_t CURVE_MOST = 257;
 constexpr double CURVE_FIT = 0.5 * tol::LINEAR;
+
 struct Deepest {
   double u = 0.0;
   double gap = 0.0;
