@@ -21,6 +21,7 @@
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
@@ -216,8 +217,8 @@ std::string text(const Frustum& f, bool fillet, double size, unsigned mask = 15)
 
 // The blend of the masked leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
 // six faces and one per blend (cylinders for a fillet) and no point near the edges on the wrong side.
-void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15) {
-  const std::string what = text(f, fillet, size, mask);
+void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15, bool reversed = false) {
+  const std::string what = text(f, fillet, size, mask) + (reversed ? " listed backwards" : "");
   const auto body = loft(f);
   ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
   const auto all = leaning_edge_ids(*body, f);
@@ -225,6 +226,7 @@ void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsign
   std::vector<std::size_t> edges;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (mask >> i & 1) edges.push_back(all[i]);
+  if (reversed) std::reverse(edges.begin(), edges.end());
   const auto made = fillet ? cadkernel::ops::blend::fillet(*body, edges, size) : cadkernel::ops::blend::chamfer(*body, edges, size);
   ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
   const Ideal ideal{f, size, fillet, mask};
@@ -307,6 +309,96 @@ TEST(LoftLeaningEdges, SteepLowAndTurningLofts) {
       {{7.6, 14.57, 6.25, 11.7, 4.15, 0.86, 1.77}, false, 1.58},
   };
   for (const Row& row : rows) expect_ideal(row.f, row.fillet, row.size, 4000);
+}
+
+// Blends large enough that the two on a side would meet on it: past the size at which their contacts cross on
+// the side's narrow end (the side's width there over the sum of each edge's c/sin φ, as in largest_size) the side
+// is gone between them, which no rolling ball gives. Refused as a box's fillets wider than its face are, whichever
+// order the edges come in; just short of that size the body is the ideal one. Blends of edges that share no side
+// are not held to it.
+TEST(LoftLeaningEdges, BlendsThatWouldMeetOnASideAreRefused) {
+  struct Row {
+    Frustum f;
+    unsigned mask;
+  };
+  const Row rows[] = {
+      {{10, 6, 20}, 15},                      // narrowing: the contacts cross at the top
+      {{6, 10, 20}, 15},                      // widening: at the bottom
+      {{10, 6, 20, 7, 9, 2, -1.5}, 15},       // rectangles, the top off the axis
+      {{12, 5, 9, 7, 10, 1.5, -2}, 15},
+      {{10, 6, 20}, 3},                       // the two edges of the side x = +a only
+  };
+  for (const Row& row : rows)
+    for (const bool fillet : {true, false}) {
+      const double limit = largest_size(row.f, fillet, 1.0);
+      for (const bool reversed : {false, true}) {
+        for (const double share : {0.99, 0.999}) expect_ideal(row.f, fillet, share * limit, 1500, row.mask, reversed);
+        for (const double share : {1.001, 1.05, 1.2}) {
+          const std::string what = text(row.f, fillet, share * limit, row.mask);
+          const auto body = loft(row.f);
+          ASSERT_TRUE(body.has_value()) << what;
+          const auto all = leaning_edge_ids(*body, row.f);
+          ASSERT_EQ(all.size(), 4u) << what;
+          std::vector<std::size_t> edges;
+          for (std::size_t i = 0; i < all.size(); ++i)
+            if (row.mask >> i & 1) edges.push_back(all[i]);
+          if (reversed) std::reverse(edges.begin(), edges.end());
+          const double size = share * limit;
+          const auto made = fillet ? cadkernel::ops::blend::fillet(*body, edges, size)
+                                   : cadkernel::ops::blend::chamfer(*body, edges, size);
+          ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made) << " for "
+                                         << Ideal{row.f, size, fillet, row.mask}.volume() << " had they stayed apart";
+          EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+              << what << ": " << made.error().display();
+        }
+      }
+    }
+  // Two edges across from each other share no side: past that size they are still blended.
+  const Frustum f{10, 6, 20};
+  for (const bool fillet : {true, false}) expect_ideal(f, fillet, 1.05 * largest_size(f, fillet, 1.0), 1500, 1 | 8);
+}
+
+// The same on a prism built from planes: an extruded trapezoid whose two slanted edges on its top are blended;
+// their contacts on the top, r (a chamfer's distance) from each edge, cross its short parallel side once r passes
+// half that side times sin φ, φ between a slanted edge and that side. The volume below it: the prism less each
+// blend's section along its edge.
+TEST(LoftLeaningEdges, PrismBlendsThatWouldMeetOnItsTopAreRefused) {
+  using cadkernel::profile::Seg2;
+  const double height = 8;
+  const auto prism = cadkernel::ops::sweep::extrude(
+      *Profile::new_(Frame{}, {Seg2::line({-10, 0}, {10, 0}), Seg2::line({10, 0}, {6, 20}), Seg2::line({6, 20}, {-6, 20}),
+                               Seg2::line({-6, 20}, {-10, 0})},
+                     {}),
+      height);
+  ASSERT_TRUE(prism.has_value()) << prism.error().display();
+  std::vector<std::size_t> edges;
+  for (const Vec3 mid : {Vec3{8, 10, height}, Vec3{-8, 10, height}})
+    if (const auto e = prism->edge_at(mid)) edges.push_back(*e);
+  ASSERT_EQ(edges.size(), 2u);
+  const double length = std::sqrt(4.0 * 4.0 + 20.0 * 20.0), limit = 6 * 20 / length;
+  for (const bool fillet : {true, false})
+    for (const bool reversed : {false, true}) {
+      std::vector<std::size_t> listed = edges;
+      if (reversed) std::reverse(listed.begin(), listed.end());
+      for (const double share : {0.99, 0.999, 1.001, 1.05, 1.2}) {
+        const double r = share * limit;
+        const std::string what = fmt::format("{} {} listed {}", fillet ? "fillet" : "chamfer", r, reversed ? "backwards" : "");
+        const auto made = fillet ? cadkernel::ops::blend::fillet(*prism, listed, r)
+                                 : cadkernel::ops::blend::chamfer(*prism, listed, r);
+        if (share > 1) {
+          ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made);
+          EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+              << what << ": " << made.error().display();
+          continue;
+        }
+        ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
+        cadkernel::support::expect_valid(*made, what);
+        const double section = fillet ? r * r * (1 - PI / 4) : r * r / 2;
+        const double want = (20 + 12) / 2.0 * 20 * height - 2 * section * length;
+        EXPECT_NEAR(cadkernel::support::volume(*made), want, 1e-9 * want) << what;
+        EXPECT_EQ(made->faces.size(), 8u) << what;
+      }
+    }
 }
 
 // A twisted loft's sides are not planes (nor any analytic surface): its leaning edges are refused, not blended

@@ -4,9 +4,11 @@
 // Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -423,6 +425,80 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
     }
   }
   return {};
+}
+
+std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                          const Blend& blend) {
+  std::vector<std::uint8_t> listed(solid.edges.size(), 0);
+  for (const std::size_t e : edges)
+    if (e < listed.size()) listed[e] = 1;
+  const auto uses = solid.edge_faces();
+  std::vector<std::size_t> faces;
+  for (const std::size_t e : edges)
+    if (e < uses.size())
+      for (const topo::EdgeUse& u : uses[e]) faces.push_back(u.face);
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  // A band: the face's side of the edge's line within reach of it.
+  struct Band {
+    Vec3 at, inward;
+    double reach;
+    std::size_t edge;
+    double depth(Vec3 p) const { return reach - (p - at).dot(inward); }
+  };
+  std::vector<Vec3> corners, clipped;
+  std::vector<Band> bands;
+  for (const std::size_t f : faces) {
+    const topo::Face& face = solid.faces[f];
+    if (!face.surface.as<Surface::Plane>() || face.loops.size() != 1 || face.loops[0].size() < 4) continue;
+    const auto& loop = face.loops[0];
+    const std::size_t n = loop.size();
+    corners.clear();
+    bool straight = true;
+    for (const topo::Coedge c : loop) {
+      const topo::Edge& edge = solid.edges[c.edge];
+      straight = straight && edge.curve.as<Curve::Line>();
+      corners.push_back(solid.vertices[c.fwd ? edge.v0 : edge.v1]);
+    }
+    if (!straight) continue;
+    Vec3 centre{};
+    for (const Vec3 p : corners) centre = centre + p / static_cast<double>(n);
+    const Vec3 normal = face.normal_at(centre);
+    bands.clear();
+    bool convex = true;
+    for (std::size_t i = 0; i < n && convex; ++i) {
+      const Vec3 a = corners[i], b = corners[(i + 1) % n];
+      Vec3 inward = normal.cross(b - a).unit();
+      if ((centre - a).dot(inward) < 0.0) inward = -inward;
+      for (const Vec3 p : corners) convex = convex && (p - a).dot(inward) > -tol::LINEAR;
+      const std::size_t e = loop[i].edge;
+      if (!listed[e] || listed[loop[(i + 1) % n].edge] || listed[loop[(i + n - 1) % n].edge] || uses[e].size() != 2)
+        continue;
+      const topo::Face& other = solid.faces[uses[e][0].face == f ? uses[e][1].face : uses[e][0].face];
+      if (!other.surface.as<Surface::Plane>()) continue;
+      const Vec3 m = other.normal_at((a + b) * 0.5);
+      if (!(m.dot(inward) < 0.0)) continue;
+      const double turn = std::atan2(normal.cross(m).length(), normal.dot(m));
+      bands.push_back({a, inward, blend.is_fillet() ? blend.size() * std::tan(0.5 * turn) : blend.size(), e});
+    }
+    if (!convex) continue;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      for (std::size_t j = i + 1; j < bands.size(); ++j) {
+        // The face within band j, and how deep it reaches into band i.
+        clipped.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+          const Vec3 p = corners[k], q = corners[(k + 1) % n];
+          const double dp = bands[j].depth(p), dq = bands[j].depth(q);
+          if (dp >= 0.0) clipped.push_back(p);
+          if ((dp < 0.0) != (dq < 0.0)) clipped.push_back(p + (q - p) * (dp / (dp - dq)));
+        }
+        double deepest = -INFINITY;
+        for (const Vec3 p : clipped) deepest = std::max(deepest, bands[i].depth(p));
+        if (deepest > tol::LINEAR)
+          return edge_error(std::max(bands[i].edge, bands[j].edge), "blend size exceeds the adjacent face");
+      }
+  }
+  return std::nullopt;
 }
 
 std::optional<double> given_middle(const topo::Edge& edge, std::array<Vec3, 2> ends) {
