@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -215,27 +216,34 @@ std::string text(const Frustum& f, bool fillet, double size, unsigned mask = 15)
                      f.y1(), f.dx, f.dy, f.h, fillet ? "fillet" : "chamfer", size, mask);
 }
 
-// The blend of the masked leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
-// six faces and one per blend (cylinders for a fillet) and no point near the edges on the wrong side.
-void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15, bool reversed = false) {
-  const std::string what = text(f, fillet, size, mask) + (reversed ? " listed backwards" : "");
+// The loft with the masked leaning edges blended, listed in leaning_edges order or backwards.
+cadkernel::Result<Solid> blended(const Frustum& f, bool fillet, double size, unsigned mask, bool reversed) {
   const auto body = loft(f);
-  ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
+  if (!body) return body;
   const auto all = leaning_edge_ids(*body, f);
-  ASSERT_EQ(all.size(), 4u) << what;
+  if (all.size() != 4) return std::unexpected(cadkernel::Error::failed("the loft's leaning edges were not found"));
   std::vector<std::size_t> edges;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (mask >> i & 1) edges.push_back(all[i]);
   if (reversed) std::reverse(edges.begin(), edges.end());
-  const auto made = fillet ? cadkernel::ops::blend::fillet(*body, edges, size) : cadkernel::ops::blend::chamfer(*body, edges, size);
+  return fillet ? cadkernel::ops::blend::fillet(*body, edges, size)
+                : cadkernel::ops::blend::chamfer(*body, edges, size);
+}
+
+// The blend of the masked leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
+// six faces and one per blend (cylinders for a fillet) and no point near the edges on the wrong side.
+void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15, bool reversed = false) {
+  const std::string what = text(f, fillet, size, mask) + (reversed ? " listed backwards" : "");
+  const auto made = blended(f, fillet, size, mask, reversed);
   ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
+  const std::size_t listed = static_cast<std::size_t>(std::popcount(mask));
   const Ideal ideal{f, size, fillet, mask};
   cadkernel::support::expect_valid(*made, what);
   EXPECT_NEAR(cadkernel::support::volume(*made), ideal.volume(), 1e-9 * std::max(ideal.removed(), 1.0)) << what;
-  EXPECT_EQ(made->faces.size(), 6 + edges.size()) << what;
+  EXPECT_EQ(made->faces.size(), 6 + listed) << what;
   std::size_t round = 0;
   for (const auto& face : made->faces) round += face.surface.as<Surface::Cylinder>() ? 1 : 0;
-  EXPECT_EQ(round, fillet ? edges.size() : 0u) << what;
+  EXPECT_EQ(round, fillet ? listed : 0u) << what;
   std::mt19937_64 rng(11);
   const Misses miss = compare(*made, ideal, points, rng);
   EXPECT_EQ(miss.count, 0) << what << ": first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
@@ -322,11 +330,11 @@ TEST(LoftLeaningEdges, BlendsThatWouldMeetOnASideAreRefused) {
     unsigned mask;
   };
   const Row rows[] = {
-      {{10, 6, 20}, 15},                      // narrowing: the contacts cross at the top
-      {{6, 10, 20}, 15},                      // widening: at the bottom
-      {{10, 6, 20, 7, 9, 2, -1.5}, 15},       // rectangles, the top off the axis
+      {{10, 6, 20}, 15},                 // narrowing: the contacts cross at the top
+      {{6, 10, 20}, 15},                 // widening: at the bottom
+      {{10, 6, 20, 7, 9, 2, -1.5}, 15},  // rectangles, the top off the axis
       {{12, 5, 9, 7, 10, 1.5, -2}, 15},
-      {{10, 6, 20}, 3},                       // the two edges of the side x = +a only
+      {{10, 6, 20}, 3},                  // the two edges of the side x = +a only
   };
   for (const Row& row : rows)
     for (const bool fillet : {true, false}) {
@@ -334,18 +342,9 @@ TEST(LoftLeaningEdges, BlendsThatWouldMeetOnASideAreRefused) {
       for (const bool reversed : {false, true}) {
         for (const double share : {0.99, 0.999}) expect_ideal(row.f, fillet, share * limit, 1500, row.mask, reversed);
         for (const double share : {1.001, 1.05, 1.2}) {
-          const std::string what = text(row.f, fillet, share * limit, row.mask);
-          const auto body = loft(row.f);
-          ASSERT_TRUE(body.has_value()) << what;
-          const auto all = leaning_edge_ids(*body, row.f);
-          ASSERT_EQ(all.size(), 4u) << what;
-          std::vector<std::size_t> edges;
-          for (std::size_t i = 0; i < all.size(); ++i)
-            if (row.mask >> i & 1) edges.push_back(all[i]);
-          if (reversed) std::reverse(edges.begin(), edges.end());
           const double size = share * limit;
-          const auto made = fillet ? cadkernel::ops::blend::fillet(*body, edges, size)
-                                   : cadkernel::ops::blend::chamfer(*body, edges, size);
+          const std::string what = text(row.f, fillet, size, row.mask) + (reversed ? " listed backwards" : "");
+          const auto made = blended(row.f, fillet, size, row.mask, reversed);
           ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made) << " for "
                                          << Ideal{row.f, size, fillet, row.mask}.volume() << " had they stayed apart";
           EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
@@ -361,15 +360,16 @@ TEST(LoftLeaningEdges, BlendsThatWouldMeetOnASideAreRefused) {
 // The same on a prism built from planes: an extruded trapezoid whose two slanted edges on its top are blended;
 // their contacts on the top, r (a chamfer's distance) from each edge, cross its short parallel side once r passes
 // half that side times sin φ, φ between a slanted edge and that side. The volume below it: the prism less each
-// blend's section along its edge.
+// blend's section along its edge. Beside it the rule for parallel edges, which meet all along at once.
 TEST(LoftLeaningEdges, PrismBlendsThatWouldMeetOnItsTopAreRefused) {
   using cadkernel::profile::Seg2;
   const double height = 8;
-  const auto prism = cadkernel::ops::sweep::extrude(
-      *Profile::new_(Frame{}, {Seg2::line({-10, 0}, {10, 0}), Seg2::line({10, 0}, {6, 20}), Seg2::line({6, 20}, {-6, 20}),
-                               Seg2::line({-6, 20}, {-10, 0})},
-                     {}),
-      height);
+  const auto trapezoid = Profile::new_(Frame{},
+                                       {Seg2::line({-10, 0}, {10, 0}), Seg2::line({10, 0}, {6, 20}),
+                                        Seg2::line({6, 20}, {-6, 20}), Seg2::line({-6, 20}, {-10, 0})},
+                                       {});
+  ASSERT_TRUE(trapezoid.has_value());
+  const auto prism = cadkernel::ops::sweep::extrude(*trapezoid, height);
   ASSERT_TRUE(prism.has_value()) << prism.error().display();
   std::vector<std::size_t> edges;
   for (const Vec3 mid : {Vec3{8, 10, height}, Vec3{-8, 10, height}})
@@ -382,7 +382,8 @@ TEST(LoftLeaningEdges, PrismBlendsThatWouldMeetOnItsTopAreRefused) {
       if (reversed) std::reverse(listed.begin(), listed.end());
       for (const double share : {0.99, 0.999, 1.001, 1.05, 1.2}) {
         const double r = share * limit;
-        const std::string what = fmt::format("{} {} listed {}", fillet ? "fillet" : "chamfer", r, reversed ? "backwards" : "");
+        const std::string what =
+            fmt::format("{} {}{}", fillet ? "fillet" : "chamfer", r, reversed ? " listed backwards" : "");
         const auto made = fillet ? cadkernel::ops::blend::fillet(*prism, listed, r)
                                  : cadkernel::ops::blend::chamfer(*prism, listed, r);
         if (share > 1) {
@@ -394,11 +395,32 @@ TEST(LoftLeaningEdges, PrismBlendsThatWouldMeetOnItsTopAreRefused) {
         ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
         cadkernel::support::expect_valid(*made, what);
         const double section = fillet ? r * r * (1 - PI / 4) : r * r / 2;
-        const double want = (20 + 12) / 2.0 * 20 * height - 2 * section * length;
-        EXPECT_NEAR(cadkernel::support::volume(*made), want, 1e-9 * want) << what;
+        const double removed = 2 * section * length;
+        EXPECT_NEAR(cadkernel::support::volume(*made), (20 + 12) / 2.0 * 20 * height - removed, 1e-9 * removed) << what;
         EXPECT_EQ(made->faces.size(), 8u) << what;
       }
     }
+  // The rule they are held to: a box's two parallel edges of its top, 12 wide, are blended up to a full round at
+  // half that width and refused past it.
+  const auto box = cadkernel::ops::primitives::make_box({0, 0, 0}, {20, 12, 10});
+  ASSERT_TRUE(box.has_value());
+  std::vector<std::size_t> sides;
+  for (const Vec3 mid : {Vec3{10, 0, 10}, Vec3{10, 12, 10}})
+    if (const auto e = box->edge_at(mid)) sides.push_back(*e);
+  ASSERT_EQ(sides.size(), 2u);
+  for (const double r : {5.94, 6.0, 6.06}) {
+    const auto made = cadkernel::ops::blend::fillet(*box, sides, r);
+    if (r > 6) {
+      ASSERT_FALSE(made.has_value()) << r;
+      EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos) << r;
+      continue;
+    }
+    ASSERT_TRUE(made.has_value()) << r << ": " << made.error().display();
+    const double removed = 2 * r * r * (1 - PI / 4) * 20;
+    EXPECT_NEAR(cadkernel::support::volume(*made), 20 * 12 * 10 - removed, 1e-9 * removed) << r;
+    // At half the width the two rounds are one half cylinder and the top is gone.
+    EXPECT_EQ(made->faces.size(), r < 6 ? 8u : 6u) << r;
+  }
 }
 
 // A twisted loft's sides are not planes (nor any analytic surface): its leaning edges are refused, not blended

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
+#include "cadkernel/bvh.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
@@ -439,20 +440,30 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       for (const topo::EdgeUse& u : uses[e]) faces.push_back(u.face);
   std::sort(faces.begin(), faces.end());
   faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-  // A band: the face's side of the edge's line within reach of it.
+  // A band: the face's side of the edge's line within reach of it, the face clipped to it and that part's box.
   struct Band {
     Vec3 at, inward;
     double reach;
     std::size_t edge;
+    std::vector<Vec3> part;
+    math::BBox box;
     double depth(Vec3 p) const { return reach - (p - at).dot(inward); }
   };
-  std::vector<Vec3> corners, clipped;
+  std::vector<Vec3> corners;
   std::vector<Band> bands;
   for (const std::size_t f : faces) {
     const topo::Face& face = solid.faces[f];
     if (!face.surface.as<Surface::Plane>() || face.loops.size() != 1 || face.loops[0].size() < 4) continue;
     const auto& loop = face.loops[0];
     const std::size_t n = loop.size();
+    // The listed edges with no listed edge beside them on the face: their blends run across it from cap to cap.
+    const auto lone = [&](std::size_t i) {
+      return listed[loop[i].edge] && !listed[loop[(i + 1) % n].edge] && !listed[loop[(i + n - 1) % n].edge] &&
+             uses[loop[i].edge].size() == 2;
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += lone(i) ? 1 : 0;
+    if (count < 2) continue;
     corners.clear();
     bool straight = true;
     for (const topo::Coedge c : loop) {
@@ -464,39 +475,48 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
     Vec3 centre{};
     for (const Vec3 p : corners) centre = centre + p / static_cast<double>(n);
     const Vec3 normal = face.normal_at(centre);
+    // Convex: the loop turns the same way at every corner.
+    double least = INFINITY, most = -INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec3 a = corners[(i + n - 1) % n], b = corners[i], c = corners[(i + 1) % n];
+      const double turn = (b - a).unit().cross((c - b).unit()).dot(normal);
+      least = std::min(least, turn);
+      most = std::max(most, turn);
+    }
+    if (least < -tol::LINEAR && most > tol::LINEAR) continue;
     bands.clear();
-    bool convex = true;
-    for (std::size_t i = 0; i < n && convex; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!lone(i)) continue;
+      const std::size_t e = loop[i].edge;
       const Vec3 a = corners[i], b = corners[(i + 1) % n];
       Vec3 inward = normal.cross(b - a).unit();
       if ((centre - a).dot(inward) < 0.0) inward = -inward;
-      for (const Vec3 p : corners) convex = convex && (p - a).dot(inward) > -tol::LINEAR;
-      const std::size_t e = loop[i].edge;
-      if (!listed[e] || listed[loop[(i + 1) % n].edge] || listed[loop[(i + n - 1) % n].edge] || uses[e].size() != 2)
-        continue;
       const topo::Face& other = solid.faces[uses[e][0].face == f ? uses[e][1].face : uses[e][0].face];
       if (!other.surface.as<Surface::Plane>()) continue;
       const Vec3 m = other.normal_at((a + b) * 0.5);
       if (!(m.dot(inward) < 0.0)) continue;
       const double turn = std::atan2(normal.cross(m).length(), normal.dot(m));
-      bands.push_back({a, inward, blend.is_fillet() ? blend.size() * std::tan(0.5 * turn) : blend.size(), e});
-    }
-    if (!convex) continue;
-    for (std::size_t i = 0; i < bands.size(); ++i)
-      for (std::size_t j = i + 1; j < bands.size(); ++j) {
-        // The face within band j, and how deep it reaches into band i.
-        clipped.clear();
-        for (std::size_t k = 0; k < n; ++k) {
-          const Vec3 p = corners[k], q = corners[(k + 1) % n];
-          const double dp = bands[j].depth(p), dq = bands[j].depth(q);
-          if (dp >= 0.0) clipped.push_back(p);
-          if ((dp < 0.0) != (dq < 0.0)) clipped.push_back(p + (q - p) * (dp / (dp - dq)));
-        }
-        double deepest = -INFINITY;
-        for (const Vec3 p : clipped) deepest = std::max(deepest, bands[i].depth(p));
-        if (deepest > tol::LINEAR)
-          return edge_error(std::max(bands[i].edge, bands[j].edge), "blend size exceeds the adjacent face");
+      Band band{a, inward, blend.is_fillet() ? blend.size() * std::tan(0.5 * turn) : blend.size(), e, {}, {}};
+      for (std::size_t k = 0; k < n; ++k) {
+        const Vec3 p = corners[k], q = corners[(k + 1) % n];
+        const double dp = band.depth(p), dq = band.depth(q);
+        if (dp >= 0.0) band.part.push_back(p);
+        if ((dp < 0.0) != (dq < 0.0)) band.part.push_back(p + (q - p) * (dp / (dp - dq)));
       }
+      band.box = math::BBox::of_points(band.part);
+      bands.push_back(std::move(band));
+    }
+    // Each pair whose parts' boxes meet, swept along x: how deep one band's part reaches into the other.
+    std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.box.min.x < b.box.min.x; });
+    std::optional<std::size_t> met;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      for (std::size_t j = i + 1; j < bands.size() && bands[j].box.min.x <= bands[i].box.max.x + tol::LINEAR; ++j) {
+        if (!bvh::boxes_meet(bands[i].box, bands[j].box, tol::LINEAR)) continue;
+        double deepest = -INFINITY;
+        for (const Vec3 p : bands[j].part) deepest = std::max(deepest, bands[i].depth(p));
+        if (deepest > tol::LINEAR) met = std::min(met.value_or(SIZE_MAX), std::max(bands[i].edge, bands[j].edge));
+      }
+    if (met) return edge_error(*met, "blend size exceeds the adjacent face");
   }
   return std::nullopt;
 }
