@@ -319,6 +319,16 @@ TEST(LoftLeaningEdges, SteepLowAndTurningLofts) {
   for (const Row& row : rows) expect_ideal(row.f, row.fillet, row.size, 4000);
 }
 
+// The blend is refused as too large for a face beside the edges.
+void expect_meeting_refused(const Frustum& f, bool fillet, double size, unsigned mask, bool reversed) {
+  const std::string what = text(f, fillet, size, mask) + (reversed ? " listed backwards" : "");
+  const auto made = blended(f, fillet, size, mask, reversed);
+  ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made) << " for "
+                                 << Ideal{f, size, fillet, mask}.volume() << " had they stayed apart";
+  EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+      << what << ": " << made.error().display();
+}
+
 // Blends large enough that the two on a side would meet on it: past the size at which their contacts cross on
 // the side's narrow end (the side's width there over the sum of each edge's c/sin φ, as in largest_size) the side
 // is gone between them, which no rolling ball gives. Refused as a box's fillets wider than its face are, whichever
@@ -341,20 +351,31 @@ TEST(LoftLeaningEdges, BlendsThatWouldMeetOnASideAreRefused) {
       const double limit = largest_size(row.f, fillet, 1.0);
       for (const bool reversed : {false, true}) {
         for (const double share : {0.99, 0.999}) expect_ideal(row.f, fillet, share * limit, 1500, row.mask, reversed);
-        for (const double share : {1.001, 1.05, 1.2}) {
-          const double size = share * limit;
-          const std::string what = text(row.f, fillet, size, row.mask) + (reversed ? " listed backwards" : "");
-          const auto made = blended(row.f, fillet, size, row.mask, reversed);
-          ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made) << " for "
-                                         << Ideal{row.f, size, fillet, row.mask}.volume() << " had they stayed apart";
-          EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
-              << what << ": " << made.error().display();
-        }
+        for (const double share : {1.001, 1.05, 1.2})
+          expect_meeting_refused(row.f, fillet, share * limit, row.mask, reversed);
       }
     }
   // Two edges across from each other share no side: past that size they are still blended.
   const Frustum f{10, 6, 20};
   for (const bool fillet : {true, false}) expect_ideal(f, fillet, 1.05 * largest_size(f, fillet, 1.0), 1500, 1 | 8);
+}
+
+// Seeded draws over the everyday lofts of FilletsAndChamfersMatchTheIdealBody, blended all round just short of
+// where the blends would meet on a side (the ideal body) and somewhere up to 30% past it (refused).
+TEST(LoftLeaningEdges, SeededLoftsEitherSideOfWhereBlendsMeet) {
+  std::mt19937_64 rng(0x3EE7);
+  for (int i = 0; i < 24; ++i) {
+    using cadkernel::support::random_uniform;
+    Frustum f{random_uniform(rng, 4, 15), random_uniform(rng, 3, 15), random_uniform(rng, 5, 30)};
+    if (i % 2 == 1) {
+      f.b0 = random_uniform(rng, 4, 15), f.b1 = random_uniform(rng, 3, 15);
+      f.dx = random_uniform(rng, -3, 3), f.dy = random_uniform(rng, -3, 3);
+    }
+    const bool fillet = i % 3 != 2, reversed = i % 4 == 1;
+    const double limit = largest_size(f, fillet, 1.0);
+    expect_ideal(f, fillet, 0.999 * limit, 800, 15, reversed);
+    expect_meeting_refused(f, fillet, random_uniform(rng, 1.001, 1.3) * limit, 15, reversed);
+  }
 }
 
 // The same on a prism built from planes: an extruded trapezoid whose two slanted edges on its top are blended;
