@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <random>
@@ -21,6 +22,7 @@
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
@@ -214,26 +216,34 @@ std::string text(const Frustum& f, bool fillet, double size, unsigned mask = 15)
                      f.y1(), f.dx, f.dy, f.h, fillet ? "fillet" : "chamfer", size, mask);
 }
 
-// The blend of the masked leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
-// six faces and one per blend (cylinders for a fillet) and no point near the edges on the wrong side.
-void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15) {
-  const std::string what = text(f, fillet, size, mask);
+// The loft with the masked leaning edges blended, listed in leaning_edges order or backwards.
+cadkernel::Result<Solid> blended(const Frustum& f, bool fillet, double size, unsigned mask, bool reversed) {
   const auto body = loft(f);
-  ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
+  if (!body) return body;
   const auto all = leaning_edge_ids(*body, f);
-  ASSERT_EQ(all.size(), 4u) << what;
+  if (all.size() != 4) return std::unexpected(cadkernel::Error::failed("the loft's leaning edges were not found"));
   std::vector<std::size_t> edges;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (mask >> i & 1) edges.push_back(all[i]);
-  const auto made = fillet ? cadkernel::ops::blend::fillet(*body, edges, size) : cadkernel::ops::blend::chamfer(*body, edges, size);
+  if (reversed) std::reverse(edges.begin(), edges.end());
+  return fillet ? cadkernel::ops::blend::fillet(*body, edges, size)
+                : cadkernel::ops::blend::chamfer(*body, edges, size);
+}
+
+// The blend of the masked leaning edges matches the ideal body: valid, its volume to 1e-9 of what it takes away,
+// six faces and one per blend (cylinders for a fillet) and no point near the edges on the wrong side.
+void expect_ideal(const Frustum& f, bool fillet, double size, int points, unsigned mask = 15, bool reversed = false) {
+  const std::string what = text(f, fillet, size, mask) + (reversed ? " listed backwards" : "");
+  const auto made = blended(f, fillet, size, mask, reversed);
   ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
+  const std::size_t listed = static_cast<std::size_t>(std::popcount(mask));
   const Ideal ideal{f, size, fillet, mask};
   cadkernel::support::expect_valid(*made, what);
   EXPECT_NEAR(cadkernel::support::volume(*made), ideal.volume(), 1e-9 * std::max(ideal.removed(), 1.0)) << what;
-  EXPECT_EQ(made->faces.size(), 6 + edges.size()) << what;
+  EXPECT_EQ(made->faces.size(), 6 + listed) << what;
   std::size_t round = 0;
   for (const auto& face : made->faces) round += face.surface.as<Surface::Cylinder>() ? 1 : 0;
-  EXPECT_EQ(round, fillet ? edges.size() : 0u) << what;
+  EXPECT_EQ(round, fillet ? listed : 0u) << what;
   std::mt19937_64 rng(11);
   const Misses miss = compare(*made, ideal, points, rng);
   EXPECT_EQ(miss.count, 0) << what << ": first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
@@ -307,6 +317,131 @@ TEST(LoftLeaningEdges, SteepLowAndTurningLofts) {
       {{7.6, 14.57, 6.25, 11.7, 4.15, 0.86, 1.77}, false, 1.58},
   };
   for (const Row& row : rows) expect_ideal(row.f, row.fillet, row.size, 4000);
+}
+
+// The blend is refused as too large for a face beside the edges.
+void expect_meeting_refused(const Frustum& f, bool fillet, double size, unsigned mask, bool reversed) {
+  const std::string what = text(f, fillet, size, mask) + (reversed ? " listed backwards" : "");
+  const auto made = blended(f, fillet, size, mask, reversed);
+  ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made) << " for "
+                                 << Ideal{f, size, fillet, mask}.volume() << " had they stayed apart";
+  EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+      << what << ": " << made.error().display();
+}
+
+// Blends large enough that the two on a side would meet on it: past the size at which their contacts cross on
+// the side's narrow end (the side's width there over the sum of each edge's c/sin φ, as in largest_size) the side
+// is gone between them, which no rolling ball gives. Refused as a box's fillets wider than its face are, whichever
+// order the edges come in; just short of that size the body is the ideal one. Blends of edges that share no side
+// are not held to it.
+TEST(LoftLeaningEdges, BlendsThatWouldMeetOnASideAreRefused) {
+  struct Row {
+    Frustum f;
+    unsigned mask;
+  };
+  const Row rows[] = {
+      {{10, 6, 20}, 15},                 // narrowing: the contacts cross at the top
+      {{6, 10, 20}, 15},                 // widening: at the bottom
+      {{10, 6, 20, 7, 9, 2, -1.5}, 15},  // rectangles, the top off the axis
+      {{12, 5, 9, 7, 10, 1.5, -2}, 15},
+      {{10, 6, 20}, 3},                  // the two edges of the side x = +a only
+  };
+  for (const Row& row : rows)
+    for (const bool fillet : {true, false}) {
+      const double limit = largest_size(row.f, fillet, 1.0);
+      for (const bool reversed : {false, true}) {
+        for (const double share : {0.99, 0.999}) expect_ideal(row.f, fillet, share * limit, 1500, row.mask, reversed);
+        for (const double share : {1.001, 1.05, 1.2})
+          expect_meeting_refused(row.f, fillet, share * limit, row.mask, reversed);
+      }
+    }
+  // Two edges across from each other share no side: past that size they are still blended.
+  const Frustum f{10, 6, 20};
+  for (const bool fillet : {true, false}) expect_ideal(f, fillet, 1.05 * largest_size(f, fillet, 1.0), 1500, 1 | 8);
+}
+
+// Seeded draws over the everyday lofts of FilletsAndChamfersMatchTheIdealBody, blended all round just short of
+// where the blends would meet on a side (the ideal body) and somewhere up to 30% past it (refused).
+TEST(LoftLeaningEdges, SeededLoftsEitherSideOfWhereBlendsMeet) {
+  std::mt19937_64 rng(0x3EE7);
+  for (int i = 0; i < 24; ++i) {
+    using cadkernel::support::random_uniform;
+    Frustum f{random_uniform(rng, 4, 15), random_uniform(rng, 3, 15), random_uniform(rng, 5, 30)};
+    if (i % 2 == 1) {
+      f.b0 = random_uniform(rng, 4, 15), f.b1 = random_uniform(rng, 3, 15);
+      f.dx = random_uniform(rng, -3, 3), f.dy = random_uniform(rng, -3, 3);
+    }
+    const bool fillet = i % 3 != 2, reversed = i % 4 == 1;
+    const double limit = largest_size(f, fillet, 1.0);
+    expect_ideal(f, fillet, 0.999 * limit, 800, 15, reversed);
+    expect_meeting_refused(f, fillet, random_uniform(rng, 1.001, 1.3) * limit, 15, reversed);
+  }
+}
+
+// The same on a prism built from planes: an extruded trapezoid whose two slanted edges on its top are blended;
+// their contacts on the top, r (a chamfer's distance) from each edge, cross its short parallel side once r passes
+// half that side times sin φ, φ between a slanted edge and that side. The volume below it: the prism less each
+// blend's section along its edge. Beside it the rule for parallel edges, which meet all along at once.
+TEST(LoftLeaningEdges, PrismBlendsThatWouldMeetOnItsTopAreRefused) {
+  using cadkernel::profile::Seg2;
+  const double height = 8;
+  const auto trapezoid = Profile::new_(Frame{},
+                                       {Seg2::line({-10, 0}, {10, 0}), Seg2::line({10, 0}, {6, 20}),
+                                        Seg2::line({6, 20}, {-6, 20}), Seg2::line({-6, 20}, {-10, 0})},
+                                       {});
+  ASSERT_TRUE(trapezoid.has_value());
+  const auto prism = cadkernel::ops::sweep::extrude(*trapezoid, height);
+  ASSERT_TRUE(prism.has_value()) << prism.error().display();
+  std::vector<std::size_t> edges;
+  for (const Vec3 mid : {Vec3{8, 10, height}, Vec3{-8, 10, height}})
+    if (const auto e = prism->edge_at(mid)) edges.push_back(*e);
+  ASSERT_EQ(edges.size(), 2u);
+  const double length = std::sqrt(4.0 * 4.0 + 20.0 * 20.0), limit = 6 * 20 / length;
+  for (const bool fillet : {true, false})
+    for (const bool reversed : {false, true}) {
+      std::vector<std::size_t> listed = edges;
+      if (reversed) std::reverse(listed.begin(), listed.end());
+      for (const double share : {0.99, 0.999, 1.001, 1.05, 1.2}) {
+        const double r = share * limit;
+        const std::string what =
+            fmt::format("{} {}{}", fillet ? "fillet" : "chamfer", r, reversed ? " listed backwards" : "");
+        const auto made = fillet ? cadkernel::ops::blend::fillet(*prism, listed, r)
+                                 : cadkernel::ops::blend::chamfer(*prism, listed, r);
+        if (share > 1) {
+          ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made);
+          EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+              << what << ": " << made.error().display();
+          continue;
+        }
+        ASSERT_TRUE(made.has_value()) << what << ": " << made.error().display();
+        cadkernel::support::expect_valid(*made, what);
+        const double section = fillet ? r * r * (1 - PI / 4) : r * r / 2;
+        const double removed = 2 * section * length;
+        EXPECT_NEAR(cadkernel::support::volume(*made), (20 + 12) / 2.0 * 20 * height - removed, 1e-9 * removed) << what;
+        EXPECT_EQ(made->faces.size(), 8u) << what;
+      }
+    }
+  // The rule they are held to: a box's two parallel edges of its top, 12 wide, are blended up to a full round at
+  // half that width and refused past it.
+  const auto box = cadkernel::ops::primitives::make_box({0, 0, 0}, {20, 12, 10});
+  ASSERT_TRUE(box.has_value());
+  std::vector<std::size_t> sides;
+  for (const Vec3 mid : {Vec3{10, 0, 10}, Vec3{10, 12, 10}})
+    if (const auto e = box->edge_at(mid)) sides.push_back(*e);
+  ASSERT_EQ(sides.size(), 2u);
+  for (const double r : {5.94, 6.0, 6.06}) {
+    const auto made = cadkernel::ops::blend::fillet(*box, sides, r);
+    if (r > 6) {
+      ASSERT_FALSE(made.has_value()) << r;
+      EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos) << r;
+      continue;
+    }
+    ASSERT_TRUE(made.has_value()) << r << ": " << made.error().display();
+    const double removed = 2 * r * r * (1 - PI / 4) * 20;
+    EXPECT_NEAR(cadkernel::support::volume(*made), 20 * 12 * 10 - removed, 1e-9 * removed) << r;
+    // At half the width the two rounds are one half cylinder and the top is gone.
+    EXPECT_EQ(made->faces.size(), r < 6 ? 8u : 6u) << r;
+  }
 }
 
 // A twisted loft's sides are not planes (nor any analytic surface): its leaning edges are refused, not blended

@@ -768,6 +768,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
+  if (auto meet = blends_meet_on_faces(solid, edges, blend)) return std::unexpected(std::move(*meet));
   std::vector<Vec3> midpoints;
   midpoints.reserve(edges.size());
   for (const std::size_t e : edges) {

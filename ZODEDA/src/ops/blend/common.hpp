@@ -96,6 +96,12 @@ std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSecti
 // edge at parameter at, by default its middle.
 Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index, const EdgeSection& sec,
                        std::size_t e, std::span<const FlushCut> cuts, std::optional<double> at = std::nullopt);
+// Where two listed convex edges between planes run across one convex plane face from cap to cap (no listed edge
+// beside either on it), the bands their blends take from that face (a chamfer's distance from the edge, square to
+// it) must not overlap: past that the blends meet on the face. The refusal of the later edge, as when its cut finds
+// the face too narrow; none where they stay apart.
+std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                          const Blend& blend);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
 // inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
 std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);

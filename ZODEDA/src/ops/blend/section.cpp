@@ -4,13 +4,16 @@
 // Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
+#include "cadkernel/bvh.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
@@ -423,6 +426,99 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
     }
   }
   return {};
+}
+
+std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                          const Blend& blend) {
+  std::vector<std::uint8_t> listed(solid.edges.size(), 0);
+  for (const std::size_t e : edges)
+    if (e < listed.size()) listed[e] = 1;
+  const auto uses = solid.edge_faces();
+  std::vector<std::size_t> faces;
+  for (const std::size_t e : edges)
+    if (e < uses.size())
+      for (const topo::EdgeUse& u : uses[e]) faces.push_back(u.face);
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  // A band: the face's side of the edge's line within reach of it, the face clipped to it and that part's box.
+  struct Band {
+    Vec3 at, inward;
+    double reach;
+    std::size_t edge;
+    std::vector<Vec3> part;
+    math::BBox box;
+    double depth(Vec3 p) const { return reach - (p - at).dot(inward); }
+  };
+  std::vector<Vec3> corners;
+  std::vector<Band> bands;
+  for (const std::size_t f : faces) {
+    const topo::Face& face = solid.faces[f];
+    if (!face.surface.as<Surface::Plane>() || face.loops.size() != 1 || face.loops[0].size() < 4) continue;
+    const auto& loop = face.loops[0];
+    const std::size_t n = loop.size();
+    // The listed edges with no listed edge beside them on the face: their blends run across it from cap to cap.
+    const auto lone = [&](std::size_t i) {
+      return listed[loop[i].edge] && !listed[loop[(i + 1) % n].edge] && !listed[loop[(i + n - 1) % n].edge] &&
+             uses[loop[i].edge].size() == 2;
+    };
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) count += lone(i) ? 1 : 0;
+    if (count < 2) continue;
+    corners.clear();
+    bool straight = true;
+    for (const topo::Coedge c : loop) {
+      const topo::Edge& edge = solid.edges[c.edge];
+      straight = straight && edge.curve.as<Curve::Line>();
+      corners.push_back(solid.vertices[c.fwd ? edge.v0 : edge.v1]);
+    }
+    if (!straight) continue;
+    Vec3 centre{};
+    for (const Vec3 p : corners) centre = centre + p / static_cast<double>(n);
+    const Vec3 normal = face.normal_at(centre);
+    // Convex: the loop turns the same way at every corner.
+    double least = INFINITY, most = -INFINITY;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec3 a = corners[(i + n - 1) % n], b = corners[i], c = corners[(i + 1) % n];
+      const double turn = (b - a).unit().cross((c - b).unit()).dot(normal);
+      least = std::min(least, turn);
+      most = std::max(most, turn);
+    }
+    if (least < -tol::LINEAR && most > tol::LINEAR) continue;
+    bands.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!lone(i)) continue;
+      const std::size_t e = loop[i].edge;
+      const Vec3 a = corners[i], b = corners[(i + 1) % n];
+      Vec3 inward = normal.cross(b - a).unit();
+      if ((centre - a).dot(inward) < 0.0) inward = -inward;
+      const topo::Face& other = solid.faces[uses[e][0].face == f ? uses[e][1].face : uses[e][0].face];
+      if (!other.surface.as<Surface::Plane>()) continue;
+      const Vec3 m = other.normal_at((a + b) * 0.5);
+      if (!(m.dot(inward) < 0.0)) continue;
+      const double turn = std::atan2(normal.cross(m).length(), normal.dot(m));
+      Band band{a, inward, blend.is_fillet() ? blend.size() * std::tan(0.5 * turn) : blend.size(), e, {}, {}};
+      for (std::size_t k = 0; k < n; ++k) {
+        const Vec3 p = corners[k], q = corners[(k + 1) % n];
+        const double dp = band.depth(p), dq = band.depth(q);
+        if (dp >= 0.0) band.part.push_back(p);
+        if ((dp < 0.0) != (dq < 0.0)) band.part.push_back(p + (q - p) * (dp / (dp - dq)));
+      }
+      band.box = math::BBox::of_points(band.part);
+      bands.push_back(std::move(band));
+    }
+    // Each pair whose parts' boxes meet, swept along x: how deep one band's part reaches into the other.
+    std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.box.min.x < b.box.min.x; });
+    std::optional<std::size_t> met;
+    for (std::size_t i = 0; i < bands.size(); ++i)
+      for (std::size_t j = i + 1; j < bands.size() && bands[j].box.min.x <= bands[i].box.max.x + tol::LINEAR; ++j) {
+        if (!bvh::boxes_meet(bands[i].box, bands[j].box, tol::LINEAR)) continue;
+        double deepest = -INFINITY;
+        for (const Vec3 p : bands[j].part) deepest = std::max(deepest, bands[i].depth(p));
+        if (deepest > tol::LINEAR) met = std::min(met.value_or(SIZE_MAX), std::max(bands[i].edge, bands[j].edge));
+      }
+    if (met) return edge_error(*met, "blend size exceeds the adjacent face");
+  }
+  return std::nullopt;
 }
 
 std::optional<double> given_middle(const topo::Edge& edge, std::array<Vec3, 2> ends) {
