@@ -974,6 +974,76 @@ TEST(DraftedBoss, ChamferedFeetOfRandomBossesWithWallsLeaningPastADraft) {
   }
 }
 
+// A block on the plate from x = 10 to its sloped end, whose foot runs along y at x = 50 from y = 19 to 31, rising at
+// the slope to its top 6 over the floor; under the floor it runs on down the slope to 2 under it, then straight.
+// Returns the block and the stand.
+std::pair<Solid, Solid> sloped_end_stand(double slope) {
+  const double foot = 50, top = FLOOR + 6;
+  const double x_top = foot - (top - FLOOR) / std::tan(slope), x_low = foot + 2 / std::tan(slope);
+  // Section coordinates (u, v) = (-x, z) on the plane y = 19, extruded along y.
+  const Frame f = Frame::new_({0, 19, 0}, {0, 1, 0}, {-1, 0, 0});
+  const std::vector<Vec2> pts{{-10, 12}, {-10, top}, {-x_top, top}, {-foot, FLOOR}, {-x_low, FLOOR - 2}, {-x_low, 12}};
+  std::vector<Seg2> outline;
+  for (std::size_t i = 0; i < pts.size(); ++i) outline.push_back(Seg2::line(pts[i], pts[(i + 1) % pts.size()]));
+  const Solid block = *cadkernel::ops::sweep::extrude(*Profile::new_(f, outline, {}), 12);
+  return {block, *cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), block)};
+}
+
+// The chamfer of the sloped-end block's feet, a box with a sloped face: along the sides the bevel's prisms from the
+// back's hips to the slope's plane (cut where the side is lower than d: d³/(6 tan β) less each), along the back and
+// the slope's foot flush between the sides (the slope's bevel of area d² sin β / 2), the back's two hips of d³/3,
+// and past the slope's foot on each side the notch under both chamfer planes, by the polytope of its planes. Once
+// the notches were left empty. Sampled points round the slope's foot against the planes, in either order the same
+// body.
+TEST(DraftedBoss, ChamferedFeetOfABlockWithASlopedEnd) {
+  const struct {
+    double slope, d;
+  } table[] = {{15 * PI / 180, 1}, {25 * PI / 180, 1.5}, {40 * PI / 180, 0.7}};
+  for (const auto& [slope, d] : table) {
+    const std::string what = fmt::format("slope {}°, d {}", slope * 180 / PI, d);
+    const auto [block, body] = sloped_end_stand(slope);
+    auto feet = blend_fixture::meeting_edges(body, blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), block);
+    std::erase_if(feet, [&](std::size_t e) {
+      const auto& edge = body.edges[e];
+      return std::abs(edge.curve.eval((edge.t0 + edge.t1) / 2).z - FLOOR) > 1e-9;
+    });
+    ASSERT_EQ(feet.size(), 4u) << what;
+    const auto f = cadkernel::ops::blend::chamfer(body, feet, d);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+    cadkernel::support::expect_valid(*f, what);
+    const std::vector<std::size_t> back(feet.rbegin(), feet.rend());
+    const auto again = cadkernel::ops::blend::chamfer(body, back, d);
+    ASSERT_TRUE(again.has_value()) << what << ": " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*f)) << what << " reversed";
+    const Vec3 up{0, 0, 1}, slope_n{std::sin(slope), 0, std::cos(slope)};
+    double notches = 0;
+    std::vector<blend_fixture::ChamferCorner> corners;
+    for (const auto& [y, side] : {std::pair{19.0, Vec3{0, -1, 0}}, std::pair{31.0, Vec3{0, 1, 0}}}) {
+      corners.push_back({{50, y, FLOOR}, up, side, slope_n, d});
+      notches += cadkernel::support::convex_volume(corners.back().notch());
+    }
+    const double added = 2 * (40 * d * d / 2 - d * d * d / (6 * std::tan(slope))) + 12 * d * d / 2 +
+                         2 * d * d * d / 3 + 12 * d * d * std::sin(slope) / 2 + notches;
+    cadkernel::support::expect_volume(*f, cadkernel::support::volume(body) + added, what);
+    const auto index = cadkernel::query::SolidIndex::new_(*f);
+    const auto was = cadkernel::query::SolidIndex::new_(body);
+    std::mt19937_64 rng(static_cast<std::uint64_t>(d * 10));
+    for (const auto& c : corners) {
+      int wrong = 0;
+      for (int i = 0; i < 4000; ++i) {
+        const Vec3 p = c.v + Vec3{cadkernel::support::random_uniform(rng, -1, 1), cadkernel::support::random_uniform(rng, -1, 1),
+                                  cadkernel::support::random_uniform(rng, -1, 1)} * (1.2 * d);
+        const auto got = index.classify(p);
+        if (got == cadkernel::topo::facepoly::Loc::On) continue;
+        const bool want = was.classify(p) == cadkernel::topo::facepoly::Loc::In || c.filled(p);
+        if (want != (got == cadkernel::topo::facepoly::Loc::In) && wrong++ == 0)
+          ADD_FAILURE() << what << ": " << p.debug() << (want ? " left out" : " held");
+      }
+      EXPECT_EQ(wrong, 0) << what;
+    }
+  }
+}
+
 }  // namespace drafted_turn
 
 }  // namespace
