@@ -182,6 +182,19 @@ std::vector<Vec2> turned(std::vector<Vec2> poly, double angle) {
   return poly;
 }
 
+// A rectangle about (30, 25) of random width and height in the ranges, turned by a random angle.
+struct Drawn {
+  double w, h;
+  std::vector<Vec2> poly;
+};
+Drawn random_rectangle(std::mt19937_64& rng, std::pair<double, double> ws, std::pair<double, double> hs) {
+  using cadkernel::support::random_uniform;
+  const double w = random_uniform(rng, ws.first, ws.second), h = random_uniform(rng, hs.first, hs.second);
+  return {w, h,
+          turned({{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
+                 random_uniform(rng, -PI, PI))};
+}
+
 struct Case {
   std::string name;
   std::vector<Vec2> poly;
@@ -367,10 +380,7 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
   for (int i = 0; i < 24; ++i) {
-    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
-    const std::vector<Vec2> poly = turned(
-        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
-        random_uniform(rng, -PI, PI));
+    const auto [w, h, poly] = random_rectangle(rng, {16, 26}, {14, 22});
     std::vector<double> leans(4);
     bool leaning = false;
     for (double& a : leans) {
@@ -405,10 +415,7 @@ TEST(DraftedBoss, FilletedFeetOfALeaningPairMeshWatertight) {
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
   for (int i = 0; i <= 11; ++i) {
-    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
-    const std::vector<Vec2> poly = turned(
-        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
-        random_uniform(rng, -PI, PI));
+    const auto [w, h, poly] = random_rectangle(rng, {16, 26}, {14, 22});
     std::vector<double> leans(4);
     for (double& a : leans) {
       const double pick = random_uniform(rng, 0, 3);
@@ -958,10 +965,7 @@ TEST(DraftedBoss, ChamferedFeetOfRandomBossesWithWallsLeaningPastADraft) {
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270102);
   for (int i = 0; i < 10; ++i) {
-    const double w = random_uniform(rng, 22, 30), h = random_uniform(rng, 22, 28);
-    const std::vector<Vec2> poly = turned(
-        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
-        random_uniform(rng, -PI, PI));
+    const auto [w, h, poly] = random_rectangle(rng, {22, 30}, {22, 28});
     std::vector<double> leans(4);
     for (double& a : leans) {
       const double pick = random_uniform(rng, 0, 3);

@@ -1,7 +1,8 @@
 // Chamfered chains on a plane turning round a convex edge between an upright wall and one leaning further than a
-// boss's draft (a wall crossing a chamfer's edge at a shallow angle, a sloped end): turn_places leaves these to the
-// fillet's pivots, and each chamfer's tool is cut flush with the other wall. Between the two flush ends, beyond both
-// walls, the chamfer planes run on until they meet, as round a boss's corner: the piece filling that notch.
+// boss's draft (a wall crossing a chamfer's edge at a shallow angle, a sloped end): turn_places does not take these
+// as turns (a fillet's ball pivots over such an edge), and each chamfer's tool is cut flush with the other wall.
+// Between the two flush ends, beyond both walls, the chamfer planes run on until they meet, as round a boss's
+// corner: the piece filling that notch, joined after the tools.
 #include <algorithm>
 #include <array>
 #include <cmath>
