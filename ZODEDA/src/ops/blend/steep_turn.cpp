@@ -61,7 +61,8 @@ std::pair<Vec3, Vec3> bevel(Vec3 vertex, Vec3 up, Vec3 n, double d) {
 
 // The notch at vertex v of the chain c0, c1 turning round the unlisted edge `turn`, when it is such a place: the
 // part of space beyond both walls, over the plane and under both chamfer planes.
-Result<std::optional<topo::Solid>> notch_at(const topo::Solid& solid, const query::SolidIndex& index,
+// The solid's index is made when a place first passes the plain tests.
+Result<std::optional<topo::Solid>> notch_at(const topo::Solid& solid, std::optional<query::SolidIndex>& indexed,
                                             const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t v,
                                             std::size_t c0, std::size_t c1, std::size_t turn, double d) {
   const std::optional<topo::Solid> none;
@@ -99,6 +100,8 @@ Result<std::optional<topo::Solid>> notch_at(const topo::Solid& solid, const quer
   // Probes a small step off the vertex, just over the plane (a wall leaning in far would put a point up the
   // walls' bisector past it): air outside both walls, material inside; each chain edge concave.
   const double step = std::min({d, height, length_of(solid, c0), length_of(solid, c1)}) / 8.0;
+  if (!indexed) indexed = query::SolidIndex::new_(solid);
+  const query::SolidIndex& index = *indexed;
   const Vec3 lift = vp + *nt * (step / 16.0);
   const Vec3 level = bisector - *nt * bisector.dot(*nt);
   if (!(level.length() > tol::LINEAR)) return none;
@@ -163,8 +166,7 @@ Result<std::vector<SteepNotch>> steep_chamfer_notches(const topo::Solid& solid, 
       else if (n < 2) chain[n++] = e;
     }
     if (n != 2 || !turn) continue;
-    if (!index) index = query::SolidIndex::new_(solid);
-    BASE_ASSIGN_OR_RETURN(auto piece, steep::notch_at(solid, *index, uses, v, chain[0], chain[1], *turn, d));
+    BASE_ASSIGN_OR_RETURN(auto piece, steep::notch_at(solid, index, uses, v, chain[0], chain[1], *turn, d));
     if (piece) out.push_back({chain, std::move(*piece)});
   }
   return out;
