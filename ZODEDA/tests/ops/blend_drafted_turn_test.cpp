@@ -10,12 +10,14 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "blend_fixture.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/edit.hpp"
@@ -178,6 +180,19 @@ std::vector<Vec2> turned(std::vector<Vec2> poly, double angle) {
     p = c + Vec2{q.x * std::cos(angle) - q.y * std::sin(angle), q.x * std::sin(angle) + q.y * std::cos(angle)};
   }
   return poly;
+}
+
+// A rectangle about (30, 25) of random width and height in the ranges, turned by a random angle.
+struct Drawn {
+  double w, h;
+  std::vector<Vec2> poly;
+};
+Drawn random_rectangle(std::mt19937_64& rng, std::pair<double, double> ws, std::pair<double, double> hs) {
+  using cadkernel::support::random_uniform;
+  const double w = random_uniform(rng, ws.first, ws.second), h = random_uniform(rng, hs.first, hs.second);
+  return {w, h,
+          turned({{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
+                 random_uniform(rng, -PI, PI))};
 }
 
 struct Case {
@@ -365,10 +380,7 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
   for (int i = 0; i < 24; ++i) {
-    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
-    const std::vector<Vec2> poly = turned(
-        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
-        random_uniform(rng, -PI, PI));
+    const auto [w, h, poly] = random_rectangle(rng, {16, 26}, {14, 22});
     std::vector<double> leans(4);
     bool leaning = false;
     for (double& a : leans) {
@@ -403,10 +415,7 @@ TEST(DraftedBoss, FilletedFeetOfALeaningPairMeshWatertight) {
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
   for (int i = 0; i <= 11; ++i) {
-    const double w = random_uniform(rng, 16, 26), h = random_uniform(rng, 14, 22);
-    const std::vector<Vec2> poly = turned(
-        {{30 - w / 2, 25 - h / 2}, {30 + w / 2, 25 - h / 2}, {30 + w / 2, 25 + h / 2}, {30 - w / 2, 25 + h / 2}},
-        random_uniform(rng, -PI, PI));
+    const auto [w, h, poly] = random_rectangle(rng, {16, 26}, {14, 22});
     std::vector<double> leans(4);
     for (double& a : leans) {
       const double pick = random_uniform(rng, 0, 3);
@@ -818,6 +827,224 @@ TEST(DraftedBoss, FilletedFeetMeasureAlikeWhereverTheyLie) {
     const double want = foot::filleted_stand(c.poly, drafted_sides(c.poly, c.leans), c.d);
     EXPECT_NEAR(cadkernel::query::mass_props(*f).volume, want, 1e-10 * want) << c.name;
     cadkernel::support::expect_props_kept_when_moved(*f, seed++, 1e3, c.name + (tilted ? " tilted" : ""), true, 1);
+  }
+}
+
+// Where an upright wall meets one leaning past a boss's draft (15°), the chain's tools end flush with the other
+// wall, and beyond both walls the chamfer planes run on until they meet. Elsewhere the planes meet in hips.
+constexpr double BOSS_DRAFT = 15 * PI / 180;
+bool flush_corner(const Side& a, const Side& b) {
+  return (a.lean == 0 && std::abs(b.lean) > BOSS_DRAFT) || (b.lean == 0 && std::abs(a.lean) > BOSS_DRAFT);
+}
+
+// The convex polygons (half-planes m·x ≤ c) a chamfer of distance d of every foot edge fills at height h over the
+// floor, apart from each other: along each side the strip beyond its wall under its chamfer plane, behind its
+// neighbours' walls and, where they meet in a hip, under their chamfer planes; at each corner the kite beyond both
+// walls under both chamfer planes.
+std::vector<std::vector<std::pair<Vec2, double>>> chamfer_polygons(const std::vector<Side>& sides, double d, double h) {
+  const std::size_t n = sides.size();
+  const auto wall = [&](std::size_t i) {
+    return std::pair{sides[i].m, sides[i].c - h * std::tan(sides[i].lean)};
+  };
+  const auto beyond = [&](std::size_t i) { return std::pair{-sides[i].m, -wall(i).second}; };
+  const auto bevel = [&](std::size_t i) {
+    return std::pair{sides[i].m, sides[i].c + d - h * (1 + std::sin(sides[i].lean)) / std::cos(sides[i].lean)};
+  };
+  std::vector<std::vector<std::pair<Vec2, double>>> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t prev = (i + n - 1) % n, next = (i + 1) % n;
+    std::vector<std::pair<Vec2, double>> strip{beyond(i), bevel(i), wall(prev), wall(next)};
+    if (!flush_corner(sides[prev], sides[i])) strip.push_back(bevel(prev));
+    if (!flush_corner(sides[i], sides[next])) strip.push_back(bevel(next));
+    out.push_back(strip);
+    out.push_back({beyond(i), beyond(next), bevel(i), bevel(next)});
+  }
+  return out;
+}
+
+// The plate, the boss and what the chamfer of every foot edge adds, the polygons' areas summed level by level.
+double chamfered_with_flush_corners(const std::vector<Side>& sides, double d) {
+  double reach = 0;
+  for (const Side& s : sides) reach = std::max(reach, d * std::cos(s.lean));
+  const double added = integral(
+      [&](double h) {
+        double area = 0;
+        for (const auto& poly : chamfer_polygons(sides, d, h)) area += clipped_area(poly);
+        return area;
+      },
+      0, reach);
+  return chamfered_stand(sides, 1e-300) + added;
+}
+
+// Whether p is filled: under the plate's top, in the boss, or in one of the chamfer's polygons at its height.
+bool filled_with_flush_corners(const std::vector<Side>& sides, double d, Vec3 p) {
+  const double h = p.z - FLOOR;
+  if (h <= 0) return true;
+  bool boss = true;
+  for (const Side& s : sides) boss = boss && s.m.dot(Vec2{p.x, p.y}) <= s.c - h * std::tan(s.lean);
+  if (boss) return true;
+  for (const auto& poly : chamfer_polygons(sides, d, h)) {
+    bool in = true;
+    for (const auto& [m, c] : poly) in = in && m.dot(Vec2{p.x, p.y}) <= c;
+    if (in) return true;
+  }
+  return false;
+}
+
+// The chamfer of the boss's feet in the given order, then reversed and shuffled: the same body to the bit, its
+// volume against the closed form, its faces (plate 6, boss top, per wall the wall and its bevel) and the points
+// sampled round the foot against the planes.
+void expect_flush_corners_chamfered(const Walls& c, std::uint64_t seed) {
+  SCOPED_TRACE(c.name);
+  const Drafted s = drafted_boss(c.poly, c.leans);
+  const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
+  ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * chamfered_stand(sides, 1e-300))
+      << c.name << ": the stand itself";
+  const auto f = cadkernel::ops::blend::chamfer(s.body, s.feet, c.d);
+  ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+  const std::string text = cadkernel::io::native::write(*f);
+  std::vector<std::size_t> shuffled = s.feet;
+  std::mt19937_64 order(seed);
+  std::shuffle(shuffled.begin(), shuffled.end(), order);
+  for (const auto& edges : {std::vector<std::size_t>(s.feet.rbegin(), s.feet.rend()), shuffled}) {
+    const auto again = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
+    ASSERT_TRUE(again.has_value()) << c.name << ": " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), text) << c.name << ": another order";
+  }
+  cadkernel::support::expect_valid(*f, c.name);
+  cadkernel::support::expect_volume(*f, chamfered_with_flush_corners(sides, c.d), c.name);
+  EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << c.name;
+  EXPECT_EQ(misplaced_by(*f, c.poly, c.d + 1, FLOOR - 0.5, FLOOR + c.d + 0.5, seed,
+                         [&](Vec3 p) { return filled_with_flush_corners(sides, c.d, p); }),
+            0)
+      << c.name;
+}
+
+const std::vector<Vec2> WIDE{{4, 19}, {48, 19}, {48, 31}, {4, 31}};
+
+// Where every corner is a hip the strips and kites give the sliced closed form of the hips. The kite round an
+// upright corner whose walls' normals lie φ apart holds d³/(3 sin φ) (the cube corner u, w, z ≥ 0, u + z ≤ d,
+// w + z ≤ d of volume d³/3, its plan sheared by 1 / sin φ), as the polytope of its five planes does.
+TEST(DraftedBoss, TheStripsAndKitesAddUpToTheHipsWhereEveryCornerIsOne) {
+  for (const Case& c : cases()) {
+    const std::vector<Side> sides = drafted_sides(c.poly, c.lean);
+    const double want = chamfered_stand(sides, c.d);
+    EXPECT_NEAR(chamfered_with_flush_corners(sides, c.d), want, 1e-9 * want) << c.name;
+  }
+  for (const double turn : {PI / 2, 1.0, 2.2}) {
+    const double d = 1.7;
+    const blend_fixture::ChamferCorner corner{{3, 4, 5}, {0, 0, 1}, {1, 0, 0}, {std::cos(turn), std::sin(turn), 0}, d};
+    EXPECT_NEAR(cadkernel::support::convex_volume(corner.notch()), d * d * d / (3 * std::sin(turn)), 1e-12) << turn;
+  }
+}
+
+// An upright wall beside one leaning 16° to 55°, in or out (a sloped end, a wall crossing a chamfer's edge at a
+// shallow angle): the tools were cut flush with the walls and left a V-shaped notch between their ends, 2.2 short
+// at 16°, with two faces more. The planes now run on past both walls until they meet.
+TEST(DraftedBoss, ChamferedFeetBesideWallsLeaningPastADraft) {
+  constexpr double DEG = PI / 180;
+  const Walls table[] = {
+      {"rectangle, one wall 16°", RECT, {16 * DEG, 0, 0, 0}, 1.5},
+      {"rectangle, one wall 20° out", RECT, {-20 * DEG, 0, 0, 0}, 1.5},
+      {"rectangle, two facing walls 18°", RECT, {0, 18 * DEG, 0, 18 * DEG}, 2},
+      {"rectangle, a steep wall beside a drafted one", RECT, {20 * DEG, 5 * DEG, 0, 0}, 1.2},
+      {"turned rectangle, one wall 24°", turned(RECT, 0.5), {0, 24 * DEG, 0, 0}, 1.2},
+      {"pentagon, one wall 18° in, one 25° out", PENTAGON, {0, 18 * DEG, 0, -25 * DEG, 0}, 1},
+      {"triangle, one wall 20°", TRIANGLE, {0, 20 * DEG, 0}, 2.5},
+      {"wide rectangle, one end 45°", WIDE, {0, 45 * DEG, 0, 0}, 1.5},
+      {"wide rectangle, one end 55°", WIDE, {0, 55 * DEG, 0, 0}, 0.8},
+      {"wide rectangle, one end 55° out", WIDE, {0, -55 * DEG, 0, 0}, 1},
+  };
+  std::uint64_t seed = 91;
+  for (const Walls& c : table) expect_flush_corners_chamfered(c, seed++);
+}
+
+// Seeded: turned rectangles whose walls stand upright or lean 16° to 22° in or out, any chamfer distance.
+TEST(DraftedBoss, ChamferedFeetOfRandomBossesWithWallsLeaningPastADraft) {
+  using cadkernel::support::random_uniform;
+  constexpr double DEG = PI / 180;
+  std::mt19937_64 rng(20270102);
+  for (int i = 0; i < 10; ++i) {
+    const auto [w, h, poly] = random_rectangle(rng, {22, 30}, {22, 28});
+    std::vector<double> leans(4);
+    for (double& a : leans) {
+      const double pick = random_uniform(rng, 0, 3);
+      a = pick < 1.5 ? 0.0 : random_uniform(rng, 16, 22) * DEG * (pick < 2.4 ? 1 : -1);
+    }
+    const double d = random_uniform(rng, 0.5, 2.5);
+    const std::string what = fmt::format("case {}: {:.3f} × {:.3f}, leans {:.2f}° {:.2f}° {:.2f}° {:.2f}°, d {:.3f}",
+                                         i, w, h, leans[0] / DEG, leans[1] / DEG, leans[2] / DEG, leans[3] / DEG, d);
+    expect_flush_corners_chamfered({what, poly, leans, d}, 500 + i);
+  }
+}
+
+// A block on the plate from x = 10 to its sloped end, whose foot runs along y at x = 50 from y = 19 to 31, rising at
+// the slope to its top 6 over the floor; under the floor it runs on down the slope to 2 under it, then straight.
+// Returns the block and the stand.
+std::pair<Solid, Solid> sloped_end_stand(double slope) {
+  const double foot = 50, top = FLOOR + 6;
+  const double x_top = foot - (top - FLOOR) / std::tan(slope), x_low = foot + 2 / std::tan(slope);
+  // Section coordinates (u, v) = (-x, z) on the plane y = 19, extruded along y.
+  const Frame f = Frame::new_({0, 19, 0}, {0, 1, 0}, {-1, 0, 0});
+  const std::vector<Vec2> pts{{-10, 12}, {-10, top}, {-x_top, top}, {-foot, FLOOR}, {-x_low, FLOOR - 2}, {-x_low, 12}};
+  std::vector<Seg2> outline;
+  for (std::size_t i = 0; i < pts.size(); ++i) outline.push_back(Seg2::line(pts[i], pts[(i + 1) % pts.size()]));
+  const Solid block = *cadkernel::ops::sweep::extrude(*Profile::new_(f, outline, {}), 12);
+  return {block, *cadkernel::ops::boolean::union_(blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), block)};
+}
+
+// The chamfer of the sloped-end block's feet, a box with a sloped face: along the sides the bevel's prisms from the
+// back's hips to the slope's plane (cut where the side is lower than d: d³/(6 tan β) less each), along the back and
+// the slope's foot flush between the sides (the slope's bevel of area d² sin β / 2), the back's two hips of d³/3,
+// and past the slope's foot on each side the notch under both chamfer planes, by the polytope of its planes. Once
+// the notches were left empty. Sampled points round the slope's foot against the planes, in either order the same
+// body.
+TEST(DraftedBoss, ChamferedFeetOfABlockWithASlopedEnd) {
+  const struct {
+    double slope, d;
+  } table[] = {{15 * PI / 180, 1}, {25 * PI / 180, 1.5}, {40 * PI / 180, 0.7}};
+  for (const auto& [slope, d] : table) {
+    const std::string what = fmt::format("slope {}°, d {}", slope * 180 / PI, d);
+    const auto [block, body] = sloped_end_stand(slope);
+    auto feet = blend_fixture::meeting_edges(body, blend_fixture::box({0, 0, 0}, {PLATE_X, PLATE_Y, FLOOR}), block);
+    std::erase_if(feet, [&](std::size_t e) {
+      const auto& edge = body.edges[e];
+      return std::abs(edge.curve.eval((edge.t0 + edge.t1) / 2).z - FLOOR) > 1e-9;
+    });
+    ASSERT_EQ(feet.size(), 4u) << what;
+    const auto f = cadkernel::ops::blend::chamfer(body, feet, d);
+    ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
+    cadkernel::support::expect_valid(*f, what);
+    const std::vector<std::size_t> back(feet.rbegin(), feet.rend());
+    const auto again = cadkernel::ops::blend::chamfer(body, back, d);
+    ASSERT_TRUE(again.has_value()) << what << ": " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*f)) << what << " reversed";
+    const Vec3 up{0, 0, 1}, slope_n{std::sin(slope), 0, std::cos(slope)};
+    double notches = 0;
+    std::vector<blend_fixture::ChamferCorner> corners;
+    for (const auto& [y, side] : {std::pair{19.0, Vec3{0, -1, 0}}, std::pair{31.0, Vec3{0, 1, 0}}}) {
+      corners.push_back({{50, y, FLOOR}, up, side, slope_n, d});
+      notches += cadkernel::support::convex_volume(corners.back().notch());
+    }
+    const double added = 2 * (40 * d * d / 2 - d * d * d / (6 * std::tan(slope))) + 12 * d * d / 2 +
+                         2 * d * d * d / 3 + 12 * d * d * std::sin(slope) / 2 + notches;
+    cadkernel::support::expect_volume(*f, cadkernel::support::volume(body) + added, what);
+    const auto index = cadkernel::query::SolidIndex::new_(*f);
+    const auto was = cadkernel::query::SolidIndex::new_(body);
+    std::mt19937_64 rng(static_cast<std::uint64_t>(d * 10));
+    for (const auto& c : corners) {
+      int wrong = 0;
+      for (int i = 0; i < 4000; ++i) {
+        const Vec3 p = c.v + Vec3{cadkernel::support::random_uniform(rng, -1, 1), cadkernel::support::random_uniform(rng, -1, 1),
+                                  cadkernel::support::random_uniform(rng, -1, 1)} * (1.2 * d);
+        const auto got = index.classify(p);
+        if (got == cadkernel::topo::facepoly::Loc::On) continue;
+        const bool want = was.classify(p) == cadkernel::topo::facepoly::Loc::In || c.filled(p);
+        if (want != (got == cadkernel::topo::facepoly::Loc::In) && wrong++ == 0)
+          ADD_FAILURE() << what << ": " << p.debug() << (want ? " left out" : " held");
+      }
+      EXPECT_EQ(wrong, 0) << what;
+    }
   }
 }
 

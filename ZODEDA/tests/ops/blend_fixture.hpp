@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/math.hpp"
@@ -62,5 +63,40 @@ inline std::size_t face_near(const cadkernel::topo::Solid& s, cadkernel::math::V
   EXPECT_TRUE(f.has_value()) << p.debug();
   return f.value_or(0);
 }
+
+// Where a chamfer of distance d of two concave edges on a plane (outward normal n_plane) turns round a convex edge
+// at v between the walls of outward normals n_a and n_b: half-spaces n·x ≤ c. The chamfer's plane of each edge
+// passes through the points d off the edge on the plane and on the wall, square to the edge, the edge under it.
+struct ChamferCorner {
+  using Halves = std::vector<std::pair<cadkernel::math::Vec3, double>>;
+  cadkernel::math::Vec3 v, n_plane, n_a, n_b;
+  double d;
+  std::pair<cadkernel::math::Vec3, double> bevel(cadkernel::math::Vec3 n_wall) const {
+    const cadkernel::math::Vec3 t = n_plane.cross(n_wall).unit();
+    cadkernel::math::Vec3 on_plane = t.cross(n_plane), on_wall = t.cross(n_wall);
+    if (on_plane.dot(n_wall) < 0) on_plane = -on_plane;
+    if (on_wall.dot(n_plane) < 0) on_wall = -on_wall;
+    const cadkernel::math::Vec3 p = v + on_plane * d, q = v + on_wall * d;
+    cadkernel::math::Vec3 m = t.cross(q - p).unit();
+    if (m.dot(p - v) < 0) m = -m;
+    return {m, m.dot(p)};
+  }
+  // The notch past both walls' planes over the plane, under both chamfer planes: filled where the planes run on.
+  Halves notch() const {
+    return {{-n_a, -n_a.dot(v)}, {-n_b, -n_b.dot(v)}, {-n_plane, -n_plane.dot(v)}, bevel(n_a), bevel(n_b)};
+  }
+  // Near v, the bevel's prism along the first (or second) edge up to the other wall's plane.
+  Halves prism(bool second) const {
+    const cadkernel::math::Vec3 n = second ? n_b : n_a, other = second ? n_a : n_b;
+    return {{-n, -n.dot(v)}, {other, other.dot(v)}, {-n_plane, -n_plane.dot(v)}, bevel(n)};
+  }
+  static bool holds(const Halves& halves, cadkernel::math::Vec3 p) {
+    for (const auto& [n, c] : halves)
+      if (n.dot(p) > c) return false;
+    return true;
+  }
+  // Filled by the chamfer near v: in either prism or the notch.
+  bool filled(cadkernel::math::Vec3 p) const { return holds(prism(false), p) || holds(prism(true), p) || holds(notch(), p); }
+};
 
 }  // namespace blend_fixture

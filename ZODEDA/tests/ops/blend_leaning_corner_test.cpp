@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "blend_fixture.hpp"
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -23,6 +25,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/checks.hpp"
+#include "support/random.hpp"
 
 namespace {
 
@@ -287,6 +290,74 @@ TEST(LeaningRefusal, AWallEndingWithinTheRadiusOfTheCornerIsNamed) {
   const double corner_x = c.x + w / 2 * std::cos(angle) - d / 2 * std::sin(angle);
   const double reach = (corner_x - X) / std::cos(angle);
   EXPECT_NEAR(number_after(text, "a radius under "), std::floor(reach * 1000) / 1000, 1.5e-3) << text;
+}
+
+// The box's wall turned 1.2 to 1.35 rad crosses the upper edge of the block's chamfer 13° to 21° off along it: round
+// that edge the box's wall is the face the chain lies on, the block's top stands upright on it and the chamfer face
+// leans 41° to 43° from upright. The tools along the top and down the chamfer face end flush with the other face,
+// and beyond both the chamfer planes run on until they meet: by point classification round the crossing against
+// those planes (once a V-shaped notch was left there, the points past both faces under both planes all out). The
+// other wall crosses the edge nearly square, a leaning turn, also against the planes: under both, beyond either face.
+TEST(LeaningChamfer, AWallCrossingTheChamfersEdgeAtAShallowAngleFillsTheNotch) {
+  const double d = 0.5, t = 1.0;
+  const Vec3 top{0, 0, 1}, face = Vec3{1, 0, 1}.unit();
+  using Corner = blend_fixture::ChamferCorner;
+  for (const double turn : {1.2, 1.25, 1.3, 1.35}) {
+    const std::string what = fmt::format("turned {} rad", turn);
+    const Vec3 wall_u{-std::cos(turn), -std::sin(turn), 0}, wall_v{std::sin(turn), -std::cos(turn), 0};
+    const Joined j = ChamferedStand{turn, 4, t}.make();
+    const auto chamfered = blend::chamfer(j.body, j.chain, d);
+    ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+    cadkernel::support::expect_valid(*chamfered, what);
+    const std::vector<std::size_t> back(j.chain.rbegin(), j.chain.rend());
+    const auto again = blend::chamfer(j.body, back, d);
+    ASSERT_TRUE(again.has_value()) << what << ": " << again.error().display();
+    EXPECT_EQ(cadkernel::io::native::write(*again), cadkernel::io::native::write(*chamfered)) << what << " reversed";
+    const auto index = cadkernel::query::SolidIndex::new_(*chamfered);
+    const auto was = cadkernel::query::SolidIndex::new_(j.body);
+    // Where each wall crosses the chamfer's upper edge (x = 30 - t on the top).
+    int crossings = 0;
+    for (const Vec3 v : j.body.vertices) {
+      if (std::abs(v.z - 12) > 1e-9 || std::abs(v.x - (30 - t)) > 1e-9 || v.y < 1e-6 || v.y > 50 - 1e-6) continue;
+      // The box's wall through v: its outward normal ±wall_u (8 from the box's centre) or ±wall_v (6 from it).
+      Vec3 wall{};
+      for (const auto& [n, half] : {std::pair{wall_u, 8.0}, std::pair{-wall_u, 8.0}, std::pair{wall_v, 6.0},
+                                    std::pair{-wall_v, 6.0}})
+        if (std::abs((v - Vec3{24, 25, 12}).dot(n) - half) < 1e-9) wall = n;
+      const bool on_v = std::abs(std::abs(wall.dot(wall_v)) - 1) < 1e-12;
+      const Corner c{v, wall, top, face, d};
+      ASSERT_EQ(std::abs(face.dot(c.n_plane)) > std::sin(PI / 12), on_v) << what;
+      ++crossings;
+      std::mt19937_64 rng(static_cast<std::uint64_t>(turn * 100) + on_v);
+      int wrong = 0, notch = 0;
+      for (int i = 0; i < 6000; ++i) {
+        const Vec3 p = v + Vec3{cadkernel::support::random_uniform(rng, -1, 1), cadkernel::support::random_uniform(rng, -1, 1),
+                                cadkernel::support::random_uniform(rng, -1, 1)} * (1.2 * d);
+        const auto got = index.classify(p);
+        if (got == cadkernel::topo::facepoly::Loc::On) continue;
+        bool want = was.classify(p) == cadkernel::topo::facepoly::Loc::In;
+        if (on_v) {
+          const bool past = Corner::holds(c.notch(), p);
+          notch += past;
+          want = want || c.filled(p);
+        } else {
+          // Under both chamfer planes over the box's wall, beyond the top or the chamfer face.
+          const auto [ma, ca] = c.bevel(top);
+          const auto [mb, cb] = c.bevel(face);
+          const bool over = (p - v).dot(c.n_plane) > 0, beyond = (p - v).dot(top) > 0 || (p - v).dot(face) > 0;
+          want = want || (over && beyond && ma.dot(p) <= ca && mb.dot(p) <= cb);
+        }
+        if (want != (got == cadkernel::topo::facepoly::Loc::In) && wrong++ == 0)
+          ADD_FAILURE() << what << (on_v ? ", shallow crossing: " : ", square crossing: ") << p.debug()
+                        << (want ? " left out" : " held");
+      }
+      EXPECT_EQ(wrong, 0) << what << (on_v ? ", shallow crossing" : ", square crossing");
+      if (on_v) {
+        EXPECT_GT(notch, 20) << what;
+      }
+    }
+    EXPECT_EQ(crossings, 2) << what;
+  }
 }
 
 }  // namespace leaning_refusal

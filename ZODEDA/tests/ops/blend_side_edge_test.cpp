@@ -237,14 +237,21 @@ CornerBodies corner_bodies(const Corner& p) {
 }
 
 // What the fillet of the four meeting edges adds: flush against the side at x = a and the side at y = 0 along
-// top and bottom, flush against top and bottom along the two sides.
+// top and bottom, flush against top and bottom along the two sides. A chamfer's planes also run on past the box's
+// edges the wall crosses until they meet, filling the notch between the flush ends at each of the four corners.
 double corner_fillets(const Corner& p, double r, bool chamfer = false) {
   const Vec3 u = Vec3{p.a - p.x1, p.y1, 0}.unit();
   const Vec3 wall{-u.y, u.x, 0};  // the wall's outward normal, into the box
   const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
   const Vec3 p0{p.x1, 0, 0}, p1{p.a, p.y1, 0}, up{0, 0, p.c};
+  double notches = 0;
+  if (chamfer)
+    for (const auto& [v, a, b] : {std::tuple{p0 + up, z, -y}, std::tuple{p1 + up, z, x}, std::tuple{p0, -z, -y},
+                                  std::tuple{p1, -z, x}})
+      notches += cadkernel::support::convex_volume(blend_fixture::ChamferCorner{v, wall, a, b, r}.notch());
   return flush_fillet(p0 + up, p1 + up, z, wall, -y, x, r, chamfer) + flush_fillet(p0, p1, -z, wall, -y, x, r, chamfer) +
-         flush_fillet(p0, p0 + up, -y, wall, -z, z, r, chamfer) + flush_fillet(p1, p1 + up, x, wall, -z, z, r, chamfer);
+         flush_fillet(p0, p0 + up, -y, wall, -z, z, r, chamfer) + flush_fillet(p1, p1 + up, x, wall, -z, z, r, chamfer) +
+         notches;
 }
 
 TEST(FilletSideEdge, SpandrelOfARightAngleIsTheKnownOne) {

@@ -823,7 +823,12 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     BASE_ASSIGN_OR_RETURN(auto body, cut_edges(solid, edges, blend, midpoints, stops, turns));
     return cut_rim_turns(std::move(body), rims, size);
   };
-  if (places.empty()) return cut_all();
+  if (places.empty()) {
+    if (blend.is_fillet()) return cut_all();
+    BASE_ASSIGN_OR_RETURN(const auto notches, steep_chamfer_notches(solid, edges, size));
+    BASE_ASSIGN_OR_RETURN(auto body, cut_all());
+    return fill_steep_notches(std::move(body), notches);
+  }
 
   // The corner tools need only the corners' places: they are made (and joined where they lie apart) beside the
   // edge cuts. The item of the cuts then cuts the corners too when the tools are ready, else this thread does,

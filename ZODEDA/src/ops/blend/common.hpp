@@ -151,6 +151,17 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
+// Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's
+// draft, the tools stop flush with the other wall: the piece filling the notch between their ends (beyond both
+// walls, over the plane, under both chamfer planes) and the two edges. By ascending vertex index.
+struct SteepNotch {
+  std::array<std::size_t, 2> edges{};
+  topo::Solid piece;
+};
+Result<std::vector<SteepNotch>> steep_chamfer_notches(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                                      double d);
+// The body with the notches' pieces joined, one at a time; a piece that does not join refuses the chain.
+Result<topo::Solid> fill_steep_notches(topo::Solid body, std::span<const SteepNotch> notches);
 // Where such a chain turns round a listed convex edge: the turn as if that edge were not listed, and the edge.
 struct RoundedTurn {
   TurnPlace place;
