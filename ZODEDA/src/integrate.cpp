@@ -1478,28 +1478,48 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   std::vector<PointRun> runs;
   std::size_t work = 0;
   std::vector<std::size_t> face_coedges(n + 1, 0);  // where each face's coedge plans start
+  // The coedges' plans, each with its own boundary parameters: on a NURBS face the knot crossings and the
+  // halving by the area element outweigh the hand-off, and they are planned on the workers.
+  std::vector<std::vector<Vec3>> singular;
+  singular.reserve(n);
+  std::vector<std::pair<std::size_t, const topo::Coedge*>> all;
+  bool any_nurbs = false;
   for (std::size_t f = 0; f < n; ++f) {
     const topo::Face& face = solid.faces[f];
-    face_coedges[f] = coedges.size();
+    face_coedges[f] = all.size();
     faces.push_back(plan_face(face));
-    const std::vector<Vec3> singular = face.surface.singular_points();
-    const std::size_t per_interval = interval_work(faces.back().kind);
+    any_nurbs = any_nurbs || faces.back().nurbs;
+    singular.push_back(face.surface.singular_points());
+    for (const auto& loop : face.loops)
+      for (const topo::Coedge& ce : loop) all.emplace_back(f, &ce);
+  }
+  std::vector<std::vector<double>> coedge_ts(all.size());
+  coedges.resize(all.size());
+  const auto plan_one = [&](std::size_t i) {
+    const std::size_t f = all[i].first;
+    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], !faces[f].nurbs, faces[f], coedge_ts[i]);
+    return true;
+  };
+  if (any_nurbs && all.size() > 1)
+    par::par_map_joined(all.size(), plan_one, 1);
+  else
+    for (std::size_t i = 0; i < all.size(); ++i) plan_one(i);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::size_t f = all[i].first;
+    CoedgePlan& cp = coedges[i];
+    cp.begin += ts.size(), cp.end += ts.size();
+    ts.insert(ts.end(), coedge_ts[i].begin(), coedge_ts[i].end());
+    const std::size_t per_interval = interval_work(faces[f].kind);
     const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
-    for (const auto& loop : face.loops) {
-      for (const topo::Coedge& ce : loop) {
-        coedges.push_back(plan_coedge(solid, ce, singular, !faces.back().nurbs, faces.back(), ts));
-        CoedgePlan& cp = coedges.back();
-        const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
-        if (faces.back().nurbs && intervals > 0 && !cp.side) {
-          cp.uv = seeded_points;
-          seeded_points += NODES.size() * intervals;
-          seeded.emplace_back(f, coedges.size() - 1);
-        }
-        for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
-          runs.push_back({f, coedges.size() - 1, k0, k0 + std::min(per_run, intervals - k0)});
-        work += intervals * per_interval;
-      }
+    const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
+    if (faces[f].nurbs && intervals > 0 && !cp.side) {
+      cp.uv = seeded_points;
+      seeded_points += NODES.size() * intervals;
+      seeded.emplace_back(f, i);
     }
+    for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
+      runs.push_back({f, i, k0, k0 + std::min(per_run, intervals - k0)});
+    work += intervals * per_interval;
   }
   const auto params = [&](const PointRun& r) {
     const CoedgePlan& cp = coedges[r.coedge];
