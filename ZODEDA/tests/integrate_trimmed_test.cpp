@@ -22,6 +22,7 @@
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "support/bodies.hpp"
+#include "support/gauss.hpp"
 #include "support/random.hpp"
 
 namespace cadkernel::integrate {
@@ -37,15 +38,8 @@ using math::Frame;
 using math::Vec3;
 using topo::builder::Piece;
 
-// 10-point Gauss–Legendre on [−1, 1].
-constexpr std::array<double, 10> G10{-0.9739065285171717, -0.8650633666889845, -0.6794095682990244,
-                                     -0.4333953941292472, -0.1488743389816312, 0.1488743389816312,
-                                     0.4333953941292472,  0.6794095682990244,  0.8650633666889845,
-                                     0.9739065285171717};
-constexpr std::array<double, 10> W10{0.0666713443086881, 0.1494513491505806, 0.2190863625159820,
-                                     0.2692667193099963, 0.2955242247147529, 0.2955242247147529,
-                                     0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
-                                     0.0666713443086881};
+constexpr const auto& G10 = support::GAUSS10;
+constexpr const auto& W10 = support::GAUSS10_WEIGHTS;
 
 // The 14 integrals of a face record, in its order, summed in long double.
 using Record = std::array<long double, 14>;
@@ -93,8 +87,8 @@ Record record_of(const FaceIntegrals& f) {
 void expect_record(const FaceIntegrals& got, const Record& want, double size, double rel) {
   const Record g = record_of(got);
   constexpr std::array<int, 14> power{0, 1, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 3, 3};
-  static const std::array<const char*, 14> names{"area", "mx", "my", "mz", "volume", "vx", "vy", "vz",
-                                                 "sxx",  "syy", "szz", "sxy", "syz", "szx"};
+  static const std::array<const char*, 14> names{"area", "mx",  "my",  "mz",  "volume", "vx",  "vy",
+                                                 "vz",   "sxx", "syy", "szz", "sxy",    "syz", "szx"};
   const double area = static_cast<double>(want[0]);
   for (std::size_t i = 0; i < 14; ++i)
     EXPECT_NEAR(static_cast<double>(g[i]), static_cast<double>(want[i]), rel * area * std::pow(size, power[i]))
@@ -229,9 +223,9 @@ TEST(IntegrateTrimmed, FlatPatchesAgainstGreensTheoremInTheirPlane) {
     double shift;
     Trim trim;
   };
-  const Case cases[] = {{4, 0.3, Trim::Circle},      {6, 0.3, Trim::Circle},      {7, 0.45, Trim::Circle},
-                        {5, 0.3, Trim::Ring},        {7, 0.45, Trim::Ring},       {4, 0.3, Trim::ArcStrip},
-                        {6, 0.45, Trim::ArcStrip},   {8, 0.45, Trim::ArcStrip},   {5, 0.3, Trim::SplineStrip},
+  const Case cases[] = {{4, 0.3, Trim::Circle},       {6, 0.3, Trim::Circle},      {7, 0.45, Trim::Circle},
+                        {5, 0.3, Trim::Ring},         {7, 0.45, Trim::Ring},       {4, 0.3, Trim::ArcStrip},
+                        {6, 0.45, Trim::ArcStrip},    {8, 0.45, Trim::ArcStrip},   {5, 0.3, Trim::SplineStrip},
                         {7, 0.45, Trim::SplineStrip}, {9, 0.45, Trim::SplineStrip}};
   std::mt19937_64 rng(6901);
   for (const Case& k : cases)
@@ -242,7 +236,8 @@ TEST(IntegrateTrimmed, FlatPatchesAgainstGreensTheoremInTheirPlane) {
       const double w = static_cast<double>(k.n - 1);
       const NurbsSurface s = support::flat_freeform_patch(f, k.n, k.shift, rng);
       const std::vector<Piece> loop = flat_trim(f, w, k.trim, rng);
-      SCOPED_TRACE(fmt::format("{} by {}, shift {}, trim {}, draw {}", k.n, k.n, k.shift, static_cast<int>(k.trim), draw));
+      SCOPED_TRACE(
+          fmt::format("{} by {}, shift {}, trim {}, draw {}", k.n, k.n, k.shift, static_cast<int>(k.trim), draw));
       const topo::Solid face = one_face(as_surface(s), {loop});
       const Vec3 c{0.3, -0.2, 0.5};
       const FaceIntegrals got = face_integrals_about(face, 0, c);
@@ -428,4 +423,3 @@ TEST(IntegrateTrimmed, CurvedPatchesTrimmedAcrossTheirSpansAgainstADenseQuadratu
 }  // namespace trimmed
 }  // namespace
 }  // namespace cadkernel::integrate
-
