@@ -1010,7 +1010,9 @@ std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curv
 // (the inner integral along u, and the surface's derivatives, both jump in a higher derivative), which Gauss points
 // spread over a whole sample interval do not follow. The curve's parameters there, found by regula falsi on the
 // inverted surface parameter, are added to sampled (ascending). An end within KNOT_MARGIN of the domain's width
-// from the knot line is taken as on it: a curve along a knot line crosses nothing.
+// from the knot line is taken as on it: a curve along a knot line crosses nothing. Each sample interval is probed
+// at KNOT_PROBES equal steps (a curve crossing a knot line and back within one step goes unseen); the search stops
+// after KNOT_ITERATIONS inversions.
 constexpr double KNOT_MARGIN = 1e-9;
 constexpr int KNOT_ITERATIONS = 60;
 constexpr int KNOT_PROBES = 2;

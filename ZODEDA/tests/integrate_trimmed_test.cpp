@@ -214,6 +214,24 @@ std::vector<Piece> flat_trim(const Frame& f, double w, Trim trim, std::mt19937_6
   return loop;
 }
 
+// A flat patch over n by n control points in the plane of f, n − 1 units long along f.x, whose first row (a fan)
+// or both end rows (a lens) collapse to a point; its inner control points shifted by up to `shift`. Its normal is
+// f.z, and it holds the circle of radius (n − 1) / 5 about its middle.
+NurbsSurface collapsed_flat_patch(const Frame& f, std::size_t n, double shift, bool lens, std::mt19937_64& rng) {
+  const double w = static_cast<double>(n - 1);
+  std::vector<std::vector<Vec3>> net(n, std::vector<Vec3>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      const double x = static_cast<double>(i), spread = lens ? 4 * x * (w - x) / (w * w) : x / w;
+      const bool side = i == 0 || j == 0 || i + 1 == n || j + 1 == n;
+      const double a = x + (side ? 0.0 : support::random_uniform(rng, -shift, shift));
+      const double b = w / 2 + (static_cast<double>(j) - w / 2) * spread * (lens ? 1.2 : 1.0) +
+                       (side ? 0.0 : support::random_uniform(rng, -shift, shift) * spread);
+      net[i][j] = f.o + f.x * a + f.y * b;
+    }
+  return nurbs_patch(n, net);
+}
+
 // Flat freeform patches trimmed by curves across their knot spans, in a table of net sizes, shifts and trims:
 // where the trimming curve crossed a knot line within one of its sample intervals, the outer rule ran across a
 // jump in a higher derivative of its integrand (up to 7e-9 of the area off on the strips).
@@ -243,6 +261,22 @@ TEST(IntegrateTrimmed, FlatPatchesAgainstGreensTheoremInTheirPlane) {
       const FaceIntegrals got = face_integrals_about(face, 0, c);
       const Record want = plane_region(f, 1.0, loop, c);
       expect_record(got, want, w + (o - c).length(), 1e-12);
+      EXPECT_EQ(solid_integrals_about(face, c), got);
+    }
+  // Fans and lenses, whose inner integral starts from the far row or runs along v: circles about their middle.
+  for (const bool lens : {false, true})
+    for (const std::size_t n : {5, 6, 8}) {
+      const Frame f = Frame::new_({1, -2, 3}, support::random_direction(rng), support::random_direction(rng));
+      const double w = static_cast<double>(n - 1);
+      const NurbsSurface s = collapsed_flat_patch(f, n, 0.3, lens, rng);
+      const Frame cf{f.o + f.x * (lens ? w / 2 : 0.65 * w) + f.y * (w / 2), f.x, f.y, f.z};
+      const std::vector<Piece> loop{{Curve::Circle{cf, w / 5}, 0.0, math::PI},
+                                    {Curve::Circle{cf, w / 5}, math::PI, 2 * math::PI}};
+      SCOPED_TRACE(fmt::format("{} over {} by {}", lens ? "lens" : "fan", n, n));
+      const topo::Solid face = one_face(as_surface(s), {loop});
+      const Vec3 c{0.3, -0.2, 0.5};
+      const FaceIntegrals got = face_integrals_about(face, 0, c);
+      expect_record(got, plane_region(f, 1.0, loop, c), w + (f.o - c).length(), 1e-12);
       EXPECT_EQ(solid_integrals_about(face, c), got);
     }
 }
