@@ -1016,8 +1016,8 @@ std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curv
 constexpr double KNOT_MARGIN = 1e-9;
 constexpr int KNOT_ITERATIONS = 60;
 constexpr int KNOT_PROBES = 2;
-// A crossing is found where the inverted parameter comes this close to the knot, in parts of KNOT_MARGIN (so
-// about 4 rounding units of the domain's width).
+// A crossing is found where the inverted parameter comes this close to the knot, in parts of KNOT_MARGIN of the
+// domain's width or of the knot, whichever is larger (so about 4 rounding units of either).
 constexpr double KNOT_HIT = 1e-6;
 void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<double>& sampled);
 
@@ -1166,7 +1166,7 @@ void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<doub
           if (!(s.eval(u, v).distance(q) <= tol::SECOND)) std::tie(u, v) = fp.face->surface.uv(q);
           seed = {u, v};
           const double g = (along_u ? u : v) - kn;
-          if (!(std::abs(g) > KNOT_HIT * margin)) break;
+          if (!(std::abs(g) > KNOT_HIT * std::max(margin, KNOT_MARGIN * std::abs(kn)))) break;
           if ((g < 0.0) == (gb < 0.0)) {
             tb = t, gb = g;
             if (side == -1) ga /= 2;
