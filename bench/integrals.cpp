@@ -1,8 +1,10 @@
 // Solid integrals (volume, moments, area) of the kernel's test bodies: a torus, a sphere, a cylinder, the cube
-// with a NURBS top, and a plate with 200 holes; and of bicubic sheets on an 8 by 8 net, gently and strongly curved.
+// with a NURBS top, and a plate with 200 holes; of bicubic sheets on an 8 by 8 net, gently and strongly curved; and
+// of a cylinder whose caps are flat freeform patches trimmed by its rims across their knot spans.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -57,5 +59,11 @@ BENCHMARK(BM_IntegralsMildSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IntegralsCurvedSheet(benchmark::State& state) { run(state, waved_sheet(2.0)); }
 BENCHMARK(BM_IntegralsCurvedSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_IntegralsFreeformCaps(benchmark::State& state) {
+  std::mt19937_64 rng(17);
+  run(state, fixtures::capped_cylinder(cadkernel::math::Frame{}, 3.0, 4.0, 8, 0.45, rng));
+}
+BENCHMARK(BM_IntegralsFreeformCaps)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -885,7 +885,9 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
       const Vec3 corner = p.along_v ? s.eval(p.fixed, x) : s.eval(x, p.fixed);
       if (corner.distance(q) < tol::LINEAR) return x;
     }
-    const auto [u, v] = s.closest_point_from(q, p.along_v ? p.fixed : seed_u, p.along_v ? seed_v : p.fixed);
+    auto [u, v] = s.closest_point_from(q, p.along_v ? p.fixed : seed_u, p.along_v ? seed_v : p.fixed);
+    // From a probe far along a strongly curved side, the refinement can end in a local minimum of the distance.
+    if (!(s.eval(u, v).distance(q) < tol::LINEAR)) std::tie(u, v) = s.closest_point(q);
     return std::clamp(p.along_v ? v : u, lo, hi);
   };
   const double a = end_param(tstart), b = end_param(tend);
@@ -1004,6 +1006,21 @@ std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curv
   return refined_by_speed<32>(terms, sampled, 1, AREA_LENGTH, least);
 }
 
+// Where a boundary curve crosses a knot line of its NURBS face, the outer integrand changes its polynomial piece
+// (the inner integral along u, and the surface's derivatives, both jump in a higher derivative), which Gauss points
+// spread over a whole sample interval do not follow. The curve's parameters there, found by regula falsi on the
+// inverted surface parameter, are added to sampled (ascending). An end within KNOT_MARGIN of the domain's width
+// from the knot line is taken as on it: a curve along a knot line crosses nothing. Each sample interval is probed
+// at KNOT_PROBES equal steps (a curve crossing a knot line and back within one step goes unseen); the search stops
+// after KNOT_ITERATIONS inversions.
+constexpr double KNOT_MARGIN = 1e-9;
+constexpr int KNOT_ITERATIONS = 60;
+constexpr int KNOT_PROBES = 2;
+// A crossing is found where the inverted parameter comes this close to the knot, in parts of KNOT_MARGIN of the
+// domain's width or of the knot, whichever is larger (so about 4 rounding units of either).
+constexpr double KNOT_HIT = 1e-6;
+void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<double>& sampled);
+
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
 // graded towards where it passes near one.
@@ -1024,6 +1041,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   std::vector<double> sampled = curve.sample(lo, hi, INFINITY, BOUNDARY_SAMPLE_ANGLE);
   if (rational_curve(curve))
     sampled = refined_by_speed<1>([&](double t) { return std::array{curve.deriv(t).length()}; }, sampled, 1);
+  if (fp.nurbs) add_knot_crossings(fp, curve, sampled);
   if (fp.adaptive) sampled = refined_by_outer_terms(fp, curve, sampled);
   ts.insert(ts.end(), sampled.begin(), sampled.end());
   if (!singular.empty()) {
@@ -1102,6 +1120,71 @@ class PointParams {
   bool first_ = true;
   double pu_ = 0.0, pv_ = 0.0;
 };
+
+void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<double>& sampled) {
+  const auto& s = *fp.nurbs->s;
+  const std::vector<double> knots_u = inner_domain_knots(s, false), knots_v = inner_domain_knots(s, true);
+  if ((knots_u.size() <= 2 && knots_v.size() <= 2) || sampled.size() < 2) return;
+  const auto dom = s.domain();
+  const double margin_u = KNOT_MARGIN * (dom.u.second - dom.u.first);
+  const double margin_v = KNOT_MARGIN * (dom.v.second - dom.v.first);
+  // The surface parameters at the samples and KNOT_PROBES − 1 points between each two.
+  PointParams params(fp);
+  std::vector<double> ts;
+  std::vector<math::Vec2> at;
+  const std::size_t count = sampled.size();
+  for (std::size_t i = 0; i < count; ++i)
+    for (int k = 0; k < (i + 1 < count ? KNOT_PROBES : 1); ++k) {
+      const double t = k == 0 ? sampled[i] : sampled[i] + (sampled[i + 1] - sampled[i]) * k / KNOT_PROBES;
+      const auto [u, v] = params.next(curve.eval(t));
+      ts.push_back(t);
+      at.push_back({u, v});
+    }
+  for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
+    // Along an outer iso-line the rate is rounding noise and the interval adds nothing.
+    const double moved = fp.across ? at[i + 1].x - at[i].x : at[i + 1].y - at[i].y;
+    if (!(std::abs(moved) > (fp.across ? margin_u : margin_v))) continue;
+    for (const bool along_u : {true, false}) {
+      const std::vector<double>& knots = along_u ? knots_u : knots_v;
+      const double margin = along_u ? margin_u : margin_v;
+      const double xa = along_u ? at[i].x : at[i].y, xb = along_u ? at[i + 1].x : at[i + 1].y;
+      const double lo = std::min(xa, xb), hi = std::max(xa, xb);
+      for (std::size_t k = 1; k + 1 < knots.size(); ++k) {
+        const double kn = knots[k];
+        if (!(kn - lo > margin && hi - kn > margin)) continue;
+        // Regula falsi (the Illinois variant) on the inverted parameter minus the knot.
+        double ta = ts[i], tb = ts[i + 1], ga = xa - kn, gb = xb - kn;
+        math::Vec2 seed = at[i];
+        int side = 0;
+        double t = ta;
+        for (int it = 0; it < KNOT_ITERATIONS; ++it) {
+          t = tb - gb * (tb - ta) / (gb - ga);
+          if (!(t > std::min(ta, tb) && t < std::max(ta, tb))) t = 0.5 * (ta + tb);
+          if (t == ta || t == tb) break;
+          const Vec3 q = curve.eval(t);
+          auto [u, v] = s.closest_point_from(q, seed.x, seed.y);
+          if (!(s.eval(u, v).distance(q) <= tol::SECOND)) std::tie(u, v) = fp.face->surface.uv(q);
+          seed = {u, v};
+          const double g = (along_u ? u : v) - kn;
+          if (!(std::abs(g) > KNOT_HIT * std::max(margin, KNOT_MARGIN * std::abs(kn)))) break;
+          if ((g < 0.0) == (gb < 0.0)) {
+            tb = t, gb = g;
+            if (side == -1) ga /= 2;
+            side = -1;
+          } else {
+            ta = t, ga = g;
+            if (side == 1) gb /= 2;
+            side = 1;
+          }
+        }
+        sampled.push_back(t);
+      }
+    }
+  }
+  if (sampled.size() == count) return;
+  std::sort(sampled.begin(), sampled.end(), base::TotalLess{});
+  sampled.erase(std::unique(sampled.begin(), sampled.end()), sampled.end());
+}
 
 // The surface parameters of every boundary point of a coedge, in order, into out.
 void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, math::Vec2* out) {
@@ -1397,28 +1480,48 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   std::vector<PointRun> runs;
   std::size_t work = 0;
   std::vector<std::size_t> face_coedges(n + 1, 0);  // where each face's coedge plans start
+  // The coedges' plans, each with its own boundary parameters: on a NURBS face the knot crossings and the
+  // halving by the area element outweigh the hand-off, and they are planned on the workers.
+  std::vector<std::vector<Vec3>> singular;
+  singular.reserve(n);
+  std::vector<std::pair<std::size_t, const topo::Coedge*>> all;
+  bool any_nurbs = false;
   for (std::size_t f = 0; f < n; ++f) {
     const topo::Face& face = solid.faces[f];
-    face_coedges[f] = coedges.size();
+    face_coedges[f] = all.size();
     faces.push_back(plan_face(face));
-    const std::vector<Vec3> singular = face.surface.singular_points();
-    const std::size_t per_interval = interval_work(faces.back().kind);
+    any_nurbs = any_nurbs || faces.back().nurbs;
+    singular.push_back(face.surface.singular_points());
+    for (const auto& loop : face.loops)
+      for (const topo::Coedge& ce : loop) all.emplace_back(f, &ce);
+  }
+  std::vector<std::vector<double>> coedge_ts(all.size());
+  coedges.resize(all.size());
+  const auto plan_one = [&](std::size_t i) {
+    const std::size_t f = all[i].first;
+    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], !faces[f].nurbs, faces[f], coedge_ts[i]);
+    return true;
+  };
+  if (any_nurbs && all.size() > 1)
+    par::par_map_joined(all.size(), plan_one, 1);
+  else
+    for (std::size_t i = 0; i < all.size(); ++i) plan_one(i);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const std::size_t f = all[i].first;
+    CoedgePlan& cp = coedges[i];
+    cp.begin += ts.size(), cp.end += ts.size();
+    ts.insert(ts.end(), coedge_ts[i].begin(), coedge_ts[i].end());
+    const std::size_t per_interval = interval_work(faces[f].kind);
     const std::size_t per_run = std::max<std::size_t>(1, RUN_WORK / per_interval);
-    for (const auto& loop : face.loops) {
-      for (const topo::Coedge& ce : loop) {
-        coedges.push_back(plan_coedge(solid, ce, singular, !faces.back().nurbs, faces.back(), ts));
-        CoedgePlan& cp = coedges.back();
-        const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
-        if (faces.back().nurbs && intervals > 0 && !cp.side) {
-          cp.uv = seeded_points;
-          seeded_points += NODES.size() * intervals;
-          seeded.emplace_back(f, coedges.size() - 1);
-        }
-        for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
-          runs.push_back({f, coedges.size() - 1, k0, k0 + std::min(per_run, intervals - k0)});
-        work += intervals * per_interval;
-      }
+    const std::size_t intervals = cp.end - cp.begin < 2 ? 0 : cp.end - cp.begin - 1;
+    if (faces[f].nurbs && intervals > 0 && !cp.side) {
+      cp.uv = seeded_points;
+      seeded_points += NODES.size() * intervals;
+      seeded.emplace_back(f, i);
     }
+    for (std::size_t k0 = 0; k0 < intervals; k0 += std::min(per_run, intervals - k0))
+      runs.push_back({f, i, k0, k0 + std::min(per_run, intervals - k0)});
+    work += intervals * per_interval;
   }
   const auto params = [&](const PointRun& r) {
     const CoedgePlan& cp = coedges[r.coedge];

@@ -15,6 +15,7 @@
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/bodies.hpp"
 #include "cadkernel/topo.hpp"
+#include "support/gauss.hpp"
 #include "support/random.hpp"
 #include "support/sheets.hpp"
 
@@ -26,15 +27,8 @@ namespace curved {
 using geom::nurbs::surface::NurbsSurface;
 using math::Vec3;
 
-// 10-point Gauss–Legendre on [−1, 1].
-constexpr std::array<double, 10> GAUSS10{-0.9739065285171717, -0.8650633666889845, -0.6794095682990244,
-                                         -0.4333953941292472, -0.1488743389816312, 0.1488743389816312,
-                                         0.4333953941292472,  0.6794095682990244,  0.8650633666889845,
-                                         0.9739065285171717};
-constexpr std::array<double, 10> GAUSS10_WEIGHTS{0.0666713443086881, 0.1494513491505806, 0.2190863625159820,
-                                                 0.2692667193099963, 0.2955242247147529, 0.2955242247147529,
-                                                 0.2692667193099963, 0.2190863625159820, 0.1494513491505806,
-                                                 0.0666713443086881};
+using support::GAUSS10;
+using support::GAUSS10_WEIGHTS;
 
 struct Dense {
   long double area = 0, volume = 0, moment_x = 0;

@@ -208,6 +208,8 @@ TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
       for (auto& ce : loop) ce.fwd = !ce.fwd;
     }
   }
+  // Its caps' trimming circles cross their knot lines, where boundary intervals are broken.
+  std::mt19937_64 rng(17);
   const std::pair<const char*, topo::Solid> cases[] = {
       {"unit cube", support::unit_cube()},
       {"torus", support::torus(5, 1)},
@@ -217,6 +219,7 @@ TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
       {"pillow", support::pillow()},
       {"nurbs torus", support::nurbs_form(support::torus(5, 1))},
       {"plate with 200 holes", support::plate_with_holes(200, 100, 5, 2, 20, 10)},
+      {"cylinder with freeform caps", support::capped_cylinder({}, 3, 4, 8, 0.45, rng)},
   };
   for (const auto& [name, s] : cases) {
     const Vec3 c{0.25, -0.5, 0.125};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -185,6 +186,49 @@ topo::Solid pillow() {
   std::vector<std::vector<Piece>> loop(1);
   for (std::size_t i = 0; i < 4; ++i) loop[0].push_back(segment(corners[i], corners[(i + 1) % 4]));
   b.face_from_curves(s, false, loop, 6);
+  return finish(std::move(b));
+}
+
+geom::nurbs::surface::NurbsSurface flat_freeform_patch(const Frame& f, std::size_t n, double shift,
+                                                       std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> draw(-shift, shift);
+  std::vector<std::vector<Vec3>> net(n, std::vector<Vec3>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      const bool side = i == 0 || j == 0 || i + 1 == n || j + 1 == n;
+      const double a = static_cast<double>(i) + (side ? 0.0 : draw(rng));
+      const double b = static_cast<double>(j) + (side ? 0.0 : draw(rng));
+      net[i][j] = f.o + f.x * a + f.y * b;
+    }
+  std::vector<double> knots(4, 0.0);
+  for (std::size_t k = 1; k + 3 < n; ++k) knots.push_back(static_cast<double>(k));
+  knots.insert(knots.end(), 4, static_cast<double>(n - 3));
+  const std::vector<std::vector<double>> weights(n, std::vector<double>(n, 1.0));
+  return geom::nurbs::surface::NurbsSurface::new_(3, 3, knots, knots, net, weights).value();
+}
+
+topo::Solid capped_cylinder(const Frame& f, double r, double h, std::size_t n, double shift, std::mt19937_64& rng) {
+  Builder b;
+  const Frame bottom = f, top{f.o + f.z * h, f.x, f.y, f.z};
+  const Surface side = Surface::Cylinder{bottom, r};
+  const Vec3 at0 = f.o + f.x * r, atpi = f.o - f.x * r, up = f.z * h;
+  b.face_from_curves(side, false,
+                     std::vector<std::vector<Piece>>{{arc(bottom, r, 0.0, PI), segment(atpi, atpi + up),
+                                                      arc(top, r, PI, 0.0), segment(at0 + up, at0)}},
+                     1);
+  b.face_from_curves(side, false,
+                     std::vector<std::vector<Piece>>{{arc(bottom, r, PI, 2.0 * PI), segment(at0, at0 + up),
+                                                      arc(top, r, 2.0 * PI, PI), segment(atpi + up, atpi)}},
+                     2);
+  const double w = static_cast<double>(n - 1);
+  const auto cap = [&](const Frame& c) {
+    const auto s = flat_freeform_patch(Frame{c.o - (c.x + c.y) * (w / 2), c.x, c.y, c.z}, n, shift, rng);
+    return Surface{Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(s)}};
+  };
+  b.face_from_curves(cap(bottom), true,
+                     std::vector<std::vector<Piece>>{{arc(bottom, r, 2.0 * PI, PI), arc(bottom, r, PI, 0.0)}}, 3);
+  b.face_from_curves(cap(top), false,
+                     std::vector<std::vector<Piece>>{{arc(top, r, 0.0, PI), arc(top, r, PI, 2.0 * PI)}}, 4);
   return finish(std::move(b));
 }
 

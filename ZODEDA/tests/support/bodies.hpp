@@ -1,10 +1,13 @@
 // Closed test bodies made through the solid builder, shared by the kernel's test programs.
 #pragma once
 
+#include <cstddef>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -27,6 +30,15 @@ topo::Solid plate_with_hole(double w, double d, double t, double r);
 topo::Solid plate_with_holes(double w, double d, double t, double r, int nx, int ny);
 // The unit cube with a biquadratic NURBS top whose middle control point rises by 0.5: volume 1 + 1/18.
 topo::Solid pillow();
+// A flat bicubic patch over n by n control points a unit apart in the plane of f, its inner ones shifted within
+// the plane by up to `shift` of a unit, its sides straight: its parameters run unevenly along f.x and f.y, from f.o
+// to n − 1 units along each, and its normal is f.z.
+geom::nurbs::surface::NurbsSurface flat_freeform_patch(const math::Frame& f, std::size_t n, double shift,
+                                                       std::mt19937_64& rng);
+// The cylinder of radius r from f.o up f.z by h whose caps are flat freeform patches (n by n, shifted by up to
+// `shift`) centred on its axis and trimmed by its rims across their knot spans.
+topo::Solid capped_cylinder(const math::Frame& f, double r, double h, std::size_t n, double shift,
+                            std::mt19937_64& rng);
 // A copy moved by the offset.
 topo::Solid moved(const topo::Solid& s, math::Vec3 by);
 // One of each body above at a typical size, with its name, for tests that run over all of them.
