@@ -265,6 +265,23 @@ void keep_back_clear(const topo::Solid& solid, const query::SolidIndex& index, s
 // Section coordinates of q on the frame's x-y plane.
 inline math::Vec2 to_section(const math::Frame& f, math::Vec3 q) { return {(q - f.o).dot(f.x), (q - f.o).dot(f.y)}; }
 
+// The outward unit normal of a planar face; none for another surface.
+inline std::optional<math::Vec3> plane_normal(const topo::Face& face) {
+  const auto* pl = face.surface.as<geom::surface::Surface::Plane>();
+  if (!pl) return std::nullopt;
+  return face.reversed ? -pl->f.z : pl->f.z;
+}
+
+// The distance between a straight edge's end vertices.
+inline double edge_length(const topo::Solid& solid, std::size_t e) {
+  return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
+}
+
+// Sine of the angle within which a turn's convex edge is taken as square to the plane (and its walls as upright).
+inline constexpr double TURN_SQUARE_SINE = 1e-9;
+// Sine of the largest draft of a wall beside an upright one that a chain turns round as round a boss (15°).
+inline constexpr double TURN_DRAFT_SINE = 0.2588190451025208;
+
 // InvalidInput "cannot blend edge {e}: {reason}".
 Error edge_error(std::size_t e, std::string_view reason);
 // The refusal of edge e beside a freeform face: FREEFORM_FACE and why this edge's blend is not one made there

@@ -32,21 +32,6 @@ using topo::facepoly::Loc;
 
 namespace steep {
 
-// Sine within which a wall is upright and the convex edge square to the plane.
-constexpr double UPRIGHT_SINE = 1e-9;
-// The sine of the draft up to which turn_places takes a wall beside an upright one as a boss's (15°).
-constexpr double BOSS_DRAFT_SINE = 0.2588190451025208;
-
-std::optional<Vec3> outward(const topo::Face& face) {
-  const auto* pl = face.surface.as<Surface::Plane>();
-  if (!pl) return std::nullopt;
-  return face.reversed ? -pl->f.z : pl->f.z;
-}
-
-double length_of(const topo::Solid& solid, std::size_t e) {
-  return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
-}
-
 // The chamfer plane of distance d along the edge between the plane (outward normal up) and a wall (outward normal
 // n) through the vertex: through the point d off the edge on the plane and the one d along the wall, each square
 // to the edge; a point of it and its normal away from the edge.
@@ -79,9 +64,9 @@ Result<std::optional<topo::Solid>> notch_at(const topo::Solid& solid, std::optio
   if (wall_a == wall_b || wall_a == *plane || wall_b == *plane) return none;
   const std::size_t t0 = uses[turn][0].face, t1 = uses[turn][1].face;
   if (!((t0 == wall_a && t1 == wall_b) || (t0 == wall_b && t1 == wall_a))) return none;
-  const auto nt = outward(solid.faces[*plane]);
-  const auto na = outward(solid.faces[wall_a]);
-  const auto nb = outward(solid.faces[wall_b]);
+  const auto nt = plane_normal(solid.faces[*plane]);
+  const auto na = plane_normal(solid.faces[wall_a]);
+  const auto nb = plane_normal(solid.faces[wall_b]);
   if (!nt || !na || !nb) return none;
 
   // The convex edge rises from the vertex, leaning; one wall upright, the other leaning past a boss's draft.
@@ -89,17 +74,17 @@ Result<std::optional<topo::Solid>> notch_at(const topo::Solid& solid, std::optio
   const topo::Edge& te = solid.edges[turn];
   const Vec3 rise = solid.vertices[te.v0 == v ? te.v1 : te.v0] - vp;
   const double height = rise.length();
-  if (!(height > tol::LINEAR) || !(rise.dot(*nt) > 0.0) || !(rise.cross(*nt).length() > UPRIGHT_SINE * height))
+  if (!(height > tol::LINEAR) || !(rise.dot(*nt) > 0.0) || !(rise.cross(*nt).length() > TURN_SQUARE_SINE * height))
     return none;
   const double lean_a = std::abs(na->dot(*nt)), lean_b = std::abs(nb->dot(*nt));
-  if (!(std::min(lean_a, lean_b) <= UPRIGHT_SINE) || !(std::max(lean_a, lean_b) > BOSS_DRAFT_SINE)) return none;
-  if (!(na->cross(*nb).length() > UPRIGHT_SINE)) return none;
+  if (!(std::min(lean_a, lean_b) <= TURN_SQUARE_SINE) || !(std::max(lean_a, lean_b) > TURN_DRAFT_SINE)) return none;
+  if (!(na->cross(*nb).length() > TURN_SQUARE_SINE)) return none;
   const Vec3 bisector = *na + *nb;
   if (!(bisector.length() > tol::LINEAR)) return none;
 
   // Probes a small step off the vertex, just over the plane (a wall leaning in far would put a point up the
   // walls' bisector past it): air outside both walls, material inside; each chain edge concave.
-  const double step = std::min({d, height, length_of(solid, c0), length_of(solid, c1)}) / 8.0;
+  const double step = std::min({d, height, edge_length(solid, c0), edge_length(solid, c1)}) / 8.0;
   if (!indexed) indexed = query::SolidIndex::new_(solid);
   const query::SolidIndex& index = *indexed;
   const Vec3 lift = vp + *nt * (step / 16.0);

@@ -32,23 +32,8 @@ using topo::facepoly::Loc;
 
 namespace {
 
-// Sine of the angle within which the convex edge is taken as square to the plane (and the walls as upright).
-constexpr double SQUARE_SINE = 1e-9;
-// Sine of the largest draft of a wall beside an upright one that the chain turns round.
-constexpr double DRAFT_SINE = 0.2588190451025208;  // sin 15°
 // Halvings of the piece's depth below the plane before it is left flat on the plane.
 constexpr int DEPTH_HALVINGS = 12;
-
-// The outward unit normal of a planar face.
-std::optional<Vec3> plane_normal(const topo::Face& face) {
-  const auto* pl = face.surface.as<Surface::Plane>();
-  if (!pl) return std::nullopt;
-  return face.reversed ? -pl->f.z : pl->f.z;
-}
-
-double edge_length(const topo::Solid& solid, std::size_t e) {
-  return solid.vertices[solid.edges[e].v0].distance(solid.vertices[solid.edges[e].v1]);
-}
 
 // The plane two chain edges lie on and the wall of each, when the edge turned round lies between those walls.
 struct ChainFaces {
@@ -109,10 +94,10 @@ PlaneEnds plane_ends(const topo::Solid& solid, std::size_t plane, std::size_t v,
       if (e == c0 || e == c1 || !line || uses[e].size() != 2) continue;
       const std::size_t beyond = uses[e][0].face == plane ? uses[e][1].face : uses[e][0].face;
       const auto n = plane_normal(solid.faces[beyond]);
-      if (beyond == plane || !n || !(n->cross(up).length() > SQUARE_SINE)) continue;
+      if (beyond == plane || !n || !(n->cross(up).length() > TURN_SQUARE_SINE)) continue;
       // Convex: the face beyond turns away from the plane's side of the edge (left of the loop's run).
       const Vec3 run = ce.fwd ? line->d : -line->d;
-      if (!(n->dot(up.cross(run)) < -SQUARE_SINE)) continue;
+      if (!(n->dot(up.cross(run)) < -TURN_SQUARE_SINE)) continue;
       const bool ends_chain = edge.v0 == end0 || edge.v1 == end0 || edge.v0 == end1 || edge.v1 == end1;
       if (!ends_chain && !(edge.dist(vp) < reach)) continue;
       // A plane the vertex lies beyond bounds the face elsewhere.
@@ -147,7 +132,7 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   // A wall is a plane, or a cylinder about an axis square to the plane (its normal taken at the vertex).
   const auto wall_normal = [&](std::size_t f) -> std::optional<Vec3> {
     if (const auto* cy = solid.faces[f].surface.as<Surface::Cylinder>()) {
-      if (!(cy->f.z.cross(*nt).length() <= SQUARE_SINE)) return std::nullopt;
+      if (!(cy->f.z.cross(*nt).length() <= TURN_SQUARE_SINE)) return std::nullopt;
       return solid.faces[f].normal_at(vp);
     }
     return plane_normal(solid.faces[f]);
@@ -165,13 +150,13 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   if (!(height > tol::LINEAR) || !(up.dot(*nt) > 0.0)) return std::nullopt;
   // Not square to the plane: a leaning turn (a drafted boss). Beside an upright wall the other wall leans by no
   // more than a draft; leaning further, the convex edge is the rim of a face the chain runs over.
-  const bool leaning = !(up.cross(*nt).length() <= SQUARE_SINE * height);
+  const bool leaning = !(up.cross(*nt).length() <= TURN_SQUARE_SINE * height);
   const double lean_a = na->dot(*nt), lean_b = nb->dot(*nt);
-  if (leaning && (std::abs(lean_a) <= SQUARE_SINE || std::abs(lean_b) <= SQUARE_SINE) &&
-      !(std::max(std::abs(lean_a), std::abs(lean_b)) <= DRAFT_SINE))
+  if (leaning && (std::abs(lean_a) <= TURN_SQUARE_SINE || std::abs(lean_b) <= TURN_SQUARE_SINE) &&
+      !(std::max(std::abs(lean_a), std::abs(lean_b)) <= TURN_DRAFT_SINE))
     return std::nullopt;
   // Walls running on smoothly (a line into the arc of a rounded edge) do not turn.
-  if (!(na->cross(*nb).length() > SQUARE_SINE) && na->dot(*nb) > 0.0) return std::nullopt;
+  if (!(na->cross(*nb).length() > TURN_SQUARE_SINE) && na->dot(*nb) > 0.0) return std::nullopt;
   const double cos_turn = std::clamp(na->dot(*nb), -1.0, 1.0);
   const Vec3 bisector = *na + *nb;
   if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
@@ -451,7 +436,7 @@ void smooth_stops(const topo::Solid& solid, std::span<const std::size_t> edges,
   for (std::size_t a = 0; a < ends.size(); ++a)
     for (std::size_t b = a + 1; b < ends.size() && ends[b].v == ends[a].v; ++b) {
       const std::size_t ea = edges[ends[a].k], eb = edges[ends[b].k];
-      if (ea == eb || !((out_of(ends[a]) + out_of(ends[b])).length() <= SQUARE_SINE)) continue;
+      if (ea == eb || !((out_of(ends[a]) + out_of(ends[b])).length() <= TURN_SQUARE_SINE)) continue;
       bool shared = false;
       for (const auto& ua : uses[ea])
         for (const auto& ub : uses[eb]) shared = shared || ua.face == ub.face;
@@ -495,7 +480,7 @@ std::array<CornerStop, 2> chamfer_turn_stops(const TurnPlace& p, double d) {
       // the overhang.
       const Vec3 n = j == 0 ? p.from : p.to;
       const double lean = n.dot(p.up);
-      if (lean < -SQUARE_SINE) {
+      if (lean < -TURN_SQUARE_SINE) {
         const Vec3 level = n - p.up * lean;
         out[j].back = back - level.unit() * (2.0 * p.depth * -lean / level.length());
       }
@@ -581,7 +566,7 @@ double chamfer_turn_depth(const query::SolidIndex& index, const TurnPlace& p, do
   // the chamfer planes carried down: corners d + δ out along each wall's normal and where those lines meet. Its
   // corners (a hair inside) are looked at there and half way up.
   const double cos_turn = std::cos(p.angle);
-  if (!(1.0 + cos_turn > SQUARE_SINE)) return 0.0;
+  if (!(1.0 + cos_turn > TURN_SQUARE_SINE)) return 0.0;
   const std::array<Vec3, 3> kite{p.from, p.to, (p.from + p.to) / (1.0 + cos_turn)};
   const auto clear = [&](double depth) {
     for (const double level : {depth, 0.5 * depth})
@@ -663,15 +648,15 @@ std::optional<RimTurn> rim_turn_at(const topo::Solid& solid, std::size_t v, std:
   const auto na = plane_normal(solid.faces[wall_a]);
   const auto nb = plane_normal(solid.faces[wall_b]);
   if (!up || !na || !nb) return std::nullopt;
-  if (!(std::abs(na->dot(*up)) <= SQUARE_SINE) || !(std::abs(nb->dot(*up)) <= SQUARE_SINE)) return std::nullopt;
-  if (!(na->cross(*nb).length() > SQUARE_SINE)) return std::nullopt;
+  if (!(std::abs(na->dot(*up)) <= TURN_SQUARE_SINE) || !(std::abs(nb->dot(*up)) <= TURN_SQUARE_SINE)) return std::nullopt;
+  if (!(na->cross(*nb).length() > TURN_SQUARE_SINE)) return std::nullopt;
 
   // The edge turned round runs from the vertex down from the plane, square to it.
   const Vec3 vp = solid.vertices[v];
   const topo::Edge& te = solid.edges[turn];
   const Vec3 down = solid.vertices[te.v0 == v ? te.v1 : te.v0] - vp;
   const double height = down.length();
-  if (!(height > tol::LINEAR) || !(down.cross(*up).length() <= SQUARE_SINE * height) || !(down.dot(*up) < 0.0))
+  if (!(height > tol::LINEAR) || !(down.cross(*up).length() <= TURN_SQUARE_SINE * height) || !(down.dot(*up) < 0.0))
     return std::nullopt;
   const Vec3 bisector = *na + *nb;
   if (!(bisector.length() > tol::LINEAR)) return std::nullopt;
