@@ -23,6 +23,7 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/validate.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -341,12 +342,16 @@ bool OverEdge::filled(Vec3 p) const {
 }
 
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
-  using geom::nurbs::curve::NurbsCurve;
-  using geom::nurbs::surface::NurbsSurface;
   if (ball.folds())
     return std::unexpected(
         Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
                       "the plane"));
+  return pipe_surface(ball, tol);
+}
+
+Result<geom::nurbs::surface::NurbsSurface> pipe_surface(const OverEdge& ball, double tol) {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
   const double span = ball.turn();
   std::string why = "no fit within the tolerance";
   for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS;) {
@@ -608,8 +613,23 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
     const double a = turn_at(s);
     const CreaseDip d = deepest(ball, second, a);
     const auto g = [&](double t) { return crease_gap(ball, second, a, t); };
-    if (!(d.depth < 0.0) || !(g(0.0) > 0.0) || !(g(1.0) > 0.0)) return std::nullopt;
-    return std::pair{crease_root(g, 0.0, d.across), crease_root(g, d.across, 1.0)};
+    if (!(d.depth < 0.0)) return std::nullopt;
+    // Close to the end the gap at a section's end may be lost in rounding: the side is the first crossing out of
+    // the round on the way there from the deepest point, or the end itself where there is none.
+    const auto side = [&](double end) -> std::optional<double> {
+      if (g(end) > 0.0) return crease_root(g, d.across, end);
+      if (!(g(end) > -least)) return std::nullopt;
+      double inner = d.across;
+      for (int i = 1; i < CREASE_ACROSS; ++i) {
+        const double t = d.across + (end - d.across) * i / CREASE_ACROSS;
+        if (g(t) > 0.0) return crease_root(g, inner, t);
+        inner = t;
+      }
+      return end;
+    };
+    const auto t0 = side(0.0), t1 = side(1.0);
+    if (!t0 || !t1) return std::nullopt;
+    return std::pair{*t0, *t1};
   };
   Crease out;
   out.second = second;
@@ -625,12 +645,14 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
     if (k + 1 == samples) {
       t0 = t1 = deepest(ball, second, turn_at(s)).across;
     } else if (k == 0) {
-      // On the end circle the dip is of second order: its sides from two turns just back, carried on to the end.
+      // On the end circle the dip is of second order: its sides from three turns just back, carried on to the end
+      // (the sides' error there falls with the cube of the step).
       const double step = std::min(CREASE_END_STEP * span, 0.25 * reach);
-      const auto near = sides(step), nearer = sides(0.5 * step);
-      if (!near || !nearer) return std::nullopt;
-      t0 = std::clamp(2.0 * nearer->first - near->first, 0.0, 1.0);
-      t1 = std::clamp(2.0 * nearer->second - near->second, 0.0, 1.0);
+      const auto near = sides(step), nearer = sides(0.5 * step), nearest = sides(0.25 * step);
+      if (!near || !nearer || !nearest) return std::nullopt;
+      const auto carried = [](double a, double b, double c) { return std::clamp((8.0 * c - 6.0 * b + a) / 3.0, 0.0, 1.0); };
+      t0 = carried(near->first, nearer->first, nearest->first);
+      t1 = carried(near->second, nearer->second, nearest->second);
     } else {
       const auto both = sides(s);
       if (!both) return std::nullopt;
@@ -645,6 +667,144 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
   // Back up the other side, the deepest point once.
   for (std::size_t k = up.size() - 1; k-- > 0;) out.points.push_back(up[k]);
   return out;
+}
+
+}  // namespace cadkernel::ops::blend
+
+// The piece about a folding pivot: the pipe and the round of the leaning face's fillet, trimmed along their crease.
+namespace cadkernel::ops::blend {
+
+namespace {
+
+// Crease samples down each side first taken, and the most; and how far, in tolerances, a check may lie off.
+constexpr std::size_t FIRST_CREASE = 17;
+constexpr std::size_t LAST_CREASE = 257;
+
+// The crease as a cubic through its points, within tol of the points found between them.
+Result<geom::nurbs::curve::NurbsCurve> crease_curve(const OverEdge& ball, double tol) {
+  using geom::nurbs::curve::NurbsCurve;
+  std::string why = "the crease is not found";
+  for (std::size_t n = FIRST_CREASE; n <= LAST_CREASE; n = 2 * n - 1) {
+    const auto coarse = crease(ball, n), fine = crease(ball, 2 * n - 1);
+    if (!coarse || !fine) break;
+    std::vector<Vec3> pts;
+    pts.reserve(coarse->points.size());
+    // Points closer than the interpolation takes apart (where the crease runs into the edge) are one, the ends
+    // kept.
+    for (std::size_t k = 0; k < coarse->points.size(); ++k) {
+      const Vec3 p = coarse->points[k].at;
+      const bool last_one = k + 1 == coarse->points.size();
+      if (!pts.empty() && pts.back().distance(p) < 4.0 * tol::LINEAR) {
+        if (pts.size() == 1 && !last_one) continue;
+        pts.pop_back();
+      }
+      pts.push_back(p);
+    }
+    auto curve = NurbsCurve::interpolate(pts, 3);
+    if (!curve) return std::unexpected(Error::failed("the crease: " + curve.error()));
+    double worst = 0.0;
+    for (std::size_t k = 1; k < fine->points.size(); k += 2) {
+      const Vec3 p = fine->points[k].at;
+      worst = std::max(worst, p.distance(curve->point(curve->closest_param(p))));
+    }
+    if (worst <= tol) return std::move(*curve);
+    why = fmt::format("{} points leave it {} off", pts.size(), worst);
+  }
+  return std::unexpected(Error::failed("the crease is not fitted: " + why));
+}
+
+}  // namespace
+
+Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag) {
+  const auto found = crease(ball, FIRST_CREASE);
+  if (!found) return std::unexpected(Error::failed("the pipe does not crease with a fillet's round"));
+  const bool second = found->second;
+  const double span = ball.turn();
+  const Vec3 V = ball.vertex, n = ball.plane;
+  const Vec3 lean = second ? ball.to : ball.from, other = second ? ball.from : ball.to;
+  const double aL = second ? span : 0.0, aO = second ? 0.0 : span;
+  const Vec3 CL = ball.centre(aL), dL = ball.run(second), dO = ball.run(!second);
+  // The leaning fillet ends on the other face's plane, and the other one runs on past the vertex.
+  if (ball.run_stop(second).distance(V) > tol::LINEAR || std::abs(other.dot(CL - V)) > tol::LINEAR)
+    return std::unexpected(Error::failed("the leaning face's fillet does not end on the other face's plane"));
+  const Vec3 QO = ball.run_stop(!second);
+  if (!((QO - V).dot(dO) < -tol::LINEAR))
+    return std::unexpected(Error::failed("the other face's fillet does not run on past the vertex"));
+  double deepest = 0.0;
+  for (const CreasePoint& q : found->points) deepest = std::max(deepest, (q.at - CL).dot(dL));
+  if (!(depth > deepest + tol::SECOND))
+    return std::unexpected(Error::failed("the crease reaches below the leaning fillet's stop"));
+  if (found->points.front().across < tol::LINEAR)
+    return std::unexpected(Error::failed("the crease leaves the end circle at the wall"));
+
+  BASE_ASSIGN_OR_RETURN(auto fitted, pipe_surface(ball, 0.25 * tol));
+  const auto surface = std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(fitted));
+  const auto across = surface->transposed();
+  BASE_ASSIGN_OR_RETURN(auto fold, crease_curve(ball, 0.5 * tol));
+  const Piece low{shared(across.iso_u(0.0)), 0.0, 1.0}, high{shared(across.iso_u(1.0)), 0.0, 1.0};
+  const Piece section{shared(surface->iso_u(second ? 0.0 : 1.0)), 0.0, 1.0};
+  // Along the wall and the edge from the other end to the leaning one.
+  const Piece wall_line = second ? low : backwards(low), edge_line = second ? high : backwards(high);
+  const Vec3 PO = ball.plane_contact(aO), KO = ball.edge_contact(aO), PL = ball.plane_contact(aL),
+             KL = ball.edge_contact(aL);
+  const Vec3 below = dL * depth;
+  const Vec3 PL2 = PL + below, KL2 = KL + below, V2 = V + below;
+  // The leaning fillet's end circle, from its contact on the wall (angle 0) to the one on the leaning face.
+  const Vec3 ex = -n, ey = (-lean - ex * (-lean).dot(ex)).unit();
+  const math::Frame end{CL, ex, ey, ex.cross(ey)}, stop{CL + below, ex, ey, ex.cross(ey)};
+  const auto angle = [&](Vec3 p) { return std::atan2(ey.dot(p - CL), ex.dot(p - CL)); };
+  const double full = angle(KL);
+  const Vec3 X0 = found->points.front().at, X1 = found->points.back().at;
+  const Piece arc0{Curve::Circle{end, ball.r}, 0.0, angle(X0)};
+  const bool to_edge = X1.distance(KL) < tol::LINEAR;
+  const Piece arc1{Curve::Circle{end, ball.r}, angle(X1), full};
+  const Piece bottom{Curve::Circle{stop, ball.r}, full, 0.0};
+  const Piece fold_piece{shared(std::move(fold)), 0.0, 1.0};
+
+  topo::builder::Builder b;
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  };
+  plane_face(ball.centre(aO), dO, {section, segment(KO, QO), segment(QO, PO)});
+  plane_face(V, other, {segment(V, KO), segment(KO, QO), segment(QO, V)});
+  plane_face(V, -n, {wall_line, segment(PL, PL2), segment(PL2, V2), segment(V2, V), segment(V, QO), segment(QO, PO)});
+  plane_face(V, -lean, {segment(V, KO), edge_line, segment(KL, KL2), segment(KL2, V2), segment(V2, V)});
+  plane_face(V2, dL, {segment(V2, KL2), bottom, segment(PL2, V2)});
+  // The round: its outward normal points at its axis.
+  {
+    std::vector<Piece> loop{arc0, fold_piece};
+    if (!to_edge) loop.push_back(arc1);
+    loop.insert(loop.end(), {segment(KL, KL2), bottom, segment(PL2, PL)});
+    // Counter-clockwise about the normal into the round at the middle of its end arc.
+    const Vec3 middle = ex * std::cos(0.5 * full) + ey * std::sin(0.5 * full);
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), -middle)};
+    b.face_from_curves(Surface::Cylinder{math::Frame::new_(CL, dL, ex), ball.r}, true, loops, tag);
+  }
+  // The pipe, its loop counter-clockwise in its parameters: out along the wall, over the end arc and the crease,
+  // back along the edge and the other end's section.
+  std::vector<Piece> loop{wall_line, arc0, fold_piece};
+  if (!to_edge) loop.push_back(arc1);
+  loop.insert(loop.end(), {backwards(edge_line), backwards(section)});
+  // The parameters run the other way round when the turn starts on the leaning face.
+  bool flip = !second;
+  const double u = second ? 0.1 : 0.9;
+  const auto normal = surface->normal(u, 0.5);
+  if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));
+  const bool reversed = normal->dot(ball.centre(span * u) - surface->eval(u, 0.5)) < 0.0;
+  if (reversed) flip = !flip;
+  if (flip) {
+    std::reverse(loop.begin(), loop.end());
+    for (Piece& p : loop) p = backwards(p);
+  }
+  const std::vector<std::vector<Piece>> loops{std::move(loop)};
+  b.face_from_curves(Surface::Nurbs{surface}, reversed, loops, tag);
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  // Where the pipe runs into the leaning face's fillet close along that face, the strip of it between the crease
+  // and the edge is too thin for its face to be traced.
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
 }
 
 }  // namespace cadkernel::ops::blend
