@@ -662,44 +662,61 @@ TEST(RollOverEdge, AtAFoldingPivotTheFilletsLoseOnlyWhatThePivotingBallsSweep) {
 }
 
 // The piece the ball leaves about a folding pivot, beyond the top fillet's end section and down the side to the
-// stop of the fillet there: valid, its volume that of the Monte Carlo count of the points the ball leaves filled
-// there, and its crease on the crease the search over every clear ball finds. Refused, and saying so, where the
-// pipe does not fold, the dip reaches the stop, or (the wall near a quarter turn from the side) the pipe runs into
-// the round so close along the side that the strip of it between the crease and the edge cannot be traced.
+// stop of the fillet there: valid, inside exactly where the ball leaves the point filled there, points within a
+// hair of a boundary left out; its volume that of the Monte Carlo count; its
+// crease, in three edges (its tip and its sides on to the end circle), on the crease the search over every clear
+// ball finds.
+// Refused, and saying so, where the pipe does not fold or the dip reaches the stop.
 TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
   std::mt19937_64 rng(0xD1BB1E);
   const double depth = 0.5;
-  for (const Corner& k : folding_corners({PI - 0.5, -(PI - 0.9)})) {
+  for (const Corner& k : folding_corners()) {
     const std::string name = k.name();
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value()) << name;
     const auto piece = cadkernel::ops::blend::folded_pivot_piece(*ball, depth * k.r, 1e-6);
     ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
     cadkernel::support::expect_valid(*piece, name);
-    EXPECT_EQ(piece->faces.size(), 7u) << name;
+    EXPECT_EQ(piece->faces.size(), 9u) << name;
     const bool second = k.n.dot(ball->to) < 0;
     const Vec3 lean = second ? ball->to : ball->from, other = second ? ball->from : ball->to;
     const double span = ball->turn();
     const Vec3 CL = ball->centre(second ? span : 0.0), CO = ball->centre(second ? 0.0 : span);
     const Vec3 dL = ball->run(second), dO = ball->run(!second);
     // Beyond the top fillet's end section over the top's plane, or beside the side down to the stop.
-    const auto held = [&](Vec3 p) {
+    const auto zone = [&](Vec3 p) {
       const double hO = other.dot(p - k.x);
-      const bool zone = (hO >= 0 && (p - CO).dot(dO) <= 0) ||
-                        (hO <= 0 && lean.dot(p - k.x) >= 0 && (p - CL).dot(dL) <= depth * k.r);
-      return zone && ball->filled(p);
+      return (hO >= 0 && (p - CO).dot(dO) <= 0) || (hO <= 0 && lean.dot(p - k.x) >= 0 && (p - CL).dot(dL) <= depth * k.r);
     };
+    const auto held = [&](Vec3 p) { return zone(p) && ball->filled(p); };
     const auto box = piece->bbox();
     const Vec3 lo = box.min - Vec3{1, 1, 1} * (0.1 * k.r), hi = box.max + Vec3{1, 1, 1} * (0.1 * k.r);
+    const auto random_point = [&] {
+      return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+    };
+    const auto index = cadkernel::query::SolidIndex::new_(*piece);
+    int wrong = 0, counted = 0, inside = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Vec3 p = random_point();
+      const double hair = 1e-6 * k.r;
+      if (std::abs(other.dot(p - k.x)) < hair || std::abs((p - CO).dot(dO)) < hair || std::abs(lean.dot(p - k.x)) < hair ||
+          std::abs((p - CL).dot(dL) - depth * k.r) < hair || std::abs(ball->wall_distance(p)) < hair ||
+          std::abs(ball->clearance(p) - k.r) < hair)
+        continue;
+      ++counted;
+      const bool want = held(p);
+      inside += want;
+      if ((index.classify(p) == cadkernel::topo::facepoly::Loc::In) != want && wrong++ < 3) ADD_FAILURE() << name << " at " << p.debug() << (want ? " left out" : " held");
+    }
+    EXPECT_EQ(wrong, 0) << name << " of " << counted;
+    EXPECT_GT(inside, 10) << name;
     const double volume = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
     const int samples = 300000;
-    int inside = 0;
-    for (int i = 0; i < samples; ++i)
-      inside += held({random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)});
-    EXPECT_GT(inside, 2000) << name;
-    const double f = static_cast<double>(inside) / samples;
+    int held_count = 0;
+    for (int i = 0; i < samples; ++i) held_count += held(random_point());
+    const double f = static_cast<double>(held_count) / samples;
     EXPECT_NEAR(cadkernel::support::volume(*piece), f * volume, 4 * volume * std::sqrt(f * (1 - f) / samples)) << name;
-    // The crease: the one spline edge on the round, where the balls stop on both it and the pipe.
+    // The crease: the spline edges on the round, where the balls stop on both it and the pipe.
     int on_crease = 0;
     for (const auto& e : piece->edges) {
       const Vec3 mid = e.curve.eval(0.5 * (e.t0 + e.t1));
@@ -709,16 +726,15 @@ TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
       ++on_crease;
       for (int i = 0; i <= 16; ++i) {
         const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 16.0);
-        EXPECT_NEAR(cadkernel::ops::blend::round_gap(*ball, second, p), 0.0, 2e-6) << name << " at " << p.debug();
+        EXPECT_NEAR(cadkernel::ops::blend::round_gap(*ball, second, p), 0.0, 1e-6) << name << " at " << p.debug();
         EXPECT_NEAR(best_ball(k, p), 0.0, 2e-6) << name << " at " << p.debug();
       }
     }
-    EXPECT_EQ(on_crease, 1) << name;
+    EXPECT_EQ(on_crease, 3) << name;
   }
-  // A dip deeper than the stop, a wall that does not lean back, and one near a quarter turn.
+  // A dip deeper than the stop, and a wall that does not lean back.
   for (const auto& [phi, stop, why] : {std::tuple{PI - 0.5, 0.1, "the crease reaches below"},
-                                       std::tuple{0.4, 0.5, "does not crease"},
-                                       std::tuple{PI - 1.3, 0.5, "not a valid body"}}) {
+                                       std::tuple{0.4, 0.5, "does not crease"}}) {
     const Corner k{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1.3};
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value());
