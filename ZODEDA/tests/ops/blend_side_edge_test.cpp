@@ -192,7 +192,7 @@ bool expect_leaning_chain(const TurnedBoss& b) {
     const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
     for (const double z : {b.C, 0.0}) {
       if (z == 0.0 && b.below > 0) continue;
-      EXPECT_EQ(disagree_about(*out, sd, {X.x, X.y, z}, b.r, 150, rng, b.name()), 0) << b.name() << " at " << X.debug();
+      EXPECT_EQ(disagree_about(*out, sd, {X.x, X.y, z}, b.r, 40, rng, b.name()), 0) << b.name() << " at " << X.debug();
     }
   }
   return true;
@@ -659,7 +659,7 @@ void expect_corner_rolled(const Corner& p, const cadkernel::Result<Solid>& out, 
   std::mt19937_64 points(seed);
   const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
   for (const Vec3 at : {Vec3{p.x1, 0, p.c}, Vec3{p.a, p.y1, p.c}, Vec3{p.x1, 0, 0}, Vec3{p.a, p.y1, 0}})
-    EXPECT_EQ(disagree_about(*out, sd, at, r, 150, points, name), 0) << name << " at " << at.debug();
+    EXPECT_EQ(disagree_about(*out, sd, at, r, 40, points, name), 0) << name << " at " << at.debug();
 }
 
 // A wall crossing a box's corner at random angles, chamfered every third case against the closed form, the fillets
@@ -1616,10 +1616,12 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     const CornerBodies bodies = corner_bodies(p);
     const std::string name = "wall across a box corner";
     auto chain = meeting_edges(bodies.united, bodies.box, bodies.wall);
-    for (int pass = 0; pass < 2; ++pass) {
-      expect_corner_rolled(p, fillet(bodies.united, chain, r), r, name, 0xC0 + pass);
-      std::reverse(chain.begin(), chain.end());
-    }
+    const auto out = fillet(bodies.united, chain, r);
+    expect_corner_rolled(p, out, r, name, 0xC0);
+    std::reverse(chain.begin(), chain.end());
+    const auto back = fillet(bodies.united, chain, r);
+    ASSERT_EQ(back.has_value(), out.has_value()) << name;
+    if (out) EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
     const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
     EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
     EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;

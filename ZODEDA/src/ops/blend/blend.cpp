@@ -687,16 +687,16 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   }
   // The pivots' pieces in one union while they lie apart, else (or where a folding pivot's piece is among them
   // and the joint union fails) one at a time.
-  bool joined = false;
+  bool in_one = false;
   if (pivoted.size() > 1 && pieces_apart(pivoted)) {
     topo::Solid joint = pivoted.front();
     for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
     auto all = apply(joint, boolean::BoolOp::Union);
     const bool folding = std::any_of(pivots.begin(), pivots.end(), [](const Pivot& p) { return p.leaning.has_value(); });
     if (!all && !folding) return std::unexpected(all.error());
-    joined = all.has_value();
+    in_one = all.has_value();
   }
-  if (!joined)
+  if (!in_one)
     for (const Pivot& p : pivots) {
       if (!p.piece) continue;
       if (auto one = apply(*p.piece, boolean::BoolOp::Union); !one)
