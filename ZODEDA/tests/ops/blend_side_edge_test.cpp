@@ -1621,7 +1621,9 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     std::reverse(chain.begin(), chain.end());
     const auto back = fillet(bodies.united, chain, r);
     ASSERT_EQ(back.has_value(), out.has_value()) << name;
-    if (out) EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
+    if (out) {
+      EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
+    }
     const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
     EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
     EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;

@@ -341,18 +341,16 @@ bool OverEdge::filled(Vec3 p) const {
   return wall_distance(p) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
 }
 
-Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
-  if (ball.folds())
-    return std::unexpected(
-        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
-                      "the plane"));
-  return pipe_surface(ball, tol);
-}
+namespace {
 
-Result<geom::nurbs::surface::NurbsSurface> pipe_surface(const OverEdge& ball, double tol) {
+// The envelope lofted through the ball's sections, section_of(u) at u ∈ [0, 1] the exact arc at turn turn_of(u),
+// drawn together towards the ends, grown until it lies within tol of the pipe between them (and `off` of the
+// surface at u, any further distance to keep, is within tol too).
+template <class Section, class Turn, class Off>
+Result<geom::nurbs::surface::NurbsSurface> fit_loft(const OverEdge& ball, double tol, const Section& section_of,
+                                                    const Turn& turn_of, const Off& off) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
-  const double span = ball.turn();
   std::string why = "no fit within the tolerance";
   for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS;) {
     // Along the turn drawn together towards its ends, where the pipe meets the straight fillets' rounds, so that
@@ -363,7 +361,7 @@ Result<geom::nurbs::surface::NurbsSurface> pipe_surface(const OverEdge& ball, do
     std::vector<NurbsCurve> sections;
     sections.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      auto arc = section_arc(ball, span * turns[i]);
+      auto arc = section_of(turns[i]);
       if (!arc) return std::unexpected(Error::failed("the turn's envelope: " + arc.error()));
       sections.push_back(std::move(*arc));
     }
@@ -377,7 +375,8 @@ Result<geom::nurbs::surface::NurbsSurface> pipe_surface(const OverEdge& ball, do
       for (const double f : {0.25, 0.5, 0.75}) {
         const double u = turns[i] + f * (turns[i + 1] - turns[i]);
         for (int j = 0; j <= ACROSS_CHECKS; ++j)
-          worst = std::max(worst, off_pipe(ball, surface.eval(u, static_cast<double>(j) / ACROSS_CHECKS), span * u));
+          worst = std::max(worst, off_pipe(ball, surface.eval(u, static_cast<double>(j) / ACROSS_CHECKS), turn_of(u)));
+        worst = std::max(worst, off(surface, u));
       }
     if (worst <= tol) return surface;
     why = fmt::format("{} sections leave it {} off", n, worst);
@@ -389,6 +388,18 @@ Result<geom::nurbs::surface::NurbsSurface> pipe_surface(const OverEdge& ball, do
     n = std::min(LAST_POINTS, std::max(n + 1, wanted));
   }
   return std::unexpected(Error::failed("the turn's envelope is not fitted: " + why));
+}
+
+}  // namespace
+
+Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
+  if (ball.folds())
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
+                      "the plane"));
+  const double span = ball.turn();
+  return fit_loft(ball, tol, [&](double u) { return section_arc(ball, span * u); }, [&](double u) { return span * u; },
+                  [](const geom::nurbs::surface::NurbsSurface&, double) { return 0.0; });
 }
 
 namespace {
@@ -695,47 +706,20 @@ std::expected<geom::nurbs::curve::NurbsCurve, std::string> part_arc(const OverEd
 }
 
 // A part of the pipe lofted through its exact sections: u from 0 to 1 at turn turn_of(u), v across the section from
-// across_of(u).first to .second. Within tol of the pipe between the sections and, where `crease_side` is 0 or 1, with
-// that side (v) within tol of the round.
+// across_of(u).first to .second. Where `crease_side` is 0 or 1, that side (v) within tol of the round too.
 template <class Turn, class Across>
 Result<geom::nurbs::surface::NurbsSurface> loft_part(const OverEdge& ball, double tol, const Turn& turn_of,
                                                      const Across& across_of, int crease_side, bool second) {
-  using geom::nurbs::curve::NurbsCurve;
-  using geom::nurbs::surface::NurbsSurface;
-  std::string why = "no fit within the tolerance";
-  for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS;) {
-    std::vector<double> us(n);
-    for (std::size_t i = 0; i < n; ++i)
-      us[i] = i == 0 ? 0.0 : i + 1 == n ? 1.0 : 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(i) / (n - 1)));
-    std::vector<NurbsCurve> sections;
-    sections.reserve(n);
-    for (const double u : us) {
-      const auto [t0, t1] = across_of(u);
-      auto arc = part_arc(ball, turn_of(u), t0, t1);
-      if (!arc) return std::unexpected(Error::failed("the turn's envelope: " + arc.error()));
-      sections.push_back(std::move(*arc));
-    }
-    auto lofted = NurbsSurface::loft_with_params(sections, us);
-    if (!lofted) return std::unexpected(Error::failed("the turn's envelope: " + lofted.error()));
-    auto surface = lofted->transposed();
-    double worst = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      for (const double f : {0.25, 0.5, 0.75}) {
-        const double u = us[i] + f * (us[i + 1] - us[i]);
-        for (int j = 0; j <= ACROSS_CHECKS; ++j)
-          worst = std::max(worst, off_pipe(ball, surface.eval(u, static_cast<double>(j) / ACROSS_CHECKS), turn_of(u)));
-        if (crease_side >= 0)
-          worst = std::max(worst, std::abs(round_gap(ball, second, surface.eval(u, static_cast<double>(crease_side)))));
-      }
-    if (worst <= tol) return surface;
-    why = fmt::format("{} sections leave it {} off", n, worst);
-    if (n == LAST_POINTS) break;
-    const double need = GROWTH * std::pow(worst / tol, 0.25);
-    const double grow = need < MOST_GROWTH ? need : MOST_GROWTH;
-    const auto wanted = 1 + static_cast<std::size_t>(std::ceil(static_cast<double>(n - 1) * grow));
-    n = std::min(LAST_POINTS, std::max(n + 1, wanted));
-  }
-  return std::unexpected(Error::failed("the turn's envelope is not fitted: " + why));
+  return fit_loft(
+      ball, tol,
+      [&](double u) {
+        const auto [t0, t1] = across_of(u);
+        return part_arc(ball, turn_of(u), t0, t1);
+      },
+      turn_of,
+      [&](const geom::nurbs::surface::NurbsSurface& surface, double u) {
+        return crease_side < 0 ? 0.0 : std::abs(round_gap(ball, second, surface.eval(u, static_cast<double>(crease_side))));
+      });
 }
 
 // The circle arc about c in the plane of unit x and y from angle a0 to a1.

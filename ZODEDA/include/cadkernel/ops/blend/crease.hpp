@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
-#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/topo.hpp"
@@ -44,9 +43,6 @@ double round_gap(const OverEdge& ball, bool second, math::Vec3 p);
 // deepest point shared. None where the pipe does not fold, the wall is round, both faces lean back over the plane,
 // or the pipe does not enter the round as a single dip from the end circle that closes before the turn's start.
 std::optional<Crease> crease(const OverEdge& ball, std::size_t samples);
-
-// The pipe fitted as over_edge_surface fits it, over the fold too.
-Result<geom::nurbs::surface::NurbsSurface> pipe_surface(const OverEdge& ball, double tol);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the
