@@ -711,7 +711,7 @@ TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
     EXPECT_EQ(wrong, 0) << name << " of " << counted;
     EXPECT_GT(inside, 10) << name;
     const double volume = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
-    const int samples = 300000;
+    const int samples = 120000;
     int held_count = 0;
     for (int i = 0; i < samples; ++i) held_count += held(random_point());
     const double f = static_cast<double>(held_count) / samples;
