@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
@@ -590,6 +591,156 @@ TEST(RollOverEdge, AFoldingPipeCreasesWithTheRoundOfTheFilletDownTheLeaningFace)
     const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
     ASSERT_TRUE(ball.has_value());
     EXPECT_FALSE(cadkernel::ops::blend::crease(*ball, 9).has_value()) << k.name();
+  }
+}
+
+// Upright walls heading back over the side of a square edge (the top's normal z, the side's x), with the faces
+// taken in either order: the pipe folds into the round of the fillet down the side.
+std::vector<Corner> folding_corners(std::initializer_list<double> headings = {PI - 0.5, -(PI - 0.9), PI - 1.3, 1.9, 2.2}) {
+  std::vector<Corner> out;
+  for (const double phi : headings)
+    for (const bool swapped : {false, true}) {
+      const Vec3 top{0, 0, 1}, side{1, 0, 0};
+      out.push_back({{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, phi < 0 ? -1.0 : 1.0, 0}, swapped ? side : top,
+                     swapped ? top : side, 1.3});
+    }
+  return out;
+}
+
+// About a folding pivot the fillet along the top runs on past the vertex up to its end section, over the side's
+// air, and loses nothing there; the fillet down the side, from the top's plane down, loses exactly what the
+// pivoting balls sweep through. Against the search over every clear ball.
+TEST(RollOverEdge, AtAFoldingPivotTheFilletsLoseOnlyWhatThePivotingBallsSweep) {
+  std::mt19937_64 rng(0xF01DED);
+  for (const Corner& k : folding_corners()) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    const bool second = k.n.dot(ball->to) < 0;
+    const Vec3 lean = second ? ball->to : ball->from, other = second ? ball->from : ball->to;
+    const double span = ball->turn();
+    const Vec3 CL = ball->centre(second ? span : 0.0), CO = ball->centre(second ? 0.0 : span);
+    const Vec3 dL = ball->run(second), dO = ball->run(!second);
+    // The spandrels' corners: where the wall meets the face under each fillet, on its end section.
+    const Vec3 cornerL = CL - k.n * k.r - lean * k.r, cornerO = CO - k.n * k.r - other * k.r;
+    const auto in_pivot = [&](Vec3 p) {
+      for (int i = 0; i <= 2000; ++i)
+        if (p.distance(ball->centre(span * i / 2000)) < k.r) return true;
+      return false;
+    };
+    int top = 0, side = 0, swept = 0;
+    for (int i = 0; i < 40000 && (top < 40 || side < 60); ++i) {
+      const Vec3 p = k.x + Vec3{random_uniform(rng, -1, 3), random_uniform(rng, -1, 4), random_uniform(rng, -1, 3)} * k.r;
+      const double wall = ball->wall_distance(p);
+      if (!(wall > 1e-6 * k.r && wall < k.r)) continue;
+      const auto section_gap = [&](Vec3 c, Vec3 d) {
+        const Vec3 q = p - c;
+        return (q - d * q.dot(d)).length() - k.r;
+      };
+      const double hO = other.dot(p - k.x), hL = lean.dot(p - k.x);
+      if (hO > 1e-6 * k.r && hO < k.r && (p - CO).dot(dO) > 0 && (p - CO).dot(dO) < 2 * k.r &&
+          section_gap(CO, dO) > 1e-6 * k.r && (p - CO).dot(cornerO - CO) > 0) {
+        // Behind the top fillet's end section, in its spandrel.
+        const double best = best_ball(k, p);
+        if (std::abs(best) < 1e-6 * k.r) continue;
+        ++top;
+        EXPECT_LT(best, 0) << name << ": the fillet along the top at " << p.debug();
+      } else if (hO < -1e-6 * k.r && hO > -k.r && hL > 1e-6 * k.r && hL < k.r && section_gap(CL, dL) > 1e-6 * k.r &&
+                 (p - CL).dot(cornerL - CL) > 0) {
+        // Under the top's plane in the spandrel of the fillet down the side.
+        const double best = best_ball(k, p);
+        if (std::abs(best) < 1e-6 * k.r) continue;
+        ++side;
+        const bool gone = in_pivot(p);
+        swept += gone;
+        EXPECT_EQ(best < 0, !gone) << name << ": the fillet down the side at " << p.debug() << ", best ball " << best;
+      }
+    }
+    EXPECT_GE(top, 40) << name;
+    EXPECT_GE(side, 60) << name;
+  }
+}
+
+// The piece the ball leaves about a folding pivot, beyond the top fillet's end section and down the side to the
+// stop of the fillet there: valid, inside exactly where the ball leaves the point filled there, points within a
+// hair of a boundary left out; its volume that of the Monte Carlo count; its
+// crease, in three edges (its tip and its sides on to the end circle), on the crease the search over every clear
+// ball finds.
+// Refused, and saying so, where the pipe does not fold or the dip reaches the stop.
+TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
+  std::mt19937_64 rng(0xD1BB1E);
+  const double depth = 0.5;
+  for (const Corner& k : folding_corners()) {
+    const std::string name = k.name();
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value()) << name;
+    const auto piece = cadkernel::ops::blend::folded_pivot_piece(*ball, depth * k.r, 1e-6);
+    ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
+    cadkernel::support::expect_valid(*piece, name);
+    EXPECT_EQ(piece->faces.size(), 9u) << name;
+    const bool second = k.n.dot(ball->to) < 0;
+    const Vec3 lean = second ? ball->to : ball->from, other = second ? ball->from : ball->to;
+    const double span = ball->turn();
+    const Vec3 CL = ball->centre(second ? span : 0.0), CO = ball->centre(second ? 0.0 : span);
+    const Vec3 dL = ball->run(second), dO = ball->run(!second);
+    // Beyond the top fillet's end section over the top's plane, or beside the side down to the stop.
+    const auto zone = [&](Vec3 p) {
+      const double hO = other.dot(p - k.x);
+      return (hO >= 0 && (p - CO).dot(dO) <= 0) || (hO <= 0 && lean.dot(p - k.x) >= 0 && (p - CL).dot(dL) <= depth * k.r);
+    };
+    const auto held = [&](Vec3 p) { return zone(p) && ball->filled(p); };
+    const auto box = piece->bbox();
+    const Vec3 lo = box.min - Vec3{1, 1, 1} * (0.1 * k.r), hi = box.max + Vec3{1, 1, 1} * (0.1 * k.r);
+    const auto random_point = [&] {
+      return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
+    };
+    const auto index = cadkernel::query::SolidIndex::new_(*piece);
+    int wrong = 0, counted = 0, inside = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const Vec3 p = random_point();
+      const double hair = 1e-6 * k.r;
+      if (std::abs(other.dot(p - k.x)) < hair || std::abs((p - CO).dot(dO)) < hair || std::abs(lean.dot(p - k.x)) < hair ||
+          std::abs((p - CL).dot(dL) - depth * k.r) < hair || std::abs(ball->wall_distance(p)) < hair ||
+          std::abs(ball->clearance(p) - k.r) < hair)
+        continue;
+      ++counted;
+      const bool want = held(p);
+      inside += want;
+      if ((index.classify(p) == cadkernel::topo::facepoly::Loc::In) != want && wrong++ < 3) ADD_FAILURE() << name << " at " << p.debug() << (want ? " left out" : " held");
+    }
+    EXPECT_EQ(wrong, 0) << name << " of " << counted;
+    EXPECT_GT(inside, 10) << name;
+    const double volume = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
+    const int samples = 120000;
+    int held_count = 0;
+    for (int i = 0; i < samples; ++i) held_count += held(random_point());
+    const double f = static_cast<double>(held_count) / samples;
+    EXPECT_NEAR(cadkernel::support::volume(*piece), f * volume, 4 * volume * std::sqrt(f * (1 - f) / samples)) << name;
+    // The crease: the spline edges on the round, where the balls stop on both it and the pipe.
+    int on_crease = 0;
+    for (const auto& e : piece->edges) {
+      const Vec3 mid = e.curve.eval(0.5 * (e.t0 + e.t1));
+      if (!e.curve.as<cadkernel::geom::curve::Curve::Nurbs>() ||
+          std::abs(cadkernel::ops::blend::round_gap(*ball, second, mid)) > 1e-6 * k.r)
+        continue;
+      ++on_crease;
+      for (int i = 0; i <= 16; ++i) {
+        const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * i / 16.0);
+        EXPECT_NEAR(cadkernel::ops::blend::round_gap(*ball, second, p), 0.0, 1e-6) << name << " at " << p.debug();
+        EXPECT_NEAR(best_ball(k, p), 0.0, 2e-6) << name << " at " << p.debug();
+      }
+    }
+    EXPECT_EQ(on_crease, 3) << name;
+  }
+  // A dip deeper than the stop, and a wall that does not lean back.
+  for (const auto& [phi, stop, why] : {std::tuple{PI - 0.5, 0.1, "the crease reaches below"},
+                                       std::tuple{0.4, 0.5, "does not crease"}}) {
+    const Corner k{{1, 2, 3}, {std::cos(phi), std::sin(phi), 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1.3};
+    const auto ball = OverEdge::new_(k.x, k.n, k.from, k.to, k.r);
+    ASSERT_TRUE(ball.has_value());
+    const auto piece = cadkernel::ops::blend::folded_pivot_piece(*ball, stop * k.r, 1e-6);
+    ASSERT_FALSE(piece.has_value()) << k.name();
+    EXPECT_NE(piece.error().display().find(why), std::string::npos) << piece.error().display();
   }
 }
 

@@ -1476,10 +1476,11 @@ TEST(EverydaySurvey, ChainOverASideEdgeRolledInSeededCases) {
   for (const auto& [st, r] : cases) {
     SCOPED_TRACE(st.text());
     const auto body = stand_filleted(st, r);
-    if (leans_back(st)) {
-      // Its ends over the side edge fell short of the pivoting ball by a sliver: refused now.
-      ASSERT_FALSE(body.has_value());
-      EXPECT_NE(body.error().message().find(FOLDS), std::string::npos) << body.error().display();
+    if (leans_back(st) && !body) {
+      // Its ends over the side edge fell short of the pivoting ball by a sliver; with the folding pivot's piece
+      // the ball down the side meets the wall's far edge past the side.
+      EXPECT_NE(body.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+          << body.error().display();
       continue;
     }
     ASSERT_TRUE(body.has_value()) << body.error().display();
@@ -1505,16 +1506,15 @@ TEST(EverydaySurvey, DISABLED_ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
   expect_rolled(st, 2, *body);
 }
 
-// Wrong: where the pivot's piece is not built (the ball's centre as it starts to pivot lies past the vertex along
-// the line where the plane meets a face: "the line where the plane meets a face ends before the ball reaches the
-// edge") the fillets' ends are left flush. Such a corner's envelope folds (RollOverEdge.
-// AWallHeadingBackOverTheSideFoldsTheEnvelope): past the edge the flush ends fall short of the pivoting ball, and
-// the fillet on the face the ball pivots onto, cut flush with the other face's plane, holds points the pivoting
-// ball sweeps through. The rolling ball's body there is bounded by the pipe and the round of that fillet, meeting
-// along the curve where the pipe enters the round. A wall across a box's corner (the closed form of
-// FilletSideEdge.RandomWallsAcrossABoxCornerAgainstTheClosedForm leaves the pivot out too) and two overhanging
-// bosses of FilletSideEdge's random families.
-TEST(EverydaySurvey, DISABLED_FlushEndsFillThePivotingBall) {
+// Where the ball's centre as it starts to pivot lies past the vertex along the line where the plane meets a face
+// (the fillet along that face runs on beyond the face's edge), the corner's envelope folds (RollOverEdge.
+// AWallHeadingBackOverTheSideFoldsTheEnvelope) into the round of the fillet on the face the ball pivots onto. The
+// rolling ball's body there is bounded by the pipe and that round, meeting along their crease: a wall across a
+// box's corner is filleted so, against the rolling ball. Two overhanging bosses of FilletSideEdge's random
+// families, once left with flush ends, are refused: a wall leaning back runs only 1.06 (and 1.62) past the side
+// before the boss's corner, short of the 2.86 (1.71) at which the ball rolling down the side touches it in the
+// acute corner between them, so that ball rests on the corner's edge.
+TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
   const double a = 24.66422974076551, b = 36.97915469399151, c = 10.001975919320094, x1 = 10.161522537258275,
                y1 = 20.753623613207374, r = 0.5561338868252945;
   const double m = 1.5 * (a + b), phi = std::atan2(y1, a - x1);
@@ -1522,10 +1522,12 @@ TEST(EverydaySurvey, DISABLED_FlushEndsFillThePivotingBall) {
   const Stand corner{a, b, c, 2 * m, m, -r - 2, c + r + 2, phi, {x1 + std::sin(phi) * m / 2, -std::cos(phi) * m / 2}};
   const auto body = stand_filleted(corner, r);
   ASSERT_TRUE(body.has_value()) << body.error().display();
+  if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
   Rng rng(7);
-  const Disagreement miss = monte_carlo(*body, RollingBall(corner, r), {a - 3 * r, y1 - 3 * r, c - 3 * r},
-                                        {a + 3 * r, y1 + 3 * r, c + 3 * r}, 20000, rng);
-  EXPECT_EQ(miss.count, 0) << "first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+  for (const Vec3 at : {Vec3{a, y1, c}, Vec3{x1, 0, c}, Vec3{a, y1, 0}, Vec3{x1, 0, 0}}) {
+    const Disagreement miss = monte_carlo(*body, RollingBall(corner, r), at - Vec3{1, 1, 1} * (2 * r), at + Vec3{1, 1, 1} * (2 * r), 1500, rng);
+    EXPECT_EQ(miss.count, 0) << at.debug() << ": first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+  }
   const std::pair<Stand, double> bosses[] = {
       {{30.98517759256289, 56.29565382084172, 14.910204116727007, 14.859310197254048, 12.01666652004669,
         3.605977861340551, 22.910204116727007, 0.7237141213610012, {33.27855649896026, 24.082124657455044}},
@@ -1535,8 +1537,9 @@ TEST(EverydaySurvey, DISABLED_FlushEndsFillThePivotingBall) {
        1.1404839993920746}};
   for (const auto& [st, radius] : bosses) {
     const auto filleted = stand_filleted(st, radius);
-    ASSERT_TRUE(filleted.has_value()) << filleted.error().display();
-    expect_rolled(st, radius, *filleted);
+    ASSERT_FALSE(filleted.has_value()) << st.text();
+    EXPECT_NE(filleted.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+        << filleted.error().display();
   }
 }
 

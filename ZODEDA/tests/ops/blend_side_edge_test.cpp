@@ -135,16 +135,67 @@ bool rolls_over_side(const TurnedBoss& b) {
   }
   return false;
 }
-// The whole chain of b refused in either order as folding.
-void expect_refused_as_folding(const TurnedBoss& b) {
+double material_distance(const TurnedBoss& b, Vec3 p);
+template <class Distance>
+std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r);
+// Other sentences a chain whose wall leans back over the side meets: the ball down the side past the wall's end,
+// and the folding pivot's piece not joined to the body.
+const char* const SIZE = "blend size exceeds the adjacent face";
+const char* const UNBUILT = "the piece the rolling ball leaves as it pivots on that edge could not be built";
+// Points about the vertex at where the body and the search over every clear ball of radius r (sd the distance to
+// the material) disagree, out of n drawn within 1.5 r of it.
+template <class Distance>
+int disagree_about(const Solid& body, const Distance& sd, Vec3 at, double r, int n, std::mt19937_64& rng,
+                   const std::string& name) {
+  using cadkernel::support::random_uniform;
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  int wrong = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec3 p = at + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5)} * r;
+    if (sd(p) < 1e-3 * r) continue;
+    const auto reaches = ball_reaches_by(sd, p, r);
+    if (!reaches) continue;
+    const Loc got = index.classify(p);
+    if (got == Loc::On || (got == Loc::In) != *reaches) continue;
+    if (wrong++ < 3) ADD_FAILURE() << name << " at " << p.debug() << (*reaches ? " filled where a ball reaches" : " left where no ball reaches");
+  }
+  return wrong;
+}
+// The whole chain of b, a wall leaning back over the side, in either order: the same body to the bit, valid, and
+// about each vertex where a wall crosses the side's top or bottom edge the rolling ball's region, against the
+// search over every clear ball; or refused in both orders, for the ball down the side past the wall's end or the
+// pivot's piece not joined. Whether it was made.
+bool expect_leaning_chain(const TurnedBoss& b) {
   const Solid low = b.low(), boss = b.boss();
   const Solid united = *cadkernel::ops::boolean::union_(low, boss);
   auto chain = meeting_edges(united, low, boss);
-  for (int pass = 0; pass < 2; ++pass) {
-    const auto out = fillet(united, chain, b.r);
-    EXPECT_TRUE(refused_for(out, FOLDS)) << b.name() << (out ? ": made" : ": " + out.error().display());
-    std::reverse(chain.begin(), chain.end());
+  const auto out = fillet(united, chain, b.r);
+  std::reverse(chain.begin(), chain.end());
+  const auto back = fillet(united, chain, b.r);
+  EXPECT_EQ(out.has_value(), back.has_value()) << b.name();
+  if (!out || !back) {
+    for (const auto* made : {&out, &back})
+      if (!*made) {
+        EXPECT_TRUE(refused_for(*made, SIZE) || refused_for(*made, UNBUILT) || refused_for(*made, FOLDS))
+            << b.name() << ": " << made->error().display();
+      }
+    return false;
   }
+  cadkernel::support::expect_valid(*out, b.name());
+  EXPECT_EQ(cadkernel::io::native::write(*out), cadkernel::io::native::write(*back)) << b.name();
+  std::mt19937_64 rng(0x1EA4);
+  const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+  const auto poly = b.corners();
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+    if (!((p.x - b.A) * (q.x - b.A) < 0)) continue;
+    const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
+    for (const double z : {b.C, 0.0}) {
+      if (z == 0.0 && b.below > 0) continue;
+      EXPECT_EQ(disagree_about(*out, sd, {X.x, X.y, z}, b.r, 40, rng, b.name()), 0) << b.name() << " at " << X.debug();
+    }
+  }
+  return true;
 }
 
 // The k-th draw: through the block's top alone on even k, through top and bottom on odd k; r from 0.5 to r_hi.
@@ -523,7 +574,8 @@ TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
 // fillet up to 2 mm: the whole chain is filleted, valid and in one piece, and the same body to the bit whether its
 // edges are listed in order, reversed, shuffled or with one twice. Among the cases, a boss corner short of the side
 // by less than the fillet leaves a wall shorter than its reach between corner and side. Half the draws stand one
-// corner over the side; where a wall crossing the side leans back over it the chain is refused in every order.
+// corner over the side; where a wall crossing the side leans back over it the chain is filleted as the rolling
+// ball leaves it, the same body in either order, or refused in both.
 // Where the ball turning round a boss corner on the top would reach the side (its contact sweeping the quarter
 // circle between the corner's wall normals), the chain is refused too, and only there.
 TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
@@ -535,8 +587,7 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
     const std::string name = bosses.name();
     const Solid low = bosses.low(), boss = bosses.boss();
     if (leans_back(bosses) && !rolls_over_side(bosses)) {
-      expect_refused_as_folding(bosses);
-      ++refused;
+      refused += !expect_leaning_chain(bosses);
       continue;
     }
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
@@ -592,8 +643,34 @@ TEST(FilletSideEdge, AFilletDownTheSideStopsFlushWithTopAndBottom) {
   EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(united), want, 1e-9 * want);
 }
 
+// Distance to the material of the box and the wall across its corner (zero inside either).
+double corner_distance(const Corner& p, Vec3 q) {
+  using cadkernel::support::distance_to_convex;
+  const Vec3 u = Vec3{p.a - p.x1, p.y1, 0}.unit(), n{-u.y, u.x, 0};
+  const std::vector<std::pair<Vec3, double>> box{{{1, 0, 0}, p.a}, {{-1, 0, 0}, 0}, {{0, 1, 0}, p.b},
+                                                 {{0, -1, 0}, 0}, {{0, 0, 1}, p.c}, {{0, 0, -1}, 0}};
+  // The wall's body: behind its plane through (x1, 0) (n its outward normal), from h below to h above.
+  const std::vector<std::pair<Vec3, double>> wall{{n, n.dot({p.x1, 0, 0})}, {{0, 0, 1}, p.c + p.h}, {{0, 0, -1}, p.h}};
+  return std::max(0.0, std::min(distance_to_convex(q, box), distance_to_convex(q, wall)));
+}
+// The fillet of the chain of a wall across a box's corner, where the ball's pipe folds at all four vertices the
+// chain runs over the box's edges: the rolling ball's region about them, against the search over every clear ball,
+// or refused where a pivot's piece is not joined.
+void expect_corner_rolled(const Corner& p, const cadkernel::Result<Solid>& out, double r, const std::string& name,
+                          std::uint64_t seed) {
+  if (!out) {
+    EXPECT_TRUE(refused_for(out, UNBUILT)) << name << ": " << out.error().display();
+    return;
+  }
+  cadkernel::support::expect_valid(*out, name);
+  std::mt19937_64 points(seed);
+  const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
+  for (const Vec3 at : {Vec3{p.x1, 0, p.c}, Vec3{p.a, p.y1, p.c}, Vec3{p.x1, 0, 0}, Vec3{p.a, p.y1, 0}})
+    EXPECT_EQ(disagree_about(*out, sd, at, r, 40, points, name), 0) << name << " at " << at.debug();
+}
+
 // A wall crossing a box's corner at random angles, chamfered every third case against the closed form, the fillets
-// of the others refused.
+// of the others against the rolling ball.
 TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
   std::mt19937_64 rng(0xC0E1EF);
   using cadkernel::support::random_uniform;
@@ -610,10 +687,11 @@ TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
     const bool bevelled = k % 3 == 2;
     const auto out = bevelled ? cadkernel::ops::blend::chamfer(bodies.united, chain, r) : fillet(bodies.united, chain, r);
     // The wall leans back over both sides it crosses, the air between them acute: the ball rolling along the wall
-    // pivots on the box's edges there and its path folds over itself. The flush fillets missed what it fills
-    // past both faces of those edges.
+    // pivots on the box's edges there and its path folds over itself into the round of the fillet down the side.
+    // Filleted as the ball leaves it (against the search over every clear ball about the four vertices where the
+    // chain runs over the box's edges), or refused where the pivot's piece is not joined.
     if (!bevelled) {
-      EXPECT_TRUE(refused_for(out, FOLDS)) << name << (out ? ": made" : ": " + out.error().display());
+      expect_corner_rolled(p, out, r, name, static_cast<std::uint64_t>(k));
       continue;
     }
     ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
@@ -822,11 +900,11 @@ TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
     if (!fits || !short_wall) continue;
     ++made;
     const std::string name = b.name();
-    // A wall leaning back over the side folds the ball's path over the side's edges: the whole chain is refused,
-    // and the edges down the side are filleted alone.
+    // A wall leaning back over the side folds the ball's path over the side's edges: the whole chain is built as
+    // the rolling ball leaves it or (the ball down the side resting on the wall's far edge) refused, and the edges
+    // down the side are filleted alone.
     const bool leans = leans_back(b);
-    if (leans) expect_refused_as_folding(b);
-    refused += leans;
+    if (leans) refused += !expect_leaning_chain(b);
     const auto fillets = fillet_chain(b, leans);
     ASSERT_TRUE(fillets.has_value());
     const double before = cadkernel::support::volume(fillets->united);
@@ -1468,12 +1546,13 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
 
 
 // Where the ball rolling along a wall pivots on the side's edge and its path folds (a wall leaning back over the
-// side: a turned boss across the side, a round boss whose axis stands beyond it, a wall across a box's corner),
-// where the wall stands square to that edge, or where the ball would pivot on a boss's round rim, the chain is
-// refused in either order, never left with fillets cut
-// flush with the faces beyond that edge: about each such vertex, points beyond both faces that no clear ball
+// side: a turned boss across the side, a wall across a box's corner) the chain is filleted as the rolling ball
+// leaves it, against the search over every clear ball, or refused where the pivot's piece is not joined; where the
+// pipe folds against a round boss whose axis stands beyond the side, where the wall stands square to that edge, or
+// where the ball would pivot on a boss's round rim, the chain is refused in either order. Never left with fillets
+// cut flush with the faces beyond that edge: about each such vertex, points beyond both faces that no clear ball
 // reaches (found by the search over balls) show what those flush ends left out.
-TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
+TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
   std::mt19937_64 rng(0xF01D);
   using cadkernel::support::random_uniform;
   using cadkernel::support::distance_to_convex;
@@ -1508,8 +1587,10 @@ TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
     const TurnedBoss b{30, 60, 15, 16, 12, {30, 30, 15}, -5, turn, 1.2};
     ASSERT_TRUE(leans_back(b)) << b.name();
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
-    // At 0.9 a corner on the top also stands within the ball's reach of the side, which is refused first.
-    refused(united, meeting_edges(united, b.low(), b.boss()), b.r, rolls_over_side(b) ? ROLLS_OVER : FOLDS, b.name());
+    // At 0.9 a corner on the top also stands within the ball's reach of the side, which is refused first; at 0.4
+    // the chain is filleted as the rolling ball leaves it, or refused where the pivot's piece is not joined.
+    if (rolls_over_side(b)) refused(united, meeting_edges(united, b.low(), b.boss()), b.r, ROLLS_OVER, b.name());
+    else expect_leaning_chain(b);
     const auto poly = b.corners();
     for (std::size_t i = 0; i < 4; ++i) {
       const Vec3 p = poly[i], q = poly[(i + 1) % 4];
@@ -1544,13 +1625,16 @@ TEST(FilletSideEdge, WhereTheBallCannotPivotOverTheSideTheChainIsRefused) {
     const double r = 1.5;
     const CornerBodies bodies = corner_bodies(p);
     const std::string name = "wall across a box corner";
-    refused(bodies.united, meeting_edges(bodies.united, bodies.box, bodies.wall), r, FOLDS, name);
-    const Vec3 u = Vec3{p.a - p.x1, p.y1, 0}.unit(), n{-u.y, u.x, 0};
-    const std::vector<std::pair<Vec3, double>> box{{{1, 0, 0}, p.a}, {{-1, 0, 0}, 0}, {{0, 1, 0}, p.b},
-                                                   {{0, -1, 0}, 0}, {{0, 0, 1}, p.c}, {{0, 0, -1}, 0}};
-    // The wall's body: behind its plane through (x1, 0) (n its outward normal), from h below to h above.
-    const std::vector<std::pair<Vec3, double>> wall{{n, n.dot({p.x1, 0, 0})}, {{0, 0, 1}, p.c + p.h}, {{0, 0, -1}, p.h}};
-    const auto sd = [&](Vec3 q) { return std::max(0.0, std::min(distance_to_convex(q, box), distance_to_convex(q, wall))); };
+    auto chain = meeting_edges(bodies.united, bodies.box, bodies.wall);
+    const auto out = fillet(bodies.united, chain, r);
+    expect_corner_rolled(p, out, r, name, 0xC0);
+    std::reverse(chain.begin(), chain.end());
+    const auto back = fillet(bodies.united, chain, r);
+    ASSERT_EQ(back.has_value(), out.has_value()) << name;
+    if (out) {
+      EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
+    }
+    const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
     EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
     EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
   }

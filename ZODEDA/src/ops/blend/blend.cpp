@@ -18,6 +18,7 @@
 #include "cadkernel/control.hpp"
 #include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/par.hpp"
@@ -311,7 +312,16 @@ std::vector<std::uint8_t> chain_runs_on(const topo::Solid& solid, std::span<cons
 struct Pivot {
   Vec3 vertex, wall, from, to;
   std::optional<topo::Solid> piece;
+  // The listed edge that found it.
+  std::size_t edge = 0;
+  // Where the pipe folds into the round of the fillet along a face leaning back over the wall: whether that face
+  // is `to`'s. That fillet stops FOLD_STOP radii past its end section, its piece reaching down to there.
+  std::optional<bool> leaning{};
 };
+
+// How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
+// pivot's piece filling past there (the pipe dips under that section by at most a third of the radius).
+constexpr double FOLD_STOP = 0.5;
 
 // The fit of the pivot's pipe.
 constexpr double PIVOT_FIT = tol::LINEAR;
@@ -324,6 +334,29 @@ bool square_to_wall(const OverEdge& ball) {
 }
 
 bool before(Vec3 a, Vec3 b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
+
+// The piece of a pivot whose pipe folds over a plane wall, and whether the face leaning back over the wall is the
+// ball's `to`; none where it is not built or the straight edge along the wall and that face, from the vertex, is
+// shorter than the leaning fillet's stop and a radius.
+std::optional<std::pair<topo::Solid, bool>> folded_piece(const topo::Solid& solid, const OverEdge& ball, double r) {
+  if (ball.round) return std::nullopt;
+  const auto found = crease(ball, 2);
+  if (!found) return std::nullopt;
+  const Vec3 run = ball.run(found->second);
+  bool long_enough = false;
+  for (const topo::Edge& edge : solid.edges) {
+    const auto* line = edge.curve.as<geom::curve::Curve::Line>();
+    if (!line) continue;
+    const Vec3 a = solid.vertices[edge.v0], b = solid.vertices[edge.v1];
+    const Vec3 near = a.distance(ball.vertex) < tol::SECOND ? a : b, far = near == a ? b : a;
+    if (near.distance(ball.vertex) >= tol::SECOND || !((far - near).unit().dot(run) > 1.0 - tol::LINEAR)) continue;
+    long_enough = long_enough || far.distance(near) > (FOLD_STOP + 1.0) * r;
+  }
+  if (!long_enough) return std::nullopt;
+  auto piece = folded_pivot_piece(ball, FOLD_STOP * r, PIVOT_FIT, CORNER_KIND);
+  if (!piece) return std::nullopt;
+  return std::pair{std::move(*piece), found->second};
+}
 
 // The edge's flush cuts at such vertices (marked in runs_on) replaced by the plane where the ball starts to pivot,
 // square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made;
@@ -354,10 +387,17 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
       if (const auto ball = rolling()) {
-        if (ball->folds()) return std::unexpected(folded_pivot_error(e, c.at));
-        auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND);
-        if (piece) made.piece = std::move(*piece);
-        else if (square_to_wall(*ball)) return std::unexpected(unbuilt_pivot_error(e, c.at, piece.error()));
+        if (ball->folds()) {
+          auto folded = folded_piece(solid, *ball, r);
+          if (!folded) return std::unexpected(folded_pivot_error(e, c.at));
+          made.piece = std::move(folded->first);
+          made.leaning = folded->second;
+          made.edge = e;
+        } else if (auto piece = over_edge_piece(*ball, PIVOT_FIT, CORNER_KIND)) {
+          made.piece = std::move(*piece);
+        } else if (square_to_wall(*ball)) {
+          return std::unexpected(unbuilt_pivot_error(e, c.at, piece.error()));
+        }
       }
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
@@ -365,6 +405,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     if (!found->piece) continue;
     const auto ball = rolling();
     FlushCut stop{ball->centre(second ? ball->turn() : 0.0), -ball->run(second)};
+    if (found->leaning == second) stop.at = stop.at + ball->run(second) * (FOLD_STOP * r);
     stop.section = true;
     out.push_back(stop);
     replaced.emplace_back(c.at, c.normal);
@@ -644,14 +685,23 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (apply(joint, boolean::BoolOp::Union, known.b.empty() ? nullptr : &known)) return current;
     }
   }
-  // The pivots' pieces in one union while they lie apart, else one at a time.
+  // The pivots' pieces in one union while they lie apart, else (or where a folding pivot's piece is among them
+  // and the joint union fails) one at a time.
+  bool in_one = false;
   if (pivoted.size() > 1 && pieces_apart(pivoted)) {
     topo::Solid joint = pivoted.front();
     for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
-    BASE_TRY(apply(joint, boolean::BoolOp::Union));
-  } else {
-    for (const topo::Solid& p : pivoted) BASE_TRY(apply(p, boolean::BoolOp::Union));
+    auto all = apply(joint, boolean::BoolOp::Union);
+    const bool folding = std::any_of(pivots.begin(), pivots.end(), [](const Pivot& p) { return p.leaning.has_value(); });
+    if (!all && !folding) return std::unexpected(all.error());
+    in_one = all.has_value();
   }
+  if (!in_one)
+    for (const Pivot& p : pivots) {
+      if (!p.piece) continue;
+      if (auto one = apply(*p.piece, boolean::BoolOp::Union); !one)
+        return std::unexpected(p.leaning ? unbuilt_pivot_error(p.edge, p.vertex, one.error()) : one.error());
+    }
   for (const auto& batch : apart_batches(pieces)) {
     const boolean::KnownMeeting known = known_of(batch);
     const boolean::KnownMeeting* hint = known.b.empty() ? nullptr : &known;

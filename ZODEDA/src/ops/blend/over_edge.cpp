@@ -23,6 +23,7 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/builder.hpp"
+#include "cadkernel/topo/validate.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -340,14 +341,16 @@ bool OverEdge::filled(Vec3 p) const {
   return wall_distance(p) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
 }
 
-Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
+namespace {
+
+// The envelope lofted through the ball's sections, section_of(u) at u ∈ [0, 1] the exact arc at turn turn_of(u),
+// drawn together towards the ends, grown until it lies within tol of the pipe between them (and `off` of the
+// surface at u, any further distance to keep, is within tol too).
+template <class Section, class Turn, class Off>
+Result<geom::nurbs::surface::NurbsSurface> fit_loft(const OverEdge& ball, double tol, const Section& section_of,
+                                                    const Turn& turn_of, const Off& off) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
-  if (ball.folds())
-    return std::unexpected(
-        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
-                      "the plane"));
-  const double span = ball.turn();
   std::string why = "no fit within the tolerance";
   for (std::size_t n = FIRST_POINTS; n <= LAST_POINTS;) {
     // Along the turn drawn together towards its ends, where the pipe meets the straight fillets' rounds, so that
@@ -358,7 +361,7 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
     std::vector<NurbsCurve> sections;
     sections.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      auto arc = section_arc(ball, span * turns[i]);
+      auto arc = section_of(turns[i]);
       if (!arc) return std::unexpected(Error::failed("the turn's envelope: " + arc.error()));
       sections.push_back(std::move(*arc));
     }
@@ -372,7 +375,8 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
       for (const double f : {0.25, 0.5, 0.75}) {
         const double u = turns[i] + f * (turns[i + 1] - turns[i]);
         for (int j = 0; j <= ACROSS_CHECKS; ++j)
-          worst = std::max(worst, off_pipe(ball, surface.eval(u, static_cast<double>(j) / ACROSS_CHECKS), span * u));
+          worst = std::max(worst, off_pipe(ball, surface.eval(u, static_cast<double>(j) / ACROSS_CHECKS), turn_of(u)));
+        worst = std::max(worst, off(surface, u));
       }
     if (worst <= tol) return surface;
     why = fmt::format("{} sections leave it {} off", n, worst);
@@ -384,6 +388,18 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
     n = std::min(LAST_POINTS, std::max(n + 1, wanted));
   }
   return std::unexpected(Error::failed("the turn's envelope is not fitted: " + why));
+}
+
+}  // namespace
+
+Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
+  if (ball.folds())
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
+                      "the plane"));
+  const double span = ball.turn();
+  return fit_loft(ball, tol, [&](double u) { return section_arc(ball, span * u); }, [&](double u) { return span * u; },
+                  [](const geom::nurbs::surface::NurbsSurface&, double) { return 0.0; });
 }
 
 namespace {
@@ -570,6 +586,30 @@ double crease_root(const F& f, double lo, double hi) {
   return 0.5 * (lo + hi);
 }
 
+// The two sides of the dip of the section at turn a: its crossings of the round either side of its deepest point.
+// Close to the end the gap at a section's end may be lost in rounding: a side is the first crossing out of the
+// round on the way there from the deepest point, or the end itself where there is none.
+std::optional<std::pair<double, double>> dip_sides(const OverEdge& ball, bool second, double a) {
+  const CreaseDip d = deepest(ball, second, a);
+  const auto g = [&](double t) { return crease_gap(ball, second, a, t); };
+  if (!(d.depth < 0.0)) return std::nullopt;
+  const double least = CREASE_LEAST_DIP * ball.r;
+  const auto side = [&](double end) -> std::optional<double> {
+    if (g(end) > 0.0) return crease_root(g, d.across, end);
+    if (!(g(end) > -least)) return std::nullopt;
+    double inner = d.across;
+    for (int i = 1; i < CREASE_ACROSS; ++i) {
+      const double t = d.across + (end - d.across) * i / CREASE_ACROSS;
+      if (g(t) > 0.0) return crease_root(g, inner, t);
+      inner = t;
+    }
+    return end;
+  };
+  const auto t0 = side(0.0), t1 = side(1.0);
+  if (!t0 || !t1) return std::nullopt;
+  return std::pair{*t0, *t1};
+}
+
 }  // namespace
 
 double round_gap(const OverEdge& ball, bool second, Vec3 p) {
@@ -604,13 +644,7 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
 
   // The two sides of the dip at s back from the end: the section's crossings of the round either side of its
   // deepest point.
-  const auto sides = [&](double s) -> std::optional<std::pair<double, double>> {
-    const double a = turn_at(s);
-    const CreaseDip d = deepest(ball, second, a);
-    const auto g = [&](double t) { return crease_gap(ball, second, a, t); };
-    if (!(d.depth < 0.0) || !(g(0.0) > 0.0) || !(g(1.0) > 0.0)) return std::nullopt;
-    return std::pair{crease_root(g, 0.0, d.across), crease_root(g, d.across, 1.0)};
-  };
+  const auto sides = [&](double s) { return dip_sides(ball, second, turn_at(s)); };
   Crease out;
   out.second = second;
   out.reach = turn_at(reach);
@@ -625,12 +659,14 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
     if (k + 1 == samples) {
       t0 = t1 = deepest(ball, second, turn_at(s)).across;
     } else if (k == 0) {
-      // On the end circle the dip is of second order: its sides from two turns just back, carried on to the end.
+      // On the end circle the dip is of second order: its sides from three turns just back, carried on to the end
+      // (the sides' error there falls with the cube of the step).
       const double step = std::min(CREASE_END_STEP * span, 0.25 * reach);
-      const auto near = sides(step), nearer = sides(0.5 * step);
-      if (!near || !nearer) return std::nullopt;
-      t0 = std::clamp(2.0 * nearer->first - near->first, 0.0, 1.0);
-      t1 = std::clamp(2.0 * nearer->second - near->second, 0.0, 1.0);
+      const auto near = sides(step), nearer = sides(0.5 * step), nearest = sides(0.25 * step);
+      if (!near || !nearer || !nearest) return std::nullopt;
+      const auto carried = [](double a, double b, double c) { return std::clamp((8.0 * c - 6.0 * b + a) / 3.0, 0.0, 1.0); };
+      t0 = carried(near->first, nearer->first, nearest->first);
+      t1 = carried(near->second, nearer->second, nearest->second);
     } else {
       const auto both = sides(s);
       if (!both) return std::nullopt;
@@ -645,6 +681,233 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
   // Back up the other side, the deepest point once.
   for (std::size_t k = up.size() - 1; k-- > 0;) out.points.push_back(up[k]);
   return out;
+}
+
+}  // namespace cadkernel::ops::blend
+
+// The piece about a folding pivot: the pipe and the round of the leaning face's fillet, meeting along their crease.
+namespace cadkernel::ops::blend {
+
+namespace {
+
+// Crease samples down each side the piece is built from.
+constexpr std::size_t PIECE_CREASE = 17;
+
+// The arc of the ball at turn a from across t0 to across t1 (as OverEdge::envelope), as one rational quadratic: a
+// point where the two meet.
+std::expected<geom::nurbs::curve::NurbsCurve, std::string> part_arc(const OverEdge& ball, double a, double t0,
+                                                                    double t1) {
+  const Vec3 c = ball.centre(a), d0 = (ball.envelope(a, t0) - c) / ball.r, d1 = (ball.envelope(a, t1) - c) / ball.r;
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  if (!(cosine > -1.0 + LEAST_SINE)) return std::unexpected(std::string("the section turns through a half turn"));
+  const Vec3 corner = c + (d0 + d1) * (ball.r / (1.0 + cosine));
+  return geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * ball.r, corner, c + d1 * ball.r},
+                                              {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+}
+
+// A part of the pipe lofted through its exact sections: u from 0 to 1 at turn turn_of(u), v across the section from
+// across_of(u).first to .second. Where `crease_side` is 0 or 1, that side (v) within tol of the round too.
+template <class Turn, class Across>
+Result<geom::nurbs::surface::NurbsSurface> loft_part(const OverEdge& ball, double tol, const Turn& turn_of,
+                                                     const Across& across_of, int crease_side, bool second) {
+  return fit_loft(
+      ball, tol,
+      [&](double u) {
+        const auto [t0, t1] = across_of(u);
+        return part_arc(ball, turn_of(u), t0, t1);
+      },
+      turn_of,
+      [&](const geom::nurbs::surface::NurbsSurface& surface, double u) {
+        return crease_side < 0 ? 0.0 : std::abs(round_gap(ball, second, surface.eval(u, static_cast<double>(crease_side))));
+      });
+}
+
+// The circle arc about c in the plane of unit x and y from angle a0 to a1.
+Piece arc_piece(Vec3 c, Vec3 x, Vec3 y, double r, double a0, double a1) {
+  return {Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a0, a1};
+}
+
+// The section of the ball at turn a from across t0 to t1 as an exact circle arc.
+Piece section_piece(const OverEdge& ball, double a, double t0, double t1) {
+  const Vec3 c = ball.centre(a), x = (ball.envelope(a, t0) - c).unit(), far = (ball.envelope(a, 1.0) - c).unit();
+  Vec3 y = far - x * far.dot(x);
+  if (!(y.length() > LEAST_SINE)) y = (ball.envelope(a, 0.0) - c) - x * (ball.envelope(a, 0.0) - c).dot(x);
+  y = y.unit();
+  const auto angle = [&](double t) {
+    const Vec3 d = ball.envelope(a, t) - c;
+    return std::atan2(y.dot(d), x.dot(d));
+  };
+  return arc_piece(c, x, y, ball.r, angle(t0), angle(t1));
+}
+
+// A NURBS face whose loop runs counter-clockwise in its parameters, turned where its outward normal, which points
+// at the ball's centre, is against the parameters' one.
+void pipe_face(topo::builder::Builder& b, const OverEdge& ball, const std::shared_ptr<const geom::nurbs::surface::NurbsSurface>& s,
+               double u, double v, double turn, std::vector<Piece> loop, std::uint64_t tag) {
+  const auto normal = s->normal(u, v);
+  const bool reversed = normal && normal->dot(ball.centre(turn) - s->eval(u, v)) < 0.0;
+  if (reversed) {
+    std::reverse(loop.begin(), loop.end());
+    for (Piece& p : loop) p = backwards(p);
+  }
+  const std::vector<std::vector<Piece>> loops{std::move(loop)};
+  b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
+}
+
+// The crease's tip, where it comes about at its reach: from across t0 to t1 on the section at turn `split` back
+// round through the reach, each point on the section across t where the pipe enters the round, as a cubic through
+// them within tol of the points found between them.
+Result<geom::nurbs::curve::NurbsCurve> crease_tip(const OverEdge& ball, bool second, double reach, double split, double t0,
+                                                  double t1, double tol) {
+  using geom::nurbs::curve::NurbsCurve;
+  // Back past the reach the section stays out of the round.
+  const double back = reach - 0.1 * (split - reach);
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    if (t <= t0 || t >= t1) return ball.envelope(split, t <= t0 ? t0 : t1);
+    const auto g = [&](double a) { return crease_gap(ball, second, a, t); };
+    if (!(g(split) < 0.0) || !(g(back) > 0.0)) return std::nullopt;
+    return ball.envelope(crease_root(g, back, split), t);
+  };
+  std::string why = "the crease's tip is not found";
+  for (std::size_t n = FIRST_POINTS * 4; n <= LAST_POINTS; n = 2 * n - 1) {
+    const auto across = [&](std::size_t k, std::size_t count) {
+      return t0 + (t1 - t0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+    };
+    std::vector<Vec3> pts;
+    pts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto p = point(across(k, n));
+      if (!p) return std::unexpected(Error::failed(why));
+      pts.push_back(*p);
+    }
+    auto curve = NurbsCurve::interpolate(pts, 3);
+    if (!curve) return std::unexpected(Error::failed("the crease's tip: " + curve.error()));
+    double worst = 0.0;
+    for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
+      const auto p = point(across(k, 2 * n - 1));
+      if (!p) return std::unexpected(Error::failed(why));
+      worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
+    }
+    if (worst <= tol) return std::move(*curve);
+    why = fmt::format("the crease's tip is not fitted: {} points leave it {} off", n, worst);
+  }
+  return std::unexpected(Error::failed(why));
+}
+
+}  // namespace
+
+Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag) {
+  const auto found = crease(ball, PIECE_CREASE);
+  if (!found) return std::unexpected(Error::failed("the pipe does not crease with a fillet's round"));
+  const bool second = found->second;
+  const double span = ball.turn();
+  const Vec3 V = ball.vertex, n = ball.plane;
+  const Vec3 lean = second ? ball.to : ball.from, other = second ? ball.from : ball.to;
+  const double aL = second ? span : 0.0, aO = second ? 0.0 : span, reach = found->reach;
+  const Vec3 CL = ball.centre(aL), dL = ball.run(second), dO = ball.run(!second);
+  // The leaning fillet ends on the other face's plane, and the other one runs on past the vertex.
+  if (ball.run_stop(second).distance(V) > tol::LINEAR || std::abs(other.dot(CL - V)) > tol::LINEAR)
+    return std::unexpected(Error::failed("the leaning face's fillet does not end on the other face's plane"));
+  const Vec3 QO = ball.run_stop(!second);
+  if (!((QO - V).dot(dO) < -tol::LINEAR))
+    return std::unexpected(Error::failed("the other face's fillet does not run on past the vertex"));
+  double deepest_at = 0.0;
+  for (const CreasePoint& q : found->points) deepest_at = std::max(deepest_at, (q.at - CL).dot(dL));
+  if (!(depth > deepest_at + tol::SECOND))
+    return std::unexpected(Error::failed("the crease reaches below the leaning fillet's stop"));
+  const double t0_end = found->points.front().across, t1_end = found->points.back().across;
+  if (!(t0_end > tol::LINEAR)) return std::unexpected(Error::failed("the crease leaves the end circle at the wall"));
+
+  // The pipe in three parts: where its sections are whole or dip only a little, from the other end to a turn a
+  // third of the way on from the crease's reach, the crease's tip a hole in it; and past that the strips beside
+  // the wall and beside the edge, either side of the dip.
+  const double split = reach + 0.3 * (aL - reach);
+  const auto at_split = dip_sides(ball, second, split);
+  if (!at_split) return std::unexpected(Error::failed("the crease's sides are not found past its reach"));
+  const auto [t0_split, t1_split] = *at_split;
+  const auto whole = loft_part(ball, 0.5 * tol, [&](double u) { return aO + (split - aO) * u; },
+                               [](double) { return std::pair{0.0, 1.0}; }, -1, second);
+  if (!whole) return std::unexpected(whole.error());
+  const auto strip_turn = [&](double u) { return split + (aL - split) * u; };
+  const auto sides = [&](double u) -> std::pair<double, double> {
+    if (u <= 0.0) return *at_split;
+    if (u >= 1.0) return {t0_end, t1_end};
+    const auto both = dip_sides(ball, second, strip_turn(u));
+    return both ? *both : std::pair{t0_end, t1_end};
+  };
+  const auto wall_strip = loft_part(ball, 0.5 * tol, strip_turn,
+                                    [&](double u) { return std::pair{0.0, std::max(sides(u).first, 0.0)}; }, 1, second);
+  if (!wall_strip) return std::unexpected(wall_strip.error());
+  const auto edge_strip = loft_part(ball, 0.5 * tol, strip_turn,
+                                    [&](double u) { return std::pair{std::min(sides(u).second, 1.0), 1.0}; }, 0, second);
+  if (!edge_strip) return std::unexpected(edge_strip.error());
+  BASE_ASSIGN_OR_RETURN(auto tip, crease_tip(ball, second, reach, split, t0_split, t1_split, 0.5 * tol));
+  const auto M = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*whole);
+  const auto SW = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*wall_strip);
+  const auto SE = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*edge_strip);
+  const auto iso_v = [](const geom::nurbs::surface::NurbsSurface& s, double v) {
+    return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0};
+  };
+  const auto iso_u = [](const geom::nurbs::surface::NurbsSurface& s, double u) {
+    return Piece{shared(s.iso_u(u)), 0.0, 1.0};
+  };
+  // Along the wall and the edge, from the other end to the split and on to the leaning end.
+  const Piece low_whole = iso_v(*M, 0.0), high_whole = iso_v(*M, 1.0), low_strip = iso_v(*SW, 0.0),
+              high_strip = iso_v(*SE, 1.0);
+  // The crease's two sides from the split to the end circle.
+  const Piece crease_wall = iso_v(*SW, 1.0), crease_edge = iso_v(*SE, 0.0);
+  const Piece section = iso_u(*M, 0.0);
+  const Piece split_wall = section_piece(ball, split, 0.0, t0_split), split_edge = section_piece(ball, split, t1_split, 1.0);
+  const Piece tip_piece{shared(std::move(tip)), 0.0, 1.0};
+  const Vec3 PO = ball.plane_contact(aO), KO = ball.edge_contact(aO), PL = ball.plane_contact(aL),
+             KL = ball.edge_contact(aL);
+  const Vec3 below = dL * depth;
+  const Vec3 PL2 = PL + below, KL2 = KL + below, V2 = V + below;
+  // The leaning fillet's end circle, from its contact on the wall (angle 0) to the one on the leaning face.
+  const Vec3 ex = -n, ey = (-lean - ex * (-lean).dot(ex)).unit();
+  const auto angle = [&](Vec3 p) { return std::atan2(ey.dot(p - CL), ex.dot(p - CL)); };
+  const double full = angle(KL);
+  const Vec3 X0 = SW->eval(1.0, 1.0), X1 = SE->eval(1.0, 0.0);
+  // The crease runs into the edge, or comes back to the end circle short of it.
+  const bool to_edge = X1.distance(KL) < tol::LINEAR;
+  const Piece arc0 = arc_piece(CL, ex, ey, ball.r, 0.0, angle(X0));
+  const Piece arc1 = arc_piece(CL, ex, ey, ball.r, angle(X1), full);
+  const Piece bottom = arc_piece(CL + below, ex, ey, ball.r, full, 0.0);
+
+  topo::builder::Builder b;
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  };
+  plane_face(ball.centre(aO), dO, {section, segment(KO, QO), segment(QO, PO)});
+  plane_face(V, other, {segment(V, KO), segment(KO, QO), segment(QO, V)});
+  plane_face(V, -n, {low_whole, low_strip, segment(PL, PL2), segment(PL2, V2), segment(V2, V), segment(V, QO),
+                     segment(QO, PO)});
+  plane_face(V, -lean, {segment(V, KO), high_whole, high_strip, segment(KL, KL2), segment(KL2, V2), segment(V2, V)});
+  plane_face(V2, dL, {segment(V2, KL2), bottom, segment(PL2, V2)});
+  {
+    std::vector<Piece> loop{arc0, backwards(crease_wall), tip_piece, crease_edge};
+    if (!to_edge) loop.push_back(arc1);
+    loop.insert(loop.end(), {segment(KL, KL2), bottom, segment(PL2, PL)});
+    // Counter-clockwise about the normal into the round at the middle of its end arc.
+    const Vec3 middle = ex * std::cos(0.5 * full) + ey * std::sin(0.5 * full);
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), -middle)};
+    b.face_from_curves(Surface::Cylinder{math::Frame::new_(CL, dL, ex), ball.r}, true, loops, tag);
+  }
+  // Counter-clockwise in (u, v): u along the turn, v across from the wall's side.
+  pipe_face(b, ball, M, 0.25, 0.5, aO + (split - aO) * 0.25,
+            {low_whole, split_wall, tip_piece, split_edge, backwards(high_whole), backwards(section)}, tag);
+  pipe_face(b, ball, SW, 0.5, 0.5, strip_turn(0.5), {low_strip, arc0, backwards(crease_wall), backwards(split_wall)}, tag);
+  {
+    std::vector<Piece> loop{crease_edge};
+    if (!to_edge) loop.push_back(arc1);
+    loop.insert(loop.end(), {backwards(high_strip), backwards(split_edge)});
+    pipe_face(b, ball, SE, 0.5, 0.5, strip_turn(0.5), std::move(loop), tag);
+  }
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
 }
 
 }  // namespace cadkernel::ops::blend

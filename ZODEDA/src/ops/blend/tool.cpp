@@ -370,6 +370,12 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       for (const FlushCut* o : flush[j]) {
         const double c = std::clamp(std::abs(o->normal.dot(tangent)), MIN_WALL_SLOPE, 1.0);
         amount = std::max(amount, delta / 2.0 + 2.0 * delta * std::sqrt(1.0 - c * c) / c);
+        // A section past the end (the fillet runs on beyond its face's edge before the ball pivots) is reached.
+        if (o->section && !circle) {
+          const double along = (tangent * ends[j].second).dot(o->normal);
+          const double past = (o->at - edge.curve.eval(ends[j].first)).dot(o->normal);
+          if (std::abs(along) > MIN_WALL_SLOPE && past / along > 0.0) amount = std::max(amount, past / along + delta / 2.0);
+        }
       }
       extended[j] = ends[j].first + ends[j].second * amount * per_length;
       continue;

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -40,5 +43,15 @@ double round_gap(const OverEdge& ball, bool second, math::Vec3 p);
 // deepest point shared. None where the pipe does not fold, the wall is round, both faces lean back over the plane,
 // or the pipe does not enter the round as a single dip from the end circle that closes before the turn's start.
 std::optional<Crease> crease(const OverEdge& ball, std::size_t samples);
+
+// What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
+// section of the straight fillet along the face that does not lean, above that face's plane, and beside the
+// leaning face from that plane down to the plane `depth` further along the leaning fillet's run, where its tool is
+// to stop. Bounded by the pipe outside the round and the round outside the pipe, meeting along the crease (both
+// fitted within tol), the wall, the leaning face, the other face's plane under that fillet's end (which runs on
+// past the vertex) and the two sections. Its faces tagged tag. None where the crease is not found, the leaning
+// fillet's end section does not lie on the other face's plane, the other fillet does not run on past the vertex,
+// the dip reaches `depth`, or no fit holds.
+Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
