@@ -1,12 +1,13 @@
 // Point inversion on seeded NURBS patches, gentle ones and ones whose sheet comes back near itself (a hairpin
 // over several spans, a U within one span, cones over cubic space curves), and creased ones: points on them invert
 // onto themselves, and points off them find a point at least as near as a dense scan polished by local
-// refinement, or the nearest of the valley's two flanks.
+// refinement, the nearest point of a cone's nearest generator, or the nearest of the valley's two flanks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -133,19 +134,46 @@ TEST(NurbsSurfaceFolds, PointsOnSeededPatchesInvertOntoThemselves) {
   }
 }
 
-TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
-  std::mt19937_64 rng(192);
+// Calls check(round, k, kind, surface, point) for the seeded points off seeded patches, in their order, while it
+// returns true.
+template <class Check>
+void points_off_seeded_patches(std::uint64_t seed, int rounds, Check&& check) {
+  std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1), side(-1, 1), size(0.005, 0.3);
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const auto [kind, s] = random_patch(rng, round % 4);
     for (int k = 0; k < 10; ++k) {
       const Vec3 dir{side(rng), side(rng), side(rng)};
       const double u = unit(rng), v = unit(rng);
-      const Vec3 p = s.eval(u, v) + dir.unit() * size(rng);
-      const auto [fu, fv] = s.closest_point(p);
-      EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9)
-          << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
+      if (!check(round, k, kind, s, s.eval(u, v) + dir.unit() * size(rng))) return;
     }
+  }
+}
+
+TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
+  points_off_seeded_patches(192, 100, [](int round, int k, const std::string& kind, const NurbsSurface& s, Vec3 p) {
+    const auto [fu, fv] = s.closest_point(p);
+    EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9)
+        << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
+    return true;
+  });
+}
+
+// Seeded points off height fields whose nearest point lies on a kink of the sheet (a knot of a degree-1
+// direction, or knots almost together), where the refinement zigzags across it or its halved steps stall against
+// it, or just past a kink from the answer along a side of the domain.
+TEST(NurbsSurfaceFolds, PointsOverAKinkFindTheNearestPoint) {
+  struct Row {
+    std::uint64_t seed;
+    int round, k;
+  };
+  for (const Row row : {Row{3, 4864, 9}, Row{197, 2060, 8}, Row{198, 2268, 0}, Row{3, 3524, 3}}) {
+    points_off_seeded_patches(row.seed, row.round + 1, [&](int round, int k, const std::string& kind, const NurbsSurface& s, Vec3 p) {
+      if (round < row.round || k != row.k) return true;
+      const auto [fu, fv] = s.closest_point(p);
+      EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9) << "seed " << row.seed << " (" << kind << ")";
+      return false;
+    });
   }
 }
 

@@ -45,6 +45,12 @@ constexpr double CELL_SAG = 2.0;
 // one must beat it (a second run into the same minimum changes nothing).
 constexpr std::size_t BASIN_SEEDS = 6;
 constexpr double BASIN_GAIN = 1e-10;
+// How much nearer, per unit of the point's size, a refinement one parameter at a time must come to replace the
+// answer it started from (no gain of rounding moves it).
+constexpr double STALL_GAIN = 1e-11;
+// A settled refinement whose last step was halved may have stalled where the distance still falls along a
+// parameter line faster than this share of it per unit length.
+constexpr double STALL_SLOPE = 1e-9;
 // Accepted refinement steps, and halvings tried per step (the last factor 2^-29).
 constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
@@ -427,27 +433,36 @@ bool sample_nearer(const SeedGrid& grid, Vec3 p, double dist) {
   return false;
 }
 
-// Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
-// particular order and without gathering them first.
-template <class Visit>
-void samples_meeting(const SeedGrid& grid, const BBox& query, Visit&& visit) {
+// Calls visit(i) for every grid sample in a leaf of the tree reached through nodes that opens(node index) lets
+// through, in no particular order and without gathering them first.
+template <class Opens, class Visit>
+void walk_tree(const SeedGrid& grid, Opens&& opens, Visit&& visit) {
   const auto& nodes = grid.bvh.nodes;
   std::array<std::size_t, STACK_DEPTH> stack;
   std::size_t top = 0;
   stack[top++] = 0;
   while (top > 0) {
-    const bvh::Node& node = nodes[stack[--top]];
-    if (!bvh::boxes_meet(node.bbox, query, 0.0)) continue;
+    const std::size_t index = stack[--top];
+    if (!opens(index)) continue;
+    const bvh::Node& node = nodes[index];
     if (node.count == 0) {
       stack[top++] = node.start;
       stack[top++] = node.start + 1;
       continue;
     }
-    for (std::size_t k = node.start; k < node.start + node.count; ++k) {
-      const std::size_t i = grid.bvh.items[k];
-      if (bvh::boxes_meet(grid.boxes[i], query, 0.0)) visit(i);
-    }
+    for (std::size_t k = node.start; k < node.start + node.count; ++k) visit(grid.bvh.items[k]);
   }
+}
+
+// Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
+// particular order and without gathering them first.
+template <class Visit>
+void samples_meeting(const SeedGrid& grid, const BBox& query, Visit&& visit) {
+  walk_tree(
+      grid, [&](std::size_t index) { return bvh::boxes_meet(grid.bvh.nodes[index].bbox, query, 0.0); },
+      [&](std::size_t i) {
+        if (bvh::boxes_meet(grid.boxes[i], query, 0.0)) visit(i);
+      });
 }
 
 // The collapsed sides of a surface (poles): every u gives one point on a collapsed row, so a refinement
@@ -733,28 +748,16 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
   cells.clear();
   // The cells around every sample nearer p than the answer plus its reach, found in the tree with each node's
   // box less its largest reach.
-  const auto& nodes = grid.bvh.nodes;
-  std::array<std::size_t, STACK_DEPTH> stack;
-  std::size_t top = 0;
-  stack[top++] = 0;
-  while (top > 0) {
-    const std::size_t k = stack[--top];
-    const bvh::Node& node = nodes[k];
-    if (!(box_distance(node.bbox, p) - grid.node_reach[k] < best)) continue;
-    if (node.count == 0) {
-      stack[top++] = node.start;
-      stack[top++] = node.start + 1;
-      continue;
-    }
-    for (std::size_t j = node.start; j < node.start + node.count; ++j) {
-      const std::size_t i = grid.bvh.items[j];
-      if (!(grid.samples[i].point.distance(p) - grid.reach[i] < best)) continue;
-      const std::size_t row = i / grid.nv, column = i % grid.nv;
-      for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(row, rows - 2); ++a)
-        for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c)
-          if (sides_of(a, c) != 0 || nearness(a, c) < 2) cells.emplace_back(0.0, a * grid.nv + c);
-    }
-  }
+  walk_tree(
+      grid,
+      [&](std::size_t index) { return box_distance(grid.bvh.nodes[index].bbox, p) - grid.node_reach[index] < best; },
+      [&](std::size_t i) {
+        if (!(grid.samples[i].point.distance(p) - grid.reach[i] < best)) return;
+        const std::size_t row = i / grid.nv, column = i % grid.nv;
+        for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(row, rows - 2); ++a)
+          for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c)
+            if (sides_of(a, c) != 0 || nearness(a, c) < 2) cells.emplace_back(0.0, a * grid.nv + c);
+      });
   if (cells.empty()) return uv;
   // Each cell once, then by its bound.
   std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& c) { return a.second < c.second; });
@@ -922,7 +925,8 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
       best_distance = dist;
     }
   }
-  return best;
+  // A minimum on the far side of a crease next to the answer, as inside.
+  return across_creases(s, grid, p, best);
 }
 
 }  // namespace
@@ -962,7 +966,9 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     return (cu == dom.u.first && sides.first_row()) || (cu == dom.u.second && sides.last_row()) ||
            (cv == dom.v.first && sides.first_column()) || (cv == dom.v.second && sides.last_column());
   };
-  // Halves the step until the distance drops; the accepted parameters, or none.
+  // Halves the step until the distance drops; the accepted parameters, or none. Whether the step taken was
+  // halved.
+  bool halved = false;
   const auto search = [&](double du, double dv) -> std::optional<std::pair<double, double>> {
     double f = 1.0;
     for (int k = 0; k < STEP_HALVINGS; ++k, f *= 0.5) {
@@ -972,13 +978,15 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
       const double dist = squared(at(cu, cv) - p);
       if (dist < current && !(dist > at_pole * at_pole && onto_pole(cu, cv))) {
         current = dist;
+        halved = k > 0;
         return std::pair{cu, cv};
       }
     }
     return std::nullopt;
   };
   SecondRun second(*this);
-  for (int step = 0; step < REFINE_STEPS; ++step) {
+  bool settled = false;
+  for (int step = 0; step < REFINE_STEPS && !settled; ++step) {
     const Second s = second(u, v);
     const Vec3 e = s.s - p;
     const double eu = e.dot(s.su), ev = e.dot(s.sv);
@@ -1014,8 +1022,45 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     const double moved = std::fabs(next->first - u) / wu + std::fabs(next->second - v) / wv;
     u = next->first;
     v = next->second;
-    if (moved < tol::REFINE) break;
+    settled = moved < tol::REFINE;
   }
+  // Steps that run out unsettled zigzag across a kink of the sheet (knots together or almost) whose least
+  // distance lies along it, and steps halved to nothing may stall against one: Newton steps along one parameter
+  // line at a time settle there.
+  if (settled && !halved) return {u, v};
+  if (settled) {
+    // Steep along a parameter line, not outwards across a side of the domain where the least distance may keep
+    // a slope.
+    const Second s = second(u, v);
+    const Vec3 e = s.s - p;
+    const double eu = e.dot(s.su), ev = e.dot(s.sv);
+    const double slope = STALL_SLOPE * STALL_SLOPE * (e.dot(e) + tol::REFINE * tol::REFINE * s.s.dot(s.s));
+    const bool out_u = (u == dom.u.first && eu > 0.0) || (u == dom.u.second && eu < 0.0);
+    const bool out_v = (v == dom.v.first && ev > 0.0) || (v == dom.v.second && ev < 0.0);
+    if (!(!out_u && eu * eu > slope * s.su.dot(s.su)) && !(!out_v && ev * ev > slope * s.sv.dot(s.sv))) return {u, v};
+  }
+  const auto stalled = std::pair{u, v};
+  const double stalled_at = current;
+  settled = false;
+  for (int step = 0; step < REFINE_STEPS && !settled; ++step) {
+    double moved = 0.0;
+    for (const bool along_u : {true, false}) {
+      const Second s = second(u, v);
+      const Vec3 e = s.s - p;
+      const double length = along_u ? s.su.dot(s.su) : s.sv.dot(s.sv);
+      const double curvature = length + e.dot(along_u ? s.suu : s.svv), gradient = e.dot(along_u ? s.su : s.sv);
+      const double h = curvature > tol::DIVISOR_FLOOR ? curvature : length;
+      if (!(h > tol::DIVISOR_FLOOR)) continue;
+      const auto next = along_u ? search(-gradient / h, 0.0) : search(0.0, -gradient / h);
+      if (!next) continue;
+      moved += std::fabs(next->first - u) / wu + std::fabs(next->second - v) / wv;
+      u = next->first;
+      v = next->second;
+    }
+    settled = moved < tol::REFINE;
+  }
+  const double gain = STALL_GAIN * std::max(1.0, p.length());
+  if (!(std::sqrt(current) < std::sqrt(stalled_at) - gain)) return stalled;
   return {u, v};
 }
 
