@@ -50,7 +50,7 @@ constexpr double BASIN_GAIN = 1e-10;
 constexpr double STALL_GAIN = 1e-11;
 // A settled refinement whose last step was halved may have stalled where the distance still falls along a
 // parameter line faster than this share of it per unit length.
-constexpr double STALL_SLOPE = 1e-9;
+constexpr double STALL_SLOPE = 1e-7;
 // Accepted refinement steps, and halvings tried per step (the last factor 2^-29).
 constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
@@ -986,10 +986,18 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
   };
   SecondRun second(*this);
   bool settled = false;
+  // At the last step's start: the squared distance's derivatives along u and v, the tangents, the point.
+  double last_eu = 0.0, last_ev = 0.0;
+  Vec3 last_su{}, last_sv{}, last_s{};
   for (int step = 0; step < REFINE_STEPS && !settled; ++step) {
     const Second s = second(u, v);
     const Vec3 e = s.s - p;
     const double eu = e.dot(s.su), ev = e.dot(s.sv);
+    last_eu = eu;
+    last_ev = ev;
+    last_su = s.su;
+    last_sv = s.sv;
+    last_s = s.s;
     std::optional<std::pair<double, double>> next;
     const double E = s.su.dot(s.su) + e.dot(s.suu), F = s.su.dot(s.sv) + e.dot(s.suv), G = s.sv.dot(s.sv) + e.dot(s.svv);
     const double J = E * G - F * F;
@@ -1029,15 +1037,14 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
   // line at a time settle there.
   if (settled && !halved) return {u, v};
   if (settled) {
-    // Steep along a parameter line, not outwards across a side of the domain where the least distance may keep
-    // a slope.
-    const Second s = second(u, v);
-    const Vec3 e = s.s - p;
-    const double eu = e.dot(s.su), ev = e.dot(s.sv);
-    const double slope = STALL_SLOPE * STALL_SLOPE * (e.dot(e) + tol::REFINE * tol::REFINE * s.s.dot(s.s));
-    const bool out_u = (u == dom.u.first && eu > 0.0) || (u == dom.u.second && eu < 0.0);
-    const bool out_v = (v == dom.v.first && ev > 0.0) || (v == dom.v.second && ev < 0.0);
-    if (!(!out_u && eu * eu > slope * s.su.dot(s.su)) && !(!out_v && ev * ev > slope * s.sv.dot(s.sv))) return {u, v};
+    // Steep along a parameter line at the last step's start (a step too short to matter away), beyond rounding
+    // and not outwards across a side of the domain where the least distance may keep a slope.
+    const double floor = STALL_SLOPE * std::sqrt(current) + tol::REFINE * last_s.length();
+    const bool out_u = (u == dom.u.first && last_eu > 0.0) || (u == dom.u.second && last_eu < 0.0);
+    const bool out_v = (v == dom.v.first && last_ev > 0.0) || (v == dom.v.second && last_ev < 0.0);
+    const bool steep_u = !out_u && std::fabs(last_eu) > floor * last_su.length();
+    const bool steep_v = !out_v && std::fabs(last_ev) > floor * last_sv.length();
+    if (!steep_u && !steep_v) return {u, v};
   }
   const auto stalled = std::pair{u, v};
   const double stalled_at = current;
