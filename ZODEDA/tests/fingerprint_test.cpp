@@ -519,7 +519,7 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
       {"framed helix sweep inversions", 0, 0xd204585ba628200full},
       {"framed helix sweep checks", 0, 0x1e7b352f6c8f0d2aull},
       {"axis-locked helix sweep body", 0, 0x3aa9a3df7dae6d6aull},
-      {"axis-locked helix sweep inversions", 0, 0x0dd422638ec06741ull},
+      {"axis-locked helix sweep inversions", 0, 0x1e06001e266f8eedull},
       {"axis-locked helix sweep checks", 0, 0x1971caa48da962d8ull},
       {"broken framed helix sweep checks", 0, 0x7158e6eb1627704full},
       {"revolved sphere inversions", 0, 0x9e146fee9bb13ec0ull},

@@ -1,11 +1,13 @@
 // Point inversion on seeded NURBS patches, gentle ones and ones whose sheet comes back near itself (a hairpin
 // over several spans, a U within one span, cones over cubic space curves), and creased ones: points on them invert
 // onto themselves, and points off them find a point at least as near as a dense scan polished by local
-// refinement, or the nearest of the valley's two flanks.
+// refinement, the nearest point of a cone's nearest generator, or the nearest of the valley's two flanks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,18 +134,144 @@ TEST(NurbsSurfaceFolds, PointsOnSeededPatchesInvertOntoThemselves) {
   }
 }
 
-TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
-  std::mt19937_64 rng(192);
+// Calls check(round, k, kind, surface, point) for the seeded points off seeded patches, in their order, while it
+// returns true.
+template <class Check>
+void points_off_seeded_patches(std::uint64_t seed, int rounds, Check&& check) {
+  std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> unit(0, 1), side(-1, 1), size(0.005, 0.3);
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     const auto [kind, s] = random_patch(rng, round % 4);
     for (int k = 0; k < 10; ++k) {
       const Vec3 dir{side(rng), side(rng), side(rng)};
       const double u = unit(rng), v = unit(rng);
+      if (!check(round, k, kind, s, s.eval(u, v) + dir.unit() * size(rng))) return;
+    }
+  }
+}
+
+TEST(NurbsSurfaceFolds, PointsOffSeededPatchesFindTheNearestPoint) {
+  points_off_seeded_patches(192, 100, [](int round, int k, const std::string& kind, const NurbsSurface& s, Vec3 p) {
+    const auto [fu, fv] = s.closest_point(p);
+    EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9)
+        << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
+    return true;
+  });
+}
+
+// Seeded points off height fields whose nearest point lies on a kink of the sheet (a knot of a degree-1
+// direction, or knots almost together), where the refinement zigzags across it or its halved steps stall against
+// it, or just past a kink from the answer along a side of the domain.
+TEST(NurbsSurfaceFolds, PointsOverAKinkFindTheNearestPoint) {
+  struct Row {
+    std::uint64_t seed;
+    int round, k;
+  };
+  for (const Row row : {Row{3, 4864, 9}, Row{197, 2060, 8}, Row{198, 2268, 0}, Row{3, 3524, 3}}) {
+    points_off_seeded_patches(row.seed, row.round + 1, [&](int round, int k, const std::string& kind, const NurbsSurface& s, Vec3 p) {
+      if (round < row.round || k != row.k) return true;
+      const auto [fu, fv] = s.closest_point(p);
+      EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9) << "seed " << row.seed << " (" << kind << ")";
+      return false;
+    });
+  }
+}
+
+// A cone over a cubic Bezier curve: the sheet of segments from the curve's points (u) to the apex (v = 1).
+struct Cone {
+  Vec3 base[4];
+  Vec3 apex;
+};
+
+NurbsSurface cone_surface(const Cone& c) {
+  Net net;
+  for (const Vec3 b : c.base) net.push_back({b, c.apex});
+  auto s = NurbsSurface::new_(3, 1, {0, 0, 0, 0, 1, 1, 1, 1}, {0, 0, 1, 1}, net, Weights(4, std::vector<double>(2, 1.0)));
+  EXPECT_TRUE(s.has_value());
+  return *s;
+}
+
+Cone cone_of(const NurbsSurface& s) {
+  Cone c{};
+  for (std::size_t i = 0; i < 4; ++i) c.base[i] = s.ctrl()[i][0];
+  c.apex = s.ctrl()[0][1];
+  return c;
+}
+
+// The distance from p to a cone by its generators: the segment nearest p of every point of the base curve, the
+// curve by de Casteljau, scanned densely along u and each local least of the scan narrowed by golden sections.
+double cone_distance(const Cone& c, Vec3 p) {
+  const auto generator = [&](double u) {
+    std::array<Vec3, 4> b{c.base[0], c.base[1], c.base[2], c.base[3]};
+    for (int r = 3; r > 0; --r)
+      for (int i = 0; i < r; ++i) b[i] = b[i] * (1 - u) + b[i + 1] * u;
+    const Vec3 along = c.apex - b[0];
+    const double t = std::clamp((p - b[0]).dot(along) / along.dot(along), 0.0, 1.0);
+    return (b[0] + along * t).distance(p);
+  };
+  constexpr int n = 1000;
+  std::vector<double> d(n + 1);
+  for (int i = 0; i <= n; ++i) d[i] = generator(double(i) / n);
+  double best = INFINITY;
+  for (int i = 0; i <= n; ++i) {
+    if ((i > 0 && d[i - 1] < d[i]) || (i < n && d[i + 1] < d[i])) continue;
+    double lo = std::max(0, i - 1) / double(n), hi = std::min(n, i + 1) / double(n);
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    while (hi - lo > 1e-13) {
+      const double a = hi - g * (hi - lo), b = lo + g * (hi - lo);
+      if (generator(a) < generator(b)) {
+        hi = b;
+      } else {
+        lo = a;
+      }
+    }
+    best = std::min({best, d[i], generator(0.5 * (lo + hi))});
+  }
+  return best;
+}
+
+// Points off cones whose nearest sample of the seed grid leads to a farther minimum of the distance: near the
+// apex, where samples crowd but each grid step still turns the sheet as far, across a curl of the base curve, and
+// with the nearest point on a side of the domain, in the answer's own grid cell or the next.
+TEST(NurbsSurfaceFolds, PointsOffConesFindTheNearestGenerator) {
+  struct Row {
+    Cone cone;
+    Vec3 p;
+  };
+  const Row rows[] = {
+      {{{{0.19450471610011211, -0.57693202814045819, -0.231235749193763}, {1.7064462988945781, 0.4682563481526294, 0.47735009093083147}, {2.5346585090359506, 0.19868883539536886, -0.19761763077354766}, {4.3106038847483745, -0.84904645784559263, 0.21089485224374038}}, {-0.35920502581875335, -0.55065718959664833, 0.63872432226835218}}, {0.20744715236144162, -0.6123624654547849, 0.34727466841151933}},
+      {{{{0.11680138336196078, 0.51792467439025192, 0.17671875191906328}, {1.3532352977248114, -0.17169112343246717, 0.44691219012056471}, {2.7708668292363745, -0.19214405880058971, -0.0076164144921235244}, {3.0104899417970872, 0.20175881521872219, -0.45145945172491353}}, {-0.57474233663864638, 0.55647250635359669, 1.6909920101979159}}, {0.73326037668383803, 0.3726804464326805, 0.80577971229432732}},
+      {{{{0.48859235103759291, -0.72954603498981774, 0.47873763963273541}, {0.86408835776535309, 0.43002060005814724, 0.28359786071471837}, {2.5087607962777101, 0.67538885612282629, -0.39633418514948721}, {3.6255117233380192, 0.62898337229671908, -0.46594284536955205}}, {-0.85533685797386649, -0.14683672095854394, 1.4158537968618043}}, {-0.56621772582288121, -0.13639577729462524, 1.3186253450239596}},
+      {{{{-0.28037814025604213, 0.18976868326137364, -0.13299636267805881}, {1.3157448668145224, 0.32901788263063336, 0.24862924018613386}, {3.2313478173072578, -0.16045108744473524, 0.018094760269981025}, {3.4909575311498346, 0.11140962122408493, -0.10660168283119398}}, {0.90687856991804305, -0.39782481073722786, 2.3083971298092001}}, {1.0951981722586728, -0.25418354215862721, 2.1200912912629981}},
+      {{{{-0.022969097893453361, -0.47400683460863102, 0.13418092815379823}, {1.8579131038066528, -0.50967427689792721, 0.31494607670154418}, {2.3176668616482083, 0.48089603390360347, 0.28475661198667068}, {4.1246751788398512, 0.90825869716267338, 0.068166414107039608}}, {-0.36050250122686212, -0.098144440472593297, 1.3296930137016101}}, {1.4617395440452852, 0.15179077273206654, 0.87298244626319499}},
+      {{{{-0.28407696043025299, -0.8277754602726376, 0.15682098459179816}, {1.5499294503180103, -0.68093801072529891, 0.22131628842990503}, {2.7445162280060571, 0.89243280702928995, -0.3273377080575588}, {3.6466743339583108, 0.59818276209153565, -0.31494928061989752}}, {0.77970962704036184, -0.24406174687487037, 0.66036001815186351}}, {2.2329596021860958, 0.12882322951649194, 0.037407748501244245}},
+      {{{{-0.19710277616000471, 0.94773574375428105, 0.22711706851174451}, {1.4247573054088551, -0.74394997966431653, -0.076261658792265208}, {1.8217946305517403, -0.48818814917155728, -0.26715404735835679}, {3.2702593460102269, 0.75003176969480267, -0.078338407802434673}}, {-0.24511026781439116, -0.018552046642760112, 1.5164194471830295}}, {0.0046745438897439207, 0.061681557143962673, 1.3159310772994184}},
+      {{{{0.59820791880111224, 0.15108982863929143, 0.21985610301947978}, {1.0089637078671534, -0.59071889856470672, -0.23555149698494054}, {3.179524039278582, 0.90587748330961904, -0.134727824035001}, {4.1663312119320066, -0.79448530983161736, -0.29335062183768001}}, {0.38986554547621721, 0.57863653585061514, 0.80831594811738383}}, {0.7114523376514913, 0.32621590514394183, 0.75289182275362876}},
+      {{{{0.57787486420609491, -0.42582278719501632, -0.48783973701793942}, {1.4283552835214661, -0.48756221429047331, 0.29471944830684493}, {3.5884989681065798, 0.27454288290161477, 0.14632381561429553}, {3.9426285902212923, -0.33142952135220261, 0.043331886112981777}}, {-0.83129569454455821, 0.23288838866814654, 1.0201920834781131}}, {1.1802821337082905, -0.1154409225089135, 0.58001053616064557}},
+      {{{{0.21555005503401392, -0.63602355589774762, -0.20879065089865212}, {2.1328316409773671, -0.039939805037704668, 0.45026680907879624}, {2.2988404233961584, -0.25376622414923578, 0.11762415307889418}, {4.2721284669930606, -0.37682462734178757, 0.057696995655112771}}, {0.97402841090562897, -0.55472948749582773, 0.97059985764966306}}, {1.0079967395388905, -0.42226837337094963, 1.0546907795179492}},
+      {{{{-0.94398113478564838, 0.73071804792215311, 0.044807213972939297}, {1.7661524526446362, -0.64848248493455241, 0.22788185982976517}, {2.5518288558363458, 0.83639721261446232, 0.39252433088594685}, {3.5466198144922281, 0.63682646464865011, 0.2091809692942429}}, {-0.66111685394603015, 0.08205921911282088, 2.0776816716453128}}, {0.42183578729972027, -0.0064541438159155529, 1.6165858948919356}},
+      {{{{-0.94285677364618192, -0.81258340753869129, -0.17290149333274379}, {0.38086277030361604, 0.82663807926391164, 0.15941714537617513}, {2.7150078993184712, -0.16682635430186155, 0.38771219851250061}, {4.1104653093687293, 0.64643253812972823, 0.33458859207970193}}, {-0.20284741977161014, -0.79640205057273261, 0.73166593570660554}}, {3.4127392020082281, 0.51748794447444968, 0.29735335385466038}},
+  };
+  for (const Row& row : rows) {
+    const NurbsSurface s = cone_surface(row.cone);
+    const auto [u, v] = s.closest_point(row.p);
+    EXPECT_NEAR(s.eval(u, v).distance(row.p), cone_distance(row.cone, row.p), 1e-9) << "point " << row.p.debug();
+  }
+}
+
+// Points off seeded cones, most near the apex or a side, find the nearest point of the nearest generator.
+TEST(NurbsSurfaceFolds, PointsOffSeededConesFindTheNearestGenerator) {
+  std::mt19937_64 rng(195);
+  std::uniform_real_distribution<double> unit(0, 1), side(-1, 1), size(0.005, 0.3);
+  for (int round = 0; round < 150; ++round) {
+    const NurbsSurface s = random_patch(rng, 3).surface;
+    const Cone cone = cone_of(s);
+    for (int k = 0; k < 10; ++k) {
+      const Vec3 dir{side(rng), side(rng), side(rng)};
+      const double u = unit(rng), v = k % 2 ? 1 - 0.3 * unit(rng) : unit(rng);
       const Vec3 p = s.eval(u, v) + dir.unit() * size(rng);
       const auto [fu, fv] = s.closest_point(p);
-      EXPECT_LE(s.eval(fu, fv).distance(p), scanned_distance(s, p) + 1e-9)
-          << "round " << round << " (" << kind << ") point " << k << " " << p.debug();
+      EXPECT_NEAR(s.eval(fu, fv).distance(p), cone_distance(cone, p), 1e-9) << "round " << round << " point " << p.debug();
     }
   }
 }

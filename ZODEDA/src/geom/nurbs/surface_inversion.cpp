@@ -16,6 +16,7 @@
 #include "base/order.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "surface_eval.hpp"
 
@@ -38,6 +39,18 @@ constexpr double FOLD_COS = 0.17364817766693033;
 // Further seeds on a surface that may fold, besides the first seed's neighbours (two minima of the distance can
 // lie within one grid cell): the nearest samples of this many rows and of as many columns.
 constexpr std::size_t FOLD_SEEDS = 8;
+// How much more the sheet may stray from a grid cell's triangles than its middle does.
+constexpr double CELL_SAG = 2.0;
+// Further seeds tried for minima of the distance away from the answer found, and the gain in distance by which
+// one must beat it (a second run into the same minimum changes nothing).
+constexpr std::size_t BASIN_SEEDS = 6;
+constexpr double BASIN_GAIN = 1e-10;
+// How much nearer, per unit of the point's size, a refinement one parameter at a time must come to replace the
+// answer it started from (no gain of rounding moves it).
+constexpr double STALL_GAIN = 1e-11;
+// A settled refinement whose last step was halved may have stalled where the distance still falls along a
+// parameter line faster than this share of it per unit length.
+constexpr double STALL_SLOPE = 1e-7;
 // Accepted refinement steps, and halvings tried per step (the last factor 2^-29).
 constexpr int REFINE_STEPS = 40;
 constexpr int STEP_HALVINGS = 30;
@@ -291,6 +304,40 @@ std::vector<std::pair<double, double>> crease_knots(const NurbsSurface& s, bool 
   return out;
 }
 
+// The grid's cell sags, sample reaches and node reaches (see SeedGrid::sag): a cell's sag from its middle against
+// the middles of its two diagonals, and the reach of its corners: a point of a flat cell lies within half its
+// longer diagonal of the nearest corner, of a bent one within that and the sag.
+void cell_bounds(const NurbsSurface& s, std::span<const double> us, std::span<const double> vs, SeedGrid& grid) {
+  const std::size_t rows = us.size(), columns = vs.size();
+  std::vector<double> mu, mv;
+  for (std::size_t r = 0; r + 1 < rows; ++r) mu.push_back(0.5 * (us[r] + us[r + 1]));
+  for (std::size_t c = 0; c + 1 < columns; ++c) mv.push_back(0.5 * (vs[c] + vs[c + 1]));
+  const auto middles = mu.empty() || mv.empty() ? std::vector<SeedSample>{} : grid_points(s, mu, mv);
+  grid.sag.assign(grid.samples.size(), 0.0);
+  grid.reach.assign(grid.samples.size(), 0.0);
+  for (std::size_t r = 0; r + 1 < rows; ++r)
+    for (std::size_t c = 0; c + 1 < columns; ++c) {
+      const std::size_t i = r * columns + c, corners[] = {i, i + 1, i + columns, i + columns + 1};
+      const Vec3 a = grid.samples[i].point, b = grid.samples[i + 1].point, d = grid.samples[i + columns].point,
+                 e = grid.samples[i + columns + 1].point, m = middles[r * (columns - 1) + c].point;
+      const double sag = CELL_SAG * std::max(m.distance((a + e) * 0.5), m.distance((b + d) * 0.5)) + tol::LINEAR;
+      grid.sag[i] = sag;
+      const double reach = 0.5 * std::max(a.distance(e), b.distance(d)) + sag;
+      for (const std::size_t k : corners) grid.reach[k] = std::max(grid.reach[k], reach);
+    }
+  // Children come after their parent in the tree.
+  grid.node_reach.assign(grid.bvh.nodes.size(), 0.0);
+  for (std::size_t k = grid.bvh.nodes.size(); k-- > 0;) {
+    const bvh::Node& node = grid.bvh.nodes[k];
+    double& most = grid.node_reach[k];
+    if (node.count > 0) {
+      for (std::size_t j = node.start; j < node.start + node.count; ++j) most = std::max(most, grid.reach[grid.bvh.items[j]]);
+    } else {
+      most = std::max(grid.node_reach[node.start], grid.node_reach[node.start + 1]);
+    }
+  }
+}
+
 SeedGrid build_seed_grid(const NurbsSurface& s) {
   SeedGrid grid;
   const auto us = knot::sample_params(s.knots_u(), s.degree_u(), SEED_SAMPLES_PER_SPAN);
@@ -298,6 +345,8 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   grid.nv = vs.size();
   if (us.empty() || vs.empty()) return grid;
   grid.folds = net_folds(s);
+  grid.poles = s.side_collapsed(true, false) || s.side_collapsed(true, true) || s.side_collapsed(false, false) ||
+               s.side_collapsed(false, true);
   grid.creases_u = crease_knots(s, true);
   grid.creases_v = crease_knots(s, false);
   grid.samples = grid_points(s, us, vs);
@@ -307,6 +356,7 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   grid.bvh.nodes.reserve(2 * grid.samples.size());
   grid.bvh.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
   GridTree{grid, grid.bvh}.build(0, 0, us.size(), 0, vs.size());
+  if (grid.poles) cell_bounds(s, us, vs, grid);
   for (std::size_t i = 0; i < grid.samples.size(); ++i) {
     if ((i + 1) % grid.nv != 0) {
       grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + 1].point));
@@ -383,27 +433,36 @@ bool sample_nearer(const SeedGrid& grid, Vec3 p, double dist) {
   return false;
 }
 
-// Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
-// particular order and without gathering them first.
-template <class Visit>
-void samples_meeting(const SeedGrid& grid, const BBox& query, Visit&& visit) {
+// Calls visit(i) for every grid sample in a leaf of the tree reached through nodes that opens(node index) lets
+// through, in no particular order and without gathering them first.
+template <class Opens, class Visit>
+void walk_tree(const SeedGrid& grid, Opens&& opens, Visit&& visit) {
   const auto& nodes = grid.bvh.nodes;
   std::array<std::size_t, STACK_DEPTH> stack;
   std::size_t top = 0;
   stack[top++] = 0;
   while (top > 0) {
-    const bvh::Node& node = nodes[stack[--top]];
-    if (!bvh::boxes_meet(node.bbox, query, 0.0)) continue;
+    const std::size_t index = stack[--top];
+    if (!opens(index)) continue;
+    const bvh::Node& node = nodes[index];
     if (node.count == 0) {
       stack[top++] = node.start;
       stack[top++] = node.start + 1;
       continue;
     }
-    for (std::size_t k = node.start; k < node.start + node.count; ++k) {
-      const std::size_t i = grid.bvh.items[k];
-      if (bvh::boxes_meet(grid.boxes[i], query, 0.0)) visit(i);
-    }
+    for (std::size_t k = node.start; k < node.start + node.count; ++k) visit(grid.bvh.items[k]);
   }
+}
+
+// Calls visit(i) for every grid sample whose box meets the query box, as Bvh::overlapping picks them, in no
+// particular order and without gathering them first.
+template <class Visit>
+void samples_meeting(const SeedGrid& grid, const BBox& query, Visit&& visit) {
+  walk_tree(
+      grid, [&](std::size_t index) { return bvh::boxes_meet(grid.bvh.nodes[index].bbox, query, 0.0); },
+      [&](std::size_t i) {
+        if (bvh::boxes_meet(grid.boxes[i], query, 0.0)) visit(i);
+      });
 }
 
 // The collapsed sides of a surface (poles): every u gives one point on a collapsed row, so a refinement
@@ -611,20 +670,164 @@ std::pair<double, double> across_creases(const NurbsSurface& s, const SeedGrid& 
   return uv;
 }
 
+// The grid cell holding (u, v): the row and column of its first corner.
+std::pair<std::size_t, std::size_t> cell_of(const SeedGrid& grid, double u, double v) {
+  const std::size_t rows = grid.samples.size() / grid.nv;
+  const auto last_at_most = [](std::size_t n, double x, const auto& at) {
+    std::size_t lo = 0, hi = n;  // the first index past x is in [lo, hi]
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (at(mid) <= x) {
+        lo = mid + 1;
+      } else {
+        hi = mid;
+      }
+    }
+    return std::min(lo == 0 ? 0 : lo - 1, n < 2 ? 0 : n - 2);
+  };
+  return {last_at_most(rows, u, [&](std::size_t r) { return grid.samples[r * grid.nv].u; }),
+          last_at_most(grid.nv, v, [&](std::size_t c) { return grid.samples[c].v; })};
+}
+
+// The least distance from p to a grid cell's two triangles less the cell's sag, a bound from below on the distance
+// to the cell's part of the sheet, and the parameters there, spread over the cell from its triangles.
+std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, std::size_t cell, Vec3 p) {
+  const std::size_t nv = grid.nv;
+  const SeedSample& a = grid.samples[cell];
+  const SeedSample& b = grid.samples[cell + 1];
+  const SeedSample& c = grid.samples[cell + nv];
+  const SeedSample& d = grid.samples[cell + nv + 1];
+  double best = INFINITY;
+  std::pair<double, double> at{0.5 * (a.u + d.u), 0.5 * (a.v + d.v)};
+  // Triangles a b d and a d c.
+  for (const auto& [x, y] : {std::pair{&b, &d}, std::pair{&d, &c}}) {
+    const Vec3 q = query::closest_on_triangle(p, a.point, x->point, y->point);
+    const double dist = q.distance(p);
+    if (!(dist < best)) continue;
+    best = dist;
+    // Barycentric weights of q, solved on the triangle's two edges; a triangle of no area keeps the middle.
+    const Vec3 e1 = x->point - a.point, e2 = y->point - a.point, r = q - a.point;
+    const double g11 = e1.dot(e1), g12 = e1.dot(e2), g22 = e2.dot(e2), det = g11 * g22 - g12 * g12;
+    if (!(det > tol::DIVISOR_FLOOR)) continue;
+    const double s = (g22 * e1.dot(r) - g12 * e2.dot(r)) / det, t = (g11 * e2.dot(r) - g12 * e1.dot(r)) / det;
+    at = {a.u + s * (x->u - a.u) + t * (y->u - a.u), a.v + s * (x->v - a.v) + t * (y->v - a.v)};
+  }
+  return {best - grid.sag[cell], at};
+}
+
+// uv, p's nearest point found so far, or a nearer one in another minimum of the distance: every grid cell that
+// may hold a point nearer than the answer (found through its corners' reach, then by its triangles and sag)
+// starts a refinement from its triangles' nearest point, the cells nearest by that bound first, unless it is or
+// lies next to the cell of the answer or of a minimum already found. A cell next to one of those is tried when it
+// touches a side of the domain that one does not: a minimum on a side may lie a cell from one inside.
+std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& grid, Vec3 p,
+                                       std::pair<double, double> uv, PoleSides& sides) {
+  double best = s.eval(uv.first, uv.second).distance(p);
+  if (!(best >= tol::LINEAR) || grid.reach.empty()) return uv;
+  const std::size_t rows = grid.samples.size() / grid.nv;
+  if (rows < 2 || grid.nv < 2) return uv;
+  std::array<std::pair<std::size_t, std::size_t>, BASIN_SEEDS + 1> found_in{cell_of(grid, uv.first, uv.second)};
+  std::size_t count = 1;
+  // The sides of the domain a cell touches, one bit each.
+  const auto sides_of = [&](std::size_t row, std::size_t column) {
+    return (row == 0 ? 1u : 0u) | (row + 2 == rows ? 2u : 0u) | (column == 0 ? 4u : 0u) | (column + 2 == grid.nv ? 8u : 0u);
+  };
+  // Whether a cell is that of a minimum found (2), or next to one and on no side of the domain it is not (1).
+  const auto nearness = [&](std::size_t row, std::size_t column) {
+    const unsigned touches = sides_of(row, column);
+    int most = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto [r, c] = found_in[k];
+      if (row == r && column == c) return 2;
+      const bool next = row + 1 >= r && row <= r + 1 && column + 1 >= c && column <= c + 1;
+      if (next && (touches & ~sides_of(r, c)) == 0) most = 1;
+    }
+    return most;
+  };
+  thread_local std::vector<std::pair<double, std::size_t>> cells;
+  cells.clear();
+  // The cells around every sample nearer p than the answer plus its reach, found in the tree with each node's
+  // box less its largest reach.
+  walk_tree(
+      grid,
+      [&](std::size_t index) { return box_distance(grid.bvh.nodes[index].bbox, p) - grid.node_reach[index] < best; },
+      [&](std::size_t i) {
+        if (!(grid.samples[i].point.distance(p) - grid.reach[i] < best)) return;
+        const std::size_t row = i / grid.nv, column = i % grid.nv;
+        for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(row, rows - 2); ++a)
+          for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c)
+            if (sides_of(a, c) != 0 || nearness(a, c) < 2) cells.emplace_back(0.0, a * grid.nv + c);
+      });
+  if (cells.empty()) return uv;
+  // Each cell once, then by its bound.
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& c) { return a.second < c.second; });
+  cells.erase(std::unique(cells.begin(), cells.end(), [](const auto& a, const auto& c) { return a.second == c.second; }),
+              cells.end());
+  for (auto& [bound, cell] : cells) bound = cell_bound(grid, cell, p).first;
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& c) {
+    return base::total_less_then_index(a.first, a.second, c.first, c.second);
+  });
+  // A refinement from (su, sv), its answer kept when nearer.
+  const auto refine = [&](double su, double sv) {
+    const auto found = s.closest_point_from(p, su, sv);
+    found_in[count++] = cell_of(grid, found.first, found.second);
+    const double d = s.eval(found.first, found.second).distance(p);
+    if (d < best - BASIN_GAIN) {
+      best = d;
+      uv = found;
+    }
+  };
+  for (const auto& [bound, cell] : cells) {
+    if (!(bound < best) || count == found_in.size()) break;
+    const std::size_t row = cell / grid.nv, column = cell % grid.nv;
+    // A side of the domain may hold a minimum of its own in the cell of one found, or next to it: refined from
+    // the point of the side's chord nearest p where the sheet there is nearer than the answer.
+    const unsigned touches = sides_of(row, column);
+    const std::array<std::pair<std::size_t, std::size_t>, 4> chords{
+        {{cell, cell + 1}, {cell + grid.nv, cell + grid.nv + 1}, {cell, cell + grid.nv}, {cell + 1, cell + grid.nv + 1}}};
+    for (unsigned side = 0; side < 4 && count < found_in.size(); ++side) {
+      if ((touches & (1u << side)) == 0) continue;
+      const SeedSample& a = grid.samples[chords[side].first];
+      const SeedSample& b = grid.samples[chords[side].second];
+      const Vec3 ab = b.point - a.point;
+      const double length = ab.dot(ab);
+      if (!(length > tol::LINEAR * tol::LINEAR)) continue;  // a pole
+      const double t = std::clamp((p - a.point).dot(ab) / length, 0.0, 1.0);
+      const double su = a.u + t * (b.u - a.u), sv = a.v + t * (b.v - a.v);
+      if (s.eval(su, sv).distance(p) < best - BASIN_GAIN) refine(su, sv);
+    }
+    if (count == found_in.size()) break;
+    const int near = nearness(row, column);
+    if (near == 2) continue;
+    // A cell of a collapsed side is seeded off the side: the refinement cannot leave a pole.
+    auto [su, sv] = cell_bound(grid, cell, p).second;
+    if (sides.holds(grid, cell) || sides.holds(grid, cell + 1) || sides.holds(grid, cell + grid.nv) ||
+        sides.holds(grid, cell + grid.nv + 1)) {
+      su = 0.5 * (grid.samples[cell].u + grid.samples[cell + grid.nv + 1].u);
+      sv = 0.5 * (grid.samples[cell].v + grid.samples[cell + grid.nv + 1].v);
+    }
+    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer.
+    if (near == 1 && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
+    refine(su, sv);
+  }
+  return uv;
+}
+
 }  // namespace
 
 const SeedGrid& NurbsSurface::seed_grid() const {
   return samples_.get_or_build([this] { return build_seed_grid(*this); });
 }
 
-std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
-  const Domain dom = domain();
-  const SeedGrid& grid = seed_grid();
-  if (grid.bvh.nodes.empty()) return closest_point_from(p, dom.u.first, dom.v.first);
+namespace {
+
+// The answer from the nearest sample, and from further seeds where the refinement ran into the boundary or the
+// sheet may fold.
+std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const SeedGrid& grid, Vec3 p, PoleSides& sides) {
+  const Domain dom = s.domain();
   auto [b, m] = nearest_sample(grid, p, [](std::size_t) { return false; });
   // A nearest sample on a pole starts the refinement from the nearest sample off every collapsed side; its
   // answer, and those of further seeds, are kept only when nearer than the best so far.
-  PoleSides sides(*this);
   const bool on_pole = on_border(grid, b) && sides.holds(grid, b);
   std::pair<double, double> best{grid.samples[b].u, grid.samples[b].v};
   double best_distance = m;
@@ -642,12 +845,12 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     best_distance = dist;
     return true;
   };
-  const auto first = closest_point_from(p, grid.samples[b].u, grid.samples[b].v);
+  const auto first = s.closest_point_from(p, grid.samples[b].u, grid.samples[b].v);
   const bool inside = !near_boundary(first.first, dom.u) && !near_boundary(first.second, dom.v);
   // Where the sheet may come back near itself a minimum inside can lie on the wrong part of it: off the
   // surface the further seeds are tried as at the boundary.
-  if (inside && !on_pole && !grid.folds) return across_creases(*this, grid, p, first);
-  const double first_distance = eval(first.first, first.second).distance(p);
+  if (inside && !on_pole && !grid.folds) return across_creases(s, grid, p, first);
+  const double first_distance = s.eval(first.first, first.second).distance(p);
   if (keep(first, first_distance) && inside && !grid.folds) return first;
   if (first_distance < tol::LINEAR) return best;
 
@@ -706,7 +909,7 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
     for (auto end = candidates.end(); count < MAX_SEEDS && end != candidates.begin(); --end) {
       std::pop_heap(candidates.begin(), end, later);
       const std::size_t i = std::prev(end)->second;
-      if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t s) { return apart(i, s); })) {
+      if (std::all_of(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(count), [&](std::size_t seed) { return apart(i, seed); })) {
         seeds[count++] = i;
       }
     }
@@ -714,15 +917,26 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   // The nearest answer of all; the first of equals.
   for (std::size_t k = 1; k < count; ++k) {
     const auto& seed = grid.samples[seeds[k]];
-    const auto found = closest_point_from(p, seed.u, seed.v);
-    const double dist = eval(found.first, found.second).distance(p);
+    const auto found = s.closest_point_from(p, seed.u, seed.v);
+    const double dist = s.eval(found.first, found.second).distance(p);
     if (dist < tol::LINEAR) return found;
     if (dist < best_distance) {
       best = found;
       best_distance = dist;
     }
   }
-  return best;
+  // A minimum on the far side of a crease next to the answer, as inside.
+  return across_creases(s, grid, p, best);
+}
+
+}  // namespace
+
+std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
+  const SeedGrid& grid = seed_grid();
+  if (grid.bvh.nodes.empty()) return closest_point_from(p, domain().u.first, domain().v.first);
+  PoleSides sides(*this);
+  const auto uv = seeded_closest_point(*this, grid, p, sides);
+  return grid.poles ? other_minima(*this, grid, p, uv, sides) : uv;
 }
 
 std::optional<NurbsSurface::NearPoint> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {
@@ -752,7 +966,9 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     return (cu == dom.u.first && sides.first_row()) || (cu == dom.u.second && sides.last_row()) ||
            (cv == dom.v.first && sides.first_column()) || (cv == dom.v.second && sides.last_column());
   };
-  // Halves the step until the distance drops; the accepted parameters, or none.
+  // Halves the step until the distance drops; the accepted parameters, or none. Whether the step taken was
+  // halved.
+  bool halved = false;
   const auto search = [&](double du, double dv) -> std::optional<std::pair<double, double>> {
     double f = 1.0;
     for (int k = 0; k < STEP_HALVINGS; ++k, f *= 0.5) {
@@ -762,16 +978,26 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
       const double dist = squared(at(cu, cv) - p);
       if (dist < current && !(dist > at_pole * at_pole && onto_pole(cu, cv))) {
         current = dist;
+        halved = k > 0;
         return std::pair{cu, cv};
       }
     }
     return std::nullopt;
   };
   SecondRun second(*this);
-  for (int step = 0; step < REFINE_STEPS; ++step) {
+  bool settled = false;
+  // At the last step's start: the squared distance's derivatives along u and v, the tangents, the point.
+  double last_eu = 0.0, last_ev = 0.0;
+  Vec3 last_su{}, last_sv{}, last_s{};
+  for (int step = 0; step < REFINE_STEPS && !settled; ++step) {
     const Second s = second(u, v);
     const Vec3 e = s.s - p;
     const double eu = e.dot(s.su), ev = e.dot(s.sv);
+    last_eu = eu;
+    last_ev = ev;
+    last_su = s.su;
+    last_sv = s.sv;
+    last_s = s.s;
     std::optional<std::pair<double, double>> next;
     const double E = s.su.dot(s.su) + e.dot(s.suu), F = s.su.dot(s.sv) + e.dot(s.suv), G = s.sv.dot(s.sv) + e.dot(s.svv);
     const double J = E * G - F * F;
@@ -804,8 +1030,44 @@ std::pair<double, double> NurbsSurface::closest_point_from(Vec3 p, double u, dou
     const double moved = std::fabs(next->first - u) / wu + std::fabs(next->second - v) / wv;
     u = next->first;
     v = next->second;
-    if (moved < tol::REFINE) break;
+    settled = moved < tol::REFINE;
   }
+  // Steps that run out unsettled zigzag across a kink of the sheet (knots together or almost) whose least
+  // distance lies along it, and steps halved to nothing may stall against one: Newton steps along one parameter
+  // line at a time settle there.
+  if (settled && !halved) return {u, v};
+  if (settled) {
+    // Steep along a parameter line at the last step's start (a step too short to matter away), beyond rounding
+    // and not outwards across a side of the domain where the least distance may keep a slope.
+    const double floor = STALL_SLOPE * std::sqrt(current) + tol::REFINE * last_s.length();
+    const bool out_u = (u == dom.u.first && last_eu > 0.0) || (u == dom.u.second && last_eu < 0.0);
+    const bool out_v = (v == dom.v.first && last_ev > 0.0) || (v == dom.v.second && last_ev < 0.0);
+    const bool steep_u = !out_u && std::fabs(last_eu) > floor * last_su.length();
+    const bool steep_v = !out_v && std::fabs(last_ev) > floor * last_sv.length();
+    if (!steep_u && !steep_v) return {u, v};
+  }
+  const auto stalled = std::pair{u, v};
+  const double stalled_at = current;
+  settled = false;
+  for (int step = 0; step < REFINE_STEPS && !settled; ++step) {
+    double moved = 0.0;
+    for (const bool along_u : {true, false}) {
+      const Second s = second(u, v);
+      const Vec3 e = s.s - p;
+      const double length = along_u ? s.su.dot(s.su) : s.sv.dot(s.sv);
+      const double curvature = length + e.dot(along_u ? s.suu : s.svv), gradient = e.dot(along_u ? s.su : s.sv);
+      const double h = curvature > tol::DIVISOR_FLOOR ? curvature : length;
+      if (!(h > tol::DIVISOR_FLOOR)) continue;
+      const auto next = along_u ? search(-gradient / h, 0.0) : search(0.0, -gradient / h);
+      if (!next) continue;
+      moved += std::fabs(next->first - u) / wu + std::fabs(next->second - v) / wv;
+      u = next->first;
+      v = next->second;
+    }
+    settled = moved < tol::REFINE;
+  }
+  const double gain = STALL_GAIN * std::max(1.0, p.length());
+  if (!(std::sqrt(current) < std::sqrt(stalled_at) - gain)) return stalled;
   return {u, v};
 }
 

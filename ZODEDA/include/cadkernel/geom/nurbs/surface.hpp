@@ -39,6 +39,16 @@ struct SeedGrid {
   std::vector<math::BBox> boxes;  // one point box per sample
   bvh::Bvh bvh;
   double spacing = 0.0;  // largest distance between grid neighbours
+  // Whether a side of the domain collapses to a point: every part of the sheet comes near the pole, and a point
+  // off the sheet may have its nearest point far in parameters from the nearest sample.
+  bool poles = false;
+  // Only on a surface with poles: per grid cell, indexed by its first corner's sample, how far the sheet strays
+  // from the cell's two triangles (an estimate with a margin); per sample, a reach: every point of the cells
+  // around it lies that near some corner of its cell; per node of bvh, the largest reach of its samples. They
+  // bound from below the distance from a point to a cell.
+  std::vector<double> sag;
+  std::vector<double> reach;
+  std::vector<double> node_reach;
   // Whether a span's control polygons turn back, or its control quads face both ways: the sheet may come back
   // near itself, and the distance from a point may have several minima close together.
   bool folds = false;
