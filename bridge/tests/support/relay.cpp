@@ -200,7 +200,8 @@ struct RelayConn final : RoomMember, std::enable_shared_from_this<RelayConn<Next
           me->relay->note([](Seen& s) { ++s.pongs; });
       });
       ws.async_accept(req, [self](error_code ec) {
-        if (ec) return;
+        // Hung up while the upgrade finished: it joins no room.
+        if (ec || self->quiet) return;
         self->joined = true;
         self->ws.binary(true);
         self->peer.peer = ++self->relay->next_peer;
@@ -498,6 +499,8 @@ Relay::Relay(Config config) : impl_(std::make_shared<Impl>()) {
   impl_->accept();
   impl_->thread = std::thread([impl = impl_] {
     impl->io.run();
+    // A member that joined a room after the relay began to close holds the relay: let both go.
+    impl->rooms.clear();
     {
       std::lock_guard g(impl->lock);
       impl->finished = true;
