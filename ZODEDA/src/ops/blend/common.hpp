@@ -99,7 +99,8 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
 // Where two listed convex edges between planes run across one convex plane face from cap to cap (no listed edge
 // beside either on it), the bands their blends take from that face (a chamfer's distance from the edge, square to
 // it) must not overlap: past that the blends meet on the face. The refusal of the later edge, as when its cut finds
-// the face too narrow; none where they stay apart.
+// the face too narrow; none where they stay apart. Nor may the bands of a convex plane face's listed edges leave
+// only a point or sliver of it, which the cuts cannot hold: refused naming a size that leaves a face.
 std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
                                           const Blend& blend);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
