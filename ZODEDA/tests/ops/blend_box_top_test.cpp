@@ -1,5 +1,6 @@
 // Top edges of a 12 × 12 × 20 box filleted and chamfered up to half its width, where the blends of opposite
-// edges meet on the top, against the closed form of the body; the sizes refused name one that builds.
+// edges meet on the top, against the closed form of the body; where they close a triangle's top the refusal
+// names a size that builds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,11 @@
 
 #include <fmt/format.h>
 
+#include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/sweep.hpp"
+#include "cadkernel/par.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "blend_fixture.hpp"
 #include "support/checks.hpp"
@@ -62,9 +67,9 @@ double named_size(const std::string& message) {
   return std::strtod(message.c_str() + at + 10, nullptr);
 }
 
-// Every size up to and just past half the width either builds the closed form's body or is refused naming a
-// size that does; well short of half it builds. Past half by more than rounding all four are refused.
-TEST(BoxTopBlends, UpToHalfTheWidthTheBodyOrARefusalNamingASizeThatBuilds) {
+// Every size up to half the width, and past it by rounding, builds the closed form's body, in either edge order;
+// past half by more than rounding all four are refused.
+TEST(BoxTopBlends, UpToHalfTheWidthTheClosedFormsBody) {
   const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
   const std::vector<Top> tops{{true, false, true, false, "two parallel"},
                               {true, true, false, false, "two adjacent"},
@@ -78,21 +83,64 @@ TEST(BoxTopBlends, UpToHalfTheWidthTheBodyOrARefusalNamingASizeThatBuilds) {
                                                reversed ? " reversed" : "");
           const auto edges = edges_of(box, top, reversed);
           const auto body = made(box, edges, s, fillet);
-          if (body) {
-            expect_volume(*body, closed_form(top, s, fillet), what);
-            continue;
+          ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+          expect_volume(*body, closed_form(top, s, fillet), what);
+          // At half the width four blends meet at the apex: four round faces or four triangles, the four sides
+          // and the bottom.
+          if (top.x0 && s == 6.0) {
+            EXPECT_EQ(body->faces.size(), 9u) << what;
           }
-          EXPECT_GT(s, 6 - 1.5e-5) << what << ": " << body.error().message();
-          EXPECT_TRUE(top.x0) << what << ": " << body.error().message();
-          const double named = named_size(body.error().message());
-          ASSERT_TRUE(named < s && named > 5.99) << what << ": " << body.error().message();
-          const auto smaller = made(box, edges, named, fillet);
-          ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
-          expect_volume(*smaller, closed_form(top, named, fillet), what + " at the named size");
         }
   for (const bool fillet : {true, false}) {
     const auto past = made(box, edges_of(box, tops[3], false), 6.01, fillet);
     EXPECT_FALSE(past.has_value()) << (fillet ? "fillet" : "chamfer");
+  }
+}
+
+// A prism on an equilateral triangle of inradius 3, 10 high, its top edges blended at the inradius: the blends
+// meet at the top's middle. Refused naming a size whose body agrees with the closed form (the top's section at
+// height h into the slab the triangle of inradius 3 − (s − w), of area 3√3 times its square).
+TEST(BoxTopBlends, TriangleTopClosedAtItsInradiusNamesASizeThatBuilds) {
+  using cadkernel::math::Vec2;
+  using cadkernel::profile::Seg2;
+  const double q = 3 * std::sqrt(3.0);
+  const std::vector<Vec2> pts{{0, 6}, {-q, -3}, {q, -3}};
+  std::vector<Seg2> segs;
+  for (std::size_t i = 0; i < 3; ++i) segs.push_back(Seg2::line(pts[i], pts[(i + 1) % 3]));
+  const Solid prism =
+      *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(cadkernel::math::Frame{}, std::move(segs), {}), 10);
+  std::vector<std::size_t> top;
+  for (const Vec2 m : {Vec2{q / 2, 1.5}, Vec2{0, -3}, Vec2{-q / 2, 1.5}}) top.push_back(blend_fixture::edge_near(prism, {m.x, m.y, 10}));
+  for (const bool fillet : {true, false})
+    for (const double s : {3.0, 3 - 1e-7}) {
+      const auto body = made(prism, top, s, fillet);
+      ASSERT_FALSE(body.has_value()) << s;
+      const double named = named_size(body.error().message());
+      ASSERT_TRUE(named < s && named > 2.99) << body.error().message();
+      const auto smaller = made(prism, top, named, fillet);
+      ASSERT_TRUE(smaller.has_value()) << named << ": " << smaller.error().message();
+      const double t = 3 - named;
+      const double w1 = fillet ? PI * named * named / 4 : named * named / 2;
+      const double w2 = fillet ? 2 * named * named * named / 3 : named * named * named / 3;
+      expect_volume(*smaller, 3 * std::sqrt(3.0) * (9 * (10 - named) + t * t * named + 2 * t * w1 + w2),
+                    fmt::format("{} at {}", fillet ? "fillet" : "chamfer", named));
+    }
+}
+
+
+// The crossed blends of the four top edges at half the width give the same bits on one worker as spread.
+TEST(BoxTopBlends, SameBitsOnOneWorker) {
+  const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
+  const auto edges = edges_of(box, {true, true, true, true, "four"}, false);
+  for (const bool fillet : {true, false}) {
+    const auto text_of = [&] {
+      const auto body = made(box, edges, 6, fillet);
+      EXPECT_TRUE(body.has_value()) << body.error().display();
+      return body ? cadkernel::io::native::write(*body) : body.error().display();
+    };
+    const std::string spread = text_of();
+    const cadkernel::par::OnCallingThread here;
+    EXPECT_EQ(text_of(), spread) << (fillet ? "fillet" : "chamfer");
   }
 }
 

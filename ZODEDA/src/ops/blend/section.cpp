@@ -3,6 +3,7 @@
 //
 // Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,10 +16,12 @@
 
 #include "base/numtext.hpp"
 #include "cadkernel/bvh.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -500,7 +503,7 @@ std::optional<Error> blends_close_face(std::span<const Vec3> corners, std::span<
 }  // namespace
 
 std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                          const Blend& blend) {
+                                          const Blend& blend, std::vector<std::size_t>* split) {
   std::vector<std::uint8_t> listed(solid.edges.size(), 0);
   for (const std::size_t e : edges)
     if (e < listed.size()) listed[e] = 1;
@@ -606,9 +609,34 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       cornered = cornered || listed_at[v] > listed[loop[i].edge] + listed[loop[(i + n - 1) % n].edge];
     }
     if (cornered) continue;
-    if (auto closed = blends_close_face(corners, bands, blend.size())) return closed;
+    auto closed = blends_close_face(corners, bands, blend.size());
+    if (!closed) continue;
+    // A four-sided face with every edge listed, each pair of opposite edges leaving a strip of it: the blend is
+    // the common part of the two pairs' blends.
+    if (split && n == 4 && bands.size() == 4) {
+      const std::array<Band, 2> cross{bands[1], bands[3]};
+      const std::array<Band, 2> along{bands[0], bands[2]};
+      if (width_left(corners, cross, 1.0) >= NAMED_LEFT && width_left(corners, along, 1.0) >= NAMED_LEFT)
+        *split = {cross[0].edge, cross[1].edge};
+    }
+    return closed;
   }
   return std::nullopt;
+}
+
+Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                  std::span<const std::size_t> split, const Blend& blend, const Error& refusal) {
+  std::vector<std::size_t> rest;
+  for (const std::size_t e : edges)
+    if (std::find(split.begin(), split.end(), e) == split.end()) rest.push_back(e);
+  const auto failed = [&](const Error& why) { return std::unexpected(why.is_cancelled() ? why : refusal); };
+  auto along = blend_edges(solid, rest, blend);
+  if (!along) return failed(along.error());
+  auto cross = blend_edges(solid, split, blend);
+  if (!cross) return failed(cross.error());
+  auto both = boolean::boolean_with(*along, *cross, boolean::BoolOp::Intersect, control::Control{});
+  if (!both) return failed(both.error());
+  return both;
 }
 
 std::optional<double> given_middle(const topo::Edge& edge, std::array<Vec3, 2> ends) {
