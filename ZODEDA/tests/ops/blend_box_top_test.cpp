@@ -35,23 +35,24 @@ struct Top {
   const char* name;
 };
 
-// The box with the top slab of height s blended: at height h into the slab the blend stands in by s − w from
-// each blended edge, w = √(s² − h²) for a fillet and s − h for a chamfer, so the slab's section is
-// (12 − a·(s − w)) × (12 − b·(s − w)), a and b the blended edges across y and across x; its integral takes
-// ∫w dh (πs²/4, s²/2) and ∫w² dh (2s³/3, s³/3).
-double closed_form(const Top& t, double s, bool fillet) {
+// The box (12 wide in x, wide in y, 20 high) with the top slab of height s blended: at height h into the slab the
+// blend stands in by s − w from each blended edge, w = √(s² − h²) for a fillet and s − h for a chamfer, so the
+// slab's section is (wide − a·(s − w)) × (12 − b·(s − w)), a and b the blended edges across y and across x; its
+// integral takes ∫w dh (πs²/4, s²/2) and ∫w² dh (2s³/3, s³/3).
+double closed_form(const Top& t, double s, bool fillet, double wide = 12) {
   const double a = (t.y0 ? 1 : 0) + (t.y12 ? 1 : 0), b = (t.x0 ? 1 : 0) + (t.x12 ? 1 : 0);
-  const double ca = 12 - a * s, cb = 12 - b * s;
+  const double ca = wide - a * s, cb = 12 - b * s;
   const double w1 = fillet ? PI * s * s / 4 : s * s / 2, w2 = fillet ? 2 * s * s * s / 3 : s * s * s / 3;
-  return 144 * (20 - s) + ca * cb * s + (a * cb + b * ca) * w1 + a * b * w2;
+  return 12 * wide * (20 - s) + ca * cb * s + (a * cb + b * ca) * w1 + a * b * w2;
 }
 
-std::vector<std::size_t> edges_of(const Solid& s, const Top& t, bool reversed) {
+// The listed top edges of the box 12 by wide.
+std::vector<std::size_t> edges_of(const Solid& s, const Top& t, bool reversed, double wide = 12) {
   std::vector<std::size_t> out;
   if (t.y0) out.push_back(blend_fixture::edge_near(s, {6, 0, 20}));
-  if (t.x12) out.push_back(blend_fixture::edge_near(s, {12, 6, 20}));
-  if (t.y12) out.push_back(blend_fixture::edge_near(s, {6, 12, 20}));
-  if (t.x0) out.push_back(blend_fixture::edge_near(s, {0, 6, 20}));
+  if (t.x12) out.push_back(blend_fixture::edge_near(s, {12, wide / 2, 20}));
+  if (t.y12) out.push_back(blend_fixture::edge_near(s, {6, wide, 20}));
+  if (t.x0) out.push_back(blend_fixture::edge_near(s, {0, wide / 2, 20}));
   if (reversed) std::reverse(out.begin(), out.end());
   return out;
 }
@@ -95,6 +96,18 @@ TEST(BoxTopBlends, UpToHalfTheWidthTheClosedFormsBody) {
     const auto past = made(box, edges_of(box, tops[3], false), 6.01, fillet);
     EXPECT_FALSE(past.has_value()) << (fillet ? "fillet" : "chamfer");
   }
+}
+
+// On a 12 × 20 top the four blends at half the narrow width leave a ridge 8 long between them.
+TEST(BoxTopBlends, LongTopUpToHalfItsWidthLeavesARidge) {
+  const Solid box = blend_fixture::box({0, 0, 0}, {12, 20, 20});
+  const Top four{true, true, true, true, "four"};
+  for (const bool fillet : {true, false})
+    for (const double s : {6 - 1e-4, 6 - 1e-5, 6 - 1e-6, 6 - 1e-9, 6.0, 6 + 1e-9}) {
+      const auto body = made(box, edges_of(box, four, false, 20), s, fillet);
+      ASSERT_TRUE(body.has_value()) << s << ": " << body.error().message();
+      expect_volume(*body, closed_form(four, s, fillet, 20), fmt::format("{} {}", fillet ? "fillet" : "chamfer", s));
+    }
 }
 
 // A prism on an equilateral triangle of inradius 3, 10 high, its top edges blended at the inradius: the blends
