@@ -11,13 +11,13 @@
 
 #include <fmt/format.h>
 
+#include "blend_fixture.hpp"
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
-#include "blend_fixture.hpp"
 #include "support/checks.hpp"
 
 namespace {
@@ -80,8 +80,8 @@ TEST(BoxTopBlends, UpToHalfTheWidthTheClosedFormsBody) {
     for (const bool fillet : {true, false})
       for (const bool reversed : {false, true})
         for (const double s : {6 - 1e-3, 6 - 1e-4, 6 - 2e-5, 6 - 1e-5, 6 - 1e-6, 6 - 1e-9, 6.0, 6 + 1e-9}) {
-          const std::string what = fmt::format("{} {} {}{}", top.name, fillet ? "fillet" : "chamfer", s,
-                                               reversed ? " reversed" : "");
+          const std::string what =
+              fmt::format("{} {} {}{}", top.name, fillet ? "fillet" : "chamfer", s, reversed ? " reversed" : "");
           const auto edges = edges_of(box, top, reversed);
           const auto body = made(box, edges, s, fillet);
           ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
@@ -120,10 +120,11 @@ TEST(BoxTopBlends, TriangleTopClosedAtItsInradiusNamesASizeThatBuilds) {
   const std::vector<Vec2> pts{{0, 6}, {-q, -3}, {q, -3}};
   std::vector<Seg2> segs;
   for (std::size_t i = 0; i < 3; ++i) segs.push_back(Seg2::line(pts[i], pts[(i + 1) % 3]));
-  const Solid prism =
-      *cadkernel::ops::sweep::extrude(*cadkernel::profile::Profile::new_(cadkernel::math::Frame{}, std::move(segs), {}), 10);
+  const Solid prism = *cadkernel::ops::sweep::extrude(
+      *cadkernel::profile::Profile::new_(cadkernel::math::Frame{}, std::move(segs), {}), 10);
   std::vector<std::size_t> top;
-  for (const Vec2 m : {Vec2{q / 2, 1.5}, Vec2{0, -3}, Vec2{-q / 2, 1.5}}) top.push_back(blend_fixture::edge_near(prism, {m.x, m.y, 10}));
+  for (const Vec2 m : {Vec2{q / 2, 1.5}, Vec2{0, -3}, Vec2{-q / 2, 1.5}})
+    top.push_back(blend_fixture::edge_near(prism, {m.x, m.y, 10}));
   for (const bool fillet : {true, false})
     for (const double s : {3.0, 3 - 1e-7}) {
       const auto body = made(prism, top, s, fillet);
@@ -140,7 +141,6 @@ TEST(BoxTopBlends, TriangleTopClosedAtItsInradiusNamesASizeThatBuilds) {
     }
 }
 
-
 // The crossed blends of the four top edges at half the width give the same bits on one worker as spread.
 TEST(BoxTopBlends, SameBitsOnOneWorker) {
   const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
@@ -154,6 +154,22 @@ TEST(BoxTopBlends, SameBitsOnOneWorker) {
     const std::string spread = text_of();
     const cadkernel::par::OnCallingThread here;
     EXPECT_EQ(text_of(), spread) << (fillet ? "fillet" : "chamfer");
+  }
+}
+
+// With an upright edge filleted too its corner is the ball's: the four-edge body less the upright's spandrel
+// below the slab and, in the corner's cube, the ball's eighth (πs³/6) in place of the crossing (2s³/3).
+TEST(BoxTopBlends, FourTopEdgesAndAnUprightAtHalfTheWidth) {
+  const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
+  const Top four{true, true, true, true, "four"};
+  auto edges = edges_of(box, four, false);
+  edges.push_back(blend_fixture::edge_near(box, {0, 0, 10}));
+  for (const double s : {5.99, 6 - 1e-5, 6.0}) {
+    const auto body = blend::fillet(box, edges, s);
+    ASSERT_TRUE(body.has_value()) << s << ": " << body.error().message();
+    const double want =
+        closed_form(four, s, true) - blend_fixture::spandrel(s) * (20 - s) - (2 * s * s * s / 3 - PI * s * s * s / 6);
+    expect_volume(*body, want, fmt::format("{}", s));
   }
 }
 
