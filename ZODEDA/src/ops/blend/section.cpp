@@ -3,21 +3,25 @@
 //
 // Section coordinates: (u, v) stands for F.o + u·F.x + v·F.y, F the frame at the edge's start.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
 #include "cadkernel/bvh.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -428,32 +432,102 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
   return {};
 }
 
+namespace {
+
+// A band: the face's side of the edge's line within reach of it, the face clipped to it and that part's box.
+struct Band {
+  Vec3 at, inward;
+  double reach;
+  std::size_t edge;
+  std::vector<Vec3> part;
+  math::BBox box;
+  double depth(Vec3 p) const { return reach - (p - at).dot(inward); }
+};
+
+// Below this width (the diagonal of its box) the part of a face left between its edges' blends is taken as
+// closed: the blends meet at a point or along a sliver the booleans cannot hold apart.
+constexpr double LEAST_LEFT = 4.0 * tol::SECOND;
+// The width left at the size a refusal names, well clear of LEAST_LEFT.
+constexpr double NAMED_LEFT = 100.0 * tol::SECOND;
+
+// The box diagonal of what is left of the convex face (its corners) outside every band with the bands' reaches
+// scaled by scale, bands overlapping by less than rounding taken as touching; -1 when nothing is left.
+double width_left(std::span<const Vec3> corners, std::span<const Band> bands, double scale) {
+  std::vector<Vec3> left(corners.begin(), corners.end()), next;
+  for (const Band& b : bands) {
+    next.clear();
+    const auto depth = [&](Vec3 p) { return b.reach * scale - tol::LINEAR - (p - b.at).dot(b.inward); };
+    for (std::size_t k = 0; k < left.size(); ++k) {
+      const Vec3 p = left[k], q = left[(k + 1) % left.size()];
+      const double dp = depth(p), dq = depth(q);
+      if (dp <= 0.0) next.push_back(p);
+      if ((dp < 0.0 && dq > 0.0) || (dp > 0.0 && dq < 0.0)) next.push_back(p + (q - p) * (dp / (dp - dq)));
+    }
+    std::swap(left, next);
+    if (left.empty()) return -1.0;
+  }
+  const math::BBox box = math::BBox::of_points(left);
+  return (box.max - box.min).length();
+}
+
+// Where the blends of the face's listed edges (bands) leave none of it or only a point or sliver of it, the
+// refusal of the latest of those edges, naming a size that leaves a face between them.
+std::optional<Error> blends_close_face(std::span<const Vec3> corners, std::span<const Band> bands, double size) {
+  if (bands.size() < 2) return std::nullopt;
+  // Linear in the face's edges where its middle stands clear of every band.
+  Vec3 centre{};
+  for (const Vec3 p : corners) centre = centre + p / static_cast<double>(corners.size());
+  if (std::all_of(bands.begin(), bands.end(), [&](const Band& b) { return b.depth(centre) < -LEAST_LEFT; }))
+    return std::nullopt;
+  const math::BBox face = math::BBox::of_points(corners);
+  if (!((face.max - face.min).length() > 2.0 * NAMED_LEFT) || !(width_left(corners, bands, 1.0) < LEAST_LEFT))
+    return std::nullopt;
+  std::size_t latest = 0;
+  for (const Band& b : bands) latest = std::max(latest, b.edge);
+  // Sizes further and further under the given one: the first to leave a face clear of the booleans' reach,
+  // rounded down at the decimal of its step.
+  std::string named;
+  for (double step = tol::SECOND; step < size; step *= 2.0) {
+    const double smaller = size - step;
+    if (!(width_left(corners, bands, smaller / size) >= NAMED_LEFT)) continue;
+    const double unit = std::pow(10.0, std::floor(std::log10(step)));
+    named = unit < 1.0 ? base::display(std::floor(smaller / unit) / std::round(1.0 / unit))
+                       : base::display(std::floor(smaller / unit) * unit);
+    break;
+  }
+  const std::string reason = "the blends close over the face between them, meeting at a point or along a sliver";
+  if (named.empty()) return edge_error(latest, reason);
+  return edge_error(latest, fmt::format("{}; a size of {} or less keeps a face between them", reason, named));
+}
+
+}  // namespace
+
 std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                          const Blend& blend) {
+                                          const Blend& blend, std::vector<std::size_t>* split) {
   std::vector<std::uint8_t> listed(solid.edges.size(), 0);
   for (const std::size_t e : edges)
     if (e < listed.size()) listed[e] = 1;
   const auto uses = solid.edge_faces();
+  // By vertex: how many listed edges meet there.
+  std::vector<std::size_t> listed_at(solid.vertices.size(), 0);
+  for (std::size_t e = 0; e < listed.size(); ++e)
+    if (listed[e]) {
+      ++listed_at[solid.edges[e].v0];
+      ++listed_at[solid.edges[e].v1];
+    }
   std::vector<std::size_t> faces;
   for (const std::size_t e : edges)
     if (e < uses.size())
       for (const topo::EdgeUse& u : uses[e]) faces.push_back(u.face);
   std::sort(faces.begin(), faces.end());
   faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-  // A band: the face's side of the edge's line within reach of it, the face clipped to it and that part's box.
-  struct Band {
-    Vec3 at, inward;
-    double reach;
-    std::size_t edge;
-    std::vector<Vec3> part;
-    math::BBox box;
-    double depth(Vec3 p) const { return reach - (p - at).dot(inward); }
-  };
   std::vector<Vec3> corners;
-  std::vector<Band> bands;
+  // By face: the bands of its listed edges, those of the lone ones marked and copied with their parts.
+  std::vector<Band> bands, lone_bands;
+  std::vector<std::uint8_t> lone_band;
   for (const std::size_t f : faces) {
     const topo::Face& face = solid.faces[f];
-    if (!face.surface.as<Surface::Plane>() || face.loops.size() != 1 || face.loops[0].size() < 4) continue;
+    if (!face.surface.as<Surface::Plane>() || face.loops.size() != 1 || face.loops[0].size() < 3) continue;
     const auto& loop = face.loops[0];
     const std::size_t n = loop.size();
     // The listed edges with no listed edge beside them on the face: their blends run across it from cap to cap.
@@ -461,9 +535,9 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       return listed[loop[i].edge] && !listed[loop[(i + 1) % n].edge] && !listed[loop[(i + n - 1) % n].edge] &&
              uses[loop[i].edge].size() == 2;
     };
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < n; ++i) count += lone(i) ? 1 : 0;
-    if (count < 2) continue;
+    std::size_t on_face = 0;
+    for (std::size_t i = 0; i < n; ++i) on_face += listed[loop[i].edge] && uses[loop[i].edge].size() == 2 ? 1 : 0;
+    if (on_face < 2) continue;
     corners.clear();
     bool straight = true;
     for (const topo::Coedge c : loop) {
@@ -485,9 +559,10 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
     }
     if (least < -tol::LINEAR && most > tol::LINEAR) continue;
     bands.clear();
+    lone_band.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      if (!lone(i)) continue;
       const std::size_t e = loop[i].edge;
+      if (!listed[e] || uses[e].size() != 2) continue;
       const Vec3 a = corners[i], b = corners[(i + 1) % n];
       Vec3 inward = normal.cross(b - a).unit();
       if ((centre - a).dot(inward) < 0.0) inward = -inward;
@@ -497,7 +572,8 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       if (!(m.dot(inward) < 0.0)) continue;
       const double turn = std::atan2(normal.cross(m).length(), normal.dot(m));
       Band band{a, inward, blend.is_fillet() ? blend.size() * std::tan(0.5 * turn) : blend.size(), e, {}, {}};
-      for (std::size_t k = 0; k < n; ++k) {
+      lone_band.push_back(lone(i) ? 1 : 0);
+      for (std::size_t k = 0; lone_band.back() && k < n; ++k) {
         const Vec3 p = corners[k], q = corners[(k + 1) % n];
         const double dp = band.depth(p), dq = band.depth(q);
         if (dp >= 0.0) band.part.push_back(p);
@@ -506,19 +582,61 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       band.box = math::BBox::of_points(band.part);
       bands.push_back(std::move(band));
     }
-    // Each pair whose parts' boxes meet, swept along x: how deep one band's part reaches into the other.
-    std::sort(bands.begin(), bands.end(), [](const Band& a, const Band& b) { return a.box.min.x < b.box.min.x; });
-    std::optional<std::size_t> met;
+    // Each pair of lone bands whose parts' boxes meet, swept along x: how deep one band's part reaches into the
+    // other.
+    lone_bands.clear();
     for (std::size_t i = 0; i < bands.size(); ++i)
-      for (std::size_t j = i + 1; j < bands.size() && bands[j].box.min.x <= bands[i].box.max.x + tol::LINEAR; ++j) {
-        if (!bvh::boxes_meet(bands[i].box, bands[j].box, tol::LINEAR)) continue;
+      if (lone_band[i]) lone_bands.push_back(bands[i]);
+    std::sort(lone_bands.begin(), lone_bands.end(),
+              [](const Band& a, const Band& b) { return a.box.min.x < b.box.min.x; });
+    std::optional<std::size_t> met;
+    for (std::size_t i = 0; i < lone_bands.size(); ++i)
+      for (std::size_t j = i + 1;
+           j < lone_bands.size() && lone_bands[j].box.min.x <= lone_bands[i].box.max.x + tol::LINEAR; ++j) {
+        if (!bvh::boxes_meet(lone_bands[i].box, lone_bands[j].box, tol::LINEAR)) continue;
         double deepest = -INFINITY;
-        for (const Vec3 p : bands[j].part) deepest = std::max(deepest, bands[i].depth(p));
-        if (deepest > tol::LINEAR) met = std::min(met.value_or(SIZE_MAX), std::max(bands[i].edge, bands[j].edge));
+        for (const Vec3 p : lone_bands[j].part) deepest = std::max(deepest, lone_bands[i].depth(p));
+        if (deepest > tol::LINEAR)
+          met = std::min(met.value_or(SIZE_MAX), std::max(lone_bands[i].edge, lone_bands[j].edge));
       }
     if (met) return edge_error(*met, "blend size exceeds the adjacent face");
+    // Where a listed edge off the face meets one of its corners the corner's ball stops the blends of the face's
+    // edges short of each other, refused when they cross.
+    bool cornered = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const topo::Edge& edge = solid.edges[loop[i].edge];
+      const std::size_t v = loop[i].fwd ? edge.v0 : edge.v1;
+      cornered = cornered || listed_at[v] > listed[loop[i].edge] + listed[loop[(i + n - 1) % n].edge];
+    }
+    if (cornered) continue;
+    auto closed = blends_close_face(corners, bands, blend.size());
+    if (!closed) continue;
+    // A four-sided face with every edge listed, each pair of opposite edges leaving a strip of it: the blend is
+    // the common part of the two pairs' blends.
+    if (split && n == 4 && bands.size() == 4) {
+      const std::array<Band, 2> cross{bands[1], bands[3]};
+      const std::array<Band, 2> along{bands[0], bands[2]};
+      if (width_left(corners, cross, 1.0) >= NAMED_LEFT && width_left(corners, along, 1.0) >= NAMED_LEFT)
+        *split = {cross[0].edge, cross[1].edge};
+    }
+    return closed;
   }
   return std::nullopt;
+}
+
+Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                  std::span<const std::size_t> split, const Blend& blend, const Error& refusal) {
+  std::vector<std::size_t> rest;
+  for (const std::size_t e : edges)
+    if (std::find(split.begin(), split.end(), e) == split.end()) rest.push_back(e);
+  const auto failed = [&](const Error& why) { return std::unexpected(why.is_cancelled() ? why : refusal); };
+  auto along = blend_edges(solid, rest, blend);
+  if (!along) return failed(along.error());
+  auto cross = blend_edges(solid, split, blend);
+  if (!cross) return failed(cross.error());
+  auto both = boolean::boolean_with(*along, *cross, boolean::BoolOp::Intersect, control::Control{});
+  if (!both) return failed(both.error());
+  return both;
 }
 
 std::optional<double> given_middle(const topo::Edge& edge, std::array<Vec3, 2> ends) {
