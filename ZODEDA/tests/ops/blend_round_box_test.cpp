@@ -84,25 +84,21 @@ double polytope_volume(const std::vector<std::pair<Vec3, double>>& planes) {
   return volume;
 }
 
-// The box [−a/2, a/2] × … cut by the bevel planes |x_i| + |x_j| ≤ (a_i + a_j)/2 − d.
-double bevelled_polytope(double a, double b, double c, double d) {
-  const std::array<double, 3> h{a / 2, b / 2, c / 2};
+// The box [0, hi] cut by the bevel plane of each listed edge, d in from both its faces.
+double bevelled_polytope(const Solid& box, Vec3 hi, const std::vector<std::size_t>& edges, double d) {
+  // About the box's middle, so that the origin lies inside.
+  const Vec3 c = hi / 2;
   std::vector<std::pair<Vec3, double>> planes;
-  for (int i = 0; i < 3; ++i)
-    for (const double s : {-1.0, 1.0}) {
-      Vec3 n{};
-      (i == 0 ? n.x : i == 1 ? n.y : n.z) = s;
-      planes.push_back({n, h[i]});
-    }
-  for (int i = 0; i < 3; ++i)
-    for (const double si : {-1.0, 1.0})
-      for (const double sj : {-1.0, 1.0}) {
-        const int j = (i + 1) % 3;
-        std::array<double, 3> n{};
-        n[i] = si / std::sqrt(2.0);
-        n[j] = sj / std::sqrt(2.0);
-        planes.push_back({Vec3{n[0], n[1], n[2]}, (h[i] + h[j] - d) / std::sqrt(2.0)});
-      }
+  for (const Vec3 n : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}})
+    planes.push_back({n, std::abs(n.dot(hi)) / 2});
+  for (const std::size_t e : edges) {
+    const auto& edge = box.edges[e];
+    const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1)) - c;
+    // The sum of the edge's two faces' normals: m's components off the middle.
+    const auto sign = [](double x) { return std::abs(x) > 1e-9 ? std::copysign(1.0, x) : 0.0; };
+    const Vec3 n{sign(m.x), sign(m.y), sign(m.z)};
+    planes.push_back({n / std::sqrt(2.0), (n.dot(m) - d) / std::sqrt(2.0)});
+  }
   return polytope_volume(planes);
 }
 
@@ -116,7 +112,7 @@ const std::vector<Size> BOXES{{{10, 10, 10}, 8, 12, "cube: a ball, twelve rhombi
                               {{10, 10, 20}, 12, 12, "10 x 10 x 20: a capsule"},
                               {{10, 20, 30}, 18, 14, "10 x 20 x 30: a slab with round ends"}};
 
-// Every size from half the smallest side less 1e-2 up to it, and past it by rounding, builds the closed form's
+// Every size from half the smallest side less 4e-3 up to it, and past it by rounding, builds the closed form's
 // body in either edge order, on the axes and turned; at half the faces that close are gone.
 TEST(BoxEveryEdgeBlend, UpToHalfTheSmallestSideTheClosedFormsBody) {
   const Transform turn = Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7);
@@ -127,7 +123,7 @@ TEST(BoxEveryEdgeBlend, UpToHalfTheSmallestSideTheClosedFormsBody) {
       if (turned) box = box.transformed(turn);
       for (const bool fillet : {true, false})
         for (const bool reversed : {false, true})
-          for (const double s : {5 - 1e-2, 5 - 4e-3, 5 - 1e-3, 5 - 1e-4, 5 - 2e-5, 5 - 1e-5, 5.0, 5 + 1e-9}) {
+          for (const double s : {5 - 4e-3, 5 - 1e-3, 5 - 1e-4, 5 - 1e-5, 5 - 1e-6, 5.0, 5 + 1e-9}) {
             const std::string what = fmt::format("{}{} {} {}{}", box_size.name, turned ? " turned" : "",
                                                  fillet ? "fillet" : "chamfer", s, reversed ? " reversed" : "");
             const auto body = made(box, every_edge(box, reversed), s, fillet);
@@ -167,8 +163,9 @@ TEST(BoxEveryEdgeBlend, RoundedSurfaceIsTheBallsReachFromTheInnerBox) {
 // force over random boxes and distances up to half the smallest side, the closed form agreeing; at half the cube's
 // side the rhombic dodecahedron of volume 2(a/2)³.
 TEST(BoxEveryEdgeBlend, ChamferIsTheBevelPlanesPolytope) {
-  EXPECT_NEAR(bevelled_polytope(10, 10, 10, 5), 250, 1e-9);
-  const auto rhombic = blend::chamfer(blend_fixture::box({0, 0, 0}, {10, 10, 10}), every_edge(blend_fixture::box({0, 0, 0}, {10, 10, 10}), false), 5);
+  const Solid cube = blend_fixture::box({0, 0, 0}, {10, 10, 10});
+  EXPECT_NEAR(bevelled_polytope(cube, {10, 10, 10}, every_edge(cube, false), 5), 250, 1e-9);
+  const auto rhombic = blend::chamfer(cube, every_edge(cube, false), 5);
   ASSERT_TRUE(rhombic.has_value()) << rhombic.error().message();
   EXPECT_EQ(rhombic->vertices.size(), 14u);
   EXPECT_EQ(rhombic->edges.size(), 24u);
@@ -181,7 +178,7 @@ TEST(BoxEveryEdgeBlend, ChamferIsTheBevelPlanesPolytope) {
     const double d = k % 2 ? half - uniform(2e-5, 1e-2) : uniform(0.1, 0.9) * half;
     const Solid box = blend_fixture::box({0, 0, 0}, {a, b, c});
     const std::string what = fmt::format("{} x {} x {} at {}", a, b, c, d);
-    const double want = bevelled_polytope(a, b, c, d);
+    const double want = bevelled_polytope(box, {a, b, c}, every_edge(box, false), d);
     EXPECT_NEAR(bevelled_box(a, b, c, d), want, 1e-9 * want) << what;
     const auto body = blend::chamfer(box, every_edge(box, false), d);
     ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
@@ -196,31 +193,71 @@ double named(const std::string& message, const std::string& before) {
   return std::strtod(message.c_str() + at + before.size(), nullptr);
 }
 
-// Just under half the blends would leave a face narrower than the booleans hold: refused, naming a smaller size
-// and half itself, both of which build the closed form's body.
-TEST(BoxEveryEdgeBlend, SliverUnderHalfNamesSizesThatBuild) {
+// Nearer half the blends would leave a face narrower than the builder holds: built at half where that keeps the
+// volume to the closed form's at the size asked, else refused naming a smaller size and half, both of which build.
+TEST(BoxEveryEdgeBlend, SliverUnderHalfClosedOrRefusedNamingSizesThatBuild) {
   for (const Size& box_size : BOXES) {
     const Vec3 hi = box_size.hi;
     const Solid box = blend_fixture::box({0, 0, 0}, hi);
+    const auto closed_form = [&](double s, bool fillet) {
+      return fillet ? blend_fixture::rounded_box(hi.x, hi.y, hi.z, s) : bevelled_box(hi.x, hi.y, hi.z, s);
+    };
     for (const bool fillet : {true, false})
-      for (const double s : {5 - 1e-6, 5 - 1e-7, 5 - 1e-9}) {
+      for (const double s : {5 - 1e-7, 5 - 1e-8, 5 - 1e-9}) {
         const std::string what = fmt::format("{} {} {}", box_size.name, fillet ? "fillet" : "chamfer", s);
         const auto body = made(box, every_edge(box, false), s, fillet);
-        ASSERT_FALSE(body.has_value()) << what;
+        if (body) {
+          expect_volume(*body, closed_form(s, fillet), what);
+          EXPECT_EQ(body->faces.size(), fillet ? box_size.round_faces : box_size.bevel_faces) << what;
+          continue;
+        }
+        // 2e-7 short of closing moves every volume by far more than its precision.
         const std::string message = body.error().message();
-        EXPECT_NE(message.find("cannot hold apart"), std::string::npos) << message;
+        EXPECT_NE(message.find("narrower than the linear tolerance"), std::string::npos) << message;
         for (const double size : {named(message, "a size of "), named(message, "one of ")}) {
           ASSERT_TRUE(size >= 4.9999 && size <= 5) << what << ": " << message;
           const auto built = made(box, every_edge(box, false), size, fillet);
           ASSERT_TRUE(built.has_value()) << what << " at " << size << ": " << built.error().message();
-          expect_volume(*built,
-                        fillet ? blend_fixture::rounded_box(hi.x, hi.y, hi.z, size)
-                               : bevelled_box(hi.x, hi.y, hi.z, size),
-                        what + fmt::format(" at {}", size));
+          expect_volume(*built, closed_form(size, fillet), what + fmt::format(" at {}", size));
         }
       }
-    // Past half by more than rounding there is no body.
-    for (const bool fillet : {true, false}) EXPECT_FALSE(made(box, every_edge(box, false), 5.01, fillet).has_value());
+    for (const bool fillet : {true, false}) {
+      EXPECT_FALSE(made(box, every_edge(box, false), 5 - 1e-7, fillet).has_value()) << box_size.name;
+      // Past half by more than rounding there is no body.
+      EXPECT_FALSE(made(box, every_edge(box, false), 5.01, fillet).has_value()) << box_size.name;
+    }
+  }
+}
+
+// Any of a box's edges chamfered, up to half the narrower side beside each: the polytope of the box's planes and
+// the listed edges' bevel planes, by brute force. Where a face would be left too narrow the refusal's sizes build it.
+TEST(BoxEveryEdgeBlend, ChamferOfAnyEdgesIsTheirBevelPlanesPolytope) {
+  std::mt19937_64 rng(179);
+  for (const Vec3 hi : {Vec3{10, 10, 10}, Vec3{10, 20, 30}}) {
+    const Solid box = blend_fixture::box({0, 0, 0}, hi);
+    for (int k = 0; k < 40; ++k) {
+      const std::uint64_t mask = k == 0 ? 0xFFF : rng() & 0xFFF;
+      std::vector<std::size_t> edges;
+      for (std::size_t e = 0; e < 12; ++e)
+        if (mask >> e & 1) edges.push_back(e);
+      if (edges.empty()) continue;
+      for (const double d : {3.0, 5 - 1e-3, 5 - 1e-5, 5 - 1e-7, 5.0, 5 + 1e-9}) {
+        const std::string what = fmt::format("{} x {} x {} edges {:03x} at {}", hi.x, hi.y, hi.z, mask, d);
+        const auto body = blend::chamfer(box, edges, d);
+        std::vector<double> sizes{d};
+        if (!body) {
+          const std::string message = body.error().message();
+          ASSERT_NE(message.find("narrower than the linear tolerance"), std::string::npos) << what << ": " << message;
+          sizes = {named(message, "a size of "), named(message, "one of ")};
+        }
+        for (const double size : sizes) {
+          if (std::isnan(size)) continue;
+          const auto built = size == d ? body : blend::chamfer(box, edges, size);
+          ASSERT_TRUE(built.has_value()) << what << " at " << size << ": " << built.error().message();
+          expect_volume(*built, bevelled_polytope(box, hi, edges, std::min(size, 5.0)), what + fmt::format(" at {}", size));
+        }
+      }
+    }
   }
 }
 
