@@ -46,7 +46,9 @@ cadkernel::Result<Solid> made(const Solid& box, const std::vector<std::size_t>& 
 // The box a × b × c less the twelve edge prisms of legs d (d²/2 each per length), with at each corner the three
 // pairs' overlaps (d³/3 each) put back and the three prisms' common part (d³/4) taken again: abc − 2d²(a + b + c)
 // + 6d³, up to half the smallest side.
-double bevelled_box(double a, double b, double c, double d) { return a * b * c - 2 * d * d * (a + b + c) + 6 * d * d * d; }
+double bevelled_box(double a, double b, double c, double d) {
+  return a * b * c - 2 * d * d * (a + b + c) + 6 * d * d * d;
+}
 
 // Brute force: the volume of the convex polytope {x : n·x ≤ h} from its vertices (every three planes' common point
 // inside all), each face's vertices ordered about their mean, pyramids from the origin (inside).
@@ -61,14 +63,16 @@ double polytope_volume(const std::vector<std::pair<Vec3, double>>& planes) {
         const double det = n0.dot(n1.cross(n2));
         if (std::abs(det) < 1e-12) continue;
         const Vec3 p = (n1.cross(n2) * h0 + n2.cross(n0) * h1 + n0.cross(n1) * h2) / det;
-        if (std::all_of(planes.begin(), planes.end(), [&](const auto& pl) { return pl.first.dot(p) <= pl.second + 1e-9; }))
+        if (std::all_of(planes.begin(), planes.end(),
+                        [&](const auto& pl) { return pl.first.dot(p) <= pl.second + 1e-9; }))
           vertices.push_back(p);
       }
   double volume = 0;
   for (const auto& [n, h] : planes) {
     std::vector<Vec3> on;
     for (const Vec3 p : vertices)
-      if (std::abs(n.dot(p) - h) < 1e-9 && std::none_of(on.begin(), on.end(), [&](Vec3 q) { return q.distance(p) < 1e-9; }))
+      if (std::abs(n.dot(p) - h) < 1e-9 &&
+          std::none_of(on.begin(), on.end(), [&](Vec3 q) { return q.distance(p) < 1e-9; }))
         on.push_back(p);
     if (on.size() < 3) continue;
     Vec3 mean{};
@@ -146,7 +150,8 @@ TEST(BoxEveryEdgeBlend, RoundedSurfaceIsTheBallsReachFromTheInnerBox) {
   for (const Size& box_size : BOXES)
     for (const double r : {5 - 1e-3, 5 - 2e-5, 5.0}) {
       const Vec3 hi = box_size.hi;
-      const auto body = blend::fillet(blend_fixture::box({0, 0, 0}, hi), every_edge(blend_fixture::box({0, 0, 0}, hi), false), r);
+      const Solid box = blend_fixture::box({0, 0, 0}, hi);
+      const auto body = blend::fillet(box, every_edge(box, false), r);
       ASSERT_TRUE(body.has_value()) << body.error().message();
       const Vec3 lo{r, r, r}, top{std::max(hi.x - r, r), std::max(hi.y - r, r), std::max(hi.z - r, r)};
       const auto mesh = cadkernel::tess::tessellate(*body, {0.01, 0.3});
@@ -254,7 +259,8 @@ TEST(BoxEveryEdgeBlend, ChamferOfAnyEdgesIsTheirBevelPlanesPolytope) {
           if (std::isnan(size)) continue;
           const auto built = size == d ? body : blend::chamfer(box, edges, size);
           ASSERT_TRUE(built.has_value()) << what << " at " << size << ": " << built.error().message();
-          expect_volume(*built, bevelled_polytope(box, hi, edges, std::min(size, 5.0)), what + fmt::format(" at {}", size));
+          expect_volume(*built, bevelled_polytope(box, hi, edges, std::min(size, 5.0)),
+                        what + fmt::format(" at {}", size));
         }
       }
     }
@@ -296,8 +302,7 @@ TEST(BoxEveryEdgeBlend, SameBitsOnOneWorkerAndUsableByBooleans) {
       const auto half = cadkernel::ops::boolean::intersect(*body, blend_fixture::box({-1, -1, -1}, {5, 21, 31}));
       ASSERT_TRUE(half.has_value()) << s << ": " << half.error().message();
       const double t = std::min(s, 5.0);
-      expect_volume(*half,
-                    (fillet ? blend_fixture::rounded_box(10, 20, 30, t) : bevelled_box(10, 20, 30, t)) / 2,
+      expect_volume(*half, (fillet ? blend_fixture::rounded_box(10, 20, 30, t) : bevelled_box(10, 20, 30, t)) / 2,
                     fmt::format("{} {} halved", fillet ? "fillet" : "chamfer", s));
     }
 }

@@ -110,9 +110,9 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
 // they close together; the refusal where either or their common part fails.
 Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
                                   std::span<const std::size_t> split, const Blend& blend, const Error& refusal);
-// Where the edges are all twelve of a box (by index) and the size comes near half its smallest side, past it by
-// no more than rounding: the blend built from its closed description, or the refusal where it would keep a face
-// too narrow for the booleans. None for other solids, edges and sizes.
+// Where the edges are a box's (a fillet all twelve, a chamfer any of them) and the size comes near half the
+// narrowest side beside them, past it by no more than rounding: the blend built from its closed description, or
+// the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.
 std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
                                              const Blend& blend);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies

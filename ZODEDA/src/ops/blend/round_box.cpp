@@ -1,7 +1,7 @@
-// Every edge of a box blended up to half its smallest side, built from the body's closed description: the inner
-// box grown by the ball (planes, quarter cylinders and ball octants) for a fillet, the box cut by the twelve
-// bevel planes for a chamfer. Faces that close at half a side are left out, so that at half the cube's side the
-// fillet is the ball itself and the chamfer the twelve rhombi of the bevel planes alone.
+// A box's edges blended up to half the sides beside them, built from the body's closed description: for a fillet
+// of all twelve the inner box grown by the ball (planes, quarter cylinders and ball octants), for a chamfer of any
+// of them the box cut by their bevel planes. Faces that close at half a side are left out, so that at half the
+// cube's side the fillet is the ball itself and the chamfer the twelve rhombi of the bevel planes alone.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -85,8 +85,10 @@ std::optional<Box> as_box(const topo::Solid& solid) {
     int k = 0;
     for (int i = 0; i < 3; ++i) {
       const double x = (p - box.o).dot(box.e[i]);
-      if (std::abs(x - box.len[i]) <= tol::LINEAR) k |= 1 << i;
-      else if (!(std::abs(x) <= tol::LINEAR)) return std::nullopt;
+      if (std::abs(x - box.len[i]) <= tol::LINEAR)
+        k |= 1 << i;
+      else if (!(std::abs(x) <= tol::LINEAR))
+        return std::nullopt;
     }
     corners |= static_cast<std::uint8_t>(1u << k);
   }
@@ -177,10 +179,9 @@ Result<topo::Solid> rounded(const Box& box, const Blend& blend, double r, const 
         x[i] = hi[i];
         const Vec3 a1 = box.at(x);
         const Vec3 n = (dj + dk).unit();
-        const std::vector<std::vector<Piece>> loops{
-            about({segment(a0 + dj * r, a1 + dj * r), quarter(a1, r, dj, dk), segment(a1 + dk * r, a0 + dk * r),
-                   quarter(a0, r, dk, dj)},
-                  n)};
+        const std::vector<std::vector<Piece>> loops{about({segment(a0 + dj * r, a1 + dj * r), quarter(a1, r, dj, dk),
+                                                           segment(a1 + dk * r, a0 + dk * r), quarter(a0, r, dk, dj)},
+                                                          n)};
         // The seam on the side away from the quarter.
         b.face_from_curves(Surface::Cylinder{Frame::new_(a0, box.e[i], -n), r}, false, loops,
                            tool_tag(box, blend, j, sj, k, sk));
@@ -265,7 +266,8 @@ Polytope bevel_polytope(const Box& box, const Blend& blend, std::span<const BoxE
     P n{};
     n[e.i] = e.si ? 1.0 : -1.0;
     n[e.j] = e.sj ? 1.0 : -1.0;
-    halves.push_back({n, (e.si ? box.len[e.i] : 0.0) + (e.sj ? box.len[e.j] : 0.0) - d, tool_tag(box, blend, e.i, e.si, e.j, e.sj)});
+    halves.push_back(
+        {n, (e.si ? box.len[e.i] : 0.0) + (e.sj ? box.len[e.j] : 0.0) - d, tool_tag(box, blend, e.i, e.si, e.j, e.sj)});
   }
   const double scale = box.len[0] + box.len[1] + box.len[2];
   const double same = tol::PARAM * scale;
@@ -282,7 +284,8 @@ Polytope bevel_polytope(const Box& box, const Blend& blend, std::span<const BoxE
         for (int k = 0; k < 3; ++k) p[k] = (bc[k] * halves[a].h + ca[k] * halves[b].h + ab[k] * halves[c].h) / det;
         if (!std::all_of(halves.begin(), halves.end(), [&](const Half& q) { return dot(q.n, p) <= q.h + same; }))
           continue;
-        if (std::none_of(out.corners.begin(), out.corners.end(), [&](const P& q) { return length(minus(p, q)) <= same; }))
+        if (std::none_of(out.corners.begin(), out.corners.end(),
+                         [&](const P& q) { return length(minus(p, q)) <= same; }))
           out.corners.push_back(p);
       }
   for (const Half& q : halves) {
@@ -343,7 +346,8 @@ Result<topo::Solid> bevelled(const Box& box, const Polytope& body) {
   for (const Polytope::Face& face : body.faces) {
     std::vector<Piece> loop;
     for (std::size_t k = 0; k < face.loop.size(); ++k)
-      loop.push_back(segment(box.at(body.corners[face.loop[k]]), box.at(body.corners[face.loop[(k + 1) % face.loop.size()]])));
+      loop.push_back(
+          segment(box.at(body.corners[face.loop[k]]), box.at(body.corners[face.loop[(k + 1) % face.loop.size()]])));
     const Vec3 n = box.e[0] * face.normal[0] + box.e[1] * face.normal[1] + box.e[2] * face.normal[2];
     const Vec3 at = loop.front().curve.eval(0.0);
     const std::vector<std::vector<Piece>> loops{std::move(loop)};
