@@ -818,6 +818,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
+  if (auto box = blend_box(solid, edges, blend)) return std::move(*box);
   std::vector<std::size_t> split;
   if (auto meet = blends_meet_on_faces(solid, edges, blend, &split))
     return split.empty() ? Result<topo::Solid>(std::unexpected(std::move(*meet)))

@@ -1,6 +1,7 @@
 // Shared inside the blend module: the per-edge error and the cut below a plane.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -108,6 +110,11 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
 // they close together; the refusal where either or their common part fails.
 Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
                                   std::span<const std::size_t> split, const Blend& blend, const Error& refusal);
+// Where the edges are a box's (a fillet all twelve, a chamfer any of them) and the size comes near half the
+// narrowest side beside them, past it by no more than rounding: the blend built from its closed description, or
+// the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.
+std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                             const Blend& blend);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
 // inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
 std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);
@@ -307,5 +314,26 @@ std::pair<double, double> extent(const topo::Solid& solid, std::span<const std::
                                  math::Vec3 d);
 // The part of the solid on the negative side of the frame's x-y plane.
 Result<topo::Solid> below(const topo::Solid& solid, const math::Frame& f);
+
+// Loop pieces for the builder: the segment from a to b, a piece run the other way, and a loop turned to run
+// counter-clockwise about the outward normal (the normal of its sampled polygon).
+inline topo::builder::Piece segment(math::Vec3 a, math::Vec3 b) {
+  return {geom::curve::Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)};
+}
+inline topo::builder::Piece backwards(topo::builder::Piece p) {
+  std::swap(p.t0, p.t1);
+  return p;
+}
+inline std::vector<topo::builder::Piece> about(std::vector<topo::builder::Piece> loop, math::Vec3 outward) {
+  math::Vec3 newell{};
+  std::vector<math::Vec3> pts;
+  for (const topo::builder::Piece& p : loop)
+    for (int i = 0; i < 8; ++i) pts.push_back(p.curve.eval(p.t0 + (p.t1 - p.t0) * i / 8.0));
+  for (std::size_t i = 0; i < pts.size(); ++i) newell = newell + pts[i].cross(pts[(i + 1) % pts.size()]);
+  if (newell.dot(outward) >= 0.0) return loop;
+  std::reverse(loop.begin(), loop.end());
+  for (topo::builder::Piece& p : loop) p = backwards(p);
+  return loop;
+}
 
 }  // namespace cadkernel::ops::blend
