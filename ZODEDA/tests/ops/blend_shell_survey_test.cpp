@@ -1543,6 +1543,35 @@ TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
   }
 }
 
+// Once refused, the piece the ball leaves pivoting on the tool's bottom edge (or the plate's top edge) where a wall
+// leaning back over the side meets it not joining the body ("boolean Union produced an invalid solid"): the curves
+// of the piece's round ran into the wall tangentially at their ends and the boolean split them short of there.
+// Seeded draws of the family, three under the tool's foot past the side and one where the chain runs down the side
+// over the plate's top edge, against the rolling ball.
+TEST(EverydaySurvey, FoldingPivotsOverTheFootAndTheTopJoinTheBody) {
+  const std::pair<Stand, double> cases[] = {
+      {{62.082555218835431, 53.371058474697136, 19.00024091789868, 23.555285762491863, 9.1552074783066661,
+        3.6082358918239081, 27.675308430764442, 0.59010428667095527, {61.951170427052524, 26.521491093585134}},
+       1.9903751705018107},
+      {{34.518344062831915, 62.86459141745145, 18.692557779792971, 10.744315071116027, 14.990816552381803,
+        11.753251636095134, 37.377690605938554, 1.1944127699190537, {35.073075367699261, 29.392212462850559}},
+       3.1183351467156859},
+      {{53.262866715882296, 66.067201091382913, 12.572096128449838, 22.605513292174635, 14.775726020181992,
+        3.758330983859056, 41.293610930762405, 0.40063149442327711, {51.944341588978425, 28.789524161311746}},
+       3.7083453658156644},
+      {{57.331010982099002, 75.902983334378675, 22.29387288770921, 20.434419692781916, 21.430848855925927,
+        2.1886354207494838, 36.102691769887656, 1.0446021020956229, {57.729187175059103, 33.023392685843774}},
+       1.6631864814680932}};
+  for (const auto& [st, r] : cases) {
+    SCOPED_TRACE(st.text());
+    ASSERT_TRUE(leans_back(st));
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body);
+  }
+}
+
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
 // where they turn round an edge could not be rounded"): a tool turned a little off the plate's side. At 12° and 78°
 // the side leans back 12° over the tool's wall where that wall crosses the side's top edge: the ball's path round the
