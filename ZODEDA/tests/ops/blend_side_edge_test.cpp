@@ -122,9 +122,10 @@ bool leans_back(const TurnedBoss& b) {
   }
   return false;
 }
-// The ball turning round a boss corner on the top would reach the side: its contact sweeps the quarter circle
-// between the corner's wall normals.
-bool rolls_over_side(const TurnedBoss& b) {
+// The radius under which the ball turning round each boss corner on the top keeps its contact there, the least over
+// the corners: its contact sweeps the quarter circle between the corner's wall normals.
+double radius_on_top(const TurnedBoss& b) {
+  double least = INFINITY;
   const auto corners = b.corners();
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
@@ -132,10 +133,12 @@ bool rolls_over_side(const TurnedBoss& b) {
     // The walls' outward normals at the corner point away from the neighbouring corners.
     const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
     const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
-    if (b.r * most > b.A - at.x) return true;
+    if (most > 0) least = std::min(least, (b.A - at.x) / most);
   }
-  return false;
+  return least;
 }
+// The ball turning round a boss corner on the top would reach the side.
+bool rolls_over_side(const TurnedBoss& b) { return b.r > radius_on_top(b); }
 double material_distance(const TurnedBoss& b, Vec3 p);
 template <class Distance>
 std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r);
@@ -1639,22 +1642,6 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
     EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
   }
-}
-
-
-// The radius under which the ball turning round each boss corner on the top keeps its contact there (its contact
-// sweeps the quarter circle between the corner's wall normals, as in rolls_over_side): the least over the corners.
-double radius_on_top(const TurnedBoss& b) {
-  double least = INFINITY;
-  const auto corners = b.corners();
-  for (std::size_t i = 0; i < corners.size(); ++i) {
-    const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
-    if (!(at.x < b.A)) continue;
-    const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
-    const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
-    if (most > 0) least = std::min(least, (b.A - at.x) / most);
-  }
-  return least;
 }
 
 // Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
