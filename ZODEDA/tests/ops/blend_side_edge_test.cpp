@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <random>
@@ -121,9 +122,10 @@ bool leans_back(const TurnedBoss& b) {
   }
   return false;
 }
-// The ball turning round a boss corner on the top would reach the side: its contact sweeps the quarter circle
-// between the corner's wall normals.
-bool rolls_over_side(const TurnedBoss& b) {
+// The radius under which the ball turning round each boss corner on the top keeps its contact there, the least over
+// the corners: its contact sweeps the quarter circle between the corner's wall normals.
+double radius_on_top(const TurnedBoss& b) {
+  double least = INFINITY;
   const auto corners = b.corners();
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
@@ -131,10 +133,12 @@ bool rolls_over_side(const TurnedBoss& b) {
     // The walls' outward normals at the corner point away from the neighbouring corners.
     const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
     const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
-    if (b.r * most > b.A - at.x) return true;
+    if (most > 0) least = std::min(least, (b.A - at.x) / most);
   }
-  return false;
+  return least;
 }
+// The ball turning round a boss corner on the top would reach the side.
+bool rolls_over_side(const TurnedBoss& b) { return b.r > radius_on_top(b); }
 double material_distance(const TurnedBoss& b, Vec3 p);
 template <class Distance>
 std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r);
@@ -1637,6 +1641,69 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
     EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
     EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
+  }
+}
+
+// Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
+// round it would sink over the side's top edge: refused in either order, naming a radius that keeps every corner's
+// ball on the top (one case has two such corners, the nearer one named second). That radius fillets the chain, the
+// same body in either order, filled where no clear ball reaches about the corners.
+TEST(FilletSideEdge, ABallTurningOverTheSideIsRefusedNamingARadiusThatFits) {
+  const TurnedBoss cases[] = {
+      {54.641564498112984, 74.35148621242774, 10.366204733654335, 10.707215874672539, 14.078542990954155,
+       {57.8439567058385, 36.07568232171837, 10.366204733654335}, 4.171262100805883, 1.1002291632355758, 2.938859417341227},
+      {42.963893709481, 50.23110168860086, 19.84827567327471, 14.918572187461939, 16.129152123501925,
+       {40.10968040813431, 25.034796054902593, 19.84827567327471}, 6.678553272869721, 0.6348099399736876, 2.1746874826767666},
+      {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+       {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+      {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+       {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+  };
+  std::mt19937_64 rng(0x5EA7);
+  using cadkernel::support::random_uniform;
+  for (const TurnedBoss& b : cases) {
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    auto chain = meeting_edges(united, low, boss);
+    const double fits = radius_on_top(b);
+    ASSERT_LT(fits, b.r) << name;
+    const std::string under = "a radius under ";
+    for (int order = 0; order < 2; ++order) {
+      const auto out = fillet(united, chain, b.r);
+      ASSERT_TRUE(refused_for(out, ROLLS_OVER)) << name << ": " << (out ? "made" : out.error().display());
+      const std::string text = out.error().display();
+      const auto at = text.find(under);
+      ASSERT_NE(at, std::string::npos) << text;
+      const double named = std::strtod(text.c_str() + at + under.size(), nullptr);
+      EXPECT_LT(named, fits) << text;
+      EXPECT_GT(named, fits - 1.001e-3) << text;
+      std::reverse(chain.begin(), chain.end());
+    }
+    TurnedBoss f = b;
+    f.r = std::floor(fits * 1000) / 1000;
+    const auto made = fillet_chain(f);
+    ASSERT_TRUE(made.has_value()) << f.name();
+    EXPECT_EQ(cadkernel::io::native::write(made->listed), cadkernel::io::native::write(made->reversed)) << f.name();
+    const auto given = cadkernel::query::SolidIndex::new_(united);
+    const auto filleted = cadkernel::query::SolidIndex::new_(made->listed);
+    int counted = 0, filled = 0, wrong = 0;
+    for (const Vec3 v : b.corners()) {
+      if (!(v.x < b.A) || !(v.x > b.A - b.r)) continue;
+      for (int i = 0; i < 600; ++i) {
+        const Vec3 p = Vec3{v.x, v.y, b.C} + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, 0, 1.2)} * f.r;
+        if (material_distance(f, p) < 1e-3 * f.r || given.closest_point(p).distance < 1e-3 * f.r ||
+            filleted.closest_point(p).distance < 1e-3 * f.r)
+          continue;
+        const bool want = !clear_ball_reaches(f, p);
+        ++counted;
+        filled += want;
+        wrong += (filleted.classify(p) == Loc::In) != want;
+      }
+    }
+    EXPECT_GT(counted, 300) << f.name();
+    EXPECT_GT(filled, 20) << f.name();
+    EXPECT_EQ(wrong, 0) << f.name() << ": of " << counted << ", " << filled << " filled";
   }
 }
 

@@ -842,8 +842,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   for (const TurnPlace& t : turns)
     if (!blends_turn(t, blend))
       return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));
-  for (const TurnPlace& t : turns)
-    if (auto rolls = rolls_over_error(t, blend)) return std::unexpected(std::move(*rolls));
+  if (auto rolls = rolls_over_error(turns, blend)) return std::unexpected(std::move(*rolls));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
   for (const TurnPlace& t : turns) {

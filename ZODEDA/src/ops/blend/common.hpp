@@ -160,8 +160,11 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // A fillet's turn whose ball would roll over the end of the plane's face (radius not below on_face) is refused:
 // turning, the ball pivots on that face's edge, touching the edge turned round, and sinks into the round of its turn
 // on the plane (where it leaves the plane its centre's path bends tighter than the radius), so neither that round nor
-// the pivot's pipe bounds the body there. The sentence names the radius that fits.
-std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend);
+// the pivot's pipe bounds the body there. The sentence names the radius that fits, or `keeps` when that is less (a
+// radius that fits the chain's other turns too).
+std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
+// The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
+std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's
