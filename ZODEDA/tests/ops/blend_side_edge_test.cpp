@@ -674,15 +674,17 @@ void expect_corner_rolled(const Corner& p, const cadkernel::Result<Solid>& out, 
 }
 
 // A wall crossing a box's corner at random angles, chamfered every third case against the closed form, the fillets
-// of the others against the rolling ball.
-TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
+// of the others against the rolling ball: cases first to last − 1 of one seeded run (two tests share it, so that
+// test shards can run them side by side).
+void random_walls_across_a_box_corner(int first, int last) {
   std::mt19937_64 rng(0xC0E1EF);
   using cadkernel::support::random_uniform;
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < last; ++k) {
     const double a = random_uniform(rng, 20, 40), b = random_uniform(rng, 20, 40), c = random_uniform(rng, 8, 20);
     const double r = random_uniform(rng, 0.5, 2.5);
     const Corner p{a, b, c, random_uniform(rng, 0.3, 0.7) * a, random_uniform(rng, 0.3, 0.7) * b,
                    r + random_uniform(rng, 1, 4)};
+    if (k < first) continue;
     const std::string name = fmt::format("box {} {} {} wall {} {} r {}{}", a, b, c, p.x1, p.y1, r, k % 3 == 2 ? " chamfer" : "");
     const CornerBodies bodies = corner_bodies(p);
     ASSERT_NEAR(cadkernel::support::volume(bodies.united), bodies.united_volume, 1e-9 * bodies.united_volume) << name;
@@ -704,6 +706,9 @@ TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(bodies.united), want, 1e-9 * want) << name;
   }
 }
+
+TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) { random_walls_across_a_box_corner(0, 4); }
+TEST(FilletSideEdge, MoreRandomWallsAcrossABoxCornerAgainstTheClosedForm) { random_walls_across_a_box_corner(4, 8); }
 
 // A wall past the side shorter than the fillet's reach: the ball rolling down the side meets the wall's far edge,
 // or the face beyond it, first. Against the region of that ball found by a search in the test.
