@@ -4,8 +4,15 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/numtext.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/profile.hpp"
@@ -76,7 +83,8 @@ std::optional<Rest> resting_edge(const topo::Solid& solid, const std::vector<std
 }  // namespace
 
 std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
-                                           const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+                                           const EdgeSection& sec, double r, std::array<Vec3, 2> span,
+                                           double* fits) {
   if (sec.convex || !std::holds_alternative<Meridian::Line>(sec.s0.shape.kind) ||
       !std::holds_alternative<Meridian::Line>(sec.s1.shape.kind))
     return std::nullopt;
@@ -91,6 +99,18 @@ std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query
                                           tol::LINEAR) == topo::facepoly::Loc::Out;
   };
   const bool off0 = off_face(sec.f0, sec.q0), off1 = off_face(sec.f1, sec.q1);
+  if (fits && (off0 || off1)) {
+    // Between plane faces the contacts lie on the faces' traces from the edge, their reach growing with the radius:
+    // the largest share of it that keeps each contact on its face, by halving.
+    double most = 1.0;
+    for (const auto& [off, f, q] : {std::tuple{off0, sec.f0, sec.q0}, std::tuple{off1, sec.f1, sec.q1}}) {
+      if (!off) continue;
+      double in = 0.0, out = 1.0;
+      for (int k = 0; k < 60; ++k) (off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
+      most = std::min(most, in);
+    }
+    *fits = r * most;
+  }
   // The ball rests on one face's edge while it touches the other face.
   if (off0 == off1) return std::nullopt;
   const int j = off0 ? 0 : 1;
@@ -142,6 +162,46 @@ std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query
     if ((seg.eval(0.0) - seg.eval(1.0)).length() > tol::LINEAR) out.segments.push_back(seg);
   out.i = (out.segments.front().eval(0.5) + out.k) * 0.5;
   return out;
+}
+
+namespace {
+
+Error short_face_error(std::size_t e, std::string_view why, double fits) {
+  // Rounded down to a thousandth, so that the radius named keeps the balls on the faces.
+  const double under = std::floor(fits * 1000.0) / 1000.0;
+  const std::string named =
+      under > 0.0 ? "; a radius under " + base::display(under) + " keeps the balls on the faces" : std::string();
+  return edge_error(e, fmt::format("blend size exceeds the adjacent face: it ends nearer the edge than the fillet's "
+                                   "reach, {}{}",
+                                   why, named));
+}
+
+}  // namespace
+
+double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std::span<const std::size_t> edges,
+                  const Blend& blend, double fits) {
+  for (const std::size_t e : edges) {
+    const auto sec = section(solid, e, blend);
+    if (!sec || sec->convex) continue;
+    const topo::Edge& edge = solid.edges[e];
+    double own = 0.0;
+    const std::array<Vec3, 2> ends{solid.vertices[edge.v0], solid.vertices[edge.v1]};
+    (void)resting_section(solid, index, e, *sec, blend.size(), ends, &own);
+    if (own > 0.0) fits = std::min(fits, own);
+  }
+  return fits;
+}
+
+Error resting_pivot_error(std::size_t e, double fits) {
+  return short_face_error(e,
+                          "so the ball rolling along the other face rests on its end, and where the chain runs on "
+                          "over an edge at this edge's end such a ball is not supported",
+                          fits);
+}
+
+Error unrested_error(std::size_t e, double fits) {
+  return short_face_error(e, "and no place where the ball rolling along the other face rests on its end is supported",
+                          fits);
 }
 
 }  // namespace cadkernel::ops::blend
