@@ -1541,8 +1541,9 @@ std::vector<double> radii_off_faces(const Stand& st, double r) {
 // Down the side, where a wall past the side is shorter than the reach of the ball in the corner between them, the
 // ball rests on the tool's upright edge beyond the wall (balls so placed are clear of both boxes and touch both),
 // and round the chain's ends it pivots over the top's edge and the tool's bottom edge resting so; under the tool the
-// ball along its bottom may rest on the plate's bottom edge. No piece is built for such a pivot, and the straight
-// fillets cut flush there overfill the rolling ball: the chain is refused, naming the radius under which every
+// ball along its bottom may rest on the plate's bottom edge. No piece is built for such a pivot, and the pieces
+// built for a ball on the face overfill the rolling ball (built so, 40 of the 53 such survey chains that came out
+// held points a clear ball reaches, 13 did not): the chain is refused, naming the radius under which every
 // meeting edge's ball keeps its contacts on the faces, worked out from the boxes. Under it the chain is filleted as
 // the ball fills it, or refused for something else.
 TEST(EverydaySurvey, ChainWithABallOffAFaceNamesTheRadiusThatKeepsItOn) {

@@ -573,13 +573,15 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
       // A wall shorter than the fillet's reach: the ball rests on its edge.
       if (blend.is_fillet() &&
-          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends)))
-        if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends, &rest_fits)) {
+          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends))) {
+        rest_fits = contacts_fit(current, index_of_current(), e, *sec, size, given->ends).value_or(0.0);
+        if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section; }))
             return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
           *sec = std::move(*rest);
         }
+      }
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);

@@ -114,11 +114,13 @@ std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3
 // The section of a straight concave fillet whose contact on one plane face lies past a straight edge of that face
 // running along the blend edge over the span (the edge's ends as first given): a wall shorter than the fillet's
 // reach. The ball touches the other face and rests on that edge, or past it touches the face beyond. None where the
-// contact is on both faces or off both, or the ball would touch the body elsewhere. fits (when given) is set, where a
-// contact lies off its face, to the largest radius whose contacts stay on the faces.
+// contact is on both faces or off both, or the ball would touch the body elsewhere.
 std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
-                                           const EdgeSection& sec, double r, std::array<math::Vec3, 2> span,
-                                           double* fits = nullptr);
+                                           const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
+// For a straight concave fillet of radius r between plane faces with a contact off its face across the middle of
+// the span (the edge's ends as first given): the largest radius whose contacts there stay on the faces.
+std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
 // The least of fits and the radii that keep the contacts of the concave listed edges' balls on their faces, where
 // those lie off them (at the edges' middles, the solid as given).
 double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std::span<const std::size_t> edges,

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -82,9 +82,33 @@ std::optional<Rest> resting_edge(const topo::Solid& solid, const std::vector<std
 
 }  // namespace
 
+std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+  if (sec.convex || !std::holds_alternative<Meridian::Line>(sec.s0.shape.kind) ||
+      !std::holds_alternative<Meridian::Line>(sec.s1.shape.kind))
+    return std::nullopt;
+  const topo::Edge& edge = solid.edges[e];
+  if (!edge.curve.as<Curve::Line>()) return std::nullopt;
+  const math::Frame mid = placement(edge, sec.frame, given_middle(edge, span).value_or(0.5 * (edge.t0 + edge.t1)));
+  const auto off_face = [&](std::size_t f, Vec2 q) {
+    return topo::facepoly::locate_in_face(solid, solid.faces[f], index.polys[f], mid.o + mid.x * q.x + mid.y * q.y,
+                                          tol::LINEAR) == topo::facepoly::Loc::Out;
+  };
+  // Between plane faces the contacts lie on the faces' traces from the edge, their reach growing with the radius:
+  // the largest share of it that keeps each contact on its face, by halving.
+  std::optional<double> most;
+  for (const auto& [f, q] : {std::pair{sec.f0, sec.q0}, std::pair{sec.f1, sec.q1}}) {
+    if (!off_face(f, q)) continue;
+    double in = 0.0, out = 1.0;
+    for (int k = 0; k < 60; ++k) (off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
+    most = std::min(most.value_or(1.0), in);
+  }
+  if (!most) return std::nullopt;
+  return r * *most;
+}
+
 std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
-                                           const EdgeSection& sec, double r, std::array<Vec3, 2> span,
-                                           double* fits) {
+                                           const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
   if (sec.convex || !std::holds_alternative<Meridian::Line>(sec.s0.shape.kind) ||
       !std::holds_alternative<Meridian::Line>(sec.s1.shape.kind))
     return std::nullopt;
@@ -99,18 +123,6 @@ std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query
                                           tol::LINEAR) == topo::facepoly::Loc::Out;
   };
   const bool off0 = off_face(sec.f0, sec.q0), off1 = off_face(sec.f1, sec.q1);
-  if (fits && (off0 || off1)) {
-    // Between plane faces the contacts lie on the faces' traces from the edge, their reach growing with the radius:
-    // the largest share of it that keeps each contact on its face, by halving.
-    double most = 1.0;
-    for (const auto& [off, f, q] : {std::tuple{off0, sec.f0, sec.q0}, std::tuple{off1, sec.f1, sec.q1}}) {
-      if (!off) continue;
-      double in = 0.0, out = 1.0;
-      for (int k = 0; k < 60; ++k) (off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
-      most = std::min(most, in);
-    }
-    *fits = r * most;
-  }
   // The ball rests on one face's edge while it touches the other face.
   if (off0 == off1) return std::nullopt;
   const int j = off0 ? 0 : 1;
@@ -182,12 +194,10 @@ double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std:
                   const Blend& blend, double fits) {
   for (const std::size_t e : edges) {
     const auto sec = section(solid, e, blend);
-    if (!sec || sec->convex) continue;
+    if (!sec) continue;
     const topo::Edge& edge = solid.edges[e];
-    double own = 0.0;
     const std::array<Vec3, 2> ends{solid.vertices[edge.v0], solid.vertices[edge.v1]};
-    (void)resting_section(solid, index, e, *sec, blend.size(), ends, &own);
-    if (own > 0.0) fits = std::min(fits, own);
+    if (const auto own = contacts_fit(solid, index, e, *sec, blend.size(), ends)) fits = std::min(fits, *own);
   }
   return fits;
 }
