@@ -1539,7 +1539,8 @@ std::vector<double> radii_off_faces(const Stand& st, double r) {
 }
 
 // Down the side, where a wall past the side is shorter than the reach of the ball in the corner between them, the
-// ball rests on the tool's upright edge beyond the wall (balls so placed are clear of both boxes and touch both),
+// ball rests on the tool's upright edge beyond the wall or, past it, touches the next wall (balls so placed are
+// clear of both boxes and touch both, while the ball touching the side and the short wall's plane misses the tool),
 // and round the chain's ends it pivots over the top's edge and the tool's bottom edge resting so; under the tool the
 // ball along its bottom may rest on the plate's bottom edge. No piece is built for such a pivot, and the pieces
 // built for a ball on the face overfill the rolling ball (built so, 40 of the 53 such survey chains that came out
