@@ -80,27 +80,40 @@ std::optional<Rest> resting_edge(const topo::Solid& solid, const std::vector<std
   return best;
 }
 
-}  // namespace
-
-std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
-                                   const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+// The section across the middle of the span of a straight concave fillet between plane faces (none for another),
+// and whether a point of it lies off face f.
+struct Middle {
+  const topo::Solid& solid;
+  const query::SolidIndex& index;
+  math::Frame at;
+  bool off_face(std::size_t f, Vec2 q) const {
+    return topo::facepoly::locate_in_face(solid, solid.faces[f], index.polys[f], at.o + at.x * q.x + at.y * q.y,
+                                          tol::LINEAR) == topo::facepoly::Loc::Out;
+  }
+};
+std::optional<Middle> plane_middle(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, std::array<Vec3, 2> span) {
   if (sec.convex || !std::holds_alternative<Meridian::Line>(sec.s0.shape.kind) ||
       !std::holds_alternative<Meridian::Line>(sec.s1.shape.kind))
     return std::nullopt;
   const topo::Edge& edge = solid.edges[e];
   if (!edge.curve.as<Curve::Line>()) return std::nullopt;
-  const math::Frame mid = placement(edge, sec.frame, given_middle(edge, span).value_or(0.5 * (edge.t0 + edge.t1)));
-  const auto off_face = [&](std::size_t f, Vec2 q) {
-    return topo::facepoly::locate_in_face(solid, solid.faces[f], index.polys[f], mid.o + mid.x * q.x + mid.y * q.y,
-                                          tol::LINEAR) == topo::facepoly::Loc::Out;
-  };
+  return Middle{solid, index, placement(edge, sec.frame, given_middle(edge, span).value_or(0.5 * (edge.t0 + edge.t1)))};
+}
+
+}  // namespace
+
+std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+  const auto mid = plane_middle(solid, index, e, sec, span);
+  if (!mid) return std::nullopt;
   // Between plane faces the contacts lie on the faces' traces from the edge, their reach growing with the radius:
   // the largest share of it that keeps each contact on its face, by halving.
   std::optional<double> most;
   for (const auto& [f, q] : {std::pair{sec.f0, sec.q0}, std::pair{sec.f1, sec.q1}}) {
-    if (!off_face(f, q)) continue;
+    if (!mid->off_face(f, q)) continue;
     double in = 0.0, out = 1.0;
-    for (int k = 0; k < 60; ++k) (off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
+    for (int k = 0; k < 60; ++k) (mid->off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
     most = std::min(most.value_or(1.0), in);
   }
   if (!most) return std::nullopt;
@@ -109,19 +122,12 @@ std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidI
 
 std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
                                            const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
-  if (sec.convex || !std::holds_alternative<Meridian::Line>(sec.s0.shape.kind) ||
-      !std::holds_alternative<Meridian::Line>(sec.s1.shape.kind))
-    return std::nullopt;
-  const topo::Edge& edge = solid.edges[e];
-  if (!edge.curve.as<Curve::Line>()) return std::nullopt;
+  const auto mid = plane_middle(solid, index, e, sec, span);
+  if (!mid) return std::nullopt;
+  const auto off_face = [&](std::size_t f, Vec2 q) { return mid->off_face(f, q); };
   const math::Frame& g = sec.frame;
   const double lo = (span[0] - g.o).dot(g.z), hi = (span[1] - g.o).dot(g.z);
   const auto uses = solid.edge_faces();
-  const math::Frame mid = placement(edge, g, given_middle(edge, span).value_or(0.5 * (edge.t0 + edge.t1)));
-  const auto off_face = [&](std::size_t f, Vec2 q) {
-    return topo::facepoly::locate_in_face(solid, solid.faces[f], index.polys[f], mid.o + mid.x * q.x + mid.y * q.y,
-                                          tol::LINEAR) == topo::facepoly::Loc::Out;
-  };
   const bool off0 = off_face(sec.f0, sec.q0), off1 = off_face(sec.f1, sec.q1);
   // The ball rests on one face's edge while it touches the other face.
   if (off0 == off1) return std::nullopt;
