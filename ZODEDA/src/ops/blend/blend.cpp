@@ -537,6 +537,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     BASE_TRY(sec);
     std::vector<FlushCut> cuts;
     std::optional<GivenEdge> given;
+    // Where a contact of the ball lies off its face: the radius under which the contacts stay on the faces.
+    double rest_fits = 0.0;
     if (!sec->convex) {
       // Found on the solid as given, so that edges blended before do not change where the chain runs over.
       if (!original) {
@@ -571,13 +573,15 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
       // A wall shorter than the fillet's reach: the ball rests on its edge.
       if (blend.is_fillet() &&
-          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends)))
+          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends))) {
+        rest_fits = contacts_fit(current, index_of_current(), e, *sec, size, given->ends).value_or(0.0);
         if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section; }))
-            return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+            return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
           *sec = std::move(*rest);
         }
+      }
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);
@@ -589,6 +593,10 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       --k;
       continue;
     }
+    // Too big for a face ending within the ball's reach where no resting ball was built: the refusal names the
+    // radius that keeps the balls on the faces.
+    if (!made && rest_fits > 0.0 && made.error() == edge_error(e, "blend size exceeds the adjacent face"))
+      return std::unexpected(unrested_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
     BASE_TRY(made);
 
     const std::uint64_t a = current.faces[sec->f0].tag;

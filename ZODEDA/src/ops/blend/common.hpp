@@ -124,6 +124,20 @@ std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3
 // contact is on both faces or off both, or the ball would touch the body elsewhere.
 std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
                                            const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
+// For a straight concave fillet of radius r between plane faces with a contact off its face across the middle of
+// the span (the edge's ends as first given): the largest radius whose contacts there stay on the faces.
+std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
+// The least of fits and the radii that keep the contacts of the concave listed edges' balls on their faces, where
+// those lie off them (at the edges' middles, the solid as given).
+double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std::span<const std::size_t> edges,
+                  const Blend& blend, double fits);
+// The refusal of edge e whose ball rests on the end of a face nearer than the fillet's reach while the chain runs on
+// over a convex edge at one of its ends, naming the radius that keeps the balls on the faces (fits, rounded down).
+Error resting_pivot_error(std::size_t e, double fits);
+// The refusal of edge e whose contact lies past the end of a face nearer than the fillet's reach where no resting
+// section was found, naming the radius that keeps the balls on the faces.
+Error unrested_error(std::size_t e, double fits);
 // Where a chain of two listed concave edges on a plane turns round an unlisted convex edge square to it: the
 // vertex, the plane's outward normal, the walls' outward normals at the vertex (the first edge's, then the
 // second's; a wall is a plane or an upright cylinder), the
