@@ -1614,12 +1614,12 @@ TEST(EverydaySurvey, ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
   }
 }
 
-// Refused: the same stand at r 1.85 and 1.94, both under the radius that keeps the balls on the faces, where the
-// pivot's piece over the tool's bottom edge on the side does not join the straight fillets into a valid body (edges
-// used once), while at 1.8, 1.9 and 1.93 it does and the body is the rolling ball's.
-TEST(EverydaySurvey, DISABLED_ChainRoundTheFootJoinsItsPivotAtAnyRadius) {
+// The same stand at radii under the one that keeps the balls on the faces: at 1.85, 1.94 and 1.95 the pivot's piece
+// over the tool's bottom edge on the side once failed to join the straight fillets (edges used once), where its
+// fitted curves run into the tool's wall tangentially; at 1.8, 1.9 and 1.93 it joined.
+TEST(EverydaySurvey, ChainRoundTheFootJoinsItsPivotAtAnyRadius) {
   const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(30), {40, 30}};
-  for (const double r : {1.85, 1.94}) {
+  for (const double r : {1.85, 1.94, 1.95}) {
     SCOPED_TRACE(r);
     const auto body = stand_filleted(st, r);
     ASSERT_TRUE(body.has_value()) << body.error().display();
