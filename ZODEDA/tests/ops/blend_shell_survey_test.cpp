@@ -377,7 +377,7 @@ Case spline_swept_fillet(Rng& rng) {
   const auto filleted = blend::fillet(*body, edges, r);
   if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
   // The removed volume is a difference of integrals over the sweep's faces, which keep to the exact sweep only as
-  // closely as the body's volume shows (its edges stand up to 2e-7 off where the path bends most): that error is
+  // closely as the body's volume shows (its edges stand up to 1e-8 off where the path bends most): that error is
   // allowed on top of 1e-9 of the removed volume.
   const double own = std::abs(volume(*body) - swept) * 1e9;
   out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed + own, body->faces.size() + edges.size());
@@ -1751,6 +1751,14 @@ TEST(EverydaySurvey, TubeAlongACubicShells) {
 // straight past the open ends and cut back by the subtraction.
 TEST(EverydaySurvey, ThickWalledTubeAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, 1.18, 0}, {20, -2.13, 0}, {30, 2.13, 0}, {40, 2.80, 0}}, true, 2.16, 1.63);
+}
+
+// Once wrong by 1.02e-9 of the sweep's volume, its skins fitted to 2.5e-7 of the true tube: a tube of radius
+// 1.67 along a cubic bending at 9.5, walls 0.75.
+TEST(EverydaySurvey, TubeAlongACubicKeepsPappusAtItsFit) {
+  expect_spline_tube({{0, 0, 0}, {10, 0.90729159656945146, 0}, {20, -2.0327583974030263, 0}, {30, 0.24954134827201546, 0},
+                      {40, 2.7870624634965218, 0}},
+                     true, 1.6663633726120239, 0.74746596542758281);
 }
 
 // Once wrong by 2e-8 of the volume (its corner edges rebuilt and the walls subtracted), and 8 s: the walls of a
