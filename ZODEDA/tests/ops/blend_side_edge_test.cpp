@@ -1631,24 +1631,25 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
   }
 }
 
+// Bosses over the side whose ball, turning round a corner on the top, would roll over the side's top edge.
+const TurnedBoss ROLLING_OVER[] = {
+    {54.641564498112984, 74.35148621242774, 10.366204733654335, 10.707215874672539, 14.078542990954155,
+     {57.8439567058385, 36.07568232171837, 10.366204733654335}, 4.171262100805883, 1.1002291632355758, 2.938859417341227},
+    {42.963893709481, 50.23110168860086, 19.84827567327471, 14.918572187461939, 16.129152123501925,
+     {40.10968040813431, 25.034796054902593, 19.84827567327471}, 6.678553272869721, 0.6348099399736876, 2.1746874826767666},
+    {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+     {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+};
 // Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
 // round it would sink over the side's top edge: refused in either order, naming a radius that keeps every corner's
 // ball on the top (one case has two such corners, the nearer one named second). That radius fillets the chain, the
 // same body in either order, filled where no clear ball reaches about the corners.
 TEST(FilletSideEdge, ABallTurningOverTheSideIsRefusedNamingARadiusThatFits) {
-  const TurnedBoss cases[] = {
-      {54.641564498112984, 74.35148621242774, 10.366204733654335, 10.707215874672539, 14.078542990954155,
-       {57.8439567058385, 36.07568232171837, 10.366204733654335}, 4.171262100805883, 1.1002291632355758, 2.938859417341227},
-      {42.963893709481, 50.23110168860086, 19.84827567327471, 14.918572187461939, 16.129152123501925,
-       {40.10968040813431, 25.034796054902593, 19.84827567327471}, 6.678553272869721, 0.6348099399736876, 2.1746874826767666},
-      {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
-       {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
-      {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
-       {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
-  };
   std::mt19937_64 rng(0x5EA7);
   using cadkernel::support::random_uniform;
-  for (const TurnedBoss& b : cases) {
+  for (const TurnedBoss& b : ROLLING_OVER) {
     const std::string name = b.name();
     const Solid low = b.low(), boss = b.boss();
     const Solid united = *cadkernel::ops::boolean::union_(low, boss);
@@ -1733,24 +1734,18 @@ std::optional<bool> every_centre_reaches(const Distance& sd, Vec3 p, double r) {
 }
 
 // The search over the sphere about a point, which the other tests trust as the rolling ball's region, against every
-// centre within r: 2000 points near the fillets about the boss corners on the top of four chains at the radius
+// centre within r: 2500 points near the fillets about the boss corners on the top of five chains at the radius
 // that keeps each corner's ball on the top (the first from a survey case whose point 0.0025 from the fillet was
 // once judged filled, the climb along the gradient stalling where the block and the boss are equally near).
 TEST(FilletSideEdge, TheBallSearchAgreesWithEveryCentreNearTheFilletsAboutTheCorners) {
-  const TurnedBoss cases[] = {
-      {64.876027581134565, 64.147607897589751, 24.335482371576681, 21.279050159492449, 9.0756521654360967,
-       {65.844196766695603, 38.541019766996449, 24.335482371576681}, 9.1282241917190401, 1.0208981973083515, 0.848},
-      {54.641564498112984, 74.35148621242774, 10.366204733654335, 10.707215874672539, 14.078542990954155,
-       {57.8439567058385, 36.07568232171837, 10.366204733654335}, 4.171262100805883, 1.1002291632355758, 1.421},
-      {42.963893709481, 50.23110168860086, 19.84827567327471, 14.918572187461939, 16.129152123501925,
-       {40.10968040813431, 25.034796054902593, 19.84827567327471}, 6.678553272869721, 0.6348099399736876, 2.025},
-      {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
-       {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 0.227},
-  };
+  std::vector<TurnedBoss> cases{{64.876027581134565, 64.147607897589751, 24.335482371576681, 21.279050159492449,
+                                 9.0756521654360967, {65.844196766695603, 38.541019766996449, 24.335482371576681},
+                                 9.1282241917190401, 1.0208981973083515, 2.644267635686079}};
+  cases.insert(cases.end(), std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
+  for (TurnedBoss& f : cases) f.r = std::floor(radius_on_top(f) * 1000) / 1000;
   std::mt19937_64 rng(0x5EA7);
   using cadkernel::support::random_uniform;
   for (const TurnedBoss& f : cases) {
-    ASSERT_LE(f.r, radius_on_top(f)) << f.name();
     const auto made = fillet_chain(f);
     ASSERT_TRUE(made.has_value()) << f.name();
     const auto filleted = cadkernel::query::SolidIndex::new_(made->listed);
