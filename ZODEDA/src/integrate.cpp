@@ -71,9 +71,13 @@ constexpr std::array<double, 8> WEIGHTS{0.1012285362903763, 0.2223810344533745, 
 constexpr double BOUNDARY_SAMPLE_ANGLE = 0.25;
 // Inner pieces per radian of u on the periodic analytic surfaces.
 constexpr double PIECES_PER_RADIAN = 4.0;
-// A sample interval longer than this many times the distance at which it passes a singular point of an analytic
-// surface (a sphere's pole, a cone's apex) is cut into pieces graded towards its closest point.
-constexpr double SINGULAR_GRADING = 4.0;
+// A boundary curve passing a singular point of an analytic surface (a sphere's pole, a cone's apex) at a distance
+// (in its parameter) below 1 / SINGULAR_GRADING of its longest sample interval is cut into pieces graded towards
+// its closest point, each SINGULAR_GROWTH times as far from it as the one before: the surface parameters are
+// analytic there only within about that distance, and a piece lying as far from it as its own length takes the
+// 8-point rule to about rounding.
+constexpr double SINGULAR_GRADING = 0.5;
+constexpr double SINGULAR_GROWTH = 2.0;
 // Sample intervals of a rational NURBS boundary curve are halved while the rule's length over them moves on the
 // halves by more than this fraction (unitless) of the whole: a strongly rational piece can run nearly all its
 // length in a small part of its parameter interval, where Gauss points spread over the whole do not look. At most
@@ -942,23 +946,25 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
 
 // Breakpoints around the parameter t of a boundary curve passing at `miss` from a singular point of the surface:
 // across it the surface parameters swing within a stretch about as long as the miss, which Gauss points spread
-// over a whole sample interval do not follow. Pieces double in length away from t until they would reach the
-// sample interval's ends; none where the interval is already short beside the miss.
+// over a sample interval there, or over its neighbours, do not follow. Pieces grow away from t, from half the
+// miss, to the coedge's ends or until they are longer than every sample interval; none where the intervals are
+// already short beside the miss.
 void grade_near_singular(const Curve& curve, double t, double miss, const std::vector<double>& sampled,
                          std::vector<double>& ts) {
   if (sampled.size() < 2) return;
-  // The sample interval holding t; t may be an end of the coedge.
-  auto next = std::upper_bound(sampled.begin(), sampled.end(), t);
-  if (next == sampled.begin()) ++next;
-  if (next == sampled.end()) --next;
-  const double a = *(next - 1), b = *next;
+  double longest = 0.0;
+  for (std::size_t k = 0; k + 1 < sampled.size(); ++k) longest = std::max(longest, sampled[k + 1] - sampled[k]);
   const double speed = curve.deriv(t).length();
   if (!(speed > tol::DIVISOR_FLOOR)) return;
   const double step = miss / speed;
-  if (!(b - a > SINGULAR_GRADING * step)) return;
-  if (t > a && t < b) ts.push_back(t);
-  for (double s = step; t - s > a + step / 2; s *= 2.0) ts.push_back(t - s);
-  for (double s = step; t + s < b - step / 2; s *= 2.0) ts.push_back(t + s);
+  if (!(longest > SINGULAR_GRADING * step)) return;
+  const double lo = sampled.front(), hi = sampled.back();
+  if (t > lo && t < hi) ts.push_back(t);
+  for (double s = step / 2; s < hi - lo; s *= SINGULAR_GROWTH) {
+    if (t - s > lo) ts.push_back(t - s);
+    if (t + s < hi) ts.push_back(t + s);
+    if ((SINGULAR_GROWTH - 1.0) * s > longest) break;
+  }
 }
 
 // Sample intervals of a boundary curve across the inside of a face refined by the area element: halved while the
@@ -1048,8 +1054,10 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
     const double period = curve_period(curve);
     for (const Vec3 q : singular) {
       const double t = curve.param_of(q);
+      bool inside = false;
       for (const double cand : {t, t - period, t + period}) {
         if (!(cand > lo && cand < hi)) continue;
+        inside = true;
         const double miss = curve.eval(cand).distance(q);
         if (miss < tol::LINEAR) {
           ts.push_back(cand);
@@ -1057,11 +1065,11 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
         }
         if (graded) grade_near_singular(curve, cand, miss, sampled, ts);
       }
-      // An end near the point: the curve comes closest there within the coedge.
-      for (const double end : {lo, hi}) {
-        const double miss = graded ? curve.eval(end).distance(q) : 0.0;
-        if (miss >= tol::LINEAR) grade_near_singular(curve, end, miss, sampled, ts);
-      }
+      // Else the nearer end: the curve comes closest there within the coedge.
+      if (!graded || inside) continue;
+      const double at_lo = curve.eval(lo).distance(q), at_hi = curve.eval(hi).distance(q);
+      const double miss = std::min(at_lo, at_hi);
+      if (miss >= tol::LINEAR) grade_near_singular(curve, at_lo <= at_hi ? lo : hi, miss, sampled, ts);
     }
   }
   std::sort(ts.begin() + static_cast<std::ptrdiff_t>(p.begin), ts.end(), base::TotalLess{});
