@@ -71,11 +71,11 @@ constexpr std::array<double, 8> WEIGHTS{0.1012285362903763, 0.2223810344533745, 
 constexpr double BOUNDARY_SAMPLE_ANGLE = 0.25;
 // Inner pieces per radian of u on the periodic analytic surfaces.
 constexpr double PIECES_PER_RADIAN = 4.0;
-// A boundary curve passing a singular point of an analytic surface (a sphere's pole, a cone's apex) at a distance
-// (in its parameter) below 1 / SINGULAR_GRADING of its longest sample interval is cut into pieces graded towards
-// its closest point, each SINGULAR_GROWTH times as far from it as the one before: the surface parameters are
-// analytic there only within about that distance, and a piece lying as far from it as its own length takes the
-// 8-point rule to about rounding.
+// A boundary curve passing a singular point of its surface (a sphere's pole, a cone's apex, the point a NURBS
+// net's side collapses to) at a distance (in its parameter) below 1 / SINGULAR_GRADING of its longest sample
+// interval is cut into pieces graded towards its closest point, each SINGULAR_GROWTH times as far from it as the
+// one before: the surface parameters are analytic there only within about that distance, and a piece lying as far
+// from it as its own length takes the 8-point rule to about rounding.
 constexpr double SINGULAR_GRADING = 0.5;
 constexpr double SINGULAR_GROWTH = 2.0;
 // Sample intervals of a rational NURBS boundary curve are halved while the rule's length over them moves on the
@@ -1028,9 +1028,9 @@ constexpr double KNOT_HIT = 1e-6;
 void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<double>& sampled);
 
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
-// singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
-// graded towards where it passes near one.
-CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular, bool graded,
+// singular point of the surface, ascending, without repeats, with breakpoints graded towards where it passes near
+// one (a sphere's pole, a cone's apex, the point a NURBS net's side collapses to).
+CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
                        const FacePlan& fp, std::vector<double>& ts) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
@@ -1063,10 +1063,10 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
           ts.push_back(cand);
           break;
         }
-        if (graded) grade_near_singular(curve, cand, miss, sampled, ts);
+        grade_near_singular(curve, cand, miss, sampled, ts);
       }
       // Else the nearer end: the curve comes closest there within the coedge.
-      if (!graded || inside) continue;
+      if (inside) continue;
       const double at_lo = curve.eval(lo).distance(q), at_hi = curve.eval(hi).distance(q);
       const double miss = std::min(at_lo, at_hi);
       if (miss >= tol::LINEAR) grade_near_singular(curve, at_lo <= at_hi ? lo : hi, miss, sampled, ts);
@@ -1465,7 +1465,7 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   std::vector<Travel> travel;
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
-      plans.push_back(plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts));
+      plans.push_back(plan_coedge(solid, ce, singular, fp, ts));
       const CoedgePlan& cp = plans.back();
       boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr, &totals,
                       nullptr, &travel.emplace_back(), nullptr);
@@ -1507,7 +1507,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   coedges.resize(all.size());
   const auto plan_one = [&](std::size_t i) {
     const std::size_t f = all[i].first;
-    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], !faces[f].nurbs, faces[f], coedge_ts[i]);
+    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], faces[f], coedge_ts[i]);
     return true;
   };
   if (any_nurbs && all.size() > 1)

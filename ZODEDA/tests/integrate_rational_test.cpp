@@ -8,12 +8,15 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/io/step.hpp"
@@ -487,6 +490,52 @@ TEST(IntegrateRational, RationalPatchesCutAtASlantHaveTheirClosedForms) {
     for (const topo::Face& f : b.solid.faces) ASSERT_TRUE(f.surface.as<Surface::Nurbs>());
     expect_closed(b, 1e-12);
   }
+}
+
+// The cap's sphere face on the rational patch of the sphere s from latitude `from` up to its pole, where the
+// patch collapses, over half a turn about the longitude `lon` and a little more: the cap's other faces and its
+// edges on their exact NURBS forms.
+topo::Solid on_polar_patch(topo::Solid cap, const Frame& s, double R, double from, double lon) {
+  const double start = lon - PI / 2 - 0.1;
+  const Vec3 radial = s.x * std::cos(start) + s.y * std::sin(start);
+  const auto meridian =
+      geom::nurbs::curve::NurbsCurve::from_circle_arc(Frame{s.o, radial, s.z, radial.cross(s.z)}, R, from, PI / 2);
+  EXPECT_TRUE(meridian.has_value()) << meridian.error();
+  auto patch = geom::nurbs::surface::NurbsSurface::revolve(*meridian, s.o, s.z, PI + 0.2);
+  EXPECT_TRUE(patch.has_value()) << patch.error();
+  const auto shared = std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(*patch));
+  topo::Face& face = cap.faces[0];
+  const topo::Edge& e = cap.edge(face.loops.at(0).at(0).edge);
+  const Vec3 q = e.curve.eval(0.5 * (e.t0 + e.t1));
+  const auto [u, v] = shared->closest_point(q);
+  face.reversed = shared->normal(u, v).value().dot(q - s.o) < 0;
+  face.surface = Surface::Nurbs{shared};
+  face.uv_center = {0, 0};
+  return support::nurbs_form(cap, true);
+}
+
+// Caps whose circle passes ever nearer the pole of the sphere, on the analytic sphere and on a rational patch up
+// to the pole, where its side collapses.
+TEST(IntegrateRational, SphereCapsGrazingThePole) {
+  std::mt19937_64 rng(8102);
+  for (const double margin : {0.05, 1e-2, 1e-3, 1e-4, 1e-5})
+    for (const double half : {0.2, 0.7, 1.2}) {
+      const Frame s = random_frame(rng, 10);
+      const double R = std::exp(support::random_uniform(rng, std::log(0.1), std::log(30.0)));
+      const double lat = PI / 2 - margin - half, lon = support::random_uniform(rng, 0.8, 1.2) * PI;
+      const Vec3 d = (s.x * std::cos(lon) + s.y * std::sin(lon)) * std::cos(lat) + s.z * std::sin(lat);
+      const Frame f = Frame::new_(s.o, d, support::random_direction(rng));
+      const double a = R * std::cos(half);
+      const topo::Solid cap = sphere_zone(s, f, R, a, R);
+      for (const bool rational : {false, true}) {
+        const Body b{fmt::format("{} cap of half-angle {} passing {} from the pole", rational ? "rational" : "analytic",
+                                 half, margin),
+                     rational ? on_polar_patch(cap, s, R, lat - half - 0.05, lon) : cap, f, R,
+                     sphere_zone_closed(R, a, R)};
+        SCOPED_TRACE(b.name);
+        expect_closed(b, 1e-12);
+      }
+    }
 }
 
 // Written to STEP and read back, analytic and rational alike: the reader rebuilds the faces and edges (its own
