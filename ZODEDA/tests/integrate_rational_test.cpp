@@ -1,13 +1,12 @@
 // Solid integrals of bodies on rational patches trimmed by circles and ellipses that are not iso-lines of
 // their surface (sphere caps and zones cut at a slant, cylinders and cones cut by slanted planes, tori cut through
-// and off their axis), as the exact NURBS forms exchange files carry, against closed forms; the same bodies read
-// back from STEP, and the same bits whatever the workers and lanes.
+// and off their axis, caps grazing a rational patch's pole), as the exact NURBS forms exchange files carry, against
+// closed forms; the same bodies read back from STEP, and the same bits whatever the workers and lanes.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -46,7 +45,7 @@ using topo::builder::Piece;
 Piece arc(const Frame& f, double r, double t0, double t1) { return {Curve::Circle{f, r}, t0, t1}; }
 Piece ellipse(const Frame& f, double a, double b, double t0, double t1) { return {Curve::Ellipse{f, a, b}, t0, t1}; }
 Piece segment(Vec3 a, Vec3 b) { return {Curve::Line{a, (b - a).unit()}, 0.0, (b - a).length()}; }
-// The full circle or ellipse counter-clockwise about its frame's z, or clockwise, in two halves.
+// The full circle counter-clockwise about its frame's z, or clockwise, in two halves.
 std::vector<Piece> ring(const Frame& f, double r, bool ccw) {
   return ccw ? std::vector<Piece>{arc(f, r, 0, PI), arc(f, r, PI, 2 * PI)}
              : std::vector<Piece>{arc(f, r, 2 * PI, PI), arc(f, r, PI, 0)};
@@ -536,6 +535,38 @@ TEST(IntegrateRational, SphereCapsGrazingThePole) {
         expect_closed(b, 1e-12);
       }
     }
+}
+
+// Extreme cuts: oblique cones whose plane nearly runs along a generator (an ellipse of high eccentricity, its near
+// end close to the apex), cylinders cut at slopes up to 20, and tori whose hole nearly closes cut just below their
+// top, in both forms.
+TEST(IntegrateRational, SteepAndEccentricCuts) {
+  std::mt19937_64 rng(8103);
+  const auto draw = [&](double lo, double hi) { return support::random_uniform(rng, lo, hi); };
+  for (int k = 0; k < 8; ++k) {
+    const Frame f = random_frame(rng, 20);
+    const double alpha = draw(0.05, 1.3), beta = (0.9 + 0.09 * k / 7.0) * (PI / 2 - alpha);
+    const ConeCut whole = cone_cut(alpha, 0, draw(0.5, 5), beta);
+    const double r = draw(0.5, 2), R = r * (1 + 0.3 * std::pow(0.1, k % 4)), h = r * (1 - std::pow(0.1, 1 + k % 4));
+    const double m = std::exp(draw(std::log(0.01), std::log(20.0)));
+    for (const bool rational : {false, true}) {
+      const auto form = [&](topo::Solid s) { return rational ? support::nurbs_form(s, true) : s; };
+      const std::string kind = rational ? "rational" : "analytic";
+      const Body bodies[] = {
+          {fmt::format("{} apex cone (half-angle {:.3g}, plane at {:.3g})", kind, alpha, beta),
+           form(apex_cone(f, whole, rational)), f, whole.p1.length(), cut_cone_closed(whole)},
+          {fmt::format("{} torus above {:.4g} (R {:.4g}, r {:.3g})", kind, h, R, r), form(torus_above(f, R, r, h)), f,
+           R + r, torus_above_closed(R, r, h)},
+          {fmt::format("{} slanted cylinder (slope {:.3g})", kind, m), form(slanted_cylinder(f, r, m * r * 1.001, m)), f,
+           r + m * r, slanted_cylinder_closed(r, m * r * 1.001, m)},
+          {fmt::format("{} ungula (slope {:.3g})", kind, m), form(ungula(f, r, m)), f, r * (1 + m), ungula_closed(r, m)},
+      };
+      for (const Body& b : bodies) {
+        SCOPED_TRACE(b.name);
+        expect_closed(b, 1e-12);
+      }
+    }
+  }
 }
 
 // Written to STEP and read back, analytic and rational alike: the reader rebuilds the faces and edges (its own
