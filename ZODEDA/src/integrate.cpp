@@ -1027,6 +1027,43 @@ constexpr int KNOT_PROBES = 2;
 constexpr double KNOT_HIT = 1e-6;
 void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<double>& sampled);
 
+// A side of a NURBS face's domain shorter than this fraction of its longest side nearly collapses: the surface's
+// parameters turn round a point just off it, as round a pole.
+constexpr double NEAR_COLLAPSE = 0.1;
+
+// The points boundary curves are graded towards: the surface's singular points and, on a NURBS face, the centre of
+// the circle through the ends and middle of each side that nearly collapses without collapsing.
+std::vector<Vec3> grading_points(const topo::Face& face) {
+  std::vector<Vec3> out = face.surface.singular_points();
+  const auto* nurbs = face.surface.as<Surface::Nurbs>();
+  if (!nurbs) return out;
+  const auto& s = *nurbs->s;
+  const auto dom = s.domain();
+  std::array<std::array<Vec3, 3>, 4> sides;
+  std::array<double, 4> length{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const bool along_v = k < 2;
+    const double fixed = along_v ? (k == 0 ? dom.u.first : dom.u.second) : (k == 2 ? dom.v.first : dom.v.second);
+    const auto [lo, hi] = along_v ? dom.v : dom.u;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double x = lo + (hi - lo) * static_cast<double>(i) / 2.0;
+      sides[k][i] = along_v ? s.eval(fixed, x) : s.eval(x, fixed);
+    }
+    length[k] = sides[k][0].distance(sides[k][1]) + sides[k][1].distance(sides[k][2]);
+  }
+  const double longest = *std::max_element(length.begin(), length.end());
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!(length[k] > 0.0 && length[k] < NEAR_COLLAPSE * longest)) continue;
+    // The circumcentre of the three points.
+    const Vec3 a = sides[k][0] - sides[k][1], b = sides[k][2] - sides[k][1];
+    const Vec3 n = a.cross(b);
+    const double nn = n.dot(n);
+    if (!(nn > 0.0)) continue;
+    out.push_back(sides[k][1] + (b.cross(n) * a.dot(a) + n.cross(a) * b.dot(b)) * (1.0 / (2.0 * nn)));
+  }
+  return out;
+}
+
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats, with breakpoints graded towards where it passes near
 // one (a sphere's pole, a cone's apex, the point a NURBS net's side collapses to).
@@ -1458,7 +1495,7 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   if (f >= solid.faces.size()) base::panic("face_integrals_about: missing face");
   const topo::Face& face = solid.faces[f];
   const FacePlan fp = plan_face(face);
-  const std::vector<Vec3> singular = face.surface.singular_points();
+  const std::vector<Vec3> singular = grading_points(face);
   Sums totals{};
   std::vector<double> ts;
   std::vector<CoedgePlan> plans;
@@ -1499,7 +1536,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     face_coedges[f] = all.size();
     faces.push_back(plan_face(face));
     any_nurbs = any_nurbs || faces.back().nurbs;
-    singular.push_back(face.surface.singular_points());
+    singular.push_back(grading_points(face));
     for (const auto& loop : face.loops)
       for (const topo::Coedge& ce : loop) all.emplace_back(f, &ce);
   }

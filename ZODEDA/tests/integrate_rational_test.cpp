@@ -491,14 +491,14 @@ TEST(IntegrateRational, RationalPatchesCutAtASlantHaveTheirClosedForms) {
   }
 }
 
-// The cap's sphere face on the rational patch of the sphere s from latitude `from` up to its pole, where the
-// patch collapses, over half a turn about the longitude `lon` and a little more: the cap's other faces and its
-// edges on their exact NURBS forms.
-topo::Solid on_polar_patch(topo::Solid cap, const Frame& s, double R, double from, double lon) {
+// The cap's sphere face on the rational patch of the sphere s from latitude `from` up to `to` (the pole, where the
+// patch collapses, or just short of it), over half a turn about the longitude `lon` and a little more: the cap's
+// other faces and its edges on their exact NURBS forms.
+topo::Solid on_polar_patch(topo::Solid cap, const Frame& s, double R, double from, double lon, double to = PI / 2) {
   const double start = lon - PI / 2 - 0.1;
   const Vec3 radial = s.x * std::cos(start) + s.y * std::sin(start);
   const auto meridian =
-      geom::nurbs::curve::NurbsCurve::from_circle_arc(Frame{s.o, radial, s.z, radial.cross(s.z)}, R, from, PI / 2);
+      geom::nurbs::curve::NurbsCurve::from_circle_arc(Frame{s.o, radial, s.z, radial.cross(s.z)}, R, from, to);
   EXPECT_TRUE(meridian.has_value()) << meridian.error();
   auto patch = geom::nurbs::surface::NurbsSurface::revolve(*meridian, s.o, s.z, PI + 0.2);
   EXPECT_TRUE(patch.has_value()) << patch.error();
@@ -514,7 +514,8 @@ topo::Solid on_polar_patch(topo::Solid cap, const Frame& s, double R, double fro
 }
 
 // Caps whose circle passes ever nearer the pole of the sphere, on the analytic sphere and on a rational patch up
-// to the pole, where its side collapses.
+// to the pole, where its side collapses, or stopping halfway from the circle to the pole, where its side nearly
+// collapses (up to 2.5e-7 and 3e-9 of the volume off, the circle's samples not graded towards the pole).
 TEST(IntegrateRational, SphereCapsGrazingThePole) {
   std::mt19937_64 rng(8102);
   for (const double margin : {0.05, 1e-2, 1e-3, 1e-4, 1e-5})
@@ -526,10 +527,12 @@ TEST(IntegrateRational, SphereCapsGrazingThePole) {
       const Frame f = Frame::new_(s.o, d, support::random_direction(rng));
       const double a = R * std::cos(half);
       const topo::Solid cap = sphere_zone(s, f, R, a, R);
-      for (const bool rational : {false, true}) {
-        const Body b{fmt::format("{} cap of half-angle {} passing {} from the pole", rational ? "rational" : "analytic",
-                                 half, margin),
-                     rational ? on_polar_patch(cap, s, R, lat - half - 0.05, lon) : cap, f, R,
+      for (const int form : {0, 1, 2}) {
+        const double to = form == 1 ? PI / 2 : PI / 2 - margin / 2;
+        const Body b{fmt::format("{} cap of half-angle {} passing {} from the pole",
+                                 form == 0 ? "analytic" : form == 1 ? "polar patch" : "patch short of the pole", half,
+                                 margin),
+                     form == 0 ? cap : on_polar_patch(cap, s, R, lat - half - 0.05, lon, to), f, R,
                      sphere_zone_closed(R, a, R)};
         SCOPED_TRACE(b.name);
         expect_closed(b, 1e-12);
