@@ -1,6 +1,7 @@
 // Solid integrals (volume, moments, area) of the kernel's test bodies: a torus, a sphere, a cylinder, the cube
 // with a NURBS top, and a plate with 200 holes; of bicubic sheets on an 8 by 8 net, gently and strongly curved; and
-// of a cylinder whose caps are flat freeform patches trimmed by its rims across their knot spans.
+// of a cylinder whose caps are flat freeform patches trimmed by its rims across their knot spans; and of sphere caps
+// whose circle passes near the sphere's pole.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/integrate.hpp"
 #include "cadkernel/ops/bodies.hpp"
+#include "cadkernel/ops/features.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "support/bodies.hpp"
 
 namespace {
@@ -65,5 +68,16 @@ void BM_IntegralsFreeformCaps(benchmark::State& state) {
   run(state, fixtures::capped_cylinder(cadkernel::math::Frame{}, 3.0, 4.0, 8, 0.45, rng));
 }
 BENCHMARK(BM_IntegralsFreeformCaps)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cap of a sphere of radius 10 cut by a plane tilted 0.7 from its axis whose circle misses the pole by the
+// argument in thousandths.
+void BM_IntegralsCapNearPole(benchmark::State& state) {
+  const double miss = static_cast<double>(state.range(0)) / 1000.0;
+  const auto ball = cadkernel::ops::primitives::make_sphere({0, 0, 0}, 10.0).value();
+  const cadkernel::math::Vec3 n{std::sin(0.7), 0, std::cos(0.7)};
+  const double d = 10.0 * std::cos(0.7) - miss;
+  run(state, cadkernel::ops::features::split(ball, cadkernel::math::Frame::new_(n * d, n, {0, 1, 0})).value().second);
+}
+BENCHMARK(BM_IntegralsCapNearPole)->Arg(1)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -71,9 +71,13 @@ constexpr std::array<double, 8> WEIGHTS{0.1012285362903763, 0.2223810344533745, 
 constexpr double BOUNDARY_SAMPLE_ANGLE = 0.25;
 // Inner pieces per radian of u on the periodic analytic surfaces.
 constexpr double PIECES_PER_RADIAN = 4.0;
-// A sample interval longer than this many times the distance at which it passes a singular point of an analytic
-// surface (a sphere's pole, a cone's apex) is cut into pieces graded towards its closest point.
-constexpr double SINGULAR_GRADING = 4.0;
+// A boundary curve passing a singular point of its surface (a sphere's pole, a cone's apex, the point a NURBS
+// net's side collapses to) at a distance (in its parameter) below 1 / SINGULAR_GRADING of its longest sample
+// interval is cut into pieces graded towards its closest point, each SINGULAR_GROWTH times as far from it as the
+// one before: the surface parameters are analytic there only within about that distance, and a piece lying as far
+// from it as its own length takes the 8-point rule to about rounding.
+constexpr double SINGULAR_GRADING = 0.5;
+constexpr double SINGULAR_GROWTH = 2.0;
 // Sample intervals of a rational NURBS boundary curve are halved while the rule's length over them moves on the
 // halves by more than this fraction (unitless) of the whole: a strongly rational piece can run nearly all its
 // length in a small part of its parameter interval, where Gauss points spread over the whole do not look. At most
@@ -942,23 +946,25 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
 
 // Breakpoints around the parameter t of a boundary curve passing at `miss` from a singular point of the surface:
 // across it the surface parameters swing within a stretch about as long as the miss, which Gauss points spread
-// over a whole sample interval do not follow. Pieces double in length away from t until they would reach the
-// sample interval's ends; none where the interval is already short beside the miss.
+// over a sample interval there, or over its neighbours, do not follow. Pieces grow away from t, from half the
+// miss, to the coedge's ends or until they are longer than every sample interval; none where the intervals are
+// already short beside the miss.
 void grade_near_singular(const Curve& curve, double t, double miss, const std::vector<double>& sampled,
                          std::vector<double>& ts) {
   if (sampled.size() < 2) return;
-  // The sample interval holding t; t may be an end of the coedge.
-  auto next = std::upper_bound(sampled.begin(), sampled.end(), t);
-  if (next == sampled.begin()) ++next;
-  if (next == sampled.end()) --next;
-  const double a = *(next - 1), b = *next;
+  double longest = 0.0;
+  for (std::size_t k = 0; k + 1 < sampled.size(); ++k) longest = std::max(longest, sampled[k + 1] - sampled[k]);
   const double speed = curve.deriv(t).length();
   if (!(speed > tol::DIVISOR_FLOOR)) return;
   const double step = miss / speed;
-  if (!(b - a > SINGULAR_GRADING * step)) return;
-  if (t > a && t < b) ts.push_back(t);
-  for (double s = step; t - s > a + step / 2; s *= 2.0) ts.push_back(t - s);
-  for (double s = step; t + s < b - step / 2; s *= 2.0) ts.push_back(t + s);
+  if (!(longest > SINGULAR_GRADING * step)) return;
+  const double lo = sampled.front(), hi = sampled.back();
+  if (t > lo && t < hi) ts.push_back(t);
+  for (double s = step / 2; s < hi - lo; s *= SINGULAR_GROWTH) {
+    if (t - s > lo) ts.push_back(t - s);
+    if (t + s < hi) ts.push_back(t + s);
+    if ((SINGULAR_GROWTH - 1.0) * s > longest) break;
+  }
 }
 
 // Sample intervals of a boundary curve across the inside of a face refined by the area element: halved while the
@@ -1021,10 +1027,47 @@ constexpr int KNOT_PROBES = 2;
 constexpr double KNOT_HIT = 1e-6;
 void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<double>& sampled);
 
+// A side of a NURBS face's domain shorter than this fraction of its longest side nearly collapses: the surface's
+// parameters turn round a point just off it, as round a pole.
+constexpr double NEAR_COLLAPSE = 0.1;
+
+// The points boundary curves are graded towards: the surface's singular points and, on a NURBS face, the centre of
+// the circle through the ends and middle of each side that nearly collapses without collapsing.
+std::vector<Vec3> grading_points(const topo::Face& face) {
+  std::vector<Vec3> out = face.surface.singular_points();
+  const auto* nurbs = face.surface.as<Surface::Nurbs>();
+  if (!nurbs) return out;
+  const auto& s = *nurbs->s;
+  const auto dom = s.domain();
+  std::array<std::array<Vec3, 3>, 4> sides;
+  std::array<double, 4> length{};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const bool along_v = k < 2;
+    const double fixed = along_v ? (k == 0 ? dom.u.first : dom.u.second) : (k == 2 ? dom.v.first : dom.v.second);
+    const auto [lo, hi] = along_v ? dom.v : dom.u;
+    for (std::size_t i = 0; i < 3; ++i) {
+      const double x = lo + (hi - lo) * static_cast<double>(i) / 2.0;
+      sides[k][i] = along_v ? s.eval(fixed, x) : s.eval(x, fixed);
+    }
+    length[k] = sides[k][0].distance(sides[k][1]) + sides[k][1].distance(sides[k][2]);
+  }
+  const double longest = *std::max_element(length.begin(), length.end());
+  for (std::size_t k = 0; k < 4; ++k) {
+    if (!(length[k] > 0.0 && length[k] < NEAR_COLLAPSE * longest)) continue;
+    // The circumcentre of the three points.
+    const Vec3 a = sides[k][0] - sides[k][1], b = sides[k][2] - sides[k][1];
+    const Vec3 n = a.cross(b);
+    const double nn = n.dot(n);
+    if (!(nn > 0.0)) continue;
+    out.push_back(sides[k][1] + (b.cross(n) * a.dot(a) + n.cross(a) * b.dot(b)) * (1.0 / (2.0 * nn)));
+  }
+  return out;
+}
+
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
-// singular point of the surface, ascending, without repeats; on an analytic (`graded`) surface also breakpoints
-// graded towards where it passes near one.
-CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular, bool graded,
+// singular point of the surface, ascending, without repeats, with breakpoints graded towards where it passes near
+// one (a sphere's pole, a cone's apex, the point a NURBS net's side collapses to).
+CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
                        const FacePlan& fp, std::vector<double>& ts) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
@@ -1048,20 +1091,22 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
     const double period = curve_period(curve);
     for (const Vec3 q : singular) {
       const double t = curve.param_of(q);
+      bool inside = false;
       for (const double cand : {t, t - period, t + period}) {
         if (!(cand > lo && cand < hi)) continue;
+        inside = true;
         const double miss = curve.eval(cand).distance(q);
         if (miss < tol::LINEAR) {
           ts.push_back(cand);
           break;
         }
-        if (graded) grade_near_singular(curve, cand, miss, sampled, ts);
+        grade_near_singular(curve, cand, miss, sampled, ts);
       }
-      // An end near the point: the curve comes closest there within the coedge.
-      for (const double end : {lo, hi}) {
-        const double miss = graded ? curve.eval(end).distance(q) : 0.0;
-        if (miss >= tol::LINEAR) grade_near_singular(curve, end, miss, sampled, ts);
-      }
+      // Else the nearer end: the curve comes closest there within the coedge.
+      if (inside) continue;
+      const double at_lo = curve.eval(lo).distance(q), at_hi = curve.eval(hi).distance(q);
+      const double miss = std::min(at_lo, at_hi);
+      if (miss >= tol::LINEAR) grade_near_singular(curve, at_lo <= at_hi ? lo : hi, miss, sampled, ts);
     }
   }
   std::sort(ts.begin() + static_cast<std::ptrdiff_t>(p.begin), ts.end(), base::TotalLess{});
@@ -1450,14 +1495,14 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
   if (f >= solid.faces.size()) base::panic("face_integrals_about: missing face");
   const topo::Face& face = solid.faces[f];
   const FacePlan fp = plan_face(face);
-  const std::vector<Vec3> singular = face.surface.singular_points();
+  const std::vector<Vec3> singular = grading_points(face);
   Sums totals{};
   std::vector<double> ts;
   std::vector<CoedgePlan> plans;
   std::vector<Travel> travel;
   for (const auto& loop : face.loops) {
     for (const topo::Coedge& ce : loop) {
-      plans.push_back(plan_coedge(solid, ce, singular, !fp.nurbs, fp, ts));
+      plans.push_back(plan_coedge(solid, ce, singular, fp, ts));
       const CoedgePlan& cp = plans.back();
       boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr, &totals,
                       nullptr, &travel.emplace_back(), nullptr);
@@ -1491,7 +1536,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     face_coedges[f] = all.size();
     faces.push_back(plan_face(face));
     any_nurbs = any_nurbs || faces.back().nurbs;
-    singular.push_back(face.surface.singular_points());
+    singular.push_back(grading_points(face));
     for (const auto& loop : face.loops)
       for (const topo::Coedge& ce : loop) all.emplace_back(f, &ce);
   }
@@ -1499,7 +1544,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   coedges.resize(all.size());
   const auto plan_one = [&](std::size_t i) {
     const std::size_t f = all[i].first;
-    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], !faces[f].nurbs, faces[f], coedge_ts[i]);
+    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], faces[f], coedge_ts[i]);
     return true;
   };
   if (any_nurbs && all.size() > 1)

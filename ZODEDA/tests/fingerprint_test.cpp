@@ -284,7 +284,7 @@ TEST(Fingerprint, IntegralsOfFreeformAndBenchmarkBodies) {
       {"plate with hole", 0, 0x340e0702be9b342dull},
       {"plate with holes", 0, 0x63ec109e127587dbull},
       {"pillow", 0, 0x77f514570bbfc2adull},
-      {"cone", 0, 0x61e63e538c38f92full},
+      {"cone", 0, 0x6228d7c309347dcfull},
       {"nurbs box", 0, 0x2074cf387f056256ull},
       {"gappy plate", 0, 0x340e0702be9b342dull},
       {"holes 3x3", 0, 0xfb3c694d8595c3bcull},

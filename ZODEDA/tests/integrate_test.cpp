@@ -231,13 +231,15 @@ TEST(Integrate, SumIsTheFaceOrderSumWhateverTheThreads) {
 
 // A sphere cut by planes whose circle passes near the pole the sphere's faces meet at: each cap against
 // πa²(3R − a)/3. Gauss points spread over a whole sample interval of the circle missed where the surface
-// parameters swing round the pole (3.6e-6 off at 0.01 from it).
+// parameters swing round the pole (3.6e-6 off at 0.01 from it); at a miss of a sample interval or so, the
+// intervals beside the closest point were not graded and missed by up to 1e-10.
 TEST(Integrate, SphereCapsWhoseCircleGrazesThePole) {
   struct Case {
     double radius, tilt, miss;
   };
-  const Case cases[] = {{10, 0.7, 1e-1}, {10, 0.7, 1e-2}, {10, 0.7, 1e-3},  {10, 0.7, 1e-4},
-                        {3, 0.3, 2e-3},  {50, 1.2, 5e-3}, {10, 0.7, -1e-2}, {0.02, 0.9, 1e-5}};
+  const Case cases[] = {{10, 0.7, 1e-1}, {10, 0.7, 1e-2}, {10, 0.7, 1e-3},  {10, 0.7, 1e-4}, {3, 0.3, 2e-3},
+                        {50, 1.2, 5e-3}, {10, 0.7, -1e-2}, {0.02, 0.9, 1e-5}, {10, 0.7, 0.5},  {10, 0.7, 1.0},
+                        {10, 0.7, 2.0},  {10, 1.1, 3.0},   {10, 0.7, -1.0},  {1, 0.9, 0.15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.radius) + " " + std::to_string(c.tilt) + " " + std::to_string(c.miss));
     const topo::Solid ball = ops::primitives::make_sphere({0, 0, 0}, c.radius).value();
@@ -248,10 +250,10 @@ TEST(Integrate, SphereCapsWhoseCircleGrazesThePole) {
     ASSERT_TRUE(parts.has_value()) << parts.error().display();
     const double a = c.radius - d, whole = 4 * PI * std::pow(c.radius, 3) / 3;
     const double cap = PI * a * a * (3 * c.radius - a) / 3;
-    expect_rel(solid_integrals_about(parts->second, {}).volume, cap, 1e-10, "cap");
-    expect_rel(solid_integrals_about(parts->first, {}).volume, whole - cap, 1e-10, "rest");
+    expect_rel(solid_integrals_about(parts->second, {}).volume, cap, 1e-12, "cap");
+    expect_rel(solid_integrals_about(parts->first, {}).volume, whole - cap, 1e-12, "rest");
     expect_rel(solid_integrals_about(parts->second, {}).area,
-               2 * PI * c.radius * a + PI * (c.radius * c.radius - d * d), 1e-10, "cap area");
+               2 * PI * c.radius * a + PI * (c.radius * c.radius - d * d), 1e-12, "cap area");
   }
 }
 

@@ -77,6 +77,13 @@ NurbsSurface surface_form(const topo::Solid& s, const topo::Face& face) {
     if (!arc) base::panic("nurbs_form: " + arc.error());
     return turned(sp->f, *arc);
   }
+  if (const auto* t = g.as<Surface::Torus>()) {
+    const Vec3 radial = std::cos(b.u0) * t->f.x + std::sin(b.u0) * t->f.y;
+    const Frame tube{t->f.o + radial * t->major, radial, t->f.z, radial.cross(t->f.z)};
+    auto arc = NurbsCurve::from_circle_arc(tube, t->minor, b.v0, b.v1);
+    if (!arc) base::panic("nurbs_form: " + arc.error());
+    return turned(t->f, *arc);
+  }
   base::panic("nurbs_form: no NURBS form for this surface kind");
 }
 
@@ -121,11 +128,11 @@ topo::Solid nurbs_box(Vec3 lo, Vec3 hi) {
   return std::move(*box);
 }
 
-topo::Solid nurbs_form(const topo::Solid& solid) {
+topo::Solid nurbs_form(const topo::Solid& solid, bool tori) {
   topo::Solid out = solid;
   for (std::size_t i = 0; i < solid.faces.size(); ++i) {
     const topo::Face& face = solid.faces[i];
-    if (face.surface.as<Surface::Nurbs>() || face.surface.as<Surface::Torus>()) continue;
+    if (face.surface.as<Surface::Nurbs>() || (!tori && face.surface.as<Surface::Torus>())) continue;
     auto nurbs = std::make_shared<const NurbsSurface>(surface_form(solid, face));
     // Outward normals compared at the middle of the first boundary edge.
     const topo::Edge& e = solid.edge(face.loops.at(0).at(0).edge);

@@ -15,7 +15,7 @@ geom::nurbs::surface::NurbsSurface bilinear(math::Vec3 p00, math::Vec3 p10, math
 topo::Solid nurbs_box(math::Vec3 lo, math::Vec3 hi);
 // The same body with every plane, cylinder, cone and sphere face on an exact NURBS surface covering it and
 // every line and circle edge on an exact NURBS curve over [0, 1]; vertices, loops and tags are kept and
-// the reversed flags follow the new surfaces' normals. Other kinds stay as they are.
-topo::Solid nurbs_form(const topo::Solid& solid);
+// the reversed flags follow the new surfaces' normals. Tori too when asked; other kinds stay as they are.
+topo::Solid nurbs_form(const topo::Solid& solid, bool tori = false);
 
 }  // namespace cadkernel::support
