@@ -317,9 +317,22 @@ struct SquareLoft {
     return core + top + sides + wedges + 4 * omega * r * r * r / 3;
   }
 
+  // The four top edges alone filleted, mitred where they meet: at height z the section is the square of half
+  // side a0 − kz, or above the round's contact with the sides (z1 = zc + rk/s, zc = h − r the round's axis) that
+  // of half side xc + √(r² − (z − zc)²), xc = q(zc) the axis's offset from the middle.
+  double top_fillet_volume(double r) const {
+    const double kk = k(), zc = h - r, xc = a0 - r * s() - kk * zc, u1 = r * kk / s(), z1 = zc + u1;
+    const auto area = [&](double z) { return 4 * (a0 - kk * z) * (a0 - kk * z); };
+    // ∫√(r² − u²) du.
+    const auto arc = [&](double u) { return (u * std::sqrt(r * r - u * u) + r * r * std::asin(u / r)) / 2; };
+    const double low = z1 / 6 * (area(0) + 4 * area(z1 / 2) + area(z1));
+    return low +
+           4 * (xc * xc * (r - u1) + 2 * xc * (arc(r) - arc(u1)) + (2 * r * r * r / 3 - r * r * u1 + u1 * u1 * u1 / 3));
+  }
+
   // The chamfer planes' body: the loft's half-spaces and, for each blended edge, the plane through the lines d
   // off the edge on either face, square to the edge.
-  double chamfer_volume(double d, bool bottom) const {
+  double chamfer_volume(double d, bool bottom, bool leaning = true) const {
     const double kk = k();
     std::vector<std::pair<Vec3, double>> faces{{{0, 0, 1}, h}, {{0, 0, -1}, 0}};
     for (const Vec3 n : {Vec3{1, 0, kk}, Vec3{-1, 0, kk}, Vec3{0, 1, kk}, Vec3{0, -1, kk}})
@@ -339,7 +352,8 @@ struct SquareLoft {
       halves.push_back({m, m.dot(o + w1 * d)});
     };
     for (std::size_t i = 2; i < 6; ++i) bevel(0, i);
-    for (const auto& [i, j] : {std::pair{2, 4}, {2, 5}, {3, 4}, {3, 5}}) bevel(i, j);
+    for (const auto& [i, j] : {std::pair{2, 4}, {2, 5}, {3, 4}, {3, 5}})
+      if (leaning) bevel(i, j);
     if (bottom)
       for (std::size_t i = 2; i < 6; ++i) bevel(1, i);
     return cadkernel::support::convex_volume(halves);
@@ -396,6 +410,44 @@ TEST(BoxTopBlends, LoftOfSquaresChamferedOverItsTop) {
         expect_volume(*smaller, loft.chamfer_volume(named, bottom), fmt::format("{} at {}", what, named));
       }
     }
+}
+
+// The four top edges alone: the pairs of opposite edges' blends cross over the top up to where they meet at its
+// centre (fillets at shut(), chamfers at d = 6), past which they are refused naming a size that builds; just
+// short of it the fillets leave a face too small for the booleans, which they would close to a point (the body
+// once came out 5e-9 of its volume short), refused too.
+TEST(BoxTopBlends, LoftOfSquaresTopEdgesAlone) {
+  const SquareLoft loft;
+  const Solid body = loft.body();
+  const auto all = loft.edges(body, false, false);
+  const std::vector<std::size_t> top{all[0], all[1], all[4], all[5]};
+  for (const bool fillet : {true, false}) {
+    const double shut = fillet ? loft.shut() : 6;
+    const auto want = [&](double s) {
+      return fillet ? loft.top_fillet_volume(s) : loft.chamfer_volume(s, false, false);
+    };
+    for (const double s : {5.0, shut - 1e-3, shut - 1e-6, shut, shut + 1e-9}) {
+      const std::string what = fmt::format("{} {}", fillet ? "fillet" : "chamfer", s);
+      const auto made_ = made(body, top, s, fillet);
+      ASSERT_TRUE(made_.has_value()) << what << ": " << made_.error().message();
+      expect_volume(*made_, want(s), what);
+      if (s == shut) {
+        EXPECT_EQ(made_->faces.size(), 9u) << what;
+      }
+    }
+    std::vector<double> refused{shut + 1e-3};
+    if (fillet) refused.push_back(shut - 3e-7);
+    for (const double s : refused) {
+      const std::string what = fmt::format("{} {}", fillet ? "fillet" : "chamfer", s);
+      const auto past = made(body, top, s, fillet);
+      ASSERT_FALSE(past.has_value()) << what << ": volume " << cadkernel::support::volume(*past) << " for " << want(s);
+      const double named = named_size(past.error().message());
+      ASSERT_TRUE(named < std::min(s, shut) && named > shut - 0.01) << what << ": " << past.error().message();
+      const auto smaller = made(body, top, named, fillet);
+      ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
+      expect_volume(*smaller, want(named), fmt::format("{} at {}", what, named));
+    }
+  }
 }
 
 }  // namespace

@@ -450,10 +450,12 @@ constexpr double LEAST_LEFT = 4.0 * tol::SECOND;
 // The width left at the size a refusal names, well clear of LEAST_LEFT.
 constexpr double NAMED_LEFT = 100.0 * tol::SECOND;
 
-// Within this of a size at which a face's fillets meet at one point their common part is made as the fillets
-// of its edges each alone: past it the booleans' rounding where the rounds meet almost flat moves the body by
-// more than its volume's rounding.
-constexpr double AT_POINT = 1e-3 * tol::LINEAR;
+// Fillets that close a face are made as the common part of others' only within this of the size at which they
+// meet at one point, or where they leave a face at least KEPT across, which the booleans keep: between, the
+// booleans close the face to a point where the rounds meet almost flat and move the body by more than its
+// volume's rounding.
+constexpr double AT_POINT = 3e-3 * tol::LINEAR;
+constexpr double KEPT = 2.0 * tol::LINEAR;
 
 // The box diagonal of what is left of the convex face (its corners) outside every band with the bands' reaches
 // scaled by scale and less slack, by default bands overlapping by less than rounding taken as touching; -1 when
@@ -623,6 +625,9 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       continue;
     }
     if (!split || bands.size() != n) return closed;
+    const bool at_point =
+        width_left(corners, bands, 1.0, -AT_POINT) < 0.0 && width_left(corners, bands, 1.0, AT_POINT) >= 0.0;
+    if (blend.is_fillet() && !at_point && !(width_left(corners, bands, 1.0, 0.0) >= KEPT)) return closed;
     // A four-sided face, each pair of opposite edges leaving a strip of it: the blend is the common part of the
     // two pairs' blends.
     if (n == 4) {
@@ -637,9 +642,7 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
     // more than rounding (fillets' bands meeting at one point): the blend is the common part of each edge's own
     // blend, meeting in a mitre at every corner of the face.
     const auto leaves_face = [&](const Band& b) { return width_left(corners, std::span(&b, 1), 1.0) >= NAMED_LEFT; };
-    const bool meeting = blend.is_fillet() ? width_left(corners, bands, 1.0, -AT_POINT) < 0.0 &&
-                                                 width_left(corners, bands, 1.0, AT_POINT) >= 0.0
-                                           : width_left(corners, bands, 1.0) >= 0.0;
+    const bool meeting = blend.is_fillet() ? at_point : width_left(corners, bands, 1.0) >= 0.0;
     if (each_alone && meeting && std::all_of(bands.begin(), bands.end(), leaves_face)) {
       split->clear();
       for (const Band& b : bands) split->push_back(b.edge);
