@@ -360,56 +360,47 @@ struct SquareLoft {
   }
 };
 
-// Fillets of the top and leaning edges, and of all twelve: the top is left a square of half side a1 − r(s − k),
-// shrinking to the centre at shut(); up to within a sliver of it the body is the rolling ball's, and past it
-// refused.
-TEST(BoxTopBlends, LoftOfSquaresFilletedOverItsTop) {
+// Blends of the top and leaning edges, and of all twelve. The fillets leave the top a square of half side
+// a1 − r(s − k), shrinking to the centre at shut(): up to within a sliver of it the body is the rolling ball's,
+// past it refused. From d = 5.89 one leaning edge's chamfer plane reaches across the middle of the top edges
+// beside it (the body once came out with those left sharp, 7% too large); the top's chamfers meet at its centre
+// at d = 6, past which they are refused naming a size whose body is the planes' own.
+TEST(BoxTopBlends, LoftOfSquaresBlendedOverItsTop) {
   const SquareLoft loft;
   const Solid body = loft.body();
-  for (const bool bottom : {false, true})
-    for (const bool reversed : {false, true}) {
-      const auto edges = loft.edges(body, bottom, reversed);
-      for (const double r : {5.0, 6.5, 7.3, loft.shut() - 1e-5}) {
-        const std::string what = fmt::format("{} edges, {}{}", edges.size(), r, reversed ? " reversed" : "");
-        const auto made = blend::fillet(body, edges, r);
-        ASSERT_TRUE(made.has_value()) << what << ": " << made.error().message();
-        expect_volume(*made, loft.fillet_volume(r, bottom), what);
+  for (const bool fillet : {true, false}) {
+    const std::vector<double> built =
+        fillet ? std::vector{5.0, 6.5, 7.3, loft.shut() - 1e-5} : std::vector{5.5, 5.89, 5.95, 6 - 1e-4};
+    const std::vector<double> past = fillet ? std::vector{loft.shut() + 1e-3, 7.5} : std::vector{6 + 1e-3, 6.5, 7.5};
+    for (const bool bottom : {false, true}) {
+      const auto want = [&](double s) {
+        return fillet ? loft.fillet_volume(s, bottom) : loft.chamfer_volume(s, bottom);
+      };
+      for (const bool reversed : {false, true}) {
+        const auto edges = loft.edges(body, bottom, reversed);
+        for (const double s : built) {
+          const std::string what = fmt::format("{} of {} edges, {}{}", fillet ? "fillet" : "chamfer", edges.size(), s,
+                                               reversed ? " reversed" : "");
+          const auto blended = made(body, edges, s, fillet);
+          ASSERT_TRUE(blended.has_value()) << what << ": " << blended.error().message();
+          expect_volume(*blended, want(s), what);
+        }
       }
-      for (const double r : {loft.shut() + 1e-3, 7.5}) {
-        const auto made = blend::fillet(body, edges, r);
-        EXPECT_FALSE(made.has_value()) << edges.size() << " edges, " << r << ": volume "
-                                       << cadkernel::support::volume(*made);
-      }
-    }
-}
-
-// Chamfers of the same edges: from d = 5.89 one leaning edge's plane reaches across the middle of the top edges
-// beside it (the body once came out with those left sharp, 7% too large), and the top's chamfers meet at its
-// centre at d = 6, past which they are refused naming a size whose body is the planes' own.
-TEST(BoxTopBlends, LoftOfSquaresChamferedOverItsTop) {
-  const SquareLoft loft;
-  const Solid body = loft.body();
-  for (const bool bottom : {false, true})
-    for (const bool reversed : {false, true}) {
-      const auto edges = loft.edges(body, bottom, reversed);
-      for (const double d : {5.5, 5.89, 5.95, 6 - 1e-4}) {
-        const std::string what = fmt::format("{} edges, {}{}", edges.size(), d, reversed ? " reversed" : "");
-        const auto made = blend::chamfer(body, edges, d);
-        ASSERT_TRUE(made.has_value()) << what << ": " << made.error().message();
-        expect_volume(*made, loft.chamfer_volume(d, bottom), what);
-      }
-      for (const double d : {6 + 1e-3, 6.5, 7.5}) {
-        const std::string what = fmt::format("{} edges, {}", edges.size(), d);
-        const auto made = blend::chamfer(body, edges, d);
-        ASSERT_FALSE(made.has_value()) << what << ": volume " << cadkernel::support::volume(*made) << " for "
-                                       << loft.chamfer_volume(d, bottom);
-        const double named = named_size(made.error().message());
-        ASSERT_TRUE(named < 6 && named > 3) << what << ": " << made.error().message();
-        const auto smaller = blend::chamfer(body, edges, named);
+      const auto edges = loft.edges(body, bottom, false);
+      for (const double s : past) {
+        const std::string what = fmt::format("{} of {} edges, {}", fillet ? "fillet" : "chamfer", edges.size(), s);
+        const auto blended = made(body, edges, s, fillet);
+        ASSERT_FALSE(blended.has_value())
+            << what << ": volume " << cadkernel::support::volume(*blended) << " for " << want(s);
+        if (fillet) continue;
+        const double named = named_size(blended.error().message());
+        ASSERT_TRUE(named < 6 && named > 3) << what << ": " << blended.error().message();
+        const auto smaller = made(body, edges, named, fillet);
         ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
-        expect_volume(*smaller, loft.chamfer_volume(named, bottom), fmt::format("{} at {}", what, named));
+        expect_volume(*smaller, want(named), fmt::format("{} at {}", what, named));
       }
     }
+  }
 }
 
 // The four top edges alone: the pairs of opposite edges' blends cross over the top up to where they meet at its
