@@ -218,20 +218,29 @@ TEST(BoxTopBlends, TopsWithAnIncircleRefusedPastItNameASizeThatBuilds) {
   }
 }
 
-// The crossed blends of the four top edges at half the width give the same bits on one worker as spread.
+// The crossed blends of a box's four top edges at half the width, and a hexagon's top edges blended at its
+// inradius, give the same bits on one worker as spread.
 TEST(BoxTopBlends, SameBitsOnOneWorker) {
   const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
-  const auto edges = edges_of(box, {true, true, true, true, "four"}, false);
-  for (const bool fillet : {true, false}) {
-    const auto text_of = [&] {
-      const auto body = made(box, edges, 6, fillet);
-      EXPECT_TRUE(body.has_value()) << body.error().display();
-      return body ? cadkernel::io::native::write(*body) : body.error().display();
-    };
-    const std::string spread = text_of();
-    const cadkernel::par::OnCallingThread here;
-    EXPECT_EQ(text_of(), spread) << (fillet ? "fillet" : "chamfer");
-  }
+  const Incircled hexagon = Incircled::regular("hexagon", 6, 3);
+  const Solid prism = hexagon.prism();
+  // The box's crossed pairs, and the hexagon's six blends each alone, meeting at the centre.
+  const struct {
+    const Solid& body;
+    std::vector<std::size_t> edges;
+    double size;
+  } rows[] = {{box, edges_of(box, {true, true, true, true, "four"}, false), 6}, {prism, hexagon.top(prism, false), 3}};
+  for (const auto& row : rows)
+    for (const bool fillet : {true, false}) {
+      const auto text_of = [&] {
+        const auto body = made(row.body, row.edges, row.size, fillet);
+        EXPECT_TRUE(body.has_value()) << body.error().display();
+        return body ? cadkernel::io::native::write(*body) : body.error().display();
+      };
+      const std::string spread = text_of();
+      const cadkernel::par::OnCallingThread here;
+      EXPECT_EQ(text_of(), spread) << row.edges.size() << " edges, " << (fillet ? "fillet" : "chamfer");
+    }
 }
 
 // With an upright edge filleted too its corner is the ball's: the four-edge body less the upright's spandrel
