@@ -585,7 +585,7 @@ TEST(Fingerprint, NurbsInversionAndTheChecksOfSweptBodies) {
 // is a cubic through points of a quarter circle: an exact arc would sweep into a torus instead.
 TEST(Fingerprint, SweepSplitAtACornerAndUnited) {
   const std::vector<Pinned> pinned = {
-      {"circle along a line and a square arc", 0, 0x475453a5b0ce6d6dull},
+      {"circle along a line and a square arc", 0, 0x3c48e3ea13a56a76ull},
   };
   using profile::Profile;
   using profile::Seg2;

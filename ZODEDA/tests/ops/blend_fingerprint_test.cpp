@@ -95,7 +95,7 @@ TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
       {"box, every edge r2", 0x193a8090303e04baull},
       {"box, one edge r2", 0x24c0910513ef1cd0ull},
       {"box, every edge chamfered 2", 0x11be240c2a2085e8ull},
-      {"box, every edge r5 (too big)", 0xa4cb8e4864f6dfb0ull},
+      {"box, every edge r5 (half the narrow side)", 0x23652d8b44129275ull},
       {"thin box, every edge r1.4", 0xeb44a1ecddf92af4ull},
       {"plate, top rims r0.5", 0xa57c24f1a4e38033ull},
       {"plate, top rims chamfered 0.5", 0x4bd48f769ae1f525ull},
@@ -126,7 +126,8 @@ TEST(Fingerprint, EdgeBlendsOfTheBenchmarkBodies) {
   got.emplace_back("box, every edge r2", blend::fillet(b, every_edge(b), 2));
   got.emplace_back("box, one edge r2", blend::fillet(b, std::vector<std::size_t>{long_edge}, 2));
   got.emplace_back("box, every edge chamfered 2", blend::chamfer(b, every_edge(b), 2));
-  got.emplace_back("box, every edge r5 (too big)", blend::fillet(b, every_edge(b), 5));
+  // Half the narrow side: the slab with round ends, built whole.
+  got.emplace_back("box, every edge r5 (half the narrow side)", blend::fillet(b, every_edge(b), 5));
   // Rounds that nearly meet across the narrow faces.
   const Solid thin = blend_fixture::box({0, 0, 0}, {3, 20, 30});
   got.emplace_back("thin box, every edge r1.4", blend::fillet(thin, every_edge(thin), 1.4));

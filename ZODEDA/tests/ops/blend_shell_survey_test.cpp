@@ -377,7 +377,7 @@ Case spline_swept_fillet(Rng& rng) {
   const auto filleted = blend::fillet(*body, edges, r);
   if (!filleted) return out.verdict = refused("fillet", filleted.error()), out;
   // The removed volume is a difference of integrals over the sweep's faces, which keep to the exact sweep only as
-  // closely as the body's volume shows (its edges stand up to 2e-7 off where the path bends most): that error is
+  // closely as the body's volume shows (its edges stand up to 1e-8 off where the path bends most): that error is
   // allowed on top of 1e-9 of the removed volume.
   const double own = std::abs(volume(*body) - swept) * 1e9;
   out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed + own, body->faces.size() + edges.size());
@@ -1489,21 +1489,142 @@ TEST(EverydaySurvey, ChainOverASideEdgeRolledInSeededCases) {
   }
 }
 
-// Wrong: under the tool's foot on the plate's side face, where the chain runs on over the tool's bottom edge in
-// the 60° corner between the side and the tool's wall, the fillet along the bottom ends past the vertex, the
-// pivot's piece is not built (see FlushEndsFillThePivotingBall) and the flush ends fall short of the rolling ball;
-// the fillet up the wall, cut flush with the bottom's plane, holds points the pivoting ball sweeps through.
-TEST(EverydaySurvey, DISABLED_ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
+// The radii, each under r, past which a meeting edge's ball has a contact off its face across the edge's middle, from
+// the boxes: down the side along a wall crossing it (in the air angle a between them the contacts reach r / tan(a / 2)
+// from the corner, the wall ending at the tool's upright edge past the side, the side at the plate's end), along the
+// tool's bottom on the side (the side ends at z = 0, the bottom at the tool's outline), and along a wall's foot on
+// the top (the top ends at x = X).
+std::vector<double> radii_off_faces(const Stand& st, double r) {
+  std::vector<double> out;
+  const auto keep = [&](double fits) {
+    if (fits < r) out.push_back(fits);
+  };
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  std::vector<double> crossed;
+  for (const auto& [n0, along, half, reach] :
+       {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+    for (const double s : {-1.0, 1.0}) {
+      const Vec2 n = n0 * s, mid = st.c + n * half, p = mid - along * reach, q = mid + along * reach;
+      if ((p.x - st.X) * (q.x - st.X) < 0) {
+        const Vec2 out_end = p.x > st.X ? p : q, in_end = p.x > st.X ? q : p;
+        const Vec2 on = in_end + (out_end - in_end) * ((st.X - in_end.x) / (out_end.x - in_end.x));
+        const double wall = (out_end - on).length();
+        const Vec2 uw = (out_end - on) / wall, us{0, n.y > 0 ? 1.0 : -1.0};
+        const double t = std::tan(0.5 * std::acos(std::clamp(uw.dot(us), -1.0, 1.0)));
+        keep(wall * t);
+        keep((us.y > 0 ? st.Y - on.y : on.y) * t);
+        crossed.push_back(on.y);
+        // The foot on the top, from the end inside the plate to the side.
+        const Vec2 m = (in_end + on) * 0.5;
+        if (n.x > 0) keep((st.X - m.x) / n.x);
+      } else if (p.x < st.X && n.x > 0) {
+        keep((st.X - (p.x + q.x) / 2) / n.x);
+      }
+    }
+  if (crossed.size() == 2) {
+    keep(st.z0);
+    // The bottom's depth past the side across the middle of its edge there: the outline's furthest point on that line.
+    const double y = 0.5 * (crossed[0] + crossed[1]);
+    double deepest = -INFINITY;
+    const auto ups = uprights(st);
+    const Vec2 ring[] = {ups[0].at, ups[1].at, ups[3].at, ups[2].at};
+    for (int i = 0; i < 4; ++i) {
+      const Vec2 a = ring[i], b = ring[(i + 1) % 4];
+      if ((a.y - y) * (b.y - y) <= 0 && a.y != b.y)
+        deepest = std::max(deepest, a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+    }
+    keep(deepest - st.X);
+  }
+  return out;
+}
+
+// Down the side, where a wall past the side is shorter than the reach of the ball in the corner between them, the
+// ball rests on the tool's upright edge beyond the wall or, past it, touches the next wall (balls so placed are
+// clear of both boxes and touch both, while the ball touching the side and the short wall's plane misses the tool),
+// and round the chain's ends it pivots over the top's edge and the tool's bottom edge resting so; under the tool the
+// ball along its bottom may rest on the plate's bottom edge. No piece is built for such a pivot, and the pieces
+// built for a ball on the face overfill the rolling ball (built so, 40 of the 53 such survey chains that came out
+// held points a clear ball reaches, 13 did not): the chain is refused, naming the radius under which every
+// meeting edge's ball keeps its contacts on the faces, worked out from the boxes. Under it the chain is filleted as
+// the ball fills it, or refused for something else.
+TEST(EverydaySurvey, ChainWithABallOffAFaceNamesTheRadiusThatKeepsItOn) {
+  Rng rng(0x5EED0047 + 29);
+  int named = 0, under = 0, built = 0;
+  for (int i = 0; i < 300 && named < 8; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("blend size exceeds the adjacent face") == std::string::npos) continue;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    ++named;
+    const std::vector<double> off = radii_off_faces(st, r);
+    ASSERT_FALSE(off.empty()) << body.error().display();
+    const double fits = *std::min_element(off.begin(), off.end());
+    EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(std::floor(fits * 1000) / 1000))
+        << body.error().display();
+    if (under >= 3) continue;
+    ++under;
+    // Whatever the order the edges are listed in.
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    auto back = meeting_edges(*joined, st);
+    std::reverse(back.begin(), back.end());
+    const auto reversed = blend::fillet(*joined, back, r);
+    ASSERT_FALSE(reversed.has_value());
+    EXPECT_EQ(named_radius(reversed.error().message()), named_radius(body.error().message()))
+        << reversed.error().display();
+    const auto smaller = stand_filleted(st, fits * 0.999);
+    if (!smaller) {
+      EXPECT_EQ(smaller.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+          << smaller.error().display();
+      continue;
+    }
+    ++built;
+    expect_rolled(st, fits * 0.999, *smaller);
+    expect_rolled_round_uprights(st, fits * 0.999, *smaller);
+  }
+  EXPECT_EQ(named, 8);
+  EXPECT_GT(built, 0);
+}
+
+// The ball down the side in the 60° corner between the side and the tool's wall leaning back 30° over it: the wall
+// runs 3.381 past the side, short of the 2√3 = 3.464 at which a ball of r 2 touches it, so that ball rests on the
+// tool's upright edge (once the fillet along the bottom, ending past the vertex, and the one up the wall, cut flush
+// with the bottom's plane, left out and held points the pivoting ball sweeps). Refused naming 3.381 tan 30°; under
+// that the chain is filleted as the ball fills it, round the foot on the side too.
+TEST(EverydaySurvey, ChainRoundTheFootOnASideFaceFillsTheRollingBall) {
   const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(30), {40, 30}};
+  // The wall's corner past the side: from the centre 8 along its normal (-1/2, √3/2) and 8 along the box's x.
+  const double corner = 40 + 8 * std::cos(degrees(30)) - 8 * 0.5, wall = (corner - 40) / std::cos(degrees(30));
   const auto body = stand_filleted(st, 2);
-  ASSERT_TRUE(body.has_value()) << body.error().display();
-  const auto index = cadkernel::query::SolidIndex::new_(*body);
-  EXPECT_EQ(index.classify({40.2671, 40.0933, 9.8676}), Loc::In);
-  // Just past the round of the fillet up the wall, 0.01 above the bottom's plane: a clear ball holds it.
-  const Vec3 swept{42, 40.69, 10.01};
-  ASSERT_EQ(RollingBall(st, 2).inside(swept), std::optional<bool>(false));
-  EXPECT_EQ(index.classify(swept), Loc::Out);
-  expect_rolled(st, 2, *body);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("the ball rolling along the other face rests on its end"), std::string::npos)
+      << body.error().display();
+  const double fits = wall * std::tan(degrees(30));
+  EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(std::floor(fits * 1000) / 1000))
+      << body.error().display();
+  for (const double r : {1.9, 1.5}) {
+    SCOPED_TRACE(r);
+    const auto under = stand_filleted(st, r);
+    ASSERT_TRUE(under.has_value()) << under.error().display();
+    expect_rolled(st, r, *under);
+    // Close about the foot's corner on the side, where the chain runs on over the tool's bottom edge.
+    Rng rng(3);
+    const Disagreement miss = monte_carlo(*under, RollingBall(st, r), {40, 36, 6}, {46, 44, 12}, 6000, rng);
+    EXPECT_EQ(miss.count, 0) << "first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+  }
+}
+
+// The same stand at radii under the one that keeps the balls on the faces: at 1.85, 1.94 and 1.95 the pivot's piece
+// over the tool's bottom edge on the side once failed to join the straight fillets (edges used once), where its
+// fitted curves run into the tool's wall tangentially; at 1.8, 1.9 and 1.93 it joined.
+TEST(EverydaySurvey, ChainRoundTheFootJoinsItsPivotAtAnyRadius) {
+  const Stand st{40, 60, 20, 16, 16, 10, 40, degrees(30), {40, 30}};
+  for (const double r : {1.85, 1.94, 1.95}) {
+    SCOPED_TRACE(r);
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+  }
 }
 
 // Where the ball's centre as it starts to pivot lies past the vertex along the line where the plane meets a face
@@ -1540,6 +1661,35 @@ TEST(EverydaySurvey, FoldingPivotsFillTheRollingBall) {
     ASSERT_FALSE(filleted.has_value()) << st.text();
     EXPECT_NE(filleted.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
         << filleted.error().display();
+  }
+}
+
+// Once refused, the piece the ball leaves pivoting on the tool's bottom edge (or the plate's top edge) where a wall
+// leaning back over the side meets it not joining the body ("boolean Union produced an invalid solid"): the curves
+// of the piece's round ran into the wall tangentially at their ends and the boolean split them short of there.
+// Seeded draws of the family, three under the tool's foot past the side and one where the chain runs down the side
+// over the plate's top edge, against the rolling ball.
+TEST(EverydaySurvey, FoldingPivotsOverTheFootAndTheTopJoinTheBody) {
+  const std::pair<Stand, double> cases[] = {
+      {{62.082555218835431, 53.371058474697136, 19.00024091789868, 23.555285762491863, 9.1552074783066661,
+        3.6082358918239081, 27.675308430764442, 0.59010428667095527, {61.951170427052524, 26.521491093585134}},
+       1.9903751705018107},
+      {{34.518344062831915, 62.86459141745145, 18.692557779792971, 10.744315071116027, 14.990816552381803,
+        11.753251636095134, 37.377690605938554, 1.1944127699190537, {35.073075367699261, 29.392212462850559}},
+       3.1183351467156859},
+      {{53.262866715882296, 66.067201091382913, 12.572096128449838, 22.605513292174635, 14.775726020181992,
+        3.758330983859056, 41.293610930762405, 0.40063149442327711, {51.944341588978425, 28.789524161311746}},
+       3.7083453658156644},
+      {{57.331010982099002, 75.902983334378675, 22.29387288770921, 20.434419692781916, 21.430848855925927,
+        2.1886354207494838, 36.102691769887656, 1.0446021020956229, {57.729187175059103, 33.023392685843774}},
+       1.6631864814680932}};
+  for (const auto& [st, r] : cases) {
+    SCOPED_TRACE(st.text());
+    ASSERT_TRUE(leans_back(st));
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body);
   }
 }
 
@@ -1601,6 +1751,14 @@ TEST(EverydaySurvey, TubeAlongACubicShells) {
 // straight past the open ends and cut back by the subtraction.
 TEST(EverydaySurvey, ThickWalledTubeAlongACubicShellsToPappus) {
   expect_spline_tube({{0, 0, 0}, {10, 1.18, 0}, {20, -2.13, 0}, {30, 2.13, 0}, {40, 2.80, 0}}, true, 2.16, 1.63);
+}
+
+// Once wrong by 1.02e-9 of the sweep's volume, its skins fitted to 2.5e-7 of the true tube: a tube of radius
+// 1.67 along a cubic bending at 9.5, walls 0.75.
+TEST(EverydaySurvey, TubeAlongACubicKeepsPappusAtItsFit) {
+  expect_spline_tube({{0, 0, 0}, {10, 0.90729159656945146, 0}, {20, -2.0327583974030263, 0}, {30, 0.24954134827201546, 0},
+                      {40, 2.7870624634965218, 0}},
+                     true, 1.6663633726120239, 0.74746596542758281);
 }
 
 // Once wrong by 2e-8 of the volume (its corner edges rebuilt and the walls subtracted), and 8 s: the walls of a
@@ -1850,6 +2008,8 @@ TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
     EXPECT_EQ(cut->faces.size(), 15u) << d;
   }
 }
+
+
 
 
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <random>
@@ -121,9 +122,10 @@ bool leans_back(const TurnedBoss& b) {
   }
   return false;
 }
-// The ball turning round a boss corner on the top would reach the side: its contact sweeps the quarter circle
-// between the corner's wall normals.
-bool rolls_over_side(const TurnedBoss& b) {
+// The radius under which the ball turning round each boss corner on the top keeps its contact there, the least over
+// the corners: its contact sweeps the quarter circle between the corner's wall normals.
+double radius_on_top(const TurnedBoss& b) {
+  double least = INFINITY;
   const auto corners = b.corners();
   for (std::size_t i = 0; i < corners.size(); ++i) {
     const Vec3 at = corners[i], prev = corners[(i + 3) % 4], next = corners[(i + 1) % 4];
@@ -131,10 +133,12 @@ bool rolls_over_side(const TurnedBoss& b) {
     // The walls' outward normals at the corner point away from the neighbouring corners.
     const Vec3 na = (at - next).unit(), nb = (at - prev).unit();
     const double most = na.x >= 0 && nb.x >= 0 ? std::hypot(na.x, nb.x) : std::max(na.x, nb.x);
-    if (b.r * most > b.A - at.x) return true;
+    if (most > 0) least = std::min(least, (b.A - at.x) / most);
   }
-  return false;
+  return least;
 }
+// The ball turning round a boss corner on the top would reach the side.
+bool rolls_over_side(const TurnedBoss& b) { return b.r > radius_on_top(b); }
 double material_distance(const TurnedBoss& b, Vec3 p);
 template <class Distance>
 std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r);
@@ -452,27 +456,27 @@ double material_distance(const TurnedBoss& b, Vec3 p) {
   const Vec3 lo{b.c.x - b.w / 2, b.c.y - b.d / 2, b.below}, hi{b.c.x + b.w / 2, b.c.y + b.d / 2, b.C + 8};
   return std::min(to_box(p, {0, 0, 0}, {b.A, b.B, b.C}), to_box(local, lo, hi));
 }
-// Whether a ball of radius r clear of b's material holds p: some centre within r of p lies r or more from the
-// material. Such centres meet the sphere of radius r about p (those clear of the material reach out past any ball),
-// searched over a grid of directions and climbed from the best few. A centre found is a proof; none found is
-// trusted away from where the fillet's surface passes.
-bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
-  const double r = b.r;
-  const auto clear = [&](Vec3 w) { return material_distance(b, p + w.unit() * r); };
+// The greatest clearance sd (the distance to the material) found over the sphere of radius r about p, stopping once
+// it reaches enough: a spiral of even spread over the sphere, then a search along 12 directions about each of the
+// best few, shrinking its step. Needs no gradient, so it neither stalls inside the material nor crawls along the
+// ridge where two bodies are equally near, where the clear ball touches both.
+template <class Distance>
+double best_clearance(const Distance& sd, Vec3 p, double r, double enough) {
+  const auto clear = [&](Vec3 w) { return sd(p + w.unit() * r); };
   constexpr int DIRECTIONS = 1500;
   std::vector<std::pair<double, Vec3>> starts;
   starts.reserve(DIRECTIONS);
   for (int i = 0; i < DIRECTIONS; ++i) {
-    // A spiral of even spread over the sphere.
     const double z = 1.0 - (2.0 * i + 1.0) / DIRECTIONS, rho = std::sqrt(1.0 - z * z);
     const double a = i * PI * (3.0 - std::sqrt(5.0));
     const Vec3 w{rho * std::cos(a), rho * std::sin(a), z};
     const double v = clear(w);
-    if (v >= r) return true;
+    if (v >= enough) return v;
     starts.emplace_back(v, w);
   }
   std::partial_sort(starts.begin(), starts.begin() + 5, starts.end(),
                     [](const auto& x, const auto& y) { return x.first > y.first; });
+  double most = starts[0].first;
   for (int k = 0; k < 5; ++k) {
     auto [best, w] = starts[k];
     const Vec3 e1 = w.any_perp().unit(), e2 = w.cross(e1).unit();
@@ -483,7 +487,7 @@ bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
           const double a = j * PI / 6;
           const Vec3 next = (w + (e1 * std::cos(a) + e2 * std::sin(a)) * step).unit();
           const double v = clear(next);
-          if (v >= r) return true;
+          if (v >= enough) return v;
           if (v > best) {
             best = v;
             w = next;
@@ -491,8 +495,15 @@ bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
           }
         }
       }
+    most = std::max(most, best);
   }
-  return false;
+  return most;
+}
+// Whether a ball of radius r clear of b's material holds p: some centre within r of p lies r or more from the
+// material. Such centres meet the sphere of radius r about p (those clear of the material reach out past any ball).
+// A centre found is a proof; none found is trusted away from where the fillet's surface passes.
+bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
+  return best_clearance([&](Vec3 q) { return material_distance(b, q); }, p, b.r, b.r) >= b.r;
 }
 
 // About the turns of the boss next to the side edge, where the pieces of the ball's turns round the boss's
@@ -670,15 +681,17 @@ void expect_corner_rolled(const Corner& p, const cadkernel::Result<Solid>& out, 
 }
 
 // A wall crossing a box's corner at random angles, chamfered every third case against the closed form, the fillets
-// of the others against the rolling ball.
-TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
+// of the others against the rolling ball: cases first to last − 1 of one seeded run (two tests share it, so that
+// test shards can run them side by side).
+void random_walls_across_a_box_corner(int first, int last) {
   std::mt19937_64 rng(0xC0E1EF);
   using cadkernel::support::random_uniform;
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < last; ++k) {
     const double a = random_uniform(rng, 20, 40), b = random_uniform(rng, 20, 40), c = random_uniform(rng, 8, 20);
     const double r = random_uniform(rng, 0.5, 2.5);
     const Corner p{a, b, c, random_uniform(rng, 0.3, 0.7) * a, random_uniform(rng, 0.3, 0.7) * b,
                    r + random_uniform(rng, 1, 4)};
+    if (k < first) continue;
     const std::string name = fmt::format("box {} {} {} wall {} {} r {}{}", a, b, c, p.x1, p.y1, r, k % 3 == 2 ? " chamfer" : "");
     const CornerBodies bodies = corner_bodies(p);
     ASSERT_NEAR(cadkernel::support::volume(bodies.united), bodies.united_volume, 1e-9 * bodies.united_volume) << name;
@@ -700,6 +713,9 @@ TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) {
     EXPECT_NEAR(cadkernel::support::volume(*out) - cadkernel::support::volume(bodies.united), want, 1e-9 * want) << name;
   }
 }
+
+TEST(FilletSideEdge, RandomWallsAcrossABoxCornerAgainstTheClosedForm) { random_walls_across_a_box_corner(0, 4); }
+TEST(FilletSideEdge, MoreRandomWallsAcrossABoxCornerAgainstTheClosedForm) { random_walls_across_a_box_corner(4, 8); }
 
 // A wall past the side shorter than the fillet's reach: the ball rolling down the side meets the wall's far edge,
 // or the face beyond it, first. Against the region of that ball found by a search in the test.
@@ -1123,33 +1139,13 @@ double signed_distance(const RoundBoss& b, Vec3 p) {
 }
 
 // A point outside the bodies is left in the air by the rolling ball when some ball of radius r holding it lies in
-// the air: the greatest signed distance over the sphere of radius r about it reaches r. Found by climbing the
-// distance over that sphere from several starts; the answer within a band of r / 1000 about r is left undecided.
+// the air: the greatest distance to the material over the sphere of radius r about it reaches r (the material being
+// two convex bodies, no centre inside that sphere does better than one on it). The answer within a band of r / 1000
+// about r is left undecided.
 template <class Distance>
 std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r) {
-  const auto grad = [&](Vec3 q) {
-    const double h = 1e-6;
-    return Vec3{sd(q + Vec3{h, 0, 0}) - sd(q - Vec3{h, 0, 0}), sd(q + Vec3{0, h, 0}) - sd(q - Vec3{0, h, 0}),
-                sd(q + Vec3{0, 0, h}) - sd(q - Vec3{0, 0, h})} * (0.5 / h);
-  };
   if (sd(p) >= r) return true;
-  double best = -INFINITY;
-  const Vec3 g = grad(p);
-  for (const Vec3 start : {g, Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
-    if (start.length() < 1e-9) continue;
-    Vec3 u = start.unit();
-    double step = 0.3;
-    for (int i = 0; i < 400; ++i) {
-      const Vec3 c = p + u * r;
-      const Vec3 gc = grad(c);
-      const Vec3 along = gc - u * gc.dot(u);
-      const Vec3 next = (u + along * step).unit();
-      if (sd(p + next * r) > sd(c)) u = next;
-      else step *= 0.5;
-      if (step < 1e-12) break;
-    }
-    best = std::max(best, sd(p + u * r));
-  }
+  const double best = best_clearance(sd, p, r, r * (1 + 1e-3));
   if (std::abs(best - r) < 1e-3 * r) return std::nullopt;
   return best > r;
 }
@@ -1637,6 +1633,146 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
     EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
     EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
+  }
+}
+
+// Bosses over the side whose ball, turning round a corner on the top, would roll over the side's top edge.
+const TurnedBoss ROLLING_OVER[] = {
+    {54.641564498112984, 74.35148621242774, 10.366204733654335, 10.707215874672539, 14.078542990954155,
+     {57.8439567058385, 36.07568232171837, 10.366204733654335}, 4.171262100805883, 1.1002291632355758, 2.938859417341227},
+    {42.963893709481, 50.23110168860086, 19.84827567327471, 14.918572187461939, 16.129152123501925,
+     {40.10968040813431, 25.034796054902593, 19.84827567327471}, 6.678553272869721, 0.6348099399736876, 2.1746874826767666},
+    {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+     {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+};
+// Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
+// round it would sink over the side's top edge: refused in either order, naming a radius that keeps every corner's
+// ball on the top (one case has two such corners, the nearer one named second). That radius fillets the chain, the
+// same body in either order, filled where no clear ball reaches about the corners.
+TEST(FilletSideEdge, ABallTurningOverTheSideIsRefusedNamingARadiusThatFits) {
+  std::mt19937_64 rng(0x5EA7);
+  using cadkernel::support::random_uniform;
+  for (const TurnedBoss& b : ROLLING_OVER) {
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    auto chain = meeting_edges(united, low, boss);
+    const double fits = radius_on_top(b);
+    ASSERT_LT(fits, b.r) << name;
+    const std::string under = "a radius under ";
+    for (int order = 0; order < 2; ++order) {
+      const auto out = fillet(united, chain, b.r);
+      ASSERT_TRUE(refused_for(out, ROLLS_OVER)) << name << ": " << (out ? "made" : out.error().display());
+      const std::string text = out.error().display();
+      const auto at = text.find(under);
+      ASSERT_NE(at, std::string::npos) << text;
+      const double named = std::strtod(text.c_str() + at + under.size(), nullptr);
+      EXPECT_LT(named, fits) << text;
+      EXPECT_GT(named, fits - 1.001e-3) << text;
+      std::reverse(chain.begin(), chain.end());
+    }
+    TurnedBoss f = b;
+    f.r = std::floor(fits * 1000) / 1000;
+    const auto made = fillet_chain(f);
+    ASSERT_TRUE(made.has_value()) << f.name();
+    EXPECT_EQ(cadkernel::io::native::write(made->listed), cadkernel::io::native::write(made->reversed)) << f.name();
+    const auto given = cadkernel::query::SolidIndex::new_(united);
+    const auto filleted = cadkernel::query::SolidIndex::new_(made->listed);
+    int counted = 0, filled = 0, wrong = 0;
+    for (const Vec3 v : b.corners()) {
+      if (!(v.x < b.A) || !(v.x > b.A - b.r)) continue;
+      for (int i = 0; i < 600; ++i) {
+        const Vec3 p = Vec3{v.x, v.y, b.C} + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, 0, 1.2)} * f.r;
+        if (material_distance(f, p) < 1e-3 * f.r || given.closest_point(p).distance < 1e-3 * f.r ||
+            filleted.closest_point(p).distance < 1e-3 * f.r)
+          continue;
+        const bool want = !clear_ball_reaches(f, p);
+        ++counted;
+        filled += want;
+        wrong += (filleted.classify(p) == Loc::In) != want;
+      }
+    }
+    EXPECT_GT(counted, 300) << f.name();
+    EXPECT_GT(filled, 20) << f.name();
+    EXPECT_EQ(wrong, 0) << f.name() << ": of " << counted << ", " << filled << " filled";
+  }
+}
+
+// Whether some ball of radius r clear of the material holds p, over every centre within r of p: best first over the
+// cubes bisecting the one of side 2r about p, sd being 1-Lipschitz, so a cube's centre distance plus its half
+// diagonal bounds every centre in it. A centre 1e-3 r past r found is a proof; all bounds 1e-3 r short of r are one;
+// the greatest clearance within that band of r is left undecided.
+template <class Distance>
+std::optional<bool> every_centre_reaches(const Distance& sd, Vec3 p, double r) {
+  const double band = 1e-3 * r, root3 = std::sqrt(3.0);
+  struct Cube {
+    Vec3 c;
+    double half, bound;
+    bool operator<(const Cube& o) const { return bound < o.bound; }
+  };
+  std::vector<Cube> heap;
+  const auto push = [&](Vec3 c, double half) {
+    // Cubes wholly farther than r from p hold no centre.
+    const Vec3 d{std::max(std::abs(c.x - p.x) - half, 0.0), std::max(std::abs(c.y - p.y) - half, 0.0),
+                 std::max(std::abs(c.z - p.z) - half, 0.0)};
+    if (d.length() > r) return;
+    heap.push_back({c, half, sd(c) + half * root3});
+    std::push_heap(heap.begin(), heap.end());
+  };
+  double least = -INFINITY;
+  push(p, r);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end());
+    const Cube k = heap.back();
+    heap.pop_back();
+    if (k.bound < r - band) return false;
+    if (k.c.distance(p) <= r) least = std::max(least, k.bound - k.half * root3);
+    if (least >= r + band) return true;
+    if (k.bound < r + band && least > r - band) return std::nullopt;
+    if (k.half * root3 < band / 8) continue;
+    const double h = k.half / 2;
+    for (int i = 0; i < 8; ++i) push(k.c + Vec3{i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h}, h);
+  }
+  return least > r - band ? std::nullopt : std::optional<bool>{false};
+}
+
+// The search over the sphere about a point, which the other tests trust as the rolling ball's region, against every
+// centre within r: 2500 points near the fillets about the boss corners on the top of five chains at the radius
+// that keeps each corner's ball on the top (the first from a survey case whose point 0.0025 from the fillet was
+// once judged filled, the climb along the gradient stalling where the block and the boss are equally near).
+TEST(FilletSideEdge, TheBallSearchAgreesWithEveryCentreNearTheFilletsAboutTheCorners) {
+  std::vector<TurnedBoss> cases{{64.876027581134565, 64.147607897589751, 24.335482371576681, 21.279050159492449,
+                                 9.0756521654360967, {65.844196766695603, 38.541019766996449, 24.335482371576681},
+                                 9.1282241917190401, 1.0208981973083515, 2.644267635686079}};
+  cases.insert(cases.end(), std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
+  for (TurnedBoss& f : cases) f.r = std::floor(radius_on_top(f) * 1000) / 1000;
+  std::mt19937_64 rng(0x5EA7);
+  using cadkernel::support::random_uniform;
+  for (const TurnedBoss& f : cases) {
+    const auto made = fillet_chain(f);
+    ASSERT_TRUE(made.has_value()) << f.name();
+    const auto filleted = cadkernel::query::SolidIndex::new_(made->listed);
+    const auto sd = [&](Vec3 q) { return material_distance(f, q); };
+    int counted = 0, filled = 0, wrong = 0;
+    for (const Vec3 v : f.corners()) {
+      if (!(v.x < f.A)) continue;
+      for (int i = 0; i < 20000 && counted < 500; ++i) {
+        const Vec3 p = Vec3{v.x, v.y, f.C} + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, 0, 1.5)} * f.r;
+        if (sd(p) < 1e-2 * f.r || filleted.closest_point(p).distance > 0.05 * f.r) continue;
+        const auto want = every_centre_reaches(sd, p, f.r);
+        if (!want) continue;
+        ++counted;
+        filled += !*want;
+        const auto got = ball_reaches_by(sd, p, f.r);
+        if (got && *got != *want && wrong++ < 3)
+          ADD_FAILURE() << f.name() << " at " << p.debug() << (*got ? ": a ball found where none reaches" : ": no ball found where one reaches");
+      }
+    }
+    EXPECT_EQ(counted, 500) << f.name();
+    EXPECT_GT(filled, 100) << f.name();
+    EXPECT_EQ(wrong, 0) << f.name();
   }
 }
 

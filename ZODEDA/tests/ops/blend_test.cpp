@@ -290,7 +290,8 @@ TEST(Blend, SizesThatDoNotFit) {
   const auto r11 = fillet(b, std::vector<std::size_t>{long_edge}, 11);
   ASSERT_FALSE(r11.has_value());
   EXPECT_EQ(r11.error().message(), "cannot blend edge " + std::to_string(long_edge) + ": blend size exceeds the adjacent face");
-  for (const double r : {5.0, 6.0}) {
+  // At half the side the cube's every edge rounds to the ball; past it nothing fits.
+  for (const double r : {6.0}) {
     const auto f = fillet(cube, all_edges(cube), r);
     ASSERT_FALSE(f.has_value()) << r;
     EXPECT_EQ(f.error().kind(), cadkernel::Error::Kind::InvalidInput) << f.error().message();

@@ -118,6 +118,33 @@ TEST(ShellFreeform, LoftOfSquaresOpenAtASide) {
   }
 }
 
+// Squat lofts leaning in so steeply that their inner walls meet past the open top within a wall's thickness
+// (found by the survey: the vertices did not converge), squares and circles, against the frustum.
+TEST(ShellFreeform, SquatLoftsWhoseInnerWallsMeetJustPastTheOpening) {
+  struct Squat {
+    bool round;
+    double a0, a1, h, t;
+  };
+  std::vector<Squat> cases{{false, 11.933338609321261, 5.9673209940383698, 5.6854269580745598, 2.6468606937809622}};
+  std::mt19937_64 rng(0x5A0A7);
+  using cadkernel::support::random_uniform;
+  while (cases.size() < 7) {
+    const bool round = cases.size() % 2 == 1;
+    const double a0 = random_uniform(rng, 6, 15), a1 = random_uniform(rng, 3, a0 - 1), h = random_uniform(rng, 3, 10);
+    const double t = random_uniform(rng, 0.3, 3), s = (a0 - a1) / h, top = a1 - t * std::sqrt(1 + s * s);
+    // The inner walls leave the top a section over 0.2 and meet below the top moved out by the wall.
+    if (top > 0.2 && top < s * t) cases.push_back({round, a0, a1, h, t});
+  }
+  for (const auto& [round, a0, a1, h, t] : cases) {
+    const std::string name = fmt::format("{} {} to {} over {} walls {}", round ? "circle" : "square", a0, a1, h, t);
+    const Solid l = round ? lofted(circle_at(a0, 0), circle_at(a1, h)) : lofted(square_at(a0, 0), square_at(a1, h));
+    const auto out = cadkernel::ops::offset::shell(l, cap_at(l, h), t);
+    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    cadkernel::support::expect_valid(*out, name);
+    cadkernel::support::expect_volume(*out, hollow_frustum(round ? PI : 4, a0, a1, h, t), name);
+  }
+}
+
 }  // namespace shell_freeform
 
 }  // namespace

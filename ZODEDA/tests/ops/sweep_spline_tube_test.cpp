@@ -23,6 +23,7 @@
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
+#include "support/spline_path.hpp"
 
 namespace {
 
@@ -200,6 +201,30 @@ TEST(SplineTube, ABendCrossedInFewParameterStepsIsFollowed) {
     EXPECT_LT(fit.side, cadkernel::tol::LINEAR) << what;
     const double want = PI * tube.r * tube.r * path_length(tube.path);
     EXPECT_NEAR(cadkernel::support::volume(*s), want, want * 1e-6) << what;
+  }
+}
+
+// Circles and squares swept along planar cubics through five points 10 apart along x, wandering up to 3
+// across, each section up to a third of the path's tightest bend: by Pappus the volume is the section's area
+// times the path's length, which the sweep keeps to 1e-9; a tube's walls also keep within 2e-8 of r from the
+// path. (This seed's second case, a circle of radius 1.95 along a path bending at 12.5, was once 1.08e-9 off.)
+TEST(SplineTube, PlanarCubicSweepsKeepPappusTo1e9) {
+  std::mt19937_64 rng(64);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<Vec3> points{{0, 0, 0}};
+    for (int i = 1; i < 5; ++i) points.push_back({10.0 * i, random_uniform(rng, -3, 3), 0});
+    const bool circle = random_uniform(rng, 0, 1) < 0.5;
+    const cadkernel::support::SplinePath p(points);
+    ASSERT_TRUE(p.path.has_value());
+    const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0));
+    const std::string what = fmt::format("case {}: {} {} along a path bending at {} or more", k,
+                                         circle ? "circle r" : "square half side", s, p.bend);
+    const auto body = p.sweep(circle ? cadkernel::support::full_circle(s) : cadkernel::support::centred_square(s));
+    ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
+    cadkernel::support::expect_volume(*body, (circle ? PI : 4.0) * s * s * path_length(*p.path), what);
+    if (circle) {
+      EXPECT_LT(fit_of(*body, Tube{*p.path, s, p.bend}).side, 2e-8) << what;
+    }
   }
 }
 

@@ -584,6 +584,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     BASE_TRY(sec);
     std::vector<FlushCut> cuts;
     std::optional<GivenEdge> given;
+    // Where a contact of the ball lies off its face: the radius under which the contacts stay on the faces.
+    double rest_fits = 0.0;
     if (!sec->convex) {
       // Found on the solid as given, so that edges blended before do not change where the chain runs over.
       if (!original) {
@@ -618,13 +620,15 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
       // A wall shorter than the fillet's reach: the ball rests on its edge.
       if (blend.is_fillet() &&
-          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends)))
+          !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends))) {
+        rest_fits = contacts_fit(current, index_of_current(), e, *sec, size, given->ends).value_or(0.0);
         if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section; }))
-            return std::unexpected(edge_error(e, "blend size exceeds the adjacent face"));
+            return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
           *sec = std::move(*rest);
         }
+      }
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);
@@ -635,6 +639,10 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       --k;
       continue;
     }
+    // Too big for a face ending within the ball's reach where no resting ball was built: the refusal names the
+    // radius that keeps the balls on the faces.
+    if (!made && rest_fits > 0.0 && made.error() == edge_error(e, "blend size exceeds the adjacent face"))
+      return std::unexpected(unrested_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
     BASE_TRY(made);
 
     const std::uint64_t a = on.faces[sec->f0].tag;
@@ -864,6 +872,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
+  if (auto box = blend_box(solid, edges, blend)) return std::move(*box);
   std::vector<std::size_t> split;
   bool each_alone = false;
   if (auto meet = blends_meet_on_faces(solid, edges, blend, &split, &each_alone))
@@ -888,8 +897,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   for (const TurnPlace& t : turns)
     if (!blends_turn(t, blend))
       return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));
-  for (const TurnPlace& t : turns)
-    if (auto rolls = rolls_over_error(t, blend)) return std::unexpected(std::move(*rolls));
+  if (auto rolls = rolls_over_error(turns, blend)) return std::unexpected(std::move(*rolls));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
   for (const TurnPlace& t : turns) {

@@ -1,6 +1,7 @@
 // Shared inside the blend module: the per-edge error and the cut below a plane.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -113,6 +115,11 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
 Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
                                   std::span<const std::size_t> split, const Blend& blend, const Error& refusal,
                                   bool each_alone = false);
+// Where the edges are a box's (a fillet all twelve, a chamfer any of them) and the size comes near half the
+// narrowest side beside them, past it by no more than rounding: the blend built from its closed description, or
+// the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.
+std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                             const Blend& blend);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
 // inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
 std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);
@@ -122,6 +129,20 @@ std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3
 // contact is on both faces or off both, or the ball would touch the body elsewhere.
 std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
                                            const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
+// For a straight concave fillet of radius r between plane faces with a contact off its face across the middle of
+// the span (the edge's ends as first given): the largest radius whose contacts there stay on the faces.
+std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, double r, std::array<math::Vec3, 2> span);
+// The least of fits and the radii that keep the contacts of the concave listed edges' balls on their faces, where
+// those lie off them (at the edges' middles, the solid as given).
+double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std::span<const std::size_t> edges,
+                  const Blend& blend, double fits);
+// The refusal of edge e whose ball rests on the end of a face nearer than the fillet's reach while the chain runs on
+// over a convex edge at one of its ends, naming the radius that keeps the balls on the faces (fits, rounded down).
+Error resting_pivot_error(std::size_t e, double fits);
+// The refusal of edge e whose contact lies past the end of a face nearer than the fillet's reach where no resting
+// section was found, naming the radius that keeps the balls on the faces.
+Error unrested_error(std::size_t e, double fits);
 // Where a chain of two listed concave edges on a plane turns round an unlisted convex edge square to it: the
 // vertex, the plane's outward normal, the walls' outward normals at the vertex (the first edge's, then the
 // second's; a wall is a plane or an upright cylinder), the
@@ -158,8 +179,11 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // A fillet's turn whose ball would roll over the end of the plane's face (radius not below on_face) is refused:
 // turning, the ball pivots on that face's edge, touching the edge turned round, and sinks into the round of its turn
 // on the plane (where it leaves the plane its centre's path bends tighter than the radius), so neither that round nor
-// the pivot's pipe bounds the body there. The sentence names the radius that fits.
-std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend);
+// the pivot's pipe bounds the body there. The sentence names the radius that fits, or `keeps` when that is less (a
+// radius that fits the chain's other turns too).
+std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
+// The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
+std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's
@@ -312,5 +336,26 @@ std::pair<double, double> extent(const topo::Solid& solid, std::span<const std::
                                  math::Vec3 d);
 // The part of the solid on the negative side of the frame's x-y plane.
 Result<topo::Solid> below(const topo::Solid& solid, const math::Frame& f);
+
+// Loop pieces for the builder: the segment from a to b, a piece run the other way, and a loop turned to run
+// counter-clockwise about the outward normal (the normal of its sampled polygon).
+inline topo::builder::Piece segment(math::Vec3 a, math::Vec3 b) {
+  return {geom::curve::Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)};
+}
+inline topo::builder::Piece backwards(topo::builder::Piece p) {
+  std::swap(p.t0, p.t1);
+  return p;
+}
+inline std::vector<topo::builder::Piece> about(std::vector<topo::builder::Piece> loop, math::Vec3 outward) {
+  math::Vec3 newell{};
+  std::vector<math::Vec3> pts;
+  for (const topo::builder::Piece& p : loop)
+    for (int i = 0; i < 8; ++i) pts.push_back(p.curve.eval(p.t0 + (p.t1 - p.t0) * i / 8.0));
+  for (std::size_t i = 0; i < pts.size(); ++i) newell = newell + pts[i].cross(pts[(i + 1) % pts.size()]);
+  if (newell.dot(outward) >= 0.0) return loop;
+  std::reverse(loop.begin(), loop.end());
+  for (topo::builder::Piece& p : loop) p = backwards(p);
+  return loop;
+}
 
 }  // namespace cadkernel::ops::blend

@@ -408,26 +408,8 @@ using geom::curve::Curve;
 using geom::surface::Surface;
 using topo::builder::Piece;
 
-Piece segment(Vec3 a, Vec3 b) { return {Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }
-Piece backwards(Piece p) {
-  std::swap(p.t0, p.t1);
-  return p;
-}
 Curve shared(geom::nurbs::curve::NurbsCurve c) {
   return Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
-}
-
-// The loop turned to run counter-clockwise about the outward normal (the normal of its sampled polygon).
-std::vector<Piece> about(std::vector<Piece> loop, Vec3 outward) {
-  Vec3 newell{};
-  std::vector<Vec3> pts;
-  for (const Piece& p : loop)
-    for (int i = 0; i < 8; ++i) pts.push_back(p.curve.eval(p.t0 + (p.t1 - p.t0) * i / 8.0));
-  for (std::size_t i = 0; i < pts.size(); ++i) newell = newell + pts[i].cross(pts[(i + 1) % pts.size()]);
-  if (newell.dot(outward) >= 0.0) return loop;
-  std::reverse(loop.begin(), loop.end());
-  for (Piece& p : loop) p = backwards(p);
-  return loop;
 }
 
 // A side of the piece on the wall from a to b: a segment on a plane wall or along a round one's axis, else the arc

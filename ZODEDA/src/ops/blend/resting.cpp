@@ -4,8 +4,15 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "base/numtext.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/profile.hpp"
@@ -73,23 +80,54 @@ std::optional<Rest> resting_edge(const topo::Solid& solid, const std::vector<std
   return best;
 }
 
-}  // namespace
-
-std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
-                                           const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+// The section across the middle of the span of a straight concave fillet between plane faces (none for another),
+// and whether a point of it lies off face f.
+struct Middle {
+  const topo::Solid& solid;
+  const query::SolidIndex& index;
+  math::Frame at;
+  bool off_face(std::size_t f, Vec2 q) const {
+    return topo::facepoly::locate_in_face(solid, solid.faces[f], index.polys[f], at.o + at.x * q.x + at.y * q.y,
+                                          tol::LINEAR) == topo::facepoly::Loc::Out;
+  }
+};
+std::optional<Middle> plane_middle(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, std::array<Vec3, 2> span) {
   if (sec.convex || !std::holds_alternative<Meridian::Line>(sec.s0.shape.kind) ||
       !std::holds_alternative<Meridian::Line>(sec.s1.shape.kind))
     return std::nullopt;
   const topo::Edge& edge = solid.edges[e];
   if (!edge.curve.as<Curve::Line>()) return std::nullopt;
+  return Middle{solid, index, placement(edge, sec.frame, given_middle(edge, span).value_or(0.5 * (edge.t0 + edge.t1)))};
+}
+
+}  // namespace
+
+std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                   const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+  const auto mid = plane_middle(solid, index, e, sec, span);
+  if (!mid) return std::nullopt;
+  // Between plane faces the contacts lie on the faces' traces from the edge, their reach growing with the radius:
+  // the largest share of it that keeps each contact on its face, by halving.
+  std::optional<double> most;
+  for (const auto& [f, q] : {std::pair{sec.f0, sec.q0}, std::pair{sec.f1, sec.q1}}) {
+    if (!mid->off_face(f, q)) continue;
+    double in = 0.0, out = 1.0;
+    for (int k = 0; k < 60; ++k) (mid->off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
+    most = std::min(most.value_or(1.0), in);
+  }
+  if (!most) return std::nullopt;
+  return r * *most;
+}
+
+std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query::SolidIndex& index, std::size_t e,
+                                           const EdgeSection& sec, double r, std::array<Vec3, 2> span) {
+  const auto mid = plane_middle(solid, index, e, sec, span);
+  if (!mid) return std::nullopt;
+  const auto off_face = [&](std::size_t f, Vec2 q) { return mid->off_face(f, q); };
   const math::Frame& g = sec.frame;
   const double lo = (span[0] - g.o).dot(g.z), hi = (span[1] - g.o).dot(g.z);
   const auto uses = solid.edge_faces();
-  const math::Frame mid = placement(edge, g, given_middle(edge, span).value_or(0.5 * (edge.t0 + edge.t1)));
-  const auto off_face = [&](std::size_t f, Vec2 q) {
-    return topo::facepoly::locate_in_face(solid, solid.faces[f], index.polys[f], mid.o + mid.x * q.x + mid.y * q.y,
-                                          tol::LINEAR) == topo::facepoly::Loc::Out;
-  };
   const bool off0 = off_face(sec.f0, sec.q0), off1 = off_face(sec.f1, sec.q1);
   // The ball rests on one face's edge while it touches the other face.
   if (off0 == off1) return std::nullopt;
@@ -142,6 +180,44 @@ std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query
     if ((seg.eval(0.0) - seg.eval(1.0)).length() > tol::LINEAR) out.segments.push_back(seg);
   out.i = (out.segments.front().eval(0.5) + out.k) * 0.5;
   return out;
+}
+
+namespace {
+
+Error short_face_error(std::size_t e, std::string_view why, double fits) {
+  // Rounded down to a thousandth, so that the radius named keeps the balls on the faces.
+  const double under = std::floor(fits * 1000.0) / 1000.0;
+  const std::string named =
+      under > 0.0 ? "; a radius under " + base::display(under) + " keeps the balls on the faces" : std::string();
+  return edge_error(e, fmt::format("blend size exceeds the adjacent face: it ends nearer the edge than the fillet's "
+                                   "reach, {}{}",
+                                   why, named));
+}
+
+}  // namespace
+
+double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std::span<const std::size_t> edges,
+                  const Blend& blend, double fits) {
+  for (const std::size_t e : edges) {
+    const auto sec = section(solid, e, blend);
+    if (!sec) continue;
+    const topo::Edge& edge = solid.edges[e];
+    const std::array<Vec3, 2> ends{solid.vertices[edge.v0], solid.vertices[edge.v1]};
+    if (const auto own = contacts_fit(solid, index, e, *sec, blend.size(), ends)) fits = std::min(fits, *own);
+  }
+  return fits;
+}
+
+Error resting_pivot_error(std::size_t e, double fits) {
+  return short_face_error(e,
+                          "so the ball rolling along the other face rests on its end, and where the chain runs on "
+                          "over an edge at this edge's end such a ball is not supported",
+                          fits);
+}
+
+Error unrested_error(std::size_t e, double fits) {
+  return short_face_error(e, "and no place where the ball rolling along the other face rests on its end is supported",
+                          fits);
 }
 
 }  // namespace cadkernel::ops::blend

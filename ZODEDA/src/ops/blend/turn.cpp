@@ -500,10 +500,10 @@ bool blends_turn(const TurnPlace& t, const Blend& blend) {
   return !t.curved;
 }
 
-std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend) {
+std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps) {
   if (!blend.is_fillet() || blend.size() < t.on_face) return std::nullopt;
   // The radius that fits, rounded down to a thousandth.
-  const double fits = std::floor(t.on_face * 1000.0) / 1000.0;
+  const double fits = std::floor(std::min(t.on_face, keeps) * 1000.0) / 1000.0;
   return Error::failed(fmt::format("cannot blend edges {} and {}: the face they lie on ends within the radius of the "
                                    "corner where they turn, where the ball would roll over its edge, sinking over it "
                                    "as it turns and cutting into the round it leaves; such a creased corner is not "
@@ -511,6 +511,14 @@ std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend) {
                                    t.edges[0], t.edges[1],
                                    fits > 0.0 ? "; a radius under " + base::display(fits) + " keeps it on the face"
                                               : std::string()));
+}
+
+std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend) {
+  double keeps = INFINITY;
+  for (const TurnPlace& t : turns) keeps = std::min(keeps, t.on_face);
+  for (const TurnPlace& t : turns)
+    if (auto rolls = rolls_over_error(t, blend, keeps)) return rolls;
+  return std::nullopt;
 }
 
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why) {

@@ -41,13 +41,20 @@ constexpr std::size_t MIN_STATIONS = 8;
 constexpr std::size_t RUN_SPANS = 32;
 constexpr std::size_t RUN_OVERLAP = 3;
 // A fitted sweep keeps its skin within this share of the linear tolerance of the true sweep, with this many
-// stations at least and at most on each knot span.
-constexpr double FIT_SHARE = 0.25;
+// stations at least and at most on each knot span. The skin's deviation leaves a bias in the volume of about
+// a hundredth of it over the section's size: sections of 1.5 to 3 along planar cubics 40 long keep within 5e-11
+// of their volumes at 1e-8, where a fit to 2.5e-7 was up to 4e-9 off.
+constexpr double FIT_SHARE = 0.01;
 constexpr std::size_t MIN_SPAN_STATIONS = 5;
 constexpr std::size_t MAX_SPAN_STATIONS = 512;
 // A piece of a span whose skin is still off the true sweep at the most stations is halved, at most this many
 // times over; past that the sweep is refused.
 constexpr int MAX_SPAN_HALVINGS = 8;
+// Within a span the skin's error falls as the sixth power of the step: stations are added by the sixth root of
+// the error's excess, with this margin, and by at least and at most these factors.
+constexpr double GROW_MARGIN = 1.1;
+constexpr double GROW_LEAST = 1.2;
+constexpr double GROW_MOST = 8.0;
 // Newton steps to the foot of a skin point on the path.
 constexpr int FOOT_STEPS = 8;
 // The perpendicular rule takes the world y axis once |T.x| reaches this.
@@ -429,8 +436,7 @@ Result<std::vector<std::vector<Frame>>> fitted_sweep_frames(const Frame& start, 
           pieces.push_back({a, m, piece.halvings + 1});
           break;
         }
-        // Within a span the error falls as the sixth power of the step; the square root keeps the guess safe.
-        const double grow = std::clamp(std::sqrt(*err / target), 1.5, 8.0);
+        const double grow = std::clamp(GROW_MARGIN * std::pow(*err / target, 1.0 / 6.0), GROW_LEAST, GROW_MOST);
         n = std::min(MAX_SPAN_STATIONS, static_cast<std::size_t>(std::ceil(static_cast<double>(n) * grow)));
       }
     }

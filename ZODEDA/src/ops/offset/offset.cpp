@@ -45,6 +45,8 @@ constexpr double HOLLOWED = 0.999999999;
 constexpr double CHORD_SWEEPS = 4.0;
 // How far past their ends, in wall thicknesses, ruled freeform sides are carried for a shell's inner body.
 constexpr double RULING_REACH = 3.0;
+// How many times the move of the open faces is halved where the inner body turns inside out past them.
+constexpr int LIFT_HALVINGS = 4;
 
 // An error's sentence without the offset prefix, to quote inside another.
 std::string_view reason(const Error& e) {
@@ -151,6 +153,26 @@ Result<std::vector<Surface>> moved_surfaces(const Solid& solid, const std::vecto
   return out;
 }
 
+// The shell with the open faces moved out by halves of the wall in turn, down to LIFT_HALVINGS of them; none
+// where no such inner body is built.
+std::optional<Result<Solid>> shell_lifted(const Solid& solid, std::vector<double> distances, double thickness) {
+  double lift = thickness;
+  for (int k = 0; k < LIFT_HALVINGS; ++k) {
+    lift *= 0.5;
+    for (double& d : distances)
+      if (d > 0) d = lift;
+    auto surfaces = moved_surfaces(solid, distances);
+    if (!surfaces) continue;
+    auto inner = rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false));
+    if (!inner) continue;
+    auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*inner)), boolean::BoolOp::Subtract,
+                                        control::Control{});
+    if (!hollow || hollow->faces.empty()) continue;
+    if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
@@ -187,6 +209,9 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       auto again = shell(*exact, open_faces, thickness);
       if (again) return again;
     }
+    // Walls leaning in over an opening may meet within a wall's thickness past it, so that the inner body with
+    // the open faces moved out by the wall turns inside out there; any move past the open faces cuts through.
+    if (auto hollow = shell_lifted(solid, distances, thickness)) return std::move(*hollow);
     // The solid's volume, worked out on first need and shared by the attempts below.
     std::optional<double> solid_volume;
     // Ruled freeform sides (a loft between two sections) carried on along their rulings, and other freeform
