@@ -37,6 +37,9 @@ namespace {
 
 // How far inside a waiting tool an edge's midpoint must lie to be taken as cut away with it.
 constexpr double CLEAR_OF_TOOL = 100.0 * tol::SECOND;
+// Largest sine between a listed edge and an edge of the body through its middle for the two to run along each
+// other.
+constexpr double ALONG_SINE = 1e-6;
 // How far past its edge's box, in blend sizes, a tool is taken to reach before it is made.
 constexpr double TOOL_REACH = 3.0;
 // A turn's sweep short of half a turn by this much (radians) is held by the wedge of its walls' normals.
@@ -159,13 +162,34 @@ bool pivots_clear_of_turns(const std::vector<topo::Solid>& pivoted, const std::v
 }
 
 // Whether p lies inside one of the waiting tools, clear of its boundary: no edge of the cut body passes there.
-bool consumed_by_waiting(const std::vector<topo::Solid>& tools, const std::vector<math::BBox>& boxes, Vec3 p) {
+bool consumed_by_waiting(const std::vector<topo::Solid>& tools, const std::vector<math::BBox>& boxes, Vec3 p,
+                         std::span<const Vec3> ends = {}) {
   for (std::size_t j = 0; j < tools.size(); ++j) {
     if (!bvh::boxes_meet(boxes[j], math::BBox{p, p}, 0.0)) continue;
     const auto index = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &tools[j]));
-    if (index.classify(p) == topo::facepoly::Loc::In && index.closest_point(p).distance > CLEAR_OF_TOOL) return true;
+    if (index.classify(p) != topo::facepoly::Loc::In || !(index.closest_point(p).distance > CLEAR_OF_TOOL)) continue;
+    if (std::all_of(ends.begin(), ends.end(), [&](Vec3 q) { return index.classify(q) != topo::facepoly::Loc::Out; }))
+      return true;
   }
   return false;
+}
+
+// The edge of body through p running along edge was there, a line for a line and a circle for a circle: the
+// listed edge as it is left by the tools before it, not a new edge of their faces through the same point (one
+// touching it there where a tool's face just reaches it).
+std::optional<std::size_t> edge_along(const topo::Solid& body, Vec3 p, const topo::Edge& was) {
+  using geom::curve::Curve;
+  const Vec3 d = was.curve.deriv(was.curve.param_of(p));
+  for (std::size_t i = 0; i < body.edges.size(); ++i) {
+    const topo::Edge& e = body.edges[i];
+    if (!(e.dist(p) < tol::SECOND)) continue;
+    if ((was.curve.as<Curve::Line>() && !e.curve.as<Curve::Line>()) ||
+        (was.curve.as<Curve::Circle>() && !e.curve.as<Curve::Circle>()))
+      continue;
+    const Vec3 there = e.curve.deriv(e.curve.param_of(p));
+    if (there.cross(d).length() <= ALONG_SINE * there.length() * d.length()) return i;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -463,6 +487,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // The index of the solid as given, made when a concave edge first asks for it, and its vertices where the
   // chain runs on from one listed edge into another with no turn's piece built.
   std::optional<query::SolidIndex> original;
+  // The index of the solid as given for the tools of convex edges made on it.
+  std::optional<query::SolidIndex> given_index;
   std::vector<std::uint8_t> runs_on;
   std::vector<Pivot> pivots;
   // By turn: the tags of the faces a leaning turn's piece is built to meet only along its edges and at its
@@ -506,20 +532,41 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     return std::any_of(waiting_boxes.begin(), waiting_boxes.end(),
                        [&](const math::BBox& w) { return bvh::boxes_meet(w, box, tol::SECOND); });
   };
+  const auto convex_on = [&](std::size_t k) {
+    const auto given = section(solid, edges[k], blend);
+    return given && given->convex;
+  };
   for (std::size_t k = 0; k < edges.size(); ++k) {
     std::optional<par::OnCallingThread> here;
     if (current.faces.size() <= LIGHT_FACES) here.emplace();
+    // A convex edge whose middle the tools before it took away has its tool made on the solid as given: that
+    // tool takes what is still there of the edge's blend.
+    bool from_given = false;
     if (near_waiting(math::BBox{midpoints[k], midpoints[k]})) {
-      // An edge deep inside a waiting tool is cut away with it, as it would be by that tool's own cut.
-      if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k])) continue;
-      BASE_TRY(cut_waiting());
+      // An edge deep inside a waiting tool, its ends too, is cut away with it, as it would be by that tool's own
+      // cut.
+      const topo::Edge& was = solid.edges[edges[k]];
+      const Vec3 ends[] = {solid.vertices[was.v0], solid.vertices[was.v1]};
+      if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k], ends)) continue;
+      from_given = consumed_by_waiting(waiting, waiting_boxes, midpoints[k]) && convex_on(k);
+      if (!from_given) BASE_TRY(cut_waiting());
     }
-    const auto found = current.edge_at(midpoints[k]);
-    if (!found) continue;
-    const std::size_t e = *found;
+    const auto found = from_given ? std::nullopt : edge_along(current, midpoints[k], solid.edges[edges[k]]);
+    // A concave edge's middle is gone where the tool of another arc of its circle was swept on over it.
+    from_given = from_given || (!found && convex_on(k));
+    if (!found && !from_given) continue;
+    const topo::Solid& on = from_given ? solid : current;
+    const std::size_t e = from_given ? edges[k] : *found;
+    const auto index_on = [&]() -> const query::SolidIndex& {
+      if (!from_given) return index_of_current();
+      if (!given_index)
+        given_index =
+            query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
+      return *given_index;
+    };
     if (!waiting.empty()) {
       // A tool stays within a few sizes of its edge: an edge near a waiting tool has its cut made first.
-      const topo::Edge& edge = current.edges[e];
+      const topo::Edge& edge = on.edges[e];
       const math::BBox near = edge.curve.bound(edge.t0, edge.t1);
       const Vec3 reach{TOOL_REACH * size, TOOL_REACH * size, TOOL_REACH * size};
       if (near_waiting(math::BBox{near.min - reach, near.max + reach})) {
@@ -528,7 +575,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         continue;
       }
     }
-    auto sec = section(current, e, blend);
+    auto sec = section(on, e, blend);
     if (!sec && !waiting.empty()) {
       BASE_TRY(cut_waiting());
       --k;
@@ -585,9 +632,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);
-    keep_back_clear(current, index_of_current(), e, *sec, stops[k]);
-    auto made = edge_tool(current, index_of_current(), e, *sec, blend, midpoints, stops[k], cuts,
-                          given ? &*given : nullptr);
+    keep_back_clear(on, index_on(), e, *sec, stops[k]);
+    auto made = edge_tool(on, index_on(), e, *sec, blend, midpoints, stops[k], cuts, given ? &*given : nullptr);
     if (!made && !waiting.empty()) {
       BASE_TRY(cut_waiting());
       --k;
@@ -599,8 +645,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       return std::unexpected(unrested_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
     BASE_TRY(made);
 
-    const std::uint64_t a = current.faces[sec->f0].tag;
-    const std::uint64_t b = current.faces[sec->f1].tag;
+    const std::uint64_t a = on.faces[sec->f0].tag;
+    const std::uint64_t b = on.faces[sec->f1].tag;
     const std::uint64_t m = topo::naming::salted_tag(blend.is_fillet() ? FILLET_KIND : CHAMFER_KIND,
                                                      topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
     topo::Solid tool = topo::naming::tag_solid(made->tool, m);
@@ -828,9 +874,10 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
   if (auto box = blend_box(solid, edges, blend)) return std::move(*box);
   std::vector<std::size_t> split;
-  if (auto meet = blends_meet_on_faces(solid, edges, blend, &split))
+  bool each_alone = false;
+  if (auto meet = blends_meet_on_faces(solid, edges, blend, &split, &each_alone))
     return split.empty() ? Result<topo::Solid>(std::unexpected(std::move(*meet)))
-                         : blend_crossed(solid, edges, split, blend, *meet);
+                         : blend_crossed(solid, edges, split, blend, *meet, each_alone);
   std::vector<Vec3> midpoints;
   midpoints.reserve(edges.size());
   for (const std::size_t e : edges) {

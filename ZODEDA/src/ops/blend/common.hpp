@@ -103,13 +103,18 @@ Result<void> fit_check(const topo::Solid& solid, const query::SolidIndex& index,
 // it) must not overlap: past that the blends meet on the face. The refusal of the later edge, as when its cut finds
 // the face too narrow; none where they stay apart. Nor may the bands of a convex plane face's listed edges leave
 // only a point or sliver of it, which the cuts cannot hold: refused naming a size that leaves a face, with split
-// (when given) set to one pair of opposite edges of a four-sided face whose blend blend_crossed makes instead.
+// (when given) set to one pair of opposite edges of a four-sided face whose blend blend_crossed makes instead, or
+// (each_alone given and set) to every edge of a face whose own blends leave a face each and meet without
+// overlapping.
 std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                          const Blend& blend, std::vector<std::size_t>* split = nullptr);
+                                          const Blend& blend, std::vector<std::size_t>* split = nullptr,
+                                          bool* each_alone = nullptr);
 // The blend of edges as the common part of the blends of split and of the rest, each leaving a strip of the face
-// they close together; the refusal where either or their common part fails.
+// they close together, or with each_alone of the rest's blend and each split edge's own; the refusal where one of
+// them or their common part fails.
 Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                  std::span<const std::size_t> split, const Blend& blend, const Error& refusal);
+                                  std::span<const std::size_t> split, const Blend& blend, const Error& refusal,
+                                  bool each_alone = false);
 // Where the edges are a box's (a fillet all twelve, a chamfer any of them) and the size comes near half the
 // narrowest side beside them, past it by no more than rounding: the blend built from its closed description, or
 // the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.

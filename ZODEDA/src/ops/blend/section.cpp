@@ -450,13 +450,22 @@ constexpr double LEAST_LEFT = 4.0 * tol::SECOND;
 // The width left at the size a refusal names, well clear of LEAST_LEFT.
 constexpr double NAMED_LEFT = 100.0 * tol::SECOND;
 
+// Fillets that close a face are made as the common part of others' only within this of the size at which they
+// meet at one point, or where they leave a face at least KEPT across, which the booleans keep: between, the
+// booleans close the face to a point where the rounds meet almost flat and move the body by more than its
+// volume's rounding.
+constexpr double AT_POINT = 3e-3 * tol::LINEAR;
+constexpr double KEPT = 2.0 * tol::LINEAR;
+
 // The box diagonal of what is left of the convex face (its corners) outside every band with the bands' reaches
-// scaled by scale, bands overlapping by less than rounding taken as touching; -1 when nothing is left.
-double width_left(std::span<const Vec3> corners, std::span<const Band> bands, double scale) {
+// scaled by scale and less slack, by default bands overlapping by less than rounding taken as touching; -1 when
+// nothing is left.
+double width_left(std::span<const Vec3> corners, std::span<const Band> bands, double scale,
+                  double slack = tol::LINEAR) {
   std::vector<Vec3> left(corners.begin(), corners.end()), next;
   for (const Band& b : bands) {
     next.clear();
-    const auto depth = [&](Vec3 p) { return b.reach * scale - tol::LINEAR - (p - b.at).dot(b.inward); };
+    const auto depth = [&](Vec3 p) { return b.reach * scale - slack - (p - b.at).dot(b.inward); };
     for (std::size_t k = 0; k < left.size(); ++k) {
       const Vec3 p = left[k], q = left[(k + 1) % left.size()];
       const double dp = depth(p), dq = depth(q);
@@ -503,7 +512,7 @@ std::optional<Error> blends_close_face(std::span<const Vec3> corners, std::span<
 }  // namespace
 
 std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                          const Blend& blend, std::vector<std::size_t>* split) {
+                                          const Blend& blend, std::vector<std::size_t>* split, bool* each_alone) {
   std::vector<std::uint8_t> listed(solid.edges.size(), 0);
   for (const std::size_t e : edges)
     if (e < listed.size()) listed[e] = 1;
@@ -608,16 +617,36 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       const std::size_t v = loop[i].fwd ? edge.v0 : edge.v1;
       cornered = cornered || listed_at[v] > listed[loop[i].edge] + listed[loop[(i + n - 1) % n].edge];
     }
-    if (cornered) continue;
     auto closed = blends_close_face(corners, bands, blend.size());
     if (!closed) continue;
-    // A four-sided face with every edge listed, each pair of opposite edges leaving a strip of it: the blend is
-    // the common part of the two pairs' blends.
-    if (split && n == 4 && bands.size() == 4) {
+    // There the fillets are cut as they are; chamfers' planes meeting over the face are refused.
+    if (cornered) {
+      if (!blend.is_fillet()) return closed;
+      continue;
+    }
+    if (!split || bands.size() != n) return closed;
+    const bool at_point =
+        width_left(corners, bands, 1.0, -AT_POINT) < 0.0 && width_left(corners, bands, 1.0, AT_POINT) >= 0.0;
+    if (blend.is_fillet() && !at_point && !(width_left(corners, bands, 1.0, 0.0) >= KEPT)) return closed;
+    // A four-sided face, each pair of opposite edges leaving a strip of it: the blend is the common part of the
+    // two pairs' blends.
+    if (n == 4) {
       const std::array<Band, 2> cross{bands[1], bands[3]};
       const std::array<Band, 2> along{bands[0], bands[2]};
-      if (width_left(corners, cross, 1.0) >= NAMED_LEFT && width_left(corners, along, 1.0) >= NAMED_LEFT)
+      if (width_left(corners, cross, 1.0) >= NAMED_LEFT && width_left(corners, along, 1.0) >= NAMED_LEFT) {
         *split = {cross[0].edge, cross[1].edge};
+        return closed;
+      }
+    }
+    // Bands each leaving a face alone that together leave a point or sliver of it, none reaching past another by
+    // more than rounding (fillets' bands meeting at one point): the blend is the common part of each edge's own
+    // blend, meeting in a mitre at every corner of the face.
+    const auto leaves_face = [&](const Band& b) { return width_left(corners, std::span(&b, 1), 1.0) >= NAMED_LEFT; };
+    const bool meeting = blend.is_fillet() ? at_point : width_left(corners, bands, 1.0) >= 0.0;
+    if (each_alone && meeting && std::all_of(bands.begin(), bands.end(), leaves_face)) {
+      split->clear();
+      for (const Band& b : bands) split->push_back(b.edge);
+      *each_alone = true;
     }
     return closed;
   }
@@ -625,11 +654,33 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
 }
 
 Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                  std::span<const std::size_t> split, const Blend& blend, const Error& refusal) {
+                                  std::span<const std::size_t> split, const Blend& blend, const Error& refusal,
+                                  bool each_alone) {
   std::vector<std::size_t> rest;
   for (const std::size_t e : edges)
     if (std::find(split.begin(), split.end(), e) == split.end()) rest.push_back(e);
   const auto failed = [&](const Error& why) { return std::unexpected(why.is_cancelled() ? why : refusal); };
+  if (each_alone) {
+    std::optional<topo::Solid> common;
+    const auto meet = [&](std::span<const std::size_t> some) -> Result<void> {
+      auto made = blend_edges(solid, some, blend);
+      if (!made) return std::unexpected(made.error());
+      if (!common) {
+        common = std::move(*made);
+        return {};
+      }
+      auto both = boolean::boolean_with(*common, *made, boolean::BoolOp::Intersect, control::Control{});
+      if (!both) return std::unexpected(both.error());
+      common = std::move(*both);
+      return {};
+    };
+    if (!rest.empty())
+      if (auto r = meet(rest); !r) return failed(r.error());
+    for (const std::size_t e : split)
+      if (auto r = meet(std::span(&e, 1)); !r) return failed(r.error());
+    if (!common) return std::unexpected(refusal);
+    return std::move(*common);
+  }
   auto along = blend_edges(solid, rest, blend);
   if (!along) return failed(along.error());
   auto cross = blend_edges(solid, split, blend);
