@@ -49,6 +49,25 @@ bool collapses_inward(const Face& face, double thickness) {
   return !s && s.error().message() == collapses().message();
 }
 
+// Whether face f shares an edge with one of the open faces.
+bool borders(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+             std::span<const std::size_t> open) {
+  for (const auto& loop : s.faces[f].loops)
+    for (const topo::Coedge ce : loop)
+      for (const auto& u : uses[ce.edge])
+        if (u.face != f && std::find(open.begin(), open.end(), u.face) != open.end()) return true;
+  return false;
+}
+
+// Whether closed face f, not beside an opening, would leave a tube thinner than SLIVER_TUBE inside the wall: its
+// inner corner is taken sharp.
+bool sliver_inward(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                   std::span<const std::size_t> open, double thickness) {
+  if (std::find(open.begin(), open.end(), f) != open.end()) return false;
+  const auto r = shrunk_radius(s.faces[f]);
+  return r && *r - thickness > 0.0 && *r - thickness < SLIVER_TUBE && !borders(s, uses, f, open);
+}
+
 // The face using edge e on the other side from `face`, or `face` itself on a seam.
 std::size_t across(const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t e, std::size_t face) {
   for (const auto& u : uses[e])
@@ -181,14 +200,44 @@ Result<Solid> opening(const Solid& inner, const std::vector<std::vector<topo::Ed
 
 }  // namespace
 
+std::optional<double> shrunk_radius(const Face& face) {
+  if (face.reversed) return std::nullopt;
+  if (const auto* c = face.surface.as<Surface::Cylinder>()) return c->r;
+  if (const auto* c = face.surface.as<Surface::Sphere>()) return c->r;
+  if (const auto* c = face.surface.as<Surface::Torus>()) return c->minor;
+  return std::nullopt;
+}
+
+bool sliver_fillets(const Solid& solid, std::span<const std::size_t> open, double thickness) {
+  const auto uses = solid.edge_faces();
+  for (std::size_t f = 0; f < solid.faces.size(); ++f)
+    if (sliver_inward(solid, uses, f, open, thickness)) return true;
+  return false;
+}
+
+std::optional<double> radius_near_wall(const Solid& solid, std::span<const std::size_t> open, double thickness,
+                                       double within) {
+  std::optional<double> best;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    if (std::find(open.begin(), open.end(), f) != open.end()) continue;
+    const auto r = shrunk_radius(solid.faces[f]);
+    if (r && std::abs(*r - thickness) <= within && (!best || std::abs(*r - thickness) < std::abs(*best - thickness)))
+      best = *r;
+  }
+  return best;
+}
+
 std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<const std::size_t> open,
-                                               double thickness) {
+                                               double thickness, bool sharpen_slivers) {
   std::vector<std::size_t> opened;
   for (const std::size_t f : open)
     if (f < solid.faces.size() && std::find(opened.begin(), opened.end(), f) == opened.end()) opened.push_back(f);
   std::vector<std::size_t> thin;
+  const auto solid_uses = solid.edge_faces();
   for (std::size_t f = 0; f < solid.faces.size(); ++f)
-    if (collapses_inward(solid.faces[f], thickness)) thin.push_back(f);
+    if (collapses_inward(solid.faces[f], thickness) ||
+        (sharpen_slivers && sliver_inward(solid, solid_uses, f, opened, thickness)))
+      thin.push_back(f);
   for (const std::size_t f : opened)
     if (std::find(thin.begin(), thin.end(), f) != thin.end()) return std::nullopt;
 
