@@ -1,13 +1,11 @@
 // Shells of filleted bodies whose open faces meet their fillets tangentially, against closed-form volumes:
 // the walls follow the fillets and stop at the open face, and a fillet thinner than the wall leaves a
 // sharp inner corner.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <random>
 #include <utility>
 #include <string>
@@ -36,7 +34,6 @@ namespace {
 
 namespace shell_blended {
 
-using ::testing::HasSubstr;
 using cadkernel::math::Frame;
 using cadkernel::math::PI;
 using cadkernel::math::Vec3;
@@ -380,9 +377,8 @@ TEST(ShellBlended, OneOrTwoOpenFacesOverTheWholeRange) {
 // on a cylinder open at both ends failed inside the boolean), cylinders open at the top, the bottom or both and
 // boxes open at the top, against the closed forms. Within the linear tolerance of the radius the body may take
 // the two as equal: it then lies within their difference of the exact one, and its volume within that times its
-// area. Further off, but within about the second tolerance, a shell may be refused where the rim left between the
-// walls and the fillet is too narrow to build; the sentence then names the fillet's radius as a wall that
-// builds, and that wall must build the exact hollow.
+// area. Further off the body is exact, down to the rim a few 1e-6 wide that walls a little thicker than the
+// fillet leave at an opening.
 void expect_hollow_near(const Solid& body, const cadkernel::Result<Solid>& out, double outer, double want, double gap,
                         const std::string& name) {
   ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
@@ -390,18 +386,6 @@ void expect_hollow_near(const Solid& body, const cadkernel::Result<Solid>& out, 
   const double slack = std::abs(gap) <= cadkernel::tol::LINEAR ? cadkernel::integrate::solid_integrals_about(*out, {}).area * std::abs(gap) : 0.0;
   EXPECT_NEAR(cadkernel::support::volume(body) - cadkernel::support::volume(*out), outer - want, 1e-9 * want + slack) << name;
   EXPECT_EQ(out->shells().size(), 1u) << name;
-}
-
-// The hollow, or a refusal within twice the second tolerance of the radius that names the radius as a wall, and then
-// the hollow with that wall (`exact`).
-void expect_hollow_or_named(const Solid& body, const cadkernel::Result<Solid>& out, double outer, double want,
-                            double gap, const std::string& name, const std::function<void()>& exact) {
-  if (!out && std::abs(gap) > cadkernel::tol::LINEAR && std::abs(gap) < 2 * cadkernel::tol::SECOND) {
-    EXPECT_THAT(out.error().message(), HasSubstr("walls as thick as the fillet's radius")) << name;
-    exact();
-    return;
-  }
-  expect_hollow_near(body, out, outer, want, gap, name);
 }
 
 TEST(ShellBlended, WallsAsThickAsTheFilletToWithinTolerances) {
@@ -426,16 +410,10 @@ TEST(ShellBlended, WallsAsThickAsTheFilletToWithinTolerances) {
       const double outer = rimmed_cylinder(R, h, r);
       const std::string name =
           fmt::format("cylinder r {} t r{:+} open {}", r, gap, kind == 0 ? "top" : kind == 1 ? "bottom" : "both");
-      expect_hollow_or_named(body, shell(body, faces, r + gap), outer, outer - cavity(r + gap), gap, name, [&] {
-        expect_hollow_near(body, shell(body, faces, r), outer, outer - cavity(r), 0.0, name + " at t r");
-      });
+      expect_hollow_near(body, shell(body, faces, r + gap), outer, outer - cavity(r + gap), gap, name);
     }
-    expect_hollow_or_named(box, shell(box, box_faces, r + gap), rounded_box(a, b, c, r),
-                           hollow_box(a, b, c, r, r + gap, {{a, b}}), gap,
-                           fmt::format("box r {} t r{:+} open top", r, gap), [&] {
-                             expect_hollow_near(box, shell(box, box_faces, r), rounded_box(a, b, c, r),
-                                                hollow_box(a, b, c, r, r, {{a, b}}), 0.0, "box at t r");
-                           });
+    expect_hollow_near(box, shell(box, box_faces, r + gap), rounded_box(a, b, c, r),
+                       hollow_box(a, b, c, r, r + gap, {{a, b}}), gap, fmt::format("box r {} t r{:+} open top", r, gap));
   }
 }
 

@@ -285,7 +285,10 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
   auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});
   if (!hollow) {
     // Walls a hair off a fillet's radius leave a rim or tube narrower than the boolean resolves.
-    if (const auto radius = radius_near_wall(solid, open_faces, thickness, SLIVER_TUBE))
+    const auto radius = radius_near_wall(solid, open_faces, thickness, SLIVER_TUBE);
+    if (radius)
+      if (auto rounded = rounded_after_hollowing(solid, open_faces, thickness, *radius)) return std::move(*rounded);
+    if (radius)
       return std::unexpected(fail(fmt::format(
           "the walls ({}) come within {} of a fillet's radius, leaving a sliver too thin to build; walls as thick "
           "as the fillet's radius, {}, build ({})",

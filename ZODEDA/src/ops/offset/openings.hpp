@@ -42,6 +42,14 @@ bool sliver_fillets(const topo::Solid& solid, std::span<const std::size_t> open,
 std::optional<double> radius_near_wall(const topo::Solid& solid, std::span<const std::size_t> open, double thickness,
                                        double within);
 
+// The shell of `solid` whose curved faces, all of them closed blends of one `radius` below `thickness`, are
+// taken off, the sharp body hollowed and its edges that they rounded rounded again by the radius: the rim a
+// hair wider than nothing that walls a little thicker than the blends leave is then made by the blend, not
+// cut by the boolean. None where the solid is not of that kind, or any step fails or leaves a face of the solid
+// off its surface.
+std::optional<Result<topo::Solid>> rounded_after_hollowing(const topo::Solid& solid, std::span<const std::size_t> open,
+                                                          double thickness, double radius);
+
 // The opening through the wall over curved face f of the inner body, a face of a surface of revolution bounded by
 // its parallels and meridians whose neighbours meet it tangentially or square: the face swept out along its
 // normal past the wall, its sides swept along the normal from its edges.
