@@ -42,8 +42,8 @@ bool sliver_fillets(const topo::Solid& solid, std::span<const std::size_t> open,
 std::optional<double> radius_near_wall(const topo::Solid& solid, std::span<const std::size_t> open, double thickness,
                                        double within);
 
-// The shell of `solid` whose curved faces, all of them closed blends of one `radius` below `thickness`, are
-// taken off, the sharp body hollowed and its edges that they rounded rounded again by the radius: the rim a
+// The shell of `solid` whose curved faces of one `radius` below `thickness`, closed blends, are taken off, the
+// sharp body hollowed and its edges that they rounded rounded again by the radius: the rim a
 // hair wider than nothing that walls a little thicker than the blends leave is then made by the blend, not
 // cut by the boolean. None where the solid is not of that kind, or any step fails or leaves a face of the solid
 // off its surface.
