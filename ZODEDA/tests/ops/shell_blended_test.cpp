@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "cadkernel/integrate.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -22,6 +23,7 @@
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
 #include "blend_fixture.hpp"
@@ -368,6 +370,50 @@ TEST(ShellBlended, OneOrTwoOpenFacesOverTheWholeRange) {
       const std::size_t swept = top ? (bottom ? 4 : 2) : 0;
       EXPECT_EQ(out->faces.size(), r > t ? (top ? 5 : 6) + 6 - faces.size() + swept : 8 + closed) << name;
     }
+  }
+}
+
+// Walls within a few tolerances of the fillet's radius, on both sides of it (found by the survey: t = r + 4.8e-6
+// on a cylinder open at both ends failed inside the boolean), cylinders open at the top, the bottom or both and
+// boxes open at the top, against the closed forms. Within the linear tolerance of the radius the body may take
+// the two as equal: it then lies within their difference of the exact one, and its volume within that times its
+// area. Further off the body is exact, down to the rim a few 1e-6 wide that walls a little thicker than the
+// fillet leave at an opening.
+void expect_hollow_near(const Solid& body, const cadkernel::Result<Solid>& out, double outer, double want, double gap,
+                        const std::string& name) {
+  ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+  cadkernel::support::expect_valid(*out, name);
+  const double slack = std::abs(gap) <= cadkernel::tol::LINEAR ? cadkernel::integrate::solid_integrals_about(*out, {}).area * std::abs(gap) : 0.0;
+  EXPECT_NEAR(cadkernel::support::volume(body) - cadkernel::support::volume(*out), outer - want, 1e-9 * want + slack) << name;
+  EXPECT_EQ(out->shells().size(), 1u) << name;
+}
+
+TEST(ShellBlended, WallsAsThickAsTheFilletToWithinTolerances) {
+  const double R = 23.703883005694266, h = 25.129356821627237, r = 1.2832859542521129;
+  const Solid body = rimmed(R, h, r);
+  const double a = 31, b = 23, c = 17;
+  const Solid box = rounded(a, b, c, r);
+  const std::vector<std::size_t> box_faces{blend_fixture::face_near(box, {a / 2, b / 2, c})};
+  for (const double gap : {-5e-5, -2e-5, -1e-5, -4.8e-6, -2e-6, -1e-6, -3e-7, -1e-8, 0.0, 1e-8, 3e-7, 1e-6, 2e-6,
+                           4.8e-6, 1e-5, 2e-5, 5e-5}) {
+    for (const int kind : {0, 1, 2}) {
+      const bool top = kind != 1, bottom = kind != 0;
+      std::vector<std::size_t> faces;
+      if (top) faces.push_back(blend_fixture::face_near(body, {0, 0, h}));
+      if (bottom) faces.push_back(blend_fixture::face_near(body, {0, 0, 0}));
+      const auto cavity = [&](double t) {
+        double v = rimmed_cylinder(R - t, h - 2 * t, std::max(r - t, 0.0));
+        if (top) v += PI * std::pow(R - std::max(r, t), 2) * t;
+        if (bottom) v += PI * std::pow(R - t, 2) * t;
+        return v;
+      };
+      const double outer = rimmed_cylinder(R, h, r);
+      const std::string name =
+          fmt::format("cylinder r {} t r{:+} open {}", r, gap, kind == 0 ? "top" : kind == 1 ? "bottom" : "both");
+      expect_hollow_near(body, shell(body, faces, r + gap), outer, outer - cavity(r + gap), gap, name);
+    }
+    expect_hollow_near(box, shell(box, box_faces, r + gap), rounded_box(a, b, c, r),
+                       hollow_box(a, b, c, r, r + gap, {{a, b}}), gap, fmt::format("box r {} t r{:+} open top", r, gap));
   }
 }
 

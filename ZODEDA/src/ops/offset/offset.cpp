@@ -187,6 +187,10 @@ Result<Solid> offset_faces(const Solid& solid, const DistanceRule& rule) {
 Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces, double thickness) {
   if (!(thickness > tol::LINEAR && thickness < std::numeric_limits<double>::infinity()))
     return std::unexpected(Error::invalid_input("shell thickness must be positive, got " + base::display(thickness)));
+  // A wall within the linear tolerance of a fillet's radius is taken as that radius: the body moves by less
+  // than the tolerance, and no sliver of the fillet is left between the inner and outer faces.
+  if (const auto radius = radius_near_wall(solid, open_faces, thickness, tol::LINEAR); radius && *radius > tol::LINEAR)
+    thickness = *radius;
   // A section swept along a path, open at both caps, takes its inner walls from the section moved in, exactly.
   if (auto swept = swept_shell(solid, open_faces, thickness)) return std::move(*swept);
   std::vector<double> distances(solid.faces.size(), -thickness);
@@ -194,14 +198,19 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
     if (f < distances.size()) distances[f] = thickness;
   if (!distances.empty() && std::none_of(distances.begin(), distances.end(), [](double d) { return d < 0; }))
     return std::unexpected(fail("every face is open, so no wall would be left"));
-  auto surfaces = moved_surfaces(solid, distances);
-  auto inner = surfaces ? rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false))
-                        : Result<Solid>(std::unexpected(std::move(surfaces).error()));
-  if (inner) {
-    *inner = topo::naming::inside_of(std::move(*inner));
-  } else if (auto opened = opened_inner_body(solid, open_faces, thickness)) {
-    inner = std::move(*opened);
-  }
+  // The inner body offset face by face, or, where that fails, with the open faces pushed out through the walls.
+  const auto plain = [&]() -> Result<Solid> {
+    auto surfaces = moved_surfaces(solid, distances);
+    auto moved = surfaces ? rebuild(solid, *surfaces, distances, std::vector<bool>(solid.edges.size(), false))
+                          : Result<Solid>(std::unexpected(std::move(surfaces).error()));
+    if (moved) return topo::naming::inside_of(std::move(*moved));
+    if (auto opened = opened_inner_body(solid, open_faces, thickness)) return std::move(*opened);
+    return moved;
+  };
+  // Fillets whose inner tubes would be slivers go sharp inside the walls, where that inner body can be built.
+  std::optional<Result<Solid>> sharpened;
+  if (sliver_fillets(solid, open_faces, thickness)) sharpened = opened_inner_body(solid, open_faces, thickness, true);
+  auto inner = sharpened && *sharpened ? std::move(*sharpened) : plain();
   if (!inner) {
     // Freeform faces that are planes, cylinders, cones or spheres (a loft's ruled sides) offset exactly as
     // those; the approximate offset of their NURBS form may not meet its neighbours.
@@ -274,7 +283,19 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
     return inner;
   }
   auto hollow = boolean::boolean_with(solid, *inner, boolean::BoolOp::Subtract, control::Control{});
-  if (!hollow) return hollow;
+  if (!hollow) {
+    // Walls a hair off a fillet's radius leave a rim or tube narrower than the boolean resolves.
+    const auto radius = radius_near_wall(solid, open_faces, thickness, SLIVER_TUBE);
+    if (radius)
+      if (auto rounded = rounded_after_hollowing(solid, open_faces, thickness, *radius)) return std::move(*rounded);
+    if (radius)
+      return std::unexpected(fail(fmt::format(
+          "the walls ({}) come within {} of a fillet's radius, leaving a sliver too thin to build; walls as thick "
+          "as the fillet's radius, {}, build ({})",
+          base::display(thickness), base::display(std::abs(*radius - thickness)), base::display(*radius),
+          hollow.error().message())));
+    return hollow;
+  }
   if (hollow->faces.empty()) return std::unexpected(fail("the openings take away every wall"));
   if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
   return std::unexpected(fail("the walls are as thick as the part: nothing is left to hollow"));

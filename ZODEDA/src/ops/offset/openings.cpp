@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/delete.hpp"
 #include "cadkernel/ops/offset.hpp"
@@ -47,6 +49,25 @@ constexpr int SQUARE_SAMPLES = 5;
 bool collapses_inward(const Face& face, double thickness) {
   const auto s = offset_surface(face.surface, -thickness, face.reversed ? -1.0 : 1.0);
   return !s && s.error().message() == collapses().message();
+}
+
+// Whether face f shares an edge with one of the open faces.
+bool borders(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+             std::span<const std::size_t> open) {
+  for (const auto& loop : s.faces[f].loops)
+    for (const topo::Coedge ce : loop)
+      for (const auto& u : uses[ce.edge])
+        if (u.face != f && std::find(open.begin(), open.end(), u.face) != open.end()) return true;
+  return false;
+}
+
+// Whether closed face f, not beside an opening, would leave a tube thinner than SLIVER_TUBE inside the wall: its
+// inner corner is taken sharp.
+bool sliver_inward(const Solid& s, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                   std::span<const std::size_t> open, double thickness) {
+  if (std::find(open.begin(), open.end(), f) != open.end()) return false;
+  const auto r = shrunk_radius(s.faces[f]);
+  return r && *r - thickness > 0.0 && *r - thickness < SLIVER_TUBE && !borders(s, uses, f, open);
 }
 
 // The face using edge e on the other side from `face`, or `face` itself on a seam.
@@ -181,14 +202,99 @@ Result<Solid> opening(const Solid& inner, const std::vector<std::vector<topo::Ed
 
 }  // namespace
 
+std::optional<double> shrunk_radius(const Face& face) {
+  if (face.reversed) return std::nullopt;
+  if (const auto* c = face.surface.as<Surface::Cylinder>()) return c->r;
+  if (const auto* c = face.surface.as<Surface::Sphere>()) return c->r;
+  if (const auto* c = face.surface.as<Surface::Torus>()) return c->minor;
+  return std::nullopt;
+}
+
+bool sliver_fillets(const Solid& solid, std::span<const std::size_t> open, double thickness) {
+  const auto uses = solid.edge_faces();
+  for (std::size_t f = 0; f < solid.faces.size(); ++f)
+    if (sliver_inward(solid, uses, f, open, thickness)) return true;
+  return false;
+}
+
+std::optional<double> radius_near_wall(const Solid& solid, std::span<const std::size_t> open, double thickness,
+                                       double within) {
+  std::optional<double> best;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    if (std::find(open.begin(), open.end(), f) != open.end()) continue;
+    const auto r = shrunk_radius(solid.faces[f]);
+    if (r && std::abs(*r - thickness) <= within && (!best || std::abs(*r - thickness) < std::abs(*best - thickness)))
+      best = *r;
+  }
+  return best;
+}
+
+std::optional<Result<Solid>> rounded_after_hollowing(const Solid& solid, std::span<const std::size_t> open,
+                                                     double thickness, double radius) {
+  std::vector<std::size_t> blends;
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    const auto r = shrunk_radius(solid.faces[f]);
+    if (!r || *r != radius) continue;
+    if (std::find(open.begin(), open.end(), f) != open.end()) return std::nullopt;
+    blends.push_back(f);
+  }
+  if (blends.empty() || !(radius < thickness)) return std::nullopt;
+  auto sharp = delete_::without_blends(solid, blends);
+  if (!sharp) return std::nullopt;
+  // The open faces by tag, all pieces of a face open or none; the edges to round, as the tags of the faces
+  // each blend joined.
+  std::vector<std::size_t> faces;
+  for (const std::size_t f : open) {
+    if (f >= solid.faces.size()) return std::nullopt;
+    for (const std::size_t g : sharp->faces_with_tag(solid.faces[f].tag))
+      if (std::find(faces.begin(), faces.end(), g) == faces.end()) faces.push_back(g);
+  }
+  const auto uses = solid.edge_faces();
+  std::set<std::pair<std::uint64_t, std::uint64_t>> joined;
+  for (const std::size_t f : blends) {
+    std::vector<std::uint64_t> beside;
+    for (const auto& loop : solid.faces[f].loops)
+      for (const topo::Coedge ce : loop) {
+        const std::size_t g = across(uses, ce.edge, f);
+        if (std::find(blends.begin(), blends.end(), g) == blends.end()) beside.push_back(solid.faces[g].tag);
+      }
+    for (std::size_t i = 0; i < beside.size(); ++i)
+      for (std::size_t j = 0; j < beside.size(); ++j)
+        if (beside[i] != beside[j]) joined.emplace(beside[i], beside[j]);
+  }
+  auto hollow = shell(*sharp, faces, thickness);
+  if (!hollow) return std::nullopt;
+  const auto hollow_uses = hollow->edge_faces();
+  std::vector<std::size_t> edges;
+  for (std::size_t e = 0; e < hollow->edges.size(); ++e)
+    if (hollow_uses[e].size() == 2 &&
+        joined.contains({hollow->faces[hollow_uses[e][0].face].tag, hollow->faces[hollow_uses[e][1].face].tag}))
+      edges.push_back(e);
+  if (edges.empty()) return std::nullopt;
+  auto rounded = blend::fillet(*hollow, edges, radius);
+  if (!rounded) return std::nullopt;
+  // Every closed face of the solid is back on its own surface, the blends among them.
+  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
+    if (std::find(open.begin(), open.end(), f) != open.end()) continue;
+    const bool kept = std::any_of(rounded->faces.begin(), rounded->faces.end(), [&](const Face& g) {
+      return g.reversed == solid.faces[f].reversed && g.surface.same_as(solid.faces[f].surface).value_or(false);
+    });
+    if (!kept) return std::nullopt;
+  }
+  return rounded;
+}
+
 std::optional<Result<Solid>> opened_inner_body(const Solid& solid, std::span<const std::size_t> open,
-                                               double thickness) {
+                                               double thickness, bool sharpen_slivers) {
   std::vector<std::size_t> opened;
   for (const std::size_t f : open)
     if (f < solid.faces.size() && std::find(opened.begin(), opened.end(), f) == opened.end()) opened.push_back(f);
   std::vector<std::size_t> thin;
+  const auto solid_uses = solid.edge_faces();
   for (std::size_t f = 0; f < solid.faces.size(); ++f)
-    if (collapses_inward(solid.faces[f], thickness)) thin.push_back(f);
+    if (collapses_inward(solid.faces[f], thickness) ||
+        (sharpen_slivers && sliver_inward(solid, solid_uses, f, opened, thickness)))
+      thin.push_back(f);
   for (const std::size_t f : opened)
     if (std::find(thin.begin(), thin.end(), f) != thin.end()) return std::nullopt;
 

@@ -19,9 +19,36 @@ namespace cadkernel::ops::offset {
 // The body the shell of `solid` (walls `thickness`, open at `open`) subtracts, with its faces named as the
 // inside of the walls they face: the solid without its fillets that the walls swallow, offset inward, and
 // each open face's inner face pushed out through the wall. None when no fillet is swallowed and no open
-// face meets a tangent neighbour: the plain inner body already answers.
+// face meets a tangent neighbour: the plain inner body already answers. With `sharpen_slivers`, the fillets
+// that sliver_fillets finds are swallowed too.
 std::optional<Result<topo::Solid>> opened_inner_body(const topo::Solid& solid, std::span<const std::size_t> open,
-                                                     double thickness);
+                                                     double thickness, bool sharpen_slivers = false);
+
+// Inner tubes of closed fillets thinner than this (and not beside an opening) are built as sharp corners: the
+// volume they round off, under a quarter of this squared per length of fillet, is far below the kernel's
+// precision, and their meshes would not close.
+inline constexpr double SLIVER_TUBE = 1e-4;
+
+// The radius of a curved face that an inward offset shrinks (a convex cylinder, sphere or torus's tube); none
+// for any other face.
+std::optional<double> shrunk_radius(const topo::Face& face);
+
+// Whether a closed face of `solid`, none of whose neighbours is open, would leave an inner tube thinner than
+// SLIVER_TUBE under walls `thickness`.
+bool sliver_fillets(const topo::Solid& solid, std::span<const std::size_t> open, double thickness);
+
+// The radius of a closed face that the walls shrink lying within `within` of `thickness`, the nearest; none
+// where there is no such face.
+std::optional<double> radius_near_wall(const topo::Solid& solid, std::span<const std::size_t> open, double thickness,
+                                       double within);
+
+// The shell of `solid` whose curved faces of one `radius` below `thickness`, closed blends, are taken off, the
+// sharp body hollowed and its edges that they rounded rounded again by the radius: the rim a
+// hair wider than nothing that walls a little thicker than the blends leave is then made by the blend, not
+// cut by the boolean. None where the solid is not of that kind, or any step fails or leaves a face of the solid
+// off its surface.
+std::optional<Result<topo::Solid>> rounded_after_hollowing(const topo::Solid& solid, std::span<const std::size_t> open,
+                                                          double thickness, double radius);
 
 // The opening through the wall over curved face f of the inner body, a face of a surface of revolution bounded by
 // its parallels and meridians whose neighbours meet it tangentially or square: the face swept out along its
