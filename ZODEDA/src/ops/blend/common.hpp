@@ -115,6 +115,12 @@ Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std:
 // the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.
 std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
                                              const Blend& blend);
+// A chamfer of edges of a convex solid of planes where the edge-by-edge cuts would go astray (an edge's bevel
+// past another's middle, or the size near one where the body's corners change): the solid cut by each edge's
+// bevel half-space, or the refusal naming a size that builds. None elsewhere and for other solids and fillets.
+// With any_size, at every size where that body keeps each face (and none where it does not).
+std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                                  const Blend& blend, bool any_size);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
 // inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
 std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);
