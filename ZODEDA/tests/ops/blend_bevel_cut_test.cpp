@@ -98,50 +98,42 @@ Halves bevelled(const Hull& hull, const std::vector<std::size_t>& listed, double
   return out;
 }
 
-// The corners of the convex body of the half-spaces, those nearer than same taken as one.
-std::size_t corner_count(const Halves& halves, double same) {
-  std::vector<Vec3> corners;
-  const std::size_t k = halves.size();
-  for (std::size_t i = 0; i < k; ++i)
-    for (std::size_t j = i + 1; j < k; ++j)
-      for (std::size_t l = j + 1; l < k; ++l) {
-        const auto& [ni, ci] = halves[i];
-        const auto& [nj, cj] = halves[j];
-        const auto& [nl, cl] = halves[l];
-        const double vol = ni.cross(nj).dot(nl);
-        if (std::abs(vol) < 1e-9) continue;
-        const Vec3 q = (nj.cross(nl) * ci + nl.cross(ni) * cj + ni.cross(nj) * cl) / vol;
-        if (std::any_of(halves.begin(), halves.end(), [&](const auto& h) { return h.first.dot(q) > h.second + same; }))
-          continue;
-        if (std::none_of(corners.begin(), corners.end(), [&](Vec3 o) { return o.distance(q) < same; }))
-          corners.push_back(q);
-      }
-  return corners.size();
+// The cut body's shape: by corner (those nearer than 1e-11 taken as one), the planes through it.
+std::vector<std::vector<std::size_t>> shape(const Halves& halves) {
+  std::vector<std::vector<std::size_t>> out;
+  for (const Vec3 c : cadkernel::support::convex_corners(halves, 1e-11)) {
+    std::vector<std::size_t> through;
+    for (std::size_t h = 0; h < halves.size(); ++h)
+      if (std::abs(halves[h].first.dot(c) - halves[h].second) < 1e-11) through.push_back(h);
+    out.push_back(std::move(through));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
-// The sizes up to top where the cut body's corners change (a face closing, a bevel reaching a far edge): a scan,
-// each change bisected to the last bits.
+// The sizes up to top where the cut body's shape changes (bevels meeting on a face, a bevel reaching a far edge):
+// a scan, each change bisected to the last bits.
 std::vector<double> changes(const Hull& hull, const std::vector<std::size_t>& listed, double top) {
-  const auto count = [&](double d) { return corner_count(bevelled(hull, listed, d), 1e-11); };
+  const auto at = [&](double d) { return shape(bevelled(hull, listed, d)); };
   std::vector<double> out;
-  constexpr int STEPS = 160;
-  double lo = top / STEPS;
-  std::size_t at = count(lo);
-  for (int s = 2; s <= STEPS; ++s) {
+  constexpr int STEPS = 400;
+  double lo = top / STEPS / 10;
+  auto was = at(lo);
+  for (int s = 1; s <= STEPS; ++s) {
     const double d = top * s / STEPS;
-    const std::size_t here = count(d);
-    if (here == at) {
+    auto here = at(d);
+    if (here == was) {
       lo = d;
       continue;
     }
     double a = lo, b = d;
     for (int k = 0; k < 80 && b - a > 1e-14 * b; ++k) {
       const double m = 0.5 * (a + b);
-      (count(m) == at ? a : b) = m;
+      (at(m) == was ? a : b) = m;
     }
     out.push_back(a);
     lo = d;
-    at = here;
+    was = std::move(here);
   }
   return out;
 }
@@ -211,7 +203,8 @@ std::vector<std::size_t> kernel_edges(const Hull& hull, const std::vector<std::s
   return ids;
 }
 
-// The chamfer at d is the bevel half-spaces' body to 1e-9, or a refusal naming sizes that build that body.
+// The chamfer at d is the bevel half-spaces' body to 1e-9, or a refusal naming sizes that build that body (or,
+// where the bevels' bands would meet on a face, the fit check's at the edge's middle).
 void expect_bevelled(const Hull& hull, const std::vector<std::size_t>& listed, double d, bool reversed,
                      const std::string& what) {
   const std::vector<std::size_t> ids = kernel_edges(hull, listed, reversed);
@@ -220,15 +213,17 @@ void expect_bevelled(const Hull& hull, const std::vector<std::size_t>& listed, d
   if (!body) {
     const std::string message = body.error().message();
     sizes = {named(message, "a size of "), named(message, "one of ")};
-    EXPECT_FALSE(std::isnan(sizes[0]) && std::isnan(sizes[1])) << what << ": " << message;
+    EXPECT_TRUE(!(std::isnan(sizes[0]) && std::isnan(sizes[1])) ||
+                message.find("blend size exceeds the adjacent face") != std::string::npos)
+        << what << ": " << message;
   }
   for (const double size : sizes) {
     if (std::isnan(size)) continue;
     EXPECT_LE(size, d + 1e-3) << what;
     const auto made = size == d ? body : cadkernel::ops::blend::chamfer(hull.solid, ids, size);
-    ASSERT_TRUE(made.has_value()) << what << " at " << size << ": " << made.error().message();
-    cadkernel::support::expect_volume(*made, cadkernel::support::convex_volume(bevelled(hull, listed, size)),
-                                      what + fmt::format(" at {}", size));
+    const std::string at = what + fmt::format(" at {}", size) + (body ? "" : " named by: " + body.error().message());
+    ASSERT_TRUE(made.has_value()) << at << ": " << made.error().message();
+    cadkernel::support::expect_volume(*made, cadkernel::support::convex_volume(bevelled(hull, listed, size)), at);
   }
 }
 

@@ -111,8 +111,9 @@ TEST(BoxTopBlends, LongTopUpToHalfItsWidthLeavesARidge) {
 }
 
 // A prism on an equilateral triangle of inradius 3, 10 high, its top edges blended at the inradius: the blends
-// meet at the top's middle. Refused naming a size whose body agrees with the closed form (the top's section at
-// height h into the slab the triangle of inradius 3 − (s − w), of area 3√3 times its square).
+// meet at the top's middle. A fillet is refused naming a size whose body agrees with the closed form (the top's
+// section at height h into the slab the triangle of inradius 3 − (s − w), of area 3√3 times its square), and so
+// is a chamfer just under it; a chamfer at it is the prism cut by the three bevel planes, a pyramid on the prism.
 TEST(BoxTopBlends, TriangleTopClosedAtItsInradiusNamesASizeThatBuilds) {
   using cadkernel::math::Vec2;
   using cadkernel::profile::Seg2;
@@ -125,19 +126,26 @@ TEST(BoxTopBlends, TriangleTopClosedAtItsInradiusNamesASizeThatBuilds) {
   std::vector<std::size_t> top;
   for (const Vec2 m : {Vec2{q / 2, 1.5}, Vec2{0, -3}, Vec2{-q / 2, 1.5}})
     top.push_back(blend_fixture::edge_near(prism, {m.x, m.y, 10}));
+  const auto closed_form = [&](double named, bool fillet) {
+    const double t = 3 - named;
+    const double w1 = fillet ? PI * named * named / 4 : named * named / 2;
+    const double w2 = fillet ? 2 * named * named * named / 3 : named * named * named / 3;
+    return 3 * std::sqrt(3.0) * (9 * (10 - named) + t * t * named + 2 * t * w1 + w2);
+  };
   for (const bool fillet : {true, false})
     for (const double s : {3.0, 3 - 1e-7}) {
       const auto body = made(prism, top, s, fillet);
+      if (!fillet && s == 3.0) {
+        ASSERT_TRUE(body.has_value()) << s << ": " << body.error().message();
+        expect_volume(*body, closed_form(s, false), fmt::format("chamfer at {}", s));
+        continue;
+      }
       ASSERT_FALSE(body.has_value()) << s;
       const double named = named_size(body.error().message());
       ASSERT_TRUE(named < s && named > 2.99) << body.error().message();
       const auto smaller = made(prism, top, named, fillet);
       ASSERT_TRUE(smaller.has_value()) << named << ": " << smaller.error().message();
-      const double t = 3 - named;
-      const double w1 = fillet ? PI * named * named / 4 : named * named / 2;
-      const double w2 = fillet ? 2 * named * named * named / 3 : named * named * named / 3;
-      expect_volume(*smaller, 3 * std::sqrt(3.0) * (9 * (10 - named) + t * t * named + 2 * t * w1 + w2),
-                    fmt::format("{} at {}", fillet ? "fillet" : "chamfer", named));
+      expect_volume(*smaller, closed_form(named, fillet), fmt::format("{} at {}", fillet ? "fillet" : "chamfer", named));
     }
 }
 

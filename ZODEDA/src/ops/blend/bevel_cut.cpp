@@ -36,11 +36,6 @@ namespace {
 
 // Within this of a size where the cut body's corners change, the body is built here.
 constexpr double NEAR_CHANGE = 1000.0 * tol::SECOND;
-// The narrowest face kept: the builder welds points closer than the linear tolerance.
-constexpr double LEAST_KEPT = tol::LINEAR;
-// A face narrower than LEAST_KEPT is closed only where that moves the volume by less than half the precision
-// promised for volumes.
-constexpr double VOLUME_PRECISION = 1e-9;
 // The corners are every three planes' meet: solids of more planes are left to the cuts.
 constexpr std::size_t MOST_PLANES = 64;
 
@@ -184,7 +179,7 @@ Result<topo::Solid> built(const Cut& cut, const Polytope& body, Vec3 centre) {
 }  // namespace
 
 std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std::span<const std::size_t> edges,
-                                                  const Blend& blend, bool any_size) {
+                                                  const Blend& blend) {
   if (blend.is_fillet() || edges.empty() || solid.faces.size() + edges.size() > MOST_PLANES) return std::nullopt;
   for (const topo::Edge& edge : solid.edges)
     if (!edge.curve.as<Curve::Line>()) return std::nullopt;
@@ -233,44 +228,75 @@ std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std:
   const double size = blend.size();
   const Polytope body = cut.at(size);
   const auto holds = [&](const Polytope& p) { return p.narrowest >= LEAST_KEPT; };
-  if (any_size) {
-    if (body.all_faces && holds(body)) return built(cut, body, centre);
-    return std::nullopt;
-  }
   // Taken where an edge's middle lies past another's bevel, or a change of the body is near.
   const std::size_t faces = solid.faces.size();
-  bool taken = body.narrowest < NEAR_CHANGE;
-  for (std::size_t i = 0; i < middles.size() && !taken; ++i)
-    for (std::size_t j = 0; j < middles.size() && !taken; ++j)
-      taken = i != j && cut.halves[faces + j].n.dot(middles[i]) > cut.halves[faces + j].at(size) + tol::LINEAR;
+  bool past_middle = false;
+  for (std::size_t i = 0; i < middles.size() && !past_middle; ++i)
+    for (std::size_t j = 0; j < middles.size() && !past_middle; ++j)
+      past_middle = i != j && cut.halves[faces + j].n.dot(middles[i]) > cut.halves[faces + j].at(size) + tol::LINEAR;
   const std::vector<double> near = cut.changes_near(body, size);
-  if (!taken && near.empty()) return std::nullopt;
-  if (body.all_faces && holds(body)) return built(cut, body, centre);
+  // The body keeps the corners and faces it has at a small size up to the first change; past it by more than
+  // rounding the bevels have met on a face or run past a far edge, which the chamfer does not make.
+  // Its shape: by corner, the planes through it.
+  const auto shape = [&](const Polytope& p, double s) {
+    std::vector<std::vector<std::size_t>> out;
+    for (const Vec3 c : p.corners) {
+      std::vector<std::size_t> through;
+      for (std::size_t h = 0; h < cut.halves.size(); ++h)
+        if (std::abs(cut.halves[h].n.dot(c) - cut.halves[h].at(s)) <= cut.same) through.push_back(h);
+      out.push_back(std::move(through));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const double least = 1e-3 * size;
+  const auto first = shape(cut.at(least), least);
+  const auto unchanged = [&](double s) {
+    const Polytope p = cut.at(s);
+    const auto sh = shape(p, s);
+    return p.all_faces && sh == first;
+  };
+  const bool at_change =
+      std::any_of(near.begin(), near.end(), [&](double c) { return std::abs(size - c) <= tol::LINEAR; });
+  // Sizes further and further under top, rounded down at the decimal of the step: the first whose body keeps its
+  // shape with every face wide enough.
+  const auto smaller_than = [&](double top, const char* keeps) -> std::string {
+    for (double step = LEAST_KEPT; step < 1e3 * NEAR_CHANGE; step *= 2.0) {
+      const double unit = std::pow(10.0, std::floor(std::log10(step)));
+      const double s = std::floor((top - step) / unit) / std::round(1.0 / unit);
+      if (!(s > 0.0)) break;
+      const Polytope p = cut.at(s);
+      if (holds(p) && unchanged(s)) return fmt::format("; a size of {} or less {}", base::display(s), keeps);
+    }
+    return "";
+  };
+  const bool before = unchanged(size);
+  if (before && !past_middle && near.empty() && !(body.narrowest < NEAR_CHANGE)) return std::nullopt;
+  if (!at_change && !before) {
+    // The first change, by bisection, and a size under it.
+    double lo = 0.0, hi = size;
+    for (int k = 0; k < 60; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (unchanged(mid) ? lo : hi) = mid;
+    }
+    return std::unexpected(edge_error(edges.back(), fmt::format("blend size exceeds the adjacent face: the chamfers "
+                                                                "meet on a face between them or run past a far "
+                                                                "edge{}",
+                                                                smaller_than(lo, "keeps them apart"))));
+  }
+  // A body the builder does not close (faces meeting only at a point) is not taken.
+  const auto closed_body = [&](const Polytope& p) -> std::optional<Result<topo::Solid>> {
+    auto made = built(cut, p, centre);
+    if (made && made->kind() != topo::BodyKind::Solid) return std::nullopt;
+    return made;
+  };
+  if (body.all_faces && holds(body))
+    if (auto made = closed_body(body)) return made;
   // A face narrower than the builder holds, or one gone by rounding: closed where that keeps the volume.
   for (const double s : near) {
     const Polytope closed = cut.at(s);
     if (holds(closed) && std::abs(closed.volume - body.volume) <= 0.5 * VOLUME_PRECISION * body.volume)
-      return built(cut, closed, centre);
-  }
-  // The largest size up to this one that keeps every face, and under it sizes further and further down, rounded at
-  // the decimal of the step: the first that keeps them wide enough.
-  double top = size;
-  if (!body.all_faces) {
-    double lo = 0.0;
-    for (int k = 0; k < 60; ++k) {
-      const double mid = 0.5 * (lo + top);
-      (cut.at(mid).all_faces ? lo : top) = mid;
-    }
-  }
-  std::string smaller;
-  for (double step = LEAST_KEPT; step < 1e3 * NEAR_CHANGE; step *= 2.0) {
-    const double unit = std::pow(10.0, std::floor(std::log10(step)));
-    const double s = std::floor((top - step) / unit) / std::round(1.0 / unit);
-    if (!(s > 0.0)) break;
-    const Polytope p = cut.at(s);
-    if (!p.all_faces || !holds(p)) continue;
-    smaller = fmt::format("; a size of {} or less keeps {}", base::display(s), body.all_faces ? "it" : "them");
-    break;
+      if (auto made = closed_body(closed)) return made;
   }
   std::string closing;
   for (const double s : near)
@@ -278,12 +304,10 @@ std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std:
       closing = fmt::format(", and one of {} closes it", base::display(s));
       break;
     }
-  if (!body.all_faces)
-    return std::unexpected(edge_error(edges.back(), fmt::format("the chamfers take all of a face{}", smaller)));
   return std::unexpected(edge_error(edges.back(), fmt::format("the chamfers leave a face between them narrower than "
                                                               "the linear tolerance, yet closing it would change the "
                                                               "volume{}{}",
-                                                              smaller, closing)));
+                                                              smaller_than(size, "keeps a face"), closing)));
 }
 
 }  // namespace cadkernel::ops::blend

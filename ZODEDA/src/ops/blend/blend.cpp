@@ -864,7 +864,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
   if (auto box = blend_box(solid, edges, blend)) return std::move(*box);
-  if (auto cut = chamfer_convex(solid, edges, blend, false)) return std::move(*cut);
+  if (auto cut = chamfer_convex(solid, edges, blend)) return std::move(*cut);
   std::vector<std::size_t> split;
   if (auto meet = blends_meet_on_faces(solid, edges, blend, &split))
     return split.empty() ? Result<topo::Solid>(std::unexpected(std::move(*meet)))
@@ -978,11 +978,7 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
     const auto rounded = rounded_turns(solid, edges, blend.size());
     if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
   }
-  auto out = blend_all(solid, edges, blend);
-  // Where the cuts refuse a chamfer of a convex solid, the bevel half-spaces' body when it keeps every face.
-  if (!out)
-    if (auto cut = chamfer_convex(solid, edges, blend, true); cut && *cut) return std::move(*cut);
-  return out;
+  return blend_all(solid, edges, blend);
 }
 
 }  // namespace
