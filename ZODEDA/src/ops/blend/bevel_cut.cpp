@@ -2,7 +2,8 @@
 // convex polytope of the face planes and the bevel planes. Taken where the edge-by-edge cuts go astray: an earlier
 // edge's bevel cutting past a later edge's middle (which the cuts would then leave unblended), or the size near one
 // where a face between the chamfers closes or a chamfer reaches a far edge (the tools meeting faces only a few
-// touching distances wide).
+// touching distances wide). Past such a size the bevels have met on a face, which the cuts refuse at their fit
+// check and which is refused here too, naming a size under it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -228,7 +229,7 @@ std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std:
   const double size = blend.size();
   const Polytope body = cut.at(size);
   const auto holds = [&](const Polytope& p) { return p.narrowest >= LEAST_KEPT; };
-  // Taken where an edge's middle lies past another's bevel, or a change of the body is near.
+  // An edge's middle past another's bevel, which the cuts would skip.
   const std::size_t faces = solid.faces.size();
   bool past_middle = false;
   for (std::size_t i = 0; i < middles.size() && !past_middle; ++i)
