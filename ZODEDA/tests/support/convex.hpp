@@ -50,12 +50,10 @@ inline double distance_to_convex(math::Vec3 p, const std::vector<std::pair<math:
   return best;
 }
 
-// The volume of the bounded convex body of the half-spaces n·x ≤ c (unit n): its corners are the meets of three
-// planes lying in every half-space; each face's polygon (its corners in turn about their centre) makes a pyramid
-// with the centre of all corners. 0 when the body is flat or empty.
-inline double convex_volume(const std::vector<std::pair<math::Vec3, double>>& halves) {
+// The corners of the convex body of the half-spaces n·x ≤ c: the meets of three planes lying in every
+// half-space, those nearer than on to one taken as one.
+inline std::vector<math::Vec3> convex_corners(const std::vector<std::pair<math::Vec3, double>>& halves, double on) {
   using math::Vec3;
-  constexpr double ON = 1e-9;
   const std::size_t k = halves.size();
   std::vector<Vec3> corners;
   for (std::size_t i = 0; i < k; ++i)
@@ -68,11 +66,21 @@ inline double convex_volume(const std::vector<std::pair<math::Vec3, double>>& ha
         if (std::abs(vol) < 1e-12) continue;
         const Vec3 q = (nj.cross(nl) * ci + nl.cross(ni) * cj + ni.cross(nj) * cl) / vol;
         bool in = true;
-        for (const auto& [n, c] : halves) in = in && n.dot(q) <= c + ON;
+        for (const auto& [n, c] : halves) in = in && n.dot(q) <= c + on;
         bool known = false;
-        for (const Vec3 o : corners) known = known || o.distance(q) < ON;
+        for (const Vec3 o : corners) known = known || o.distance(q) < on;
         if (in && !known) corners.push_back(q);
       }
+  return corners;
+}
+
+// The volume of the bounded convex body of the half-spaces n·x ≤ c (unit n): its corners are the meets of three
+// planes lying in every half-space; each face's polygon (its corners in turn about their centre) makes a pyramid
+// with the centre of all corners. 0 when the body is flat or empty.
+inline double convex_volume(const std::vector<std::pair<math::Vec3, double>>& halves) {
+  using math::Vec3;
+  constexpr double ON = 1e-9;
+  const std::vector<Vec3> corners = convex_corners(halves, ON);
   if (corners.size() < 4) return 0;
   Vec3 centre{0, 0, 0};
   for (const Vec3 q : corners) centre = centre + q;

@@ -470,11 +470,50 @@ std::vector<std::size_t> arcs_running_on(const topo::Solid& solid, std::span<con
   return out;
 }
 
+// The tags of the faces using edge e.
+std::vector<std::uint64_t> tags_beside(const topo::Solid& solid, std::size_t e) {
+  std::vector<std::uint64_t> out;
+  for (const topo::Face& face : solid.faces)
+    for (const auto& loop : face.loops)
+      for (const topo::Coedge& c : loop)
+        if (c.edge == e) out.push_back(face.tag);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Listed straight edges whose middle an earlier edge's tool cut away, skipped as consumed: the refusal where a
+// piece of one is left on the body between its faces, unblended.
+Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_t> skipped, const topo::Solid& body) {
+  for (const std::size_t e : skipped) {
+    const topo::Edge& edge = solid.edges[e];
+    if (!edge.curve.as<geom::curve::Curve::Line>()) continue;
+    const Vec3 a = solid.vertices[edge.v0], b = solid.vertices[edge.v1];
+    const double length = a.distance(b);
+    if (!(length > tol::LINEAR)) continue;
+    const Vec3 d = (b - a) / length;
+    const auto on = [&](Vec3 p) {
+      const double t = (p - a).dot(d);
+      return t >= -tol::LINEAR && t <= length + tol::LINEAR && (p - a - d * t).length() <= tol::LINEAR;
+    };
+    std::vector<std::uint64_t> tags;
+    for (std::size_t k = 0; k < body.edges.size(); ++k) {
+      const topo::Edge& piece = body.edges[k];
+      const Vec3 p = body.vertices[piece.v0], q = body.vertices[piece.v1];
+      if (!piece.curve.as<geom::curve::Curve::Line>() || !(p.distance(q) > tol::LINEAR) || !on(p) || !on(q)) continue;
+      if (tags.empty()) tags = tags_beside(solid, e);
+      if (tags_beside(body, k) == tags)
+        return std::unexpected(edge_error(e, "the blend of another edge cuts past this edge's middle and would leave "
+                                             "the rest of it unblended; a smaller size keeps its middle"));
+    }
+  }
+  return {};
+}
+
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
-                              std::span<const TurnPlace> turns) {
+                              std::span<const TurnPlace> turns, std::vector<std::size_t>& skipped) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -547,14 +586,20 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       // cut.
       const topo::Edge& was = solid.edges[edges[k]];
       const Vec3 ends[] = {solid.vertices[was.v0], solid.vertices[was.v1]};
-      if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k], ends)) continue;
+      if (consumed_by_waiting(waiting, waiting_boxes, midpoints[k], ends)) {
+        skipped.push_back(edges[k]);
+        continue;
+      }
       from_given = consumed_by_waiting(waiting, waiting_boxes, midpoints[k]) && convex_on(k);
       if (!from_given) BASE_TRY(cut_waiting());
     }
     const auto found = from_given ? std::nullopt : edge_along(current, midpoints[k], solid.edges[edges[k]]);
     // A concave edge's middle is gone where the tool of another arc of its circle was swept on over it.
     from_given = from_given || (!found && convex_on(k));
-    if (!found && !from_given) continue;
+    if (!found && !from_given) {
+      skipped.push_back(edges[k]);
+      continue;
+    }
     const topo::Solid& on = from_given ? solid : current;
     const std::size_t e = from_given ? edges[k] : *found;
     const auto index_on = [&]() -> const query::SolidIndex& {
@@ -873,6 +918,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
   if (auto box = blend_box(solid, edges, blend)) return std::move(*box);
+  if (auto cut = chamfer_convex(solid, edges, blend)) return std::move(*cut);
   std::vector<std::size_t> split;
   bool each_alone = false;
   if (auto meet = blends_meet_on_faces(solid, edges, blend, &split, &each_alone))
@@ -928,7 +974,9 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   smooth_stops(solid, edges, stops);
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
-    BASE_ASSIGN_OR_RETURN(auto body, cut_edges(solid, edges, blend, midpoints, stops, turns));
+    std::vector<std::size_t> skipped;
+    BASE_ASSIGN_OR_RETURN(auto body, cut_edges(solid, edges, blend, midpoints, stops, turns, skipped));
+    BASE_TRY(left_unblended(solid, skipped, body));
     return cut_rim_turns(std::move(body), rims, size);
   };
   if (places.empty()) {

@@ -17,6 +17,7 @@
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
 
@@ -115,11 +116,23 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
 Result<topo::Solid> blend_crossed(const topo::Solid& solid, std::span<const std::size_t> edges,
                                   std::span<const std::size_t> split, const Blend& blend, const Error& refusal,
                                   bool each_alone = false);
+// The narrowest face a blend built from its closed description keeps: the builder welds points closer than the
+// linear tolerance, so a narrower face has no two sides. (Booleans cutting across a face need about half the
+// touching distance.)
+inline constexpr double LEAST_KEPT = tol::LINEAR;
+// The relative precision promised for volumes: a face narrower than LEAST_KEPT is closed (the body built at the
+// size that closes it) only where that moves the volume by less than half of it.
+inline constexpr double VOLUME_PRECISION = 1e-9;
 // Where the edges are a box's (a fillet all twelve, a chamfer any of them) and the size comes near half the
 // narrowest side beside them, past it by no more than rounding: the blend built from its closed description, or
 // the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.
 std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
                                              const Blend& blend);
+// A chamfer of edges of a convex solid of planes where the edge-by-edge cuts would go astray (an edge's bevel
+// past another's middle, or the size near one where the body's corners change): the solid cut by each edge's
+// bevel half-space, or the refusal naming a size that builds. None elsewhere and for other solids and fillets.
+std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                                  const Blend& blend);
 // The parameter of the middle of a straight edge as first given (its ends) on the current edge, where it lies
 // inside it: an earlier tool whose end is flush with a face beside the edge carries the edge on past its end.
 std::optional<double> given_middle(const topo::Edge& edge, std::array<math::Vec3, 2> ends);

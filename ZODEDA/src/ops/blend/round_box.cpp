@@ -36,12 +36,6 @@ namespace {
 // Within this of half its smallest side (in what the blends leave of that side) a box's blend is built here:
 // nearer, the swept tools, corner tools and booleans meet faces only a few touching distances wide.
 constexpr double NEAR_HALF = 1000.0 * tol::SECOND;
-// The narrowest face kept between two blends: the builder welds points closer than the linear tolerance, so a
-// narrower face has no two sides. (Booleans cutting across a face need about half the touching distance.)
-constexpr double LEAST_KEPT = tol::LINEAR;
-// The relative precision promised for volumes: a face narrower than LEAST_KEPT is closed (the body built at the
-// size that closes it) only where that moves the volume by less than half of it.
-constexpr double VOLUME_PRECISION = 1e-9;
 
 // A box: a corner, its three edge directions (right-handed) and lengths, and by axis and side (0 the corner's
 // side, 1 the far one) the tag of its face.
