@@ -513,7 +513,8 @@ Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
-                              std::span<const TurnPlace> turns, std::vector<std::size_t>& skipped) {
+                              std::span<const TurnPlace> turns, std::vector<std::size_t>& skipped,
+                              bool take_given) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -590,12 +591,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         skipped.push_back(edges[k]);
         continue;
       }
-      from_given = consumed_by_waiting(waiting, waiting_boxes, midpoints[k]) && convex_on(k);
+      from_given = take_given && consumed_by_waiting(waiting, waiting_boxes, midpoints[k]) && convex_on(k);
       if (!from_given) BASE_TRY(cut_waiting());
     }
-    const auto found = from_given ? std::nullopt : edge_along(current, midpoints[k], solid.edges[edges[k]]);
+    const auto found = from_given ? std::nullopt
+                       : take_given ? edge_along(current, midpoints[k], solid.edges[edges[k]])
+                                    : current.edge_at(midpoints[k]);
     // A concave edge's middle is gone where the tool of another arc of its circle was swept on over it.
-    from_given = from_given || (!found && convex_on(k));
+    from_given = from_given || (take_given && !found && convex_on(k));
     if (!found && !from_given) {
       skipped.push_back(edges[k]);
       continue;
@@ -975,9 +978,17 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
     std::vector<std::size_t> skipped;
-    BASE_ASSIGN_OR_RETURN(auto body, cut_edges(solid, edges, blend, midpoints, stops, turns, skipped));
-    BASE_TRY(left_unblended(solid, skipped, body));
-    return cut_rim_turns(std::move(body), rims, size);
+    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, skipped, true);
+    if (!body) {
+      // Where a tool made on the solid as given does not join, the edges whose middles earlier tools took away
+      // are left to those tools, and refused below if a piece of one is left unblended.
+      skipped.clear();
+      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, skipped, false);
+      if (!again) return body;
+      body = std::move(again);
+    }
+    BASE_TRY(left_unblended(solid, skipped, *body));
+    return cut_rim_turns(std::move(*body), rims, size);
   };
   if (places.empty()) {
     if (blend.is_fillet()) return cut_all();
