@@ -218,9 +218,6 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       auto again = shell(*exact, open_faces, thickness);
       if (again) return again;
     }
-    // Walls leaning in over an opening may meet within a wall's thickness past it, so that the inner body with
-    // the open faces moved out by the wall turns inside out there; any move past the open faces cuts through.
-    if (auto hollow = shell_lifted(solid, distances, thickness)) return std::move(*hollow);
     // The solid's volume, worked out on first need and shared by the attempts below.
     std::optional<double> solid_volume;
     // Ruled freeform sides (a loft between two sections) carried on along their rulings, and other freeform
@@ -277,6 +274,9 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
     if (auto done = attempt(carried_past_openings(solid, open_faces, RULING_REACH * thickness, thickness, lift),
                             "with the faces carried on past the openings", lifted))
       return std::move(*done);
+    // Walls leaning in over an opening may meet within a wall's thickness past it, so that the inner body with
+    // the open faces moved out by the wall turns inside out there; any move past the open faces cuts through.
+    if (auto hollow = shell_lifted(solid, distances, thickness)) return std::move(*hollow);
     if (!tried.empty())
       return std::unexpected(
           fail(fmt::format("{} ({})", reason(inner.error()), fmt::join(tried, "; "))));
