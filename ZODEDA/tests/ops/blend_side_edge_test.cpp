@@ -589,11 +589,13 @@ TEST(FilletSideEdge, RandomOverhangingBossesInEitherOrder) {
 // ball leaves it, the same body in either order, or refused in both.
 // Where the ball turning round a boss corner on the top would reach the side (its contact sweeping the quarter
 // circle between the corner's wall normals), the chain is refused too, and only there.
-TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
+// Draws `last` bosses of one seeded run and fillets those from `first` on; how many of them were refused.
+int random_overhangs(int first, int last) {
   std::mt19937_64 rng(0x0E4A);
   int refused = 0;
-  for (int k = 0; k < 24; ++k) {
+  for (int k = 0; k < last; ++k) {
     const TurnedBoss bosses = k % 4 < 2 ? corner_over_side(rng, k, 2.0) : random_boss(rng, k, 2.0);
+    if (k < first) continue;
     const double r = bosses.r;
     const std::string name = bosses.name();
     const Solid low = bosses.low(), boss = bosses.boss();
@@ -606,12 +608,14 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
     const auto out = fillet(united, chain, r);
     if (rolls_over_side(bosses)) {
       ++refused;
-      ASSERT_FALSE(out.has_value()) << name;
+      EXPECT_FALSE(out.has_value()) << name;
+      if (out) continue;
       EXPECT_NE(out.error().display().find(ROLLS_OVER), std::string::npos)
           << name << ": " << out.error().display();
       continue;
     }
-    ASSERT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    EXPECT_TRUE(out.has_value()) << name << ": " << out.error().display();
+    if (!out) continue;
     cadkernel::support::expect_valid(*out, name);
     EXPECT_EQ(out->shells().size(), 1u) << name;
     EXPECT_GT(cadkernel::support::volume(*out), cadkernel::support::volume(united)) << name;
@@ -625,12 +629,26 @@ TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
         {"reversed", {chain.rbegin(), chain.rend()}}, {"shuffled", shuffled}, {"one twice", twice}};
     for (const auto& [how, edges] : orders) {
       const auto again = fillet(united, edges, r);
-      ASSERT_TRUE(again.has_value()) << name << " " << how << ": " << again.error().display();
-      EXPECT_EQ(cadkernel::io::native::write(*again), text) << name << " " << how;
+      EXPECT_TRUE(again.has_value()) << name << " " << how << ": " << again.error().display();
+      if (again) {
+        EXPECT_EQ(cadkernel::io::native::write(*again), text) << name << " " << how;
+      }
     }
   }
+  return refused;
+}
+
+// Two halves of one run: in each some chains are refused, not all.
+TEST(FilletSideEdge, RandomOverhangsTheSameBodyWhateverTheOrder) {
+  const int refused = random_overhangs(0, 12);
   EXPECT_GT(refused, 0);
-  EXPECT_LT(refused, 24);
+  EXPECT_LT(refused, 12);
+}
+
+TEST(FilletSideEdge, MoreRandomOverhangsTheSameBodyWhateverTheOrder) {
+  const int refused = random_overhangs(12, 24);
+  EXPECT_GT(refused, 0);
+  EXPECT_LT(refused, 12);
 }
 
 // One fillet down the side of that boss, where the chain comes over the side's edges at both ends: the
@@ -1548,36 +1566,40 @@ TEST(FilletSideEdge, ARoundBossCentredOnTheSideAgainstTheClosedForm) {
 // where the ball would pivot on a boss's round rim, the chain is refused in either order. Never left with fillets
 // cut flush with the faces beyond that edge: about each such vertex, points beyond both faces that no clear ball
 // reaches (found by the search over balls) show what those flush ends left out.
+// Points beyond both faces about a vertex: the unit directions away from it spanning the corner beyond both faces,
+// and the third one across.
+struct Place {
+  Vec3 at;
+  Vec3 u, v, w;
+};
+
+// Points beyond both faces about the vertex, within r of it, that no clear ball of radius r reaches.
+template <class Sd>
+int left_out(std::mt19937_64& rng, const Sd& sd, const Place& p, double r) {
+  using cadkernel::support::random_uniform;
+  int found = 0;
+  for (int i = 0; i < 300; ++i) {
+    const Vec3 q = p.at + (p.u * random_uniform(rng, 0, 0.5) + p.v * random_uniform(rng, 0, 0.5) +
+                           p.w * random_uniform(rng, -0.5, 0.5)) * r;
+    if (sd(q) < 1e-3 * r) continue;
+    const auto reaches = ball_reaches_by(sd, q, r);
+    found += reaches && !*reaches;
+  }
+  return found;
+}
+
+// Refused for `why` in either order.
+void refused_both_ways(const Solid& united, std::vector<std::size_t> chain, double r, const char* why,
+                       const std::string& name) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto out = fillet(united, chain, r);
+    EXPECT_TRUE(refused_for(out, why)) << name << (out ? ": made" : ": " + out.error().display());
+    std::reverse(chain.begin(), chain.end());
+  }
+}
+
 TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
   std::mt19937_64 rng(0xF01D);
-  using cadkernel::support::random_uniform;
-  using cadkernel::support::distance_to_convex;
-  struct Place {
-    Vec3 at;
-    // Unit directions away from the vertex spanning the corner beyond both faces, and the third one across.
-    Vec3 u, v, w;
-  };
-  // Points beyond both faces about the vertex, within r of it, that no clear ball of radius r reaches.
-  const auto left_out = [&](const auto& sd, const Place& p, double r) {
-    int found = 0;
-    for (int i = 0; i < 300; ++i) {
-      const Vec3 q = p.at + (p.u * random_uniform(rng, 0, 0.5) + p.v * random_uniform(rng, 0, 0.5) +
-                             p.w * random_uniform(rng, -0.5, 0.5)) * r;
-      if (sd(q) < 1e-3 * r) continue;
-      const auto reaches = ball_reaches_by(sd, q, r);
-      found += reaches && !*reaches;
-    }
-    return found;
-  };
-  const auto refused = [](const Solid& united, std::vector<std::size_t> chain, double r, const char* why,
-                          const std::string& name) {
-    for (int pass = 0; pass < 2; ++pass) {
-      const auto out = fillet(united, chain, r);
-      EXPECT_TRUE(refused_for(out, why)) << name << (out ? ": made" : ": " + out.error().display());
-      std::reverse(chain.begin(), chain.end());
-    }
-  };
-
   // A turned boss whose opposite walls cross the side: the one facing back over it leans.
   for (const double turn : {0.4, 0.9}) {
     const TurnedBoss b{30, 60, 15, 16, 12, {30, 30, 15}, -5, turn, 1.2};
@@ -1585,7 +1607,7 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
     // At 0.9 a corner on the top also stands within the ball's reach of the side, which is refused first; at 0.4
     // the chain is filleted as the rolling ball leaves it, or refused where the pivot's piece is not joined.
-    if (rolls_over_side(b)) refused(united, meeting_edges(united, b.low(), b.boss()), b.r, ROLLS_OVER, b.name());
+    if (rolls_over_side(b)) refused_both_ways(united, meeting_edges(united, b.low(), b.boss()), b.r, ROLLS_OVER, b.name());
     else expect_leaning_chain(b);
     const auto poly = b.corners();
     for (std::size_t i = 0; i < 4; ++i) {
@@ -1593,9 +1615,14 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
       if (!((p.x - b.A) * (q.x - b.A) < 0 && q.y - p.y < 0)) continue;
       const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
       const auto sd = [&](Vec3 x) { return material_distance(b, x); };
-      EXPECT_GT(left_out(sd, {{X.x, X.y, b.C}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, b.r), 0) << b.name() << " at " << X.debug();
+      EXPECT_GT(left_out(rng, sd, {{X.x, X.y, b.C}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, b.r), 0) << b.name() << " at " << X.debug();
     }
   }
+}
+
+// Round bosses over the side: refused in either order, and never cut flush beyond the side.
+TEST(FilletSideEdge, WhereTheBallWouldPivotOnARoundBossTheChainIsRefused) {
+  std::mt19937_64 rng(0xF01E);
   // Round bosses: the axis beyond the side (top and bottom edges), one well inside with its bottom above the
   // block's, where the ball would pivot on the rim, and one on the side, its wall square to the side's edges, the
   // ball turning round them.
@@ -1603,7 +1630,7 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
                                             std::tuple{8.0, 0.0, -6.0, 0.6, SQUARE}}) {
     const RoundBoss b{30, 60, 15, R, x, 30, below, r};
     const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
-    refused(united, meeting_edges(united, b.low(), b.boss()), b.r, why, b.name());
+    refused_both_ways(united, meeting_edges(united, b.low(), b.boss()), b.r, why, b.name());
     const Vec3 axis{b.A + b.x * b.R, b.y, 0};
     const double half = b.R * std::sqrt(1 - b.x * b.x);
     const auto sd = [&](Vec3 q) { return signed_distance(b, q); };
@@ -1612,9 +1639,14 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
       // Beyond the side and above the top; or beyond the boss's wall and under its bottom.
       const Vec3 out = Vec3{at.x - axis.x, at.y - axis.y, 0}.unit();
       const Place place = below > 0 ? Place{at, out, {0, 0, -1}, Vec3{0, 0, 1}.cross(out)} : Place{at, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
-      EXPECT_GT(left_out(sd, place, b.r), 0) << b.name() << " at " << at.debug();
+      EXPECT_GT(left_out(rng, sd, place, b.r), 0) << b.name() << " at " << at.debug();
     }
   }
+}
+
+// A wall across a box's corner: rolled as the ball leaves it, the same either way, never cut flush.
+TEST(FilletSideEdge, WhereTheBallPivotsOverABoxCornerTheChainIsRolled) {
+  std::mt19937_64 rng(0xF01F);
   // A wall across a box's corner: the air between it and each side it crosses is acute.
   {
     const Corner p{30, 25, 12, 18, 15, 4};
@@ -1631,8 +1663,8 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
       EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
     }
     const auto sd = [&](Vec3 q) { return corner_distance(p, q); };
-    EXPECT_GT(left_out(sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
-    EXPECT_GT(left_out(sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
+    EXPECT_GT(left_out(rng, sd, {{p.x1, 0, p.c}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}}, r), 0) << name;
+    EXPECT_GT(left_out(rng, sd, {{p.a, p.y1, p.c}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, r), 0) << name;
   }
 }
 
@@ -1775,6 +1807,7 @@ TEST(FilletSideEdge, TheBallSearchAgreesWithEveryCentreNearTheFilletsAboutTheCor
     EXPECT_EQ(wrong, 0) << f.name();
   }
 }
+
 
 }  // namespace blend_side_edge
 

@@ -154,8 +154,9 @@ Result<std::vector<Surface>> moved_surfaces(const Solid& solid, const std::vecto
 }
 
 // The shell with the open faces moved out by halves of the wall in turn, down to LIFT_HALVINGS of them; none
-// where no such inner body is built.
-std::optional<Result<Solid>> shell_lifted(const Solid& solid, std::vector<double> distances, double thickness) {
+// where no such inner body is built. `solid_volume` is the solid's volume, worked out on first need.
+std::optional<Result<Solid>> shell_lifted(const Solid& solid, std::vector<double> distances, double thickness,
+                                          std::optional<double>& solid_volume) {
   double lift = thickness;
   for (int k = 0; k < LIFT_HALVINGS; ++k) {
     lift *= 0.5;
@@ -168,7 +169,8 @@ std::optional<Result<Solid>> shell_lifted(const Solid& solid, std::vector<double
     auto hollow = boolean::boolean_with(solid, topo::naming::inside_of(std::move(*inner)), boolean::BoolOp::Subtract,
                                         control::Control{});
     if (!hollow || hollow->faces.empty()) continue;
-    if (query::mass_props(*hollow).volume < HOLLOWED * query::mass_props(solid).volume) return hollow;
+    if (!solid_volume) solid_volume = query::mass_props(solid).volume;
+    if (query::mass_props(*hollow).volume < HOLLOWED * *solid_volume) return hollow;
   }
   return std::nullopt;
 }
@@ -276,7 +278,7 @@ Result<Solid> shell(const Solid& solid, std::span<const std::size_t> open_faces,
       return std::move(*done);
     // Walls leaning in over an opening may meet within a wall's thickness past it, so that the inner body with
     // the open faces moved out by the wall turns inside out there; any move past the open faces cuts through.
-    if (auto hollow = shell_lifted(solid, distances, thickness)) return std::move(*hollow);
+    if (auto hollow = shell_lifted(solid, distances, thickness, solid_volume)) return std::move(*hollow);
     if (!tried.empty())
       return std::unexpected(
           fail(fmt::format("{} ({})", reason(inner.error()), fmt::join(tried, "; "))));
