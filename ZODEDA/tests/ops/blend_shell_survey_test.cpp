@@ -1300,11 +1300,13 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
 
 // Where the ball turning round an upright edge on the top would put its contact past the side edge, it sinks over that
 // edge as it turns instead, touching the upright edge and the side edge, its centre where the cylinders a radius about
-// both meet. In the stand at r 2 and over the seeded draws where it does, those balls are clear of both
-// boxes, yet each cuts into the turn's round where the round's contact reaches the side (the last section of a round
-// kept on the top), and into the section of the sinking ball's own pipe half way along: a point just outside either
-// lies inside a clear ball, as the rolling-ball search confirms. So neither the revolved round nor the pipe bounds the
-// body there, which is creased where those surfaces cross, and the chain is refused.
+// both meet, and then pivots on the side edge against the wall crossing the side, its centre where the cylinder about
+// the side edge meets the wall's plane moved out by the radius. In the stand at r 2 and over the seeded draws
+// where it does, those balls are clear of both boxes, yet the sinking ones cut into the turn's round where the round's
+// contact reaches the side (the last section of a round kept on the top) and into the section of their own pipe half
+// way along, and the pivoting ones cut into that section of the round too: a point just outside either lies inside a
+// clear ball, as the rolling-ball search confirms. So neither the revolved round nor either pipe bounds the body
+// there, which is creased where those surfaces cross, and the chain is refused in either order.
 TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
   std::vector<std::pair<Stand, double>> stands{{{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}}, 2.0}};
   Rng rng(0x5EED0047 + 13);
@@ -1339,17 +1341,27 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
         const double level = r * dir(s).x - gap;
         return foot + dir(s) * r + up * std::sqrt(r * r - level * level);
       };
-      // The least distance from p to the sinking balls' centres, each checked clear of the boxes.
+      // The pivoting ball's centre at b, from where the sinking ends (b0) down to the side edge's height (0): a
+      // radius off the crossing wall, which runs from the upright edge along -stays, and about the side edge.
+      const Vec3 last = centre(PI / 2), along{-stays.x, -stays.y, 0};
+      const double b0 = std::atan2(last.z - st.T, last.x - st.X);
+      const auto pivot = [&](double b) {
+        const double x = st.X + r * std::cos(b);
+        return Vec3{last.x, last.y, st.T + r * std::sin(b)} + along * ((x - last.x) / along.x);
+      };
+      // The least distance from p to the sinking (or pivoting) balls' centres, each checked clear of the boxes.
+      bool pivoting = false;
       const auto nearest = [&](Vec3 p) {
         double least = INFINITY;
         for (int k = 1; k <= 2000; ++k) {
-          const Vec3 c = centre(s1 + (PI / 2 - s1) * k / 2000.0);
+          const Vec3 c = pivoting ? pivot(b0 * (1 - k / 2000.0)) : centre(s1 + (PI / 2 - s1) * k / 2000.0);
           EXPECT_GE(std::min(st.plate_sdf(c), st.tool_sdf(c)), r - 1e-9);
           least = std::min(least, p.distance(c));
         }
         return least;
       };
-      // The deepest point inside a sinking ball over an arc, sampled: the arc about o from u0 to u1, radius r.
+      // The deepest point inside a sinking (or pivoting) ball over an arc, sampled: the arc about o from u0 to u1,
+      // radius r.
       const auto deepest = [&](Vec3 o, Vec3 u0, Vec3 u1) {
         std::pair<double, Vec3> best{-INFINITY, o};
         const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
@@ -1366,15 +1378,25 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
       // The sinking ball's section half way along, from its contact on the upright edge to the one on the side edge.
       const double sm = 0.5 * (s1 + PI / 2);
       const Vec3 c = centre(sm), on_upright{u.at.x, u.at.y, c.z}, on_edge{st.X, (foot + dir(sm) * r).y, st.T};
-      for (const auto& [depth, p] : {deepest(round_at, -turned, -up), deepest(c, (on_upright - c).unit(), (on_edge - c).unit())}) {
+      std::vector<std::pair<double, Vec3>> cuts{deepest(round_at, -turned, -up),
+                                                deepest(c, (on_upright - c).unit(), (on_edge - c).unit())};
+      pivoting = true;
+      cuts.push_back(deepest(round_at, -turned, -up));
+      for (const auto& [depth, p] : cuts) {
         // Well past the kernel's length tolerance (1e-6).
         EXPECT_GT(depth, 1e-5) << p.debug();
         ASSERT_GT(std::min(st.plate_sdf(p), st.tool_sdf(p)), 0.0) << p.debug();
         EXPECT_EQ(RollingBall(st, r).inside(p), std::optional<bool>(false)) << p.debug();
       }
-      const auto body = stand_filleted(st, r);
-      ASSERT_FALSE(body.has_value());
-      EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
+      const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+      ASSERT_TRUE(joined.has_value());
+      auto edges = meeting_edges(*joined, st);
+      for (int order = 0; order < 2; ++order) {
+        const auto body = blend::fillet(*joined, edges, r);
+        ASSERT_FALSE(body.has_value()) << (order ? "reversed" : "listed");
+        EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
+        std::reverse(edges.begin(), edges.end());
+      }
       ++seen;
     }
   }

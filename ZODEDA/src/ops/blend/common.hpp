@@ -190,10 +190,11 @@ bool blends_turn(const TurnPlace& t, const Blend& blend);
 // why, when given, says what keeps the corner from being built.
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // A fillet's turn whose ball would roll over the end of the plane's face (radius not below on_face) is refused:
-// turning, the ball pivots on that face's edge, touching the edge turned round, and sinks into the round of its turn
-// on the plane (where it leaves the plane its centre's path bends tighter than the radius), so neither that round nor
-// the pivot's pipe bounds the body there. The sentence names the radius that fits, or `keeps` when that is less (a
-// radius that fits the chain's other turns too).
+// turning, the ball sinks over that face's edge while it touches the edge turned round (where it leaves the plane its
+// centre's path bends tighter than the radius, so that its pipe folds), then pivots on that edge against the other
+// wall, and both the sinking and the pivoting balls cut into the round of its turn on the plane. The body the ball
+// leaves is creased where that round and the two pipes cross, and is not built. The sentence names the radius that
+// fits, or `keeps` when that is less (a radius that fits the chain's other turns too).
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
 // The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);

@@ -505,9 +505,10 @@ std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, do
   // The radius that fits, rounded down to a thousandth.
   const double fits = std::floor(std::min(t.on_face, keeps) * 1000.0) / 1000.0;
   return Error::failed(fmt::format("cannot blend edges {} and {}: the face they lie on ends within the radius of the "
-                                   "corner where they turn, where the ball would roll over its edge, sinking over it "
-                                   "as it turns and cutting into the round it leaves; such a creased corner is not "
-                                   "supported{}",
+                                   "corner where they turn, where the ball would roll over its edge: sinking over it "
+                                   "as it turns and then pivoting on it, the ball cuts into the round it leaves, so "
+                                   "that the body it leaves is creased where that round and the pipes of the sinking "
+                                   "and the pivoting ball cross; such a creased corner is not supported{}",
                                    t.edges[0], t.edges[1],
                                    fits > 0.0 ? "; a radius under " + base::display(fits) + " keeps it on the face"
                                               : std::string()));
