@@ -190,6 +190,8 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
       if (stripped) *stripped = true;
       return std::move(*strips);
     }
+  if (debug_enabled() && strip::thin_tube(s, params))
+    std::cerr << "face " << index << ": a thin tube without a parameter rectangle of matching stations, refined\n";
   // Scale the plane so that lengths in it are close to lengths on the surface.
   if (!s.as<geom::surface::Surface::Plane>()) {
     Vec2 mean{0, 0};

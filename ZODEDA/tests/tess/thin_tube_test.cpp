@@ -585,6 +585,24 @@ TEST(ThinTubeMesh, TubesBelowTheFinestChordMeshAsStrips) {
       }
 }
 
+// Thin fillets along a box's edge: cylinders, whose straight sides leave no sagitta to turn a triangle over.
+TEST(ThinTubeMesh, ThinEdgeFilletsFaceOutwards) {
+  for (const double r : {1e-4, 3e-5}) {
+    const Solid cube = box({0, 0, 0}, {10, 10, 10});
+    const auto f = filleted(cube, {5, 0, 0}, r);
+    ASSERT_TRUE(f.has_value());
+    const double exact = 1000 - 10 * (1 - PI / 4) * r * r;
+    for (const double chord : {0.001, 0.01}) {
+      const std::string what = fmt::format("edge fillet {} at chord {}", r, chord);
+      const Measured m = measure(*f, {chord, 0.35});
+      EXPECT_EQ(m.inverted, 0) << what;
+      EXPECT_TRUE(m.closed) << what;
+      EXPECT_LE(m.deviation, 1.05 * chord) << what;
+      EXPECT_NEAR(m.volume, exact, m.swept_volume) << what;
+    }
+  }
+}
+
 // The strips of a thin tube are the same bits on any number of threads, turned and moved anywhere.
 TEST(ThinTubeMesh, StripsAreTheSameBitsWhereverTheTorusLies) {
   std::mt19937_64 rng(0x57219);
