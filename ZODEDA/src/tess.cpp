@@ -190,8 +190,12 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
       if (stripped) *stripped = true;
       return std::move(*strips);
     }
-  if (debug_enabled() && strip::thin_tube(s, params))
-    std::cerr << "face " << index << ": a thin tube without a parameter rectangle of matching stations, refined\n";
+  if (strip::thin_tube(s, params)) {
+    // Refined as any torus, at the chord kept within its tube (floored), whatever its edges were sampled at.
+    params.chord = std::min(params.chord, face_steps(s, params).chord);
+    if (debug_enabled())
+      std::cerr << "face " << index << ": a thin tube without a parameter rectangle of matching stations, refined\n";
+  }
   // Scale the plane so that lengths in it are close to lengths on the surface.
   if (!s.as<geom::surface::Surface::Plane>()) {
     Vec2 mean{0, 0};
