@@ -25,6 +25,7 @@
 #include "cadkernel/tess/face.hpp"
 #include "tess/limits.hpp"
 #include "tess/metric.hpp"
+#include "tess/strip.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -142,7 +143,8 @@ ChainScratch& chain_scratch() {
 // tessellate_face, given the (u, v) of the chains' interior points, coedge after coedge, when the face's
 // crossing test mapped the same points (empty: none known), and the face's steps for params.
 FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, TessParams params, const Mesh& mesh,
-                      double tol, std::span<const Vec2> interior, const metric::FaceSteps& steps) {
+                      double tol, std::span<const Vec2> interior, const metric::FaceSteps& steps,
+                      bool* stripped = nullptr) {
   if (index >= faces.size()) base::panic("tessellation: face index out of range");
   const topo::Face& f = faces[index];
   const auto& s = f.surface;
@@ -182,6 +184,17 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
         b.mesh_index.push_back(chain[ce.fwd ? c.at : n - 1 - c.at]);
       }
     }
+  }
+  if (strip::thin_tube(s, params))
+    if (auto strips = strip::mesh_strip(s, b, f.reversed, mesh.positions.size())) {
+      if (stripped) *stripped = true;
+      return std::move(*strips);
+    }
+  if (strip::thin_tube(s, params)) {
+    // Refined as any torus, at the chord kept within its tube (floored), whatever its edges were sampled at.
+    params.chord = std::min(params.chord, face_steps(s, params).chord);
+    if (debug_enabled())
+      std::cerr << "face " << index << ": a thin tube without a parameter rectangle of matching stations, refined\n";
   }
   // Scale the plane so that lengths in it are close to lengths on the surface.
   if (!s.as<geom::surface::Surface::Plane>()) {
@@ -284,6 +297,37 @@ std::optional<Vec3> far_centre(const topo::Solid& solid) {
   return c;
 }
 
+// Edges sampled in even steps, as sets: each edge names another of its set, the set's root itself; NOT_EVEN
+// for an edge in none.
+constexpr std::size_t NOT_EVEN = std::numeric_limits<std::size_t>::max();
+
+std::size_t even_root(std::vector<std::size_t>& even, std::size_t e) {
+  if (even[e] == NOT_EVEN) even[e] = e;
+  while (even[e] != e) e = even[e] = even[even[e]];
+  return e;
+}
+
+void join_even(std::vector<std::size_t>& even, std::size_t a, std::size_t b) {
+  if (a >= even.size() || b >= even.size()) return;
+  const std::size_t ra = even_root(even, a), rb = even_root(even, b);
+  // The smaller root is kept: the sets do not depend on the order of the joins.
+  even[std::max(ra, rb)] = std::min(ra, rb);
+}
+
+// Per edge, the steps of its set (the most any of its edges takes by itself, given by steps), else 0.
+template <class Steps>
+std::vector<std::size_t> even_counts(std::vector<std::size_t>& even, Steps steps) {
+  std::vector<std::size_t> out(even.size(), 0);
+  for (std::size_t e = 0; e < even.size(); ++e)
+    if (even[e] != NOT_EVEN) {
+      const std::size_t r = even_root(even, e);
+      out[r] = std::max(out[r], steps(e));
+    }
+  for (std::size_t e = 0; e < even.size(); ++e)
+    if (even[e] != NOT_EVEN) out[e] = out[even_root(even, e)];
+  return out;
+}
+
 // Stage byte of the face meshing progress reports.
 constexpr std::uint8_t FACE_STAGE = 2;
 
@@ -314,8 +358,11 @@ MeshedFace mesh_one(const Prepared& p, std::size_t i) {
   const std::size_t f = p.faces[i];
   std::span<const Vec2> interior;
   if (f < p.interior_uv.size()) interior = p.interior_uv[f];
-  FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior, p.steps.at(f));
-  const bool clear = assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
+  bool stripped = false;
+  FaceMesh m = mesh_face_of(p.solid->faces, f, p.params, p.mesh, p.tol, interior, p.steps.at(f), &stripped);
+  // A strip's triangles are as thin as its tube: flipped across a seam, they would leave its grid for triangles
+  // that cut into it.
+  const bool clear = stripped || assemble::clear_of_slivers(m, p.mesh.positions, p.tol);
   return {std::move(m), clear};
 }
 
@@ -361,6 +408,17 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   }
   auto freeform_steps = par::par_map_joined(freeform.size(), [&](std::size_t i) { return face_steps(faces[freeform[i]].surface, params); });
   for (std::size_t i = 0; i < freeform.size(); ++i) p.steps[freeform[i]] = freeform_steps[i];
+  // A thin torus face bounded by a rectangle of its parameters is meshed as strips round its tube, at the chord
+  // asked: its edges along the big circle, and those joined to them through other such faces, take the same
+  // number of even steps, so that both sides of each face have the same stations.
+  std::vector<std::size_t> even(edges.size(), NOT_EVEN);
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (!strip::thin_tube(faces[i].surface, params)) continue;
+    const auto sides = strip::strip_sides(faces[i], edges);
+    if (!sides) continue;
+    p.steps[i] = metric::FaceSteps{params.chord};
+    join_even(even, (*sides)[0], (*sides)[1]);
+  }
   std::vector<double> edge_chord(edges.size(), params.chord);
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const topo::Face& f = faces[i];
@@ -370,10 +428,21 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
       for (const topo::Coedge& ce : loop)
         if (ce.edge < edge_chord.size()) edge_chord[ce.edge] = std::min(edge_chord[ce.edge], c);
   }
+  const std::vector<std::size_t> even_steps = even_counts(even, [&](std::size_t e) {
+    const topo::Edge& edge = edges[e];
+    return edge.curve.sample(edge.t0, edge.t1, edge_chord[e], params.angle).size() - 1;
+  });
   auto sample = [&](std::size_t e) {
     const topo::Edge& edge = edges[e];
     assemble::EdgeSamples s;
-    s.t = edge.curve.sample(edge.t0, edge.t1, edge_chord[e], params.angle);
+    if (even_steps[e] > 0) {
+      const std::size_t n = even_steps[e];
+      s.t.resize(n + 1);
+      for (std::size_t i = 0; i <= n; ++i)
+        s.t[i] = edge.t0 + (edge.t1 - edge.t0) * static_cast<double>(i) / static_cast<double>(n);
+    } else {
+      s.t = edge.curve.sample(edge.t0, edge.t1, edge_chord[e], params.angle);
+    }
     s.p.reserve(s.t.size());
     for (double t : s.t) s.p.push_back(edge.curve.eval(t));
     assemble::thin_in_place(s);

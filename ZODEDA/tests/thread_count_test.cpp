@@ -67,7 +67,8 @@ void booleans(base::Hasher& h) {
 
 std::uint64_t fingerprint() {
   base::Hasher h;
-  const cadkernel::topo::Solid bodies[] = {fx::sphere(2), fx::torus(5, 1), fx::pillow(), fx::plate_with_hole(4, 3, 1, 0.5)};
+  const cadkernel::topo::Solid bodies[] = {fx::sphere(2), fx::torus(5, 1), fx::torus(5, 2e-5), fx::pillow(),
+                                           fx::plate_with_hole(4, 3, 1, 0.5)};
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> coord(-6, 6);
   for (const auto& body : bodies) {

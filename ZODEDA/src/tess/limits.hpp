@@ -22,6 +22,16 @@ inline constexpr double DIAGONAL_FLOOR = tol::LINEAR;
 // A torus face and its edges are meshed at a chord of at most this share of its tube radius times the angle
 // tolerance (unitless).
 inline constexpr double TUBE_CHORD_SHARE = 0.25;
+// A torus face meshed as strips: its boundary circles lie along the big circle or around the tube when their
+// normals are within this (radians) of the axis or of square to it, their centres within this share of the
+// torus's size of the axis or of its middle plane, and their radius within this share of the tube's; its
+// boundary points lie on a side of its parameter rectangle within this share of the rectangle's width, and
+// the stations of its two sides along the big circle agree to this (radians).
+inline constexpr double STRIP_TURN = 1e-9;
+inline constexpr double STRIP_PLACE = 1e-9;
+inline constexpr double STRIP_RADIUS = 1e-6;
+inline constexpr double STRIP_SIDE = 1e-6;
+inline constexpr double STRIP_MATCH = 1e-10;
 // A NURBS patch's curvatures are read at most this many parameters each way; a point whose derivatives' cross
 // product squared is at most this share of |S_u|²·|S_v|² (the derivatives within about 18° of each other), or
 // one of whose derivatives squared times its parameter range squared is at most the DEGENERATE share of the

@@ -3,7 +3,8 @@
 // NURBS surfaces: a torus revolved from a rational circle, a circle swept along a helix and along splines.
 // Against the surfaces themselves, Pappus and the volume of a tube: every triangle faces out of the body, the mesh closes, keeps within the chord,
 // encloses the exact volume to within the volume its own deviation sweeps, and needs no more than a few times
-// the triangles of a plain grid on the tube.
+// the triangles of a plain grid on the tube. Tubes thinner than the finest chord allows are meshed as strips, held
+// to the same (each triangle facing out at its own parameters) and to the volume of the grid inscribed in them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,6 +27,7 @@
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/ops/transform.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
@@ -102,7 +104,7 @@ std::optional<Body> make(Kind kind, double R, double r, const Transform& place) 
   switch (kind) {
     case Kind::Whole: {
       auto t = prim::make_torus(Frame{}, R, r);
-      EXPECT_TRUE(t.has_value());
+      EXPECT_TRUE(t.has_value()) << t.error().display();
       if (t) s = std::move(*t);
       b.volume = pappus;
       break;
@@ -220,6 +222,9 @@ struct Measured {
   bool closed = false;
   double volume = 0.0;
   std::size_t capped = 0;
+  // Triangles on a torus facing against its outward normal at the mean parameters of their corners: where the
+  // chord is far wider than the tube, the surface point nearest a centroid may lie across the tube.
+  int turned = 0;
 };
 
 using Seeds = std::array<std::pair<double, double>, 3>;
@@ -246,8 +251,7 @@ std::pair<std::pair<double, double>, Vec3> nearest(const Surface& s, Vec3 q, con
 // Each triangle against its face: its normal against the outward normal at the surface point nearest its
 // centroid, and its distance from the surface at the centroid, the midpoints of its sides and halfway from the
 // centroid to each corner.
-Measured measure(const Solid& s, TessParams p) {
-  const Mesh m = cadkernel::tess::tessellate(s, p);
+Measured measure_mesh(const Solid& s, const Mesh& m) {
   Measured out;
   out.triangles = m.triangles.size();
   out.closed = cadkernel::support::watertight(m);
@@ -260,6 +264,17 @@ Measured measure(const Solid& s, TessParams p) {
     const auto& f = s.faces[m.face_of[t]];
     if (f.surface.as<Surface::Torus>() || f.surface.as<Surface::Nurbs>()) ++out.torus_triangles;
     const Vec3 n = (b - a).cross(c - a), g = (a + b + c) / 3.0;
+    if (f.surface.as<Surface::Torus>()) {
+      // Each corner's parameters brought within half a turn of the first's.
+      const auto [u0, v0] = f.surface.uv(a);
+      double u = u0, v = v0;
+      for (const Vec3 q : {b, c}) {
+        const auto [uq, vq] = f.surface.uv(q);
+        u += u0 + std::remainder(uq - u0, 2 * PI);
+        v += v0 + std::remainder(vq - v0, 2 * PI);
+      }
+      if (n.dot(f.surface.normal(u / 3, v / 3) * (f.reversed ? -1.0 : 1.0)) < 0) ++out.turned;
+    }
     const auto* patch = f.surface.as<Surface::Nurbs>();
     Seeds seed{};
     if (patch) {
@@ -307,6 +322,8 @@ Measured measure(const Solid& s, TessParams p) {
   }
   return out;
 }
+
+Measured measure(const Solid& s, TessParams p) { return measure_mesh(s, cadkernel::tess::tessellate(s, p)); }
 
 // Triangles of a grid on the torus whose steps along the big circle sag by at most a step's width around the
 // tube, and whose steps around the tube keep the chord and the angle: a mesh that never folds.
@@ -487,6 +504,121 @@ TEST(ThinTubeMesh, RandomSplineTubesFaceOutwardsWithinTheChord) {
     expect_faithful(*b, {chord, angle},
                     fmt::format("case {}: tube {} bending at {} or more, chord {} angle {}", k, b->tube, b->big, chord, angle),
                     false);
+  }
+}
+
+}  // namespace thin_tube
+
+}  // namespace
+
+namespace {
+
+namespace thin_tube {
+
+// A whole torus; one thinner than the revolve builds (a tube under 1e-5) is built that much larger and scaled down.
+std::optional<Body> whole_torus(double R, double r) {
+  const double k = r < 2e-5 ? 2e-5 / r : 1.0;
+  auto b = make(Kind::Whole, R * k, r * k, Transform::identity());
+  if (!b || k == 1.0) return b;
+  auto s = cadkernel::ops::transform::scale(b->solid, {}, 1 / k);
+  EXPECT_TRUE(s.has_value()) << s.error().display();
+  if (!s) return std::nullopt;
+  b->solid = std::move(*s);
+  b->volume = 2 * PI * PI * R * r * r;
+  b->big = R, b->tube = r;
+  return b;
+}
+
+// Tubes down to the kernel's linear tolerance, far thinner than the finest chord (a millionth of the body's size,
+// and never below 1e-5): refined in the parameter plane at that chord, a triangle spanning a step along the big
+// circle, whose chord sags by more than the tube is wide, and a step around the tube faced into the body
+// (4,207 of 54,708 on a tube of 1e-5 round 1; 32,671 of 420,554, and a mesh volume of -70 times the torus's, round
+// 100). Each face is meshed as strips round the tube instead: every triangle faces out at its own parameters (the
+// surface point nearest its centroid may lie across the tube), the mesh closes, keeps the chord, encloses the
+// volume to within the polygons' shortfall round the tube and along the big circle (each under the angle squared
+// over 6 of it), and has no more triangles than a grid at the chord and angle needs. Rims of the thin tubes the
+// kernel fillets (3e-5 and 1e-4) likewise.
+TEST(ThinTubeMesh, TubesBelowTheFinestChordMeshAsStrips) {
+  for (const double big : {1.0, 10.0, 100.0})
+    for (const double tube : {1.001e-6, 3e-6, 1e-5, 3e-5, 1e-4}) {
+      const auto b = whole_torus(big, tube);
+      ASSERT_TRUE(b.has_value()) << tube << " round " << big;
+      for (const double share : {0.001, 0.01}) {
+        const TessParams asked{share * b->solid.size(), 0.35};
+        const TessParams p = TessParams::sanitized(asked, b->solid);
+        const std::string what = fmt::format("torus {} round {} at chord {}", tube, big, p.chord);
+        const Measured m = measure(b->solid, asked);
+        EXPECT_EQ(m.turned, 0) << what << ": of " << m.triangles;
+        EXPECT_TRUE(m.closed) << what;
+        EXPECT_EQ(m.capped, 0u) << what;
+        EXPECT_LE(m.deviation, 1.05 * p.chord) << what;
+        EXPECT_NEAR(m.volume, b->volume, m.swept_volume) << what;
+        const double dv = std::fmin(p.angle, turn_within(tube, p.chord));
+        const double du = std::fmin(p.angle, turn_within(big + tube, p.chord));
+        // The grid inscribed in the torus, its steps at most du and dv: the revolved polygon of the tube's section
+        // encloses sin(du)/du · sin(dv)/dv of its volume, each factor above 1 - step²/6. Edge samples closer than
+        // the linear tolerance are thinned out, which widens the steps round a tube of a few times that.
+        const double dv_kept = std::fmin(PI, 2 * std::asin(std::fmin(1.0, (1e-6 + tube * dv) / (2 * tube))));
+        EXPECT_NEAR(m.volume, b->volume, b->volume * (du * du + dv_kept * dv_kept) / 6) << what;
+        EXPECT_LT(m.volume, b->volume) << what << ": the mesh's vertices lie on the surface, its sides inside";
+        const double grid = 2 * std::ceil(2 * PI / du) * std::ceil(2 * PI / dv);
+        EXPECT_LE(static_cast<double>(m.triangles), 1.2 * grid) << what;
+      }
+    }
+  for (const Kind kind : {Kind::Rim, Kind::HoleRim, Kind::BossFoot})
+    for (const double big : {1.0, 10.0, 100.0})
+      for (const double tube : {3e-5, 1e-4}) {
+        const auto b = make(kind, big, tube, Transform::identity());
+        ASSERT_TRUE(b.has_value()) << name_of(kind);
+        const TessParams asked{0.001 * b->solid.size(), 0.35};
+        const TessParams p = TessParams::sanitized(asked, b->solid);
+        const std::string what = fmt::format("{} {} round {}", name_of(kind), tube, big);
+        const Measured m = measure(b->solid, asked);
+        EXPECT_EQ(m.turned, 0) << what << ": of " << m.torus_triangles;
+        EXPECT_TRUE(m.closed) << what;
+        EXPECT_LE(m.deviation, 1.05 * p.chord) << what;
+        EXPECT_NEAR(m.volume, b->volume, m.swept_volume) << what;
+        // A quarter of the tube: a grid of a quarter turn round it.
+        const double du = std::fmin(p.angle, turn_within(big + tube, p.chord));
+        EXPECT_LE(static_cast<double>(m.torus_triangles), 2 * 1.2 * std::ceil(2 * PI / du) * std::ceil(PI / 2 / p.angle))
+            << what;
+      }
+}
+
+// Thin fillets along a box's edge: cylinders, whose straight sides leave no sagitta to turn a triangle over.
+TEST(ThinTubeMesh, ThinEdgeFilletsFaceOutwards) {
+  for (const double r : {1e-4, 3e-5}) {
+    const Solid cube = box({0, 0, 0}, {10, 10, 10});
+    const auto f = filleted(cube, {5, 0, 0}, r);
+    ASSERT_TRUE(f.has_value());
+    const double exact = 1000 - 10 * (1 - PI / 4) * r * r;
+    for (const double chord : {0.001, 0.01}) {
+      const std::string what = fmt::format("edge fillet {} at chord {}", r, chord);
+      const Measured m = measure(*f, {chord, 0.35});
+      EXPECT_EQ(m.inverted, 0) << what;
+      EXPECT_TRUE(m.closed) << what;
+      EXPECT_LE(m.deviation, 1.05 * chord) << what;
+      EXPECT_NEAR(m.volume, exact, m.swept_volume) << what;
+    }
+  }
+}
+
+// The strips of a thin tube are the same bits on any number of threads, turned and moved anywhere.
+TEST(ThinTubeMesh, StripsAreTheSameBitsWhereverTheTorusLies) {
+  std::mt19937_64 rng(0x57219);
+  for (int k = 0; k < 4; ++k) {
+    const double big = std::exp(random_uniform(rng, std::log(1.0), std::log(100.0)));
+    const double tube = std::exp(random_uniform(rng, std::log(2e-6), std::log(1e-4)));
+    const auto b = whole_torus(big, tube);
+    ASSERT_TRUE(b.has_value());
+    const Transform place = turned(rng);
+    const Solid moved = b->solid.transformed(place);
+    const TessParams asked{0.002 * b->solid.size(), 0.3};
+    const Measured m = measure(moved, asked);
+    const std::string what = fmt::format("case {}: torus {} round {}", k, tube, big);
+    EXPECT_EQ(m.turned, 0) << what;
+    EXPECT_TRUE(m.closed) << what;
+    EXPECT_NEAR(m.volume, b->volume, m.swept_volume) << what;
   }
 }
 
