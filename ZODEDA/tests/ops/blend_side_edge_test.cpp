@@ -1809,6 +1809,108 @@ TEST(FilletSideEdge, TheBallSearchAgreesWithEveryCentreNearTheFilletsAboutTheCor
 }
 
 
+// Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
+// and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
+// short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting
+// so, its centre where the cylinder of radius r about the top edge meets the one about the upright edge (or the next
+// wall's offset plane): those balls are clear of the body, yet points just past their envelope, between their two
+// contacts, lie in other clear balls, so that pipe does not bound the body there (the body is creased where those
+// balls cut into it); across the straight fillet down the side it does. No piece is built for such a pivot: the
+// chain is refused in either order, naming a radius under r. Three survey chains whose ball so rests, the second
+// about two corners, one of each kind.
+TEST(FilletSideEdge, ABallRestingOnTheBossCornerAsItPivotsOverTheTopIsRefused) {
+  const TurnedBoss cases[] = {
+      {48.131388361225106, 66.999819933831503, 19.64061937071434, 23.75390208227472, 19.268009849232499,
+       {47.07511101460566, 34.90993461739842, 19.64061937071434}, 3.6528836092450554, 1.0871321314571336,
+       3.3877298544782053},
+      {40.346659358955222, 66.652802272043303, 13.181516695920983, 11.642266135501167, 12.481643923487024,
+       {41.614526887954227, 33.735261600037383, 13.181516695920983}, 5.658860281027426, 0.60937255055931816,
+       3.5368168014736807},
+      {48.667444334191472, 51.922931052195509, 23.579754527782718, 24.57162572623988, 9.8735711116136926,
+       {48.370795637077599, 25.988519113309074, 23.579754527782718}, 16.793919806525075, 1.2683360432117421,
+       1.6337037460972073}};
+  int on_edge = 0, on_wall = 0;
+  for (const TurnedBoss& b : cases) {
+    const std::string name = b.name();
+    const double r = b.r;
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    auto chain = meeting_edges(united, low, boss);
+    for (int order = 0; order < 2; ++order) {
+      const auto made = fillet(united, chain, r);
+      ASSERT_FALSE(made.has_value()) << name;
+      EXPECT_NE(made.error().message().find("the ball rolling along the other face rests on its end"), std::string::npos)
+          << name << ": " << made.error().display();
+      const std::string under = "a radius under ";
+      const auto at = made.error().message().find(under);
+      ASSERT_NE(at, std::string::npos) << made.error().display();
+      EXPECT_LT(std::stod(made.error().message().substr(at + under.size())), r) << made.error().display();
+      std::reverse(chain.begin(), chain.end());
+    }
+    const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+    // The points r (1 + 1/500) from the centre c along the great arc from its contact u on the corner edge to its
+    // contact v on the other edge, at a quarter, a half and three quarters of the way, and how many a clear ball
+    // reaches.
+    const auto reached_past = [&](Vec3 c, Vec3 u, Vec3 v) {
+      const Vec3 a = (u - c).unit(), e = (v - c).unit();
+      const double w = std::acos(std::clamp(a.dot(e), -1.0, 1.0));
+      int reached = 0;
+      for (const double t : {0.25, 0.5, 0.75}) {
+        const Vec3 d = (a * std::sin((1 - t) * w) + e * std::sin(t * w)) / std::sin(w);
+        reached += ball_reaches_by(sd, c + d * (r * 1.002), r).value_or(false);
+      }
+      return reached;
+    };
+    int corners = 0;
+    const auto poly = b.corners();
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Vec3 B = poly[i];
+      const double gap = B.x - b.A;
+      if (!(gap > 0 && gap < r)) continue;
+      SCOPED_TRACE(name + " about the corner " + B.debug());
+      // The next wall runs on from the corner away from the side, its outward normal from the neighbour inside.
+      const Vec3 inside = poly[(i + 1) % 4].x < b.A ? poly[(i + 1) % 4] : poly[(i + 3) % 4];
+      const Vec3 n = (B - inside).unit();
+      // The clear centre at (x, ·, z) r from the upright edge (or r off the next wall) and its contact there.
+      const auto centre = [&](double x, double z, bool wall) -> std::optional<Vec3> {
+        std::vector<double> ys;
+        if (wall) {
+          ys.push_back(B.y + (r - n.x * (x - B.x)) / n.y);
+        } else if (const double across = r * r - (x - B.x) * (x - B.x); across > 0) {
+          ys = {B.y - std::sqrt(across), B.y + std::sqrt(across)};
+        }
+        for (const double y : ys)
+          if (sd({x, y, z}) >= r * (1 - 1e-9)) return Vec3{x, y, z};
+        return std::nullopt;
+      };
+      const auto contact = [&](Vec3 c, bool wall) { return wall ? c - n * r : Vec3{B.x, B.y, c.z}; };
+      // Down the side, the ball rests on the upright edge or, nearer still, past it touches the next wall.
+      const double mid = 0.5 * (std::max(b.below, 0.0) + b.C);
+      bool wall = false;
+      auto down = centre(b.A + r, mid, wall);
+      if (!down) down = centre(b.A + r, mid, wall = true);
+      ASSERT_TRUE(down.has_value());
+      ++corners;
+      ++(wall ? on_wall : on_edge);
+      EXPECT_EQ(reached_past(*down, contact(*down, wall), {b.A, down->y, mid}), 0);
+      // Over the top's edge, pivoting through f from the top towards the side.
+      int clear = 0, reached = 0;
+      for (int k = 1; k < 24; ++k) {
+        const double f = PI / 2 * k / 24;
+        const auto c = centre(b.A + r * std::sin(f), b.C + r * std::cos(f), wall);
+        if (!c) continue;
+        ++clear;
+        reached += reached_past(*c, contact(*c, wall), {b.A, c->y, b.C});
+      }
+      EXPECT_GT(clear, 10);
+      EXPECT_GT(reached, 0);
+    }
+    EXPECT_GT(corners, 0) << name;
+  }
+  EXPECT_GT(on_edge, 0);
+  EXPECT_GT(on_wall, 0);
+}
+
 }  // namespace blend_side_edge
 
 }  // namespace
