@@ -168,8 +168,8 @@ std::vector<Incircled> incircled() {
 // Up to the incircle's radius every size builds the closed form's body, in either edge order: at half of it
 // and more a pentagon's and a hexagon's blends reach across the middles of the edges beside them (the body once
 // came out with those edges left sharp), and at the radius itself the blends meet at the centre, one round or
-// bevel per edge on the sides. Chamfers within rounding of the radius build too, or are refused for the sliver
-// they leave, naming a size that builds.
+// bevel per edge on the sides. Chamfers within rounding of the radius build too (they were once refused for the
+// sliver of the top they leave): the top's sliver left out, the bevels meeting at their common point.
 TEST(BoxTopBlends, TopsWithAnIncircleUpToItsRadius) {
   for (const Incircled& shape : incircled()) {
     const Solid prism = shape.prism();
@@ -177,24 +177,15 @@ TEST(BoxTopBlends, TopsWithAnIncircleUpToItsRadius) {
     for (const bool fillet : {true, false})
       for (const bool reversed : {false, true}) {
         std::vector<double> sizes{0.5 * rho, 0.9 * rho, rho};
-        if (!fillet) sizes.insert(sizes.end(), {rho - 1e-8, rho + 1e-8});
+        if (!fillet) sizes.insert(sizes.end(), {rho - 5e-7, rho - 1e-8, rho + 1e-8, rho + 5e-7});
         for (const double s : sizes) {
           const std::string what =
               fmt::format("{} {} {}{}", shape.name, fillet ? "fillet" : "chamfer", s, reversed ? " reversed" : "");
           const auto body = made(prism, shape.top(prism, reversed), s, fillet);
-          // Within rounding of the radius a chamfer may instead be refused for the sliver it leaves, naming a size
-          // that builds.
-          if (!body && !fillet && s != rho && std::abs(s - rho) < 1e-7) {
-            const double named = named_size(body.error().message());
-            ASSERT_TRUE(named < s && named > rho - 1e-3) << what << ": " << body.error().message();
-            const auto smaller = made(prism, shape.top(prism, reversed), named, fillet);
-            ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
-            expect_volume(*smaller, shape.volume(named, fillet), what + " at the size named");
-            continue;
-          }
           ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
           expect_volume(*body, shape.volume(s, fillet), what);
-          if (s == rho) {
+          // No sliver of the top is kept.
+          if (std::abs(s - rho) <= 1e-8) {
             EXPECT_EQ(body->faces.size(), 2 * shape.corners.size() + 1) << what;
           }
         }
