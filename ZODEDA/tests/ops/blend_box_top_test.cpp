@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -195,11 +196,9 @@ TEST(BoxTopBlends, TopsWithAnIncircleUpToItsRadius) {
 
 // Past the radius by more than rounding, and fillets just short of it (a sliver of the top left, which the
 // booleans cannot hold where the rounds meet almost flat), are refused naming a size that builds the closed
-// form's body. (Not the scalene triangle: just short of its radius the fillets' contacts at the middles of the
-// edges left by the blends before them fall off the top, which is refused as a face too narrow.)
+// form's body.
 TEST(BoxTopBlends, TopsWithAnIncircleRefusedPastItNameASizeThatBuilds) {
   for (const Incircled& shape : incircled()) {
-    if (shape.corners.size() == 3 && std::string(shape.name) != "equilateral triangle") continue;
     const Solid prism = shape.prism();
     const auto top = shape.top(prism, false);
     for (const bool fillet : {true, false}) {
@@ -215,6 +214,57 @@ TEST(BoxTopBlends, TopsWithAnIncircleRefusedPastItNameASizeThatBuilds) {
         const auto smaller = made(prism, top, named, fillet);
         ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
         expect_volume(*smaller, shape.volume(named, fillet), fmt::format("{} at {}", what, named));
+      }
+    }
+  }
+}
+
+// A triangle's top edges filleted by any size up to its inradius, upright or turned: the closed form's body
+// (edge by edge, a scalene triangle's later rounds, sectioned at the middles of the edges the rounds before them
+// leave, fell off the top well short of the radius and were refused). Just short of the radius the top left is
+// too narrow to hold: closed where that keeps the volume, else refused naming sizes that build.
+TEST(BoxTopBlends, TriangleTopsFilletedUpToTheInradius) {
+  std::mt19937_64 rng(88);
+  const auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * ((rng() >> 11) * 0x1p-53); };
+  std::vector<Incircled> shapes{Incircled::triangle("scalene", {{0, 0}, {9, 0}, {2, 6}}),
+                                Incircled::triangle("obtuse", {{0, 0}, {12, 0}, {1, 1.5}})};
+  for (int k = 0; k < 6; ++k) {
+    std::vector<cadkernel::math::Vec2> c{
+        {uniform(-6, 0), uniform(-6, 0)}, {uniform(1, 8), uniform(-6, 1)}, {uniform(-4, 6), uniform(2, 8)}};
+    if ((c[1] - c[0]).x * (c[2] - c[0]).y < (c[1] - c[0]).y * (c[2] - c[0]).x) std::swap(c[1], c[2]);
+    shapes.push_back(Incircled::triangle("random", c));
+  }
+  const cadkernel::math::Transform turn =
+      cadkernel::math::Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7);
+  for (const Incircled& shape : shapes) {
+    const double rho = shape.rho;
+    for (const bool turned : {false, true}) {
+      Solid prism = shape.prism();
+      const auto top = shape.top(prism, turned);
+      if (turned) prism = prism.transformed(turn);
+      for (const double f : {0.05, 0.5, 0.9, 0.99, 0.999, 0.99999, 1 - 1e-9, 1.0, 1 + 1e-9}) {
+        const double s = f * rho;
+        std::string what = shape.name;
+        for (const auto& c : shape.corners) what += fmt::format(" ({}, {})", c.x, c.y);
+        what += fmt::format(" at {}{}", s, turned ? " turned" : "");
+        const auto body = blend::fillet(prism, top, s);
+        ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+        expect_volume(*body, shape.volume(std::min(s, rho), true), what);
+        // Top, three rounds, three sides and the bottom; at the radius the top is gone.
+        EXPECT_EQ(body->faces.size(), f > 1 - 1e-6 ? 7u : 8u) << what;
+      }
+      // 1e-7 short the top left is too narrow, and closing it moves the volume by more than its precision.
+      const auto sliver = blend::fillet(prism, top, rho - 1e-7);
+      ASSERT_FALSE(sliver.has_value()) << shape.name;
+      const std::string message = sliver.error().message();
+      for (const char* named : {"a size of ", "one of "}) {
+        const auto at = message.find(named);
+        ASSERT_NE(at, std::string::npos) << message;
+        const double size = std::strtod(message.c_str() + at + std::string(named).size(), nullptr);
+        ASSERT_TRUE(size > rho - 1e-5 && size < rho + 1e-12) << message;
+        const auto built = blend::fillet(prism, top, size);
+        ASSERT_TRUE(built.has_value()) << shape.name << " at " << size << ": " << built.error().message();
+        expect_volume(*built, shape.volume(std::min(size, rho), true), fmt::format("{} at {}", shape.name, size));
       }
     }
   }
