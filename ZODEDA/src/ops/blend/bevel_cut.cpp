@@ -48,6 +48,14 @@ struct Half {
   double at(double s) const { return a + b * s; }
 };
 
+// The common point of three planes at size s; none where they nearly share a line.
+std::optional<Vec3> meet(const Half& a, const Half& b, const Half& c, double s) {
+  const Vec3 bc = b.n.cross(c.n), ca = c.n.cross(a.n), ab = a.n.cross(b.n);
+  const double det = a.n.dot(bc);
+  if (!(std::abs(det) > 1e-6)) return std::nullopt;
+  return (bc * a.at(s) + ca * b.at(s) + ab * c.at(s)) / det;
+}
+
 struct Polytope {
   std::vector<Vec3> corners;
   struct Face {
@@ -73,11 +81,9 @@ struct Cut {
     for (std::size_t a = 0; a < k; ++a)
       for (std::size_t b = a + 1; b < k; ++b)
         for (std::size_t c = b + 1; c < k; ++c) {
-          const Vec3 bc = halves[b].n.cross(halves[c].n), ca = halves[c].n.cross(halves[a].n),
-                     ab = halves[a].n.cross(halves[b].n);
-          const double det = halves[a].n.dot(bc);
-          if (!(std::abs(det) > 1e-6)) continue;
-          const Vec3 p = (bc * halves[a].at(s) + ca * halves[b].at(s) + ab * halves[c].at(s)) / det;
+          const auto point = meet(halves[a], halves[b], halves[c], s);
+          if (!point) continue;
+          const Vec3 p = *point;
           if (!std::all_of(halves.begin(), halves.end(), [&](const Half& q) { return q.n.dot(p) <= q.at(s) + same; }))
             continue;
           if (std::none_of(out.begin(), out.end(), [&](Vec3 q) { return q.distance(p) <= same; })) out.push_back(p);
@@ -167,11 +173,9 @@ struct Cut {
       for (std::size_t i = 0; i < local.size(); ++i)
         for (std::size_t j = i + 1; j < local.size(); ++j)
           for (std::size_t l = j + 1; l < local.size(); ++l) {
-            const Half &a = halves[local[i]], &b = halves[local[j]], &c = halves[local[l]];
-            const Vec3 bc = b.n.cross(c.n), ca = c.n.cross(a.n), ab = a.n.cross(b.n);
-            const double det = a.n.dot(bc);
-            if (!(std::abs(det) > 1e-6)) continue;
-            const Vec3 p = (bc * a.at(s) + ca * b.at(s) + ab * c.at(s)) / det;
+            const auto point = meet(halves[local[i]], halves[local[j]], halves[local[l]], s);
+            if (!point) continue;
+            const Vec3 p = *point;
             // Through a plane, or well inside or outside it: nothing between, where a smaller size would differ.
             bool inside = true;
             for (const std::size_t h : local) {
