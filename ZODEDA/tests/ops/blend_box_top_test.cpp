@@ -270,18 +270,23 @@ TEST(BoxTopBlends, TriangleTopsFilletedUpToTheInradius) {
   }
 }
 
-// The crossed blends of a box's four top edges at half the width, and a hexagon's top edges blended at its
-// inradius, give the same bits on one worker as spread.
+// The crossed blends of a box's four top edges at half the width, a hexagon's top edges blended at its inradius
+// and a triangle's near it give the same bits on one worker as spread.
 TEST(BoxTopBlends, SameBitsOnOneWorker) {
   const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
   const Incircled hexagon = Incircled::regular("hexagon", 6, 3);
   const Solid prism = hexagon.prism();
-  // The box's crossed pairs, and the hexagon's six blends each alone, meeting at the centre.
+  const Incircled scalene = Incircled::triangle("scalene", {{0, 0}, {9, 0}, {2, 6}});
+  const Solid wedge = scalene.prism();
+  // The box's crossed pairs, the hexagon's six blends each alone, meeting at the centre, and a triangle's top
+  // (its fillet from the closed description) near its inradius.
   const struct {
     const Solid& body;
     std::vector<std::size_t> edges;
     double size;
-  } rows[] = {{box, edges_of(box, {true, true, true, true, "four"}, false), 6}, {prism, hexagon.top(prism, false), 3}};
+  } rows[] = {{box, edges_of(box, {true, true, true, true, "four"}, false), 6},
+              {prism, hexagon.top(prism, false), 3},
+              {wedge, scalene.top(wedge, false), 2.2}};
   for (const auto& row : rows)
     for (const bool fillet : {true, false}) {
       const auto text_of = [&] {
