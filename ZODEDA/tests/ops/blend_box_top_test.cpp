@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,8 +169,8 @@ std::vector<Incircled> incircled() {
 // Up to the incircle's radius every size builds the closed form's body, in either edge order: at half of it
 // and more a pentagon's and a hexagon's blends reach across the middles of the edges beside them (the body once
 // came out with those edges left sharp), and at the radius itself the blends meet at the centre, one round or
-// bevel per edge on the sides. Chamfers within rounding of the radius build too, or are refused for the sliver
-// they leave, naming a size that builds.
+// bevel per edge on the sides. Chamfers within rounding of the radius build too (they were once refused for the
+// sliver of the top they leave): the top's sliver left out, the bevels meeting at their common point.
 TEST(BoxTopBlends, TopsWithAnIncircleUpToItsRadius) {
   for (const Incircled& shape : incircled()) {
     const Solid prism = shape.prism();
@@ -177,24 +178,15 @@ TEST(BoxTopBlends, TopsWithAnIncircleUpToItsRadius) {
     for (const bool fillet : {true, false})
       for (const bool reversed : {false, true}) {
         std::vector<double> sizes{0.5 * rho, 0.9 * rho, rho};
-        if (!fillet) sizes.insert(sizes.end(), {rho - 1e-8, rho + 1e-8});
+        if (!fillet) sizes.insert(sizes.end(), {rho - 5e-7, rho - 1e-8, rho + 1e-8, rho + 5e-7});
         for (const double s : sizes) {
           const std::string what =
               fmt::format("{} {} {}{}", shape.name, fillet ? "fillet" : "chamfer", s, reversed ? " reversed" : "");
           const auto body = made(prism, shape.top(prism, reversed), s, fillet);
-          // Within rounding of the radius a chamfer may instead be refused for the sliver it leaves, naming a size
-          // that builds.
-          if (!body && !fillet && s != rho && std::abs(s - rho) < 1e-7) {
-            const double named = named_size(body.error().message());
-            ASSERT_TRUE(named < s && named > rho - 1e-3) << what << ": " << body.error().message();
-            const auto smaller = made(prism, shape.top(prism, reversed), named, fillet);
-            ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
-            expect_volume(*smaller, shape.volume(named, fillet), what + " at the size named");
-            continue;
-          }
           ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
           expect_volume(*body, shape.volume(s, fillet), what);
-          if (s == rho) {
+          // No sliver of the top is kept.
+          if (std::abs(s - rho) <= 1e-8) {
             EXPECT_EQ(body->faces.size(), 2 * shape.corners.size() + 1) << what;
           }
         }
@@ -204,11 +196,9 @@ TEST(BoxTopBlends, TopsWithAnIncircleUpToItsRadius) {
 
 // Past the radius by more than rounding, and fillets just short of it (a sliver of the top left, which the
 // booleans cannot hold where the rounds meet almost flat), are refused naming a size that builds the closed
-// form's body. (Not the scalene triangle: just short of its radius the fillets' contacts at the middles of the
-// edges left by the blends before them fall off the top, which is refused as a face too narrow.)
+// form's body.
 TEST(BoxTopBlends, TopsWithAnIncircleRefusedPastItNameASizeThatBuilds) {
   for (const Incircled& shape : incircled()) {
-    if (shape.corners.size() == 3 && std::string(shape.name) != "equilateral triangle") continue;
     const Solid prism = shape.prism();
     const auto top = shape.top(prism, false);
     for (const bool fillet : {true, false}) {
@@ -229,18 +219,74 @@ TEST(BoxTopBlends, TopsWithAnIncircleRefusedPastItNameASizeThatBuilds) {
   }
 }
 
-// The crossed blends of a box's four top edges at half the width, and a hexagon's top edges blended at its
-// inradius, give the same bits on one worker as spread.
+// A triangle's top edges filleted by any size up to its inradius, upright or turned: the closed form's body
+// (edge by edge, a scalene triangle's later rounds, sectioned at the middles of the edges the rounds before them
+// leave, fell off the top well short of the radius and were refused). Just short of the radius the top left is
+// too narrow to hold: closed where that keeps the volume, else refused naming sizes that build.
+TEST(BoxTopBlends, TriangleTopsFilletedUpToTheInradius) {
+  std::mt19937_64 rng(88);
+  const auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * ((rng() >> 11) * 0x1p-53); };
+  std::vector<Incircled> shapes{Incircled::triangle("scalene", {{0, 0}, {9, 0}, {2, 6}}),
+                                Incircled::triangle("obtuse", {{0, 0}, {12, 0}, {1, 1.5}})};
+  for (int k = 0; k < 6; ++k) {
+    std::vector<cadkernel::math::Vec2> c{
+        {uniform(-6, 0), uniform(-6, 0)}, {uniform(1, 8), uniform(-6, 1)}, {uniform(-4, 6), uniform(2, 8)}};
+    if ((c[1] - c[0]).x * (c[2] - c[0]).y < (c[1] - c[0]).y * (c[2] - c[0]).x) std::swap(c[1], c[2]);
+    shapes.push_back(Incircled::triangle("random", c));
+  }
+  const cadkernel::math::Transform turn =
+      cadkernel::math::Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7);
+  for (const Incircled& shape : shapes) {
+    const double rho = shape.rho;
+    for (const bool turned : {false, true}) {
+      Solid prism = shape.prism();
+      const auto top = shape.top(prism, turned);
+      if (turned) prism = prism.transformed(turn);
+      for (const double f : {0.05, 0.5, 0.9, 0.99, 0.999, 0.99999, 1 - 1e-9, 1.0, 1 + 1e-9}) {
+        const double s = f * rho;
+        std::string what = shape.name;
+        for (const auto& c : shape.corners) what += fmt::format(" ({}, {})", c.x, c.y);
+        what += fmt::format(" at {}{}", s, turned ? " turned" : "");
+        const auto body = blend::fillet(prism, top, s);
+        ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+        expect_volume(*body, shape.volume(std::min(s, rho), true), what);
+        // Top, three rounds, three sides and the bottom; at the radius the top is gone.
+        EXPECT_EQ(body->faces.size(), f > 1 - 1e-6 ? 7u : 8u) << what;
+      }
+      // 1e-7 short the top left is too narrow, and closing it moves the volume by more than its precision.
+      const auto sliver = blend::fillet(prism, top, rho - 1e-7);
+      ASSERT_FALSE(sliver.has_value()) << shape.name;
+      const std::string message = sliver.error().message();
+      for (const char* named : {"a size of ", "one of "}) {
+        const auto at = message.find(named);
+        ASSERT_NE(at, std::string::npos) << message;
+        const double size = std::strtod(message.c_str() + at + std::string(named).size(), nullptr);
+        ASSERT_TRUE(size > rho - 1e-5 && size < rho + 1e-12) << message;
+        const auto built = blend::fillet(prism, top, size);
+        ASSERT_TRUE(built.has_value()) << shape.name << " at " << size << ": " << built.error().message();
+        expect_volume(*built, shape.volume(std::min(size, rho), true), fmt::format("{} at {}", shape.name, size));
+      }
+    }
+  }
+}
+
+// The crossed blends of a box's four top edges at half the width, a hexagon's top edges blended at its inradius
+// and a triangle's near it give the same bits on one worker as spread.
 TEST(BoxTopBlends, SameBitsOnOneWorker) {
   const Solid box = blend_fixture::box({0, 0, 0}, {12, 12, 20});
   const Incircled hexagon = Incircled::regular("hexagon", 6, 3);
   const Solid prism = hexagon.prism();
-  // The box's crossed pairs, and the hexagon's six blends each alone, meeting at the centre.
+  const Incircled scalene = Incircled::triangle("scalene", {{0, 0}, {9, 0}, {2, 6}});
+  const Solid wedge = scalene.prism();
+  // The box's crossed pairs, the hexagon's six blends each alone, meeting at the centre, and a triangle's top
+  // (its fillet from the closed description) near its inradius.
   const struct {
     const Solid& body;
     std::vector<std::size_t> edges;
     double size;
-  } rows[] = {{box, edges_of(box, {true, true, true, true, "four"}, false), 6}, {prism, hexagon.top(prism, false), 3}};
+  } rows[] = {{box, edges_of(box, {true, true, true, true, "four"}, false), 6},
+              {prism, hexagon.top(prism, false), 3},
+              {wedge, scalene.top(wedge, false), 2.2}};
   for (const auto& row : rows)
     for (const bool fillet : {true, false}) {
       const auto text_of = [&] {

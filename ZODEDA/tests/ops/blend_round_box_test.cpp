@@ -199,7 +199,9 @@ double named(const std::string& message, const std::string& before) {
 }
 
 // Nearer half the blends would leave a face narrower than the builder holds: built at half where that keeps the
-// volume to the closed form's at the size asked, else refused naming a smaller size and half, both of which build.
+// volume to the closed form's at the size asked; else a fillet is refused naming a smaller size and half, both of
+// which build, and a chamfer leaves the slivers out, the bevels meeting at ridges just over them (it was once
+// refused 2e-7 short of half).
 TEST(BoxEveryEdgeBlend, SliverUnderHalfClosedOrRefusedNamingSizesThatBuild) {
   for (const Size& box_size : BOXES) {
     const Vec3 hi = box_size.hi;
@@ -211,6 +213,9 @@ TEST(BoxEveryEdgeBlend, SliverUnderHalfClosedOrRefusedNamingSizesThatBuild) {
       for (const double s : {5 - 1e-7, 5 - 1e-8, 5 - 1e-9}) {
         const std::string what = fmt::format("{} {} {}", box_size.name, fillet ? "fillet" : "chamfer", s);
         const auto body = made(box, every_edge(box, false), s, fillet);
+        if (!fillet) {
+          ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+        }
         if (body) {
           expect_volume(*body, closed_form(s, fillet), what);
           EXPECT_EQ(body->faces.size(), fillet ? box_size.round_faces : box_size.bevel_faces) << what;
@@ -226,8 +231,8 @@ TEST(BoxEveryEdgeBlend, SliverUnderHalfClosedOrRefusedNamingSizesThatBuild) {
           expect_volume(*built, closed_form(size, fillet), what + fmt::format(" at {}", size));
         }
       }
+    EXPECT_FALSE(made(box, every_edge(box, false), 5 - 1e-7, true).has_value()) << box_size.name;
     for (const bool fillet : {true, false}) {
-      EXPECT_FALSE(made(box, every_edge(box, false), 5 - 1e-7, fillet).has_value()) << box_size.name;
       // Past half by more than rounding there is no body.
       EXPECT_FALSE(made(box, every_edge(box, false), 5.01, fillet).has_value()) << box_size.name;
     }

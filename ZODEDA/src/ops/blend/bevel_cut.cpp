@@ -48,11 +48,20 @@ struct Half {
   double at(double s) const { return a + b * s; }
 };
 
+// The common point of three planes at size s; none where they nearly share a line.
+std::optional<Vec3> meet(const Half& a, const Half& b, const Half& c, double s) {
+  const Vec3 bc = b.n.cross(c.n), ca = c.n.cross(a.n), ab = a.n.cross(b.n);
+  const double det = a.n.dot(bc);
+  if (!(std::abs(det) > 1e-6)) return std::nullopt;
+  return (bc * a.at(s) + ca * b.at(s) + ab * c.at(s)) / det;
+}
+
 struct Polytope {
   std::vector<Vec3> corners;
   struct Face {
     std::vector<std::size_t> loop;
     std::size_t half;
+    double narrowest;
   };
   std::vector<Face> faces;
   double volume = 0.0;
@@ -65,22 +74,30 @@ struct Cut {
   std::vector<Half> halves;
   double same;
 
-  Polytope at(double s) const {
-    Polytope out;
+  // The corners: every three planes' meet inside all, those within rounding of each other one.
+  std::vector<Vec3> corners_at(double s) const {
+    std::vector<Vec3> out;
     const std::size_t k = halves.size();
     for (std::size_t a = 0; a < k; ++a)
       for (std::size_t b = a + 1; b < k; ++b)
         for (std::size_t c = b + 1; c < k; ++c) {
-          const Vec3 bc = halves[b].n.cross(halves[c].n), ca = halves[c].n.cross(halves[a].n),
-                     ab = halves[a].n.cross(halves[b].n);
-          const double det = halves[a].n.dot(bc);
-          if (!(std::abs(det) > 1e-6)) continue;
-          const Vec3 p = (bc * halves[a].at(s) + ca * halves[b].at(s) + ab * halves[c].at(s)) / det;
+          const auto point = meet(halves[a], halves[b], halves[c], s);
+          if (!point) continue;
+          const Vec3 p = *point;
           if (!std::all_of(halves.begin(), halves.end(), [&](const Half& q) { return q.n.dot(p) <= q.at(s) + same; }))
             continue;
-          if (std::none_of(out.corners.begin(), out.corners.end(), [&](Vec3 q) { return q.distance(p) <= same; }))
-            out.corners.push_back(p);
+          if (std::none_of(out.begin(), out.end(), [&](Vec3 q) { return q.distance(p) <= same; })) out.push_back(p);
         }
+    return out;
+  }
+
+  Polytope at(double s) const { return faces_of(corners_at(s), s); }
+
+  // The body of the given corners: the faces of the planes through three or more of them.
+  Polytope faces_of(std::vector<Vec3> corners, double s) const {
+    Polytope out;
+    out.corners = std::move(corners);
+    const std::size_t k = halves.size();
     for (std::size_t h = 0; h < k; ++h) {
       const Half& q = halves[h];
       std::vector<std::size_t> on;
@@ -114,21 +131,85 @@ struct Cut {
         continue;
       }
       // How narrow the face is: how near a corner comes to a side it is not on.
+      double narrowest = INFINITY;
       for (std::size_t c = 0; c < loop.size(); ++c)
         for (std::size_t e = 0; e < loop.size(); ++e) {
           if (e == c || (e + 1) % loop.size() == c) continue;
           const Vec3 a = out.corners[loop[e]], b = out.corners[loop[(e + 1) % loop.size()]], p = out.corners[loop[c]];
           const Vec3 ab = b - a;
           const double t = std::clamp((p - a).dot(ab) / ab.dot(ab), 0.0, 1.0);
-          out.narrowest = std::min(out.narrowest, p.distance(a + ab * t));
+          narrowest = std::min(narrowest, p.distance(a + ab * t));
         }
+      out.narrowest = std::min(out.narrowest, narrowest);
       Vec3 area{};
       for (std::size_t c = 0; c < loop.size(); ++c)
         area = area + out.corners[loop[c]].cross(out.corners[loop[(c + 1) % loop.size()]]);
       out.volume += area.dot(q.n) / 2.0 * q.at(s) / 3.0;
-      out.faces.push_back({std::move(loop), h});
+      out.faces.push_back({std::move(loop), h, narrowest});
     }
     return out;
+  }
+
+  // Whether the body at s plainly keeps the shape it has at a small size, with no change within NEAR_CHANGE of s
+  // and every face at least that wide; false where unsure. Found from each vertex's own planes (those through
+  // it), whose cut near the vertex is one shape scaled by the size, each corner then well inside every other
+  // plane all the way from the vertex: linear in the size, in at both ends. Its margins of rounding are a
+  // thousand times those of the corners by every three planes, so that where it holds, they find these corners.
+  bool plainly_unchanged(std::span<const Vec3> vertices, double s) const {
+    const double near = 1e3 * same, margin = 1e4 * same;
+    std::vector<Vec3> corners;
+    std::vector<std::size_t> local;
+    for (const Vec3 v : vertices) {
+      local.clear();
+      for (std::size_t h = 0; h < halves.size(); ++h) {
+        const double r = halves[h].n.dot(v) - halves[h].a;
+        if (std::abs(r) <= same)
+          local.push_back(h);
+        else if (!(r < -margin))
+          return false;
+      }
+      if (local.size() < 3 || local.size() > 12) return false;
+      const std::size_t from = corners.size();
+      for (std::size_t i = 0; i < local.size(); ++i)
+        for (std::size_t j = i + 1; j < local.size(); ++j)
+          for (std::size_t l = j + 1; l < local.size(); ++l) {
+            const auto point = meet(halves[local[i]], halves[local[j]], halves[local[l]], s);
+            if (!point) continue;
+            const Vec3 p = *point;
+            // Through a plane, or well inside or outside it: nothing between, where a smaller size would differ.
+            bool inside = true;
+            for (const std::size_t h : local) {
+              const double r = halves[h].n.dot(p) - halves[h].at(s);
+              if (r > 2.0 * near) {
+                inside = false;
+                break;
+              }
+              if (std::abs(r) > same && r > -2.0 * near) return false;
+            }
+            if (!inside) continue;
+            bool again = false;
+            for (std::size_t k = from; k < corners.size() && !again; ++k) {
+              const double d = corners[k].distance(p);
+              if (d > same && d <= 2.0 * near) return false;
+              again = d <= same;
+            }
+            if (!again) corners.push_back(p);
+          }
+      for (std::size_t k = from; k < corners.size(); ++k) {
+        const Vec3 moves = (corners[k] - v) / s;
+        for (std::size_t h = 0; h < halves.size(); ++h) {
+          if (std::binary_search(local.begin(), local.end(), h)) continue;
+          const double f = halves[h].n.dot(corners[k]) - halves[h].at(s);
+          const double slope = halves[h].n.dot(moves) - halves[h].b;
+          if (!(f < -margin) || !(-f >= 1.01 * NEAR_CHANGE * std::max(slope, 0.0))) return false;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < corners.size(); ++i)
+      for (std::size_t j = i + 1; j < corners.size(); ++j)
+        if (corners[i].distance(corners[j]) <= 2.0 * near) return false;
+    const Polytope body = faces_of(std::move(corners), s);
+    return body.all_faces && body.narrowest >= 1.01 * NEAR_CHANGE;
   }
 
   // The sizes within NEAR_CHANGE of s where a corner of the body at s, moving with the size, meets another plane.
@@ -227,14 +308,21 @@ std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std:
     middles.push_back(edge.curve.eval(0.5 * (edge.t0 + edge.t1)) - centre);
   }
   const double size = blend.size();
-  const Polytope body = cut.at(size);
-  const auto holds = [&](const Polytope& p) { return p.narrowest >= LEAST_KEPT; };
   // An edge's middle past another's bevel, which the cuts would skip.
   const std::size_t faces = solid.faces.size();
   bool past_middle = false;
   for (std::size_t i = 0; i < middles.size() && !past_middle; ++i)
     for (std::size_t j = 0; j < middles.size() && !past_middle; ++j)
       past_middle = i != j && cut.halves[faces + j].n.dot(middles[i]) > cut.halves[faces + j].at(size) + tol::LINEAR;
+  // Most chamfers are far from any change: told by each vertex's planes before the body from every three.
+  if (!past_middle) {
+    std::vector<Vec3> vertices;
+    vertices.reserve(solid.vertices.size());
+    for (const Vec3 p : solid.vertices) vertices.push_back(p - centre);
+    if (cut.plainly_unchanged(vertices, size)) return std::nullopt;
+  }
+  const Polytope body = cut.at(size);
+  const auto holds = [&](const Polytope& p) { return p.narrowest >= LEAST_KEPT; };
   const std::vector<double> near = cut.changes_near(body, size);
   // The body keeps the corners and faces it has at a small size up to the first change; past it by more than
   // rounding the bevels have met on a face or run past a far edge, which the chamfer does not make.
@@ -286,18 +374,56 @@ std::optional<Result<topo::Solid>> chamfer_convex(const topo::Solid& solid, std:
                                                                 smaller_than(lo, "keeps them apart"))));
   }
   // A body the builder does not close (faces meeting only at a point) is not taken.
-  const auto closed_body = [&](const Polytope& p) -> std::optional<Result<topo::Solid>> {
-    auto made = built(cut, p, centre);
+  const auto closed_body = [&](const Cut& of, const Polytope& p) -> std::optional<Result<topo::Solid>> {
+    auto made = built(of, p, centre);
     if (made && made->kind() != topo::BodyKind::Solid) return std::nullopt;
     return made;
   };
   if (body.all_faces && holds(body))
-    if (auto made = closed_body(body)) return made;
+    if (auto made = closed_body(cut, body)) return made;
+  const auto keeps_volume = [&](const Polytope& p) {
+    return std::abs(p.volume - body.volume) <= 0.5 * VOLUME_PRECISION * body.volume;
+  };
   // A face narrower than the builder holds, or one gone by rounding: closed where that keeps the volume.
   for (const double s : near) {
     const Polytope closed = cut.at(s);
-    if (holds(closed) && std::abs(closed.volume - body.volume) <= 0.5 * VOLUME_PRECISION * body.volume)
-      if (auto made = closed_body(closed)) return made;
+    if (holds(closed) && keeps_volume(closed))
+      if (auto made = closed_body(cut, closed)) return made;
+  }
+  // Within rounding past a change a face gone: the body as it is.
+  if (holds(body))
+    if (auto made = closed_body(cut, body)) return made;
+  // Faces narrower than the builder holds left out, the smallest first till the rest hold, where the body of the
+  // other planes strays past theirs by less than the linear tolerance and keeps the volume: a top closing to a
+  // point within rounding of its incircle's radius (the bevels meeting at their common point just over it), or a
+  // strip between bevels (meeting at a ridge just over it).
+  {
+    Cut rest = cut;
+    std::vector<Half> gone;
+    Polytope p = body;
+    for (int k = 0; k < 8 && !holds(p); ++k) {
+      const Polytope::Face* least_face = nullptr;
+      double least_area = INFINITY;
+      for (const Polytope::Face& f : p.faces) {
+        if (!(f.narrowest < LEAST_KEPT)) continue;
+        Vec3 area{};
+        for (std::size_t c = 0; c < f.loop.size(); ++c)
+          area = area + p.corners[f.loop[c]].cross(p.corners[f.loop[(c + 1) % f.loop.size()]]);
+        if (area.length() < least_area) {
+          least_area = area.length();
+          least_face = &f;
+        }
+      }
+      if (!least_face) break;
+      gone.push_back(rest.halves[least_face->half]);
+      rest.halves.erase(rest.halves.begin() + static_cast<std::ptrdiff_t>(least_face->half));
+      p = rest.at(size);
+    }
+    double strays = 0.0;
+    for (const Vec3 c : p.corners)
+      for (const Half& q : gone) strays = std::max(strays, q.n.dot(c) - q.at(size));
+    if (!gone.empty() && p.faces.size() >= 4 && holds(p) && strays <= LEAST_KEPT && keeps_volume(p))
+      if (auto made = closed_body(rest, p)) return made;
   }
   std::string closing;
   for (const double s : near)

@@ -123,11 +123,16 @@ inline constexpr double LEAST_KEPT = tol::LINEAR;
 // The relative precision promised for volumes: a face narrower than LEAST_KEPT is closed (the body built at the
 // size that closes it) only where that moves the volume by less than half of it.
 inline constexpr double VOLUME_PRECISION = 1e-9;
-// Where the edges are a box's (a fillet all twelve, a chamfer any of them) and the size comes near half the
-// narrowest side beside them, past it by no more than rounding: the blend built from its closed description, or
-// the refusal where it would keep a face narrower than the builder holds. None for other solids, edges and sizes.
+// A fillet of a box's twelve edges by a size near half its smallest side, past it by no more than rounding: the
+// blend built from its closed description, or the refusal where it would keep a face narrower than the builder
+// holds. None for other solids, edges, sizes and for chamfers.
 std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
                                              const Blend& blend);
+// A fillet of the three top edges of a right prism over a triangle by a size up to the triangle's inradius, past it
+// by no more than rounding: the body from its closed description, or the refusal where the top left would be
+// narrower than the builder holds. None for other solids, edges, sizes and for chamfers.
+std::optional<Result<topo::Solid>> fillet_triangle_top(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                                       const Blend& blend);
 // A chamfer of edges of a convex solid of planes where the edge-by-edge cuts would go astray (an edge's bevel
 // past another's middle, or the size near one where the body's corners change): the solid cut by each edge's
 // bevel half-space, or the refusal naming a size that builds. None elsewhere and for other solids and fillets.

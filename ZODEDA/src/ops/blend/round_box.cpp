@@ -1,7 +1,6 @@
-// A box's edges blended up to half the sides beside them, built from the body's closed description: for a fillet
-// of all twelve the inner box grown by the ball (planes, quarter cylinders and ball octants), for a chamfer of any
-// of them the box cut by their bevel planes. Faces that close at half a side are left out, so that at half the
-// cube's side the fillet is the ball itself and the chamfer the twelve rhombi of the bevel planes alone.
+// A box's twelve edges filleted up to half its smallest side, built from the body's closed description: the inner
+// box grown by the ball (planes, quarter cylinders and ball octants). Faces that close at half a side are left
+// out, so that at half the cube's side the fillet is the ball itself. (A box's chamfers are a convex solid's.)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -109,8 +108,8 @@ std::optional<Box> as_box(const topo::Solid& solid) {
 
 std::uint64_t tool_tag(const Box& box, const Blend& blend, int i, int si, int j, int sj) {
   const std::uint64_t a = box.tags[i][si], b = box.tags[j][sj];
-  const std::uint64_t m = topo::naming::salted_tag(blend.is_fillet() ? FILLET_KIND : CHAMFER_KIND,
-                                                   topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
+  const std::uint64_t m =
+      topo::naming::salted_tag(FILLET_KIND, topo::naming::salted_tag(std::max(a, b), std::min(a, b)));
   // The tool's faces are salted by m; the blend face is its first profile segment's.
   return topo::naming::salted_tag(10, m);
 }
@@ -218,144 +217,12 @@ std::optional<BoxEdge> box_edge(const Box& box, const topo::Edge& edge) {
   return BoxEdge{axes[0], sides[0], axes[1], sides[1]};
 }
 
-// The box cut by the bevel planes of distance d off the listed edges, a convex polytope, in the box's
-// coordinates: its faces' corners (ordered counter-clockwise about the outward normal), outward normals and tags,
-// its volume and how near a corner of a face comes to a side of it that it is not on. Corners that differ by
-// rounding are one.
-struct Polytope {
-  std::vector<std::array<double, 3>> corners;
-  struct Face {
-    std::vector<std::size_t> loop;
-    std::array<double, 3> normal;
-    std::uint64_t tag;
-  };
-  std::vector<Face> faces;
-  double volume = 0.0;
-  double narrowest = INFINITY;
-};
-
-Polytope bevel_polytope(const Box& box, const Blend& blend, std::span<const BoxEdge> listed, double d) {
-  using P = std::array<double, 3>;
-  const auto dot = [](const P& a, const P& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-  const auto minus = [](const P& a, const P& b) { return P{a[0] - b[0], a[1] - b[1], a[2] - b[2]}; };
-  const auto cross = [](const P& a, const P& b) {
-    return P{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-  };
-  const auto length = [&](const P& a) { return std::sqrt(dot(a, a)); };
-  // Half-spaces n·x ≤ h (n of whole components): the six sides, then a bevel per listed edge, the depths from
-  // the two sides adding to at least d.
-  struct Half {
-    P n;
-    double h;
-    std::uint64_t tag;
-  };
-  std::vector<Half> halves;
-  for (int i = 0; i < 3; ++i)
-    for (int s = 0; s < 2; ++s) {
-      P n{};
-      n[i] = s ? 1.0 : -1.0;
-      halves.push_back({n, s ? box.len[i] : 0.0, box.tags[i][s]});
-    }
-  for (const BoxEdge& e : listed) {
-    P n{};
-    n[e.i] = e.si ? 1.0 : -1.0;
-    n[e.j] = e.sj ? 1.0 : -1.0;
-    halves.push_back(
-        {n, (e.si ? box.len[e.i] : 0.0) + (e.sj ? box.len[e.j] : 0.0) - d, tool_tag(box, blend, e.i, e.si, e.j, e.sj)});
-  }
-  const double scale = box.len[0] + box.len[1] + box.len[2];
-  const double same = tol::PARAM * scale;
-  Polytope out;
-  // The corners: where three planes meet inside every other half-space.
-  for (std::size_t a = 0; a < halves.size(); ++a)
-    for (std::size_t b = a + 1; b < halves.size(); ++b)
-      for (std::size_t c = b + 1; c < halves.size(); ++c) {
-        const P bc = cross(halves[b].n, halves[c].n), ca = cross(halves[c].n, halves[a].n),
-                ab = cross(halves[a].n, halves[b].n);
-        const double det = dot(halves[a].n, bc);
-        if (std::abs(det) < 0.5) continue;
-        P p;
-        for (int k = 0; k < 3; ++k) p[k] = (bc[k] * halves[a].h + ca[k] * halves[b].h + ab[k] * halves[c].h) / det;
-        if (!std::all_of(halves.begin(), halves.end(), [&](const Half& q) { return dot(q.n, p) <= q.h + same; }))
-          continue;
-        if (std::none_of(out.corners.begin(), out.corners.end(),
-                         [&](const P& q) { return length(minus(p, q)) <= same; }))
-          out.corners.push_back(p);
-      }
-  for (const Half& q : halves) {
-    const double norm = length(q.n);
-    std::vector<std::size_t> on;
-    for (std::size_t k = 0; k < out.corners.size(); ++k)
-      if (std::abs(dot(q.n, out.corners[k]) - q.h) <= same * norm) on.push_back(k);
-    if (on.size() < 3) continue;
-    P mean{};
-    for (const std::size_t k : on)
-      for (int x = 0; x < 3; ++x) mean[x] += out.corners[k][x] / static_cast<double>(on.size());
-    // Ordered by angle about the mean, in a frame of the plane.
-    const P unit_n{q.n[0] / norm, q.n[1] / norm, q.n[2] / norm};
-    std::size_t far = on[0];
-    for (const std::size_t k : on)
-      if (length(minus(out.corners[k], mean)) > length(minus(out.corners[far], mean))) far = k;
-    const P u0 = minus(out.corners[far], mean);
-    if (!(length(u0) > same)) continue;
-    const P u{u0[0] / length(u0), u0[1] / length(u0), u0[2] / length(u0)};
-    const P v = cross(unit_n, u);
-    const auto angle = [&](std::size_t k) {
-      const P w = minus(out.corners[k], mean);
-      return std::atan2(dot(w, v), dot(w, u));
-    };
-    std::sort(on.begin(), on.end(), [&](std::size_t x, std::size_t y) { return angle(x) < angle(y); });
-    // Only the corners where the boundary turns; a plane touching the body along an edge or at a point is no face.
-    std::vector<std::size_t> loop;
-    for (std::size_t k = 0; k < on.size(); ++k) {
-      const P a = out.corners[on[(k + on.size() - 1) % on.size()]], p = out.corners[on[k]],
-              b = out.corners[on[(k + 1) % on.size()]];
-      if (dot(cross(minus(p, a), minus(b, p)), unit_n) > same * length(minus(b, a))) loop.push_back(on[k]);
-    }
-    if (loop.size() < 3) continue;
-    // How narrow the face is: how near a corner comes to a side it is not on.
-    for (std::size_t k = 0; k < loop.size(); ++k)
-      for (std::size_t s = 0; s < loop.size(); ++s) {
-        if (s == k || (s + 1) % loop.size() == k) continue;
-        const P a = out.corners[loop[s]], b = out.corners[loop[(s + 1) % loop.size()]], p = out.corners[loop[k]];
-        const P ab = minus(b, a);
-        const double t = std::clamp(dot(minus(p, a), ab) / dot(ab, ab), 0.0, 1.0);
-        const P foot{a[0] + ab[0] * t, a[1] + ab[1] * t, a[2] + ab[2] * t};
-        out.narrowest = std::min(out.narrowest, length(minus(p, foot)));
-      }
-    // Its pyramid from the box's corner.
-    P area{};
-    for (std::size_t k = 0; k < loop.size(); ++k) {
-      const P w = cross(out.corners[loop[k]], out.corners[loop[(k + 1) % loop.size()]]);
-      for (int x = 0; x < 3; ++x) area[x] += w[x];
-    }
-    out.volume += dot(area, unit_n) / 2.0 * (q.h / norm) / 3.0;
-    out.faces.push_back({std::move(loop), unit_n, q.tag});
-  }
-  return out;
-}
-
-Result<topo::Solid> bevelled(const Box& box, const Polytope& body) {
-  topo::builder::Builder b;
-  for (const Polytope::Face& face : body.faces) {
-    std::vector<Piece> loop;
-    for (std::size_t k = 0; k < face.loop.size(); ++k)
-      loop.push_back(
-          segment(box.at(body.corners[face.loop[k]]), box.at(body.corners[face.loop[(k + 1) % face.loop.size()]])));
-    const Vec3 n = box.e[0] * face.normal[0] + box.e[1] * face.normal[1] + box.e[2] * face.normal[2];
-    const Vec3 at = loop.front().curve.eval(0.0);
-    const std::vector<std::vector<Piece>> loops{std::move(loop)};
-    b.face_from_curves(Surface::Plane{Frame::new_(at, n, n.any_perp())}, false, loops, face.tag);
-  }
-  return std::move(b).checked();
-}
-
 }  // namespace
 
 std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span<const std::size_t> edges,
                                              const Blend& blend) {
-  // A fillet of all twelve edges (the ball's corners need all three), a chamfer of any of them.
-  if (edges.empty() || (blend.is_fillet() && edges.size() != 12)) return std::nullopt;
+  // A fillet of all twelve edges (the ball's corners need all three); chamfers are the convex solid's.
+  if (!blend.is_fillet() || edges.size() != 12) return std::nullopt;
   const auto box = as_box(solid);
   if (!box) return std::nullopt;
   std::vector<BoxEdge> listed;
@@ -389,13 +256,11 @@ std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span
   };
   // Whether the body at size s keeps every face at least LEAST_KEPT wide, its volume, and the body.
   const auto holds = [&](double s) {
-    if (!blend.is_fillet()) return bevel_polytope(*box, blend, listed, s).narrowest >= LEAST_KEPT;
     for (int i = 0; i < 3; ++i)
       if (left_of(i, s) > 0.0 && left_of(i, s) < LEAST_KEPT) return false;
     return true;
   };
   const auto volume = [&](double s) {
-    if (!blend.is_fillet()) return bevel_polytope(*box, blend, listed, s).volume;
     // Steiner's formula: the inner box grown by the ball.
     std::array<double, 3> x;
     for (int i = 0; i < 3; ++i) x[i] = std::max(box->len[i] - 2.0 * s, 0.0);
@@ -403,7 +268,6 @@ std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span
            math::PI * s * s * (x[0] + x[1] + x[2]) + 4.0 / 3.0 * math::PI * s * s * s;
   };
   const auto build = [&](double s) -> Result<topo::Solid> {
-    if (!blend.is_fillet()) return bevelled(*box, bevel_polytope(*box, blend, listed, s));
     const auto [lo, hi] = inner(s);
     return rounded(*box, blend, s, lo, hi);
   };
