@@ -383,6 +383,24 @@ class Work {
     return bound + limits::BEND_ROUNDING * (size_ + points_[a].rounding + points_[b].rounding + points_[c].rounding) <= chord;
   }
 
+  // Whether edge a-b, len long in space, is split for its ends' normals turning more than the angle c is the
+  // cosine of. Not an edge within the model tolerance: nothing shorter is told apart (the surface about a point
+  // where it has no tangent plane, its control points meeting only to within rounding, turns its normal every
+  // way within that). Nor one whose normals tell nothing of how the surface turns between them: where the
+  // surface has no tangent plane at a point of the boundary (an apex, or the tip of a crease where a rolled
+  // round shrinks to nothing) the surface just inside turns from the normal kept there at once, as much as over
+  // the whole edge, and splitting the edges there would never end. Such edges are held to the chord alone, as
+  // at a cone's apex.
+  bool turns_too_far(std::size_t a, std::size_t b, double len, double c) const {
+    if (!(normal(a).dot(normal(b)) < c) || !(len > job_.tol)) return false;
+    if (a >= nb && b >= nb) return true;
+    if (a >= nb) std::swap(a, b);
+    auto turn = [](Vec3 x, Vec3 y) { return std::acos(std::clamp(x.dot(y), -1.0, 1.0)); };
+    const Vec2 qa = mesh.points[a], inside = qa + (mesh.points[b] - qa) * limits::END_STEP;
+    const Vec3 near = s_.normal(inside.x / b_.su, inside.y / b_.sv);
+    return turn(normal(a), near) < limits::END_TURN_SHARE * turn(normal(a), normal(b));
+  }
+
   bool folded(const Tri& t) {
     const auto [a, b, c] = t;
     if (same_vertex(a, b) || same_vertex(b, c) || same_vertex(c, a)) return false;
@@ -517,7 +535,7 @@ bool Work::refine() {
       const Vec3 pa = pos(a), pb = pos(b);
       const double len = (pb - pa).length();
       if (edge_surely_within(a, b, len, chord)) {
-        if (!(normal(a).dot(normal(b)) < c))
+        if (!turns_too_far(a, b, len, c))
           state = EdgeStates::SETTLED;
         else if (interior())
           mark(sample_scaled((mesh.points[a] + mesh.points[b]) / 2), true);
@@ -527,7 +545,7 @@ bool Work::refine() {
       const auto mn = sample_scaled((mesh.points[a] + mesh.points[b]) / 2);
       const Vec3 m = mn.first;
       const double dev = len > tol::DIVISOR_FLOOR ? ((m - pa).cross(pb - pa) / len).length() : (m - pa).length();
-      if (dev > chord || normal(a).dot(normal(b)) < c)
+      if (dev > chord || turns_too_far(a, b, len, c))
         mark(mn, true);
       else
         state = EdgeStates::SETTLED;

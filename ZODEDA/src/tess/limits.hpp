@@ -39,6 +39,10 @@ inline constexpr double STRIP_MATCH = 1e-10;
 inline constexpr std::size_t METRIC_STATIONS = 33;
 inline constexpr double METRIC_SINGULAR = 0.1;
 inline constexpr double METRIC_DEGENERATE = 1e-12;
+// A point one of whose derivatives squared times its parameter range squared is at most this share of the
+// largest such value of that derivative over the patch lies where a side of the patch shrinks to a point, and
+// tells none either.
+inline constexpr double METRIC_PINCHED = 1e-6;
 inline constexpr double METRIC_MAX_STRETCH = 1e4;
 // Angle tolerance bounds (radians) and the value used for a non-finite request.
 inline constexpr double ANGLE_MIN = 0.01;
@@ -76,6 +80,11 @@ inline constexpr int REFINE_PASSES = 24;
 // relative margin and this multiple of its coordinates' sizes (far above their rounding) stays within the chord.
 inline constexpr double BEND_MARGIN = 1e-9;
 inline constexpr double BEND_ROUNDING = 1e-12;
+// An edge with an end on the boundary whose normals turn more than the angle is split for the angle unless the
+// surface this share of the edge inside from that end already turns from its normal by this share of the whole
+// turn (both unitless).
+inline constexpr double END_STEP = 1.0 / 64;
+inline constexpr double END_TURN_SHARE = 0.5;
 inline constexpr std::size_t MAX_POINTS = 200000;
 // A face whose refinement reaches the point limit is meshed again at the chord doubled up to this many times,
 // then with the last ratio halved this many times.

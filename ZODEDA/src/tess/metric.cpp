@@ -62,29 +62,41 @@ FaceSteps nurbs_steps(const geom::nurbs::surface::NurbsSurface& s, TessParams pa
   std::vector<Bend> bends;
   bends.reserve(us.size() * vs.size());
   math::BBox box = math::BBox::empty();
+  // The derivatives at every point, and the longest reach of each derivative over the patch.
+  std::vector<geom::nurbs::surface::DerivTable> tables;
+  tables.reserve(us.size() * vs.size());
+  double widest_u = 0.0, widest_v = 0.0;
   for (double u : us)
     for (double v : vs) {
-      const auto t = s.derivs_n(2, u, v);
+      tables.push_back(s.derivs_n(2, u, v));
+      const auto& t = tables.back();
       box.grow(t[0][0]);
-      const Vec3 su = t[1][0], sv = t[0][1];
-      const double e = su.dot(su), f = su.dot(sv), g = sv.dot(sv);
-      const double det = e * g - f * f;
-      const Vec3 n = su.cross(sv);
-      // Where the plane of the derivatives collapses (a pole or a cusp) the curvatures are not told. Beside a
-      // cusp (a tube pinched against an edge along its side) the surface bends without bound in a strip that
-      // refinement meets where it lies; read into the whole patch's chord it would mesh all of it that fine.
-      // So is a point where one derivative vanishes (a pinched corner), told by the derivatives' lengths over
-      // the patch's parameter ranges.
-      const double reach_u = e * span_u * span_u, reach_v = g * span_v * span_v;
-      if (!(det > limits::METRIC_SINGULAR * e * g) || !(n.length() > tol::DIVISOR_FLOOR) ||
-          !(reach_u > limits::METRIC_DEGENERATE * reach_v && reach_v > limits::METRIC_DEGENERATE * reach_u))
-        continue;
-      const Vec3 unit = n / n.length();
-      const double l = t[2][0].dot(unit), m = t[1][1].dot(unit), nn = t[0][2].dot(unit);
-      const double h = (e * nn + g * l - 2 * f * m) / (2 * det), k = (l * nn - m * m) / det;
-      const double root = std::sqrt(std::fmax(h * h - k, 0.0));
-      bends.push_back({std::fabs(h) + root, std::fabs(std::fabs(h) - root), std::fabs(l) / e, std::fabs(nn) / g});
+      widest_u = std::fmax(widest_u, t[1][0].dot(t[1][0]) * span_u * span_u);
+      widest_v = std::fmax(widest_v, t[0][1].dot(t[0][1]) * span_v * span_v);
     }
+  for (const auto& t : tables) {
+    const Vec3 su = t[1][0], sv = t[0][1];
+    const double e = su.dot(su), f = su.dot(sv), g = sv.dot(sv);
+    const double det = e * g - f * f;
+    const Vec3 n = su.cross(sv);
+    // Where the plane of the derivatives collapses (a pole or a cusp) the curvatures are not told. Beside a
+    // cusp (a tube pinched against an edge along its side) the surface bends without bound in a strip that
+    // refinement meets where it lies; read into the whole patch's chord it would mesh all of it that fine.
+    // So is a point where one derivative vanishes (a pinched corner), told by the derivatives' lengths over
+    // the patch's parameter ranges, and one where a side of the patch shrinks to a point (an apex, or the tip
+    // of a crease where a rolled round runs out): there a derivative is far shorter than it is elsewhere on
+    // the patch, and the round's radius shrinks to nothing, so that its bend holds over no step at all.
+    const double reach_u = e * span_u * span_u, reach_v = g * span_v * span_v;
+    if (!(det > limits::METRIC_SINGULAR * e * g) || !(n.length() > tol::DIVISOR_FLOOR) ||
+        !(reach_u > limits::METRIC_DEGENERATE * reach_v && reach_v > limits::METRIC_DEGENERATE * reach_u) ||
+        !(reach_u > limits::METRIC_PINCHED * widest_u && reach_v > limits::METRIC_PINCHED * widest_v))
+      continue;
+    const Vec3 unit = n / n.length();
+    const double l = t[2][0].dot(unit), m = t[1][1].dot(unit), nn = t[0][2].dot(unit);
+    const double h = (e * nn + g * l - 2 * f * m) / (2 * det), k = (l * nn - m * m) / det;
+    const double root = std::sqrt(std::fmax(h * h - k, 0.0));
+    bends.push_back({std::fabs(h) + root, std::fabs(std::fabs(h) - root), std::fabs(l) / e, std::fabs(nn) / g});
+  }
   if (bends.empty()) return out;
   const double extent = (box.max - box.min).length();
   // A step along the lesser curvature sags by at most the chord, by what the angle lets it turn and by what

@@ -25,6 +25,7 @@
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 
@@ -1909,6 +1910,48 @@ TEST(FilletSideEdge, ABallRestingOnTheBossCornerAsItPivotsOverTheTopIsRefused) {
   }
   EXPECT_GT(on_edge, 0);
   EXPECT_GT(on_wall, 0);
+}
+
+// The rounds where the ball pivots over a box's corner end in points where the round shrinks to nothing, and their
+// sides run into those points along the box's edges. Meshed at the tolerances the checks use, each face stays
+// within a few thousand triangles where refinement once ran to its point limit on four of them; the mesh closes
+// and encloses the body's volume to within what its chord sweeps over the body's area. Returns whether the
+// fillet was made (else it is refused as unbuilt).
+bool corner_rounds_mesh_within_a_bounded_count(const Corner& p, double r) {
+  const std::string name = fmt::format("box {} {} {} wall {} {} h {} r {}", p.a, p.b, p.c, p.x1, p.y1, p.h, r);
+  const CornerBodies bodies = corner_bodies(p);
+  const auto out = fillet(bodies.united, meeting_edges(bodies.united, bodies.box, bodies.wall), r);
+  if (!out) {
+    EXPECT_TRUE(refused_for(out, UNBUILT)) << name << ": " << out.error().display();
+    return false;
+  }
+  const cadkernel::tess::TessParams params{0.01, 0.3};
+  const auto mesh = cadkernel::tess::tessellate(*out, params);
+  EXPECT_TRUE(cadkernel::support::watertight(mesh)) << name;
+  EXPECT_TRUE(mesh.capped_faces.empty()) << name;
+  std::vector<std::size_t> per_face(out->faces.size(), 0);
+  for (const std::uint32_t f : mesh.face_of) ++per_face.at(f);
+  for (std::size_t f = 0; f < per_face.size(); ++f) EXPECT_LT(per_face[f], 20000u) << name << " face " << f;
+  EXPECT_NEAR(mesh.volume(), cadkernel::support::volume(*out), params.chord * mesh.area()) << name;
+  return true;
+}
+
+TEST(FilletSideEdge, TheRoundsAboutABoxCornerMeshWithinABoundedCount) {
+  EXPECT_TRUE(corner_rounds_mesh_within_a_bounded_count({30, 25, 12, 18, 15, 4}, 1.5));
+}
+
+// The same of a seeded table of random walls across a box corner.
+TEST(FilletSideEdge, TheRoundsAboutRandomBoxCornersMeshWithinABoundedCount) {
+  std::mt19937_64 rng(0x3E5B0C);
+  using cadkernel::support::random_uniform;
+  int made = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double a = random_uniform(rng, 20, 40), b = random_uniform(rng, 20, 40), c = random_uniform(rng, 8, 20);
+    const double r = random_uniform(rng, 0.5, 2.5);
+    const Corner p{a, b, c, random_uniform(rng, 0.3, 0.7) * a, random_uniform(rng, 0.3, 0.7) * b, r + random_uniform(rng, 1, 4)};
+    made += corner_rounds_mesh_within_a_bounded_count(p, r) ? 1 : 0;
+  }
+  EXPECT_GE(made, 2);
 }
 
 }  // namespace blend_side_edge

@@ -331,6 +331,54 @@ TEST(FaceMeshing, SpherePatchRefinesToChord) {
   }
 }
 
+// A cone about the x axis with its apex at the origin, opening by slope k: its normal is the same all along each
+// ruling (v), so that the points about the apex take every normal of the rulings however near they are. At the
+// apex itself, where the surface has no tangent plane, the normal given is the axis, as far from every ruling's.
+struct Apex final : SurfaceAccess {
+  double k;
+  explicit Apex(double slope) : k(slope) {}
+  Vec3 eval(double u, double v) const override { return {u, k * u * std::cos(v), k * u * std::sin(v)}; }
+  Vec3 normal(double u, double v) const override {
+    return u == 0 ? Vec3{1, 0, 0} : Vec3{k, -std::cos(v), -std::sin(v)}.unit();
+  }
+  Vec3 ruling_normal(Vec3 p) const { return normal(1, std::atan2(p.z, p.y)); }
+};
+
+// A face of the cone running into its apex (a single boundary point) from an arc a quarter turn round: refinement
+// holds the edges at the apex to the chord alone and ends with a few hundred triangles, as on an analytic cone,
+// keeping the chord and, away from the apex, the angle; every triangle faces the way the surface does.
+TEST(FaceMeshing, AnApexOfManyNormalsIsMeshedToTheChord) {
+  const double k = 0.6, length = 2.0, quarter = std::numbers::pi / 2;
+  const Apex cone(k);
+  const TessParams params{0.01, 0.3};
+  for (const std::size_t n : {8u, 24u}) {
+    // Apex, then a short way out to the ruling v = 0, along it to the arc at u = length, up the arc, back along
+    // the ruling v = quarter and in to the apex: a wide corner there, so that the apex meets the face's inside.
+    const Vec2 ends[] = {{0, quarter / 2}, {length / 8, 0}, {length, 0}, {length, quarter}, {length / 8, quarter}};
+    std::vector<Vec2> loop;
+    for (std::size_t side = 0; side < 5; ++side)
+      for (std::size_t i = 0; i < n; ++i)
+        loop.push_back(ends[side] + (ends[(side + 1) % 5] - ends[side]) * (double(i) / double(n)));
+    Fixture f(cone, {loop}, std::sqrt(1 + k * k), k * length / 2);
+    const FaceJob job{0, false, false, params, 1e-6, f.shared};
+    const FaceMesh m = mesh_face(job, f.boundary, strip_stitch(f.boundary.points, false), cone, nullptr);
+    EXPECT_LT(m.triangles.size(), 2000u) << n;
+    EXPECT_EQ(open_sides(m).size(), loop.size()) << n;
+    auto on = [&](Vec3 p) { return std::fabs(k * p.x - std::hypot(p.y, p.z)) / std::sqrt(1 + k * k); };
+    EXPECT_LE(deviation(f, m, on).chord, params.chord) << n;
+    for (std::size_t i = 0; i < m.triangles.size(); ++i) {
+      const auto& t = m.triangles[i];
+      const Vec3 a = mesh_point(f, m, t[0]), b = mesh_point(f, m, t[1]), c = mesh_point(f, m, t[2]);
+      const Vec3 g = (a + b + c) / 3;
+      EXPECT_GT((b - a).cross(c - a).dot(cone.ruling_normal(g)), 0) << n << " triangle " << i;
+      if (t[0] == 0 || t[1] == 0 || t[2] == 0) continue;
+      for (int j = 0; j < 3; ++j)
+        EXPECT_LE(std::acos(std::clamp(m.normals[i][j].dot(m.normals[i][(j + 1) % 3]), -1.0, 1.0)), params.angle + 1e-9)
+            << n << " triangle " << i;
+    }
+  }
+}
+
 // Refinement that reaches the working point limit says so and never leaves the face coarser than a mesh at a larger
 // chord that fits the limit: the face is meshed at the smallest such chord found instead.
 TEST(FaceMeshing, PointLimitMeshesAtTheSmallestChordThatFits) {
