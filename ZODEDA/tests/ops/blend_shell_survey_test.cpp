@@ -1161,6 +1161,8 @@ TEST(EverydaySurvey, SeededCasesComeOutRight) {
 
 // Drawn cases whose removed volume came out 1.03e-9 and 1.04e-9 of it off: the round faces, swept along the
 // skins' edges, met the skins' faces only to within their fit, and the slivers between counted in the integrals.
+// The third, a wide round, is 2.8e-9 off when the round's sides on the faces are placed by its feet, which are
+// found a little off the end section, rather than by the section's corner.
 TEST(EverydaySurvey, SplineSweptFilletsTakeTheirVolume) {
   struct Drawn {
     std::vector<Vec3> through;
@@ -1168,10 +1170,15 @@ TEST(EverydaySurvey, SplineSweptFilletsTakeTheirVolume) {
     int mask;
   };
   const Drawn cases[] = {
-      {{{0, 0, 0}, {10, -1.7738256704454707, 0}, {20, 0.97026761443826359, 0}, {30, -2.9641305986409057, 0}, {40, -0.16350354478355156, 0}},
+      {{{0, 0, 0}, {10, -1.7738256704454707, 0}, {20, 0.97026761443826359, 0}, {30, -2.9641305986409057, 0},
+        {40, -0.16350354478355156, 0}},
        1.7957787439759474, 0.61931897755936616, 15},
-      {{{0, 0, 0}, {10, 1.1925480241488566, 0}, {20, 1.9753737063136336, 0}, {30, 0.90635849575134664, 0}, {40, 0.82625551382200779, 0}},
+      {{{0, 0, 0}, {10, 1.1925480241488566, 0}, {20, 1.9753737063136336, 0}, {30, 0.90635849575134664, 0},
+        {40, 0.82625551382200779, 0}},
        2.7264349596469812, 0.39652317268628345, 13},
+      {{{0, 0, 0}, {10, 2.0520535411338034, 0}, {20, 1.8527389621435937, 0}, {30, -1.2834441698834258, 0},
+        {40, 1.9073469397983596, 0}},
+       2.7294193894003729, 2.0065407759938561, 4},
   };
   for (const Drawn& d : cases) {
     const Case c = swept_square_fillet(SplinePath(d.through), d.s, d.r, d.mask);

@@ -263,7 +263,8 @@ bool lay_on_nets(topo::Solid& sheet, const Round& round, const topo::Face& f0, c
   const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
   const auto normal = surface.normal(um, vm);
   if (!normal) return false;
-  if ((face.reversed ? -*normal : *normal).dot(face.normal_at(surface.eval(um, vm))) < 0.0) surface = surface.reversed_u();
+  if ((face.reversed ? -*normal : *normal).dot(face.normal_at(surface.eval(um, vm))) < 0.0)
+    surface = surface.reversed_u();
   for (int i = 0; i <= STATIONS; ++i)
     for (const double w : {0.25, 0.5, 0.75}) {
       const Vec3 x = surface.eval(dom.u.first + (dom.u.second - dom.u.first) * w,
@@ -292,7 +293,8 @@ bool lay_on_nets(topo::Solid& sheet, const Round& round, const topo::Face& f0, c
       !place(round.arcs[0], net->ends[first ? 0 : 1]) || !place(round.arcs[1], net->ends[first ? 1 : 0]))
     return false;
   // In place: the caller holds the sheet's face and edges.
-  sheet.faces[0].surface = Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(surface))};
+  sheet.faces[0].surface =
+      Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(surface))};
   for (const std::size_t e : {round.contacts[0], round.contacts[1], round.arcs[0], round.arcs[1]}) {
     sheet.edges[e] = laid.edges[e];
     sheet.vertices[laid.edges[e].v0] = laid.vertices[laid.edges[e].v0];

@@ -82,8 +82,8 @@ std::optional<NetRound> net_round(const topo::Face& f0, const topo::Face& f1, Ve
   if (!(theta > 0.0 && theta < math::PI)) return std::nullopt;
   const double along = fillet ? size / std::tan(theta / 2.0) : size;
   if (!(along < d0.length() && along < d1.length())) return std::nullopt;
-  if (!((corner + d0.unit() * along).distance(q0) <= ON_SECTION) || !((corner + d1.unit() * along).distance(q1) <= ON_SECTION))
-    return std::nullopt;
+  const auto foot_at = [&](Vec3 d, Vec3 q) { return (corner + d.unit() * along).distance(q) <= ON_SECTION; };
+  if (!foot_at(d0, q0) || !foot_at(d1, q1)) return std::nullopt;
   const double u0 = iso_at(*s0, shared->first, along, d0);
   const double u1 = iso_at(*s1, shared->second, along, d1);
 
