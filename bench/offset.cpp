@@ -240,6 +240,29 @@ void BM_FilletSweptBarEdges(benchmark::State& state) {
 }
 BENCHMARK(BM_FilletSweptBarEdges)->Unit(benchmark::kMillisecond);
 
+// The four swept edges of a square swept along a planar cubic, rounded on the freeform faces.
+void BM_FilletSplineSquareEdges(benchmark::State& state) {
+  const cadkernel::support::SplinePath p({{0, 0, 0}, {10, -0.7, 0}, {20, 1.2, 0}, {30, -1.8, 0}, {40, 0.1, 0}});
+  const auto bar = p.sweep(square_segments(2));
+  if (!bar) {
+    state.SkipWithError(bar.error().message().c_str());
+    return;
+  }
+  const double mid = (p.path->t0() + p.path->t1()) / 2;
+  const Vec3 at = p.path->point(mid), along = p.path->derivs(1, mid)[1];
+  const Vec3 right = Vec3{along.y, -along.x, 0} / std::hypot(along.x, along.y);
+  std::vector<std::size_t> swept;
+  for (const double dy : {-2.0, 2.0})
+    for (const double dz : {-2.0, 2.0})
+      if (const auto e = bar->edge_at(at + right * dy + Vec3{0, 0, dz})) swept.push_back(*e);
+  for (auto _ : state) {
+    auto out = cadkernel::ops::blend::fillet(*bar, swept, 0.8);
+    if (!out) state.SkipWithError(out.error().message().c_str());
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_FilletSplineSquareEdges)->Unit(benchmark::kMillisecond);
+
 void BM_ShellSlopingBesideFillet(benchmark::State& state) {
   const std::vector<cadkernel::math::Vec2> corners{{0, 0}, {30, 0}, {25, 20}, {5, 20}};
   std::vector<cadkernel::profile::Seg2> sides;

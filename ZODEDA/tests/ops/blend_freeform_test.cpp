@@ -14,6 +14,7 @@
 
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/integrate.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/boolean.hpp"
@@ -97,6 +98,14 @@ std::vector<Corner> corner_set(int n, double s) {
                   : std::vector<Corner>{{-s, s}};
 }
 
+// The new faces meet the old ones along their own curves, leaving no slivers: the body's volume comes out the
+// same taken about the path's start and a point off its end, above and aside.
+void expect_closed(const SplinePath& p, const Solid& out) {
+  const double a = cadkernel::integrate::solid_integrals_about(out, p.points.front()).volume;
+  const double b = cadkernel::integrate::solid_integrals_about(out, p.points.back() + Vec3{0, 5, 5}).volume;
+  EXPECT_NEAR(a, b, 2e-11) << "slivers between the faces";
+}
+
 // Checks the filleted body against the pipes of the rounded corners: every new face lies within `near` of one
 // pipe, and along every edge between a new face and an old one their normals agree.
 void expect_rolled(const SplinePath& p, const Solid& body, const Solid& out, std::vector<Corner> corners, double r,
@@ -147,6 +156,7 @@ TEST(FreeformFillet, SweptSquareEdgesRollTheBall) {
     const auto out = cadkernel::ops::blend::fillet(*body, edges, r);
     ASSERT_TRUE(out.has_value()) << out.error().display();
     expect_rolled(p, *body, *out, corners, r, 2e-7);
+    expect_closed(p, *out);
   }
 }
 
@@ -183,6 +193,7 @@ TEST(FreeformChamfer, SweptSquareEdgesBevelEvenly) {
     }
     EXPECT_LE(worst, 2e-7) << "off the bevel";
     EXPECT_LE(outside, 2e-7) << "past the faces beside the edge";
+    expect_closed(p, *out);
   }
   // Two bevels crossing on the face they share are refused in the chamfer's words.
   std::mt19937_64 again(0xC4A3F);

@@ -4,8 +4,8 @@
 // success that is not what was asked) or refused (with the kernel's sentence); the tallies per family and the
 // first case of each distinct fault are printed. The seeded light run is part of the suite; the heavy sweep
 // (DISABLED_) is run by hand in a release build: OMBRIC_SURVEY_CASES cases per family (200 by default), only the
-// families whose names contain OMBRIC_SURVEY_FAMILY when set, and every case that is not right printed when
-// OMBRIC_SURVEY_EVERY is set.
+// families whose names contain OMBRIC_SURVEY_FAMILY when set, the seeds counted from OMBRIC_SURVEY_SEED when set,
+// and every case that is not right printed when OMBRIC_SURVEY_EVERY is set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,11 +346,8 @@ Case spline_sweep_shell(Rng& rng) {
   return out;
 }
 
-Case spline_swept_fillet(Rng& rng) {
-  const SplinePath p(rng);
-  const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0)), r = random_uniform(rng, 0.3, 0.9 * s);
-  int mask = 0;
-  while (mask == 0) mask = static_cast<int>(random_uniform(rng, 0, 16));
+// The corners in the mask (bit k: right when k & 1, up when k & 2) rounded by r.
+Case swept_square_fillet(const SplinePath& p, double s, double r, int mask) {
   Case out{fmt::format("square half side {} swept along {}, fillet swept edges mask {} r{}", g(s), p.text(), mask, g(r)), {}};
   if (!p.path) return out.verdict = wrong("no cubic through the points"), out;
   const auto body = p.sweep(cadkernel::support::centred_square(s));
@@ -382,6 +379,14 @@ Case spline_swept_fillet(Rng& rng) {
   const double own = std::abs(volume(*body) - swept) * 1e9;
   out.verdict = judge(*filleted, volume(*body) - volume(*filleted), removed, removed + own, body->faces.size() + edges.size());
   return out;
+}
+
+Case spline_swept_fillet(Rng& rng) {
+  const SplinePath p(rng);
+  const double s = random_uniform(rng, 1.5, std::clamp(p.bend / 3, 1.6, 3.0)), r = random_uniform(rng, 0.3, 0.9 * s);
+  int mask = 0;
+  while (mask == 0) mask = static_cast<int>(random_uniform(rng, 0, 16));
+  return swept_square_fillet(p, s, r, mask);
 }
 
 // 3. The loft of squares (half sides a0 at z = 0, a1 at z = h), its four leaning edges rounded by r: each takes
@@ -1154,11 +1159,39 @@ TEST(EverydaySurvey, SeededCasesComeOutRight) {
   }
 }
 
+// Drawn cases whose removed volume came out 1.03e-9 and 1.04e-9 of it off: the round faces, swept along the
+// skins' edges, met the skins' faces only to within their fit, and the slivers between counted in the integrals.
+// The third, a wide round, is 2.8e-9 off when the round's sides on the faces are placed by its feet, which are
+// found a little off the end section, rather than by the section's corner.
+TEST(EverydaySurvey, SplineSweptFilletsTakeTheirVolume) {
+  struct Drawn {
+    std::vector<Vec3> through;
+    double s, r;
+    int mask;
+  };
+  const Drawn cases[] = {
+      {{{0, 0, 0}, {10, -1.7738256704454707, 0}, {20, 0.97026761443826359, 0}, {30, -2.9641305986409057, 0},
+        {40, -0.16350354478355156, 0}},
+       1.7957787439759474, 0.61931897755936616, 15},
+      {{{0, 0, 0}, {10, 1.1925480241488566, 0}, {20, 1.9753737063136336, 0}, {30, 0.90635849575134664, 0},
+        {40, 0.82625551382200779, 0}},
+       2.7264349596469812, 0.39652317268628345, 13},
+      {{{0, 0, 0}, {10, 2.0520535411338034, 0}, {20, 1.8527389621435937, 0}, {30, -1.2834441698834258, 0},
+        {40, 1.9073469397983596, 0}},
+       2.7294193894003729, 2.0065407759938561, 4},
+  };
+  for (const Drawn& d : cases) {
+    const Case c = swept_square_fillet(SplinePath(d.through), d.s, d.r, d.mask);
+    EXPECT_EQ(c.verdict.outcome, Outcome::Right) << c.text << " -> " << c.verdict.reason;
+  }
+}
+
 TEST(EverydaySurvey, DISABLED_Sweep) {
   const char* env = std::getenv("OMBRIC_SURVEY_CASES");
   const int n = env ? std::atoi(env) : 200;
   const char* only = std::getenv("OMBRIC_SURVEY_FAMILY");
-  std::uint64_t seed = 0x5EED0047;
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  std::uint64_t seed = base ? std::strtoull(base, nullptr, 0) : 0x5EED0047;
   for (const Family& family : FAMILIES) {
     ++seed;
     if (only && std::string(family.name).find(only) == std::string::npos) continue;

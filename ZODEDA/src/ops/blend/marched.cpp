@@ -26,6 +26,7 @@
 #include "cadkernel/ops/freeform/section.hpp"
 #include "common.hpp"
 #include "marched.hpp"
+#include "net_round.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -52,6 +53,8 @@ constexpr int REACH_CHECKS = 16;
 constexpr int BEVEL_CHECKS = 12;
 // Farthest a face's iso-line may pass from a contact line for the edge to be laid on that iso-line.
 constexpr double ON_ISO_LINE = 0.1 * tol::LINEAR;
+// Farthest a face laid on the faces' nets may be from the swept one.
+constexpr double ON_SWEPT_FACE = 0.01 * tol::LINEAR;
 // Largest angle (radians) between the round face's normal and a face's along their contact line.
 constexpr double TANGENT_ANGLE = 1e-5;
 constexpr std::string_view NOT_SQUARE_CAPS = "this edge does not end on a plane face square to it at both ends";
@@ -246,6 +249,60 @@ std::optional<topo::Edge> on_iso_line(const Surface& surface, const topo::Edge& 
   return std::nullopt;
 }
 
+// The sheet's face laid on the nets of the edge's faces f0 and f1 (feet q0 and q1 at the edge's start) where
+// they allow it and that face keeps to the swept one: its surface and its edges' curves are replaced, each edge
+// keeping its direction and the face its side. False, the sheet untouched, where it is not laid.
+bool lay_on_nets(topo::Solid& sheet, const Round& round, const topo::Face& f0, const topo::Face& f1, Vec3 q0, Vec3 q1,
+                 const Blend& blend) {
+  const auto net = net_round(f0, f1, q0, q1, blend.size(), blend.is_fillet());
+  if (!net) return false;
+  topo::Solid laid = sheet;
+  topo::Face& face = laid.faces[0];
+  auto surface = *net->surface;
+  const auto dom = surface.domain();
+  const double um = 0.5 * (dom.u.first + dom.u.second), vm = 0.5 * (dom.v.first + dom.v.second);
+  const auto normal = surface.normal(um, vm);
+  if (!normal) return false;
+  if ((face.reversed ? -*normal : *normal).dot(face.normal_at(surface.eval(um, vm))) < 0.0)
+    surface = surface.reversed_u();
+  for (int i = 0; i <= STATIONS; ++i)
+    for (const double w : {0.25, 0.5, 0.75}) {
+      const Vec3 x = surface.eval(dom.u.first + (dom.u.second - dom.u.first) * w,
+                                  dom.v.first + (dom.v.second - dom.v.first) * i / STATIONS);
+      if (!(face.surface.project(x).distance(x) <= ON_SWEPT_FACE)) return false;
+    }
+  // Each curve onto its edge, run from the edge's first vertex.
+  const auto place = [&](std::size_t e, geom::nurbs::curve::NurbsCurve c) {
+    topo::Edge& edge = laid.edges[e];
+    const Vec3 a = laid.vertices[edge.v0], b = laid.vertices[edge.v1];
+    if (c.point(c.t0()).distance(a) > c.point(c.t1()).distance(a)) c = c.reverse();
+    if (!(c.point(c.t0()).distance(a) <= tol::SECOND) || !(c.point(c.t1()).distance(b) <= tol::SECOND)) return false;
+    laid.vertices[edge.v0] = c.point(c.t0());
+    laid.vertices[edge.v1] = c.point(c.t1());
+    edge.t0 = c.t0();
+    edge.t1 = c.t1();
+    edge.curve = Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))};
+    return true;
+  };
+  // The net's first end is the sheet's start arc when it meets that arc's first vertex.
+  const topo::Edge& start = sheet.edges[round.arcs[0]];
+  const Vec3 s = sheet.vertices[start.v0];
+  const auto& e0 = net->ends[0];
+  const bool first = std::fmin(e0.point(e0.t0()).distance(s), e0.point(e0.t1()).distance(s)) <= tol::SECOND;
+  if (!place(round.contacts[0], net->sides[0]) || !place(round.contacts[1], net->sides[1]) ||
+      !place(round.arcs[0], net->ends[first ? 0 : 1]) || !place(round.arcs[1], net->ends[first ? 1 : 0]))
+    return false;
+  // In place: the caller holds the sheet's face and edges.
+  sheet.faces[0].surface =
+      Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(surface))};
+  for (const std::size_t e : {round.contacts[0], round.contacts[1], round.arcs[0], round.arcs[1]}) {
+    sheet.edges[e] = laid.edges[e];
+    sheet.vertices[laid.edges[e].v0] = laid.vertices[laid.edges[e].v0];
+    sheet.vertices[laid.edges[e].v1] = laid.vertices[laid.edges[e].v1];
+  }
+  return true;
+}
+
 // Rounds edge e of s in place: new vertices, edges and the round face are added, the edge and its two vertices
 // are left unused.
 Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
@@ -303,7 +360,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
   const double a1 = std::atan2(q1.y - cc.y, q1.x - cc.x);
   const auto& path = *nurbs->c;
   const bool whole = std::abs(edge.t0 - path.t0()) <= tol::PARAM && std::abs(edge.t1 - path.t1()) <= tol::PARAM;
-  const auto tool =
+  auto tool =
       swept_arc(frame, whole ? path : path.trimmed(edge.t0, edge.t1),
                 fillet ? profile::Seg2::arc(cc, r, a0, math::unwrap_angle(a1 - a0, 0.0)) : profile::Seg2::line(q0, q1),
                 s.faces[finish.cap].surface.as<Surface::Plane>()->f.z.unit());
@@ -380,6 +437,11 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
         }
     }
 
+  // On ruled skins that share their net along the edge the face is laid on the nets, meeting the faces along
+  // their own iso-lines (the swept one meets them only to within the skins' fit, leaving slivers the integrals
+  // count).
+  const bool on_nets = lay_on_nets(*tool, *round, f0, f1, ball->q0, ball->q1, blend);
+
   // The round face's vertices and edges join the body.
   std::vector<std::size_t> vertex_of(tool->vertices.size(), SIZE_MAX);
   const auto add_edge = [&](std::size_t i) {
@@ -400,7 +462,7 @@ Result<void> round_edge(topo::Solid& s, std::size_t e, const Blend& blend) {
     return std::find_if(edge_of.begin(), edge_of.end(), [&](const auto& m) { return m.first == i; })->second;
   };
   // A contact line along an iso-line of its face is laid on it.
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < 2 && !on_nets; ++side) {
     topo::Edge& line = s.edges[body_edge(round->contacts[side])];
     if (auto iso = on_iso_line(s.faces[faces[side]].surface, line, s.vertices[line.v0], s.vertices[line.v1]))
       line = std::move(*iso);
