@@ -486,7 +486,7 @@ Error cut_past_middle_error(std::size_t e) {
                        "unblended; a smaller size keeps its middle");
 }
 
-// Skipped convex edges whose own blend would take the point halfway between the middle of the edge and the
+// Skipped straight convex edges whose own blend would take the point halfway between the middle of the edge and the
 // blend's face, square to the edge, still on the body: the other edges' tools cut the edge away but leave its blend
 // unmade (a hexagon's top edges each cut away by the rounds of the two beside it).
 Result<void> spandrel_left(const topo::Solid& solid, std::span<const std::size_t> skipped, const Blend& blend,
@@ -495,7 +495,8 @@ Result<void> spandrel_left(const topo::Solid& solid, std::span<const std::size_t
   const auto uses = solid.edge_faces();
   std::optional<query::SolidIndex> given, made;
   for (const std::size_t e : skipped) {
-    if (e >= uses.size() || uses[e].size() != 2) continue;
+    // Arcs are swept over by the tool of another arc of their circle, which blends them.
+    if (e >= uses.size() || uses[e].size() != 2 || !solid.edges[e].curve.as<geom::curve::Curve::Line>()) continue;
     if (const auto sec = section(solid, e, blend); !sec || !sec->convex) continue;
     const topo::Edge& edge = solid.edges[e];
     const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));

@@ -489,23 +489,28 @@ void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, Pa
   }
 }
 
-// Fractions of a section piece it is tried at when its middle lies on the boundary of a face.
-constexpr double OFF_MIDDLE[] = {0.1, 0.25, 0.4, 0.6, 0.75, 0.9};
+// Fractions of a section piece it is tried at when its middle lies on the boundary of a face: first near its ends,
+// where a piece leaving the boundary lies farthest from it, then between.
+constexpr double OFF_ENDS[] = {0.1, 0.9};
+constexpr double OFF_MIDDLE[] = {0.25, 0.4, 0.6, 0.75};
 
 // A piece whose middle lies within the tolerance of a face's boundary and inside or on both faces, leaving that
 // boundary to second order (a round tangent to a plane crossing the plane's face, its section with a side face
-// beside the top edge): kept when it lies inside both faces at one of the fractions and outside neither at any.
+// beside the top edge): kept when it lies inside both faces near one of its ends and outside neither at its middle
+// or any of the fractions. A piece along the boundary at both ends (a round's edge on a plane) is settled there.
 template <class Places>
 bool leaves_boundary(const Curve& c, double ta, double tb, const Places& places) {
-  const auto [ma, mb] = places(c.eval(0.5 * (ta + tb)));
-  if (ma == Loc::Out || mb == Loc::Out || (ma == Loc::In && mb == Loc::In)) return false;
+  const auto at = [&](double f) { return places(c.eval(ta + (tb - ta) * f)); };
+  const auto out = [](std::pair<Loc, Loc> l) { return l.first == Loc::Out || l.second == Loc::Out; };
+  const auto in = [](std::pair<Loc, Loc> l) { return l.first == Loc::In && l.second == Loc::In; };
   bool inside = false;
-  for (const double f : OFF_MIDDLE) {
-    const auto [la, lb] = places(c.eval(ta + (tb - ta) * f));
-    if (la == Loc::Out || lb == Loc::Out) return false;
-    inside = inside || (la == Loc::In && lb == Loc::In);
+  for (const double f : OFF_ENDS) {
+    const auto l = at(f);
+    if (out(l)) return false;
+    inside = inside || in(l);
   }
-  return inside;
+  if (!inside || out(at(0.5))) return false;
+  return std::none_of(std::begin(OFF_MIDDLE), std::end(OFF_MIDDLE), [&](double f) { return out(at(f)); });
 }
 
 // One iso-line whose seeds a marched pair needs: the pair, the side whose face carries the line, and the line
