@@ -458,7 +458,7 @@ constexpr double AT_POINT = 3e-3 * tol::LINEAR;
 constexpr double KEPT = 2.0 * tol::LINEAR;
 // Fillets of every edge of a face where the lines of the edges beside one edge meet past it: the rounds cut in
 // turn leave a sliver beyond that edge's round, which meets it almost flat, along the face's tangent lines. The
-// booleans hold it while the face left is at least this across (they lose it below a third of it).
+// booleans hold it while the face left is at least this across (a hexagon's top was lost at under half of it).
 constexpr double HELD_FLAT = 10.0 * LEAST_LEFT;
 
 // The box diagonal of what is left of the convex face (its corners) outside every band with the bands' reaches
