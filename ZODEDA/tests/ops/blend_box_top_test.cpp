@@ -270,6 +270,42 @@ TEST(BoxTopBlends, TriangleTopsFilletedUpToTheInradius) {
   }
 }
 
+// Fillets of every top edge of the pentagon and the hexagon just short of the inradius: the rounds meet on the top
+// along the edges of a small polygon like it, and cut in turn leave a sliver past the last edge, where the lines of
+// the edges beside it meet, which that edge's round meets almost flat (at 0.998 of the radius the boolean once kept
+// the sliver as lying on the round, failed, and the edges whose middles the rounds beside them took away were left
+// to those rounds: the hexagon came out 2.7% too big). Each size builds the closed form's body, or, where the top
+// left is under 4e-4 across, is refused for the sliver, naming a size that builds.
+TEST(BoxTopBlends, TopsWithAnIncircleJustShortOfItsRadius) {
+  const struct {
+    double fraction;
+    bool builds;
+  } rows[] = {{0.99, true},    {0.995, true},  {0.998, true},   {0.999, true},    {0.9993, true},  {0.9995, true},
+              {0.9998, true},  {0.9999, true}, {0.99995, true}, {0.99998, false}, {0.99999, false}};
+  for (const Incircled& shape : incircled()) {
+    if (shape.corners.size() < 5) continue;
+    const Solid prism = shape.prism();
+    const auto top = shape.top(prism, false);
+    for (const auto& row : rows) {
+      const double s = row.fraction * shape.rho;
+      const std::string what = fmt::format("{} fillet {}", shape.name, s);
+      const auto body = made(prism, top, s, true);
+      if (row.builds) {
+        ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+        expect_volume(*body, shape.volume(s, true), what);
+        continue;
+      }
+      ASSERT_FALSE(body.has_value()) << what << ": volume " << cadkernel::support::volume(*body);
+      EXPECT_NE(body.error().message().find("almost flat"), std::string::npos) << what << ": " << body.error().message();
+      const double named = named_size(body.error().message());
+      ASSERT_TRUE(named < s && named > 0.999 * shape.rho) << what << ": " << body.error().message();
+      const auto smaller = made(prism, top, named, true);
+      ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
+      expect_volume(*smaller, shape.volume(named, true), fmt::format("{} at {}", what, named));
+    }
+  }
+}
+
 // The crossed blends of a box's four top edges at half the width, a hexagon's top edges blended at its inradius
 // and a triangle's near it give the same bits on one worker as spread.
 TEST(BoxTopBlends, SameBitsOnOneWorker) {
@@ -508,3 +544,4 @@ TEST(BoxTopBlends, LoftOfSquaresTopEdgesAlone) {
 }
 
 }  // namespace
+

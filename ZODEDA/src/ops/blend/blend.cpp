@@ -481,9 +481,48 @@ std::vector<std::uint64_t> tags_beside(const topo::Solid& solid, std::size_t e) 
   return out;
 }
 
+Error cut_past_middle_error(std::size_t e) {
+  return edge_error(e, "the blend of another edge cuts past this edge's middle and would leave the rest of it "
+                       "unblended; a smaller size keeps its middle");
+}
+
+// Skipped straight convex edges whose own blend would take the point halfway between the middle of the edge and the
+// blend's face, square to the edge, still on the body: the other edges' tools cut the edge away but leave its blend
+// unmade (a hexagon's top edges each cut away by the rounds of the two beside it).
+Result<void> spandrel_left(const topo::Solid& solid, std::span<const std::size_t> skipped, const Blend& blend,
+                           const topo::Solid& body) {
+  if (skipped.empty()) return {};
+  const auto uses = solid.edge_faces();
+  std::optional<query::SolidIndex> given, made;
+  for (const std::size_t e : skipped) {
+    // Arcs are swept over by the tool of another arc of their circle, which blends them.
+    if (e >= uses.size() || uses[e].size() != 2 || !solid.edges[e].curve.as<geom::curve::Curve::Line>()) continue;
+    if (const auto sec = section(solid, e, blend); !sec || !sec->convex) continue;
+    const topo::Edge& edge = solid.edges[e];
+    const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+    const Vec3 n0 = solid.faces[uses[e][0].face].normal_at(m), n1 = solid.faces[uses[e][1].face].normal_at(m);
+    const Vec3 sum = n0 + n1;
+    if (!(sum.length() > tol::LINEAR)) continue;
+    // Half the interior angle's sine: the cosine of half the normals' angle.
+    const double half = 0.5 * sum.length();
+    const double reach =
+        blend.is_fillet() ? blend.size() * (1.0 / half - 1.0) : blend.size() * std::sqrt(1.0 - half * half);
+    const Vec3 q = m - sum.unit() * (0.5 * reach);
+    const auto indexed = [](const topo::Solid& s) {
+      return query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &s));
+    };
+    if (!given) given = indexed(solid);
+    if (given->classify(q) != topo::facepoly::Loc::In) continue;
+    if (!made) made = indexed(body);
+    if (made->classify(q) != topo::facepoly::Loc::Out) return std::unexpected(cut_past_middle_error(e));
+  }
+  return {};
+}
+
 // Listed straight edges whose middle an earlier edge's tool cut away, skipped as consumed: the refusal where a
 // piece of one is left on the body between its faces, unblended.
-Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_t> skipped, const topo::Solid& body) {
+Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_t> skipped, const Blend& blend,
+                            const topo::Solid& body) {
   for (const std::size_t e : skipped) {
     const topo::Edge& edge = solid.edges[e];
     if (!edge.curve.as<geom::curve::Curve::Line>()) continue;
@@ -501,12 +540,10 @@ Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_
       const Vec3 p = body.vertices[piece.v0], q = body.vertices[piece.v1];
       if (!piece.curve.as<geom::curve::Curve::Line>() || !(p.distance(q) > tol::LINEAR) || !on(p) || !on(q)) continue;
       if (tags.empty()) tags = tags_beside(solid, e);
-      if (tags_beside(body, k) == tags)
-        return std::unexpected(edge_error(e, "the blend of another edge cuts past this edge's middle and would leave "
-                                             "the rest of it unblended; a smaller size keeps its middle"));
+      if (tags_beside(body, k) == tags) return std::unexpected(cut_past_middle_error(e));
     }
   }
-  return {};
+  return spandrel_left(solid, skipped, blend, body);
 }
 
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
@@ -988,7 +1025,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       if (!again) return body;
       body = std::move(again);
     }
-    BASE_TRY(left_unblended(solid, skipped, *body));
+    BASE_TRY(left_unblended(solid, skipped, blend, *body));
     return cut_rim_turns(std::move(*body), rims, size);
   };
   if (places.empty()) {

@@ -456,6 +456,10 @@ constexpr double NAMED_LEFT = 100.0 * tol::SECOND;
 // volume's rounding.
 constexpr double AT_POINT = 3e-3 * tol::LINEAR;
 constexpr double KEPT = 2.0 * tol::LINEAR;
+// Fillets of every edge of a face where the lines of the edges beside one edge meet past it: the rounds cut in
+// turn leave a sliver beyond that edge's round, which meets it almost flat, along the face's tangent lines. The
+// booleans hold it while the face left is at least this across (a hexagon's top was lost at under half of it).
+constexpr double HELD_FLAT = 10.0 * LEAST_LEFT;
 
 // The box diagonal of what is left of the convex face (its corners) outside every band with the bands' reaches
 // scaled by scale and less slack, by default bands overlapping by less than rounding taken as touching; -1 when
@@ -479,17 +483,19 @@ double width_left(std::span<const Vec3> corners, std::span<const Band> bands, do
   return (box.max - box.min).length();
 }
 
-// Where the blends of the face's listed edges (bands) leave none of it or only a point or sliver of it, the
-// refusal of the latest of those edges, naming a size that leaves a face between them.
-std::optional<Error> blends_close_face(std::span<const Vec3> corners, std::span<const Band> bands, double size) {
+// Where the blends of the face's listed edges (bands) leave none of it or only a point or a sliver of it under
+// least across, the refusal of the latest of those edges, naming a size that leaves a face between them.
+std::optional<Error> blends_close_face(
+    std::span<const Vec3> corners, std::span<const Band> bands, double size, double least = LEAST_LEFT,
+    const char* reason = "the blends close over the face between them, meeting at a point or along a sliver") {
   if (bands.size() < 2) return std::nullopt;
   // Linear in the face's edges where its middle stands clear of every band.
   Vec3 centre{};
   for (const Vec3 p : corners) centre = centre + p / static_cast<double>(corners.size());
-  if (std::all_of(bands.begin(), bands.end(), [&](const Band& b) { return b.depth(centre) < -LEAST_LEFT; }))
+  if (std::all_of(bands.begin(), bands.end(), [&](const Band& b) { return b.depth(centre) < -least; }))
     return std::nullopt;
   const math::BBox face = math::BBox::of_points(corners);
-  if (!((face.max - face.min).length() > 2.0 * NAMED_LEFT) || !(width_left(corners, bands, 1.0) < LEAST_LEFT))
+  if (!((face.max - face.min).length() > 2.0 * NAMED_LEFT) || !(width_left(corners, bands, 1.0) < least))
     return std::nullopt;
   std::size_t latest = 0;
   for (const Band& b : bands) latest = std::max(latest, b.edge);
@@ -504,7 +510,6 @@ std::optional<Error> blends_close_face(std::span<const Vec3> corners, std::span<
                        : base::display(std::floor(smaller / unit) * unit);
     break;
   }
-  const std::string reason = "the blends close over the face between them, meeting at a point or along a sliver";
   if (named.empty()) return edge_error(latest, reason);
   return edge_error(latest, fmt::format("{}; a size of {} or less keeps a face between them", reason, named));
 }
@@ -560,13 +565,19 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
     const Vec3 normal = face.normal_at(centre);
     // Convex: the loop turns the same way at every corner.
     double least = INFINITY, most = -INFINITY;
+    // The turns at the corners, as angles: where two in a row sum to less than a half turn, the lines of the
+    // edges beside the edge between them meet past it.
+    std::vector<double> turns(n);
     for (std::size_t i = 0; i < n; ++i) {
       const Vec3 a = corners[(i + n - 1) % n], b = corners[i], c = corners[(i + 1) % n];
       const double turn = (b - a).unit().cross((c - b).unit()).dot(normal);
+      turns[i] = std::abs(std::atan2(turn, (b - a).unit().dot((c - b).unit())));
       least = std::min(least, turn);
       most = std::max(most, turn);
     }
     if (least < -tol::LINEAR && most > tol::LINEAR) continue;
+    bool meet_past = false;
+    for (std::size_t i = 0; i < n; ++i) meet_past = meet_past || turns[i] + turns[(i + 1) % n] < math::PI - tol::LINEAR;
     bands.clear();
     lone_band.clear();
     for (std::size_t i = 0; i < n; ++i) {
@@ -618,6 +629,12 @@ std::optional<Error> blends_meet_on_faces(const topo::Solid& solid, std::span<co
       cornered = cornered || listed_at[v] > listed[loop[i].edge] + listed[loop[(i + n - 1) % n].edge];
     }
     auto closed = blends_close_face(corners, bands, blend.size());
+    if (!closed && blend.is_fillet() && meet_past && !cornered && bands.size() == n) {
+      if (auto flat = blends_close_face(corners, bands, blend.size(), HELD_FLAT,
+                                        "the rounds leave only a sliver of the face between them, which they meet "
+                                        "almost flat"))
+        return flat;
+    }
     if (!closed) continue;
     // There the fillets are cut as they are; chamfers' planes meeting over the face are refused.
     if (cornered) {

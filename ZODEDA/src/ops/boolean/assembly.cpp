@@ -2,7 +2,9 @@
 // boundaries and section edges, their classification against the other solid on the parallel map, and
 // the result built from the fragments the operation keeps.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -108,6 +110,53 @@ Result<void> face_fragments(Ctx& ctx, int side, std::size_t f, std::vector<Fragm
   return {};
 }
 
+// Points of the boundary a fragment's probe is moved towards, at most, and the fractions of the way it goes.
+constexpr std::size_t OFF_TANGENT_POINTS = 64;
+constexpr double OFF_TANGENT_STEPS[] = {0.5, 0.75, 0.9};
+
+// A probe within the tolerance of a face g of the other solid whose surface is not the fragment's own: the two
+// surfaces touch there (a plane on a cylinder along its line), and a small fragment beside that line lies within
+// the tolerance of g at its probe while leaving it by more elsewhere. Its class is taken at the point of it,
+// between the probe and its boundary, farthest from g's surface that lies clear of every face of the other solid;
+// none when no point is clear (the fragment lies on g).
+std::optional<Class> off_tangent_class(const Ctx& ctx, const Fragment& frag, const topo::facepoly::FacePoly& fp,
+                                       Vec3 p, std::size_t g) {
+  const query::SolidIndex& other = ctx.solid_index[1 - frag.side];
+  const topo::Face& face = ctx.solid(frag.side).face(frag.face);
+  const geom::surface::Surface& onto = other.solid->face(g).surface;
+  if (face.surface.same_as(onto)) return std::nullopt;
+  // The fragment as a face of the builder's edges, to locate points in.
+  const topo::Face piece{face.surface, frag.loops, face.uv_center, face.tag, face.reversed};
+  std::size_t count = 0;
+  for (const auto& loop : fp.pts) count += loop.size();
+  const std::size_t stride = std::max<std::size_t>(1, count / OFF_TANGENT_POINTS);
+  std::optional<Vec3> best;
+  double farthest = tol::LINEAR;
+  std::size_t k = 0;
+  for (const auto& loop : fp.pts)
+    for (const Vec3 b : loop) {
+      if (k++ % stride != 0) continue;
+      for (const double f : OFF_TANGENT_STEPS) {
+        const Vec3 q = face.surface.project(p + (b - p) * f);
+        const double d = std::fabs(onto.sdf(q));
+        if (!(d > farthest)) continue;
+        if (topo::facepoly::locate_in_face(ctx.builder.solid, piece, fp, q, tol::LINEAR) == Loc::Out) continue;
+        farthest = d;
+        best = q;
+      }
+    }
+  if (!best) return std::nullopt;
+  switch (other.classify(*best)) {
+    case Loc::In:
+      return Class::In;
+    case Loc::Out:
+      return Class::Out;
+    case Loc::On:
+      break;
+  }
+  return std::nullopt;
+}
+
 // The class of one fragment against the other solid; none without an interior point.
 std::optional<Class> classify(const Ctx& ctx, const Fragment& frag) {
   const query::SolidIndex& other = ctx.solid_index[1 - frag.side];
@@ -122,6 +171,7 @@ std::optional<Class> classify(const Ctx& ctx, const Fragment& frag) {
   if (debug_enabled()) std::cerr << fmt::format("fragment {}:{} probe {}\n", frag.side, frag.face, p->debug());
   const Vec3 n = face.normal_at(*p);
   if (const auto g = other.face_at(*p)) {
+    if (const auto off = off_tangent_class(ctx, frag, fp, *p, *g)) return *off;
     const Vec3 n2 = other.solid->face(*g).normal_at(*p);
     return n.dot(n2) > 0.0 ? Class::OnSame : Class::OnOpp;
   }

@@ -489,6 +489,30 @@ void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, Pa
   }
 }
 
+// Fractions of a section piece it is tried at when its middle lies on the boundary of a face: first near its ends,
+// where a piece leaving the boundary lies farthest from it, then between.
+constexpr double OFF_ENDS[] = {0.1, 0.9};
+constexpr double OFF_MIDDLE[] = {0.25, 0.4, 0.6, 0.75};
+
+// A piece whose middle lies within the tolerance of a face's boundary and inside or on both faces, leaving that
+// boundary to second order (a round tangent to a plane crossing the plane's face, its section with a side face
+// beside the top edge): kept when it lies inside both faces near one of its ends and outside neither at its middle
+// or any of the fractions. A piece along the boundary at both ends (a round's edge on a plane) is settled there.
+template <class Places>
+bool leaves_boundary(const Curve& c, double ta, double tb, const Places& places) {
+  const auto at = [&](double f) { return places(c.eval(ta + (tb - ta) * f)); };
+  const auto out = [](std::pair<Loc, Loc> l) { return l.first == Loc::Out || l.second == Loc::Out; };
+  const auto in = [](std::pair<Loc, Loc> l) { return l.first == Loc::In && l.second == Loc::In; };
+  bool inside = false;
+  for (const double f : OFF_ENDS) {
+    const auto l = at(f);
+    if (out(l)) return false;
+    inside = inside || in(l);
+  }
+  if (!inside || out(at(0.5))) return false;
+  return std::none_of(std::begin(OFF_MIDDLE), std::end(OFF_MIDDLE), [&](double f) { return out(at(f)); });
+}
+
 // One iso-line whose seeds a marched pair needs: the pair, the side whose face carries the line, and the line
 // (pass · LINES_PER_PASS + kk).
 struct SeedLine {
@@ -606,6 +630,10 @@ Result<void> Ctx::sections(const control::Control& options) {
       if (lb) *lb = b;
       return a == Loc::In && b == Loc::In;
     };
+    const auto places = [&](Vec3 p) {
+      return std::pair{topo::facepoly::locate_in_face(*ia.solid, face_a, ia.polys[fa], p, tol::LINEAR),
+                       topo::facepoly::locate_in_face(*ib.solid, face_b, ib.polys[fb], p, tol::LINEAR)};
+    };
     for (const Curve& c : pc.curves) {
       cuts.clear();
       for (const auto& [q, v] : pc.cands) {
@@ -641,7 +669,10 @@ Result<void> Ctx::sections(const control::Control& options) {
         const Vec3 m = c.eval(0.5 * (piece.ta + piece.tb));
         Loc la = Loc::Out, lb = Loc::Out;
         // A piece from a vertex to itself is never kept; its places are found only to be written out.
-        const bool keep = (piece.va != piece.vb || debug) && strictly_in_both(m, &la, &lb) && piece.va != piece.vb;
+        bool keep = (piece.va != piece.vb || debug) && strictly_in_both(m, &la, &lb) && piece.va != piece.vb;
+        // B's place is known where A's is inside.
+        if (!keep && piece.va != piece.vb && (la == Loc::On || (la == Loc::In && lb == Loc::On)))
+          keep = leaves_boundary(c, piece.ta, piece.tb, places);
         if (keep) {
           const topo::Coedge e = builder.edge_between(c, piece.va, piece.vb, piece.ta, piece.tb);
           face_edges[0][fa].push_back(e);
