@@ -149,6 +149,12 @@ if(TARGET tarnel_fe_tests)
   set_target_properties(tarnel_fe_tests PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
   target_compile_options(tarnel_fe_tests PRIVATE --param=ggc-min-heapsize=1048576)
 endif()
+# The front end's own batches start from its precompiled headers (three quarters of a gigabyte): under the
+# sanitizers the collector then costs a sixth of a batch, and waiting until a gigabyte and then ten times as much
+# saves most of it for a few hundred megabytes more (the largest batch near 3.1 GB).
+if(OMBRIC_SANITIZE_ANY)
+  target_compile_options(tarnel_fe PRIVATE --param=ggc-min-heapsize=1048576 --param=ggc-min-expand=1000)
+endif()
 if(OMBRIC_HEAVY_JOBS GREATER 0)
   set_property(TARGET tarnel_fe PROPERTY JOB_POOL_COMPILE ombric_heavy)
   if(TARGET tarnel_fe_tests)
