@@ -63,6 +63,11 @@ constexpr double LEAN_PINCH = 1e-9;
 // The least share of the floor contact's offset from a wall's plane kept between the piece's side under it and
 // that plane.
 constexpr double LEAN_FOOT_CLEAR = 0.5;
+// How far past its end section, in radii, the fillet along a wall leaning back over the plane stops, the piece
+// taking its round on to there; the crease must lie within half of that.
+constexpr double LEAN_FOLD_STOP = 0.25;
+// Points along the crease its reach behind the end section is taken at.
+constexpr int LEAN_FOLD_SAMPLES = 64;
 
 double angle_wrapped(double t) {
   const double w = std::remainder(t, 2.0 * math::PI);
@@ -325,6 +330,28 @@ TurnEnd turn_end(const LeaningPath& path, double t, double depth) {
 
 Piece line_piece(Vec3 a, Vec3 b) { return Piece{Curve::Line{a, (b - a).unit()}, 0.0, a.distance(b)}; }
 
+// The way the straight fillet at the path's end (second: at t1) runs on from its end section, away from the turn.
+Vec3 fold_run(const LeaningPath& path, bool second) {
+  return second ? path.tangent(path.t1) : -path.tangent(path.t0);
+}
+
+// The crease of the tube with the round at the end on a wall leaning back, and the fillet's stop past the end
+// section; none where the contact on the edge turns back (two patches), there is no crease, or it reaches further
+// than half the stop behind the end section.
+std::optional<LeaningFold> leaning_fold(const LeaningPath& path, bool second) {
+  if (path.fold()) return std::nullopt;
+  auto curve = leaning_crease_curve(path, second);
+  if (!curve) return std::nullopt;
+  const NurbsCurve& c = curve->curve;
+  const Vec3 end = path.centre(second ? path.t1 : path.t0), run = fold_run(path, second);
+  double reach = 0.0;
+  for (int i = 0; i <= LEAN_FOLD_SAMPLES; ++i)
+    reach = std::max(reach, (c.point(c.t0() + (c.t1() - c.t0()) * i / LEAN_FOLD_SAMPLES) - end).dot(run));
+  const double stop = LEAN_FOLD_STOP * path.r;
+  if (!(reach < 0.5 * stop)) return std::nullopt;
+  return LeaningFold{second, std::move(curve->curve), stop};
+}
+
 Piece curve_piece(const NurbsCurve& c, bool forward) {
   auto shared = std::make_shared<const NurbsCurve>(c);
   const double a = c.t0(), b = c.t1();
@@ -410,32 +437,48 @@ Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
     return refused("there is too little material under the corner to hold the fillet's piece");
   }
   // Walls leaning out put the straight tools' backs under an overhang, and the tube round the edge folds over
-  // itself (its path bends tighter than the ball): those corners are not built. An upright wall's normal may come
-  // a rounding off the floor's plane in a turned frame: it does not lean out.
-  for (int k = 0; k < 2; ++k) {
+  // itself (its path bends tighter than the ball). Where one wall leans back and the tube's fold lies in the
+  // round of that wall's fillet, the piece is trimmed along their crease; other such corners are not built. An
+  // upright wall's normal may come a rounding off the floor's plane in a turned frame: it does not lean out.
+  std::optional<int> back;
+  int backs = 0;
+  for (int k = 0; k < 2; ++k)
+    if ((k == 0 ? p.from : p.to).unit().dot(p.up.unit()) < -LEAN_SINE) {
+      if (!back) back = k;
+      ++backs;
+    }
+  const auto leans_back = [&](int k) {
     const double lean = (k == 0 ? p.from : p.to).unit().dot(p.up.unit());
-    if (!(lean < -LEAN_SINE)) continue;
     // In degrees, to a tenth.
     const double degrees = std::round(std::asin(std::min(1.0, -lean)) * 1800.0 / math::PI) / 10.0;
     return refused(fmt::format("the face beside edge {} leans back {}° over the face both edges lie on, so that the "
                                "rolling ball's surface round the edge would fold over itself; stand that face square "
                                "to the other, or chamfer these edges",
                                p.edges[k], base::display(degrees)));
-  }
+  };
+  if (backs > 1) return leans_back(*back);
   auto path = leaning_path(p.vertex, p.up, p.from, p.to, r);
+  if (!path && back) return leans_back(*back);
   if (!path) return refused("the ball cannot roll round the edge while it touches the face both edges lie on");
+  std::optional<LeaningFold> fold;
+  if (back) {
+    fold = leaning_fold(*path, *back == 1);
+    if (!fold) return leans_back(*back);
+  }
   // Where the edge leans along the other wall past this wall's end (an obtuse corner beside a wall leaning less),
-  // the straight fillet runs on past the vertex and its back crosses the edge: the piece is not built there.
+  // the straight fillet runs on past the vertex and its back crosses the edge: the piece is not built there. Beside
+  // a wall leaning back the part past the vertex lies in that wall's section, which the piece takes on.
   const TurnEnd a = turn_end(*path, path->t0, p.depth), b = turn_end(*path, path->t1, p.depth);
   for (int k = 0; k < 2; ++k) {
     const Vec3 other = k == 0 ? p.to : p.from;
+    if (fold && fold->second == (k == 0)) continue;
     if (other.unit().dot((k == 0 ? a : b).foot - p.vertex) > tol::LINEAR)
       return refused(fmt::format("the edge leans so far along the face beside edge {} that the fillet of edge {} would "
                                  "run on past the corner before the ball reaches the edge; chamfer these edges, or "
                                  "stand the faces so that the edge leans less",
                                  p.edges[1 - k], p.edges[k]));
   }
-  auto surface = leaning_surface(*path);
+  auto surface = fold ? folded_leaning_surface(*path) : leaning_surface(*path);
   if (!surface) return refused(surface.error().message());
   // At each end the piece's side drops from the floor contact straight down to the depth in the end section,
   // beside the wall's back. The contact lies r (1 - c) off the wall's plane (c the cosine between the wall's and
@@ -450,13 +493,15 @@ Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
   if (!(depth > tol::LINEAR))
     return refused("a face beside the corner opens too wide from the face both edges lie on to hold the fillet's "
                    "piece");
-  return LeaningTurn{*path, std::move(*surface), depth};
+  return LeaningTurn{*path, std::move(*surface), depth, std::move(fold)};
 }
 
 std::array<CornerStop, 2> leaning_turn_stops(const LeaningTurn& t) {
   const TurnEnd a = turn_end(t.path, t.path.t0, t.depth), b = turn_end(t.path, t.path.t1, t.depth);
   std::array<CornerStop, 2> out{CornerStop{a.centre, t.path.vertex, true, a.back - a.foot},
                                 CornerStop{b.centre, t.path.vertex, true, b.back - b.foot}};
+  // The fillet along a wall leaning back stops short of its end section: the piece takes its round on from there.
+  if (t.fold) out[t.fold->second ? 1 : 0].centre += fold_run(t.path, t.fold->second) * t.fold->stop;
   for (CornerStop& s : out) s.leaning = true;
   return out;
 }
@@ -553,9 +598,145 @@ Result<topo::Solid> turn_lobe(const LeaningTurn& t, std::size_t k0, std::size_t 
   return piece;
 }
 
+// The piece where the tube creases with the round of the fillet along a wall leaning back (one patch): the tube
+// trimmed along the crease, that round taken on from the end section back to the fillet's stop (the crease lies
+// between), the piece closed there by the stop's section, its side under the floor contact, that wall's plane and
+// the bottom run on to the stop with it.
+Result<topo::Solid> creased_lobe(const LeaningTurn& t) {
+  const LeaningPath& path = t.path;
+  const LeaningFold& fold = *t.fold;
+  const bool second = fold.second;
+  const double depth = t.depth;
+  const Vec3 below = -path.up * depth;
+  const Vec3 deep = path.vertex - path.rise * (depth / path.rise.dot(path.up));
+  const TurnEnd a = turn_end(path, path.t0, depth), b = turn_end(path, path.t1, depth);
+  const TurnEnd& lean = second ? b : a;
+  const Vec3 run = fold_run(path, second), shift = run * fold.stop;
+  const auto& s = t.surface.patches.front();
+  const Vec3 k0 = path.on_edge(path.t0), k1 = path.on_edge(path.t1);
+  // The end circle on the leaning wall's side, by angle from its floor contact towards its edge contact, and the
+  // stop's circle.
+  const Vec3 ex = (lean.on_floor - lean.centre).unit();
+  Vec3 ey = lean.on_edge - lean.centre;
+  ey = (ey - ex * ey.dot(ex)).unit();
+  const auto angle = [&](Vec3 q) { return std::atan2(ey.dot(q - lean.centre), ex.dot(q - lean.centre)); };
+  const Vec3 x0 = fold.crease.point(fold.crease.t0()), x1 = fold.crease.point(fold.crease.t1());
+  const bool to_edge = x1.distance(lean.on_edge) < tol::LINEAR;
+  const double full = angle(lean.on_edge);
+  const Curve end_circle = Curve::Circle{Frame{lean.centre, ex, ey, ex.cross(ey)}, path.r};
+  const Piece arc0{end_circle, 0.0, angle(x0)}, arc1{end_circle, angle(x1), full};
+  const Piece crease = curve_piece(fold.crease, true);
+  const Piece far_arc{Curve::Circle{Frame{lean.centre + shift, ex, ey, ex.cross(ey)}, path.r}, 0.0, full};
+  const Vec3 fq = lean.on_floor + shift, kq = lean.on_edge + shift, backq = lean.back + shift;
+  const Vec3 f0 = path.on_floor(path.t0), f1 = path.on_floor(path.t1);
+
+  topo::builder::Builder bld;
+  const NurbsCurve floor = side_curve(*s, true);
+  const double mid = 0.5 * (path.t0 + path.t1);
+  {
+    std::vector<Piece> loop;
+    if (!second) {
+      loop = {arc0, crease};
+      if (!to_edge) loop.push_back(arc1);
+      loop.insert(loop.end(), {line_piece(k0, k1), curve_piece(across_curve(*s, false), false)});
+    } else {
+      loop = {curve_piece(across_curve(*s, true), true), line_piece(k0, k1)};
+      if (!to_edge) loop.push_back(reversed_loop({arc1}).front());
+      loop.push_back(reversed_loop({crease}).front());
+      loop.push_back(reversed_loop({arc0}).front());
+    }
+    loop.push_back(curve_piece(floor, false));
+    patch_face(bld, s, std::move(loop), [&](Vec3 q) { return path.centre(mid) - q; });
+  }
+  const NurbsCurve lowered = floor.map_points([&](Vec3 q) { return q + below; });
+  {
+    const auto skirt = std::make_shared<const NurbsSurface>(NurbsSurface::extrude(floor, below));
+    std::vector<Piece> sides{curve_piece(floor, true), line_piece(f1, f1 + below), curve_piece(lowered, false),
+                             line_piece(f0 + below, f0)};
+    const Vec3 out = path.on_floor(mid) - path.on_edge(mid);
+    patch_face(bld, skirt, std::move(sides), [&](Vec3) { return out - path.up * out.dot(path.up); });
+  }
+  // The round taken on to the stop, less the notch the tube's balls cut behind the end section.
+  {
+    std::vector<Piece> loop{arc0, crease};
+    if (!to_edge) loop.push_back(arc1);
+    loop.insert(loop.end(), {line_piece(lean.on_edge, kq), reversed_loop({far_arc}).front(), line_piece(fq, lean.on_floor)});
+    const double half = 0.5 * full;
+    const Vec3 middle = ex * std::cos(half) + ey * std::sin(half);
+    if (loop_area(loop, -middle) < 0.0) loop = reversed_loop(std::move(loop));
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    bld.face_from_curves(Surface::Cylinder{Frame::new_(lean.centre, run, ex), path.r}, true, loops, 0);
+  }
+  // Under the round's floor contact, down to the depth, and the stop's section.
+  Vec3 side = run.cross(path.up).unit();
+  if (side.dot(lean.on_floor - lean.on_edge) < 0.0) side = -side;
+  plane_face(bld, lean.on_floor, side,
+             {line_piece(lean.on_floor, fq), line_piece(fq, fq + below), line_piece(fq + below, lean.on_floor + below),
+              line_piece(lean.on_floor + below, lean.on_floor)});
+  plane_face(bld, lean.centre + shift, run,
+             {far_arc, line_piece(kq, backq), line_piece(backq, fq + below), line_piece(fq + below, fq)});
+  // The other end's section.
+  if (!second)
+    plane_face(bld, b.centre, path.tangent(path.t1),
+               {curve_piece(across_curve(*s, false), true), line_piece(b.on_edge, b.back),
+                line_piece(b.back, b.on_floor + below), line_piece(b.on_floor + below, b.on_floor)});
+  else
+    plane_face(bld, a.centre, -path.tangent(path.t0),
+               {curve_piece(across_curve(*s, true), true), line_piece(a.on_edge, a.back),
+                line_piece(a.back, a.on_floor + below), line_piece(a.on_floor + below, a.on_floor)});
+  // The walls' planes from the edge down to the depth, the leaning one's run on to the stop. Where the other
+  // wall's fillet runs on past the vertex, that wall's plane holds the leaning wall's end section, and the part of
+  // it beside the corner, past the other end section, is the top of the round taken on: it faces out of the boss.
+  const auto height = [&](Vec3 q) { return (q - path.vertex).dot(path.up); };
+  const bool low_first = height(k0) <= height(k1);
+  const Vec3 low = low_first ? k0 : k1;
+  const TurnEnd& other_end = second ? a : b;
+  const Vec3 lean_normal = (lean.centre - lean.on_edge).unit(), other_normal = (other_end.centre - other_end.on_edge).unit();
+  const bool runs_on = lean_normal.dot(other_end.foot - path.vertex) > tol::LINEAR;
+  if (runs_on && !(std::abs(run.dot(other_normal)) > 1.0 - LEAN_SINE))
+    return std::unexpected(Error::failed("the fillet round a leaning edge: the other wall's fillet runs on past the "
+                                         "corner across the leaning wall's fillet"));
+  const Vec3 other_out = runs_on ? other_normal : -other_normal;
+  if (!second) {
+    std::vector<Piece> wall{line_piece(backq, kq), line_piece(kq, k0)};
+    if (!low_first) wall.push_back(line_piece(k0, k1));
+    wall.insert(wall.end(), {line_piece(low, deep), line_piece(deep, backq)});
+    plane_face(bld, k0, -lean_normal, std::move(wall));
+    std::vector<Piece> other{line_piece(b.on_edge, b.back), line_piece(b.back, deep), line_piece(deep, low)};
+    if (low_first) other.push_back(line_piece(k0, k1));
+    plane_face(bld, k1, other_out, std::move(other));
+  } else {
+    std::vector<Piece> wall{line_piece(k1, kq), line_piece(kq, backq), line_piece(backq, deep), line_piece(deep, low)};
+    if (low_first) wall.push_back(line_piece(k0, k1));
+    plane_face(bld, k1, -lean_normal, std::move(wall));
+    std::vector<Piece> other{line_piece(a.back, a.on_edge)};
+    if (!low_first) other.push_back(line_piece(k0, k1));
+    other.insert(other.end(), {line_piece(low, deep), line_piece(deep, a.back)});
+    plane_face(bld, k0, other_out, std::move(other));
+  }
+  std::vector<Piece> bottom;
+  if (!second)
+    bottom = {line_piece(f0 + below, fq + below), line_piece(fq + below, backq), line_piece(backq, deep),
+              line_piece(deep, b.back), line_piece(b.back, f1 + below)};
+  else
+    bottom = {line_piece(f0 + below, a.back), line_piece(a.back, deep), line_piece(deep, backq),
+              line_piece(backq, fq + below), line_piece(fq + below, f1 + below)};
+  bottom.push_back(curve_piece(lowered, false));
+  plane_face(bld, path.vertex + below, -path.up, std::move(bottom));
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(bld).checked());
+  const auto problems = topo::validate::check(piece, false);
+  if (!problems.empty())
+    return std::unexpected(Error::failed("the fillet round a leaning edge: " + topo::validate::joined(problems)));
+  return piece;
+}
+
 }  // namespace
 
 Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, std::uint64_t tag) {
+  if (t.fold) {
+    BASE_ASSIGN_OR_RETURN(auto lobe, creased_lobe(t));
+    return std::vector<topo::Solid>{topo::naming::tag_solid(lobe, tag)};
+  }
   const std::size_t m = t.surface.patches.size();
   // Where the contact on the edge runs down and up again, the two legs touch each other only along the edge: one
   // solid each, split by the section through the fold (which holds the edge).
