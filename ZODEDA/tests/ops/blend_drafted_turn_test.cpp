@@ -350,7 +350,9 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
     if (undercut(c.leans)) {
       const bool built = expect_undercut_feet(c);
       // Beside an undercut wall alone the tube's fold is trimmed along its crease.
-      if (c.name == "rectangle, one wall leaning out") EXPECT_TRUE(built) << c.name;
+      if (c.name == "rectangle, one wall leaning out") {
+        EXPECT_TRUE(built) << c.name;
+      }
     } else if (fillet_refused(c.poly, c.leans, c.d)) {
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
     } else {
@@ -799,7 +801,12 @@ bool expect_undercut_feet(const Walls& c) {
     const auto sample = blend_fixture::sample_crease(*f, {at.x, at.y, FLOOR}, {0, 0, 1}, foot::wall_normal(a),
                                                      foot::wall_normal(b), c.d, 0.01 * c.d, 30, distance, material, 0xD2AF7);
     EXPECT_EQ(sample.wrong, 0) << c.name << " about the crease near " << at.x << ", " << at.y;
-    EXPECT_GT(sample.notch, 0) << c.name << " near " << at.x << ", " << at.y;
+    // The notch is found by the samples where the crease reaches past a tenth of their spread behind the end section
+    // (a wall leaning back a few degrees creases only a few ten-thousandths of r behind it).
+    if (sample.reach > 0.1 * 0.01) {
+      EXPECT_GT(sample.notch, 0) << c.name << " near " << at.x << ", " << at.y << ", the crease reaching " << sample.reach
+                                 << " r";
+    }
   }
   return true;
 }

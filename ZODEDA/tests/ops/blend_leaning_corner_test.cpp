@@ -62,7 +62,7 @@ Joined joined(const Solid& a, const Solid& b) {
 
 // The leaning face's refusal: the reason names the edge whose face leans, and by how much (to a tenth of a degree).
 // Returns that edge.
-std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees, const std::string& what) {
+[[maybe_unused]] std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees, const std::string& what) {
   EXPECT_FALSE(f.has_value()) << what;
   if (f) return 0;
   const std::string text = f.error().message();

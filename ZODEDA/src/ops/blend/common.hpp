@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -256,10 +257,12 @@ Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 // stays off a wall meeting the plane at a wide angle.
 // Where one wall leans back over the plane, the tube creases with that wall's round: the piece takes the round
 // on from the end section back to a stop `stop` further along that wall's fillet, which ends there.
+// The piece built there is kept with it.
 struct LeaningFold {
   bool second = false;
   geom::nurbs::curve::NurbsCurve crease;
   double stop = 0.0;
+  std::shared_ptr<const topo::Solid> piece;
 };
 struct LeaningTurn {
   LeaningPath path;

@@ -82,6 +82,8 @@ constexpr std::size_t LEAN_CHECK_CREASE = 12;
 constexpr double LEAN_CHECK_NEAR = 1e-3;
 constexpr int LEAN_CHECK_WAYS = 64;
 constexpr double LEAN_CHECK_SLACK = 1e-4;
+// Rays whose vote tells whether a point lies in the piece.
+constexpr int LEAN_VOTE_RAYS = 15;
 // Sections over the dip and points across each where the piece is checked to leave the dip out.
 constexpr int LEAN_CHECK_DIP = 16;
 // Crease samples down each side the tube's parts about it are first built from, and the most.
@@ -413,7 +415,7 @@ std::optional<LeaningFold> leaning_fold(const LeaningPath& path, bool second) {
     reach = std::max(reach, (c.point(c.t0() + (c.t1() - c.t0()) * i / LEAN_FOLD_SAMPLES) - end).dot(run));
   const double stop = LEAN_FOLD_STOP * path.r;
   if (!(reach < 0.5 * stop)) return std::nullopt;
-  return LeaningFold{second, std::move(curve->curve), stop};
+  return LeaningFold{second, std::move(curve->curve), stop, nullptr};
 }
 
 Piece curve_piece(const NurbsCurve& c, bool forward) {
@@ -566,7 +568,11 @@ Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
                    "piece");
   LeaningTurn out{*path, std::move(*surface), depth, std::move(fold)};
   // Where the trimmed piece does not close into a valid body the corner is refused as before.
-  if (back && !creased_lobe(out)) return leans_back(*back);
+  if (back) {
+    auto piece = creased_lobe(out);
+    if (!piece) return leans_back(*back);
+    out.fold->piece = std::make_shared<const topo::Solid>(std::move(*piece));
+  }
   return out;
 }
 
@@ -760,6 +766,21 @@ Result<CreasedTube> creased_tube(const LeaningPath& path, bool second) {
   return failed("its tube's parts about the crease do not fit within the tolerance");
 }
 
+// Whether p, found inside the piece, lies there by the vote of rays in many directions, a tie taken as inside:
+// beside the leaning edge the tube meets the wall in a thin cusp that the one ray classifying p may cross unseen.
+bool voted_in(const query::SolidIndex& index, Vec3 p) {
+  int in = 0, out = 0;
+  for (int i = 0; i < LEAN_VOTE_RAYS; ++i) {
+    const double z = 1.0 - (2.0 * i + 1.0) / LEAN_VOTE_RAYS, rho = std::sqrt(1.0 - z * z);
+    const double a = i * math::PI * (3.0 - std::sqrt(5.0));
+    const auto [hits, failed] = index.ray_hits(p, Vec3{rho * std::cos(a), rho * std::sin(a), z});
+    if (failed || std::any_of(hits.begin(), hits.end(), [](const query::RayHit& h) { return h.on_edge || h.grazing; }))
+      continue;
+    ++(hits.size() % 2 == 1 ? in : out);
+  }
+  return in >= out && in > 0;
+}
+
 // Whether the piece keeps out of the balls about the crease: points a little off each of its points, inside a
 // ball of the path or of the leaning wall's fillet behind its end section, lie out of the piece.
 bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool second) {
@@ -781,7 +802,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
         const auto near = geom::intersect::golden_min(off, std::max(path.t0, q.turn - 0.1 * span), std::min(path.t1, q.turn + 0.1 * span));
         const bool in_ball = near.second < r * (1.0 - LEAN_CHECK_SLACK) ||
                              ((p - end).dot(run) > 0.0 && end_round_gap(path, second, p) < -LEAN_CHECK_SLACK * r);
-        if (in_ball && index.classify(p) == topo::facepoly::Loc::In) return false;
+        if (in_ball && index.classify(p) == topo::facepoly::Loc::In && voted_in(index, p)) return false;
       }
     }
   // And over the dip, between the tube and the round, where the round's balls hold every point.
@@ -794,7 +815,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
       const double gap = end_round_gap(path, second, q);
       if (!(gap < -2.0 * LEAN_CHECK_SLACK * r)) continue;
       const Vec3 p = q + (q - path.centre(t)).unit() * (0.5 * -gap);
-      if (index.classify(p) == topo::facepoly::Loc::In) return false;
+      if (index.classify(p) == topo::facepoly::Loc::In && voted_in(index, p)) return false;
     }
   }
   return true;
@@ -959,8 +980,8 @@ Result<topo::Solid> creased_lobe(const LeaningTurn& t) {
 
 Result<std::vector<topo::Solid>> leaning_turn_tool(const LeaningTurn& t, std::uint64_t tag) {
   if (t.fold) {
-    BASE_ASSIGN_OR_RETURN(auto lobe, creased_lobe(t));
-    return std::vector<topo::Solid>{topo::naming::tag_solid(lobe, tag)};
+    if (!t.fold->piece) return std::unexpected(Error::failed("the fillet round a leaning edge: its piece is not built"));
+    return std::vector<topo::Solid>{topo::naming::tag_solid(*t.fold->piece, tag)};
   }
   const std::size_t m = t.surface.patches.size();
   // Where the contact on the edge runs down and up again, the two legs touch each other only along the edge: one
