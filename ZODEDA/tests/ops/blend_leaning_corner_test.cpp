@@ -62,7 +62,7 @@ Joined joined(const Solid& a, const Solid& b) {
 
 // The leaning face's refusal: the reason names the edge whose face leans, and by how much (to a tenth of a degree).
 // Returns that edge.
-[[maybe_unused]] std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees, const std::string& what) {
+std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees, const std::string& what) {
   EXPECT_FALSE(f.has_value()) << what;
   if (f) return 0;
   const std::string text = f.error().message();
@@ -98,7 +98,7 @@ TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) 
 // A boss on a plate with one wall drafted out (undercut) by a few degrees: round its two leaning edges the
 // undercut wall leans back over the upright walls beside it by its draft. At 5° and 9.5° the tube's fold is trimmed
 // along its crease and the foot is filleted (held to the rolling ball in blend_drafted_turn_test.cpp); at 2° the
-// trimmed pieces are not joined to the body and filleting the foot is refused.
+// trimmed pieces are not joined to the body (the union of the pieces fails) and filleting the foot is refused.
 TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
   for (const double draft : {2.0, 5.0, 9.5}) {
     const std::string what = fmt::format("drafted {}° out", draft);
@@ -119,7 +119,9 @@ TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
     ASSERT_EQ(feet.size(), 4u) << what;
     const auto filleted = blend::fillet(j.body, feet, 1.5);
     if (draft < 3) {
-      EXPECT_FALSE(filleted.has_value()) << what;
+      ASSERT_FALSE(filleted.has_value()) << what;
+      EXPECT_NE(filleted.error().message().find("the corner where they turn"), std::string::npos)
+          << what << ": " << filleted.error().display();
     } else {
       ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
       cadkernel::support::expect_valid(*filleted, what + ", filleted");
@@ -128,6 +130,34 @@ TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
     ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
     cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
   }
+}
+
+// Two neighbouring walls of the boss drafted out by 5°: round the edge between them both lean back over the plate,
+// and the tube's fold lies in neither round alone. Filleting the foot is refused, naming one of them and its draft.
+TEST(LeaningRefusal, TwoUndercutWallsBesideEachOtherAreNamedWithTheirDraft) {
+  const Solid plate = *prim::make_box({0, 0, 0}, {60, 50, 20});
+  const Solid boss = *prim::make_box({20, 19, 12}, {40, 31, 45});
+  const auto index = cadkernel::query::SolidIndex::new_(boss);
+  const auto x_side = index.face_at({20, 25, 30}), y_side = index.face_at({30, 19, 30});
+  ASSERT_TRUE(x_side.has_value() && y_side.has_value());
+  const auto drafted = cadkernel::ops::edit::draft(boss, std::vector<std::size_t>{*x_side, *y_side}, {0, 0, 1},
+                                                   {0, 0, 20}, -5 * PI / 180);
+  ASSERT_TRUE(drafted.has_value()) << drafted.error().display();
+  const Joined j = joined(plate, *drafted);
+  std::vector<std::size_t> feet;
+  for (const std::size_t e : j.chain) {
+    const auto& edge = j.body.edges[e];
+    if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
+      feet.push_back(e);
+  }
+  ASSERT_EQ(feet.size(), 4u);
+  const std::size_t named = expect_leans_back(blend::fillet(j.body, feet, 1.5), 5, "two walls drafted 5° out");
+  // One of the drafted walls' feet: under x = 20 or y = 19, leaning out past them at the floor.
+  ASSERT_LT(named, j.body.edges.size());
+  const auto& edge = j.body.edges[named];
+  const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+  EXPECT_TRUE(m.x < 20 + 1e-9 || m.y < 19 + 1e-9) << m.debug();
+  EXPECT_NEAR(m.z, 20, 1e-9);
 }
 
 // A block 30 × 50 × 12 with its side's top edge chamfered by t and a box 16 × 12 standing over the side, turned

@@ -168,8 +168,8 @@ int disagree_about(const Solid& body, const Distance& sd, Vec3 at, double r, int
 // The whole chain of b, a wall leaning back over the side, in either order: the same body to the bit, valid, and
 // about each vertex where a wall crosses the side's top or bottom edge the rolling ball's region, against the
 // search over every clear ball; or refused in both orders, for the ball down the side past the wall's end or the
-// pivot's piece not joined. Whether it was made.
-bool expect_leaning_chain(const TurnedBoss& b) {
+// pivot's piece not joined. Whether it was made (and where body is given, the body made).
+bool expect_leaning_chain(const TurnedBoss& b, Solid* body = nullptr) {
   const Solid low = b.low(), boss = b.boss();
   const Solid united = *cadkernel::ops::boolean::union_(low, boss);
   auto chain = meeting_edges(united, low, boss);
@@ -187,6 +187,7 @@ bool expect_leaning_chain(const TurnedBoss& b) {
   }
   cadkernel::support::expect_valid(*out, b.name());
   EXPECT_EQ(cadkernel::io::native::write(*out), cadkernel::io::native::write(*back)) << b.name();
+  if (body) *body = *out;
   std::mt19937_64 rng(0x1EA4);
   const auto sd = [&](Vec3 q) { return material_distance(b, q); };
   const auto poly = b.corners();
@@ -1793,11 +1794,9 @@ TEST(FilletSideEdge, AWallLeaningBackOverTheSideIsTrimmedAlongTheCrease) {
        {34.008555709980172, 30.584081591368953, 0}, 7.5026327963878909, 0.20035758826975256, 2.0461235530616921},
   };
   for (const TurnedBoss& b : cases) {
-    ASSERT_TRUE(expect_leaning_chain(b)) << b.name();
-    const Solid low = b.low(), boss = b.boss();
-    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
-    const auto body = fillet(united, meeting_edges(united, low, boss), b.r);
-    ASSERT_TRUE(body.has_value()) << b.name();
+    Solid made;
+    ASSERT_TRUE(expect_leaning_chain(b, &made)) << b.name();
+    const Solid* body = &made;
     const auto sd = [&](Vec3 q) { return material_distance(b, q); };
     const auto material = [&](Vec3 p) -> std::optional<bool> {
       if (sd(p) <= 0) return true;
