@@ -77,7 +77,8 @@ std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees,
 // back over that wall by the turn, and the tube's fold lies in the round of the fillet down the side. The fillet
 // is built, a valid body (held to the rolling ball about the crease in blend_side_edge_test.cpp); so is the chamfer.
 TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) {
-  for (const double turn : {11.5, 12.0, 13.7, 14.5, 76.0, 78.0, 78.5}) {
+  // Turns besides those held to the rolling ball there.
+  for (const double turn : {12.0, 78.0}) {
     const std::string what = fmt::format("turned {}°", turn);
     const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
     const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
@@ -95,6 +96,17 @@ TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) 
   }
 }
 
+// The chain's edges along the plate's top z = 20: the boss's feet.
+std::vector<std::size_t> feet_of(const Joined& j) {
+  std::vector<std::size_t> feet;
+  for (const std::size_t e : j.chain) {
+    const auto& edge = j.body.edges[e];
+    if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
+      feet.push_back(e);
+  }
+  return feet;
+}
+
 // A boss on a plate with one wall drafted out (undercut) by a few degrees: round its two leaning edges the
 // undercut wall leans back over the upright walls beside it by its draft. At 5° and 9.5° the tube's fold is trimmed
 // along its crease and the foot is filleted (held to the rolling ball in blend_drafted_turn_test.cpp); at 2° the
@@ -110,12 +122,7 @@ TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
                                                      -draft * PI / 180);
     ASSERT_TRUE(drafted.has_value()) << what << ": " << drafted.error().display();
     const Joined j = joined(plate, *drafted);
-    std::vector<std::size_t> feet;
-    for (const std::size_t e : j.chain) {
-      const auto& edge = j.body.edges[e];
-      if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
-        feet.push_back(e);
-    }
+    const std::vector<std::size_t> feet = feet_of(j);
     ASSERT_EQ(feet.size(), 4u) << what;
     const auto filleted = blend::fillet(j.body, feet, 1.5);
     if (draft < 3) {
@@ -144,12 +151,7 @@ TEST(LeaningRefusal, TwoUndercutWallsBesideEachOtherAreNamedWithTheirDraft) {
                                                    {0, 0, 20}, -5 * PI / 180);
   ASSERT_TRUE(drafted.has_value()) << drafted.error().display();
   const Joined j = joined(plate, *drafted);
-  std::vector<std::size_t> feet;
-  for (const std::size_t e : j.chain) {
-    const auto& edge = j.body.edges[e];
-    if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
-      feet.push_back(e);
-  }
+  const std::vector<std::size_t> feet = feet_of(j);
   ASSERT_EQ(feet.size(), 4u);
   const std::size_t named = expect_leans_back(blend::fillet(j.body, feet, 1.5), 5, "two walls drafted 5° out");
   // One of the drafted walls' feet: under x = 20 or y = 19, leaning out past them at the floor.

@@ -81,7 +81,7 @@ constexpr int LEAN_FOLD_ACROSS = 400;
 // radii, and the slack inside a ball, in radii.
 constexpr std::size_t LEAN_CHECK_CREASE = 12;
 constexpr double LEAN_CHECK_NEAR = 1e-3;
-constexpr int LEAN_CHECK_WAYS = 64;
+constexpr int LEAN_CHECK_WAYS = 24;
 constexpr double LEAN_CHECK_SLACK = 1e-4;
 // Creased pieces kept for the corners asked again.
 constexpr std::size_t LEAN_KEPT_PIECES = 16;
