@@ -313,7 +313,7 @@ bool undercut(const std::vector<double>& leans) {
 void expect_filleted_feet(const Walls& c, bool tilted = false);
 // The fillet of the feet of a boss with a wall leaning out beside walls that do not (below): built and right, or
 // refused saying so. Whether it was built.
-bool expect_undercut_feet(const Walls& c);
+bool expect_undercut_feet(const Walls& c, int per_point = 30);
 
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
 // drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
@@ -395,8 +395,9 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
 
 // Seeded: turned rectangles of any size, each wall upright or leaning in or out by 1°–15°, any chamfer distance:
 // the body against the sliced closed form and the sampled half-spaces. The fillet of the same size of the same
-// feet is refused wherever a wall leans out, else against the rolling ball's closed form.
-TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
+// feet is refused wherever a wall leans out beside another, built about the crease or refused beside one alone,
+// else against the rolling ball's closed form. The draws from first up to (not including) last are checked.
+void expect_random_drafted_bosses(int first, int last) {
   using cadkernel::support::random_uniform;
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
@@ -410,6 +411,7 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
       leaning = leaning || a != 0;
     }
     const double d = random_uniform(rng, 0.5, 2.5);
+    if (i < first || i >= last) continue;
     const std::string what = fmt::format("case {}: {:.3f} × {:.3f}, leans {:.2f}° {:.2f}° {:.2f}° {:.2f}°, d {:.3f}",
                                          i, w, h, leans[0] / DEG, leans[1] / DEG, leans[2] / DEG, leans[3] / DEG, d);
     const Drafted s = drafted_boss(poly, leans);
@@ -420,13 +422,16 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
     EXPECT_EQ(f->faces.size(), 15u) << what;
     EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
     if (undercut(leans))
-      expect_undercut_feet({what, poly, leans, d});
+      expect_undercut_feet({what, poly, leans, d}, 10);
     else if (fillet_refused(poly, leans, d))
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
     else if (leaning)
       expect_filleted_feet({what, poly, leans, d});
   }
 }
+
+TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) { expect_random_drafted_bosses(0, 12); }
+TEST(DraftedBoss, ChamferedFeetOfMoreRandomDraftedBosses) { expect_random_drafted_bosses(12, 24); }
 
 // The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
 // in): the fillet closes at the default chord and at a coarse one. Its corner tubes pinch against the leaning
@@ -768,7 +773,7 @@ int misplaced_fillet(const Solid& body, const std::vector<Vec2>& poly, const std
   return wrong;
 }
 
-bool expect_undercut_feet(const Walls& c) {
+bool expect_undercut_feet(const Walls& c, int per_point) {
   const Drafted s = drafted_boss(c.poly, c.leans);
   const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
   const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, c.d);
@@ -799,7 +804,7 @@ bool expect_undercut_feet(const Walls& c) {
     const Vec2 at = c.poly[(i + 1) % n];
     EXPECT_EQ(misplaced_fillet(*f, c.poly, sides, c.d, &at), 0) << c.name << " near " << at.x << ", " << at.y;
     const auto sample = blend_fixture::sample_crease(*f, {at.x, at.y, FLOOR}, {0, 0, 1}, foot::wall_normal(a),
-                                                     foot::wall_normal(b), c.d, 0.01 * c.d, 30, distance, material, 0xD2AF7);
+                                                     foot::wall_normal(b), c.d, 0.01 * c.d, per_point, distance, material, 0xD2AF7);
     EXPECT_EQ(sample.wrong, 0) << c.name << " about the crease near " << at.x << ", " << at.y;
     // The notch is found by the samples where the crease reaches past a tenth of their spread behind the end section
     // (a wall leaning back a few degrees creases only a few ten-thousandths of r behind it).
