@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -298,8 +299,21 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
 // Whether the fillet of the feet is refused: beside a wall leaning out, or where a wall's straight fillet runs on
 // past the vertex (an obtuse corner beside a wall leaning less, the edge leaning along the other wall).
 bool fillet_refused(const std::vector<Vec2>& poly, const std::vector<double>& leans, double r);
+// Some wall leans out, none beside another leaning out: round such a corner the tube's fold may be trimmed along
+// its crease with the undercut wall's round.
+bool undercut(const std::vector<double>& leans) {
+  bool any = false;
+  for (std::size_t i = 0; i < leans.size(); ++i) {
+    if (leans[i] < 0 && leans[(i + 1) % leans.size()] < 0) return false;
+    any = any || leans[i] < 0;
+  }
+  return any;
+}
 // The fillet of the feet of the boss against the rolling ball's closed form (below).
 void expect_filleted_feet(const Walls& c, bool tilted = false);
+// The fillet of the feet of a boss with a wall leaning out beside walls that do not (below): built and right, or
+// refused saying so. Whether it was built.
+bool expect_undercut_feet(const Walls& c, int per_point = 30);
 
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
 // drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
@@ -333,10 +347,17 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
     const double want = chamfered_stand(sides, c.d);
     ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * want)
         << c.name << ": the stand itself";
-    if (fillet_refused(c.poly, c.leans, c.d))
+    if (undercut(c.leans)) {
+      const bool built = expect_undercut_feet(c);
+      // Beside an undercut wall alone the tube's fold is trimmed along its crease.
+      if (c.name == "rectangle, one wall leaning out") {
+        EXPECT_TRUE(built) << c.name;
+      }
+    } else if (fillet_refused(c.poly, c.leans, c.d)) {
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, c.d), c.name + ", fillet");
-    else
+    } else {
       expect_filleted_feet(c, std::find(tilted.begin(), tilted.end(), c.name) != tilted.end());
+    }
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
@@ -374,8 +395,9 @@ TEST(DraftedBoss, BlendsNotBuiltRoundLeaningEdgesAreRefused) {
 
 // Seeded: turned rectangles of any size, each wall upright or leaning in or out by 1°–15°, any chamfer distance:
 // the body against the sliced closed form and the sampled half-spaces. The fillet of the same size of the same
-// feet is refused wherever a wall leans out, else against the rolling ball's closed form.
-TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
+// feet is refused wherever a wall leans out beside another, built about the crease or refused beside one alone,
+// else against the rolling ball's closed form. The draws from first up to (not including) last are checked.
+void expect_random_drafted_bosses(int first, int last) {
   using cadkernel::support::random_uniform;
   constexpr double DEG = PI / 180;
   std::mt19937_64 rng(20270117);
@@ -389,6 +411,7 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
       leaning = leaning || a != 0;
     }
     const double d = random_uniform(rng, 0.5, 2.5);
+    if (i < first || i >= last) continue;
     const std::string what = fmt::format("case {}: {:.3f} × {:.3f}, leans {:.2f}° {:.2f}° {:.2f}° {:.2f}°, d {:.3f}",
                                          i, w, h, leans[0] / DEG, leans[1] / DEG, leans[2] / DEG, leans[3] / DEG, d);
     const Drafted s = drafted_boss(poly, leans);
@@ -398,12 +421,17 @@ TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) {
     cadkernel::support::expect_volume(*f, chamfered_stand(sides, d), what);
     EXPECT_EQ(f->faces.size(), 15u) << what;
     EXPECT_EQ(misplaced(*f, poly, sides, d), 0) << what;
-    if (fillet_refused(poly, leans, d))
+    if (undercut(leans))
+      expect_undercut_feet({what, poly, leans, d}, 10);
+    else if (fillet_refused(poly, leans, d))
       expect_refused(cadkernel::ops::blend::fillet(s.body, s.feet, d), what + ", fillet");
     else if (leaning)
       expect_filleted_feet({what, poly, leans, d});
   }
 }
+
+TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) { expect_random_drafted_bosses(0, 12); }
+TEST(DraftedBoss, ChamferedFeetOfMoreRandomDraftedBosses) { expect_random_drafted_bosses(12, 24); }
 
 // The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
 // in): the fillet closes at the default chord and at a coarse one. Its corner tubes pinch against the leaning
@@ -743,6 +771,49 @@ int misplaced_fillet(const Solid& body, const std::vector<Vec2>& poly, const std
     }
   }
   return wrong;
+}
+
+bool expect_undercut_feet(const Walls& c, int per_point) {
+  const Drafted s = drafted_boss(c.poly, c.leans);
+  const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
+  const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, c.d);
+  if (!f) {
+    expect_refused(f, c.name + ", fillet");
+    return false;
+  }
+  cadkernel::support::expect_valid(*f, c.name);
+  EXPECT_EQ(misplaced_fillet(*f, c.poly, sides, c.d), 0) << c.name;
+  std::vector<std::pair<Vec3, double>> boss;
+  for (const Side& sd : sides) {
+    const Vec3 n{sd.m.x * std::cos(sd.lean), sd.m.y * std::cos(sd.lean), std::sin(sd.lean)};
+    boss.push_back({n, std::cos(sd.lean) * sd.c + std::sin(sd.lean) * FLOOR});
+  }
+  const auto distance = [&](Vec3 p) {
+    return std::min(std::max(p.z - FLOOR, 0.0), cadkernel::support::distance_to_convex(p, boss));
+  };
+  // Material where no ball resting on the floor holds it, undecided where a ball a ten-thousandth smaller would.
+  const auto material = [&](Vec3 p) -> std::optional<bool> {
+    const bool in = foot::in_fillet(p, sides, c.d);
+    if (in != foot::in_fillet(p, sides, c.d * (1 - 1e-4))) return std::nullopt;
+    return in;
+  };
+  const std::size_t n = c.poly.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Side &a = sides[i], &b = sides[(i + 1) % n];
+    if (!((a.lean < 0) != (b.lean < 0))) continue;
+    const Vec2 at = c.poly[(i + 1) % n];
+    EXPECT_EQ(misplaced_fillet(*f, c.poly, sides, c.d, &at), 0) << c.name << " near " << at.x << ", " << at.y;
+    const auto sample = blend_fixture::sample_crease(*f, {at.x, at.y, FLOOR}, {0, 0, 1}, foot::wall_normal(a),
+                                                     foot::wall_normal(b), c.d, 0.01 * c.d, per_point, distance, material, 0xD2AF7);
+    EXPECT_EQ(sample.wrong, 0) << c.name << " about the crease near " << at.x << ", " << at.y;
+    // The notch is found by the samples where the crease reaches past a tenth of their spread behind the end section
+    // (a wall leaning back a few degrees creases only a few ten-thousandths of r behind it).
+    if (sample.reach > 0.1 * 0.01) {
+      EXPECT_GT(sample.notch, 0) << c.name << " near " << at.x << ", " << at.y << ", the crease reaching " << sample.reach
+                                 << " r";
+    }
+  }
+  return true;
 }
 
 // The fillet of the feet of a boss whose walls lean in or stand upright: against the closed form, valid, plate 6,

@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/leaning_crease.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
+#include "support/random.hpp"
 
 namespace blend_fixture {
 
@@ -98,5 +105,98 @@ struct ChamferCorner {
   // Filled by the chamfer near v: in either prism or the notch.
   bool filled(cadkernel::math::Vec3 p) const { return holds(prism(false), p) || holds(prism(true), p) || holds(notch(), p); }
 };
+
+// Whether p lies in the body: classified, and where found inside, by the vote of rays in random directions (beside
+// a leaning edge the fillet meets the wall in a thin cusp that the one classifying ray may cross unseen). None on a
+// face or where the vote ties.
+inline std::optional<bool> voted_inside(const cadkernel::query::SolidIndex& index, cadkernel::math::Vec3 p,
+                                        std::mt19937_64& rng) {
+  const auto loc = index.classify(p);
+  if (loc == cadkernel::topo::facepoly::Loc::On) return std::nullopt;
+  if (loc == cadkernel::topo::facepoly::Loc::Out) return false;
+  int in = 0, out = 0;
+  for (int i = 0; i < 9; ++i) {
+    const auto [hits, failed] = index.ray_hits(p, cadkernel::support::random_direction(rng));
+    if (failed || std::any_of(hits.begin(), hits.end(), [](const auto& h) { return h.on_edge || h.grazing; })) continue;
+    ++(hits.size() % 2 == 1 ? in : out);
+  }
+  if (in == out) return std::nullopt;
+  return in > out;
+}
+
+// Points about the crease where the tube round a leaning edge meets the round of the fillet along a wall leaning
+// back over the floor (the corner at vertex, floor's outward normal up, walls' outward normals from and to, radius
+// r): each of the crease's points moved by up to `reach` in random directions, `per_point` times. A point is out
+// of the material where a ball clear of it holds the point: the ball at the nearest centre of the path or of the
+// wall's fillet, or the one touching the material where it is nearest, when `distance` (to the material) finds it
+// clear, else one `material` finds (a
+// std::optional<bool>, none where it cannot tell). How many the body places otherwise, how many were told, and how
+// many of those lie outside that wall's round and behind its end section yet out of the material: the notch the
+// tube's balls cut into the straight fillet.
+struct CreaseSample {
+  int wrong = 0, told = 0, notch = 0;
+  // How far the crease reaches behind the end section, in radii.
+  double reach = 0.0;
+};
+template <class Distance, class Material>
+CreaseSample sample_crease(const cadkernel::topo::Solid& body, cadkernel::math::Vec3 vertex, cadkernel::math::Vec3 up,
+                           cadkernel::math::Vec3 from, cadkernel::math::Vec3 to, double r, double reach, int per_point,
+                           const Distance& distance, const Material& material, std::uint64_t seed) {
+  using cadkernel::math::Vec3;
+  namespace blend = cadkernel::ops::blend;
+  CreaseSample out;
+  const auto path = blend::leaning_path(vertex, up, from, to, r);
+  EXPECT_TRUE(path.has_value());
+  if (!path) return out;
+  const bool second = to.dot(up) < 0;
+  const auto crease = blend::leaning_crease(*path, second, 12);
+  EXPECT_TRUE(crease.has_value());
+  if (!crease) return out;
+  const double end_t = second ? path->t1 : path->t0;
+  const Vec3 end = path->centre(end_t), run = second ? path->tangent(end_t) : -path->tangent(end_t);
+  for (const auto& q : crease->points) out.reach = std::max(out.reach, (q.at - end).dot(run) / r);
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  std::mt19937_64 rng(seed), rays(seed + 1);
+  for (const auto& q : crease->points)
+    for (int i = 0; i < per_point; ++i) {
+      const Vec3 p = q.at + cadkernel::support::random_direction(rng) * (reach * cadkernel::support::random_uniform(rng, 0, 1));
+      // The nearest centre of the path, by a fine scan refined by halving.
+      const auto off = [&](double t) { return path->centre(t).distance(p); };
+      double best = path->t0, step = (path->t1 - path->t0) / 2000;
+      for (int k = 0; k <= 2000; ++k)
+        if (off(path->t0 + step * k) < off(best)) best = path->t0 + step * k;
+      for (; step > 1e-14; step *= 0.5)
+        for (const double t : {best - step, best + step})
+          if (t >= path->t0 && t <= path->t1 && off(t) < off(best)) best = t;
+      const Vec3 on_axis = end + run * std::max(0.0, (p - end).dot(run));
+      // Points within a ten-thousandth of r of the ball's sphere are left undecided: the faces keep to the tolerance.
+      const auto holds = [&](Vec3 c, double slack) {
+        return c.distance(p) < r * (1 + slack) && distance(c) > r * (1 - 1e-9);
+      };
+      // And the ball touching the material at its point nearest p.
+      const double h = 1e-7 * r;
+      const Vec3 away = Vec3{distance(p + Vec3{h, 0, 0}) - distance(p - Vec3{h, 0, 0}),
+                             distance(p + Vec3{0, h, 0}) - distance(p - Vec3{0, h, 0}),
+                             distance(p + Vec3{0, 0, h}) - distance(p - Vec3{0, 0, h})};
+      const auto witness = [&](double slack) {
+        return holds(path->centre(best), slack) || holds(on_axis, slack) ||
+               (away.length() > 0 && holds(p + away.unit() * (r - distance(p)), slack));
+      };
+      std::optional<bool> want;
+      if (distance(p) <= 0) want = true;
+      else if (witness(-1e-4)) want = false;
+      else if (!witness(1e-4)) want = material(p);
+      const auto got = voted_inside(index, p, rays);
+      if (!want || !got) continue;
+      ++out.told;
+      if (*got != *want && out.wrong++ < 3)
+        ADD_FAILURE() << "at " << p.debug() << (*want ? " left out where no ball reaches" : " filled where a ball reaches")
+                      << " (" << (p - end).dot(run) / r << " radii past the end section, " << blend::end_round_gap(*path, second, p) / r
+                      << " off its round, " << (path->centre(best).distance(p) - r) / r << " off the tube, by the crease at "
+                      << q.turn << ", " << q.across << " of " << path->t0 << ".." << path->t1 << ")";
+      if (!*want && blend::end_round_gap(*path, second, p) > 0 && (p - end).dot(run) > 0) ++out.notch;
+    }
+  return out;
+}
 
 }  // namespace blend_fixture

@@ -1,8 +1,9 @@
 // Fillets of chains turning round a leaning edge that are not built say why: a face beside the corner leaning back
-// over the face the chain lies on (the rolling ball's surface would fold over itself there), by how much, and
-// which edge's face it is; or an edge leaning so far along one face that the other edge's fillet runs on past the
-// corner. The chamfer they point to is built, a valid body, also where the pieces of two leaning corners take a
-// short edge between them whole.
+// over the face the chain lies on where the tube's fold cannot be trimmed along its crease with that face's round
+// (the rolling ball's surface would fold over itself there), by how much, and which edge's face it is; or an edge
+// leaning so far along one face that the other edge's fillet runs on past the corner. The chamfer they point to is
+// built, a valid body, also where the pieces of two leaning corners take a short edge between them whole. Where
+// the crease is trimmed the fillet is built.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,23 +74,21 @@ std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees,
 
 // A plate 40 × 60 × 20 and a box 16 × 16 from z = 10 to 40 centred on its side x = 40, turned by a few degrees off
 // square to the side (or off along it): where one of the box's walls crosses the plate's side edge, the side leans
-// back over that wall by the turn. Refused, naming the chain edge down the side; the chamfer is built.
-TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsNamedWithItsLean) {
-  for (const double turn : {11.5, 12.0, 13.7, 14.5, 76.0, 78.0, 78.5}) {
+// back over that wall by the turn, and the tube's fold lies in the round of the fillet down the side. The fillet
+// is built, a valid body (held to the rolling ball about the crease in blend_side_edge_test.cpp); so is the chamfer.
+TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) {
+  // Turns besides those held to the rolling ball there.
+  for (const double turn : {12.0, 78.0}) {
     const std::string what = fmt::format("turned {}°", turn);
     const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
     const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
         Transform::rotation({40, 30, 0}, {0, 0, 1}, turn * PI / 180));
     const Joined j = joined(plate, tool);
     ASSERT_EQ(j.chain.size(), 6u) << what;
-    const double lean = turn < 45 ? turn : 90 - turn;
-    const std::size_t named = expect_leans_back(blend::fillet(j.body, j.chain, 2), lean, what);
-    // The edge whose face leans is the chain's edge down the side x = 40.
-    ASSERT_LT(named, j.body.edges.size()) << what;
-    const auto& edge = j.body.edges[named];
-    EXPECT_NEAR(j.body.vertices[edge.v0].x, 40, 1e-9) << what;
-    EXPECT_NEAR(j.body.vertices[edge.v1].x, 40, 1e-9) << what;
-    EXPECT_GT(std::abs(j.body.vertices[edge.v0].z - j.body.vertices[edge.v1].z), 9) << what;
+    const auto filleted = blend::fillet(j.body, j.chain, 2);
+    ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
+    cadkernel::support::expect_valid(*filleted, what + ", filleted");
+    EXPECT_GT(cadkernel::support::volume(*filleted), cadkernel::support::volume(j.body)) << what;
     const auto chamfered = blend::chamfer(j.body, j.chain, 2);
     ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
     cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
@@ -97,9 +96,21 @@ TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsNamedWithItsLean) {
   }
 }
 
+// The chain's edges along the plate's top z = 20: the boss's feet.
+std::vector<std::size_t> feet_of(const Joined& j) {
+  std::vector<std::size_t> feet;
+  for (const std::size_t e : j.chain) {
+    const auto& edge = j.body.edges[e];
+    if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
+      feet.push_back(e);
+  }
+  return feet;
+}
+
 // A boss on a plate with one wall drafted out (undercut) by a few degrees: round its two leaning edges the
-// undercut wall leans back over the upright walls beside it by its draft. Filleting the foot is refused, naming
-// one of the undercut wall's feet.
+// undercut wall leans back over the upright walls beside it by its draft. At 5° and 9.5° the tube's fold is trimmed
+// along its crease and the foot is filleted (held to the rolling ball in blend_drafted_turn_test.cpp); at 2° the
+// trimmed pieces are not joined to the body (the union of the pieces fails) and filleting the foot is refused.
 TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
   for (const double draft : {2.0, 5.0, 9.5}) {
     const std::string what = fmt::format("drafted {}° out", draft);
@@ -111,24 +122,44 @@ TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
                                                      -draft * PI / 180);
     ASSERT_TRUE(drafted.has_value()) << what << ": " << drafted.error().display();
     const Joined j = joined(plate, *drafted);
-    std::vector<std::size_t> feet;
-    for (const std::size_t e : j.chain) {
-      const auto& edge = j.body.edges[e];
-      if (std::abs(j.body.vertices[edge.v0].z - 20) < 1e-9 && std::abs(j.body.vertices[edge.v1].z - 20) < 1e-9)
-        feet.push_back(e);
-    }
+    const std::vector<std::size_t> feet = feet_of(j);
     ASSERT_EQ(feet.size(), 4u) << what;
-    const std::size_t named = expect_leans_back(blend::fillet(j.body, feet, 1.5), draft, what);
-    // The undercut wall's foot: along y under x = 20, leaning out to x < 20 at the floor.
-    ASSERT_LT(named, j.body.edges.size()) << what;
-    const auto& edge = j.body.edges[named];
-    const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
-    EXPECT_LT(m.x, 20 + 1e-9) << what;
-    EXPECT_NEAR(m.z, 20, 1e-9) << what;
+    const auto filleted = blend::fillet(j.body, feet, 1.5);
+    if (draft < 3) {
+      ASSERT_FALSE(filleted.has_value()) << what;
+      EXPECT_NE(filleted.error().message().find("the corner where they turn"), std::string::npos)
+          << what << ": " << filleted.error().display();
+    } else {
+      ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
+      cadkernel::support::expect_valid(*filleted, what + ", filleted");
+    }
     const auto chamfered = blend::chamfer(j.body, feet, 1.5);
     ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
     cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
   }
+}
+
+// Two neighbouring walls of the boss drafted out by 5°: round the edge between them both lean back over the plate,
+// and the tube's fold lies in neither round alone. Filleting the foot is refused, naming one of them and its draft.
+TEST(LeaningRefusal, TwoUndercutWallsBesideEachOtherAreNamedWithTheirDraft) {
+  const Solid plate = *prim::make_box({0, 0, 0}, {60, 50, 20});
+  const Solid boss = *prim::make_box({20, 19, 12}, {40, 31, 45});
+  const auto index = cadkernel::query::SolidIndex::new_(boss);
+  const auto x_side = index.face_at({20, 25, 30}), y_side = index.face_at({30, 19, 30});
+  ASSERT_TRUE(x_side.has_value() && y_side.has_value());
+  const auto drafted = cadkernel::ops::edit::draft(boss, std::vector<std::size_t>{*x_side, *y_side}, {0, 0, 1},
+                                                   {0, 0, 20}, -5 * PI / 180);
+  ASSERT_TRUE(drafted.has_value()) << drafted.error().display();
+  const Joined j = joined(plate, *drafted);
+  const std::vector<std::size_t> feet = feet_of(j);
+  ASSERT_EQ(feet.size(), 4u);
+  const std::size_t named = expect_leans_back(blend::fillet(j.body, feet, 1.5), 5, "two walls drafted 5° out");
+  // One of the drafted walls' feet: under x = 20 or y = 19, leaning out past them at the floor.
+  ASSERT_LT(named, j.body.edges.size());
+  const auto& edge = j.body.edges[named];
+  const Vec3 m = edge.curve.eval(0.5 * (edge.t0 + edge.t1));
+  EXPECT_TRUE(m.x < 20 + 1e-9 || m.y < 19 + 1e-9) << m.debug();
+  EXPECT_NEAR(m.z, 20, 1e-9);
 }
 
 // A block 30 × 50 × 12 with its side's top edge chamfered by t and a box 16 × 12 standing over the side, turned

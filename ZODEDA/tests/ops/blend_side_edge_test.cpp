@@ -169,8 +169,8 @@ int disagree_about(const Solid& body, const Distance& sd, Vec3 at, double r, int
 // The whole chain of b, a wall leaning back over the side, in either order: the same body to the bit, valid, and
 // about each vertex where a wall crosses the side's top or bottom edge the rolling ball's region, against the
 // search over every clear ball; or refused in both orders, for the ball down the side past the wall's end or the
-// pivot's piece not joined. Whether it was made.
-bool expect_leaning_chain(const TurnedBoss& b) {
+// pivot's piece not joined. Whether it was made (and where body is given, the body made).
+bool expect_leaning_chain(const TurnedBoss& b, Solid* body = nullptr) {
   const Solid low = b.low(), boss = b.boss();
   const Solid united = *cadkernel::ops::boolean::union_(low, boss);
   auto chain = meeting_edges(united, low, boss);
@@ -188,6 +188,7 @@ bool expect_leaning_chain(const TurnedBoss& b) {
   }
   cadkernel::support::expect_valid(*out, b.name());
   EXPECT_EQ(cadkernel::io::native::write(*out), cadkernel::io::native::write(*back)) << b.name();
+  if (body) *body = *out;
   std::mt19937_64 rng(0x1EA4);
   const auto sd = [&](Vec3 q) { return material_distance(b, q); };
   const auto poly = b.corners();
@@ -1952,6 +1953,59 @@ TEST(FilletSideEdge, TheRoundsAboutRandomBoxCornersMeshWithinABoundedCount) {
     made += corner_rounds_mesh_within_a_bounded_count(p, r) ? 1 : 0;
   }
   EXPECT_GE(made, 2);
+}
+
+// A wall of the boss crossing the side's top edge leans back over the side: round that edge the tube's fold lies
+// in the round of the fillet down the side, and the piece is trimmed along their crease, that round taken on past
+// its end section less the notch the tube's balls cut into it. The whole chain in either order (the same body,
+// valid) against the search over every clear ball about the vertex, and about the crease, where points outside the
+// round behind its end section are left out.
+void expect_trimmed_along_the_crease(const TurnedBoss& b) {
+  Solid body;
+  ASSERT_TRUE(expect_leaning_chain(b, &body)) << b.name();
+  const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+  const auto material = [&](Vec3 p) -> std::optional<bool> {
+    if (sd(p) <= 0) return true;
+    if (sd(p) < 1e-3 * b.r) return std::nullopt;
+    const auto reaches = ball_reaches_by(sd, p, b.r);
+    if (!reaches) return std::nullopt;
+    return !*reaches;
+  };
+  const auto poly = b.corners();
+  int walls = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Vec3 p = poly[i], q = poly[(i + 1) % 4];
+    if (!((p.x - b.A) * (q.x - b.A) < 0 && q.y - p.y < 0)) continue;
+    ++walls;
+    const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
+    const Vec3 up = Vec3{q.y - p.y, p.x - q.x, 0}.unit();
+    const auto s = blend_fixture::sample_crease(body, {X.x, X.y, b.C}, up, {1, 0, 0}, {0, 0, 1}, b.r, 0.01 * b.r, 30,
+                                                sd, material, 0xC4EA5E);
+    EXPECT_EQ(s.wrong, 0) << b.name();
+    EXPECT_GT(s.told, 300) << b.name();
+    EXPECT_GT(s.notch, 0) << b.name();
+  }
+  EXPECT_EQ(walls, 1) << b.name();
+}
+
+// The plate 40 × 60 × 20 and box 16 × 16 turned a few degrees off square to the side, and off along it.
+TEST(FilletSideEdge, AWallLeaningBackOverTheSideIsTrimmedAlongTheCrease) {
+  for (const double turn : {11.5, 13.7})
+    expect_trimmed_along_the_crease({40, 60, 20, 16, 16, {40, 30, 0}, 10, turn * PI / 180, 2});
+}
+TEST(FilletSideEdge, AWallLeaningBackOverTheSideTurnedNearlyAlongItIsTrimmedAlongTheCrease) {
+  for (const double turn : {76.0, 78.5})
+    expect_trimmed_along_the_crease({40, 60, 20, 16, 16, {40, 30, 0}, 10, turn * PI / 180, 2});
+}
+
+// Two of the survey's random side-edge chains, one through a thin block.
+TEST(FilletSideEdge, RandomWallsLeaningBackOverTheSideAreTrimmedAlongTheCrease) {
+  expect_trimmed_along_the_crease({65.136741045061171, 51.076823864948025, 10.101583153930919, 10.880340709713874,
+                                   21.636371244820644, {64.800949667309226, 25.82892737903088, 0}, 3.0216925877308549,
+                                   1.3275721492802499, 0.85414809248653389});
+  expect_trimmed_along_the_crease({33.362550551356151, 56.248427981894835, 20.737522176738874, 10.606930940081984,
+                                   20.045699466917313, {34.008555709980172, 30.584081591368953, 0}, 7.5026327963878909,
+                                   0.20035758826975256, 2.0461235530616921});
 }
 
 }  // namespace blend_side_edge

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +16,7 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -259,10 +261,20 @@ Result<topo::Solid> chamfer_turn_tool(const TurnPlace& p, double d);
 // tube cannot be made.
 // Its depth below the plane is the place's, kept shallow enough that the piece's side under the floor contact
 // stays off a wall meeting the plane at a wide angle.
+// Where one wall leans back over the plane, the tube creases with that wall's round: the piece takes the round
+// on from the end section back to a stop `stop` further along that wall's fillet, which ends there.
+// The piece built there is kept with it.
+struct LeaningFold {
+  bool second = false;
+  geom::nurbs::curve::NurbsCurve crease;
+  double stop = 0.0;
+  std::shared_ptr<const topo::Solid> piece;
+};
 struct LeaningTurn {
   LeaningPath path;
   LeaningSurface surface;
   double depth = 0.0;
+  std::optional<LeaningFold> fold;
 };
 Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r);
 // Where the straight tools stop: at the path's ends, their backs down each wall's plane to the depth.

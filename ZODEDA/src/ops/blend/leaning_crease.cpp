@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
@@ -202,36 +203,42 @@ std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::
   return out;
 }
 
-std::optional<CreaseCurve> leaning_crease_curve(const LeaningPath& path, bool second) {
+std::optional<CreaseCurve> crease_curve_through(const LeaningPath& path, bool second, std::span<const CreasePoint> pts) {
   using geom::nurbs::curve::NurbsCurve;
+  if (pts.size() < 4) return std::nullopt;
+  std::vector<Vec3> at;
+  at.reserve(pts.size());
+  for (const CreasePoint& q : pts) at.push_back(q.at);
+  // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
+  std::vector<double> params(pts.size(), 0.0);
+  for (std::size_t k = 1; k < pts.size(); ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
+  if (!(params.back() > 0.0)) return std::nullopt;
+  for (double& v : params) v /= params.back();
+  params.back() = 1.0;
+  auto curve = NurbsCurve::interpolate_at(at, params, 3);
+  if (!curve) return std::nullopt;
+  // Off the tube: from the nearest centre of the path between the two sections either side; off the round.
+  double worst = 0.0;
+  for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+    const double lo = std::min(pts[k].turn, pts[k + 1].turn), hi = std::max(pts[k].turn, pts[k + 1].turn);
+    const double pad = 0.5 * (hi - lo) + 1e-9 * (path.t1 - path.t0);
+    for (const double f : {0.25, 0.5, 0.75}) {
+      const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+      const auto near = geom::intersect::golden_min([&](double t) { return path.centre(t).distance(q); },
+                                                    std::max(path.t0, lo - pad), std::min(path.t1, hi + pad));
+      worst = std::max({worst, std::abs(near.second - path.r), std::abs(end_round_gap(path, second, q))});
+    }
+  }
+  return CreaseCurve{std::move(*curve), worst};
+}
+
+std::optional<CreaseCurve> leaning_crease_curve(const LeaningPath& path, bool second) {
   for (std::size_t n = CURVE_FIRST; n <= CURVE_MOST; n = 2 * n - 1) {
     const auto crease = leaning_crease(path, second, n);
     if (!crease) return std::nullopt;
-    const auto& pts = crease->points;
-    std::vector<Vec3> at;
-    at.reserve(pts.size());
-    for (const CreasePoint& q : pts) at.push_back(q.at);
-    // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
-    std::vector<double> params(pts.size(), 0.0);
-    for (std::size_t k = 1; k < pts.size(); ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
-    if (!(params.back() > 0.0)) return std::nullopt;
-    for (double& v : params) v /= params.back();
-    params.back() = 1.0;
-    auto curve = NurbsCurve::interpolate_at(at, params, 3);
-    if (!curve) return std::nullopt;
-    // Off the tube: from the nearest centre of the path between the two sections either side; off the round.
-    double worst = 0.0;
-    for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
-      const double lo = std::min(pts[k].turn, pts[k + 1].turn), hi = std::max(pts[k].turn, pts[k + 1].turn);
-      const double pad = 0.5 * (hi - lo) + 1e-9 * (path.t1 - path.t0);
-      for (const double f : {0.25, 0.5, 0.75}) {
-        const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
-        const auto near = geom::intersect::golden_min([&](double t) { return path.centre(t).distance(q); },
-                                                      std::max(path.t0, lo - pad), std::min(path.t1, hi + pad));
-        worst = std::max({worst, std::abs(near.second - path.r), std::abs(end_round_gap(path, second, q))});
-      }
-    }
-    if (worst <= CURVE_FIT) return CreaseCurve{std::move(*curve), worst};
+    auto fit = crease_curve_through(path, second, crease->points);
+    if (!fit) return std::nullopt;
+    if (fit->error <= CURVE_FIT) return fit;
   }
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "cadkernel/error.hpp"
@@ -59,5 +60,8 @@ struct CreaseCurve {
   double error = 0.0;
 };
 std::optional<CreaseCurve> leaning_crease_curve(const LeaningPath& path, bool second);
+// One cubic spline through the given points of the crease (four or more), and its largest gap from the tube and
+// the round between them; none where it cannot be made.
+std::optional<CreaseCurve> crease_curve_through(const LeaningPath& path, bool second, std::span<const CreasePoint> pts);
 
 }  // namespace cadkernel::ops::blend
