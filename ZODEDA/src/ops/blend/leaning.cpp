@@ -6,7 +6,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,8 +82,6 @@ constexpr std::size_t LEAN_CHECK_CREASE = 12;
 constexpr double LEAN_CHECK_NEAR = 1e-3;
 constexpr int LEAN_CHECK_WAYS = 24;
 constexpr double LEAN_CHECK_SLACK = 1e-4;
-// Creased pieces kept for the corners asked again.
-constexpr std::size_t LEAN_KEPT_PIECES = 16;
 // Rays whose vote tells whether a point lies in the piece.
 constexpr int LEAN_VOTE_RAYS = 15;
 // Sections over the dip and points across each where the piece is checked to leave the dip out.
@@ -498,26 +495,10 @@ Result<topo::Solid> creased_lobe(const LeaningTurn& t);
 
 namespace {
 
-// The creased piece of the turn at p, none where it is not built. The blend asks for the same corner's turn a few
-// times (whether it is blended, where the straight tools stop, its tool): the last pieces built are kept.
-std::shared_ptr<const topo::Solid> creased_piece(const LeaningTurn& t, const TurnPlace& p, double r) {
-  using Key = std::array<double, 14>;
-  const Key key{p.vertex.x, p.vertex.y, p.vertex.z, p.up.x, p.up.y, p.up.z, p.from.x,
-                p.from.y,   p.from.z,   p.to.x,   p.to.y,   p.to.z,   r,    t.depth};
-  static std::mutex lock;
-  static std::vector<std::pair<Key, std::shared_ptr<const topo::Solid>>> kept;
-  {
-    const std::scoped_lock hold(lock);
-    for (const auto& [k, piece] : kept)
-      if (k == key) return piece;
-  }
+// The creased piece of the turn, none where it is not built.
+std::shared_ptr<const topo::Solid> creased_piece(const LeaningTurn& t) {
   auto built = creased_lobe(t);
-  std::shared_ptr<const topo::Solid> piece =
-      built ? std::make_shared<const topo::Solid>(std::move(*built)) : std::shared_ptr<const topo::Solid>{};
-  const std::scoped_lock hold(lock);
-  if (kept.size() >= LEAN_KEPT_PIECES) kept.erase(kept.begin());
-  kept.emplace_back(key, piece);
-  return piece;
+  return built ? std::make_shared<const topo::Solid>(std::move(*built)) : std::shared_ptr<const topo::Solid>{};
 }
 
 }  // namespace
@@ -598,7 +579,7 @@ Result<LeaningTurn> leaning_turn(const TurnPlace& p, double r) {
   LeaningTurn out{*path, std::move(*surface), depth, std::move(fold)};
   // Where the trimmed piece does not close into a valid body the corner is refused as before.
   if (back) {
-    out.fold->piece = creased_piece(out, p, r);
+    out.fold->piece = creased_piece(out);
     if (!out.fold->piece) return leans_back(*back);
   }
   return out;
