@@ -466,6 +466,12 @@ TEST(DraftedBoss, FilletedFeetOfALeaningPairMeshWatertight) {
   }
 }
 
+// A wall undercut by only 2°, where the crease of the tube with that wall's round lies close to the end section:
+// the fillet of the feet against the rolling ball.
+TEST(DraftedBoss, FilletBesideAWallUndercutByTwoDegrees) {
+  EXPECT_TRUE(expect_undercut_feet({"rectangle, one wall leaning out 2°", RECT, {0, 0, 0, -2 * PI / 180}, 1.5}, 10));
+}
+
 // A boss with an undercut wall between two leaning in: the chamfer tools' ends stop short of the leaning edges,
 // where the wall beside them has drawn in; the backs of the tools lie as deep as elsewhere and the body is the
 // sliced one.

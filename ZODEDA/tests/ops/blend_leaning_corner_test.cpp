@@ -108,9 +108,8 @@ std::vector<std::size_t> feet_of(const Joined& j) {
 }
 
 // A boss on a plate with one wall drafted out (undercut) by a few degrees: round its two leaning edges the
-// undercut wall leans back over the upright walls beside it by its draft. At 5° and 9.5° the tube's fold is trimmed
-// along its crease and the foot is filleted (held to the rolling ball in blend_drafted_turn_test.cpp); at 2° the
-// trimmed pieces are not joined to the body (the union of the pieces fails) and filleting the foot is refused.
+// undercut wall leans back over the upright walls beside it by its draft. At each the tube's fold is trimmed along
+// its crease and the foot is filleted (held to the rolling ball in blend_drafted_turn_test.cpp).
 TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
   for (const double draft : {2.0, 5.0, 9.5}) {
     const std::string what = fmt::format("drafted {}° out", draft);
@@ -125,14 +124,8 @@ TEST(LeaningRefusal, AnUndercutWallOfABossIsNamedWithItsDraft) {
     const std::vector<std::size_t> feet = feet_of(j);
     ASSERT_EQ(feet.size(), 4u) << what;
     const auto filleted = blend::fillet(j.body, feet, 1.5);
-    if (draft < 3) {
-      ASSERT_FALSE(filleted.has_value()) << what;
-      EXPECT_NE(filleted.error().message().find("the corner where they turn"), std::string::npos)
-          << what << ": " << filleted.error().display();
-    } else {
-      ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
-      cadkernel::support::expect_valid(*filleted, what + ", filleted");
-    }
+    ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
+    cadkernel::support::expect_valid(*filleted, what + ", filleted");
     const auto chamfered = blend::chamfer(j.body, feet, 1.5);
     ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
     cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
