@@ -51,7 +51,7 @@ def main():
         with open(os.path.join(folder, "app", "session"), "w") as f:
             f.write(f"file\t{os.path.join(docs, 'Bracket.part')}\nactive\t0\n")
         program = w.Program({}, folder)
-        wid = w.wait_for(lambda: w.window_of("Bracket"), w.START_WAIT)
+        wid = program.window("Bracket", "agent")
         if not w.check(wid is not None, "the window maps"):
             program.finish("agent")
             return

@@ -66,7 +66,7 @@ def part_right(path, bottom=None):
 
 def card_shows():
     program = w.Program({})
-    wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
+    wid = program.window("Untitled", "card")
     if not w.check(wid is not None, "card: the window is mapped"):
         program.finish("card")
         return

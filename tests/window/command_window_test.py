@@ -64,7 +64,7 @@ def planter(what):
     its window, that corner and the part's box once it shows; (None, None, None, None) when it does not (the
     program is finished then)."""
     program = w.Program({})
-    wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
+    wid = program.window("Untitled", f"{what}")
     if not w.check(wid is not None, f"{what}: the window is mapped"):
         program.finish(what)
         return None, None, None, None

@@ -44,7 +44,7 @@ def main():
         os.chmod(stub, 0o755)
         received = os.path.join(folder, "received")
         program = w.Program({"SHELL": "/bin/sh"}, folder)
-        wid = w.wait_for(lambda: w.window_of("Bracket"), w.START_WAIT)
+        wid = program.window("Bracket", "markup")
         if not w.check(wid is not None, "markup: the window maps"):
             program.finish("markup")
             return

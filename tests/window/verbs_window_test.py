@@ -24,7 +24,7 @@ MENU_SIZE = (180, 118)
 
 def face_verbs_menu():
     program = w.Program({})
-    wid = w.wait_for(lambda: w.window_of("Untitled"), w.START_WAIT)
+    wid = program.window("Untitled", "verbs")
     if not w.check(wid is not None, "verbs: the window is mapped"):
         program.finish("verbs")
         return

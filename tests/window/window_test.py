@@ -33,12 +33,19 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 
 # Seconds a start may take: the sanitizer build on a machine busy with other builds can be slow to map.
 START_WAIT = 120
+# A start still short of its window after START_WAIT is waited for as long as the program keeps working (its CPU
+# time grows over each STALL_WAIT), up to START_CAP in all: on a loaded machine a slow start is not a stall.
+STALL_WAIT = 30
+START_CAP = 420
 
 
 def start_server():
-    """Xvfb at 1440 × 900 × 24 on the first free display it finds (-displayfd), and its display name."""
+    """Xvfb at 1440 × 900 × 24 on the first free display it finds (-displayfd), and its display name. It does
+    not reset when its last client leaves (-noreset): every xdotool call is a client of its own, and a program
+    that connects while the server resets is refused ("Failed to open display"), the slower on a loaded machine."""
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
+                               "-noreset"],
                               pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
@@ -160,11 +167,33 @@ class Program:
         self.log = open(os.path.join(self.folder, "stderr.txt"), "w+")
         self.proc = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=self.log)
 
+    def cpu_seconds(self):
+        """The program's CPU time so far (every thread), or None once it has ended."""
+        try:
+            with open(f"/proc/{self.proc.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            return None
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def window(self, name, what):
-        """The program's window named `name` once it maps, or None. A program that ends before its window maps
-        is reported with its exit code and error output and started once more over the same folders."""
+        """The program's window named `name` once it maps, or None. Past START_WAIT the wait goes on while the
+        program keeps working (up to START_CAP); a program that stops working first is reported with its threads'
+        stacks. A program that ends before its window maps is reported with its exit code and error output and
+        started once more over the same folders."""
         for attempt in range(2):
-            wid = wait_for(lambda: window_of(name) or (self.proc.poll() is not None and -1), START_WAIT)
+            start = time.monotonic()
+            found = lambda: window_of(name) or (self.proc.poll() is not None and -1)
+            wid = wait_for(found, START_WAIT)
+            used = self.cpu_seconds()
+            while not wid and used is not None and time.monotonic() - start < START_CAP:
+                wid = wait_for(found, STALL_WAIT)
+                now = self.cpu_seconds()
+                if wid or now is None or now - used < 0.5:
+                    break
+                print(f"note {what}: no window named {name!r} after {time.monotonic() - start:.0f} s; the program "
+                      f"works on ({now:.1f} s of CPU), so the wait goes on")
+                used = now
             if wid and wid != -1:
                 return wid
             wid = window_of(name)
@@ -172,11 +201,15 @@ class Program:
                 return wid
             self.log.seek(0)
             if self.proc.poll() is None:
-                # Still running: what it wrote and which windows the server holds tell why.
-                print(f"note {what}: no window named {name!r} after {START_WAIT} s; the program still runs; windows:")
+                # Still running: what it wrote, which windows the server holds and where its threads are tell why.
+                print(f"note {what}: no window named {name!r} after {time.monotonic() - start:.0f} s; the program "
+                      f"still runs ({self.cpu_seconds()} s of CPU); windows:")
                 ids = run(["xdotool", "search", "--name", "."]).split()
                 print("\n".join(f"  {i} {title_of(i)!r}" for i in ids) or "  (none)")
                 print(self.log.read()[-4000:])
+                if shutil.which("gdb"):
+                    trace = run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply all bt 30"], timeout=120)
+                    print(trace[trace.find("Thread "):][:12000])
                 return None
             print(f"note {what}: the program ended with {self.proc.poll()} before its window mapped; error output:")
             print(self.log.read()[-4000:])
