@@ -45,9 +45,7 @@ def main():
         return
     key(wid, "ctrl+shift+n")
     time.sleep(1.0)
-    for name in ("Down", "Down", "Return"):
-        key(wid, name)
-        time.sleep(0.3)
+    w.keys_answered(program, wid, ("Down", "Down", "Return"), "asm save examples")
     if not w.check(bool(title_starting(wid, "Robot", 30)), f"asm save: the start card opens Robot ({w.title_of(wid)!r})"):
         program.close(wid, "asm save")
         return

@@ -29,9 +29,7 @@ def main():
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[1] + 40)])
     key(wid, "ctrl+shift+n")
     time.sleep(1.0)
-    for name in ("Down", "Down", "Return"):
-        key(wid, name)
-        time.sleep(0.3)
+    w.keys_answered(program, wid, ("Down", "Down", "Return"), "bom examples")
     got = w.wait_for(lambda: w.title_of(wid) if w.title_of(wid).startswith("Robot") else "", 30)
     if not w.check(bool(got), f"bom: the start card opens Robot ({w.title_of(wid)!r})"):
         program.close(wid, "bom")

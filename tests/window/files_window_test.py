@@ -45,15 +45,16 @@ FLANGED = ("PART 2\nNEXT 4\n" + SHEET + "F 3 edge_flange relief=no measure=tange
 
 def panel_chord(program, wid, chord, text):
     """The chord that opens a panel, then `text` typed in its field and Return, each step drawn and at rest
-    before the next."""
+    before the next; the picture of the panel with the text typed, from before Return."""
     calm = w.shoot(program, "before " + chord)
     w.run(["xdotool", "key", "--window", str(wid), chord])
     # The panel's field has the keyboard with its text selected: typing replaces it.
     shown = w.shoot(program, "panel " + chord, unlike=calm)
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+a"])
     w.run(["xdotool", "type", "--delay", "15", text])
-    w.shoot(program, "typed " + chord, unlike=shown)
+    typed = w.shoot(program, "typed " + chord, unlike=shown)
     w.run(["xdotool", "key", "--window", str(wid), "Return"])
+    return typed
 
 
 def title_starting(wid, start, seconds=w.SETTLE_WAIT):

@@ -74,9 +74,10 @@ def click(x, y):
 
 def open_sheet(program, wid, step, calm, name):
     """⇧⌘I, the file's path and Return: the picture once the sheet is up, and the pixels it changed in the card."""
-    fw.panel_chord(program, wid, "ctrl+shift+i", step)
+    typed = fw.panel_chord(program, wid, "ctrl+shift+i", step)
     w.run(["xdotool", "mousemove", str(w.CANVAS[0] + 40), str(w.CANVAS[3] - 40)])
-    shown = w.shoot(program, f"{WHAT} {name}", unlike=calm, area=CARD, least=5000)
+    # The panel stays up while the file is read: the sheet is the picture unlike the panel's.
+    shown = w.shoot(program, f"{WHAT} {name}", unlike=typed, area=CARD, least=5000)
     return shown, w.differing(calm, shown, CARD) or 0
 
 

@@ -105,9 +105,7 @@ def main():
         return
     shot = bring_back(program, wid, "start card")
     w.check(card_shows(shot), f"start: ctrl+shift+n shows the card at {CARD}")
-    for name in ("Down", "Down", "Return"):
-        key(wid, name)
-        time.sleep(0.3)
+    w.keys_answered(program, wid, ("Down", "Down", "Return"), "start examples")
     w.check(bool(title_starting(wid, "Robot", 30)), f"start: Down Down Return open Robot ({w.title_of(wid)!r})")
     shot = bring_back(program, wid, "start card over Robot")
     w.check(card_shows(shot), "start: the card comes back over the Robot")

@@ -537,6 +537,17 @@ def wheel(program, button, notches):
     return calm
 
 
+def keys_answered(program, wid, names, what):
+    """Keys sent one at a time, each answered on the screen before the next, so that every key is a frame of its
+    own: a list takes several ↓ of one frame as one step, and a ⏎ of that frame acts before them. The picture
+    after the last."""
+    calm = shoot(program, what)
+    for k, name in enumerate(names):
+        run(["xdotool", "key", "--window", str(wid), name])
+        calm = shoot(program, f"{what} {k}", unlike=calm)
+    return calm
+
+
 def drag(button, x, y, dx, dy, steps=10):
     run(["xdotool", "mousemove", str(x), str(y)])
     time.sleep(0.3)
