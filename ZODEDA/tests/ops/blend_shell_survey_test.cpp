@@ -2194,13 +2194,14 @@ TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball along a
 // face rests on its end: about each vertex where the chain runs over the plate's side edge (at the top and at the
-// tool's foot), the centres r from both boxes found by Newton's steps from points spread about it, each labelled by
-// the features of the plate and of the tool it is nearest (W the tool's wall through the vertex, U its end past the
-// side, W2 the wall beyond U, Uin and Win at its other end), and, over a sample of those centres, whether points
-// just inside their sections lie in a clear ball (the section does not bound the body there), how far in the body's
-// boundary then lies, and the kind of the nearest clear centre to that boundary point. Each case ends with the
-// pieces met at the top of the walls leaning back over the side, "(cut)" where their sections are cut, and the
-// kinds of ball bounding the body there; the cases are tallied by that line.
+// tool's foot), the centres r from both boxes within OMBRIC_SURVEY_REACH radii of it (2 by default), found by
+// Newton's steps from points spread about it, each labelled by the features of the plate and of the tool it is
+// nearest (W the tool's wall through the vertex, U its end past the side, W2 the wall beyond U, Uin and Win at its
+// other end), and, over a sample of those centres, whether points just inside their sections lie in a clear ball
+// (the section does not bound the body there), how far in the body's boundary then lies, and the kind of the
+// nearest clear centre to that boundary point. Each case ends with the pieces met at the top of the walls leaning
+// back over the side, "(cut)" where their sections are cut, and the kinds of ball bounding the body there; the
+// cases are tallied by that line.
 struct Features {
   const Stand& st;
   // The tool's wall through the vertex, by its local axis (0 x, 1 y) and side, and its end beyond the side.
@@ -2250,10 +2251,16 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
   Rng rng(0x5EED0047 + 13);
   const char* env = std::getenv("OMBRIC_SURVEY_CASES");
   const int n = env ? std::atoi(env) : 200;
+  // How far from the vertex, in radii, the centres are sought (OMBRIC_SURVEY_REACH, 2 by default).
+  const char* reach_env = std::getenv("OMBRIC_SURVEY_REACH");
+  const double spread = reach_env ? std::atof(reach_env) : 2.0;
+  // Only the draws numbered in OMBRIC_SURVEY_ONLY (a comma-separated list) when set.
+  const char* only = std::getenv("OMBRIC_SURVEY_ONLY");
   std::map<std::string, int> groups;
   for (int i = 0; i < n; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+    if (only && (std::string(",") + only + ",").find(fmt::format(",{},", i)) == std::string::npos) continue;
     const auto body = stand_filleted(st, r);
     if (body) continue;
     const std::string message = body.error().message();
@@ -2285,8 +2292,10 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
           // Centres r from both boxes near V.
           std::vector<Vec3> crease;
           Rng cloud(static_cast<std::uint64_t>(i * 7 + axis * 3 + (sign > 0)));
-          for (int k = 0; k < 3000; ++k) {
-            Vec3 c = V + Vec3{random_uniform(cloud, -2, 2), random_uniform(cloud, -2, 2), random_uniform(cloud, -2, 2)} * r;
+          for (int k = 0; k < static_cast<int>(750 * spread * spread); ++k) {
+            Vec3 c = V + Vec3{random_uniform(cloud, -spread, spread), random_uniform(cloud, -spread, spread),
+                              random_uniform(cloud, -spread, spread)} *
+                             r;
             bool ok = false;
             for (int it = 0; it < 60; ++it) {
               int a[3];
@@ -2301,7 +2310,7 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
               const double l1 = (-f1 + a12 * f2) / det, l2 = (-f2 + a12 * f1) / det;
               c = c + g1 * l1 + g2 * l2;
             }
-            if (ok && c.distance(V) < 2 * r && std::min(st.plate_sdf(c), st.tool_sdf(c)) >= r - 1e-9) crease.push_back(c);
+            if (ok && c.distance(V) < spread * r && std::min(st.plate_sdf(c), st.tool_sdf(c)) >= r - 1e-9) crease.push_back(c);
           }
           std::map<std::string, int> pieces;
           std::map<std::string, std::pair<int, int>> cuts;  // piece → (sections cut, sections)
