@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1436,6 +1437,127 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
   EXPECT_EQ(seen, 5);
 }
 
+// Down the side, where the tool's wall leaning back over the side ends past it nearer than the fillet's reach in the
+// acute corner, the ball rests on the tool's upright edge U there; over the plate's top edge L it would pivot resting
+// so, its centre where the cylinders of radius r about L and about U meet. In four of the family's seeded draws that
+// do so (the ball never reaching the wall beyond U), every such ball's section is cut on its side towards L: a point
+// just inside it next to its contact on L lies in another clear ball, from that pipe's own near the top, then, where
+// they reach it, the straight fillet's on the top (r over the top and r off the wall, not past the side), and lower
+// down the ball pivoting on L against the wall or resting on U down the side. Where the straight fillet's balls reach
+// in, the pipe is cut by a twentieth of r and more; where they do not, by under 3 %. So the body is creased across
+// that pipe, which bounds it only towards U, and the chain is refused. The cut points are confirmed by the search over
+// every clear ball.
+TEST(EverydaySurvey, PipeOfTheBallRestingOnTheCornerAsItPivotsIsCutTowardsTheEdge) {
+  struct Drawn {
+    Stand st;
+    double r;
+    bool deep;  // the straight fillet's balls reach into the pipe
+  };
+  const Drawn cases[] = {
+      {{50.503631149000057, 60.764238517143525, 11.025428547719114, 13.347874458127835, 17.33883376521122,
+        3.9866569508778533, 23.411456759355403, 1.0146322253754925, {47.662382862845774, 27.116435258666048}},
+       1.3839837318168442, true},
+      {{60.329120133001503, 41.391632413306723, 11.146379586568512, 21.428388692403793, 18.837670605333805,
+        5.9862305502282824, 20.916922429973482, 0.41647486739876594, {56.086972265170068, 24.655011411130769}},
+       2.3502864008365103, true},
+      {{57.531874906296849, 63.017028418028843, 22.25386528745139, 9.1640060458868824, 12.398919979103558,
+        7.4916667232155492, 49.0907167752367, 1.1826941410987037, {56.989772492397606, 25.758319097494251}},
+       2.664859126112789, false},
+      {{33.447430105251343, 63.159658040480672, 17.49103963325755, 13.563544396502905, 8.46967718036999,
+        8.6006078901322613, 27.42652256939423, 1.2650111989451154, {31.988750163676865, 28.584583052724554}},
+       0.53079744471032342, false},
+  };
+  for (const auto& [st, r, deep] : cases) {
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    ASSERT_FALSE(body.has_value());
+    EXPECT_NE(body.error().message().find("the ball rolling along the other face rests on its end"), std::string::npos)
+        << body.error().display();
+    // The wall crossing the side that leans back over it, its outward normal n, and its end U past the side.
+    const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+    std::optional<std::pair<Vec2, Vec2>> wall;
+    for (const auto& [n, along, half, reach] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+      for (const double s : {-1.0, 1.0}) {
+        const Vec2 mid = st.c + n * (s * half), p = mid - along * reach, q = mid + along * reach;
+        if ((p.x - st.X) * (q.x - st.X) < 0 && s * n.x < 0) wall = {n * s, p.x > st.X ? p : q};
+      }
+    ASSERT_TRUE(wall.has_value());
+    const auto [n, U] = *wall;
+    const double X = st.X, T = st.T;
+    const auto clear = [&](Vec3 c) { return std::min(st.plate_sdf(c), st.tool_sdf(c)) >= r * (1 - 1e-12); };
+    // The clear centre at x and z r from U, or r off the wall's plane, if there is one.
+    const auto on_u = [&](double x, double z) -> std::optional<Vec3> {
+      const double across = r * r - (x - U.x) * (x - U.x);
+      if (across < 0) return std::nullopt;
+      for (const double y : {U.y - std::sqrt(across), U.y + std::sqrt(across)})
+        if (clear({x, y, z})) return Vec3{x, y, z};
+      return std::nullopt;
+    };
+    const auto on_wall = [&](double x, double z) -> std::optional<Vec3> {
+      const Vec3 c{x, U.y + (r - n.x * (x - U.x)) / n.y, z};
+      return clear(c) ? std::optional<Vec3>(c) : std::nullopt;
+    };
+    // The nearest clear centre to p of each kind, sampled along its path.
+    const auto nearest = [&](Vec3 p) {
+      std::map<std::string, double> out;
+      const auto keep = [&](const char* kind, std::optional<Vec3> c) {
+        if (!c) return;
+        auto& d = out.try_emplace(kind, INFINITY).first->second;
+        d = std::min(d, p.distance(*c));
+      };
+      for (int k = 0; k <= 1000; ++k) {
+        const double f = PI / 2 * k / 1000;
+        keep("pivot on L against the wall", on_wall(X + r * std::sin(f), T + r * std::cos(f)));
+        keep("pivot on L resting on U", on_u(X + r * std::sin(f), T + r * std::cos(f)));
+        keep("straight fillet on the top", on_wall(X - 4 * r * k / 1000, T + r));
+        keep("resting on U down the side", on_u(X + r, T - 4 * r * k / 1000));
+      }
+      return out;
+    };
+    const RollingBall ball(st, r);
+    int sections = 0, by_top = 0;
+    double deepest = 0;
+    for (int k = 1; k < 24; ++k) {
+      const double f = PI / 2 * k / 24;
+      const auto c = on_u(X + r * std::sin(f), T + r * std::cos(f));
+      if (!c) continue;
+      ++sections;
+      // Across the section from the contact on L to the contact on U, just inside it: the point next to L is cut, and
+      // the deepest cut, with the kind of ball making it.
+      const Vec3 a = (Vec3{X, c->y, T} - *c).unit(), b = (Vec3{U.x, U.y, c->z} - *c).unit();
+      const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+      double least = INFINITY;
+      std::string cut_by;
+      Vec3 at;
+      for (int j = 1; j < 10; ++j) {
+        const double t = j / 10.0;
+        const Vec3 p = *c + (a * std::sin((1 - t) * w) + b * std::sin(t * w)) * (r * 1.002 / std::sin(w));
+        double here = INFINITY;
+        for (const auto& [kind, d] : nearest(p)) {
+          here = std::min(here, d);
+          if (d < least) least = d, cut_by = kind, at = p;
+        }
+        if (j == 1) {
+          EXPECT_LT(here, r * 0.9995) << "the section at " << c->debug() << " bounds the body next to L";
+        }
+      }
+      if (k % 3 == 0) {
+        EXPECT_EQ(ball.inside(at), std::optional<bool>(false)) << at.debug();
+      }
+      if (cut_by == "straight fillet on the top") ++by_top;
+      deepest = std::max(deepest, 1.002 - least / r);
+    }
+    EXPECT_GT(sections, 5);
+    if (deep) {
+      EXPECT_GT(by_top, 5);
+      EXPECT_GT(deepest, 0.05);
+    } else {
+      EXPECT_EQ(by_top, 0);
+      EXPECT_LT(deepest, 0.03);
+    }
+  }
+}
+
 // Over the family's seeded draws: a chain is refused for a ball rolling over a face's end exactly where one of its
 // turns' balls would, against the radii worked out from the boxes, naming the radius of one such turn; and never
 // filleted where the ball turning on the top would roll over the side.
@@ -2069,6 +2191,192 @@ TEST(EverydaySurvey, InnerRimChamfersMeetInAMitre) {
 
 
 
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball along a
+// face rests on its end: about each vertex where the chain runs over the plate's side edge (at the top and at the
+// tool's foot), the centres r from both boxes within OMBRIC_SURVEY_REACH radii of it (2 by default), found by
+// Newton's steps from points spread about it, each labelled by the features of the plate and of the tool it is
+// nearest (W the tool's wall through the vertex, U its end past the side, W2 the wall beyond U, Uin and Win at its
+// other end), and, over a sample of those centres, whether points just inside their sections lie in a clear ball
+// (the section does not bound the body there), how far in the body's boundary then lies, and the kind of the
+// nearest clear centre to that boundary point. Each case ends with the pieces met at the top of the walls leaning
+// back over the side, "(cut)" where their sections are cut, and the kinds of ball bounding the body there; the
+// cases are tallied by that line.
+struct Features {
+  const Stand& st;
+  // The tool's wall through the vertex, by its local axis (0 x, 1 y) and side, and its end beyond the side.
+  int axis = 0;
+  double sign = 1;
+  double beyond = 1;  // the sign along the other axis of the wall's end past the side
+  static Vec3 box_grad(Vec3 p, Vec3 half, int* active) {
+    const double q[3] = {std::abs(p.x) - half.x, std::abs(p.y) - half.y, std::abs(p.z) - half.z};
+    const double s[3] = {p.x < 0 ? -1.0 : 1.0, p.y < 0 ? -1.0 : 1.0, p.z < 0 ? -1.0 : 1.0};
+    Vec3 out{std::max(q[0], 0.0) * s[0], std::max(q[1], 0.0) * s[1], std::max(q[2], 0.0) * s[2]};
+    for (int i = 0; i < 3; ++i) active[i] = q[i] > 1e-9 ? static_cast<int>(s[i]) : 0;
+    return out.unit();
+  }
+  Vec3 plate_grad(Vec3 p, int* a) const { return box_grad(p - Vec3{st.X / 2, st.Y / 2, st.T / 2}, {st.X / 2, st.Y / 2, st.T / 2}, a); }
+  Vec3 tool_grad(Vec3 p, int* a) const {
+    const double ca = std::cos(st.angle), sa = std::sin(st.angle);
+    const Vec3 q = p - Vec3{st.c.x, st.c.y, (st.z0 + st.top) / 2};
+    const Vec3 l = box_grad({ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z}, {st.w / 2, st.d / 2, (st.top - st.z0) / 2}, a);
+    return {ca * l.x - sa * l.y, sa * l.x + ca * l.y, l.z};
+  }
+  std::string plate_name(Vec3 p) const {
+    int a[3];
+    plate_grad(p, a);
+    if (a[0] == 1 && a[1] == 0 && a[2] == 1) return "edge";
+    if (a[0] == 1 && a[1] == 0 && a[2] == 0) return "side";
+    if (a[0] == 0 && a[1] == 0 && a[2] == 1) return "top";
+    if (a[0] == 1 && a[1] == 0 && a[2] == -1) return "bottom-edge";
+    return fmt::format("plate({},{},{})", a[0], a[1], a[2]);
+  }
+  std::string tool_name(Vec3 p) const {
+    int a[3];
+    tool_grad(p, a);
+    if (a[2] != 0) return fmt::format("tool-z({},{},{})", a[0], a[1], a[2]);
+    const int o = 1 - axis;
+    const int on = a[axis], off = a[o];
+    if (on == sign && off == 0) return "W";
+    if (on == sign && off == beyond) return "U";
+    if (on == sign && off == -beyond) return "Uin";
+    if (on == 0 && off == beyond) return "W2";
+    if (on == 0 && off == -beyond) return "Win";
+    if (on == -sign && off == 0) return "Wopp";
+    return "Uopp";
+  }
+};
+
+TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
+  Rng rng(0x5EED0047 + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  // How far from the vertex, in radii, the centres are sought (OMBRIC_SURVEY_REACH, 2 by default).
+  const char* reach_env = std::getenv("OMBRIC_SURVEY_REACH");
+  const double spread = reach_env ? std::atof(reach_env) : 2.0;
+  // Only the draws numbered in OMBRIC_SURVEY_ONLY (a comma-separated list) when set.
+  const char* only = std::getenv("OMBRIC_SURVEY_ONLY");
+  std::map<std::string, int> groups;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+    if (only && (std::string(",") + only + ",").find(fmt::format(",{},", i)) == std::string::npos) continue;
+    const auto body = stand_filleted(st, r);
+    if (body) continue;
+    const std::string message = body.error().message();
+    if (message.find("rests on its end") == std::string::npos) continue;
+    std::printf("case %d: %s r %.17g%s\n", i, st.text().c_str(), r, st.z0 < r ? " (foot under r above the plate's bottom)" : "");
+    const RollingBall ball(st, r);
+    const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+    std::string signature;
+    std::set<std::string> bounders;
+    for (int axis = 0; axis < 2; ++axis)
+      for (const double sign : {-1.0, 1.0}) {
+        const Vec2 n2 = axis == 0 ? ex : ey, along = axis == 0 ? ey : ex;
+        const double half = axis == 0 ? st.w / 2 : st.d / 2, reach = axis == 0 ? st.d / 2 : st.w / 2;
+        const Vec2 mid = st.c + n2 * (sign * half), p = mid - along * reach, q = mid + along * reach;
+        if (!((p.x - st.X) * (q.x - st.X) < 0)) continue;
+        const double t = (st.X - p.x) / (q.x - p.x);
+        const Vec2 v2 = p + (q - p) * t;
+        Features f{st, axis, sign, q.x > st.X ? 1.0 : -1.0};
+        const Vec2 end = q.x > st.X ? q : p;
+        const double gap = end.x - st.X, lean = sign * n2.x;
+        const double wall_past = (end - v2).length();
+        // The fillet's reach along the wall in its corner with the side: r cot(θ/2), θ the angle of the air between.
+        const double theta = PI - std::acos(std::clamp(lean, -1.0, 1.0));
+        std::printf("  wall %c%+g through (%g, %g): normal x %.3f, runs %.3f past the side to its end %.3f beyond, "
+                    "setback in the corner %.3f\n",
+                    "xy"[axis], sign, v2.x, v2.y, lean, wall_past, gap, r / std::tan(0.5 * theta));
+        for (const double zv : {st.T, st.z0}) {
+          const Vec3 V{st.X, v2.y, zv};
+          // Centres r from both boxes near V.
+          std::vector<Vec3> crease;
+          Rng cloud(static_cast<std::uint64_t>(i * 7 + axis * 3 + (sign > 0)));
+          for (int k = 0; k < static_cast<int>(750 * spread * spread); ++k) {
+            Vec3 c = V + Vec3{random_uniform(cloud, -spread, spread), random_uniform(cloud, -spread, spread),
+                              random_uniform(cloud, -spread, spread)} *
+                             r;
+            bool ok = false;
+            for (int it = 0; it < 60; ++it) {
+              int a[3];
+              const double f1 = st.plate_sdf(c) - r, f2 = st.tool_sdf(c) - r;
+              if (std::abs(f1) < 1e-12 && std::abs(f2) < 1e-12) {
+                ok = true;
+                break;
+              }
+              const Vec3 g1 = f.plate_grad(c, a), g2 = f.tool_grad(c, a);
+              const double a12 = g1.dot(g2), det = 1 - a12 * a12;
+              if (det < 1e-12) break;
+              const double l1 = (-f1 + a12 * f2) / det, l2 = (-f2 + a12 * f1) / det;
+              c = c + g1 * l1 + g2 * l2;
+            }
+            if (ok && c.distance(V) < spread * r && std::min(st.plate_sdf(c), st.tool_sdf(c)) >= r - 1e-9) crease.push_back(c);
+          }
+          std::map<std::string, int> pieces;
+          std::map<std::string, std::pair<int, int>> cuts;  // piece → (sections cut, sections)
+          std::map<std::string, double> deepest;
+          std::map<std::string, std::map<std::string, int>> by;
+          for (std::size_t k = 0; k < crease.size(); ++k) {
+            const Vec3 c = crease[k];
+            const std::string piece = f.plate_name(c) + "|" + f.tool_name(c);
+            ++pieces[piece];
+            if (k % 6 != 0) continue;
+            int a[3];
+            const Vec3 u1 = -f.plate_grad(c, a), u2 = -f.tool_grad(c, a);
+            const double w = std::acos(std::clamp(u1.dot(u2), -1.0, 1.0));
+            bool cut = false;
+            for (const double s : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+              const Vec3 u = (u1 * std::sin((1 - s) * w) + u2 * std::sin(s * w)) / std::sin(w);
+              if (ball.inside(c + u * (r * 1.002)) != std::optional<bool>(false)) continue;
+              cut = true;
+              // How far in along the ray the body's boundary lies.
+              double lo = 1.002, hi = 1.5;
+              if (ball.inside(c + u * (r * hi)) == std::optional<bool>(false)) hi = 2.0;
+              for (int it = 0; it < 20; ++it) {
+                const double m = 0.5 * (lo + hi);
+                (ball.inside(c + u * (r * m)) == std::optional<bool>(false) ? lo : hi) = m;
+              }
+              deepest[piece] = std::max(deepest[piece], lo - 1);
+              // The nearest clear centre to the point on the body's boundary there.
+              const Vec3 pt = c + u * (r * lo);
+              double best = INFINITY;
+              std::string who;
+              for (const Vec3 o : crease)
+                if (o.distance(pt) < best) best = o.distance(pt), who = f.plate_name(o) + "|" + f.tool_name(o);
+              if (const double dp = st.plate_sdf(pt); dp < r) {
+                const Vec3 o = pt + f.plate_grad(pt, a) * (r - dp);
+                if (st.tool_sdf(o) >= r && r - dp < best) best = r - dp, who = f.plate_name(pt) + " alone";
+              }
+              if (const double dt = st.tool_sdf(pt); dt < r) {
+                const Vec3 o = pt + f.tool_grad(pt, a) * (r - dt);
+                if (st.plate_sdf(o) >= r && r - dt < best) best = r - dt, who = f.tool_name(pt) + " alone";
+              }
+              ++by[piece][who];
+            }
+            ++cuts[piece].second;
+            if (cut) ++cuts[piece].first;
+          }
+          std::printf("    at z %g: %zu centres\n", zv, crease.size());
+          for (const auto& [piece, count] : pieces) {
+            std::printf("      %-22s %5d  sections cut %d of %d, deepest %.4f r", piece.c_str(), count, cuts[piece].first,
+                        cuts[piece].second, deepest[piece]);
+            for (const auto& [who, m] : by[piece]) std::printf("  [%s %d]", who.c_str(), m);
+            std::printf("\n");
+            if (zv == st.T && lean < 0 && count >= 20) signature += piece + (cuts[piece].first > 1 && deepest[piece] > 0.005 ? "(cut)" : "") + " ";
+            if (zv == st.T && lean < 0)
+              for (const auto& [who, m] : by[piece])
+                if (m >= 2) bounders.insert(who);
+          }
+        }
+      }
+    signature += "| bounded by";
+    for (const auto& b : bounders) signature += " " + b;
+    std::printf("  => %s\n", signature.c_str());
+    ++groups[signature];
+    std::fflush(stdout);
+  }
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
 
 }  // namespace survey
 
