@@ -1843,15 +1843,14 @@ std::vector<cadkernel::ops::blend::RollOver> rolls_over_at(const TurnedBoss& b) 
 }
 
 // Where a boss corner on the top stands so near the side that the turning ball's contact passes over the side's
-// edge, the ball sinks over that edge and then pivots on it against the wall crossing the side. Over the bosses
-// that roll so and six survey chains: every centre of the turn and the pivot lies a radius from the block and from
-// the boss (their closed forms), the sinking starts where the contact reaches the edge and ends at the pivot's
-// start along the same tangent; and about the corner and where the wall crosses the side, the points the ball
-// leaves filled are those no clear ball reaches, against the search over the sphere about each point.
-TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsFillsWhatNoClearBallReaches) {
-  std::vector<TurnedBoss> cases(std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
-  cases.insert(cases.end(), std::begin(ROLLS_OVER_SURVEYED), std::end(ROLLS_OVER_SURVEYED));
-  std::mt19937_64 rng(0x5141C);
+// edge, the ball sinks over that edge and then pivots on it against the wall crossing the side. Over the corners
+// of cases that roll so: every centre of the turn and the pivot lies a radius from the block and from the boss
+// (their closed forms), the sinking starts where the contact reaches the edge and ends at the pivot's start along
+// the same tangent; and about the corner and where the wall crosses the side, the points the ball leaves filled
+// are those no clear ball reaches, against the search over the sphere about each point. How many corners roll so.
+template <std::size_t N>
+int expect_sinking_balls(const TurnedBoss (&cases)[N], std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
   using cadkernel::support::random_uniform;
   int corners = 0;
   for (const TurnedBoss& b : cases) {
@@ -1897,7 +1896,15 @@ TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsFillsWhatNoClearBallReach
       EXPECT_EQ(wrong, 0) << "of " << counted << ", " << filled << " filled";
     }
   }
-  EXPECT_GE(corners, 10);
+  return corners;
+}
+
+// The bosses that roll so, and six survey chains.
+TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsFillsWhatNoClearBallReaches) {
+  EXPECT_EQ(expect_sinking_balls(ROLLING_OVER, 0x5141C), 5);
+}
+TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsInSurveyChainsFillsWhatNoClearBallReaches) {
+  EXPECT_EQ(expect_sinking_balls(ROLLS_OVER_SURVEYED, 0x5141D), 6);
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
