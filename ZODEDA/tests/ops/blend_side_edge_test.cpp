@@ -22,6 +22,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
@@ -444,20 +445,22 @@ TEST(FilletSideEdge, TheChainOverTheSideOfAnOverhangingBossRollsOverTheEdge) {
     }
 }
 
-// Distance from p to the block and boss of b (zero inside either): the closed form for each box, the boss's in its
-// own turned frame.
-double material_distance(const TurnedBoss& b, Vec3 p) {
-  const auto to_box = [](Vec3 q, Vec3 lo, Vec3 hi) {
-    const Vec3 out{std::max({lo.x - q.x, 0.0, q.x - hi.x}), std::max({lo.y - q.y, 0.0, q.y - hi.y}),
-                   std::max({lo.z - q.z, 0.0, q.z - hi.z})};
-    return out.length();
-  };
+// Distance from p to the block, to the boss and to both of b (zero inside): the closed form for each box, the boss's
+// in its own turned frame.
+double box_gap(Vec3 q, Vec3 lo, Vec3 hi) {
+  const Vec3 out{std::max({lo.x - q.x, 0.0, q.x - hi.x}), std::max({lo.y - q.y, 0.0, q.y - hi.y}),
+                 std::max({lo.z - q.z, 0.0, q.z - hi.z})};
+  return out.length();
+}
+double block_distance(const TurnedBoss& b, Vec3 p) { return box_gap(p, {0, 0, 0}, {b.A, b.B, b.C}); }
+double boss_distance(const TurnedBoss& b, Vec3 p) {
   const double cs = std::cos(b.turn), sn = std::sin(b.turn);
   const Vec3 d = p - b.c;
   const Vec3 local{b.c.x + d.x * cs + d.y * sn, b.c.y - d.x * sn + d.y * cs, p.z};
   const Vec3 lo{b.c.x - b.w / 2, b.c.y - b.d / 2, b.below}, hi{b.c.x + b.w / 2, b.c.y + b.d / 2, b.C + 8};
-  return std::min(to_box(p, {0, 0, 0}, {b.A, b.B, b.C}), to_box(local, lo, hi));
+  return box_gap(local, lo, hi);
 }
+double material_distance(const TurnedBoss& b, Vec3 p) { return std::min(block_distance(b, p), boss_distance(b, p)); }
 // The greatest clearance sd (the distance to the material) found over the sphere of radius r about p, stopping once
 // it reaches enough: a spiral of even spread over the sphere, then a search along 12 directions about each of the
 // best few, shrinking its step. Needs no gradient, so it neither stalls inside the material nor crawls along the
@@ -1681,6 +1684,15 @@ const TurnedBoss ROLLING_OVER[] = {
     {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
      {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
 };
+// Survey chains whose ball turning round a boss corner on the top sinks over the side's top edge.
+const TurnedBoss ROLLS_OVER_SURVEYED[] = {
+    {48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771, {46.35000542599866, 49.645575078981167, 19.303665668985282}, 5.820158707562614, 0.62727453093669638, 2.7164019159929751},
+    {62.271739488533278, 76.79893085454087, 16.156562726511368, 23.922485696478702, 8.9005021757986018, {60.01778181637377, 36.935954869422034, 16.156562726511368}, 2.5351662984616556, 1.0887762557493659, 2.4344093769049868},
+    {66.802072817110954, 77.991578266099054, 10.097779963274185, 14.794294914386095, 16.108648039860597, {66.423001366002666, 31.238467416882973, 10.097779963274185}, 3.676795776452404, 0.81989267858731218, 2.3427118723811127},
+    {52.113100961061505, 76.632580073072603, 17.505112378046356, 15.755565345068284, 23.906527203307164, {48.025385658483607, 43.184789205096976, 17.505112378046356}, 5.2148981618674144, 0.3892652535748945, 1.903489601923638},
+    {45.953912507008738, 76.055907456242778, 14.946791935720285, 10.794569390832411, 22.852381576332593, {49.153386500636202, 46.617812372527553, 14.946791935720285}, 3.6650847178097141, 0.73478102702338943, 3.2636097585481405},
+    {45.386664205755551, 40.264625166514563, 10.854634866436927, 21.743397731637309, 16.03118976702056, {45.772444068620224, 24.487333414654504, 10.854634866436927}, 1.8071112510160621, 1.0100245816656865, 1.3465756333682486},
+};
 // Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
 // round it would sink over the side's top edge: refused in either order, naming a radius that keeps every corner's
 // ball on the top (one case has two such corners, the nearer one named second). That radius fillets the chain, the
@@ -1810,6 +1822,90 @@ TEST(FilletSideEdge, TheBallSearchAgreesWithEveryCentreNearTheFilletsAboutTheCor
   }
 }
 
+
+// The ball turning round each boss corner on the top that stands nearer the side than the corner's wall normal
+// reaches, at the radius of b: from the corner's walls, the one running on over the side last.
+std::vector<cadkernel::ops::blend::RollOver> rolls_over_at(const TurnedBoss& b) {
+  using cadkernel::ops::blend::RollOver;
+  std::vector<RollOver> out;
+  const auto poly = b.corners();
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const Vec3 at = poly[i];
+    if (!(at.x < b.A)) continue;
+    const Vec3 na = (at - poly[(i + 1) % 4]).unit(), nb = (at - poly[(i + 3) % 4]).unit();
+    const Vec3 v{at.x, at.y, b.C};
+    const auto one = RollOver::new_(v, {0, 0, 1}, na, nb, {1, 0, 0}, b.A - at.x, b.r);
+    const auto other = RollOver::new_(v, {0, 0, 1}, nb, na, {1, 0, 0}, b.A - at.x, b.r);
+    EXPECT_FALSE(one && other) << b.name();
+    if (one || other) out.push_back(one ? *one : *other);
+  }
+  return out;
+}
+
+// Where a boss corner on the top stands so near the side that the turning ball's contact passes over the side's
+// edge, the ball sinks over that edge and then pivots on it against the wall crossing the side. Over the corners
+// of cases that roll so: every centre of the turn and the pivot lies a radius from the block and from the boss
+// (their closed forms), the sinking starts where the contact reaches the edge and ends at the pivot's start along
+// the same tangent; and about the corner and where the wall crosses the side, the points the ball leaves filled
+// are those no clear ball reaches, against the search over the sphere about each point. How many corners roll so.
+template <std::size_t N>
+int expect_sinking_balls(const TurnedBoss (&cases)[N], std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  using cadkernel::support::random_uniform;
+  int corners = 0;
+  for (const TurnedBoss& b : cases) {
+    const std::string name = b.name();
+    const auto turns = rolls_over_at(b);
+    EXPECT_FALSE(turns.empty()) << name;
+    for (const auto& ball : turns) {
+      ++corners;
+      SCOPED_TRACE(name + " about " + ball.vertex.debug());
+      const double r = b.r, span = ball.turn();
+      const auto off = [&](Vec3 c) {
+        return std::max(std::abs(block_distance(b, c) - r), std::abs(boss_distance(b, c) - r));
+      };
+      const auto pivot = ball.pivot();
+      for (int k = 0; k <= 32; ++k) {
+        EXPECT_LT(off(ball.centre(span * k / 32)), 1e-9 * r) << "turning at " << k;
+        const double a = ball.pivot_start() + (pivot.turn() - ball.pivot_start()) * k / 32;
+        EXPECT_LT(off(pivot.centre(a)), 1e-9 * r) << "pivoting at " << k;
+      }
+      const Vec3 edge_contact = ball.plane_contact(ball.sinks());
+      EXPECT_NEAR(edge_contact.x, b.A, 1e-9 * r);
+      EXPECT_NEAR(edge_contact.z, b.C, 1e-9 * r);
+      EXPECT_LT(ball.centre(span).distance(pivot.centre(ball.pivot_start())), 1e-9 * r);
+      EXPECT_LT(ball.tangent(span).unit().cross(pivot.tangent(ball.pivot_start()).unit()).length(), 1e-9);
+      EXPECT_GT(ball.tangent(span).dot(pivot.tangent(ball.pivot_start())), 0.0);
+      // From half a radius under the top up, clear of the boss's bottom.
+      const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+      const Vec3 cross = pivot.vertex;
+      int counted = 0, filled = 0, wrong = 0;
+      for (const Vec3 about : {ball.vertex, cross})
+        for (int i = 0; i < 600; ++i) {
+          const Vec3 p = about + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -0.5, 1.5)} * r;
+          if (sd(p) < 1e-3 * r) continue;
+          const auto reaches = ball_reaches_by(sd, p, r);
+          if (!reaches) continue;
+          ++counted;
+          filled += !*reaches;
+          if (ball.filled(p) == *reaches && wrong++ < 3)
+            ADD_FAILURE() << p.debug() << (*reaches ? " filled where a ball reaches" : " left where no ball reaches");
+        }
+      EXPECT_GT(counted, 600);
+      EXPECT_GT(filled, 20);
+      EXPECT_EQ(wrong, 0) << "of " << counted << ", " << filled << " filled";
+    }
+  }
+  return corners;
+}
+
+// The bosses that roll so, and six survey chains.
+TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsFillsWhatNoClearBallReaches) {
+  EXPECT_EQ(expect_sinking_balls(ROLLING_OVER, 0x5141C), 5);
+}
+TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsInSurveyChainsFillsWhatNoClearBallReaches) {
+  EXPECT_EQ(expect_sinking_balls(ROLLS_OVER_SURVEYED, 0x5141D), 6);
+}
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the

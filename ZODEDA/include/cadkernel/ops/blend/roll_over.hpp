@@ -1,0 +1,67 @@
+// The rolling ball of a concave fillet whose chain on a plane turns round a convex edge square to it, where the
+// plane's face ends over a convex edge nearer than the radius: turning, the ball's contact on the plane reaches that
+// edge and the ball sinks over it, touching the edge turned round and the face's edge; when it comes to the second
+// wall it pivots on the face's edge against that wall (an OverEdge) until it touches the face beyond, and runs down
+// it. Its centres over the turn run on the circle a radius about the edge turned round, at a radius above the plane
+// while the contact stays on the face and then on the cylinder a radius about the face's edge. Past the face's edge
+// the path bends tighter than the radius, so that the balls there cut into the round of the turn and into the
+// pivot's pipe: the body the ball leaves is creased where those meet.
+#pragma once
+
+#include <optional>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
+
+namespace cadkernel::ops::blend {
+
+struct RollOver {
+  // Where the edge turned round leaves the plane, the plane's outward unit normal, and the two walls' outward unit
+  // normals (square to it): the ball turns from `from`'s wall to `to`'s, which runs on over the face's edge.
+  math::Vec3 vertex;
+  math::Vec3 up;
+  math::Vec3 from;
+  math::Vec3 to;
+  // The outward unit normal of the face beyond the plane's edge (square to the plane) and how far the vertex lies
+  // behind that face's plane.
+  math::Vec3 side;
+  double behind = 0.0;
+  double r = 0.0;
+
+  // None unless the faces are so (the walls and the face beyond square to the plane, the walls turning through
+  // less than a half turn, the second wall running on over the face's edge while the first runs away from it), the
+  // vertex lies behind the face beyond, and the turning ball's contact on the plane reaches the face's edge towards
+  // the end of the turn and stays past it to the end.
+  static std::optional<RollOver> new_(math::Vec3 vertex, math::Vec3 up, math::Vec3 from, math::Vec3 to,
+                                      math::Vec3 side, double behind, double r);
+
+  // The angle the ball turns through about the edge, between the walls' normals.
+  double turn() const;
+  // The unit direction from the edge turned round to the centre at turn φ: `from` at 0, `to` at turn().
+  math::Vec3 level(double phi) const;
+  // The turn at which the plane contact reaches the face's edge and the ball starts to sink.
+  double sinks() const;
+  // The centre at turn φ in [0, turn()]: a radius above the plane up to sinks(), then lower.
+  math::Vec3 centre(double phi) const;
+  // d centre / d φ.
+  math::Vec3 tangent(double phi) const;
+  // The ball's contacts at turn φ: on the edge turned round, and on the plane or (sinking) on the face's edge.
+  math::Vec3 edge_contact(double phi) const;
+  math::Vec3 plane_contact(double phi) const;
+  // The pivot on the face's edge against the second wall, and the turn about that edge at which the sinking ball
+  // comes to it (its centre there is centre(turn())).
+  OverEdge pivot() const;
+  double pivot_start() const;
+
+  // Signed distances to the plate (the plane's side of both the plane and the face beyond) and to the wedge between
+  // the walls (negative inside).
+  double plate_distance(math::Vec3 p) const;
+  double wall_distance(math::Vec3 p) const;
+  // Distance from p to the set of centres a ball of radius r may take clear of both near the vertex: p lies in such
+  // a ball when it is below r.
+  double clearance(math::Vec3 p) const;
+  // p lies in the air and in no such ball: the rolling ball leaves it filled.
+  bool filled(math::Vec3 p) const;
+};
+
+}  // namespace cadkernel::ops::blend

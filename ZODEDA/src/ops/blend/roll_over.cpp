@@ -1,0 +1,185 @@
+// The rolling ball turning round a convex edge where the plane's face ends within its radius: its centres over the
+// turn, the pivot on the face's edge that follows, and which points no ball clear of the material reaches.
+#include "cadkernel/ops/blend/roll_over.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cadkernel/geom/intersect.hpp"
+
+namespace cadkernel::ops::blend {
+
+using math::Vec3;
+
+namespace {
+
+// Least sine between the walls, greatest cosine for a face to be taken as square to the plane.
+constexpr double TURN_LEAST_SINE = 1e-9;
+constexpr double FACE_SQUARE_COSINE = 1e-9;
+// Halvings of the bracket on the turn where the contact reaches the face's edge.
+constexpr int SINK_HALVINGS = 200;
+// Samples of a centre path before the nearest one is refined.
+constexpr int CENTRE_SAMPLES = 64;
+
+// The least of f over [lo, hi]: sampled, then refined about the best sample.
+template <class F>
+double least_over(const F& f, double lo, double hi) {
+  int best = 0;
+  double best_f = f(lo);
+  for (int i = 1; i <= CENTRE_SAMPLES; ++i) {
+    const double v = f(lo + (hi - lo) * i / CENTRE_SAMPLES);
+    if (v < best_f) best_f = v, best = i;
+  }
+  const double a = lo + (hi - lo) * std::max(best - 1, 0) / CENTRE_SAMPLES;
+  const double b = lo + (hi - lo) * std::min(best + 1, CENTRE_SAMPLES) / CENTRE_SAMPLES;
+  return std::min(best_f, geom::intersect::golden_min(f, a, b).second);
+}
+
+// The distance from p to the ray from o along unit d.
+double off_ray(Vec3 p, Vec3 o, Vec3 d) { return p.distance(o + d * std::max(0.0, (p - o).dot(d))); }
+
+// The unit direction square to the plane's normal and to a wall's normal n, along the wall away from the other
+// wall's side (o · direction ≤ 0).
+Vec3 along_wall(Vec3 up, Vec3 n, Vec3 other) {
+  const Vec3 d = up.cross(n).unit();
+  return d.dot(other) > 0.0 ? -d : d;
+}
+
+}  // namespace
+
+std::optional<RollOver> RollOver::new_(Vec3 vertex, Vec3 up, Vec3 from, Vec3 to, Vec3 side, double behind, double r) {
+  if (!(r > 0.0) || !std::isfinite(r) || !(behind > 0.0) || !std::isfinite(behind)) return std::nullopt;
+  for (const Vec3 v : {up, from, to, side})
+    if (!(v.length() > 0.0)) return std::nullopt;
+  const Vec3 u = up.unit(), a = from.unit(), b = to.unit(), s = side.unit();
+  if (!(std::abs(a.dot(u)) <= FACE_SQUARE_COSINE && std::abs(b.dot(u)) <= FACE_SQUARE_COSINE &&
+        std::abs(s.dot(u)) <= FACE_SQUARE_COSINE))
+    return std::nullopt;
+  if (!(a.cross(b).length() > TURN_LEAST_SINE)) return std::nullopt;
+  // The second wall runs on from the vertex over the face's edge; the first away from it.
+  if (!(along_wall(u, b, a).dot(s) > 0.0) || !(along_wall(u, a, b).dot(s) <= 0.0)) return std::nullopt;
+  RollOver out{vertex, u, a, b, s, behind, r};
+  // The contact starts on the face, ends past its edge, and is moving out over it at the end: it crosses once.
+  const double span = out.turn();
+  const auto past = [&](double phi) { return r * out.level(phi).dot(s) - behind; };
+  const Vec3 k = (b - a * a.dot(b)).unit();
+  const double outward = -a.dot(s) * std::sin(span) + k.dot(s) * std::cos(span);
+  if (!(past(0.0) < 0.0) || !(past(span) > 0.0) || !(outward >= 0.0)) return std::nullopt;
+  return out;
+}
+
+double RollOver::turn() const { return std::acos(std::clamp(from.dot(to), -1.0, 1.0)); }
+
+Vec3 RollOver::level(double phi) const {
+  const Vec3 k = (to - from * from.dot(to)).unit();
+  return from * std::cos(phi) + k * std::sin(phi);
+}
+
+double RollOver::sinks() const {
+  double lo = 0.0, hi = turn();
+  for (int i = 0; i < SINK_HALVINGS && hi - lo > 1e-16; ++i) {
+    const double m = 0.5 * (lo + hi);
+    (r * level(m).dot(side) - behind > 0.0 ? hi : lo) = m;
+  }
+  return 0.5 * (lo + hi);
+}
+
+namespace {
+
+// How far past the face's edge the plane contact at turn φ would lie (none while on the face), and the centre's
+// height over the plane.
+struct Sinking {
+  double past, height;
+};
+Sinking sinking(const RollOver& b, double phi) {
+  const double past = std::max(0.0, b.r * b.level(phi).dot(b.side) - b.behind);
+  return {past, std::sqrt(std::max(0.0, b.r * b.r - past * past))};
+}
+
+}  // namespace
+
+Vec3 RollOver::centre(double phi) const { return vertex + level(phi) * r + up * sinking(*this, phi).height; }
+
+Vec3 RollOver::tangent(double phi) const {
+  const Vec3 k = (to - from * from.dot(to)).unit();
+  const Vec3 dl = k * std::cos(phi) - from * std::sin(phi);
+  const Sinking s = sinking(*this, phi);
+  const double rise = s.past > 0.0 ? -s.past * r * dl.dot(side) / s.height : 0.0;
+  return dl * r + up * rise;
+}
+
+Vec3 RollOver::edge_contact(double phi) const { return vertex + up * sinking(*this, phi).height; }
+
+Vec3 RollOver::plane_contact(double phi) const {
+  const Vec3 c = centre(phi);
+  if (!(sinking(*this, phi).past > 0.0)) return c - up * r;
+  const Vec3 on = vertex + side * behind, d = up.cross(side).unit();
+  return on + d * (c - on).dot(d);
+}
+
+OverEdge RollOver::pivot() const {
+  const Vec3 d = along_wall(up, to, from);
+  const Vec3 at = vertex + d * (behind / d.dot(side));
+  // new_ holds: the wall is not square to the face's edge, which leaves the plane along it.
+  return *OverEdge::new_(at, to, up, side, r);
+}
+
+double RollOver::pivot_start() const {
+  return std::asin(std::clamp((r * to.dot(side) - behind) / r, -1.0, 1.0));
+}
+
+double RollOver::plate_distance(Vec3 p) const {
+  const double z = (p - vertex).dot(up), x = (p - vertex).dot(side) - behind;
+  if (z <= 0.0 && x <= 0.0) return std::max(z, x);
+  return std::hypot(std::max(z, 0.0), std::max(x, 0.0));
+}
+
+double RollOver::wall_distance(Vec3 p) const {
+  const Vec3 d = p - vertex;
+  const double fa = from.dot(d), fb = to.dot(d);
+  if (fa <= 0.0 && fb <= 0.0) return std::max(fa, fb);
+  double best = (d - up * d.dot(up)).length();
+  if (fa > 0.0 && to.dot(d - from * fa) <= 0.0) best = std::min(best, fa);
+  if (fb > 0.0 && from.dot(d - to * fb) <= 0.0) best = std::min(best, fb);
+  return best;
+}
+
+double RollOver::clearance(Vec3 p) const {
+  // The free centres lie a radius or more from the plate and from the walls. The nearest one to p lies where a
+  // smooth piece of that set's boundary is square to p's offset from it, or on a line where two pieces meet: the
+  // centres of the straight fillets and of the turn and the pivot.
+  const double slack = 1e-12 * (r + (p - vertex).length());
+  const auto free = [&](Vec3 c) { return plate_distance(c) >= r - slack && wall_distance(c) >= r - slack; };
+  if (free(p)) return 0.0;
+  const Vec3 d = p - vertex;
+  double best = INFINITY;
+  const auto consider = [&](Vec3 c) {
+    const double distance = p.distance(c);
+    if (distance < best && free(c)) best = distance;
+  };
+  // The planes a radius off the plane, the face beyond and the walls.
+  consider(p + up * (r - d.dot(up)));
+  consider(p + side * (behind + r - d.dot(side)));
+  consider(p + from * (r - d.dot(from)));
+  consider(p + to * (r - d.dot(to)));
+  // The cylinders a radius about the face's edge and about the edge turned round.
+  const Vec3 on = vertex + side * behind, along = up.cross(side).unit();
+  const Vec3 off_edge = (p - on) - along * (p - on).dot(along);
+  if (off_edge.length() > 0.0) consider(p - off_edge + off_edge.unit() * r);
+  const Vec3 off_axis = d - up * d.dot(up);
+  if (off_axis.length() > 0.0) consider(p - off_axis + off_axis.unit() * r);
+  // The centres where two pieces meet.
+  const double span = turn();
+  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, 0.0, span));
+  const OverEdge ball = pivot();
+  best = std::min(best, least_over([&](double a) { return p.distance(ball.centre(a)); }, pivot_start(), ball.turn()));
+  best = std::min(best, off_ray(p, centre(0.0), along_wall(up, from, to)));
+  best = std::min(best, off_ray(p, ball.centre(ball.turn()), -up));
+  return best;
+}
+
+bool RollOver::filled(Vec3 p) const {
+  return plate_distance(p) > 0.0 && wall_distance(p) > 0.0 && !(clearance(p) < r);
+}
+
+}  // namespace cadkernel::ops::blend
