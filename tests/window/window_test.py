@@ -775,18 +775,27 @@ def enclosure_cube():
         program.close(wid, "cube")
         return
     run(["xdotool", "key", "--window", str(wid), "shift+0"])
+    # The axes' colours: X red, Y green, Z blue.
+    axes = (("X", lambda p: p[0] > 150 and p[1] < 110 and p[2] < 90),
+            ("Y", lambda p: p[1] > 100 and p[0] < 90 and p[2] < 120),
+            ("Z", lambda p: p[2] > 150 and p[0] < 90 and p[1] < 140))
+
+    def axis_pixels(path):
+        colours = Image.open(path).convert("RGB").crop(CUBE_BLOCK).getdata()
+        return [sum(1 for p in colours if test(p)) for _, test in axes]
+
+    # The flight home is a few frames, each slow on a loaded machine: the picture once the axes show, or the last.
     home = shoot(program, "cube home")
+    end = time.monotonic() + SETTLE_WAIT
+    while min(axis_pixels(home)) <= 10 and time.monotonic() < end:
+        time.sleep(POLL)
+        home = shoot(program, "cube home")
     # The cube's block holds ink of its outlines and axes, off the canvas's own colour.
     block = Image.open(home).convert("RGB").crop(CUBE_BLOCK)
     background = sum(Image.open(home).convert("RGB").getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
     inked = sum(1 for p in block.getdata() if sum(p) < background - 120)
     check(inked > 150, f"cube: the view cube is drawn in the top-right corner ({inked} inked pixels)")
-    # The axes' colours: X red, Y green, Z blue.
-    colours = block.getdata()
-    for name, test in (("X", lambda p: p[0] > 150 and p[1] < 110 and p[2] < 90),
-                       ("Y", lambda p: p[1] > 100 and p[0] < 90 and p[2] < 120),
-                       ("Z", lambda p: p[2] > 150 and p[0] < 90 and p[1] < 140)):
-        n = sum(1 for p in colours if test(p))
+    for (name, _), n in zip(axes, axis_pixels(home)):
         check(n > 10, f"cube: the {name} axis is drawn in its colour ({n} pixels)")
     top = cube_point(-38.0, 22.0, (0.0, 0.0, 0.5))
     run(["xdotool", "mousemove", str(top[0]), str(top[1])])
