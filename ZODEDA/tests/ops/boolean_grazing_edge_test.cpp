@@ -156,17 +156,19 @@ void expect_slab_union(const SlabUnion& u, const Solid& joined, std::uint64_t se
 // The fitted strip folds over within a hair of that corner, where its parameters nearly degenerate: the turn
 // there, read against the strip's sense at the corner itself, once took the strip's edge for the meet and left
 // the strip's loops open (the union had edges used one way).
-TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBox) {
-  for (const PivotCase& c : CASES) {
-    SCOPED_TRACE(name(c));
-    const auto piece = piece_of(c);
-    ASSERT_TRUE(piece.has_value());
-    const SlabUnion u = slab_union(c, *piece, Transform::identity());
-    const auto joined = boolean::union_(u.slab, u.piece);
-    ASSERT_TRUE(joined.has_value()) << joined.error().display();
-    expect_slab_union(u, *joined, 11, name(c));
-  }
+void joins_a_slab(const PivotCase& c) {
+  SCOPED_TRACE(name(c));
+  const auto piece = piece_of(c);
+  ASSERT_TRUE(piece.has_value());
+  const SlabUnion u = slab_union(c, *piece, Transform::identity());
+  const auto joined = boolean::union_(u.slab, u.piece);
+  ASSERT_TRUE(joined.has_value()) << joined.error().display();
+  expect_slab_union(u, *joined, 11, name(c));
 }
+
+TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBoxFirstCase) { joins_a_slab(CASES[0]); }
+TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBoxSecondCase) { joins_a_slab(CASES[1]); }
+TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBoxThirdCase) { joins_a_slab(CASES[2]); }
 
 // The same unions with the ball's radius changed by up to 10% and both bodies turned and moved a little, each draw
 // against its bodies as above.
