@@ -1,6 +1,7 @@
 // Unions of a turned box with the piece a fillet's rolling ball leaves as it pivots on the box's bottom edge where
 // that edge leaves a plane, the wall leaning back over the plane: the piece's round is tangent to the wall along a
-// line, and its fitted curves on the round run into the wall tangentially at their ends on it.
+// line, and its fitted curves on the round run into the wall tangentially at their ends on it. Then unions of the
+// piece with a slab below the box, whose top plane the piece's fitted strip beside the wall touches at a corner.
 #include <gtest/gtest.h>
 
 #include <array>
