@@ -226,10 +226,20 @@ std::vector<Loop> trace_loops(const topo::Solid& solid, const topo::Face& face, 
     if (!probes[p]) probes[p] = probe_at_start(solid, list[p], radius[list_from[p]]);
     return *probes[p];
   };
-  const auto normal_at = [&](Vec3 at, std::span<const std::uint32_t> cands) {
+  // A fitted patch may fold over within a hair of a corner where its parameters nearly degenerate: its sense at the
+  // corner is then against its sense where the directions are read, and the turns read there come out mirrored.
+  const bool free_form = face.surface.as<geom::surface::Surface::Nurbs>() != nullptr;
+  const auto normal_at = [&](Vec3 at, std::span<const std::uint32_t> cands, Vec3 back) {
     Vec3 n;
     if (const auto g = face.surface.grad(at)) {
       n = *g;
+      if (free_form) {
+        Vec3 sum;
+        for (std::uint32_t c : cands)
+          if (const auto g2 = face.surface.grad(at + probe_of(c))) sum += *g2;
+        if (const auto g2 = face.surface.grad(at + back)) sum += *g2;
+        if (sum.dot(n) < 0.0) n = sum.unit();
+      }
     } else {
       Vec3 sum;
       for (std::uint32_t c : cands)
@@ -259,7 +269,7 @@ std::vector<Loop> trace_loops(const topo::Solid& solid, const topo::Face& face, 
         const Coedge back_h{list[cur].edge, !list[cur].fwd};
         const Vec3 back = probe_at_start(solid, back_h, radius[u]);
         const topo::Edge& e = solid.edge(back_h.edge);
-        const Vec3 n = normal_at(solid.vertex(back_h.fwd ? e.v0 : e.v1), cands);
+        const Vec3 n = normal_at(solid.vertex(back_h.fwd ? e.v0 : e.v1), cands, back);
         const Vec3 e1 = n.cross(std::abs(n.x) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0}).unit();
         const Vec3 e2 = n.cross(e1);
         const auto angle = [&](Vec3 w) { return std::atan2(w.dot(e2), w.dot(e1)); };

@@ -1,12 +1,16 @@
 // Unions of a turned box with the piece a fillet's rolling ball leaves as it pivots on the box's bottom edge where
 // that edge leaves a plane, the wall leaning back over the plane: the piece's round is tangent to the wall along a
-// line, and its fitted curves on the round run into the wall tangentially at their ends on it.
+// line, and its fitted curves on the round run into the wall tangentially at their ends on it. Then unions of the
+// piece with a slab below the box, whose top plane the piece's fitted strip beside the wall touches at a corner.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 
 #include <fmt/format.h>
@@ -16,8 +20,11 @@
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "support/checks.hpp"
+#include "support/random.hpp"
 
 namespace {
 
@@ -29,6 +36,7 @@ using cadkernel::math::Transform;
 using cadkernel::math::Vec3;
 using cadkernel::ops::blend::OverEdge;
 using cadkernel::topo::Solid;
+using cadkernel::topo::facepoly::Loc;
 
 // A w × d box from z0 to top about (cx, cy) turned by angle about the upright there, whose bottom edge leaves the
 // plane x = X at height z0 and y = at; r the ball's radius.
@@ -88,28 +96,110 @@ TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsTheBoxItTouches) {
   }
 }
 
-// A slab filling x >= X below the box's bottom plane, united with the piece: that plane holds the end circle of the
-// piece's round, and the strip beside the wall lies tangent to it where the strip's upper edge (itself touching the
-// plane to third order) meets that circle. The strip's part above the plane, a sliver between the crease, that edge
-// and the strip's meet with the plane, is lost: at the meeting vertex the traced meet leaves 0.022 rad to the outer
-// side of the strip's edge, so the strip's loops are not closed and the union has edges used one way. Dropping the
-// meet's stretch along the end circle (it lies in the plane and is found again there) does not mend it. Kept
-// disabled until the boolean closes such a face: a fillet meeting it is refused, never given a wrong body.
-TEST(BooleanGrazingEdge, DISABLED_ThePivotingBallsPieceJoinsASlabBelowTheBox) {
-  for (const PivotCase& c : CASES) {
-    SCOPED_TRACE(name(c));
+// A slab filling x >= X below the box's bottom plane, placed by `place` with the piece.
+struct SlabUnion {
+  Solid slab, piece;
+  Transform place;
+  PivotCase c;
+  // Inside the slab, by its own inequalities in the frame it was made in.
+  bool in_slab(Vec3 p) const {
+    const Vec3 q = place.inverse().apply(p);
+    return q.x > c.X && q.x < c.X + 20 && q.y > c.at - 20 && q.y < c.at + 20 && q.z > c.z0 - 20 && q.z < c.z0;
+  }
+};
+
+SlabUnion slab_union(const PivotCase& c, const Solid& piece, const Transform& place) {
+  const Solid slab = *prim::make_box({c.X, c.at - 20, c.z0 - 20}, {c.X + 20, c.at + 20, c.z0});
+  return {slab.transformed(place), piece.transformed(place), place, c};
+}
+
+// The union of the slab and the piece checked against the two bodies it is made of: valid, every sample point of
+// a box about the piece inside it exactly where it lies inside the slab (by its inequalities) or the piece (by the
+// piece's own point test), and its volume above the slab's that of the sampled points inside the piece only.
+void expect_slab_union(const SlabUnion& u, const Solid& joined, std::uint64_t seed, const std::string& what) {
+  cadkernel::support::expect_valid(joined, what);
+  const auto in_joined = cadkernel::query::SolidIndex::new_(joined);
+  const auto in_piece = cadkernel::query::SolidIndex::new_(u.piece);
+  cadkernel::math::BBox box = u.piece.bbox();
+  const Vec3 pad{0.1 * u.c.r, 0.1 * u.c.r, 0.1 * u.c.r};
+  box.min -= pad;
+  box.max += pad;
+  const Vec3 size = box.max - box.min;
+  std::mt19937_64 rng(seed);
+  constexpr int N = 2000;
+  int wrong = 0, above = 0;
+  std::optional<Vec3> first_wrong;
+  for (int i = 0; i < N; ++i) {
+    const Vec3 p = box.min + Vec3{cadkernel::support::random_uniform(rng, 0, size.x),
+                                  cadkernel::support::random_uniform(rng, 0, size.y),
+                                  cadkernel::support::random_uniform(rng, 0, size.z)};
+    const bool slab = u.in_slab(p), piece = in_piece.classify(p) == Loc::In;
+    if ((in_joined.classify(p) == Loc::In) != (slab || piece)) {
+      ++wrong;
+      if (!first_wrong) first_wrong = p;
+    }
+    above += piece && !slab ? 1 : 0;
+  }
+  EXPECT_EQ(wrong, 0) << what << ": the union and its bodies disagree, first at "
+                      << (first_wrong ? first_wrong->debug() : std::string());
+  // Fine meshes' volumes, whose error lies far below the sampling's; the slab's is exact.
+  const double slab_volume = 20.0 * 40.0 * 20.0;
+  const double added = cadkernel::tess::tessellate(joined, {1e-4, 0.3}).volume() - slab_volume;
+  const double whole = size.x * size.y * size.z, f = static_cast<double>(above) / N;
+  EXPECT_NEAR(added, f * whole, 4 * whole * std::sqrt(std::max(f * (1 - f), 1.0 / N) / N)) << what;
+  EXPECT_GT(added, 0.0) << what;
+  EXPECT_LT(added, cadkernel::tess::tessellate(u.piece, {1e-4, 0.3}).volume()) << what;
+}
+
+// The slab's top plane holds the end circle of the piece's round, and the strip beside the wall is tangent to it
+// at the corner where the strip's edge along the crease (itself touching the plane to third order) meets that
+// circle; the strip's part above the plane is a sliver between that edge and the strip's meet with the plane.
+// The fitted strip folds over within a hair of that corner, where its parameters nearly degenerate: the turn
+// there, read against the strip's sense at the corner itself, once took the strip's edge for the meet and left
+// the strip's loops open (the union had edges used one way).
+void joins_a_slab(const PivotCase& c) {
+  SCOPED_TRACE(name(c));
+  const auto piece = piece_of(c);
+  ASSERT_TRUE(piece.has_value());
+  const SlabUnion u = slab_union(c, *piece, Transform::identity());
+  const auto joined = boolean::union_(u.slab, u.piece);
+  ASSERT_TRUE(joined.has_value()) << joined.error().display();
+  expect_slab_union(u, *joined, 11, name(c));
+}
+
+TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBoxFirstCase) { joins_a_slab(CASES[0]); }
+TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBoxSecondCase) { joins_a_slab(CASES[1]); }
+TEST(BooleanGrazingEdge, ThePivotingBallsPieceJoinsASlabBelowTheBoxThirdCase) { joins_a_slab(CASES[2]); }
+
+// The same unions with the ball's radius changed by up to 10% and both bodies turned and moved a little, each draw
+// against its bodies as above.
+void grazing_unions(std::uint64_t seed, int draws) {
+  std::mt19937_64 rng(seed);
+  for (int k = 0; k < draws; ++k) {
+    PivotCase c = CASES[std::uniform_int_distribution<std::size_t>(0, std::size(CASES) - 1)(rng)];
+    c.r *= cadkernel::support::random_uniform(rng, 0.9, 1.1);
+    const Vec3 axis = cadkernel::support::random_direction(rng);
+    const double angle = cadkernel::support::random_uniform(rng, -0.3, 0.3);
+    const Vec3 at{c.X, c.at, c.z0}, shift{cadkernel::support::random_uniform(rng, -3, 3),
+                                        cadkernel::support::random_uniform(rng, -3, 3),
+                                        cadkernel::support::random_uniform(rng, -3, 3)};
+    Transform place = Transform::rotation(at, axis, angle);
+    place.t += shift;
+    const std::string what = fmt::format("{} turned {} about {} at the vertex, moved by {}", name(c), angle,
+                                         axis.debug(), shift.debug());
+    SCOPED_TRACE(what);
     const auto piece = piece_of(c);
     ASSERT_TRUE(piece.has_value());
-    const Solid slab = *prim::make_box({c.X, c.at - 20, c.z0 - 20}, {c.X + 20, c.at + 20, c.z0});
-    const auto joined = boolean::union_(slab, *piece);
+    const SlabUnion u = slab_union(c, *piece, place);
+    const auto joined = boolean::union_(u.slab, u.piece);
     ASSERT_TRUE(joined.has_value()) << joined.error().display();
-    cadkernel::support::expect_valid(*joined, name(c));
-    // The piece's part above the plane only adds to the slab.
-    const double v = cadkernel::support::volume(*joined), slab_volume = 20.0 * 40.0 * 20.0;
-    EXPECT_GT(v, slab_volume + 1e-9);
-    EXPECT_LT(v, slab_volume + cadkernel::support::volume(*piece));
+    expect_slab_union(u, *joined, seed + static_cast<std::uint64_t>(k), what);
   }
 }
+
+TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsFirstDraws) { grazing_unions(0x6EA7E, 2); }
+TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsSecondDraws) { grazing_unions(0x6EA7F, 2); }
+TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsThirdDraws) { grazing_unions(0x6EA80, 2); }
 
 }  // namespace grazing_edge
 
