@@ -32,6 +32,16 @@ struct OverEdge {
   // The round wall, when the face is one: its cylinder, and whether the material lies inside it.
   std::optional<geom::surface::Surface::Cylinder> round{};
   bool inside = false;
+  // Where the plane face ends in a straight edge (through `at`, along unit `dir`) nearer the convex edge than the
+  // ball's plane contact reaches at one end of the turn: there the ball rests on that edge instead of touching the
+  // plane, its centre where the cylinders a radius about both edges meet, up to turn `turn` (from it, when second).
+  struct Rest {
+    math::Vec3 at;
+    math::Vec3 dir;
+    double turn = 0.0;
+    bool second = false;
+  };
+  std::optional<Rest> rest{};
 
   // None when the edge's faces are parallel, the edge runs along the plane, or r is not positive and finite.
   static std::optional<OverEdge> new_(math::Vec3 vertex, math::Vec3 plane, math::Vec3 from, math::Vec3 to, double r);
@@ -41,6 +51,12 @@ struct OverEdge {
   static std::optional<OverEdge> new_round(math::Vec3 vertex, const geom::surface::Surface::Cylinder& wall,
                                            math::Vec3 normal, math::Vec3 from, math::Vec3 to, double r);
 
+  // The ball over a plane wall whose face ends in the straight edge through at along dir (parallel to the plane):
+  // resting on that edge over the part of the turn where its plane contact would lie past it. None where the
+  // contact stays on the face all over the turn, lies past it at both ends, or the ball cannot rest on both edges.
+  static std::optional<OverEdge> resting_on(const OverEdge& ball, math::Vec3 at, math::Vec3 dir);
+  // Whether the ball rests on the face's end at turn a.
+  bool resting(double a) const { return rest && (rest->second ? a > rest->turn : a < rest->turn); }
   // The angle the ball turns through about the edge, between the two faces' normals.
   double turn() const;
   // The unit direction from the edge to the centre at turn a: `from` at 0, `to` at turn().
