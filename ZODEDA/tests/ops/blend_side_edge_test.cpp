@@ -1062,16 +1062,7 @@ TEST(FilletSideEdge, ABallRestingUnderABossCornerIsRefused) {
 // the same valid body, and about each vertex where a wall crosses the side at the boss's bottom it fills exactly what
 // no clear ball reaches (against the search over the balls about each point, points within a hair of the material
 // or of the body's boundary left out).
-TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgePivotsUnderTheBossAgainstTheClearBalls) {
-  const TurnedBoss cases[] = {
-      {41.5, 54.5, 11, 16.8, 19.5, {39.24, 26.65, 11}, 1.2, 0.7, 2.5},
-      {41.5, 54.5, 11, 16.8, 19.5, {34.9, 26.65, 11}, 1.6, 0.5, 2.4},
-      {36, 50, 12, 15, 12, {31.66, 24, 12}, 2.1, 0.9, 2.8},
-      {30, 60, 14, 18, 11, {23.26, 31, 14}, 1.3, 0.7, 1.9},
-      {40, 48, 10, 14, 14, {35.2, 22, 10}, 2.4, 0.785, 3.3},
-      {40, 48, 10, 14, 14, {35.2, 22, 10}, 1.0, 0.785, 3.3},
-      {40, 48, 10, 20, 10, {34.81, 22, 10}, 1.5, 1.0, 2.5},
-  };
+void expect_resting_pivots_against_the_clear_balls(std::initializer_list<TurnedBoss> cases) {
   using cadkernel::support::random_uniform;
   for (const TurnedBoss& b : cases) {
     const std::string name = b.name();
@@ -1113,6 +1104,18 @@ TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgePivotsUnderTheBossAgainstT
     }
     EXPECT_EQ(vertices, 2) << name;
   }
+}
+// Two halves of one table, so that test shards can run them side by side.
+TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgePivotsUnderTheBossAgainstTheClearBalls) {
+  expect_resting_pivots_against_the_clear_balls({{41.5, 54.5, 11, 16.8, 19.5, {39.24, 26.65, 11}, 1.2, 0.7, 2.5},
+                                                 {41.5, 54.5, 11, 16.8, 19.5, {34.9, 26.65, 11}, 1.6, 0.5, 2.4},
+                                                 {36, 50, 12, 15, 12, {31.66, 24, 12}, 2.1, 0.9, 2.8},
+                                                 {30, 60, 14, 18, 11, {23.26, 31, 14}, 1.3, 0.7, 1.9}});
+}
+TEST(FilletSideEdge, MoreBallsRestingOnTheBlocksBottomEdgePivotUnderTheBossAgainstTheClearBalls) {
+  expect_resting_pivots_against_the_clear_balls({{40, 48, 10, 14, 14, {35.2, 22, 10}, 2.4, 0.785, 3.3},
+                                                 {40, 48, 10, 14, 14, {35.2, 22, 10}, 1.0, 0.785, 3.3},
+                                                 {40, 48, 10, 20, 10, {34.81, 22, 10}, 1.5, 1.0, 2.5}});
 }
 
 // Bosses like that one standing partly or wholly past the side, their bottom a little above the block's, turned by

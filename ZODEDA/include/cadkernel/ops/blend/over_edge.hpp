@@ -64,7 +64,8 @@ struct OverEdge {
   math::Vec3 centre(double a) const;
   // d centre / d a.
   math::Vec3 tangent(double a) const;
-  // The wall's outward unit normal where the ball at turn a touches it.
+  // The wall's outward unit normal where the ball at turn a touches it (resting on the face's end, the direction
+  // from that edge to the centre).
   math::Vec3 normal(double a) const;
   math::Vec3 plane_contact(double a) const { return centre(a) - normal(a) * r; }
   math::Vec3 edge_contact(double a) const;
@@ -79,7 +80,8 @@ struct OverEdge {
   // Signed distance to the wall's material (negative inside).
   double wall_distance(math::Vec3 p) const;
   // Distance from p to the set of centres a ball of radius r may take clear of the material near the vertex
-  // (under the plane, and inside both edge faces): p lies in such a ball when it is below r.
+  // (under the plane, and inside both edge faces): p lies in such a ball when it is below r. The plane's face is
+  // taken as unbounded here, its end where a ball rests left out.
   double clearance(math::Vec3 p) const;
   // p lies in the air and in no such ball: the rolling ball leaves it filled.
   bool filled(math::Vec3 p) const;
@@ -95,7 +97,8 @@ struct OverEdge {
 
 // The envelope over the turn as a spline through the ball's sections, each an exact circle arc, cubic along the
 // turn: u along it (0 to 1 for 0 to turn()), v from the plane contact to the edge contact, within tol of the pipe
-// and its end sections exact; none when the pipe folds or no fit holds it.
+// and its end sections exact; none when the pipe folds, the ball rests on the face's end over part of the turn (its
+// path bends sharply where it leaves that end: the piece fits the pipe in two parts, split there) or no fit holds it.
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
 
 // What the ball leaves filled past both straight fillets' end sections: the body bounded by the pipe (fitted within
