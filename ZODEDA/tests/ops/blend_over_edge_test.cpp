@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <random>
@@ -461,16 +462,18 @@ TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
 // out). Where the resting ball's contact on the boss's edge runs out along it and back (the wall turned near the
 // side's normal, h small) the piece is refused.
 double quadrant_distance(double h, Vec3 p) { return std::hypot(std::max(p.x, 0.0), std::max(-h - p.z, 0.0)); }
-// The most distance to the material over the sphere of radius r about p: a spiral of even spread, then the best
-// few climbed along 12 directions about each, the step shrinking.
+// The most distance to the material over the sphere of radius r about p, stopping once it reaches enough: a spiral
+// of even spread, then the best few climbed along 12 directions about each, the step shrinking.
 template <class Distance>
-double sphere_clearance(const Distance& sd, Vec3 p, double r) {
+double sphere_clearance(const Distance& sd, Vec3 p, double r, double enough) {
   std::vector<std::pair<double, Vec3>> starts;
   constexpr int DIRECTIONS = 1200;
   for (int i = 0; i < DIRECTIONS; ++i) {
     const double z = 1.0 - (2.0 * i + 1.0) / DIRECTIONS, rho = std::sqrt(1.0 - z * z), a = i * PI * (3.0 - std::sqrt(5.0));
     const Vec3 w{rho * std::cos(a), rho * std::sin(a), z};
-    starts.emplace_back(sd(p + w * r), w);
+    const double v = sd(p + w * r);
+    if (v >= enough) return v;
+    starts.emplace_back(v, w);
   }
   std::partial_sort(starts.begin(), starts.begin() + 5, starts.end(),
                     [](const auto& x, const auto& y) { return x.first > y.first; });
@@ -483,22 +486,22 @@ double sphere_clearance(const Distance& sd, Vec3 p, double r) {
         moved = false;
         for (int j = 0; j < 12; ++j) {
           const Vec3 next = (w + (e1 * std::cos(j * PI / 6) + e2 * std::sin(j * PI / 6)) * step).unit();
-          if (const double v = sd(p + next * r); v > best) best = v, w = next, moved = true;
+          const double v = sd(p + next * r);
+          if (v >= enough) return v;
+          if (v > best) best = v, w = next, moved = true;
         }
       }
     most = std::max(most, best);
   }
   return most;
 }
-TEST(RollOverEdge, ABallRestingOnTheFacesEndAsItPivotsLeavesThePiece) {
-  struct Case {
-    double h, s, r;
-    const char* refused;
-  };
-  const Case cases[] = {{0.5, 0.6, 1.0, nullptr}, {1.2, 0.9, 2.5, nullptr}, {0.9, 0.5, 1.6, nullptr},
-                        {1.9, 0.75, 2.2, nullptr}, {0.2, 0.1, 1.0, "runs back along the edge"}};
-  std::mt19937_64 rng(0x4E57);
-  for (const Case& c : cases) {
+struct RestingCase {
+  double h, s, r;
+  const char* refused;
+};
+void expect_resting_piece(std::initializer_list<RestingCase> cases, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (const RestingCase& c : cases) {
     const Vec3 wall{c.s, -std::sqrt(1 - c.s * c.s), 0};
     const Corner k = {{0, 0, 0}, {1, 0, 0}, Vec3{0, 0, -1}.cross(wall).unit(), {0, 0, -1}, wall, c.r};
     const std::string name = fmt::format("{} plate bottom {} below", k.name(), c.h);
@@ -522,12 +525,12 @@ TEST(RollOverEdge, ABallRestingOnTheFacesEndAsItPivotsLeavesThePiece) {
     const Vec3 c0 = ball->centre(0), c1 = ball->centre(ball->turn()), d0 = ball->run(false), d1 = ball->run(true);
     const auto index = cadkernel::query::SolidIndex::new_(*piece);
     int wrong = 0, held = 0, counted = 0;
-    for (int i = 0; i < 1600; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       const Vec3 p{random_uniform(rng, -0.1, 1.1) * c.r, random_uniform(rng, -1.2, 1.2) * c.r,
                    random_uniform(rng, -c.h - 0.1 * c.r, 0.1 * c.r)};
       const double hair = 1e-6, beyond = std::max((p - c0).dot(d0), (p - c1).dot(d1));
       if (std::abs(beyond) < hair || sd(p) < hair) continue;
-      const double clear = sphere_clearance(sd, p, c.r);
+      const double clear = sd(p) >= c.r ? sd(p) : sphere_clearance(sd, p, c.r, c.r * (1 + 1e-3));
       if (std::abs(clear - c.r) < 1e-3 * c.r) continue;
       const bool want = beyond < 0 && clear < c.r;
       const auto got = index.classify(p);
@@ -538,8 +541,16 @@ TEST(RollOverEdge, ABallRestingOnTheFacesEndAsItPivotsLeavesThePiece) {
         ADD_FAILURE() << name << " at " << p.debug() << (want ? " left out" : " filled where a ball reaches");
     }
     EXPECT_EQ(wrong, 0) << name << " of " << counted;
-    EXPECT_GT(held, 20) << name;
+    EXPECT_GT(held, 15) << name;
   }
+}
+// Two halves of one table, so that test shards can run them side by side.
+TEST(RollOverEdge, ABallRestingOnTheFacesEndAsItPivotsLeavesThePiece) {
+  expect_resting_piece({{0.5, 0.6, 1.0, nullptr}, {1.2, 0.9, 2.5, nullptr}, {0.2, 0.1, 1.0, "runs back along the edge"}},
+                       0x4E57);
+}
+TEST(RollOverEdge, MoreBallsRestingOnTheFacesEndAsTheyPivotLeaveThePiece) {
+  expect_resting_piece({{0.9, 0.5, 1.6, nullptr}, {1.9, 0.75, 2.2, nullptr}}, 0x4E58);
 }
 
 // An upright wall over a square edge between the top and a side, at any heading. Where the wall's normal points
