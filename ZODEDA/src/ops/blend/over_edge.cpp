@@ -471,7 +471,8 @@ Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& bal
         Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
                       "the plane"));
   // The centre's path bends sharply where the ball starts resting on the face's end: fitted in two parts there.
-  if (ball.rest) return std::unexpected(Error::failed("the rolling ball rests on the face's end over part of the turn"));
+  if (ball.rest)
+    return std::unexpected(Error::failed("the rolling ball rests on the face's end over part of the turn"));
   return pipe_part(ball, tol, 0.0, ball.turn());
 }
 
@@ -509,7 +510,8 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   };
   bool runs_back = slope(0.0) * slope(span) < 0.0;
   // Resting on the face's end, the contact may run out along the edge and back within the turn.
-  for (int i = 1; ball.rest && i < ARC_SAMPLES; ++i) runs_back = runs_back || slope(span * i / ARC_SAMPLES) * slope(0.0) < 0.0;
+  for (int i = 1; ball.rest && i < ARC_SAMPLES; ++i)
+    runs_back = runs_back || slope(span * i / ARC_SAMPLES) * slope(0.0) < 0.0;
   if (runs_back) return std::unexpected(Error::failed("the ball's contact runs back along the edge over the turn"));
   const Vec3 V = ball.vertex;
   // Where the plane meets a face on that fillet's end section: at the vertex when the plane stands square to the
@@ -542,15 +544,14 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
     sections.push_back({shared(parts.back()->iso_u(0.0)), 0.0, 1.0});
   }
   sections.push_back({shared(parts.back()->iso_u(1.0)), 0.0, 1.0});
-
   const Piece first = sections.front(), last = sections.back();
   const Vec3 P0 = lows.front().curve.eval(0.0), P1 = lows.back().curve.eval(1.0), K0 = highs.front().curve.eval(0.0),
              K1 = highs.back().curve.eval(1.0);
-  // The sides on the edge from the first end to the last, and back.
-  std::vector<Piece> high_out = highs, high_back;
+  // The sides on the edge from the first end to the last (highs), and back.
+  std::vector<Piece> high_back;
   for (auto it = highs.rbegin(); it != highs.rend(); ++it) high_back.push_back(backwards(*it));
-  const auto joined = [](std::vector<Piece> a, std::initializer_list<std::vector<Piece>> rest) {
-    for (const auto& more : rest) a.insert(a.end(), more.begin(), more.end());
+  const auto joined = [](std::vector<Piece> a, std::initializer_list<std::vector<Piece>> then) {
+    for (const auto& more : then) a.insert(a.end(), more.begin(), more.end());
     return a;
   };
   // Which edge contact lies nearer the vertex: the other face runs on past it beside the pipe.
@@ -586,8 +587,8 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   }
   if (first_face)
     plane_face(V, -ball.from,
-               second_nearer ? (second_face ? joined({segment(Q0, K0)}, {high_out, {segment(K1, V), side(V, Q0)}})
-                                            : joined({segment(Q0, K0)}, {high_out, {backwards(last), side(P1, V),
+               second_nearer ? (second_face ? joined({segment(Q0, K0)}, {highs, {segment(K1, V), side(V, Q0)}})
+                                            : joined({segment(Q0, K0)}, {highs, {backwards(last), side(P1, V),
                                                                                     side(V, Q0)}}))
                              : std::vector{segment(Q0, K0), segment(K0, V), side(V, Q0)});
   if (second_face)
