@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <random>
@@ -449,6 +450,107 @@ TEST(RollOverEdge, PiecePastTheFilletsEndsIsWhatTheBallLeaves) {
     ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
     expect_piece_is_held(*ball, *piece, name, rng);
   }
+}
+
+// A plate's side x = 0 down to its bottom z = −h, and a boss standing out over the side whose bottom z = 0 meets an
+// upright wall of outward normal (s, −√(1 − s²), 0): the fillet along the bottom of the boss, its ball r > h
+// resting on the plate's bottom edge, comes to the boss's bottom edge and pivots there still resting on the plate's
+// edge (its centre where the cylinders of radius r about both edges meet) until it comes high enough to touch the
+// side. The piece past both straight fillets' end sections, built as a body: valid, and inside exactly where no
+// ball of radius r clear of the plate and the boss holds the point beyond both sections (a search over the sphere
+// about each point; points within a hair of a boundary, or whose best ball comes within r / 1000 of clear, left
+// out). Where the resting ball's contact on the boss's edge runs out along it and back (the wall turned near the
+// side's normal, h small) the piece is refused.
+double quadrant_distance(double h, Vec3 p) { return std::hypot(std::max(p.x, 0.0), std::max(-h - p.z, 0.0)); }
+// The most distance to the material over the sphere of radius r about p, stopping once it reaches enough: a spiral
+// of even spread, then the best few climbed along 12 directions about each, the step shrinking.
+template <class Distance>
+double sphere_clearance(const Distance& sd, Vec3 p, double r, double enough) {
+  std::vector<std::pair<double, Vec3>> starts;
+  constexpr int DIRECTIONS = 1200;
+  for (int i = 0; i < DIRECTIONS; ++i) {
+    const double z = 1.0 - (2.0 * i + 1.0) / DIRECTIONS, rho = std::sqrt(1.0 - z * z), a = i * PI * (3.0 - std::sqrt(5.0));
+    const Vec3 w{rho * std::cos(a), rho * std::sin(a), z};
+    const double v = sd(p + w * r);
+    if (v >= enough) return v;
+    starts.emplace_back(v, w);
+  }
+  std::partial_sort(starts.begin(), starts.begin() + 5, starts.end(),
+                    [](const auto& x, const auto& y) { return x.first > y.first; });
+  double most = -INFINITY;
+  for (int k = 0; k < 5; ++k) {
+    auto [best, w] = starts[k];
+    const Vec3 e1 = w.any_perp().unit(), e2 = w.cross(e1).unit();
+    for (double step = 0.1; step > 1e-9; step *= 0.7)
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (int j = 0; j < 12; ++j) {
+          const Vec3 next = (w + (e1 * std::cos(j * PI / 6) + e2 * std::sin(j * PI / 6)) * step).unit();
+          const double v = sd(p + next * r);
+          if (v >= enough) return v;
+          if (v > best) best = v, w = next, moved = true;
+        }
+      }
+    most = std::max(most, best);
+  }
+  return most;
+}
+struct RestingCase {
+  double h, s, r;
+  const char* refused;
+};
+void expect_resting_piece(std::initializer_list<RestingCase> cases, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (const RestingCase& c : cases) {
+    const Vec3 wall{c.s, -std::sqrt(1 - c.s * c.s), 0};
+    const Corner k = {{0, 0, 0}, {1, 0, 0}, Vec3{0, 0, -1}.cross(wall).unit(), {0, 0, -1}, wall, c.r};
+    const std::string name = fmt::format("{} plate bottom {} below", k.name(), c.h);
+    const auto plain = OverEdge::new_(k.x, k.n, k.from, k.to, c.r);
+    ASSERT_TRUE(plain.has_value()) << name;
+    const auto ball = OverEdge::resting_on(*plain, {0, 0, -c.h}, plain->run(false));
+    ASSERT_TRUE(ball.has_value()) << name;
+    EXPECT_FALSE(ball->rest->second) << name;
+    // It rests until its centre comes up to the plate's bottom: r from the side.
+    EXPECT_NEAR(ball->centre(ball->rest->turn).z, -c.h, 1e-9) << name;
+    EXPECT_NEAR(ball->centre(ball->rest->turn).x, c.r, 1e-9) << name;
+    const auto piece = cadkernel::ops::blend::over_edge_piece(*ball, 1e-7);
+    if (c.refused) {
+      ASSERT_FALSE(piece.has_value()) << name;
+      EXPECT_NE(piece.error().message().find(c.refused), std::string::npos) << name << ": " << piece.error().display();
+      continue;
+    }
+    ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
+    cadkernel::support::expect_valid(*piece, name);
+    const auto sd = [&](Vec3 q) { return std::min(wedge_distance(k, q), quadrant_distance(c.h, q)); };
+    const Vec3 c0 = ball->centre(0), c1 = ball->centre(ball->turn()), d0 = ball->run(false), d1 = ball->run(true);
+    const auto index = cadkernel::query::SolidIndex::new_(*piece);
+    int wrong = 0, held = 0, counted = 0;
+    for (int i = 0; i < 1200; ++i) {
+      const Vec3 p{random_uniform(rng, -0.1, 1.1) * c.r, random_uniform(rng, -1.2, 1.2) * c.r,
+                   random_uniform(rng, -c.h - 0.1 * c.r, 0.1 * c.r)};
+      const double hair = 1e-6, beyond = std::max((p - c0).dot(d0), (p - c1).dot(d1));
+      if (std::abs(beyond) < hair || sd(p) < hair) continue;
+      const double clear = sd(p) >= c.r ? sd(p) : sphere_clearance(sd, p, c.r, c.r * (1 + 1e-3));
+      if (std::abs(clear - c.r) < 1e-3 * c.r) continue;
+      const bool want = beyond < 0 && clear < c.r;
+      const auto got = index.classify(p);
+      if (got == cadkernel::topo::facepoly::Loc::On) continue;
+      ++counted;
+      held += want;
+      if ((got == cadkernel::topo::facepoly::Loc::In) != want && wrong++ < 3)
+        ADD_FAILURE() << name << " at " << p.debug() << (want ? " left out" : " filled where a ball reaches");
+    }
+    EXPECT_EQ(wrong, 0) << name << " of " << counted;
+    EXPECT_GT(held, 15) << name;
+  }
+}
+// Two halves of one table, so that test shards can run them side by side.
+TEST(RollOverEdge, ABallRestingOnTheFacesEndAsItPivotsLeavesThePiece) {
+  expect_resting_piece({{0.5, 0.6, 1.0, nullptr}, {1.2, 0.9, 2.5, nullptr}, {0.2, 0.1, 1.0, "runs back along the edge"}},
+                       0x4E57);
+}
+TEST(RollOverEdge, MoreBallsRestingOnTheFacesEndAsTheyPivotLeaveThePiece) {
+  expect_resting_piece({{0.9, 0.5, 1.6, nullptr}, {1.9, 0.75, 2.2, nullptr}}, 0x4E58);
 }
 
 // An upright wall over a square edge between the top and a side, at any heading. Where the wall's normal points

@@ -983,13 +983,16 @@ TEST(FilletSideEdge, RandomShortWallsPastTheSideAgainstTheRollingBall) {
 // edge where the boss's bottom meets the side cannot reach down the side and rests on the block's bottom edge. Alone
 // that edge is filleted so, and across its middle the body holds what that ball leaves (in the section, with c the
 // ball's centre r below the boss's bottom and r from the block's bottom edge: the rectangle between the side, the
-// block's bottom, the boss's bottom and c, outside the ball). With the chain it runs on round the boss's wall
-// over the boss's bottom edge, where the pivot's piece would keep the ball on the side: refused.
+// block's bottom, the boss's bottom and c, outside the ball). With the chain it runs on round the boss's walls
+// over the boss's bottom edge: where one of them leans back over the side, the ball pivoting there while it rests
+// on the block's edge is not supported and the chain is refused (the second case's chain is built, and held to the
+// clear balls below).
 TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
   struct Case {
     double below, r, turn;
+    bool refused;
   };
-  const Case cases[] = {{2.47, 3.17, 0.418}, {1.2, 2.5, 0.7}, {2.0, 2.2, 1.0}};
+  const Case cases[] = {{2.47, 3.17, 0.418, true}, {1.2, 2.5, 0.7, false}, {2.0, 2.2, 1.0, true}};
   std::mt19937_64 rng(0xB0770);
   using cadkernel::support::random_uniform;
   for (const Case& k : cases) {
@@ -1006,6 +1009,7 @@ TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgeUnderTheBoss) {
     }
     ASSERT_TRUE(bottom.has_value()) << name;
     for (const bool reversed : {false, true}) {
+      if (!k.refused) break;
       std::vector<std::size_t> listed = chain;
       if (reversed) std::reverse(listed.begin(), listed.end());
       const auto made = fillet(united, listed, k.r);
@@ -1051,6 +1055,70 @@ TEST(FilletSideEdge, ABallRestingUnderABossCornerIsRefused) {
   const auto made = fillet(united, meeting_edges(united, low, boss), b.r);
   ASSERT_FALSE(made.has_value()) << b.name();
   EXPECT_NE(made.error().message().find("blend size exceeds the adjacent face"), std::string::npos);
+}
+
+// Where a boss wall crossing the side meets the boss's bottom, a ball resting on the block's bottom edge under the
+// boss pivots on the boss's bottom edge while it still rests there: its centre runs where the cylinders of radius r
+// about the two edges meet, until it comes high enough to touch the side, then pivots on against the side until it
+// touches the wall. Bosses whose walls crossing the side do not lean back over it (a corner out past the side),
+// their bottom less than r above the block's: the whole chain filleted, in either order, is
+// the same valid body, and about each vertex where a wall crosses the side at the boss's bottom it fills exactly what
+// no clear ball reaches (against the search over the balls about each point, points within a hair of the material
+// or of the body's boundary left out).
+void expect_resting_pivots_against_the_clear_balls(std::initializer_list<TurnedBoss> cases) {
+  using cadkernel::support::random_uniform;
+  for (const TurnedBoss& b : cases) {
+    const std::string name = b.name();
+    const Solid low = b.low(), boss = b.boss();
+    const Solid united = *cadkernel::ops::boolean::union_(low, boss);
+    auto chain = meeting_edges(united, low, boss);
+    const auto made = fillet(united, chain, b.r);
+    std::reverse(chain.begin(), chain.end());
+    const auto back = fillet(united, chain, b.r);
+    ASSERT_TRUE(made.has_value()) << name << ": " << made.error().display();
+    ASSERT_TRUE(back.has_value()) << name << ": " << back.error().display();
+    cadkernel::support::expect_valid(*made, name);
+    EXPECT_EQ(cadkernel::io::native::write(*made), cadkernel::io::native::write(*back)) << name;
+    const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+    const auto index = cadkernel::query::SolidIndex::new_(*made);
+    std::mt19937_64 at(0x5E57);
+    const auto poly = b.corners();
+    int vertices = 0;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const Vec3 p = poly[i], q = poly[(i + 1) % poly.size()];
+      if (!((p.x - b.A) * (q.x - b.A) < 0)) continue;
+      const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
+      const Vec3 V{X.x, X.y, b.below};
+      ++vertices;
+      int wrong = 0, filled = 0;
+      for (int k = 0; k < 500; ++k) {
+        // Past the side, from a little under the block's bottom to a little over the boss's: where the ball pivots.
+        const Vec3 pt{V.x + random_uniform(at, 0.0, 1.0) * b.r, V.y + random_uniform(at, -1.0, 1.0) * b.r,
+                      random_uniform(at, -0.2 * b.r, b.below + 0.1 * b.r)};
+        if (sd(pt) < 1e-3 * b.r || index.closest_point(pt).distance < 1e-3 * b.r) continue;
+        const auto reaches = ball_reaches_by(sd, pt, b.r);
+        if (!reaches) continue;
+        filled += !*reaches;
+        if ((index.classify(pt) == Loc::In) != !*reaches && wrong++ < 3)
+          ADD_FAILURE() << name << " at " << pt.debug() << (*reaches ? " filled where a ball reaches" : " left where no ball reaches");
+      }
+      EXPECT_EQ(wrong, 0) << name << " about " << V.debug();
+      EXPECT_GT(filled, 5) << name << " about " << V.debug();
+    }
+    EXPECT_EQ(vertices, 2) << name;
+  }
+}
+// Two halves of one table, so that test shards can run them side by side.
+TEST(FilletSideEdge, ABallRestingOnTheBlocksBottomEdgePivotsUnderTheBossAgainstTheClearBalls) {
+  expect_resting_pivots_against_the_clear_balls({{41.5, 54.5, 11, 16.8, 19.5, {39.24, 26.65, 11}, 1.2, 0.7, 2.5},
+                                                 {41.5, 54.5, 11, 16.8, 19.5, {34.9, 26.65, 11}, 1.6, 0.5, 2.4},
+                                                 {36, 50, 12, 15, 12, {31.66, 24, 12}, 2.1, 0.9, 2.8},
+                                                 {30, 60, 14, 18, 11, {23.26, 31, 14}, 1.3, 0.7, 1.9}});
+}
+TEST(FilletSideEdge, MoreBallsRestingOnTheBlocksBottomEdgePivotUnderTheBossAgainstTheClearBalls) {
+  expect_resting_pivots_against_the_clear_balls({{40, 48, 10, 14, 14, {35.2, 22, 10}, 2.4, 0.785, 3.3},
+                                                 {40, 48, 10, 14, 14, {35.2, 22, 10}, 1.0, 0.785, 3.3},
+                                                 {40, 48, 10, 20, 10, {34.81, 22, 10}, 1.5, 1.0, 2.5}});
 }
 
 // Bosses like that one standing partly or wholly past the side, their bottom a little above the block's, turned by

@@ -336,6 +336,8 @@ std::vector<std::uint8_t> chain_runs_on(const topo::Solid& solid, std::span<cons
 struct Pivot {
   Vec3 vertex, wall, from, to;
   std::optional<topo::Solid> piece;
+  // Where the ball rests on the end of the face it rolls along over part of the turn.
+  std::optional<OverEdge::Rest> rest{};
   // The listed edge that found it.
   std::size_t edge = 0;
   // Where the pipe folds into the round of the fillet along a face leaning back over the wall: whether that face
@@ -382,11 +384,59 @@ std::optional<std::pair<topo::Solid, bool>> folded_piece(const topo::Solid& soli
   return std::pair{std::move(*piece), found->second};
 }
 
+// The ball pivoting at a plane wall beside the listed edge e (uses: the solid's faces by edge) whose face ends,
+// past the vertex, in a straight edge along the fillet of one of the edge's faces, nearer than the ball's contact
+// reaches at that face's end of the turn: the ball resting on that end over part of the turn. The face beyond the
+// end lies parallel to that edge face, so that the ball resting there touches nothing else, and the end runs on
+// past the resting ball's contacts. The nearest such end; none where the ball stays on the wall's face.
+std::optional<OverEdge> resting_ball(const topo::Solid& solid, std::span<const std::vector<topo::EdgeUse>> uses,
+                                     std::size_t e, const OverEdge& ball) {
+  if (ball.round || e >= uses.size()) return std::nullopt;
+  std::optional<OverEdge> best;
+  double nearest = INFINITY;
+  for (const topo::EdgeUse& use : uses[e]) {
+    const std::size_t f = use.face;
+    const auto n = plane_normal(solid.faces[f]);
+    if (!n || !(n->dot(ball.plane) > 1.0 - tol::LINEAR)) continue;
+    for (const auto& loop : solid.faces[f].loops)
+      for (const topo::Coedge c : loop) {
+        const topo::Edge& edge = solid.edges[c.edge];
+        if (!edge.curve.as<geom::curve::Curve::Line>() || uses[c.edge].size() != 2) continue;
+        const std::size_t beyond = uses[c.edge][0].face == f ? uses[c.edge][1].face : uses[c.edge][0].face;
+        const auto nb = plane_normal(solid.faces[beyond]);
+        if (!nb) continue;
+        const Vec3 a = solid.vertices[edge.v0], b = solid.vertices[edge.v1];
+        for (const bool second : {false, true}) {
+          const Vec3 face = second ? ball.to : ball.from;
+          const Vec3 dir = ball.run(second);
+          if (!(nb->dot(face) > 1.0 - tol::LINEAR) || !(std::abs((b - a).unit().dot(dir)) > 1.0 - tol::LINEAR)) continue;
+          const auto resting = OverEdge::resting_on(ball, a, dir);
+          if (!resting || resting->rest->second != second) continue;
+          // The contacts on the end, from the turn's end to where the ball leaves it, lie on the edge.
+          const double lo = std::min((a - ball.vertex).dot(dir), (b - ball.vertex).dot(dir)),
+                       hi = std::max((a - ball.vertex).dot(dir), (b - ball.vertex).dot(dir));
+          bool on = true;
+          for (const double t : {second ? ball.turn() : 0.0, resting->rest->turn}) {
+            const double along = (resting->plane_contact(t) - ball.vertex).dot(dir);
+            on = on && along > lo + tol::LINEAR && along < hi - tol::LINEAR;
+          }
+          const double across = (a - ball.vertex - dir * (a - ball.vertex).dot(dir)).length();
+          if (on && across < nearest) {
+            nearest = across;
+            best = resting;
+          }
+        }
+      }
+  }
+  return best;
+}
+
 // The edge's flush cuts at such vertices (marked in runs_on) replaced by the plane where the ball starts to pivot,
 // square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made;
 // refused where the ball's path folds, the edge run over is not a straight one between planes or stands square to
 // the wall, where the flush ends would leave out what the ball fills past them.
-Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid, std::size_t e,
+Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid,
+                            std::span<const std::vector<topo::EdgeUse>> uses, std::size_t e,
                             std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots) {
   const topo::Edge& edge = solid.edges[e];
   std::vector<FlushCut> out;
@@ -401,16 +451,30 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     // The same piece whichever of the two edges finds it first.
     const bool second = before(c.normal, face);
     const Vec3 from = second ? c.normal : face, to = second ? face : c.normal;
-    const auto rolling = [&] {
+    const auto plain = [&] {
       return c.over_round ? OverEdge::new_round(c.at, *c.over_round, wall, from, to, r)
                           : OverEdge::new_(c.at, wall, from, to, r);
     };
     auto found = std::find_if(pivots.begin(), pivots.end(), [&](const Pivot& p) {
       return p.vertex.distance(c.at) < tol::SECOND && p.wall == wall && p.from == from && p.to == to;
     });
+    const auto rolling = [&] {
+      auto ball = plain();
+      if (ball && found != pivots.end() && found->rest) ball->rest = found->rest;
+      return ball;
+    };
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
-      if (const auto ball = rolling()) {
+      const auto ball = plain();
+      // Resting on the face's end over part of the turn: its piece where one is built, else the plain ball's, whose
+      // piece keeps the ball on the face and so refuses the resting fillet.
+      if (const auto resting = ball && !ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
+        if (auto piece = over_edge_piece(*resting, PIVOT_FIT, CORNER_KIND)) {
+          made.piece = std::move(*piece);
+          made.rest = resting->rest;
+        }
+      }
+      if (!made.piece && ball) {
         if (ball->folds()) {
           auto folded = folded_piece(solid, *ball, r);
           if (!folded) return std::unexpected(folded_pivot_error(e, c.at));
@@ -431,6 +495,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     FlushCut stop{ball->centre(second ? ball->turn() : 0.0), -ball->run(second)};
     if (found->leaning == second) stop.at = stop.at + ball->run(second) * (FOLD_STOP * r);
     stop.section = true;
+    stop.rests = ball->resting(second ? ball->turn() : 0.0);
     out.push_back(stop);
     replaced.emplace_back(c.at, c.normal);
   }
@@ -567,6 +632,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // The index of the solid as given for the tools of convex edges made on it.
   std::optional<query::SolidIndex> given_index;
   std::vector<std::uint8_t> runs_on;
+  // The solid's faces by edge, made with runs_on.
+  std::vector<std::vector<topo::EdgeUse>> given_uses;
   std::vector<Pivot> pivots;
   // By turn: the tags of the faces a leaning turn's piece is built to meet only along its edges and at its
   // vertices (the plane, the walls, the straight tools beside it and its own other pieces).
@@ -676,20 +743,21 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (!original) {
         original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
         runs_on = chain_runs_on(solid, edges, turns);
+        given_uses = solid.edge_faces();
         listed_at.resize(solid.vertices.size());
         for (const std::size_t listed : edges)
           for (const std::size_t v : {solid.edges[listed].v0, solid.edges[listed].v1}) listed_at[v].push_back(listed);
       }
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
       if (blend.is_fillet()) {
-        BASE_TRY(stop_at_pivots(cuts, solid, edges[k], runs_on, size, pivots));
+        BASE_TRY(stop_at_pivots(cuts, solid, given_uses, edges[k], runs_on, size, pivots));
         // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
         // the ball starts to pivot at their far ends too.
         for (const std::size_t other : arcs_running_on(solid, edges, edges[k], listed_at)) {
           const auto further = section(solid, other, blend);
           if (!further) continue;
           auto more = flush_cuts(*original, *further, other, runs_on);
-          BASE_TRY(stop_at_pivots(more, solid, other, runs_on, size, pivots));
+          BASE_TRY(stop_at_pivots(more, solid, given_uses, other, runs_on, size, pivots));
           for (const FlushCut& c : more)
             if (c.section) cuts.push_back(c);
         }
@@ -709,11 +777,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         rest_fits = contacts_fit(current, index_of_current(), e, *sec, size, given->ends).value_or(0.0);
         if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
-          if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section; }))
+          if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; }))
             return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
           *sec = std::move(*rest);
         }
       }
+      // A pivot whose ball rests on the end of the face at this edge's end: this edge's ball rests there too.
+      if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; }))
+        return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, size)));
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);

@@ -94,6 +94,9 @@ struct FlushCut {
   // The plane is the tool's section where the ball starts to pivot: a tool along a circle through whose axis it
   // passes is swept up to it rather than cut, which would take off its far side too.
   bool section = false;
+  // At such a section the pivoting ball rests on the end of the face it rolls along, as the fillet's resting ball
+  // does: a resting fillet is swept up to it.
+  bool rests = false;
 };
 std::vector<FlushCut> flush_cuts(const query::SolidIndex& index, const EdgeSection& sec, std::size_t e,
                                  std::span<const std::uint8_t> runs_on = {});

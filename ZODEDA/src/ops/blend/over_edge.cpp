@@ -67,7 +67,7 @@ std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
 
 // d² centre / d a²: in closed form over a plane, by a central difference of the tangent against a round wall.
 Vec3 bend(const OverEdge& ball, double a) {
-  if (ball.round) {
+  if (ball.round || ball.rest) {
     const double h = 1e-5 * (1.0 + ball.turn());
     return (ball.tangent(a + h) - ball.tangent(a - h)) * (0.5 / h);
   }
@@ -138,6 +138,24 @@ Vec3 side_rate(const OverEdge& ball, double a) {
   return k * std::cos(a) - ball.from * std::sin(a);
 }
 
+// What places a resting centre a radius from the face's end at turn a: with q the centre's offset from that line
+// square to it at the vertex and L the edge's direction square to it, the distance t along the edge solves
+// |q + t L|² = r², on the root further into the air.
+struct RestReach {
+  Vec3 q, L;
+  double a, b, c;
+  double disc() const { return b * b - a * c; }
+  double t() const {
+    const double root = std::sqrt(std::max(disc(), 0.0));
+    return b <= 0.0 ? (root - b) / a : -c / (b + root);
+  }
+};
+RestReach rest_reach(const OverEdge& ball, double a) {
+  const Vec3 e = ball.rest->dir;
+  const Vec3 q = square_to(ball.vertex - ball.rest->at + ball.side(a) * ball.r, e), L = square_to(ball.along, e);
+  return {q, L, L.dot(L), q.dot(L), q.dot(q) - ball.r * ball.r};
+}
+
 // Least cosine for an axis to be taken as square to a face, greatest for it to be taken as along one.
 constexpr double AXIS_SQUARE = 1e-9;
 // Centres sampled over the turn to find where a round wall's pipe folds, and how deep inside a ball, in radii, its
@@ -180,6 +198,40 @@ std::optional<OverEdge> OverEdge::new_round(Vec3 vertex, const geom::surface::Su
   return ball;
 }
 
+std::optional<OverEdge> OverEdge::resting_on(const OverEdge& ball, Vec3 at, Vec3 dir) {
+  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
+  const Vec3 e = dir.unit();
+  if (std::abs(e.dot(ball.plane)) > AXIS_SQUARE) return std::nullopt;
+  // Across the face's end, away from the vertex, in the plane.
+  const Vec3 g = square_to(square_to(at - ball.vertex, ball.plane), e);
+  if (!(g.length() > tol::LINEAR)) return std::nullopt;
+  const Vec3 out = g.unit();
+  const double end = g.length();
+  const double span = ball.turn();
+  const auto past = [&](double a) { return (ball.plane_contact(a) - ball.vertex).dot(out) - end; };
+  // Past the end over one part of the turn from one of its ends: the sign changes once.
+  const bool first = past(0.0) > 0.0, last = past(span) > 0.0;
+  if (first == last) return std::nullopt;
+  int changes = 0;
+  for (int i = 0; i < ARC_SAMPLES; ++i)
+    changes += (past(span * i / ARC_SAMPLES) > 0.0) != (past(span * (i + 1) / ARC_SAMPLES) > 0.0);
+  if (changes != 1) return std::nullopt;
+  double lo = 0.0, hi = span;
+  for (int i = 0; i < 200 && hi - lo > 1e-16 * span; ++i) {
+    const double m = 0.5 * (lo + hi);
+    ((past(m) > 0.0) == first ? lo : hi) = m;
+  }
+  OverEdge resting = ball;
+  resting.rest = Rest{at, e, 0.5 * (lo + hi), last};
+  // The ball reaches both edges from the air all over its resting part.
+  const double a0 = last ? resting.rest->turn : 0.0, a1 = last ? span : resting.rest->turn;
+  for (int i = 0; i <= ARC_SAMPLES; ++i) {
+    const RestReach at_a = rest_reach(resting, a0 + (a1 - a0) * i / ARC_SAMPLES);
+    if (!(at_a.disc() > 0.0) || !(at_a.a > 0.0) || !(at_a.t() >= 0.0)) return std::nullopt;
+  }
+  return resting;
+}
+
 double OverEdge::turn() const { return std::acos(std::clamp(from.dot(to), -1.0, 1.0)); }
 
 Vec3 OverEdge::side(double a) const {
@@ -190,6 +242,7 @@ Vec3 OverEdge::side(double a) const {
 Vec3 OverEdge::centre(double a) const {
   const Vec3 m = side(a);
   if (round) return vertex + along * reach(*this, a).t() + m * r;
+  if (resting(a)) return vertex + along * rest_reach(*this, a).t() + m * r;
   return vertex + along * (r * (1.0 - plane.dot(m)) / plane.dot(along)) + m * r;
 }
 
@@ -201,12 +254,20 @@ Vec3 OverEdge::tangent(double a) const {
     const double rate = -g.dot(square_to(dm * r, round->f.z)) / g.dot(at.L);
     return along * rate + dm * r;
   }
+  if (resting(a)) {
+    // |q + t L|² stays r²: (q + t L) · (q' + t' L) = 0, with q' = r side' square to the face's end.
+    const RestReach at = rest_reach(*this, a);
+    const Vec3 dm = side_rate(*this, a), g = at.q + at.L * at.t();
+    const double rate = -g.dot(square_to(dm * r, rest->dir)) / g.dot(at.L);
+    return along * rate + dm * r;
+  }
   const Vec3 k = (to - from * from.dot(to)).unit();
   const Vec3 dm = k * std::cos(a) - from * std::sin(a);
   return along * (-r * plane.dot(dm) / plane.dot(along)) + dm * r;
 }
 
 Vec3 OverEdge::normal(double a) const {
+  if (resting(a)) return square_to(centre(a) - rest->at, rest->dir).unit();
   if (!round) return plane;
   const Vec3 out = square_to(centre(a) - round->f.o, round->f.z).unit();
   return inside ? out : -out;
@@ -214,6 +275,7 @@ Vec3 OverEdge::normal(double a) const {
 
 Vec3 OverEdge::edge_contact(double a) const {
   if (round) return vertex + along * reach(*this, a).t();
+  if (resting(a)) return vertex + along * rest_reach(*this, a).t();
   return vertex + along * (r * (1.0 - plane.dot(side(a))) / plane.dot(along));
 }
 
@@ -392,14 +454,26 @@ Result<geom::nurbs::surface::NurbsSurface> fit_loft(const OverEdge& ball, double
 
 }  // namespace
 
+namespace {
+
+// The pipe fitted over the turn from a0 to a1.
+Result<geom::nurbs::surface::NurbsSurface> pipe_part(const OverEdge& ball, double tol, double a0, double a1) {
+  return fit_loft(ball, tol, [&](double u) { return section_arc(ball, a0 + (a1 - a0) * u); },
+                  [&](double u) { return a0 + (a1 - a0) * u; },
+                  [](const geom::nurbs::surface::NurbsSurface&, double) { return 0.0; });
+}
+
+}  // namespace
+
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
   if (ball.folds())
     return std::unexpected(
         Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
                       "the plane"));
-  const double span = ball.turn();
-  return fit_loft(ball, tol, [&](double u) { return section_arc(ball, span * u); }, [&](double u) { return span * u; },
-                  [](const geom::nurbs::surface::NurbsSurface&, double) { return 0.0; });
+  // The centre's path bends sharply where the ball starts resting on the face's end: fitted in two parts there.
+  if (ball.rest)
+    return std::unexpected(Error::failed("the rolling ball rests on the face's end over part of the turn"));
+  return pipe_part(ball, tol, 0.0, ball.turn());
 }
 
 namespace {
@@ -432,10 +506,13 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
   // The edge contact moves along the edge as n · side(a) changes: one way all over the turn.
   const auto slope = [&](double a) {
-    return ball.round ? ball.along.dot(ball.tangent(a)) : n.dot(k * std::cos(a) - ball.from * std::sin(a));
+    return ball.round || ball.rest ? ball.along.dot(ball.tangent(a)) : n.dot(k * std::cos(a) - ball.from * std::sin(a));
   };
-  if (slope(0.0) * slope(span) < 0.0)
-    return std::unexpected(Error::failed("the ball's contact runs back along the edge over the turn"));
+  bool runs_back = slope(0.0) * slope(span) < 0.0;
+  // Resting on the face's end, the contact may run out along the edge and back within the turn.
+  for (int i = 1; ball.rest && i < ARC_SAMPLES; ++i)
+    runs_back = runs_back || slope(span * i / ARC_SAMPLES) * slope(0.0) < 0.0;
+  if (runs_back) return std::unexpected(Error::failed("the ball's contact runs back along the edge over the turn"));
   const Vec3 V = ball.vertex;
   // Where the plane meets a face on that fillet's end section: at the vertex when the plane stands square to the
   // other face, the end section then lying on that face's plane, and the face beside the pipe gone.
@@ -448,13 +525,35 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
     return std::unexpected(Error::failed("the line where the plane meets a face ends before the ball reaches the edge"));
   const bool first_face = Q0 != V, second_face = Q1 != V;
   if (!first_face && !second_face) return std::unexpected(Error::failed("the plane stands square to the edge"));
-  BASE_ASSIGN_OR_RETURN(auto fitted, over_edge_surface(ball, tol));
-  const auto surface = std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(fitted));
-  const auto across = surface->transposed();
-  // Sides of the pipe: on the plane (v = 0), on the edge (v = 1), on the end sections (u = 0 and 1).
-  const Piece low{shared(across.iso_u(0.0)), 0.0, 1.0}, high{shared(across.iso_u(1.0)), 0.0, 1.0};
-  const Piece first{shared(surface->iso_u(0.0)), 0.0, 1.0}, last{shared(surface->iso_u(1.0)), 0.0, 1.0};
-  const Vec3 P0 = low.curve.eval(0.0), P1 = low.curve.eval(1.0), K0 = high.curve.eval(0.0), K1 = high.curve.eval(1.0);
+  if (ball.folds())
+    return std::unexpected(
+        Error::failed("the rolling ball's envelope folds over itself where a face leans back over "
+                      "the plane"));
+  // The pipe in parts along the turn, split where the ball starts or stops resting on the face's end: their turns.
+  std::vector<double> turns{0.0, span};
+  if (ball.rest) turns.insert(turns.begin() + 1, ball.rest->turn);
+  std::vector<std::shared_ptr<const geom::nurbs::surface::NurbsSurface>> parts;
+  // Sides of the pipe: on the plane (v = 0), on the edge (v = 1), on the sections between parts (u = 0 and 1).
+  std::vector<Piece> lows, highs, sections;
+  for (std::size_t i = 0; i + 1 < turns.size(); ++i) {
+    BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(ball, tol, turns[i], turns[i + 1]));
+    parts.push_back(std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(fitted)));
+    const auto across = parts.back()->transposed();
+    lows.push_back({shared(across.iso_u(0.0)), 0.0, 1.0});
+    highs.push_back({shared(across.iso_u(1.0)), 0.0, 1.0});
+    sections.push_back({shared(parts.back()->iso_u(0.0)), 0.0, 1.0});
+  }
+  sections.push_back({shared(parts.back()->iso_u(1.0)), 0.0, 1.0});
+  const Piece first = sections.front(), last = sections.back();
+  const Vec3 P0 = lows.front().curve.eval(0.0), P1 = lows.back().curve.eval(1.0), K0 = highs.front().curve.eval(0.0),
+             K1 = highs.back().curve.eval(1.0);
+  // The sides on the edge from the first end to the last (highs), and back.
+  std::vector<Piece> high_back;
+  for (auto it = highs.rbegin(); it != highs.rend(); ++it) high_back.push_back(backwards(*it));
+  const auto joined = [](std::vector<Piece> a, std::initializer_list<std::vector<Piece>> then) {
+    for (const auto& more : then) a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
   // Which edge contact lies nearer the vertex: the other face runs on past it beside the pipe.
   const bool second_nearer = K1.distance(V) < K0.distance(V);
   if (K0.distance(K1) < tol::LINEAR || (second_nearer ? !first_face : !second_face))
@@ -474,7 +573,8 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
     plane_face(ball.centre(0.0), d0, {first, segment(K0, Q0), side(Q0, P0)});
   if (second_face)
     plane_face(ball.centre(span), d1, {last, segment(K1, Q1), side(Q1, P1)});
-  std::vector<Piece> wall{low, side(P1, Q1)};
+  std::vector<Piece> wall = lows;
+  wall.push_back(side(P1, Q1));
   if (second_face) wall.push_back(side(Q1, V));
   if (first_face) wall.push_back(side(V, Q0));
   wall.push_back(side(Q0, P0));
@@ -487,28 +587,36 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   }
   if (first_face)
     plane_face(V, -ball.from,
-               second_nearer ? (second_face ? std::vector{segment(Q0, K0), high, segment(K1, V), side(V, Q0)}
-                                            : std::vector{segment(Q0, K0), high, backwards(last), side(P1, V),
-                                                          side(V, Q0)})
+               second_nearer ? (second_face ? joined({segment(Q0, K0)}, {highs, {segment(K1, V), side(V, Q0)}})
+                                            : joined({segment(Q0, K0)}, {highs, {backwards(last), side(P1, V),
+                                                                                    side(V, Q0)}}))
                              : std::vector{segment(Q0, K0), segment(K0, V), side(V, Q0)});
   if (second_face)
     plane_face(V, -ball.to,
                second_nearer ? std::vector{segment(Q1, K1), segment(K1, V), side(V, Q1)}
-                             : (first_face ? std::vector{segment(Q1, K1), backwards(high), segment(K0, V), side(V, Q1)}
-                                           : std::vector{segment(Q1, K1), backwards(high), backwards(first),
-                                                         side(P0, V), side(V, Q1)}));
+                             : (first_face ? joined({segment(Q1, K1)}, {high_back, {segment(K0, V), side(V, Q1)}})
+                                           : joined({segment(Q1, K1)}, {high_back, {backwards(first), side(P0, V),
+                                                                                    side(V, Q1)}})));
   // The pipe's outward normal points at the ball's centre.
-  const auto normal = surface->normal(0.5, 0.5);
-  if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));
-  const bool reversed = normal->dot(ball.centre(0.5 * span) - surface->eval(0.5, 0.5)) < 0.0;
-  std::vector<Piece> loop{low, last, backwards(high), backwards(first)};
-  if (reversed) {
-    std::reverse(loop.begin(), loop.end());
-    for (Piece& p : loop) p = backwards(p);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto& surface = parts[i];
+    const auto normal = surface->normal(0.5, 0.5);
+    if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));
+    const bool reversed = normal->dot(ball.centre(0.5 * (turns[i] + turns[i + 1])) - surface->eval(0.5, 0.5)) < 0.0;
+    std::vector<Piece> loop{lows[i], sections[i + 1], backwards(highs[i]), backwards(sections[i])};
+    if (reversed) {
+      std::reverse(loop.begin(), loop.end());
+      for (Piece& p : loop) p = backwards(p);
+    }
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    b.face_from_curves(Surface::Nurbs{surface}, reversed, loops, tag);
   }
-  const std::vector<std::vector<Piece>> loops{std::move(loop)};
-  b.face_from_curves(Surface::Nurbs{surface}, reversed, loops, tag);
-  return std::move(b).checked();
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  // The resting part's pipe bends sharply where the ball leaves the face's end: its edges must stay on it.
+  if (ball.rest)
+    if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+      return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
 }
 
 }  // namespace cadkernel::ops::blend

@@ -32,6 +32,16 @@ struct OverEdge {
   // The round wall, when the face is one: its cylinder, and whether the material lies inside it.
   std::optional<geom::surface::Surface::Cylinder> round{};
   bool inside = false;
+  // Where the plane face ends in a straight edge (through `at`, along unit `dir`) nearer the convex edge than the
+  // ball's plane contact reaches at one end of the turn: there the ball rests on that edge instead of touching the
+  // plane, its centre where the cylinders a radius about both edges meet, up to turn `turn` (from it, when second).
+  struct Rest {
+    math::Vec3 at;
+    math::Vec3 dir;
+    double turn = 0.0;
+    bool second = false;
+  };
+  std::optional<Rest> rest{};
 
   // None when the edge's faces are parallel, the edge runs along the plane, or r is not positive and finite.
   static std::optional<OverEdge> new_(math::Vec3 vertex, math::Vec3 plane, math::Vec3 from, math::Vec3 to, double r);
@@ -41,6 +51,12 @@ struct OverEdge {
   static std::optional<OverEdge> new_round(math::Vec3 vertex, const geom::surface::Surface::Cylinder& wall,
                                            math::Vec3 normal, math::Vec3 from, math::Vec3 to, double r);
 
+  // The ball over a plane wall whose face ends in the straight edge through at along dir (parallel to the plane):
+  // resting on that edge over the part of the turn where its plane contact would lie past it. None where the
+  // contact stays on the face all over the turn, lies past it at both ends, or the ball cannot rest on both edges.
+  static std::optional<OverEdge> resting_on(const OverEdge& ball, math::Vec3 at, math::Vec3 dir);
+  // Whether the ball rests on the face's end at turn a.
+  bool resting(double a) const { return rest && (rest->second ? a > rest->turn : a < rest->turn); }
   // The angle the ball turns through about the edge, between the two faces' normals.
   double turn() const;
   // The unit direction from the edge to the centre at turn a: `from` at 0, `to` at turn().
@@ -48,7 +64,8 @@ struct OverEdge {
   math::Vec3 centre(double a) const;
   // d centre / d a.
   math::Vec3 tangent(double a) const;
-  // The wall's outward unit normal where the ball at turn a touches it.
+  // The wall's outward unit normal where the ball at turn a touches it (resting on the face's end, the direction
+  // from that edge to the centre).
   math::Vec3 normal(double a) const;
   math::Vec3 plane_contact(double a) const { return centre(a) - normal(a) * r; }
   math::Vec3 edge_contact(double a) const;
@@ -63,7 +80,8 @@ struct OverEdge {
   // Signed distance to the wall's material (negative inside).
   double wall_distance(math::Vec3 p) const;
   // Distance from p to the set of centres a ball of radius r may take clear of the material near the vertex
-  // (under the plane, and inside both edge faces): p lies in such a ball when it is below r.
+  // (under the plane, and inside both edge faces): p lies in such a ball when it is below r. The plane's face is
+  // taken as unbounded here, its end where a ball rests left out.
   double clearance(math::Vec3 p) const;
   // p lies in the air and in no such ball: the rolling ball leaves it filled.
   bool filled(math::Vec3 p) const;
@@ -79,7 +97,8 @@ struct OverEdge {
 
 // The envelope over the turn as a spline through the ball's sections, each an exact circle arc, cubic along the
 // turn: u along it (0 to 1 for 0 to turn()), v from the plane contact to the edge contact, within tol of the pipe
-// and its end sections exact; none when the pipe folds or no fit holds it.
+// and its end sections exact; none when the pipe folds, the ball rests on the face's end over part of the turn (its
+// path bends sharply where it leaves that end: the piece fits the pipe in two parts, split there) or no fit holds it.
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
 
 // What the ball leaves filled past both straight fillets' end sections: the body bounded by the pipe (fitted within
