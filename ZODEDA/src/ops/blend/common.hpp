@@ -135,8 +135,8 @@ std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span
 // narrower than the builder holds. None for other solids, edges, sizes and for chamfers.
 std::optional<Result<topo::Solid>> fillet_triangle_top(const topo::Solid& solid, std::span<const std::size_t> edges,
                                                        const Blend& blend);
-// A fillet or chamfer of every top edge of a right prism over a convex polygon of four or more sides, not a regular
-// one, by a size up to the one closing its top, past it by no more than rounding: the body from its closed
+// A fillet or chamfer of every top edge of a right prism over a convex polygon of four or more sides, neither regular
+// nor a rectangle, by a size up to the one closing its top, past it by no more than rounding: the body from its closed
 // description, or the refusal where an edge or face left would be shorter than the touching distance. None for
 // other solids, edges and sizes.
 std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, std::span<const std::size_t> edges,

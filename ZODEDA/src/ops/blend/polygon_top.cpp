@@ -340,8 +340,16 @@ Result<topo::Solid> built(const Shape& sh, const Skeleton& sk, const Blend& blen
   return std::move(b).checked();
 }
 
-bool regular(const Prism& p) {
+// Regular tops keep the edge-by-edge body and rectangles the box's.
+bool regular_or_rectangle(const Prism& p) {
   const std::size_t n = p.n();
+  if (n == 4) {
+    bool square_corners = true;
+    for (std::size_t k = 0; k < n; ++k)
+      square_corners = square_corners && std::abs((p.top[(k + 1) % n] - p.top[k]).unit().dot(
+                                             (p.top[(k + 2) % n] - p.top[(k + 1) % n]).unit())) <= 1e-9;
+    if (square_corners) return true;
+  }
   const double side = p.top[0].distance(p.top[1]);
   for (std::size_t k = 0; k < n; ++k) {
     const Vec3 a = p.top[k], b = p.top[(k + 1) % n], c = p.top[(k + 2) % n];
@@ -359,7 +367,7 @@ std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, s
                                                      const Blend& blend) {
   using namespace polygon;
   const auto prism = as_prism(solid, edges);
-  if (!prism || regular(*prism)) return std::nullopt;
+  if (!prism || regular_or_rectangle(*prism)) return std::nullopt;
   const Prism& p = *prism;
   double scale = 0.0, least_height = INFINITY;
   for (std::size_t k = 0; k < p.n(); ++k) {
