@@ -25,6 +25,7 @@
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
 #include "support/checks.hpp"
+#include "support/convex.hpp"
 
 namespace convex_top {
 
@@ -244,24 +245,31 @@ double named_size(const std::string& message) {
   return std::strtod(message.c_str() + at + 10, nullptr);
 }
 
-// Each shape blended at sizes from half the first run-out to just short of the top's closing: the closed form's
-// body with every round or bevel, every side, the bottom and the top; only within a sliver of a run-out may a
-// size be refused, and then it names a size that builds.
+// Each shape blended at sizes from half the first run-out to just short of the top's closing, and on either side
+// of every run-out, upright and turned: the closed form's body with every round or bevel, every side, the bottom
+// and the top; only within a sliver of a run-out may a size be refused, and then it names a size that builds.
 void sweep_sizes(const std::vector<Top>& shapes) {
-  for (const Top& shape : shapes) {
+  const cadkernel::math::Transform turn = cadkernel::math::Transform::rotation({1, 2, 3}, Vec3{1, 2, 3}.unit(), 0.7);
+  for (std::size_t index = 0; index < shapes.size(); ++index) {
+    const Top& shape = shapes[index];
     const auto ev = shape.events();
     ASSERT_FALSE(ev.empty()) << shape.describe();
     const double first = ev.front(), closes = ev.back();
     std::vector<double> sizes;
     for (const double f : {0.5, 0.8, 0.95, 0.99, 0.999, 0.9999, 1 - 1e-6}) sizes.push_back(f * first);
     if (closes > first * (1 + 1e-6))
-      for (const double f : {1e-6, 1e-3, 0.3, 0.7, 0.99, 0.9999})
-        sizes.push_back(first + f * (closes - first));
-    const Solid prism = shape.prism();
+      for (const double f : {1e-6, 1e-3, 0.3, 0.7, 0.99, 0.9999}) sizes.push_back(first + f * (closes - first));
+    for (std::size_t j = 1; j + 1 < ev.size(); ++j)
+      for (const double f : {-1e-3, -1e-5, 1e-5, 1e-3}) sizes.push_back(ev[j] * (1 + f));
+    // Every other shape turned off the axes.
+    const bool turned = index % 2 == 1;
+    Solid prism = shape.prism();
     const auto edges = shape.top_edges(prism);
+    if (turned) prism = prism.transformed(turn);
     for (const bool fillet : {true, false})
       for (const double s : sizes) {
-        const std::string what = fmt::format("{} {} {} (run-outs {})", shape.describe(),
+        if (!(s < closes)) continue;
+        const std::string what = fmt::format("{}{} {} {} (run-outs {})", shape.describe(), turned ? " turned" : "",
                                              fillet ? "fillet" : "chamfer", s, fmt::join(ev, ", "));
         const auto body = made(prism, edges, s, fillet);
         if (!body) {
@@ -284,6 +292,17 @@ void sweep_sizes(const std::vector<Top>& shapes) {
         cadkernel::support::expect_volume(*body, shape.volume(s, fillet), what);
         EXPECT_EQ(body->faces.size(), 2 * shape.n() + 2) << what;
       }
+    // At the closing, and past it by rounding, the top is gone: closed to a point, or to a ridge between two
+    // parallel sides.
+    for (const bool fillet : {true, false})
+      for (const double s : {closes, closes * (1 + 1e-12)}) {
+        const std::string what = fmt::format("{}{} {} at the closing {}", shape.describe(), turned ? " turned" : "",
+                                             fillet ? "fillet" : "chamfer", s);
+        const auto body = made(prism, edges, s, fillet);
+        ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+        cadkernel::support::expect_volume(*body, shape.volume(closes, fillet), what);
+        EXPECT_EQ(body->faces.size(), 2 * shape.n() + 1) << what;
+      }
   }
 }
 
@@ -304,6 +323,25 @@ TEST(ConvexTopBlends, ClosedFormAgreesWithTheBox) {
     const double chamfer = 144 * (HEIGHT - s) + c * c * s + 4 * c * s * s / 2 + 4 * s * s * s / 3;
     EXPECT_NEAR(square.volume(s, true), fillet, 1e-9 * fillet) << s;
     EXPECT_NEAR(square.volume(s, false), chamfer, 1e-9 * chamfer) << s;
+  }
+}
+
+// The chamfer's closed form past run-outs against the polytope of the prism's and the bevels' half-spaces.
+TEST(ConvexTopBlends, ChamferClosedFormIsThePolytope) {
+  Rng rng(100);
+  for (const Top& shape : irregular(rng, 3, 5)) {
+    const auto ev = shape.events();
+    for (const double s : {0.5 * ev.front(), 0.5 * (ev.front() + ev.back()), 0.99 * ev.back()}) {
+      std::vector<std::pair<Vec3, double>> halves{{{0, 0, 1}, HEIGHT}, {{0, 0, -1}, 0}};
+      for (std::size_t k = 0; k < shape.n(); ++k) {
+        const Vec3 n{shape.normal(k).x, shape.normal(k).y, 0};
+        halves.push_back({n, shape.constant(k)});
+        // Through the side's line s below the top and the top's line s in.
+        halves.push_back({(n + Vec3{0, 0, 1}).unit(), (shape.constant(k) + HEIGHT - s) / std::sqrt(2.0)});
+      }
+      const double want = cadkernel::support::convex_volume(halves);
+      EXPECT_NEAR(shape.volume(s, false), want, 1e-9 * want) << shape.describe() << " at " << s;
+    }
   }
 }
 
