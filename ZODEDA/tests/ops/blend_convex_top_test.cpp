@@ -219,17 +219,17 @@ std::vector<Top> trapezoids(Rng& rng, int count) {
   return out;
 }
 
-std::vector<Top> irregular(Rng& rng, int count, int sides) {
+std::vector<Top> irregular(Rng& rng, int count, int sides, double near = 2.5, double far = 6) {
   std::vector<Top> out;
   while (static_cast<int>(out.size()) < count) {
     std::vector<Vec2> c;
     const double start = uniform(rng, 0, 1), step = 2 * PI / sides;
     for (int k = 0; k < sides; ++k) {
-      const double r = uniform(rng, 2.5, 6), at = start + step * (k + uniform(rng, -0.35, 0.35));
+      const double r = uniform(rng, near, far), at = start + step * (k + uniform(rng, -0.35, 0.35));
       c.push_back({r * std::cos(at), r * std::sin(at)});
     }
     if (convex(c))
-      out.push_back({sides == 4 ? "irregular quad" : "irregular pentagon", c});
+      out.push_back({sides == 4 ? "irregular quad" : sides == 5 ? "irregular pentagon" : "irregular polygon", c});
   }
   return out;
 }
@@ -365,6 +365,28 @@ TEST(ConvexTopBlends, IrregularQuads) {
 TEST(ConvexTopBlends, IrregularPentagons) {
   Rng rng(104);
   sweep_sizes(irregular(rng, 4, 5));
+}
+
+}  // namespace convex_top
+
+namespace convex_top {
+
+// A top of 24 uneven sides, its edges running out one after another: the closed form's body between run-outs.
+TEST(ConvexTopBlends, ManySidedTop) {
+  Rng rng(105);
+  const Top shape = irregular(rng, 1, 24, 5, 5.4).front();
+  const auto ev = shape.events();
+  ASSERT_GT(ev.size(), 4u);
+  const Solid prism = shape.prism();
+  const auto edges = shape.top_edges(prism);
+  for (const bool fillet : {true, false})
+    for (const double s : {0.5 * ev[0], 0.5 * (ev[1] + ev[2]), 0.5 * (ev[ev.size() - 3] + ev[ev.size() - 2]), ev.back()}) {
+      const std::string what = fmt::format("{} {} {}", shape.describe(), fillet ? "fillet" : "chamfer", s);
+      const auto body = made(prism, edges, s, fillet);
+      ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
+      cadkernel::support::expect_volume(*body, shape.volume(s, fillet), what);
+      EXPECT_EQ(body->faces.size(), 2 * shape.n() + (s == ev.back() ? 1 : 2)) << what;
+    }
 }
 
 }  // namespace convex_top

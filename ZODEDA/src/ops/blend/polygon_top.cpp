@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <queue>
 #include <span>
 #include <string>
 #include <vector>
@@ -179,57 +180,83 @@ struct Skeleton {
   double closes = INFINITY;  // the size where the top closes, when it does by s
 };
 
-// Run-outs within same of each other are one.
+// The sides in a ring, each run-out found from its two neighbours and taken in turn from a heap; run-outs within
+// same of each other are one.
 Skeleton skeleton(const Plan& plan, double s, double same) {
   Skeleton out;
   const std::size_t n = plan.normal.size();
-  std::vector<std::size_t> live(n), from(n, 0);
-  std::vector<double> since(n, 0.0);  // the inset where the path from live[k] to the next began
-  for (std::size_t k = 0; k < n; ++k) live[k] = k;
-  double u = 0.0;
+  std::vector<std::size_t> before(n), after(n), version(n, 0);
+  std::vector<double> since(n, 0.0);  // the inset where the path from side k to the one after began
+  std::vector<bool> gone(n, false);
+  for (std::size_t k = 0; k < n; ++k) before[k] = (k + n - 1) % n, after[k] = (k + 1) % n;
+  // Side i's run-out between its neighbours, not before u: its length falls linearly with the inset.
+  const auto run_out = [&](std::size_t i, double u) {
+    const std::size_t a = before[i], b = after[i];
+    const math::Vec2 d{-plan.normal[i].y, plan.normal[i].x};
+    const double l0 = (plan.meet(i, b, 0.0) - plan.meet(a, i, 0.0)).dot(d);
+    const double l1 = (plan.meet(i, b, 1.0) - plan.meet(a, i, 1.0)).dot(d);
+    return l1 < l0 ? std::max(l0 / (l0 - l1), u) : INFINITY;
+  };
+  struct Entry {
+    double at;
+    std::size_t side, version;
+    bool operator<(const Entry& o) const { return at != o.at ? at > o.at : side > o.side; }
+  };
+  std::priority_queue<Entry> heap;
+  for (std::size_t k = 0; k < n; ++k)
+    if (const double at = run_out(k, 0.0); at < INFINITY) heap.push({at, k, 0});
+  const auto stale = [&](const Entry& e) { return gone[e.side] || e.version != version[e.side]; };
+  std::size_t left = n;
+  std::vector<std::size_t> leaving, touched;
   while (true) {
-    const std::size_t m = live.size();
-    std::vector<double> end(m, INFINITY);
-    for (std::size_t q = 0; q < m; ++q) {
-      const std::size_t a = live[(q + m - 1) % m], i = live[q], b = live[(q + 1) % m];
-      const math::Vec2 d{-plan.normal[i].y, plan.normal[i].x};
-      const double l0 = (plan.meet(i, b, u) - plan.meet(a, i, u)).dot(d);
-      const double l1 = (plan.meet(i, b, u + 1.0) - plan.meet(a, i, u + 1.0)).dot(d);
-      if (l1 < l0) end[q] = u + std::max(l0, 0.0) / (l0 - l1);
-    }
-    const double next = *std::min_element(end.begin(), end.end());
-    if (!(next < s + same)) break;
-    // The edges running out at next leave; the paths at their ends stop there and their neighbours' begin.
-    std::vector<std::size_t> kept;
-    std::vector<double> kept_since;
-    for (std::size_t q = 0; q < m; ++q) {
-      const bool gone = end[q] <= next + same;
-      const bool next_gone = end[(q + 1) % m] <= next + same;
-      if (gone) {
-        out.paths.push_back({live[q], live[(q + 1) % m], since[q], next});
-        continue;
+    while (!heap.empty() && stale(heap.top())) heap.pop();
+    if (heap.empty() || !(heap.top().at < s + same)) break;
+    const double next = heap.top().at;
+    leaving.clear();
+    while (!heap.empty() && (stale(heap.top()) || heap.top().at <= next + same)) {
+      if (!stale(heap.top())) {
+        leaving.push_back(heap.top().side);
+        gone[heap.top().side] = true;
       }
-      kept.push_back(live[q]);
-      if (next_gone) {
-        out.paths.push_back({live[q], live[(q + 1) % m], since[q], next});
-        kept_since.push_back(next);
-      } else {
-        kept_since.push_back(since[q]);
+      heap.pop();
+    }
+    // The paths at the ends of the edges leaving stop at next; their neighbours' begin there.
+    for (const std::size_t g : leaving) {
+      out.paths.push_back({g, after[g], since[g], next});
+      if (!gone[before[g]]) {
+        out.paths.push_back({before[g], g, since[before[g]], next});
+        since[before[g]] = next;
       }
     }
-    live = std::move(kept);
-    since = std::move(kept_since);
-    u = next;
-    if (live.size() < 3) {
+    touched.clear();
+    for (const std::size_t g : leaving) {
+      after[before[g]] = after[g];
+      before[after[g]] = before[g];
+    }
+    for (const std::size_t g : leaving)
+      for (const std::size_t k : {before[g], after[g]})
+        if (!gone[k]) touched.push_back(k);
+    left -= leaving.size();
+    if (left < 3) {
       // The top closed to a point or, two parallel sides left, to a ridge between them.
       out.closes = next;
-      for (std::size_t q = 0; q < live.size(); ++q)
-        if (since[q] < next) out.paths.push_back({live[q], live[(q + 1) % live.size()], since[q], next});
+      for (std::size_t k = 0; k < n; ++k)
+        if (!gone[k] && since[k] < next) out.paths.push_back({k, after[k], since[k], next});
       return out;
     }
+    for (const std::size_t k : touched) {
+      ++version[k];
+      if (const double at = run_out(k, next); at < INFINITY) heap.push({at, k, version[k]});
+    }
   }
-  for (std::size_t q = 0; q < live.size(); ++q) out.paths.push_back({live[q], live[(q + 1) % live.size()], since[q], s});
-  out.live = std::move(live);
+  std::size_t first = 0;
+  while (gone[first]) ++first;
+  std::size_t k = first;
+  do {
+    out.live.push_back(k);
+    out.paths.push_back({k, after[k], since[k], s});
+    k = after[k];
+  } while (k != first);
   return out;
 }
 
@@ -259,20 +286,23 @@ struct Shape {
     const auto t = [&](double at) { return std::acos(std::clamp(1.0 - at / s, -1.0, 1.0)); };
     return Piece{Curve::Ellipse{Frame::new_(centre, u.cross(p->up), u), out.length(), s}, t(path.u0), t(path.u1)};
   }
-  // The narrowest thing kept: a path's length, a top edge, the top's width.
+  // The narrowest thing kept: a path's length, a top edge, the top's width (the least over its edges of the
+  // farthest corner from the edge's line, the farthest corner moving on with the edge).
   double narrowest(const Skeleton& sk) const {
     double least = INFINITY;
     for (const Path& path : sk.paths) least = std::min(least, point(path, path.u0).distance(point(path, path.u1)));
     const std::size_t m = sk.live.size();
+    std::vector<math::Vec2> corner(m);
+    for (std::size_t q = 0; q < m; ++q) corner[q] = plan.meet(sk.live[q], sk.live[(q + 1) % m], s);
+    const auto off = [&](std::size_t q, std::size_t j) {
+      return plan.constant[sk.live[q]] - s - plan.normal[sk.live[q]].dot(corner[j % m]);
+    };
+    std::size_t far = 0;
     for (std::size_t q = 0; q < m; ++q) {
-      const math::Vec2 a = plan.meet(sk.live[(q + m - 1) % m], sk.live[q], s);
-      const math::Vec2 b = plan.meet(sk.live[q], sk.live[(q + 1) % m], s);
-      least = std::min(least, (a - b).length());
-      for (std::size_t j = 0; j < m; ++j) {
-        const math::Vec2 c = plan.meet(sk.live[j], sk.live[(j + 1) % m], s);
-        const double off = plan.constant[sk.live[q]] - s - plan.normal[sk.live[q]].dot(c);
-        if (j != q && (j + 1) % m != q) least = std::min(least, off);
-      }
+      least = std::min(least, (corner[q] - corner[(q + m - 1) % m]).length());
+      far = std::max(far, q);
+      for (std::size_t steps = 0; steps < m && off(q, far + 1) >= off(q, far); ++steps) ++far;
+      least = std::min(least, off(q, far));
     }
     return least;
   }
@@ -301,6 +331,14 @@ Result<topo::Solid> built(const Shape& sh, const Skeleton& sk, const Blend& blen
   std::vector<Piece> pieces;
   pieces.reserve(sk.paths.size());
   for (const Path& path : sk.paths) pieces.push_back(sh.piece(path));
+  // By side, the paths on its right (it their left side) and on its left, and its place on the top.
+  std::vector<std::vector<std::size_t>> right(n), left(n);
+  for (std::size_t i = 0; i < sk.paths.size(); ++i) {
+    right[sk.paths[i].left].push_back(i);
+    left[sk.paths[i].right].push_back(i);
+  }
+  std::vector<std::size_t> place(n, SIZE_MAX);
+  for (std::size_t q = 0; q < m; ++q) place[sk.live[q]] = q;
   for (std::size_t k = 0; k < n; ++k) {
     const std::size_t l = (k + 1) % n;
     const Vec3 d = (p.top[l] - p.top[k]).unit();
@@ -311,23 +349,19 @@ Result<topo::Solid> built(const Shape& sh, const Skeleton& sk, const Blend& blen
     b.face_from_curves(Surface::Plane{Frame::new_(p.foot[k], out, d)}, false, side, p.side_tag[k]);
     // Up the paths on its right (k the left side), along the drawn-in side where it is left, down those on its left.
     std::vector<Piece> loop{segment(low[k], low[l])};
-    std::vector<std::size_t> right, left;
-    for (std::size_t i = 0; i < sk.paths.size(); ++i) {
-      if (sk.paths[i].left == k) right.push_back(i);
-      if (sk.paths[i].right == k) left.push_back(i);
-    }
-    std::sort(right.begin(), right.end(), [&](std::size_t a, std::size_t c) { return sk.paths[a].u0 < sk.paths[c].u0; });
-    std::sort(left.begin(), left.end(), [&](std::size_t a, std::size_t c) { return sk.paths[a].u0 > sk.paths[c].u0; });
-    for (const std::size_t i : right) loop.push_back(pieces[i]);
-    for (std::size_t q = 0; q < m; ++q)
-      if (sk.live[q] == k) loop.push_back(segment(inner[q], inner[(q + m - 1) % m]));
+    auto& up = right[k];
+    auto& down = left[k];
+    std::sort(up.begin(), up.end(), [&](std::size_t a, std::size_t c) { return sk.paths[a].u0 < sk.paths[c].u0; });
+    std::sort(down.begin(), down.end(), [&](std::size_t a, std::size_t c) { return sk.paths[a].u0 > sk.paths[c].u0; });
+    for (const std::size_t i : up) loop.push_back(pieces[i]);
+    if (place[k] != SIZE_MAX) loop.push_back(segment(inner[place[k]], inner[(place[k] + m - 1) % m]));
     // Closed to a ridge: along it from the last path up to the first down.
-    if (m == 0 && !right.empty() && !left.empty()) {
-      const Vec3 from = sh.point(sk.paths[right.back()], sk.paths[right.back()].u1);
-      const Vec3 to = sh.point(sk.paths[left.front()], sk.paths[left.front()].u1);
+    if (m == 0 && !up.empty() && !down.empty()) {
+      const Vec3 from = sh.point(sk.paths[up.back()], sk.paths[up.back()].u1);
+      const Vec3 to = sh.point(sk.paths[down.front()], sk.paths[down.front()].u1);
       if (from.distance(to) > tol::LINEAR) loop.push_back(segment(from, to));
     }
-    for (const std::size_t i : left) loop.push_back(backwards(pieces[i]));
+    for (const std::size_t i : down) loop.push_back(backwards(pieces[i]));
     const Vec3 mid = (out + p.up).unit();
     const std::vector<std::vector<Piece>> loops{about(std::move(loop), mid)};
     const std::uint64_t tag = blend_tag(blend, p.top_tag, p.side_tag[k]);
