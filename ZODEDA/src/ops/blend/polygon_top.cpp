@@ -15,6 +15,7 @@
 #include <queue>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -89,53 +90,68 @@ std::optional<Prism> as_prism(const topo::Solid& solid, std::span<const std::siz
     turn = turn + solid.vertices[corner[k]].cross(solid.vertices[corner[(k + 1) % n]]);
   if (turn.dot(p.up) < 0.0) std::reverse(corner.begin(), corner.end());
   for (std::size_t k = 0; k < n; ++k) p.top.push_back(solid.vertices[corner[k]]);
-  // The upright edges, square to the top.
-  p.foot.resize(n);
+  // Convex: every corner turns left, once round in all.
+  double turning = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
-    std::size_t found = 0;
-    for (const topo::Edge& e : solid.edges) {
-      if (std::binary_search(listed.begin(), listed.end(), static_cast<std::size_t>(&e - solid.edges.data())))
-        continue;
-      if (e.v0 != corner[k] && e.v1 != corner[k]) continue;
-      const Vec3 foot = solid.vertices[e.v0 == corner[k] ? e.v1 : e.v0];
+    const Vec3 a = (p.top[(k + 1) % n] - p.top[k]).unit(), b = (p.top[(k + 2) % n] - p.top[(k + 1) % n]).unit();
+    const double sine = a.cross(b).dot(p.up);
+    if (!(sine > 1e-9)) return std::nullopt;
+    turning += std::atan2(sine, a.dot(b));
+  }
+  if (!(std::abs(turning - 2.0 * math::PI) < 1e-6)) return std::nullopt;
+  std::vector<std::size_t> corner_of(solid.vertices.size(), SIZE_MAX);
+  for (std::size_t k = 0; k < n; ++k) corner_of[corner[k]] = k;
+  // The upright edges, one at each corner, square to the top.
+  p.foot.resize(n);
+  std::vector<std::size_t> found(n, 0);
+  for (std::size_t i = 0; i < solid.edges.size(); ++i) {
+    if (std::binary_search(listed.begin(), listed.end(), i)) continue;
+    const topo::Edge& e = solid.edges[i];
+    for (const auto& [at, other] : {std::pair{e.v0, e.v1}, std::pair{e.v1, e.v0}}) {
+      const std::size_t k = corner_of[at];
+      if (k == SIZE_MAX) continue;
+      const Vec3 foot = solid.vertices[other];
       const Vec3 along = p.top[k] - foot;
       if (!(along.cross(p.up).length() <= tol::LINEAR * 1e-3 * along.length()) || !(along.dot(p.up) > 0.0))
         return std::nullopt;
       p.foot[k] = foot;
-      ++found;
+      ++found[k];
     }
-    if (found != 1) return std::nullopt;
   }
-  // The sides by the corners they hold, every other corner strictly inside (the top convex), and the bottom.
+  if (std::any_of(found.begin(), found.end(), [](std::size_t c) { return c != 1; })) return std::nullopt;
+  // The sides by the top edge they hold, facing out, and the bottom.
   p.side_tag.assign(n, 0);
-  std::size_t sides = 0, bottoms = 0;
+  std::vector<bool> placed(n, false);
+  std::size_t bottoms = 0;
   for (std::size_t f = 0; f < solid.faces.size(); ++f) {
     if (f == top) continue;
     const topo::Face& face = solid.faces[f];
     const Vec3 nf = *plane_normal(face);
-    const Vec3 on = solid.vertices[solid.edges[face.loops[0][0].edge].v0];
-    bool placed = false;
-    for (std::size_t k = 0; k < n && !placed; ++k) {
-      const Vec3 a = p.top[k], b = p.top[(k + 1) % n];
-      if (!(std::abs(nf.dot(p.up)) <= 1e-9 && std::abs(nf.dot(a - on)) <= tol::LINEAR &&
-            std::abs(nf.dot(b - on)) <= tol::LINEAR && std::abs(nf.dot(p.foot[k] - on)) <= tol::LINEAR))
-        continue;
-      bool inside = true;
-      for (std::size_t j = 0; j < n; ++j)
-        if (j != k && j != (k + 1) % n) inside = inside && nf.dot(p.top[j] - a) < -tol::SECOND;
-      if (!inside) return std::nullopt;
-      p.side_tag[k] = face.tag;
-      placed = true;
-      ++sides;
-    }
-    if (!placed) {
+    std::size_t k = SIZE_MAX;
+    for (const topo::Coedge& c : face.loops[0])
+      if (std::binary_search(listed.begin(), listed.end(), c.edge)) {
+        const topo::Edge& e = solid.edges[c.edge];
+        const std::size_t a = corner_of[e.v0], b = corner_of[e.v1];
+        if (a == SIZE_MAX || b == SIZE_MAX) return std::nullopt;
+        k = (a + 1) % n == b ? a : b;
+      }
+    if (k == SIZE_MAX) {
       if (nf.dot(p.up) >= 0.0) return std::nullopt;
       p.down = nf;
       p.bottom_tag = face.tag;
       ++bottoms;
+      continue;
     }
+    const Vec3 a = p.top[k], b = p.top[(k + 1) % n];
+    const Vec3 on = solid.vertices[solid.edges[face.loops[0][0].edge].v0];
+    if (placed[k] || !(std::abs(nf.dot(p.up)) <= 1e-9 && std::abs(nf.dot(a - on)) <= tol::LINEAR &&
+                       std::abs(nf.dot(b - on)) <= tol::LINEAR && std::abs(nf.dot(p.foot[k] - on)) <= tol::LINEAR &&
+                       nf.dot((b - a).cross(p.up)) > 0.0))
+      return std::nullopt;
+    p.side_tag[k] = face.tag;
+    placed[k] = true;
   }
-  if (sides != n || bottoms != 1) return std::nullopt;
+  if (bottoms != 1 || std::find(placed.begin(), placed.end(), false) != placed.end()) return std::nullopt;
   return p;
 }
 
@@ -432,6 +448,8 @@ std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, s
     if (there.closes == INFINITY && smaller_shape.narrowest(there) >= LEAST_FEATURE)
       smaller = fmt::format("; a size of {} or less keeps them", base::display(at));
   }
+  // None near: the narrow part is the prism's own, the edges' to blend.
+  if (smaller.empty()) return std::nullopt;
   return std::unexpected(edge_error(edges.back(), fmt::format("the {} leave an edge or face of the top shorter than "
                                                               "the touching distance{}",
                                                               blend.is_fillet() ? "rounds" : "bevels", smaller)));
