@@ -303,6 +303,19 @@ void sweep_sizes(const std::vector<Top>& shapes) {
         cadkernel::support::expect_volume(*body, shape.volume(closes, fillet), what);
         EXPECT_EQ(body->faces.size(), 2 * shape.n() + 1) << what;
       }
+    // Past it the top is gone and no blend of its edges is left: refused, naming a size that builds.
+    for (const bool fillet : {true, false})
+      for (const double s : {closes * 1.02, closes * 1.2}) {
+        const std::string what = fmt::format("{}{} {} past the closing {}", shape.describe(), turned ? " turned" : "",
+                                             fillet ? "fillet" : "chamfer", s);
+        const auto body = made(prism, edges, s, fillet);
+        ASSERT_FALSE(body.has_value()) << what << ": volume " << cadkernel::support::volume(*body);
+        const double named = named_size(body.error().message());
+        ASSERT_TRUE(named <= closes * (1 + 1e-9) && named > 0.99 * closes) << what << ": " << body.error().message();
+        const auto smaller = made(prism, edges, named, fillet);
+        ASSERT_TRUE(smaller.has_value()) << what << " at " << named << ": " << smaller.error().message();
+        cadkernel::support::expect_volume(*smaller, shape.volume(named, fillet), fmt::format("{} at {}", what, named));
+      }
   }
 }
 

@@ -136,9 +136,9 @@ std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span
 std::optional<Result<topo::Solid>> fillet_triangle_top(const topo::Solid& solid, std::span<const std::size_t> edges,
                                                        const Blend& blend);
 // A fillet or chamfer of every top edge of a right prism over a convex polygon of four or more sides, neither regular
-// nor a rectangle, by a size up to the one closing its top, past it by no more than rounding: the body from its closed
-// description, or the refusal where an edge or face left would be shorter than the touching distance. None for
-// other solids, edges and sizes.
+// nor a rectangle: the body from its closed description up to the size closing its top (past it by no more than
+// rounding, closed there), or the refusal where an edge or face left would be shorter than the touching distance
+// or the size is past the closing. None for other solids and edges.
 std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, std::span<const std::size_t> edges,
                                                      const Blend& blend);
 // A chamfer of edges of a convex solid of planes where the edge-by-edge cuts would go astray (an edge's bevel

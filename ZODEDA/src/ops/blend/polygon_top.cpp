@@ -429,11 +429,18 @@ std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, s
   Shape sh{&p, plan_of(p), blend.is_fillet(), s};
   const double same = tol::PARAM * std::max(scale, 1.0);
   Skeleton sk = skeleton(sh.plan, s, same);
-  // Past the closing by more than rounding: the edges' own; within it, closed there.
+  const char* what = blend.is_fillet() ? "rounds" : "bevels";
+  // Within rounding past the closing, closed there; past it by more, refused naming that size.
   if (sk.closes < INFINITY) {
-    if (s > sk.closes + tol::LINEAR) return std::nullopt;
+    const double past = s;
     sh.s = sk.closes;
     sk = skeleton(sh.plan, sh.s, same);
+    if (!(sh.narrowest(sk) >= LEAST_FEATURE)) return std::nullopt;
+    if (past <= sh.s + tol::LINEAR) return built(sh, sk, blend);
+    return std::unexpected(edge_error(edges.back(), fmt::format("blend size exceeds the top: the {} close it at a "
+                                                                "size of {}, which builds it closed, and past it "
+                                                                "would cross over it",
+                                                                what, base::display(sh.s))));
   }
   if (sh.narrowest(sk) >= LEAST_FEATURE) return built(sh, sk, blend);
   // The largest size under s, rounded down at a decimal, that keeps every edge and face.
@@ -452,7 +459,7 @@ std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, s
   if (smaller.empty()) return std::nullopt;
   return std::unexpected(edge_error(edges.back(), fmt::format("the {} leave an edge or face of the top shorter than "
                                                               "the touching distance{}",
-                                                              blend.is_fillet() ? "rounds" : "bevels", smaller)));
+                                                              what, smaller)));
 }
 
 }  // namespace cadkernel::ops::blend
