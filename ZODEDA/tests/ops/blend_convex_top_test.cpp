@@ -1,6 +1,7 @@
 // Every top edge of a prism over an uneven convex polygon (kites and other quadrilaterals with an incircle,
-// trapezoids, irregular quadrilaterals and pentagons) filleted or chamfered from half the size where the first
-// edge of the top runs out up to just short of the size where the top closes, against the body's closed form.
+// trapezoids, irregular quadrilaterals, pentagons and a 24-gon) filleted or chamfered from half the size where the
+// first edge of the top runs out up to the size where the top closes, against the body's closed form; past that
+// refused naming the closing size.
 //
 // At height h over the plane s below the top the blend stands in by u from every side (u = s − √(s² − h²) for a
 // fillet, u = h for a chamfer), so the section there is the top drawn in by u: the meet of the sides' half-planes
