@@ -293,10 +293,10 @@ void sweep_sizes(const std::vector<Top>& shapes) {
         cadkernel::support::expect_volume(*body, shape.volume(s, fillet), what);
         EXPECT_EQ(body->faces.size(), 2 * shape.n() + 2) << what;
       }
-    // At the closing, and past it by rounding, the top is gone: closed to a point, or to a ridge between two
+    // At the closing, and within rounding of it, the top is gone: closed to a point, or to a ridge between two
     // parallel sides.
     for (const bool fillet : {true, false})
-      for (const double s : {closes, closes * (1 + 1e-12)}) {
+      for (const double s : {closes * (1 - 1e-11), closes, closes * (1 + 1e-12)}) {
         const std::string what = fmt::format("{}{} {} at the closing {}", shape.describe(), turned ? " turned" : "",
                                              fillet ? "fillet" : "chamfer", s);
         const auto body = made(prism, edges, s, fillet);

@@ -428,7 +428,13 @@ std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, s
   if (!(least_height - s > tol::SECOND)) return std::nullopt;
   Shape sh{&p, plan_of(p), blend.is_fillet(), s};
   const double same = tol::PARAM * std::max(scale, 1.0);
-  Skeleton sk = skeleton(sh.plan, s, same);
+  // Just short of the closing the top left is too small to hold: closed where that keeps the volume. The volume
+  // moves with the size by at most 2.2 times the top's area (the top's own less, and the rounds' sections, their
+  // perimeter times s (π/2 − 1), that perimeter times the closing size at most twice the area), and is at least the
+  // area times the height below the blend.
+  const double near = std::min(tol::LINEAR, 0.5 * VOLUME_PRECISION * (least_height - s) / 2.2);
+  Skeleton sk = skeleton(sh.plan, s + near, same);
+  if (sk.closes == INFINITY) sk = skeleton(sh.plan, s, same);
   const char* what = blend.is_fillet() ? "rounds" : "bevels";
   // Within rounding past the closing, closed there; past it by more, refused naming that size.
   if (sk.closes < INFINITY) {
