@@ -453,7 +453,8 @@ std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, s
   std::string smaller;
   for (double step = LEAST_FEATURE; step < 1e-2 * s && smaller.empty(); step *= 2.0) {
     const double unit = std::pow(10.0, std::floor(std::log10(step)));
-    const double at = std::floor((s - step) / unit) / std::round(1.0 / unit);
+    const double at =
+        unit < 1.0 ? std::floor((s - step) / unit) / std::round(1.0 / unit) : std::floor((s - step) / unit) * unit;
     if (!(at > 0.0)) break;
     Shape smaller_shape = sh;
     smaller_shape.s = at;
