@@ -1030,6 +1030,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
   if (auto box = blend_box(solid, edges, blend)) return std::move(*box);
   if (auto top = fillet_triangle_top(solid, edges, blend)) return std::move(*top);
+  if (auto top = blend_polygon_top(solid, edges, blend)) return std::move(*top);
   if (auto cut = chamfer_convex(solid, edges, blend)) return std::move(*cut);
   std::vector<std::size_t> split;
   bool each_alone = false;

@@ -138,6 +138,12 @@ std::optional<Result<topo::Solid>> blend_box(const topo::Solid& solid, std::span
 // narrower than the builder holds. None for other solids, edges, sizes and for chamfers.
 std::optional<Result<topo::Solid>> fillet_triangle_top(const topo::Solid& solid, std::span<const std::size_t> edges,
                                                        const Blend& blend);
+// A fillet or chamfer of every top edge of a right prism over a convex polygon of four or more sides, neither regular
+// nor a rectangle: the body from its closed description up to the size closing its top (past it by no more than
+// rounding, closed there), or the refusal where an edge or face left would be shorter than the touching distance
+// or the size is past the closing. None for other solids and edges.
+std::optional<Result<topo::Solid>> blend_polygon_top(const topo::Solid& solid, std::span<const std::size_t> edges,
+                                                     const Blend& blend);
 // A chamfer of edges of a convex solid of planes where the edge-by-edge cuts would go astray (an edge's bevel
 // past another's middle, or the size near one where the body's corners change): the solid cut by each edge's
 // bevel half-space, or the refusal naming a size that builds. None elsewhere and for other solids and fillets.
