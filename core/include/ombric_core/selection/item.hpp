@@ -15,11 +15,13 @@
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/selection.hpp"
 #include "ombric_part/feature/refs.hpp"
-#include "ombric_part/form.hpp"
 #include "ombric_part/interface/connector.hpp"
-#include "ombric_part/region.hpp"
 #include "ombric_part/schema.hpp"
+#include "ombric_sketch/region_key.hpp"
 
+namespace ombric_part::form {
+struct Ref;
+}
 namespace ombric_part::part {
 struct Part;
 }
@@ -133,7 +135,7 @@ struct Item {
   };
   struct Region {
     std::uint64_t sketch = 0;
-    ombric_part::region::RegionKey key;
+    ombric_sketch::profile::RegionKey key;
     friend bool operator==(const Region&, const Region&) = default;
   };
   struct Body {
