@@ -13,6 +13,7 @@
 #include "support/chrome_rig.hpp"
 #include "support/design_script.hpp"
 #include "support/part_tab.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/alltools.hpp"

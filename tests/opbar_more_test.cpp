@@ -11,6 +11,7 @@
 
 #include "support/chrome_rig.hpp"
 #include "support/null_painter.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/opbar.hpp"

@@ -7,6 +7,7 @@
 
 #include "support/chrome_rig.hpp"
 #include "support/null_painter.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/theme.hpp"
 

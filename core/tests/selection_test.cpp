@@ -17,6 +17,7 @@
 #include "ombric_core/selection.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/kind.hpp"
+#include "ombric_part/form.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/part/naming.hpp"
 

@@ -502,6 +502,15 @@ bool parts_out_of_sync(const AppState& app) {
   return false;
 }
 
+static_assert(std::is_nothrow_move_constructible_v<NavAction::Value> &&
+              std::is_nothrow_move_assignable_v<NavAction::Value>);
+NavAction::NavAction(const NavAction& other) = default;
+NavAction::NavAction(NavAction&& other) noexcept = default;
+NavAction& NavAction::operator=(const NavAction& other) = default;
+NavAction& NavAction::operator=(NavAction&& other) noexcept = default;
+NavAction::~NavAction() = default;
+bool operator==(const NavAction& a, const NavAction& b) { return a.value == b.value; }
+
 }  // namespace tarnel_fe::navigator::actions
 
 namespace tarnel_fe::navigator {

@@ -12,6 +12,7 @@
 
 #include "base/casemap.hpp"
 #include "base/white_space.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/opbar/paint.hpp"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/bridge/ui.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/toolbar.hpp"

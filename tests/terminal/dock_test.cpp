@@ -1,5 +1,6 @@
 // The terminal dock on a headless toolkit: the splitter's sizes and the next layout's limits, tabs that do
 // not fit, clicks on tabs and New Terminal, the target row, who takes the keyboard, and the waiting message.
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/terminal/dock.hpp"
 
 #include <gtest/gtest.h>

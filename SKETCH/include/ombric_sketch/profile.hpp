@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ombric_sketch/model/vec2.hpp"
+#include "ombric_sketch/region_key.hpp"
 #include "ombric_sketch/spline.hpp"
 
 namespace ombric_sketch::model {
@@ -115,16 +116,6 @@ struct ClosedWire {
   // Reversed unless already running the asked way (a zero-area wire counts as clockwise).
   ClosedWire oriented(bool counter_clockwise) const;
   ClosedWire reversed() const;
-};
-
-// The (entity, segment) pairs of a wire's edges, sorted and without repeats.
-struct RegionKey {
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
-
-  friend bool operator==(const RegionKey&, const RegionKey&) = default;
-  friend auto operator<=>(const RegionKey&, const RegionKey&) = default;
-
-  static RegionKey of(const ClosedWire& wire);
 };
 
 struct ProfileError {

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "ombric_part/form.hpp"
 #include "ombric_part/part.hpp"
 
 namespace ombric_core::selection::item {
@@ -32,6 +33,14 @@ std::string_view plural(ItemKind kind) { return PLURAL[static_cast<std::size_t>(
 std::string count(ItemKind kind, std::uint64_t n) {
   return std::to_string(n) + " " + std::string(n == 1 ? singular(kind) : plural(kind));
 }
+
+static_assert(std::is_nothrow_move_constructible_v<Item::Value> && std::is_nothrow_move_assignable_v<Item::Value>);
+Item::Item(const Item& other) = default;
+Item::Item(Item&& other) noexcept = default;
+Item& Item::operator=(const Item& other) = default;
+Item& Item::operator=(Item&& other) noexcept = default;
+Item::~Item() = default;
+bool operator==(const Item& a, const Item& b) { return a.value == b.value; }
 
 ItemKind Item::kind() const {
   using K = ItemKind;

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/navigator/menu.hpp"

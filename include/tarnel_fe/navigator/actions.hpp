@@ -351,12 +351,18 @@ struct NavAction {
   requires(!std::same_as<std::remove_cvref_t<V>, NavAction> && std::is_constructible_v<Value, V&&>)
   NavAction(V&& v)  // NOLINT: a navigator action is one of its variants
       : value(std::forward<V>(v)) {}
+  // Copies, moves, the destructor and `==` are compiled once, in actions.cpp, not in every file that copies one.
+  NavAction(const NavAction& other);
+  NavAction(NavAction&& other) noexcept;
+  NavAction& operator=(const NavAction& other);
+  NavAction& operator=(NavAction&& other) noexcept;
+  ~NavAction();
 
   template <class V>
   bool is() const {
     return std::holds_alternative<V>(value);
   }
-  friend bool operator==(const NavAction&, const NavAction&) = default;
+  friend bool operator==(const NavAction& a, const NavAction& b);
 };
 
 // Carries the action out on the front tab; false when there is no tab.

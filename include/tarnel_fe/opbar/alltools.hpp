@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar/tools.hpp"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"

@@ -23,7 +23,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/state/document.hpp"
-#include "tarnel_fe/state/files.hpp"
+#include "tarnel_fe/state/files/act.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/state/part_action.hpp"
 #include "tarnel_fe/state/terminal.hpp"

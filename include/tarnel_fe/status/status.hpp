@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/status/jobs.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 

@@ -3,8 +3,9 @@
 // session's view.
 #pragma once
 
-#include "tarnel_fe/app.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/layout.hpp"
 
 namespace tarnel_fe::terminal::dock {
 

@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "ombric_assembly/model.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"

@@ -8,6 +8,7 @@
 
 #include "ombric_core/browser.hpp"
 #include "ombric_part/part.hpp"
+#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/icons.hpp"

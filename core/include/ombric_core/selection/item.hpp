@@ -15,11 +15,13 @@
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/selection.hpp"
 #include "ombric_part/feature/refs.hpp"
-#include "ombric_part/form.hpp"
 #include "ombric_part/interface/connector.hpp"
-#include "ombric_part/region.hpp"
 #include "ombric_part/schema.hpp"
+#include "ombric_sketch/region_key.hpp"
 
+namespace ombric_part::form {
+struct Ref;
+}
 namespace ombric_part::part {
 struct Part;
 }
@@ -133,7 +135,7 @@ struct Item {
   };
   struct Region {
     std::uint64_t sketch = 0;
-    ombric_part::region::RegionKey key;
+    ombric_sketch::profile::RegionKey key;
     friend bool operator==(const Region&, const Region&) = default;
   };
   struct Body {
@@ -184,6 +186,13 @@ struct Item {
   template <class V>
   requires(!std::same_as<std::remove_cvref_t<V>, Item> && std::is_constructible_v<Value, V&&>) Item(V&& v)
       : value(std::forward<V>(v)) {}  // NOLINT: an item is one of its variants
+  // Copies, moves, the destructor and `==` are compiled once, in item.cpp: the variant's per-kind code would
+  // otherwise be compiled again in every file that copies an item.
+  Item(const Item& other);
+  Item(Item&& other) noexcept;
+  Item& operator=(const Item& other);
+  Item& operator=(Item&& other) noexcept;
+  ~Item();
 
   // Face, edge or vertex by a pick's variant or a placed pick's connector (plane for a plane connector);
   // point or entity by a sketch item's `what`; else by the variant.
@@ -199,7 +208,7 @@ struct Item {
   std::string readout(const ombric_part::part::Part& part) const;
 
   // The same variant naming the same thing: picks by their own equality, lists element by element.
-  friend bool operator==(const Item&, const Item&) = default;
+  friend bool operator==(const Item& a, const Item& b);
 };
 
 }  // namespace ombric_core::selection::item

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
-#include "tarnel_fe/app.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
