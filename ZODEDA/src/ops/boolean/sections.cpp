@@ -16,6 +16,7 @@
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/debug_enabled.hpp"
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/par.hpp"
