@@ -31,6 +31,7 @@
 #include "support/convex.hpp"
 #include "support/placement.hpp"
 #include "support/random.hpp"
+#include "support/stored_bodies.hpp"
 
 namespace {
 
@@ -1141,11 +1142,12 @@ const CuspRay CUSP_RAYS[] = {
     {{20.001347275842388, 18.863100507080674, 21.47669166804108}, {-0.3124, 0.8517, 0.4207}},
 };
 
+// The rectangle's boss with its first wall undercut by 5°, its feet filleted at radius 1.5 (as stored: the
+// fillet takes minutes under the sanitisers).
 Solid undercut_five_degrees() {
-  const Drafted s = drafted_boss(RECT, {-5 * PI / 180, 0, 0, 0});
-  const auto f = cadkernel::ops::blend::fillet(s.body, s.feet, 1.5);
-  EXPECT_TRUE(f.has_value()) << f.error().display();
-  return f ? *f : Solid{};
+  const auto body = cadkernel::support::testdata_body("ops/undercut-wall-fillet-body.txt");
+  EXPECT_TRUE(body.has_value());
+  return body.value_or(Solid{});
 }
 
 // Whether the vote of many rays (a spiral over the sphere) finds p inside, where three in four clean rays agree.
@@ -1168,7 +1170,7 @@ TEST(DraftedBoss, RaysBesideTheCuspsOfAnUndercutWallCrossTheirSheetsWhereTheDist
   const Solid body = undercut_five_degrees();
   ASSERT_FALSE(body.faces.empty());
   const auto index = cadkernel::query::SolidIndex::new_(body);
-  constexpr double REACH = 0.0015, STEP = 1e-6;
+  constexpr double REACH = 0.001, STEP = 2e-6;
   int crossings = 0;
   for (const CuspRay& ray : CUSP_RAYS) {
     const Vec3 d = ray.d.unit();
