@@ -623,4 +623,32 @@ TEST(NurbsSurfaceLine, CrossingsTouchingAndFolds) {
   EXPECT_NEAR(through[1], (3 + 0.8) / 2, 1e-9);
 }
 
+// A tight parabolic bend z = a·x² (a = 100, x in [−0.1, 0.1]) crossed along x at height c: the roots
+// x = ±√(c/a). Below the linear tolerance the line stays within it of the sheet between the two, yet it passes
+// through the sheet at both (the bend ten thousand times deeper beyond them than between): two crossings, never
+// one, or a count of crossings loses one. At c = 0 the line touches at x = 0 only; below the vertex, off it by
+// less than the tolerance, it still touches there.
+TEST(NurbsSurfaceLine, ACrossingPairWithinTheToleranceStaysAPair) {
+  constexpr double a = 100, l = 0.1;
+  const auto bend = make(2, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1},
+                         {{{-l, 0, a * l * l}, {-l, 1, a * l * l}}, {{0, 0, -a * l * l}, {0, 1, -a * l * l}}, {{l, 0, a * l * l}, {l, 1, a * l * l}}},
+                         ones(3, 2));
+  for (const double c : {3e-7, 9e-7, 1e-5, 1e-3}) {
+    for (const Vec3 d : {Vec3{1, 0, 0}, Vec3{1, 0.37, 0}, Vec3{-1, 0.2, 0}}) {
+      // From x = −0.05 (x = 0.05 going back) at y = 0.3 and height c.
+      const Vec3 o{d.x > 0 ? -0.05 : 0.05, 0.3, c};
+      const double r = std::sqrt(c / a), per = 1 / std::abs(d.x);
+      const auto hits = bend.line_hits(o, d);
+      ASSERT_EQ(hits.size(), 2u) << "at height " << c << " along " << d.debug();
+      EXPECT_NEAR(hits[0], (0.05 - r) * per, 1e-9) << c;
+      EXPECT_NEAR(hits[1], (0.05 + r) * per, 1e-9) << c;
+    }
+  }
+  for (const double c : {0.0, -3e-7}) {
+    const auto hits = bend.line_hits({-0.05, 0.3, c}, {1, 0, 0});
+    ASSERT_EQ(hits.size(), 1u) << "at height " << c;
+    EXPECT_NEAR(hits[0], 0.05, 1e-4) << c;
+  }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "blend_fixture.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/ops/blend.hpp"
@@ -30,6 +31,7 @@
 #include "support/convex.hpp"
 #include "support/placement.hpp"
 #include "support/random.hpp"
+#include "support/stored_bodies.hpp"
 
 namespace {
 
@@ -1123,6 +1125,119 @@ TEST(DraftedBoss, ChamferedFeetOfABlockWithASlopedEnd) {
       EXPECT_EQ(wrong, 0) << what;
     }
   }
+}
+
+// Beside a wall undercut by 5° the fillet's tube meets the wall's round in thin cusps whose sheets nearly fold
+// (their tangents almost in line) round the leaning edges. Rays from points beside the cusps, where one ray once
+// classified them: crossings of each freeform sheet along the ray near its start where the sheet's signed
+// distance changes sign (sampled finely, the sheet's own side only: no jump past its rim), and the points
+// classified as the vote of many rays has them. One ray ran through a sheet twice within the tolerance of it, the
+// two taken for one touch; two met a sheet where Newton from every seed ran off to the far side of the sheet.
+struct CuspRay {
+  Vec3 p, d;
+};
+const CuspRay CUSP_RAYS[] = {
+    {{39.999558229576806, 18.859361388364675, 21.396571556032473}, {0.5773, 0.5211, 0.6285}},
+    {{39.999613769544304, 18.8594459053461, 21.396568424953962}, {0.5773, 0.5211, 0.6285}},
+    {{20.001347275842388, 18.863100507080674, 21.47669166804108}, {-0.3124, 0.8517, 0.4207}},
+};
+
+// The rectangle's boss with its first wall undercut by 5°, its feet filleted at radius 1.5 (as stored: the
+// fillet takes minutes under the sanitisers).
+Solid undercut_five_degrees() {
+  const auto body = cadkernel::support::testdata_body("ops/undercut-wall-fillet-body.txt");
+  EXPECT_TRUE(body.has_value());
+  return body.value_or(Solid{});
+}
+
+// Whether the vote of many rays (a spiral over the sphere) finds p inside, where three in four clean rays agree.
+std::optional<bool> voted(const cadkernel::query::SolidIndex& index, Vec3 p) {
+  constexpr int RAYS = 17;
+  int in = 0, out = 0;
+  for (int i = 0; i < RAYS; ++i) {
+    const double z = 1.0 - (2.0 * i + 1.0) / RAYS, rho = std::sqrt(1.0 - z * z), a = i * PI * (3.0 - std::sqrt(5.0));
+    const auto [hits, failed] = index.ray_hits(p, Vec3{rho * std::cos(a), rho * std::sin(a), z});
+    if (failed || std::any_of(hits.begin(), hits.end(), [](const auto& h) { return h.on_edge || h.grazing; })) continue;
+    ++(hits.size() % 2 == 1 ? in : out);
+  }
+  if (4 * in >= 3 * (in + out) && in > 0) return true;
+  if (4 * out >= 3 * (in + out) && out > 0) return false;
+  return std::nullopt;
+}
+
+TEST(DraftedBoss, RaysBesideTheCuspsOfAnUndercutWallCrossTheirSheetsWhereTheDistanceChangesSign) {
+  using cadkernel::geom::surface::Surface;
+  const Solid body = undercut_five_degrees();
+  ASSERT_FALSE(body.faces.empty());
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  constexpr double REACH = 0.001, STEP = 2e-6;
+  int crossings = 0;
+  for (const CuspRay& ray : CUSP_RAYS) {
+    const Vec3 d = ray.d.unit();
+    const cadkernel::math::BBox reach{ray.p - Vec3{REACH, REACH, REACH}, ray.p + Vec3{REACH, REACH, REACH}};
+    for (std::size_t f : index.faces.overlapping(index.face_boxes, reach, 0.0)) {
+      const auto* nu = body.faces[f].surface.as<Surface::Nurbs>();
+      if (!nu) continue;
+      // A sign change of a 1-Lipschitz distance is a crossing where both samples lie within a step of the sheet.
+      std::vector<double> want;
+      double last = body.faces[f].surface.sdf(ray.p);
+      for (int i = 1; i * STEP <= REACH; ++i) {
+        const double y = body.faces[f].surface.sdf(ray.p + d * (i * STEP));
+        if ((y < 0) != (last < 0) && std::abs(y) < 2 * STEP && std::abs(last) < 2 * STEP) want.push_back((i - 0.5) * STEP);
+        last = y;
+      }
+      std::vector<double> got;
+      for (double t : nu->s->line_hits(ray.p, d))
+        if (t > 2 * STEP && t < REACH - 2 * STEP) got.push_back(t);
+      ASSERT_EQ(got.size(), want.size()) << "face " << f << " from " << ray.p.debug();
+      for (std::size_t k = 0; k < got.size(); ++k) EXPECT_NEAR(got[k], want[k], STEP) << "face " << f << " crossing " << k;
+      crossings += static_cast<int>(want.size());
+      // Each crossing lies in the face: the ray's count of crossings of the body takes them all.
+      for (double t : got) EXPECT_NE(index.point_in_face(f, ray.p + d * t), cadkernel::topo::facepoly::Loc::Out);
+    }
+    EXPECT_EQ(index.classify(ray.p), cadkernel::topo::facepoly::Loc::Out) << ray.p.debug();
+  }
+  EXPECT_GE(crossings, 4);
+}
+
+// Points about the crease beside both leaning edges of the wall undercut by 5°, within a hundredth to a
+// ten-thousandth of the radius of it, where the tube's cusps lie: classified as a vote of many rays has them.
+TEST(DraftedBoss, PointsByTheCuspsOfAnUndercutWallAreClassifiedAsManyRaysVote) {
+  const Solid body = undercut_five_degrees();
+  ASSERT_FALSE(body.faces.empty());
+  const auto index = cadkernel::query::SolidIndex::new_(body);
+  const std::vector<Side> sides = drafted_sides(RECT, {-5 * PI / 180, 0, 0, 0});
+  std::mt19937_64 rng(0xC05B);
+  int told = 0;
+  for (const std::size_t i : {std::size_t{0}, std::size_t{3}}) {
+    const Side &a = sides[i], &b = sides[(i + 1) % sides.size()];
+    const Vec2 at = RECT[(i + 1) % RECT.size()];
+    const auto path = cadkernel::ops::blend::leaning_path({at.x, at.y, FLOOR}, {0, 0, 1}, foot::wall_normal(a), foot::wall_normal(b), 1.5);
+    ASSERT_TRUE(path.has_value());
+    const auto crease = cadkernel::ops::blend::leaning_crease(*path, foot::wall_normal(b).z < 0, 12);
+    ASSERT_TRUE(crease.has_value());
+    for (int k = 0; k < 2; ++k) {
+      const auto& q = crease->points[static_cast<std::size_t>(cadkernel::support::random_uniform(rng, 0, 1) * 0.999 * crease->points.size())];
+      const double reach = 1.5 * std::pow(10.0, cadkernel::support::random_uniform(rng, -4, -2));
+      const Vec3 p = q.at + cadkernel::support::random_direction(rng) * reach;
+      const auto loc = index.classify(p);
+      const auto vote = voted(index, p);
+      if (loc == cadkernel::topo::facepoly::Loc::On || !vote) continue;
+      ++told;
+      EXPECT_EQ(loc == cadkernel::topo::facepoly::Loc::In, *vote) << p.debug() << " " << reach / 1.5 << " r off the crease";
+    }
+  }
+  // And points once classified by a ray that missed a crossing.
+  for (const Vec3 p : {Vec3{39.999558229576806, 18.859361388364675, 21.396571556032473},
+                       Vec3{39.999613769544304, 18.8594459053461, 21.396568424953962},
+                       Vec3{39.99962904582896, 18.859449882580158, 21.396555338139013},
+                       Vec3{20.001347275842388, 18.863100507080674, 21.47669166804108},
+                       Vec3{20.001522748296296, 18.862747514271472, 21.476526832613583}}) {
+    EXPECT_EQ(voted(index, p), std::optional<bool>(false)) << p.debug();
+    EXPECT_EQ(index.classify(p), cadkernel::topo::facepoly::Loc::Out) << p.debug();
+    ++told;
+  }
+  EXPECT_GE(told, 7);
 }
 
 }  // namespace drafted_turn

@@ -106,24 +106,6 @@ struct ChamferCorner {
   bool filled(cadkernel::math::Vec3 p) const { return holds(prism(false), p) || holds(prism(true), p) || holds(notch(), p); }
 };
 
-// Whether p lies in the body: classified, and where found inside, by the vote of rays in random directions (beside
-// a leaning edge the fillet meets the wall in a thin cusp that the one classifying ray may cross unseen). None on a
-// face or where the vote ties.
-inline std::optional<bool> voted_inside(const cadkernel::query::SolidIndex& index, cadkernel::math::Vec3 p,
-                                        std::mt19937_64& rng) {
-  const auto loc = index.classify(p);
-  if (loc == cadkernel::topo::facepoly::Loc::On) return std::nullopt;
-  if (loc == cadkernel::topo::facepoly::Loc::Out) return false;
-  int in = 0, out = 0;
-  for (int i = 0; i < 9; ++i) {
-    const auto [hits, failed] = index.ray_hits(p, cadkernel::support::random_direction(rng));
-    if (failed || std::any_of(hits.begin(), hits.end(), [](const auto& h) { return h.on_edge || h.grazing; })) continue;
-    ++(hits.size() % 2 == 1 ? in : out);
-  }
-  if (in == out) return std::nullopt;
-  return in > out;
-}
-
 // Points about the crease where the tube round a leaning edge meets the round of the fillet along a wall leaning
 // back over the floor (the corner at vertex, floor's outward normal up, walls' outward normals from and to, radius
 // r): each of the crease's points moved by up to `reach` in random directions, `per_point` times. A point is out
@@ -156,7 +138,7 @@ CreaseSample sample_crease(const cadkernel::topo::Solid& body, cadkernel::math::
   const Vec3 end = path->centre(end_t), run = second ? path->tangent(end_t) : -path->tangent(end_t);
   for (const auto& q : crease->points) out.reach = std::max(out.reach, (q.at - end).dot(run) / r);
   const auto index = cadkernel::query::SolidIndex::new_(body);
-  std::mt19937_64 rng(seed), rays(seed + 1);
+  std::mt19937_64 rng(seed);
   for (const auto& q : crease->points)
     for (int i = 0; i < per_point; ++i) {
       const Vec3 p = q.at + cadkernel::support::random_direction(rng) * (reach * cadkernel::support::random_uniform(rng, 0, 1));
@@ -186,10 +168,11 @@ CreaseSample sample_crease(const cadkernel::topo::Solid& body, cadkernel::math::
       if (distance(p) <= 0) want = true;
       else if (witness(-1e-4)) want = false;
       else if (!witness(1e-4)) want = material(p);
-      const auto got = voted_inside(index, p, rays);
-      if (!want || !got) continue;
+      const auto loc = index.classify(p);
+      if (!want || loc == cadkernel::topo::facepoly::Loc::On) continue;
+      const bool got = loc == cadkernel::topo::facepoly::Loc::In;
       ++out.told;
-      if (*got != *want && out.wrong++ < 3)
+      if (got != *want && out.wrong++ < 3)
         ADD_FAILURE() << "at " << p.debug() << (*want ? " left out where no ball reaches" : " filled where a ball reaches")
                       << " (" << (p - end).dot(run) / r << " radii past the end section, " << blend::end_round_gap(*path, second, p) / r
                       << " off its round, " << (path->centre(best).distance(p) - r) / r << " off the tube, by the crease at "

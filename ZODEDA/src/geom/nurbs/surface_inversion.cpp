@@ -62,6 +62,10 @@ constexpr double CREASE_CLUSTER = 0.1;
 constexpr double CREASE_STEP = 1e-6;
 // Newton steps per line-intersection seed.
 constexpr int LINE_STEPS = 30;
+// Halvings of a Newton step kept within a window before the search stops.
+constexpr int WINDOW_HALVINGS = 12;
+// Offsets of a line from the sheet below this many convergence tolerances are rounding.
+constexpr double CONTACT_NOISE = 64.0;
 // Bisection steps placing the seed ring around a pole.
 constexpr int POLE_RING_HALVINGS = 50;
 // Depth bound of the explicit search stack: a tree halving its index ranges over fewer than 2^64 samples is
@@ -1083,8 +1087,14 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   };
   std::vector<Hit> found;
   PoleSides sides(*this);
-  // Newton on S(u, v) = o + t·d from (u, v); the converged t is recorded.
-  const auto converge = [&](double u, double v) -> std::optional<Hit> {
+  // Parameter bounds a search keeps within.
+  struct Window {
+    double lu, hu, lv, hv;
+  };
+  // Newton on S(u, v) = o + t·d from (u, v); the converged t is recorded. Kept within a window, each step is
+  // also halved till it brings the surface nearer the line (where the sheet's tangents nearly line up the full
+  // step flies off far from the start).
+  const auto converge = [&](double u, double v, const Window* within = nullptr) -> std::optional<Hit> {
     const Vec3 p0 = eval(u, v);
     double t = (p0 - o).dot(d) / dd;
     const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
@@ -1098,13 +1108,26 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       const double dU = rhs.dot(s.dv.cross(nd)) / det;
       const double dV = s.du.dot(rhs.cross(nd)) / det;
       const double dT = s.du.dot(s.dv.cross(rhs)) / det;
-      auto [nu, nv] = clamp(u + dU, v + dV);
-      // A step clamped onto a pole would stop there (the Jacobian vanishes): go halfway instead.
-      if (nu != u + dU && sides.lands(true, u, nu, dom.u)) nu = 0.5 * (u + nu);
-      if (nv != v + dV && sides.lands(false, v, nv, dom.v)) nv = 0.5 * (v + nv);
-      u = nu;
-      v = nv;
-      t += dT;
+      if (!within) {
+        auto [nu, nv] = clamp(u + dU, v + dV);
+        // A step clamped onto a pole would stop there (the Jacobian vanishes): go halfway instead.
+        if (nu != u + dU && sides.lands(true, u, nu, dom.u)) nu = 0.5 * (u + nu);
+        if (nv != v + dV && sides.lands(false, v, nv, dom.v)) nv = 0.5 * (v + nv);
+        u = nu;
+        v = nv;
+        t += dT;
+        continue;
+      }
+      bool nearer = false;
+      double k = 1.0;
+      for (int h = 0; h < WINDOW_HALVINGS && !nearer; ++h, k *= 0.5) {
+        const double nu = std::clamp(u + k * dU, within->lu, within->hu);
+        const double nv = std::clamp(v + k * dV, within->lv, within->hv);
+        const double nt = t + k * dT;
+        nearer = eval(nu, nv).distance(o + nt * d) < f.length();
+        if (nearer) u = nu, v = nv, t = nt;
+      }
+      if (!nearer) break;
     }
     if (eval(u, v).distance(o + t * d) < tol::LINEAR) return Hit{t, u, v};
     return std::nullopt;
@@ -1205,13 +1228,28 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
                std::any_of(missed.begin(), missed.end(), near);
       };
       // A piece the line crosses at most once is done when that crossing is known, and searched from its
-      // middle once small; one near a known crossing is halved on till it comes clear or is smallest.
+      // middle once small; one near a known crossing is halved on till it comes clear or is smallest. Newton
+      // from the middle fails, or runs to a crossing far off, where the sheet's tangents nearly line up with the
+      // line (a thin cusp): then it is damped and kept near the piece, and where that finds none either the
+      // piece is halved on, unless smallest, till it does or the piece comes clear.
       const bool once = Bernstein::one_to_one(a, b);
       if (once && known(0.0)) return;
       if (depth >= SWEEP_SPLITS && (once || depth == SWEEP_SPLITS_NEAR || !known(1.0))) {
         if (known(0.0)) return;
-        if (const auto hit = converge(0.5 * (lu + hu), 0.5 * (lv + hv))) missed.push_back(*hit);
-        return;
+        // The piece grown by its own size each way, within the patch.
+        const Window grown{std::max(u0, 2.0 * lu - hu), std::min(u1, 2.0 * hu - lu), std::max(v0, 2.0 * lv - hv),
+                           std::min(v1, 2.0 * hv - lv)};
+        const auto own = [&](const std::optional<Hit>& h) {
+          return h && h->u >= grown.lu && h->u <= grown.hu && h->v >= grown.lv && h->v <= grown.hv;
+        };
+        const double mu = 0.5 * (lu + hu), mv = 0.5 * (lv + hv);
+        auto hit = converge(mu, mv);
+        if (!own(hit)) {
+          if (hit) missed.push_back(*hit);
+          hit = converge(mu, mv, &grown);
+        }
+        if (hit) missed.push_back(*hit);
+        if (own(hit) || depth == SWEEP_SPLITS_NEAR) return;
       }
       const bool along_u = depth % 2 == 0;
       const std::size_t level = 4 * depth;
@@ -1303,14 +1341,40 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   std::vector<double> out;
   const Hit* last = nullptr;
   const double len = d.length();
+  // The line's offset from the surface along its normal at the foot point of o + t·d found from (u, v).
+  const auto offset = [&](double t, double u, double v) {
+    const Vec3 x = o + t * d;
+    const auto [fu, fv] = closest_point_from(x, u, v);
+    const Derivs s = derivs(fu, fv);
+    const Vec3 n = s.du.cross(s.dv);
+    const double nl = n.length();
+    return nl > tol::DIVISOR_FLOOR ? (x - s.point).dot(n) / nl : 0.0;
+  };
   for (const Hit& hit : found) {
     if (last && len * std::fabs(hit.t - last->t) < tol::LINEAR) continue;
     // Seeds converging on a touching point from either side stop about sqrt(τ) apart; the line staying on
-    // the surface between two values makes them one contact.
+    // the surface between two values makes them one contact, unless it passes through the sheet at both: on
+    // one side of it between them and on the other beyond both (a crossing pair within the tolerance, as where
+    // the line runs through a thin cusp of the sheet, must stay a pair, or the count of crossings loses one).
     if (last) {
       const Vec3 mid = o + ((last->t + hit.t) / 2.0) * d;
       const auto [mu, mv] = closest_point_from(mid, last->u, last->v);
-      if (eval(mu, mv).distance(mid) < tol::LINEAR) continue;
+      if (eval(mu, mv).distance(mid) < tol::LINEAR) {
+        const Derivs at_mid = derivs(mu, mv);
+        // A line along the sheet is off it by rounding alone.
+        const double noise = CONTACT_NOISE * tol::REFINE * std::max({1.0, o.length(), mid.length()});
+        const Vec3 n = at_mid.du.cross(at_mid.dv);
+        const double nl = n.length();
+        const double inside = nl > tol::DIVISOR_FLOOR ? (mid - at_mid.point).dot(n) / nl : 0.0;
+        if (!(std::fabs(inside) > noise)) continue;
+        // Beyond a pair the line leaves the sheet the other way, and farther than between them (about eight
+        // times at a bend of even curvature).
+        const double gap = hit.t - last->t;
+        const auto beyond = [&](double off) {
+          return (off > 0.0) != (inside > 0.0) && std::fabs(off) > 2.0 * std::fabs(inside);
+        };
+        if (!beyond(offset(last->t - gap, last->u, last->v)) || !beyond(offset(hit.t + gap, hit.u, hit.v))) continue;
+      }
     }
     out.push_back(hit.t);
     last = &hit;

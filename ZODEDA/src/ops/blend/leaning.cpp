@@ -82,8 +82,6 @@ constexpr std::size_t LEAN_CHECK_CREASE = 12;
 constexpr double LEAN_CHECK_NEAR = 1e-3;
 constexpr int LEAN_CHECK_WAYS = 24;
 constexpr double LEAN_CHECK_SLACK = 1e-4;
-// Rays whose vote tells whether a point lies in the piece.
-constexpr int LEAN_VOTE_RAYS = 15;
 // Sections over the dip and points across each where the piece is checked to leave the dip out.
 constexpr int LEAN_CHECK_DIP = 16;
 // Crease samples down each side the tube's parts about it are first built from, and the most.
@@ -775,21 +773,6 @@ Result<CreasedTube> creased_tube(const LeaningPath& path, bool second) {
   return failed("its tube's parts about the crease do not fit within the tolerance");
 }
 
-// Whether p, found inside the piece, lies there by the vote of rays in many directions, a tie taken as inside:
-// beside the leaning edge the tube meets the wall in a thin cusp that the one ray classifying p may cross unseen.
-bool voted_in(const query::SolidIndex& index, Vec3 p) {
-  int in = 0, out = 0;
-  for (int i = 0; i < LEAN_VOTE_RAYS; ++i) {
-    const double z = 1.0 - (2.0 * i + 1.0) / LEAN_VOTE_RAYS, rho = std::sqrt(1.0 - z * z);
-    const double a = i * math::PI * (3.0 - std::sqrt(5.0));
-    const auto [hits, failed] = index.ray_hits(p, Vec3{rho * std::cos(a), rho * std::sin(a), z});
-    if (failed || std::any_of(hits.begin(), hits.end(), [](const query::RayHit& h) { return h.on_edge || h.grazing; }))
-      continue;
-    ++(hits.size() % 2 == 1 ? in : out);
-  }
-  return in >= out && in > 0;
-}
-
 // Whether the piece keeps out of the balls about the crease: points a little off each of its points, inside a
 // ball of the path or of the leaning wall's fillet behind its end section, lie out of the piece.
 bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool second) {
@@ -811,7 +794,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
         const auto near = geom::intersect::golden_min(off, std::max(path.t0, q.turn - 0.1 * span), std::min(path.t1, q.turn + 0.1 * span));
         const bool in_ball = near.second < r * (1.0 - LEAN_CHECK_SLACK) ||
                              ((p - end).dot(run) > 0.0 && end_round_gap(path, second, p) < -LEAN_CHECK_SLACK * r);
-        if (in_ball && index.classify(p) == topo::facepoly::Loc::In && voted_in(index, p)) return false;
+        if (in_ball && index.classify(p) == topo::facepoly::Loc::In) return false;
       }
     }
   // And over the dip, between the tube and the round, where the round's balls hold every point.
@@ -824,7 +807,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
       const double gap = end_round_gap(path, second, q);
       if (!(gap < -2.0 * LEAN_CHECK_SLACK * r)) continue;
       const Vec3 p = q + (q - path.centre(t)).unit() * (0.5 * -gap);
-      if (index.classify(p) == topo::facepoly::Loc::In && voted_in(index, p)) return false;
+      if (index.classify(p) == topo::facepoly::Loc::In) return false;
     }
   }
   return true;
