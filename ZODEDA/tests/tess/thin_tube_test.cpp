@@ -644,19 +644,15 @@ namespace thin_tube {
 // held as the analytic torus's strips: every triangle faces out at its own parameters, the mesh closes, keeps the
 // chord, encloses the volume to within the polygons' shortfall round the tube and along it, and needs no more
 // than a few times the triangles of a grid.
-TEST(ThinTubeMesh, NurbsTubesBelowTheFinestChordMeshAsStrips) {
-  struct Case {
-    Kind kind;
-    double big, tube;
-    bool moved = false;
-  };
-  const std::vector<Case> cases{
-      {Kind::NurbsRevolved, 1, 3e-5},  {Kind::NurbsRevolved, 10, 3e-5},       {Kind::NurbsRevolved, 10, 1e-4, true},
-      {Kind::Helix, 1, 3e-5},          {Kind::Helix, 10, 3e-5},               {Kind::Helix, 40, 1e-5},
-      {Kind::Helix, 10, 1e-4, true},
-  };
-  std::mt19937_64 rng(0x7AB3);
-  for (const Case& c : cases) {
+struct StripCase {
+  Kind kind;
+  double big, tube;
+  bool moved = false;
+};
+
+void expect_strips(const std::vector<StripCase>& cases, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (const StripCase& c : cases) {
     const auto b = make(c.kind, c.big, c.tube, c.moved ? turned(rng) : Transform::identity());
     ASSERT_TRUE(b.has_value()) << name_of(c.kind);
     for (const double share : {0.001, 0.01}) {
@@ -677,6 +673,16 @@ TEST(ThinTubeMesh, NurbsTubesBelowTheFinestChordMeshAsStrips) {
       EXPECT_LE(static_cast<double>(m.torus_triangles), 3 * grid_triangles(*b, p)) << what;
     }
   }
+}
+
+TEST(ThinTubeMesh, NurbsToriBelowTheFinestChordMeshAsStrips) {
+  expect_strips({{Kind::NurbsRevolved, 1, 3e-5}, {Kind::NurbsRevolved, 10, 3e-5}, {Kind::NurbsRevolved, 10, 1e-4, true}},
+                0x7AB3);
+}
+
+TEST(ThinTubeMesh, HelicalTubesBelowTheFinestChordMeshAsStrips) {
+  expect_strips({{Kind::Helix, 1, 3e-5}, {Kind::Helix, 10, 3e-5}, {Kind::Helix, 40, 1e-5}, {Kind::Helix, 10, 1e-4, true}},
+                0x7AB4);
 }
 
 // Which NURBS patches are meshed as strips: the patches of a torus revolved from a rational circle whose tube

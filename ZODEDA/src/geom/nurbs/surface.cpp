@@ -204,27 +204,29 @@ std::optional<Vec3> NurbsSurface::normal(double u, double v) const {
     return std::nullopt;
   };
   const Derivs at = derivs(cu, cv);
-  if (const auto n = usable(at)) {
-    const double ru = at.du.length() * wu, rv = at.dv.length() * wv;
-    if (!(std::min(ru, rv) < SHORT_SIDE * std::max(ru, rv))) return n;
+  const double lu = at.du.length(), lv = at.dv.length();
+  const Vec3 n = at.du.cross(at.dv);
+  const double ln = n.length();
+  if (std::min(lu, lv) > DEGENERATE_RATIO * std::max(lu, lv) && ln > tol::LINEAR * lu * lv) {
+    const Vec3 unit = n / ln;
+    const double ru = lu * wu, rv = lv * wv;
+    if (!(std::min(ru, rv) < SHORT_SIDE * std::max(ru, rv))) return unit;
     // Beside a nearly collapsed side: one step inside across it, the short derivative has grown from what the
     // side's shape gives it when the point's own was rounding or scatter.
     const bool u_short = ru < rv;
     const Derivs in = u_short ? derivs(cu, cv + dv) : derivs(cu + du, cv);
     const double grown = u_short ? in.du.length() * wu : in.dv.length() * wv;
     const auto inside = usable(in);
-    if (!inside || !(grown > INSIDE_GROWTH * std::min(ru, rv)) || n->dot(*inside) > INSIDE_AGREE) return n;
+    if (!inside || !(grown > INSIDE_GROWTH * std::min(ru, rv)) || unit.dot(*inside) > INSIDE_AGREE) return unit;
     return inside;
   }
   // Off the point, first across the side its shorter derivative runs along: a step along that side stays on it.
-  const bool across_v = at.du.length() * wu < at.dv.length() * wv;
+  const bool across_v = lu * wu < lv * wv;
   const std::pair<double, double> tries[] = {{across_v ? cu : cu + du, across_v ? cv + dv : cv},
                                              {across_v ? cu + du : cu, across_v ? cv : cv + dv},
                                              {cu + du, cv + dv}};
   for (const auto& [tu, tv] : tries)
-    if (const auto n = usable(derivs(tu, tv))) return n;
-  const Vec3 n = at.du.cross(at.dv);
-  const double ln = n.length();
+    if (const auto found = usable(derivs(tu, tv))) return found;
   if (ln > tol::DIVISOR_FLOOR) return n / ln;
   return std::nullopt;
 }
