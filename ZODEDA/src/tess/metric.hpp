@@ -16,8 +16,8 @@ struct FaceSteps {
   double chord = 0.0;
   double stretch_u = 1.0;
   double stretch_v = 1.0;
-  // A tube thinner than refinement at the finest chord can mesh without folding: meshed as strips round it
-  // where its boundary allows, of radius `tube`, running round u (else round v).
+  // A tube too thin for refinement at the finest chord to mesh without folding, of radius `tube`, running round
+  // u (else round v): meshed as strips round it where its boundary allows.
   bool strip = false;
   bool around_u = false;
   double tube = 0.0;
