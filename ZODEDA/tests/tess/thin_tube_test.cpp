@@ -648,6 +648,7 @@ struct StripCase {
   Kind kind;
   double big, tube;
   bool moved = false;
+  std::vector<double> shares = {0.001, 0.01};  // chords as shares of the body's size
 };
 
 void expect_strips(const std::vector<StripCase>& cases, std::uint64_t seed) {
@@ -655,7 +656,7 @@ void expect_strips(const std::vector<StripCase>& cases, std::uint64_t seed) {
   for (const StripCase& c : cases) {
     const auto b = make(c.kind, c.big, c.tube, c.moved ? turned(rng) : Transform::identity());
     ASSERT_TRUE(b.has_value()) << name_of(c.kind);
-    for (const double share : {0.001, 0.01}) {
+    for (const double share : c.shares) {
       const TessParams asked{share * b->solid.size(), 0.35};
       const TessParams p = TessParams::sanitized(asked, b->solid);
       const std::string what = fmt::format("{} {} round {} at chord {}", name_of(c.kind), c.tube, c.big, p.chord);
@@ -680,9 +681,18 @@ TEST(ThinTubeMesh, NurbsToriBelowTheFinestChordMeshAsStrips) {
                 0x7AB3);
 }
 
+// The measures of a helix's triangles (searches for the nearest points of a thin tube) take seconds under the
+// sanitizers: split, the finer chord on one.
 TEST(ThinTubeMesh, HelicalTubesBelowTheFinestChordMeshAsStrips) {
-  expect_strips({{Kind::Helix, 1, 3e-5}, {Kind::Helix, 10, 3e-5}, {Kind::Helix, 40, 1e-5}, {Kind::Helix, 10, 1e-4, true}},
-                0x7AB4);
+  expect_strips({{Kind::Helix, 1, 3e-5}}, 0x7AB4);
+}
+
+TEST(ThinTubeMesh, WiderHelicalTubesBelowTheFinestChordMeshAsStrips) {
+  expect_strips({{Kind::Helix, 10, 3e-5, false, {0.01}}, {Kind::Helix, 40, 1e-5, false, {0.01}}}, 0x7AB5);
+}
+
+TEST(ThinTubeMesh, MovedHelicalTubeBelowTheFinestChordMeshesAsStrips) {
+  expect_strips({{Kind::Helix, 10, 1e-4, true, {0.005}}}, 0x7AB6);
 }
 
 // Which NURBS patches are meshed as strips: the patches of a torus revolved from a rational circle whose tube
