@@ -101,8 +101,12 @@ namespace {
 // chord on a torus is kept within a share of the tube radius times that angle. A NURBS patch is read for such
 // places from its own curvatures.
 metric::FaceSteps face_steps(const geom::surface::Surface& s, TessParams params) {
-  if (const auto* t = s.as<geom::surface::Surface::Torus>())
-    return {std::max(std::min(params.chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor) * params.angle), tol::SECOND)};
+  if (const auto* t = s.as<geom::surface::Surface::Torus>()) {
+    metric::FaceSteps out{std::max(std::min(params.chord, limits::TUBE_CHORD_SHARE * std::abs(t->minor) * params.angle), tol::SECOND)};
+    out.strip = strip::thin_tube(s, params);
+    out.tube = std::abs(t->minor);
+    return out;
+  }
   if (const auto* n = s.as<geom::surface::Surface::Nurbs>()) return metric::nurbs_steps(*n->s, params);
   return {params.chord};
 }
@@ -185,12 +189,12 @@ FaceMesh mesh_face_of(std::span<const topo::Face> faces, std::size_t index, Tess
       }
     }
   }
-  if (strip::thin_tube(s, params))
-    if (auto strips = strip::mesh_strip(s, b, f.reversed, mesh.positions.size())) {
+  if (steps.strip)
+    if (auto strips = strip::mesh_strip(s, b, f.reversed, mesh.positions.size(), steps.around_u)) {
       if (stripped) *stripped = true;
       return std::move(*strips);
     }
-  if (strip::thin_tube(s, params)) {
+  if (steps.strip && s.as<geom::surface::Surface::Torus>()) {
     // Refined as any torus, at the chord kept within its tube (floored), whatever its edges were sampled at.
     params.chord = std::min(params.chord, face_steps(s, params).chord);
     if (debug_enabled())
@@ -408,22 +412,25 @@ Result<Prepared> prepare_solid(const topo::Solid& original, TessParams params, c
   }
   auto freeform_steps = par::par_map_joined(freeform.size(), [&](std::size_t i) { return face_steps(faces[freeform[i]].surface, params); });
   for (std::size_t i = 0; i < freeform.size(); ++i) p.steps[freeform[i]] = freeform_steps[i];
-  // A thin torus face bounded by a rectangle of its parameters is meshed as strips round its tube, at the chord
-  // asked: its edges along the big circle, and those joined to them through other such faces, take the same
-  // number of even steps, so that both sides of each face have the same stations.
+  // A thin torus face or NURBS tube bounded by a rectangle of its parameters is meshed as strips round its tube,
+  // at the chord asked: its edges along the tube, and those joined to them through other such faces, take the
+  // same number of even steps, so that both sides of each face have the same stations. A NURBS tube keeps its
+  // own steps for the refinement it falls back to.
   std::vector<std::size_t> even(edges.size(), NOT_EVEN);
+  std::vector<bool> stripped(faces.size(), false);
   for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (!strip::thin_tube(faces[i].surface, params)) continue;
-    const auto sides = strip::strip_sides(faces[i], edges);
+    if (!p.steps[i].strip) continue;
+    const auto sides = strip::strip_sides(faces[i], edges, p.steps[i]);
     if (!sides) continue;
-    p.steps[i] = metric::FaceSteps{params.chord};
+    if (faces[i].surface.as<geom::surface::Surface::Torus>()) p.steps[i].chord = params.chord;
+    stripped[i] = true;
     join_even(even, (*sides)[0], (*sides)[1]);
   }
   std::vector<double> edge_chord(edges.size(), params.chord);
   for (std::size_t i = 0; i < faces.size(); ++i) {
     const topo::Face& f = faces[i];
     const double c = p.steps[i].chord;
-    if (!(c < params.chord)) continue;
+    if (stripped[i] || !(c < params.chord)) continue;
     for (const auto& loop : f.loops)
       for (const topo::Coedge& ce : loop)
         if (ce.edge < edge_chord.size()) edge_chord[ce.edge] = std::min(edge_chord[ce.edge], c);

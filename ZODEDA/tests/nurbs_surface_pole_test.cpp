@@ -196,6 +196,127 @@ TEST(NurbsSurfacePoles, LinesNearAPoleFindBothCrossings) {
   }
 }
 
+// The net with every point of its collapsed sides moved by up to `jitter` each way: a side that closes only to
+// within rounding, as fitted corner patches and lofts to a point leave it.
+NurbsSurface jittered(const NurbsSurface& s, double jitter, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> d(-jitter, jitter);
+  auto ctrl = s.ctrl();
+  const std::size_t nu = ctrl.size(), nv = ctrl[0].size();
+  const bool sides[4] = {s.side_collapsed(true, false), s.side_collapsed(true, true), s.side_collapsed(false, false),
+                         s.side_collapsed(false, true)};
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j)
+      if ((sides[0] && i == 0) || (sides[1] && i + 1 == nu) || (sides[2] && j == 0) || (sides[3] && j + 1 == nv))
+        ctrl[i][j] = ctrl[i][j] + Vec3{d(rng), d(rng), d(rng)};
+  auto out = NurbsSurface::new_(s.degree_u(), s.degree_v(), s.knots_u(), s.knots_v(), std::move(ctrl), s.weights());
+  EXPECT_TRUE(out.has_value());
+  return *out;
+}
+
+// Su × Sv from central differences of points alone, unit.
+Vec3 difference_normal(const NurbsSurface& s, double u, double v) {
+  const auto dom = s.domain();
+  const double hu = 1e-5 * (dom.u.second - dom.u.first), hv = 1e-5 * (dom.v.second - dom.v.first);
+  const Vec3 su = (s.eval(u + hu, v) - s.eval(u - hu, v)) / (2 * hu);
+  const Vec3 sv = (s.eval(u, v + hv) - s.eval(u, v - hv)) / (2 * hv);
+  const Vec3 n = su.cross(sv);
+  return n / n.length();
+}
+
+// A loft through shrinking circles about a random axis to a point, the last section's points all at the tip.
+NurbsSurface loft_to_point(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(-1, 1), radius(0.5, 2.0);
+  const Vec3 o{unit(rng), unit(rng), unit(rng)}, axis{unit(rng), unit(rng), 1.5};
+  std::vector<NurbsCurve> sections;
+  const double r0 = radius(rng);
+  for (int k = 0; k < 3; ++k) {
+    const Frame f = Frame::new_(o + axis * (0.7 * k), axis, Vec3{1, 0, unit(rng) * 0.3});
+    sections.push_back(*NurbsCurve::from_circle_arc(f, r0 * (1.0 - 0.3 * k), 0, 2 * PI));
+  }
+  NurbsCurve tip = sections.back();
+  for (Vec3& p : tip.ctrl) p = o + axis * 2.6;
+  sections.push_back(tip);
+  const double params[] = {0, 0.3, 0.65, 1};
+  auto s = NurbsSurface::loft_with_params(sections, params);
+  EXPECT_TRUE(s.has_value());
+  return *s;
+}
+
+// At a side that closes to within rounding (revolved profiles meeting their axis, lofts to a point, corner
+// patches of a rolled ball, placed far from the origin or with the side's points scattered by up to 1e-8 of
+// the patch), the derivative along the side is rounding and its cross product with the other points anywhere:
+// the normal there and just off it is the one a little inside, read from points alone. The whole sheet away
+// from such sides keeps Su × Sv to the bit.
+TEST(NurbsSurfacePoles, NormalsOnSidesClosedToWithinRoundingFaceAsJustInside) {
+  std::mt19937_64 rng(0x5EA1ED);
+  std::uniform_real_distribution<double> unit(0, 1), spread(-1, 1);
+  int checked = 0;
+  for (int round = 0; round < 48; ++round) {
+    NurbsSurface s = round % 4 == 3   ? loft_to_point(rng)
+                     : round % 4 == 2 ? *NurbsSurface::revolve(*NurbsCurve::from_circle_arc(
+                                                               Frame::new_({0, 0, 0}, {0, 1, 0}, {0, 0, 1}),
+                                                               0.5 + 3 * unit(rng), 0, PI / 2),
+                                                           {0, 0, 0}, {0, 0, 1}, PI / 2)
+                                      : random_revolution(rng, round % 8 == 1, round % 3 == 0 ? 2 * PI : 0.5 + 5 * unit(rng));
+    ASSERT_FALSE(s.poles().empty()) << round;
+    // Far from the origin, or the collapsed side's points scattered.
+    const double far = round % 3 == 1 ? std::pow(10.0, 3 + 2 * unit(rng)) : 0.0;
+    const Vec3 shift = far * Vec3{spread(rng), spread(rng), spread(rng)};
+    s = s.transform(cadkernel::math::Transform::rotation({}, Vec3{spread(rng), spread(rng), 1}, 6 * unit(rng)));
+    {
+      cadkernel::math::Transform move;
+      move.t = shift;
+      s = s.transform(move);
+    }
+    if (round % 3 != 1) {
+      const auto dom = s.domain();
+      const double size = s.eval(dom.u.first, dom.v.first).distance(s.eval(dom.u.second, dom.v.second)) + 1.0;
+      s = jittered(s, size * std::pow(10.0, -13 + 5 * unit(rng)), rng);
+    }
+    if (round % 2) s = s.transposed();
+    const auto dom = s.domain();
+    const double wu = dom.u.second - dom.u.first, wv = dom.v.second - dom.v.first;
+    for (int side = 0; side < 4; ++side) {
+      const bool row = side < 2, last = side % 2 == 1;
+      if (!s.side_collapsed(row, last)) continue;
+      for (int k = 0; k < 12; ++k) {
+        // Along the side, clear of the ends of its run so that the differences stay inside.
+        const double along = 0.02 + 0.96 * unit(rng);
+        for (const double off : {0.0, 1e-9, 1e-8}) {
+          const double inside = 1e-4;
+          double u = dom.u.first + along * wu, v = dom.v.first + along * wv;
+          double ur = u, vr = v;
+          if (row) {
+            u = last ? dom.u.second - off * wu : dom.u.first + off * wu;
+            ur = last ? dom.u.second - inside * wu : dom.u.first + inside * wu;
+          } else {
+            v = last ? dom.v.second - off * wv : dom.v.first + off * wv;
+            vr = last ? dom.v.second - inside * wv : dom.v.first + inside * wv;
+          }
+          const auto n = s.normal(u, v);
+          ASSERT_TRUE(n.has_value()) << round;
+          const Vec3 want = difference_normal(s, ur, vr);
+          EXPECT_GT(n->dot(want), std::cos(0.01))
+              << "round " << round << " side " << side << " at " << along << " off " << off << ": " << n->debug()
+              << " against " << want.debug();
+          ++checked;
+        }
+      }
+    }
+    // Away from the sides: Su × Sv as it is.
+    for (int k = 0; k < 8; ++k) {
+      const double u = dom.u.first + (0.1 + 0.8 * unit(rng)) * wu, v = dom.v.first + (0.1 + 0.8 * unit(rng)) * wv;
+      const auto d = s.derivs(u, v);
+      const Vec3 c = d.du.cross(d.dv);
+      const auto n = s.normal(u, v);
+      ASSERT_TRUE(n.has_value());
+      const Vec3 want = c / c.length();
+      EXPECT_TRUE(n->x == want.x && n->y == want.y && n->z == want.z) << "round " << round;
+    }
+  }
+  EXPECT_GT(checked, 48 * 36);
+}
+
 }  // namespace
 
 // Cones over cubic space curves (a net from the curve at v = 0 to the apex at v = 1) whose sheet comes back near

@@ -32,13 +32,23 @@ inline constexpr double STRIP_PLACE = 1e-9;
 inline constexpr double STRIP_RADIUS = 1e-6;
 inline constexpr double STRIP_SIDE = 1e-6;
 inline constexpr double STRIP_MATCH = 1e-10;
+// A NURBS patch is a tube for strips when at every point its curvatures are read, the normal curvature round
+// one parameter is at least this share of the tightest principal curvature anywhere and the one along the other
+// at most this share of it (both unitless); its boundary edges run round the tube when three points of theirs
+// lie on a circle of at most this many tube radii, along it at least that many; its stations along the tube on
+// both sides agree to this share of its parameter range.
+inline constexpr double STRIP_TUBE_EVEN = 0.5;
+inline constexpr double STRIP_TUBE_ALONG = 0.1;
+inline constexpr double STRIP_ROUND_RADII = 2.0;
+inline constexpr double STRIP_ALONG_RADII = 10.0;
+inline constexpr double STRIP_MATCH_SHARE = 1e-9;
 // A NURBS patch's curvatures are read at most this many parameters each way; a point whose derivatives' cross
 // product squared is at most this share of |S_u|²·|S_v|² (the derivatives within about 18° of each other), or
 // one of whose derivatives squared times its parameter range squared is at most the DEGENERATE share of the
 // other's, tells none; its plane is stretched at most this much.
 inline constexpr std::size_t METRIC_STATIONS = 33;
 inline constexpr double METRIC_SINGULAR = 0.1;
-inline constexpr double METRIC_DEGENERATE = 1e-12;
+inline constexpr double METRIC_DEGENERATE = 1e-16;
 // A point one of whose derivatives squared times its parameter range squared is at most this share of the
 // largest such value of that derivative over the patch lies where a side of the patch shrinks to a point, and
 // tells none either.

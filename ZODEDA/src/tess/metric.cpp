@@ -110,6 +110,19 @@ FaceSteps nurbs_steps(const geom::nurbs::surface::NurbsSurface& s, TessParams pa
   }
   if (!(capped < chord)) return out;
   out.chord = std::max(capped, tol::SECOND);
+  if (capped < tol::SECOND) {
+    // A tube: every point read bends round the same parameter, about as tightly as the tightest, and gently
+    // along the other.
+    double tightest = 0.0;
+    for (const Bend& b : bends) tightest = std::fmax(tightest, b.k1);
+    const bool round_u = bends.front().ku > bends.front().kv;
+    bool tube = tightest > 0;
+    for (const Bend& b : bends) {
+      const double round = round_u ? b.ku : b.kv, along = round_u ? b.kv : b.ku;
+      if (!(round >= limits::STRIP_TUBE_EVEN * tightest && along <= limits::STRIP_TUBE_ALONG * round)) tube = false;
+    }
+    if (tube) out.strip = true, out.around_u = round_u, out.tube = 1 / tightest;
+  }
   double ku = 0.0, kv = 0.0;
   for (const Bend& b : bends) ku = std::fmax(ku, b.ku), kv = std::fmax(kv, b.kv);
   const double lu = step_length(ku, out.chord, angle), lv = step_length(kv, out.chord, angle);

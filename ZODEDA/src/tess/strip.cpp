@@ -1,4 +1,4 @@
-// Thin torus faces meshed as strips round the tube.
+// Thin torus faces and NURBS tubes meshed as strips round the tube.
 #include "strip.hpp"
 
 #include <algorithm>
@@ -52,14 +52,35 @@ struct Station {
 
 }  // namespace
 
-std::optional<std::array<std::size_t, 2>> strip_sides(const topo::Face& f, std::span<const topo::Edge> edges) {
+namespace {
+
+// How a boundary edge of a NURBS tube of radius `tube` lies: round it when the circle through three of its points
+// is about as wide as the tube, along it when far wider (a straight edge too).
+Run run_on_tube(const topo::Edge& e, double tube) {
+  const Vec3 a = e.curve.eval(e.t0 + (e.t1 - e.t0) / 4), b = e.curve.eval((e.t0 + e.t1) / 2),
+             c = e.curve.eval(e.t1 - (e.t1 - e.t0) / 4);
+  const double ab = (b - a).length(), bc = (c - b).length(), ca = (a - c).length();
+  const double twice_area = (b - a).cross(c - a).length();
+  if (!(ab > 0 && bc > 0 && ca > 0)) return Run::Neither;
+  // R = abc / (4 · area), compared without dividing by a vanishing area.
+  const double product = ab * bc * ca;
+  if (product <= 2 * limits::STRIP_ROUND_RADII * tube * twice_area) return Run::Around;
+  if (product >= 2 * limits::STRIP_ALONG_RADII * tube * twice_area) return Run::Along;
+  return Run::Neither;
+}
+
+}  // namespace
+
+std::optional<std::array<std::size_t, 2>> strip_sides(const topo::Face& f, std::span<const topo::Edge> edges,
+                                                      const metric::FaceSteps& steps) {
   const auto* t = f.surface.as<Surface::Torus>();
-  if (!t || f.loops.size() != 1 || f.loops[0].size() != 4) return std::nullopt;
+  const bool nurbs = f.surface.as<Surface::Nurbs>() && steps.strip && steps.tube > 0;
+  if ((!t && !nurbs) || f.loops.size() != 1 || f.loops[0].size() != 4) return std::nullopt;
   const auto& loop = f.loops[0];
   Run runs[4];
   for (std::size_t k = 0; k < 4; ++k) {
     if (loop[k].edge >= edges.size()) return std::nullopt;
-    runs[k] = run_of(edges[loop[k].edge].curve, *t);
+    runs[k] = t ? run_of(edges[loop[k].edge].curve, *t) : run_on_tube(edges[loop[k].edge], steps.tube);
     if (runs[k] == Run::Neither) return std::nullopt;
   }
   for (std::size_t k = 0; k < 4; ++k)
@@ -68,12 +89,21 @@ std::optional<std::array<std::size_t, 2>> strip_sides(const topo::Face& f, std::
   return std::array<std::size_t, 2>{loop[first].edge, loop[first + 2].edge};
 }
 
-std::optional<FaceMesh> mesh_strip(const Surface& s, const face::Boundary& b, bool reversed, std::size_t base) {
+std::optional<FaceMesh> mesh_strip(const Surface& s, const face::Boundary& b, bool reversed, std::size_t base,
+                                   bool around_u) {
   const auto* torus = s.as<Surface::Torus>();
   const std::size_t n = b.points.size();
-  if (!torus || !b.hole_starts.empty() || n < 4 || b.mesh_index.size() != n) return std::nullopt;
-  Vec2 lo = b.points[0], hi = b.points[0];
-  for (const Vec2 p : b.points) {
+  if (!(torus || s.as<Surface::Nurbs>()) || !b.hole_starts.empty() || n < 4 || b.mesh_index.size() != n)
+    return std::nullopt;
+  // Worked in the plane of (along, round): the surface's (u, v), swapped when the tube runs round u.
+  const auto plane = [&](Vec2 p) { return around_u ? Vec2{p.y, p.x} : p; };
+  const auto eval_with_normal = [&](double x, double y) {
+    return around_u ? s.eval_with_normal(y, x) : s.eval_with_normal(x, y);
+  };
+  const auto surface_normal = [&](double x, double y) { return around_u ? s.normal(y, x) : s.normal(x, y); };
+  Vec2 lo = plane(b.points[0]), hi = lo;
+  for (const Vec2 q : b.points) {
+    const Vec2 p = plane(q);
     lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y)};
     hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y)};
   }
@@ -83,7 +113,7 @@ std::optional<FaceMesh> mesh_strip(const Surface& s, const face::Boundary& b, bo
   const double eu = limits::STRIP_SIDE * span_u, ev = limits::STRIP_SIDE * span_v;
   std::vector<Station> bottom, top, left, right;
   for (std::size_t k = 0; k < n; ++k) {
-    const Vec2 p = b.points[k];
+    const Vec2 p = plane(b.points[k]);
     const Station at{p, b.mesh_index[k]};
     bool on = false;
     if (std::fabs(p.y - lo.y) <= ev) bottom.push_back(at), on = true;
@@ -113,14 +143,15 @@ std::optional<FaceMesh> mesh_strip(const Surface& s, const face::Boundary& b, bo
   if (bottom.front().index != left.front().index || top.front().index != left.back().index ||
       bottom.back().index != right.front().index || top.back().index != right.back().index)
     return std::nullopt;
+  const double match = torus ? limits::STRIP_MATCH : limits::STRIP_MATCH_SHARE * span_u;
   for (std::size_t k = 0; k < bottom.size(); ++k)
-    if (!(std::fabs(bottom[k].uv.x - top[k].uv.x) <= limits::STRIP_MATCH)) return std::nullopt;
+    if (!(std::fabs(bottom[k].uv.x - top[k].uv.x) <= match)) return std::nullopt;
 
-  // Triangles face along the outward normal: the surface's, negated on a reversed face. In the parameter plane
-  // the grid's triangles run counter-clockwise, which faces along S_u × S_v.
+  // Triangles face along the outward normal: the surface's, negated on a reversed face. In the plane of (along,
+  // round) the grid's triangles run counter-clockwise, which faces along S_along × S_round.
   const Vec2 mid = (lo + hi) / 2;
-  const auto [du, dv] = s.derivs(mid.x, mid.y);
-  const bool flip = (du.cross(dv).dot(s.normal(mid.x, mid.y)) < 0) != reversed;
+  const auto [du, dv] = around_u ? s.derivs(mid.y, mid.x) : s.derivs(mid.x, mid.y);
+  const bool flip = ((around_u ? dv.cross(du) : du.cross(dv)).dot(surface_normal(mid.x, mid.y)) < 0) != reversed;
   const double sign = reversed ? -1.0 : 1.0;
   FaceMesh out;
   // Columns at the stations along the big circle, each from the bottom to the top: the sides round the tube
@@ -128,7 +159,7 @@ std::optional<FaceMesh> mesh_strip(const Surface& s, const face::Boundary& b, bo
   const std::vector<Station>& inner = right.size() > left.size() ? right : left;
   std::vector<Station> column, next;
   std::vector<Vec3> column_normals, next_normals;
-  auto normal_of = [&](const Station& q) { return sign * s.normal(q.uv.x, q.uv.y); };
+  auto normal_of = [&](const Station& q) { return sign * surface_normal(q.uv.x, q.uv.y); };
   auto fill = [&](std::size_t k, std::vector<Station>& col, std::vector<Vec3>& normals) {
     col.clear();
     normals.clear();
@@ -139,7 +170,7 @@ std::optional<FaceMesh> mesh_strip(const Surface& s, const face::Boundary& b, bo
       const double u = bottom[k].uv.x;
       for (std::size_t j = 1; j + 1 < inner.size(); ++j) {
         const double v = inner[j].uv.y;
-        const auto [p, nm] = s.eval_with_normal(u, v);
+        const auto [p, nm] = eval_with_normal(u, v);
         col.push_back({{u, v}, static_cast<std::uint32_t>(base + out.positions.size())});
         out.positions.push_back(p);
         normals.push_back(sign * nm);

@@ -36,6 +36,7 @@
 #include "support/checks.hpp"
 #include "support/profiles.hpp"
 #include "support/random.hpp"
+#include "../../src/tess/metric.hpp"
 
 namespace {
 
@@ -222,8 +223,9 @@ struct Measured {
   bool closed = false;
   double volume = 0.0;
   std::size_t capped = 0;
-  // Triangles on a torus facing against its outward normal at the mean parameters of their corners: where the
-  // chord is far wider than the tube, the surface point nearest a centroid may lie across the tube.
+  // Triangles on a torus or a NURBS patch facing against its outward normal at the mean parameters of their
+  // corners: where the chord is far wider than the tube, the surface point nearest a centroid may lie across the
+  // tube.
   int turned = 0;
 };
 
@@ -297,6 +299,10 @@ Measured measure_mesh(const Solid& s, const Mesh& m) {
         }
         seed[k] = known.emplace(it->second);
       }
+      // A patch of a tube takes no seam inside it: the mean of its corners' parameters lies between them.
+      const double mu = (seed[0].first + seed[1].first + seed[2].first) / 3;
+      const double mv = (seed[0].second + seed[1].second + seed[2].second) / 3;
+      if (n.dot(f.surface.normal(mu, mv) * (f.reversed ? -1.0 : 1.0)) < 0) ++out.turned;
     }
     const auto [centre_uv, centre] = nearest(f.surface, g, seed);
     const auto [u, v] = centre_uv;
@@ -619,6 +625,129 @@ TEST(ThinTubeMesh, StripsAreTheSameBitsWhereverTheTorusLies) {
     EXPECT_EQ(m.turned, 0) << what;
     EXPECT_TRUE(m.closed) << what;
     EXPECT_NEAR(m.volume, b->volume, m.swept_volume) << what;
+  }
+}
+
+}  // namespace thin_tube
+
+}  // namespace
+
+namespace {
+
+namespace thin_tube {
+
+// Tubes on NURBS patches far thinner than the finest chord: a torus revolved from a rational circle and circles
+// swept along helices, some turned and moved. Refined at the floored chord, a triangle spanning a step along the
+// tube and one round it turned over (1,184 of 62,976 on the torus of 3e-5 round 1, 921 of 111,830 on the helix
+// of 3e-5 round 1), and on the helix of 3e-5 round 10, whose patch was too slender for its curvatures to be read,
+// the mesh left the surface by 0.15 and did not close. Each patch is meshed as strips round the tube instead,
+// held as the analytic torus's strips: every triangle faces out at its own parameters, the mesh closes, keeps the
+// chord, encloses the volume to within the polygons' shortfall round the tube and along it, and needs no more
+// than a few times the triangles of a grid.
+struct StripCase {
+  Kind kind;
+  double big, tube;
+  bool moved = false;
+  std::vector<double> shares = {0.001, 0.01};  // chords as shares of the body's size
+};
+
+void expect_strips(const std::vector<StripCase>& cases, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  for (const StripCase& c : cases) {
+    const auto b = make(c.kind, c.big, c.tube, c.moved ? turned(rng) : Transform::identity());
+    ASSERT_TRUE(b.has_value()) << name_of(c.kind);
+    for (const double share : c.shares) {
+      const TessParams asked{share * b->solid.size(), 0.35};
+      const TessParams p = TessParams::sanitized(asked, b->solid);
+      const std::string what = fmt::format("{} {} round {} at chord {}", name_of(c.kind), c.tube, c.big, p.chord);
+      const Measured m = measure(b->solid, asked);
+      EXPECT_EQ(m.turned, 0) << what << ": of " << m.torus_triangles;
+      EXPECT_TRUE(m.closed) << what;
+      EXPECT_EQ(m.capped, 0u) << what;
+      EXPECT_LE(m.deviation, 1.05 * p.chord) << what;
+      const double dv = std::fmin(p.angle, turn_within(c.tube, p.chord));
+      const double du = std::fmin(p.angle, turn_within(b->big + c.tube, p.chord));
+      // Edge samples closer than the linear tolerance are thinned out, as on the analytic torus.
+      const double dv_kept = std::fmin(PI, 2 * std::asin(std::fmin(1.0, (1e-6 + c.tube * dv) / (2 * c.tube))));
+      EXPECT_NEAR(m.volume, b->volume, b->volume * (du * du + dv_kept * dv_kept) / 6) << what;
+      EXPECT_LT(m.volume, b->volume) << what;
+      EXPECT_LE(static_cast<double>(m.torus_triangles), 3 * grid_triangles(*b, p)) << what;
+    }
+  }
+}
+
+TEST(ThinTubeMesh, NurbsToriBelowTheFinestChordMeshAsStrips) {
+  expect_strips({{Kind::NurbsRevolved, 1, 3e-5}, {Kind::NurbsRevolved, 10, 3e-5}, {Kind::NurbsRevolved, 10, 1e-4, true}},
+                0x7AB3);
+}
+
+// The measures of a helix's triangles (searches for the nearest points of a thin tube) take seconds under the
+// sanitizers: split, the finer chord on one.
+TEST(ThinTubeMesh, HelicalTubesBelowTheFinestChordMeshAsStrips) {
+  expect_strips({{Kind::Helix, 1, 3e-5}}, 0x7AB4);
+}
+
+TEST(ThinTubeMesh, WiderHelicalTubesBelowTheFinestChordMeshAsStrips) {
+  expect_strips({{Kind::Helix, 10, 3e-5, false, {0.01}}, {Kind::Helix, 40, 1e-5, false, {0.01}}}, 0x7AB5);
+}
+
+TEST(ThinTubeMesh, MovedHelicalTubeBelowTheFinestChordMeshesAsStrips) {
+  expect_strips({{Kind::Helix, 10, 1e-4, true, {0.005}}}, 0x7AB6);
+}
+
+// Which NURBS patches are meshed as strips: the patches of a torus revolved from a rational circle whose tube
+// is too thin for the finest chord (0.25 of the tube times the angle below 1e-5), the tube running round v, of
+// the tube's radius; not the same torus thick enough to refine, nor a thin sphere or a horn torus (bending as
+// tightly along as round), nor a gently curved sheet.
+TEST(ThinTubeMesh, OnlyThinNurbsTubesAreMarkedForStrips) {
+  using cadkernel::geom::nurbs::surface::NurbsSurface;
+  struct Case {
+    std::string what;
+    std::vector<NurbsSurface> patches;
+    double tube;  // 0 when no strip is expected
+  };
+  const auto torus = [](double big, double tube) {
+    std::vector<NurbsSurface> out;
+    const auto b = make(Kind::NurbsRevolved, big, tube, Transform::identity());
+    EXPECT_TRUE(b.has_value());
+    if (b)
+      for (const auto& f : b->solid.faces)
+        if (const auto* n = f.surface.as<Surface::Nurbs>()) out.push_back(*n->s);
+    return out;
+  };
+  const auto half = NurbsCurve::from_circle_arc(Frame::new_({0, 0, 0}, {0, 1, 0}, {0, 0, -1}), 3e-5, 0, PI);
+  ASSERT_TRUE(half.has_value());
+  const auto sphere = NurbsSurface::revolve(*half, {0, 0, 0}, {0, 0, 1}, 2 * PI);
+  ASSERT_TRUE(sphere.has_value());
+  const auto sheet = NurbsSurface::new_(2, 1, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1},
+                                        {{{0, 0, 0}, {0, 1e-4, 0}}, {{1e-4, 0, 2e-5}, {1e-4, 1e-4, 2e-5}},
+                                         {{2e-4, 0, 0}, {2e-4, 1e-4, 0}}},
+                                        std::vector<std::vector<double>>(3, std::vector<double>(2, 1.0)));
+  ASSERT_TRUE(sheet.has_value());
+  const std::vector<Case> cases{
+      {"torus 3e-5 round 10", torus(10, 3e-5), 3e-5},
+      {"torus 1e-4 round 10", torus(10, 1e-4), 1e-4},
+      {"torus 3e-5 round 2", torus(2, 3e-5), 3e-5},
+      {"torus 3e-4 round 10", torus(10, 3e-4), 0},
+      {"torus 0.01 round 10", torus(10, 0.01), 0},
+      {"horn torus", torus(6e-5, 3e-5), 0},
+      {"sphere", {*sphere}, 0},
+      {"sheet", {*sheet}, 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.patches.empty()) << c.what;
+    for (const NurbsSurface& patch : c.patches) {
+      // The chord asked does not matter once the tube asks less than the finest.
+      for (const double chord : {1e-3, 0.1}) {
+        const auto steps = cadkernel::tess::metric::nurbs_steps(patch, {chord, 0.35});
+        EXPECT_EQ(steps.strip, c.tube > 0) << c.what << " at chord " << chord;
+        if (!(c.tube > 0) || !steps.strip) continue;
+        EXPECT_FALSE(steps.around_u) << c.what;
+        EXPECT_NEAR(steps.tube, c.tube, 1e-3 * c.tube) << c.what;
+        // The transposed patch runs round u.
+        EXPECT_TRUE(cadkernel::tess::metric::nurbs_steps(patch.transposed(), {chord, 0.35}).around_u) << c.what;
+      }
+    }
   }
 }
 

@@ -20,6 +20,14 @@ using math::Vec3;
 constexpr double NORMAL_STEP = 1e-6;
 // A partial derivative this much (a unitless ratio) shorter than the other counts as vanished.
 constexpr double DEGENERATE_RATIO = 1e-12;
+// A point whose derivative times its parameter range is below this share (unitless) of the other's lies on or
+// beside a side of the patch that nearly shrinks to a point: that derivative may be rounding or the scatter of
+// the side's points, and its cross product with the other may point anywhere.
+constexpr double SHORT_SIDE = 1e-5;
+// There the derivative one normal step inside across the side, when at least this many times (unitless) as
+// long, is the side's own, and the normal is read there unless the point's agrees with it to this cosine.
+constexpr double INSIDE_GROWTH = 8.0;
+constexpr double INSIDE_AGREE = 0.99995;
 
 // All points of a side lie closer than the linear tolerance to its first point.
 template <class At>
@@ -185,19 +193,40 @@ DerivTable NurbsSurface::derivs_n(std::size_t d, double u, double v) const {
 std::optional<Vec3> NurbsSurface::normal(double u, double v) const {
   const auto [cu, cv] = clamp(u, v);
   const Domain d = domain();
-  const double du = (cu <= (d.u.first + d.u.second) / 2.0 ? NORMAL_STEP : -NORMAL_STEP) * (d.u.second - d.u.first);
-  const double dv = (cv <= (d.v.first + d.v.second) / 2.0 ? NORMAL_STEP : -NORMAL_STEP) * (d.v.second - d.v.first);
-  const std::pair<double, double> tries[] = {{cu, cv}, {cu + du, cv}, {cu, cv + dv}, {cu + du, cv + dv}};
-  for (const auto& [tu, tv] : tries) {
-    const Derivs s = derivs(tu, tv);
+  const double wu = d.u.second - d.u.first, wv = d.v.second - d.v.first;
+  const double du = (cu <= (d.u.first + d.u.second) / 2.0 ? NORMAL_STEP : -NORMAL_STEP) * wu;
+  const double dv = (cv <= (d.v.first + d.v.second) / 2.0 ? NORMAL_STEP : -NORMAL_STEP) * wv;
+  const auto usable = [](const Derivs& s) -> std::optional<Vec3> {
     const double lu = s.du.length(), lv = s.dv.length();
     const Vec3 n = s.du.cross(s.dv);
     const double ln = n.length();
     if (std::min(lu, lv) > DEGENERATE_RATIO * std::max(lu, lv) && ln > tol::LINEAR * lu * lv) return n / ln;
-  }
-  const Derivs s = derivs(cu, cv);
-  const Vec3 n = s.du.cross(s.dv);
+    return std::nullopt;
+  };
+  const Derivs at = derivs(cu, cv);
+  const double lu = at.du.length(), lv = at.dv.length();
+  const Vec3 n = at.du.cross(at.dv);
   const double ln = n.length();
+  if (std::min(lu, lv) > DEGENERATE_RATIO * std::max(lu, lv) && ln > tol::LINEAR * lu * lv) {
+    const Vec3 unit = n / ln;
+    const double ru = lu * wu, rv = lv * wv;
+    if (!(std::min(ru, rv) < SHORT_SIDE * std::max(ru, rv))) return unit;
+    // Beside a nearly collapsed side: one step inside across it, the short derivative has grown from what the
+    // side's shape gives it when the point's own was rounding or scatter.
+    const bool u_short = ru < rv;
+    const Derivs in = u_short ? derivs(cu, cv + dv) : derivs(cu + du, cv);
+    const double grown = u_short ? in.du.length() * wu : in.dv.length() * wv;
+    const auto inside = usable(in);
+    if (!inside || !(grown > INSIDE_GROWTH * std::min(ru, rv)) || unit.dot(*inside) > INSIDE_AGREE) return unit;
+    return inside;
+  }
+  // Off the point, first across the side its shorter derivative runs along: a step along that side stays on it.
+  const bool across_v = lu * wu < lv * wv;
+  const std::pair<double, double> tries[] = {{across_v ? cu : cu + du, across_v ? cv + dv : cv},
+                                             {across_v ? cu + du : cu, across_v ? cv : cv + dv},
+                                             {cu + du, cv + dv}};
+  for (const auto& [tu, tv] : tries)
+    if (const auto found = usable(derivs(tu, tv))) return found;
   if (ln > tol::DIVISOR_FLOOR) return n / ln;
   return std::nullopt;
 }

@@ -139,7 +139,8 @@ class NurbsSurface {
   math::Vec3 eval(double u, double v) const;
   Derivs derivs(double u, double v) const;
   DerivTable derivs_n(std::size_t d, double u, double v) const;
-  // Unit Su × Sv, stepping inside at collapsed sides and cusps; none where even that vanishes.
+  // Unit Su × Sv, stepping inside at collapsed sides and cusps, and read just inside on a side that closes to
+  // within rounding; none where even that vanishes.
   std::optional<math::Vec3> normal(double u, double v) const;
   // One (first point, true for a row side) per collapsed side: first row, last row, first column, last column.
   std::vector<std::pair<math::Vec3, bool>> poles() const;
