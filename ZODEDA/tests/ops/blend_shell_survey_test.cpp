@@ -2119,6 +2119,44 @@ TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRefusedPastTheRadiusItFits
   expect_rolled_round_uprights(st, *named, *under);
 }
 
+// Seeded draws of the side-edge family with a wall crossing the side within 15° of square and its foot on the top
+// shorter than the radius: the chain is filleted as the ball fills it, or refused naming the radius the run fits (from
+// the boxes), at which it is. The draws taken from the `skip`th on, `take` of them.
+void short_runs_rolled(int skip, int take) {
+  Rng rng(0x5EED0047 + 13);
+  int seen = 0, done = 0;
+  for (int i = 0; i < 20000 && done < take; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    const auto fits = short_run_fits(st, r);
+    if (!fits || seen++ < skip) continue;
+    ++done;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    if (body) {
+      expect_rolled(st, r, *body);
+      expect_rolled_round_uprights(st, r, *body);
+      continue;
+    }
+    const std::string message = body.error().message();
+    if (message.find(SHORT_RUN) == std::string::npos) {
+      // Refused for its other turns: the ball rolling over a face's end, or its pivot folding.
+      EXPECT_TRUE(message.find(ROLLS_OVER) != std::string::npos || message.find(FOLDS) != std::string::npos) << message;
+      continue;
+    }
+    EXPECT_GE(r, *fits) << message;
+    const auto named = named_radius(message);
+    ASSERT_EQ(named, std::optional<double>(std::floor(*fits * 1000) / 1000)) << message;
+    const auto under = stand_filleted(st, *named);
+    ASSERT_TRUE(under.has_value()) << under.error().display();
+    expect_rolled(st, *named, *under);
+    expect_rolled_round_uprights(st, *named, *under);
+  }
+  EXPECT_EQ(done, take);
+}
+
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsA) { short_runs_rolled(0, 2); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsB) { short_runs_rolled(2, 2); }
+
 }  // namespace survey
 
 }  // namespace
