@@ -2100,9 +2100,12 @@ constexpr const char* SHORT_RUN = "they turn round a leaning edge, and edge";
 // edge, r 2.22: filleted, the body held points past the side just over the top's height that the ball leaves empty (18
 // of 1000 round that upright edge). Refused past the radius the run fits, 1.4483 / (1 − sin 14.1°) = 1.9145 from the
 // boxes; at the radius named the chain is filleted as the ball fills it.
+const Stand SHORT_RUN_STAND{69.027164591592836, 41.828028254413816, 14.435921516381532, 21.515689532815529,
+                            23.437331807973859, 3.4151132410583989, 28.988671865725156, 0.24600032831182772,
+                            {75.159027085546001, 22.042798753423465}};
+
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRefusedPastTheRadiusItFits) {
-  const Stand st{69.027164591592836, 41.828028254413816, 14.435921516381532, 21.515689532815529, 23.437331807973859,
-                 3.4151132410583989, 28.988671865725156, 0.24600032831182772, {75.159027085546001, 22.042798753423465}};
+  const Stand st = SHORT_RUN_STAND;
   const double r = 2.215585297239782;
   const auto fits = short_run_fits(st, r);
   ASSERT_TRUE(fits.has_value());
@@ -2113,10 +2116,15 @@ TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRefusedPastTheRadiusItFits
   EXPECT_NE(body.error().message().find(SHORT_RUN), std::string::npos) << body.error().display();
   const auto named = named_radius(body.error().message());
   ASSERT_EQ(named, std::optional<double>(std::floor(*fits * 1000) / 1000)) << body.error().display();
-  const auto under = stand_filleted(st, *named);
+  EXPECT_FALSE(stand_filleted(st, *named + 0.001).has_value());
+}
+
+// At the radius named, round the upright edge where the body went wrong.
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledAtTheRadiusNamed) {
+  const auto under = stand_filleted(SHORT_RUN_STAND, 1.914);
   ASSERT_TRUE(under.has_value()) << under.error().display();
-  expect_rolled(st, *named, *under);
-  expect_rolled_round_uprights(st, *named, *under);
+  if (const auto bad = invalid(*under)) ADD_FAILURE() << *bad;
+  expect_rolled_round_uprights(SHORT_RUN_STAND, 1.914, *under, 2000);
 }
 
 // Seeded draws of the side-edge family with a wall crossing the side within 15° of square and its foot on the top
@@ -2146,16 +2154,19 @@ void short_runs_rolled(int skip, int take) {
     EXPECT_GE(r, *fits) << message;
     const auto named = named_radius(message);
     ASSERT_EQ(named, std::optional<double>(std::floor(*fits * 1000) / 1000)) << message;
+    // Round the upright edges, where the chain turns at the short run's far end.
     const auto under = stand_filleted(st, *named);
     ASSERT_TRUE(under.has_value()) << under.error().display();
-    expect_rolled(st, *named, *under);
-    expect_rolled_round_uprights(st, *named, *under);
+    if (const auto bad = invalid(*under)) ADD_FAILURE() << *bad;
+    expect_rolled_round_uprights(st, *named, *under, 2000);
   }
   EXPECT_EQ(done, take);
 }
 
-TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsA) { short_runs_rolled(0, 2); }
-TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsB) { short_runs_rolled(2, 2); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsA) { short_runs_rolled(0, 1); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsB) { short_runs_rolled(1, 1); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsC) { short_runs_rolled(2, 1); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsD) { short_runs_rolled(3, 1); }
 
 }  // namespace survey
 
