@@ -208,8 +208,8 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // fits, or `keeps` when that is less (a radius that fits the chain's other turns too).
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
 // A fillet's leaning turn whose chain edge is too short for the radius (not below run_fits) is refused: past that
-// radius the piece round the edge and the fillet along the short edge overreach each other, and the body holds
-// material the ball leaves empty. The sentence names the radius that fits every leaning turn of the chain.
+// radius the body built holds material the ball leaves empty round the short edge's far end. The sentence names the
+// radius that fits every leaning turn of the chain.
 std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);
