@@ -2378,6 +2378,104 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
+
+// The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
+// is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
+// turn on the wall, round the side edge): that run's length over the tangent of half its angle with the side edge
+// running on outside the tool, the radius past which the chain is refused. From the boxes; none where no such wall.
+std::optional<double> short_run_fits(const Stand& st, double r) {
+  std::optional<double> out;
+  for (const Upright& u : uprights(st)) {
+    if (!(u.at.x < st.X)) continue;
+    for (const auto& [n, other] : {std::pair{u.na, u.nb}, std::pair{u.nb, u.na}}) {
+      const Vec2 along = -other;  // the wall of normal n runs from the upright edge along -other
+      if (!(along.x > 0) || !(std::abs(n.x) <= std::sin(degrees(15)))) continue;
+      const double run = (st.X - u.at.x) / along.x;
+      if (!(run < r)) continue;
+      // Back along the run and out along the side edge, on the wall's outer side.
+      const Vec2 back = -along, out_along{0, n.y > 0 ? 1.0 : -1.0};
+      const double c = back.x * out_along.x + back.y * out_along.y, s = std::abs(back.x * out_along.y - back.y * out_along.x);
+      const double fits = run * s / (1 - c);
+      out = out ? std::min(*out, fits) : fits;
+    }
+  }
+  return out;
+}
+
+constexpr const char* SHORT_RUN = "they turn round a leaning edge, and edge";
+
+// The wall crossing the side 14° off square, its foot on the top only 1.49 long from the side edge to the tool's upright
+// edge, r 2.22: filleted, the body held points past the side just over the top's height that the ball leaves empty (18
+// of 1000 round that upright edge). Refused past the radius the run fits, 1.4483 / (1 − sin 14.1°) = 1.9145 from the
+// boxes; at the radius named the chain is filleted as the ball fills it.
+const Stand SHORT_RUN_STAND{69.027164591592836, 41.828028254413816, 14.435921516381532, 21.515689532815529,
+                            23.437331807973859, 3.4151132410583989, 28.988671865725156, 0.24600032831182772,
+                            {75.159027085546001, 22.042798753423465}};
+
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRefusedPastTheRadiusItFits) {
+  const Stand st = SHORT_RUN_STAND;
+  const double r = 2.215585297239782;
+  const auto fits = short_run_fits(st, r);
+  ASSERT_TRUE(fits.has_value());
+  const Upright near = uprights(st)[0];
+  EXPECT_NEAR(*fits, (st.X - near.at.x) / (1 - std::sin(st.angle)), 1e-9);
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find(SHORT_RUN), std::string::npos) << body.error().display();
+  const auto named = named_radius(body.error().message());
+  ASSERT_EQ(named, std::optional<double>(std::floor(*fits * 1000) / 1000)) << body.error().display();
+  EXPECT_FALSE(stand_filleted(st, *named + 0.001).has_value());
+}
+
+// At the radius named, round the upright edge where the body went wrong.
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledAtTheRadiusNamed) {
+  const auto under = stand_filleted(SHORT_RUN_STAND, 1.914);
+  ASSERT_TRUE(under.has_value()) << under.error().display();
+  if (const auto bad = invalid(*under)) ADD_FAILURE() << *bad;
+  expect_rolled_round_uprights(SHORT_RUN_STAND, 1.914, *under, 2000);
+}
+
+// Seeded draws of the side-edge family with a wall crossing the side within 15° of square and its foot on the top
+// shorter than the radius: the chain is filleted as the ball fills it, or refused naming the radius the run fits (from
+// the boxes), at which it is. The draws taken from the `skip`th on, `take` of them.
+void short_runs_rolled(int skip, int take) {
+  Rng rng(0x5EED0047 + 13);
+  int seen = 0, done = 0;
+  for (int i = 0; i < 20000 && done < take; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    const auto fits = short_run_fits(st, r);
+    if (!fits || seen++ < skip) continue;
+    ++done;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    if (body) {
+      expect_rolled(st, r, *body);
+      expect_rolled_round_uprights(st, r, *body);
+      continue;
+    }
+    const std::string message = body.error().message();
+    if (message.find(SHORT_RUN) == std::string::npos) {
+      // Refused for its other turns: the ball rolling over a face's end, or its pivot folding.
+      EXPECT_TRUE(message.find(ROLLS_OVER) != std::string::npos || message.find(FOLDS) != std::string::npos) << message;
+      continue;
+    }
+    EXPECT_GE(r, *fits) << message;
+    const auto named = named_radius(message);
+    ASSERT_EQ(named, std::optional<double>(std::floor(*fits * 1000) / 1000)) << message;
+    // Round the upright edges, where the chain turns at the short run's far end.
+    const auto under = stand_filleted(st, *named);
+    ASSERT_TRUE(under.has_value()) << under.error().display();
+    if (const auto bad = invalid(*under)) ADD_FAILURE() << *bad;
+    expect_rolled_round_uprights(st, *named, *under, 2000);
+  }
+  EXPECT_EQ(done, take);
+}
+
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsA) { short_runs_rolled(0, 1); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsB) { short_runs_rolled(1, 1); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsC) { short_runs_rolled(2, 1); }
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsD) { short_runs_rolled(3, 1); }
+
 }  // namespace survey
 
 }  // namespace

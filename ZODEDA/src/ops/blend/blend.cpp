@@ -1057,6 +1057,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     if (!blends_turn(t, blend))
       return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));
   if (auto rolls = rolls_over_error(turns, blend)) return std::unexpected(std::move(*rolls));
+  if (auto short_run = short_run_error(turns, blend)) return std::unexpected(std::move(*short_run));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
   for (const TurnPlace& t : turns) {

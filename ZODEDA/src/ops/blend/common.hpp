@@ -199,6 +199,10 @@ struct TurnPlace {
   // The largest fillet radius whose ball, turning, keeps its contact on the plane's face: a larger ball's contact
   // passes over one of those edges, and it rolls over that edge. Infinite where no such edge is near.
   double on_face = INFINITY;
+  // At a leaning turn: the largest fillet radius the chain edges are long enough for, each edge's length over the
+  // tangent of half its angle with the edge turned round, and the edge giving it. Infinite when not leaning.
+  double run_fits = INFINITY;
+  std::size_t short_edge = 0;
 };
 // A leaning turn is blended by a chamfer, or by a fillet where its piece round the edge is built (see
 // leaning_turn). A curved one (a chain edge on a cylinder wall) only by a fillet. Else the refusal.
@@ -212,6 +216,10 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // leaves is creased where that round and the two pipes cross, and is not built. The sentence names the radius that
 // fits, or `keeps` when that is less (a radius that fits the chain's other turns too).
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
+// A fillet's leaning turn whose chain edge is too short for the radius (not below run_fits) is refused: past that
+// radius the body built holds material the ball leaves empty round the short edge's far end. The sentence names the
+// radius that fits every leaning turn of the chain.
+std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The turns of the listed edges, by ascending vertex index.

@@ -211,8 +211,22 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
     out.on_face = ends.on_face;
     out.ends = std::move(ends.planes);
   }
-  // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const Vec3 rise = up / height;
+  if (leaning) {
+    // Each straight chain edge against the turned edge's direction from the vertex: the half angle's tangent is
+    // (1 - cos) / sin.
+    for (int k = 0; k < 2; ++k) {
+      const std::size_t e = k == 0 ? c0 : c1;
+      if (!straight(e)) continue;
+      const topo::Edge& ce = solid.edges[e];
+      const Vec3 along = (solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp) / len(e);
+      const double cos_at = std::clamp(along.dot(rise), -1.0, 1.0), sin_at = along.cross(rise).length();
+      if (!(sin_at > TURN_SQUARE_SINE)) continue;
+      const double fits = len(e) * sin_at / (1.0 - cos_at);
+      if (fits < out.run_fits) out.run_fits = fits, out.short_edge = e;
+    }
+  }
+  // Back past how far the leaning edge strays along the plane within a blend size of it, and a little more.
   const double strays = r * (rise - *nt * rise.dot(*nt)).length() / rise.dot(*nt);
   out.behind = std::min(strays + std::min({r, len(c0), len(c1)}) / 8.0, std::min(len(c0), len(c1)) / 2.0);
   return out;
@@ -512,6 +526,26 @@ std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, do
                                    t.edges[0], t.edges[1],
                                    fits > 0.0 ? "; a radius under " + base::display(fits) + " keeps it on the face"
                                               : std::string()));
+}
+
+std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Blend& blend) {
+  if (!blend.is_fillet()) return std::nullopt;
+  const TurnPlace* first = nullptr;
+  double keeps = INFINITY;
+  for (const TurnPlace& t : turns) {
+    if (!t.leaning) continue;
+    keeps = std::min(keeps, t.run_fits);
+    if (!first && !(blend.size() < t.run_fits)) first = &t;
+  }
+  if (!first) return std::nullopt;
+  const TurnPlace& t = *first;
+  // The radius that fits, rounded down to a thousandth.
+  const double fits = std::floor(keeps * 1000.0) / 1000.0;
+  return Error::failed(fmt::format("cannot blend edges {} and {}: they turn round a leaning edge, and edge {} is too "
+                                   "short for the radius: the radius times the tangent of half its angle with the "
+                                   "leaning edge reaches past its far end; such a corner is not supported{}",
+                                   t.edges[0], t.edges[1], t.short_edge,
+                                   fits > 0.0 ? "; a radius under " + base::display(fits) + " fits it" : std::string()));
 }
 
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend) {
