@@ -64,6 +64,9 @@ constexpr double CREASE_STEP = 1e-6;
 constexpr int LINE_STEPS = 30;
 // Halvings of a Newton step kept within a window before the search stops.
 constexpr int WINDOW_HALVINGS = 12;
+// Below this sine of the angle between a line and the sheet's tangent plane, Newton from a piece's middle may
+// run off though the line crosses the piece.
+constexpr double GRAZE_SINE = 0.25;
 // Offsets of a line from the sheet below this many convergence tolerances are rounding.
 constexpr double CONTACT_NOISE = 64.0;
 // Bisection steps placing the seed ring around a pole.
@@ -1151,6 +1154,23 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   const std::vector<double>& inv_u = inverse(sweeps ? p : 0);
   const std::vector<double>& inv_v = inverse(sweeps ? q : 0);
   std::vector<Hit> missed;
+  // Whether the sheet's tangent plane nearly holds the line somewhere over a piece, as read at its middle and
+  // corners: a sine of the angle between them below GRAZE_SINE, or the sheet turning from one side of the line
+  // to the other.
+  const auto grazes = [&](double lu, double hu, double lv, double hv) {
+    const double at[5][2] = {{0.5 * (lu + hu), 0.5 * (lv + hv)}, {lu, lv}, {hu, lv}, {lu, hv}, {hu, hv}};
+    int side = 0;
+    for (const auto& [u, v] : at) {
+      const Derivs s = derivs(u, v);
+      const Vec3 n = s.du.cross(s.dv);
+      const double nl = n.length(), nd = n.dot(d);
+      if (!(nl > tol::DIVISOR_FLOOR) || std::fabs(nd) < GRAZE_SINE * nl * std::sqrt(dd)) return true;
+      const int here = nd > 0.0 ? 1 : -1;
+      if (side != 0 && here != side) return true;
+      side = here;
+    }
+    return false;
+  };
   // Crossings in the patch the seeds did not reach: the two plane distances in Bernstein form, halved while
   // both may vanish, and Newton from the middle of each smallest piece that holds no crossing found yet.
   const std::size_t cells = (p + 1) * (q + 1);
@@ -1244,6 +1264,12 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         };
         const double mu = 0.5 * (lu + hu), mv = 0.5 * (lv + hv);
         auto hit = converge(mu, mv);
+        // Across the line the sheet's Newton reaches a crossing in the piece from its middle: failing that
+        // there is none.
+        if (!own(hit) && !grazes(lu, hu, lv, hv)) {
+          if (hit) missed.push_back(*hit);
+          return;
+        }
         if (!own(hit)) {
           if (hit) missed.push_back(*hit);
           hit = converge(mu, mv, &grown);
