@@ -62,6 +62,8 @@ constexpr double CREASE_CLUSTER = 0.1;
 constexpr double CREASE_STEP = 1e-6;
 // Newton steps per line-intersection seed.
 constexpr int LINE_STEPS = 30;
+// Newton steps in a row without coming nearer the line after which a seed is given up.
+constexpr int LINE_IDLE_STEPS = 6;
 // Halvings of a Newton step kept within a window before the search stops.
 constexpr int WINDOW_HALVINGS = 12;
 // Below this sine of the angle between a line and the sheet's tangent plane, Newton from a piece's middle may
@@ -1090,6 +1092,8 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   };
   std::vector<Hit> found;
   PoleSides sides(*this);
+  // Past the degree the basis scratch holds, or along no direction, the seeds alone search.
+  const bool sweeps = p <= knot::MAX_INTO_DEGREE && q <= knot::MAX_INTO_DEGREE && dd > 0.0;
   // Parameter bounds a search keeps within.
   struct Window {
     double lu, hu, lv, hv;
@@ -1101,11 +1105,21 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     const Vec3 p0 = eval(u, v);
     double t = (p0 - o).dot(d) / dd;
     const double tau = tol::REFINE * std::max({1.0, o.length(), p0.length()});
+    double least = INFINITY;
+    int idle = 0;
     for (int step = 0; step < LINE_STEPS; ++step) {
       const Derivs s = derivs(u, v);
       const Vec3 f = s.point - (o + t * d);
       const double det = s.du.dot(d.cross(s.dv));
       if (std::fabs(det) < tol::DIVISOR_FLOOR || f.length() < tau) break;
+      // Where the sweep backs the seeds up, a run that has not come nearer the line for a while (mostly one
+      // pinned against the domain's side) is given up.
+      if (f.length() < least) {
+        least = f.length();
+        idle = 0;
+      } else if (sweeps && ++idle == LINE_IDLE_STEPS) {
+        break;
+      }
       // Cramer's rule on [Su Sv −d]·(Δu, Δv, Δt) = −F.
       const Vec3 nd = -d, rhs = -f;
       const double dU = rhs.dot(s.dv.cross(nd)) / det;
@@ -1149,8 +1163,6 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     if (inverses[n].empty()) inverses[n] = bernstein_collocation_inverse(n);
     return inverses[n];
   };
-  // Past the degree the basis scratch holds, or along no direction, the seeds alone search.
-  const bool sweeps = p <= knot::MAX_INTO_DEGREE && q <= knot::MAX_INTO_DEGREE && dd > 0.0;
   const std::vector<double>& inv_u = inverse(sweeps ? p : 0);
   const std::vector<double>& inv_v = inverse(sweeps ? q : 0);
   std::vector<Hit> missed;
@@ -1178,9 +1190,10 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   thread_local std::vector<double> scratch;
   if (scratch.size() < cells * (4 * SWEEP_SPLITS_NEAR + 4)) scratch.resize(cells * (4 * SWEEP_SPLITS_NEAR + 4));
   const auto grid = [&](std::size_t k) { return Bernstein{p, q, scratch.data() + k * cells}; };
-  const auto sweep = [&](double u0, double u1, double v0, double v1, std::size_t su, std::size_t sv,
-                         std::size_t first) {
-    const Bernstein g1 = grid(4 * SWEEP_SPLITS_NEAR), g2 = grid(4 * SWEEP_SPLITS_NEAR + 1);
+  const Bernstein g1 = grid(4 * SWEEP_SPLITS_NEAR), g2 = grid(4 * SWEEP_SPLITS_NEAR + 1);
+  // The span's two plane distances into g1 and g2; returns the margin within which either may miss zero at a
+  // crossing.
+  const auto span_form = [&](double u0, double u1, double v0, double v1, std::size_t su, std::size_t sv) {
     const Bernstein vals1 = grid(4 * SWEEP_SPLITS_NEAR + 2), vals2 = grid(4 * SWEEP_SPLITS_NEAR + 3);
     // The control block's plane distances first (w·n_i·(X − o)), then the two polynomials on the grid.
     const Bernstein w1 = grid(0), w2 = grid(1);
@@ -1234,7 +1247,9 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     }
     // A crossing within the linear tolerance of the line may keep either distance off zero by that much; the
     // conversion's rounding grows with the coefficients' size.
-    const double eps = tol::LINEAR * wmax + 1e-9 * size;
+    return tol::LINEAR * wmax + 1e-9 * size;
+  };
+  const auto sweep = [&](double u0, double u1, double v0, double v1, std::size_t first, double eps) {
     const auto visit = [&](const auto& self, const Bernstein& a, const Bernstein& b, double lu, double hu, double lv,
                            double hv, std::size_t depth) -> void {
       if (Bernstein::apart(a, b, eps)) return;
@@ -1317,6 +1332,10 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         end = std::min(end, std::max(t1, t2));
       }
       if (misses || !(start <= end)) continue;
+      // A span whose plane distances have no common zero holds no crossing: its seeds could only run to ones
+      // in other spans, which their own seeds and sweeps find.
+      const double eps = sweeps ? span_form(u0, u1, v0, v1, su, sv) : 0.0;
+      if (sweeps && Bernstein::apart(g1, g2, eps)) continue;
       const std::size_t first = found.size();
       for (int k = 0; k < 9; ++k) {
         refine(u0 + (u1 - u0) * (static_cast<double>(k % 3) + 0.5) / 3.0,
@@ -1354,7 +1373,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
           }
         }
       }
-      if (sweeps) sweep(u0, u1, v0, v1, su, sv, first);
+      if (sweeps) sweep(u0, u1, v0, v1, first, eps);
     }
   }
   // Crossings the seeds reached keep their values; one the sweep alone found joins them.
