@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "alloc_count.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -649,6 +650,66 @@ TEST(NurbsSurfaceLine, ACrossingPairWithinTheToleranceStaysAPair) {
     ASSERT_EQ(hits.size(), 1u) << "at height " << c;
     EXPECT_NEAR(hits[0], 0.05, 1e-4) << c;
   }
+}
+
+// Wavy fields of many spans crossed by lines from steep to nearly level. The control points stand over the
+// knots' averages (Greville's points), so x = u and y = v exactly and the field is the graph z = F(x, y) =
+// S(x, y).z: the crossings are where z − F changes sign along the line, found by dense sampling. Lines a sample
+// finds within 1e-6 of the field are left out (a touch has no clean count).
+TEST(NurbsSurfaceLine, CrossingsOfWavyFieldsAreWhereTheHeightChangesSign) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  const auto greville = [](const std::vector<double>& k, std::size_t p, std::size_t i) {
+    double sum = 0;
+    for (std::size_t j = 1; j <= p; ++j) sum += k[i + j];
+    return sum / double(p);
+  };
+  int lines = 0, crossings = 0;
+  for (int round = 0; round < 12; ++round) {
+    const std::size_t p = 2 + round % 2, q = 2 + (round / 2) % 2, nu = 9 + round % 3, nv = 8 + round % 4;
+    const auto ku = knot::clamped_uniform(p, nu), kv = knot::clamped_uniform(q, nv);
+    Net ctrl(nu, std::vector<Vec3>(nv));
+    for (std::size_t i = 0; i < nu; ++i)
+      for (std::size_t j = 0; j < nv; ++j) ctrl[i][j] = {greville(ku, p, i), greville(kv, q, j), 2.4 * unit(rng) - 1.2};
+    const NurbsSurface s = make(p, q, ku, kv, std::move(ctrl), ones(nu, nv));
+    const auto [u0, u1] = s.domain().u;
+    const auto [v0, v1] = s.domain().v;
+    for (int k = 0; k < 30; ++k) {
+      const Vec3 at{u0 + (u1 - u0) * (0.1 + 0.8 * unit(rng)), v0 + (v1 - v0) * (0.1 + 0.8 * unit(rng)), 1.6 * unit(rng) - 0.8};
+      // From steep to within a few degrees of level.
+      const double level = k % 3 == 0 ? 0.03 + 0.1 * unit(rng) : 0.2 + 3 * unit(rng);
+      const double phi = 2 * std::numbers::pi * unit(rng);
+      const Vec3 d = Vec3{std::cos(phi), std::sin(phi), (unit(rng) < 0.5 ? -1 : 1) * level}.unit();
+      const Vec3 o = at - 2 * d;
+      // The line clipped to the field's footprint, sampled from end to end.
+      double t_in = -INFINITY, t_out = INFINITY;
+      for (const auto& [from, along, lo, hi] : {std::tuple{o.x, d.x, u0, u1}, std::tuple{o.y, d.y, v0, v1}}) {
+        const double a = (lo - from) / along, b = (hi - from) / along;
+        t_in = std::max(t_in, std::min(a, b));
+        t_out = std::min(t_out, std::max(a, b));
+      }
+      constexpr int n = 24000;
+      std::vector<double> want;
+      double last_t = NAN, last_f = NAN, least = INFINITY;
+      for (int i = 0; i <= n && t_in < t_out; ++i) {
+        const double t = t_in + (t_out - t_in) * i / n;
+        const Vec3 x = o + d * t;
+        const double f = x.z - s.eval(std::clamp(x.x, u0, u1), std::clamp(x.y, v0, v1)).z;
+        least = std::min(least, std::abs(f));
+        if (!std::isnan(last_f) && (last_f < 0) != (f < 0)) want.push_back((last_t + t) / 2);
+        last_t = t, last_f = f;
+      }
+      if (least < 1e-6) continue;
+      const auto got = s.line_hits(o, d);
+      ++lines;
+      crossings += static_cast<int>(want.size());
+      ASSERT_EQ(got.size(), want.size()) << "round " << round << " line " << k << " from " << o.debug() << " along " << d.debug();
+      for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], (t_out - t_in) / n) << "round " << round << " line " << k << " crossing " << i;
+    }
+  }
+  EXPECT_GT(lines, 300);
+  EXPECT_GT(crossings, 500);
 }
 
 }  // namespace
