@@ -525,6 +525,9 @@ bool near_boundary(double x, std::pair<double, double> range) {
 // down to 2^-5.
 constexpr std::size_t SWEEP_SPLITS = 4;
 constexpr std::size_t SWEEP_SPLITS_NEAR = 10;
+// And where Newton from a piece's middle runs off beside a sheet nearly holding the line, on down to 2^-4: a line
+// hugging a sheet it never crosses (an edge along a round's side) is halved on all along it.
+constexpr std::size_t SWEEP_SPLITS_DAMPED = 8;
 
 // Bernstein coefficients of one scalar polynomial on a (p + 1) × (q + 1) grid, row-major in u, in a span of
 // scratch the caller owns.
@@ -1290,7 +1293,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
           hit = converge(mu, mv, &grown);
         }
         if (hit) missed.push_back(*hit);
-        if (own(hit) || depth == SWEEP_SPLITS_NEAR) return;
+        if (own(hit) || depth >= SWEEP_SPLITS_DAMPED) return;
       }
       const bool along_u = depth % 2 == 0;
       const std::size_t level = 4 * depth;
