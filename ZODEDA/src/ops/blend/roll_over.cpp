@@ -1,5 +1,6 @@
 // The rolling ball turning round a convex edge where the plane's face ends within its radius: its centres over the
-// turn, the pivot on the face's edge that follows, and which points no ball clear of the material reaches.
+// turn, the pivot on the face's edge that follows, which points no ball clear of the material reaches, and which
+// stretches of each ball's arc bound the body it leaves.
 #include "cadkernel/ops/blend/roll_over.hpp"
 
 #include <algorithm>
