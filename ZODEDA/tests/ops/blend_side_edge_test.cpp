@@ -1975,6 +1975,72 @@ TEST(FilletSideEdge, TheBallSinkingOverTheSideAsItTurnsInSurveyChainsFillsWhatNo
   EXPECT_EQ(expect_sinking_balls(ROLLS_OVER_SURVEYED, 0x5141D), 6);
 }
 
+// Each ball's arc between its contacts bounds the body only where no other clear ball reaches it. Over nine
+// sections of each stage (turning on the top, sinking over the side's edge, pivoting on it) at each corner of cases
+// that roll so: a point a little outside the ball off a kept stretch is filled, and a point of the rest lies in some
+// clear ball, against the search over the sphere about each point (points within a thirtieth of a stretch's end, in
+// the material or in another ball by less than the search tells left out). The contact on the side's edge bounds the
+// body over the sinking; there every corner's sections are creased. Every stage has points of both kinds.
+template <std::size_t N>
+void expect_arcs_kept(const TurnedBoss (&cases)[N]) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  // Points checked kept and in other balls, by stage.
+  std::array<int, 3> bounding{}, eaten{};
+  int wrong = 0;
+  for (const TurnedBoss& b : cases) {
+    const std::string name = b.name();
+    const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(name + " about " + ball.vertex.debug());
+      const double r = b.r;
+      const auto pivot = ball.pivot();
+      int creased = 0;
+      for (const auto& [stage, lo, hi] : {std::tuple{Stage::turning, 0.0, ball.sinks()},
+                                          std::tuple{Stage::sinking, ball.sinks(), ball.turn()},
+                                          std::tuple{Stage::pivoting, ball.pivot_start(), pivot.turn()}})
+        for (int k = 0; k <= 8; ++k) {
+          const double s = lo + (hi - lo) * k / 8;
+          const auto kept = ball.kept(stage, s);
+          SCOPED_TRACE(fmt::format("stage {} at {}", static_cast<int>(stage), k));
+          if (stage == Stage::sinking) {
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.back().second, 1.0);
+            creased += kept.size() > 1 || kept.front().first > 0.0 || kept.front().second < 1.0;
+          }
+          const Vec3 c = stage == Stage::pivoting ? pivot.centre(s) : ball.centre(s);
+          for (int i = 1; i < 24; ++i) {
+            const double t = i / 24.0;
+            bool in = false, near = false;
+            for (const auto& [t0, t1] : kept) {
+              in = in || (t >= t0 && t <= t1);
+              near = near || std::abs(t - t0) < 1.0 / 30 || std::abs(t - t1) < 1.0 / 30;
+            }
+            if (near) continue;
+            // Kept: just outside the ball; else on the arc, where some other ball holds it.
+            const Vec3 p = c + (ball.arc(stage, s, t) - c) * (in ? 1.002 : 1.0);
+            if (sd(p) < 1e-3 * r || (!in && ball.clearance(p) > 0.995 * r)) continue;
+            const auto reaches = ball_reaches_by(sd, p, r);
+            if (!reaches) continue;
+            ++(in ? bounding : eaten)[static_cast<int>(stage)];
+            if (*reaches == in && wrong++ < 3)
+              ADD_FAILURE() << t << (in ? ": kept where a ball reaches" : ": left out where none reaches");
+          }
+        }
+      EXPECT_GT(creased, 4);
+    }
+  }
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_GT(bounding[j], 10) << "stage " << j;
+    EXPECT_GT(eaten[j], 10) << "stage " << j;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(FilletSideEdge, EachRollingBallsArcBoundsTheBodyWhereNoOtherBallReachesIt) { expect_arcs_kept(ROLLING_OVER); }
+TEST(FilletSideEdge, EachRollingBallsArcInSurveyChainsBoundsTheBodyWhereNoOtherBallReachesIt) {
+  expect_arcs_kept(ROLLS_OVER_SURVEYED);
+}
+
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
 // short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting

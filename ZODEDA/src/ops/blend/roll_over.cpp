@@ -1,5 +1,6 @@
 // The rolling ball turning round a convex edge where the plane's face ends within its radius: its centres over the
-// turn, the pivot on the face's edge that follows, and which points no ball clear of the material reaches.
+// turn, the pivot on the face's edge that follows, which points no ball clear of the material reaches, and which
+// stretches of each ball's arc bound the body it leaves.
 #include "cadkernel/ops/blend/roll_over.hpp"
 
 #include <algorithm>
@@ -20,6 +21,12 @@ constexpr double FACE_SQUARE_COSINE = 1e-9;
 constexpr int SINK_HALVINGS = 200;
 // Samples of a centre path before the nearest one is refined.
 constexpr int CENTRE_SAMPLES = 64;
+// How much nearer than a radius, in radii, a clear centre may lie to a point of a ball's arc and leave it bounding
+// the body; halvings of a stretch's end.
+constexpr double KEPT_SLACK = 1e-9;
+constexpr int KEPT_HALVINGS = 48;
+// The shortest stretch of an arc, as a fraction of it, taken as more than a point.
+constexpr double KEPT_LEAST = 1e-9;
 
 // The least of f over [lo, hi]: sampled, then refined about the best sample.
 template <class F>
@@ -126,6 +133,46 @@ OverEdge RollOver::pivot() const {
 
 double RollOver::pivot_start() const {
   return std::asin(std::clamp((r * to.dot(side) - behind) / r, -1.0, 1.0));
+}
+
+Vec3 RollOver::arc(Stage stage, double s, double t) const {
+  if (stage == Stage::pivoting) return pivot().envelope(s, t);
+  const Vec3 c = centre(s);
+  const Vec3 a = (edge_contact(s) - c).unit(), b = (plane_contact(s) - c).unit();
+  const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+  if (!(std::sin(w) > 0.0)) return c + a * r;
+  return c + (a * std::sin((1.0 - t) * w) + b * std::sin(t * w)) * (r / std::sin(w));
+}
+
+std::vector<std::pair<double, double>> RollOver::kept(Stage stage, double s, int cells) const {
+  // A point of the arc lies on its own ball; it bounds the filled body unless some clear centre lies nearer than a
+  // radius.
+  const auto bounds = [&](double t) { return !(clearance(arc(stage, s, t)) < r * (1.0 - KEPT_SLACK)); };
+  const auto edge = [&](double lo, double hi) {
+    const bool lo_bounds = bounds(lo);
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (bounds(m) == lo_bounds ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  cells = std::max(cells, 1);
+  std::vector<std::pair<double, double>> out;
+  const auto add = [&](double t0, double t1) {
+    if (t1 - t0 > KEPT_LEAST) out.emplace_back(t0, t1);
+  };
+  bool was = bounds(0.0);
+  double start = 0.0;
+  for (int i = 1; i <= cells; ++i) {
+    const bool is = bounds(static_cast<double>(i) / cells);
+    if (is == was) continue;
+    const double at = edge(static_cast<double>(i - 1) / cells, static_cast<double>(i) / cells);
+    if (was) add(start, at);
+    start = at;
+    was = is;
+  }
+  if (was) add(start, 1.0);
+  return out;
 }
 
 double RollOver::plate_distance(Vec3 p) const {

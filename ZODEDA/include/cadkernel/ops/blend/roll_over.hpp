@@ -9,6 +9,8 @@
 #pragma once
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
@@ -52,6 +54,18 @@ struct RollOver {
   // comes to it (its centre there is centre(turn())).
   OverEdge pivot() const;
   double pivot_start() const;
+
+  // The stages of the roll: turning on the plane (φ in [0, sinks()]), sinking over the face's edge (φ in
+  // [sinks(), turn()]) and pivoting on it (the pivot's turn in [pivot_start(), pivot().turn()]).
+  enum class Stage { turning, sinking, pivoting };
+  // The short arc of the ball at s of the stage between its two contacts (square to its path, so on its envelope):
+  // the point a fraction t of the way from the contact on the edge turned round (pivoting: on the second wall) to
+  // the one on the plane or on the face's edge.
+  math::Vec3 arc(Stage stage, double s, double t) const;
+  // The stretches [t0, t1] of that arc that bound what the ball leaves filled, in order, each longer than a point:
+  // the rest lies inside other clear balls, so that the body is creased where a stretch ends inside the arc. Found
+  // from `cells` samples of the arc, each end refined by halving: a stretch shorter than a cell may be missed.
+  std::vector<std::pair<double, double>> kept(Stage stage, double s, int cells = 64) const;
 
   // Signed distances to the plate (the plane's side of both the plane and the face beyond) and to the wedge between
   // the walls (negative inside).
