@@ -2499,10 +2499,10 @@ std::vector<ShortCorner> short_corners(const Stand& st, double r) {
   return out;
 }
 
-// Seeded draws of the side-edge family (default seed, 1000 cases) refused because the ball down such a corner would
-// rest on U, where no resting section is built: in the first the side too ends short of the reach (both contacts off
-// their faces), in the others U's foot lies under an earlier tool of the chain. The refusal names the largest radius
-// whose corner balls stay on the walls: the least run times tan(θ/2).
+// The 22 draws of the side-edge family (default seed, 1000 cases) refused because the ball down such a corner would
+// rest on U, where no resting section is built: in the first three the side too ends short of the reach (both
+// contacts off their faces), in most others U's foot lies under the tool the chain's foot put in before. The refusal
+// names the largest radius whose corner balls stay on the walls: the least run times tan(θ/2).
 struct CornerDraw {
   Stand st;
   double r;
@@ -2511,6 +2511,12 @@ const CornerDraw SHORT_CORNER_DRAWS[] = {
     {{67.284052102687383, 45.363838560865972, 13.372255681756659, 22.629991096639767, 22.140945392187973,
       5.9682889652500961, 19.43772765845285, 0.78712798658016148, {69.026208618765267, 23.854355387427283}},
      3.3475647717658177},
+    {{66.91307300422207, 41.231889654277069, 23.96253250644239, 22.834389096831675, 13.40409316988484,
+      6.4860902438714305, 38.708640716935477, 1.1205505716219355, {68.028697696929839, 19.257933084687934}},
+     3.4139175016221506},
+    {{44.659340708057542, 44.372726879639856, 16.76950392437336, 22.498776495570851, 16.378551293933377,
+      2.5209218449438806, 25.290254652910036, 0.99181555551795997, {47.236302921446217, 24.063418820726941}},
+     3.4190161053217745},
     {{61.015837466908614, 61.106164869865019, 24.502194887403245, 12.994440009891367, 15.648901202537832,
       13.714862199014327, 30.810344510942258, 0.54322241101203872, {64.533961257822227, 33.55262584210503}},
      3.2164659944548273},
@@ -2556,6 +2562,18 @@ const CornerDraw SHORT_CORNER_DRAWS[] = {
     {{32.010984623922148, 53.351739179622108, 21.204940578189685, 23.931736879465852, 17.88986500420053,
       2.6912638049275808, 32.079962911860832, 0.80336440085087957, {35.736272547324802, 26.252562189881495}},
      2.39024594024148},
+    {{30.595847413024853, 77.996995737146648, 19.983192787860524, 10.668468931212894, 10.56568706532506,
+      13.737545595254602, 29.343864192842062, 0.52023719296289128, {33.009103898051315, 51.636133049947176}},
+     0.60362787660739914},
+    {{48.410925330882414, 66.982961667047633, 12.546346507616684, 17.455815810575352, 16.497013720953298,
+      3.794838428573696, 40.243108839579982, 0.47193407422115091, {52.781182715544738, 38.659075841727365}},
+     1.4879186351774603},
+    {{37.153721509790131, 69.239505091136209, 10.59742589529697, 10.804899546324666, 22.587933272819182,
+      4.039783436034674, 32.711601798918295, 0.30460812897057388, {39.516782231535849, 27.777712249275066}},
+     1.6316728549179136},
+    {{61.99132275290107, 63.934313635603857, 21.450535242775068, 18.456165730943905, 18.024234754181943,
+      14.024796941115087, 48.046473897678013, 0.70451194430340314, {64.538632911290748, 30.890278887254809}},
+     2.0706890630373174},
 };
 constexpr const char* UNRESTED = "and no place where the ball rolling along the other face rests on its end is supported";
 
@@ -2577,31 +2595,36 @@ void corner_draws_refused(std::size_t from, std::size_t to) {
         << body.error().display();
   }
 }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) { corner_draws_refused(0, 4); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsB) { corner_draws_refused(4, 8); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsC) { corner_draws_refused(8, 99); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) { corner_draws_refused(0, 8); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsB) { corner_draws_refused(8, 15); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsC) { corner_draws_refused(15, 99); }
 
-// In the first draw both contacts of the corner's ball lie off their faces, the side ending 7.57 past the crossing
-// against a reach of 8.10, yet the ball touching the side and resting on U touches the side within it: it rests on
-// U. Up at the plate's side edge L that ball pivots on L still resting on U, its centre where the cylinders of radius
-// r about L and about U meet, and in every draw some such ball's section is cut next to its contact on L (a point just
-// inside it lies in another clear ball): the body is creased across that pipe, which no piece builds, so the refusal
-// stands wherever the resting section would be found.
+// In the first three draws both contacts of a corner's ball lie off their faces, the side ending short of the reach
+// past the crossing, yet the ball touching the side and resting on U touches the side within it: it rests on U. Up at
+// the plate's side edge L that ball pivots on L still resting on U, its centre where the cylinders of radius r about L
+// and about U meet, and in every draw some such ball's section is cut next to its contact on L (a point just inside
+// it lies in another clear ball): the body is creased across that pipe, which no piece builds, so the refusal stands
+// wherever the resting section would be found.
 TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) {
-  {
-    const auto& [st, r] = SHORT_CORNER_DRAWS[0];
-    const auto corners = short_corners(st, r);
-    ASSERT_EQ(corners.size(), 2u);
-    for (const ShortCorner& k : corners) {
-      EXPECT_LT(k.run, r * k.cot);
-      const double up = k.n.y > 0 ? 1 : -1, dx = st.X + r - k.U.x;
-      ASSERT_LT(std::abs(dx), r);
-      const Vec3 c{st.X + r, k.U.y + up * std::sqrt(r * r - dx * dx), (st.z0 + st.T) / 2};
-      EXPECT_NEAR(st.plate_sdf(c), r, 1e-9);
-      EXPECT_NEAR(st.tool_sdf(c), r, 1e-9);
-      EXPECT_LT(std::abs(c.y - k.at.y), k.side) << "the ball resting on U touches the side within it";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    int resting = 0;
+    for (const ShortCorner& k : short_corners(st, r)) {
+      if (!(k.side < r * k.cot)) continue;
+      // The ball rolling along the side (r off it) from the side's end towards the crossing: where it first touches
+      // the tool, by a scan and halving. It rests there on the side when that lies within the side.
+      const double up = k.n.y > 0 ? 1 : -1;
+      const auto at = [&](double s) { return Vec3{st.X + r, k.at.y + up * s, (st.z0 + st.T) / 2}; };
+      double hi = k.side, lo = -1;
+      for (int j = 1000; j >= 0 && lo < 0; --j)
+        if (st.tool_sdf(at(k.side * j / 1000)) <= r) lo = k.side * j / 1000;
+      if (!(lo > 0) || !(st.tool_sdf(at(hi)) > r)) continue;
+      for (int j = 0; j < 60; ++j) (st.tool_sdf(at(0.5 * (lo + hi))) > r ? hi : lo) = 0.5 * (lo + hi);
+      EXPECT_NEAR(st.plate_sdf(at(lo)), r, 1e-9);
+      ++resting;
     }
-    EXPECT_LT(corners[1].side, r * corners[1].cot) << "the side ends short of the corner ball's reach";
+    EXPECT_EQ(resting, 1);
   }
   for (const auto& [st, r] : SHORT_CORNER_DRAWS) {
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
@@ -2645,7 +2668,11 @@ void corner_draws_rolled_at_the_radius_named(std::size_t from, std::size_t to) {
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedA) { corner_draws_rolled_at_the_radius_named(0, 3); }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedB) { corner_draws_rolled_at_the_radius_named(3, 6); }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedC) { corner_draws_rolled_at_the_radius_named(6, 9); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) { corner_draws_rolled_at_the_radius_named(9, 99); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) { corner_draws_rolled_at_the_radius_named(9, 12); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedE) { corner_draws_rolled_at_the_radius_named(12, 15); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedF) { corner_draws_rolled_at_the_radius_named(15, 18); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedG) { corner_draws_rolled_at_the_radius_named(18, 21); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedH) { corner_draws_rolled_at_the_radius_named(21, 99); }
 
 }  // namespace survey
 
