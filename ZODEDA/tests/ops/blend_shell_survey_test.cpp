@@ -2665,14 +2665,17 @@ void corner_draws_rolled_at_the_radius_named(std::size_t from, std::size_t to) {
     expect_rolled(st, named, *under);
   }
 }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedA) { corner_draws_rolled_at_the_radius_named(0, 3); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedB) { corner_draws_rolled_at_the_radius_named(3, 6); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedC) { corner_draws_rolled_at_the_radius_named(6, 9); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) { corner_draws_rolled_at_the_radius_named(9, 12); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedE) { corner_draws_rolled_at_the_radius_named(12, 15); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedF) { corner_draws_rolled_at_the_radius_named(15, 18); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedG) { corner_draws_rolled_at_the_radius_named(18, 21); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedH) { corner_draws_rolled_at_the_radius_named(21, 99); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedA) { corner_draws_rolled_at_the_radius_named(0, 2); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedB) { corner_draws_rolled_at_the_radius_named(2, 4); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedC) { corner_draws_rolled_at_the_radius_named(4, 6); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) { corner_draws_rolled_at_the_radius_named(6, 8); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedE) { corner_draws_rolled_at_the_radius_named(8, 10); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedF) { corner_draws_rolled_at_the_radius_named(10, 12); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedG) { corner_draws_rolled_at_the_radius_named(12, 14); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedH) { corner_draws_rolled_at_the_radius_named(14, 16); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedI) { corner_draws_rolled_at_the_radius_named(16, 18); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedJ) { corner_draws_rolled_at_the_radius_named(18, 20); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedK) { corner_draws_rolled_at_the_radius_named(20, 99); }
 
 }  // namespace survey
 
