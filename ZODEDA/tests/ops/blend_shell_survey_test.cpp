@@ -2476,6 +2476,207 @@ TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsB) { sh
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsC) { short_runs_rolled(2, 1); }
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsD) { short_runs_rolled(3, 1); }
 
+
+// Where a tool wall crosses the plate's side face leaning back over the plate, the ball down the acute corner between
+// them (r off the side and r off the wall) reaches r cot(θ/2) along both, θ the corner's angle of air. The corners
+// whose wall runs past the side to its end U for less than that reach, from the boxes: the crossing, U, the wall's
+// outward normal, the run and cot(θ/2), and the length of the side on the corner's air side (to the plate's corner).
+struct ShortCorner {
+  Vec2 at, U, n;
+  double run, cot, side;
+};
+std::vector<ShortCorner> short_corners(const Stand& st, double r) {
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  std::vector<ShortCorner> out;
+  for (const auto& [n2, along, half, reach] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+    for (const double s : {-1.0, 1.0}) {
+      const Vec2 n = n2 * s, mid = st.c + n * half, p = mid - along * reach, q = mid + along * reach;
+      if (!((p.x - st.X) * (q.x - st.X) < 0)) continue;
+      const Vec2 at = p + (q - p) * ((st.X - p.x) / (q.x - p.x)), U = p.x > st.X ? p : q;
+      const double run = (U - at).length(), cot = 1 / std::tan((PI - std::acos(std::clamp(n.x, -1.0, 1.0))) / 2);
+      if (run < r * cot) out.push_back({at, U, n, run, cot, n.y > 0 ? st.Y - at.y : at.y});
+    }
+  return out;
+}
+
+// The 22 draws of the side-edge family (default seed, 1000 cases) refused because the ball down such a corner would
+// rest on U, where no resting section is built: in the first three the side too ends short of the reach (both
+// contacts off their faces), in most others U's foot lies under the tool the chain's foot put in before. The refusal
+// names the largest radius whose corner balls stay on the walls: the least run times tan(θ/2).
+struct CornerDraw {
+  Stand st;
+  double r;
+};
+const CornerDraw SHORT_CORNER_DRAWS[] = {
+    {{67.284052102687383, 45.363838560865972, 13.372255681756659, 22.629991096639767, 22.140945392187973,
+      5.9682889652500961, 19.43772765845285, 0.78712798658016148, {69.026208618765267, 23.854355387427283}},
+     3.3475647717658177},
+    {{66.91307300422207, 41.231889654277069, 23.96253250644239, 22.834389096831675, 13.40409316988484,
+      6.4860902438714305, 38.708640716935477, 1.1205505716219355, {68.028697696929839, 19.257933084687934}},
+     3.4139175016221506},
+    {{44.659340708057542, 44.372726879639856, 16.76950392437336, 22.498776495570851, 16.378551293933377,
+      2.5209218449438806, 25.290254652910036, 0.99181555551795997, {47.236302921446217, 24.063418820726941}},
+     3.4190161053217745},
+    {{61.015837466908614, 61.106164869865019, 24.502194887403245, 12.994440009891367, 15.648901202537832,
+      13.714862199014327, 30.810344510942258, 0.54322241101203872, {64.533961257822227, 33.55262584210503}},
+     3.2164659944548273},
+    {{54.747229888414708, 56.871762032502076, 22.52736445913386, 19.153438995926969, 17.454085669746878,
+      12.472705715827418, 41.549160152815446, 0.48109011684778386, {59.58014609699957, 30.085230844344}},
+     1.5471902323168845},
+    {{69.899795093699936, 69.874698463172564, 24.189183076022985, 16.11474237357578, 16.85824653879105,
+      16.878732672380551, 50.197174249011312, 0.56142215467130085, {73.958455602904706, 29.984359638644673}},
+     2.6265482619966538},
+    {{32.77009624654265, 75.082936117234539, 15.127263911403459, 24.068704265840221, 18.502867371732201,
+      7.9329107296064132, 43.435471640001047, 0.74146794713275899, {35.748318366422488, 40.279415750767768}},
+     0.58091215619481484},
+    {{67.208514424651725, 73.473850796479738, 13.982039098277376, 17.540990077001716, 20.983765806789719,
+      6.4359415853541577, 25.634735054290289, 0.61723168314766608, {68.937470190060793, 46.578182342481782}},
+     1.573529639985467},
+    {{61.504917337608617, 63.71089078538489, 17.020491565938531, 19.436050611041587, 15.263871569822626,
+      6.3208795313691537, 31.462053092318904, 0.74947028866563548, {66.05842599570326, 36.913702153189377}},
+     3.6861899109402363},
+    {{47.531974122527792, 66.348928418816797, 15.72222764462574, 18.705640420652298, 9.4812510980644973,
+      6.6709562617084224, 45.227683322599916, 1.0126150005452121, {49.347837215819858, 26.684055795283598}},
+     0.93699006628354164},
+    {{54.432066124371488, 43.311447156368686, 14.498424727658433, 18.783208290238061, 23.604685952475148,
+      4.2717542052066255, 31.309416140604021, 0.50255447951924559, {57.274575785308386, 18.502113972039485}},
+     1.8552945807335088},
+    {{30.214136798311024, 74.543465284462755, 15.235666370099672, 14.751182910486843, 18.604994635131316,
+      4.5926399943932887, 27.295662333781735, 0.46723820357682577, {34.584770144386091, 37.489957294237783}},
+     3.5424687373017973},
+    {{32.119352977982615, 56.799360011423609, 20.160038288736366, 19.265092187147033, 18.662619641101696,
+      10.769571441267511, 46.914690987413834, 0.49134593589588516, {37.190775969595414, 29.972182553437683}},
+     2.3822964343409967},
+    {{45.068718305404403, 76.067017709638435, 19.797170058470265, 19.528606113393387, 21.330910560666773,
+      4.8738940265695021, 41.091219520030549, 0.49228894895181174, {48.812257772246099, 37.948683012471911}},
+     3.1553164685834694},
+    {{41.556464767134642, 53.883558433320282, 20.225198338240297, 23.896773783627623, 12.809761298506469,
+      1.823792916266997, 44.989614963358264, 0.94377347518230192, {43.811570302524174, 26.962843760109596}},
+     0.86233237656607975},
+    {{45.497198850154277, 48.974632408008922, 14.990784729341097, 9.3230095049575716, 13.61420427209617,
+      9.4814189186047173, 27.329788969438642, 0.41540831543141532, {48.006895963482634, 24.139445452405386}},
+     2.3771457091824169},
+    {{30.422662702317478, 65.664699596067763, 17.943961639112999, 24.431363155185217, 11.837399319737724,
+      1.84416253822827, 42.373232263920166, 0.8685807993034611, {33.909478928995128, 36.494226425624895}},
+     0.55239212450006958},
+    {{32.010984623922148, 53.351739179622108, 21.204940578189685, 23.931736879465852, 17.88986500420053,
+      2.6912638049275808, 32.079962911860832, 0.80336440085087957, {35.736272547324802, 26.252562189881495}},
+     2.39024594024148},
+    {{30.595847413024853, 77.996995737146648, 19.983192787860524, 10.668468931212894, 10.56568706532506,
+      13.737545595254602, 29.343864192842062, 0.52023719296289128, {33.009103898051315, 51.636133049947176}},
+     0.60362787660739914},
+    {{48.410925330882414, 66.982961667047633, 12.546346507616684, 17.455815810575352, 16.497013720953298,
+      3.794838428573696, 40.243108839579982, 0.47193407422115091, {52.781182715544738, 38.659075841727365}},
+     1.4879186351774603},
+    {{37.153721509790131, 69.239505091136209, 10.59742589529697, 10.804899546324666, 22.587933272819182,
+      4.039783436034674, 32.711601798918295, 0.30460812897057388, {39.516782231535849, 27.777712249275066}},
+     1.6316728549179136},
+    {{61.99132275290107, 63.934313635603857, 21.450535242775068, 18.456165730943905, 18.024234754181943,
+      14.024796941115087, 48.046473897678013, 0.70451194430340314, {64.538632911290748, 30.890278887254809}},
+     2.0706890630373174},
+};
+constexpr const char* UNRESTED = "and no place where the ball rolling along the other face rests on its end is supported";
+
+void corner_draws_refused(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < std::min(to, std::size(SHORT_CORNER_DRAWS)); ++i) {
+    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto corners = short_corners(st, r);
+    ASSERT_FALSE(corners.empty());
+    double fits = INFINITY;
+    for (const ShortCorner& k : corners) {
+      EXPECT_LT(k.n.x, 0) << "the short corner's wall leans back over the plate";
+      fits = std::min(fits, k.run / k.cot);
+    }
+    const auto body = stand_filleted(st, r);
+    ASSERT_FALSE(body.has_value());
+    EXPECT_NE(body.error().message().find(UNRESTED), std::string::npos) << body.error().display();
+    EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(std::floor(fits * 1000) / 1000))
+        << body.error().display();
+  }
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) { corner_draws_refused(0, 8); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsB) { corner_draws_refused(8, 15); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsC) { corner_draws_refused(15, 99); }
+
+// In the first three draws both contacts of a corner's ball lie off their faces, the side ending short of the reach
+// past the crossing, yet the ball touching the side and resting on U touches the side within it: it rests on U. Up at
+// the plate's side edge L that ball pivots on L still resting on U, its centre where the cylinders of radius r about L
+// and about U meet, and in every draw some such ball's section is cut next to its contact on L (a point just inside
+// it lies in another clear ball): the body is creased across that pipe, which no piece builds, so the refusal stands
+// wherever the resting section would be found.
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    int resting = 0;
+    for (const ShortCorner& k : short_corners(st, r)) {
+      if (!(k.side < r * k.cot)) continue;
+      // The ball rolling along the side (r off it) from the side's end towards the crossing: where it first touches
+      // the tool, by a scan and halving. It rests there on the side when that lies within the side.
+      const double up = k.n.y > 0 ? 1 : -1;
+      const auto at = [&](double s) { return Vec3{st.X + r, k.at.y + up * s, (st.z0 + st.T) / 2}; };
+      double hi = k.side, lo = -1;
+      for (int j = 1000; j >= 0 && lo < 0; --j)
+        if (st.tool_sdf(at(k.side * j / 1000)) <= r) lo = k.side * j / 1000;
+      if (!(lo > 0) || !(st.tool_sdf(at(hi)) > r)) continue;
+      for (int j = 0; j < 60; ++j) (st.tool_sdf(at(0.5 * (lo + hi))) > r ? hi : lo) = 0.5 * (lo + hi);
+      EXPECT_NEAR(st.plate_sdf(at(lo)), r, 1e-9);
+      ++resting;
+    }
+    EXPECT_EQ(resting, 1);
+  }
+  for (const auto& [st, r] : SHORT_CORNER_DRAWS) {
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const RollingBall ball(st, r);
+    const auto clear = [&](Vec3 c) { return std::min(st.plate_sdf(c), st.tool_sdf(c)) >= r * (1 - 1e-12); };
+    int sections = 0, cut = 0;
+    for (const ShortCorner& k : short_corners(st, r))
+      for (int j = 1; j < 24; ++j) {
+        // The centre r from L at angle f down from over it, r from U, clear of both boxes.
+        const double f = PI / 2 * j / 24, x = st.X + r * std::sin(f), z = st.T + r * std::cos(f);
+        const double across = r * r - (x - k.U.x) * (x - k.U.x);
+        if (across < 0) continue;
+        for (const double y : {k.U.y - std::sqrt(across), k.U.y + std::sqrt(across)}) {
+          const Vec3 c{x, y, z};
+          if (!clear(c)) continue;
+          ++sections;
+          const Vec3 a = (Vec3{st.X, y, st.T} - c).unit(), b = (Vec3{k.U.x, k.U.y, z} - c).unit();
+          const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+          const Vec3 p = c + (a * std::sin(0.9 * w) + b * std::sin(0.1 * w)) * (r * 1.002 / std::sin(w));
+          if (ball.inside(p) == std::optional<bool>(false)) ++cut;
+        }
+      }
+    EXPECT_GT(sections, 0);
+    EXPECT_GT(cut, 0) << "of " << sections << " sections";
+  }
+}
+
+// At the radius named the chain is filleted as the ball fills it.
+void corner_draws_rolled_at_the_radius_named(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < std::min(to, std::size(SHORT_CORNER_DRAWS)); ++i) {
+    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    double fits = INFINITY;
+    for (const ShortCorner& k : short_corners(st, r)) fits = std::min(fits, k.run / k.cot);
+    const double named = std::floor(fits * 1000) / 1000;
+    const auto under = stand_filleted(st, named);
+    ASSERT_TRUE(under.has_value()) << under.error().display();
+    expect_rolled(st, named, *under);
+  }
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedA) { corner_draws_rolled_at_the_radius_named(0, 2); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedB) { corner_draws_rolled_at_the_radius_named(2, 4); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedC) { corner_draws_rolled_at_the_radius_named(4, 6); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) { corner_draws_rolled_at_the_radius_named(6, 8); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedE) { corner_draws_rolled_at_the_radius_named(8, 10); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedF) { corner_draws_rolled_at_the_radius_named(10, 12); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedG) { corner_draws_rolled_at_the_radius_named(12, 14); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedH) { corner_draws_rolled_at_the_radius_named(14, 16); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedI) { corner_draws_rolled_at_the_radius_named(16, 18); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedJ) { corner_draws_rolled_at_the_radius_named(18, 20); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedK) { corner_draws_rolled_at_the_radius_named(20, 99); }
+
 }  // namespace survey
 
 }  // namespace
