@@ -2677,6 +2677,62 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedI) {
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedJ) { corner_draws_rolled_at_the_radius_named(18, 20); }
 TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedK) { corner_draws_rolled_at_the_radius_named(20, 99); }
 
+// Where the tool's foot stands less than r above the plate's bottom, the ball along the foot on the side cannot reach
+// down the side and rests on the plate's bottom edge. At the end of the foot where the tool's wall leans back over the
+// side, the ball pivoting on the tool's bottom edge folds into the round down that wall, and at the turn's other end
+// it still rests on the plate's edge: the pipe is fitted in its resting part and the rest, and creased with the round.
+// Three of the family's seeded draws so (before, refused as a ball resting where the chain runs on over an edge):
+// the chain is built valid, and about each vertex where a wall crosses the side, at the top and at the foot, it holds
+// just what no clear ball reaches, point by point.
+struct FootDraw {
+  Stand st;
+  double r;
+};
+const FootDraw FOOT_DRAWS[] = {
+    {{34.644358979087812, 78.660977010176424, 10.64448720299908, 23.062510141711833, 11.366967205731974,
+      2.3460671797708104, 37.337077198755935, 0.32201689635522218, {37.553377939636334, 30.224206546451398}},
+     2.6629563880575358},
+    {{31.004274735673867, 46.584102076312547, 12.805534238031976, 17.697544301758086, 13.279809299538387,
+      1.5689405594140076, 36.3773860093522, 1.157518829307262, {31.516526688336398, 24.868973519630433}},
+     1.7385705260172537},
+    {{42.603845324049118, 57.139383054327041, 15.230792877326053, 8.1194517445345635, 15.345519473240646,
+      1.4197460962040065, 23.097805264310672, 1.1820188769268347, {43.062831017937683, 30.330129489109474}},
+     1.589362999761293},
+};
+
+void foot_pivot_rolled(const FootDraw& draw) {
+  const auto& [st, r] = draw;
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  ASSERT_LT(st.z0, r);
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+  const RollingBall ball(st, r);
+  Rng rng(0xF007);
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  int walls = 0, leaning = 0;
+  for (const auto& [n, along, half, reach] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+    for (const double s : {-1.0, 1.0}) {
+      const Vec2 mid = st.c + n * (s * half), p = mid - along * reach, q = mid + along * reach;
+      if (!((p.x - st.X) * (q.x - st.X) < 0)) continue;
+      ++walls;
+      leaning += s * n.x < 0;
+      const double y = (p + (q - p) * ((st.X - p.x) / (q.x - p.x))).y;
+      for (const double z : {st.T, st.z0}) {
+        const Vec3 v{st.X, y, z};
+        const Disagreement miss = monte_carlo(*body, ball, v - Vec3{2, 2, 2} * r, v + Vec3{2, 2, 2} * r, 4000, rng);
+        EXPECT_EQ(miss.count, 0) << "about " << v.debug() << ", first at " << miss.first.debug()
+                                 << (miss.body_inside ? " inside" : " outside");
+      }
+    }
+  EXPECT_EQ(walls, 2);
+  EXPECT_EQ(leaning, 1);
+}
+
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeA) { foot_pivot_rolled(FOOT_DRAWS[0]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeB) { foot_pivot_rolled(FOOT_DRAWS[1]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeC) { foot_pivot_rolled(FOOT_DRAWS[2]); }
+
 }  // namespace survey
 
 }  // namespace

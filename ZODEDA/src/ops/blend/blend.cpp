@@ -474,6 +474,16 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
           made.rest = resting->rest;
         }
       }
+      // Folding, and resting on the end of the plane's face at the other end of the turn: its creased piece where
+      // one is built.
+      if (const auto resting = ball && ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
+        if (auto folded = folded_piece(solid, *resting, r)) {
+          made.piece = std::move(folded->first);
+          made.leaning = folded->second;
+          made.edge = e;
+          made.rest = resting->rest;
+        }
+      }
       if (!made.piece && ball) {
         if (ball->folds()) {
           auto folded = folded_piece(solid, *ball, r);

@@ -907,6 +907,10 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     return std::unexpected(Error::failed("the crease reaches below the leaning fillet's stop"));
   const double t0_end = found->points.front().across, t1_end = found->points.back().across;
   if (!(t0_end > tol::LINEAR)) return std::unexpected(Error::failed("the crease leaves the end circle at the wall"));
+  // A ball resting on the plane's end does so from the other end of the turn, short of the crease's reach.
+  if (ball.rest && (ball.rest->second == second || !((ball.rest->turn - reach) * (aO - reach) > 0.0) ||
+                    !(std::abs(ball.rest->turn - aO) < std::abs(reach - aO))))
+    return std::unexpected(Error::failed("the ball rests on the plane's end where the pipe creases"));
 
   // The pipe in three parts: where its sections are whole or dip only a little, from the other end to a turn a
   // third of the way on from the crease's reach, the crease's tip a hole in it; and past that the strips beside
@@ -915,9 +919,19 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   const auto at_split = dip_sides(ball, second, split);
   if (!at_split) return std::unexpected(Error::failed("the crease's sides are not found past its reach"));
   const auto [t0_split, t1_split] = *at_split;
-  const auto whole = loft_part(ball, 0.5 * tol, [&](double u) { return aO + (split - aO) * u; },
+  // Where the ball rests on the plane's end its path bends sharply as it leaves it: the whole part starts there,
+  // the resting part before it fitted on its own.
+  const double a_whole = ball.rest ? ball.rest->turn : aO;
+  const auto whole = loft_part(ball, 0.5 * tol, [&](double u) { return a_whole + (split - a_whole) * u; },
                                [](double) { return std::pair{0.0, 1.0}; }, -1, second);
   if (!whole) return std::unexpected(whole.error());
+  std::optional<geom::nurbs::surface::NurbsSurface> resting_part;
+  if (ball.rest) {
+    auto fitted = loft_part(ball, 0.5 * tol, [&](double u) { return aO + (a_whole - aO) * u; },
+                            [](double) { return std::pair{0.0, 1.0}; }, -1, second);
+    if (!fitted) return std::unexpected(fitted.error());
+    resting_part = std::move(*fitted);
+  }
   const auto strip_turn = [&](double u) { return split + (aL - split) * u; };
   const auto sides = [&](double u) -> std::pair<double, double> {
     if (u <= 0.0) return *at_split;
@@ -944,9 +958,26 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   // Along the wall and the edge, from the other end to the split and on to the leaning end.
   const Piece low_whole = iso_v(*M, 0.0), high_whole = iso_v(*M, 1.0), low_strip = iso_v(*SW, 0.0),
               high_strip = iso_v(*SE, 1.0);
+  const auto R = resting_part ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*resting_part) : nullptr;
+  // Along the wall and the edge from the other end to the split, through the resting part first where there is one.
+  std::vector<Piece> lows{low_whole}, highs{high_whole};
+  if (R) {
+    lows.insert(lows.begin(), iso_v(*R, 0.0));
+    highs.insert(highs.begin(), iso_v(*R, 1.0));
+  }
+  const auto then = [](std::vector<Piece> a, std::initializer_list<Piece> more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+  };
+  const auto after = [](std::initializer_list<Piece> first, const std::vector<Piece>& a, std::initializer_list<Piece> more) {
+    std::vector<Piece> out(first);
+    out.insert(out.end(), a.begin(), a.end());
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+  };
   // The crease's two sides from the split to the end circle.
   const Piece crease_wall = iso_v(*SW, 1.0), crease_edge = iso_v(*SE, 0.0);
-  const Piece section = iso_u(*M, 0.0);
+  const Piece section = iso_u(R ? *R : *M, 0.0);
   const Piece split_wall = section_piece(ball, split, 0.0, t0_split), split_edge = section_piece(ball, split, t1_split, 1.0);
   const Piece tip_piece{shared(std::move(tip)), 0.0, 1.0};
   const Vec3 PO = ball.plane_contact(aO), KO = ball.edge_contact(aO), PL = ball.plane_contact(aL),
@@ -971,9 +1002,9 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
   };
   plane_face(ball.centre(aO), dO, {section, segment(KO, QO), segment(QO, PO)});
   plane_face(V, other, {segment(V, KO), segment(KO, QO), segment(QO, V)});
-  plane_face(V, -n, {low_whole, low_strip, segment(PL, PL2), segment(PL2, V2), segment(V2, V), segment(V, QO),
-                     segment(QO, PO)});
-  plane_face(V, -lean, {segment(V, KO), high_whole, high_strip, segment(KL, KL2), segment(KL2, V2), segment(V2, V)});
+  plane_face(V, -n, then(lows, {low_strip, segment(PL, PL2), segment(PL2, V2), segment(V2, V), segment(V, QO),
+                               segment(QO, PO)}));
+  plane_face(V, -lean, after({segment(V, KO)}, highs, {high_strip, segment(KL, KL2), segment(KL2, V2), segment(V2, V)}));
   plane_face(V2, dL, {segment(V2, KL2), bottom, segment(PL2, V2)});
   {
     std::vector<Piece> loop{arc0, backwards(crease_wall), tip_piece, crease_edge};
@@ -985,8 +1016,15 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     b.face_from_curves(Surface::Cylinder{math::Frame::new_(CL, dL, ex), ball.r}, true, loops, tag);
   }
   // Counter-clockwise in (u, v): u along the turn, v across from the wall's side.
-  pipe_face(b, ball, M, 0.25, 0.5, aO + (split - aO) * 0.25,
-            {low_whole, split_wall, tip_piece, split_edge, backwards(high_whole), backwards(section)}, tag);
+  if (R) {
+    const Piece joint = iso_u(*M, 0.0);
+    pipe_face(b, ball, R, 0.5, 0.5, 0.5 * (aO + a_whole), {lows.front(), joint, backwards(highs.front()), backwards(section)}, tag);
+    pipe_face(b, ball, M, 0.25, 0.5, a_whole + (split - a_whole) * 0.25,
+              {low_whole, split_wall, tip_piece, split_edge, backwards(high_whole), backwards(joint)}, tag);
+  } else {
+    pipe_face(b, ball, M, 0.25, 0.5, aO + (split - aO) * 0.25,
+              {low_whole, split_wall, tip_piece, split_edge, backwards(high_whole), backwards(section)}, tag);
+  }
   pipe_face(b, ball, SW, 0.5, 0.5, strip_turn(0.5), {low_strip, arc0, backwards(crease_wall), backwards(split_wall)}, tag);
   {
     std::vector<Piece> loop{crease_edge};
