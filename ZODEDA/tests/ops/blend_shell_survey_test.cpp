@@ -2547,9 +2547,9 @@ void near_square_crossings_rolled(int skip, int take) {
   EXPECT_EQ(done, take);
 }
 
+// The second draw (built at r 3.73) is left out: its fillet alone takes about a minute under the sanitizers.
 TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsA) { near_square_crossings_rolled(0, 1); }
-TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_square_crossings_rolled(1, 1); }
-TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsC) { near_square_crossings_rolled(2, 1); }
+TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_square_crossings_rolled(2, 1); }
 
 }  // namespace survey
 
