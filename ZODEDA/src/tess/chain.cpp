@@ -19,6 +19,10 @@ double unwrap(double x, double c) { return math::unwrap_angle(x, c); }
 
 namespace {
 
+// The share of the gap to the previous point past which a continued point's distance from the surface sends it to
+// the global search.
+constexpr double CROWDED_SHARE = 0.1;
+
 // Which parameter a pole leaves undefined.
 enum class Undefined { None, U, V };
 
@@ -71,7 +75,16 @@ void map_chain_into(const Surface& s, Vec2 center, std::span<const Vec3> pts, st
     out[i].at = i;
     if (nurbs && prev) {
       const auto [u, v] = nurbs->s->closest_point_from(pts[i], prev->x, prev->y);
-      uv = (nurbs->s->eval(u, v) - pts[i]).length() > tol::SECOND ? global(pts[i]) : Vec2{u, v};
+      const double off = (nurbs->s->eval(u, v) - pts[i]).length();
+      uv = off > tol::SECOND ? global(pts[i]) : Vec2{u, v};
+      // Newton from the previous point stalls where the surface's parameters crowd (a derivative vanishing at a
+      // corner): left a fair share of the gap to that point away, the point would take the previous one's
+      // parameters and fold the boundary there. The global search is taken when it lands nearer.
+      const std::size_t before = backwards ? i + 1 : i - 1;
+      if (!(off > tol::SECOND) && off > CROWDED_SHARE * (pts[i] - pts[before]).length()) {
+        const Vec2 g = global(pts[i]);
+        if ((nurbs->s->eval(g.x, g.y) - pts[i]).length() < off) uv = g;
+      }
     } else if (!interior.empty() && i > 0 && i + 1 < n) {
       uv = interior[i - 1];
     } else {

@@ -21,6 +21,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,7 @@
 #include "support/profiles.hpp"
 #include "support/random.hpp"
 #include "support/spline_path.hpp"
+#include "support/stored_bodies.hpp"
 
 namespace {
 
@@ -2732,6 +2734,79 @@ void foot_pivot_rolled(const FootDraw& draw) {
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeA) { foot_pivot_rolled(FOOT_DRAWS[0]); }
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeB) { foot_pivot_rolled(FOOT_DRAWS[1]); }
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeC) { foot_pivot_rolled(FOOT_DRAWS[2]); }
+
+// A wall of the tool crossing the plate's side edge within 15° of square to it, and the crossing point.
+std::optional<Vec2> near_square_crossing(const Stand& st) {
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  for (const auto& [n, along, half, reach] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+    for (const double s : {-1.0, 1.0}) {
+      const Vec2 mid = st.c + n * (s * half), p = mid - along * reach, q = mid + along * reach;
+      if (!((p.x - st.X) * (q.x - st.X) < 0) || !(std::abs(n.x) <= std::sin(degrees(15)))) continue;
+      const double t = (st.X - p.x) / (q.x - p.x);
+      return p + (q - p) * t;
+    }
+  return std::nullopt;
+}
+
+// The wall crossing the side 14° off square, r 2.5036 (valid below 2.4): at the top of the upright round where it
+// meets the piece pivoting over the side edge, that piece's sheet has its parameters crowding into a corner (its
+// side there barely moves at first), and the mesh of its face went round its boundary's second point as if it were
+// the corner itself, leaving a hole of one triangle. The body as the fillet builds it, stored (the fillet takes
+// seconds): its mesh closes, and round the crossing it holds what the ball fills.
+const Stand NEAR_SQUARE_STAND{30.838219605111583, 45.70129610642077, 23.077079406262634, 24.034150919919661,
+                              19.185174102770041, 13.59151204641501, 47.541707529395666, 0.24484664338310921,
+                              {32.004029596900942, 24.011519061848901}};
+constexpr double NEAR_SQUARE_R = 2.5035875339004803;
+
+TEST(EverydaySurvey, NearSquareCrossingOfTheSideMeshesClosedAndFillsTheRollingBall) {
+  const auto stored = cadkernel::support::testdata_body("ops/side-crossing-fillet-body.txt");
+  ASSERT_TRUE(stored.has_value());
+  if (const auto bad = invalid(*stored)) FAIL() << *bad;
+  const auto at = near_square_crossing(NEAR_SQUARE_STAND);
+  ASSERT_TRUE(at.has_value());
+  const double r = NEAR_SQUARE_R, T = NEAR_SQUARE_STAND.T;
+  Rng rng(23);
+  const Disagreement miss = monte_carlo(*stored, RollingBall(NEAR_SQUARE_STAND, r), {at->x - 2 * r, at->y - 2 * r, T - 2 * r},
+                                        {at->x + 2 * r, at->y + 2 * r, T + 2 * r}, 3000, rng);
+  EXPECT_EQ(miss.count, 0) << "first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+}
+
+// Seeded draws of the side-edge family with a wall crossing the side within 15° of square and its run on the top
+// longer than the radius, the radius drawn over the family's upper range: the chain is filleted as the ball fills
+// it round the crossing and round the upright edges, or refused with one of the chain's sentences. The draws taken
+// from the `skip`th on, `take` of them.
+void near_square_crossings_rolled(int skip, int take) {
+  Rng rng(0x5EED0047 + 29);
+  int seen = 0, done = 0;
+  for (int i = 0; i < 20000 && done < take; ++i) {
+    auto [st, r] = draw_side_stand(rng);
+    const double most = std::min({st.w / 3, st.d / 3, (st.T - st.z0) / 2, 4.0});
+    r = random_uniform(rng, std::min(2.0, most), most);
+    const auto at = near_square_crossing(st);
+    if (!at || short_run_fits(st, r) || seen++ < skip) continue;
+    ++done;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    if (!body) {
+      const std::string message = body.error().message();
+      EXPECT_TRUE(message.find(ROLLS_OVER) != std::string::npos || message.find(FOLDS) != std::string::npos ||
+                  message.find("blend size exceeds the adjacent face") != std::string::npos)
+          << message;
+      continue;
+    }
+    if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+    Rng points(31 + static_cast<std::uint64_t>(i));
+    const Disagreement miss = monte_carlo(*body, RollingBall(st, r), {at->x - 2 * r, at->y - 2 * r, st.T - 2 * r},
+                                          {at->x + 2 * r, at->y + 2 * r, st.T + 2 * r}, 1200, points);
+    EXPECT_EQ(miss.count, 0) << "first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+    expect_rolled_round_uprights(st, r, *body, 600);
+  }
+  EXPECT_EQ(done, take);
+}
+
+// The second draw (built at r 3.73) is left out: its fillet alone takes about a minute under the sanitizers.
+TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsA) { near_square_crossings_rolled(0, 1); }
+TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_square_crossings_rolled(2, 1); }
 
 }  // namespace survey
 

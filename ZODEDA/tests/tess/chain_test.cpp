@@ -1,12 +1,15 @@
 // Boundary chains in the parameter plane: unwrapping, poles of spheres and cones, and NURBS continuation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <random>
 
 #include "../surface_fixture.hpp"
 #include "base/panic.hpp"
+#include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/tess/chain.hpp"
@@ -84,6 +87,45 @@ TEST(ChainMapping, NurbsChainFollowsTheSurface) {
   for (std::size_t i = 0; i < got.size(); ++i) {
     EXPECT_NEAR(got[i].uv.x, 0.1 + 0.08 * double(i), 1e-7);
     EXPECT_NEAR(got[i].uv.y, 0.3 + 0.04 * double(i), 1e-7);
+  }
+}
+
+// A sheet x = u, y = y(v), z = u y over a cubic y(v) that starts backwards at the slope −6e-5 without bending
+// (y = −6e-5 v + ..., y'' = 0 at v = 0): Newton from the corner (1, 0) stalls there (the distance grows along
+// v and the step runs off the side), though points up the side u = 1 lie within the tolerance of the corner.
+// Each point of a chain running up or down that side still takes the v it was made at, not the corner's, which
+// would fold the boundary back on itself there.
+TEST(ChainMapping, NurbsChainBesideACornerWhereNewtonStallsTakesEachPointsOwnParameters) {
+  namespace knot = cadkernel::geom::nurbs::knot;
+  cadkernel::geom::nurbs::surface::Net ctrl(2, std::vector<Vec3>(4));
+  cadkernel::geom::nurbs::surface::WeightNet w(2, std::vector<double>(4, 1.0));
+  const double slope = 6e-5, ys[] = {0.0, -slope / 3, -2 * slope / 3, 1.0};
+  for (std::size_t i = 0; i < 2; ++i)
+    for (std::size_t j = 0; j < 4; ++j) ctrl[i][j] = {double(i), ys[j], double(i) * ys[j]};
+  const auto made =
+      cadkernel::geom::nurbs::surface::NurbsSurface::new_(1, 3, knot::clamped_uniform(1, 2), knot::clamped_uniform(3, 4), ctrl, w);
+  ASSERT_TRUE(made.has_value()) << made.error();
+  const auto sheet = std::make_shared<const cadkernel::geom::nurbs::surface::NurbsSurface>(std::move(*made));
+  const Surface s = Surface::Nurbs{sheet};
+  const std::vector<double> vs{0.0, 0.015, 0.02, 0.03, 0.1, 0.4, 1.0};
+  // The first two points lie within the tolerance of the corner, and Newton from it stays there.
+  for (const double v : {0.015, 0.02}) {
+    const Vec3 p = sheet->eval(1, v);
+    ASSERT_LT((p - sheet->eval(1, 0)).length(), 1e-5);
+    const auto [cu, cv] = sheet->closest_point_from(p, 1, 0);
+    ASSERT_EQ(cv, 0.0) << "Newton leaves the corner for v " << v << ": the sheet no longer shows the stall";
+  }
+  for (const bool up : {true, false}) {
+    std::vector<Vec3> pts;
+    std::vector<double> made_at = vs;
+    if (!up) std::reverse(made_at.begin(), made_at.end());
+    for (const double v : made_at) pts.push_back(sheet->eval(1, v));
+    const auto got = map_chain(s, {0, 0}, pts);
+    ASSERT_EQ(got.size(), pts.size() - 1);
+    for (const ChainPoint& c : got) {
+      EXPECT_NEAR(c.uv.x, 1.0, 1e-9) << "point " << c.at << (up ? " up" : " down");
+      EXPECT_NEAR(c.uv.y, made_at[c.at], 1e-9) << "point " << c.at << (up ? " up" : " down");
+    }
   }
 }
 
