@@ -1053,7 +1053,7 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
         query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
     for (TurnPlace& t : turns) t.depth = chamfer_turn_depth(index, t, size);
   }
-  // A fillet's leaning turns, each made once: their pieces are checked as they are built.
+  // A fillet's leaning turns, each made once (with its piece, built and checked) for the stops and the cuts.
   std::vector<std::optional<LeaningTurn>> leaning(turns.size());
   for (std::size_t j = 0; j < turns.size(); ++j) {
     const TurnPlace& t = turns[j];
