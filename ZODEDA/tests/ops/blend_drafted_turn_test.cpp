@@ -888,25 +888,28 @@ TEST(DraftedBoss, FilletOfTwoFeetTurnsRoundTheLeaningEdge) {
 // Round the leaning edges the tube's fitted trimming curves end 1.6e-7 to 7.5e-7 off the next edges (on the plate's
 // top, and the upright edge's round or the other patch): turned and carried 10^3 off, the filleted body measures
 // as where it was built, about its middle, the origin or a point as far off, and keeps the closed form's volume.
+// One boss of that table: built (tilted, or not), measured against the closed form and carried off.
+void expect_filleted_feet_measure_alike(const Walls& c, bool tilted, std::uint64_t seed) {
+  const Transform tilt = Transform::rotation({30, 25, FLOOR}, Vec3{1, 2, 0.5}.unit(), 0.7);
+  const Drafted s = drafted_boss(c.poly, c.leans);
+  const auto f = cadkernel::ops::blend::fillet(tilted ? s.body.transformed(tilt) : s.body, s.feet, c.d);
+  ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
+  const double want = foot::filleted_stand(c.poly, drafted_sides(c.poly, c.leans), c.d);
+  EXPECT_NEAR(cadkernel::query::mass_props(*f).volume, want, 1e-10 * want) << c.name;
+  cadkernel::support::expect_props_kept_when_moved(*f, seed, 1e3, c.name + (tilted ? " tilted" : ""), true, 1);
+}
+
+// Each boss its own test, so that the shards share them.
 TEST(DraftedBoss, FilletedFeetMeasureAlikeWhereverTheyLie) {
   constexpr double DEG = PI / 180;
-  const Transform tilt = Transform::rotation({30, 25, FLOOR}, Vec3{1, 2, 0.5}.unit(), 0.7);
-  const struct {
-    Walls walls;
-    bool tilted;
-  } table[] = {
-      {{"turned rectangle, 3°", turned(RECT, PI / 6), {3 * DEG, 3 * DEG, 3 * DEG, 3 * DEG}, 2}, false},
-      {{"turned rectangle, 10°", turned(RECT, PI / 6), {10 * DEG, 10 * DEG, 10 * DEG, 10 * DEG}, 1.5}, true},
-  };
-  std::uint64_t seed = 71;
-  for (const auto& [c, tilted] : table) {
-    const Drafted s = drafted_boss(c.poly, c.leans);
-    const auto f = cadkernel::ops::blend::fillet(tilted ? s.body.transformed(tilt) : s.body, s.feet, c.d);
-    ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
-    const double want = foot::filleted_stand(c.poly, drafted_sides(c.poly, c.leans), c.d);
-    EXPECT_NEAR(cadkernel::query::mass_props(*f).volume, want, 1e-10 * want) << c.name;
-    cadkernel::support::expect_props_kept_when_moved(*f, seed++, 1e3, c.name + (tilted ? " tilted" : ""), true, 1);
-  }
+  expect_filleted_feet_measure_alike({"turned rectangle, 3°", turned(RECT, PI / 6), {3 * DEG, 3 * DEG, 3 * DEG, 3 * DEG}, 2},
+                                     false, 71);
+}
+
+TEST(DraftedBoss, FilletedFeetMeasureAlikeWhereverTheyLieTilted) {
+  constexpr double DEG = PI / 180;
+  expect_filleted_feet_measure_alike(
+      {"turned rectangle, 10°", turned(RECT, PI / 6), {10 * DEG, 10 * DEG, 10 * DEG, 10 * DEG}, 1.5}, true, 72);
 }
 
 // Where an upright wall meets one leaning past a boss's draft (15°), the chain's tools end flush with the other

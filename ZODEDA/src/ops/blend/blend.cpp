@@ -625,8 +625,8 @@ Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
-                              std::span<const TurnPlace> turns, std::vector<std::size_t>& skipped,
-                              bool take_given) {
+                              std::span<const TurnPlace> turns, std::span<const std::optional<LeaningTurn>> leaning,
+                              std::vector<std::size_t>& skipped, bool take_given) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -857,8 +857,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       made = one(chamfer_turn_tool(t, size));
     } else if (!t.leaning) {
       made = one(turn_tool(t, size));
-    } else if (const auto round = leaning_turn(t, size)) {
-      made = leaning_turn_tool(*round, t.tag);
+    } else if (leaning[j]) {
+      made = leaning_turn_tool(*leaning[j], t.tag);
     }
     if (!made) return std::unexpected(turn_error(t.edges, made.error()));
     for (auto& piece : *made) {
@@ -1063,22 +1063,30 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
         query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
     for (TurnPlace& t : turns) t.depth = chamfer_turn_depth(index, t, size);
   }
-  for (const TurnPlace& t : turns)
-    if (!blends_turn(t, blend))
-      return std::unexpected(blend.is_fillet() && t.leaning ? leaning_turn(t, size).error() : unbuilt_turn_error(t));
+  // A fillet's leaning turns, each made once (with its piece, built and checked) for the stops and the cuts.
+  std::vector<std::optional<LeaningTurn>> leaning(turns.size());
+  for (std::size_t j = 0; j < turns.size(); ++j) {
+    const TurnPlace& t = turns[j];
+    if (blend.is_fillet() && t.leaning) {
+      auto round = leaning_turn(t, size);
+      if (!round) return std::unexpected(std::move(round.error()));
+      leaning[j] = std::move(*round);
+    } else if (!blends_turn(t, blend)) {
+      return std::unexpected(unbuilt_turn_error(t));
+    }
+  }
   if (auto rolls = rolls_over_error(turns, blend)) return std::unexpected(std::move(*rolls));
   if (auto short_run = short_run_error(turns, blend)) return std::unexpected(std::move(*short_run));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
-  for (const TurnPlace& t : turns) {
+  for (std::size_t j = 0; j < turns.size(); ++j) {
+    const TurnPlace& t = turns[j];
     if (!blend.is_fillet()) {
       turn_ends.push_back(chamfer_turn_stops(t, size));
     } else if (!t.leaning) {
       turn_ends.push_back(turn_stops(t, size));
     } else {
-      const auto round = leaning_turn(t, size);
-      if (!round) return std::unexpected(round.error());
-      turn_ends.push_back(leaning_turn_stops(*round));
+      turn_ends.push_back(leaning_turn_stops(*leaning[j]));
     }
   }
   std::vector<RimTurn> rims;
@@ -1099,12 +1107,12 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
     std::vector<std::size_t> skipped;
-    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, skipped, true);
+    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, skipped, true);
     if (!body) {
       // Where a tool made on the solid as given does not join, the edges whose middles earlier tools took away
       // are left to those tools, and refused below if a piece of one is left unblended.
       skipped.clear();
-      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, skipped, false);
+      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, skipped, false);
       if (!again) return body;
       body = std::move(again);
     }

@@ -690,9 +690,11 @@ Result<topo::Solid> turn_lobe(const LeaningTurn& t, std::size_t k0, std::size_t 
 // Whether the tube's section at t turns over somewhere across (its points there run back against the path).
 bool section_folds(const LeaningPath& path, double t) {
   const double h = LEAN_STEP * (path.t1 - path.t0);
+  const TubeSection ahead = tube_section_at(path, t + h), behind = tube_section_at(path, t - h);
+  const Vec3 along = path.tangent(t);
   for (int i = 0; i <= LEAN_FOLD_ACROSS; ++i) {
     const double u = static_cast<double>(i) / LEAN_FOLD_ACROSS;
-    if ((tube_point(path, t + h, u) - tube_point(path, t - h, u)).dot(path.tangent(t)) < 0.0) return true;
+    if ((section_point(path, ahead, u) - section_point(path, behind, u)).dot(along) < 0.0) return true;
   }
   return false;
 }
@@ -701,6 +703,7 @@ bool section_folds(const LeaningPath& path, double t) {
 // across (u) at `crease` (0 or 1) where that side follows the crease.
 double part_gap(const LeaningPath& path, bool second, const NurbsSurface& s, std::span<const double> turns, double crease) {
   double worst = 0.0;
+  const EndRound round = end_round(path, second);
   const std::size_t along = 2 * (turns.size() - 1);
   for (std::size_t k = 0; k < along; ++k) {
     const double v = (static_cast<double>(k) + 0.5) / static_cast<double>(along);
@@ -711,7 +714,7 @@ double part_gap(const LeaningPath& path, bool second, const NurbsSurface& s, std
       const double t = nearest_on_ellipse(path, q, guess);
       worst = std::max(worst, std::abs(path.centre(t).distance(q) - path.r));
     }
-    worst = std::max(worst, std::abs(end_round_gap(path, second, s.eval(crease, v))));
+    worst = std::max(worst, std::abs(round.gap(s.eval(crease, v))));
   }
   return worst;
 }
@@ -782,6 +785,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
   const double end_t = second ? path.t1 : path.t0;
   const Vec3 end = path.centre(end_t), run = fold_run(path, second);
   const double r = path.r, span = path.t1 - path.t0;
+  const EndRound round = end_round(path, second);
   for (const CreasePoint& q : crease->points)
     for (int i = 0; i < LEAN_CHECK_WAYS; ++i) {
       // A spiral of even spread over the sphere.
@@ -793,7 +797,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
         const auto off = [&](double t) { return path.centre(t).distance(p); };
         const auto near = geom::intersect::golden_min(off, std::max(path.t0, q.turn - 0.1 * span), std::min(path.t1, q.turn + 0.1 * span));
         const bool in_ball = near.second < r * (1.0 - LEAN_CHECK_SLACK) ||
-                             ((p - end).dot(run) > 0.0 && end_round_gap(path, second, p) < -LEAN_CHECK_SLACK * r);
+                             ((p - end).dot(run) > 0.0 && round.gap(p) < -LEAN_CHECK_SLACK * r);
         if (in_ball && index.classify(p) == topo::facepoly::Loc::In) return false;
       }
     }
@@ -802,9 +806,10 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
     const double t = end_t + (crease->reach - end_t) * k / LEAN_CHECK_DIP;
     const auto dip = crease_span(path, second, t);
     if (!dip) continue;
+    const TubeSection sec = tube_section_at(path, t);
     for (int i = 1; i < LEAN_CHECK_DIP; ++i) {
-      const Vec3 q = tube_point(path, t, dip->first + (dip->second - dip->first) * i / LEAN_CHECK_DIP);
-      const double gap = end_round_gap(path, second, q);
+      const Vec3 q = section_point(path, sec, dip->first + (dip->second - dip->first) * i / LEAN_CHECK_DIP);
+      const double gap = round.gap(q);
       if (!(gap < -2.0 * LEAN_CHECK_SLACK * r)) continue;
       const Vec3 p = q + (q - path.centre(t)).unit() * (0.5 * -gap);
       if (index.classify(p) == topo::facepoly::Loc::In) return false;

@@ -26,17 +26,19 @@ TubeSection tube_section_at(const LeaningPath& path, double t) {
   return s;
 }
 
-Vec3 tube_point(const LeaningPath& path, double t, double u) {
-  const TubeSection s = tube_section_at(path, t);
+Vec3 section_point(const LeaningPath& path, const TubeSection& s, double u) {
   const double a = s.lo + (s.hi - s.lo) * u;
   return s.centre + (s.level * std::cos(a) + path.up * std::sin(a)) * path.r;
 }
 
-double end_round_gap(const LeaningPath& path, bool second, Vec3 p) {
+Vec3 tube_point(const LeaningPath& path, double t, double u) { return section_point(path, tube_section_at(path, t), u); }
+
+EndRound end_round(const LeaningPath& path, bool second) {
   const double t = second ? path.t1 : path.t0;
-  const Vec3 d = path.tangent(t), q = p - path.centre(t);
-  return (q - d * q.dot(d)).length() - path.r;
+  return EndRound{path.centre(t), path.tangent(t), path.r};
 }
+
+double end_round_gap(const LeaningPath& path, bool second, Vec3 p) { return end_round(path, second).gap(p); }
 
 namespace {
 
@@ -73,7 +75,9 @@ double root_of(const F& f, double lo, double hi) {
 }
 
 Deepest deepest(const LeaningPath& path, bool second, double t) {
-  const auto gap = [&](double u) { return end_round_gap(path, second, tube_point(path, t, u)); };
+  const TubeSection sec = tube_section_at(path, t);
+  const EndRound round = end_round(path, second);
+  const auto gap = [&](double u) { return round.gap(section_point(path, sec, u)); };
   int best = 0;
   double best_gap = INFINITY;
   for (int i = 0; i <= DIP_CELLS; ++i) {
@@ -131,7 +135,9 @@ double to_centres(const LeaningPath& path, Vec3 p) {
 std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bool second, double t) {
   const Deepest d = deepest(path, second, t);
   if (!(d.gap < -DIP_LEAST * path.r)) return std::nullopt;
-  const auto gap = [&](double u) { return end_round_gap(path, second, tube_point(path, t, u)); };
+  const TubeSection sec = tube_section_at(path, t);
+  const EndRound round = end_round(path, second);
+  const auto gap = [&](double u) { return round.gap(section_point(path, sec, u)); };
   // Both contacts lie on or outside the round: the floor's tangent line and the wall's contact line are its only
   // points on those faces.
   const double lo = gap(0.0) > 0.0 ? root_of(gap, 0.0, d.u) : 0.0;

@@ -32,10 +32,23 @@ TubeSection tube_section_at(const LeaningPath& path, double t);
 // The point of the section at t a share u of the way round its arc from the floor contact (0) to the edge contact
 // (1), by angle.
 math::Vec3 tube_point(const LeaningPath& path, double t, double u);
+// The same point of a section already found (bit for bit tube_point at the section's t).
+math::Vec3 section_point(const LeaningPath& path, const TubeSection& s, double u);
 
 // How far p lies outside the round of the straight fillet that the path leaves at t0 (second: joins at t1), taken
 // as the whole cylinder of radius r about its centre line: negative inside.
 double end_round_gap(const LeaningPath& path, bool second, math::Vec3 p);
+// That round's centre line, for many points: gap(p) is end_round_gap(path, second, p) bit for bit.
+struct EndRound {
+  math::Vec3 centre;
+  math::Vec3 along;
+  double r = 0.0;
+  double gap(math::Vec3 p) const {
+    const math::Vec3 q = p - centre;
+    return (q - along * q.dot(along)).length() - r;
+  }
+};
+EndRound end_round(const LeaningPath& path, bool second);
 
 // The span of u over which the section at t lies inside the end's round; none where it does not dip into it.
 std::optional<std::pair<double, double>> crease_span(const LeaningPath& path, bool second, double t);
