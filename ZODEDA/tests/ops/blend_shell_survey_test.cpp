@@ -2505,11 +2505,12 @@ std::vector<ShortCorner> short_corners(const Stand& st, double r) {
 // rest on U, where no resting section is built: in the first three the side too ends short of the reach (both
 // contacts off their faces), in most others U's foot lies under the tool the chain's foot put in before. The refusal
 // names the largest radius whose corner balls stay on the walls: the least run times tan(θ/2).
-struct CornerDraw {
+// A drawn stand and the radius drawn for it.
+struct StandAt {
   Stand st;
   double r;
 };
-const CornerDraw SHORT_CORNER_DRAWS[] = {
+const StandAt SHORT_CORNER_DRAWS[] = {
     {{67.284052102687383, 45.363838560865972, 13.372255681756659, 22.629991096639767, 22.140945392187973,
       5.9682889652500961, 19.43772765845285, 0.78712798658016148, {69.026208618765267, 23.854355387427283}},
      3.3475647717658177},
@@ -2686,11 +2687,7 @@ TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedK) {
 // Three of the family's seeded draws so (before, refused as a ball resting where the chain runs on over an edge):
 // the chain is built valid, and about each vertex where a wall crosses the side, at the top and at the foot, it holds
 // just what no clear ball reaches, point by point.
-struct FootDraw {
-  Stand st;
-  double r;
-};
-const FootDraw FOOT_DRAWS[] = {
+const StandAt FOOT_DRAWS[] = {
     {{34.644358979087812, 78.660977010176424, 10.64448720299908, 23.062510141711833, 11.366967205731974,
       2.3460671797708104, 37.337077198755935, 0.32201689635522218, {37.553377939636334, 30.224206546451398}},
      2.6629563880575358},
@@ -2702,7 +2699,7 @@ const FootDraw FOOT_DRAWS[] = {
      1.589362999761293},
 };
 
-void foot_pivot_rolled(const FootDraw& draw) {
+void foot_pivot_rolled(const StandAt& draw) {
   const auto& [st, r] = draw;
   SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
   ASSERT_LT(st.z0, r);
