@@ -42,14 +42,15 @@ function(ombric_header_check target)
 endfunction()
 
 # ombric_tests(<target> LIBS <targets>... LABEL <label> [ONE_WORKER <gtest filter>] [SHARDS <n>]
-#              [THREADED <gtest filter>])
+#              [THREADED <gtest filter>] [BATCH <n>])
+# With OMBRIC_UNITY the test files compile in batches of BATCH (default: the build's 12).
 # Tests matching ONE_WORKER are listed a second time, as "one_worker.<name>" with the label one-worker,
 # to run with CADKERNEL_THREADS=1. With OMBRIC_TEST_SHARDS the program runs as <n> processes (gtest shards)
 # instead of one process per test, and the one-worker rerun as ONE_WORKER_SHARDS processes.
 # Under ThreadSanitizer (OMBRIC_SANITIZE=thread) only the tests matching THREADED are listed, as
 # "tsan.<name>" with the label tsan, at the default worker count.
 function(ombric_tests target)
-  cmake_parse_arguments(ARG "" "LABEL;ONE_WORKER;SHARDS;ONE_WORKER_SHARDS;THREADED" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;ONE_WORKER;SHARDS;ONE_WORKER_SHARDS;THREADED;BATCH" "LIBS" ${ARGN})
   if(NOT OMBRIC_TESTS)
     return()
   endif()
@@ -61,6 +62,9 @@ function(ombric_tests target)
   endif()
   # One main for every test program: it tunes the kernel's allocator where the program links the kernel.
   add_executable(${target} ${sources} "${PROJECT_SOURCE_DIR}/cmake/test_main.cpp")
+  if(ARG_BATCH)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+  endif()
   # Test support is included as "support/…" from any test folder.
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)

@@ -85,7 +85,7 @@ TEST(EditorSlots, PickKindByEntityVariant) {
 
 TEST(EditorSlots, StartFillsTheFirstSlotFromTheSelection) {
   const SlotScene f = slot_scene();
-  const auto E = Selection::entity;
+  const auto ent = Selection::entity;
   const Selection point = Selection::point(f.a_end);
   struct StartCase {
     Tool tool;
@@ -94,17 +94,17 @@ TEST(EditorSlots, StartFillsTheFirstSlotFromTheSelection) {
     std::optional<std::string> note;
   };
   const std::vector<StartCase> cases{
-      {Tool::Mirror, {E(f.a), E(f.b), E(f.text)}, {E(f.a), E(f.b)},
+      {Tool::Mirror, {ent(f.a), ent(f.b), ent(f.text)}, {ent(f.a), ent(f.b)},
        "1 item left out: Mirror takes line, arc, circle, ellipse, spline."},
       {Tool::Mirror, {}, {}, std::nullopt},
-      {Tool::LinearPattern, {E(f.a), E(f.text), point}, {E(f.a), E(f.text)},
+      {Tool::LinearPattern, {ent(f.a), ent(f.text), point}, {ent(f.a), ent(f.text)},
        "1 item left out: Linear Pattern takes line, arc, circle, ellipse, spline, text."},
-      {Tool::CircularPattern, {E(f.text), point, E(f.circle)}, {E(f.circle)},
+      {Tool::CircularPattern, {ent(f.text), point, ent(f.circle)}, {ent(f.circle)},
        "2 items left out: Circular Pattern takes line, arc, circle, ellipse, spline."},
-      {Tool::Stretch, {point, E(f.a), E(9999)}, {point, E(f.a)},
+      {Tool::Stretch, {point, ent(f.a), ent(9999)}, {point, ent(f.a)},
        "1 item left out: Stretch takes point, line, arc, circle, ellipse, spline."},
-      {Tool::Move, {E(f.text), E(f.spline)}, {E(f.text), E(f.spline)}, std::nullopt},
-      {Tool::Offset, {E(f.loop1[0])}, {E(f.loop1[0])}, std::nullopt},
+      {Tool::Move, {ent(f.text), ent(f.spline)}, {ent(f.text), ent(f.spline)}, std::nullopt},
+      {Tool::Offset, {ent(f.loop1[0])}, {ent(f.loop1[0])}, std::nullopt},
   };
   for (const StartCase& c : cases) {
     Editor e = testing::editor_over(f.s, c.selected);

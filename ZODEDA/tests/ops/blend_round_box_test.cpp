@@ -39,7 +39,7 @@ std::vector<std::size_t> every_edge(const Solid& s, bool reversed) {
   return out;
 }
 
-cadkernel::Result<Solid> made(const Solid& box, const std::vector<std::size_t>& edges, double s, bool fillet) {
+cadkernel::Result<Solid> round_box_made(const Solid& box, const std::vector<std::size_t>& edges, double s, bool fillet) {
   return fillet ? blend::fillet(box, edges, s) : blend::chamfer(box, edges, s);
 }
 
@@ -130,7 +130,7 @@ TEST(BoxEveryEdgeBlend, UpToHalfTheSmallestSideTheClosedFormsBody) {
           for (const double s : {5 - 4e-3, 5 - 1e-3, 5 - 1e-4, 5 - 1e-5, 5 - 1e-6, 5.0, 5 + 1e-9}) {
             const std::string what = fmt::format("{}{} {} {}{}", box_size.name, turned ? " turned" : "",
                                                  fillet ? "fillet" : "chamfer", s, reversed ? " reversed" : "");
-            const auto body = made(box, every_edge(box, reversed), s, fillet);
+            const auto body = round_box_made(box, every_edge(box, reversed), s, fillet);
             ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
             const double t = std::min(s, 5.0);
             expect_volume(*body,
@@ -192,7 +192,7 @@ TEST(BoxEveryEdgeBlend, ChamferIsTheBevelPlanesPolytope) {
 }
 
 // The size a refusal names as keeping a face ("a size of X or less") and as closing it ("one of Y closes it").
-double named(const std::string& message, const std::string& before) {
+double round_box_named(const std::string& message, const std::string& before) {
   const auto at = message.find(before);
   if (at == std::string::npos) return NAN;
   return std::strtod(message.c_str() + at + before.size(), nullptr);
@@ -212,7 +212,7 @@ TEST(BoxEveryEdgeBlend, SliverUnderHalfClosedOrRefusedNamingSizesThatBuild) {
     for (const bool fillet : {true, false})
       for (const double s : {5 - 1e-7, 5 - 1e-8, 5 - 1e-9}) {
         const std::string what = fmt::format("{} {} {}", box_size.name, fillet ? "fillet" : "chamfer", s);
-        const auto body = made(box, every_edge(box, false), s, fillet);
+        const auto body = round_box_made(box, every_edge(box, false), s, fillet);
         if (!fillet) {
           ASSERT_TRUE(body.has_value()) << what << ": " << body.error().message();
         }
@@ -224,17 +224,17 @@ TEST(BoxEveryEdgeBlend, SliverUnderHalfClosedOrRefusedNamingSizesThatBuild) {
         // 2e-7 short of closing moves every volume by far more than its precision.
         const std::string message = body.error().message();
         EXPECT_NE(message.find("narrower than the linear tolerance"), std::string::npos) << message;
-        for (const double size : {named(message, "a size of "), named(message, "one of ")}) {
+        for (const double size : {round_box_named(message, "a size of "), round_box_named(message, "one of ")}) {
           ASSERT_TRUE(size >= 4.9999 && size <= 5) << what << ": " << message;
-          const auto built = made(box, every_edge(box, false), size, fillet);
+          const auto built = round_box_made(box, every_edge(box, false), size, fillet);
           ASSERT_TRUE(built.has_value()) << what << " at " << size << ": " << built.error().message();
           expect_volume(*built, closed_form(size, fillet), what + fmt::format(" at {}", size));
         }
       }
-    EXPECT_FALSE(made(box, every_edge(box, false), 5 - 1e-7, true).has_value()) << box_size.name;
+    EXPECT_FALSE(round_box_made(box, every_edge(box, false), 5 - 1e-7, true).has_value()) << box_size.name;
     for (const bool fillet : {true, false}) {
       // Past half by more than rounding there is no body.
-      EXPECT_FALSE(made(box, every_edge(box, false), 5.01, fillet).has_value()) << box_size.name;
+      EXPECT_FALSE(round_box_made(box, every_edge(box, false), 5.01, fillet).has_value()) << box_size.name;
     }
   }
 }
@@ -258,7 +258,7 @@ TEST(BoxEveryEdgeBlend, ChamferOfAnyEdgesIsTheirBevelPlanesPolytope) {
         if (!body) {
           const std::string message = body.error().message();
           ASSERT_NE(message.find("narrower than the linear tolerance"), std::string::npos) << what << ": " << message;
-          sizes = {named(message, "a size of "), named(message, "one of ")};
+          sizes = {round_box_named(message, "a size of "), round_box_named(message, "one of ")};
         }
         for (const double size : sizes) {
           if (std::isnan(size)) continue;
@@ -276,8 +276,8 @@ TEST(BoxEveryEdgeBlend, ChamferOfAnyEdgesIsTheirBevelPlanesPolytope) {
 TEST(BoxEveryEdgeBlend, FacesKeepTheCutBodysNames) {
   const Solid box = blend_fixture::box({0, 0, 0}, {10, 20, 30});
   for (const bool fillet : {true, false}) {
-    const auto cut = made(box, every_edge(box, false), 4.9, fillet);
-    const auto whole = made(box, every_edge(box, false), 4.999, fillet);
+    const auto cut = round_box_made(box, every_edge(box, false), 4.9, fillet);
+    const auto whole = round_box_made(box, every_edge(box, false), 4.999, fillet);
     ASSERT_TRUE(cut.has_value() && whole.has_value());
     auto a = cadkernel::support::tags_of(*cut), b = cadkernel::support::tags_of(*whole);
     std::sort(a.begin(), a.end());
@@ -293,7 +293,7 @@ TEST(BoxEveryEdgeBlend, SameBitsOnOneWorkerAndUsableByBooleans) {
   for (const bool fillet : {true, false})
     for (const double s : {5 - 5.5e-6, 5 - 1e-5, 5.0}) {
       const auto text_of = [&] {
-        const auto body = made(box, every_edge(box, false), s, fillet);
+        const auto body = round_box_made(box, every_edge(box, false), s, fillet);
         return body ? cadkernel::io::native::write(*body) : body.error().display();
       };
       const std::string spread = text_of();
@@ -302,7 +302,7 @@ TEST(BoxEveryEdgeBlend, SameBitsOnOneWorkerAndUsableByBooleans) {
         EXPECT_EQ(text_of(), spread) << s;
       }
       // Halved across its narrow side, through the narrow faces.
-      const auto body = made(box, every_edge(box, false), s, fillet);
+      const auto body = round_box_made(box, every_edge(box, false), s, fillet);
       ASSERT_TRUE(body.has_value());
       const auto half = cadkernel::ops::boolean::intersect(*body, blend_fixture::box({-1, -1, -1}, {5, 21, 31}));
       ASSERT_TRUE(half.has_value()) << s << ": " << half.error().message();

@@ -87,7 +87,7 @@ Solid pyramid(Vec3 apex) {
   return s;
 }
 
-Solid extruded(std::vector<Seg2> outer, double h) {
+Solid rebuild_extruded(std::vector<Seg2> outer, double h) {
   auto p = cadkernel::profile::Profile::new_(Frame{}, std::move(outer), {});
   EXPECT_TRUE(p.has_value()) << p.error();
   return unwrap(cadkernel::ops::sweep::extrude(*p, h));
@@ -95,7 +95,7 @@ Solid extruded(std::vector<Seg2> outer, double h) {
 
 // The stadium of two half circles of radius r about (0, 0) and (l, 0) and the lines tangent to both.
 Solid stadium(double l, double r, double h) {
-  return extruded({Seg2::line({0, -r}, {l, -r}), Seg2::arc({l, 0}, r, -PI / 2, PI), Seg2::line({l, r}, {0, r}),
+  return rebuild_extruded({Seg2::line({0, -r}, {l, -r}), Seg2::arc({l, 0}, r, -PI / 2, PI), Seg2::line({l, r}, {0, r}),
                    Seg2::arc({0, 0}, r, PI / 2, PI)},
                   h);
 }
@@ -213,7 +213,7 @@ TEST(OffsetRebuild, RegularPyramidApexLandsOnAllFourPlanes) {
 
 TEST(OffsetRebuild, CoplanarFacesMoveTogether) {
   // The bottom side of the rectangle split into two collinear lines: two faces on one plane.
-  const Solid body = extruded({Seg2::line({0, 0}, {4, 0}), Seg2::line({4, 0}, {10, 0}), Seg2::line({10, 0}, {10, 5}),
+  const Solid body = rebuild_extruded({Seg2::line({0, 0}, {4, 0}), Seg2::line({4, 0}, {10, 0}), Seg2::line({10, 0}, {10, 5}),
                                Seg2::line({10, 5}, {0, 5}), Seg2::line({0, 5}, {0, 0})},
                               3);
   ASSERT_EQ(body.faces.size(), 7u);
