@@ -116,6 +116,5 @@ if __name__ == "__main__":
                       [(w.TOP_BAR_BARE, (0x1C, 0x1C, 0x1F), "chrome"), ((128, 450), (0x22, 0x22, 0x26), "navigator")])
         settings_window()
     finally:
-        SERVER.terminate()
-        SERVER.wait(timeout=10)
+        w.stop(SERVER)
     w.verdict()

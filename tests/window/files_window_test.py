@@ -170,7 +170,7 @@ def killed_keeps_the_entry():
     if wid is None:
         return
     program.proc.send_signal(signal.SIGKILL)
-    program.proc.wait(timeout=10)
+    program.proc.wait(timeout=60)
     program.finish("killed", keep=True)
     # The entry brought back gave way to the running copy's own entry, which the kill leaves.
     left = entries(folder)
@@ -179,7 +179,7 @@ def killed_keeps_the_entry():
     again, wid = start_recovered(folder, "killed, the next start")
     if wid is not None:
         again.proc.send_signal(signal.SIGKILL)
-        again.proc.wait(timeout=10)
+        again.proc.wait(timeout=60)
         again.finish("killed, the next start")
 
 

@@ -58,6 +58,20 @@ def start_server():
     return server, ":" + number.decode().strip()
 
 
+def stop(process, grace=30):
+    """Ends a helper process (the X server, the window manager): SIGTERM, then SIGKILL if it is still there after
+    `grace` seconds. A server busy closing its clients on a loaded machine can take longer than a few seconds to
+    leave, and how long it takes is not what the tests check."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 @contextlib.contextmanager
 def own_server():
     """The tests' own X server, DISPLAY naming it while they run."""
@@ -68,8 +82,7 @@ def own_server():
         yield name
     finally:
         forget_screen(name)
-        server.terminate()
-        server.wait(timeout=10)
+        stop(server)
 
 
 def matches_golden(image, golden, channel=2, share=0.005):
@@ -244,7 +257,8 @@ class Program:
     def finish(self, what, keep=False):
         if self.proc.poll() is None:
             self.proc.kill()
-            self.proc.wait(timeout=10)
+            # A killed sanitised program can take a while to give back its memory on a loaded machine.
+            self.proc.wait(timeout=60)
         self.log.seek(0)
         errors = self.log.read()
         check(not any(m in errors for m in SANITIZER_MARKS), f"{what}: no sanitizer report")
@@ -865,8 +879,7 @@ def minimized_window():
         check(window_of("Untitled", visible_only=True) is None, "minimised: the window is not shown")
         program.close(wid, "minimised")
     finally:
-        wm.terminate()
-        wm.wait(timeout=10)
+        stop(wm)
 
 
 def verdict():
