@@ -42,7 +42,8 @@ function(ombric_header_check target)
 endfunction()
 
 # ombric_tests(<target> LIBS <targets>... LABEL <label> [ONE_WORKER <gtest filter>] [SHARDS <n>]
-#              [THREADED <gtest filter>] [BATCH <n>])
+#              [THREADED <gtest filter>] [BATCH <n>] [OPTIMIZE])
+# Under the sanitizers test code compiles at -O0, or at the libraries' -O1 with OPTIMIZE.
 # With OMBRIC_UNITY the test files compile in batches of BATCH (default: the build's 12).
 # Tests matching ONE_WORKER are listed a second time, as "one_worker.<name>" with the label one-worker,
 # to run with CADKERNEL_THREADS=1. With OMBRIC_TEST_SHARDS the program runs as <n> processes (gtest shards)
@@ -50,7 +51,7 @@ endfunction()
 # Under ThreadSanitizer (OMBRIC_SANITIZE=thread) only the tests matching THREADED are listed, as
 # "tsan.<name>" with the label tsan, at the default worker count.
 function(ombric_tests target)
-  cmake_parse_arguments(ARG "" "LABEL;ONE_WORKER;SHARDS;ONE_WORKER_SHARDS;THREADED;BATCH" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZE" "LABEL;ONE_WORKER;SHARDS;ONE_WORKER_SHARDS;THREADED;BATCH" "LIBS" ${ARGN})
   if(NOT OMBRIC_TESTS)
     return()
   endif()
@@ -71,10 +72,11 @@ function(ombric_tests target)
   target_compile_definitions(${target} PRIVATE OMBRIC_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(OMBRIC_SANITIZE_ANY)
     # The libraries keep -O1 for speed; test code compiles at -O0, about twice as fast.
-    if(NOT "${target}" STREQUAL "cadkernel_tests")
-      target_compile_options(${target} PRIVATE -O0)
-    else()
+    if(ARG_OPTIMIZE)
+      # Tests whose own reference checks are heavy keep the libraries' -O1: they run several times faster.
       target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)
+    else()
+      target_compile_options(${target} PRIVATE -O0)
     endif()
   endif()
   if(OMBRIC_SANITIZE STREQUAL "thread")
