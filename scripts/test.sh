@@ -59,6 +59,13 @@ seed=${OMBRIC_TEST_SEED:-$((RANDOM % 99999 + 1))}
 echo "== test order shuffled with seed $seed (again: OMBRIC_TEST_SEED=$seed bash scripts/test.sh, or" \
   "--gtest_shuffle --gtest_random_seed=$seed for one program)"
 export GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed
+# A fresh build starts its tests longest first, from the seconds each took in a recent run
+# (tests/test-costs.txt); ctest keeps its own figures from then on.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -e "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp tests/test-costs.txt "$costs"
+fi
 status=0
 log="$build/ctest-output.log"
 ctest --test-dir "$build" -j "$slots" --output-on-failure 2>&1 | tee "$log" || status=$?
