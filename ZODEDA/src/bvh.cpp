@@ -242,8 +242,26 @@ std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 orig
 }
 
 bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
-  const auto span = ray_interval(box, origin, direction);
-  return span && t_min <= span->second;
+  // ray_interval's slabs, left as soon as the interval is empty or ends before t_min: each slab only shrinks it.
+  double start = -INFINITY;
+  double end = INFINITY;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double o = along(origin, axis);
+    const double d = along(direction, axis);
+    const double lo = along(box.min, axis);
+    const double hi = along(box.max, axis);
+    if (std::fabs(d) >= tol::SLAB_PARALLEL) {
+      const double t1 = (lo - o) / d;
+      const double t2 = (hi - o) / d;
+      if (std::isnan(t1) || std::isnan(t2)) return false;
+      start = std::max(start, std::min(t1, t2));
+      end = std::min(end, std::max(t1, t2));
+      if (!(start <= end) || end < t_min) return false;
+    } else if (!(lo <= o && o <= hi)) {
+      return false;
+    }
+  }
+  return start <= end && t_min <= end;
 }
 
 Bvh Bvh::new_(std::span<const BBox> boxes) {

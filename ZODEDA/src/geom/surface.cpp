@@ -18,6 +18,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/placement.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "nurbs/surface_eval.hpp"
 
 namespace cadkernel::geom::surface {
 
@@ -376,9 +377,14 @@ std::tuple<Vec3, Vec3, Vec3> Surface::eval_derivs(double u, double v) const {
             return R{s.f.o + (s.major + s.minor * w.c) * radial(s.f, a) + s.minor * w.s * s.f.z,
                      (s.major + s.minor * w.c) * radial_d(s.f, a), s.minor * (w.c * s.f.z - w.s * radial(s.f, a))};
           },
-          [&](const Nurbs&) {
-            const auto [su, sv] = derivs(u, v);
-            return R{eval(u, v), su, sv};
+          [&](const Nurbs& s) {
+            const NurbsSurface& n = nurbs_of(s);
+            if (!nurbs::surface::detail::fixed_degrees(n)) {
+              const auto [su, sv] = derivs(u, v);
+              return R{eval(u, v), su, sv};
+            }
+            const auto d = nurbs::surface::detail::point_and_first_ders(n, u, v);
+            return R{d[0], d[3], d[2]};
           },
       },
       kind);

@@ -97,18 +97,25 @@ struct Side {
   double c, lean;
 };
 
+// The two polygons clipped_area passes between, kept by a caller that clips many sections.
+struct ClipBuffers {
+  std::vector<Vec2> poly, next;
+};
+
 // The convex polygon m·x ≤ c over all half-planes (a square 1000 across clipped by each), and its area.
-double clipped_area(const std::vector<std::pair<Vec2, double>>& halves) {
-  std::vector<Vec2> poly{{-500, -500}, {500, -500}, {500, 500}, {-500, 500}};
+double clipped_area(const std::vector<std::pair<Vec2, double>>& halves, ClipBuffers& buffers) {
+  std::vector<Vec2>& poly = buffers.poly;
+  std::vector<Vec2>& next = buffers.next;
+  poly.assign({{-500, -500}, {500, -500}, {500, 500}, {-500, 500}});
   for (const auto& [m, c] : halves) {
-    std::vector<Vec2> next;
+    next.clear();
     for (std::size_t i = 0; i < poly.size(); ++i) {
       const Vec2 a = poly[i], b = poly[(i + 1) % poly.size()];
       const double fa = a.dot(m) - c, fb = b.dot(m) - c;
       if (fa <= 0) next.push_back(a);
       if ((fa < 0) != (fb < 0) && fa != fb) next.push_back(a + (b - a) * (fa / (fa - fb)));
     }
-    poly = std::move(next);
+    poly.swap(next);
     if (poly.size() < 3) return 0;
   }
   double area = 0;
@@ -132,25 +139,38 @@ double integral(F f, double a, double b, int n = 20000) {
 // sides' chamfer planes (through the line d off the wall on the floor and the line d up the wall) bound a
 // polygon, less the boss's own section; round each turn the two chamfer planes run on until they meet.
 double chamfered_stand(const std::vector<Side>& sides, double d, int n = 20000) {
-  const auto walls = [&](double h) {
-    std::vector<std::pair<Vec2, double>> out;
-    for (const Side& s : sides) out.push_back({s.m, s.c - h * std::tan(s.lean)});
-    return out;
+  // Each side's slopes, and the half-planes and polygons of one level at a time.
+  std::vector<double> wall_slope, chamfer_rise, chamfer_run;
+  for (const Side& s : sides) {
+    wall_slope.push_back(std::tan(s.lean));
+    chamfer_rise.push_back(1 + std::sin(s.lean));
+    chamfer_run.push_back(std::cos(s.lean));
+  }
+  std::vector<std::pair<Vec2, double>> level;
+  ClipBuffers buffers;
+  const auto add_walls = [&](double h) {
+    for (std::size_t i = 0; i < sides.size(); ++i) level.push_back({sides[i].m, sides[i].c - h * wall_slope[i]});
   };
-  const auto chamfers = [&](double h) {
-    std::vector<std::pair<Vec2, double>> out;
-    for (const Side& s : sides) out.push_back({s.m, s.c + d - h * (1 + std::sin(s.lean)) / std::cos(s.lean)});
-    return out;
+  const auto add_chamfers = [&](double h) {
+    for (std::size_t i = 0; i < sides.size(); ++i)
+      level.push_back({sides[i].m, sides[i].c + d - h * chamfer_rise[i] / chamfer_run[i]});
   };
-  const double boss = integral([&](double h) { return clipped_area(walls(h)); }, 0, TOP - FLOOR);
+  const double boss = integral(
+      [&](double h) {
+        level.clear();
+        add_walls(h);
+        return clipped_area(level, buffers);
+      },
+      0, TOP - FLOOR);
   double reach = 0;
   for (const Side& s : sides) reach = std::max(reach, d * std::cos(s.lean));
   const double added = integral(
       [&](double h) {
-        auto both = chamfers(h);
-        const double q = clipped_area(both);
-        for (const auto& w : walls(h)) both.push_back(w);
-        return q - clipped_area(both);
+        level.clear();
+        add_chamfers(h);
+        const double q = clipped_area(level, buffers);
+        add_walls(h);
+        return q - clipped_area(level, buffers);
       },
       0, reach, n);
   return PLATE_X * PLATE_Y * FLOOR + boss + added;
@@ -512,10 +532,12 @@ double rounded_top(const std::vector<Side>& sides, double r) {
   const double top = TOP - FLOOR, axis = top - r;
   double lowest = top;
   for (const Side& s : sides) lowest = std::min(lowest, axis + r * std::sin(s.lean));
+  std::vector<std::pair<Vec2, double>> out;
+  ClipBuffers buffers;
   const auto section = [&](double h) {
-    std::vector<std::pair<Vec2, double>> out;
+    out.clear();
     for (const Side& s : sides) out.push_back({s.m, rim_bound(s, r, h)});
-    return clipped_area(out);
+    return clipped_area(out, buffers);
   };
   // Below the rounds a polygon's area is quadratic in h; over them, taken by the angle round the axes.
   const double below = integral(section, 0, lowest);
@@ -948,10 +970,11 @@ std::vector<std::vector<std::pair<Vec2, double>>> chamfer_polygons(const std::ve
 double chamfered_with_flush_corners(const std::vector<Side>& sides, double d) {
   double reach = 0;
   for (const Side& s : sides) reach = std::max(reach, d * std::cos(s.lean));
+  ClipBuffers buffers;
   const double added = integral(
       [&](double h) {
         double area = 0;
-        for (const auto& poly : chamfer_polygons(sides, d, h)) area += clipped_area(poly);
+        for (const auto& poly : chamfer_polygons(sides, d, h)) area += clipped_area(poly, buffers);
         return area;
       },
       0, reach);

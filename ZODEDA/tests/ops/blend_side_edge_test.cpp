@@ -142,6 +142,18 @@ double radius_on_top(const TurnedBoss& b) {
 // The ball turning round a boss corner on the top would reach the side.
 bool rolls_over_side(const TurnedBoss& b) { return b.r > radius_on_top(b); }
 double material_distance(const TurnedBoss& b, Vec3 p);
+// The distances to b's material with the turn's cosine and sine and the boss's box worked out once, for the
+// searches that ask for many.
+struct Material {
+  const TurnedBoss& b;
+  double cs, sn;
+  Vec3 lo, hi;
+  explicit Material(const TurnedBoss& of)
+      : b(of), cs(std::cos(of.turn)), sn(std::sin(of.turn)), lo{of.c.x - of.w / 2, of.c.y - of.d / 2, of.below},
+        hi{of.c.x + of.w / 2, of.c.y + of.d / 2, of.C + 8} {}
+  double boss(Vec3 p) const;
+  double operator()(Vec3 p) const;
+};
 template <class Distance>
 std::optional<bool> ball_reaches_by(const Distance& sd, Vec3 p, double r);
 // Other sentences a chain whose wall leans back over the side meets: the ball down the side past the wall's end,
@@ -191,7 +203,7 @@ bool expect_leaning_chain(const TurnedBoss& b, Solid* body = nullptr) {
   EXPECT_EQ(cadkernel::io::native::write(*out), cadkernel::io::native::write(*back)) << b.name();
   if (body) *body = *out;
   std::mt19937_64 rng(0x1EA4);
-  const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+  const Material sd(b);
   const auto poly = b.corners();
   for (std::size_t i = 0; i < 4; ++i) {
     const Vec3 p = poly[i], q = poly[(i + 1) % 4];
@@ -453,14 +465,14 @@ double box_gap(Vec3 q, Vec3 lo, Vec3 hi) {
   return out.length();
 }
 double block_distance(const TurnedBoss& b, Vec3 p) { return box_gap(p, {0, 0, 0}, {b.A, b.B, b.C}); }
-double boss_distance(const TurnedBoss& b, Vec3 p) {
-  const double cs = std::cos(b.turn), sn = std::sin(b.turn);
+double Material::boss(Vec3 p) const {
   const Vec3 d = p - b.c;
   const Vec3 local{b.c.x + d.x * cs + d.y * sn, b.c.y - d.x * sn + d.y * cs, p.z};
-  const Vec3 lo{b.c.x - b.w / 2, b.c.y - b.d / 2, b.below}, hi{b.c.x + b.w / 2, b.c.y + b.d / 2, b.C + 8};
   return box_gap(local, lo, hi);
 }
-double material_distance(const TurnedBoss& b, Vec3 p) { return std::min(block_distance(b, p), boss_distance(b, p)); }
+double Material::operator()(Vec3 p) const { return std::min(block_distance(b, p), boss(p)); }
+double boss_distance(const TurnedBoss& b, Vec3 p) { return Material(b).boss(p); }
+double material_distance(const TurnedBoss& b, Vec3 p) { return Material(b)(p); }
 // The greatest clearance sd (the distance to the material) found over the sphere of radius r about p, stopping once
 // it reaches enough: a spiral of even spread over the sphere, then a search along 12 directions about each of the
 // best few, shrinking its step. Needs no gradient, so it neither stalls inside the material nor crawls along the
@@ -508,7 +520,7 @@ double best_clearance(const Distance& sd, Vec3 p, double r, double enough) {
 // material. Such centres meet the sphere of radius r about p (those clear of the material reach out past any ball).
 // A centre found is a proof; none found is trusted away from where the fillet's surface passes.
 bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
-  return best_clearance([&](Vec3 q) { return material_distance(b, q); }, p, b.r, b.r) >= b.r;
+  return best_clearance(Material(b), p, b.r, b.r) >= b.r;
 }
 
 // About the turns of the boss next to the side edge, where the pieces of the ball's turns round the boss's
@@ -1079,7 +1091,7 @@ void expect_resting_pivots_against_the_clear_balls(std::initializer_list<TurnedB
     ASSERT_TRUE(back.has_value()) << name << ": " << back.error().display();
     cadkernel::support::expect_valid(*made, name);
     EXPECT_EQ(cadkernel::io::native::write(*made), cadkernel::io::native::write(*back)) << name;
-    const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+    const Material sd(b);
     const auto index = cadkernel::query::SolidIndex::new_(*made);
     std::mt19937_64 at(0x5E57);
     const auto poly = b.corners();
@@ -1687,7 +1699,7 @@ TEST(FilletSideEdge, WhereTheBallPivotsOverTheSideTheChainIsRolledOrRefused) {
       const Vec3 p = poly[i], q = poly[(i + 1) % 4];
       if (!((p.x - b.A) * (q.x - b.A) < 0 && q.y - p.y < 0)) continue;
       const Vec3 X = p + (q - p) * ((b.A - p.x) / (q.x - p.x));
-      const auto sd = [&](Vec3 x) { return material_distance(b, x); };
+      const Material sd(b);
       EXPECT_GT(left_out(rng, sd, {{X.x, X.y, b.C}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, b.r), 0) << b.name() << " at " << X.debug();
     }
   }
@@ -1868,7 +1880,7 @@ TEST(FilletSideEdge, TheBallSearchAgreesWithEveryCentreNearTheFilletsAboutTheCor
     const auto made = fillet_chain(f);
     ASSERT_TRUE(made.has_value()) << f.name();
     const auto filleted = cadkernel::query::SolidIndex::new_(made->listed);
-    const auto sd = [&](Vec3 q) { return material_distance(f, q); };
+    const Material sd(f);
     int counted = 0, filled = 0, wrong = 0;
     for (const Vec3 v : f.corners()) {
       if (!(v.x < f.A)) continue;
@@ -1945,7 +1957,7 @@ int expect_sinking_balls(const TurnedBoss (&cases)[N], std::uint64_t seed) {
       EXPECT_LT(ball.tangent(span).unit().cross(pivot.tangent(ball.pivot_start()).unit()).length(), 1e-9);
       EXPECT_GT(ball.tangent(span).dot(pivot.tangent(ball.pivot_start())), 0.0);
       // From half a radius under the top up, clear of the boss's bottom.
-      const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+      const Material sd(b);
       const Vec3 cross = pivot.vertex;
       int counted = 0, filled = 0, wrong = 0;
       for (const Vec3 about : {ball.vertex, cross})
@@ -1989,7 +2001,7 @@ void expect_arcs_kept(const TurnedBoss (&cases)[N]) {
   int wrong = 0;
   for (const TurnedBoss& b : cases) {
     const std::string name = b.name();
-    const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+    const Material sd(b);
     for (const auto& ball : rolls_over_at(b)) {
       SCOPED_TRACE(name + " about " + ball.vertex.debug());
       const double r = b.r;
@@ -2079,7 +2091,7 @@ TEST(FilletSideEdge, ABallRestingOnTheBossCornerAsItPivotsOverTheTopIsRefused) {
       EXPECT_LT(std::stod(made.error().message().substr(at + under.size())), r) << made.error().display();
       std::reverse(chain.begin(), chain.end());
     }
-    const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+    const Material sd(b);
     // The points r (1 + 1/500) from the centre c along the great arc from its contact u on the corner edge to its
     // contact v on the other edge, at a quarter, a half and three quarters of the way, and how many a clear ball
     // reaches.
@@ -2193,7 +2205,7 @@ TEST(FilletSideEdge, TheRoundsAboutRandomBoxCornersMeshWithinABoundedCount) {
 void expect_trimmed_along_the_crease(const TurnedBoss& b) {
   Solid body;
   ASSERT_TRUE(expect_leaning_chain(b, &body)) << b.name();
-  const auto sd = [&](Vec3 q) { return material_distance(b, q); };
+  const Material sd(b);
   const auto material = [&](Vec3 p) -> std::optional<bool> {
     if (sd(p) <= 0) return true;
     if (sd(p) < 1e-3 * b.r) return std::nullopt;

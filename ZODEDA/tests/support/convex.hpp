@@ -24,8 +24,10 @@ inline double distance_to_convex(math::Vec3 p, const std::vector<std::pair<math:
   if (inside(p)) return 0;
   double best = INFINITY;
   const std::size_t k = halves.size();
+  // A candidate no nearer than the best so far cannot change it: its half-spaces go unchecked.
   const auto consider = [&](Vec3 q) {
-    if (inside(q)) best = std::min(best, q.distance(p));
+    const double d = q.distance(p);
+    if (d < best && inside(q)) best = d;
   };
   for (std::size_t i = 0; i < k; ++i) {
     const auto& [ni, ci] = halves[i];

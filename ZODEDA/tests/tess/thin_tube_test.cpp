@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -260,6 +263,10 @@ Measured measure_mesh(const Solid& s, const Mesh& m) {
   out.volume = m.volume();
   out.capped = m.capped_faces.size();
   std::unordered_map<std::uint64_t, std::pair<double, double>> corner_uv;
+  // The face, a point and the parameters its search starts from, by their bits.
+  using SearchKey = std::array<std::uint64_t, 6>;
+  const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+  std::map<SearchKey, Vec3> side_points;
   for (std::size_t t = 0; t < m.triangles.size(); ++t) {
     const auto& tri = m.triangles[t];
     const Vec3 a = m.positions[tri[0]], b = m.positions[tri[1]], c = m.positions[tri[2]];
@@ -313,6 +320,7 @@ Measured measure_mesh(const Solid& s, const Mesh& m) {
     double dev = (centre - g).length();
     // A point off the centroid is searched from the corner nearest it.
     const Vec3 corners[3] = {a, b, c};
+    int point = 0;
     for (const Vec3 q : {(a + b) / 2.0, (b + c) / 2.0, (c + a) / 2.0, (g + a) / 2.0, (g + b) / 2.0, (g + c) / 2.0}) {
       Seeds from = seed;
       if (patch && !(q == g)) {
@@ -320,6 +328,21 @@ Measured measure_mesh(const Solid& s, const Mesh& m) {
         for (int i = 1; i < 3; ++i)
           if ((corners[i] - q).length() < (corners[k] - q).length()) k = i;
         from = {seed[k], seed[k], seed[k]};
+      }
+      // A side's midpoint is met again from the triangle across it: its search from the same seed is reused.
+      if (patch && point++ < 3 && !(q == g)) {
+        const SearchKey key{m.face_of[t], bits(q.x), bits(q.y), bits(q.z), bits(from[0].first), bits(from[0].second)};
+        const auto it = side_points.find(key);
+        Vec3 at;
+        if (it == side_points.end()) {
+          at = nearest(f.surface, q, from).second;
+          side_points.emplace(key, at);
+        } else {
+          at = it->second;
+          side_points.erase(it);
+        }
+        dev = std::max(dev, (at - q).length());
+        continue;
       }
       dev = std::max(dev, (nearest(f.surface, q, from).second - q).length());
     }

@@ -146,6 +146,44 @@ inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, dou
   return {point, dv / a00.w, du / a00.w, math::Vec3{}};
 }
 
+// eval's point, its sums in eval's order, then what first_ders gives: one span search, one set of basis values and
+// each control point weighted once serve both. The same bits as eval and first_ders.
+inline std::array<math::Vec3, 4> point_and_first_ders(const NurbsSurface& s, double u, double v) {
+  const auto [cu, cv] = s.clamp(u, v);
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const std::size_t su = knot::find_span(s.knots_u(), p, cu);
+  const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
+  knot::BasisArray nu, dnu, nv, dnv;
+  knot::first_ders_into(s.knots_u(), p, su, cu, nu, dnu);
+  knot::first_ders_into(s.knots_v(), q, sv, cv, nv, dnv);
+  const auto& ctrl = s.ctrl();
+  const auto& weights = s.weights();
+  // rows[r] = Σ_c h Nv, eval's row sums, each over c in turn as row_sum adds them.
+  std::array<Hp, FIXED_WIDTH> rows{};
+  Hp a00{}, a01{}, a10{};
+  for (std::size_t c = 0; c <= q; ++c) {
+    Hp t0{}, t1{};
+    for (std::size_t r = 0; r <= p; ++r) {
+      const std::size_t i = su - p + r, j = sv - q + c;
+      const Hp h = Hp::of(ctrl[i][j], weights[i][j]);
+      t0 += h * nu[r];
+      t1 += h * dnu[r];
+      rows[r] += h * nv[c];
+    }
+    a00 += t0 * nv[c];
+    a01 += t0 * dnv[c];
+    a10 += t1 * nv[c];
+  }
+  Hp sum{};
+  for (std::size_t r = 0; r <= p; ++r) sum += rows[r] * nu[r];
+  const math::Vec3 point = a00.xyz() / a00.w;
+  math::Vec3 dv = a01.xyz();
+  dv -= a01.w * point;
+  math::Vec3 du = a10.xyz();
+  du -= a10.w * point;
+  return {sum.point(), point, dv / a00.w, du / a00.w};
+}
+
 // The span of a (clamped) parameter and its basis derivatives up to order D, degree + 1 values per order.
 template <std::size_t D>
 struct BasisRows {
