@@ -16,7 +16,6 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action_type.hpp"
-#include "tarnel_fe/state/document.hpp"
 
 namespace tarnel_fe::opbar::verbs {
 
