@@ -8,6 +8,7 @@
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace navigator_menu_test {
 

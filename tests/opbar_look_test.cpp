@@ -7,6 +7,7 @@
 
 #include "support/null_painter.hpp"
 #include "tarnel_fe/opbar/look.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace opbar_look_test {
 

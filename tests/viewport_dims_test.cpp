@@ -4,6 +4,8 @@
 
 #include "support/chrome_rig.hpp"
 #include "support/painter_fixture.hpp"
+#include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/dims.hpp"
 
 namespace dims_test {

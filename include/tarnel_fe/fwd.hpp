@@ -66,6 +66,7 @@ namespace ombric_part::form {
 struct Ref;
 }  // namespace ombric_part::form
 namespace ombric_part::part {
+class FeatureList;
 struct Part;
 struct State;
 }  // namespace ombric_part::part
@@ -177,6 +178,7 @@ struct Engine;
 namespace tarnel_fe::state::document {
 struct Armed;
 struct Document;
+struct Target;
 }  // namespace tarnel_fe::state::document
 namespace tarnel_fe::state::repair {
 struct Key;

@@ -19,7 +19,7 @@
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
 #include "tarnel_fe/platform.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::keys {
 

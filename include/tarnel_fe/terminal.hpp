@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
+#include "tarnel_fe/state/term_action.hpp"
 #include "tarnel_fe/terminal/core.hpp"
 #include "tarnel_fe/terminal/input.hpp"
 

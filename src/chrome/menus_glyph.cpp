@@ -5,6 +5,7 @@
 
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/icons.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::chrome::menus {
 

@@ -9,6 +9,7 @@
 #include "base/casemap.hpp"
 #include "base/numtext.hpp"
 #include "ombric_core/commands/host.hpp"
+#include "ombric_part/part.hpp"
 #include "ombric_part/schema.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"

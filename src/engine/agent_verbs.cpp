@@ -7,6 +7,7 @@
 
 #include "base/casemap.hpp"
 #include "ombric_core/commands/host.hpp"
+#include "ombric_part/part.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 #include "tarnel_fe/engine/agent_feature.hpp"

@@ -10,6 +10,7 @@
 
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "tarnel_fe/props/rows.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::props {
 

@@ -8,6 +8,7 @@
 
 #include "form_items.hpp"
 #include "tarnel_fe/props/forms.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::props::forms {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tarnel_fe/props/forms.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::props::forms {

@@ -12,6 +12,7 @@
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
 #include "tarnel_fe/props/forms.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/armed.hpp"
 
 namespace tarnel_fe::props::forms {

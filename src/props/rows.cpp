@@ -12,6 +12,7 @@
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/props/rows.hpp"
 #include "tarnel_fe/state.hpp"

@@ -10,6 +10,7 @@
 #include "base/casemap.hpp"
 #include "base/decimal.hpp"
 #include "base/white_space.hpp"
+#include "ombric_part/part.hpp"
 #include "tarnel_fe/navigator/design.hpp"
 #include "tarnel_fe/navigator/folders.hpp"
 #include "tarnel_fe/state/design/settings.hpp"

@@ -13,6 +13,7 @@
 
 #include "base/utf8.hpp"
 #include "tarnel_fe/terminal.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::terminal::view {
 namespace {

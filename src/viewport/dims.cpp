@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/props/expr.hpp"
+#include "tarnel_fe/state/document.hpp"
 
 namespace tarnel_fe::viewport::dims {
 namespace {

@@ -7,6 +7,7 @@
 #include "tarnel_fe/navigator/tree.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/dof_chips.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::renderer {
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "support/chrome_rig.hpp"
+#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
+#include "tarnel_fe/state/document.hpp"
 
 namespace tarnel_fe::value_field_testing {
 

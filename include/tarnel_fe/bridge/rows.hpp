@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ombric_bridge/link.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::bridge::ui {
 

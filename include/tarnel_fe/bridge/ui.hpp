@@ -5,7 +5,6 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/theme.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::bridge::ui {
 

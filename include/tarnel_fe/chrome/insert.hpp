@@ -13,7 +13,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"

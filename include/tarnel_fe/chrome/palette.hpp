@@ -16,7 +16,7 @@
 #include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"

@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/mode.hpp"
 
 namespace tarnel_fe::chrome::tools {

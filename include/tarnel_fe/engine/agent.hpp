@@ -13,7 +13,7 @@
 
 #include "ombric_core/commands/invoke.hpp"
 #include "ombric_core/selection/item.hpp"
-#include "ombric_part/part.hpp"
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::agent {
 

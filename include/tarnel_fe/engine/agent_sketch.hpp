@@ -17,7 +17,6 @@
 #include "ombric_core/commands/invoke.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_expr/quantity.hpp"
-#include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/solver.hpp"
 #include "tarnel_fe/engine/agent.hpp"

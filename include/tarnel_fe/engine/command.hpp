@@ -21,7 +21,6 @@
 #include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/slots.hpp"
-#include "ombric_part/feature.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "tarnel_fe/fwd.hpp"
 

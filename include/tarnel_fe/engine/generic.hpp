@@ -17,7 +17,6 @@
 
 #include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
-#include "ombric_part/feature.hpp"
 #include "ombric_part/form.hpp"
 #include "ombric_part/schema.hpp"
 #include "tarnel_fe/engine/command.hpp"

@@ -21,7 +21,7 @@
 #include "tarnel_fe/navigator/look.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/design.hpp"
 
 namespace tarnel_fe::navigator::design {

@@ -11,7 +11,7 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::navigator {
 

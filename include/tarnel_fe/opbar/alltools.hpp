@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/opbar/tools.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 

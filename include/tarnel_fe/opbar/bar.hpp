@@ -11,7 +11,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/bar.hpp"
 
 namespace tarnel_fe::opbar::bar {

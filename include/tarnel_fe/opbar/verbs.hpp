@@ -15,8 +15,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
-#include "tarnel_fe/state/document.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::opbar::verbs {
 

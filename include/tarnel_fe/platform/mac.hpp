@@ -13,7 +13,7 @@
 #include "tarnel_fe/chrome/menus.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::platform::mac {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ombric_core/selection/item.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::props {
 

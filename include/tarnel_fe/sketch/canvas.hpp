@@ -20,7 +20,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 

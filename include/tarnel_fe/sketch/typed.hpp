@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "ombric_part/part.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
 #include "tarnel_fe/state/doc_id.hpp"

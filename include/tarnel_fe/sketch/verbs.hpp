@@ -19,7 +19,7 @@
 #include "ombric_sketch/model/constraint.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::sketch {
 

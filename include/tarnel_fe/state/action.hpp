@@ -22,10 +22,12 @@
 #include "tarnel_fe/engine/asm/way_out.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/files/act.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/state/part_action.hpp"
+#include "tarnel_fe/state/term_action.hpp"
 #include "tarnel_fe/state/terminal.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
@@ -54,16 +56,6 @@ struct BridgeAction {
   friend bool operator==(const BridgeAction&, const BridgeAction&) = default;
 };
 }  // namespace tarnel_fe::bridge
-
-namespace tarnel_fe::state::ui {
-// What the command palette lists: the feature catalogue, the sketch tools, Export One Part, or all commands.
-enum class PaletteList : std::uint8_t { Features = 0, SketchTools = 1, ExportPart = 2, All = 3 };
-}  // namespace tarnel_fe::state::ui
-
-namespace tarnel_fe::state::asm_insert {
-// Which list the Insert popover shows, in display order.
-enum class Segment : std::uint8_t { Designs = 0, Recent = 1, Folder = 2, Standard = 3, File = 4 };
-}  // namespace tarnel_fe::state::asm_insert
 
 namespace tarnel_fe::state::asm_import {
 // The import sheet's steps: a typed text for the first three, a switch for SetKeepCopy and SetBought.
@@ -156,81 +148,7 @@ struct MateAction {
 };
 }  // namespace tarnel_fe::state::asm_mate
 
-namespace tarnel_fe::state::terminal {
-using P3d = std::array<double, 3>;
-// The terminal and markup requests of the window, in their codes' order.
-struct Toggle {
-  friend bool operator==(const Toggle&, const Toggle&) = default;
-};
-struct Focus {
-  bool on = false;
-  friend bool operator==(const Focus&, const Focus&) = default;
-};
-struct Dock {
-  bool bottom = false;
-  friend bool operator==(const Dock&, const Dock&) = default;
-};
-struct Resize {
-  float size = 0;
-  bool save = false;
-  friend bool operator==(const Resize&, const Resize&) = default;
-};
-struct New {
-  friend bool operator==(const New&, const New&) = default;
-};
-struct Select {
-  std::uint64_t session = 0;
-  friend bool operator==(const Select&, const Select&) = default;
-};
-struct Close {
-  std::uint64_t session = 0;
-  friend bool operator==(const Close&, const Close&) = default;
-};
-struct Target {
-  std::uint64_t session = 0;
-  document::DocId doc;
-  friend bool operator==(const Target&, const Target&) = default;
-};
-struct MaySave {
-  std::uint64_t session = 0;
-  bool on = false;
-  friend bool operator==(const MaySave&, const MaySave&) = default;
-};
-struct Send {
-  std::string text;
-  friend bool operator==(const Send&, const Send&) = default;
-};
-struct Clear {
-  friend bool operator==(const Clear&, const Clear&) = default;
-};
-struct Markup {
-  friend bool operator==(const Markup&, const Markup&) = default;
-};
-struct MarkTool {
-  std::optional<markup::MarkTool> tool;
-  friend bool operator==(const MarkTool&, const MarkTool&) = default;
-};
-struct Mark {
-  std::vector<P3d> points;
-  markup::MarkTool tool = markup::MarkTool::Pen;
-  friend bool operator==(const Mark&, const Mark&) = default;
-};
-struct ClearMarks {
-  friend bool operator==(const ClearMarks&, const ClearMarks&) = default;
-};
-using TermAction = std::variant<Toggle, Focus, Dock, Resize, New, Select, Close, Target, MaySave, Send, Clear, Markup,
-                                MarkTool, Mark, ClearMarks>;
-}  // namespace tarnel_fe::state::terminal
-
 namespace tarnel_fe::state::action {
-
-using ombric_core::selection::item::Item;
-using P3 = std::array<double, 3>;
-// A fixed verb text: a command id or a verb's name.
-using Verb = std::string_view;
-// An sRGB colour, red, green, blue, alpha.
-using Rgba = std::array<std::uint8_t, 4>;
-enum class NavSegment : std::uint8_t { Model = 0, Notes = 1 };
 
 // A step of dragging an assembly part (assembly editing's).
 struct PartDragStep {
@@ -988,31 +906,6 @@ struct Window {
   friend bool operator==(const Window&, const Window&) = default;
 };
 
-// Every kind, in the order of their indices.
-template <class... Ts>
-struct KindList {};
-template <class Head, class... Ts>
-struct KindsAfter {
-  using type = KindList<Ts...>;
-};
-#define TNFE_ACTION_KIND(name) , name
-using ActionKinds = KindsAfter<void
-#include "tarnel_fe/state/action_kinds.def"
-                               >::type;
-#undef TNFE_ACTION_KIND
-
-template <class K, class L>
-struct ActionIndex;
-template <class K, class... Ts>
-struct ActionIndex<K, KindList<Ts...>> {
-  static constexpr std::size_t value = [] {
-    constexpr bool same[] = {std::is_same_v<K, Ts>...};
-    for (std::size_t i = 0; i < sizeof...(Ts); ++i) {
-      if (same[i]) return i;
-    }
-    return sizeof...(Ts);
-  }();
-};
 constexpr std::size_t action_largest(std::initializer_list<std::size_t> sizes) {
   std::size_t out = 0;
   for (const std::size_t s : sizes) out = s > out ? s : out;
@@ -1027,64 +920,9 @@ struct ActionLayout<KindList<Ts...>> {
   static constexpr std::size_t align = action_largest({alignof(Ts)...});
 };
 
-// The index of kind `K` (the count of kinds for a type that is none).
-template <class K>
-inline constexpr std::size_t kind_index = ActionIndex<K, ActionKinds>::value;
-inline constexpr std::size_t kind_count = ActionLayout<ActionKinds>::count;
-
-// One action: a tagged union of every kind. A kind converts to it by its exact type alone. Building one is a
-// placement of the kind; copies, moves, the destructor and `==` go through per-kind tables compiled once, in
-// action.cpp. (A std::variant of this many kinds costs every file that builds one a great deal to compile.)
-class Action {
- public:
-  // A `PressSlot` of slot 0.
-  Action();
-  template <class K>
-  requires(kind_index<std::remove_cvref_t<K>> < kind_count) Action(K&& kind)  // NOLINT: a kind is an action
-      : index_(static_cast<std::uint8_t>(kind_index<std::remove_cvref_t<K>>)) {
-    ::new (static_cast<void*>(bytes_)) std::remove_cvref_t<K>(std::forward<K>(kind));
-  }
-  Action(const Action& other);
-  Action(Action&& other) noexcept;
-  Action& operator=(const Action& other);
-  Action& operator=(Action&& other) noexcept;
-  ~Action();
-
-  // The kind's index, as `kind_index` gives it.
-  std::size_t index() const { return index_; }
-  friend bool operator==(const Action& a, const Action& b);
-
-  // The payload's storage; use `get_if`.
-  const void* data() const { return bytes_; }
-  void* data() { return bytes_; }
-
- private:
-  alignas(ActionLayout<ActionKinds>::align) std::byte bytes_[ActionLayout<ActionKinds>::size];
-  std::uint8_t index_ = 0;
-};
-static_assert(kind_count <= 256);
-
-// The kind held, when it is `K`; else none. Named as for std::variant.
-template <class K>
-const K* get_if(const Action* action) {
-  return action != nullptr && action->index() == kind_index<K> ? std::launder(static_cast<const K*>(action->data()))
-                                                                : nullptr;
-}
-template <class K>
-K* get_if(Action* action) {
-  return action != nullptr && action->index() == kind_index<K> ? std::launder(static_cast<K*>(action->data()))
-                                                                : nullptr;
-}
-template <class K>
-bool holds_alternative(const Action& action) {
-  static_assert(kind_index<K> < kind_count, "not an action kind");
-  return action.index() == kind_index<K>;
-}
-
-// The kind's name, as the debug text of the action begins.
-std::string_view kind_name(const Action& action);
-
-// One selection item boxed into a `Select`.
-Action select(Item item);
+// The storage `Action` sets aside holds every kind exactly.
+static_assert(ActionLayout<ActionKinds>::count == kind_count);
+static_assert(ActionLayout<ActionKinds>::size == kActionBytes, "update kActionBytes to the largest kind's size");
+static_assert(ActionLayout<ActionKinds>::align == kActionAlign, "update kActionAlign to the largest kind's alignment");
 
 }  // namespace tarnel_fe::state::action

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ombric_agent/proto.hpp"
-#include "ombric_part/part.hpp"
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::state::agent_read {
 

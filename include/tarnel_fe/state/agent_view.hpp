@@ -13,7 +13,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/part_action.hpp"
 

@@ -12,7 +12,7 @@
 #include "ombric_part/import.hpp"
 #include "tarnel_fe/engine/import.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
 namespace tarnel_fe::state::asm_import {

@@ -16,7 +16,7 @@
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/asm/mate.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
 

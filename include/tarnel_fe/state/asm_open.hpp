@@ -18,7 +18,7 @@
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/designs.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/files/act.hpp"

@@ -23,7 +23,7 @@
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/state/repair.hpp"

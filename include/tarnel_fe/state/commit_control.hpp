@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::state {
 

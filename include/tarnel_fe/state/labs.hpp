@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "tarnel_fe/commands.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::state::labs {
 

@@ -12,7 +12,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/model/model.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::state::readout {
 

@@ -18,7 +18,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/opbar/verbs.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/bar.hpp"
 #include "tarnel_fe/state/commit_control.hpp"
 #include "tarnel_fe/state/designs.hpp"
@@ -30,6 +30,7 @@
 #include "tarnel_fe/state/prefs.hpp"
 #include "tarnel_fe/state/design/records.hpp"
 #include "tarnel_fe/state/repair.hpp"
+#include "tarnel_fe/state/term_action.hpp"
 #include "tarnel_fe/state/ui.hpp"
 
 namespace tarnel_fe::state {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/terminal.hpp"
 

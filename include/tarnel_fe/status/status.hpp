@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 

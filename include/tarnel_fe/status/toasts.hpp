@@ -12,7 +12,7 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/status/jobs.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 
 namespace tarnel_fe::terminal::dock {

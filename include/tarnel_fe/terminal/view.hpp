@@ -11,7 +11,6 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/terminal/core.hpp"
 #include "tarnel_fe/theme.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::terminal::view {
 

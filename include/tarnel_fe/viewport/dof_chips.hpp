@@ -4,7 +4,6 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
 namespace tarnel_fe::viewport::renderer {

@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 #include "base/white_space.hpp"
 #include "numbers.hpp"
+#include "ombric_part/part.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"
 
 namespace tarnel_fe::engine::agent_sketch {

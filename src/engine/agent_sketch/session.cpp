@@ -7,6 +7,7 @@
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/messages.hpp"
+#include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/agent_feature.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"

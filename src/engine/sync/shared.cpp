@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ombric_part/part.hpp"
 #include "ombric_sketch/model.hpp"
 
 namespace tarnel_fe::engine::sync {

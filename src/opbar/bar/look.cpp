@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "tarnel_fe/opbar/tall.hpp"
 #include "styles.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include <fmt/format.h>
 
 namespace tarnel_fe::opbar::bar {

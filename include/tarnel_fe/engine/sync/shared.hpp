@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ombric_part/part.hpp"
+#include "tarnel_fe/fwd.hpp"
 #include "ombric_sync/replica.hpp"
 
 namespace tarnel_fe::engine::sync {

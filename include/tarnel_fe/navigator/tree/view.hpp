@@ -16,10 +16,9 @@
 
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/navigator/tree.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
 

@@ -15,7 +15,6 @@
 
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/expr.hpp"
-#include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/theme.hpp"

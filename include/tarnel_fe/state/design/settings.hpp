@@ -9,10 +9,11 @@
 #include <string_view>
 #include <utility>
 
+#include "ombric_part/feature/named.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/part/rgb.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
+#include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::state::design {
 

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "cadkernel/topo.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
