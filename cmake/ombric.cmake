@@ -110,6 +110,7 @@ function(ombric_tests target)
 endfunction()
 
 # One ctest entry per gtest shard: "<name>.<i>of<count>", each a whole run of its share of the program's tests.
+# No COST: ctest takes a recorded time only for a test without one, and the CI script seeds the times.
 function(ombric_test_shards target name label count arg env)
   math(EXPR last "${count} - 1")
   foreach(i RANGE ${last})
@@ -119,6 +120,6 @@ function(ombric_test_shards target name label count arg env)
     endif()
     add_test(NAME ${name}.${i}of${count} COMMAND ${target} ${arg})
     set_tests_properties(${name}.${i}of${count} PROPERTIES
-      LABELS ${label} TIMEOUT 1800 COST ${count} PROCESSORS ${OMBRIC_SHARD_SLOTS} ENVIRONMENT "${shard_env}")
+      LABELS ${label} TIMEOUT 1800 PROCESSORS ${OMBRIC_SHARD_SLOTS} ENVIRONMENT "${shard_env}")
   endforeach()
 endfunction()
