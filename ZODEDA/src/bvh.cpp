@@ -219,7 +219,11 @@ bool boxes_meet(const BBox& a, const BBox& b, double margin) {
          b.min.y <= a.max.y + margin && a.min.z <= b.max.z + margin && b.min.z <= a.max.z + margin;
 }
 
-std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 origin, Vec3 direction) {
+namespace {
+
+// The ray's interval across the box's slabs; none when it is empty or ends before t_min. Each slab only shrinks
+// the interval, so the walk is left as soon as either holds.
+std::optional<std::pair<double, double>> slab_interval(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
   double start = -INFINITY;
   double end = INFINITY;
   for (int axis = 0; axis < 3; ++axis) {
@@ -233,35 +237,23 @@ std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 orig
       if (std::isnan(t1) || std::isnan(t2)) return std::nullopt;
       start = std::max(start, std::min(t1, t2));
       end = std::min(end, std::max(t1, t2));
+      if (!(start <= end) || end < t_min) return std::nullopt;
     } else if (!(lo <= o && o <= hi)) {
       return std::nullopt;  // parallel to the slab and outside it (or NaN)
     }
   }
-  if (!(start <= end)) return std::nullopt;
+  if (!(t_min <= end)) return std::nullopt;
   return std::pair{start, end};
 }
 
+}  // namespace
+
+std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 origin, Vec3 direction) {
+  return slab_interval(box, origin, direction, -INFINITY);
+}
+
 bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
-  // ray_interval's slabs, left as soon as the interval is empty or ends before t_min: each slab only shrinks it.
-  double start = -INFINITY;
-  double end = INFINITY;
-  for (int axis = 0; axis < 3; ++axis) {
-    const double o = along(origin, axis);
-    const double d = along(direction, axis);
-    const double lo = along(box.min, axis);
-    const double hi = along(box.max, axis);
-    if (std::fabs(d) >= tol::SLAB_PARALLEL) {
-      const double t1 = (lo - o) / d;
-      const double t2 = (hi - o) / d;
-      if (std::isnan(t1) || std::isnan(t2)) return false;
-      start = std::max(start, std::min(t1, t2));
-      end = std::min(end, std::max(t1, t2));
-      if (!(start <= end) || end < t_min) return false;
-    } else if (!(lo <= o && o <= hi)) {
-      return false;
-    }
-  }
-  return start <= end && t_min <= end;
+  return slab_interval(box, origin, direction, t_min).has_value();
 }
 
 Bvh Bvh::new_(std::span<const BBox> boxes) {

@@ -101,10 +101,13 @@ def the_part_menu():
     row = band(PART_ROW)
     readout = (150, row[1], NAV[2], row[3])
     freed = choose(program, wid, PART_ROW, 1, "unfix", calm)
+    # The menu closes before the edit is drawn: on a loaded machine the readout can change a while later.
+    freed = w.shoot(program, WHAT + " unfixed", unlike=calm, area=readout)
     w.check(titled(wid, "Gearbox \u2014 Edited"), f"{WHAT}: Unfix edits Gearbox ({w.title_of(wid)!r})")
     gone = w.differing(calm, freed, readout) or 0
     w.check(gone > 20, f"{WHAT}: the row loses its Fixed readout ({gone} pixels changed)")
     fixed = choose(program, wid, PART_ROW, 1, "fix", freed)
+    fixed = w.shoot(program, WHAT + " fixed", unlike=freed, area=readout)
     again = w.differing(calm, fixed, readout)
     w.check(again is not None and again <= 4 * w.STILL, f"{WHAT}: Fix puts the readout back ({again} pixels off)")
     calm = undo("Unfix and Fix", 2)

@@ -113,8 +113,11 @@ inline void rational_ders(const Hp* aw, std::size_t d, math::Vec3* out) {
   }
 }
 
-// S, Sv, Su and a zero (the layout of fixed_ders<1>) with the arithmetic of the general path.
-inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, double v) {
+// S, Sv, Su with the arithmetic of the general path, from one span search and one set of basis values. With
+// EvalPoint eval's point comes first, its sums in eval's order (rows[r] = Σ_c h Nv, each over c in turn as row_sum
+// adds them), each control point weighted once for both; otherwise a zero comes last (the layout of fixed_ders<1>).
+template <bool EvalPoint>
+inline std::array<math::Vec3, 4> first_ders_sums(const NurbsSurface& s, double u, double v) {
   const auto [cu, cv] = s.clamp(u, v);
   const std::size_t p = s.degree_u(), q = s.degree_v();
   const std::size_t su = knot::find_span(s.knots_u(), p, cu);
@@ -124,6 +127,7 @@ inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, dou
   knot::first_ders_into(s.knots_v(), q, sv, cv, nv, dnv);
   const auto& ctrl = s.ctrl();
   const auto& weights = s.weights();
+  [[maybe_unused]] std::array<Hp, FIXED_WIDTH> rows{};
   // a00 = Σ Nu Nv h, a01 = Σ Nu N'v h, a10 = Σ N'u Nv h, summed in the order of homogeneous_ders.
   Hp a00{}, a01{}, a10{};
   for (std::size_t c = 0; c <= q; ++c) {
@@ -133,6 +137,7 @@ inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, dou
       const Hp h = Hp::of(ctrl[i][j], weights[i][j]);
       t0 += h * nu[r];
       t1 += h * dnu[r];
+      if constexpr (EvalPoint) rows[r] += h * nv[c];
     }
     a00 += t0 * nv[c];
     a01 += t0 * dnv[c];
@@ -143,45 +148,22 @@ inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, dou
   dv -= a01.w * point;
   math::Vec3 du = a10.xyz();
   du -= a10.w * point;
-  return {point, dv / a00.w, du / a00.w, math::Vec3{}};
+  if constexpr (EvalPoint) {
+    Hp sum{};
+    for (std::size_t r = 0; r <= p; ++r) sum += rows[r] * nu[r];
+    return {sum.point(), point, dv / a00.w, du / a00.w};
+  } else {
+    return {point, dv / a00.w, du / a00.w, math::Vec3{}};
+  }
 }
 
-// eval's point, its sums in eval's order, then what first_ders gives: one span search, one set of basis values and
-// each control point weighted once serve both. The same bits as eval and first_ders.
+inline std::array<math::Vec3, 4> first_ders(const NurbsSurface& s, double u, double v) {
+  return first_ders_sums<false>(s, u, v);
+}
+
+// eval's point, then what first_ders gives: the same bits as eval and first_ders.
 inline std::array<math::Vec3, 4> point_and_first_ders(const NurbsSurface& s, double u, double v) {
-  const auto [cu, cv] = s.clamp(u, v);
-  const std::size_t p = s.degree_u(), q = s.degree_v();
-  const std::size_t su = knot::find_span(s.knots_u(), p, cu);
-  const std::size_t sv = knot::find_span(s.knots_v(), q, cv);
-  knot::BasisArray nu, dnu, nv, dnv;
-  knot::first_ders_into(s.knots_u(), p, su, cu, nu, dnu);
-  knot::first_ders_into(s.knots_v(), q, sv, cv, nv, dnv);
-  const auto& ctrl = s.ctrl();
-  const auto& weights = s.weights();
-  // rows[r] = Σ_c h Nv, eval's row sums, each over c in turn as row_sum adds them.
-  std::array<Hp, FIXED_WIDTH> rows{};
-  Hp a00{}, a01{}, a10{};
-  for (std::size_t c = 0; c <= q; ++c) {
-    Hp t0{}, t1{};
-    for (std::size_t r = 0; r <= p; ++r) {
-      const std::size_t i = su - p + r, j = sv - q + c;
-      const Hp h = Hp::of(ctrl[i][j], weights[i][j]);
-      t0 += h * nu[r];
-      t1 += h * dnu[r];
-      rows[r] += h * nv[c];
-    }
-    a00 += t0 * nv[c];
-    a01 += t0 * dnv[c];
-    a10 += t1 * nv[c];
-  }
-  Hp sum{};
-  for (std::size_t r = 0; r <= p; ++r) sum += rows[r] * nu[r];
-  const math::Vec3 point = a00.xyz() / a00.w;
-  math::Vec3 dv = a01.xyz();
-  dv -= a01.w * point;
-  math::Vec3 du = a10.xyz();
-  du -= a10.w * point;
-  return {sum.point(), point, dv / a00.w, du / a00.w};
+  return first_ders_sums<true>(s, u, v);
 }
 
 // The span of a (clamped) parameter and its basis derivatives up to order D, degree + 1 values per order.
