@@ -42,17 +42,6 @@ add_custom_command(OUTPUT "${ombric_notices_source}"
   VERBATIM)
 target_sources(tarnel_fe PRIVATE "${ombric_notices_source}")
 set_source_files_properties("${ombric_notices_source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The toolbar and the window's pop-up lists compile on their own, which leaves the batches after them as they were.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/chrome/toolbar.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/menus_pop.cpp"
-                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The window's button queue compiles on its own, which leaves the batches as they were.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/keys/trickle.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The agent's sketch lines and the do command compile on their own, which leaves the batches as they were.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/lines.cpp"
-                            "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/edits.cpp"
-                            "${PROJECT_SOURCE_DIR}/src/engine/agent_sketch/tool.cpp"
-                            "${PROJECT_SOURCE_DIR}/src/state/agent_do.cpp"
-                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The commit the program is built from, fixed at configure time ("00000000" outside a git checkout).
 execute_process(COMMAND git rev-parse HEAD WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" OUTPUT_VARIABLE ombric_commit
                 RESULT_VARIABLE ombric_commit_failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
@@ -98,45 +87,6 @@ if(TARGET tarnel_fe_tests)
   # The bridge's test support lends its relay on 127.0.0.1 and its run-time certificates to the bridge driver's tests.
   target_link_libraries(tarnel_fe_tests PRIVATE ombric_relay_support)
 endif()
-# The navigator's frame and start page, the sketch canvas's frame and the menu clicks compile on their own,
-# which leaves the unity batches as they were.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/navigator/frame.cpp" "${PROJECT_SOURCE_DIR}/src/navigator/start.cpp"
-  "${PROJECT_SOURCE_DIR}/src/sketch/canvas/frame.cpp" "${PROJECT_SOURCE_DIR}/src/platform/mac.cpp"
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The card's sketch and Inspect panels compile on their own too.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/props/subjects/sketch.cpp"
-  "${PROJECT_SOURCE_DIR}/src/props/subjects/analyses.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the 3D sketch mode and its layer.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/sketch3.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/sketch3_layer.cpp"
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the sketch canvas's pointer, previews and overlays.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/sketch/canvas/pointer.cpp"
-  "${PROJECT_SOURCE_DIR}/src/sketch/canvas/previews.cpp" "${PROJECT_SOURCE_DIR}/src/sketch/canvas/overlays.cpp"
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the assembly tabs' opening and intake, the Insert command with its import sheet, popover and drop target,
-# and the Mate command with Measure, the bill of materials and the mate form.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_open.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_relink.cpp"
-  "${PROJECT_SOURCE_DIR}/src/state/asm_insert.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_insert_run.cpp"
-  "${PROJECT_SOURCE_DIR}/src/state/asm_import.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/insert_popover.cpp"
-  "${PROJECT_SOURCE_DIR}/src/chrome/import_sheet.cpp" "${PROJECT_SOURCE_DIR}/src/chrome/drop_target.cpp"
-  "${PROJECT_SOURCE_DIR}/src/state/asm_mate.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_mate_run.cpp"
-  "${PROJECT_SOURCE_DIR}/src/props/form_mate.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the assembly saves: their list and sheet, the window's and agent's saves, and packs.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/state/asm_rows.cpp" "${PROJECT_SOURCE_DIR}/src/state/asm_save.cpp"
-  "${PROJECT_SOURCE_DIR}/src/state/asm_pack.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the agent's check, reads and look lines on parts.
-file(GLOB fe_agent_reads CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/state/agent_check.cpp"
-     "${PROJECT_SOURCE_DIR}/src/state/agent_look_parts.cpp" "${PROJECT_SOURCE_DIR}/src/state/agent_reads*.cpp")
-set_source_files_properties(${fe_agent_reads} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the agent's pictures, readings and markup, and the viewport's markup.
-file(GLOB fe_agent_see CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/state/agent_see*.cpp"
-     "${PROJECT_SOURCE_DIR}/src/viewport/markup*.cpp")
-set_source_files_properties(${fe_agent_see} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the 3D frame's handle drags.
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/viewport/drags.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# So do the 3D frame's overlays.
-file(GLOB fe_overlays CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/viewport/overlays*.cpp")
-set_source_files_properties(${fe_overlays} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Sources that include the GUI toolkit take our settings header: its assertions raise base::InternalError.
 if(TARGET tarnel_fe)
   target_compile_definitions(tarnel_fe PUBLIC IMGUI_USER_CONFIG="tarnel_fe/imgui_config.hpp")

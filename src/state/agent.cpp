@@ -31,8 +31,6 @@ namespace {
 
 namespace proto = ombric_agent::proto;
 
-constexpr double kHeldMost = 30.0;
-
 Outcome answered(Reply reply) { return Outcome{Outcome::Answer{std::move(reply)}}; }
 
 Reply later(std::string_view word) { return refused("`" + std::string(word) + "` comes in a later build of OMBRIC", ""); }

@@ -38,7 +38,6 @@ using ombric_part::part::Part;
 namespace event = ombric_core::commands::event;
 
 constexpr std::string_view kQuote = "quote each line: ombric do 'part.fillet edges=r7 radius=3 mm'";
-constexpr double kHeldMost = 30.0;
 
 std::string joined_path(std::string_view folder, std::string_view path) {
   const std::filesystem::path p(path);

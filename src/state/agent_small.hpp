@@ -16,6 +16,9 @@ Reply undo(AppState& state, const Call& call);
 Reply close(AppState& state, const Call& call);
 Outcome wait(AppState& state, const Call& call);
 
+// The seconds a call waits for a busy document before it is answered.
+inline constexpr double kHeldMost = 30.0;
+
 // A refusal: code 2.
 inline Reply refused(std::string_view reason, std::string_view next) {
   return Reply{ombric_agent::proto::said(reason, next), 2};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "asm_shared.hpp"
 #include "base/white_space.hpp"
 #include "base/casemap.hpp"
 #include "cadkernel/vfs.hpp"
@@ -28,13 +29,12 @@ namespace {
 
 namespace ef = engine::files;
 
-// The text after the file name's last dot, empty for none.
-std::string_view extension_text(std::string_view name) { return files::extension_of(name).value_or(std::string_view()); }
+using shared::extension_text;
 using engine::asm_::AsmDoc;
 
 constexpr std::string_view kPickAPart = "Pick a part to insert";
 
-void say(AppState& state, std::string text) { state.run(action::Refuse{std::move(text)}); }
+using shared::say;
 
 std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);

@@ -2,6 +2,7 @@
 // Insert's seams and share of the command engine.
 #include <utility>
 
+#include "asm_shared.hpp"
 #include "base/casemap.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/messages.hpp"
@@ -23,10 +24,9 @@ namespace {
 
 namespace ef = engine::files;
 
-// The text after the file name's last dot, empty for none.
-std::string_view extension_text(std::string_view name) { return files::extension_of(name).value_or(std::string_view()); }
+using shared::extension_text;
 
-void say(AppState& state, std::string text) { state.run(action::Refuse{std::move(text)}); }
+using shared::say;
 
 bool is_assembly(const AppState& state) {
   const auto* doc = state.front_doc();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../engine/files/paths.hpp"
+#include "asm_shared.hpp"
 #include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/picture.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
@@ -22,18 +23,9 @@ using engine::asm_::AsmDoc;
 
 constexpr std::string_view kNoAssembly = "Needs an assembly in front";
 
-const AsmDoc* engine_of(const AppState& state, DocId id) {
-  const auto at = state.assemblies.find(id);
-  return at == state.assemblies.end() ? nullptr : at->second.get();
-}
-
-bool opening(const AsmDoc& e) { return e.doc == nullptr && e.worker.busy.has_value() && !e.worker.panicked(); }
-
-bool read_behind(AppState& state, DocId assembly) {
-  const bool read = designs::read_behind_now(state, assembly, true);
-  designs::forget_unread(state, assembly);
-  return read;
-}
+using shared::engine_of;
+using shared::opening;
+using shared::read_behind;
 
 std::string zip_name(const AsmDoc& e) { return e.title + ".zip"; }
 

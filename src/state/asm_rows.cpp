@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "../engine/files/paths.hpp"
+#include "asm_shared.hpp"
 #include "base/white_space.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/picture.hpp"
@@ -20,19 +21,14 @@ namespace files_ = engine::files;
 namespace choice = files::choice;
 using files::Sheet;
 
-constexpr std::string_view kNoFileDesign = "can't point at a design that has no file";
+using shared::kNoFileDesign;
 constexpr std::string_view kOnlyCopy = "holds the only copy of";
 
-const engine::asm_::AsmDoc* engine_of(const AppState& state, DocId id) {
-  const auto at = state.assemblies.find(id);
-  return at == state.assemblies.end() ? nullptr : at->second.get();
-}
+using shared::engine_of;
 
 std::string place_of(const AppState& state, std::string_view path) { return files_::place(state.files.home_dir, path); }
 
-bool claimed_path(const std::vector<Path>& claimed, std::string_view path) {
-  return std::any_of(claimed.begin(), claimed.end(), [&](const Path& p) { return files_::same_path(p, path); });
-}
+using shared::claimed_path;
 
 std::string designs_count(std::size_t n) { return n == 1 ? "1 design" : std::to_string(n) + " designs"; }
 std::string files_count(std::size_t n) { return n == 1 ? "1 file" : std::to_string(n) + " files"; }

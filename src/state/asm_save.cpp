@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "../engine/files/paths.hpp"
+#include "asm_shared.hpp"
 #include "base/white_space.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/picture.hpp"
@@ -26,35 +27,20 @@ namespace ask = files::ask;
 namespace act = files::act;
 using engine::asm_::AsmDoc;
 
-constexpr std::string_view kNoFileDesign = "can't point at a design that has no file";
+using shared::kNoFileDesign;
 constexpr std::string_view kAskUser = "ask the user to save it (\u2318S)";
 
-AsmDoc* engine_of(AppState& state, DocId id) {
-  const auto at = state.assemblies.find(id);
-  return at == state.assemblies.end() ? nullptr : at->second.get();
-}
-const AsmDoc* engine_of(const AppState& state, DocId id) {
-  const auto at = state.assemblies.find(id);
-  return at == state.assemblies.end() ? nullptr : at->second.get();
-}
+using shared::engine_of;
 
-// An opening under way that has not landed yet.
-bool opening(const AsmDoc& e) { return e.doc == nullptr && e.worker.busy.has_value() && !e.worker.panicked(); }
+using shared::opening;
 
 std::optional<Path> file_of(const AsmDoc& e) { return e.doc != nullptr ? e.doc->file : std::nullopt; }
 
 void notice(AppState& state, std::string text) { state.run(action::Action{action::Toast{std::move(text)}}); }
 
-bool claimed_path(const std::vector<Path>& claimed, std::string_view path) {
-  return std::any_of(claimed.begin(), claimed.end(), [&](const Path& p) { return files_::same_path(p, path); });
-}
+using shared::claimed_path;
 
-// The designs that changed on disk read again now; false when one could not be (it says why).
-bool read_behind(AppState& state, DocId assembly) {
-  const bool read = designs::read_behind_now(state, assembly, true);
-  designs::forget_unread(state, assembly);
-  return read;
-}
+using shared::read_behind;
 
 // The save list asks the user before anything is written: new designs, copies beside it, an only copy.
 bool list_asks(const AppState& state, DocId assembly, const AsmDoc& e, const Path& file) {

@@ -214,6 +214,8 @@ std::expected<std::vector<ombric_sketch::model::Constraint>, std::string> hv_rel
     const Sketch& sketch, std::span<const std::uint64_t> ids, bool horizontal, std::string_view call);
 // The sketch features, in feature order, with a current field value of that exact name.
 std::vector<std::uint64_t> sketches_with_dimension(const ombric_part::part::Part& part, std::string_view name);
+// A point's position: the origin for id 0 or an id the sketch does not hold.
+ombric_sketch::model::Vec2 position(const Sketch& sketch, std::uint64_t id);
 // "$2=e1,e2,e3,e4" per record with ids still in the final sketch: curves (or, with none, points), then
 // dimensions.
 std::vector<std::string> drawn_ids(std::span<const Drew> drawn, const Sketch& sketch);

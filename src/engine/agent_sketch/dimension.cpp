@@ -18,11 +18,6 @@ using K = Target::Kind;
 
 constexpr double kDegrees = 57.29577951308232;
 
-Vec2 position(const Sketch& sketch, std::uint64_t id) {
-  if (id == 0) return {0.0, 0.0};
-  return sketch.point(id).value_or(Vec2{0.0, 0.0});
-}
-
 std::optional<Vec2> direction(const Sketch& sketch, std::uint64_t entity) {
   const auto ends = sketch.line(entity);
   if (!ends) return std::nullopt;

@@ -85,6 +85,11 @@ std::vector<std::uint64_t> sketches_with_dimension(const ombric_part::part::Part
   return out;
 }
 
+ombric_sketch::model::Vec2 position(const Sketch& sketch, std::uint64_t id) {
+  if (id == 0) return {0.0, 0.0};
+  return sketch.point(id).value_or(ombric_sketch::model::Vec2{0.0, 0.0});
+}
+
 std::vector<std::string> drawn_ids(std::span<const Drew> drawn, const Sketch& sketch) {
   std::vector<std::string> out;
   for (const auto& d : drawn) {

@@ -50,11 +50,6 @@ Result sized(const Values& values, Sketch& sketch, const Constraint& constraint,
   return {};
 }
 
-Vec2 position(const Sketch& sketch, std::uint64_t id) {
-  if (id == 0) return {0.0, 0.0};
-  return sketch.point(id).value_or(Vec2{0.0, 0.0});
-}
-
 // Every target a curve: the first that isn't is refused as "<call> takes curves, not <noun>".
 std::expected<std::vector<std::uint64_t>, std::string> curves_only(const Sketch& copy, const Invocation& call,
                                                                   std::span<const Target> targets) {

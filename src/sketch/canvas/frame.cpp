@@ -3,6 +3,8 @@
 // pictures as textured quads, the painting and the step of the sketch's history.
 #include "tarnel_fe/sketch/frame.hpp"
 
+#include "points.hpp"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -60,7 +62,7 @@ constexpr double SPACING_MIN = 1e-6, SPACING_MAX = 1e6;
 constexpr float CHIP_HEIGHT = 20;
 constexpr vr::TypeStyle KEY_TEXT = theme::NUM_10_12_600;
 
-bool finite(V2 p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+using points::finite;
 float dot(V2 a, V2 b) { return a[0] * b[0] + a[1] * b[1]; }
 V2 sub(V2 a, V2 b) { return {a[0] - b[0], a[1] - b[1]}; }
 Rect shifted(const Rect& r, float dx, float dy) { return {r.x0 + dx, r.y0 + dy, r.x1 + dx, r.y1 + dy}; }
@@ -72,7 +74,7 @@ float overlap(const Rect& a, const Rect& b) {
   const float h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
   return w > 0 && h > 0 ? w * h : 0.0f;
 }
-V2 centre(const Rect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+using points::centre;
 
 // The box of the points that are finite; not finite when there are none.
 Rect box_of(std::span<const V2> points) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ombric_core/sketch_mode/session.hpp"
+#include "points.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/sketch/pointer.hpp"
@@ -21,9 +22,9 @@ constexpr float HALO_WIDTH = 6.0f, OUTLINE_WIDTH = 1.5f, HIGHLIGHT_WIDTH = 6.0f;
 constexpr float DOT = 2.5f, RING = 5.5f;
 constexpr float GLYPH_RIGHT = 12.0f, GLYPH_UP = 16.0f;
 constexpr vr::TypeStyle GLYPH_TEXT = vr::SMALL_MEDIUM;
-constexpr vr::TypeStyle GHOST_TEXT = vr::SMALL;
+using points::GHOST_TEXT;
 
-bool finite(V2 p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+using points::finite;
 
 V2 screen(const SketchSession& session, const Camera& camera, V2 origin, double x, double y) {
   const auto [sx, sy] = session.to_screen(camera, x, y);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ombric_core/sketch_mode/session.hpp"
+#include "points.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/sketch/conflict.hpp"
@@ -65,8 +66,8 @@ struct Repaint {
   std::optional<double> after;
 };
 
-float distance(V2 a, V2 b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
-V2 centre(const layout::Rect& r) { return {(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2}; }
+using points::distance;
+using points::centre;
 
 std::optional<std::uint64_t> hit_of(const std::vector<Hit>& hits, V2 p) {
   for (const Hit& h : hits)

@@ -6,6 +6,7 @@
 
 #include "ombric_core/scene.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
+#include "points.hpp"
 #include "ombric_sketch/editor.hpp"
 #include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/sketch/pointer.hpp"
@@ -26,10 +27,10 @@ constexpr float PROJECT_REACH = 11.0f;
 constexpr float DIMENSION_REACH = 7.0f;
 constexpr float OTHER_REACH = 11.0f;
 constexpr float CHIP_PAD_X = 8.0f, CHIP_PAD_Y = 4.0f;
-constexpr vr::TypeStyle GHOST_TEXT = vr::SMALL;
+using points::GHOST_TEXT;
 
-float distance(V2 a, V2 b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
-bool finite(V2 p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+using points::distance;
+using points::finite;
 
 // The point of segment a → b nearest to p, its parameter clamped to [0, 1].
 V2 nearest_on(V2 a, V2 b, V2 p) {
