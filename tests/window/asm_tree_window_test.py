@@ -87,7 +87,8 @@ def the_part_menu():
     w.run(["xdotool", "click", "1"])
     time.sleep(1)
     w.run(["xdotool", "mousemove", "700", "500"])
-    calm = w.shoot(program, WHAT + " calm", unlike=unpicked, area=NAV)
+    # Picked, not just hovered: the pick fills most of the row, where a hover changes only its icons.
+    calm = w.shoot(program, WHAT + " calm", unlike=unpicked, area=band(PART_ROW), least=2000)
 
     def undo(what, times=1):
         for _ in range(times):
