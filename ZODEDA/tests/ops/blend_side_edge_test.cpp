@@ -2089,6 +2089,11 @@ TEST(FilletSideEdge, ABallRestingOnTheBossCornerAsItPivotsOverTheTopIsRefused) {
       const auto at = made.error().message().find(under);
       ASSERT_NE(at, std::string::npos) << made.error().display();
       EXPECT_LT(std::stod(made.error().message().substr(at + under.size())), r) << made.error().display();
+      // It names a listed edge of the body as given (not its index in the body the earlier tools left).
+      const std::string lead = "cannot blend edge ";
+      ASSERT_EQ(made.error().message().rfind(lead, 0), 0u) << made.error().display();
+      const std::size_t named = std::stoul(made.error().message().substr(lead.size()));
+      EXPECT_NE(std::find(chain.begin(), chain.end(), named), chain.end()) << made.error().display();
       std::reverse(chain.begin(), chain.end());
     }
     const Material sd(b);
