@@ -2061,6 +2061,8 @@ TEST(FilletSideEdge, EachRollingBallsArcInSurveyChainsBoundsTheBodyWhereNoOtherB
 struct Cutters {
   std::array<std::array<int, 3>, 3> held{};
   std::vector<int> reaches_back;
+  // Points of the straight fillet down the side, as far below the pivot's end, that a clear ball reaches.
+  int reached_down = 0;
 };
 template <std::size_t N>
 Cutters cutters(const TurnedBoss (&cases)[N], std::initializer_list<int> back) {
@@ -2107,6 +2109,12 @@ Cutters cutters(const TurnedBoss (&cases)[N], std::initializer_list<int> back) {
       for (const int j : back)
         if (reached_at(j)) reached = std::max(reached, j);
       out.reaches_back.push_back(reached);
+      // And the straight fillet down the side, below the pivot's end.
+      for (const int j : back)
+        for (int i = 1; i < 4 * ACROSS; ++i) {
+          const Vec3 p = pivot.envelope(pivot.turn(), static_cast<double>(i) / (4 * ACROSS)) + pivot.run(true) * (0.01 * j * r);
+          out.reached_down += ball.clearance(p) < r * (1 - 1e-3) && ball_reaches_by(sd, p, r).value_or(false);
+        }
     }
   }
   return out;
@@ -2118,7 +2126,7 @@ Cutters cutters(const TurnedBoss (&cases)[N], std::initializer_list<int> back) {
 // where the other pipe (or the sinking one) crosses it. Sinking balls do hold points of other sinking balls' arcs:
 // that pipe folds over itself. And the crease crosses the turn's first section into the straight fillet along the
 // first wall, by less than a tenth of r: a clear ball reaches points of that fillet's sections there, so that a
-// piece for the corner trims that fillet too.
+// piece for the corner trims that fillet too. The straight fillet down the side below the pivot's end stays whole.
 template <std::size_t N>
 void expect_crossing_pipes(const TurnedBoss (&cases)[N], bool reaches_back) {
   const Cutters c = cutters(cases, {1, 2, 10});
@@ -2131,6 +2139,7 @@ void expect_crossing_pipes(const TurnedBoss (&cases)[N], bool reaches_back) {
   // some corner.
   EXPECT_TRUE(std::all_of(c.reaches_back.begin(), c.reaches_back.end(), [](int j) { return j < 10; }));
   EXPECT_EQ(std::any_of(c.reaches_back.begin(), c.reaches_back.end(), [](int j) { return j >= 1; }), reaches_back);
+  EXPECT_EQ(c.reached_down, 0);
 }
 
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundAndThePivotsPipeCrossWithoutFoldingAndTheSinkingPipeFolds) {
