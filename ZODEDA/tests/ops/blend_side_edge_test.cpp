@@ -2053,6 +2053,102 @@ TEST(FilletSideEdge, EachRollingBallsArcInSurveyChainsBoundsTheBodyWhereNoOtherB
   expect_arcs_kept(ROLLS_OVER_SURVEYED);
 }
 
+// Which balls hold the points of each stage's arcs that bound no body, over the corners of cases that roll so (their
+// centres in closed form): by the arc's stage, how many such points turning, sinking and pivoting balls hold (a ball
+// of the arc's own stage other than its own counted); and of the straight fillet's sections along the first wall
+// `back` hundredths of r back from the turn's start, by corner, the furthest back with a point a clear ball reaches
+// (the closed form and the search over the sphere about the point agreeing), -1 where none.
+struct Cutters {
+  std::array<std::array<int, 3>, 3> held{};
+  std::vector<int> reaches_back;
+  // Points of the straight fillet down the side, as far below the pivot's end, that a clear ball reaches.
+  int reached_down = 0;
+};
+template <std::size_t N>
+Cutters cutters(const TurnedBoss (&cases)[N], std::initializer_list<int> back) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr int SECTIONS = 12, ACROSS = 24, ALONG = 800;
+  Cutters out;
+  for (const TurnedBoss& b : cases) {
+    const Material sd(b);
+    for (const auto& ball : rolls_over_at(b)) {
+      const double r = b.r;
+      const auto pivot = ball.pivot();
+      const std::array<std::pair<double, double>, 3> spans{
+          std::pair{0.0, ball.sinks()}, std::pair{ball.sinks(), ball.turn()}, std::pair{ball.pivot_start(), pivot.turn()}};
+      const auto centre = [&](int stage, double s) { return stage == 2 ? pivot.centre(s) : ball.centre(s); };
+      for (int stage = 0; stage < 3; ++stage)
+        for (int k = 0; k <= SECTIONS; ++k) {
+          const double s = spans[stage].first + (spans[stage].second - spans[stage].first) * k / SECTIONS;
+          for (int i = 1; i < ACROSS; ++i) {
+            const Vec3 p = ball.arc(static_cast<Stage>(stage), s, static_cast<double>(i) / ACROSS);
+            if (!(ball.clearance(p) < r * (1 - 1e-6))) continue;
+            for (int by = 0; by < 3; ++by) {
+              bool in = false;
+              for (int j = 0; j <= ALONG && !in; ++j)
+                in = p.distance(centre(by, spans[by].first + (spans[by].second - spans[by].first) * j / ALONG)) < r * (1 - 1e-7);
+              out.held[stage][by] += in;
+            }
+          }
+        }
+      // The straight fillet's sections along the first wall, back from the turn's start.
+      const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+      Vec3 away = ball.up.cross(ball.from).unit();
+      if (away.dot(k) > 0.0) away = -away;
+      const auto reached_at = [&](int j) {
+        const Vec3 c = ball.centre(0.0) + away * (0.01 * j * r);
+        for (int i = 1; i < 4 * ACROSS; ++i) {
+          const double t = static_cast<double>(i) / (4 * ACROSS), w = cadkernel::math::PI / 2;
+          const Vec3 p = c - (ball.from * std::sin((1 - t) * w) + ball.up * std::sin(t * w)) * r;
+          // Only where the closed form puts it in a clear ball, the search deciding.
+          if (ball.clearance(p) < r * (1 - 1e-3) && ball_reaches_by(sd, p, r).value_or(false)) return true;
+        }
+        return false;
+      };
+      int reached = -1;
+      for (const int j : back)
+        if (reached_at(j)) reached = std::max(reached, j);
+      out.reaches_back.push_back(reached);
+      // And the straight fillet down the side, below the pivot's end.
+      for (const int j : back)
+        for (int i = 1; i < 4 * ACROSS; ++i) {
+          const Vec3 p = pivot.envelope(pivot.turn(), static_cast<double>(i) / (4 * ACROSS)) + pivot.run(true) * (0.01 * j * r);
+          out.reached_down += ball.clearance(p) < r * (1 - 1e-3) && ball_reaches_by(sd, p, r).value_or(false);
+        }
+    }
+  }
+  return out;
+}
+
+// Where the ball rolls over the side's edge, which balls take the parts of the stages' arcs that bound no body
+// shapes the corner's faces. No turning ball holds a point of another turning ball's arc, nor a pivoting ball one of
+// another pivoting ball's: the round of the turn and the pivot's pipe each bound the body as one sheet, creased
+// where the other pipe (or the sinking one) crosses it. Sinking balls do hold points of other sinking balls' arcs:
+// that pipe folds over itself. And the crease crosses the turn's first section into the straight fillet along the
+// first wall, by less than a tenth of r: a clear ball reaches points of that fillet's sections there, so that a
+// piece for the corner trims that fillet too. The straight fillet down the side below the pivot's end stays whole.
+template <std::size_t N>
+void expect_crossing_pipes(const TurnedBoss (&cases)[N], bool reaches_back) {
+  const Cutters c = cutters(cases, {1, 2, 10});
+  EXPECT_EQ(c.held[0][0], 0) << "turning arcs held by turning balls";
+  EXPECT_EQ(c.held[2][2], 0) << "pivoting arcs held by pivoting balls";
+  EXPECT_GT(c.held[0][1] + c.held[0][2], 100) << "turning arcs held by the others";
+  EXPECT_GT(c.held[2][0] + c.held[2][1], 10) << "pivoting arcs held by the others";
+  EXPECT_GT(c.held[1][1], 100) << "sinking arcs held by sinking balls";
+  // Past a tenth of r back no clear ball reaches the straight fillet; just back from the turn's start one does in
+  // some corner.
+  EXPECT_TRUE(std::all_of(c.reaches_back.begin(), c.reaches_back.end(), [](int j) { return j < 10; }));
+  EXPECT_EQ(std::any_of(c.reaches_back.begin(), c.reaches_back.end(), [](int j) { return j >= 1; }), reaches_back);
+  EXPECT_EQ(c.reached_down, 0);
+}
+
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundAndThePivotsPipeCrossWithoutFoldingAndTheSinkingPipeFolds) {
+  expect_crossing_pipes(ROLLING_OVER, true);
+}
+TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsTheTurnsRoundAndThePivotsPipeCrossWithoutFoldingAndTheSinkingPipeFolds) {
+  expect_crossing_pipes(ROLLS_OVER_SURVEYED, false);
+}
+
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
 // short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting
@@ -2089,6 +2185,11 @@ TEST(FilletSideEdge, ABallRestingOnTheBossCornerAsItPivotsOverTheTopIsRefused) {
       const auto at = made.error().message().find(under);
       ASSERT_NE(at, std::string::npos) << made.error().display();
       EXPECT_LT(std::stod(made.error().message().substr(at + under.size())), r) << made.error().display();
+      // It names a listed edge of the body as given (not its index in the body the earlier tools left).
+      const std::string lead = "cannot blend edge ";
+      ASSERT_EQ(made.error().message().rfind(lead, 0), 0u) << made.error().display();
+      const std::size_t named = std::stoul(made.error().message().substr(lead.size()));
+      EXPECT_NE(std::find(chain.begin(), chain.end(), named), chain.end()) << made.error().display();
       std::reverse(chain.begin(), chain.end());
     }
     const Material sd(b);

@@ -198,6 +198,25 @@ Error edge_error(std::size_t e, std::string_view reason) {
   return Error::invalid_input(fmt::format("cannot blend edge {}: {}", e, reason));
 }
 
+namespace {
+
+// An edge's refusal found on the body as cut so far, where the edge has another index: it names the edge as given.
+Error named_as_given(Error error, std::size_t found, std::size_t given) {
+  const std::string was = fmt::format("cannot blend edge {}: ", found);
+  if (found == given || !error.message().starts_with(was)) return error;
+  std::string message = fmt::format("cannot blend edge {}: ", given) + error.message().substr(was.size());
+  switch (error.kind()) {
+    case Error::Kind::InvalidProfile: return Error::invalid_profile(std::move(message));
+    case Error::Kind::InvalidInput: return Error::invalid_input(std::move(message));
+    case Error::Kind::Failed: return Error::failed(std::move(message));
+    case Error::Kind::NonManifold: return Error::non_manifold(std::move(message));
+    case Error::Kind::Cancelled: break;
+  }
+  return error;
+}
+
+}  // namespace
+
 Error freeform_face_error(std::size_t e, const Blend& blend, bool convex, bool swept) {
   std::string why = "this edge is straight or circular, not one swept along a path";
   if (!convex)
@@ -743,7 +762,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       --k;
       continue;
     }
-    BASE_TRY(sec);
+    if (!sec) return std::unexpected(named_as_given(std::move(sec.error()), e, edges[k]));
     std::vector<FlushCut> cuts;
     std::optional<GivenEdge> given;
     // Where a contact of the ball lies off its face: the radius under which the contacts stay on the faces.
@@ -788,13 +807,13 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; }))
-            return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
+            return std::unexpected(resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
           *sec = std::move(*rest);
         }
       }
       // A pivot whose ball rests on the end of the face at this edge's end: this edge's ball rests there too.
       if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; }))
-        return std::unexpected(resting_pivot_error(e, least_fits(solid, *original, edges, blend, size)));
+        return std::unexpected(resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, size)));
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);
@@ -808,8 +827,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     // Too big for a face ending within the ball's reach where no resting ball was built: the refusal names the
     // radius that keeps the balls on the faces.
     if (!made && rest_fits > 0.0 && made.error() == edge_error(e, "blend size exceeds the adjacent face"))
-      return std::unexpected(unrested_error(e, least_fits(solid, *original, edges, blend, rest_fits)));
-    BASE_TRY(made);
+      return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+    if (!made) return std::unexpected(named_as_given(std::move(made.error()), e, edges[k]));
 
     const std::uint64_t a = on.faces[sec->f0].tag;
     const std::uint64_t b = on.faces[sec->f1].tag;
