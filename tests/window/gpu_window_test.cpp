@@ -681,10 +681,11 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
     return tip != nullptr && tip->Active && tip->DrawList->VtxBuffer.Size > 0;
   };
   // The toolkit's clock reads GLFW's: set it before each frame so that frames come 50 ms apart whatever the load
-  // (a loaded machine takes longer than the whole rest over one llvmpipe frame).
+  // (a loaded machine takes longer than the whole rest over one llvmpipe frame). A frame that read the clock
+  // later than 50 ms after it was set has moved the toolkit past that: the clock never goes back behind it.
   double clock = glfwGetTime();
   const auto tick = [&] {
-    clock += 0.05;
+    clock = std::max(clock + 0.05, glfwGetTime() + 0.001);
     glfwSetTime(clock);
     w.frame();
   };
@@ -695,12 +696,16 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
   // the grace in which the next control's tip would show at once.
   xdotool("mousemove " + std::to_string(wx + CANVAS_X0 + 40) + " " + std::to_string(wy + CANVAS_Y1 - 40));
   for (int i = 0; i < 16; ++i) tick();
+  const std::uint32_t away = tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).id;
   xdotool("mousemove " + std::to_string(wx + int((home.x0 + home.x1) / 2)) + " " +
           std::to_string(wy + int((home.y0 + home.y1) / 2)));
-  for (int i = 0; i < 3; ++i) tick();
+  // Frames until the move reaches the toolkit and the rest on the button begins, so the first frame below is
+  // the one it began in.
+  for (int i = 0; i < 40 && tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).id == away; ++i) tick();
   // Frames through the rest, each with the time since it began (the toolkit's clock) and whether a card shows.
   const double start = tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).start;
   ASSERT_NE(tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).id, 0u) << "the home button is rested on";
+  ASSERT_NE(tarnel_fe::status::tooltip::dwell(*w.shell.toolkit).id, away) << "the home button is rested on";
   std::vector<std::pair<double, bool>> seen;
   while (ImGui::GetTime() - start < 0.8) {
     seen.emplace_back(ImGui::GetTime() - start, shown());
