@@ -15,6 +15,7 @@ window manager, TNFE_MINIMIZED= (empty) starts it iconified.
 """
 import collections
 import contextlib
+import ctypes
 import math
 import os
 import shutil
@@ -22,9 +23,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 from PIL import Image, ImageChops
-from Xlib import X, display, protocol
+from Xlib import X, display, error, protocol
+from Xlib.protocol import rq
 
 PROGRAM = sys.argv[1]
 FAILURES = []
@@ -121,6 +124,7 @@ def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
         FAILURES.append(what)
+        write_held()
     return ok
 
 
@@ -266,6 +270,7 @@ class Program:
             print(errors[:4000])
         self.log.close()
         if not keep:
+            forget_pictures(self.folder)
             shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -283,7 +288,7 @@ def near(pixel, rgb, tol=2):
 
 
 def check_picture(path, paper=True):
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     check(img.size == (1440, 900), f"the screen is 1440 x 900 ({img.size})")
     px = img.load()
     check(near(px[TOP_BAR_BARE], (0xF5, 0xF5, 0xF7)), f"chrome #F5F5F7 in the top bar ({px[TOP_BAR_BARE]})")
@@ -342,7 +347,7 @@ def main_window():
         got = wait_for(lambda: title_of(wid) if title_of(wid).startswith(tab + " \u2014") else "", 10)
         check(bool(got), f"{keys} steps to {tab} ({title_of(wid)!r})")
     shot = shoot(program, "screen")
-    if check(os.path.exists(shot), "a picture of the screen"):
+    if check(has_picture(shot), "a picture of the screen"):
         check_picture(shot, paper=False)
     program.close(wid, "main window")
 
@@ -391,7 +396,7 @@ CUBE_BLOCK = (CANVAS[2] - 165, CANVAS[1], CANVAS[2], CANVAS[1] + 178)
 def part_box(path):
     """The box of the part's pixels in the canvas (those well darker than the canvas's own colour) outside the
     view cube's block, and their count; sampled every second pixel."""
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     px = img.load()
     x0, y0, x1, y1 = CANVAS
     background = sum(px[x0 + 4, y1 - 4])
@@ -421,13 +426,95 @@ REST = 0.6
 POLL = 0.1
 
 
-# One connection per X server for reading the screen back, opened on first use.
+# One connection per X server for reading the screen back, opened on first use, with the shared memory segment the
+# server copies the screen into (None where the server or the system offers none).
 SCREENS = {}
+
+IPC_PRIVATE, IPC_RMID = 0, 0
+
+
+class ShmAttach(rq.Request):
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(1), rq.RequestLength(), rq.Card32("shmseg"),
+                         rq.Card32("shmid"), rq.Bool("read_only"), rq.Pad(3))
+
+
+class ShmDetach(rq.Request):
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(2), rq.RequestLength(), rq.Card32("shmseg"))
+
+
+class ShmGetImage(rq.ReplyRequest):
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(4), rq.RequestLength(), rq.Drawable("drawable"),
+                         rq.Int16("x"), rq.Int16("y"), rq.Card16("width"), rq.Card16("height"),
+                         rq.Card32("plane_mask"), rq.Card8("format"), rq.Pad(3), rq.Card32("shmseg"),
+                         rq.Card32("offset"))
+    _reply = rq.Struct(rq.ReplyCode(), rq.Card8("depth"), rq.Card16("sequence_number"), rq.ReplyLength(),
+                       rq.Card32("visual"), rq.Card32("size"), rq.Pad(16))
+
+
+def system_v():
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.shmget.argtypes = (ctypes.c_int, ctypes.c_size_t, ctypes.c_int)
+    libc.shmat.argtypes = (ctypes.c_int, ctypes.c_void_p, ctypes.c_int)
+    libc.shmat.restype = ctypes.c_void_p
+    libc.shmdt.argtypes = (ctypes.c_void_p,)
+    libc.shmctl.argtypes = (ctypes.c_int, ctypes.c_int, ctypes.c_void_p)
+    return libc
+
+
+class SharedScreen:
+    """A shared memory segment of the screen's size attached to the server: reading the screen is a copy the
+    server makes into it, not the picture's bytes through the socket and the client library's buffers."""
+
+    def __init__(self, connection, size):
+        extension = connection.query_extension("MIT-SHM")
+        if extension is None:
+            raise OSError("no MIT-SHM on the server")
+        self.opcode, self.size, self.length = extension.major_opcode, size, size[0] * size[1] * 4
+        self.libc = system_v()
+        shmid = self.libc.shmget(IPC_PRIVATE, self.length, 0o1600)
+        if shmid < 0:
+            raise OSError(ctypes.get_errno(), "shmget")
+        try:
+            address = self.libc.shmat(shmid, None, 0)
+            if address is None or address == ctypes.c_void_p(-1).value:
+                raise OSError(ctypes.get_errno(), "shmat")
+            self.address = address
+            self.segment = connection.display.allocate_resource_id()
+            caught = error.CatchError()
+            ShmAttach(display=connection.display, onerror=caught, opcode=self.opcode, shmseg=self.segment,
+                      shmid=shmid, read_only=False)
+            connection.sync()
+            if caught.get_error():
+                self.libc.shmdt(ctypes.c_void_p(address))
+                raise OSError(f"the server cannot attach the segment ({caught.get_error()})")
+        finally:
+            # The segment goes once both sides have let go of it.
+            self.libc.shmctl(shmid, IPC_RMID, None)
+        self.memory = (ctypes.c_char * self.length).from_address(self.address)
+
+    def read(self, connection, root, order):
+        reply = ShmGetImage(display=connection.display, opcode=self.opcode, drawable=root, x=0, y=0,
+                            width=self.size[0], height=self.size[1], plane_mask=0xFFFFFFFF, format=X.ZPixmap,
+                            shmseg=self.segment, offset=0)
+        if reply.depth != 24:
+            return None
+        return Image.frombytes("RGB", self.size, self.memory, "raw", order)
+
+    def close(self, connection):
+        with contextlib.suppress(Exception):
+            ShmDetach(display=connection.display, opcode=self.opcode, shmseg=self.segment)
+            connection.sync()
+        self.memory = None
+        self.libc.shmdt(ctypes.c_void_p(self.address))
 
 
 def forget_screen(name):
-    connection = SCREENS.pop(name, None)
-    if connection is not None:
+    held = SCREENS.pop(name, None)
+    if held is not None:
+        connection, shared = held
+        with contextlib.suppress(Exception):
+            if shared is not None:
+                shared.close(connection)
         with contextlib.suppress(Exception):
             connection.close()
 
@@ -439,16 +526,27 @@ def screen_picture():
     name = os.environ.get("DISPLAY", "")
     for _ in range(2):
         try:
-            connection = SCREENS.get(name)
-            if connection is None:
-                connection = SCREENS[name] = display.Display(name)
+            held = SCREENS.get(name)
+            if held is None:
+                held = SCREENS[name] = [display.Display(name), None]
+                screen = held[0].screen()
+                with contextlib.suppress(Exception):
+                    held[1] = SharedScreen(held[0], (screen.width_in_pixels, screen.height_in_pixels))
+            connection, shared = held
             screen = connection.screen()
             if screen.root_depth != 24 or not any(f.depth == 24 and f.bits_per_pixel == 32
                                                   for f in connection.display.info.pixmap_formats):
                 return None
             size = (screen.width_in_pixels, screen.height_in_pixels)
-            raw = screen.root.get_image(0, 0, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
             order = "BGRX" if connection.display.info.image_byte_order == X.LSBFirst else "XRGB"
+            if shared is not None:
+                try:
+                    return shared.read(connection, screen.root, order)
+                except error.XError:
+                    # Refused by the server: read through the socket from now on.
+                    shared.close(connection)
+                    held[1] = None
+            raw = screen.root.get_image(0, 0, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
             return Image.frombytes("RGB", size, raw.data, "raw", order)
         except Exception:
             # A server started again on the same display, or a broken connection: once more over a new one.
@@ -456,10 +554,33 @@ def screen_picture():
     return None
 
 
-# The grey pictures of the last few files read or written, by path and the file's identity: comparing a
-# picture with the next one reads neither back from its file.
-GREYS = collections.OrderedDict()
-GREYS_KEPT = 8
+class Held:
+    """A picture of the screen held for its path: open (with its grey once asked for) or packed."""
+    __slots__ = ("picture", "grey", "packed", "size")
+
+    def __init__(self, picture, grey=None):
+        self.picture, self.grey, self.packed, self.size = picture, grey, None, picture.size
+
+    def open(self):
+        if self.picture is None:
+            self.picture = Image.frombytes("RGB", self.size, zlib.decompress(self.packed))
+        return self.picture
+
+    def close(self):
+        if self.packed is None:
+            self.packed = zlib.compress(self.picture.tobytes(), 1)
+        self.picture = self.grey = None
+
+
+# The pictures `grab` and `shoot` take, by path, last used last. They are compared and forgotten, not written:
+# once a check fails they are written to their paths (and each one after as it is taken), so that the kept folder
+# shows what the run saw. The HELD_OPEN last used stay open, older ones are packed.
+HELD = collections.OrderedDict()
+HELD_OPEN = 12
+WRITE_HELD = False
+# Pictures read from files (not taken here), by path and the file's identity.
+READ = collections.OrderedDict()
+READ_KEPT = 8
 
 
 def file_identity(path):
@@ -467,35 +588,131 @@ def file_identity(path):
     return info.st_ino, info.st_size, info.st_mtime_ns
 
 
-def remember_grey(path, image):
-    with contextlib.suppress(OSError):
-        GREYS[path] = (file_identity(path), image.convert("L"))
-        GREYS.move_to_end(path)
-        while len(GREYS) > GREYS_KEPT:
-            GREYS.popitem(last=False)
+def hold(path, image, grey=None):
+    HELD.pop(path, None)
+    HELD[path] = Held(image, grey)
+    if WRITE_HELD:
+        write_picture(path, image)
+    close_old()
 
 
-def grey_of(path):
-    known = GREYS.get(path)
-    if known is not None and known[0] == file_identity(path):
+def close_old():
+    count = 0
+    for entry in reversed(HELD.values()):
+        if entry.picture is not None:
+            count += 1
+            if count > HELD_OPEN:
+                entry.close()
+
+
+def drop_picture(path):
+    HELD.pop(path, None)
+    READ.pop(path, None)
+
+
+def write_picture(path, image):
+    if os.path.isdir(os.path.dirname(path)):
+        image.save(path, compress_level=1)
+
+
+def write_held():
+    """Writes every held picture to its path, and each one taken from now on."""
+    global WRITE_HELD
+    if WRITE_HELD:
+        return
+    WRITE_HELD = True
+    for path, entry in HELD.items():
+        with contextlib.suppress(OSError):
+            image = entry.picture or Image.frombytes("RGB", entry.size, zlib.decompress(entry.packed))
+            write_picture(path, image)
+
+
+def forget_pictures(folder):
+    """Drops the pictures held for paths in `folder`."""
+    prefix = os.path.join(folder, "")
+    for kept in (HELD, READ):
+        for path in [p for p in kept if p.startswith(prefix)]:
+            del kept[path]
+
+
+def picture(path):
+    """The picture at `path` as RGB: the one `grab` or `shoot` took for it, or else its file's. Shared: crop or
+    convert it rather than draw on it. Raises OSError when there is neither."""
+    entry = HELD.get(path)
+    if entry is not None:
+        HELD.move_to_end(path)
+        image = entry.open()
+        close_old()
+        return image
+    identity = file_identity(path)
+    known = READ.get(path)
+    if known is not None and known[0] == identity:
+        READ.move_to_end(path)
         return known[1]
-    image = Image.open(path).convert("L")
-    remember_grey(path, image)
+    image = Image.open(path).convert("RGB")
+    READ[path] = [identity, image, None]
+    while len(READ) > READ_KEPT:
+        READ.popitem(last=False)
     return image
 
 
-def grab(program, name):
-    """A picture of the screen as it is now."""
+def grey_of(path):
+    """The picture at `path` in grey (see `picture`)."""
+    image = picture(path)
+    entry = HELD.get(path) or READ.get(path)
+    if isinstance(entry, Held):
+        if entry.grey is None:
+            entry.grey = image.convert("L")
+        return entry.grey
+    if entry[2] is None:
+        entry[2] = image.convert("L")
+    return entry[2]
+
+
+def has_picture(path):
+    """Whether there is a picture at `path`, held or as a file."""
+    return path in HELD or os.path.exists(path)
+
+
+def screen_now(program, name):
+    """The screen as it is now (RGB), read from the server or else through `import` into <name>.png; None when
+    neither gives one."""
+    image = screen_picture()
+    if image is not None:
+        return image
     path = os.path.join(program.folder, name + ".png")
+    drop_picture(path)
     with contextlib.suppress(FileNotFoundError):
         os.remove(path)
-    picture = screen_picture()
-    if picture is None:
+    run(["import", "-window", "root", path], timeout=30)
+    try:
+        return Image.open(path).convert("RGB")
+    except (OSError, ValueError):
+        return None
+
+
+def grab(program, name):
+    """A picture of the screen as it is now, by the path it is held for (see `picture`)."""
+    path = os.path.join(program.folder, name + ".png")
+    drop_picture(path)
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(path)
+    image = screen_picture()
+    if image is None:
         run(["import", "-window", "root", path], timeout=30)
     else:
-        picture.save(path, compress_level=1)
-        remember_grey(path, picture)
+        hold(path, image)
     return path
+
+
+def differing_greys(a, b, area=None, level=20):
+    if a is None or b is None:
+        return None
+    if area:
+        a, b = a.crop(area), b.crop(area)
+    if a.size != b.size:
+        return None
+    return sum(ImageChops.difference(a, b).histogram()[level + 1:])
 
 
 def differing(one, two, area=None, level=20):
@@ -506,11 +723,7 @@ def differing(one, two, area=None, level=20):
         b = grey_of(two)
     except (OSError, ValueError):
         return None
-    if area:
-        a, b = a.crop(area), b.crop(area)
-    if a.size != b.size:
-        return None
-    return sum(ImageChops.difference(a, b).histogram()[level + 1:])
+    return differing_greys(a, b, area, level)
 
 
 def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAIT):
@@ -520,24 +733,30 @@ def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAI
     judge."""
     path = os.path.join(program.folder, name + ".png")
     end = time.monotonic() + seconds
+    other = None
+    if unlike is not None:
+        with contextlib.suppress(OSError, ValueError):
+            other = grey_of(unlike)
     previous, k, quiet, since = None, 0, 0, 0.0
     while True:
-        current = grab(program, f"{name}.{k % 2}")
+        current = screen_now(program, f"{name}.{k % 2}")
+        grey = current.convert("L") if current is not None else None
         now = time.monotonic()
         k += 1
-        moved = differing(previous, current, area) if previous else None
+        moved = differing_greys(previous, grey, area) if previous is not None else None
         if moved is not None and moved <= STILL:
             quiet += 1
         else:
             quiet, since = 0, now
-        answered = unlike is None or (differing(unlike, current, area) or 0) > least
+        answered = unlike is None or (differing_greys(other, grey, area) or 0) > least
         if (quiet >= 2 and now - since >= REST and answered) or now > end:
-            if os.path.exists(current):
-                shutil.copyfile(current, path)
-                with contextlib.suppress(OSError, ValueError):
-                    remember_grey(path, grey_of(current))
+            drop_picture(path)
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(path)
+            if current is not None:
+                hold(path, current, grey)
             return path
-        previous = current
+        previous = grey
         time.sleep(POLL)
 
 
@@ -613,8 +832,8 @@ def enclosure_navigation():
     still = shoot(program, "before orbit")
     drag(2, cx, cy, 200, 0, steps=20)
     turned = shoot(program, "after orbit", unlike=still, area=CANVAS)
-    a = Image.open(still).convert("L")
-    b = Image.open(turned).convert("L")
+    a = grey_of(still)
+    b = grey_of(turned)
     changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
     check(changed > 5000, f"enclosure: a middle drag of 200 pixels changes the picture ({changed} pixels)")
     box, count = part_box(turned)
@@ -630,7 +849,7 @@ PICKED_ALPHA = 115 / 255
 
 
 def part_pixel_near_centre(path, box):
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     px = img.load()
     background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
     cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
@@ -651,7 +870,7 @@ def settled_pixel(program, name, at, goal, tol):
     pixel = None
     end = time.monotonic() + SETTLE_WAIT
     while True:
-        pixel = Image.open(grab(program, name)).convert("RGB").getpixel(at)
+        pixel = picture(grab(program, name)).getpixel(at)
         if near(pixel, goal, tol) or time.monotonic() > end:
             return pixel
         time.sleep(0.2)
@@ -665,7 +884,7 @@ def enclosure_selection(program, box):
     at = part_pixel_near_centre(plain, box)
     if not check(at is not None, "enclosure: a face pixel to click"):
         return
-    base = Image.open(plain).convert("RGB").getpixel(at)
+    base = picture(plain).getpixel(at)
     run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     shoot(program, "hover")
     run(["xdotool", "click", "1"])
@@ -682,15 +901,15 @@ def enclosure_selection(program, box):
     # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
     area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
     calm_path = shoot(program, "before menu")
-    calm = Image.open(calm_path).convert("L").crop(area)
+    calm = grey_of(calm_path).crop(area)
     run(["xdotool", "click", "3"])
     menu_path = shoot(program, "menu", unlike=calm_path, area=area)
-    menu = Image.open(menu_path).convert("L").crop(area)
+    menu = grey_of(menu_path).crop(area)
     run(["xdotool", "key", "Escape"])
     # Closed once the area is back to what it was before the menu, or as it is after a while.
     gone_path = wait_for(lambda: (lambda p: p if differing(calm_path, p, area) == 0 else None)(
         grab(program, "menu closed")), SETTLE_WAIT) or grab(program, "menu closed")
-    gone = Image.open(gone_path).convert("L").crop(area)
+    gone = grey_of(gone_path).crop(area)
     shown = sum(1 for p, q in zip(calm.getdata(), menu.getdata()) if abs(p - q) > 20)
     left = sum(1 for p, q in zip(calm.getdata(), gone.getdata()) if abs(p - q) > 20)
     check(shown > 300, f"enclosure: a right click on empty canvas shows the canvas menu ({shown} pixels)")
@@ -714,7 +933,7 @@ def cube_point(azimuth, elevation, p):
 def solid_box(path, reach=4):
     """Like `part_box`, but a pixel counts only when the pixels `reach` away on all four sides are dark too:
     the thin origin axes and their letters drawn over the canvas are left out, a filled silhouette is not."""
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     px = img.load()
     x0, y0, x1, y1 = CANVAS
     background = sum(px[x0 + 4, y1 - 4])
@@ -740,7 +959,7 @@ def model_box(path, reach=4):
     too) whose pixels `reach` away on all four sides are off it too, outside the view cube's block: the model's
     filled silhouette, without the thin lines, letters and faint fills drawn over the canvas (origin axes, datum
     planes and their names)."""
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     px = img.load()
     x0, y0, x1, y1 = CANVAS
     ground = px[x0 + 4, y1 - 4]
@@ -766,7 +985,7 @@ def model_box(path, reach=4):
 
 
 def part_pixels(path, box):
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     px = img.load()
     background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
     return sum(1 for y in range(box[1], box[3] + 1) for x in range(box[0], box[2] + 1)
@@ -795,7 +1014,7 @@ def enclosure_cube():
             ("Z", lambda p: p[2] > 150 and p[0] < 90 and p[1] < 140))
 
     def axis_pixels(path):
-        colours = Image.open(path).convert("RGB").crop(CUBE_BLOCK).getdata()
+        colours = picture(path).crop(CUBE_BLOCK).getdata()
         return [sum(1 for p in colours if test(p)) for _, test in axes]
 
     # The flight home is a few frames, each slow on a loaded machine: the picture once the axes show, or the last.
@@ -805,8 +1024,8 @@ def enclosure_cube():
         time.sleep(POLL)
         home = shoot(program, "cube home")
     # The cube's block holds ink of its outlines and axes, off the canvas's own colour.
-    block = Image.open(home).convert("RGB").crop(CUBE_BLOCK)
-    background = sum(Image.open(home).convert("RGB").getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    block = picture(home).crop(CUBE_BLOCK)
+    background = sum(picture(home).getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
     inked = sum(1 for p in block.getdata() if sum(p) < background - 120)
     check(inked > 150, f"cube: the view cube is drawn in the top-right corner ({inked} inked pixels)")
     for (name, _), n in zip(axes, axis_pixels(home)):
@@ -820,8 +1039,8 @@ def enclosure_cube():
     run(["import", "-window", "root", landed], timeout=30)
     settled = shoot(program, "cube settled", unlike=home, area=CANVAS)
     def changed(one, two):
-        a = Image.open(one).convert("L").crop(CANVAS)
-        b = Image.open(two).convert("L").crop(CANVAS)
+        a = grey_of(one).crop(CANVAS)
+        b = grey_of(two).crop(CANVAS)
         return sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
     moving = changed(landed, settled)
     if moving >= 400:
