@@ -458,12 +458,14 @@ def system_v():
     libc.shmat.restype = ctypes.c_void_p
     libc.shmdt.argtypes = (ctypes.c_void_p,)
     libc.shmctl.argtypes = (ctypes.c_int, ctypes.c_int, ctypes.c_void_p)
+    libc.memcmp.argtypes = (ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
     return libc
 
 
 class SharedScreen:
-    """A shared memory segment of the screen's size attached to the server: reading the screen is a copy the
-    server makes into it, not the picture's bytes through the socket and the client library's buffers."""
+    """A shared memory segment attached to the server, room for two pictures of the screen: reading the screen is
+    a copy the server makes into one half, not the picture's bytes through the socket and the client library's
+    buffers, and a screen the same as the last read is told by comparing the halves, without decoding it."""
 
     def __init__(self, connection, size):
         extension = connection.query_extension("MIT-SHM")
@@ -471,7 +473,7 @@ class SharedScreen:
             raise OSError("no MIT-SHM on the server")
         self.opcode, self.size, self.length = extension.major_opcode, size, size[0] * size[1] * 4
         self.libc = system_v()
-        shmid = self.libc.shmget(IPC_PRIVATE, self.length, 0o1600)
+        shmid = self.libc.shmget(IPC_PRIVATE, 2 * self.length, 0o1600)
         if shmid < 0:
             raise OSError(ctypes.get_errno(), "shmget")
         try:
@@ -490,21 +492,32 @@ class SharedScreen:
         finally:
             # The segment goes once both sides have let go of it.
             self.libc.shmctl(shmid, IPC_RMID, None)
-        self.memory = (ctypes.c_char * self.length).from_address(self.address)
+        self.halves = [(ctypes.c_char * self.length).from_address(address + k * self.length) for k in (0, 1)]
+        # The half the next read goes to, and the picture decoded from each half.
+        self.turn, self.pictures = 0, [None, None]
 
-    def read(self, connection, root, order):
+    def read(self, connection, root, order, last=None):
+        """The screen as an RGB picture: `last` itself when it is the picture of the previous read and the screen
+        has not changed since."""
+        half, self.turn = self.turn, 1 - self.turn
         reply = ShmGetImage(display=connection.display, opcode=self.opcode, drawable=root, x=0, y=0,
                             width=self.size[0], height=self.size[1], plane_mask=0xFFFFFFFF, format=X.ZPixmap,
-                            shmseg=self.segment, offset=0)
+                            shmseg=self.segment, offset=half * self.length)
         if reply.depth != 24:
+            self.pictures[half] = None
             return None
-        return Image.frombytes("RGB", self.size, self.memory, "raw", order)
+        if last is not None and last is self.pictures[1 - half] and \
+                self.libc.memcmp(self.halves[0], self.halves[1], self.length) == 0:
+            self.pictures[half] = last
+            return last
+        self.pictures[half] = Image.frombytes("RGB", self.size, self.halves[half], "raw", order)
+        return self.pictures[half]
 
     def close(self, connection):
         with contextlib.suppress(Exception):
             ShmDetach(display=connection.display, opcode=self.opcode, shmseg=self.segment)
             connection.sync()
-        self.memory = None
+        self.halves = self.pictures = None
         self.libc.shmdt(ctypes.c_void_p(self.address))
 
 
@@ -519,10 +532,11 @@ def forget_screen(name):
             connection.close()
 
 
-def screen_picture():
+def screen_picture(last=None):
     """The root window's pixels as an RGB picture, read straight from the server (what `import -window root`
     writes, without a process and a file per picture); None when the server's format is not the 32-bit one of a
-    24-bit screen or it cannot be read."""
+    24-bit screen or it cannot be read. Given `last`, the picture this returned before, that one may come back
+    when the screen is the same."""
     name = os.environ.get("DISPLAY", "")
     for _ in range(2):
         try:
@@ -541,7 +555,7 @@ def screen_picture():
             order = "BGRX" if connection.display.info.image_byte_order == X.LSBFirst else "XRGB"
             if shared is not None:
                 try:
-                    return shared.read(connection, screen.root, order)
+                    return shared.read(connection, screen.root, order, last)
                 except error.XError:
                     # Refused by the server: read through the socket from now on.
                     shared.close(connection)
@@ -674,10 +688,10 @@ def has_picture(path):
     return path in HELD or os.path.exists(path)
 
 
-def screen_now(program, name):
+def screen_now(program, name, last=None):
     """The screen as it is now (RGB), read from the server or else through `import` into <name>.png; None when
-    neither gives one."""
-    image = screen_picture()
+    neither gives one. `last` as for `screen_picture`."""
+    image = screen_picture(last)
     if image is not None:
         return image
     path = os.path.join(program.folder, name + ".png")
@@ -737,26 +751,37 @@ def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAI
     if unlike is not None:
         with contextlib.suppress(OSError, ValueError):
             other = grey_of(unlike)
-    previous, k, quiet, since = None, 0, 0, 0.0
+    previous, grey, grey_before, k, quiet, since = None, None, None, 0, 0, 0.0
+    # Whether the picture `answered_by` is off `unlike`, worked out once per picture.
+    answered_by, answered = None, unlike is None
     while True:
-        current = screen_now(program, f"{name}.{k % 2}")
-        grey = current.convert("L") if current is not None else None
+        current = screen_now(program, f"{name}.{k % 2}", previous)
+        if current is None:
+            grey = None
+        elif current is not previous:
+            grey = current.convert("L")
         now = time.monotonic()
         k += 1
-        moved = differing_greys(previous, grey, area) if previous is not None else None
+        if previous is not None and current is previous:
+            moved = 0
+        else:
+            moved = differing_greys(grey_before, grey, area) if previous is not None else None
         if moved is not None and moved <= STILL:
             quiet += 1
         else:
             quiet, since = 0, now
-        answered = unlike is None or (differing_greys(other, grey, area) or 0) > least
-        if (quiet >= 2 and now - since >= REST and answered) or now > end:
+        at_rest = quiet >= 2 and now - since >= REST
+        if at_rest and unlike is not None and (current is None or current is not answered_by):
+            answered_by = current
+            answered = (differing_greys(other, grey, area) or 0) > least
+        if (at_rest and answered) or now > end:
             drop_picture(path)
             with contextlib.suppress(FileNotFoundError):
                 os.remove(path)
             if current is not None:
                 hold(path, current, grey)
             return path
-        previous = grey
+        previous, grey_before = current, grey
         time.sleep(POLL)
 
 
