@@ -106,11 +106,16 @@ def matches_golden(image, golden, channel=2, share=0.005):
         if stored.size != now.size:
             note = f"the picture is {now.size[0]} x {now.size[1]}, the golden {stored.size[0]} x {stored.size[1]}"
         else:
-            marks = [max(abs(a - b) for a, b in zip(p, q)) > channel for p, q in zip(now.getdata(), stored.getdata())]
+            # Per pixel, the most the two differ by in a channel.
+            bands = ImageChops.difference(now, stored).split()
+            spread = bands[0]
+            for band in bands[1:]:
+                spread = ImageChops.lighter(spread, band)
             pixels = now.size[0] * now.size[1]
-            out = sum(marks)
+            out = sum(spread.histogram()[channel + 1:])
             if out <= math.floor(pixels * share):
                 return True, f"{out} of {pixels} pixels differ by more than {channel}"
+            marks = [v > channel for v in spread.getdata()]
             shown = Image.new("RGBA", now.size)
             shown.putdata([(255, 0, 0, 255) if off else (64 + g // 2,) * 3 + (255,)
                            for off, g in zip(marks, stored.convert("L").getdata())])
