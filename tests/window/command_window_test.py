@@ -110,7 +110,7 @@ def planter_fillet():
     after = w.shoot(program, "fillet after", unlike=before, area=w.CANVAS)
     a = w.grey_of(before).crop(w.CANVAS)
     b = w.grey_of(after).crop(w.CANVAS)
-    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    changed = w.differing_greys(a, b)
     w.check(changed > 50, f"fillet: the rebuilt part is drawn ({changed} pixels changed)")
     calm = w.shoot(program, "fillet before close")
 
@@ -189,7 +189,7 @@ def planter_section_drag():
     moved = w.shoot(program, "section moved", unlike=cut, area=w.CANVAS)
     a = w.grey_of(cut).crop(w.CANVAS)
     b = w.grey_of(moved).crop(w.CANVAS)
-    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    changed = w.differing_greys(a, b)
     w.check(changed > 500, f"section: the drag moves the cut ({changed} pixels changed)")
     after = handle_pixels(moved, whole)
     if w.check(len(after) > 40, f"section: the handle shows after the drag ({len(after)} pixels)"):

@@ -149,7 +149,7 @@ def recovered_then_dont_save():
         shot = w.shoot(program, "quit sheet", unlike=calm, area=SHEET_AREA)
         before = w.grey_of(calm).crop(SHEET_AREA)
         after = w.grey_of(shot).crop(SHEET_AREA)
-        shown = sum(1 for p, q in zip(before.getdata(), after.getdata()) if abs(p - q) > 20)
+        shown = w.differing_greys(before, after)
         w.check(shown > 5000, f"quit sheet: WM_DELETE_WINDOW brings up the sheet ({shown} pixels change)")
         # The sheet's text is antialiased: a pixel is out past 24 in a channel, and 1 % may be.
         same, note = w.matches_golden(w.picture(shot).crop(SHEET_AREA), STORED_SHEET, 24, 0.01)

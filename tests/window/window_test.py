@@ -25,7 +25,7 @@ import tempfile
 import time
 import zlib
 
-from PIL import Image, ImageChops
+from PIL import Image, ImageChops, ImageMath
 from Xlib import X, display, error, protocol
 from Xlib.protocol import rq
 
@@ -398,25 +398,63 @@ CANVAS = (257, 72, 1440, 824)
 CUBE_BLOCK = (CANVAS[2] - 165, CANVAS[1], CANVAS[2], CANVAS[1] + 178)
 
 
+def darker_than(img, level):
+    """An L picture of 1 where a pixel of `img` (RGB) has r + g + b under `level`, 0 elsewhere."""
+    r, g, b = img.split()
+    return ImageMath.eval(f"(r + g + b) < {int(level)}", r=r, g=g, b=b).convert("L")
+
+
+def off_from(img, colour, level):
+    """An L picture of 1 where a pixel of `img` (RGB) is off `colour` by more than `level` in some channel."""
+    bands = ImageChops.difference(img, Image.new("RGB", img.size, colour)).split()
+    spread = ImageChops.lighter(ImageChops.lighter(bands[0], bands[1]), bands[2])
+    return spread.point(lambda v: 1 if v > level else 0)
+
+
+def all_around(mask, offsets):
+    """1 where `mask` (0s and 1s) is 1 at every offset (dx, dy) from the pixel, 0 off its edges."""
+    width, height = mask.size
+    out = mask
+    for dx, dy in offsets:
+        if (dx, dy) != (0, 0):
+            out = ImageChops.darker(out, mask.crop((dx, dy, dx + width, dy + height)))
+    return out
+
+
+def canvas_samples(mask):
+    """The box of the 1s of `mask` (0s and 1s over the canvas) at every second pixel from the canvas's top-left,
+    outside the view cube's block, and their count: ((x0, y0, x1, y1) or None, count) in screen points."""
+    x0, y0 = CANVAS[0], CANVAS[1]
+    width, height = mask.size
+    data = mask.tobytes()
+    # Samples left of the cube's block in the rows beside it: x0 + 2 i < CUBE_BLOCK[0].
+    beside = max(0, (CUBE_BLOCK[0] - x0 + 1) // 2)
+    left = right = top = bottom = None
+    count = 0
+    for row in range(0, height, 2):
+        samples = data[row * width:(row + 1) * width:2]
+        if y0 + row < CUBE_BLOCK[3]:
+            samples = samples[:beside]
+        n = samples.count(1)
+        if not n:
+            continue
+        count += n
+        first, last = samples.find(1), samples.rfind(1)
+        left = first if left is None else min(left, first)
+        right = last if right is None else max(right, last)
+        top = row if top is None else top
+        bottom = row
+    if not count:
+        return None, 0
+    return (x0 + 2 * left, y0 + top, x0 + 2 * right, y0 + bottom), count
+
+
 def part_box(path):
     """The box of the part's pixels in the canvas (those well darker than the canvas's own colour) outside the
     view cube's block, and their count; sampled every second pixel."""
     img = picture(path)
-    px = img.load()
-    x0, y0, x1, y1 = CANVAS
-    background = sum(px[x0 + 4, y1 - 4])
-    xs, ys = [], []
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
-                continue
-            if sum(px[x, y]) < background - 60:
-                xs.append(x)
-                ys.append(y)
-    if not xs:
-        return None, 0
-    return (min(xs), min(ys), max(xs), max(ys)), len(xs)
-
+    background = sum(img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    return canvas_samples(darker_than(img.crop(CANVAS), background - 60))
 
 # A bare place in the toolbar of a 1440-point window: where Cancel and Done stand while a command is open.
 TOP_BAR_BARE = (1300, 20)
@@ -864,7 +902,7 @@ def enclosure_navigation():
     turned = shoot(program, "after orbit", unlike=still, area=CANVAS)
     a = grey_of(still)
     b = grey_of(turned)
-    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    changed = differing_greys(a, b)
     check(changed > 5000, f"enclosure: a middle drag of 200 pixels changes the picture ({changed} pixels)")
     box, count = part_box(turned)
     check(box is not None and count > 2000, f"enclosure: the part stays on screen after the orbit ({box})")
@@ -940,8 +978,8 @@ def enclosure_selection(program, box):
     gone_path = wait_for(lambda: (lambda p: p if differing(calm_path, p, area) == 0 else None)(
         grab(program, "menu closed")), SETTLE_WAIT) or grab(program, "menu closed")
     gone = grey_of(gone_path).crop(area)
-    shown = sum(1 for p, q in zip(calm.getdata(), menu.getdata()) if abs(p - q) > 20)
-    left = sum(1 for p, q in zip(calm.getdata(), gone.getdata()) if abs(p - q) > 20)
+    shown = differing_greys(calm, menu)
+    left = differing_greys(calm, gone)
     check(shown > 300, f"enclosure: a right click on empty canvas shows the canvas menu ({shown} pixels)")
     check(left == 0, f"enclosure: Escape closes the canvas menu ({left} pixels left)")
 
@@ -964,24 +1002,12 @@ def solid_box(path, reach=4):
     """Like `part_box`, but a pixel counts only when the pixels `reach` away on all four sides are dark too:
     the thin origin axes and their letters drawn over the canvas are left out, a filled silhouette is not."""
     img = picture(path)
-    px = img.load()
-    x0, y0, x1, y1 = CANVAS
-    background = sum(px[x0 + 4, y1 - 4])
-
-    def dark(x, y):
-        return x0 <= x < x1 and y0 <= y < y1 and sum(px[x, y]) < background - 60
-
-    xs, ys = [], []
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
-                continue
-            if dark(x, y) and dark(x - reach, y) and dark(x + reach, y) and dark(x, y - reach) and dark(x, y + reach):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+    background = sum(img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    dark = darker_than(img.crop(CANVAS), background - 60)
+    box, _ = canvas_samples(all_around(dark, ((-reach, 0), (reach, 0), (0, -reach), (0, reach))))
+    if box is None:
         return None
-    return (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+    return (box[0] - reach, box[1] - reach, box[2] + reach, box[3] + reach)
 
 
 def model_box(path, reach=4):
@@ -990,36 +1016,21 @@ def model_box(path, reach=4):
     filled silhouette, without the thin lines, letters and faint fills drawn over the canvas (origin axes, datum
     planes and their names)."""
     img = picture(path)
-    px = img.load()
-    x0, y0, x1, y1 = CANVAS
-    ground = px[x0 + 4, y1 - 4]
-
-    def off(x, y):
-        return x0 <= x < x1 and y0 <= y < y1 and max(abs(a - b) for a, b in zip(px[x, y], ground)) > 24
-
+    ground = img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4))
     # Every pixel of a solid cross around the pixel: a letter's strokes leave gaps within it.
-    cross = [(0, 0)] + [(s * d, 0) for d in range(1, reach + 1) for s in (-1, 1)] + \
+    cross = [(s * d, 0) for d in range(1, reach + 1) for s in (-1, 1)] + \
         [(0, s * d) for d in range(1, reach + 1) for s in (-1, 1)]
-
-    xs, ys = [], []
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
-                continue
-            if all(off(x + dx, y + dy) for dx, dy in cross):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+    box, _ = canvas_samples(all_around(off_from(img.crop(CANVAS), ground, 24), cross))
+    if box is None:
         return None
-    return (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+    return (box[0] - reach, box[1] - reach, box[2] + reach, box[3] + reach)
 
 
 def part_pixels(path, box):
+    """How many pixels of `box` (its corners included) are well darker than the canvas's own colour."""
     img = picture(path)
-    px = img.load()
-    background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
-    return sum(1 for y in range(box[1], box[3] + 1) for x in range(box[0], box[2] + 1)
-               if sum(px[x, y]) < background - 60)
+    background = sum(img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    return darker_than(img.crop((box[0], box[1], box[2] + 1, box[3] + 1)), background - 60).histogram()[1]
 
 
 def enclosure_cube():
@@ -1071,7 +1082,7 @@ def enclosure_cube():
     def changed(one, two):
         a = grey_of(one).crop(CANVAS)
         b = grey_of(two).crop(CANVAS)
-        return sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+        return differing_greys(a, b)
     moving = changed(landed, settled)
     if moving >= 400:
         # A loaded machine paints few frames a second, and a frame's picture lags behind the clock: judge the
