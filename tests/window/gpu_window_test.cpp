@@ -681,11 +681,10 @@ TEST_F(GpuWindow, TheCubesHomeButtonShowsItsTooltipAfterTheRestNotAtOnce) {
     return tip != nullptr && tip->Active && tip->DrawList->VtxBuffer.Size > 0;
   };
   // The toolkit's clock reads GLFW's: set it before each frame so that frames come 50 ms apart whatever the load
-  // (a loaded machine takes longer than the whole rest over one llvmpipe frame). Never behind the clock as it
-  // reads now: the last frame read it a while after it was set, and a frame's time must not go back.
+  // (a loaded machine takes longer than the whole rest over one llvmpipe frame).
   double clock = glfwGetTime();
   const auto tick = [&] {
-    clock = std::max(clock + 0.05, glfwGetTime());
+    clock += 0.05;
     glfwSetTime(clock);
     w.frame();
   };
