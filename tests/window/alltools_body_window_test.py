@@ -13,7 +13,6 @@ window then closes and the program ends with 0.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -69,7 +68,7 @@ def fillet_from_the_sheet():
     armed = w.shoot(program, what + " armed", unlike=opened, area=forms.CARD, least=2000)
     left = w.differing(calm, armed, at.SHEET_LEFT_OF_CARD) or 0
     w.check(left * 10 < shown, f"{what}: Return closes the sheet ({left} pixels left)")
-    same, note = w.matches_golden(Image.open(armed).convert("RGB").crop(forms.CARD),
+    same, note = w.matches_golden(w.picture(armed).crop(forms.CARD),
                                   os.path.join(HERE, "form_fillet.png"), 24, 0.01)
     w.check(same, f"{what}: fil and Return arm Fillet: the card shows its form ({note})")
 

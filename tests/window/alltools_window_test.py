@@ -11,7 +11,6 @@ program ends with 0.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -26,8 +25,8 @@ TILE_X = 150
 
 def lit_rows(one, two, x0, x1, level=6):
     """The rows of the bar between x0 and x1 whose colour moved by more than `level` in some channel."""
-    a = Image.open(one).convert("RGB")
-    b = Image.open(two).convert("RGB")
+    a = w.picture(one)
+    b = w.picture(two)
     rows = []
     for y in range(BAR[1], BAR[3]):
         if any(max(abs(p - q) for p, q in zip(a.getpixel((x, y)), b.getpixel((x, y)))) > level for x in range(x0, x1)):

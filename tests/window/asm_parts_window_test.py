@@ -21,7 +21,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
 import asm_edit_window_test as edit  # noqa: E402
 import files_window_test as fw  # noqa: E402
-from PIL import Image  # noqa: E402
 
 WHAT = "asm parts"
 # The Assembly bar's Fix slot in a 1440-point window.
@@ -137,7 +136,7 @@ def each_key_edits_and_undoes():
 def blobs(path):
     """The part pixels of the canvas (sampled every second pixel, as `part_box` counts them) in connected
     groups, largest first: each a list of points."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     x0, y0, x1, y1 = w.CANVAS
     background = sum(px[x0 + 4, y1 - 4])
@@ -165,13 +164,13 @@ def blobs(path):
 
 def freedom_pixels(path, area):
     """The pixels of the freedom arrows' colour within the area."""
-    img = Image.open(path).convert("RGB").crop(area)
+    img = w.picture(path).crop(area)
     return sum(1 for p in img.getdata() if all(abs(p[k] - FREEDOM[k]) <= 12 for k in range(3)))
 
 
 def flat_point(path, group):
     """A point of the group well inside a face: its neighbours 6 pixels around are of one shade."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     members = set(group)
     cx = sum(p[0] for p in group) // len(group)
     cy = sum(p[1] for p in group) // len(group)

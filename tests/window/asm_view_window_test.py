@@ -14,7 +14,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -64,7 +63,7 @@ def main():
     shown = w.shoot(program, WHAT + " card", unlike=again, area=forms.CARD)
     if w.check(cards.filled(shown) == len(cards.INSIDE), f"{WHAT}: \u2303\u2318I shows the card for the placed part"):
         golden = os.path.join(HERE, "placed_part_card.png")
-        same, note = w.matches_golden(Image.open(shown).convert("RGB").crop(forms.CARD), golden, 24, 0.01)
+        same, note = w.matches_golden(w.picture(shown).crop(forms.CARD), golden, 24, 0.01)
         w.check(same, f"{WHAT}: the card matches the stored picture placed_part_card.png ({note})")
     edit.finish(program, wid, WHAT)
 

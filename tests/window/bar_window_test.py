@@ -14,7 +14,6 @@ New pictures are accepted with scripts/accept-goldens.sh.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -33,7 +32,7 @@ ACCENT = (0x16, 0x60, 0xD6)
 
 def chip_colours(path):
     """How many pixels of the chip's pill show the active fill, and how many are accent ink."""
-    img = Image.open(path).convert("RGB").crop(CHIP)
+    img = w.picture(path).crop(CHIP)
     fill = sum(1 for p in img.getdata() if w.near(p, ACTIVE_FILL, 3))
     ink = sum(1 for p in img.getdata() if w.near(p, ACCENT, 40))
     return fill, ink
@@ -48,7 +47,7 @@ def window_size(wid):
 
 
 def golden(path, area, name):
-    return w.matches_golden(Image.open(path).convert("RGB").crop(area), os.path.join(HERE, name), 24, 0.01)
+    return w.matches_golden(w.picture(path).crop(area), os.path.join(HERE, name), 24, 0.01)
 
 
 def key(wid, *names):

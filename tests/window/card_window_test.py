@@ -11,7 +11,6 @@ the window ends the program with 0 and no sanitizer report.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -25,14 +24,14 @@ INSIDE = ((1150, 296), (1250, 296), (1350, 296), (1120, 280))
 
 def filled(path):
     """How many of the inside pixels show the card's fill."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return sum(1 for at in INSIDE if w.near(px[at], FILL, 3))
 
 
 def card_bottom(path):
     """The lowest y of the card's fill down its left margin (x 1112) from its header, across the rules between
     its sections (gaps under 12 pixels); None without a card."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     x = CARD[0] + 4
     if not w.near(px[x, CARD[1] + 20], FILL, 3):
         return None
@@ -47,7 +46,7 @@ def card_bottom(path):
 def part_right(path, bottom=None):
     """The rightmost part pixel of the canvas outside the view cube's block and the card reaching down to
     `bottom` (those well darker than the canvas's own colour), sampled every second pixel; None without one."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     card_y1 = max(CARD[3], bottom or 0)
     x0, y0, x1, y1 = w.CANVAS
@@ -83,11 +82,11 @@ def card_shows():
     w.run(["xdotool", "key", "--window", str(wid), "e"])
     armed = w.shoot(program, "card armed", unlike=before, area=CARD)
     w.check(filled(armed) == len(INSIDE), f"card: Extrude shows the card at {CARD[:2]} filled #ECECEF "
-            f"({[Image.open(armed).convert('RGB').load()[at] for at in INSIDE]})")
+            f"({[w.picture(armed).load()[at] for at in INSIDE]})")
     bottom = card_bottom(armed)
     w.check(bottom is not None and bottom > CARD[3] + 300,
             f"card: Extrude's form shows under the header (the card reaches y {bottom})")
-    px = Image.open(armed).convert("RGB").load()
+    px = w.picture(armed).load()
     w.check(not w.near(px[CARD[0] - 6, CARD[1] + 30], FILL, 3) or not w.near(px[CARD[0] + 12, CARD[1] - 6], FILL, 3),
             "card: its edge lies at (1108, 252)")
     # F fits the part clear of the card.

@@ -29,7 +29,7 @@ def fit_box(buttons):
 
 
 def fit_has_ink(path):
-    img = w.Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     found = []
     for buttons in (5, 4):
@@ -61,10 +61,10 @@ def chrome_window(what, prefs, expected):
     # The first frames may come late on a loaded machine: the picture at rest once the top bar is painted in
     # either palette's chrome, or the last one after a while.
     chromes = ((0xF5, 0xF5, 0xF7), (0x1C, 0x1C, 0x1F))
-    shot = w.wait_for(lambda: (lambda p: p if any(w.near(w.Image.open(p).convert("RGB").getpixel(w.TOP_BAR_BARE), c)
+    shot = w.wait_for(lambda: (lambda p: p if any(w.near(w.picture(p).getpixel(w.TOP_BAR_BARE), c)
                                                   for c in chromes) else None)(w.shoot(program, what)),
                       w.SETTLE_WAIT) or w.shoot(program, what)
-    px = w.Image.open(shot).convert("RGB").load()
+    px = w.picture(shot).load()
     for (x, y), rgb, place in expected:
         w.check(w.near(px[x, y], rgb), f"{what}: {place} #{bytes(rgb).hex().upper()} ({px[x, y]})")
     ok, found = fit_has_ink(shot)
@@ -83,24 +83,24 @@ def settings_window():
     if not w.check(wid is not None, f"{what}: the window is mapped"):
         program.finish(what)
         return
-    calm = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel(w.TOP_BAR_BARE),
+    calm = w.wait_for(lambda: (lambda p: p if w.near(w.picture(p).getpixel(w.TOP_BAR_BARE),
                                                      (0xF5, 0xF5, 0xF7)) else None)(w.shoot(program, what)),
                       w.SETTLE_WAIT) or w.shoot(program, what)
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+comma"])
     card = w.shoot(program, what + " card", unlike=calm)
     # The card: 600 wide and centred, its first row 52 + 73 + 22 below the top, the options from 160 in; "Dark"
     # is the third segment.
-    px = w.Image.open(card).convert("RGB").load()
+    px = w.picture(card).load()
     w.check(w.near(px[720, 60], (0xFF, 0xFF, 0xFF), tol=12), f"{what}: the card is up ({px[720, 60]})")
     w.run(["xdotool", "mousemove", "780", "161"])
     w.shoot(program, what + " hover")
     w.run(["xdotool", "click", "1"])
     dark = w.shoot(program, what + " dark", unlike=card)
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
-    shot = w.wait_for(lambda: (lambda p: p if w.near(w.Image.open(p).convert("RGB").getpixel(w.TOP_BAR_BARE),
+    shot = w.wait_for(lambda: (lambda p: p if w.near(w.picture(p).getpixel(w.TOP_BAR_BARE),
                                                      (0x1C, 0x1C, 0x1F)) else None)(w.shoot(program, what, unlike=dark)),
                       w.SETTLE_WAIT) or w.shoot(program, what)
-    px = w.Image.open(shot).convert("RGB").load()
+    px = w.picture(shot).load()
     w.check(w.near(px[w.TOP_BAR_BARE], (0x1C, 0x1C, 0x1F)), f"{what}: the chrome is #1C1C1F after Dark ({px[w.TOP_BAR_BARE]})")
     prefs_path = os.path.join(folder, "app", "prefs")
     prefs = open(prefs_path).read() if os.path.exists(prefs_path) else ""

@@ -16,7 +16,6 @@ import glob
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -44,7 +43,7 @@ def feature_lines(text):
 def bottom_edge_point(box, path):
     """A pixel on the bottom edge of the part's silhouette half way across, the shelf board's front edge: the
     first part pixel up the column from below the box (the planter box's thin rim on top takes no fillet)."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     background = sum(px[w.CANVAS[0] + 4, w.CANVAS[3] - 4])
     x = (box[0] + box[2]) // 2
@@ -109,9 +108,9 @@ def planter_fillet():
     # the one before the command, or the last one after a while.
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     after = w.shoot(program, "fillet after", unlike=before, area=w.CANVAS)
-    a = Image.open(before).convert("L").crop(w.CANVAS)
-    b = Image.open(after).convert("L").crop(w.CANVAS)
-    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    a = w.grey_of(before).crop(w.CANVAS)
+    b = w.grey_of(after).crop(w.CANVAS)
+    changed = w.differing_greys(a, b)
     w.check(changed > 50, f"fillet: the rebuilt part is drawn ({changed} pixels changed)")
     calm = w.shoot(program, "fillet before close")
 
@@ -133,9 +132,9 @@ CARD_LEFT = 1100
 def handle_pixels(path, before=None):
     """The canvas pixels in the manipulator colour outside the view cube's block and the card's column that were
     not that colour in `before` (when given)."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
-    old = Image.open(before).convert("RGB").load() if before else None
+    old = w.picture(before).load() if before else None
     x0, y0, x1, y1 = w.CANVAS
     out = []
     for y in range(y0, y1):
@@ -188,9 +187,9 @@ def planter_section_drag():
     w.run(["xdotool", "mouseup", "1"])
     w.run(["xdotool", "mousemove", str(empty[0]), str(empty[1])])
     moved = w.shoot(program, "section moved", unlike=cut, area=w.CANVAS)
-    a = Image.open(cut).convert("L").crop(w.CANVAS)
-    b = Image.open(moved).convert("L").crop(w.CANVAS)
-    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    a = w.grey_of(cut).crop(w.CANVAS)
+    b = w.grey_of(moved).crop(w.CANVAS)
+    changed = w.differing_greys(a, b)
     w.check(changed > 500, f"section: the drag moves the cut ({changed} pixels changed)")
     after = handle_pixels(moved, whole)
     if w.check(len(after) > 40, f"section: the handle shows after the drag ({len(after)} pixels)"):

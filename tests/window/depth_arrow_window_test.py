@@ -14,7 +14,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -30,7 +29,7 @@ DRAG = 50
 def arrow_pixels(path):
     """The canvas pixels in the handle colour (the shaft, the base's disc and the head's outline), outside the
     view cube's block and the card (whose controls share the accent)."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     out = []
     for y in range(w.CANVAS[1], w.CANVAS[3]):
         for x in range(w.CANVAS[0], w.CANVAS[2]):

@@ -18,7 +18,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -31,7 +30,7 @@ EMPTY = (w.CANVAS[0] + 40, w.CANVAS[3] - 40)
 
 
 def matches(shot, name, what):
-    same, note = w.matches_golden(Image.open(shot).convert("RGB").crop(CARD), os.path.join(HERE, name), 24, 0.01)
+    same, note = w.matches_golden(w.picture(shot).crop(CARD), os.path.join(HERE, name), 24, 0.01)
     w.check(same, f"{what}: the card matches the stored picture {name} ({note})")
 
 
@@ -39,7 +38,7 @@ def top_face_pixel(path, box):
     """A pixel well inside the top face of the part's top faces, as seen from the home view: the view lights from
     above, so the top faces are the brightest of the part's shades. Of the pixels whose neighbours 5 around are of
     one shade, those within 6 of the brightest such shade, the one nearest the box's middle."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     background = sum(px[w.CANVAS[0] + 4, w.CANVAS[3] - 4])
     inside = []
     for y in range(box[1] + 6, box[3] - 6, 3):

@@ -13,7 +13,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -59,7 +58,7 @@ def main():
     # ⌃⌘I (Super+Control+I) opens the card on the selection.
     w.run(["xdotool", "key", "--window", str(wid), "ctrl+super+i"])
     shot = w.shoot(program, "feature card extrude", unlike=picked, area=forms.CARD)
-    card = Image.open(shot).convert("RGB").crop(forms.CARD)
+    card = w.picture(shot).crop(forms.CARD)
     same, note = w.matches_golden(card, os.path.join(HERE, "feature_card.png"), 24, 0.01)
     w.check(same, f"feature card: the extrude's panel matches the stored picture ({note})")
     click_row(program, 2, shot, "feature card sketch")

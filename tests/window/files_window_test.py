@@ -18,7 +18,6 @@ import signal
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -148,12 +147,12 @@ def recovered_then_dont_save():
 
     def answer_the_sheet():
         shot = w.shoot(program, "quit sheet", unlike=calm, area=SHEET_AREA)
-        before = Image.open(calm).convert("L").crop(SHEET_AREA)
-        after = Image.open(shot).convert("L").crop(SHEET_AREA)
-        shown = sum(1 for p, q in zip(before.getdata(), after.getdata()) if abs(p - q) > 20)
+        before = w.grey_of(calm).crop(SHEET_AREA)
+        after = w.grey_of(shot).crop(SHEET_AREA)
+        shown = w.differing_greys(before, after)
         w.check(shown > 5000, f"quit sheet: WM_DELETE_WINDOW brings up the sheet ({shown} pixels change)")
         # The sheet's text is antialiased: a pixel is out past 24 in a channel, and 1 % may be.
-        same, note = w.matches_golden(Image.open(shot).convert("RGB").crop(SHEET_AREA), STORED_SHEET, 24, 0.01)
+        same, note = w.matches_golden(w.picture(shot).crop(SHEET_AREA), STORED_SHEET, 24, 0.01)
         w.check(same, f"quit sheet: the sheet matches the stored picture ({note})")
         w.check(w.window_of("Box") == wid, "quit sheet: the window stays while the sheet asks")
         w.run(["xdotool", "key", "--window", str(wid), "ctrl+BackSpace"])

@@ -18,7 +18,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -111,7 +110,7 @@ def card_pictures():
         else:
             w.run(["xdotool", "key", "--window", str(wid)] + keys)
         shot = w.shoot(program, "form pictures " + name, unlike=calm, area=CARD)
-        same, note = w.matches_golden(Image.open(shot).convert("RGB").crop(CARD),
+        same, note = w.matches_golden(w.picture(shot).crop(CARD),
                                       os.path.join(HERE, f"form_{name}.png"), 24, 0.01)
         w.check(same, f"form pictures: the {name} form matches the stored picture ({note})")
         w.run(["xdotool", "key", "--window", str(wid), "Escape"])

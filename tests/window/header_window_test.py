@@ -51,7 +51,7 @@ def header_window():
         program.finish("header")
         return
     shot = w.shoot(program, "header")
-    img = w.Image.open(shot).convert("RGB")
+    img = w.picture(shot)
     if os.environ.get("HEADER_SHOT"):
         img.save(os.environ["HEADER_SHOT"])
     strip_ink = inked(img, (STRIP[0] + 130, STRIP[1], STRIP[0] + 150, STRIP[3]))

@@ -14,7 +14,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -35,7 +34,7 @@ FOOT = (CARD[0] + 20, CARD[3] - 48, CARD[2] - 20, CARD[3] - 20)
 def buttons(path):
     """The columns of the bottom row that hold anything but the card's colour, in runs split by gaps of 3 or
     more: the last two runs are Cancel and Import, as (x0, x1)."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     paper = px[CARD[2] - 8, CARD[3] - 8]
     runs = []
@@ -54,7 +53,7 @@ def buttons(path):
 
 def card_bottom(path):
     """The last row of the card's colour down its left margin, below the card's top."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     x = CARD[0] + 17  # clear of the rounded corner (16) and left of the labels (20)
     paper = px[CARD[2] - 8, CARD[3] - 8]

@@ -10,7 +10,6 @@ the program ends with 0.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -36,8 +35,8 @@ CLOSE = (1440 - 20 - 12, SHEET_TOP + 22)
 
 def tinted(one, two, area, level=10):
     """Pixels of `area` whose colour moved by more than `level` in some channel between two pictures."""
-    a = Image.open(one).convert("RGB").crop(area)
-    b = Image.open(two).convert("RGB").crop(area)
+    a = w.picture(one).crop(area)
+    b = w.picture(two).crop(area)
     return sum(1 for p, q in zip(a.getdata(), b.getdata()) if max(abs(x - y) for x, y in zip(p, q)) > level)
 
 

@@ -12,7 +12,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -29,8 +28,8 @@ ABOVE_TOAST = (w.CANVAS[0], w.CANVAS[1], w.CANVAS[2], 756)
 def chip_pixels(shown, hidden):
     """The canvas pixels in the ink colour that show with the dimensions and not without them, outside the view
     cube's block and the card."""
-    a = Image.open(shown).convert("RGB").load()
-    b = Image.open(hidden).convert("RGB").load()
+    a = w.picture(shown).load()
+    b = w.picture(hidden).load()
     out = []
     for y in range(w.CANVAS[1], w.CANVAS[3]):
         for x in range(w.CANVAS[0], w.CANVAS[2]):

@@ -14,7 +14,6 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
-from PIL import Image  # noqa: E402
 
 FIRST = (560, 470)
 SECOND = (820, 430)
@@ -45,7 +44,7 @@ def band_of(a, b):
 def inked(path):
     """The coloured pixels (a channel spread over 80) of the view left of the card and above the bar."""
     try:
-        picture = Image.open(path).convert("RGB").crop(VIEW)
+        picture = w.picture(path).crop(VIEW)
     except (OSError, ValueError):
         return 0
     return sum(1 for r, g, b in picture.getdata() if max(r, g, b) - min(r, g, b) > 80)

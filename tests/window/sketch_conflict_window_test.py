@@ -16,7 +16,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -50,8 +49,8 @@ def click(at, button=1):
 def card_box(one, two, area):
     """The box (screen coordinates) of the pixels within `area` that turned to the card's white between two
     pictures, and how many pixels in it show the accent colour in the second; (None, 0) when none turned."""
-    a = Image.open(one).convert("RGB").crop(area).load()
-    image = Image.open(two).convert("RGB").crop(area)
+    a = w.picture(one).crop(area).load()
+    image = w.picture(two).crop(area)
     b = image.load()
     white = (255, 255, 255)
     xs, ys = [], []
@@ -164,7 +163,7 @@ def conflict():
 
 def line_end(path):
     """The right end of the drawn line: the rightmost dark-or-coloured pixel on the line's row right of START."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     ground = px[START[0] - 40, START[1] + 40]
     last = None

@@ -12,7 +12,7 @@ canvas as a square of long straight lines in the sketch's ink, which the canvas 
 import os
 import sys
 
-from PIL import Image, ImageFilter
+from PIL import ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -43,7 +43,7 @@ GROW = 2
 
 def dark_mask(path):
     """The canvas as rows of flags: pixels darker than its light ground (the sketch's ink), grown by GROW."""
-    img = Image.open(path).convert("L").crop(w.CANVAS)
+    img = w.grey_of(path).crop(w.CANVAS)
     mask = img.point(lambda v: 255 if v < 150 else 0).filter(ImageFilter.MaxFilter(2 * GROW + 1))
     width, height = mask.size
     data = mask.tobytes()

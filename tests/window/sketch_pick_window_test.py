@@ -14,7 +14,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -46,7 +45,7 @@ def click(at, button=1):
 def top_face_point(path, box):
     """A pixel of the lid's top face in the starting view: the upper quarter of the part's box on its centre
     column, where the light blue lid shows from above."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     x = (box[0] + box[2]) // 2
     for y in range(box[1] + (box[3] - box[1]) // 8, box[1] + (box[3] - box[1]) // 2, 4):
         r, g, b = px[x, y]
@@ -57,15 +56,15 @@ def top_face_point(path, box):
 
 def part_mode(path):
     """Whether the top bar is bare where Done and Cancel stand while a sketch is open."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return w.near(px[w.TOP_BAR_BARE], (0xF5, 0xF5, 0xF7))
 
 
 def line_pixels(before, after):
     """The canvas pixels (outside the view cube's block) that turned much darker from one picture to the other:
     a curve drawn in between."""
-    a = Image.open(before).convert("L").load()
-    b = Image.open(after).convert("L").load()
+    a = w.grey_of(before).load()
+    b = w.grey_of(after).load()
     out = []
     for y in range(w.CANVAS[1], w.CANVAS[3]):
         for x in range(w.CANVAS[0], w.CANVAS[2]):
@@ -79,22 +78,22 @@ def line_pixels(before, after):
 def recoloured(before, after, area):
     """How many pixels of the area changed colour by more than 40 in some channel (a pick's tint keeps the grey
     level of the face about as it was)."""
-    a = Image.open(before).convert("RGB").load()
-    b = Image.open(after).convert("RGB").load()
+    a = w.picture(before).load()
+    b = w.picture(after).load()
     return sum(1 for y in range(area[1], area[3]) for x in range(area[0], area[2])
                if max(abs(p - q) for p, q in zip(a[x, y], b[x, y])) > 40)
 
 
 def amber_pixels(path):
     """How many pixels of the canvas are amber, sampled every second pixel."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return sum(1 for y in range(w.CANVAS[1], w.CANVAS[3], 2) for x in range(w.CANVAS[0], w.CANVAS[2], 2)
                if w.near(px[x, y], AMBER, 30))
 
 
 def amber_share(path, pixels, tol=60):
     """The share of these pixels that are amber."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return sum(1 for p in pixels if w.near(px[p], AMBER, tol)) / max(len(pixels), 1)
 
 

@@ -12,7 +12,6 @@ edge is, and the record that links it to the model edge.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -39,7 +38,7 @@ def is_ink(pixel, tol=12):
 def top_face_point(path, box):
     """A pixel of the lid's top face in the starting view: the upper quarter of the part's box on its centre
     column, where the light blue lid shows from above."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     x = (box[0] + box[2]) // 2
     for y in range(box[1] + (box[3] - box[1]) // 8, box[1] + (box[3] - box[1]) // 2, 4):
         r, g, b = px[x, y]
@@ -62,7 +61,7 @@ def edge_row(px, x):
 def far_edge(path):
     """The face's far edge on the canvas's centre column once the view looks square on at the face: the edge
     runs level, on one row HALF_RUN either side. None otherwise."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     x = (w.CANVAS[0] + w.CANVAS[2]) // 2
     rows = [edge_row(px, x + dx) for dx in (-HALF_RUN, 0, HALF_RUN)]
     if None in rows or max(rows) - min(rows) > 1:
@@ -72,18 +71,18 @@ def far_edge(path):
 
 def inked_columns(path, columns, rows):
     """How many of these columns have a pixel of the sketch's ink within these rows."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return sum(1 for x in columns if any(is_ink(px[x, y]) for y in rows))
 
 
 def inked_rows(path, rows, columns):
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return sum(1 for y in rows if any(is_ink(px[x, y]) for x in columns))
 
 
 def left_edge(path, y):
     """The column of the face's left edge on row y: going left from the centre, the last before the ground."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     x = (w.CANVAS[0] + w.CANVAS[2]) // 2
     while x > w.CANVAS[0] + 20 and not w.near(px[x - 1, y], GROUND, 4):
         x -= 1

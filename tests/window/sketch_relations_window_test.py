@@ -16,7 +16,7 @@ import os
 import sys
 import time
 
-from PIL import Image, ImageChops
+from PIL import ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -67,8 +67,8 @@ def level(segment):
 
 def first_changed_column(one, two, area):
     """The leftmost x within `area` where two pictures differ in a few pixels of a column; None when alike."""
-    a = Image.open(one).convert("L").crop(area)
-    b = Image.open(two).convert("L").crop(area)
+    a = w.grey_of(one).crop(area)
+    b = w.grey_of(two).crop(area)
     diff = ImageChops.difference(a, b).load()
     width, height = a.size
     for x in range(width):
@@ -79,7 +79,7 @@ def first_changed_column(one, two, area):
 
 def last_inked_column(path, area):
     """The rightmost x within `area` whose column holds ink (well off the area's first pixel); None when bare."""
-    img = Image.open(path).convert("L").crop(area)
+    img = w.grey_of(path).crop(area)
     px = img.load()
     ground = px[0, 0]
     width, height = img.size

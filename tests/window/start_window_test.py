@@ -11,7 +11,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -26,7 +25,7 @@ def white(px, x, y):
 
 def card_shows(path):
     """Whether the card's white lies inside its corners and not just outside them."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     x0, y0, x1, y1 = CARD
     mid_x, mid_y = (x0 + x1) // 2, (y0 + y1) // 2
     inside = all(white(px, x, y) for x, y in ((x0 + 3, mid_y), (x1 - 3, mid_y), (mid_x - 60, y0 + 3), (mid_x - 60, y1 - 3)))
@@ -65,7 +64,7 @@ def bring_back(program, wid, what):
 def dot_of_choices(path):
     """The x of the "·" between the two dropdowns on the choices line (centred 22 above the card's bottom): the
     narrow run of ink with the widest gaps on both sides."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     y0, y1 = CARD[3] - 30, CARD[3] - 14
     inked = [any(not white(px, x, y) for y in range(y0, y1)) for x in range(CARD[0] + 10, CARD[2] - 10)]
     runs, x = [], 0
@@ -90,7 +89,7 @@ def dot_of_choices(path):
 
 def popup_top(path, x):
     """The top of the pop-up's white, read up the column from its bottom (34 above the card's)."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     y = CARD[3] - 34 - 4
     while y > 80 and white(px, x, y):
         y -= 1
@@ -133,7 +132,7 @@ def main():
     # Narrower than 1200 points: a rail of 48, the canvas from 49.
     w.run(["xdotool", "windowsize", str(wid), "1100", "900"])
     narrow = w.shoot(program, "narrow")
-    img = Image.open(narrow).convert("RGB")
+    img = w.picture(narrow)
     px = img.load()
     w.check(img.size[0] >= 1100, f"start: the screen picture ({img.size})")
     rail = px[20, 500]

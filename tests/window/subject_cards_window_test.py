@@ -16,7 +16,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -32,7 +31,7 @@ INSIDE, filled = cards.INSIDE, cards.filled
 
 
 def matches(shot, name, what):
-    same, note = w.matches_golden(Image.open(shot).convert("RGB").crop(CARD), os.path.join(HERE, name), 24, 0.01)
+    same, note = w.matches_golden(w.picture(shot).crop(CARD), os.path.join(HERE, name), 24, 0.01)
     w.check(same, f"{what}: the card matches the stored picture {name} ({note})")
 
 

@@ -12,7 +12,6 @@ import shutil
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -69,8 +68,7 @@ def alive(pid):
 
 def dock_area(path):
     """The right dock's content on a screen picture: the 440 points at the right, under the window's top bars."""
-    with Image.open(path) as image:
-        width, height = image.size
+    width, height = w.picture(path).size
     return (width - 440 + 14, 100, width - 14, height - 40)
 
 

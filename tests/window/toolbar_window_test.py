@@ -49,7 +49,7 @@ def separators(img, top, bottom):
 def kept_shot(path, name):
     """Copies a picture to TOOLBAR_SHOTS (a folder) when set, to look at after a failure."""
     if os.environ.get("TOOLBAR_SHOTS"):
-        w.Image.open(path).save(os.path.join(os.environ["TOOLBAR_SHOTS"], name + ".png"))
+        w.picture(path).save(os.path.join(os.environ["TOOLBAR_SHOTS"], name + ".png"))
 
 
 def open_file_menu(program, what):
@@ -71,7 +71,7 @@ def choose_rename(program, what):
     before = w.shoot(program, f"{what} toolbar before")
     items = open_file_menu(program, what)
     kept_shot(items, f"{what} file")
-    img = w.Image.open(items).convert("RGB")
+    img = w.picture(items)
     # File's items start beside its title, 28 below the column's top.
     lines = separators(img, 40 + 28 + 8, 880)
     if not w.check(len(lines) >= 2, f"{what}: the File menu shows its separators ({lines})"):

@@ -14,7 +14,6 @@ import os
 import sys
 import time
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -40,14 +39,14 @@ NOTICES = (776, w.CANVAS[3] - 200, 1096, w.CANVAS[3])
 
 def accent_in(path, area):
     """How many pixels of the picture within `area` are the accent fill."""
-    img = Image.open(path).convert("RGB")
+    img = w.picture(path)
     px = img.load()
     return sum(1 for x in range(area[0], area[2]) for y in range(area[1], area[3]) if w.near(px[x, y], ACCENT, tol=12))
 
 
 def blue_in(path, area):
     """How many pixels of the picture within `area` are blue well above red: the accent words and their edges."""
-    px = Image.open(path).convert("RGB").load()
+    px = w.picture(path).load()
     return sum(1 for x in range(area[0], area[2]) for y in range(area[1], area[3]) if px[x, y][2] - px[x, y][0] > 60)
 
 
@@ -75,7 +74,7 @@ def main():
     w.shoot(program, "tree clicked")
     w.run(["xdotool", "mousemove", "700", "500"])
     picked = w.shoot(program, "tree picked", unlike=before, area=NAV)
-    px = Image.open(picked).convert("RGB").load()
+    px = w.picture(picked).load()
     w.check(w.near(px[x, y], ACCENT, tol=6), f"tree: the clicked row takes the accent fill ({px[x, y]})")
     # Right-click the last row; End lights the menu's last entry, Delete, and Return takes it.
     last = row_centre(4)

@@ -11,7 +11,6 @@ program ends with 0.
 import os
 import sys
 
-from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import window_test as w  # noqa: E402
@@ -40,7 +39,7 @@ def face_verbs_menu():
     if not w.check(at is not None, "verbs: a face pixel to click"):
         program.close(wid, "verbs")
         return
-    base = Image.open(plain).convert("RGB").getpixel(at)
+    base = w.picture(plain).getpixel(at)
     w.run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     w.shoot(program, "verbs hover")
     w.run(["xdotool", "click", "1"])
@@ -53,7 +52,7 @@ def face_verbs_menu():
     menu = w.shoot(program, "verbs menu", unlike=calm, area=area)
     shown = w.differing(calm, menu, area) or 0
     w.check(shown > 300, f"verbs: a right click on the picked face opens the menu ({shown} pixels)")
-    same, note = w.matches_golden(Image.open(menu).convert("RGB").crop(area), STORED_MENU, 24, 0.01)
+    same, note = w.matches_golden(w.picture(menu).crop(area), STORED_MENU, 24, 0.01)
     w.check(same, f"verbs: the menu lists the face's verbs as the golden picture does ({note})")
     w.run(["xdotool", "key", "--window", str(wid), "Escape"])
     gone = w.wait_for(lambda: (lambda p: p if (w.differing(calm, p, area) or 0) * 5 < shown else None)(

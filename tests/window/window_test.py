@@ -15,6 +15,7 @@ window manager, TNFE_MINIMIZED= (empty) starts it iconified.
 """
 import collections
 import contextlib
+import ctypes
 import math
 import os
 import shutil
@@ -22,9 +23,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
-from PIL import Image, ImageChops
-from Xlib import X, display, protocol
+from PIL import Image, ImageChops, ImageMath
+from Xlib import X, display, error, protocol
+from Xlib.protocol import rq
 
 PROGRAM = sys.argv[1]
 FAILURES = []
@@ -103,11 +106,16 @@ def matches_golden(image, golden, channel=2, share=0.005):
         if stored.size != now.size:
             note = f"the picture is {now.size[0]} x {now.size[1]}, the golden {stored.size[0]} x {stored.size[1]}"
         else:
-            marks = [max(abs(a - b) for a, b in zip(p, q)) > channel for p, q in zip(now.getdata(), stored.getdata())]
+            # Per pixel, the most the two differ by in a channel.
+            bands = ImageChops.difference(now, stored).split()
+            spread = bands[0]
+            for band in bands[1:]:
+                spread = ImageChops.lighter(spread, band)
             pixels = now.size[0] * now.size[1]
-            out = sum(marks)
+            out = sum(spread.histogram()[channel + 1:])
             if out <= math.floor(pixels * share):
                 return True, f"{out} of {pixels} pixels differ by more than {channel}"
+            marks = [v > channel for v in spread.getdata()]
             shown = Image.new("RGBA", now.size)
             shown.putdata([(255, 0, 0, 255) if off else (64 + g // 2,) * 3 + (255,)
                            for off, g in zip(marks, stored.convert("L").getdata())])
@@ -121,6 +129,7 @@ def check(ok, what):
     print(("ok   " if ok else "FAIL ") + what, flush=True)
     if not ok:
         FAILURES.append(what)
+        write_held()
     return ok
 
 
@@ -266,6 +275,7 @@ class Program:
             print(errors[:4000])
         self.log.close()
         if not keep:
+            forget_pictures(self.folder)
             shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -283,7 +293,7 @@ def near(pixel, rgb, tol=2):
 
 
 def check_picture(path, paper=True):
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     check(img.size == (1440, 900), f"the screen is 1440 x 900 ({img.size})")
     px = img.load()
     check(near(px[TOP_BAR_BARE], (0xF5, 0xF5, 0xF7)), f"chrome #F5F5F7 in the top bar ({px[TOP_BAR_BARE]})")
@@ -342,7 +352,7 @@ def main_window():
         got = wait_for(lambda: title_of(wid) if title_of(wid).startswith(tab + " \u2014") else "", 10)
         check(bool(got), f"{keys} steps to {tab} ({title_of(wid)!r})")
     shot = shoot(program, "screen")
-    if check(os.path.exists(shot), "a picture of the screen"):
+    if check(has_picture(shot), "a picture of the screen"):
         check_picture(shot, paper=False)
     program.close(wid, "main window")
 
@@ -388,25 +398,63 @@ CANVAS = (257, 72, 1440, 824)
 CUBE_BLOCK = (CANVAS[2] - 165, CANVAS[1], CANVAS[2], CANVAS[1] + 178)
 
 
+def darker_than(img, level):
+    """An L picture of 1 where a pixel of `img` (RGB) has r + g + b under `level`, 0 elsewhere."""
+    r, g, b = img.split()
+    return ImageMath.eval(f"(r + g + b) < {int(level)}", r=r, g=g, b=b).convert("L")
+
+
+def off_from(img, colour, level):
+    """An L picture of 1 where a pixel of `img` (RGB) is off `colour` by more than `level` in some channel."""
+    bands = ImageChops.difference(img, Image.new("RGB", img.size, colour)).split()
+    spread = ImageChops.lighter(ImageChops.lighter(bands[0], bands[1]), bands[2])
+    return spread.point(lambda v: 1 if v > level else 0)
+
+
+def all_around(mask, offsets):
+    """1 where `mask` (0s and 1s) is 1 at every offset (dx, dy) from the pixel, 0 off its edges."""
+    width, height = mask.size
+    out = mask
+    for dx, dy in offsets:
+        if (dx, dy) != (0, 0):
+            out = ImageChops.darker(out, mask.crop((dx, dy, dx + width, dy + height)))
+    return out
+
+
+def canvas_samples(mask):
+    """The box of the 1s of `mask` (0s and 1s over the canvas) at every second pixel from the canvas's top-left,
+    outside the view cube's block, and their count: ((x0, y0, x1, y1) or None, count) in screen points."""
+    x0, y0 = CANVAS[0], CANVAS[1]
+    width, height = mask.size
+    data = mask.tobytes()
+    # Samples left of the cube's block in the rows beside it: x0 + 2 i < CUBE_BLOCK[0].
+    beside = max(0, (CUBE_BLOCK[0] - x0 + 1) // 2)
+    left = right = top = bottom = None
+    count = 0
+    for row in range(0, height, 2):
+        samples = data[row * width:(row + 1) * width:2]
+        if y0 + row < CUBE_BLOCK[3]:
+            samples = samples[:beside]
+        n = samples.count(1)
+        if not n:
+            continue
+        count += n
+        first, last = samples.find(1), samples.rfind(1)
+        left = first if left is None else min(left, first)
+        right = last if right is None else max(right, last)
+        top = row if top is None else top
+        bottom = row
+    if not count:
+        return None, 0
+    return (x0 + 2 * left, y0 + top, x0 + 2 * right, y0 + bottom), count
+
+
 def part_box(path):
     """The box of the part's pixels in the canvas (those well darker than the canvas's own colour) outside the
     view cube's block, and their count; sampled every second pixel."""
-    img = Image.open(path).convert("RGB")
-    px = img.load()
-    x0, y0, x1, y1 = CANVAS
-    background = sum(px[x0 + 4, y1 - 4])
-    xs, ys = [], []
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
-                continue
-            if sum(px[x, y]) < background - 60:
-                xs.append(x)
-                ys.append(y)
-    if not xs:
-        return None, 0
-    return (min(xs), min(ys), max(xs), max(ys)), len(xs)
-
+    img = picture(path)
+    background = sum(img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    return canvas_samples(darker_than(img.crop(CANVAS), background - 60))
 
 # A bare place in the toolbar of a 1440-point window: where Cancel and Done stand while a command is open.
 TOP_BAR_BARE = (1300, 20)
@@ -421,34 +469,141 @@ REST = 0.6
 POLL = 0.1
 
 
-# One connection per X server for reading the screen back, opened on first use.
+# One connection per X server for reading the screen back, opened on first use, with the shared memory segment the
+# server copies the screen into (None where the server or the system offers none).
 SCREENS = {}
+
+IPC_PRIVATE, IPC_RMID = 0, 0
+
+
+class ShmAttach(rq.Request):
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(1), rq.RequestLength(), rq.Card32("shmseg"),
+                         rq.Card32("shmid"), rq.Bool("read_only"), rq.Pad(3))
+
+
+class ShmDetach(rq.Request):
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(2), rq.RequestLength(), rq.Card32("shmseg"))
+
+
+class ShmGetImage(rq.ReplyRequest):
+    _request = rq.Struct(rq.Card8("opcode"), rq.Opcode(4), rq.RequestLength(), rq.Drawable("drawable"),
+                         rq.Int16("x"), rq.Int16("y"), rq.Card16("width"), rq.Card16("height"),
+                         rq.Card32("plane_mask"), rq.Card8("format"), rq.Pad(3), rq.Card32("shmseg"),
+                         rq.Card32("offset"))
+    _reply = rq.Struct(rq.ReplyCode(), rq.Card8("depth"), rq.Card16("sequence_number"), rq.ReplyLength(),
+                       rq.Card32("visual"), rq.Card32("size"), rq.Pad(16))
+
+
+def system_v():
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.shmget.argtypes = (ctypes.c_int, ctypes.c_size_t, ctypes.c_int)
+    libc.shmat.argtypes = (ctypes.c_int, ctypes.c_void_p, ctypes.c_int)
+    libc.shmat.restype = ctypes.c_void_p
+    libc.shmdt.argtypes = (ctypes.c_void_p,)
+    libc.shmctl.argtypes = (ctypes.c_int, ctypes.c_int, ctypes.c_void_p)
+    libc.memcmp.argtypes = (ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
+    return libc
+
+
+class SharedScreen:
+    """A shared memory segment attached to the server, room for two pictures of the screen: reading the screen is
+    a copy the server makes into one half, not the picture's bytes through the socket and the client library's
+    buffers, and a screen the same as the last read is told by comparing the halves, without decoding it."""
+
+    def __init__(self, connection, size):
+        extension = connection.query_extension("MIT-SHM")
+        if extension is None:
+            raise OSError("no MIT-SHM on the server")
+        self.opcode, self.size, self.length = extension.major_opcode, size, size[0] * size[1] * 4
+        self.libc = system_v()
+        shmid = self.libc.shmget(IPC_PRIVATE, 2 * self.length, 0o1600)
+        if shmid < 0:
+            raise OSError(ctypes.get_errno(), "shmget")
+        try:
+            address = self.libc.shmat(shmid, None, 0)
+            if address is None or address == ctypes.c_void_p(-1).value:
+                raise OSError(ctypes.get_errno(), "shmat")
+            self.address = address
+            self.segment = connection.display.allocate_resource_id()
+            caught = error.CatchError()
+            ShmAttach(display=connection.display, onerror=caught, opcode=self.opcode, shmseg=self.segment,
+                      shmid=shmid, read_only=False)
+            connection.sync()
+            if caught.get_error():
+                self.libc.shmdt(ctypes.c_void_p(address))
+                raise OSError(f"the server cannot attach the segment ({caught.get_error()})")
+        finally:
+            # The segment goes once both sides have let go of it.
+            self.libc.shmctl(shmid, IPC_RMID, None)
+        self.halves = [(ctypes.c_char * self.length).from_address(address + k * self.length) for k in (0, 1)]
+        # The half the next read goes to, and the picture decoded from each half.
+        self.turn, self.pictures = 0, [None, None]
+
+    def read(self, connection, root, order, last=None):
+        """The screen as an RGB picture: `last` itself when it is the picture of the previous read and the screen
+        has not changed since."""
+        half, self.turn = self.turn, 1 - self.turn
+        reply = ShmGetImage(display=connection.display, opcode=self.opcode, drawable=root, x=0, y=0,
+                            width=self.size[0], height=self.size[1], plane_mask=0xFFFFFFFF, format=X.ZPixmap,
+                            shmseg=self.segment, offset=half * self.length)
+        if reply.depth != 24:
+            self.pictures[half] = None
+            return None
+        if last is not None and last is self.pictures[1 - half] and \
+                self.libc.memcmp(self.halves[0], self.halves[1], self.length) == 0:
+            self.pictures[half] = last
+            return last
+        self.pictures[half] = Image.frombytes("RGB", self.size, self.halves[half], "raw", order)
+        return self.pictures[half]
+
+    def close(self, connection):
+        with contextlib.suppress(Exception):
+            ShmDetach(display=connection.display, opcode=self.opcode, shmseg=self.segment)
+            connection.sync()
+        self.halves = self.pictures = None
+        self.libc.shmdt(ctypes.c_void_p(self.address))
 
 
 def forget_screen(name):
-    connection = SCREENS.pop(name, None)
-    if connection is not None:
+    held = SCREENS.pop(name, None)
+    if held is not None:
+        connection, shared = held
+        with contextlib.suppress(Exception):
+            if shared is not None:
+                shared.close(connection)
         with contextlib.suppress(Exception):
             connection.close()
 
 
-def screen_picture():
+def screen_picture(last=None):
     """The root window's pixels as an RGB picture, read straight from the server (what `import -window root`
     writes, without a process and a file per picture); None when the server's format is not the 32-bit one of a
-    24-bit screen or it cannot be read."""
+    24-bit screen or it cannot be read. Given `last`, the picture this returned before, that one may come back
+    when the screen is the same."""
     name = os.environ.get("DISPLAY", "")
     for _ in range(2):
         try:
-            connection = SCREENS.get(name)
-            if connection is None:
-                connection = SCREENS[name] = display.Display(name)
+            held = SCREENS.get(name)
+            if held is None:
+                held = SCREENS[name] = [display.Display(name), None]
+                screen = held[0].screen()
+                with contextlib.suppress(Exception):
+                    held[1] = SharedScreen(held[0], (screen.width_in_pixels, screen.height_in_pixels))
+            connection, shared = held
             screen = connection.screen()
             if screen.root_depth != 24 or not any(f.depth == 24 and f.bits_per_pixel == 32
                                                   for f in connection.display.info.pixmap_formats):
                 return None
             size = (screen.width_in_pixels, screen.height_in_pixels)
-            raw = screen.root.get_image(0, 0, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
             order = "BGRX" if connection.display.info.image_byte_order == X.LSBFirst else "XRGB"
+            if shared is not None:
+                try:
+                    return shared.read(connection, screen.root, order, last)
+                except error.XError:
+                    # Refused by the server: read through the socket from now on.
+                    shared.close(connection)
+                    held[1] = None
+            raw = screen.root.get_image(0, 0, size[0], size[1], X.ZPixmap, 0xFFFFFFFF)
             return Image.frombytes("RGB", size, raw.data, "raw", order)
         except Exception:
             # A server started again on the same display, or a broken connection: once more over a new one.
@@ -456,10 +611,33 @@ def screen_picture():
     return None
 
 
-# The grey pictures of the last few files read or written, by path and the file's identity: comparing a
-# picture with the next one reads neither back from its file.
-GREYS = collections.OrderedDict()
-GREYS_KEPT = 8
+class Held:
+    """A picture of the screen held for its path: open (with its grey once asked for) or packed."""
+    __slots__ = ("picture", "grey", "packed", "size")
+
+    def __init__(self, picture, grey=None):
+        self.picture, self.grey, self.packed, self.size = picture, grey, None, picture.size
+
+    def open(self):
+        if self.picture is None:
+            self.picture = Image.frombytes("RGB", self.size, zlib.decompress(self.packed))
+        return self.picture
+
+    def close(self):
+        if self.packed is None:
+            self.packed = zlib.compress(self.picture.tobytes(), 1)
+        self.picture = self.grey = None
+
+
+# The pictures `grab` and `shoot` take, by path, last used last. They are compared and forgotten, not written:
+# once a check fails they are written to their paths (and each one after as it is taken), so that the kept folder
+# shows what the run saw. The HELD_OPEN last used stay open, older ones are packed.
+HELD = collections.OrderedDict()
+HELD_OPEN = 12
+WRITE_HELD = False
+# Pictures read from files (not taken here), by path and the file's identity.
+READ = collections.OrderedDict()
+READ_KEPT = 8
 
 
 def file_identity(path):
@@ -467,35 +645,131 @@ def file_identity(path):
     return info.st_ino, info.st_size, info.st_mtime_ns
 
 
-def remember_grey(path, image):
-    with contextlib.suppress(OSError):
-        GREYS[path] = (file_identity(path), image.convert("L"))
-        GREYS.move_to_end(path)
-        while len(GREYS) > GREYS_KEPT:
-            GREYS.popitem(last=False)
+def hold(path, image, grey=None):
+    HELD.pop(path, None)
+    HELD[path] = Held(image, grey)
+    if WRITE_HELD:
+        write_picture(path, image)
+    close_old()
 
 
-def grey_of(path):
-    known = GREYS.get(path)
-    if known is not None and known[0] == file_identity(path):
+def close_old():
+    count = 0
+    for entry in reversed(HELD.values()):
+        if entry.picture is not None:
+            count += 1
+            if count > HELD_OPEN:
+                entry.close()
+
+
+def drop_picture(path):
+    HELD.pop(path, None)
+    READ.pop(path, None)
+
+
+def write_picture(path, image):
+    if os.path.isdir(os.path.dirname(path)):
+        image.save(path, compress_level=1)
+
+
+def write_held():
+    """Writes every held picture to its path, and each one taken from now on."""
+    global WRITE_HELD
+    if WRITE_HELD:
+        return
+    WRITE_HELD = True
+    for path, entry in HELD.items():
+        with contextlib.suppress(OSError):
+            image = entry.picture or Image.frombytes("RGB", entry.size, zlib.decompress(entry.packed))
+            write_picture(path, image)
+
+
+def forget_pictures(folder):
+    """Drops the pictures held for paths in `folder`."""
+    prefix = os.path.join(folder, "")
+    for kept in (HELD, READ):
+        for path in [p for p in kept if p.startswith(prefix)]:
+            del kept[path]
+
+
+def picture(path):
+    """The picture at `path` as RGB: the one `grab` or `shoot` took for it, or else its file's. Shared: crop or
+    convert it rather than draw on it. Raises OSError when there is neither."""
+    entry = HELD.get(path)
+    if entry is not None:
+        HELD.move_to_end(path)
+        image = entry.open()
+        close_old()
+        return image
+    identity = file_identity(path)
+    known = READ.get(path)
+    if known is not None and known[0] == identity:
+        READ.move_to_end(path)
         return known[1]
-    image = Image.open(path).convert("L")
-    remember_grey(path, image)
+    image = Image.open(path).convert("RGB")
+    READ[path] = [identity, image, None]
+    while len(READ) > READ_KEPT:
+        READ.popitem(last=False)
     return image
 
 
-def grab(program, name):
-    """A picture of the screen as it is now."""
+def grey_of(path):
+    """The picture at `path` in grey (see `picture`)."""
+    image = picture(path)
+    entry = HELD.get(path) or READ.get(path)
+    if isinstance(entry, Held):
+        if entry.grey is None:
+            entry.grey = image.convert("L")
+        return entry.grey
+    if entry[2] is None:
+        entry[2] = image.convert("L")
+    return entry[2]
+
+
+def has_picture(path):
+    """Whether there is a picture at `path`, held or as a file."""
+    return path in HELD or os.path.exists(path)
+
+
+def screen_now(program, name, last=None):
+    """The screen as it is now (RGB), read from the server or else through `import` into <name>.png; None when
+    neither gives one. `last` as for `screen_picture`."""
+    image = screen_picture(last)
+    if image is not None:
+        return image
     path = os.path.join(program.folder, name + ".png")
+    drop_picture(path)
     with contextlib.suppress(FileNotFoundError):
         os.remove(path)
-    picture = screen_picture()
-    if picture is None:
+    run(["import", "-window", "root", path], timeout=30)
+    try:
+        return Image.open(path).convert("RGB")
+    except (OSError, ValueError):
+        return None
+
+
+def grab(program, name):
+    """A picture of the screen as it is now, by the path it is held for (see `picture`)."""
+    path = os.path.join(program.folder, name + ".png")
+    drop_picture(path)
+    with contextlib.suppress(FileNotFoundError):
+        os.remove(path)
+    image = screen_picture()
+    if image is None:
         run(["import", "-window", "root", path], timeout=30)
     else:
-        picture.save(path, compress_level=1)
-        remember_grey(path, picture)
+        hold(path, image)
     return path
+
+
+def differing_greys(a, b, area=None, level=20):
+    if a is None or b is None:
+        return None
+    if area:
+        a, b = a.crop(area), b.crop(area)
+    if a.size != b.size:
+        return None
+    return sum(ImageChops.difference(a, b).histogram()[level + 1:])
 
 
 def differing(one, two, area=None, level=20):
@@ -506,11 +780,7 @@ def differing(one, two, area=None, level=20):
         b = grey_of(two)
     except (OSError, ValueError):
         return None
-    if area:
-        a, b = a.crop(area), b.crop(area)
-    if a.size != b.size:
-        return None
-    return sum(ImageChops.difference(a, b).histogram()[level + 1:])
+    return differing_greys(a, b, area, level)
 
 
 def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAIT):
@@ -520,24 +790,41 @@ def shoot(program, name, unlike=None, area=None, least=STILL, seconds=SETTLE_WAI
     judge."""
     path = os.path.join(program.folder, name + ".png")
     end = time.monotonic() + seconds
-    previous, k, quiet, since = None, 0, 0, 0.0
+    other = None
+    if unlike is not None:
+        with contextlib.suppress(OSError, ValueError):
+            other = grey_of(unlike)
+    previous, grey, grey_before, k, quiet, since = None, None, None, 0, 0, 0.0
+    # Whether the picture `answered_by` is off `unlike`, worked out once per picture.
+    answered_by, answered = None, unlike is None
     while True:
-        current = grab(program, f"{name}.{k % 2}")
+        current = screen_now(program, f"{name}.{k % 2}", previous)
+        if current is None:
+            grey = None
+        elif current is not previous:
+            grey = current.convert("L")
         now = time.monotonic()
         k += 1
-        moved = differing(previous, current, area) if previous else None
+        if previous is not None and current is previous:
+            moved = 0
+        else:
+            moved = differing_greys(grey_before, grey, area) if previous is not None else None
         if moved is not None and moved <= STILL:
             quiet += 1
         else:
             quiet, since = 0, now
-        answered = unlike is None or (differing(unlike, current, area) or 0) > least
-        if (quiet >= 2 and now - since >= REST and answered) or now > end:
-            if os.path.exists(current):
-                shutil.copyfile(current, path)
-                with contextlib.suppress(OSError, ValueError):
-                    remember_grey(path, grey_of(current))
+        at_rest = quiet >= 2 and now - since >= REST
+        if at_rest and unlike is not None and (current is None or current is not answered_by):
+            answered_by = current
+            answered = (differing_greys(other, grey, area) or 0) > least
+        if (at_rest and answered) or now > end:
+            drop_picture(path)
+            with contextlib.suppress(FileNotFoundError):
+                os.remove(path)
+            if current is not None:
+                hold(path, current, grey)
             return path
-        previous = current
+        previous, grey_before = current, grey
         time.sleep(POLL)
 
 
@@ -613,9 +900,9 @@ def enclosure_navigation():
     still = shoot(program, "before orbit")
     drag(2, cx, cy, 200, 0, steps=20)
     turned = shoot(program, "after orbit", unlike=still, area=CANVAS)
-    a = Image.open(still).convert("L")
-    b = Image.open(turned).convert("L")
-    changed = sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+    a = grey_of(still)
+    b = grey_of(turned)
+    changed = differing_greys(a, b)
     check(changed > 5000, f"enclosure: a middle drag of 200 pixels changes the picture ({changed} pixels)")
     box, count = part_box(turned)
     check(box is not None and count > 2000, f"enclosure: the part stays on screen after the orbit ({box})")
@@ -630,7 +917,7 @@ PICKED_ALPHA = 115 / 255
 
 
 def part_pixel_near_centre(path, box):
-    img = Image.open(path).convert("RGB")
+    img = picture(path)
     px = img.load()
     background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
     cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
@@ -651,7 +938,7 @@ def settled_pixel(program, name, at, goal, tol):
     pixel = None
     end = time.monotonic() + SETTLE_WAIT
     while True:
-        pixel = Image.open(grab(program, name)).convert("RGB").getpixel(at)
+        pixel = picture(grab(program, name)).getpixel(at)
         if near(pixel, goal, tol) or time.monotonic() > end:
             return pixel
         time.sleep(0.2)
@@ -665,7 +952,7 @@ def enclosure_selection(program, box):
     at = part_pixel_near_centre(plain, box)
     if not check(at is not None, "enclosure: a face pixel to click"):
         return
-    base = Image.open(plain).convert("RGB").getpixel(at)
+    base = picture(plain).getpixel(at)
     run(["xdotool", "mousemove", str(at[0]), str(at[1])])
     shoot(program, "hover")
     run(["xdotool", "click", "1"])
@@ -682,17 +969,17 @@ def enclosure_selection(program, box):
     # A right click on empty canvas opens the canvas menu under the pointer; Escape closes it.
     area = (empty[0], empty[1] - 100, min(empty[0] + 260, CANVAS[2]), min(empty[1] + 120, CANVAS[3]))
     calm_path = shoot(program, "before menu")
-    calm = Image.open(calm_path).convert("L").crop(area)
+    calm = grey_of(calm_path).crop(area)
     run(["xdotool", "click", "3"])
     menu_path = shoot(program, "menu", unlike=calm_path, area=area)
-    menu = Image.open(menu_path).convert("L").crop(area)
+    menu = grey_of(menu_path).crop(area)
     run(["xdotool", "key", "Escape"])
     # Closed once the area is back to what it was before the menu, or as it is after a while.
     gone_path = wait_for(lambda: (lambda p: p if differing(calm_path, p, area) == 0 else None)(
         grab(program, "menu closed")), SETTLE_WAIT) or grab(program, "menu closed")
-    gone = Image.open(gone_path).convert("L").crop(area)
-    shown = sum(1 for p, q in zip(calm.getdata(), menu.getdata()) if abs(p - q) > 20)
-    left = sum(1 for p, q in zip(calm.getdata(), gone.getdata()) if abs(p - q) > 20)
+    gone = grey_of(gone_path).crop(area)
+    shown = differing_greys(calm, menu)
+    left = differing_greys(calm, gone)
     check(shown > 300, f"enclosure: a right click on empty canvas shows the canvas menu ({shown} pixels)")
     check(left == 0, f"enclosure: Escape closes the canvas menu ({left} pixels left)")
 
@@ -714,25 +1001,13 @@ def cube_point(azimuth, elevation, p):
 def solid_box(path, reach=4):
     """Like `part_box`, but a pixel counts only when the pixels `reach` away on all four sides are dark too:
     the thin origin axes and their letters drawn over the canvas are left out, a filled silhouette is not."""
-    img = Image.open(path).convert("RGB")
-    px = img.load()
-    x0, y0, x1, y1 = CANVAS
-    background = sum(px[x0 + 4, y1 - 4])
-
-    def dark(x, y):
-        return x0 <= x < x1 and y0 <= y < y1 and sum(px[x, y]) < background - 60
-
-    xs, ys = [], []
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
-                continue
-            if dark(x, y) and dark(x - reach, y) and dark(x + reach, y) and dark(x, y - reach) and dark(x, y + reach):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+    img = picture(path)
+    background = sum(img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    dark = darker_than(img.crop(CANVAS), background - 60)
+    box, _ = canvas_samples(all_around(dark, ((-reach, 0), (reach, 0), (0, -reach), (0, reach))))
+    if box is None:
         return None
-    return (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+    return (box[0] - reach, box[1] - reach, box[2] + reach, box[3] + reach)
 
 
 def model_box(path, reach=4):
@@ -740,37 +1015,22 @@ def model_box(path, reach=4):
     too) whose pixels `reach` away on all four sides are off it too, outside the view cube's block: the model's
     filled silhouette, without the thin lines, letters and faint fills drawn over the canvas (origin axes, datum
     planes and their names)."""
-    img = Image.open(path).convert("RGB")
-    px = img.load()
-    x0, y0, x1, y1 = CANVAS
-    ground = px[x0 + 4, y1 - 4]
-
-    def off(x, y):
-        return x0 <= x < x1 and y0 <= y < y1 and max(abs(a - b) for a, b in zip(px[x, y], ground)) > 24
-
+    img = picture(path)
+    ground = img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4))
     # Every pixel of a solid cross around the pixel: a letter's strokes leave gaps within it.
-    cross = [(0, 0)] + [(s * d, 0) for d in range(1, reach + 1) for s in (-1, 1)] + \
+    cross = [(s * d, 0) for d in range(1, reach + 1) for s in (-1, 1)] + \
         [(0, s * d) for d in range(1, reach + 1) for s in (-1, 1)]
-
-    xs, ys = [], []
-    for y in range(y0, y1, 2):
-        for x in range(x0, x1, 2):
-            if x >= CUBE_BLOCK[0] and y < CUBE_BLOCK[3]:
-                continue
-            if all(off(x + dx, y + dy) for dx, dy in cross):
-                xs.append(x)
-                ys.append(y)
-    if not xs:
+    box, _ = canvas_samples(all_around(off_from(img.crop(CANVAS), ground, 24), cross))
+    if box is None:
         return None
-    return (min(xs) - reach, min(ys) - reach, max(xs) + reach, max(ys) + reach)
+    return (box[0] - reach, box[1] - reach, box[2] + reach, box[3] + reach)
 
 
 def part_pixels(path, box):
-    img = Image.open(path).convert("RGB")
-    px = img.load()
-    background = sum(px[CANVAS[0] + 4, CANVAS[3] - 4])
-    return sum(1 for y in range(box[1], box[3] + 1) for x in range(box[0], box[2] + 1)
-               if sum(px[x, y]) < background - 60)
+    """How many pixels of `box` (its corners included) are well darker than the canvas's own colour."""
+    img = picture(path)
+    background = sum(img.getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    return darker_than(img.crop((box[0], box[1], box[2] + 1, box[3] + 1)), background - 60).histogram()[1]
 
 
 def enclosure_cube():
@@ -795,7 +1055,7 @@ def enclosure_cube():
             ("Z", lambda p: p[2] > 150 and p[0] < 90 and p[1] < 140))
 
     def axis_pixels(path):
-        colours = Image.open(path).convert("RGB").crop(CUBE_BLOCK).getdata()
+        colours = picture(path).crop(CUBE_BLOCK).getdata()
         return [sum(1 for p in colours if test(p)) for _, test in axes]
 
     # The flight home is a few frames, each slow on a loaded machine: the picture once the axes show, or the last.
@@ -805,8 +1065,8 @@ def enclosure_cube():
         time.sleep(POLL)
         home = shoot(program, "cube home")
     # The cube's block holds ink of its outlines and axes, off the canvas's own colour.
-    block = Image.open(home).convert("RGB").crop(CUBE_BLOCK)
-    background = sum(Image.open(home).convert("RGB").getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
+    block = picture(home).crop(CUBE_BLOCK)
+    background = sum(picture(home).getpixel((CANVAS[0] + 4, CANVAS[3] - 4)))
     inked = sum(1 for p in block.getdata() if sum(p) < background - 120)
     check(inked > 150, f"cube: the view cube is drawn in the top-right corner ({inked} inked pixels)")
     for (name, _), n in zip(axes, axis_pixels(home)):
@@ -820,9 +1080,9 @@ def enclosure_cube():
     run(["import", "-window", "root", landed], timeout=30)
     settled = shoot(program, "cube settled", unlike=home, area=CANVAS)
     def changed(one, two):
-        a = Image.open(one).convert("L").crop(CANVAS)
-        b = Image.open(two).convert("L").crop(CANVAS)
-        return sum(1 for p, q in zip(a.getdata(), b.getdata()) if abs(p - q) > 20)
+        a = grey_of(one).crop(CANVAS)
+        b = grey_of(two).crop(CANVAS)
+        return differing_greys(a, b)
     moving = changed(landed, settled)
     if moving >= 400:
         # A loaded machine paints few frames a second, and a frame's picture lags behind the clock: judge the
