@@ -463,8 +463,9 @@ SETTLE_WAIT = 60
 # Pixels that may still change between two pictures of a screen at rest (a text caret's blink).
 STILL = 50
 # Seconds the screen stays alike, over at least three pictures, to count as at rest: a loaded machine can leave
-# a frame on screen a good while before the next one comes.
-REST = 0.6
+# a frame on screen a good while before the next one comes (reads of the screen are quick, so this is all the
+# slack a loaded program gets to answer).
+REST = 0.8
 # Seconds between pictures while waiting for the screen to answer and come to rest.
 POLL = 0.1
 
