@@ -14,6 +14,13 @@
 
 namespace ombric_part::part {
 
+FeatureResult::FeatureResult() = default;
+FeatureResult::FeatureResult(const FeatureResult&) = default;
+FeatureResult::FeatureResult(FeatureResult&&) noexcept = default;
+FeatureResult& FeatureResult::operator=(const FeatureResult&) = default;
+FeatureResult& FeatureResult::operator=(FeatureResult&&) noexcept = default;
+FeatureResult::~FeatureResult() = default;
+
 using cadkernel::topo::Solid;
 
 struct BodyStore {

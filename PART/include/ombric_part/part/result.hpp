@@ -167,6 +167,14 @@ struct FeatureResult {
   std::chrono::nanoseconds elapsed{0};
   std::optional<std::uint64_t> suppressed_by;
   double import_gap = 0.0;
+
+  // Made, copied and destroyed in the library: every includer would emit them again.
+  FeatureResult();
+  FeatureResult(const FeatureResult&);
+  FeatureResult(FeatureResult&&) noexcept;
+  FeatureResult& operator=(const FeatureResult&);
+  FeatureResult& operator=(FeatureResult&&) noexcept;
+  ~FeatureResult();
 };
 
 }  // namespace ombric_part::part
