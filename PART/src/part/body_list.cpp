@@ -14,6 +14,13 @@
 
 namespace ombric_part::part {
 
+Status::Status(const Status&) = default;
+Status::Status(Status&&) noexcept = default;
+Status& Status::operator=(const Status&) = default;
+Status& Status::operator=(Status&&) noexcept = default;
+Status::~Status() = default;
+bool operator==(const Status&, const Status&) = default;
+
 FeatureResult::FeatureResult() = default;
 FeatureResult::FeatureResult(const FeatureResult&) = default;
 FeatureResult::FeatureResult(FeatureResult&&) noexcept = default;

@@ -78,7 +78,12 @@ struct Status {
   Status(Ok v) : value(v) {}                // NOLINT: a status is one of its cases
   Status(Error v) : value(std::move(v)) {}  // NOLINT
   Status(Suppressed v) : value(v) {}        // NOLINT
-  friend bool operator==(const Status&, const Status&) = default;
+  Status(const Status&);
+  Status(Status&&) noexcept;
+  Status& operator=(const Status&);
+  Status& operator=(Status&&) noexcept;
+  ~Status();
+  friend bool operator==(const Status&, const Status&);
 };
 
 struct BodyStore;
