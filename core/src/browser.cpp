@@ -7,6 +7,14 @@
 #include "ombric_part/part.hpp"
 
 namespace ombric_core::browser {
+
+RowState::RowState(const RowState&) = default;
+RowState::RowState(RowState&&) noexcept = default;
+RowState& RowState::operator=(const RowState&) = default;
+RowState& RowState::operator=(RowState&&) noexcept = default;
+RowState::~RowState() = default;
+bool operator==(const RowState&, const RowState&) = default;
+
 namespace {
 
 using ombric_part::part::FailureKind;

@@ -18,6 +18,13 @@ void reset_counters() {
   document_next_untitled.store(1);
 }
 
+Document::Document() noexcept = default;
+Document::Document(const Document&) = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(const Document&) = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
 Document Document::new_(ombric_part::part::Part part) {
   Document doc;
   doc.part = std::move(part);

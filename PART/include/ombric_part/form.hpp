@@ -94,7 +94,13 @@ struct Ref {
   requires std::is_constructible_v<Kind, K&&> Ref(K&& k)
       : kind(std::forward<K>(k)) {}  // NOLINT: a pick is one of its kinds
 
-  friend bool operator==(const Ref&, const Ref&) = default;
+  // Copied, compared and destroyed in the library: every includer would emit the kinds' tables again.
+  Ref(const Ref&);
+  Ref(Ref&&) noexcept;
+  Ref& operator=(const Ref&);
+  Ref& operator=(Ref&&) noexcept;
+  ~Ref();
+  friend bool operator==(const Ref&, const Ref&);
 
   std::optional<std::uint64_t> id() const;
   // Of a face or a body.

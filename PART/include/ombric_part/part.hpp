@@ -126,6 +126,14 @@ struct Part {
   std::uint64_t revision = 0;     // effective commits, undos and redos
   std::uint64_t evaluated = 0;    // features evaluated by rebuilds of this object
 
+  // Made, copied and destroyed in the library: every includer would emit them again.
+  Part() noexcept;
+  Part(const Part&);
+  Part(Part&&) noexcept;
+  Part& operator=(const Part&);
+  Part& operator=(Part&&) noexcept;
+  ~Part();
+
   // An empty part in millimetres with a fresh id.
   static Part new_();
   // Nothing built, no history, a new memo store.

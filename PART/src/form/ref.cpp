@@ -9,6 +9,13 @@
 
 namespace ombric_part::form {
 
+Ref::Ref(const Ref&) = default;
+Ref::Ref(Ref&&) noexcept = default;
+Ref& Ref::operator=(const Ref&) = default;
+Ref& Ref::operator=(Ref&&) noexcept = default;
+Ref::~Ref() = default;
+bool operator==(const Ref&, const Ref&) = default;
+
 namespace {
 
 using form_detail::is;

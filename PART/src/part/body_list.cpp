@@ -14,6 +14,20 @@
 
 namespace ombric_part::part {
 
+Status::Status(const Status&) = default;
+Status::Status(Status&&) noexcept = default;
+Status& Status::operator=(const Status&) = default;
+Status& Status::operator=(Status&&) noexcept = default;
+Status::~Status() = default;
+bool operator==(const Status&, const Status&) = default;
+
+FeatureResult::FeatureResult() = default;
+FeatureResult::FeatureResult(const FeatureResult&) = default;
+FeatureResult::FeatureResult(FeatureResult&&) noexcept = default;
+FeatureResult& FeatureResult::operator=(const FeatureResult&) = default;
+FeatureResult& FeatureResult::operator=(FeatureResult&&) noexcept = default;
+FeatureResult::~FeatureResult() = default;
+
 using cadkernel::topo::Solid;
 
 struct BodyStore {

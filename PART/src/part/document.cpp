@@ -16,6 +16,13 @@
 
 namespace ombric_part::part {
 
+Part::Part() noexcept = default;
+Part::Part(const Part&) = default;
+Part::Part(Part&&) noexcept = default;
+Part& Part::operator=(const Part&) = default;
+Part& Part::operator=(Part&&) noexcept = default;
+Part::~Part() = default;
+
 namespace {
 
 bool has_older_form(const feature::FeatureKind& kind) {

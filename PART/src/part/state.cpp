@@ -11,6 +11,14 @@
 
 namespace ombric_part::part {
 
+State::State() noexcept = default;
+State::State(const State&) = default;
+State::State(State&&) noexcept = default;
+State& State::operator=(const State&) = default;
+State& State::operator=(State&&) noexcept = default;
+State::~State() = default;
+bool operator==(const State&, const State&) = default;
+
 const std::string& SharedText::operator*() const {
   static const std::string empty;
   return text ? *text : empty;

@@ -7,6 +7,13 @@
 
 namespace ombric_sketch::model {
 
+Constraint::Constraint(const Constraint&) = default;
+Constraint::Constraint(Constraint&&) noexcept = default;
+Constraint& Constraint::operator=(const Constraint&) = default;
+Constraint& Constraint::operator=(Constraint&&) noexcept = default;
+Constraint::~Constraint() = default;
+bool operator==(const Constraint&, const Constraint&) = default;
+
 namespace {
 
 using C = Constraint;

@@ -67,7 +67,13 @@ struct RowState {
   template <class V>
   requires std::is_constructible_v<Value, V&&> RowState(V&& v) : value(std::forward<V>(v)) {}  // NOLINT
 
-  friend bool operator==(const RowState&, const RowState&) = default;
+  // Copied, compared and destroyed in the library: every includer would emit the states' tables again.
+  RowState(const RowState&);
+  RowState(RowState&&) noexcept;
+  RowState& operator=(const RowState&);
+  RowState& operator=(RowState&&) noexcept;
+  ~RowState();
+  friend bool operator==(const RowState&, const RowState&);
 };
 
 // The state of the feature at `index`; `limit` is the roll-back position when the part has one, else the

@@ -32,6 +32,14 @@ struct Document {
   std::uint64_t identity = 0;
   std::uint64_t untitled = 0;
 
+  // Made, copied and destroyed in the library: every includer would emit them again.
+  Document() noexcept;
+  Document(const Document&);
+  Document(Document&&) noexcept;
+  Document& operator=(const Document&);
+  Document& operator=(Document&&) noexcept;
+  ~Document();
+
   // A fresh identity, with the generation equal to it, and an untitled number.
   static Document new_(ombric_part::part::Part part);
   // A fresh generation, after every change of the part.

@@ -173,6 +173,15 @@ struct Form {
   std::optional<std::string> twist;
   std::optional<double> teardrop_angle;  // radians; none: the teardrop's default
 
+  // Made, copied, compared and destroyed in the library: every includer would emit them again.
+  Form();
+  Form(const Form&);
+  Form(Form&&) noexcept;
+  Form& operator=(const Form&);
+  Form& operator=(Form&&) noexcept;
+  ~Form();
+  friend bool operator==(const Form&, const Form&);
+
   // The blank form of a kind: every field at its default, `copy` set for a Mirror Body.
   static Form blank(FormKind kind);
 
@@ -291,8 +300,6 @@ struct Form {
   // Reopening: the form that makes the feature with the id, editing it. The part is only read.
   static std::expected<Form, std::string> edit(const ombric_part::part::Part& part, std::uint64_t id,
                                                const HoleSketches& holes = {});
-
-  friend bool operator==(const Form&, const Form&) = default;
 };
 
 // The position sketches of the part library: clicked holes converted by `Part::hole_to_sketch`, sketches

@@ -179,6 +179,14 @@ cadkernel::math::Vec3 WorldAxis::unit() const {
   }
 }
 
+Form::Form() = default;
+Form::Form(const Form&) = default;
+Form::Form(Form&&) noexcept = default;
+Form& Form::operator=(const Form&) = default;
+Form& Form::operator=(Form&&) noexcept = default;
+Form::~Form() = default;
+bool operator==(const Form&, const Form&) = default;
+
 Form Form::blank(FormKind kind) {
   Form form;
   form.copy = kind.value == FormKind::MirrorBody;

@@ -140,6 +140,12 @@ struct DesignDoc {
   // The sync binding while the design is shared.
   std::optional<sync::Shared> shared;
 
+  // Made, moved and destroyed in the library: every includer would emit them again.
+  DesignDoc();
+  DesignDoc(DesignDoc&&) noexcept;
+  DesignDoc& operator=(DesignDoc&&) noexcept;
+  ~DesignDoc();
+
   // The design with its rebuild and preview threads started and nothing submitted. Tests hand in their
   // own evaluation and mesh; a starter makes threads (the system's by default).
   static DesignDoc unstarted(ombric_part::part::Part part, ombric_core::rebuild::Services services = part_services(),

@@ -14,6 +14,11 @@ namespace rb = ombric_core::rebuild;
 namespace pv = ombric_core::preview;
 using ombric_part::part::Part;
 
+DesignDoc::DesignDoc() = default;
+DesignDoc::DesignDoc(DesignDoc&&) noexcept = default;
+DesignDoc& DesignDoc::operator=(DesignDoc&&) noexcept = default;
+DesignDoc::~DesignDoc() = default;
+
 namespace {
 
 template <class J, class R>

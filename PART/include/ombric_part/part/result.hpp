@@ -78,7 +78,12 @@ struct Status {
   Status(Ok v) : value(v) {}                // NOLINT: a status is one of its cases
   Status(Error v) : value(std::move(v)) {}  // NOLINT
   Status(Suppressed v) : value(v) {}        // NOLINT
-  friend bool operator==(const Status&, const Status&) = default;
+  Status(const Status&);
+  Status(Status&&) noexcept;
+  Status& operator=(const Status&);
+  Status& operator=(Status&&) noexcept;
+  ~Status();
+  friend bool operator==(const Status&, const Status&);
 };
 
 struct BodyStore;
@@ -167,6 +172,14 @@ struct FeatureResult {
   std::chrono::nanoseconds elapsed{0};
   std::optional<std::uint64_t> suppressed_by;
   double import_gap = 0.0;
+
+  // Made, copied and destroyed in the library: every includer would emit them again.
+  FeatureResult();
+  FeatureResult(const FeatureResult&);
+  FeatureResult(FeatureResult&&) noexcept;
+  FeatureResult& operator=(const FeatureResult&);
+  FeatureResult& operator=(FeatureResult&&) noexcept;
+  ~FeatureResult();
 };
 
 }  // namespace ombric_part::part

@@ -84,7 +84,14 @@ struct State {
   std::map<std::string, SharedText> app_records;
   std::map<std::uint64_t, std::string> derived_found;  // derived feature id to where its source was found
 
-  friend bool operator==(const State&, const State&) = default;
+  // Made, copied, compared and destroyed in the library: every includer would emit them again.
+  State() noexcept;
+  State(const State&);
+  State(State&&) noexcept;
+  State& operator=(const State&);
+  State& operator=(State&&) noexcept;
+  ~State();
+  friend bool operator==(const State&, const State&);
 
   // The active configuration's values over the parameters; the parameters themselves when no known
   // configuration is active.

@@ -267,7 +267,13 @@ struct Constraint {
     requires(!std::same_as<std::remove_cvref_t<K>, Constraint> && std::is_constructible_v<Kind, K &&>)
   Constraint(K&& k) : kind(std::forward<K>(k)) {}  // NOLINT: a constraint is one of its kinds
 
-  friend bool operator==(const Constraint&, const Constraint&) = default;
+  // Copied, compared and destroyed in the library: every includer would emit the kinds' tables again.
+  Constraint(const Constraint&);
+  Constraint(Constraint&&) noexcept;
+  Constraint& operator=(const Constraint&);
+  Constraint& operator=(Constraint&&) noexcept;
+  ~Constraint();
+  friend bool operator==(const Constraint&, const Constraint&);
 
   template <class K>
   const K* as() const {
