@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -213,5 +214,86 @@ std::array<math::Vec3, (D + 1) * (D + 1)> fixed_ders(const NurbsSurface& s, doub
 inline bool fixed_degrees(const NurbsSurface& s) {
   return s.degree_u() <= FIXED_DEGREE && s.degree_v() <= FIXED_DEGREE;
 }
+
+// point_and_first_ders at a run of parameters along a parameter line (the caller makes sure both degrees are at
+// most 15). Keeps the span and basis values of the last u and of the last v, the column sums over u that depend
+// on u and the v span alone, and the row sums over v that depend on v and the u span alone: a run with u fixed
+// forms only the row sums, one with v fixed only the column sums. The same bits as point_and_first_ders.
+class FirstDersRun {
+ public:
+  explicit FirstDersRun(const NurbsSurface& s) : s_(s) {}
+
+  std::array<math::Vec3, 4> operator()(double u, double v) {
+    const auto [cu, cv] = s_.clamp(u, v);
+    const std::size_t p = s_.degree_u(), q = s_.degree_v();
+    // Bits, not values: 0 and -0 may give different basis values.
+    const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
+    if (!have_u_ || ub != u_bits_) {
+      su_ = knot::find_span(s_.knots_u(), p, cu);
+      knot::first_ders_into(s_.knots_u(), p, su_, cu, nu_, dnu_);
+      have_u_ = true;
+      u_bits_ = ub;
+      have_cols_ = false;
+    }
+    if (!have_v_ || vb != v_bits_) {
+      sv_ = knot::find_span(s_.knots_v(), q, cv);
+      knot::first_ders_into(s_.knots_v(), q, sv_, cv, nv_, dnv_);
+      have_v_ = true;
+      v_bits_ = vb;
+      have_rows_ = false;
+    }
+    const bool cols = !have_cols_ || cols_sv_ != sv_;
+    const bool rows = !have_rows_ || rows_su_ != su_;
+    if (cols || rows) {
+      const auto& ctrl = s_.ctrl();
+      const auto& weights = s_.weights();
+      if (rows)
+        for (std::size_t r = 0; r <= p; ++r) rows_[r] = Hp{};
+      for (std::size_t c = 0; c <= q; ++c) {
+        Hp t0{}, t1{};
+        for (std::size_t r = 0; r <= p; ++r) {
+          const std::size_t i = su_ - p + r, j = sv_ - q + c;
+          const Hp h = Hp::of(ctrl[i][j], weights[i][j]);
+          if (cols) {
+            t0 += h * nu_[r];
+            t1 += h * dnu_[r];
+          }
+          if (rows) rows_[r] += h * nv_[c];
+        }
+        if (cols) {
+          t0_[c] = t0;
+          t1_[c] = t1;
+        }
+      }
+      have_cols_ = have_rows_ = true;
+      cols_sv_ = sv_;
+      rows_su_ = su_;
+    }
+    // As first_ders_sums sums them.
+    Hp a00{}, a01{}, a10{};
+    for (std::size_t c = 0; c <= q; ++c) {
+      a00 += t0_[c] * nv_[c];
+      a01 += t0_[c] * dnv_[c];
+      a10 += t1_[c] * nv_[c];
+    }
+    const math::Vec3 point = a00.xyz() / a00.w;
+    math::Vec3 dv = a01.xyz();
+    dv -= a01.w * point;
+    math::Vec3 du = a10.xyz();
+    du -= a10.w * point;
+    Hp sum{};
+    for (std::size_t r = 0; r <= p; ++r) sum += rows_[r] * nu_[r];
+    return {sum.point(), point, dv / a00.w, du / a00.w};
+  }
+
+ private:
+  const NurbsSurface& s_;
+  bool have_u_ = false, have_v_ = false, have_cols_ = false, have_rows_ = false;
+  std::uint64_t u_bits_ = 0, v_bits_ = 0;
+  std::size_t su_ = 0, sv_ = 0, cols_sv_ = 0, rows_su_ = 0;
+  knot::BasisArray nu_{}, dnu_{}, nv_{}, dnv_{};
+  // t0_[c] = Σ_r h Nu, t1_[c] = Σ_r h N'u over column c of the span; rows_[r] = Σ_c h Nv over row r.
+  std::array<Hp, FIXED_WIDTH> t0_{}, t1_{}, rows_{};
+};
 
 }  // namespace cadkernel::geom::nurbs::surface::detail
