@@ -1292,7 +1292,6 @@ class NodeEval {
                                               Sums& inner) {
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
-  const Surface& s = fp.face->surface;
   const double x = across ? v : u;
   inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
   if (side) grade_towards_corners(fp, across ? u : v, breaks);

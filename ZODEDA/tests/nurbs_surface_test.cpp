@@ -265,6 +265,36 @@ TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
   }
 }
 
+// A span looked for from a known one is find_span's, wherever t lies: in the known span, in another, on knots
+// (repeated ones too), at and past the domain's ends, and NaN.
+TEST(NurbsSurfaceEval, SpanFromAKnownSpanIsFindSpans) {
+  namespace detail = cadkernel::geom::nurbs::surface::detail;
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t p = 1 + round % 4, spans = 1 + round % 5;
+    std::vector<double> knots(p + 1, 0.0);
+    double at = 0.0;
+    for (std::size_t k = 1; k < spans; ++k) {
+      at += 0.2 + unit(rng);
+      // Now and then a knot repeated up to the degree.
+      const std::size_t times = round % 3 == 0 ? 1 + k % p : 1;
+      for (std::size_t i = 0; i < times; ++i) knots.push_back(at);
+    }
+    at += 0.2 + unit(rng);
+    for (std::size_t i = 0; i <= p; ++i) knots.push_back(at);
+    std::vector<double> ts{-1.0, -0.0, at, at + 1.0, std::nan("")};
+    for (const double k : knots) ts.push_back(k);
+    for (int k = 0; k < 12; ++k) ts.push_back(at * unit(rng));
+    std::vector<std::size_t> known;
+    for (const double t : ts) known.push_back(knot::find_span(knots, p, t));
+    for (const double t : ts)
+      for (const std::size_t k : known)
+        EXPECT_EQ(detail::span_from(knots, p, t, k), knot::find_span(knots, p, t))
+            << "degree " << p << ", " << spans << " spans, t " << t << " from span " << k;
+  }
+}
+
 TEST(NurbsSurfaceEval, BilinearDerivativesToOrderThree) {
   const Vec3 p00{0, 0, 0}, p01{0, 2, 1}, p10{3, 0, -1}, p11{3.5, 2.5, 4};
   const auto s = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{p00, p01}, {p10, p11}}, ones(2, 2));
