@@ -28,6 +28,7 @@
 #include "cadkernel/par.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "geom/nurbs/surface_eval.hpp"
 #include "integrate_lanes.hpp"
 
 namespace cadkernel::integrate {
@@ -1267,11 +1268,30 @@ struct Travel {
 // The inner sums of the line from the reference to the point (u, v) into inner, with breaks as scratch; a line
 // from a point on a side of the domain is graded towards the singular corners. Inlined into each boundary
 // point's loop, where its breaks are filled without a call per break.
-[[gnu::always_inline]] inline void inner_sums(const FacePlan& fp, AnalyticLine& line, std::vector<double>& breaks,
-                                              double u, double v, bool side, Vec3 c, Sums& inner) {
+// eval_derivs at the inner rule's nodes; on a NURBS face of fixed degrees through a run, which along the parameter
+// line works out only what moves.
+class NodeEval {
+ public:
+  explicit NodeEval(const Surface& s) : s_(s) {
+    if (const auto* n = s.as<Surface::Nurbs>(); n && geom::nurbs::surface::detail::fixed_degrees(*n->s)) run_.emplace(*n->s);
+  }
+
+  std::tuple<Vec3, Vec3, Vec3> operator()(double u, double v) {
+    if (!run_) return s_.eval_derivs(u, v);
+    const auto d = (*run_)(u, v);
+    return {d[0], d[3], d[2]};
+  }
+
+ private:
+  const Surface& s_;
+  std::optional<geom::nurbs::surface::detail::FirstDersRun> run_;
+};
+
+[[gnu::always_inline]] inline void inner_sums(const FacePlan& fp, AnalyticLine& line, NodeEval& nodes,
+                                              std::vector<double>& breaks, double u, double v, bool side, Vec3 c,
+                                              Sums& inner) {
   const bool across = fp.across;
   const double ref = fp.ref, sigma = fp.sigma;
-  const Surface& s = fp.face->surface;
   const double x = across ? v : u;
   inner_breaks(fp.kind, fp.knots, std::min(ref, x), std::max(ref, x), breaks);
   if (side) grade_towards_corners(fp, across ? u : v, breaks);
@@ -1286,7 +1306,7 @@ struct Travel {
     for (std::size_t i = 0; i < NODES.size(); ++i) {
       const double node = m2 + h2 * NODES[i];
       const double nu = across ? u : node, nv = across ? node : v;
-      const auto [at, du, dv] = s.eval_derivs(nu, nv);
+      const auto [at, du, dv] = nodes(nu, nv);
       add_integrands(inner, h2 * WEIGHTS[i], at, du, dv, c, sigma);
     }
   }
@@ -1305,6 +1325,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
   const bool across = fp.across;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
+  NodeEval nodes(s);
   std::vector<double>& breaks = scr.breaks;
   PointParams params(fp);
   std::size_t stored = 0;
@@ -1343,7 +1364,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
       if (rate == 0.0) continue;
 
       Sums inner{};
-      inner_sums(fp, line, breaks, u, v, cp.side, c, inner);
+      inner_sums(fp, line, nodes, breaks, u, v, cp.side, c, inner);
       // Green's theorem: the region integral is ∮ G dv, or −∮ H du with H integrated along v.
       const double orient = cp.orient;
       const double weight = across ? -(WEIGHTS[j] * half * (orient * rate)) : WEIGHTS[j] * half * (orient * rate);
@@ -1396,6 +1417,7 @@ void close_loops(const topo::Solid& solid, const FacePlan& fp, std::span<const C
   constexpr double TURN = 2.0 * std::numbers::pi;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
+  NodeEval nodes(s);
   // The outer parameter's change by rate at the points from `from` to `to` of the parameter plane.
   const auto add_along = [&](math::Vec2 from, math::Vec2 to, double rate) {
     if (rate == 0.0) return;
@@ -1403,7 +1425,7 @@ void close_loops(const topo::Solid& solid, const FacePlan& fp, std::span<const C
     for (std::size_t j = 0; j < NODES.size(); ++j) {
       const double at = 0.5 + 0.5 * NODES[j];
       Sums inner{};
-      inner_sums(fp, line, scr.breaks, from.x + at * du, from.y + at * dv, false, c, inner);
+      inner_sums(fp, line, nodes, scr.breaks, from.x + at * du, from.y + at * dv, false, c, inner);
       const double weight = 0.5 * WEIGHTS[j] * rate;
       for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += weight * inner[i];
     }

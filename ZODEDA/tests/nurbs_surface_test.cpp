@@ -223,6 +223,78 @@ TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
   }
 }
 
+// The point and first derivatives along a run that keeps the sums of the parameter staying put give
+// point_and_first_ders' bits (eval's point, then the tangents): along either side, across knots, outside the
+// domain (clamped), at 0 and -0, and with both parameters moving.
+TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
+  namespace detail = cadkernel::geom::nurbs::surface::detail;
+  std::mt19937_64 rng(37);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto same = [](Vec3 a, Vec3 b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
+           std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
+  };
+  for (std::size_t shape = 0; shape < 25; ++shape) {
+    const std::size_t p = 1 + shape / 5, q = 1 + shape % 5;
+    const auto s = random_field(rng, p, q, p + 2 + q % 3, q + 2 + p % 4);
+    const auto dom = s.domain();
+    const auto u_at = [&](double t) { return dom.u.first + t * (dom.u.second - dom.u.first); };
+    const auto v_at = [&](double t) { return dom.v.first + t * (dom.v.second - dom.v.first); };
+    std::vector<double> us{u_at(-0.5), -0.0, 0.0, u_at(1.5)}, vs{v_at(-0.5), -0.0, 0.0, v_at(1.5)};
+    for (const double k : s.knots_u()) us.push_back(k);
+    for (const double k : s.knots_v()) vs.push_back(k);
+    for (int k = 0; k < 6; ++k) {
+      us.push_back(u_at(unit(rng)));
+      vs.push_back(v_at(unit(rng)));
+    }
+    detail::FirstDersRun run(s);
+    int wrong = 0;
+    const auto check = [&](double u, double v) {
+      const auto a = run(u, v), b = detail::point_and_first_ders(s, u, v);
+      const Vec3 e = s.eval(u, v);
+      if (!same(a[0], e) || !same(a[1], b[1]) || !same(a[2], b[2]) || !same(a[3], b[3]) || !same(a[0], b[0])) {
+        if (++wrong <= 3) ADD_FAILURE() << "degrees " << p << ", " << q << " at " << u << ", " << v;
+      }
+    };
+    for (const double v : vs)
+      for (const double u : us) check(u, v);
+    for (const double u : us)
+      for (const double v : vs) check(u, v);
+    for (std::size_t n = 0; n < us.size() * vs.size(); ++n) check(us[n % us.size()], vs[(n * 7 / 3) % vs.size()]);
+  }
+}
+
+// A span looked for from a known one is find_span's, wherever t lies: in the known span, in another, on knots
+// (repeated ones too), at and past the domain's ends, and NaN.
+TEST(NurbsSurfaceEval, SpanFromAKnownSpanIsFindSpans) {
+  namespace detail = cadkernel::geom::nurbs::surface::detail;
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 40; ++round) {
+    const std::size_t p = 1 + round % 4, spans = 1 + round % 5;
+    std::vector<double> knots(p + 1, 0.0);
+    double at = 0.0;
+    for (std::size_t k = 1; k < spans; ++k) {
+      at += 0.2 + unit(rng);
+      // Now and then a knot repeated up to the degree.
+      const std::size_t times = round % 3 == 0 ? 1 + k % p : 1;
+      for (std::size_t i = 0; i < times; ++i) knots.push_back(at);
+    }
+    at += 0.2 + unit(rng);
+    for (std::size_t i = 0; i <= p; ++i) knots.push_back(at);
+    std::vector<double> ts{-1.0, -0.0, at, at + 1.0, std::nan("")};
+    for (const double k : knots) ts.push_back(k);
+    for (int k = 0; k < 12; ++k) ts.push_back(at * unit(rng));
+    std::vector<std::size_t> known;
+    for (const double t : ts) known.push_back(knot::find_span(knots, p, t));
+    for (const double t : ts)
+      for (const std::size_t k : known)
+        EXPECT_EQ(detail::span_from(knots, p, t, k), knot::find_span(knots, p, t))
+            << "degree " << p << ", " << spans << " spans, t " << t << " from span " << k;
+  }
+}
+
 TEST(NurbsSurfaceEval, BilinearDerivativesToOrderThree) {
   const Vec3 p00{0, 0, 0}, p01{0, 2, 1}, p10{3, 0, -1}, p11{3.5, 2.5, 4};
   const auto s = make(1, 1, {0, 0, 1, 1}, {0, 0, 1, 1}, {{p00, p01}, {p10, p11}}, ones(2, 2));

@@ -466,17 +466,13 @@ TEST(ThinTubeMesh, RandomToriFaceOutwardsWithinTheChord) {
 // stored) and circles swept along helices. Before their curvatures were read, their chord stayed the one asked
 // and their plane unstretched: hundreds of triangles faced into the body (464 of 91,460 on the 0.01 torus round
 // 20 at the display chord, which also needed three times the triangles it needs now).
-TEST(ThinTubeMesh, NurbsTubesThinnerThanTheChordFaceOutwards) {
-  struct Case {
-    Kind kind;
-    double big, tube;
-  };
-  const std::vector<Case> cases{
-      {Kind::NurbsRevolved, 20, 1}, {Kind::NurbsRevolved, 20, 0.01}, {Kind::NurbsRevolved, 200, 0.01},
-      {Kind::NurbsRevolved, 5, 1},  {Kind::Helix, 5, 1},             {Kind::Helix, 5, 0.01},
-      {Kind::Helix, 40, 0.05},
-  };
-  for (const Case& c : cases) {
+struct NurbsTube {
+  Kind kind;
+  double big, tube;
+};
+
+void expect_nurbs_tubes_faithful(const std::vector<NurbsTube>& cases) {
+  for (const NurbsTube& c : cases) {
     const auto b = make(c.kind, c.big, c.tube, Transform::identity());
     ASSERT_TRUE(b.has_value()) << name_of(c.kind);
     for (const double share : {0.001, 0.005}) {
@@ -485,6 +481,18 @@ TEST(ThinTubeMesh, NurbsTubesThinnerThanTheChordFaceOutwards) {
       expect_faithful(*b, {share * b->solid.size(), 0.35}, what, c.kind != Kind::Helix);
     }
   }
+}
+
+// One test per kind of patch, so that the shards share them.
+TEST(ThinTubeMesh, NurbsTubesThinnerThanTheChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 20, 1},
+                               {Kind::NurbsRevolved, 20, 0.01},
+                               {Kind::NurbsRevolved, 200, 0.01},
+                               {Kind::NurbsRevolved, 5, 1}});
+}
+
+TEST(ThinTubeMesh, HelicalTubesThinnerThanTheChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::Helix, 5, 1}, {Kind::Helix, 5, 0.01}, {Kind::Helix, 40, 0.05}});
 }
 
 // A circle of radius r swept along a smooth spline through points about 20 apart: its tube, the path's length

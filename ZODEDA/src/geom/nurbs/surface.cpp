@@ -126,13 +126,13 @@ Vec3 detail::PointRun::operator()(double u, double v) {
   // Bits, not values: 0 and -0 may give different basis values.
   const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
   if (!have_u_ || ub != u_bits_) {
-    su_ = knot::find_span(s_.knots_u(), p, cu);
+    su_ = have_u_ ? span_from(s_.knots_u(), p, cu, su_) : knot::find_span(s_.knots_u(), p, cu);
     knot::basis_into(s_.knots_u(), p, su_, cu, nu_);
     have_u_ = true;
     u_bits_ = ub;
   }
   if (!have_v_ || vb != v_bits_) {
-    sv_ = knot::find_span(s_.knots_v(), q, cv);
+    sv_ = have_v_ ? span_from(s_.knots_v(), q, cv, sv_) : knot::find_span(s_.knots_v(), q, cv);
     knot::basis_into(s_.knots_v(), q, sv_, cv, nv_);
     have_v_ = true;
     v_bits_ = vb;

@@ -124,16 +124,25 @@ class SecondRun {
     const auto [cu, cv] = s_.clamp(u, v);
     const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
     if (!have_u_ || ub != u_bits_) {
-      detail::basis_rows(s_.knots_u(), s_.degree_u(), cu, bu_);
+      detail::basis_rows(s_.knots_u(), s_.degree_u(), cu, bu_, have_u_);
       have_u_ = true;
       u_bits_ = ub;
     }
     if (!have_v_ || vb != v_bits_) {
-      detail::basis_rows(s_.knots_v(), s_.degree_v(), cv, bv_);
+      detail::basis_rows(s_.knots_v(), s_.degree_v(), cv, bv_, have_v_);
       have_v_ = true;
       v_bits_ = vb;
     }
-    const auto t = detail::ders_from_rows(s_, bu_, bv_);
+    const std::size_t p = s_.degree_u(), q = s_.degree_v(), w = q + 1;
+    const bool patched = (p + 1) * w <= PATCH;
+    if (patched && (!have_patch_ || patch_su_ != bu_.span || patch_sv_ != bv_.span)) {
+      for (std::size_t r = 0; r <= p; ++r)
+        for (std::size_t c = 0; c <= q; ++c) patch_[r * w + c] = s_.h(bu_.span - p + r, bv_.span - q + c);
+      have_patch_ = true;
+      patch_su_ = bu_.span;
+      patch_sv_ = bv_.span;
+    }
+    const auto t = detail::ders_from_rows(s_, bu_, bv_, patched ? patch_.data() : nullptr);
     return {t[0], t[3], t[1], t[6], t[4], t[2]};
   }
 
@@ -142,6 +151,11 @@ class SecondRun {
   bool have_u_ = false, have_v_ = false;
   std::uint64_t u_bits_ = 0, v_bits_ = 0;
   detail::BasisRows<2> bu_, bv_;
+  // The weighted control points under the last pair of spans, for nets of up to this many points per patch.
+  static constexpr std::size_t PATCH = 64;
+  bool have_patch_ = false;
+  std::size_t patch_su_ = 0, patch_sv_ = 0;
+  std::array<Hp, PATCH> patch_;
 };
 
 // The grid's points, summed as eval sums them, so that they are eval's to the bit: eval's inner sum over a
