@@ -12,6 +12,7 @@
 #include "ombric_assembly/query/clash.hpp"
 #include "ombric_assembly/query/explode.hpp"
 #include "ombric_assembly/query/interference.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "preview_designs.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ombric_assembly/preview.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/smart.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "preview_designs.hpp"

@@ -9,6 +9,7 @@
 
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 

@@ -11,6 +11,7 @@
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/app/canvas_hover.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/sheet.hpp"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ombric_core/form/values.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_sketch/model.hpp"
 #include "ombric_sketch/sketch3d/model.hpp"
 #include "support/command_part.hpp"

@@ -36,6 +36,7 @@
 #include "tarnel_fe/state/asm_open.hpp"
 #include "tarnel_fe/state/command.hpp"
 #include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace shell_asm_insert_test {
 namespace {

@@ -25,6 +25,7 @@
 #include "tarnel_fe/viewport/lists.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace clicks_test {
 

@@ -10,6 +10,7 @@
 
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 
 namespace cube_test {
 

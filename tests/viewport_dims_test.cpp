@@ -7,6 +7,7 @@
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/dims.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 
 namespace dims_test {
 

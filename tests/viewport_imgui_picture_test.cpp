@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ombric_core/selection/item.hpp"
 #include "support/gl.hpp"
 #include "support/golden.hpp"
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 

@@ -34,6 +34,7 @@
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/overlays.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
 namespace overlays_test {

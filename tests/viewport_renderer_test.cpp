@@ -8,11 +8,13 @@
 #include <cmath>
 #include <limits>
 
+#include "ombric_core/selection/item.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "support/painter_fixture.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 

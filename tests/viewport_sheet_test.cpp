@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/model/motor_mount.hpp"
 #include "tarnel_fe/state/document.hpp"
 #include "tarnel_fe/viewport/sheet.hpp"

@@ -18,6 +18,7 @@
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/furniture.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace view_keys_test {
 

@@ -16,6 +16,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/design.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace views_test {
 

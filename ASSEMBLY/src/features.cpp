@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ombric_assembly/files.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_part/feature.hpp"
 
 namespace ombric_assembly::features {

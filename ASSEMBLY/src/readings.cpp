@@ -1,6 +1,7 @@
 // Mate readings from two picks: the moving pick, the round features at each pick, the kinds the pair
 // can mean and their flip flags.
 #include "ombric_assembly/readings.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 #include <algorithm>
 #include <cmath>

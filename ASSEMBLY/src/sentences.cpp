@@ -1,4 +1,5 @@
 // Mate names, alignment words and conflict sentences.
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/sentences.hpp"
 
 #include <algorithm>

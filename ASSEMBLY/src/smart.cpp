@@ -7,6 +7,7 @@
 
 #include "base/casemap.hpp"
 #include "ombric_assembly/display.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_part/refs.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "preview/common.hpp"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ombric_assembly/query/bom.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly {
 namespace {

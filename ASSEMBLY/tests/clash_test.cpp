@@ -12,6 +12,7 @@
 #include "cadkernel/query.hpp"
 #include "ombric_assembly/query.hpp"
 #include "ombric_assembly/query/clash.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly {
 namespace {

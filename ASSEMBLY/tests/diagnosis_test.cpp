@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ombric_assembly/preview.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "preview_fixture.hpp"
 

@@ -14,6 +14,7 @@
 #include "cadkernel/tess.hpp"
 #include "ombric_assembly/display.hpp"
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "python_oracle.hpp"
 #include "resolve_fixture.hpp"
 

@@ -10,6 +10,7 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_assembly/query.hpp"
 #include "ombric_assembly/query/explode.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "preview_designs.hpp"
 
 namespace ombric_assembly {

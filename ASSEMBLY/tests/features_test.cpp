@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ombric_assembly/features.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "resolve_fixture.hpp"
 
 namespace ombric_assembly {

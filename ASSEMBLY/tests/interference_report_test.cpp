@@ -13,6 +13,7 @@
 #include "ombric_assembly/query.hpp"
 #include "ombric_assembly/query/clash.hpp"
 #include "ombric_assembly/query/interference.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "preview_designs.hpp"
 #include "resolve_fixture.hpp"
 

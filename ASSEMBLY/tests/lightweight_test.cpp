@@ -12,6 +12,7 @@
 
 #include "ombric_assembly/display.hpp"
 #include "ombric_assembly/lightweight.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "python_oracle.hpp"
 #include "resolve_fixture.hpp"
 

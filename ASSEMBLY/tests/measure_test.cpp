@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ombric_assembly/measure.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "resolve_fixture.hpp"
 
 namespace ombric_assembly {

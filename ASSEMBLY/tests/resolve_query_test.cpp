@@ -9,6 +9,7 @@
 
 #include "cadkernel/ops/freeform/section.hpp"
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "resolve_fixture.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "cadkernel/ops/boolean.hpp"
 #include "ombric_assembly/readings.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_sketch/plane.hpp"
 #include "resolve_fixture.hpp"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/sentences.hpp"
 #include "preview_fixture.hpp"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/smart.hpp"
 #include "preview_fixture.hpp"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "support/numpy_rank.hpp"
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "resolve_fixture.hpp"
 

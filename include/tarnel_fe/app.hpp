@@ -21,7 +21,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::app {
 

@@ -9,7 +9,7 @@
 
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/theme.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::icons {
 

@@ -10,6 +10,7 @@
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/files/act.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::chrome::drop {
 

@@ -10,6 +10,7 @@
 #include "base/decimal.hpp"
 #include "base/white_space.hpp"
 #include "ombric_core/selection.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_part/part.hpp"
 #include "ombric_part/refs.hpp"
 #include "tarnel_fe/engine/agent_feature.hpp"

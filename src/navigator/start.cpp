@@ -25,6 +25,7 @@
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::navigator::start {

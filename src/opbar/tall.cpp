@@ -19,6 +19,7 @@
 #include "tarnel_fe/status/status.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 #include "bar/styles.hpp"
 

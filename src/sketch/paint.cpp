@@ -19,6 +19,7 @@
 #include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/sketch/summary.hpp"
 #include "tarnel_fe/theme.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::sketch::draw {

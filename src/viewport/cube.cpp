@@ -6,6 +6,8 @@
 
 #include "base/order.hpp"
 #include "tarnel_fe/keys.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::cube {
 namespace {

@@ -1,5 +1,6 @@
 // Datum planes and reference forms of a part design, their painting and chips, and the segment test.
 #include "tarnel_fe/viewport/datum.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 #include <algorithm>
 #include <cmath>

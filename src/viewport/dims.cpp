@@ -6,6 +6,8 @@
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state/document.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/scene.hpp"
 
 namespace tarnel_fe::viewport::dims {
 namespace {

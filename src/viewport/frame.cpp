@@ -29,6 +29,7 @@
 #include "tarnel_fe/viewport/overlays.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
 #include "tarnel_fe/viewport/pick_ray.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport {
 namespace {

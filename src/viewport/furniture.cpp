@@ -18,6 +18,7 @@
 #include "tarnel_fe/state/repair.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::viewport::furniture {

@@ -30,6 +30,7 @@
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/pick.hpp"
 #include "tarnel_fe/viewport/plane_chips.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 
 namespace tarnel_fe::viewport::overlay {
 namespace {

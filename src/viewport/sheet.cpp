@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "ombric_core/selection/item.hpp"
 #include "ombric_core/selection/readout.hpp"
 #include "tarnel_fe/state/document.hpp"
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/sheet.hpp"
 
 namespace tarnel_fe::viewport::sheet {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::widgets {

@@ -13,7 +13,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_assembly/query.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_part/display.hpp"
 #include "ombric_part/feature/refs.hpp"
 

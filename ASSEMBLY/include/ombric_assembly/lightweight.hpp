@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ombric_assembly/display.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_part/display.hpp"
 
 namespace ombric_assembly::lightweight {

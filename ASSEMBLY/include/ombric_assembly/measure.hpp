@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_part/measure.hpp"
 
 namespace ombric_assembly::measure {

@@ -15,7 +15,7 @@
 #include "cadkernel/math.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_assembly/sentences.hpp"
 #include "ombric_assembly/solver/solution.hpp"
 

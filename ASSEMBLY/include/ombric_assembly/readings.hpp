@@ -14,7 +14,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_assembly/solver/solution.hpp"
 
 namespace ombric_assembly::readings {

@@ -26,21 +26,15 @@
 #include "ombric_assembly/model.hpp"
 #include "ombric_assembly/query/pair.hpp"
 #include "ombric_assembly/resolve/key.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_part/display.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/part.hpp"
 
 namespace ombric_assembly::resolve {
 
-using Part = ombric_part::part::Part;
 using Assembly = assembly::Assembly;
-using Path = model::Path;
-using Color = model::Color;
 using Props = std::map<std::string, std::string>;
-
-struct PathHash {
-  std::size_t operator()(const Path& path) const;
-};
 
 // One loaded design file.
 using Doc = std::variant<Part, Assembly>;
@@ -69,20 +63,6 @@ std::optional<Build> configured(const Part& loaded, const PartKey& key, const St
 
 // The ids joined by "/".
 std::string path_text(std::span<const std::uint64_t> path);
-
-// One placed part occurrence.
-struct Leaf {
-  PartKey key;
-  Path path;
-  cadkernel::math::Frame placement;
-  std::optional<Color> color;  // from the outermost enclosing instance that sets one, else its own
-  bool keep_accents = false;
-  bool follow_source = false;
-  bool envelope = false;
-  std::uint8_t visibility = 2;  // 0 hidden, 1 inside a hidden occurrence, 2 shown
-
-  friend bool operator==(const Leaf&, const Leaf&) = default;
-};
 
 // One part of a whole design.
 struct NodePart {
@@ -161,31 +141,6 @@ struct PartTextHash {
   std::size_t operator()(const PartText& key) const;
 };
 
-// What a mate end resolves to; its frame's z is the meaningful direction.
-struct Shape {
-  struct Flat {
-    friend bool operator==(const Flat&, const Flat&) = default;
-  };
-  struct Round {
-    double radius = 0.0;
-    friend bool operator==(const Round&, const Round&) = default;
-  };
-  struct Straight {
-    friend bool operator==(const Straight&, const Straight&) = default;
-  };
-  struct Point {
-    friend bool operator==(const Point&, const Point&) = default;
-  };
-  struct Other {
-    friend bool operator==(const Other&, const Other&) = default;
-  };
-  using Kind = std::variant<Flat, Round, Straight, Point, Other>;
-  Kind kind;
-
-  friend bool operator==(const Shape&, const Shape&) = default;
-};
-using EndShape = std::pair<cadkernel::math::Frame, Shape>;
-
 // A mate end found on its occurrence: the leaf, its built part and the connector it names.
 struct ConnectorDef {
   const Leaf* leaf = nullptr;
@@ -227,9 +182,6 @@ std::string direction_text(cadkernel::math::Vec3 direction);
 std::string facing(cadkernel::math::Vec3 direction);
 // The first character in its full upper-case mapping.
 std::string capitalised(std::string_view text);
-
-// Per body of the leaf's built part, the colour of each face (none: the default face colour).
-using FaceColors = std::vector<std::vector<std::optional<Color>>>;
 
 using Solids = std::vector<cadkernel::topo::Solid>;
 using Loaded = std::expected<Doc, std::string>;

@@ -14,8 +14,7 @@
 #include "ombric_assembly/model.hpp"
 #include "ombric_assembly/preview.hpp"
 #include "ombric_assembly/query.hpp"
-#include "ombric_assembly/resolve.hpp"
-#include "ombric_part/part.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 
 namespace ombric_assembly::smart {
 

@@ -15,8 +15,12 @@
 #include "cadkernel/math.hpp"
 #include "ombric_assembly/linalg.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 #include "ombric_assembly/solver/solution.hpp"
+
+namespace ombric_assembly::assembly {
+struct Assembly;
+}
 
 namespace ombric_assembly::solver {
 

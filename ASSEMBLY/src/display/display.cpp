@@ -15,6 +15,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "ombric_assembly/display.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "part_mesh.hpp"
 
 namespace ombric_assembly::display {

@@ -5,6 +5,7 @@
 #include "cadkernel/ops/freeform/section.hpp"
 #include "ombric_assembly/lightweight.hpp"
 #include "../display/part_mesh.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::lightweight {
 

@@ -6,6 +6,7 @@
 
 #include "ombric_assembly/measure.hpp"
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::measure {
 

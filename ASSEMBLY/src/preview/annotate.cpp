@@ -9,6 +9,7 @@
 #include "base/numtext.hpp"
 #include "common.hpp"
 #include "ombric_assembly/readings.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::preview {
 

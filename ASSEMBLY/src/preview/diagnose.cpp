@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include "common.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 
 namespace ombric_assembly::preview {

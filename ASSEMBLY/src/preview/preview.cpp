@@ -8,6 +8,7 @@
 
 #include "base/hash.hpp"
 #include "common.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 
 namespace ombric_assembly::preview {

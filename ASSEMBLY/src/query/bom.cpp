@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "base/white_space.hpp"
 #include "ombric_assembly/order.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::query {
 

@@ -1,6 +1,7 @@
 // Clash search: gap screen and common volumes per distinct pair key, cached in the library, the new keys
 // computed on the parallel map.
 #include "ombric_assembly/query/clash.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 #include <algorithm>
 #include <cmath>

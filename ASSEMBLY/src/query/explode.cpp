@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::query {
 

@@ -8,6 +8,7 @@
 #include "ombric_assembly/export_.hpp"
 #include "ombric_assembly/query.hpp"
 #include "ombric_assembly/query/clash.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::query {
 

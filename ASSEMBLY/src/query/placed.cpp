@@ -9,6 +9,7 @@
 #include "cadkernel/ops/freeform/section.hpp"
 #include "cadkernel/topo/facepoly.hpp"
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 
 namespace ombric_assembly::query {
 

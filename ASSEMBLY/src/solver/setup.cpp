@@ -8,6 +8,7 @@
 #include "../resolve/final_bodies.hpp"
 #include "cadkernel/ops/freeform/section.hpp"
 #include "ombric_assembly/query.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 #include "ombric_part/refs.hpp"
 

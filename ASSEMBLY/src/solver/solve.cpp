@@ -11,6 +11,7 @@
 #include "freedom.hpp"
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/order.hpp"
+#include "ombric_assembly/resolve.hpp"
 #include "ombric_assembly/solver.hpp"
 
 namespace ombric_assembly::solver {

@@ -13,7 +13,7 @@
 #include "tarnel_fe/state/asm_import.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::chrome::import {
 

@@ -17,7 +17,7 @@
 #include "tarnel_fe/state/asm_insert.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::chrome::insert {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "ombric_core/commands/invoke.hpp"
-#include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::agent {

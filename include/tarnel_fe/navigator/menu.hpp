@@ -14,7 +14,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action_type.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::navigator::menu {
 

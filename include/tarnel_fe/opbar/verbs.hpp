@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ombric_core/selection/item.hpp"
+#include "ombric_part/feature/refs.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action_type.hpp"

@@ -18,7 +18,7 @@
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/theme.hpp"
 #include "tarnel_fe/theme/paint.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::props::fields {
 

@@ -15,7 +15,7 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::props::table {
 

@@ -22,7 +22,7 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::sketch::canvas {
 

@@ -18,7 +18,7 @@
 #include "ombric_sketch/editor/view.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::sketch::draw {
 

@@ -22,7 +22,7 @@
 #include "tarnel_fe/keys/input.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::sketch::draw {
 

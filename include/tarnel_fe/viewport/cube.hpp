@@ -16,7 +16,7 @@
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::cube {
 

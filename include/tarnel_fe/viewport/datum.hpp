@@ -15,7 +15,7 @@
 
 #include "cadkernel/math.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::datum {
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/props/fields/value.hpp"
 #include "tarnel_fe/props/table.hpp"
-#include "tarnel_fe/model/model.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::dims {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/keys/input.hpp"
-#include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
@@ -25,8 +25,8 @@
 #include "tarnel_fe/viewport/furniture.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 #include "tarnel_fe/viewport/pointer.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
 namespace tarnel_fe::viewport {

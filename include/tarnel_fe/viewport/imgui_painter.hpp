@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::renderer {
 

@@ -15,7 +15,7 @@
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/lists.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::markup {
 

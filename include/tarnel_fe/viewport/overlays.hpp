@@ -18,7 +18,7 @@
 #include "tarnel_fe/viewport.hpp"
 #include "tarnel_fe/viewport/datum_paint.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::overlay {
 

@@ -14,7 +14,8 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/model/model.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::viewport::sheet {
 

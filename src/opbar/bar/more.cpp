@@ -12,6 +12,7 @@
 #include "tarnel_fe/opbar/paint.hpp"
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::opbar::bar {

@@ -15,6 +15,7 @@
 #include "tarnel_fe/status/tooltip.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/theme/paint.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 #include "styles.hpp"
 

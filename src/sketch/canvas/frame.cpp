@@ -46,6 +46,7 @@
 #include "tarnel_fe/viewport/gpu.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/viewport/menu.hpp"
+#include "tarnel_fe/viewport/renderer.hpp"
 #include "tarnel_fe/widgets.hpp"
 
 namespace tarnel_fe::sketch::draw {

@@ -16,6 +16,7 @@
 #include "tarnel_fe/sketch/keys.hpp"
 #include "tarnel_fe/viewport/cube.hpp"
 #include "tarnel_fe/viewport/frame.hpp"
+#include "tarnel_fe/viewport/nav.hpp"
 
 namespace tarnel_fe::sketch::draw {
 

@@ -11,6 +11,7 @@
 #include "tarnel_fe/sketch/canvas.hpp"
 #include "tarnel_fe/sketch/pointer.hpp"
 #include "tarnel_fe/sketch/readings.hpp"
+#include "tarnel_fe/viewport/scene.hpp"
 
 namespace tarnel_fe::sketch::draw {
 

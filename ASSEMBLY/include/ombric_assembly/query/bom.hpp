@@ -11,7 +11,7 @@
 
 #include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 
 namespace ombric_assembly::query {
 

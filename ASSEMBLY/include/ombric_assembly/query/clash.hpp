@@ -13,7 +13,7 @@
 #include "cadkernel/topo.hpp"
 #include "ombric_assembly/query.hpp"
 #include "ombric_assembly/query/pair.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 
 namespace ombric_assembly::query {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cadkernel/tess.hpp"
-#include "ombric_assembly/resolve.hpp"
+#include "ombric_assembly/resolve/types.hpp"
 
 namespace ombric_assembly::query {
 

@@ -24,8 +24,8 @@
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/feature/values.hpp"
 #include "ombric_part/interface/connector.hpp"
-#include "ombric_part/region.hpp"
 #include "ombric_sketch/plane.hpp"
+#include "ombric_sketch/region_key.hpp"
 
 namespace ombric_sketch::model {
 struct Sketch;
@@ -48,7 +48,7 @@ struct FeatureKind {
   using Ids = std::vector<std::uint64_t>;
   using Faces = std::vector<FaceRef>;
   using Edges = std::vector<EdgeRef>;
-  using Regions = std::vector<region::RegionKey>;
+  using Regions = std::vector<ombric_sketch::profile::RegionKey>;
   using HoleSpec = cadkernel::ops::features::HoleSpec;
 
   struct Sketch {
@@ -110,7 +110,7 @@ struct FeatureKind {
   struct FillPattern {
     Ids seeds;
     std::uint64_t sketch = 0;
-    region::RegionKey region;
+    ombric_sketch::profile::RegionKey region;
     double spacing = 0.0;
     double angle = 0.0;
     FillLayout layout = FillLayout::Square;
@@ -135,7 +135,7 @@ struct FeatureKind {
   };
   struct BaseFlange {
     std::uint64_t sketch = 0;
-    region::RegionKey region;
+    ombric_sketch::profile::RegionKey region;
     double thickness = 0.0;
     double bend_radius = 0.0;
     double k_factor = 0.0;
@@ -253,7 +253,7 @@ struct FeatureKind {
   };
   struct RevolveEnds {
     std::uint64_t sketch = 0;
-    region::RegionKey region;
+    ombric_sketch::profile::RegionKey region;
     feature::Axis axis;
     double angle = 0.0;
     std::optional<double> angle2;
@@ -381,7 +381,7 @@ struct FeatureKind {
   };
   struct TwistExtrude {
     std::uint64_t sketch = 0;
-    region::RegionKey region;
+    ombric_sketch::profile::RegionKey region;
     double distance = 0.0;
     double twist = 0.0;
     Mode mode = Mode::NewBody;
@@ -389,7 +389,7 @@ struct FeatureKind {
   };
   struct Revolve {
     std::uint64_t sketch = 0;
-    region::RegionKey region;
+    ombric_sketch::profile::RegionKey region;
     feature::Axis axis;
     double angle = 0.0;
     Mode mode = Mode::NewBody;

@@ -15,8 +15,8 @@
 #include "ombric_part/feature/placement.hpp"
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/interface/connector.hpp"
-#include "ombric_part/region.hpp"
 #include "ombric_sketch/model/vec2.hpp"
+#include "ombric_sketch/region_key.hpp"
 
 namespace ombric_part::feature {
 
@@ -277,7 +277,7 @@ struct Override {
 // One region of one sketch.
 struct Section {
   std::uint64_t sketch = 0;
-  region::RegionKey region;
+  ombric_sketch::profile::RegionKey region;
   friend bool operator==(const Section&, const Section&) = default;
 };
 
