@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tarnel_fe/layout.hpp"
-#include "tarnel_fe/viewport/renderer.hpp"
+#include "tarnel_fe/viewport/painter.hpp"
 
 namespace tarnel_fe::sketch::draw::points {
 
