@@ -11,6 +11,7 @@
 #include "ombric_part/feature/kind.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/refs_mut.hpp"
+#include "ombric_part/region.hpp"
 
 namespace ombric_part {
 

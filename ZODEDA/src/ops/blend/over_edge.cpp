@@ -24,6 +24,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/validate.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
