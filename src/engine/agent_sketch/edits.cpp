@@ -5,6 +5,7 @@
 #include "base/casemap.hpp"
 #include "cadkernel/vfs.hpp"
 #include "ombric_core/selection.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_sketch/dxf.hpp"
 #include "numbers.hpp"
 #include "tarnel_fe/engine/agent_sketch.hpp"

@@ -4,6 +4,7 @@
 
 #include "base/casemap.hpp"
 #include "base/white_space.hpp"
+#include "ombric_core/selection/item.hpp"
 #include "ombric_sketch/fully_define.hpp"
 #include "ombric_sketch/line_edit.hpp"
 #include "ombric_sketch/offset.hpp"
