@@ -188,25 +188,43 @@ TEST(NurbsSurfaceEval, FirstDerivativesMatchTheGeneralTableBitForBit) {
   }
 }
 
+// The parameters a run is tried at, each way: past both ends of the domain, -0 and 0, every knot, and six at
+// random inside.
+std::pair<std::vector<double>, std::vector<double>> run_parameters(std::mt19937_64& rng, const NurbsSurface& s) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto dom = s.domain();
+  const auto u_at = [&](double t) { return dom.u.first + t * (dom.u.second - dom.u.first); };
+  const auto v_at = [&](double t) { return dom.v.first + t * (dom.v.second - dom.v.first); };
+  std::vector<double> us{u_at(-0.5), -0.0, 0.0, u_at(1.5)}, vs{v_at(-0.5), -0.0, 0.0, v_at(1.5)};
+  for (const double k : s.knots_u()) us.push_back(k);
+  for (const double k : s.knots_v()) vs.push_back(k);
+  for (int k = 0; k < 6; ++k) {
+    us.push_back(u_at(unit(rng)));
+    vs.push_back(v_at(unit(rng)));
+  }
+  return {us, vs};
+}
+
+// Every (u, v) of the two lists along u with v staying put, along v with u staying put, then both moving in a
+// scrambled order.
+template <class Check>
+void sweep_runs(const std::vector<double>& us, const std::vector<double>& vs, const Check& check) {
+  for (const double v : vs)
+    for (const double u : us) check(u, v);
+  for (const double u : us)
+    for (const double v : vs) check(u, v);
+  for (std::size_t n = 0; n < us.size() * vs.size(); ++n) check(us[n % us.size()], vs[(n * 7 / 3) % vs.size()]);
+}
+
 // A run of points that keeps the basis values and row sums of the last parameters gives eval's bits, whichever
 // parameter stays put: along either side, across knots, outside the domain (clamped), at 0 and -0.
 TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
   std::mt19937_64 rng(31);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (std::size_t shape = 0; shape < 25; ++shape) {
     const std::size_t p = 1 + shape / 5, q = 1 + shape % 5;
     // A few spans each way, so that runs cross knots.
     const auto s = random_field(rng, p, q, p + 2 + q % 3, q + 2 + p % 4);
-    const auto dom = s.domain();
-    const auto u_at = [&](double t) { return dom.u.first + t * (dom.u.second - dom.u.first); };
-    const auto v_at = [&](double t) { return dom.v.first + t * (dom.v.second - dom.v.first); };
-    std::vector<double> us{u_at(-0.5), -0.0, 0.0, u_at(1.5)}, vs{v_at(-0.5), -0.0, 0.0, v_at(1.5)};
-    for (const double k : s.knots_u()) us.push_back(k);
-    for (const double k : s.knots_v()) vs.push_back(k);
-    for (int k = 0; k < 6; ++k) {
-      us.push_back(u_at(unit(rng)));
-      vs.push_back(v_at(unit(rng)));
-    }
+    const auto [us, vs] = run_parameters(rng, s);
     cadkernel::geom::nurbs::surface::detail::PointRun run(s);
     const auto check = [&](double u, double v) {
       const Vec3 a = run(u, v), b = s.eval(u, v);
@@ -214,12 +232,7 @@ TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
       EXPECT_EQ(std::bit_cast<std::uint64_t>(a.y), std::bit_cast<std::uint64_t>(b.y)) << p << q << " at " << u << ", " << v;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(a.z), std::bit_cast<std::uint64_t>(b.z)) << p << q << " at " << u << ", " << v;
     };
-    for (const double v : vs)
-      for (const double u : us) check(u, v);
-    for (const double u : us)
-      for (const double v : vs) check(u, v);
-    // Both parameters moving, in a scrambled order.
-    for (std::size_t n = 0; n < us.size() * vs.size(); ++n) check(us[n % us.size()], vs[(n * 7 / 3) % vs.size()]);
+    sweep_runs(us, vs, check);
   }
 }
 
@@ -229,7 +242,6 @@ TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
 TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
   namespace detail = cadkernel::geom::nurbs::surface::detail;
   std::mt19937_64 rng(37);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   const auto same = [](Vec3 a, Vec3 b) {
     return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
            std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
@@ -238,16 +250,7 @@ TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
   for (std::size_t shape = 0; shape < 25; ++shape) {
     const std::size_t p = 1 + shape / 5, q = 1 + shape % 5;
     const auto s = random_field(rng, p, q, p + 2 + q % 3, q + 2 + p % 4);
-    const auto dom = s.domain();
-    const auto u_at = [&](double t) { return dom.u.first + t * (dom.u.second - dom.u.first); };
-    const auto v_at = [&](double t) { return dom.v.first + t * (dom.v.second - dom.v.first); };
-    std::vector<double> us{u_at(-0.5), -0.0, 0.0, u_at(1.5)}, vs{v_at(-0.5), -0.0, 0.0, v_at(1.5)};
-    for (const double k : s.knots_u()) us.push_back(k);
-    for (const double k : s.knots_v()) vs.push_back(k);
-    for (int k = 0; k < 6; ++k) {
-      us.push_back(u_at(unit(rng)));
-      vs.push_back(v_at(unit(rng)));
-    }
+    const auto [us, vs] = run_parameters(rng, s);
     detail::FirstDersRun run(s);
     int wrong = 0;
     const auto check = [&](double u, double v) {
@@ -257,11 +260,7 @@ TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
         if (++wrong <= 3) ADD_FAILURE() << "degrees " << p << ", " << q << " at " << u << ", " << v;
       }
     };
-    for (const double v : vs)
-      for (const double u : us) check(u, v);
-    for (const double u : us)
-      for (const double v : vs) check(u, v);
-    for (std::size_t n = 0; n < us.size() * vs.size(); ++n) check(us[n % us.size()], vs[(n * 7 / 3) % vs.size()]);
+    sweep_runs(us, vs, check);
   }
 }
 
