@@ -69,6 +69,8 @@ struct Gathered {
   std::optional<std::array<float, 2>> motion;
   // The buttons and place the frame's toolkit is handed, over what its backend polled.
   keys::ButtonTrickle::Step step;
+  // The window system asked for the window's picture again (uncovered, restored).
+  bool damaged = true;
 };
 Gathered gathered;
 
@@ -180,6 +182,39 @@ int held_bits(GLFWwindow* w) {
          (down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER) ? GLFW_MOD_SUPER : 0);
 }
 
+void on_refresh(GLFWwindow*) { gathered.damaged = true; }
+
+// What a frame shows, flattened so that two frames compare byte for byte: the framebuffer's size and the render
+// device's image changes, then each draw list's vertices, indices and commands.
+void flatten(std::vector<std::byte>& out, const ImDrawData& d, int fw, int fh, std::uint64_t images) {
+  out.clear();
+  const auto put = [&out](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::byte*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  const int size[2] = {fw, fh};
+  put(size, sizeof size);
+  put(&images, sizeof images);
+  put(&d.DisplayPos, sizeof d.DisplayPos);
+  put(&d.DisplaySize, sizeof d.DisplaySize);
+  put(&d.FramebufferScale, sizeof d.FramebufferScale);
+  for (int l = 0; l < d.CmdListsCount; ++l) {
+    const ImDrawList& list = *d.CmdLists[l];
+    const int counts[3] = {list.VtxBuffer.Size, list.IdxBuffer.Size, list.CmdBuffer.Size};
+    put(counts, sizeof counts);
+    put(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    put(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& c : list.CmdBuffer) {
+      put(&c.ClipRect, sizeof c.ClipRect);
+      put(&c.TextureId, sizeof c.TextureId);
+      const unsigned int at[3] = {c.VtxOffset, c.IdxOffset, c.ElemCount};
+      put(at, sizeof at);
+      put(&c.UserCallback, sizeof c.UserCallback);
+      put(&c.UserCallbackData, sizeof c.UserCallbackData);
+    }
+  }
+}
+
 void on_error(int code, const char* text) { std::fprintf(stderr, "tarnel-fe: window system error %d: %s\n", code, text); }
 
 std::uint64_t random_seed() {
@@ -275,6 +310,7 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetMouseButtonCallback(window, on_button);
   glfwSetCursorPosCallback(window, on_motion);
   glfwSetDropCallback(window, on_drop);
+  glfwSetWindowRefreshCallback(window, on_refresh);
   gathered = {};
 
   IMGUI_CHECKVERSION();
@@ -288,7 +324,10 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   theme::register_fonts(*io.Fonts, std::max(scale_x, scale_y));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 330 core");
-  Shell shell{window, ctx, nullptr, make_cursors()};
+  Shell shell;
+  shell.window = window;
+  shell.toolkit = ctx;
+  shell.cursors = make_cursors();
   if (gpu) {
     shell.gpu = window_gpu(window);
   } else {
@@ -353,12 +392,18 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   ImGui::Render();
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
-  glViewport(0, 0, fw, fh);
-  glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (before_swap) before_swap();
-  glfwSwapBuffers(window);
+  flatten(shell.next, *ImGui::GetDrawData(), fw, fh, shell.gpu ? shell.gpu->device.image_changes() : 0);
+  if (gathered.damaged || before_swap || shell.next != shell.shown) {
+    glViewport(0, 0, fw, fh);
+    glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (before_swap) before_swap();
+    glfwSwapBuffers(window);
+    std::swap(shell.shown, shell.next);
+    gathered.damaged = false;
+    ++shell.frames_shown;
+  }
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
   // The toolkit's backend sets its own cursor at the next frame's start; a panel's shape holds this frame.
   if (frame.cursor) {

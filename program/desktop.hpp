@@ -5,9 +5,12 @@
 #include "tarnel_fe/app.hpp"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "ombric_render/gpu.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
@@ -46,6 +49,10 @@ struct Shell {
   std::unique_ptr<WindowGpu> gpu;
   // The pointer shapes the toolkit's cursors lack, by `app::Cursor`.
   std::array<GLFWcursor*, 4> cursors{};
+  // What the window shows, flattened as `draw_frame` compares it, the next frame's beside it; and how many
+  // frames were drawn and shown.
+  std::vector<std::byte> shown, next;
+  std::uint64_t frames_shown = 0;
 
   // What the window lends the application's canvas; empty without a render state.
   viewport::RenderState render_state() const;
@@ -59,8 +66,9 @@ std::optional<Shell> open_shell(bool minimized, bool gpu = true);
 // The frame's input: what the window's callbacks gathered, the held modifiers and the pointer.
 void take_input(Shell& shell, app::Frame& frame);
 // One whole frame: the toolkit's frame around the application's logic and drawing, rendered and shown;
-// then the title and window commands the frame asked for. `before_swap` runs with the finished picture in the
-// back buffer.
+// then the title and window commands the frame asked for. A frame that would show just what the window shows
+// (the same draw lists, framebuffer size and render-device images) is not drawn again, unless the window lost
+// its picture or `before_swap` is given. `before_swap` runs with the finished picture in the back buffer.
 void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::function<void()>& before_swap = {});
 // Closes the toolkit and the window; the window system stays open for the next `open_shell`.
 void close_shell(Shell& shell);

@@ -439,6 +439,40 @@ TEST(AssemblyViewGpu, FramesShareColoursLightSubAssembliesAndReuploadOnlyWhenKey
   EXPECT_TRUE(std::holds_alternative<gpu::NoAnswer>(va::pick(cache, panel, dev, v, true, true, {0, 0}, colours())));
 }
 
+// A still view shows the image it rendered last; the hover, the camera, a drag or the axes render it again.
+TEST(AssemblyViewGpu, AStillViewIsRenderedOnceAndShownEachFrame) {
+  Rig rig;
+  va::View v = rig.view();
+  const auto& dev = ombric_render::gltest::device();
+  va::Cache cache;
+  SpyPanel panel;
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
+  const auto top = pixel(cache, v, {5, 5, 10});
+  const std::uint64_t images = dev.image_changes();
+  for (int i = 0; i < 3; ++i) va::paint(cache, panel, dev, v, {}, {}, false, colours());
+  EXPECT_EQ(cache.counts.frames, 1u);
+  EXPECT_EQ(dev.image_changes(), images);
+  EXPECT_EQ(panel.images.size(), 4u);
+  EXPECT_TRUE(ombric_render::gltest::near(pixel(cache, v, {5, 5, 10}), top, 1));
+  const Item sub = Item::Occurrence{{3}};
+  va::paint(cache, panel, dev, v, {}, std::span<const Item>(&sub, 1), false, colours());
+  EXPECT_EQ(cache.counts.frames, 2u);
+  EXPECT_GT(dev.image_changes(), images);
+  va::paint(cache, panel, dev, v, {}, {}, false, colours());
+  EXPECT_EQ(cache.counts.frames, 3u);
+  va::paint(cache, panel, dev, v, {}, {}, true, colours());
+  EXPECT_EQ(cache.counts.frames, 4u);
+  v.camera.target.x += 0.5;
+  va::paint(cache, panel, dev, v, {}, {}, true, colours());
+  EXPECT_EQ(cache.counts.frames, 5u);
+  v.dragged = std::make_shared<const std::vector<Mat4>>(std::vector<Mat4>{moved(ORIGIN_A + Vec3{0, 0, 50})});
+  va::paint(cache, panel, dev, v, {}, {}, true, colours());
+  EXPECT_EQ(cache.counts.frames, 6u);
+  EXPECT_FALSE(ombric_render::gltest::near(pixel(cache, v, {5, 5, 10}), top, 8));
+  va::paint(cache, panel, dev, v, {}, {}, true, colours());
+  EXPECT_EQ(cache.counts.frames, 6u);
+}
+
 TEST(AssemblyViewGpu, PointPicksGiveVerticesFacesEdgesAndParts) {
   Rig rig;
   va::View v = rig.view(true);

@@ -1,5 +1,5 @@
 // Shared by the window benchmarks: empty documents and application folders for the run, and one whole frame
-// of the program's shell, finished on the GPU.
+// of the program's shell, drawn even where it shows what the last one showed, and finished on the GPU.
 #pragma once
 
 #include <GL/gl.h>
@@ -45,7 +45,7 @@ inline void empty_folders() {
 inline void one_frame(tarnel_fe::main::Shell& shell, tarnel_fe::main::Desktop& desktop) {
   tarnel_fe::app::Frame frame;
   tarnel_fe::main::take_input(shell, frame);
-  tarnel_fe::main::draw_frame(shell, desktop, frame);
+  tarnel_fe::main::draw_frame(shell, desktop, frame, [] {});
   glFinish();
 }
 

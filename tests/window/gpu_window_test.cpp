@@ -153,6 +153,24 @@ struct ProgramWindow {
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
+  // A frame as the program draws it, with nothing read back; whether it was drawn and shown.
+  bool bare_frame() {
+    glfwPollEvents();
+    tarnel_fe::app::Frame f;
+    tmain::take_input(shell, f);
+    const std::uint64_t before = shell.frames_shown;
+    tmain::draw_frame(shell, *desktop, f);
+    return shell.frames_shown != before;
+  }
+  // Bare frames until two in a row show nothing new; false if that takes more than 120.
+  bool bare_frames_rest() {
+    int still = 0;
+    for (int i = 0; i < 120 && still < 2; ++i) {
+      still = bare_frame() ? 0 : still + 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return still == 2;
+  }
   // Frames until the front design's engine rests with a shown scene; false after a minute.
   bool settle() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -295,6 +313,47 @@ bool levels_near(const std::array<std::uint8_t, 3>& a, const std::array<std::uin
 bool compared(int x, int y) {
   return x >= CANVAS_X0 + 4 && x < CANVAS_X1 - 4 && y >= CANVAS_Y0 + 4 && y < CANVAS_Y1 - 4 &&
          !(x >= CANVAS_X1 - 170 && y < CANVAS_Y0 + 170);
+}
+
+// A frame that would show what the window shows is not drawn again; what the window shows still changes with
+// the pointer over a button, an image the renderer changes under the same draw lists, and the window being
+// shown again after it was hidden.
+TEST_F(GpuWindow, AStillWindowIsNotDrawnAgainUntilWhatItShowsChanges) {
+  ProgramWindow w(true);
+  ASSERT_TRUE(w.on_enclosure(true));
+  ASSERT_TRUE(w.bare_frames_rest());
+  EXPECT_FALSE(w.bare_frame());
+  // The pointer on the tool bar's first button lights it.
+  int wx = 0, wy = 0;
+  glfwGetWindowPos(w.shell.window, &wx, &wy);
+  const std::uint64_t resting = w.shell.frames_shown;
+  xdotool("mousemove " + std::to_string(wx + 20) + " " + std::to_string(wy + 60));
+  bool drawn = false;
+  for (int i = 0; i < 20 && !drawn; ++i) {
+    drawn = w.bare_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(drawn);
+  EXPECT_GT(w.shell.frames_shown, resting);
+  ASSERT_TRUE(w.bare_frames_rest());
+  // An image made on the renderer's device: the same draw lists are drawn again.
+  {
+    const ombric_render::gpu::Device::Current current(w.shell.gpu->device);
+    const auto made = w.shell.gpu->device.create_texture(
+        {"still window test", 4, 4, 1, ombric_render::gpu::Format::Rgba8Unorm, ombric_render::gpu::USAGE_TEXTURE_BINDING});
+  }
+  EXPECT_TRUE(w.bare_frame());
+  EXPECT_FALSE(w.bare_frame());
+  // Hidden and shown again, the window asks for its picture.
+  glfwHideWindow(w.shell.window);
+  w.bare_frame();
+  glfwShowWindow(w.shell.window);
+  bool again = false;
+  for (int i = 0; i < 50 && !again; ++i) {
+    again = w.bare_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(again);
 }
 
 // The renderer's image reaches the canvas unchanged: the window's picture against the image read back from the

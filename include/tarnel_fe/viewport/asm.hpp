@@ -103,6 +103,19 @@ struct Cache {
     std::uint64_t frames = 0;
   };
   Counts counts;
+  // What the last rendered image shows; a still view with nothing changed is not rendered again.
+  struct FrameKey {
+    ombric_core::camera::Camera camera;
+    std::uint8_t style = 0;
+    float pixel_scale = 1.0f;
+    bool dark = false;
+    gpu::View::AxesKey axes;
+    // The sum of the build, target, upload and instance counts when it was rendered.
+    std::uint64_t changes = 0;
+    Lights hover, selection;
+    friend bool operator==(const FrameKey&, const FrameKey&) = default;
+  };
+  std::optional<FrameKey> rendered;
 };
 
 // The frame: the hovered items lit as hover unless also selected, the selected items as selection.

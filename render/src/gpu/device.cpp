@@ -102,6 +102,8 @@ struct Device::State {
   // Set once the context is found lost; `destroyed` when `lose_context` destroyed it already.
   bool lost = false;
   bool destroyed = false;
+  // See `image_changes`.
+  std::uint64_t image_changes = 0;
   // Compiled stages by entry point with its define and source hash; kept for the device's life.
   std::map<std::pair<std::string, std::uint64_t>, GLuint> stages;
 
@@ -303,6 +305,10 @@ LiveObjects Device::live_objects() const { return s_->live; }
 
 bool Device::lost() const { return s_->lost; }
 
+std::uint64_t Device::image_changes() const { return s_->image_changes; }
+
+void detail::note_image_change(Device::State& s) { ++s.image_changes; }
+
 void Device::lose_context() {
   State& s = *s_;
   if (s.destroyed || s.context == EGL_NO_CONTEXT) return;
@@ -356,6 +362,7 @@ bool Device::skips_srgb_decode() const { return s_->skippable_decode; }
 
 void Device::sample_stored_bytes(const Texture& t) const {
   if (!s_->skippable_decode || t.desc.samples != 1) return;
+  ++s_->image_changes;
   glBindTexture(GL_TEXTURE_2D, t.gl.get());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -366,6 +373,7 @@ void Device::make_current() const { eglMakeCurrent(s_->display, EGL_NO_SURFACE, 
 Texture Device::create_texture(const TextureDesc& d, std::span<const std::byte> contents) const {
   if (d.width == 0 || d.height == 0) base::panic("texture of zero width or height: " + d.label);
   if (d.samples != 1 && d.samples != 4) base::panic("texture sample count must be 1 or 4: " + d.label);
+  ++s_->image_changes;
   if (!contents.empty() &&
       (d.samples != 1 || contents.size() != std::uint64_t{d.width} * d.height * texel_size(d.format))) {
     base::panic("texture contents do not match its size: " + d.label);

@@ -57,12 +57,20 @@ void paint(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& de
   r.poll_picks(device);
   if (r.picks.pending) panel.repaint();
 
-  const std::vector<ombric_render::RoleEntry> roles{{0, spans_of(hover, r.items.size())},
-                                                    {1, spans_of(selection, r.items.size())}};
-  ombric_render::gpu::CommandEncoder encoder(device);
-  r.render_roles(device, encoder, ready.target(), view.camera, roles);
-  ++cache.counts.frames;
-  cache.shown = view.camera;
+  // A still view with nothing changed shows the image it rendered last.
+  const Cache::Counts& c = cache.counts;
+  Cache::FrameKey key{view.camera, r.style,        r.pixel_scale, dark,
+                      axes,        c.builds + c.targets + c.uploads + c.instance_updates,
+                      hover,       selection};
+  if (cache.rendered != key) {
+    const std::vector<ombric_render::RoleEntry> roles{{0, spans_of(hover, r.items.size())},
+                                                      {1, spans_of(selection, r.items.size())}};
+    ombric_render::gpu::CommandEncoder encoder(device);
+    r.render_roles(device, encoder, ready.target(), view.camera, roles);
+    ++cache.counts.frames;
+    cache.shown = view.camera;
+    cache.rendered = std::move(key);
+  }
   panel.image(cache.texture, view.rect);
 }
 
