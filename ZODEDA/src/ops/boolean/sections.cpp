@@ -73,35 +73,24 @@ std::pair<double, double> natural_range(const Curve& c) {
 
 double dist_to(const Curve& c, Vec3 q) { return c.eval(c.param_of(q)).distance(q); }
 
-// A root of g on [lo, hi] (one end negative, the other not): regula falsi with the value kept at an end that
-// stays twice in a row halved (which moves both ends), and a bisection wherever two steps have not halved the
-// bracket. It ends at a zero, or once the bracket is narrower than ROOT_REL of |x| + 1, at the last point tried.
+// A root of g on [lo, hi] (one end negative, the other not), by alternating bisection and secant steps.
 template <class G>
 double bracket_root(G&& g, double lo, double hi, double g_lo, double g_hi) {
-  double width_before = hi - lo, width_last = hi - lo;
-  int kept = 0;
   for (int step = 0; step < ROOT_STEPS; ++step) {
     double x = 0.5 * (lo + hi);
-    if (!(step >= 2 && hi - lo > 0.5 * width_before)) {
+    if (step % 2 == 1) {
       const double s = (lo * g_hi - hi * g_lo) / (g_hi - g_lo);
       if (std::isfinite(s) && lo < s && s < hi) x = s;
     }
-    width_before = width_last;
-    width_last = hi - lo;
     const double gx = g(x);
-    if (gx == 0.0) return x;
+    if (gx == 0.0 || std::fabs(hi - lo) < (std::fabs(lo) + 1.0) * ROOT_REL) return x;
     if ((gx < 0.0) == (g_lo < 0.0)) {
       lo = x;
       g_lo = gx;
-      if (kept == 1) g_hi *= 0.5;
-      kept = 1;
     } else {
       hi = x;
       g_hi = gx;
-      if (kept == -1) g_lo *= 0.5;
-      kept = -1;
     }
-    if (std::fabs(hi - lo) < (std::fabs(lo) + 1.0) * ROOT_REL) return x;
   }
   return 0.5 * (lo + hi);
 }
@@ -137,9 +126,7 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
     return pass == 0 ? surface.eval(u_lo + k * (u_hi - u_lo), v_lo + x * (v_hi - v_lo))
                      : surface.eval(u_lo + x * (u_hi - u_lo), v_lo + k * (v_hi - v_lo));
   };
-  // A root's steps stay close together: each inversion onto the other surface starts from the last one's answer.
-  geom::surface::Probe probe(other);
-  const auto g = [&](double x) { return probe.at(point(x)).first; };
+  const auto g = [&](double x) { return other.sdf(point(x)); };
   bool prev_valid = false;
   double prev_g = 0.0;
   for (int j = 0; j <= ISO_SAMPLES; ++j) {
@@ -156,7 +143,6 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
       } else {
         // A sign change without a zero, where the other surface's closest point jumps (past the border of a
         // NURBS patch the side it reports turns over), gives no seed.
-        probe.last.reset();
         const Vec3 q = point(bracket_root(g, x0, x, prev_g, gj));
         if (std::fabs(other.sdf(q)) < ROOT_RESIDUAL) seeds.push_back(q);
       }
