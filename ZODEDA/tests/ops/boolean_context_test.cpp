@@ -509,17 +509,23 @@ TEST(IsoSeeds, SignChangesAlongIsoLinesLieOnBothSurfaces) {
   for (Vec3 p : half) EXPECT_GT(p.x, 0.1);
 }
 
-// A flat NURBS sheet z = c over [-3, 3]², of 3 × 3 quadratic spans.
+// A flat NURBS sheet z = c over [-3, 3]², of 12 × 3 quadratic spans.
 Surface flat_sheet(double c) {
   namespace ns = cadkernel::geom::nurbs::surface;
   using ns::NurbsSurface;
-  const std::vector<double> knots{0, 0, 0, 1.0 / 3, 2.0 / 3, 1, 1, 1};
-  ns::Net net(5, std::vector<Vec3>(5));
-  ns::WeightNet weights(5, std::vector<double>(5, 1.0));
-  for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 5; ++j) net[i][j] = {-3.0 + 1.5 * i, -3.0 + 1.5 * j, c};
-  auto s = NurbsSurface::new_(2, 2, knots, knots, net, weights);
-  EXPECT_TRUE(s.has_value());
+  const auto knots = [](int spans) {
+    std::vector<double> k{0, 0};
+    for (int i = 0; i <= spans; ++i) k.push_back(static_cast<double>(i) / spans);
+    k.insert(k.end(), {1, 1});
+    return k;
+  };
+  const int rows = 14, columns = 5;
+  ns::Net net(rows, std::vector<Vec3>(columns));
+  ns::WeightNet weights(rows, std::vector<double>(columns, 1.0));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) net[i][j] = {-3.0 + 6.0 * i / (rows - 1), -3.0 + 6.0 * j / (columns - 1), c};
+  auto s = NurbsSurface::new_(2, 2, knots(12), knots(3), net, weights);
+  EXPECT_TRUE(s.has_value()) << s.error();
   return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*s))}};
 }
 

@@ -113,25 +113,40 @@ UvBox uv_box(const query::SolidIndex& index, std::size_t f) {
   return b;
 }
 
-// The boxes of a NURBS surface's knot spans, each round the control points that span's patch lies in the hull of
-// (its weights being positive); none where a weight is not.
+// Groups of knot spans per direction whose boxes bound a NURBS sheet for the seed sampling: few, so that a sample
+// tries few boxes on a surface of many spans.
+constexpr std::size_t SPAN_GROUPS = 8;
+
+// The first span index of each group of the non-empty knot spans of one direction, and one past the last.
+std::vector<std::size_t> span_groups(const std::vector<double>& knots, std::size_t degree, std::size_t count) {
+  std::vector<std::size_t> spans;
+  for (std::size_t a = degree; a + 1 < knots.size() && a < count; ++a)
+    if (knots[a] < knots[a + 1]) spans.push_back(a);
+  std::vector<std::size_t> out;
+  if (spans.empty()) return out;
+  const std::size_t groups = std::min(SPAN_GROUPS, spans.size());
+  for (std::size_t g = 0; g < groups; ++g) out.push_back(spans[g * spans.size() / groups]);
+  out.push_back(spans.back() + 1);
+  return out;
+}
+
+// Boxes round the control points of groups of a NURBS surface's knot spans: each span's patch lies in the hull of
+// its control points (the weights being positive), so the sheet lies in their union. None where a weight is not.
 void span_boxes(const geom::nurbs::surface::NurbsSurface& s, std::vector<BBox>& out) {
   out.clear();
   const auto& net = s.ctrl();
-  const auto& weights = s.weights();
-  const auto& ku = s.knots_u();
-  const auto& kv = s.knots_v();
-  const std::size_t p = s.degree_u(), q = s.degree_v();
-  for (const auto& row : weights)
+  if (net.empty()) return;
+  for (const auto& row : s.weights())
     for (const double w : row)
       if (!(w > 0.0)) return;
-  for (std::size_t a = p; a + 1 < ku.size() && a < net.size(); ++a) {
-    if (!(ku[a] < ku[a + 1])) continue;
-    for (std::size_t b = q; b + 1 < kv.size() && b < net[0].size(); ++b) {
-      if (!(kv[b] < kv[b + 1])) continue;
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const auto gu = span_groups(s.knots_u(), p, net.size());
+  const auto gv = span_groups(s.knots_v(), q, net[0].size());
+  for (std::size_t a = 0; a + 1 < gu.size(); ++a) {
+    for (std::size_t b = 0; b + 1 < gv.size(); ++b) {
       BBox box;
-      for (std::size_t i = a - p; i <= a; ++i)
-        for (std::size_t j = b - q; j <= b; ++j) box.grow(net[i][j]);
+      for (std::size_t i = gu[a] - p; i < gu[a + 1]; ++i)
+        for (std::size_t j = gv[b] - q; j < gv[b + 1]; ++j) box.grow(net[i][j]);
       out.push_back(box);
     }
   }
@@ -203,7 +218,8 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
       step_may[j] = reach[j - 1] < within || reach[j] < within;
     }
   }
-  for (std::size_t j = 0; j < COUNT; ++j) needed[j] = valid[j] && ((j >= 1 && step_may[j]) || (j + 1 < COUNT && step_may[j + 1]));
+  for (std::size_t j = 0; j < COUNT; ++j)
+    needed[j] = valid[j] && ((j >= 1 && step_may[j]) || (j + 1 < COUNT && step_may[j + 1]));
   double prev_g = 0.0;
   for (std::size_t j = 0; j < COUNT; ++j) {
     const double x = static_cast<double>(j) / ISO_SAMPLES;
