@@ -15,6 +15,7 @@
 
 #include "../../src/ops/boolean/common.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/query.hpp"
@@ -506,6 +507,63 @@ TEST(IsoSeeds, SignChangesAlongIsoLinesLieOnBothSurfaces) {
   const auto half = ctx.iso_seeds(0, 5, sphere, BBox{{0.1, -5, -5}, {5, 5, 5}});
   EXPECT_FALSE(half.empty());
   for (Vec3 p : half) EXPECT_GT(p.x, 0.1);
+}
+
+// A flat NURBS sheet z = c over [-3, 3]², of 12 × 3 quadratic spans.
+Surface flat_sheet(double c) {
+  namespace ns = cadkernel::geom::nurbs::surface;
+  using ns::NurbsSurface;
+  const auto knots = [](int spans) {
+    std::vector<double> k{0, 0};
+    for (int i = 0; i <= spans; ++i) k.push_back(static_cast<double>(i) / spans);
+    k.insert(k.end(), {1, 1});
+    return k;
+  };
+  const int rows = 14, columns = 5;
+  ns::Net net(rows, std::vector<Vec3>(columns));
+  ns::WeightNet weights(rows, std::vector<double>(columns, 1.0));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < columns; ++j) net[i][j] = {-3.0 + 6.0 * i / (rows - 1), -3.0 + 6.0 * j / (columns - 1), c};
+  auto s = NurbsSurface::new_(2, 2, knots(12), knots(3), net, weights);
+  EXPECT_TRUE(s.has_value()) << s.error();
+  return Surface{Surface::Nurbs{std::make_shared<const NurbsSurface>(std::move(*s))}};
+}
+
+// Samples far from a NURBS sheet are not inverted onto it, which must lose no crossing: a level sheet halfway
+// between two samples of every line up a half cylinder (heights 0.5 apart) or along the meridians of a half
+// sphere (π/24 apart) is met once by each of the 9 lines, though both ends of the step it crosses lie half a step
+// away; no line round the axis meets it.
+TEST(IsoSeeds, EveryLineUpACurvedFaceMeetsALevelSheetBetweenTwoSamples) {
+  struct Case {
+    const char* name;
+    Solid body;
+    double height;
+    double radius;
+  };
+  const double lat = -PI / 2 + 13.5 * PI / 24;
+  const Case cases[] = {
+      {"half cylinder", fx::cylinder(2, 12), 6.25, 2.0},
+      {"half sphere", fx::sphere(2), 2.0 * std::sin(lat), 2.0},
+  };
+  for (const Case& c : cases) {
+    const Ctx ctx = Ctx::new_(SolidIndex::new_(c.body), SolidIndex::new_(Solid{}));
+    const Surface sheet = flat_sheet(c.height);
+    std::size_t faces = 0;
+    for (std::size_t f = 0; f < c.body.faces.size(); ++f) {
+      const Surface& s = c.body.faces[f].surface;
+      if (!s.as<Surface::Cylinder>() && !s.as<Surface::Sphere>()) continue;
+      ++faces;
+      const auto seeds = ctx.iso_seeds(0, f, sheet, BBox{{-5, -5, -5}, {5, 5, 15}});
+      EXPECT_EQ(seeds.size(), 9u) << c.name << " face " << f;
+      for (Vec3 p : seeds) {
+        EXPECT_NEAR(p.z, c.height, 1e-9) << c.name;
+        EXPECT_NEAR(std::hypot(p.x, p.y), std::sqrt(c.radius * c.radius - (s.as<Surface::Sphere>() ? p.z * p.z : 0.0)),
+                    1e-9)
+            << c.name;
+      }
+    }
+    EXPECT_EQ(faces, 2u) << c.name;
+  }
 }
 
 // A filleted body and the piece of a ball rolling over its side edge, whose pipe is a NURBS patch: past the patch's

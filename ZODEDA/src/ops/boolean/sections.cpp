@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <iostream>
+#include <numbers>
 #include <span>
 #include <string>
 #include <utility>
@@ -112,8 +113,71 @@ UvBox uv_box(const query::SolidIndex& index, std::size_t f) {
   return b;
 }
 
+// Groups of knot spans per direction whose boxes bound a NURBS sheet for the seed sampling: few, so that a sample
+// tries few boxes on a surface of many spans.
+constexpr std::size_t SPAN_GROUPS = 8;
+
+// The first span index of each group of the non-empty knot spans of one direction, and one past the last.
+std::vector<std::size_t> span_groups(const std::vector<double>& knots, std::size_t degree, std::size_t count) {
+  std::vector<std::size_t> spans;
+  for (std::size_t a = degree; a + 1 < knots.size() && a < count; ++a)
+    if (knots[a] < knots[a + 1]) spans.push_back(a);
+  std::vector<std::size_t> out;
+  if (spans.empty()) return out;
+  const std::size_t groups = std::min(SPAN_GROUPS, spans.size());
+  for (std::size_t g = 0; g < groups; ++g) out.push_back(spans[g * spans.size() / groups]);
+  out.push_back(spans.back() + 1);
+  return out;
+}
+
+// Boxes round the control points of groups of a NURBS surface's knot spans: each span's patch lies in the hull of
+// its control points (the weights being positive), so the sheet lies in their union. None where a weight is not.
+void span_boxes(const geom::nurbs::surface::NurbsSurface& s, std::vector<BBox>& out) {
+  out.clear();
+  const auto& net = s.ctrl();
+  if (net.empty()) return;
+  for (const auto& row : s.weights())
+    for (const double w : row)
+      if (!(w > 0.0)) return;
+  const std::size_t p = s.degree_u(), q = s.degree_v();
+  const auto gu = span_groups(s.knots_u(), p, net.size());
+  const auto gv = span_groups(s.knots_v(), q, net[0].size());
+  for (std::size_t a = 0; a + 1 < gu.size(); ++a) {
+    for (std::size_t b = 0; b + 1 < gv.size(); ++b) {
+      BBox box;
+      for (std::size_t i = gu[a] - p; i < gu[a + 1]; ++i)
+        for (std::size_t j = gv[b] - q; j < gv[b + 1]; ++j) box.grow(net[i][j]);
+      out.push_back(box);
+    }
+  }
+}
+
+// How much longer than its chord the arc of an iso-line between two samples may be: lines and circular arcs of a
+// known angle on the closed-form surfaces; none is known on a NURBS surface, nor for arcs of a quarter turn or more.
+double arc_over_chord(const Surface& surface, const UvBox& uv, int pass) {
+  constexpr double NONE = INFINITY;
+  const double du = (uv.u.second - uv.u.first) / ISO_SAMPLES, dv = (uv.v.second - uv.v.first) / ISO_SAMPLES;
+  const auto circle = [](double angle) {
+    const double h = 0.5 * std::fabs(angle);
+    if (!(h < 0.25 * std::numbers::pi)) return NONE;
+    return h > 0.0 ? h / std::sin(h) : 1.0;
+  };
+  if (surface.as<Surface::Plane>()) return 1.0;
+  // Cylinders and cones: lines along v, circles along u.
+  if (surface.as<Surface::Cylinder>() || surface.as<Surface::Cone>()) return pass == 0 ? 1.0 : circle(du);
+  if (surface.as<Surface::Sphere>() || surface.as<Surface::Torus>()) return circle(pass == 0 ? dv : du);
+  return NONE;
+}
+
+double box_distance(const BBox& b, Vec3 p) {
+  const Vec3 c{std::clamp(p.x, b.min.x, b.max.x), std::clamp(p.y, b.min.y, b.max.y), std::clamp(p.z, b.min.z, b.max.z)};
+  return c.distance(p);
+}
+
 // The seeds of one iso-line of a face: line kk of ISO_LINES + 1 at fixed u (pass 0) or fixed v (pass 1), in
-// the order of its samples.
+// the order of its samples. Against a NURBS surface a sample is inverted only where a seed may come from a step
+// beside it: a seed lies within ROOT_RESIDUAL of the sheet and on the arc of its step, so within half the arc of
+// one end, and a step whose ends both lie farther than that from every span box of the sheet gives none.
 void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& other, const BBox& box, int pass, int kk,
                     std::vector<Vec3>& seeds) {
   const double u_lo = uv.u.first, u_hi = uv.u.second, v_lo = uv.v.first, v_hi = uv.v.second;
@@ -127,14 +191,41 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
                      : surface.eval(u_lo + x * (u_hi - u_lo), v_lo + k * (v_hi - v_lo));
   };
   const auto g = [&](double x) { return other.sdf(point(x)); };
-  bool prev_valid = false;
+  constexpr std::size_t COUNT = ISO_SAMPLES + 1;
+  std::array<Vec3, COUNT> pts;
+  std::array<bool, COUNT> valid{}, needed{};
+  // Whether the step ending at sample j may give a seed.
+  std::array<bool, COUNT> step_may{};
+  for (std::size_t j = 0; j < COUNT; ++j) {
+    pts[j] = point(static_cast<double>(j) / ISO_SAMPLES);
+    valid[j] = inside(pts[j]);
+  }
+  for (std::size_t j = 1; j < COUNT; ++j) step_may[j] = valid[j - 1] && valid[j];
+  const auto* patch = other.as<Surface::Nurbs>();
+  const double arc = patch ? arc_over_chord(surface, uv, pass) : INFINITY;
+  std::vector<BBox> boxes;
+  if (std::isfinite(arc)) span_boxes(*patch->s, boxes);
+  if (!boxes.empty()) {
+    std::array<double, COUNT> reach{};
+    for (std::size_t j = 0; j < COUNT; ++j) {
+      if (!valid[j]) continue;
+      reach[j] = INFINITY;
+      for (const BBox& b : boxes) reach[j] = std::fmin(reach[j], box_distance(b, pts[j]));
+    }
+    for (std::size_t j = 1; j < COUNT; ++j) {
+      if (!step_may[j]) continue;
+      const double within = 0.5 * arc * pts[j - 1].distance(pts[j]) + ROOT_RESIDUAL + tol::LINEAR;
+      step_may[j] = reach[j - 1] < within || reach[j] < within;
+    }
+  }
+  for (std::size_t j = 0; j < COUNT; ++j)
+    needed[j] = valid[j] && ((j >= 1 && step_may[j]) || (j + 1 < COUNT && step_may[j + 1]));
   double prev_g = 0.0;
-  for (int j = 0; j <= ISO_SAMPLES; ++j) {
+  for (std::size_t j = 0; j < COUNT; ++j) {
     const double x = static_cast<double>(j) / ISO_SAMPLES;
-    const Vec3 p = point(x);
-    const bool valid = inside(p);
-    const double gj = valid ? other.sdf(p) : 0.0;
-    if (j >= 1 && valid && prev_valid && ((prev_g < 0.0) != (gj < 0.0))) {
+    const Vec3 p = pts[j];
+    const double gj = needed[j] ? other.sdf(p) : 0.0;
+    if (j >= 1 && step_may[j] && ((prev_g < 0.0) != (gj < 0.0))) {
       const double x0 = static_cast<double>(j - 1) / ISO_SAMPLES;
       if (prev_g == 0.0) {
         seeds.push_back(point(x0));
@@ -147,7 +238,6 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
         if (std::fabs(other.sdf(q)) < ROOT_RESIDUAL) seeds.push_back(q);
       }
     }
-    prev_valid = valid;
     prev_g = gj;
   }
 }
