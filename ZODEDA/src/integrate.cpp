@@ -862,11 +862,31 @@ struct CoedgePlan {
   double fixed = 0.0;
 };
 
+// The breakpoints along sides of one face's domain refined by the area element, by the breakpoints they were
+// refined from: opposite sides over the same stretch refine alike, which the first of them does for both.
+class SideRefinements {
+ public:
+  template <class Refine>
+  std::vector<double> get(const std::vector<double>& base, const Refine& refine) {
+    const std::lock_guard guard(lock_);
+    for (const auto& [from, to] : done_)
+      if (from.size() == base.size() && std::memcmp(from.data(), base.data(), base.size() * sizeof(double)) == 0)
+        return to;
+    done_.emplace_back(base, refine());
+    return done_.back().second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> done_;
+};
+
 // Whether the coedge runs along a side of the face's domain, judged by inverting interior points of its edge; its
 // side and the surface parameters of its ends along that side into p, and the ends' parameters ascending
 // into ts with breakpoints at the knots between (each span in two pieces) graded towards singular corners.
+// The refinement by the area element is shared through sides when given.
 bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double tend, CoedgePlan& p,
-               std::vector<double>& ts) {
+               std::vector<double>& ts, SideRefinements* sides) {
   constexpr int PROBES = 5;
   const auto& s = *fp.nurbs->s;
   const auto dom = s.domain();
@@ -923,8 +943,10 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
   // knot spans may not follow: halve the spans by the area element and normal along lines in the outer direction.
   if (p.along_v != fp.across) {
     const std::vector<double> base(ts.begin() + static_cast<std::ptrdiff_t>(begin), ts.end());
-    const std::vector<double> refined =
-        refined_by_speed<28>(normal_speeds(s, !fp.across, lines_over(s, !fp.across), base), base, 1, AREA_LENGTH);
+    const auto refine = [&] {
+      return refined_by_speed<28>(normal_speeds(s, !fp.across, lines_over(s, !fp.across), base), base, 1, AREA_LENGTH);
+    };
+    const std::vector<double> refined = sides ? sides->get(base, refine) : refine();
     ts.resize(begin);
     ts.insert(ts.end(), refined.begin(), refined.end());
   }
@@ -1079,9 +1101,10 @@ std::vector<Vec3> grading_points(const topo::Face& face) {
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats, with breakpoints graded towards where it passes near
 // one (a sphere's pole, a cone's apex, the point a NURBS net's side collapses to). The points of an intersection
-// curve evaluated on the way are appended to seen when given.
+// curve evaluated on the way are appended to seen when given, and a side's refinement shared through sides.
 CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
-                       const FacePlan& fp, std::vector<double>& ts, std::vector<CurvePoint>* seen = nullptr) {
+                       const FacePlan& fp, std::vector<double>& ts, std::vector<CurvePoint>* seen = nullptr,
+                       SideRefinements* sides = nullptr) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
   const Curve& curve = e.curve;
@@ -1090,7 +1113,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
-  if (fp.adaptive && plan_side(fp, e, tstart, tend, p, ts)) {
+  if (fp.adaptive && plan_side(fp, e, tstart, tend, p, ts, sides)) {
     p.end = ts.size();
     return p;
   }
@@ -1649,10 +1672,11 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   }
   std::vector<std::vector<double>> coedge_ts(all.size());
   std::vector<std::vector<CurvePoint>> seen(all.size());
+  const std::unique_ptr<SideRefinements[]> sides(new SideRefinements[n]);
   coedges.resize(all.size());
   const auto plan_one = [&](std::size_t i) {
     const std::size_t f = all[i].first;
-    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], faces[f], coedge_ts[i], &seen[i]);
+    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], faces[f], coedge_ts[i], &seen[i], &sides[f]);
     return true;
   };
   if (any_nurbs && all.size() > 1)
