@@ -840,6 +840,12 @@ FacePlan plan_face(const topo::Face& face) {
   return p;
 }
 
+// A point of a boundary curve at parameter t and the curve's fine derivative there.
+struct CurvePoint {
+  double t = 0.0;
+  Vec3 at, dc;
+};
+
 // A coedge's edge, its direction along the edge's parameter, and its boundary parameters [begin, end) in the
 // shared parameter list.
 struct CoedgePlan {
@@ -848,17 +854,39 @@ struct CoedgePlan {
   std::size_t begin = 0, end = 0;
   // Where the surface parameters of its boundary points start in a list made beforehand, if there is one.
   std::size_t uv = SIZE_MAX;
+  // Where the curve points of its boundary points start in a list made beforehand, if there is one.
+  std::size_t points = SIZE_MAX;
   // Along a side of the domain: the boundary parameters are the surface's own along that side (v at u = fixed
   // when `along_v`, else u at v = fixed).
   bool side = false, along_v = false;
   double fixed = 0.0;
 };
 
+// The breakpoints along sides of one face's domain refined by the area element, by the breakpoints they were
+// refined from: opposite sides over the same stretch refine alike, which the first of them does for both.
+class SideRefinements {
+ public:
+  template <class Refine>
+  std::vector<double> get(const std::vector<double>& base, const Refine& refine) {
+    const std::lock_guard guard(lock_);
+    for (const auto& [from, to] : done_)
+      if (from.size() == base.size() && std::memcmp(from.data(), base.data(), base.size() * sizeof(double)) == 0)
+        return to;
+    done_.emplace_back(base, refine());
+    return done_.back().second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> done_;
+};
+
 // Whether the coedge runs along a side of the face's domain, judged by inverting interior points of its edge; its
 // side and the surface parameters of its ends along that side into p, and the ends' parameters ascending
 // into ts with breakpoints at the knots between (each span in two pieces) graded towards singular corners.
+// The refinement by the area element is shared through sides when given.
 bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double tend, CoedgePlan& p,
-               std::vector<double>& ts) {
+               std::vector<double>& ts, SideRefinements* sides) {
   constexpr int PROBES = 5;
   const auto& s = *fp.nurbs->s;
   const auto dom = s.domain();
@@ -915,8 +943,10 @@ bool plan_side(const FacePlan& fp, const topo::Edge& e, double tstart, double te
   // knot spans may not follow: halve the spans by the area element and normal along lines in the outer direction.
   if (p.along_v != fp.across) {
     const std::vector<double> base(ts.begin() + static_cast<std::ptrdiff_t>(begin), ts.end());
-    const std::vector<double> refined =
-        refined_by_speed<28>(normal_speeds(s, !fp.across, lines_over(s, !fp.across), base), base, 1, AREA_LENGTH);
+    const auto refine = [&] {
+      return refined_by_speed<28>(normal_speeds(s, !fp.across, lines_over(s, !fp.across), base), base, 1, AREA_LENGTH);
+    };
+    const std::vector<double> refined = sides ? sides->get(base, refine) : refine();
     ts.resize(begin);
     ts.insert(ts.end(), refined.begin(), refined.end());
   }
@@ -972,8 +1002,10 @@ void grade_near_singular(const Curve& curve, double t, double miss, const std::v
 // rule on them moves on the halves, by more than AREA_LENGTH of the whole, the area element and normal times the
 // outer parameter's rate along lines at inner parameters spread over the domain, and the same at the curve's own
 // point times its inner distance from the reference (in parts of the inner domain). The outer integrand of a
-// strongly curved face swings where the curve's own turning does not tell.
-std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curve, const std::vector<double>& sampled) {
+// strongly curved face swings where the curve's own turning does not tell. The curve points it evaluates are
+// appended to seen when given.
+std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curve, const std::vector<double>& sampled,
+                                           std::vector<CurvePoint>* seen) {
   const auto& s = *fp.nurbs->s;
   const bool across = fp.across;
   const std::array<double, 7> lines = lines_over(s, !across);
@@ -995,6 +1027,7 @@ std::vector<double> refined_by_outer_terms(const FacePlan& fp, const Curve& curv
   const auto terms = [&](double t) {
     std::array<double, 32> out{};
     const auto [at, dc] = curve.eval_deriv_fine(t);
+    if (seen) seen->push_back({t, at, dc});
     double u = seed_u, v = seed_v;
     if (seeded) std::tie(u, v) = s.closest_point_from(at, seed_u, seed_v);
     if (!seeded || !(s.eval(u, v).distance(at) <= tol::SECOND)) std::tie(u, v) = fp.face->surface.uv(at);
@@ -1067,9 +1100,11 @@ std::vector<Vec3> grading_points(const topo::Face& face) {
 
 // Appends the boundary parameters of a coedge to ts: the edge's samples and the parameters where it passes a
 // singular point of the surface, ascending, without repeats, with breakpoints graded towards where it passes near
-// one (a sphere's pole, a cone's apex, the point a NURBS net's side collapses to).
+// one (a sphere's pole, a cone's apex, the point a NURBS net's side collapses to). The points of an intersection
+// curve evaluated on the way are appended to seen when given, and a side's refinement shared through sides.
 CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const std::vector<Vec3>& singular,
-                       const FacePlan& fp, std::vector<double>& ts) {
+                       const FacePlan& fp, std::vector<double>& ts, std::vector<CurvePoint>* seen = nullptr,
+                       SideRefinements* sides = nullptr) {
   if (ce.edge >= solid.edges.size()) base::panic("face_integrals_about: coedge names a missing edge");
   const topo::Edge& e = solid.edges[ce.edge];
   const Curve& curve = e.curve;
@@ -1078,7 +1113,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   const double lo = std::min(tstart, tend);
   const double hi = std::max(tstart, tend);
   CoedgePlan p{&e, tend > tstart ? 1.0 : -1.0, ts.size(), 0, SIZE_MAX};
-  if (fp.adaptive && plan_side(fp, e, tstart, tend, p, ts)) {
+  if (fp.adaptive && plan_side(fp, e, tstart, tend, p, ts, sides)) {
     p.end = ts.size();
     return p;
   }
@@ -1086,7 +1121,7 @@ CoedgePlan plan_coedge(const topo::Solid& solid, const topo::Coedge& ce, const s
   if (rational_curve(curve))
     sampled = refined_by_speed<1>([&](double t) { return std::array{curve.deriv(t).length()}; }, sampled, 1);
   if (fp.nurbs) add_knot_crossings(fp, curve, sampled);
-  if (fp.adaptive) sampled = refined_by_outer_terms(fp, curve, sampled);
+  if (fp.adaptive) sampled = refined_by_outer_terms(fp, curve, sampled, curve.as<Curve::Poly>() ? seen : nullptr);
   ts.insert(ts.end(), sampled.begin(), sampled.end());
   if (!singular.empty()) {
     const double period = curve_period(curve);
@@ -1232,13 +1267,15 @@ void add_knot_crossings(const FacePlan& fp, const Curve& curve, std::vector<doub
   sampled.erase(std::unique(sampled.begin(), sampled.end()), sampled.end());
 }
 
-// The surface parameters of every boundary point of a coedge, in order, into out.
-void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, math::Vec2* out) {
+// The surface parameters of every boundary point of a coedge, in order, into out; the curve's points there from
+// points when given.
+void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, const CurvePoint* points,
+                   math::Vec2* out) {
   PointParams params(fp);
   for (std::size_t k = 0; k + 1 < ts.size(); ++k) {
     const double half = (ts[k + 1] - ts[k]) / 2.0, mid = (ts[k] + ts[k + 1]) / 2.0;
     for (const double x : NODES) {
-      const auto [u, v] = params.next(cp.edge->curve.eval(mid + half * x));
+      const auto [u, v] = params.next(points ? (points++)->at : cp.edge->curve.eval(mid + half * x));
       *out++ = {u, v};
     }
   }
@@ -1316,9 +1353,10 @@ class NodeEval {
 // order. Each point that adds to the face contributes W times its inner sums: added to totals when given (and W
 // to travel), else stored in the next entry of out (and W in that of weights). Gives the number of points stored.
 // The points' surface parameters come from uv when given; else a run on a NURBS face must start at the coedge's
-// first parameter, where the seeded inversion starts.
+// first parameter, where the seeded inversion starts. The curve's points there come from points when given.
 std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<const double> ts, Vec3 c,
-                            const math::Vec2* uv, Sums* totals, Sums* out, Travel* travel, double* weights) {
+                            const math::Vec2* uv, const CurvePoint* points, Sums* totals, Sums* out, Travel* travel,
+                            double* weights) {
   const topo::Face& face = *fp.face;
   const Surface& s = face.surface;
   const Curve& curve = cp.edge->curve;
@@ -1343,10 +1381,13 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
         v = cp.along_v ? t : cp.fixed;
       } else if (uv) {
         u = uv->x, v = uv->y, ++uv;
-        dc = curve.deriv_fine(t);
+        dc = points ? (points++)->dc : curve.deriv_fine(t);
       } else {
         Vec3 at;
-        std::tie(at, dc) = curve.eval_deriv_fine(t);
+        if (points)
+          at = points->at, dc = points->dc, ++points;
+        else
+          std::tie(at, dc) = curve.eval_deriv_fine(t);
         std::tie(u, v) = params.next(at);
       }
       if (fp.kind == InnerKind::Periodic) {
@@ -1502,6 +1543,73 @@ struct FaceAdds {
   bool adding = false;
 };
 
+// The curve points at the boundary points of every coedge along an intersection curve, whose every evaluation
+// projects onto both surfaces: taken from those its planning evaluated at the same parameter, on either coedge of
+// the edge, else evaluated once for the edge. Each such coedge's list starts at its plan's `points`, NODES per
+// sample interval.
+std::vector<CurvePoint> intersection_points(std::span<const std::pair<std::size_t, const topo::Coedge*>> all,
+                                            std::span<CoedgePlan> coedges, std::span<const double> ts,
+                                            std::span<std::vector<CurvePoint>> seen) {
+  const auto bits = [](double t) { return std::bit_cast<std::uint64_t>(t); };
+  std::vector<CurvePoint> out;
+  // The coedges along an intersection curve, by edge.
+  std::vector<std::pair<std::size_t, std::size_t>> along;
+  for (std::size_t i = 0; i < coedges.size(); ++i) {
+    CoedgePlan& cp = coedges[i];
+    if (cp.side || cp.end - cp.begin < 2 || !cp.edge->curve.as<Curve::Poly>()) continue;
+    cp.points = out.size();
+    for (std::size_t k = cp.begin; k + 1 < cp.end; ++k) {
+      const double half = (ts[k + 1] - ts[k]) / 2.0, mid = (ts[k] + ts[k + 1]) / 2.0;
+      for (const double x : NODES) out.push_back({mid + half * x, {}, {}});
+    }
+    along.emplace_back(all[i].second->edge, i);
+  }
+  if (along.empty()) return out;
+  const auto by_bits = [&](const CurvePoint& a, const CurvePoint& b) { return bits(a.t) < bits(b.t); };
+  for (const auto& [edge, i] : along) std::sort(seen[i].begin(), seen[i].end(), by_bits);
+  std::sort(along.begin(), along.end());
+  // The points no coedge of their edge has evaluated: (parameter bits, index into out), sorted within each edge;
+  // the first of each edge's distinct parameters, with the edge's curve.
+  std::vector<std::pair<std::uint64_t, std::size_t>> wanted;
+  std::vector<std::pair<std::size_t, const Curve*>> firsts;
+  for (std::size_t g = 0; g < along.size();) {
+    std::size_t h = g;
+    while (h < along.size() && along[h].first == along[g].first) ++h;
+    const std::size_t from = wanted.size();
+    for (std::size_t a = g; a < h; ++a) {
+      const CoedgePlan& cp = coedges[along[a].second];
+      const std::size_t count = NODES.size() * (cp.end - cp.begin - 1);
+      for (std::size_t p = cp.points; p < cp.points + count; ++p) {
+        const std::uint64_t key = bits(out[p].t);
+        bool found = false;
+        for (std::size_t b = g; b < h && !found; ++b) {
+          const auto& list = seen[along[b].second];
+          const auto it = std::lower_bound(list.begin(), list.end(), key,
+                                           [&](const CurvePoint& e, std::uint64_t k) { return bits(e.t) < k; });
+          if (it != list.end() && bits(it->t) == key) out[p] = *it, found = true;
+        }
+        if (!found) wanted.emplace_back(key, p);
+      }
+    }
+    std::sort(wanted.begin() + static_cast<std::ptrdiff_t>(from), wanted.end());
+    const Curve* curve = &coedges[along[g].second].edge->curve;
+    for (std::size_t w = from; w < wanted.size(); ++w)
+      if (w == from || wanted[w].first != wanted[w - 1].first) firsts.emplace_back(w, curve);
+    g = h;
+  }
+  const auto evaluated = par::par_map(firsts.size(), [&](std::size_t i) {
+    return firsts[i].second->eval_deriv_fine(out[wanted[firsts[i].first].second].t);
+  });
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    const std::size_t to = i + 1 < firsts.size() ? firsts[i + 1].first : wanted.size();
+    for (std::size_t w = firsts[i].first; w < to; ++w) {
+      CurvePoint& p = out[wanted[w].second];
+      p.at = evaluated[i].first, p.dc = evaluated[i].second;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 FaceIntegrals& FaceIntegrals::operator+=(const FaceIntegrals& b) {
@@ -1526,8 +1634,8 @@ FaceIntegrals face_integrals_about(const topo::Solid& solid, std::size_t f, Vec3
     for (const topo::Coedge& ce : loop) {
       plans.push_back(plan_coedge(solid, ce, singular, fp, ts));
       const CoedgePlan& cp = plans.back();
-      boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr, &totals,
-                      nullptr, &travel.emplace_back(), nullptr);
+      boundary_points(fp, cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin), c, nullptr, nullptr,
+                      &totals, nullptr, &travel.emplace_back(), nullptr);
     }
   }
   close_loops(solid, fp, plans, travel, ts, c, totals);
@@ -1563,10 +1671,12 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
       for (const topo::Coedge& ce : loop) all.emplace_back(f, &ce);
   }
   std::vector<std::vector<double>> coedge_ts(all.size());
+  std::vector<std::vector<CurvePoint>> seen(all.size());
+  const std::unique_ptr<SideRefinements[]> sides(new SideRefinements[n]);
   coedges.resize(all.size());
   const auto plan_one = [&](std::size_t i) {
     const std::size_t f = all[i].first;
-    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], faces[f], coedge_ts[i]);
+    coedges[i] = plan_coedge(solid, *all[i].second, singular[f], faces[f], coedge_ts[i], &seen[i], &sides[f]);
     return true;
   };
   if (any_nurbs && all.size() > 1)
@@ -1590,6 +1700,7 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
       runs.push_back({f, i, k0, k0 + std::min(per_run, intervals - k0)});
     work += intervals * per_interval;
   }
+  const std::vector<CurvePoint> curve_points = intersection_points(all, coedges, ts, seen);
   const auto params = [&](const PointRun& r) {
     const CoedgePlan& cp = coedges[r.coedge];
     return std::span<const double>(ts).subspan(cp.begin + r.k0, r.k1 - r.k0 + 1);
@@ -1599,10 +1710,13 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
     const CoedgePlan& cp = coedges[r.coedge];
     return cp.uv == SIZE_MAX ? nullptr : uvs.data() + cp.uv + NODES.size() * r.k0;
   };
+  const auto points_of = [&](const CoedgePlan& cp, std::size_t k0) {
+    return cp.points == SIZE_MAX ? nullptr : curve_points.data() + cp.points + NODES.size() * k0;
+  };
   const auto invert = [&](std::size_t i) {
     const CoedgePlan& cp = coedges[seeded[i].second];
     coedge_params(faces[seeded[i].first], cp, std::span<const double>(ts).subspan(cp.begin, cp.end - cp.begin),
-                  uvs.data() + cp.uv);
+                  points_of(cp, 0), uvs.data() + cp.uv);
     return true;
   };
 
@@ -1612,8 +1726,8 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
   if (work < SPREAD_WORK) {
     for (std::size_t i = 0; i < seeded.size(); ++i) invert(i);
     for (const PointRun& r : runs)
-      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), &totals[r.face], nullptr,
-                      &travel[r.coedge], nullptr);
+      boundary_points(faces[r.face], coedges[r.coedge], params(r), c, uv_of(r), points_of(coedges[r.coedge], r.k0),
+                      &totals[r.face], nullptr, &travel[r.coedge], nullptr);
   } else {
     // The inversion along one NURBS edge outweighs the hand-off: two edges fill two workers.
     control::unstoppable(par::par_map_with(control::Control{}, 0, seeded.size(), invert, 1));
@@ -1648,8 +1762,9 @@ FaceIntegrals solid_integrals_about(const topo::Solid& solid, Vec3 c) {
       par::par_map(r1 - r0, [&](std::size_t i) {
         const std::size_t r = r0 + i;
         const PointRun& run = runs[r];
-        counts[r] = boundary_points(faces[run.face], coedges[run.coedge], params(run), c, uv_of(run), nullptr,
-                                    products.get() + offsets[i], nullptr, weights.get() + offsets[i]);
+        counts[r] = boundary_points(faces[run.face], coedges[run.coedge], params(run), c, uv_of(run),
+                                    points_of(coedges[run.coedge], run.k0), nullptr, products.get() + offsets[i],
+                                    nullptr, weights.get() + offsets[i]);
         FaceAdds& fa = adds[run.face];
         std::unique_lock guard(fa.lock);
         done[r] = 1;

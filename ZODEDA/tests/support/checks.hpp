@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,13 +51,15 @@ void on_nurbs_grid(const geom::surface::Surface& surface, int n, const F& f) {
 
 // Every directed mesh side is matched by exactly one side running the other way, and there are triangles.
 inline bool watertight(const tess::Mesh& m) {
-  std::map<std::pair<std::uint32_t, std::uint32_t>, int> sides;
+  // Each directed side as (from << 32 | to), sorted: none twice, and each one's reverse among them.
+  std::vector<std::uint64_t> sides;
+  sides.reserve(3 * m.triangles.size());
   for (const auto& t : m.triangles)
-    for (int k = 0; k < 3; ++k) ++sides[{t[k], t[(k + 1) % 3]}];
-  for (const auto& [side, n] : sides) {
-    const auto back = sides.find({side.second, side.first});
-    if (n != 1 || back == sides.end() || back->second != 1) return false;
-  }
+    for (int k = 0; k < 3; ++k) sides.push_back(std::uint64_t{t[k]} << 32 | t[(k + 1) % 3]);
+  std::sort(sides.begin(), sides.end());
+  if (std::adjacent_find(sides.begin(), sides.end()) != sides.end()) return false;
+  for (const std::uint64_t side : sides)
+    if (!std::binary_search(sides.begin(), sides.end(), side << 32 | side >> 32)) return false;
   return !m.triangles.empty();
 }
 
