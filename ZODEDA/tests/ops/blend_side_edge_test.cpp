@@ -2149,6 +2149,103 @@ TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsTheTurnsRoundAndThePivotsPi
   expect_crossing_pipes(ROLLS_OVER_SURVEYED, false);
 }
 
+// A point's clearance is no more than its distance to the nearest of dense samples of the turn's and the pivot's
+// centres, over points of every stage's arcs at each corner of cases that roll so (the nearest centre of a path may
+// lie in a well other than the one beside the nearest of a few samples: once, a point of a turning arc 2e-5 r inside
+// a sinking ball was taken as bounding the body).
+template <std::size_t N>
+void expect_clearance_within_sampled_centres(const TurnedBoss (&cases)[N]) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr int SECTIONS = 24, ACROSS = 24, ALONG = 2000;
+  int wrong = 0;
+  for (const TurnedBoss& b : cases)
+    for (const auto& ball : rolls_over_at(b)) {
+      const double r = b.r;
+      std::vector<Vec3> centres;
+      for (const Stage stage : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        for (int j = 0; j <= ALONG; ++j) centres.push_back(ball.stage_centre(stage, lo + (hi - lo) * j / ALONG));
+      }
+      for (const Stage stage : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        for (int k = 0; k <= SECTIONS; ++k)
+          for (int i = 1; i < ACROSS; ++i) {
+            const Vec3 p = ball.arc(stage, lo + (hi - lo) * k / SECTIONS, static_cast<double>(i) / ACROSS);
+            double nearest = INFINITY;
+            for (const Vec3 c : centres) nearest = std::min(nearest, p.distance(c));
+            if (ball.clearance(p) > nearest + 1e-9 * r && wrong++ < 3)
+              ADD_FAILURE() << b.name() << " about " << ball.vertex.debug() << " stage " << static_cast<int>(stage) << " at "
+                            << k << ", " << i << ": clearance " << ball.clearance(p) / r << " r, a centre " << nearest / r << " r off";
+          }
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(FilletSideEdge, RollingOverTheSideEachArcPointsClearanceIsWithinTheNearestSampledCentre) {
+  expect_clearance_within_sampled_centres(ROLLING_OVER);
+}
+TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsEachArcPointsClearanceIsWithinTheNearestSampledCentre) {
+  expect_clearance_within_sampled_centres(ROLLS_OVER_SURVEYED);
+}
+
+// Where a turning or a pivoting ball's arc stops bounding the body inside the arc, another stage's pipe crosses it:
+// the crease point found from that stretch's end lies on both balls (each clear of the block and the boss, their
+// closed forms), next to where the stretch ends, and just outside both balls lies what no clear ball reaches (the
+// search over the sphere about the point). Over fifteen sections inside each of the two stages at each corner of
+// cases that roll so, every stretch's end a thousandth or more inside its arc: short of the pinch at the upright
+// edge and of where the stages hand over, where the crossing pipes meet at a vanishing angle.
+template <std::size_t N>
+void expect_creases_found(const TurnedBoss (&cases)[N]) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr int CELLS = 64, SECTIONS = 16;
+  int ends = 0, decided = 0;
+  for (const TurnedBoss& b : cases) {
+    const Material sd(b);
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const double r = b.r;
+      const auto clear = [&](Vec3 c) { return std::min(block_distance(b, c), boss_distance(b, c)) > r * (1 - 1e-9); };
+      for (const Stage stage : {Stage::turning, Stage::pivoting}) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        for (int k = 1; k < SECTIONS; ++k) {
+          const double s = lo + (hi - lo) * k / SECTIONS;
+          for (const auto& [t0, t1] : ball.kept(stage, s, CELLS))
+            for (const double t : {t0, t1}) {
+              if (t < 1e-3 || t > 1.0 - 1e-3) continue;
+              ++ends;
+              const auto found = ball.crease(stage, s, t);
+              if (!found) {
+                ADD_FAILURE() << "stage " << static_cast<int>(stage) << " at " << k << ": no crease near " << t;
+                continue;
+              }
+              EXPECT_NEAR(found->ta, t, 2.0 / CELLS);
+              const Vec3 ca = ball.stage_centre(stage, s), cb = ball.stage_centre(found->b, found->sb);
+              EXPECT_NEAR(found->at.distance(ca), r, 1e-9 * r);
+              EXPECT_NEAR(found->at.distance(cb), r, 1e-9 * r);
+              EXPECT_LT(found->at.distance(ball.arc(found->b, found->sb, found->tb)), 1e-9 * r);
+              EXPECT_TRUE(clear(ca) && clear(cb));
+              const Vec3 out = ((found->at - ca) + (found->at - cb)).unit();
+              const auto reaches = ball_reaches_by(sd, found->at + out * (2e-3 * r), r);
+              if (!reaches) continue;
+              ++decided;
+              EXPECT_FALSE(*reaches) << "a clear ball reaches past the crease at " << found->at.debug();
+            }
+        }
+      }
+    }
+  }
+  EXPECT_GT(ends, 50);
+  EXPECT_GT(decided, ends / 2) << "of " << ends;
+}
+
+TEST(FilletSideEdge, RollingOverTheSideThePipesCreaseWhereEachArcStopsBoundingTheBody) {
+  expect_creases_found(ROLLING_OVER);
+}
+TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsThePipesCreaseWhereEachArcStopsBoundingTheBody) {
+  expect_creases_found(ROLLS_OVER_SURVEYED);
+}
+
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
 // short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting

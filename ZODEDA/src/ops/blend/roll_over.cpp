@@ -4,6 +4,7 @@
 #include "cadkernel/ops/blend/roll_over.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "cadkernel/geom/intersect.hpp"
@@ -27,19 +28,37 @@ constexpr double KEPT_SLACK = 1e-9;
 constexpr int KEPT_HALVINGS = 48;
 // The shortest stretch of an arc, as a fraction of it, taken as more than a point.
 constexpr double KEPT_LEAST = 1e-9;
+// Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
+// span's end a settled point may lie.
+constexpr int CREASE_STEPS = 40;
+constexpr double CREASE_SETTLED = 1e-12;
+constexpr double CREASE_DIFFERENCE = 1e-6;
+constexpr double CREASE_SPAN_SLACK = 1e-9;
+// How near a radius, in radii, the nearest ball of another stage must pass the point for its pipe to be the one
+// crossing there (a kept stretch's end is found by halving between samples of the arc, and may lie that much off);
+// and nearer than this a ball is the one its stage hands over to.
+constexpr double CREASE_SEED = 1e-3;
 
-// The least of f over [lo, hi]: sampled, then refined about the best sample.
+// Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
+// neighbours (f may have several wells, the deepest not beside the least sample).
+template <class F>
+std::pair<double, double> least_at(const F& f, double lo, double hi) {
+  std::array<double, CENTRE_SAMPLES + 1> at{};
+  for (int i = 0; i <= CENTRE_SAMPLES; ++i) at[i] = f(lo + (hi - lo) * i / CENTRE_SAMPLES);
+  std::pair<double, double> best{lo, at[0]};
+  for (int i = 0; i <= CENTRE_SAMPLES; ++i) {
+    if (at[i] < best.second) best = {lo + (hi - lo) * i / CENTRE_SAMPLES, at[i]};
+    if ((i > 0 && at[i] > at[i - 1]) || (i < CENTRE_SAMPLES && at[i] > at[i + 1])) continue;
+    const double a = lo + (hi - lo) * std::max(i - 1, 0) / CENTRE_SAMPLES;
+    const double b = lo + (hi - lo) * std::min(i + 1, CENTRE_SAMPLES) / CENTRE_SAMPLES;
+    const auto refined = geom::intersect::golden_min(f, a, b);
+    if (refined.second < best.second) best = refined;
+  }
+  return best;
+}
 template <class F>
 double least_over(const F& f, double lo, double hi) {
-  int best = 0;
-  double best_f = f(lo);
-  for (int i = 1; i <= CENTRE_SAMPLES; ++i) {
-    const double v = f(lo + (hi - lo) * i / CENTRE_SAMPLES);
-    if (v < best_f) best_f = v, best = i;
-  }
-  const double a = lo + (hi - lo) * std::max(best - 1, 0) / CENTRE_SAMPLES;
-  const double b = lo + (hi - lo) * std::min(best + 1, CENTRE_SAMPLES) / CENTRE_SAMPLES;
-  return std::min(best_f, geom::intersect::golden_min(f, a, b).second);
+  return least_at(f, lo, hi).second;
 }
 
 // The distance from p to the ray from o along unit d.
@@ -175,6 +194,74 @@ std::vector<std::pair<double, double>> RollOver::kept(Stage stage, double s, int
   return out;
 }
 
+std::pair<double, double> RollOver::stage_span(Stage stage) const {
+  switch (stage) {
+    case Stage::turning: return {0.0, sinks()};
+    case Stage::sinking: return {sinks(), turn()};
+    case Stage::pivoting: break;
+  }
+  return {pivot_start(), pivot().turn()};
+}
+
+Vec3 RollOver::stage_centre(Stage stage, double s) const { return stage == Stage::pivoting ? pivot().centre(s) : centre(s); }
+
+std::optional<RollOver::Crease> RollOver::crease(Stage a, double s, double t) const {
+  // The other stage whose nearest ball passes through the point (the one that takes the arc past it), that ball,
+  // and the nearest point of its arc.
+  const Vec3 p = arc(a, s, t);
+  std::optional<Stage> by;
+  double off = INFINITY, x[3] = {t, 0.0, 0.0};
+  for (const Stage b : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+    const auto [lo, hi] = stage_span(b);
+    if (b == a || !(hi > lo)) continue;
+    // Not the ball the stage hands over to or takes over from, through every point of the arc.
+    const Vec3 own = stage_centre(a, s);
+    const auto [at, distance] = least_at(
+        [&](double u) {
+          const Vec3 c = stage_centre(b, u);
+          return c.distance(own) < CREASE_SEED * r ? INFINITY : p.distance(c);
+        },
+        lo, hi);
+    if (std::abs(distance - r) < off) off = std::abs(distance - r), by = b, x[1] = at;
+  }
+  if (!by || !(off < CREASE_SEED * r)) return std::nullopt;
+  const Stage b = *by;
+  const auto [lo, hi] = stage_span(b);
+  x[2] = least_at([&](double v) { return p.distance(arc(b, x[1], v)); }, 0.0, 1.0).first;
+  // Newton's steps on arc(a, s, ta) = arc(b, sb, tb) in (ta, sb, tb), by central differences.
+  const auto residual = [&](const double* y) { return arc(a, s, y[0]) - arc(b, y[1], y[2]); };
+  const double settled = CREASE_SETTLED * r;
+  Vec3 f = residual(x);
+  for (int step = 0; step < CREASE_STEPS && !(f.length() < settled); ++step) {
+    Vec3 column[3];
+    for (int j = 0; j < 3; ++j) {
+      double up_x[3] = {x[0], x[1], x[2]}, down_x[3] = {x[0], x[1], x[2]};
+      up_x[j] += CREASE_DIFFERENCE;
+      down_x[j] -= CREASE_DIFFERENCE;
+      column[j] = (residual(up_x) - residual(down_x)) / (2.0 * CREASE_DIFFERENCE);
+    }
+    // Cramer's rule on the columns.
+    const double det = column[0].dot(column[1].cross(column[2]));
+    if (!(std::abs(det) > 0.0) || !std::isfinite(det)) return std::nullopt;
+    const Vec3 rhs = -f;
+    x[0] += rhs.dot(column[1].cross(column[2])) / det;
+    x[1] += column[0].dot(rhs.cross(column[2])) / det;
+    x[2] += column[0].dot(column[1].cross(rhs)) / det;
+    if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) return std::nullopt;
+    f = residual(x);
+  }
+  if (!(f.length() < settled)) return std::nullopt;
+  const auto within = [](double v, double v0, double v1) { return v >= v0 - CREASE_SPAN_SLACK && v <= v1 + CREASE_SPAN_SLACK; };
+  const auto [a_lo, a_hi] = stage_span(a);
+  if (!within(x[0], 0.0, 1.0) || !within(x[2], 0.0, 1.0) || !within(x[1], lo, hi) || !within(s, a_lo, a_hi))
+    return std::nullopt;
+  // Where one stage hands over to the next both arcs are the same one.
+  if (stage_centre(a, s).distance(stage_centre(b, x[1])) < CREASE_SEED * r) return std::nullopt;
+  Crease out{a, b, s, x[0], x[1], x[2], arc(a, s, x[0])};
+  if (clearance(out.at) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+  return out;
+}
+
 double RollOver::plate_distance(Vec3 p) const {
   const double z = (p - vertex).dot(up), x = (p - vertex).dot(side) - behind;
   if (z <= 0.0 && x <= 0.0) return std::max(z, x);
@@ -217,7 +304,10 @@ double RollOver::clearance(Vec3 p) const {
   if (off_axis.length() > 0.0) consider(p - off_axis + off_axis.unit() * r);
   // The centres where two pieces meet.
   const double span = turn();
-  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, 0.0, span));
+  // The turn on the plane and the sinking apart: the sinking path bends tighter than the radius, its wells close.
+  const double sink = sinks();
+  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, 0.0, sink));
+  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, sink, span));
   const OverEdge ball = pivot();
   best = std::min(best, least_over([&](double a) { return p.distance(ball.centre(a)); }, pivot_start(), ball.turn()));
   best = std::min(best, off_ray(p, centre(0.0), along_wall(up, from, to)));

@@ -67,6 +67,21 @@ struct RollOver {
   // from `cells` samples of the arc, each end refined by halving: a stretch shorter than a cell may be missed.
   std::vector<std::pair<double, double>> kept(Stage stage, double s, int cells = 64) const;
 
+  // Where the arc of the ball at s of stage `a` meets the envelope of another stage's balls at the fraction t of
+  // that arc (an end of a kept stretch): the point on both, by Newton's steps from the ball of the other stages
+  // whose nearest one passes through that point, with its place on each. None where no such ball passes within a
+  // thousandth of r of it, the steps do not settle within both stages' spans or settle on the ball where one stage
+  // hands over to the other, or the point lies inside some other clear ball (no crease of the body).
+  struct Crease {
+    Stage a, b;
+    double sa = 0.0, ta = 0.0, sb = 0.0, tb = 0.0;
+    math::Vec3 at;
+  };
+  std::optional<Crease> crease(Stage a, double s, double t) const;
+  // The span of a stage's parameter, and its ball's centre there.
+  std::pair<double, double> stage_span(Stage stage) const;
+  math::Vec3 stage_centre(Stage stage, double s) const;
+
   // Signed distances to the plate (the plane's side of both the plane and the face beyond) and to the wedge between
   // the walls (negative inside).
   double plate_distance(math::Vec3 p) const;
