@@ -2519,7 +2519,20 @@ TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
       std::printf("  corner at (%g, %g) %.4f behind, turn %.4f sinks at %.4f, pivot %.4f..%.4f: deepest %.4f r (%.3g), back %.4f r\n    %s\n",
                   ball.vertex.x, ball.vertex.y, ball.behind, ball.turn(), ball.sinks(), spans[2].first, spans[2].second,
                   deepest, deepest * r, back, shape.c_str());
-      ++groups[shape];
+      // The first corner of each shape: its stages' sections, each kept stretch with the pipe met at its ends.
+      if (groups[shape]++ == 0)
+        for (int stage = 0; stage < 3; ++stage)
+          for (int k = 0; k <= SECTIONS; k += SECTIONS / 8) {
+            const double s = spans[stage].first + (spans[stage].second - spans[stage].first) * k / SECTIONS;
+            std::string line;
+            for (const auto& [t0, t1] : ball.kept(static_cast<Stage>(stage), s, CELLS)) {
+              const auto met = [&](double t) {
+                return t > 0.0 && t < 1.0 ? std::string(families[seam(ball.arc(static_cast<Stage>(stage), s, t))]) : "";
+              };
+              line += fmt::format(" ({})[{:.4f}, {:.4f}]({})", met(t0 - 1e-3), t0, t1, met(t1 + 1e-3));
+            }
+            std::printf("      %s %2d/%d:%s\n", names[stage], k, SECTIONS, line.c_str());
+          }
     }
     std::fflush(stdout);
   }
