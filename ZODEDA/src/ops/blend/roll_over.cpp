@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
 
@@ -28,6 +30,8 @@ constexpr double KEPT_SLACK = 1e-9;
 constexpr int KEPT_HALVINGS = 48;
 // The shortest stretch of an arc, as a fraction of it, taken as more than a point.
 constexpr double KEPT_LEAST = 1e-9;
+// Points of a stretch checked kept where its end is carried on from the section before.
+constexpr int KEPT_CHECKS = 8;
 // Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
 // span's end a settled point may lie.
 constexpr int CREASE_STEPS = 40;
@@ -38,6 +42,9 @@ constexpr double CREASE_SPAN_SLACK = 1e-9;
 // crossing there (a kept stretch's end is found by halving between samples of the arc, and may lie that much off);
 // and nearer than this a ball is the one its stage hands over to.
 constexpr double CREASE_SEED = 1e-3;
+// Crease samples a fitted crease curve is first made from, and the most.
+constexpr std::size_t FIT_FIRST = 9;
+constexpr std::size_t FIT_MOST = 257;
 
 // Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
 // neighbours (f may have several wells, the deepest not beside the least sample).
@@ -205,31 +212,16 @@ std::pair<double, double> RollOver::stage_span(Stage stage) const {
 
 Vec3 RollOver::stage_centre(Stage stage, double s) const { return stage == Stage::pivoting ? pivot().centre(s) : centre(s); }
 
-std::optional<RollOver::Crease> RollOver::crease(Stage a, double s, double t) const {
-  // The other stage whose nearest ball passes through the point (the one that takes the arc past it), that ball,
-  // and the nearest point of its arc.
-  const Vec3 p = arc(a, s, t);
-  std::optional<Stage> by;
-  double off = INFINITY, x[3] = {t, 0.0, 0.0};
-  for (const Stage b : {Stage::turning, Stage::sinking, Stage::pivoting}) {
-    const auto [lo, hi] = stage_span(b);
-    if (b == a || !(hi > lo)) continue;
-    // Not the ball the stage hands over to or takes over from, through every point of the arc.
-    const Vec3 own = stage_centre(a, s);
-    const auto [at, distance] = least_at(
-        [&](double u) {
-          const Vec3 c = stage_centre(b, u);
-          return c.distance(own) < CREASE_SEED * r ? INFINITY : p.distance(c);
-        },
-        lo, hi);
-    if (std::abs(distance - r) < off) off = std::abs(distance - r), by = b, x[1] = at;
-  }
-  if (!by || !(off < CREASE_SEED * r)) return std::nullopt;
-  const Stage b = *by;
-  const auto [lo, hi] = stage_span(b);
-  x[2] = least_at([&](double v) { return p.distance(arc(b, x[1], v)); }, 0.0, 1.0).first;
-  // Newton's steps on arc(a, s, ta) = arc(b, sb, tb) in (ta, sb, tb), by central differences.
-  const auto residual = [&](const double* y) { return arc(a, s, y[0]) - arc(b, y[1], y[2]); };
+namespace {
+
+// Newton's steps on arc(a, s, ta) = arc(b, sb, tb) in x = (ta, sb, tb) from x, by central differences: the crease
+// point where they settle within both stages' spans, not on the ball where the stages hand over and in no other
+// clear ball.
+std::optional<RollOver::Crease> settled_crease(const RollOver& ball, RollOver::Stage a, double s, RollOver::Stage b,
+                                               double* x) {
+  const auto [lo, hi] = ball.stage_span(b);
+  const double r = ball.r;
+  const auto residual = [&](const double* y) { return ball.arc(a, s, y[0]) - ball.arc(b, y[1], y[2]); };
   const double settled = CREASE_SETTLED * r;
   Vec3 f = residual(x);
   for (int step = 0; step < CREASE_STEPS && !(f.length() < settled); ++step) {
@@ -252,14 +244,118 @@ std::optional<RollOver::Crease> RollOver::crease(Stage a, double s, double t) co
   }
   if (!(f.length() < settled)) return std::nullopt;
   const auto within = [](double v, double v0, double v1) { return v >= v0 - CREASE_SPAN_SLACK && v <= v1 + CREASE_SPAN_SLACK; };
-  const auto [a_lo, a_hi] = stage_span(a);
+  const auto [a_lo, a_hi] = ball.stage_span(a);
   if (!within(x[0], 0.0, 1.0) || !within(x[2], 0.0, 1.0) || !within(x[1], lo, hi) || !within(s, a_lo, a_hi))
     return std::nullopt;
   // Where one stage hands over to the next both arcs are the same one.
-  if (stage_centre(a, s).distance(stage_centre(b, x[1])) < CREASE_SEED * r) return std::nullopt;
-  Crease out{a, b, s, x[0], x[1], x[2], arc(a, s, x[0])};
-  if (clearance(out.at) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+  if (ball.stage_centre(a, s).distance(ball.stage_centre(b, x[1])) < CREASE_SEED * r) return std::nullopt;
+  RollOver::Crease out{a, b, s, x[0], x[1], x[2], ball.arc(a, s, x[0])};
+  if (ball.clearance(out.at) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
   return out;
+}
+
+}  // namespace
+
+std::optional<RollOver::Crease> RollOver::crease(Stage a, double s, double t) const {
+  // The other stage whose nearest ball passes through the point (the one that takes the arc past it), that ball,
+  // and the nearest point of its arc.
+  const Vec3 p = arc(a, s, t);
+  std::optional<Stage> by;
+  double off = INFINITY, x[3] = {t, 0.0, 0.0};
+  for (const Stage b : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+    const auto [lo, hi] = stage_span(b);
+    if (b == a || !(hi > lo)) continue;
+    // Not the ball the stage hands over to or takes over from, through every point of the arc.
+    const Vec3 own = stage_centre(a, s);
+    const auto [at, distance] = least_at(
+        [&](double u) {
+          const Vec3 c = stage_centre(b, u);
+          return c.distance(own) < CREASE_SEED * r ? INFINITY : p.distance(c);
+        },
+        lo, hi);
+    if (std::abs(distance - r) < off) off = std::abs(distance - r), by = b, x[1] = at;
+  }
+  if (!by || !(off < CREASE_SEED * r)) return std::nullopt;
+  const Stage b = *by;
+  x[2] = least_at([&](double v) { return p.distance(arc(b, x[1], v)); }, 0.0, 1.0).first;
+  return settled_crease(*this, a, s, b, x);
+}
+
+double RollOver::handover_crease() const {
+  const double k = 1.0 - std::pow(std::clamp(behind / r, 0.0, 1.0), 2);
+  return 2.0 * std::atan(k) / (0.5 * math::PI);
+}
+
+std::optional<std::vector<RollOver::Crease>> RollOver::turn_crease(std::size_t samples) const {
+  const double handover = sinks();
+  if (samples < 3 || !(handover > 0.0)) return std::nullopt;
+  std::vector<Crease> out;
+  out.reserve(samples);
+  for (std::size_t k = 0; k + 1 < samples; ++k) {
+    // Evenly in the root of the turn left, as the crease's share of the arcs goes near the handover.
+    const double f = 1.0 - static_cast<double>(k) / static_cast<double>(samples - 1);
+    const double phi = handover * (1.0 - f * f);
+    // From the one before, else from where the section's last kept stretch starts.
+    std::optional<Crease> found;
+    if (!out.empty()) {
+      double x[3] = {out.back().ta, out.back().sb, out.back().tb};
+      found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+      // Kept from there to the plane contact, away from the pinch where every turning arc starts.
+      if (found && !(found->ta > CREASE_SEED)) found.reset();
+      for (int j = 1; found && j < KEPT_CHECKS; ++j)
+        if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+          found.reset();
+    }
+    if (!found) {
+      const auto stretches = kept(Stage::turning, phi);
+      if (stretches.empty() || stretches.back().second != 1.0 || !(stretches.back().first > 0.0)) return std::nullopt;
+      found = crease(Stage::turning, phi, stretches.back().first);
+    }
+    if (!found || found->b != Stage::sinking) return std::nullopt;
+    out.push_back(*found);
+  }
+  const double t = handover_crease();
+  out.push_back({Stage::turning, Stage::sinking, handover, t, handover, t, arc(Stage::turning, handover, t)});
+  return out;
+}
+
+std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  if (!(tol > 0.0)) return std::nullopt;
+  const double handover = sinks(), span = turn();
+  // Off a stage's pipe near a point of the crease: from the nearest of its centres between two samples' balls.
+  const auto off = [&](Vec3 q, double lo, double hi, double s0, double s1) {
+    const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
+    const auto near = geom::intersect::golden_min([&](double phi) { return centre(phi).distance(q); },
+                                                  std::max(s0, lo - pad), std::min(s1, hi + pad));
+    return std::abs(near.second - r);
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    auto points = turn_crease(n);
+    if (!points) return std::nullopt;
+    std::vector<Vec3> at;
+    at.reserve(n);
+    for (const Crease& c : *points) at.push_back(c.at);
+    // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
+    std::vector<double> params(n, 0.0);
+    for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
+    if (!(params.back() > 0.0)) return std::nullopt;
+    for (double& v : params) v /= params.back();
+    params.back() = 1.0;
+    auto curve = NurbsCurve::interpolate_at(at, params, 3);
+    if (!curve) return std::nullopt;
+    double worst = 0.0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const Crease &a = (*points)[k], &b = (*points)[k + 1];
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+        worst = std::max({worst, off(q, std::min(a.sa, b.sa), std::max(a.sa, b.sa), 0.0, handover),
+                          off(q, std::min(a.sb, b.sb), std::max(a.sb, b.sb), handover, span)});
+      }
+    }
+    if (worst <= 0.5 * tol) return CreaseFit{std::move(*curve), worst, std::move(*points)};
+  }
+  return std::nullopt;
 }
 
 double RollOver::plate_distance(Vec3 p) const {

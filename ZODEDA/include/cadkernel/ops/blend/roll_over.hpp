@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 
@@ -78,6 +79,27 @@ struct RollOver {
     math::Vec3 at;
   };
   std::optional<Crease> crease(Stage a, double s, double t) const;
+  // Where, on the arc where the turn hands over to the sinking (φ = sinks()), the sinking pipe's crossing with the
+  // turn's round ends, as a share of that arc: there both pipes share the arc, the angle between them vanishing, and
+  // the sinking balls just past it take the arc's points where the sinking path bends towards the point by more than
+  // its speed squared, (p − c) · c'' > |c'|². With α the angle round the arc from the edge contact and β = behind / r
+  // that is cos α + (1 − β²) sin α > 1: short of α = 2 atan(1 − β²).
+  double handover_crease() const;
+  // The crease where the sinking pipe crosses the turn's round, where it does so on every section of the turn: each
+  // turning ball's arc bounds the body from there to its plane contact, sinking balls holding the rest. `samples`
+  // points (three or more) from the turn's first section to the handover, drawn together towards the handover (the
+  // crease meets the handover arc along it, its share of the arcs going as the root of the turn left), the last at
+  // handover_crease(); each on a turning ball (a) and a sinking ball (b). None where some section's last kept
+  // stretch does not end there at a crease with the sinking pipe (another pipe crosses the round, or none does).
+  std::optional<std::vector<Crease>> turn_crease(std::size_t samples) const;
+  // That crease as one cubic spline through more samples until it lies within tol / 2 of both pipes between them;
+  // the largest gap found and the points it passes through. None where there is no such crease or no fit holds.
+  struct CreaseFit {
+    geom::nurbs::curve::NurbsCurve curve;
+    double error = 0.0;
+    std::vector<Crease> points;
+  };
+  std::optional<CreaseFit> turn_crease_curve(double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
