@@ -2246,6 +2246,154 @@ TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsThePipesCreaseWhereEachArcS
   expect_creases_found(ROLLS_OVER_SURVEYED);
 }
 
+// Bosses whose ball turning round a corner on the top sinks over the side early in the turn, so that the sinking
+// pipe crosses the turn's round on every section of the turn and the pivot's pipe stays whole: two rolling-over
+// cases and three with the boss moved back from the side.
+const TurnedBoss CREASED_TURNS[] = {
+    {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+     {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+    {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+     {49.56744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {50.09581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {49.89581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+};
+
+// The distance from p to the nearest centre of a stage's path: the nearest of dense samples, refined by thirds about
+// it.
+double to_path(const cadkernel::ops::blend::RollOver& ball, cadkernel::ops::blend::RollOver::Stage stage, Vec3 p) {
+  constexpr int SAMPLES = 2000;
+  const auto [lo, hi] = ball.stage_span(stage);
+  const auto far = [&](double s) { return p.distance(ball.stage_centre(stage, s)); };
+  int best = 0;
+  for (int j = 1; j <= SAMPLES; ++j)
+    if (far(lo + (hi - lo) * j / SAMPLES) < far(lo + (hi - lo) * best / SAMPLES)) best = j;
+  double a = lo + (hi - lo) * std::max(best - 1, 0) / SAMPLES, b = lo + (hi - lo) * std::min(best + 1, SAMPLES) / SAMPLES;
+  for (int i = 0; i < 100; ++i) {
+    const double m0 = a + (b - a) / 3, m1 = b - (b - a) / 3;
+    (far(m0) < far(m1) ? b : a) = far(m0) < far(m1) ? m1 : m0;
+  }
+  return far(0.5 * (a + b));
+}
+
+// Where the sinking pipe crosses the turn's round on every section of the turn: each crease point lies on a turning
+// and a sinking ball, both clear of the block and the boss (their closed forms), what lies just outside both is what
+// no clear ball reaches (the search over the sphere about the point), and along the turning arc the body is bounded
+// from there to the plane contact while half way back to the pinch a clear ball holds the arc. The crease runs from
+// the turn's first section to the arc where the turn hands over, ending where the closed form puts it: on that arc,
+// of dense samples of the sinking balls, one holds the point a fiftieth of the arc short of it, none the point as far
+// past it. Elsewhere, where another pipe crosses the round (or none does on the first sections), there is none.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromItsFirstSectionToTheHandover) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    const auto clear = [&](Vec3 c) { return std::min(block_distance(b, c), boss_distance(b, c)) > r * (1 - 1e-9); };
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      // The second corner of the last three rolls over too, its round creased by the pivot's pipe.
+      const auto found = ball.turn_crease(17);
+      if (!found) continue;
+      ++corners;
+      ASSERT_EQ(found->size(), 17u);
+      EXPECT_EQ(found->front().sa, 0.0);
+      EXPECT_EQ(found->back().sa, ball.sinks());
+      EXPECT_EQ(found->back().ta, ball.handover_crease());
+      for (const auto& c : *found) {
+        const Vec3 ca = ball.centre(c.sa), cb = ball.centre(c.sb);
+        EXPECT_TRUE(c.a == Stage::turning && c.b == Stage::sinking);
+        EXPECT_NEAR(c.at.distance(ca), r, 1e-9 * r);
+        EXPECT_NEAR(c.at.distance(cb), r, 1e-9 * r);
+        EXPECT_TRUE(clear(ca) && clear(cb));
+        if (&c == &found->back()) continue;
+        const Vec3 out = ((c.at - ca) + (c.at - cb)).unit();
+        // Just outside the balls past the crease and on the arc, and on the arc between the pinch and the crease.
+        std::vector<std::pair<Vec3, bool>> points{{c.at + out * (2e-3 * r), false}};
+        for (const double f : {0.3, 0.7}) {
+          const Vec3 q = ball.arc(Stage::turning, c.sa, c.ta + (1 - c.ta) * f);
+          points.push_back({ca + (q - ca) * 1.002, false});
+        }
+        points.push_back({ball.arc(Stage::turning, c.sa, 0.5 * c.ta), true});
+        for (const auto& [p, in_ball] : points) {
+          const auto reaches = ball_reaches_by(sd, p, r);
+          ++checked;
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_EQ(*reaches, in_ball) << "at " << p.debug() << " on the section at " << c.sa;
+        }
+      }
+      // The handover arc either side of its crease point.
+      const double t = ball.handover_crease(), s = ball.sinks();
+      const auto deepest = [&](double at) {
+        const Vec3 p = ball.arc(Stage::turning, s, at);
+        double least = INFINITY;
+        for (int j = 1; j <= 4000; ++j) least = std::min(least, p.distance(ball.centre(s + (ball.turn() - s) * j / 4000)) - r);
+        return least;
+      };
+      EXPECT_LT(deepest(t - 0.02), -1e-7 * r);
+      if (t + 0.02 < 1) {
+        EXPECT_GT(deepest(t + 0.02), -1e-12 * r);
+      }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+  // Where another pipe crosses the round, or the first sections are whole.
+  int none = 0;
+  const auto others = [&](const auto& cases) {
+    for (const TurnedBoss& b : cases)
+      for (const auto& ball : rolls_over_at(b)) {
+        if (ball.turn_crease(17)) continue;
+        ++none;
+        bool other = false;
+        for (int k = 0; k < 16 && !other; ++k) {
+          const double s = ball.sinks() * k / 16;
+          const auto kept = ball.kept(Stage::turning, s);
+          const auto c = kept.empty() || !(kept.back().first > 0.0) ? std::nullopt : ball.crease(Stage::turning, s, kept.back().first);
+          other = !c || c->b != Stage::sinking;
+        }
+        EXPECT_TRUE(other) << b.name() << " about " << ball.vertex.debug();
+      }
+  };
+  others(ROLLING_OVER);
+  others(ROLLS_OVER_SURVEYED);
+  others(CREASED_TURNS);
+  EXPECT_GT(none, 5);
+}
+
+// That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
+// path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0;
+  for (const TurnedBoss& b : CREASED_TURNS)
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto fit = ball.turn_crease_curve(TOL);
+      EXPECT_EQ(fit.has_value(), ball.turn_crease(17).has_value());
+      if (!fit) continue;
+      ++corners;
+      EXPECT_LE(fit->error, 0.5 * TOL);
+      const auto& curve = fit->curve;
+      const double u0 = curve.t0(), u1 = curve.t1();
+      EXPECT_LT(curve.point(u0).distance(fit->points.front().at), 1e-12 * b.r);
+      EXPECT_LT(curve.point(u1).distance(fit->points.back().at), 1e-12 * b.r);
+      EXPECT_EQ(fit->points.back().ta, ball.handover_crease());
+      double worst = 0;
+      for (int i = 0; i <= 64; ++i) {
+        const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
+        worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - b.r), std::abs(to_path(ball, Stage::sinking, q) - b.r)});
+      }
+      EXPECT_LT(worst, TOL);
+    }
+  EXPECT_EQ(corners, 5);
+}
+
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
 // short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting
