@@ -30,6 +30,8 @@ constexpr double KEPT_SLACK = 1e-9;
 constexpr int KEPT_HALVINGS = 48;
 // The shortest stretch of an arc, as a fraction of it, taken as more than a point.
 constexpr double KEPT_LEAST = 1e-9;
+// Sections the sinking pipe's dip is first sought at.
+constexpr int SINK_DIP_SECTIONS = 64;
 // Points of a stretch checked kept where its end is carried on from the section before.
 constexpr int KEPT_CHECKS = 8;
 // Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
@@ -356,6 +358,38 @@ std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const
     if (worst <= 0.5 * tol) return CreaseFit{std::move(*curve), worst, std::move(*points)};
   }
   return std::nullopt;
+}
+
+std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const {
+  const auto stretches = kept(Stage::sinking, phi);
+  if (stretches.size() != 2 || stretches.front().first != 0.0 || stretches.back().second != 1.0) return std::nullopt;
+  std::pair<double, double> out{stretches.front().second, stretches.back().first};
+  // Settled where the turn's round crosses the arc, the clearance's search there being no finer than its samples.
+  for (double* end : {&out.first, &out.second}) {
+    const auto found = crease(Stage::sinking, phi, *end);
+    if (found && found->b == Stage::turning) *end = found->ta;
+  }
+  if (!(out.first < out.second)) return std::nullopt;
+  return out;
+}
+
+std::optional<double> RollOver::sinking_dip_close() const {
+  const auto [lo, hi] = stage_span(Stage::sinking);
+  if (!(hi > lo)) return std::nullopt;
+  const auto dips = [&](double phi) { return kept(Stage::sinking, phi).size() == 2; };
+  // Dipping just past the handover, then not from some sample on.
+  if (!dips(lo + (hi - lo) / SINK_DIP_SECTIONS)) return std::nullopt;
+  int last = 1;
+  while (last < SINK_DIP_SECTIONS && dips(lo + (hi - lo) * (last + 1) / SINK_DIP_SECTIONS)) ++last;
+  if (last == SINK_DIP_SECTIONS) return std::nullopt;
+  for (int i = last + 1; i <= SINK_DIP_SECTIONS; ++i)
+    if (kept(Stage::sinking, lo + (hi - lo) * i / SINK_DIP_SECTIONS).size() != 1) return std::nullopt;
+  double a = lo + (hi - lo) * last / SINK_DIP_SECTIONS, b = lo + (hi - lo) * (last + 1) / SINK_DIP_SECTIONS;
+  for (int i = 0; i < KEPT_HALVINGS; ++i) {
+    const double m = 0.5 * (a + b);
+    (dips(m) ? a : b) = m;
+  }
+  return a;
 }
 
 double RollOver::plate_distance(Vec3 p) const {
