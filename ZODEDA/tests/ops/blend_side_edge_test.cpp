@@ -2365,6 +2365,71 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromIts
   EXPECT_GT(none, 5);
 }
 
+// Past the handover a single span of each sinking ball's arc lies in other clear balls, and it closes before the
+// sinking ends. The crease seen from the turn's round outlines it on the sinking pipe: from the turn's first section
+// along the span's side next to the edge contact out to where it closes (the crease's sinking turn greatest there),
+// and back along its side next to the face's edge to the handover, its place on the sinking arcs and the span's
+// sides (found apart, from the arcs alone) agreeing. Against the search over the sphere about each point: on the
+// sections short of the close the span's middle lies in a clear ball and the arc beside it bounds the body; past the
+// close the whole arc does.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipesDipIsOutlinedByTheTurnsCreaseAndClosesBeforeThePivot) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto found = ball.turn_crease(33);
+      if (!found) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const auto close = ball.sinking_dip_close();
+      ASSERT_TRUE(close.has_value());
+      EXPECT_GT(*close, ball.sinks());
+      EXPECT_LT(*close, ball.turn());
+      // The crease's point furthest along the sinking.
+      std::size_t far = 0;
+      for (std::size_t k = 0; k < found->size(); ++k)
+        if ((*found)[k].sb > (*found)[far].sb) far = k;
+      EXPECT_LE((*found)[far].sb, *close + 1e-9);
+      EXPECT_LT(*close - (*found)[far].sb, 1e-2 * (ball.turn() - ball.sinks()));
+      const auto decide = [&](Vec3 p, bool in_ball) {
+        ++checked;
+        const auto reaches = ball_reaches_by(sd, p, r);
+        if (!reaches) return;
+        ++decided;
+        EXPECT_EQ(*reaches, in_ball) << "at " << p.debug();
+      };
+      for (std::size_t k = 0; k + 1 < found->size(); ++k) {
+        const auto& c = (*found)[k];
+        const auto dip = ball.sinking_dip(c.sb);
+        ASSERT_TRUE(dip.has_value()) << "at " << c.sb;
+        const bool first = std::abs(dip->first - c.tb) < 1e-9, second = std::abs(dip->second - c.tb) < 1e-9;
+        EXPECT_TRUE(first || second) << c.tb << " not at " << dip->first << " or " << dip->second;
+        if (k + 2 < far) {
+          EXPECT_TRUE(first) << k;
+        }
+        if (k > far + 1) {
+          EXPECT_TRUE(second) << k;
+        }
+        if (k % 4 != 1) continue;
+        const Vec3 cb = ball.centre(c.sb);
+        decide(ball.arc(Stage::sinking, c.sb, 0.5 * (dip->first + dip->second)), true);
+        for (const double t : {0.5 * dip->first, 0.5 * (dip->second + 1)})
+          decide(cb + (ball.arc(Stage::sinking, c.sb, t) - cb) * 1.002, false);
+      }
+      for (const double f : {0.25, 0.75}) {
+        const double s = *close + (ball.turn() - *close) * f;
+        EXPECT_FALSE(ball.sinking_dip(s).has_value()) << s;
+        const Vec3 cb = ball.centre(s);
+        for (int i = 1; i < 8; ++i) decide(cb + (ball.arc(Stage::sinking, s, i / 8.0) - cb) * 1.002, false);
+      }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {

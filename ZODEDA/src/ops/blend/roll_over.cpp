@@ -30,8 +30,8 @@ constexpr double KEPT_SLACK = 1e-9;
 constexpr int KEPT_HALVINGS = 48;
 // The shortest stretch of an arc, as a fraction of it, taken as more than a point.
 constexpr double KEPT_LEAST = 1e-9;
-// Sections the sinking pipe's dip is first sought at.
-constexpr int SINK_DIP_SECTIONS = 64;
+// Crease samples the sinking pipe's dip close is first sought among.
+constexpr std::size_t CLOSE_SAMPLES = 33;
 // Points of a stretch checked kept where its end is carried on from the section before.
 constexpr int KEPT_CHECKS = 8;
 // Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
@@ -360,10 +360,47 @@ std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const
   return std::nullopt;
 }
 
+namespace {
+
+// How far inside the turning balls the sinking ball's arc at φ dips at its deepest, below r, and where: smooth along
+// the arc, unlike the clearance, which its own ball holds at r, so that a dip narrower than the samples is seen.
+std::pair<double, double> sinking_depth(const RollOver& ball, double phi) {
+  const double sink = ball.sinks();
+  const auto [t, least] = least_at(
+      [&](double u) {
+        const Vec3 p = ball.arc(RollOver::Stage::sinking, phi, u);
+        return least_over([&](double a) { return p.distance(ball.centre(a)); }, 0.0, sink);
+      },
+      0.0, 1.0);
+  return {t, ball.r - least};
+}
+
+}  // namespace
+
 std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const {
+  const double slack = KEPT_SLACK * r;
+  const auto in = [&](double t) { return clearance(arc(Stage::sinking, phi, t)) < r - slack; };
   const auto stretches = kept(Stage::sinking, phi);
-  if (stretches.size() != 2 || stretches.front().first != 0.0 || stretches.back().second != 1.0) return std::nullopt;
-  std::pair<double, double> out{stretches.front().second, stretches.back().first};
+  double deepest = 0.0;
+  if (stretches.size() == 2 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
+    deepest = 0.5 * (stretches.front().second + stretches.back().first);
+  } else if (stretches.size() == 1 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
+    // Whole to the samples: a dip narrower than they are is where the turn's round takes it.
+    const auto [at, depth] = sinking_depth(*this, phi);
+    if (!(depth > slack) || !in(at)) return std::nullopt;
+    deepest = at;
+  } else {
+    return std::nullopt;
+  }
+  if (!in(deepest) || in(0.0) || in(1.0)) return std::nullopt;
+  const auto edge = [&](double lo, double hi) {
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (in(m) == in(lo) ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  std::pair<double, double> out{edge(0.0, deepest), edge(deepest, 1.0)};
   // Settled where the turn's round crosses the arc, the clearance's search there being no finer than its samples.
   for (double* end : {&out.first, &out.second}) {
     const auto found = crease(Stage::sinking, phi, *end);
@@ -374,22 +411,24 @@ std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const
 }
 
 std::optional<double> RollOver::sinking_dip_close() const {
-  const auto [lo, hi] = stage_span(Stage::sinking);
-  if (!(hi > lo)) return std::nullopt;
-  const auto dips = [&](double phi) { return kept(Stage::sinking, phi).size() == 2; };
-  // Dipping just past the handover, then not from some sample on.
-  if (!dips(lo + (hi - lo) / SINK_DIP_SECTIONS)) return std::nullopt;
-  int last = 1;
-  while (last < SINK_DIP_SECTIONS && dips(lo + (hi - lo) * (last + 1) / SINK_DIP_SECTIONS)) ++last;
-  if (last == SINK_DIP_SECTIONS) return std::nullopt;
-  for (int i = last + 1; i <= SINK_DIP_SECTIONS; ++i)
-    if (kept(Stage::sinking, lo + (hi - lo) * i / SINK_DIP_SECTIONS).size() != 1) return std::nullopt;
-  double a = lo + (hi - lo) * last / SINK_DIP_SECTIONS, b = lo + (hi - lo) * (last + 1) / SINK_DIP_SECTIONS;
-  for (int i = 0; i < KEPT_HALVINGS; ++i) {
-    const double m = 0.5 * (a + b);
-    (dips(m) ? a : b) = m;
-  }
-  return a;
+  // The crease runs out along one side of the dip and back along the other: furthest along the sinking at the close.
+  const auto points = turn_crease(CLOSE_SAMPLES);
+  if (!points) return std::nullopt;
+  std::size_t far = 0;
+  for (std::size_t k = 1; k < points->size(); ++k)
+    if ((*points)[k].sb > (*points)[far].sb) far = k;
+  if (far == 0 || far + 1 == points->size()) return std::nullopt;
+  // Refined over the turn between the samples beside it, each crease point settled from that one.
+  // (The search takes the least magnitude: what is sought is how far short of a turn past the span it lies.)
+  const Crease& seed = (*points)[far];
+  const double past = seed.sb + 1.0;
+  const auto short_of = [&](double phi) {
+    double x[3] = {seed.ta, seed.sb, seed.tb};
+    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+    return past - (found ? found->sb : seed.sb);
+  };
+  const auto best = geom::intersect::golden_min(short_of, (*points)[far - 1].sa, (*points)[far + 1].sa);
+  return std::max(seed.sb, past - best.second);
 }
 
 double RollOver::plate_distance(Vec3 p) const {

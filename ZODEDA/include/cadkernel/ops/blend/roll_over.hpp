@@ -102,11 +102,12 @@ struct RollOver {
   std::optional<CreaseFit> turn_crease_curve(double tol) const;
   // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
   // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
-  // Where the turn's round crosses the arc at a side, that side is settled on the crease. None where the arc is
-  // whole or is otherwise split.
+  // A span narrower than the arc's samples is seen where the turning balls take it. Where the turn's round crosses
+  // the arc at a side, that side is settled on the crease. None where the arc is whole or is otherwise split.
   std::optional<std::pair<double, double>> sinking_dip(double phi) const;
-  // Where the dip that the sinking pipe has from the handover closes, the turn past which its arcs are whole; none
-  // where the pipe has no such dip that closes once before the sinking ends.
+  // Where the sinking pipe's dip from the handover closes, when turn_crease() outlines it (running out along one side
+  // of the dip and back along the other): the sinking turn furthest along that crease. None where there is no such
+  // crease or it does not come about inside the turn.
   std::optional<double> sinking_dip_close() const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
