@@ -2430,6 +2430,63 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipesDipIsOutlinedByTheTurnsCre
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// The sinking pipe's strip beside the dip along the side's edge, lofted from the handover to seven tenths of the way
+// to the dip's close: its points lie on the sinking pipe and in no turning or pivoting ball (each path's nearest
+// centre over dense samples), and just outside it lies what no clear ball reaches (the search over the sphere about
+// the point); its side along the crease lies on the turn's round, the far side on the side's edge, its end at the
+// handover on that arc from the crease's end there, within the linear tolerance.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripBesideTheDipLiesOnThePipeAndBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks();
+      EXPECT_FALSE(ball.sinking_strip(*close + 1e-3, TOL).has_value());
+      const auto strip = ball.sinking_strip(s + 0.7 * (*close - s), TOL);
+      ASSERT_TRUE(strip.has_value());
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 4; ++j) {
+          const Vec3 q = strip->eval(i / 12.0, j / 4.0);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+          if (j == 0) {
+            EXPECT_NEAR(to_path(ball, Stage::turning, q), r, TOL) << i;
+          }
+          if (j == 4) {
+            EXPECT_LT(std::hypot(q.x - b.A, q.z - b.C), TOL) << i;
+          }
+          if (i == 0) {
+            EXPECT_NEAR(q.distance(ball.centre(s)), r, TOL) << j;
+          }
+          if (j == 0 || j == 4 || i % 3 != 1) continue;
+          // Out along the normal of the sinking ball nearest the point.
+          double nearest = s;
+          for (int k = 0; k <= 2000; ++k) {
+            const double at = s + (ball.turn() - s) * k / 2000;
+            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
+          }
+          const Vec3 out = q + (q - ball.centre(nearest)).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the strip at " << out.debug();
+        }
+      EXPECT_LT(strip->eval(0, 0).distance(ball.arc(Stage::turning, s, ball.handover_crease())), TOL);
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {

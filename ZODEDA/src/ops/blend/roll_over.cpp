@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
@@ -429,6 +430,86 @@ std::optional<double> RollOver::sinking_dip_close() const {
   };
   const auto best = geom::intersect::golden_min(short_of, (*points)[far - 1].sa, (*points)[far + 1].sa);
   return std::max(seed.sb, past - best.second);
+}
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const auto close = sinking_dip_close();
+  const double handover = sinks();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  // The crease's place on the sinking arc at each turn, carried from the split back towards the handover.
+  const auto at_split = sinking_dip(split);
+  if (!at_split) return std::nullopt;
+  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
+    std::vector<double> out(turns.size(), 0.0);
+    double x[3] = {at_split->second, 0.0, 0.0};
+    const auto seeded = crease(Stage::sinking, split, at_split->second);
+    if (!seeded || seeded->b != Stage::turning) return std::nullopt;
+    x[0] = seeded->ta, x[1] = seeded->sb, x[2] = seeded->tb;
+    for (std::size_t i = turns.size(); i-- > 0;) {
+      if (i == 0) {
+        out[i] = handover_crease();
+        break;
+      }
+      auto found = settled_crease(*this, Stage::sinking, turns[i], Stage::turning, x);
+      // Else from where the section's dip ends.
+      if (!found)
+        if (const auto dip = sinking_dip(turns[i])) found = crease(Stage::sinking, turns[i], dip->second);
+      if (!found || found->b != Stage::turning) return std::nullopt;
+      x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
+      out[i] = found->ta;
+    }
+    return out;
+  };
+  // The arc of the sinking ball at φ from t0 to its face-edge contact, as one rational quadratic.
+  const auto part = [&](double phi, double t0) {
+    const Vec3 c = centre(phi), d0 = (arc(Stage::sinking, phi, t0) - c) / r, d1 = (arc(Stage::sinking, phi, 1.0) - c) / r;
+    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  };
+  const auto off = [&](Vec3 q, double lo, double hi, double s0, double s1) {
+    const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
+    const auto near = geom::intersect::golden_min([&](double phi) { return centre(phi).distance(q); },
+                                                  std::max(s0, lo - pad), std::min(s1, hi + pad));
+    return std::abs(near.second - r);
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), turns(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Evenly: the crease's place on the arcs goes smoothly with the sinking turn, and sections drawn together at
+      // the handover would meet the crease where the pipes part at too small an angle to settle it.
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = handover + (split - handover) * params[i];
+    }
+    const auto across = crease_on(turns);
+    if (!across) return std::nullopt;
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto section = part(turns[i], (*across)[i]);
+      if (!section) return std::nullopt;
+      sections.push_back(std::move(*section));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j)
+          worst = std::max(worst, off(surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i], turns[i + 1],
+                                      handover, turn()));
+        // The crease side on the turn's round, somewhere over the turn.
+        const Vec3 q = surface.eval(u, 0.0);
+        const auto near = least_at([&](double phi) { return centre(phi).distance(q); }, 0.0, handover);
+        worst = std::max(worst, std::abs(near.second - r));
+      }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
 }
 
 double RollOver::plate_distance(Vec3 p) const {

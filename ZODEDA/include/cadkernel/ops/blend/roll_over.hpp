@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 
@@ -109,6 +110,13 @@ struct RollOver {
   // of the dip and back along the other): the sinking turn furthest along that crease. None where there is no such
   // crease or it does not come about inside the turn.
   std::optional<double> sinking_dip_close() const;
+  // The sinking pipe's strip along the face's edge, beside the dip, from the handover to the sinking turn `split`
+  // short of the dip's close: lofted through the exact arcs of the sinking balls from the turn's crease (the dip's
+  // second side) to the contact on the face's edge, u along the sinking (0 at the handover, where the crease is at
+  // handover_crease()), v across from the crease; sections at even turns, grown in number until the
+  // loft lies within tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None
+  // where there is no dip outlined so, split does not lie inside it, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> sinking_strip(double split, double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
