@@ -2430,6 +2430,53 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipesDipIsOutlinedByTheTurnsCre
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// From the handover to where the turn's crease leaves the turn's first section, the dip's side next to the edge
+// contact is where the round of the straight fillet along the first wall crosses the sinking arcs: the crossing
+// found on that round (a radius from its centre line, behind the turn's first section by under a thirtieth of r,
+// the fillet trimmed that far) is the dip's side found from the arcs' clearance, and just outside both what no
+// clear ball reaches (the search over the sphere about the point). Past there the turn's first ball takes the arcs
+// first and the fillet's round crosses none.
+TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletCreasesTheSinkingPipeBehindTheTurnsFirstSection) {
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto found = ball.turn_crease(17);
+      if (!found) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), leaves = found->front().sb, close = *ball.sinking_dip_close();
+      // The fillet's centre line, back along the first wall from the turn's first centre.
+      const Vec3 o = ball.centre(0.0);
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      for (int k = 1; k < 8; ++k) {
+        const double phi = s + (leaves - s) * k / 8;
+        const auto wall = ball.first_wall_crease(phi);
+        ASSERT_TRUE(wall.has_value()) << phi;
+        const auto dip = ball.sinking_dip(phi);
+        ASSERT_TRUE(dip.has_value()) << phi;
+        EXPECT_NEAR(wall->t, dip->first, 1e-7) << phi;
+        EXPECT_GT(wall->back, 0.0);
+        EXPECT_LT(wall->back, r / 30);
+        const Vec3 axis = o + away * (wall->at - o).dot(away), cb = ball.centre(phi);
+        EXPECT_NEAR(wall->at.distance(axis), r, 1e-9 * r);
+        EXPECT_NEAR(wall->at.distance(cb), r, 1e-9 * r);
+        const Vec3 out = wall->at + ((wall->at - axis).unit() + (wall->at - cb).unit()).unit() * (2e-3 * r);
+        ++checked;
+        if (const auto reaches = ball_reaches_by(sd, out, r)) {
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the crease at " << out.debug();
+        }
+      }
+      for (const double f : {0.25, 0.75}) EXPECT_FALSE(ball.first_wall_crease(leaves + (close - leaves) * f).has_value());
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // The sinking pipe's strip beside the dip along the side's edge, lofted from the handover to seven tenths of the way
 // to the dip's close: its points lie on the sinking pipe and in no turning or pivoting ball (each path's nearest
 // centre over dense samples), and just outside it lies what no clear ball reaches (the search over the sphere about

@@ -31,6 +31,8 @@ constexpr double KEPT_SLACK = 1e-9;
 constexpr int KEPT_HALVINGS = 48;
 // The shortest stretch of an arc, as a fraction of it, taken as more than a point.
 constexpr double KEPT_LEAST = 1e-9;
+// Cells of a sinking arc the first wall's round is first sought across.
+constexpr int WALL_CELLS = 256;
 // Crease samples the sinking pipe's dip close is first sought among.
 constexpr std::size_t CLOSE_SAMPLES = 33;
 // Points of a stretch checked kept where its end is carried on from the section before.
@@ -430,6 +432,26 @@ std::optional<double> RollOver::sinking_dip_close() const {
   };
   const auto best = geom::intersect::golden_min(short_of, (*points)[far - 1].sa, (*points)[far + 1].sa);
   return std::max(seed.sb, past - best.second);
+}
+
+std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) const {
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to);
+  const auto gap = [&](double t) { return off_ray(arc(Stage::sinking, phi, t), o, away) - r; };
+  if (!(gap(0.0) > 0.0)) return std::nullopt;
+  for (int i = 1; i <= WALL_CELLS; ++i) {
+    double lo = static_cast<double>(i - 1) / WALL_CELLS, hi = static_cast<double>(i) / WALL_CELLS;
+    if (gap(hi) > 0.0) continue;
+    for (int j = 0; j < KEPT_HALVINGS; ++j) {
+      const double m = 0.5 * (lo + hi);
+      (gap(m) > 0.0 ? lo : hi) = m;
+    }
+    const double t = 0.5 * (lo + hi);
+    const Vec3 p = arc(Stage::sinking, phi, t);
+    const double back = (p - o).dot(away);
+    if (!(back > 0.0)) return std::nullopt;
+    return WallCrease{t, back, p};
+  }
+  return std::nullopt;
 }
 
 std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double split, double tol) const {

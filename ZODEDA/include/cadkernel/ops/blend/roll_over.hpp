@@ -110,6 +110,16 @@ struct RollOver {
   // of the dip and back along the other): the sinking turn furthest along that crease. None where there is no such
   // crease or it does not come about inside the turn.
   std::optional<double> sinking_dip_close() const;
+  // Where the round of the straight fillet along the first wall (its balls' centres on the ray back along that wall
+  // from centre(0)) crosses the sinking ball's arc at φ, first from its edge contact: the share t of the arc, how
+  // far back along the wall from the turn's first section the fillet's ball through that point lies, and the point.
+  // None where the round does not reach the arc, or the ball through that point is the turn's first one.
+  struct WallCrease {
+    double t = 0.0;
+    double back = 0.0;
+    math::Vec3 at;
+  };
+  std::optional<WallCrease> first_wall_crease(double phi) const;
   // The sinking pipe's strip along the face's edge, beside the dip, from the handover to the sinking turn `split`
   // short of the dip's close: lofted through the exact arcs of the sinking balls from the turn's crease (the dip's
   // second side) to the contact on the face's edge, u along the sinking (0 at the handover, where the crease is at
