@@ -8,6 +8,7 @@
 // pivot's pipe: the body the ball leaves is creased where those meet.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -123,9 +124,9 @@ struct RollOver {
   // The sinking pipe's strip along the face's edge, beside the dip, from the handover to the sinking turn `split`
   // short of the dip's close: lofted through the exact arcs of the sinking balls from the turn's crease (the dip's
   // second side) to the contact on the face's edge, u along the sinking (0 at the handover, where the crease is at
-  // handover_crease()), v across from the crease; sections at even turns, grown in number until the
-  // loft lies within tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None
-  // where there is no dip outlined so, split does not lie inside it, or no fit holds.
+  // handover_crease()), v across from the crease; sections at even turns, more of them until the loft lies within
+  // tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where there is no
+  // dip outlined so, split does not lie inside it, or no fit holds.
   std::optional<geom::nurbs::surface::NurbsSurface> sinking_strip(double split, double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
