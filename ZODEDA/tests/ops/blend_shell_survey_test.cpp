@@ -33,6 +33,7 @@
 #include "cadkernel/io/step_structure.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/edit.hpp"
 #include "cadkernel/ops/freeform.hpp"
@@ -2378,6 +2379,173 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
     std::fflush(stdout);
   }
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
+// round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed
+// form of the roll (turning on the top, sinking over the side edge, pivoting on it). On a grid of sections of each
+// stage, the stretches of the ball's arc that bound the body; of the arcs' points other balls take, the deepest,
+// as a share of r; whether that eaten region reaches the turn's first section (the fillet along the first wall is
+// trimmed too), the arc's start at the upright edge (where the turn's round pinches), the contact on the top, the
+// end of the turning stage, the pivot's wall contact, its end on the side, or splits a section in two; how far back
+// along the first wall's fillet a clear ball reaches. The corners are tallied by that shape.
+TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  Rng rng(0x5EED0047 + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  const char* only = std::getenv("OMBRIC_SURVEY_ONLY");
+  constexpr int SECTIONS = 24, CELLS = 96;
+  std::map<std::string, int> groups, meets;
+  int refused = 0, corners = 0;
+  std::vector<double> depths, backs;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+    std::vector<RollOver> rolls;
+    for (const Upright& u : uprights(st)) {
+      if (!(u.at.x < st.X)) continue;
+      const Vec3 v{u.at.x, u.at.y, st.T}, na{u.na.x, u.na.y, 0}, nb{u.nb.x, u.nb.y, 0};
+      for (const auto& [a, b] : {std::pair{na, nb}, std::pair{nb, na}})
+        if (const auto roll = RollOver::new_(v, {0, 0, 1}, a, b, {1, 0, 0}, st.X - u.at.x, r)) rolls.push_back(*roll);
+    }
+    // Only the draws numbered in OMBRIC_SURVEY_ONLY (a comma-separated list) when set, each filleted.
+    const bool listed = only && (std::string(",") + only + ",").find(fmt::format(",{},", i)) != std::string::npos;
+    if (only && !listed) continue;
+    if (rolls.empty() && !listed) continue;
+    const auto body = stand_filleted(st, r);
+    if (rolls.empty()) {
+      std::printf("case %d: %s r %.17g, no corner rolls so -> %s\n", i, st.text().c_str(), r,
+                  body ? "made" : body.error().message().c_str());
+      for (const Upright& u : uprights(st))
+        std::printf("  upright (%g, %g), %g behind the side, normals (%g, %g) (%g, %g)\n", u.at.x, u.at.y, st.X - u.at.x,
+                    u.na.x, u.na.y, u.nb.x, u.nb.y);
+      continue;
+    }
+    if (body || body.error().message().find("where the ball would roll over its edge") == std::string::npos) continue;
+    ++refused;
+    std::printf("case %d: %s r %.17g, %zu corners\n", i, st.text().c_str(), r, rolls.size());
+    for (const RollOver& ball : rolls) {
+      ++corners;
+            const std::array<std::pair<double, double>, 3> spans{std::pair{0.0, ball.sinks()}, std::pair{ball.sinks(), ball.turn()},
+                                                           std::pair{ball.pivot_start(), ball.pivot().turn()}};
+      // Per stage: eaten anywhere, at the first section, at the last, at t = 0, at t = 1, a section split in two.
+      std::array<std::array<bool, 6>, 3> touch{};
+      double deepest = 0;
+      for (int stage = 0; stage < 3; ++stage)
+        for (int k = 0; k <= SECTIONS; ++k) {
+          const double s = spans[stage].first + (spans[stage].second - spans[stage].first) * k / SECTIONS;
+          const auto kept = ball.kept(static_cast<Stage>(stage), s, CELLS);
+          const bool whole = kept.size() == 1 && kept.front().first == 0.0 && kept.front().second == 1.0;
+          auto& t = touch[stage];
+          if (whole) continue;
+          t[0] = true;
+          t[1] = t[1] || k == 0;
+          t[2] = t[2] || k == SECTIONS;
+          t[3] = t[3] || kept.empty() || kept.front().first > 0.0;
+          t[4] = t[4] || kept.empty() || kept.back().second < 1.0;
+          t[5] = t[5] || kept.size() > 1;
+          if (stage == 1) continue;
+          for (int j = 1; j < CELLS; ++j) {
+            const double c = ball.clearance(ball.arc(static_cast<Stage>(stage), s, static_cast<double>(j) / CELLS));
+            deepest = std::max(deepest, 1.0 - c / r);
+          }
+        }
+      // How far back along the first wall, in radii, a clear ball reaches the straight fillet's section.
+      const Vec3 onward = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+      Vec3 away = ball.up.cross(ball.from).unit();
+      if (away.dot(onward) > 0.0) away = -away;
+      const auto reached = [&](double back) {
+        const Vec3 c = ball.centre(0.0) + away * (back * r);
+        for (int j = 1; j < 4 * CELLS; ++j) {
+          const double t = static_cast<double>(j) / (4 * CELLS), w = PI / 2;
+          const Vec3 p = c - (ball.from * std::sin((1 - t) * w) + ball.up * std::sin(t * w)) * r;
+          if (ball.clearance(p) < r * (1 - 1e-9)) return true;
+        }
+        return false;
+      };
+      double back = 0;
+      if (reached(1e-6)) {
+        double lo = 1e-6, hi = 0.5;
+        for (int it = 0; it < 30; ++it) (reached(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+        back = lo;
+      }
+      const char* names[3] = {"turn", "sink", "pivot"};
+      // At each end of a kept stretch inside an arc, the family of the nearest clear centre just past it: which
+      // pipe the body's boundary crosses to there.
+      const auto pivot = ball.pivot();
+      const auto seam = [&](Vec3 p) {
+        const double span = ball.turn(), sink = ball.sinks();
+        std::array<double, 5> d{INFINITY, INFINITY, INFINITY, INFINITY, INFINITY};
+        constexpr int STEPS = 400;
+        for (int j = 0; j <= STEPS; ++j) {
+          const double phi = span * j / STEPS;
+          d[phi <= sink ? 0 : 1] = std::min(d[phi <= sink ? 0 : 1], p.distance(ball.centre(phi)));
+          const double a = ball.pivot_start() + (pivot.turn() - ball.pivot_start()) * j / STEPS;
+          d[2] = std::min(d[2], p.distance(pivot.centre(a)));
+        }
+        // A ray's balls past its start, which is the end of the path above.
+        const auto off_ray = [](Vec3 q, Vec3 o, Vec3 dir) {
+          const double along = (q - o).dot(dir);
+          return along > 0.0 ? q.distance(o + dir * along) : INFINITY;
+        };
+        d[3] = off_ray(p, ball.centre(0.0), away);
+        d[4] = off_ray(p, pivot.centre(pivot.turn()), {0, 0, -1});
+        return static_cast<int>(std::min_element(d.begin(), d.end()) - d.begin());
+      };
+      const char* families[5] = {"turn", "sink", "pivot", "first wall", "down the side"};
+      for (int stage = 0; stage < 3; ++stage)
+        for (int k = 0; k <= SECTIONS; ++k) {
+          const double s = spans[stage].first + (spans[stage].second - spans[stage].first) * k / SECTIONS;
+          const auto kept = ball.kept(static_cast<Stage>(stage), s, CELLS);
+          for (const auto& [t0, t1] : kept)
+            for (const auto& [t, past] : {std::pair{t0, t0 - 1e-3}, std::pair{t1, t1 + 1e-3}})
+              if (past > 0.0 && past < 1.0)
+                ++meets[std::string(names[stage]) + " meets " + families[seam(ball.arc(static_cast<Stage>(stage), s, past))]];
+        }
+      depths.push_back(deepest);
+      backs.push_back(back);
+      const char* marks[6] = {"", "first", "last", "start", "end", "split"};
+      std::string shape;
+      for (int stage = 0; stage < 3; ++stage) {
+        shape += names[stage];
+        if (!touch[stage][0]) shape += "(whole)";
+        for (int m = 1; m < 6; ++m)
+          if (touch[stage][m]) shape += std::string(" ") + marks[m];
+        shape += stage < 2 ? " | " : "";
+      }
+      shape += back > 0 ? " | trims first wall" : "";
+      std::printf("  corner at (%g, %g) %.4f behind, turn %.4f sinks at %.4f, pivot %.4f..%.4f: deepest %.4f r (%.3g), back %.4f r\n    %s\n",
+                  ball.vertex.x, ball.vertex.y, ball.behind, ball.turn(), ball.sinks(), spans[2].first, spans[2].second,
+                  deepest, deepest * r, back, shape.c_str());
+      // The first corner of each shape: its stages' sections, each kept stretch with the pipe met at its ends.
+      if (groups[shape]++ == 0)
+        for (int stage = 0; stage < 3; ++stage)
+          for (int k = 0; k <= SECTIONS; k += SECTIONS / 8) {
+            const double s = spans[stage].first + (spans[stage].second - spans[stage].first) * k / SECTIONS;
+            std::string line;
+            for (const auto& [t0, t1] : ball.kept(static_cast<Stage>(stage), s, CELLS)) {
+              const auto met = [&](double t) {
+                return t > 0.0 && t < 1.0 ? std::string(families[seam(ball.arc(static_cast<Stage>(stage), s, t))]) : "";
+              };
+              line += fmt::format(" ({})[{:.4f}, {:.4f}]({})", met(t0 - 1e-3), t0, t1, met(t1 + 1e-3));
+            }
+            std::printf("      %s %2d/%d:%s\n", names[stage], k, SECTIONS, line.c_str());
+          }
+    }
+    std::fflush(stdout);
+  }
+  std::printf("%d refused for rolling over, %d corners\n", refused, corners);
+  for (const auto& [shape, count] : groups) std::printf("%4d x %s\n", count, shape.c_str());
+  std::printf("creases met, over %d sections a stage:\n", SECTIONS + 1);
+  for (const auto& [pair, count] : meets) std::printf("%6d x %s\n", count, pair.c_str());
+  std::sort(depths.begin(), depths.end());
+  std::sort(backs.begin(), backs.end());
+  for (const double q : {0.0, 0.1, 0.5, 0.9, 1.0})
+    if (!depths.empty())
+      std::printf("deepest at quantile %.1f: %.5f r; back %.5f r\n", q, depths[static_cast<std::size_t>(q * (depths.size() - 1))],
+                  backs[static_cast<std::size_t>(q * (backs.size() - 1))]);
 }
 
 

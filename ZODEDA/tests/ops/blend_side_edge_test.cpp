@@ -2149,6 +2149,420 @@ TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsTheTurnsRoundAndThePivotsPi
   expect_crossing_pipes(ROLLS_OVER_SURVEYED, false);
 }
 
+// A point's clearance is no more than its distance to the nearest of dense samples of the turn's and the pivot's
+// centres, over points of every stage's arcs at each corner of cases that roll so (the nearest centre of a path may
+// lie in a well other than the one beside the nearest of a few samples: once, a point of a turning arc 2e-5 r inside
+// a sinking ball was taken as bounding the body).
+template <std::size_t N>
+void expect_clearance_within_sampled_centres(const TurnedBoss (&cases)[N]) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr int SECTIONS = 24, ACROSS = 24, ALONG = 2000;
+  int wrong = 0;
+  for (const TurnedBoss& b : cases)
+    for (const auto& ball : rolls_over_at(b)) {
+      const double r = b.r;
+      std::vector<Vec3> centres;
+      for (const Stage stage : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        for (int j = 0; j <= ALONG; ++j) centres.push_back(ball.stage_centre(stage, lo + (hi - lo) * j / ALONG));
+      }
+      for (const Stage stage : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        for (int k = 0; k <= SECTIONS; ++k)
+          for (int i = 1; i < ACROSS; ++i) {
+            const Vec3 p = ball.arc(stage, lo + (hi - lo) * k / SECTIONS, static_cast<double>(i) / ACROSS);
+            double nearest = INFINITY;
+            for (const Vec3 c : centres) nearest = std::min(nearest, p.distance(c));
+            if (ball.clearance(p) > nearest + 1e-9 * r && wrong++ < 3)
+              ADD_FAILURE() << b.name() << " about " << ball.vertex.debug() << " stage " << static_cast<int>(stage) << " at "
+                            << k << ", " << i << ": clearance " << ball.clearance(p) / r << " r, a centre " << nearest / r << " r off";
+          }
+      }
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(FilletSideEdge, RollingOverTheSideEachArcPointsClearanceIsWithinTheNearestSampledCentre) {
+  expect_clearance_within_sampled_centres(ROLLING_OVER);
+}
+TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsEachArcPointsClearanceIsWithinTheNearestSampledCentre) {
+  expect_clearance_within_sampled_centres(ROLLS_OVER_SURVEYED);
+}
+
+// Where a turning or a pivoting ball's arc stops bounding the body inside the arc, another stage's pipe crosses it:
+// the crease point found from that stretch's end lies on both balls (each clear of the block and the boss, their
+// closed forms), next to where the stretch ends, and just outside both balls lies what no clear ball reaches (the
+// search over the sphere about the point). Over fifteen sections inside each of the two stages at each corner of
+// cases that roll so, every stretch's end a thousandth or more inside its arc: short of the pinch at the upright
+// edge and of where the stages hand over, where the crossing pipes meet at a vanishing angle.
+template <std::size_t N>
+void expect_creases_found(const TurnedBoss (&cases)[N]) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr int CELLS = 64, SECTIONS = 16;
+  int ends = 0, decided = 0;
+  for (const TurnedBoss& b : cases) {
+    const Material sd(b);
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const double r = b.r;
+      const auto clear = [&](Vec3 c) { return std::min(block_distance(b, c), boss_distance(b, c)) > r * (1 - 1e-9); };
+      for (const Stage stage : {Stage::turning, Stage::pivoting}) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        for (int k = 1; k < SECTIONS; ++k) {
+          const double s = lo + (hi - lo) * k / SECTIONS;
+          for (const auto& [t0, t1] : ball.kept(stage, s, CELLS))
+            for (const double t : {t0, t1}) {
+              if (t < 1e-3 || t > 1.0 - 1e-3) continue;
+              ++ends;
+              const auto found = ball.crease(stage, s, t);
+              if (!found) {
+                ADD_FAILURE() << "stage " << static_cast<int>(stage) << " at " << k << ": no crease near " << t;
+                continue;
+              }
+              EXPECT_NEAR(found->ta, t, 2.0 / CELLS);
+              const Vec3 ca = ball.stage_centre(stage, s), cb = ball.stage_centre(found->b, found->sb);
+              EXPECT_NEAR(found->at.distance(ca), r, 1e-9 * r);
+              EXPECT_NEAR(found->at.distance(cb), r, 1e-9 * r);
+              EXPECT_LT(found->at.distance(ball.arc(found->b, found->sb, found->tb)), 1e-9 * r);
+              EXPECT_TRUE(clear(ca) && clear(cb));
+              const Vec3 out = ((found->at - ca) + (found->at - cb)).unit();
+              const auto reaches = ball_reaches_by(sd, found->at + out * (2e-3 * r), r);
+              if (!reaches) continue;
+              ++decided;
+              EXPECT_FALSE(*reaches) << "a clear ball reaches past the crease at " << found->at.debug();
+            }
+        }
+      }
+    }
+  }
+  EXPECT_GT(ends, 50);
+  EXPECT_GT(decided, ends / 2) << "of " << ends;
+}
+
+TEST(FilletSideEdge, RollingOverTheSideThePipesCreaseWhereEachArcStopsBoundingTheBody) {
+  expect_creases_found(ROLLING_OVER);
+}
+TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsThePipesCreaseWhereEachArcStopsBoundingTheBody) {
+  expect_creases_found(ROLLS_OVER_SURVEYED);
+}
+
+// Bosses whose ball turning round a corner on the top sinks over the side early in the turn, so that the sinking
+// pipe crosses the turn's round on every section of the turn and the pivot's pipe stays whole: two rolling-over
+// cases and three with the boss moved back from the side.
+const TurnedBoss CREASED_TURNS[] = {
+    {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+     {49.76744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+    {51.14257379758904, 47.40797549471644, 18.863755908435543, 20.78980561675984, 17.88954416356465,
+     {49.56744253082995, 24.38093927820281, 18.863755908435543}, 4.6737692186036, 0.9471579929485949, 3.4354687652444835},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {50.29581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {50.09581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+    {50.776151940409804, 63.87675329175257, 14.890139567248529, 14.628867224089483, 24.871604535885222,
+     {49.89581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
+};
+
+// The distance from p to the nearest centre of a stage's path: the nearest of dense samples, refined by thirds about
+// it.
+double to_path(const cadkernel::ops::blend::RollOver& ball, cadkernel::ops::blend::RollOver::Stage stage, Vec3 p) {
+  constexpr int SAMPLES = 2000;
+  const auto [lo, hi] = ball.stage_span(stage);
+  const auto far = [&](double s) { return p.distance(ball.stage_centre(stage, s)); };
+  int best = 0;
+  for (int j = 1; j <= SAMPLES; ++j)
+    if (far(lo + (hi - lo) * j / SAMPLES) < far(lo + (hi - lo) * best / SAMPLES)) best = j;
+  double a = lo + (hi - lo) * std::max(best - 1, 0) / SAMPLES, b = lo + (hi - lo) * std::min(best + 1, SAMPLES) / SAMPLES;
+  for (int i = 0; i < 100; ++i) {
+    const double m0 = a + (b - a) / 3, m1 = b - (b - a) / 3;
+    (far(m0) < far(m1) ? b : a) = far(m0) < far(m1) ? m1 : m0;
+  }
+  return far(0.5 * (a + b));
+}
+
+// Where the sinking pipe crosses the turn's round on every section of the turn: each crease point lies on a turning
+// and a sinking ball, both clear of the block and the boss (their closed forms), what lies just outside both is what
+// no clear ball reaches (the search over the sphere about the point), and along the turning arc the body is bounded
+// from there to the plane contact while half way back to the pinch a clear ball holds the arc. The crease runs from
+// the turn's first section to the arc where the turn hands over, ending where the closed form puts it: on that arc,
+// of dense samples of the sinking balls, one holds the point a fiftieth of the arc short of it, none the point as far
+// past it. Elsewhere, where another pipe crosses the round (or none does on the first sections), there is none.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromItsFirstSectionToTheHandover) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    const auto clear = [&](Vec3 c) { return std::min(block_distance(b, c), boss_distance(b, c)) > r * (1 - 1e-9); };
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      // The second corner of the last three rolls over too, its round creased by the pivot's pipe.
+      const auto found = ball.turn_crease(17);
+      if (!found) continue;
+      ++corners;
+      ASSERT_EQ(found->size(), 17u);
+      EXPECT_EQ(found->front().sa, 0.0);
+      EXPECT_EQ(found->back().sa, ball.sinks());
+      EXPECT_EQ(found->back().ta, ball.handover_crease());
+      for (const auto& c : *found) {
+        const Vec3 ca = ball.centre(c.sa), cb = ball.centre(c.sb);
+        EXPECT_TRUE(c.a == Stage::turning && c.b == Stage::sinking);
+        EXPECT_NEAR(c.at.distance(ca), r, 1e-9 * r);
+        EXPECT_NEAR(c.at.distance(cb), r, 1e-9 * r);
+        EXPECT_TRUE(clear(ca) && clear(cb));
+        if (&c == &found->back()) continue;
+        const Vec3 out = ((c.at - ca) + (c.at - cb)).unit();
+        // Just outside the balls past the crease and on the arc, and on the arc between the pinch and the crease.
+        std::vector<std::pair<Vec3, bool>> points{{c.at + out * (2e-3 * r), false}};
+        for (const double f : {0.3, 0.7}) {
+          const Vec3 q = ball.arc(Stage::turning, c.sa, c.ta + (1 - c.ta) * f);
+          points.push_back({ca + (q - ca) * 1.002, false});
+        }
+        points.push_back({ball.arc(Stage::turning, c.sa, 0.5 * c.ta), true});
+        for (const auto& [p, in_ball] : points) {
+          const auto reaches = ball_reaches_by(sd, p, r);
+          ++checked;
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_EQ(*reaches, in_ball) << "at " << p.debug() << " on the section at " << c.sa;
+        }
+      }
+      // The handover arc either side of its crease point.
+      const double t = ball.handover_crease(), s = ball.sinks();
+      const auto deepest = [&](double at) {
+        const Vec3 p = ball.arc(Stage::turning, s, at);
+        double least = INFINITY;
+        for (int j = 1; j <= 4000; ++j) least = std::min(least, p.distance(ball.centre(s + (ball.turn() - s) * j / 4000)) - r);
+        return least;
+      };
+      EXPECT_LT(deepest(t - 0.02), -1e-7 * r);
+      if (t + 0.02 < 1) {
+        EXPECT_GT(deepest(t + 0.02), -1e-12 * r);
+      }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+  // Where another pipe crosses the round, or the first sections are whole.
+  int none = 0;
+  const auto others = [&](const auto& cases) {
+    for (const TurnedBoss& b : cases)
+      for (const auto& ball : rolls_over_at(b)) {
+        if (ball.turn_crease(17)) continue;
+        ++none;
+        bool other = false;
+        for (int k = 0; k < 16 && !other; ++k) {
+          const double s = ball.sinks() * k / 16;
+          const auto kept = ball.kept(Stage::turning, s);
+          const auto c = kept.empty() || !(kept.back().first > 0.0) ? std::nullopt : ball.crease(Stage::turning, s, kept.back().first);
+          other = !c || c->b != Stage::sinking;
+        }
+        EXPECT_TRUE(other) << b.name() << " about " << ball.vertex.debug();
+      }
+  };
+  others(ROLLING_OVER);
+  others(ROLLS_OVER_SURVEYED);
+  others(CREASED_TURNS);
+  EXPECT_GT(none, 5);
+}
+
+// Past the handover a single span of each sinking ball's arc lies in other clear balls, and it closes before the
+// sinking ends. The crease seen from the turn's round outlines it on the sinking pipe: from the turn's first section
+// along the span's side next to the edge contact out to where it closes (the crease's sinking turn greatest there),
+// and back along its side next to the face's edge to the handover, its place on the sinking arcs and the span's
+// sides (found apart, from the arcs alone) agreeing. Against the search over the sphere about each point: on the
+// sections short of the close the span's middle lies in a clear ball and the arc beside it bounds the body; past the
+// close the whole arc does.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipesDipIsOutlinedByTheTurnsCreaseAndClosesBeforeThePivot) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto found = ball.turn_crease(33);
+      if (!found) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const auto close = ball.sinking_dip_close();
+      ASSERT_TRUE(close.has_value());
+      EXPECT_GT(*close, ball.sinks());
+      EXPECT_LT(*close, ball.turn());
+      // The crease's point furthest along the sinking.
+      std::size_t far = 0;
+      for (std::size_t k = 0; k < found->size(); ++k)
+        if ((*found)[k].sb > (*found)[far].sb) far = k;
+      EXPECT_LE((*found)[far].sb, *close + 1e-9);
+      EXPECT_LT(*close - (*found)[far].sb, 1e-2 * (ball.turn() - ball.sinks()));
+      const auto decide = [&](Vec3 p, bool in_ball) {
+        ++checked;
+        const auto reaches = ball_reaches_by(sd, p, r);
+        if (!reaches) return;
+        ++decided;
+        EXPECT_EQ(*reaches, in_ball) << "at " << p.debug();
+      };
+      for (std::size_t k = 0; k + 1 < found->size(); ++k) {
+        const auto& c = (*found)[k];
+        const auto dip = ball.sinking_dip(c.sb);
+        ASSERT_TRUE(dip.has_value()) << "at " << c.sb;
+        const bool first = std::abs(dip->first - c.tb) < 1e-9, second = std::abs(dip->second - c.tb) < 1e-9;
+        EXPECT_TRUE(first || second) << c.tb << " not at " << dip->first << " or " << dip->second;
+        if (k + 2 < far) {
+          EXPECT_TRUE(first) << k;
+        }
+        if (k > far + 1) {
+          EXPECT_TRUE(second) << k;
+        }
+        if (k % 4 != 1) continue;
+        const Vec3 cb = ball.centre(c.sb);
+        decide(ball.arc(Stage::sinking, c.sb, 0.5 * (dip->first + dip->second)), true);
+        for (const double t : {0.5 * dip->first, 0.5 * (dip->second + 1)})
+          decide(cb + (ball.arc(Stage::sinking, c.sb, t) - cb) * 1.002, false);
+      }
+      for (const double f : {0.25, 0.75}) {
+        const double s = *close + (ball.turn() - *close) * f;
+        EXPECT_FALSE(ball.sinking_dip(s).has_value()) << s;
+        const Vec3 cb = ball.centre(s);
+        for (int i = 1; i < 8; ++i) decide(cb + (ball.arc(Stage::sinking, s, i / 8.0) - cb) * 1.002, false);
+      }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// From the handover to where the turn's crease leaves the turn's first section, the dip's side next to the edge
+// contact is where the round of the straight fillet along the first wall crosses the sinking arcs: the crossing
+// found on that round (a radius from its centre line, behind the turn's first section by under a thirtieth of r,
+// the fillet trimmed that far) is the dip's side found from the arcs' clearance, and just outside both what no
+// clear ball reaches (the search over the sphere about the point). Past there the turn's first ball takes the arcs
+// first and the fillet's round crosses none.
+TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletCreasesTheSinkingPipeBehindTheTurnsFirstSection) {
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto found = ball.turn_crease(17);
+      if (!found) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), leaves = found->front().sb, close = *ball.sinking_dip_close();
+      // The fillet's centre line, back along the first wall from the turn's first centre.
+      const Vec3 o = ball.centre(0.0);
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      for (int k = 1; k < 8; ++k) {
+        const double phi = s + (leaves - s) * k / 8;
+        const auto wall = ball.first_wall_crease(phi);
+        ASSERT_TRUE(wall.has_value()) << phi;
+        const auto dip = ball.sinking_dip(phi);
+        ASSERT_TRUE(dip.has_value()) << phi;
+        EXPECT_NEAR(wall->t, dip->first, 1e-7) << phi;
+        EXPECT_GT(wall->back, 0.0);
+        EXPECT_LT(wall->back, r / 30);
+        const Vec3 axis = o + away * (wall->at - o).dot(away), cb = ball.centre(phi);
+        EXPECT_NEAR(wall->at.distance(axis), r, 1e-9 * r);
+        EXPECT_NEAR(wall->at.distance(cb), r, 1e-9 * r);
+        const Vec3 out = wall->at + ((wall->at - axis).unit() + (wall->at - cb).unit()).unit() * (2e-3 * r);
+        ++checked;
+        if (const auto reaches = ball_reaches_by(sd, out, r)) {
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the crease at " << out.debug();
+        }
+      }
+      for (const double f : {0.25, 0.75}) EXPECT_FALSE(ball.first_wall_crease(leaves + (close - leaves) * f).has_value());
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// The sinking pipe's strip beside the dip along the side's edge, lofted from the handover to seven tenths of the way
+// to the dip's close: its points lie on the sinking pipe and in no turning or pivoting ball (each path's nearest
+// centre over dense samples), and just outside it lies what no clear ball reaches (the search over the sphere about
+// the point); its side along the crease lies on the turn's round, the far side on the side's edge, its end at the
+// handover on that arc from the crease's end there, within the linear tolerance.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripBesideTheDipLiesOnThePipeAndBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks();
+      EXPECT_FALSE(ball.sinking_strip(*close + 1e-3, TOL).has_value());
+      const auto strip = ball.sinking_strip(s + 0.7 * (*close - s), TOL);
+      ASSERT_TRUE(strip.has_value());
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 4; ++j) {
+          const Vec3 q = strip->eval(i / 12.0, j / 4.0);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+          if (j == 0) {
+            EXPECT_NEAR(to_path(ball, Stage::turning, q), r, TOL) << i;
+          }
+          if (j == 4) {
+            EXPECT_LT(std::hypot(q.x - b.A, q.z - b.C), TOL) << i;
+          }
+          if (i == 0) {
+            EXPECT_NEAR(q.distance(ball.centre(s)), r, TOL) << j;
+          }
+          if (j == 0 || j == 4 || i % 3 != 1) continue;
+          // Out along the normal of the sinking ball nearest the point.
+          double nearest = s;
+          for (int k = 0; k <= 2000; ++k) {
+            const double at = s + (ball.turn() - s) * k / 2000;
+            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
+          }
+          const Vec3 out = q + (q - ball.centre(nearest)).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the strip at " << out.debug();
+        }
+      EXPECT_LT(strip->eval(0, 0).distance(ball.arc(Stage::turning, s, ball.handover_crease())), TOL);
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
+// path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0;
+  for (const TurnedBoss& b : CREASED_TURNS)
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto fit = ball.turn_crease_curve(TOL);
+      EXPECT_EQ(fit.has_value(), ball.turn_crease(17).has_value());
+      if (!fit) continue;
+      ++corners;
+      EXPECT_LE(fit->error, 0.5 * TOL);
+      const auto& curve = fit->curve;
+      const double u0 = curve.t0(), u1 = curve.t1();
+      EXPECT_LT(curve.point(u0).distance(fit->points.front().at), 1e-12 * b.r);
+      EXPECT_LT(curve.point(u1).distance(fit->points.back().at), 1e-12 * b.r);
+      EXPECT_EQ(fit->points.back().ta, ball.handover_crease());
+      double worst = 0;
+      for (int i = 0; i <= 64; ++i) {
+        const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
+        worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - b.r), std::abs(to_path(ball, Stage::sinking, q) - b.r)});
+      }
+      EXPECT_LT(worst, TOL);
+    }
+  EXPECT_EQ(corners, 5);
+}
+
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
 // short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting

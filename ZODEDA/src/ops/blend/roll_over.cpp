@@ -4,7 +4,11 @@
 #include "cadkernel/ops/blend/roll_over.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <span>
+#include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
 
@@ -27,19 +31,46 @@ constexpr double KEPT_SLACK = 1e-9;
 constexpr int KEPT_HALVINGS = 48;
 // The shortest stretch of an arc, as a fraction of it, taken as more than a point.
 constexpr double KEPT_LEAST = 1e-9;
+// Cells of a sinking arc the first wall's round is first sought across.
+constexpr int WALL_CELLS = 256;
+// Crease samples the sinking pipe's dip close is first sought among.
+constexpr std::size_t CLOSE_SAMPLES = 33;
+// Points of a stretch checked kept where its end is carried on from the section before.
+constexpr int KEPT_CHECKS = 8;
+// Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
+// span's end a settled point may lie.
+constexpr int CREASE_STEPS = 40;
+constexpr double CREASE_SETTLED = 1e-12;
+constexpr double CREASE_DIFFERENCE = 1e-6;
+constexpr double CREASE_SPAN_SLACK = 1e-9;
+// How near a radius, in radii, the nearest ball of another stage must pass the point for its pipe to be the one
+// crossing there (a kept stretch's end is found by halving between samples of the arc, and may lie that much off);
+// and nearer than this a ball is the one its stage hands over to.
+constexpr double CREASE_SEED = 1e-3;
+// Crease samples a fitted crease curve is first made from, and the most.
+constexpr std::size_t FIT_FIRST = 9;
+constexpr std::size_t FIT_MOST = 257;
 
-// The least of f over [lo, hi]: sampled, then refined about the best sample.
+// Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
+// neighbours (f may have several wells, the deepest not beside the least sample).
+template <class F>
+std::pair<double, double> least_at(const F& f, double lo, double hi) {
+  std::array<double, CENTRE_SAMPLES + 1> at{};
+  for (int i = 0; i <= CENTRE_SAMPLES; ++i) at[i] = f(lo + (hi - lo) * i / CENTRE_SAMPLES);
+  std::pair<double, double> best{lo, at[0]};
+  for (int i = 0; i <= CENTRE_SAMPLES; ++i) {
+    if (at[i] < best.second) best = {lo + (hi - lo) * i / CENTRE_SAMPLES, at[i]};
+    if ((i > 0 && at[i] > at[i - 1]) || (i < CENTRE_SAMPLES && at[i] > at[i + 1])) continue;
+    const double a = lo + (hi - lo) * std::max(i - 1, 0) / CENTRE_SAMPLES;
+    const double b = lo + (hi - lo) * std::min(i + 1, CENTRE_SAMPLES) / CENTRE_SAMPLES;
+    const auto refined = geom::intersect::golden_min(f, a, b);
+    if (refined.second < best.second) best = refined;
+  }
+  return best;
+}
 template <class F>
 double least_over(const F& f, double lo, double hi) {
-  int best = 0;
-  double best_f = f(lo);
-  for (int i = 1; i <= CENTRE_SAMPLES; ++i) {
-    const double v = f(lo + (hi - lo) * i / CENTRE_SAMPLES);
-    if (v < best_f) best_f = v, best = i;
-  }
-  const double a = lo + (hi - lo) * std::max(best - 1, 0) / CENTRE_SAMPLES;
-  const double b = lo + (hi - lo) * std::min(best + 1, CENTRE_SAMPLES) / CENTRE_SAMPLES;
-  return std::min(best_f, geom::intersect::golden_min(f, a, b).second);
+  return least_at(f, lo, hi).second;
 }
 
 // The distance from p to the ray from o along unit d.
@@ -175,6 +206,334 @@ std::vector<std::pair<double, double>> RollOver::kept(Stage stage, double s, int
   return out;
 }
 
+std::pair<double, double> RollOver::stage_span(Stage stage) const {
+  switch (stage) {
+    case Stage::turning: return {0.0, sinks()};
+    case Stage::sinking: return {sinks(), turn()};
+    case Stage::pivoting: break;
+  }
+  return {pivot_start(), pivot().turn()};
+}
+
+Vec3 RollOver::stage_centre(Stage stage, double s) const { return stage == Stage::pivoting ? pivot().centre(s) : centre(s); }
+
+namespace {
+
+// Newton's steps on arc(a, s, ta) = arc(b, sb, tb) in x = (ta, sb, tb) from x, by central differences: the crease
+// point where they settle within both stages' spans, not on the ball where the stages hand over and in no other
+// clear ball.
+std::optional<RollOver::Crease> settled_crease(const RollOver& ball, RollOver::Stage a, double s, RollOver::Stage b,
+                                               double* x) {
+  const auto [lo, hi] = ball.stage_span(b);
+  const double r = ball.r;
+  const auto residual = [&](const double* y) { return ball.arc(a, s, y[0]) - ball.arc(b, y[1], y[2]); };
+  const double settled = CREASE_SETTLED * r;
+  Vec3 f = residual(x);
+  for (int step = 0; step < CREASE_STEPS && !(f.length() < settled); ++step) {
+    Vec3 column[3];
+    for (int j = 0; j < 3; ++j) {
+      double up_x[3] = {x[0], x[1], x[2]}, down_x[3] = {x[0], x[1], x[2]};
+      up_x[j] += CREASE_DIFFERENCE;
+      down_x[j] -= CREASE_DIFFERENCE;
+      column[j] = (residual(up_x) - residual(down_x)) / (2.0 * CREASE_DIFFERENCE);
+    }
+    // Cramer's rule on the columns.
+    const double det = column[0].dot(column[1].cross(column[2]));
+    if (!(std::abs(det) > 0.0) || !std::isfinite(det)) return std::nullopt;
+    const Vec3 rhs = -f;
+    x[0] += rhs.dot(column[1].cross(column[2])) / det;
+    x[1] += column[0].dot(rhs.cross(column[2])) / det;
+    x[2] += column[0].dot(column[1].cross(rhs)) / det;
+    if (!std::isfinite(x[0]) || !std::isfinite(x[1]) || !std::isfinite(x[2])) return std::nullopt;
+    f = residual(x);
+  }
+  if (!(f.length() < settled)) return std::nullopt;
+  const auto within = [](double v, double v0, double v1) { return v >= v0 - CREASE_SPAN_SLACK && v <= v1 + CREASE_SPAN_SLACK; };
+  const auto [a_lo, a_hi] = ball.stage_span(a);
+  if (!within(x[0], 0.0, 1.0) || !within(x[2], 0.0, 1.0) || !within(x[1], lo, hi) || !within(s, a_lo, a_hi))
+    return std::nullopt;
+  // Where one stage hands over to the next both arcs are the same one.
+  if (ball.stage_centre(a, s).distance(ball.stage_centre(b, x[1])) < CREASE_SEED * r) return std::nullopt;
+  RollOver::Crease out{a, b, s, x[0], x[1], x[2], ball.arc(a, s, x[0])};
+  if (ball.clearance(out.at) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<RollOver::Crease> RollOver::crease(Stage a, double s, double t) const {
+  // The other stage whose nearest ball passes through the point (the one that takes the arc past it), that ball,
+  // and the nearest point of its arc.
+  const Vec3 p = arc(a, s, t);
+  std::optional<Stage> by;
+  double off = INFINITY, x[3] = {t, 0.0, 0.0};
+  for (const Stage b : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+    const auto [lo, hi] = stage_span(b);
+    if (b == a || !(hi > lo)) continue;
+    // Not the ball the stage hands over to or takes over from, through every point of the arc.
+    const Vec3 own = stage_centre(a, s);
+    const auto [at, distance] = least_at(
+        [&](double u) {
+          const Vec3 c = stage_centre(b, u);
+          return c.distance(own) < CREASE_SEED * r ? INFINITY : p.distance(c);
+        },
+        lo, hi);
+    if (std::abs(distance - r) < off) off = std::abs(distance - r), by = b, x[1] = at;
+  }
+  if (!by || !(off < CREASE_SEED * r)) return std::nullopt;
+  const Stage b = *by;
+  x[2] = least_at([&](double v) { return p.distance(arc(b, x[1], v)); }, 0.0, 1.0).first;
+  return settled_crease(*this, a, s, b, x);
+}
+
+double RollOver::handover_crease() const {
+  const double k = 1.0 - std::pow(std::clamp(behind / r, 0.0, 1.0), 2);
+  return 2.0 * std::atan(k) / (0.5 * math::PI);
+}
+
+std::optional<std::vector<RollOver::Crease>> RollOver::turn_crease(std::size_t samples) const {
+  const double handover = sinks();
+  if (samples < 3 || !(handover > 0.0)) return std::nullopt;
+  std::vector<Crease> out;
+  out.reserve(samples);
+  for (std::size_t k = 0; k + 1 < samples; ++k) {
+    // Evenly in the root of the turn left, as the crease's share of the arcs goes near the handover.
+    const double f = 1.0 - static_cast<double>(k) / static_cast<double>(samples - 1);
+    const double phi = handover * (1.0 - f * f);
+    // From the one before, else from where the section's last kept stretch starts.
+    std::optional<Crease> found;
+    if (!out.empty()) {
+      double x[3] = {out.back().ta, out.back().sb, out.back().tb};
+      found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+      // Kept from there to the plane contact, away from the pinch where every turning arc starts.
+      if (found && !(found->ta > CREASE_SEED)) found.reset();
+      for (int j = 1; found && j < KEPT_CHECKS; ++j)
+        if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+          found.reset();
+    }
+    if (!found) {
+      const auto stretches = kept(Stage::turning, phi);
+      if (stretches.empty() || stretches.back().second != 1.0 || !(stretches.back().first > 0.0)) return std::nullopt;
+      found = crease(Stage::turning, phi, stretches.back().first);
+    }
+    if (!found || found->b != Stage::sinking) return std::nullopt;
+    out.push_back(*found);
+  }
+  const double t = handover_crease();
+  out.push_back({Stage::turning, Stage::sinking, handover, t, handover, t, arc(Stage::turning, handover, t)});
+  return out;
+}
+
+std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  if (!(tol > 0.0)) return std::nullopt;
+  const double handover = sinks(), span = turn();
+  // Off a stage's pipe near a point of the crease: from the nearest of its centres between two samples' balls.
+  const auto off = [&](Vec3 q, double lo, double hi, double s0, double s1) {
+    const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
+    const auto near = geom::intersect::golden_min([&](double phi) { return centre(phi).distance(q); },
+                                                  std::max(s0, lo - pad), std::min(s1, hi + pad));
+    return std::abs(near.second - r);
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    auto points = turn_crease(n);
+    if (!points) return std::nullopt;
+    std::vector<Vec3> at;
+    at.reserve(n);
+    for (const Crease& c : *points) at.push_back(c.at);
+    // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
+    std::vector<double> params(n, 0.0);
+    for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
+    if (!(params.back() > 0.0)) return std::nullopt;
+    for (double& v : params) v /= params.back();
+    params.back() = 1.0;
+    auto curve = NurbsCurve::interpolate_at(at, params, 3);
+    if (!curve) return std::nullopt;
+    double worst = 0.0;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+      const Crease &a = (*points)[k], &b = (*points)[k + 1];
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+        worst = std::max({worst, off(q, std::min(a.sa, b.sa), std::max(a.sa, b.sa), 0.0, handover),
+                          off(q, std::min(a.sb, b.sb), std::max(a.sb, b.sb), handover, span)});
+      }
+    }
+    if (worst <= 0.5 * tol) return CreaseFit{std::move(*curve), worst, std::move(*points)};
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// How far inside the turning balls the sinking ball's arc at φ dips at its deepest, below r, and where: smooth along
+// the arc, unlike the clearance, which its own ball holds at r, so that a dip narrower than the samples is seen.
+std::pair<double, double> sinking_depth(const RollOver& ball, double phi) {
+  const double sink = ball.sinks();
+  const auto [t, least] = least_at(
+      [&](double u) {
+        const Vec3 p = ball.arc(RollOver::Stage::sinking, phi, u);
+        return least_over([&](double a) { return p.distance(ball.centre(a)); }, 0.0, sink);
+      },
+      0.0, 1.0);
+  return {t, ball.r - least};
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const {
+  const double slack = KEPT_SLACK * r;
+  const auto in = [&](double t) { return clearance(arc(Stage::sinking, phi, t)) < r - slack; };
+  const auto stretches = kept(Stage::sinking, phi);
+  double deepest = 0.0;
+  if (stretches.size() == 2 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
+    deepest = 0.5 * (stretches.front().second + stretches.back().first);
+  } else if (stretches.size() == 1 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
+    // Whole to the samples: a dip narrower than they are is where the turn's round takes it.
+    const auto [at, depth] = sinking_depth(*this, phi);
+    if (!(depth > slack) || !in(at)) return std::nullopt;
+    deepest = at;
+  } else {
+    return std::nullopt;
+  }
+  if (!in(deepest) || in(0.0) || in(1.0)) return std::nullopt;
+  const auto edge = [&](double lo, double hi) {
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (in(m) == in(lo) ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  std::pair<double, double> out{edge(0.0, deepest), edge(deepest, 1.0)};
+  // Settled where the turn's round crosses the arc, the clearance's search there being no finer than its samples.
+  for (double* end : {&out.first, &out.second}) {
+    const auto found = crease(Stage::sinking, phi, *end);
+    if (found && found->b == Stage::turning) *end = found->ta;
+  }
+  if (!(out.first < out.second)) return std::nullopt;
+  return out;
+}
+
+std::optional<double> RollOver::sinking_dip_close() const {
+  // The crease runs out along one side of the dip and back along the other: furthest along the sinking at the close.
+  const auto points = turn_crease(CLOSE_SAMPLES);
+  if (!points) return std::nullopt;
+  std::size_t far = 0;
+  for (std::size_t k = 1; k < points->size(); ++k)
+    if ((*points)[k].sb > (*points)[far].sb) far = k;
+  if (far == 0 || far + 1 == points->size()) return std::nullopt;
+  // Refined over the turn between the samples beside it, each crease point settled from that one.
+  // (The search takes the least magnitude: what is sought is how far short of a turn past the span it lies.)
+  const Crease& seed = (*points)[far];
+  const double past = seed.sb + 1.0;
+  const auto short_of = [&](double phi) {
+    double x[3] = {seed.ta, seed.sb, seed.tb};
+    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+    return past - (found ? found->sb : seed.sb);
+  };
+  const auto best = geom::intersect::golden_min(short_of, (*points)[far - 1].sa, (*points)[far + 1].sa);
+  return std::max(seed.sb, past - best.second);
+}
+
+std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) const {
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to);
+  const auto gap = [&](double t) { return off_ray(arc(Stage::sinking, phi, t), o, away) - r; };
+  if (!(gap(0.0) > 0.0)) return std::nullopt;
+  for (int i = 1; i <= WALL_CELLS; ++i) {
+    double lo = static_cast<double>(i - 1) / WALL_CELLS, hi = static_cast<double>(i) / WALL_CELLS;
+    if (gap(hi) > 0.0) continue;
+    for (int j = 0; j < KEPT_HALVINGS; ++j) {
+      const double m = 0.5 * (lo + hi);
+      (gap(m) > 0.0 ? lo : hi) = m;
+    }
+    const double t = 0.5 * (lo + hi);
+    const Vec3 p = arc(Stage::sinking, phi, t);
+    const double back = (p - o).dot(away);
+    if (!(back > 0.0)) return std::nullopt;
+    return WallCrease{t, back, p};
+  }
+  return std::nullopt;
+}
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const auto close = sinking_dip_close();
+  const double handover = sinks();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  // The crease's place on the sinking arc at each turn, carried from the split back towards the handover.
+  const auto at_split = sinking_dip(split);
+  if (!at_split) return std::nullopt;
+  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
+    std::vector<double> out(turns.size(), 0.0);
+    double x[3] = {at_split->second, 0.0, 0.0};
+    const auto seeded = crease(Stage::sinking, split, at_split->second);
+    if (!seeded || seeded->b != Stage::turning) return std::nullopt;
+    x[0] = seeded->ta, x[1] = seeded->sb, x[2] = seeded->tb;
+    for (std::size_t i = turns.size(); i-- > 0;) {
+      if (i == 0) {
+        out[i] = handover_crease();
+        break;
+      }
+      auto found = settled_crease(*this, Stage::sinking, turns[i], Stage::turning, x);
+      // Else from where the section's dip ends.
+      if (!found)
+        if (const auto dip = sinking_dip(turns[i])) found = crease(Stage::sinking, turns[i], dip->second);
+      if (!found || found->b != Stage::turning) return std::nullopt;
+      x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
+      out[i] = found->ta;
+    }
+    return out;
+  };
+  // The arc of the sinking ball at φ from t0 to its face-edge contact, as one rational quadratic.
+  const auto part = [&](double phi, double t0) {
+    const Vec3 c = centre(phi), d0 = (arc(Stage::sinking, phi, t0) - c) / r, d1 = (arc(Stage::sinking, phi, 1.0) - c) / r;
+    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  };
+  const auto off = [&](Vec3 q, double lo, double hi, double s0, double s1) {
+    const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
+    const auto near = geom::intersect::golden_min([&](double phi) { return centre(phi).distance(q); },
+                                                  std::max(s0, lo - pad), std::min(s1, hi + pad));
+    return std::abs(near.second - r);
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), turns(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Evenly: the crease's place on the arcs goes smoothly with the sinking turn, and sections drawn together at
+      // the handover would meet the crease where the pipes part at too small an angle to settle it.
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = handover + (split - handover) * params[i];
+    }
+    const auto across = crease_on(turns);
+    if (!across) return std::nullopt;
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto section = part(turns[i], (*across)[i]);
+      if (!section) return std::nullopt;
+      sections.push_back(std::move(*section));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j)
+          worst = std::max(worst, off(surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i], turns[i + 1],
+                                      handover, turn()));
+        // The crease side on the turn's round, somewhere over the turn.
+        const Vec3 q = surface.eval(u, 0.0);
+        const auto near = least_at([&](double phi) { return centre(phi).distance(q); }, 0.0, handover);
+        worst = std::max(worst, std::abs(near.second - r));
+      }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
+}
+
 double RollOver::plate_distance(Vec3 p) const {
   const double z = (p - vertex).dot(up), x = (p - vertex).dot(side) - behind;
   if (z <= 0.0 && x <= 0.0) return std::max(z, x);
@@ -217,7 +576,10 @@ double RollOver::clearance(Vec3 p) const {
   if (off_axis.length() > 0.0) consider(p - off_axis + off_axis.unit() * r);
   // The centres where two pieces meet.
   const double span = turn();
-  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, 0.0, span));
+  // The turn on the plane and the sinking apart: the sinking path bends tighter than the radius, its wells close.
+  const double sink = sinks();
+  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, 0.0, sink));
+  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, sink, span));
   const OverEdge ball = pivot();
   best = std::min(best, least_over([&](double a) { return p.distance(ball.centre(a)); }, pivot_start(), ball.turn()));
   best = std::min(best, off_ray(p, centre(0.0), along_wall(up, from, to)));

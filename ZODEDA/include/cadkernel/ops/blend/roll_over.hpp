@@ -8,10 +8,13 @@
 // pivot's pipe: the body the ball leaves is creased where those meet.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 
@@ -66,6 +69,68 @@ struct RollOver {
   // the rest lies inside other clear balls, so that the body is creased where a stretch ends inside the arc. Found
   // from `cells` samples of the arc, each end refined by halving: a stretch shorter than a cell may be missed.
   std::vector<std::pair<double, double>> kept(Stage stage, double s, int cells = 64) const;
+
+  // Where the arc of the ball at s of stage `a` meets the envelope of another stage's balls at the fraction t of
+  // that arc (an end of a kept stretch): the point on both, by Newton's steps from the ball of the other stages
+  // whose nearest one passes through that point, with its place on each. None where no such ball passes within a
+  // thousandth of r of it, the steps do not settle within both stages' spans or settle on the ball where one stage
+  // hands over to the other, or the point lies inside some other clear ball (no crease of the body).
+  struct Crease {
+    Stage a, b;
+    double sa = 0.0, ta = 0.0, sb = 0.0, tb = 0.0;
+    math::Vec3 at;
+  };
+  std::optional<Crease> crease(Stage a, double s, double t) const;
+  // Where, on the arc where the turn hands over to the sinking (φ = sinks()), the sinking pipe's crossing with the
+  // turn's round ends, as a share of that arc: there both pipes share the arc, the angle between them vanishing, and
+  // the sinking balls just past it take the arc's points where the sinking path bends towards the point by more than
+  // its speed squared, (p − c) · c'' > |c'|². With α the angle round the arc from the edge contact and β = behind / r
+  // that is cos α + (1 − β²) sin α > 1: short of α = 2 atan(1 − β²).
+  double handover_crease() const;
+  // The crease where the sinking pipe crosses the turn's round, where it does so on every section of the turn: each
+  // turning ball's arc bounds the body from there to its plane contact, sinking balls holding the rest. `samples`
+  // points (three or more) from the turn's first section to the handover, drawn together towards the handover (the
+  // crease meets the handover arc along it, its share of the arcs going as the root of the turn left), the last at
+  // handover_crease(); each on a turning ball (a) and a sinking ball (b). None where some section's last kept
+  // stretch does not end there at a crease with the sinking pipe (another pipe crosses the round, or none does).
+  std::optional<std::vector<Crease>> turn_crease(std::size_t samples) const;
+  // That crease as one cubic spline through more samples until it lies within tol / 2 of both pipes between them;
+  // the largest gap found and the points it passes through. None where there is no such crease or no fit holds.
+  struct CreaseFit {
+    geom::nurbs::curve::NurbsCurve curve;
+    double error = 0.0;
+    std::vector<Crease> points;
+  };
+  std::optional<CreaseFit> turn_crease_curve(double tol) const;
+  // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
+  // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
+  // A span narrower than the arc's samples is seen where the turning balls take it. Where the turn's round crosses
+  // the arc at a side, that side is settled on the crease. None where the arc is whole or is otherwise split.
+  std::optional<std::pair<double, double>> sinking_dip(double phi) const;
+  // Where the sinking pipe's dip from the handover closes, when turn_crease() outlines it (running out along one side
+  // of the dip and back along the other): the sinking turn furthest along that crease. None where there is no such
+  // crease or it does not come about inside the turn.
+  std::optional<double> sinking_dip_close() const;
+  // Where the round of the straight fillet along the first wall (its balls' centres on the ray back along that wall
+  // from centre(0)) crosses the sinking ball's arc at φ, first from its edge contact: the share t of the arc, how
+  // far back along the wall from the turn's first section the fillet's ball through that point lies, and the point.
+  // None where the round does not reach the arc, or the ball through that point is the turn's first one.
+  struct WallCrease {
+    double t = 0.0;
+    double back = 0.0;
+    math::Vec3 at;
+  };
+  std::optional<WallCrease> first_wall_crease(double phi) const;
+  // The sinking pipe's strip along the face's edge, beside the dip, from the handover to the sinking turn `split`
+  // short of the dip's close: lofted through the exact arcs of the sinking balls from the turn's crease (the dip's
+  // second side) to the contact on the face's edge, u along the sinking (0 at the handover, where the crease is at
+  // handover_crease()), v across from the crease; sections at even turns, more of them until the loft lies within
+  // tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where there is no
+  // dip outlined so, split does not lie inside it, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> sinking_strip(double split, double tol) const;
+  // The span of a stage's parameter, and its ball's centre there.
+  std::pair<double, double> stage_span(Stage stage) const;
+  math::Vec3 stage_centre(Stage stage, double s) const;
 
   // Signed distances to the plate (the plane's side of both the plane and the face beyond) and to the wedge between
   // the walls (negative inside).
