@@ -2732,6 +2732,22 @@ TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeA) { foo
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeB) { foot_pivot_rolled(FOOT_DRAWS[1]); }
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeC) { foot_pivot_rolled(FOOT_DRAWS[2]); }
 
+// As those, the ball along the foot resting on the plate's edge on into the dip where the pipe creases with the round
+// down the wall: the strips either side of the dip start where it leaves the plate's edge, the crease's tip a hole in
+// the resting part. Two of the family's seeded draws so (before, refused as a ball resting where the chain runs on
+// over an edge).
+const StandAt FOOT_DIP_DRAWS[] = {
+    {{30.898630657106619, 50.334991841050403, 15.037568291905286, 21.737954849017196, 15.887539937140396,
+      2.398909503011728, 25.964486932514752, 0.59902971860997511, {32.577452976821853, 25.253918296632815}},
+     3.2762653693007819},
+    {{44.064493716622451, 60.996908115952721, 12.147565285288302, 14.488427704326718, 11.079494299869916,
+      1.640124532830916, 26.589912737848159, 0.53393933447293906, {44.216243984050919, 27.792356891570197}},
+     2.2080218967389946},
+};
+
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) { foot_pivot_rolled(FOOT_DIP_DRAWS[0]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipB) { foot_pivot_rolled(FOOT_DIP_DRAWS[1]); }
+
 // A wall of the tool crossing the plate's side edge within 15° of square to it, and the crossing point.
 std::optional<Vec2> near_square_crossing(const Stand& st) {
   const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
