@@ -2772,7 +2772,7 @@ void expect_faces_on_clear_balls(const StandAt& draw) {
       ++vertices;
       const Vec2 x = u.at + (w.at - u.at) * ((st.X - u.at.x) / (w.at.x - u.at.x));
       const Vec3 v{st.X, x.y, st.z0};
-      for (int i = 0; i < 4000; ++i) {
+      for (int i = 0; i < 8000; ++i) {
         const Vec3 p = v + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5)} * r;
         if (!(boxes(p) > 1e-3 * r) || index.classify(p) != Loc::In) continue;
         const auto near = index.closest_point(p);
@@ -2789,7 +2789,7 @@ void expect_faces_on_clear_balls(const StandAt& draw) {
       }
     }
   EXPECT_EQ(vertices, 2);
-  EXPECT_GT(sampled, 100);
+  EXPECT_GT(sampled, 200);
 }
 
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) { foot_pivot_rolled(FOOT_DIP_DRAWS[0]); }
