@@ -915,12 +915,13 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     if ((q.at - CL).dot(dL) < -tol::LINEAR)
       return std::unexpected(Error::failed("the crease runs behind the leaning fillet's end section"));
   // A ball resting on the plane's end does so from the other end of the turn; where it rests on into the dip it
-  // leaves the plane's end a good way short of the leaning end.
+  // leaves the plane's end a good way short of the leaning end, and short of the crease's reach by more than a
+  // sliver.
   const double rest_back = ball.rest ? std::abs(ball.rest->turn - aL) : INFINITY, reach_back = std::abs(reach - aL);
+  const bool rests_in_dip = rest_back <= reach_back;
   if (ball.rest && (ball.rest->second == second || !(rest_back > REST_IN_DIP * reach_back) ||
-                    std::abs(rest_back - reach_back) < 1e-3 * span))
+                    (rests_in_dip && !(rest_back < reach_back - 1e-3 * span))))
     return std::unexpected(Error::failed("the ball rests on the plane's end where the pipe creases"));
-  const bool rests_in_dip = rest_back < reach_back;
 
   // The pipe in three parts: where its sections are whole or dip only a little, from the other end to a turn a
   // third of the way on from the crease's reach, the crease's tip a hole in it; and past that the strips beside
