@@ -20,6 +20,7 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
 
 #include "support/checks.hpp"
 #include "support/random.hpp"
@@ -844,6 +845,56 @@ TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
     ASSERT_FALSE(piece.has_value()) << k.name();
     EXPECT_NE(piece.error().display().find(why), std::string::npos) << piece.error().display();
   }
+}
+
+// Under a box's foot standing less than r above a plate's bottom, where the box's wall crosses the plate's side
+// leaning back over it: the ball pivoting on the box's bottom edge against the side folds into the round down the
+// wall, and from the turn's other end it rests on the plate's bottom edge on into the dip. Where the crease stays
+// past the round's end section the piece is built valid, in either order of the faces, with as many faces as
+// without a rest (the resting part holds the crease's tip in place of the whole part, the strips starting where the
+// ball leaves the edge);
+// where the crease runs behind that section (the round would go on under the foot), refused saying so.
+TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
+  struct Foot {
+    Vec3 vertex, wall;
+    double r;
+    const char* refused;
+  };
+  const Foot feet[] = {
+      {{30.898630657106619, 33.726280232381974, 2.398909503011728}, {-0.56384139994284532, 0.8258830884032512, 0},
+       3.2762653693007819, nullptr},
+      {{36.743336107856706, 45.802436020161664, 1.1666766234939365}, {-0.3556414216779587, 0.93462247950008159, 0},
+       1.7895431934847652, "runs behind the leaning fillet's end section"},
+  };
+  const Vec3 side{1, 0, 0}, bottom{0, 0, -1};
+  for (const Foot& f : feet)
+    for (const bool swapped : {false, true}) {
+      const std::string name = fmt::format("foot at {} wall {}{}", f.vertex.debug(), f.wall.debug(), swapped ? " swapped" : "");
+      const auto ball = OverEdge::new_(f.vertex, side, swapped ? bottom : f.wall, swapped ? f.wall : bottom, f.r);
+      ASSERT_TRUE(ball.has_value()) << name;
+      ASSERT_TRUE(ball->folds()) << name;
+      // The plate's bottom edge, along the foot.
+      auto resting = OverEdge::resting_on(*ball, {f.vertex.x, 0, 0}, {0, 1, 0});
+      if (!resting) resting = OverEdge::resting_on(*ball, {f.vertex.x, 0, 0}, {0, -1, 0});
+      ASSERT_TRUE(resting.has_value()) << name;
+      const auto found = cadkernel::ops::blend::crease(*resting, 9);
+      ASSERT_TRUE(found.has_value()) << name;
+      // Resting from the other end on past the crease's reach.
+      EXPECT_NE(resting->rest->second, found->second) << name;
+      EXPECT_LT(std::abs(resting->rest->turn - (found->second ? resting->turn() : 0.0)),
+                std::abs(found->reach - (found->second ? resting->turn() : 0.0))) << name;
+      const auto piece = cadkernel::ops::blend::folded_pivot_piece(*resting, 0.5 * f.r, cadkernel::tol::LINEAR);
+      if (f.refused) {
+        ASSERT_FALSE(piece.has_value()) << name;
+        EXPECT_NE(piece.error().display().find(f.refused), std::string::npos) << name << ": " << piece.error().display();
+        continue;
+      }
+      ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
+      cadkernel::support::expect_valid(*piece, name);
+      const auto plain = cadkernel::ops::blend::folded_pivot_piece(*ball, 0.5 * f.r, cadkernel::tol::LINEAR);
+      ASSERT_TRUE(plain.has_value()) << name << ": " << plain.error().display();
+      EXPECT_EQ(piece->faces.size(), plain->faces.size()) << name;
+    }
 }
 
 // A round wall over a right-angled convex edge, in a frame g: the edge runs along g.y through the vertex g.o

@@ -2900,6 +2900,75 @@ TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeA) { foo
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeB) { foot_pivot_rolled(FOOT_DRAWS[1]); }
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeC) { foot_pivot_rolled(FOOT_DRAWS[2]); }
 
+// As those, the ball along the foot resting on the plate's edge on into the dip where the pipe creases with the round
+// down the wall: the strips either side of the dip start where it leaves the plate's edge, the crease's tip a hole in
+// the resting part. Two of the family's seeded draws so (before, refused as a ball resting where the chain runs on
+// over an edge).
+const StandAt FOOT_DIP_DRAWS[] = {
+    {{30.898630657106619, 50.334991841050403, 15.037568291905286, 21.737954849017196, 15.887539937140396,
+      2.398909503011728, 25.964486932514752, 0.59902971860997511, {32.577452976821853, 25.253918296632815}},
+     3.2762653693007819},
+    {{44.064493716622451, 60.996908115952721, 12.147565285288302, 14.488427704326718, 11.079494299869916,
+      1.640124532830916, 26.589912737848159, 0.53393933447293906, {44.216243984050919, 27.792356891570197}},
+     2.2080218967389946},
+};
+
+// Points of the body's curved faces about the foot's vertices where a wall crosses the side, found as the nearest
+// boundary points to points drawn in what the fillet fills there: each lies on the sphere of a ball clear of the
+// boxes that touches them (its centre a radius out along the outward normal, a radius from the boxes), and inside no
+// other clear ball (of centres a hair less than a radius from it, in every one of a spread of directions, none
+// stands a radius clear).
+void expect_faces_on_clear_balls(const StandAt& draw) {
+  const auto& [st, r] = draw;
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  const auto index = cadkernel::query::SolidIndex::new_(*body);
+  const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+  std::vector<Vec3> spread;
+  for (int i = 0; i < 3000; ++i) {
+    const double z = 1 - (2.0 * i + 1) / 3000, rho = std::sqrt(1 - z * z), phi = i * PI * (3 - std::sqrt(5.0));
+    spread.push_back({rho * std::cos(phi), rho * std::sin(phi), z});
+  }
+  Rng rng(0xFACE);
+  int vertices = 0, sampled = 0, off = 0, inside = 0;
+  for (const Upright& u : uprights(st))
+    for (const Upright& w : uprights(st)) {
+      // The walls crossing the side: between neighbouring upright edges either side of it.
+      const double apart = (u.at - w.at).length();
+      if (!(u.at.x < st.X && w.at.x > st.X) || (std::abs(apart - st.w) > 1e-9 && std::abs(apart - st.d) > 1e-9)) continue;
+      ++vertices;
+      const Vec2 x = u.at + (w.at - u.at) * ((st.X - u.at.x) / (w.at.x - u.at.x));
+      const Vec3 v{st.X, x.y, st.z0};
+      for (int i = 0; i < 8000; ++i) {
+        const Vec3 p = v + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5)} * r;
+        if (!(boxes(p) > 1e-3 * r) || index.classify(p) != Loc::In) continue;
+        const auto near = index.closest_point(p);
+        const auto& face = body->faces[near.face];
+        if (face.surface.as<cadkernel::geom::surface::Surface::Plane>()) continue;
+        const Vec3 q = near.point, n = face.normal_at(q), c = q + n * r;
+        ++sampled;
+        if (std::abs(boxes(c) - r) > 1e-5 && off++ < 3) ADD_FAILURE() << "at " << q.debug() << ": its ball stands " << boxes(c) - r << " off the boxes";
+        for (const Vec3 d : spread)
+          if (boxes(q + d * (r * (1 - 1e-3))) > r) {
+            if (inside++ < 3) ADD_FAILURE() << "at " << q.debug() << ": inside the clear ball about " << (q + d * r).debug();
+            break;
+          }
+      }
+    }
+  EXPECT_EQ(vertices, 2);
+  EXPECT_GT(sampled, 200);
+}
+
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) { foot_pivot_rolled(FOOT_DIP_DRAWS[0]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipB) { foot_pivot_rolled(FOOT_DIP_DRAWS[1]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipFacesOnClearBallsA) {
+  expect_faces_on_clear_balls(FOOT_DIP_DRAWS[0]);
+}
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipFacesOnClearBallsB) {
+  expect_faces_on_clear_balls(FOOT_DIP_DRAWS[1]);
+}
+
 // A wall of the tool crossing the plate's side edge within 15° of square to it, and the crossing point.
 std::optional<Vec2> near_square_crossing(const Stand& st) {
   const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};

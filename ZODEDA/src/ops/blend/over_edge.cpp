@@ -638,6 +638,9 @@ constexpr int CREASE_BISECTIONS = 200;
 constexpr double CREASE_END_STEP = 2e-3;
 // How deep into the round, in radii, a section must dip to be taken as dipping.
 constexpr double CREASE_LEAST_DIP = 1e-12;
+// How far back from the leaning end, as a share of the crease's reach, a ball resting on the plane's end from the
+// other end may rest on into the dip.
+constexpr double REST_IN_DIP = 0.3;
 
 struct CreaseDip {
   double across;  // where the section dips deepest
@@ -908,24 +911,36 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     return std::unexpected(Error::failed("the crease reaches below the leaning fillet's stop"));
   const double t0_end = found->points.front().across, t1_end = found->points.back().across;
   if (!(t0_end > tol::LINEAR)) return std::unexpected(Error::failed("the crease leaves the end circle at the wall"));
-  // A ball resting on the plane's end does so from the other end of the turn, short of the crease's reach.
-  if (ball.rest && (ball.rest->second == second || !((ball.rest->turn - reach) * (aO - reach) > 0.0) ||
-                    !(std::abs(ball.rest->turn - aO) < std::abs(reach - aO))))
+  for (const CreasePoint& q : found->points)
+    if ((q.at - CL).dot(dL) < -tol::LINEAR)
+      return std::unexpected(Error::failed("the crease runs behind the leaning fillet's end section"));
+  // A ball resting on the plane's end does so from the other end of the turn; where it rests on into the dip it
+  // leaves the plane's end a good way short of the leaning end, and short of the crease's reach by more than a
+  // sliver.
+  const double rest_back = ball.rest ? std::abs(ball.rest->turn - aL) : INFINITY, reach_back = std::abs(reach - aL);
+  const bool rests_in_dip = rest_back <= reach_back;
+  if (ball.rest && (ball.rest->second == second || !(rest_back > REST_IN_DIP * reach_back) ||
+                    (rests_in_dip && !(rest_back < reach_back - 1e-3 * span))))
     return std::unexpected(Error::failed("the ball rests on the plane's end where the pipe creases"));
 
   // The pipe in three parts: where its sections are whole or dip only a little, from the other end to a turn a
   // third of the way on from the crease's reach, the crease's tip a hole in it; and past that the strips beside
-  // the wall and beside the edge, either side of the dip.
-  const double split = reach + 0.3 * (aL - reach);
+  // the wall and beside the edge, either side of the dip. Where the ball rests on into the dip the strips start
+  // where it leaves the plane's end, the tip a hole in the resting part.
+  const double split = rests_in_dip ? ball.rest->turn : reach + 0.3 * (aL - reach);
   const auto at_split = dip_sides(ball, second, split);
   if (!at_split) return std::unexpected(Error::failed("the crease's sides are not found past its reach"));
   const auto [t0_split, t1_split] = *at_split;
   // Where the ball rests on the plane's end its path bends sharply as it leaves it: the whole part starts there,
   // the resting part before it fitted on its own.
   const double a_whole = ball.rest ? ball.rest->turn : aO;
-  const auto whole = loft_part(ball, 0.5 * tol, [&](double u) { return a_whole + (split - a_whole) * u; },
-                               [](double) { return std::pair{0.0, 1.0}; }, -1, second);
-  if (!whole) return std::unexpected(whole.error());
+  std::optional<geom::nurbs::surface::NurbsSurface> whole;
+  if (!rests_in_dip) {
+    auto fitted = loft_part(ball, 0.5 * tol, [&](double u) { return a_whole + (split - a_whole) * u; },
+                            [](double) { return std::pair{0.0, 1.0}; }, -1, second);
+    if (!fitted) return std::unexpected(fitted.error());
+    whole = std::move(*fitted);
+  }
   std::optional<geom::nurbs::surface::NurbsSurface> resting_part;
   if (ball.rest) {
     auto fitted = loft_part(ball, 0.5 * tol, [&](double u) { return aO + (a_whole - aO) * u; },
@@ -947,7 +962,7 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
                                     [&](double u) { return std::pair{std::min(sides(u).second, 1.0), 1.0}; }, 0, second);
   if (!edge_strip) return std::unexpected(edge_strip.error());
   BASE_ASSIGN_OR_RETURN(auto tip, crease_tip(ball, second, reach, split, t0_split, t1_split, 0.5 * tol));
-  const auto M = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*whole);
+  const auto M = whole ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*whole) : nullptr;
   const auto SW = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*wall_strip);
   const auto SE = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*edge_strip);
   const auto iso_v = [](const geom::nurbs::surface::NurbsSurface& s, double v) {
@@ -957,14 +972,17 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     return Piece{shared(s.iso_u(u)), 0.0, 1.0};
   };
   // Along the wall and the edge, from the other end to the split and on to the leaning end.
-  const Piece low_whole = iso_v(*M, 0.0), high_whole = iso_v(*M, 1.0), low_strip = iso_v(*SW, 0.0),
-              high_strip = iso_v(*SE, 1.0);
+  const Piece low_strip = iso_v(*SW, 0.0), high_strip = iso_v(*SE, 1.0);
   const auto R = resting_part ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*resting_part) : nullptr;
   // Along the wall and the edge from the other end to the split, through the resting part first where there is one.
-  std::vector<Piece> lows{low_whole}, highs{high_whole};
+  std::vector<Piece> lows, highs;
   if (R) {
-    lows.insert(lows.begin(), iso_v(*R, 0.0));
-    highs.insert(highs.begin(), iso_v(*R, 1.0));
+    lows.push_back(iso_v(*R, 0.0));
+    highs.push_back(iso_v(*R, 1.0));
+  }
+  if (M) {
+    lows.push_back(iso_v(*M, 0.0));
+    highs.push_back(iso_v(*M, 1.0));
   }
   const auto then = [](std::vector<Piece> a, std::initializer_list<Piece> more) {
     a.insert(a.end(), more.begin(), more.end());
@@ -1016,15 +1034,16 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
     const std::vector<std::vector<Piece>> loops{about(std::move(loop), -middle)};
     b.face_from_curves(Surface::Cylinder{math::Frame::new_(CL, dL, ex), ball.r}, true, loops, tag);
   }
-  // Counter-clockwise in (u, v): u along the turn, v across from the wall's side.
-  if (R) {
+  // Counter-clockwise in (u, v): u along the turn, v across from the wall's side. The part that reaches the split
+  // holds the crease's tip.
+  if (R && M) {
     const Piece joint = iso_u(*M, 0.0);
     pipe_face(b, ball, R, 0.5, 0.5, 0.5 * (aO + a_whole), {lows.front(), joint, backwards(highs.front()), backwards(section)}, tag);
     pipe_face(b, ball, M, 0.25, 0.5, a_whole + (split - a_whole) * 0.25,
-              {low_whole, split_wall, tip_piece, split_edge, backwards(high_whole), backwards(joint)}, tag);
+              {lows.back(), split_wall, tip_piece, split_edge, backwards(highs.back()), backwards(joint)}, tag);
   } else {
-    pipe_face(b, ball, M, 0.25, 0.5, aO + (split - aO) * 0.25,
-              {low_whole, split_wall, tip_piece, split_edge, backwards(high_whole), backwards(section)}, tag);
+    pipe_face(b, ball, R ? R : M, 0.25, 0.5, aO + (split - aO) * 0.25,
+              {lows.back(), split_wall, tip_piece, split_edge, backwards(highs.back()), backwards(section)}, tag);
   }
   pipe_face(b, ball, SW, 0.5, 0.5, strip_turn(0.5), {low_strip, arc0, backwards(crease_wall), backwards(split_wall)}, tag);
   {

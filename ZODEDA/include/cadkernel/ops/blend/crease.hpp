@@ -51,7 +51,8 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples);
 // fitted within tol), the wall, the leaning face, the other face's plane under that fillet's end (which runs on
 // past the vertex) and the two sections. Its faces tagged tag. None where the crease is not found, the leaning
 // fillet's end section does not lie on the other face's plane, the other fillet does not run on past the vertex,
-// the dip reaches `depth`, or no fit holds.
+// the dip reaches `depth`, the crease runs behind the leaning fillet's end section, a ball resting on the plane's
+// end does so from the leaning end or on into the dip nearly to its reach or the leaning end, or no fit holds.
 Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
