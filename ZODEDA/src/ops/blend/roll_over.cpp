@@ -83,6 +83,15 @@ Vec3 along_wall(Vec3 up, Vec3 n, Vec3 other) {
   return d.dot(other) > 0.0 ? -d : d;
 }
 
+// How far q lies off the pipe of the centres between s0 and s1, from the nearest centre over [lo, hi] widened
+// by half its length: the stretch between the two samples' balls nearest q.
+double off_pipe(const RollOver& ro, Vec3 q, double lo, double hi, double s0, double s1) {
+  const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
+  const auto near = geom::intersect::golden_min([&](double phi) { return ro.centre(phi).distance(q); },
+                                                std::max(s0, lo - pad), std::min(s1, hi + pad));
+  return std::abs(near.second - ro.r);
+}
+
 }  // namespace
 
 std::optional<RollOver> RollOver::new_(Vec3 vertex, Vec3 up, Vec3 from, Vec3 to, Vec3 side, double behind, double r) {
@@ -328,12 +337,8 @@ std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const
   using geom::nurbs::curve::NurbsCurve;
   if (!(tol > 0.0)) return std::nullopt;
   const double handover = sinks(), span = turn();
-  // Off a stage's pipe near a point of the crease: from the nearest of its centres between two samples' balls.
-  const auto off = [&](Vec3 q, double lo, double hi, double s0, double s1) {
-    const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
-    const auto near = geom::intersect::golden_min([&](double phi) { return centre(phi).distance(q); },
-                                                  std::max(s0, lo - pad), std::min(s1, hi + pad));
-    return std::abs(near.second - r);
+  const auto off = [this](Vec3 q, double lo, double hi, double s0, double s1) {
+    return off_pipe(*this, q, lo, hi, s0, s1);
   };
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     auto points = turn_crease(n);
@@ -491,11 +496,8 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
     return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
                             {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
   };
-  const auto off = [&](Vec3 q, double lo, double hi, double s0, double s1) {
-    const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
-    const auto near = geom::intersect::golden_min([&](double phi) { return centre(phi).distance(q); },
-                                                  std::max(s0, lo - pad), std::min(s1, hi + pad));
-    return std::abs(near.second - r);
+  const auto off = [this](Vec3 q, double lo, double hi, double s0, double s1) {
+    return off_pipe(*this, q, lo, hi, s0, s1);
   };
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     std::vector<double> params(n), turns(n);
