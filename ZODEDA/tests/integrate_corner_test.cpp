@@ -48,6 +48,7 @@ Dense dense(const NurbsSurface& s, Vec3 c, std::optional<double> u_to = {}) {
   auto [du, dv] = s.domain();
   if (u_to) du.second = *u_to;
   long double area = 0, volume = 0, nx = 0, ny = 0, nz = 0;
+  support::DerivsRun derivs(s);
   for (std::size_t i = 0; i + 1 < b.size(); ++i)
     for (std::size_t j = 0; j + 1 < b.size(); ++j)
       for (int p = 0; p < 5; ++p)
@@ -57,7 +58,7 @@ Dense dense(const NurbsSurface& s, Vec3 c, std::optional<double> u_to = {}) {
           const double u = du.first + (du.second - du.first) * x, v = dv.first + (dv.second - dv.first) * y;
           const double w =
               GAUSS5_WEIGHTS[p] * GAUSS5_WEIGHTS[q] * hu * hv * (du.second - du.first) * (dv.second - dv.first);
-          const auto d = s.derivs(u, v);
+          const auto d = derivs(u, v);
           const Vec3 n = d.du.cross(d.dv);
           area += w * n.length();
           volume += w * n.dot(d.point - c) / 3;

@@ -54,6 +54,7 @@ Dense dense(const NurbsSurface& s, Vec3 c, int cells, std::optional<double> u_to
   if (u_to) du.second = *u_to;
   const std::vector<double> bu = cell_breaks(s.knots_u(), du, cells), bv = cell_breaks(s.knots_v(), dv, cells);
   Dense d;
+  support::DerivsRun derivs(s);
   for (std::size_t i = 0; i + 1 < bu.size(); ++i)
     for (std::size_t j = 0; j + 1 < bv.size(); ++j)
       for (std::size_t p = 0; p < GAUSS10.size(); ++p)
@@ -61,7 +62,7 @@ Dense dense(const NurbsSurface& s, Vec3 c, int cells, std::optional<double> u_to
           const double hu = (bu[i + 1] - bu[i]) / 2, hv = (bv[j + 1] - bv[j]) / 2;
           const double u = (bu[i] + bu[i + 1]) / 2 + hu * GAUSS10[p], v = (bv[j] + bv[j + 1]) / 2 + hv * GAUSS10[q];
           const long double w = static_cast<long double>(GAUSS10_WEIGHTS[p]) * GAUSS10_WEIGHTS[q] * hu * hv;
-          const auto e = s.derivs(u, v);
+          const auto e = derivs(u, v);
           const Vec3 n = e.du.cross(e.dv);
           d.area += w * n.length();
           d.volume += w * n.dot(e.point - c) / 3;

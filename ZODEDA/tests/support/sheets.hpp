@@ -15,8 +15,27 @@
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/builder.hpp"
+#include "../../src/geom/nurbs/surface_eval.hpp"
 
 namespace cadkernel::support {
+
+// s.derivs at a run of parameters, to the bit, keeping what the last u and v fixed (a dense rule's nodes run along
+// v cell by cell); degrees past the run's take s.derivs.
+class DerivsRun {
+ public:
+  explicit DerivsRun(const geom::nurbs::surface::NurbsSurface& s) : s_(s) {
+    if (geom::nurbs::surface::detail::fixed_degrees(s)) run_.emplace(s);
+  }
+  geom::nurbs::surface::Derivs operator()(double u, double v) {
+    if (!run_) return s_.derivs(u, v);
+    const auto r = (*run_)(u, v);
+    return {r[1], r[3], r[2]};
+  }
+
+ private:
+  const geom::nurbs::surface::NurbsSurface& s_;
+  std::optional<geom::nurbs::surface::detail::FirstDersRun> run_;
+};
 
 // The sheet of a surface over u from its domain's start to u_to, its collapsed sides left out of the loop,
 // assembled without the checks of a finished sheet: their point inversion refuses some valid cones (a seed on

@@ -7,6 +7,7 @@
 // to the same (each triangle facing out at its own parameters) and to the volume of the grid inscribed in them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -241,7 +242,9 @@ std::pair<std::pair<double, double>, Vec3> nearest(const Surface& s, Vec3 q, con
   if (const auto* n = s.as<Surface::Nurbs>()) {
     std::pair<std::pair<double, double>, Vec3> best{{}, Vec3{INFINITY, INFINITY, INFINITY}};
     for (std::size_t k = 0; k < seeds.size(); ++k) {
-      if (k > 0 && seeds[k] == seeds[k - 1]) continue;
+      // A seed met before gives the same answer, which never beats itself.
+      const auto before = seeds.begin() + static_cast<std::ptrdiff_t>(k);
+      if (std::find(seeds.begin(), before, seeds[k]) != before) continue;
       const auto [u0, v0] = seeds[k];
       const auto uv = n->s->closest_point_from(q, u0, v0);
       const Vec3 at = n->s->eval(uv.first, uv.second);

@@ -174,12 +174,20 @@ double box_distance(const BBox& b, Vec3 p) {
   return c.distance(p);
 }
 
+// The span boxes of the other face's surface when it is a NURBS sheet (see span_boxes), else none.
+std::vector<BBox> other_span_boxes(const Surface& other) {
+  std::vector<BBox> boxes;
+  if (const auto* patch = other.as<Surface::Nurbs>()) span_boxes(*patch->s, boxes);
+  return boxes;
+}
+
 // The seeds of one iso-line of a face: line kk of ISO_LINES + 1 at fixed u (pass 0) or fixed v (pass 1), in
 // the order of its samples. Against a NURBS surface a sample is inverted only where a seed may come from a step
 // beside it: a seed lies within ROOT_RESIDUAL of the sheet and on the arc of its step, so within half the arc of
-// one end, and a step whose ends both lie farther than that from every span box of the sheet gives none.
-void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& other, const BBox& box, int pass, int kk,
-                    std::vector<Vec3>& seeds) {
+// one end, and a step whose ends both lie farther than that from every span box of the sheet (boxes, from
+// other_span_boxes) gives none.
+void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& other, std::span<const BBox> boxes,
+                    const BBox& box, int pass, int kk, std::vector<Vec3>& seeds) {
   const double u_lo = uv.u.first, u_hi = uv.u.second, v_lo = uv.v.first, v_hi = uv.v.second;
   const auto inside = [&](Vec3 p) {
     return box.min.x <= p.x && p.x <= box.max.x && box.min.y <= p.y && p.y <= box.max.y && box.min.z <= p.z &&
@@ -203,9 +211,7 @@ void iso_line_seeds(const Surface& surface, const UvBox& uv, const Surface& othe
   for (std::size_t j = 1; j < COUNT; ++j) step_may[j] = valid[j - 1] && valid[j];
   const auto* patch = other.as<Surface::Nurbs>();
   const double arc = patch ? arc_over_chord(surface, uv, pass) : INFINITY;
-  std::vector<BBox> boxes;
-  if (std::isfinite(arc)) span_boxes(*patch->s, boxes);
-  if (!boxes.empty()) {
+  if (std::isfinite(arc) && !boxes.empty()) {
     std::array<double, COUNT> reach{};
     for (std::size_t j = 0; j < COUNT; ++j) {
       if (!valid[j]) continue;
@@ -252,8 +258,10 @@ std::vector<Vec3> Ctx::iso_seeds(int side, std::size_t f, const Surface& other, 
   const UvBox uv = uv_box(index, f);
   std::vector<Vec3> seeds;
   if (uv.empty()) return seeds;
+  const std::vector<BBox> boxes = other_span_boxes(other);
   for (int line = 0; line < 2 * LINES_PER_PASS; ++line)
-    iso_line_seeds(index.solid->face(f).surface, uv, other, box, line / LINES_PER_PASS, line % LINES_PER_PASS, seeds);
+    iso_line_seeds(index.solid->face(f).surface, uv, other, boxes, box, line / LINES_PER_PASS, line % LINES_PER_PASS,
+                   seeds);
   return seeds;
 }
 
@@ -661,16 +669,34 @@ Result<void> Ctx::sections(const control::Control& options) {
       for (int line = 0; line < 2 * LINES_PER_PASS; ++line) lines.push_back({i, side, line, uv});
     }
   }
+  // The span boxes of each face a line's samples are measured against, formed once for all its lines.
+  std::array<std::vector<std::vector<BBox>>, 2> span_boxes_of;
+  std::array<std::vector<bool>, 2> have_boxes;
+  for (int side = 0; side < 2; ++side) {
+    span_boxes_of[side].resize(solid_index[side].solid->faces.size());
+    have_boxes[side].assign(solid_index[side].solid->faces.size(), false);
+  }
+  const auto other_face = [&](const SeedLine& l) {
+    const auto [fa, fb] = pairs[l.pair];
+    return l.side == 0 ? fb : fa;
+  };
+  for (const SeedLine& l : lines) {
+    const int side = 1 - l.side;
+    const std::size_t g = other_face(l);
+    if (have_boxes[side][g]) continue;
+    have_boxes[side][g] = true;
+    span_boxes_of[side][g] = other_span_boxes(solid_index[side].solid->face(g).surface);
+  }
   // The seed grids the signed distances read were built with the solids' face polygons.
   const auto line_seeds = par::par_map(lines.size(), [&](std::size_t k) {
     std::vector<Vec3> seeds;
     if (options.cancelled()) return seeds;
     const SeedLine& l = lines[k];
     const auto [fa, fb] = pairs[l.pair];
-    const std::size_t f = l.side == 0 ? fa : fb;
-    const Surface& other = solid_index[1 - l.side].solid->face(l.side == 0 ? fb : fa).surface;
-    iso_line_seeds(solid_index[l.side].solid->face(f).surface, l.uv, other, starts[l.pair]->boxes.seed,
-                   l.line / LINES_PER_PASS, l.line % LINES_PER_PASS, seeds);
+    const std::size_t f = l.side == 0 ? fa : fb, g = other_face(l);
+    const Surface& other = solid_index[1 - l.side].solid->face(g).surface;
+    iso_line_seeds(solid_index[l.side].solid->face(f).surface, l.uv, other, span_boxes_of[1 - l.side][g],
+                   starts[l.pair]->boxes.seed, l.line / LINES_PER_PASS, l.line % LINES_PER_PASS, seeds);
     return seeds;
   }, detail::INLINE_LIGHT_ITEMS);
   std::vector<std::vector<KnownEdge>> known(pairs.size());
