@@ -1285,8 +1285,6 @@ void coedge_params(const FacePlan& fp, const CoedgePlan& cp, std::span<const dou
 struct PointScratch {
   LineBuffers line;
   std::vector<double> breaks;
-  // The inner rule's nodes along lines of one face repeat from line to line: their basis values are kept.
-  geom::nurbs::surface::detail::BasisMemo basis;
 };
 
 PointScratch& point_scratch() {
@@ -1311,11 +1309,8 @@ struct Travel {
 // line works out only what moves.
 class NodeEval {
  public:
-  NodeEval(const Surface& s, geom::nurbs::surface::detail::BasisMemo& memo) : s_(s) {
-    if (const auto* n = s.as<Surface::Nurbs>(); n && geom::nurbs::surface::detail::fixed_degrees(*n->s)) {
-      memo.reset();
-      run_.emplace(*n->s, &memo);
-    }
+  explicit NodeEval(const Surface& s) : s_(s) {
+    if (const auto* n = s.as<Surface::Nurbs>(); n && geom::nurbs::surface::detail::fixed_degrees(*n->s)) run_.emplace(*n->s);
   }
 
   std::tuple<Vec3, Vec3, Vec3> operator()(double u, double v) {
@@ -1368,7 +1363,7 @@ std::size_t boundary_points(const FacePlan& fp, const CoedgePlan& cp, std::span<
   const bool across = fp.across;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
-  NodeEval nodes(s, scr.basis);
+  NodeEval nodes(s);
   std::vector<double>& breaks = scr.breaks;
   PointParams params(fp);
   std::size_t stored = 0;
@@ -1463,7 +1458,7 @@ void close_loops(const topo::Solid& solid, const FacePlan& fp, std::span<const C
   constexpr double TURN = 2.0 * std::numbers::pi;
   PointScratch& scr = point_scratch();
   AnalyticLine line(s, scr.line);
-  NodeEval nodes(s, scr.basis);
+  NodeEval nodes(s);
   // The outer parameter's change by rate at the points from `from` to `to` of the parameter plane.
   const auto add_along = [&](math::Vec2 from, math::Vec2 to, double rate) {
     if (rate == 0.0) return;

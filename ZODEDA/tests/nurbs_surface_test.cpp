@@ -238,7 +238,7 @@ TEST(NurbsSurfaceEval, PointRunMatchesEvalBitForBit) {
 
 // The point and first derivatives along a run that keeps the sums of the parameter staying put give
 // point_and_first_ders' bits (eval's point, then the tangents): along either side, across knots, outside the
-// domain (clamped), at 0 and -0, and with both parameters moving, with or without a basis memo.
+// domain (clamped), at 0 and -0, and with both parameters moving.
 TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
   namespace detail = cadkernel::geom::nurbs::surface::detail;
   std::mt19937_64 rng(37);
@@ -247,36 +247,20 @@ TEST(NurbsSurfaceEval, FirstDersRunMatchesThePlainSumsBitForBit) {
            std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) &&
            std::bit_cast<std::uint64_t>(a.z) == std::bit_cast<std::uint64_t>(b.z);
   };
-  detail::BasisMemo memo;
   for (std::size_t shape = 0; shape < 25; ++shape) {
     const std::size_t p = 1 + shape / 5, q = 1 + shape % 5;
     const auto s = random_field(rng, p, q, p + 2 + q % 3, q + 2 + p % 4);
     const auto [us, vs] = run_parameters(rng, s);
-    // Plain, and reading a basis memo that the shapes share (reset for each): the second sweep and the random
-    // points, more than its slots, read entries kept before or written over by others.
-    memo.reset();
-    detail::FirstDersRun run(s), memo_run(s, &memo);
+    detail::FirstDersRun run(s);
     int wrong = 0;
     const auto check = [&](double u, double v) {
-      const auto b = detail::point_and_first_ders(s, u, v);
+      const auto a = run(u, v), b = detail::point_and_first_ders(s, u, v);
       const Vec3 e = s.eval(u, v);
-      for (auto* r : {&run, &memo_run}) {
-        const auto a = (*r)(u, v);
-        if (!same(a[0], e) || !same(a[1], b[1]) || !same(a[2], b[2]) || !same(a[3], b[3]) || !same(a[0], b[0])) {
-          if (++wrong <= 3) ADD_FAILURE() << "degrees " << p << ", " << q << " at " << u << ", " << v;
-        }
+      if (!same(a[0], e) || !same(a[1], b[1]) || !same(a[2], b[2]) || !same(a[3], b[3]) || !same(a[0], b[0])) {
+        if (++wrong <= 3) ADD_FAILURE() << "degrees " << p << ", " << q << " at " << u << ", " << v;
       }
     };
     sweep_runs(us, vs, check);
-    sweep_runs(us, vs, check);
-    std::uniform_real_distribution<double> unit(-0.1, 1.1);
-    const auto dom = s.domain();
-    std::vector<std::pair<double, double>> points;
-    for (int k = 0; k < 300; ++k)
-      points.emplace_back(dom.u.first + unit(rng) * (dom.u.second - dom.u.first),
-                          dom.v.first + unit(rng) * (dom.v.second - dom.v.first));
-    for (int pass = 0; pass < 2; ++pass)
-      for (const auto& [u, v] : points) check(u, v);
   }
 }
 

@@ -2,13 +2,11 @@
 // allocation-free path for low orders and degrees up to 15.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -231,58 +229,13 @@ inline bool fixed_degrees(const NurbsSurface& s) {
   return s.degree_u() <= FIXED_DEGREE && s.degree_v() <= FIXED_DEGREE;
 }
 
-// Spans and first-derivative basis values of parameters seen before on one surface, u and v apart, kept by the
-// parameter's bits in a table of fixed size whose slot keeps the latest: a run that comes back to the same
-// parameters (the nodes of a quadrature rule along many lines of one sheet) skips their basis. The values are
-// those find_span and first_ders_into give, so a run reads the same bits with or without it. Reset before it
-// serves another surface.
-class BasisMemo {
- public:
-  static constexpr std::size_t SLOTS = 256;
-
-  void reset() {
-    if (entries_.empty()) entries_.resize(2 * SLOTS);
-    ++tag_;
-  }
-
-  // The span and basis of t (of the given bits) in direction dir (0 for u, 1 for v), formed on a miss; span
-  // comes in as a span of these knots when known, to look from.
-  void get(int dir, std::span<const double> knots, std::size_t degree, double t, std::uint64_t bits, bool known,
-           std::size_t& span, knot::BasisArray& n, knot::BasisArray& dn) {
-    Entry& e = entries_[static_cast<std::size_t>(dir) * SLOTS + slot(bits)];
-    const std::size_t w = degree + 1;
-    if (e.tag != tag_ || e.bits != bits) {
-      e.span = known ? span_from(knots, degree, t, span) : knot::find_span(knots, degree, t);
-      knot::first_ders_into(knots, degree, e.span, t, e.n, e.dn);
-      e.tag = tag_;
-      e.bits = bits;
-    }
-    span = e.span;
-    std::copy_n(e.n.begin(), w, n.begin());
-    std::copy_n(e.dn.begin(), w, dn.begin());
-  }
-
- private:
-  static std::size_t slot(std::uint64_t bits) {
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56) % SLOTS;
-  }
-  struct Entry {
-    std::uint64_t tag = 0, bits = 0;
-    std::size_t span = 0;
-    knot::BasisArray n{}, dn{};
-  };
-  std::vector<Entry> entries_;
-  std::uint64_t tag_ = 0;
-};
-
 // point_and_first_ders at a run of parameters along a parameter line (the caller makes sure both degrees are at
 // most 15). Keeps the span and basis values of the last u and of the last v, the column sums over u that depend
 // on u and the v span alone, and the row sums over v that depend on v and the u span alone: a run with u fixed
 // forms only the row sums, one with v fixed only the column sums. The same bits as point_and_first_ders.
 class FirstDersRun {
  public:
-  // With a memo (reset for this surface) the basis of a parameter seen before is read from it.
-  explicit FirstDersRun(const NurbsSurface& s, BasisMemo* memo = nullptr) : s_(s), memo_(memo) {}
+  explicit FirstDersRun(const NurbsSurface& s) : s_(s) {}
 
   std::array<math::Vec3, 4> operator()(double u, double v) {
     const auto [cu, cv] = s_.clamp(u, v);
@@ -290,23 +243,15 @@ class FirstDersRun {
     // Bits, not values: 0 and -0 may give different basis values.
     const auto ub = std::bit_cast<std::uint64_t>(cu), vb = std::bit_cast<std::uint64_t>(cv);
     if (!have_u_ || ub != u_bits_) {
-      if (memo_) {
-        memo_->get(0, s_.knots_u(), p, cu, ub, have_u_, su_, nu_, dnu_);
-      } else {
-        su_ = have_u_ ? span_from(s_.knots_u(), p, cu, su_) : knot::find_span(s_.knots_u(), p, cu);
-        knot::first_ders_into(s_.knots_u(), p, su_, cu, nu_, dnu_);
-      }
+      su_ = have_u_ ? span_from(s_.knots_u(), p, cu, su_) : knot::find_span(s_.knots_u(), p, cu);
+      knot::first_ders_into(s_.knots_u(), p, su_, cu, nu_, dnu_);
       have_u_ = true;
       u_bits_ = ub;
       have_cols_ = false;
     }
     if (!have_v_ || vb != v_bits_) {
-      if (memo_) {
-        memo_->get(1, s_.knots_v(), q, cv, vb, have_v_, sv_, nv_, dnv_);
-      } else {
-        sv_ = have_v_ ? span_from(s_.knots_v(), q, cv, sv_) : knot::find_span(s_.knots_v(), q, cv);
-        knot::first_ders_into(s_.knots_v(), q, sv_, cv, nv_, dnv_);
-      }
+      sv_ = have_v_ ? span_from(s_.knots_v(), q, cv, sv_) : knot::find_span(s_.knots_v(), q, cv);
+      knot::first_ders_into(s_.knots_v(), q, sv_, cv, nv_, dnv_);
       have_v_ = true;
       v_bits_ = vb;
       have_rows_ = false;
@@ -374,7 +319,6 @@ class FirstDersRun {
 
  private:
   const NurbsSurface& s_;
-  BasisMemo* memo_;
   bool have_u_ = false, have_v_ = false, have_cols_ = false, have_rows_ = false;
   std::uint64_t u_bits_ = 0, v_bits_ = 0;
   std::size_t su_ = 0, sv_ = 0, cols_sv_ = 0, rows_su_ = 0;
