@@ -19,8 +19,8 @@
 
 namespace cadkernel::support {
 
-// s.derivs at a run of parameters, to the bit, keeping what the last u and v fixed (a dense rule's nodes run along
-// v cell by cell); degrees past the run's take s.derivs.
+// s.derivs at a run of parameters, to the bit, keeping the basis and sums of the last u and v (a dense rule's
+// nodes run along v cell by cell); degrees past the run's take s.derivs.
 class DerivsRun {
  public:
   explicit DerivsRun(const geom::nurbs::surface::NurbsSurface& s) : s_(s) {
