@@ -379,7 +379,7 @@ void expect_piece_is_held(const OverEdge& ball, const cadkernel::topo::Solid& pi
   lo = lo - wider;
   hi = hi + wider;
   const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
-  const auto held = [&](Vec3 p) { return ball.filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
+  const auto held = [&](Vec3 p) { return std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0 && ball.filled(p); };
   const auto random_point = [&] {
     return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
   };
