@@ -64,18 +64,26 @@ Corner random_corner(std::mt19937_64& rng) {
 
 // Distance from p to the edge's material, the wedge inside both faces: in the section square to the edge the wedge
 // is the cone between the two rays along the faces away from the edge; outside it the nearest point lies on one.
-double wedge_distance(const Corner& k, Vec3 p) {
+// Those two rays' unit directions, along the first face and the second.
+std::array<Vec3, 2> wedge_rays(const Corner& k) {
+  std::array<Vec3, 2> rays;
+  for (int i = 0; i < 2; ++i) {
+    const Vec3 n = i == 0 ? k.from : k.to, other = i == 0 ? k.to : k.from;
+    Vec3 g = k.l.cross(n).unit();
+    if (g.dot(other) > 0) g = -g;
+    rays[static_cast<std::size_t>(i)] = g;
+  }
+  return rays;
+}
+double wedge_distance(const Corner& k, const std::array<Vec3, 2>& rays, Vec3 p) {
   const Vec3 d = p - k.x;
   if (k.from.dot(d) <= 0 && k.to.dot(d) <= 0) return 0.0;
   const Vec3 q = d - k.l * d.dot(k.l);
   double best = INFINITY;
-  for (const auto& [n, other] : {std::pair{k.from, k.to}, std::pair{k.to, k.from}}) {
-    Vec3 g = k.l.cross(n).unit();
-    if (g.dot(other) > 0) g = -g;
-    best = std::min(best, q.distance(g * std::max(0.0, q.dot(g))));
-  }
+  for (const Vec3 g : rays) best = std::min(best, q.distance(g * std::max(0.0, q.dot(g))));
   return best;
 }
+double wedge_distance(const Corner& k, Vec3 p) { return wedge_distance(k, wedge_rays(k), p); }
 // How far the best ball of radius r holding p stays clear of the material: the most, over centres within r of p a
 // radius or more above the plane, of the centre's distance to the wedge, less r. Non-negative: some ball clear of
 // the material reaches p. That distance is convex, so its most over that convex set (a ball, cut by a plane) is on
@@ -85,21 +93,35 @@ double best_ball(const Corner& k, Vec3 p) {
   if (h + k.r < k.r) return -INFINITY;
   const double top = std::acos(std::clamp((k.r - h) / k.r, -1.0, 1.0));
   const Vec3 e1 = k.n.any_perp().unit(), e2 = k.n.cross(e1);
-  const auto at = [&](double b, double g) {
-    b = std::clamp(b, 0.0, top);
-    return p + (k.n * std::cos(b) + (e1 * std::cos(g) + e2 * std::sin(g)) * std::sin(b)) * k.r;
+  const std::array<Vec3, 2> rays = wedge_rays(k);
+  // At the cosines and sines of the angle b from the normal (clamped to the cap) and of the turn g about it.
+  const auto clear_at = [&](double cb, double sb, double cg, double sg) {
+    return wedge_distance(k, rays, p + (k.n * cb + (e1 * cg + e2 * sg) * sb) * k.r) - k.r;
   };
-  const auto clear = [&](double b, double g) { return wedge_distance(k, at(b, g)) - k.r; };
+  const auto clear = [&](double b, double g) {
+    b = std::clamp(b, 0.0, top);
+    return clear_at(std::cos(b), std::sin(b), std::cos(g), std::sin(g));
+  };
   struct Start {
     double v, b, g;
   };
-  std::vector<Start> starts;
-  const int rows = 24;
-  for (int i = 0; i <= rows; ++i)
+  constexpr int rows = 24;
+  // The grid's turns about the normal, their cosines and sines worked out once.
+  static const auto grid = [] {
+    std::array<std::array<double, 3>, 4 * rows> out;
     for (int j = 0; j < 4 * rows; ++j) {
-      const double b = top * i / rows, g = PI * j / (2 * rows);
-      starts.push_back({clear(b, g), b, g});
+      const double g = PI * j / (2 * rows);
+      out[static_cast<std::size_t>(j)] = {g, std::cos(g), std::sin(g)};
     }
+    return out;
+  }();
+  std::vector<Start> starts;
+  starts.reserve((rows + 1) * 4 * rows);
+  for (int i = 0; i <= rows; ++i) {
+    const double b = top * i / rows, on_cap = std::clamp(b, 0.0, top);
+    const double cb = std::cos(on_cap), sb = std::sin(on_cap);
+    for (const auto& [g, cg, sg] : grid) starts.push_back({clear_at(cb, sb, cg, sg), b, g});
+  }
   std::partial_sort(starts.begin(), starts.begin() + 6, starts.end(),
                     [](const Start& a, const Start& b) { return a.v > b.v; });
   double best = -INFINITY;
@@ -379,7 +401,7 @@ void expect_piece_is_held(const OverEdge& ball, const cadkernel::topo::Solid& pi
   lo = lo - wider;
   hi = hi + wider;
   const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
-  const auto held = [&](Vec3 p) { return ball.filled(p) && std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0; };
+  const auto held = [&](Vec3 p) { return std::max((p - c0).dot(d0), (p - c1).dot(d1)) < 0 && ball.filled(p); };
   const auto random_point = [&] {
     return Vec3{random_uniform(rng, lo.x, hi.x), random_uniform(rng, lo.y, hi.y), random_uniform(rng, lo.z, hi.z)};
   };

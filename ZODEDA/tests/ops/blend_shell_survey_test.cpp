@@ -509,8 +509,9 @@ struct Stand {
     return out.length() + std::min(std::max(q.x, std::max(q.y, q.z)), 0.0);
   }
   double plate_sdf(Vec3 p) const { return box_sdf(p - Vec3{X / 2, Y / 2, T / 2}, {X / 2, Y / 2, T / 2}); }
-  double tool_sdf(Vec3 p) const {
-    const double ca = std::cos(angle), sa = std::sin(angle);
+  double tool_sdf(Vec3 p) const { return tool_sdf(p, std::cos(angle), std::sin(angle)); }
+  // The same with the turn's cosine ca and sine sa given.
+  double tool_sdf(Vec3 p, double ca, double sa) const {
     const Vec3 q = p - Vec3{c.x, c.y, (z0 + top) / 2};
     return box_sdf({ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z}, {w / 2, d / 2, (top - z0) / 2});
   }
@@ -581,7 +582,8 @@ Case thin_wall_fillet(Rng& rng) {
 // edge: the family's meeting edges are all of them.)
 class RollingBall {
  public:
-  RollingBall(const Stand& st, double r) : st_(st), r_(r), coarse_(spread(1500)), fine_(spread(40000)) {}
+  RollingBall(const Stand& st, double r)
+      : st_(st), r_(r), ca_(std::cos(st.angle)), sa_(std::sin(st.angle)), coarse_(spread(1500)), fine_(spread(40000)) {}
 
   // None for a point too near the filled body's boundary to tell.
   std::optional<bool> inside(Vec3 p) const {
@@ -592,9 +594,10 @@ class RollingBall {
       Vec3 at;
       for (const Vec3 u : *dirs) {
         const double f = clear(p + u * r_);
+        // Some ball through p clears both boxes: out, whatever the rest.
+        if (f > 0) return false;
         if (f > best) best = f, at = u;
       }
-      if (best > 0) return false;
       // Covering radius of the spread below 2.5 √(4π/n) (about twice what it is).
       if (best < -r_ * 2.5 * std::sqrt(4 * PI / static_cast<double>(dirs->size()))) return true;
       if (dirs == &fine_ && climbs_out(p, at, best)) return false;
@@ -629,9 +632,10 @@ class RollingBall {
     }
     return false;
   }
-  double clear(Vec3 q) const { return std::min(st_.plate_sdf(q), st_.tool_sdf(q)) - r_; }
+  double clear(Vec3 q) const { return std::min(st_.plate_sdf(q), st_.tool_sdf(q, ca_, sa_)) - r_; }
   Stand st_;
   double r_;
+  double ca_, sa_;
   std::vector<Vec3> coarse_, fine_;
 };
 

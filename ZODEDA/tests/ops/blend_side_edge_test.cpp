@@ -473,6 +473,33 @@ double Material::boss(Vec3 p) const {
 double Material::operator()(Vec3 p) const { return std::min(block_distance(b, p), boss(p)); }
 double boss_distance(const TurnedBoss& b, Vec3 p) { return Material(b).boss(p); }
 double material_distance(const TurnedBoss& b, Vec3 p) { return Material(b)(p); }
+constexpr int SPIRAL_DIRECTIONS = 1500;
+// The spiral's directions, and their unit vectors, worked out once.
+const std::array<std::pair<Vec3, Vec3>, SPIRAL_DIRECTIONS>& spiral_directions() {
+  static const auto table = [] {
+    std::array<std::pair<Vec3, Vec3>, SPIRAL_DIRECTIONS> out;
+    for (int i = 0; i < SPIRAL_DIRECTIONS; ++i) {
+      const double z = 1.0 - (2.0 * i + 1.0) / SPIRAL_DIRECTIONS, rho = std::sqrt(1.0 - z * z);
+      const double a = i * PI * (3.0 - std::sqrt(5.0));
+      const Vec3 w{rho * std::cos(a), rho * std::sin(a), z};
+      out[static_cast<std::size_t>(i)] = {w, w.unit()};
+    }
+    return out;
+  }();
+  return table;
+}
+// The 12 turns about a direction the search climbs along: cosine and sine.
+const std::array<std::pair<double, double>, 12>& climb_turns() {
+  static const auto table = [] {
+    std::array<std::pair<double, double>, 12> out;
+    for (int j = 0; j < 12; ++j) {
+      const double a = j * PI / 6;
+      out[static_cast<std::size_t>(j)] = {std::cos(a), std::sin(a)};
+    }
+    return out;
+  }();
+  return table;
+}
 // The greatest clearance sd (the distance to the material) found over the sphere of radius r about p, stopping once
 // it reaches enough: a spiral of even spread over the sphere, then a search along 12 directions about each of the
 // best few, shrinking its step. Needs no gradient, so it neither stalls inside the material nor crawls along the
@@ -480,14 +507,10 @@ double material_distance(const TurnedBoss& b, Vec3 p) { return Material(b)(p); }
 template <class Distance>
 double best_clearance(const Distance& sd, Vec3 p, double r, double enough) {
   const auto clear = [&](Vec3 w) { return sd(p + w.unit() * r); };
-  constexpr int DIRECTIONS = 1500;
   std::vector<std::pair<double, Vec3>> starts;
-  starts.reserve(DIRECTIONS);
-  for (int i = 0; i < DIRECTIONS; ++i) {
-    const double z = 1.0 - (2.0 * i + 1.0) / DIRECTIONS, rho = std::sqrt(1.0 - z * z);
-    const double a = i * PI * (3.0 - std::sqrt(5.0));
-    const Vec3 w{rho * std::cos(a), rho * std::sin(a), z};
-    const double v = clear(w);
+  starts.reserve(SPIRAL_DIRECTIONS);
+  for (const auto& [w, unit] : spiral_directions()) {
+    const double v = sd(p + unit * r);
     if (v >= enough) return v;
     starts.emplace_back(v, w);
   }
@@ -500,9 +523,8 @@ double best_clearance(const Distance& sd, Vec3 p, double r, double enough) {
     for (double step = 0.1; step > 1e-7; step *= 0.7)
       for (bool moved = true; moved;) {
         moved = false;
-        for (int j = 0; j < 12; ++j) {
-          const double a = j * PI / 6;
-          const Vec3 next = (w + (e1 * std::cos(a) + e2 * std::sin(a)) * step).unit();
+        for (const auto& [cosine, sine] : climb_turns()) {
+          const Vec3 next = (w + (e1 * cosine + e2 * sine) * step).unit();
           const double v = clear(next);
           if (v >= enough) return v;
           if (v > best) {

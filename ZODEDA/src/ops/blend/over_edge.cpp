@@ -46,17 +46,23 @@ constexpr double MOST_GROWTH = 4.0;
 constexpr int ACROSS_CHECKS = 8;
 constexpr int NEWTON_STEPS = 8;
 
-// The turn in [0, turn] of the centre nearest p, and its distance.
-std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p) {
+// The turn in [0, turn] of the centre nearest p, and its distance. Once a sampled centre lies nearer than stop the
+// search ends there, on that sample: the nearest lies nearer still.
+std::pair<double, double> nearest_on_arc(const OverEdge& ball, Vec3 p, double stop = -INFINITY) {
   const double span = ball.turn();
-  const auto f = [&](double a) { return (p - ball.centre(a)).dot(p - ball.centre(a)); };
+  const auto f = [&](double a) {
+    const Vec3 d = p - ball.centre(a);
+    return d.dot(d);
+  };
   int best = 0;
   double best_f = f(0.0);
+  if (std::sqrt(best_f) < stop) return {0.0, std::sqrt(best_f)};
   for (int i = 1; i <= ARC_SAMPLES; ++i) {
     const double v = f(span * i / ARC_SAMPLES);
     if (v < best_f) {
       best_f = v;
       best = i;
+      if (std::sqrt(v) < stop) return {span * i / ARC_SAMPLES, std::sqrt(v)};
     }
   }
   const double lo = span * std::max(best - 1, 0) / ARC_SAMPLES,
@@ -324,7 +330,9 @@ double OverEdge::edge_distance(Vec3 p) const {
   return best;
 }
 
-double OverEdge::clearance(Vec3 p) const {
+double OverEdge::clearance(Vec3 p) const { return clearance(p, -INFINITY); }
+
+double OverEdge::clearance(Vec3 p, double stop) const {
   // The free centres lie a radius or more above the plane and from the edge's material; the nearest one to p lies
   // where a boundary piece of that set is square to p's offset from it, or on the line the two boundaries meet
   // in (the straight fillets' centre lines and the turn's ellipse arc between them).
@@ -376,7 +384,8 @@ double OverEdge::clearance(Vec3 p) const {
     best = std::min(best, to_ray(p, centre(0.0), -tangent(0.0).unit()));
     best = std::min(best, to_ray(p, centre(span), tangent(span).unit()));
   }
-  best = std::min(best, nearest_on_arc(*this, p).second);
+  if (best < stop) return best;
+  best = std::min(best, nearest_on_arc(*this, p, stop).second);
   return best;
 }
 
@@ -401,7 +410,7 @@ Vec3 OverEdge::run_stop(bool second) const {
 }
 
 bool OverEdge::filled(Vec3 p) const {
-  return wall_distance(p) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p) < r);
+  return wall_distance(p) > 0.0 && edge_distance(p) > 0.0 && !(clearance(p, r) < r);
 }
 
 namespace {

@@ -83,6 +83,8 @@ struct OverEdge {
   // (under the plane, and inside both edge faces): p lies in such a ball when it is below r. The plane's face is
   // taken as unbounded here, its end where a ball rests left out.
   double clearance(math::Vec3 p) const;
+  // The same, or once a free centre is found nearer than stop, the distance to that one (below stop).
+  double clearance(math::Vec3 p, double stop) const;
   // p lies in the air and in no such ball: the rolling ball leaves it filled.
   bool filled(math::Vec3 p) const;
   // Signed distance to the material of the edge's two faces (negative inside).
