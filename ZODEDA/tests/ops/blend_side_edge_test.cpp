@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
@@ -29,6 +31,7 @@
 #include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 #include "blend_fixture.hpp"
 #include "support/checks.hpp"
@@ -2561,6 +2564,130 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
       EXPECT_LT(worst, TOL);
     }
   EXPECT_EQ(corners, 5);
+}
+
+// The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the
+// fitted crease and the contact circle) each lie a radius from a centre clear of the block and the boss, with what
+// lies just past them in no clear ball (the search over the sphere about each point), its outward normal at the
+// balls' centres; its loop closed and taken by the builder, each side within the linear tolerance of the torus and
+// of the face beyond it (the sinking pipe along the crease and the handover arc, the top along the contact circle,
+// the first wall's straight fillet along the first section). Where the round inside the crease is not built some
+// clear ball, by the search, takes a point of it. Over the creased turns and the other cases that roll over (seven
+// corners so creased).
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  using cadkernel::geom::surface::Surface;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int built = 0, refused = 0, decided = 0;
+  std::vector<TurnedBoss> all(std::begin(CREASED_TURNS), std::end(CREASED_TURNS));
+  all.insert(all.end(), std::begin(ROLLS_OVER_SURVEYED), std::end(ROLLS_OVER_SURVEYED));
+  all.insert(all.end(), std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
+  for (const TurnedBoss& b : all) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto fit = ball.turn_crease_curve(TOL);
+      if (!fit) continue;
+      const auto face = ball.turn_round(TOL);
+      const double handover = ball.sinks();
+      // The round between the crease and the plane contact, by the turn of the crease point and the share of its arc.
+      const auto& curve = fit->curve;
+      std::vector<std::pair<double, double>> grid;
+      for (int i = 0; i <= 24; ++i) {
+        const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 24);
+        const Vec3 d = q - ball.vertex;
+        const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+        const double phi = std::atan2(d.dot(k), d.dot(ball.from));
+        const Vec3 w = q - ball.centre(phi);
+        const double a = std::atan2(-w.dot(ball.up), -w.dot(ball.level(phi)));
+        for (int j = 1; j < 6; ++j) grid.emplace_back(phi, PI + a + (PI / 2 - a) * j / 6);
+      }
+      if (!face) {
+        // Some point of it lies in another clear ball.
+        int reached = 0;
+        for (const auto& [u, v] : grid) {
+          const Vec3 c = ball.centre(u);
+          const Vec3 p = c + (ball.arc(Stage::turning, u, (v - PI) / (PI / 2)) - c) * 1.002;
+          reached += ball_reaches_by(sd, p, r).value_or(false);
+        }
+        EXPECT_GT(reached, 0);
+        ++refused;
+        continue;
+      }
+      ++built;
+      const auto* torus = face->surface.as<Surface::Torus>();
+      ASSERT_NE(torus, nullptr);
+      EXPECT_TRUE(face->reversed);
+      EXPECT_NEAR(torus->major, r, 1e-12 * r);
+      EXPECT_NEAR(torus->minor, r, 1e-12 * r);
+      int wrong = 0;
+      for (const auto& [u, v] : grid) {
+        const Vec3 p = face->surface.eval(u, v), c = ball.centre(u);
+        EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
+        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
+        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
+        EXPECT_GT(-face->surface.normal(u, v).dot((c - p).unit()), 1 - 1e-9);
+        const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
+        decided += reaches.has_value();
+        if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
+      }
+      EXPECT_EQ(wrong, 0);
+      // Each side: on the torus and on the face beyond.
+      const auto on_torus = [&](Vec3 q) {
+        const Vec3 d = q - torus->f.o;
+        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
+        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
+      };
+      const Vec3 away = [&] {
+        Vec3 a = ball.up.cross(ball.from).unit();
+        return a.dot(ball.to) > 0 ? -a : a;
+      }();
+      const auto beyond = [&](int side, Vec3 q) {
+        switch (side) {
+          case 0:
+          case 1: return std::abs(to_path(ball, Stage::sinking, q) - r);
+          case 2: return std::abs(q.z - b.C) + std::max(0.0, q.x - b.A);
+          default: {
+            const Vec3 o = ball.centre(0.0), d = q - o;
+            return std::abs((d - away * d.dot(away)).length() - r);
+          }
+        }
+      };
+      // Which side is which: the crease is the fitted curve, the contact circle is about the vertex, the handover
+      // arc about the handover's centre and the first section about the first one.
+      const auto side_of = [&](const cadkernel::topo::builder::Piece& piece) {
+        const auto* circle = piece.curve.as<cadkernel::geom::curve::Curve::Circle>();
+        if (!circle) return 0;
+        if (circle->f.o.distance(ball.vertex) < LIN) return 2;
+        return circle->f.o.distance(ball.centre(handover)) < LIN ? 1 : 3;
+      };
+      ASSERT_EQ(face->loop.size(), 4u);
+      std::array<int, 4> seen{};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto& piece = face->loop[i];
+        const auto& next = face->loop[(i + 1) % 4];
+        EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN);
+        const int side = side_of(piece);
+        ++seen[side];
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) {
+          const Vec3 q = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16);
+          worst = std::max({worst, on_torus(q), beyond(side, q)});
+        }
+        EXPECT_LT(worst, LIN) << "side " << side;
+      }
+      EXPECT_EQ(seen, (std::array<int, 4>{1, 1, 1, 1}));
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<cadkernel::topo::builder::Piece>> loops{face->loop};
+      builder.face_from_curves(face->surface, face->reversed, loops, 1);
+      EXPECT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      EXPECT_EQ(builder.solid.edges.size(), 4u);
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_EQ(built + refused, 7);
+  EXPECT_GT(decided, 60 * built);
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -47,6 +49,10 @@ constexpr double CREASE_SPAN_SLACK = 1e-9;
 // crossing there (a kept stretch's end is found by halving between samples of the arc, and may lie that much off);
 // and nearer than this a ball is the one its stage hands over to.
 constexpr double CREASE_SEED = 1e-3;
+// Sections of the turn's round between crease samples, and points across each, checked to lie in no other clear
+// ball.
+constexpr int ROUND_SECTIONS = 4;
+constexpr int ROUND_CHECKS = 16;
 // Crease samples a fitted crease curve is first made from, and the most.
 constexpr std::size_t FIT_FIRST = 9;
 constexpr std::size_t FIT_MOST = 257;
@@ -534,6 +540,53 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
     if (worst <= 0.5 * tol) return surface;
   }
   return std::nullopt;
+}
+
+std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
+  using geom::curve::Curve;
+  using topo::builder::Piece;
+  auto fit = turn_crease_curve(tol);
+  if (!fit) return std::nullopt;
+  const double handover = sinks(), quarter = 0.5 * math::PI;
+  const Vec3 k = (to - from * from.dot(to)).unit();
+  // The section of the turning ball at φ as a circle, its angle from the edge contact towards the plane contact.
+  const auto section = [&](double phi, double a0, double a1) {
+    const Vec3 x = -level(phi), y = -up;
+    return Piece{Curve::Circle{math::Frame{centre(phi), x, y, x.cross(y)}, r}, a0, a1};
+  };
+  // Where the crease curve at c lies on the round: the turn and the share of the section's arc.
+  const auto on_round = [&](Vec3 c) {
+    const Vec3 d = c - vertex;
+    const double phi = std::atan2(d.dot(k), d.dot(from));
+    const Vec3 q = c - centre(phi);
+    return std::pair{phi, std::atan2(-q.dot(up), -q.dot(level(phi))) / quarter};
+  };
+  // Between the crease and the plane contact every point lies in no other clear ball.
+  const auto& curve = fit->curve;
+  const double c0 = curve.t0(), c1 = curve.t1();
+  const int sections = ROUND_SECTIONS * static_cast<int>(fit->points.size());
+  for (int i = 0; i <= sections; ++i) {
+    const auto [phi, t0] = on_round(curve.point(c0 + (c1 - c0) * i / sections));
+    if (!(phi >= -CREASE_SPAN_SLACK) || !(phi <= handover + CREASE_SPAN_SLACK) || !(t0 > 0.0) || !(t0 < 1.0))
+      return std::nullopt;
+    for (int j = 1; j < ROUND_CHECKS; ++j)
+      if (clearance(arc(Stage::turning, phi, t0 + (1.0 - t0) * j / ROUND_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        return std::nullopt;
+  }
+  const Crease& first = fit->points.front();
+  const double last = fit->points.back().ta;
+  std::vector<Piece> loop{
+      {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(curve)}, c0, c1},
+      section(handover, last * quarter, quarter),
+      backwards({Curve::Circle{math::Frame{vertex, from, k, up}, r}, 0.0, handover}),
+      section(0.0, quarter, first.ta * quarter),
+  };
+  // The outward normal points at the ball's centre, at the middle of the turn half way across its kept arc.
+  const double mid = 0.5 * handover;
+  const Vec3 at = arc(Stage::turning, mid, 0.5 * (1.0 + on_round(curve.point(0.5 * (c0 + c1))).second));
+  RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, k, up}, r, r}, true,
+                about(std::move(loop), centre(mid) - at), std::move(*fit)};
+  return out;
 }
 
 double RollOver::plate_distance(Vec3 p) const {

@@ -15,8 +15,10 @@
 
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -128,6 +130,20 @@ struct RollOver {
   // tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where there is no
   // dip outlined so, split does not lie inside it, or no fit holds.
   std::optional<geom::nurbs::surface::NurbsSurface> sinking_strip(double split, double tol) const;
+  // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
+  // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
+  // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
+  // points away from the balls' centres, so the face is reversed), bounded by that crease, the handover arc, the
+  // contact circle on the plane and the first section, the loop counter-clockwise about the face's outward normal.
+  // None where there is no such crease or some other clear ball takes a point of the round inside it (the pivot's
+  // pipe crosses it there).
+  struct RoundFace {
+    geom::surface::Surface surface;
+    bool reversed = true;
+    std::vector<topo::builder::Piece> loop;
+    CreaseFit crease;
+  };
+  std::optional<RoundFace> turn_round(double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
