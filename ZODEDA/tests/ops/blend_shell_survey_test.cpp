@@ -2551,7 +2551,7 @@ TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) where a corner's ball rolls over
 // the side: each such corner's turn's round inside the sinking pipe's crease, built or not (no such crease, or another
-// clear ball takes a point of the round), and for those built, of points a five-hundredth of r past the face on a grid
+// clear ball takes a point of the round), and for those built, of points a hundredth of r past the face on a grid
 // between the crease and the contact circle, how many the rolling ball leaves filled against the search and how many
 // it does not.
 TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
@@ -2578,6 +2578,20 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
           const bool creased = roll->turn_crease_curve(1e-6).has_value();
           verdict = creased ? "taken by another ball" : "no crease";
           ++(creased ? taken : no_crease);
+          // Without it: the kept stretches of the turn's first section and of the one half way to the handover, and
+          // the stage whose pipe crosses the round where the last stretch starts.
+          if (!creased)
+            for (const double at : {0.0, 0.5 * roll->sinks()}) {
+              std::string line;
+              for (const auto& [t0, t1] : roll->kept(RollOver::Stage::turning, at)) line += fmt::format(" [{:.4f}, {:.4f}]", t0, t1);
+              const auto kept = roll->kept(RollOver::Stage::turning, at);
+              const auto met = kept.empty() || !(kept.back().first > 0.0)
+                                   ? std::nullopt
+                                   : roll->crease(RollOver::Stage::turning, at, kept.back().first);
+              const char* names[3] = {"turning", "sinking", "pivoting"};
+              std::printf("  turn %.4f kept%s, crossed by %s\n", at, line.c_str(),
+                          met ? names[static_cast<int>(met->b)] : "none found");
+            }
         } else {
           ++built;
           const auto& curve = face->crease.curve;
@@ -2589,7 +2603,7 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
             const double at = std::atan2(-w.dot(roll->up), -w.dot(roll->level(phi)));
             for (int j = 1; j < 8; ++j) {
               const Vec3 p = face->surface.eval(phi, PI + at + (PI / 2 - at) * j / 8);
-              const auto in = ball.inside(c + (p - c) * 1.002);
+              const auto in = ball.inside(c + (p - c) * 1.01);
               if (!in) ++unsure;
               else if (*in) ++filled;
               else ++empty, ++wrong;
