@@ -2537,6 +2537,68 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripBesideTheDipLiesOnThePipeA
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// The sinking pipe's strip on the dip's other side, from the handover (a point there, the sinking ball's contact on
+// the boss's upright edge) to seven tenths of the way to the dip's close, between the crease with the first wall's
+// fillet and the upright edge: its points lie on the sinking pipe and in no turning or pivoting ball (each path's
+// nearest centre over dense samples), just outside it lies what no clear ball reaches (the search over the sphere
+// about the point), its crease side lies a radius from the first wall's fillet's axis (the ray back along the wall
+// from the turn's first centre) and its far side on the upright edge, within the linear tolerance.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripAlongTheUprightEdgeLiesOnThePipeAndBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks();
+      EXPECT_FALSE(ball.sinking_edge_strip(*close + 1e-3, TOL).has_value());
+      const auto strip = ball.sinking_edge_strip(s + 0.7 * (*close - s), TOL);
+      ASSERT_TRUE(strip.has_value());
+      // The first wall's fillet: centres on the ray from the turn's first one along the wall, away from the second.
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 4; ++j) {
+          const Vec3 q = strip->eval(i / 12.0, j / 4.0);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+          if (j == 0) {
+            const Vec3 d = q - o;
+            EXPECT_GT(d.dot(away), -1e-9 * r) << i;
+            EXPECT_NEAR((d - away * d.dot(away)).length(), r, TOL) << i;
+          }
+          if (j == 4) {
+            EXPECT_LT(std::hypot(q.x - ball.vertex.x, q.y - ball.vertex.y), TOL) << i;
+          }
+          if (i == 0) {
+            EXPECT_LT(q.distance(ball.vertex + Vec3{0, 0, r}), TOL) << j;
+          }
+          if (j == 0 || j == 4 || i % 3 != 1) continue;
+          double nearest = s;
+          for (int k = 0; k <= 2000; ++k) {
+            const double at = s + (ball.turn() - s) * k / 2000;
+            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
+          }
+          const Vec3 out = q + (q - ball.centre(nearest)).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the strip at " << out.debug();
+        }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {

@@ -542,6 +542,66 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
   return std::nullopt;
 }
 
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const auto close = sinking_dip_close();
+  const double handover = sinks();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to);
+  // The crease's place on the sinking arc at each turn past the handover, the arc kept from there to the edge contact.
+  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
+    std::vector<double> out(turns.size(), 0.0);
+    for (std::size_t i = 1; i < turns.size(); ++i) {
+      const auto found = first_wall_crease(turns[i]);
+      if (!found) return std::nullopt;
+      for (int j = 0; j < KEPT_CHECKS; ++j)
+        if (clearance(arc(Stage::sinking, turns[i], found->t * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+          return std::nullopt;
+      out[i] = found->t;
+    }
+    return out;
+  };
+  // The arc of the sinking ball at φ from t0 back to its edge contact, as one rational quadratic (a point at t0 = 0).
+  const auto part = [&](double phi, double t0) {
+    const Vec3 c = centre(phi), d0 = (arc(Stage::sinking, phi, t0) - c) / r, d1 = (edge_contact(phi) - c) / r;
+    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), turns(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = handover + (split - handover) * params[i];
+    }
+    const auto across = crease_on(turns);
+    if (!across) return std::nullopt;
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto section = part(turns[i], (*across)[i]);
+      if (!section) return std::nullopt;
+      sections.push_back(std::move(*section));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j)
+          worst = std::max(worst, off_pipe(*this, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i],
+                                           turns[i + 1], handover, turn()));
+        // The crease side on the first wall's round.
+        worst = std::max(worst, std::abs(off_ray(surface.eval(u, 0.0), o, away) - r));
+      }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
+}
+
 std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   using geom::curve::Curve;
   using topo::builder::Piece;

@@ -130,6 +130,14 @@ struct RollOver {
   // tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where there is no
   // dip outlined so, split does not lie inside it, or no fit holds.
   std::optional<geom::nurbs::surface::NurbsSurface> sinking_strip(double split, double tol) const;
+  // The sinking pipe's strip on the dip's first side, where the first wall's fillet takes the sinking arcs: from the
+  // handover (where it is the sinking ball's edge contact alone) to the sinking turn `split` short of the dip's
+  // close, lofted through the exact arcs from first_wall_crease() to the edge contact, u along the sinking, v across
+  // from the crease; sections at even turns, more of them until the loft lies within tol / 2 of the pipe between
+  // them, its crease side within tol / 2 of the first wall's round, and each arc's points bound the body. None where
+  // there is no dip outlined so, split does not lie inside it, the first wall's round does not take the arcs up to
+  // there, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> sinking_edge_strip(double split, double tol) const;
   // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
   // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
   // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
