@@ -2599,6 +2599,95 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripAlongTheUprightEdgeLiesOnT
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// The dip's tip from the strips' end at seven tenths of the way to the close: the crease round the close, on the
+// sinking pipe all along, first on the first wall's round (a radius off its centre line) and then, past a corner
+// where all three meet, on the turn's round; nowhere inside a turning, pivoting or first-wall ball; starting at the
+// edge strip's crease end and ending at the other strip's, within the linear tolerance. Just outside both faces at
+// each point lies what no clear ball reaches (the search over the sphere about the point). Past the close there is
+// no tip.
+TEST(FilletSideEdge, RollingOverTheSideTheDipsTipRoundTheCloseLiesOnTheSinkingPipeAndTheBallsItMeets) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0, cornered = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      EXPECT_FALSE(ball.dip_tip(*close + 1e-3, TOL).has_value());
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      ASSERT_FALSE(tip->curves.empty());
+      ASSERT_EQ(tip->across.size(), tip->curves.size() + 1);
+      EXPECT_LE(tip->error, 0.5 * TOL);
+      cornered += tip->curves.size() == 2;
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      // Off the first wall's fillet: its balls' centres on the ray back along the wall from the turn's first one.
+      const auto to_wall = [&](Vec3 q) { return q.distance(o + away * std::max(0.0, (q - o).dot(away))); };
+      const auto edge_strip = ball.sinking_edge_strip(split, TOL);
+      const auto strip = ball.sinking_strip(split, TOL);
+      ASSERT_TRUE(edge_strip.has_value());
+      ASSERT_TRUE(strip.has_value());
+      const auto& first = tip->curves.front();
+      const auto& last = tip->curves.back();
+      EXPECT_LT(first.point(first.t0()).distance(edge_strip->eval(1, 0)), LIN);
+      EXPECT_LT(last.point(last.t1()).distance(strip->eval(1, 0)), LIN);
+      for (std::size_t c = 0; c < tip->curves.size(); ++c) {
+        const auto& curve = tip->curves[c];
+        const bool on_wall = c + 1 < tip->curves.size();
+        if (c > 0) {
+          const auto& before = tip->curves[c - 1];
+          const Vec3 q = curve.point(curve.t0());
+          EXPECT_LT(q.distance(before.point(before.t1())), 1e-12 * r);
+          // The corner: on all three.
+          EXPECT_NEAR(to_wall(q), r, LIN);
+          EXPECT_NEAR(to_path(ball, Stage::turning, q), r, LIN);
+        }
+        for (int i = 0; i <= 16; ++i) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 16);
+          const double sinking = to_path(ball, Stage::sinking, q), turning = to_path(ball, Stage::turning, q);
+          EXPECT_NEAR(sinking, r, LIN) << c << ", " << i;
+          EXPECT_NEAR(on_wall ? to_wall(q) : turning, r, LIN) << c << ", " << i;
+          EXPECT_GT(turning, r - LIN) << c << ", " << i;
+          EXPECT_GT(to_wall(q), r - LIN) << c << ", " << i;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - LIN) << c << ", " << i;
+          if (i == 0 || i == 16 || i % 3 != 1) continue;
+          // Out from the sinking ball nearest the point and from the ball on the other side.
+          double nearest = s;
+          for (int k = 0; k <= 2000; ++k) {
+            const double at = s + (ball.turn() - s) * k / 2000;
+            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
+          }
+          Vec3 other = o + away * std::max(0.0, (q - o).dot(away));
+          if (!on_wall) {
+            double near = 0;
+            for (int k = 0; k <= 2000; ++k) {
+              const double at = s * k / 2000;
+              if (q.distance(ball.centre(at)) < q.distance(ball.centre(near))) near = at;
+            }
+            other = ball.centre(near);
+          }
+          const Vec3 out = q + ((q - ball.centre(nearest)).unit() + (q - other).unit()).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the tip at " << out.debug();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(cornered, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {

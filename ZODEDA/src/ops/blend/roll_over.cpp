@@ -602,6 +602,108 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(d
   return std::nullopt;
 }
 
+std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  const auto close = sinking_dip_close();
+  const double handover = sinks(), span = turn();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  // The strips' crease ends on the section at the split.
+  const auto wall = first_wall_crease(split);
+  const auto dip = sinking_dip(split);
+  if (!wall || !dip) return std::nullopt;
+  const auto seeded = crease(Stage::sinking, split, dip->second);
+  if (!seeded || seeded->b != Stage::turning) return std::nullopt;
+  const double t0 = wall->t, t1 = seeded->ta;
+  if (!(t0 < t1)) return std::nullopt;
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to);
+  // How far outside the first wall's balls and the turning ones a point lies.
+  const auto wall_gap = [&](Vec3 p) { return off_ray(p, o, away) - r; };
+  const auto round_gap = [&](Vec3 p) { return least_over([&](double a) { return p.distance(centre(a)); }, 0.0, handover) - r; };
+  const auto gap = [&](double phi, double t) {
+    const Vec3 p = arc(Stage::sinking, phi, t);
+    return std::min(wall_gap(p), round_gap(p));
+  };
+  // Past the close the arcs are whole.
+  const double beyond = std::min(span, *close + 0.1 * (*close - split));
+  for (int j = 1; j < KEPT_CHECKS; ++j)
+    if (!(gap(beyond, static_cast<double>(j) / KEPT_CHECKS) > 0.0)) return std::nullopt;
+  // The turn at which the arc at t leaves the other balls, and the point there.
+  const auto leaves = [&](double t) -> std::optional<double> {
+    if (t <= t0 || t >= t1) return split;
+    double lo = split, hi = beyond;
+    if (!(gap(lo, t) < 0.0)) return std::nullopt;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (gap(m, t) < 0.0 ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    const auto phi = leaves(t);
+    if (!phi) return std::nullopt;
+    return arc(Stage::sinking, *phi, std::clamp(t, t0, t1));
+  };
+  // Where the wall's round gives way to the turn's: by halving on which one the arc leaves last.
+  const auto by_wall = [&](double t) {
+    const auto phi = leaves(t);
+    if (!phi) return false;
+    const Vec3 p = arc(Stage::sinking, *phi, t);
+    return wall_gap(p) <= round_gap(p);
+  };
+  const double inside = 1e-6 * (t1 - t0);
+  std::vector<double> across{t0};
+  if (by_wall(t0 + inside) && !by_wall(t1 - inside)) {
+    double lo = t0 + inside, hi = t1 - inside;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (by_wall(m) ? lo : hi) = m;
+    }
+    across.push_back(0.5 * (lo + hi));
+  } else if (by_wall(t1 - inside)) {
+    return std::nullopt;
+  }
+  across.push_back(t1);
+  TipFit out;
+  out.across = across;
+  for (std::size_t part = 0; part + 1 < across.size(); ++part) {
+    const double a = across[part], b = across[part + 1];
+    // Drawn together at both ends, where the crease turns fastest.
+    const auto at = [&](std::size_t k, std::size_t count) {
+      return a + (b - a) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+    };
+    bool fitted = false;
+    for (std::size_t n = FIT_FIRST; n <= FIT_MOST && !fitted; n = 2 * n - 1) {
+      std::vector<Vec3> pts;
+      pts.reserve(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto p = point(at(k, n));
+        if (!p) return std::nullopt;
+        pts.push_back(*p);
+      }
+      std::vector<double> params(n, 0.0);
+      for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + pts[k].distance(pts[k - 1]);
+      if (!(params.back() > 0.0)) return std::nullopt;
+      for (double& v : params) v /= params.back();
+      params.back() = 1.0;
+      auto curve = NurbsCurve::interpolate_at(pts, params, 3);
+      if (!curve) return std::nullopt;
+      double worst = 0.0;
+      for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
+        const auto p = point(at(k, 2 * n - 1));
+        if (!p) return std::nullopt;
+        worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
+      }
+      if (worst <= 0.5 * tol) {
+        out.error = std::max(out.error, worst);
+        out.curves.push_back(std::move(*curve));
+        fitted = true;
+      }
+    }
+    if (!fitted) return std::nullopt;
+  }
+  return out;
+}
+
 std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   using geom::curve::Curve;
   using topo::builder::Piece;

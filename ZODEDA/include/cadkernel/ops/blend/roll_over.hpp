@@ -138,6 +138,20 @@ struct RollOver {
   // there is no dip outlined so, split does not lie inside it, the first wall's round does not take the arcs up to
   // there, or no fit holds.
   std::optional<geom::nurbs::surface::NurbsSurface> sinking_edge_strip(double split, double tol) const;
+  // The dip's tip past the strips' end at the sinking turn `split`: the crease round the close on the sinking pipe,
+  // from the edge strip's crease end (on the first wall's round) to the other strip's (on the turn's round), each
+  // point on the sinking arc whose across t runs between theirs on the section at `split`, where the arc at that t
+  // leaves the other balls. Where the first wall's round gives way to the turn's round the crease turns a corner
+  // (the three meet there): one cubic for each side of it, first the wall's, each through more points until it lies
+  // within tol / 2 of the points found between them; `across` the section's shares at the ends and the corner.
+  // None where there is no dip outlined so, split does not lie inside it, the arcs past the close are not whole, or
+  // no fit holds.
+  struct TipFit {
+    std::vector<geom::nurbs::curve::NurbsCurve> curves;
+    std::vector<double> across;
+    double error = 0.0;
+  };
+  std::optional<TipFit> dip_tip(double split, double tol) const;
   // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
   // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
   // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
