@@ -2688,6 +2688,92 @@ TEST(FilletSideEdge, RollingOverTheSideTheDipsTipRoundTheCloseLiesOnTheSinkingPi
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// The sinking pipe past the strips, from seven tenths of the way to the dip's close to the pivot: its points lie on
+// the sinking balls near their section, and outside the dip on the sinking pipe; outside the dip (past the close, and short of it beyond the dip's sides found from the arcs) in
+// no turning, pivoting or first-wall ball, and just outside them lies what no clear ball reaches (the search over the
+// sphere about the point), while inside the dip a clear ball holds the point. Its first section is the strips' last
+// ones with the tip between them, its last the pivot's first, and the dip's tip lies on it, within the linear
+// tolerance.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipePastTheStripsLiesOnThePipeAndHoldsTheDipsTip) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0, decided = 0, checked = 0, inside = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s), end = ball.turn();
+      EXPECT_FALSE(ball.sinking_rest(*close + 1e-3, TOL).has_value());
+      const auto rest = ball.sinking_rest(split, TOL);
+      const auto tip = ball.dip_tip(split, TOL);
+      const auto strip = ball.sinking_strip(split, TOL);
+      const auto edge_strip = ball.sinking_edge_strip(split, TOL);
+      ASSERT_TRUE(rest && tip && strip && edge_strip);
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      const auto to_wall = [&](Vec3 q) { return q.distance(o + away * std::max(0.0, (q - o).dot(away))); };
+      for (int i = 0; i <= 12; ++i) {
+        // The sinking turn of the section at u = i / 12: the loft's sections are at even turns.
+        const double phi = split + (end - split) * i / 12;
+        const auto dip = ball.sinking_dip(phi);
+        for (int j = 0; j <= 8; ++j) {
+          const Vec3 q = rest->eval(i / 12.0, j / 8.0);
+          // On the sinking balls near its section (inside the dip the pipe folds into the sinking balls further on).
+          double own = INFINITY;
+          for (int k = -1000; k <= 1000; ++k)
+            own = std::min(own, q.distance(ball.centre(std::clamp(phi + (end - split) / 12 * k / 1000, s, end))));
+          EXPECT_NEAR(own, r, TOL) << i << ", " << j;
+          const double t = j / 8.0;
+          const bool in_dip = dip && t > dip->first + 1e-3 && t < dip->second - 1e-3;
+          const bool out_dip = !dip || t < dip->first - 1e-3 || t > dip->second + 1e-3;
+          if (out_dip) {
+            EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+            EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+            EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+            EXPECT_GT(to_wall(q), r - TOL) << i << ", " << j;
+          }
+          if (j == 0 || j == 8 || (!in_dip && !out_dip)) continue;
+          // Outside the dip just past the point, inside it the point itself.
+          const Vec3 c = ball.centre(phi);
+          const Vec3 out = in_dip ? q : q + (q - c).unit() * (2e-3 * r);
+          ++checked;
+          inside += in_dip;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_EQ(*reaches, in_dip) << "at " << out.debug();
+        }
+      }
+      // The first section: the edge strip's last one, the tip's ends, then the other strip's.
+      for (int j = 0; j <= 4; ++j) {
+        const double v = j / 4.0;
+        const Vec3 a = edge_strip->eval(1, v), bb = strip->eval(1, v);
+        EXPECT_LT(a.distance(rest->eval(0, rest->closest_point(a).second)), LIN);
+        EXPECT_LT(bb.distance(rest->eval(0, rest->closest_point(bb).second)), LIN);
+      }
+      const auto pivot = ball.pivot();
+      for (int j = 0; j <= 4; ++j) {
+        const Vec3 q = rest->eval(1, j / 4.0);
+        EXPECT_NEAR(q.distance(pivot.centre(ball.pivot_start())), r, LIN) << j;
+      }
+      for (const auto& curve : tip->curves)
+        for (int i = 0; i <= 8; ++i) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 8);
+          const auto [u, v] = rest->closest_point(q);
+          EXPECT_LT(q.distance(rest->eval(u, v)), LIN) << i;
+        }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {

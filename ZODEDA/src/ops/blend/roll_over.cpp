@@ -704,6 +704,46 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
   return out;
 }
 
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_rest(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const auto close = sinking_dip_close();
+  const double handover = sinks(), span = turn();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  // The whole arc of the sinking ball at φ as one rational quadratic.
+  const auto whole = [&](double phi) {
+    const Vec3 c = centre(phi), d0 = (edge_contact(phi) - c) / r, d1 = (plane_contact(phi) - c) / r;
+    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), turns(n);
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = i + 1 == n ? span : split + (span - split) * params[i];
+      auto section = whole(turns[i]);
+      if (!section) return std::nullopt;
+      sections.push_back(std::move(*section));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j)
+          worst = std::max(worst, off_pipe(*this, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i],
+                                           turns[i + 1], handover, span));
+      }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
+}
+
 std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   using geom::curve::Curve;
   using topo::builder::Piece;

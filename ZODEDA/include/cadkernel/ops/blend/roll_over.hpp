@@ -152,6 +152,12 @@ struct RollOver {
     double error = 0.0;
   };
   std::optional<TipFit> dip_tip(double split, double tol) const;
+  // The sinking pipe past the strips, from the sinking turn `split` short of the dip's close to the turn's end where
+  // the pivot takes over: lofted through the whole arcs of the sinking balls (u along the sinking, v across from the
+  // edge contact to the face's edge), sections at even turns, more of them until the loft lies within tol / 2 of the
+  // pipe between them. The dip's tip (dip_tip(split, tol)) is a hole in it. None where there is no dip outlined so,
+  // split does not lie inside it, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> sinking_rest(double split, double tol) const;
   // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
   // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
   // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
