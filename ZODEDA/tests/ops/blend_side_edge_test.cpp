@@ -2774,6 +2774,82 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipePastTheStripsLiesOnThePipeA
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// The pivot's pipe, where no other clear ball takes any of it: its points lie on the pivot's pipe and in no turning,
+// sinking or first-wall ball, and just outside them lies what no clear ball reaches (the search over the sphere
+// about the point); its first section is the sinking pipe's last, within the linear tolerance. Where it is not built
+// some clear ball takes a point of its arcs (by the search, or inside a ball of the turn's or the sinking's dense
+// samples where that is too shallow for the search: the pivot's first arc, at the handover). Over the creased turns (each built) and the other cases
+// that roll over.
+TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeWhereNoOtherBallCutsItBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int creased = 0, built = 0, refused = 0, decided = 0, checked = 0;
+  std::vector<TurnedBoss> all(std::begin(CREASED_TURNS), std::end(CREASED_TURNS));
+  const std::size_t creased_cases = all.size();
+  all.insert(all.end(), std::begin(ROLLS_OVER_SURVEYED), std::end(ROLLS_OVER_SURVEYED));
+  all.insert(all.end(), std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
+  for (std::size_t n = 0; n < all.size(); ++n) {
+    const TurnedBoss& b = all[n];
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto pipe = ball.pivot_pipe(TOL);
+      const auto pivot = ball.pivot();
+      const double a0 = ball.pivot_start(), a1 = pivot.turn();
+      if (n < creased_cases && ball.sinking_dip_close()) {
+        ++creased;
+        EXPECT_TRUE(pipe.has_value());
+      }
+      if (!pipe) {
+        // By the search, or (too shallow for it) inside a ball of the turn's or the sinking's dense samples.
+        int reached = 0;
+        for (int i = 0; i <= 16 && reached == 0; ++i)
+          for (int j = 1; j < 32 && reached == 0; ++j) {
+            const double a = a0 + (a1 - a0) * i / 16;
+            const Vec3 c = pivot.centre(a), q = ball.arc(Stage::pivoting, a, j / 32.0);
+            reached += ball_reaches_by(sd, c + (q - c) * 1.0005, r).value_or(false) ||
+                       std::min(to_path(ball, Stage::turning, q), to_path(ball, Stage::sinking, q)) < r * (1 - 1e-9);
+          }
+        EXPECT_GT(reached, 0);
+        ++refused;
+        continue;
+      }
+      ++built;
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      const auto to_wall = [&](Vec3 q) { return q.distance(o + away * std::max(0.0, (q - o).dot(away))); };
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 6; ++j) {
+          const Vec3 q = pipe->eval(i / 12.0, j / 6.0);
+          EXPECT_NEAR(to_path(ball, Stage::pivoting, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::sinking, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_wall(q), r - TOL) << i << ", " << j;
+          if (j == 0 || j == 6 || i % 2 != 1) continue;
+          const Vec3 out = q + (q - pivot.centre(a0 + (a1 - a0) * i / 12)).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the pivot's pipe at " << out.debug();
+        }
+      if (n >= creased_cases || !ball.sinking_dip_close()) continue;
+      const double s = ball.sinks(), close = *ball.sinking_dip_close();
+      const auto rest = ball.sinking_rest(s + 0.7 * (close - s), TOL);
+      ASSERT_TRUE(rest.has_value());
+      for (int j = 0; j <= 4; ++j) {
+        const Vec3 q = rest->eval(1, j / 4.0);
+        EXPECT_LT(q.distance(pipe->eval(0, pipe->closest_point(q).second)), LIN) << j;
+      }
+    }
+  }
+  EXPECT_EQ(creased, 5);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {

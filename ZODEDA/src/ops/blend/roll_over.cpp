@@ -56,6 +56,8 @@ constexpr int ROUND_CHECKS = 16;
 // Crease samples a fitted crease curve is first made from, and the most.
 constexpr std::size_t FIT_FIRST = 9;
 constexpr std::size_t FIT_MOST = 257;
+// Sections of the pivot's pipe checked to bound the body whole.
+constexpr int PIVOT_SECTIONS = 16;
 
 // Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
 // neighbours (f may have several wells, the deepest not beside the least sample).
@@ -704,44 +706,83 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
   return out;
 }
 
-std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_rest(double split, double tol) const {
+namespace {
+
+// The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
+std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
+  const Vec3 d0 = (a - c) / r, d1 = (b - c) / r;
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  auto out = geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0},
+                                                  {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                                                  {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, v across the arc as `section` gives it),
+// sections at even steps, more of them until the loft lies within tol / 2 of the pipe between them: the nearest
+// centre between the sections beside a point, widened by half their gap, at a radius.
+template <class Centre, class Section>
+std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
+                                                             const Section& section) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
-  const auto close = sinking_dip_close();
-  const double handover = sinks(), span = turn();
-  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
-  // The whole arc of the sinking ball at φ as one rational quadratic.
-  const auto whole = [&](double phi) {
-    const Vec3 c = centre(phi), d0 = (edge_contact(phi) - c) / r, d1 = (plane_contact(phi) - c) / r;
-    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
-                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
-  };
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
-    std::vector<double> params(n), turns(n);
+    std::vector<double> params(n), at(n);
     std::vector<NurbsCurve> sections;
     sections.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
-      turns[i] = i + 1 == n ? span : split + (span - split) * params[i];
-      auto section = whole(turns[i]);
-      if (!section) return std::nullopt;
-      sections.push_back(std::move(*section));
+      at[i] = i + 1 == n ? s1 : s0 + (s1 - s0) * params[i];
+      auto arc = section(at[i]);
+      if (!arc) return std::nullopt;
+      sections.push_back(std::move(*arc));
     }
     auto lofted = NurbsSurface::loft_with_params(sections, params);
     if (!lofted) return std::nullopt;
     auto surface = lofted->transposed();
     double worst = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double pad = 0.5 * (at[i + 1] - at[i]);
       for (const double f : {0.25, 0.5, 0.75}) {
         const double u = params[i] + f * (params[i + 1] - params[i]);
-        for (int j = 0; j <= KEPT_CHECKS; ++j)
-          worst = std::max(worst, off_pipe(*this, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i],
-                                           turns[i + 1], handover, span));
+        for (int j = 0; j <= KEPT_CHECKS; ++j) {
+          const Vec3 q = surface.eval(u, static_cast<double>(j) / KEPT_CHECKS);
+          const auto near = geom::intersect::golden_min([&](double a) { return centre(a).distance(q); },
+                                                        std::max(s0, at[i] - pad), std::min(s1, at[i + 1] + pad));
+          worst = std::max(worst, std::abs(near.second - r));
+        }
       }
+    }
     if (worst <= 0.5 * tol) return surface;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_rest(double split, double tol) const {
+  const auto close = sinking_dip_close();
+  const double handover = sinks(), span = turn();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  return whole_pipe(
+      r, split, span, tol, [&](double phi) { return centre(phi); },
+      [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), plane_contact(phi), r); });
+}
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::pivot_pipe(double tol) const {
+  if (!(tol > 0.0)) return std::nullopt;
+  const OverEdge ball = pivot();
+  const double a0 = pivot_start(), a1 = ball.turn();
+  if (!(a1 > a0)) return std::nullopt;
+  // Every arc bounds the body.
+  for (int i = 0; i <= PIVOT_SECTIONS; ++i) {
+    const auto stretches = kept(Stage::pivoting, a0 + (a1 - a0) * i / PIVOT_SECTIONS);
+    if (stretches.size() != 1 || stretches.front().first != 0.0 || stretches.front().second != 1.0) return std::nullopt;
+  }
+  return whole_pipe(
+      r, a0, a1, tol, [&](double a) { return ball.centre(a); },
+      [&](double a) { return ball_arc(ball.centre(a), ball.envelope(a, 0.0), ball.envelope(a, 1.0), r); });
 }
 
 std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {

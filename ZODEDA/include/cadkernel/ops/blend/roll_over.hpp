@@ -158,6 +158,11 @@ struct RollOver {
   // pipe between them. The dip's tip (dip_tip(split, tol)) is a hole in it. None where there is no dip outlined so,
   // split does not lie inside it, or no fit holds.
   std::optional<geom::nurbs::surface::NurbsSurface> sinking_rest(double split, double tol) const;
+  // The pivot's pipe, where every arc of it bounds the body (checked on sections at even turns): lofted through the
+  // pivot's whole arcs from pivot_start() to its turn's end (u along the pivot, v across as arc() runs, from the
+  // second wall's contact to the face's edge), within tol / 2 of the pipe between sections. None where some clear
+  // ball takes a point of a checked arc, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> pivot_pipe(double tol) const;
   // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
   // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
   // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
