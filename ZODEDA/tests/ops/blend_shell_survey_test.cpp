@@ -2553,6 +2553,84 @@ TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
 }
 
 
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) where a corner's ball rolls over
+// the side: each such corner's turn's round inside the sinking pipe's crease, built or not (no such crease, or another
+// clear ball takes a point of the round), and for those built, of points a hundredth of r past the face on a grid
+// between the crease and the contact circle, how many the rolling ball leaves filled against the search and how many
+// it does not, and whether the sinking pipe's strips either side of the dip are built.
+TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
+  using RollOver = blend::RollOver;
+  Rng rng(0x5EED0047 + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  int corners = 0, no_crease = 0, taken = 0, built = 0, filled = 0, empty = 0, unsure = 0, strips = 0, edge_strips = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+    const RollingBall ball(st, r);
+    for (const Upright& u : uprights(st)) {
+      if (!(u.at.x < st.X)) continue;
+      const Vec3 v{u.at.x, u.at.y, st.T}, na{u.na.x, u.na.y, 0}, nb{u.nb.x, u.nb.y, 0};
+      for (const auto& [a, b] : {std::pair{na, nb}, std::pair{nb, na}}) {
+        const auto roll = RollOver::new_(v, {0, 0, 1}, a, b, {1, 0, 0}, st.X - u.at.x, r);
+        if (!roll) continue;
+        ++corners;
+        const auto face = roll->turn_round(1e-6);
+        const char* verdict = "built";
+        int wrong = 0;
+        if (!face) {
+          const bool creased = roll->turn_crease_curve(1e-6).has_value();
+          verdict = creased ? "taken by another ball" : "no crease";
+          ++(creased ? taken : no_crease);
+          // Without it: the kept stretches of the turn's first section and of the one half way to the handover, and
+          // the stage whose pipe crosses the round where the last stretch starts.
+          if (!creased)
+            for (const double at : {0.0, 0.5 * roll->sinks()}) {
+              std::string line;
+              for (const auto& [t0, t1] : roll->kept(RollOver::Stage::turning, at)) line += fmt::format(" [{:.4f}, {:.4f}]", t0, t1);
+              const auto kept = roll->kept(RollOver::Stage::turning, at);
+              const auto met = kept.empty() || !(kept.back().first > 0.0)
+                                   ? std::nullopt
+                                   : roll->crease(RollOver::Stage::turning, at, kept.back().first);
+              const char* names[3] = {"turning", "sinking", "pivoting"};
+              std::printf("  turn %.4f kept%s, crossed by %s\n", at, line.c_str(),
+                          met ? names[static_cast<int>(met->b)] : "none found");
+            }
+        } else {
+          ++built;
+          // The sinking pipe's strips either side of the dip, to seven tenths of the way to its close.
+          if (const auto close = roll->sinking_dip_close()) {
+            const double split = roll->sinks() + 0.7 * (*close - roll->sinks());
+            strips += roll->sinking_strip(split, 1e-6).has_value();
+            edge_strips += roll->sinking_edge_strip(split, 1e-6).has_value();
+          }
+          const auto& curve = face->crease.curve;
+          const Vec3 k = (roll->to - roll->from * roll->from.dot(roll->to)).unit();
+          for (int s = 0; s <= 24; ++s) {
+            const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * s / 24), d = q - roll->vertex;
+            const double phi = std::atan2(d.dot(k), d.dot(roll->from));
+            const Vec3 c = roll->centre(phi), w = q - c;
+            const double at = std::atan2(-w.dot(roll->up), -w.dot(roll->level(phi)));
+            for (int j = 1; j < 8; ++j) {
+              const Vec3 p = face->surface.eval(phi, PI + at + (PI / 2 - at) * j / 8);
+              const auto in = ball.inside(c + (p - c) * 1.01);
+              if (!in) ++unsure;
+              else if (*in) ++filled;
+              else ++empty, ++wrong;
+            }
+          }
+        }
+        std::printf("case %d corner at (%g, %g), %.4f behind, r %.4f: %s%s\n", i, v.x, v.y, st.X - u.at.x, r, verdict,
+                    wrong ? fmt::format(", {} points past it left empty", wrong).c_str() : "");
+      }
+    }
+    std::fflush(stdout);
+  }
+  std::printf("%d corners: %d built, %d taken by another ball, %d without the crease; past the built faces %d filled, "
+              "%d empty, %d too near to tell; of the built, the strips either side of the dip %d and %d\n",
+              corners, built, taken, no_crease, filled, empty, unsure, strips, edge_strips);
+}
+
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
 // turn on the wall, round the side edge): that run's length over the tangent of half its angle with the side edge

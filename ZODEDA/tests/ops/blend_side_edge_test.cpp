@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
@@ -29,6 +31,7 @@
 #include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 #include "blend_fixture.hpp"
 #include "support/checks.hpp"
@@ -2556,6 +2559,319 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripBesideTheDipLiesOnThePipeA
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
+// The sinking pipe's strip on the dip's other side, from the handover (a point there, the sinking ball's contact on
+// the boss's upright edge) to seven tenths of the way to the dip's close, between the crease with the first wall's
+// fillet and the upright edge: its points lie on the sinking pipe and in no turning or pivoting ball (each path's
+// nearest centre over dense samples), just outside it lies what no clear ball reaches (the search over the sphere
+// about the point), its crease side lies a radius from the first wall's fillet's axis (the ray back along the wall
+// from the turn's first centre) and its far side on the upright edge, within the linear tolerance.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripAlongTheUprightEdgeLiesOnThePipeAndBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks();
+      EXPECT_FALSE(ball.sinking_edge_strip(*close + 1e-3, TOL).has_value());
+      const auto strip = ball.sinking_edge_strip(s + 0.7 * (*close - s), TOL);
+      ASSERT_TRUE(strip.has_value());
+      // The first wall's fillet: centres on the ray from the turn's first one along the wall, away from the second.
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 4; ++j) {
+          const Vec3 q = strip->eval(i / 12.0, j / 4.0);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+          if (j == 0) {
+            const Vec3 d = q - o;
+            EXPECT_GT(d.dot(away), -1e-9 * r) << i;
+            EXPECT_NEAR((d - away * d.dot(away)).length(), r, TOL) << i;
+          }
+          if (j == 4) {
+            EXPECT_LT(std::hypot(q.x - ball.vertex.x, q.y - ball.vertex.y), TOL) << i;
+          }
+          if (i == 0) {
+            EXPECT_LT(q.distance(ball.vertex + Vec3{0, 0, r}), TOL) << j;
+          }
+          if (j == 0 || j == 4 || i % 3 != 1) continue;
+          double nearest = s;
+          for (int k = 0; k <= 2000; ++k) {
+            const double at = s + (ball.turn() - s) * k / 2000;
+            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
+          }
+          const Vec3 out = q + (q - ball.centre(nearest)).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the strip at " << out.debug();
+        }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// The dip's tip from the strips' end at seven tenths of the way to the close: the crease round the close, on the
+// sinking pipe all along, first on the first wall's round (a radius off its centre line) and then, past a corner
+// where all three meet, on the turn's round; nowhere inside a turning, pivoting or first-wall ball; starting at the
+// edge strip's crease end and ending at the other strip's, within the linear tolerance. Just outside both faces at
+// each point lies what no clear ball reaches (the search over the sphere about the point). Past the close there is
+// no tip.
+TEST(FilletSideEdge, RollingOverTheSideTheDipsTipRoundTheCloseLiesOnTheSinkingPipeAndTheBallsItMeets) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0, cornered = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      EXPECT_FALSE(ball.dip_tip(*close + 1e-3, TOL).has_value());
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      ASSERT_FALSE(tip->curves.empty());
+      ASSERT_EQ(tip->across.size(), tip->curves.size() + 1);
+      EXPECT_LE(tip->error, 0.5 * TOL);
+      cornered += tip->curves.size() == 2;
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      // Off the first wall's fillet: its balls' centres on the ray back along the wall from the turn's first one.
+      const auto to_wall = [&](Vec3 q) { return q.distance(o + away * std::max(0.0, (q - o).dot(away))); };
+      const auto edge_strip = ball.sinking_edge_strip(split, TOL);
+      const auto strip = ball.sinking_strip(split, TOL);
+      ASSERT_TRUE(edge_strip.has_value());
+      ASSERT_TRUE(strip.has_value());
+      const auto& first = tip->curves.front();
+      const auto& last = tip->curves.back();
+      EXPECT_LT(first.point(first.t0()).distance(edge_strip->eval(1, 0)), LIN);
+      EXPECT_LT(last.point(last.t1()).distance(strip->eval(1, 0)), LIN);
+      for (std::size_t c = 0; c < tip->curves.size(); ++c) {
+        const auto& curve = tip->curves[c];
+        const bool on_wall = c + 1 < tip->curves.size();
+        if (c > 0) {
+          const auto& before = tip->curves[c - 1];
+          const Vec3 q = curve.point(curve.t0());
+          EXPECT_LT(q.distance(before.point(before.t1())), 1e-12 * r);
+          // The corner: on all three.
+          EXPECT_NEAR(to_wall(q), r, LIN);
+          EXPECT_NEAR(to_path(ball, Stage::turning, q), r, LIN);
+        }
+        for (int i = 0; i <= 16; ++i) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 16);
+          const double sinking = to_path(ball, Stage::sinking, q), turning = to_path(ball, Stage::turning, q);
+          EXPECT_NEAR(sinking, r, LIN) << c << ", " << i;
+          EXPECT_NEAR(on_wall ? to_wall(q) : turning, r, LIN) << c << ", " << i;
+          EXPECT_GT(turning, r - LIN) << c << ", " << i;
+          EXPECT_GT(to_wall(q), r - LIN) << c << ", " << i;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - LIN) << c << ", " << i;
+          if (i == 0 || i == 16 || i % 3 != 1) continue;
+          // Out from the sinking ball nearest the point and from the ball on the other side.
+          double nearest = s;
+          for (int k = 0; k <= 2000; ++k) {
+            const double at = s + (ball.turn() - s) * k / 2000;
+            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
+          }
+          Vec3 other = o + away * std::max(0.0, (q - o).dot(away));
+          if (!on_wall) {
+            double near = 0;
+            for (int k = 0; k <= 2000; ++k) {
+              const double at = s * k / 2000;
+              if (q.distance(ball.centre(at)) < q.distance(ball.centre(near))) near = at;
+            }
+            other = ball.centre(near);
+          }
+          const Vec3 out = q + ((q - ball.centre(nearest)).unit() + (q - other).unit()).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the tip at " << out.debug();
+        }
+      }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(cornered, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// The sinking pipe past the strips, from seven tenths of the way to the dip's close to the pivot: its points lie on
+// the sinking balls near their section, and outside the dip on the sinking pipe; outside the dip (past the close, and short of it beyond the dip's sides found from the arcs) in
+// no turning, pivoting or first-wall ball, and just outside them lies what no clear ball reaches (the search over the
+// sphere about the point), while inside the dip a clear ball holds the point. Its first section is the strips' last
+// ones with the tip between them, its last the pivot's first, and the dip's tip lies on it, within the linear
+// tolerance.
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipePastTheStripsLiesOnThePipeAndHoldsTheDipsTip) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0, decided = 0, checked = 0, inside = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s), end = ball.turn();
+      EXPECT_FALSE(ball.sinking_rest(*close + 1e-3, TOL).has_value());
+      const auto rest = ball.sinking_rest(split, TOL);
+      const auto tip = ball.dip_tip(split, TOL);
+      const auto strip = ball.sinking_strip(split, TOL);
+      const auto edge_strip = ball.sinking_edge_strip(split, TOL);
+      ASSERT_TRUE(rest && tip && strip && edge_strip);
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      const auto to_wall = [&](Vec3 q) { return q.distance(o + away * std::max(0.0, (q - o).dot(away))); };
+      for (int i = 0; i <= 12; ++i) {
+        // The sinking turn of the section at u = i / 12: the loft's sections are at even turns.
+        const double phi = split + (end - split) * i / 12;
+        const auto dip = ball.sinking_dip(phi);
+        for (int j = 0; j <= 8; ++j) {
+          const Vec3 q = rest->eval(i / 12.0, j / 8.0);
+          // On the sinking balls near its section (inside the dip the pipe folds into the sinking balls further on).
+          double own = INFINITY;
+          for (int k = -1000; k <= 1000; ++k)
+            own = std::min(own, q.distance(ball.centre(std::clamp(phi + (end - split) / 12 * k / 1000, s, end))));
+          EXPECT_NEAR(own, r, TOL) << i << ", " << j;
+          const double t = j / 8.0;
+          const bool in_dip = dip && t > dip->first + 1e-3 && t < dip->second - 1e-3;
+          const bool out_dip = !dip || t < dip->first - 1e-3 || t > dip->second + 1e-3;
+          if (out_dip) {
+            EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+            EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+            EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+            EXPECT_GT(to_wall(q), r - TOL) << i << ", " << j;
+          }
+          if (j == 0 || j == 8 || (!in_dip && !out_dip)) continue;
+          // Outside the dip just past the point, inside it the point itself.
+          const Vec3 c = ball.centre(phi);
+          const Vec3 out = in_dip ? q : q + (q - c).unit() * (2e-3 * r);
+          ++checked;
+          inside += in_dip;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_EQ(*reaches, in_dip) << "at " << out.debug();
+        }
+      }
+      // The first section: the edge strip's last one, the tip's ends, then the other strip's.
+      for (int j = 0; j <= 4; ++j) {
+        const double v = j / 4.0;
+        const Vec3 a = edge_strip->eval(1, v), bb = strip->eval(1, v);
+        EXPECT_LT(a.distance(rest->eval(0, rest->closest_point(a).second)), LIN);
+        EXPECT_LT(bb.distance(rest->eval(0, rest->closest_point(bb).second)), LIN);
+      }
+      const auto pivot = ball.pivot();
+      for (int j = 0; j <= 4; ++j) {
+        const Vec3 q = rest->eval(1, j / 4.0);
+        EXPECT_NEAR(q.distance(pivot.centre(ball.pivot_start())), r, LIN) << j;
+      }
+      for (const auto& curve : tip->curves)
+        for (int i = 0; i <= 8; ++i) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 8);
+          const auto [u, v] = rest->closest_point(q);
+          EXPECT_LT(q.distance(rest->eval(u, v)), LIN) << i;
+        }
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(inside, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// The pivot's pipe, where no other clear ball takes any of it: its points lie on the pivot's pipe and in no turning,
+// sinking or first-wall ball, and just outside them lies what no clear ball reaches (the search over the sphere
+// about the point); its first section is the sinking pipe's last, within the linear tolerance. Where it is not built
+// some clear ball takes a point of its arcs (by the search, or inside a ball of the turn's or the sinking's dense
+// samples where that is too shallow for the search: the pivot's first arc, at the handover). Over the creased turns (each built) and the other cases
+// that roll over.
+TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeWhereNoOtherBallCutsItBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int creased = 0, built = 0, refused = 0, decided = 0, checked = 0;
+  std::vector<TurnedBoss> all(std::begin(CREASED_TURNS), std::end(CREASED_TURNS));
+  const std::size_t creased_cases = all.size();
+  all.insert(all.end(), std::begin(ROLLS_OVER_SURVEYED), std::end(ROLLS_OVER_SURVEYED));
+  all.insert(all.end(), std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
+  for (std::size_t n = 0; n < all.size(); ++n) {
+    const TurnedBoss& b = all[n];
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto pipe = ball.pivot_pipe(TOL);
+      const auto pivot = ball.pivot();
+      const double a0 = ball.pivot_start(), a1 = pivot.turn();
+      if (n < creased_cases && ball.sinking_dip_close()) {
+        ++creased;
+        EXPECT_TRUE(pipe.has_value());
+      }
+      if (!pipe) {
+        // By the search, or (too shallow for it) inside a ball of the turn's or the sinking's dense samples.
+        int reached = 0;
+        for (int i = 0; i <= 16 && reached == 0; ++i)
+          for (int j = 1; j < 32 && reached == 0; ++j) {
+            const double a = a0 + (a1 - a0) * i / 16;
+            const Vec3 c = pivot.centre(a), q = ball.arc(Stage::pivoting, a, j / 32.0);
+            reached += ball_reaches_by(sd, c + (q - c) * 1.0005, r).value_or(false) ||
+                       std::min(to_path(ball, Stage::turning, q), to_path(ball, Stage::sinking, q)) < r * (1 - 1e-9);
+          }
+        EXPECT_GT(reached, 0);
+        ++refused;
+        continue;
+      }
+      ++built;
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 o = ball.centre(0.0);
+      const auto to_wall = [&](Vec3 q) { return q.distance(o + away * std::max(0.0, (q - o).dot(away))); };
+      for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 6; ++j) {
+          const Vec3 q = pipe->eval(i / 12.0, j / 6.0);
+          EXPECT_NEAR(to_path(ball, Stage::pivoting, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::sinking, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_wall(q), r - TOL) << i << ", " << j;
+          if (j == 0 || j == 6 || i % 2 != 1) continue;
+          const Vec3 out = q + (q - pivot.centre(a0 + (a1 - a0) * i / 12)).unit() * (2e-3 * r);
+          ++checked;
+          const auto reaches = ball_reaches_by(sd, out, r);
+          if (!reaches) continue;
+          ++decided;
+          EXPECT_FALSE(*reaches) << "a clear ball reaches past the pivot's pipe at " << out.debug();
+        }
+      if (n >= creased_cases || !ball.sinking_dip_close()) continue;
+      const double s = ball.sinks(), close = *ball.sinking_dip_close();
+      const auto rest = ball.sinking_rest(s + 0.7 * (close - s), TOL);
+      ASSERT_TRUE(rest.has_value());
+      for (int j = 0; j <= 4; ++j) {
+        const Vec3 q = rest->eval(1, j / 4.0);
+        EXPECT_LT(q.distance(pipe->eval(0, pipe->closest_point(q).second)), LIN) << j;
+      }
+    }
+  }
+  EXPECT_EQ(creased, 5);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
 // path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {
@@ -2583,6 +2899,130 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
       EXPECT_LT(worst, TOL);
     }
   EXPECT_EQ(corners, 5);
+}
+
+// The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the
+// fitted crease and the contact circle) each lie a radius from a centre clear of the block and the boss, with what
+// lies just past them in no clear ball (the search over the sphere about each point), its outward normal at the
+// balls' centres; its loop closed and taken by the builder, each side within the linear tolerance of the torus and
+// of the face beyond it (the sinking pipe along the crease and the handover arc, the top along the contact circle,
+// the first wall's straight fillet along the first section). Where the round inside the crease is not built some
+// clear ball, by the search, takes a point of it. Over the creased turns and the other cases that roll over (seven
+// corners so creased).
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  using cadkernel::geom::surface::Surface;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int built = 0, refused = 0, decided = 0;
+  std::vector<TurnedBoss> all(std::begin(CREASED_TURNS), std::end(CREASED_TURNS));
+  all.insert(all.end(), std::begin(ROLLS_OVER_SURVEYED), std::end(ROLLS_OVER_SURVEYED));
+  all.insert(all.end(), std::begin(ROLLING_OVER), std::end(ROLLING_OVER));
+  for (const TurnedBoss& b : all) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto fit = ball.turn_crease_curve(TOL);
+      if (!fit) continue;
+      const auto face = ball.turn_round(TOL);
+      const double handover = ball.sinks();
+      // The round between the crease and the plane contact, by the turn of the crease point and the share of its arc.
+      const auto& curve = fit->curve;
+      std::vector<std::pair<double, double>> grid;
+      for (int i = 0; i <= 24; ++i) {
+        const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 24);
+        const Vec3 d = q - ball.vertex;
+        const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+        const double phi = std::atan2(d.dot(k), d.dot(ball.from));
+        const Vec3 w = q - ball.centre(phi);
+        const double a = std::atan2(-w.dot(ball.up), -w.dot(ball.level(phi)));
+        for (int j = 1; j < 6; ++j) grid.emplace_back(phi, PI + a + (PI / 2 - a) * j / 6);
+      }
+      if (!face) {
+        // Some point of it lies in another clear ball.
+        int reached = 0;
+        for (const auto& [u, v] : grid) {
+          const Vec3 c = ball.centre(u);
+          const Vec3 p = c + (ball.arc(Stage::turning, u, (v - PI) / (PI / 2)) - c) * 1.002;
+          reached += ball_reaches_by(sd, p, r).value_or(false);
+        }
+        EXPECT_GT(reached, 0);
+        ++refused;
+        continue;
+      }
+      ++built;
+      const auto* torus = face->surface.as<Surface::Torus>();
+      ASSERT_NE(torus, nullptr);
+      EXPECT_TRUE(face->reversed);
+      EXPECT_NEAR(torus->major, r, 1e-12 * r);
+      EXPECT_NEAR(torus->minor, r, 1e-12 * r);
+      int wrong = 0;
+      for (const auto& [u, v] : grid) {
+        const Vec3 p = face->surface.eval(u, v), c = ball.centre(u);
+        EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
+        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
+        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
+        EXPECT_GT(-face->surface.normal(u, v).dot((c - p).unit()), 1 - 1e-9);
+        const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
+        decided += reaches.has_value();
+        if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
+      }
+      EXPECT_EQ(wrong, 0);
+      // Each side: on the torus and on the face beyond.
+      const auto on_torus = [&](Vec3 q) {
+        const Vec3 d = q - torus->f.o;
+        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
+        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
+      };
+      const Vec3 away = [&] {
+        Vec3 a = ball.up.cross(ball.from).unit();
+        return a.dot(ball.to) > 0 ? -a : a;
+      }();
+      const auto beyond = [&](int side, Vec3 q) {
+        switch (side) {
+          case 0:
+          case 1: return std::abs(to_path(ball, Stage::sinking, q) - r);
+          case 2: return std::abs(q.z - b.C) + std::max(0.0, q.x - b.A);
+          default: {
+            const Vec3 o = ball.centre(0.0), d = q - o;
+            return std::abs((d - away * d.dot(away)).length() - r);
+          }
+        }
+      };
+      // Which side is which: the crease is the fitted curve, the contact circle is about the vertex, the handover
+      // arc about the handover's centre and the first section about the first one.
+      const auto side_of = [&](const cadkernel::topo::builder::Piece& piece) {
+        const auto* circle = piece.curve.as<cadkernel::geom::curve::Curve::Circle>();
+        if (!circle) return 0;
+        if (circle->f.o.distance(ball.vertex) < LIN) return 2;
+        return circle->f.o.distance(ball.centre(handover)) < LIN ? 1 : 3;
+      };
+      ASSERT_EQ(face->loop.size(), 4u);
+      std::array<int, 4> seen{};
+      for (std::size_t i = 0; i < 4; ++i) {
+        const auto& piece = face->loop[i];
+        const auto& next = face->loop[(i + 1) % 4];
+        EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN);
+        const int side = side_of(piece);
+        ++seen[side];
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) {
+          const Vec3 q = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16);
+          worst = std::max({worst, on_torus(q), beyond(side, q)});
+        }
+        EXPECT_LT(worst, LIN) << "side " << side;
+      }
+      EXPECT_EQ(seen, (std::array<int, 4>{1, 1, 1, 1}));
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<cadkernel::topo::builder::Piece>> loops{face->loop};
+      builder.face_from_curves(face->surface, face->reversed, loops, 1);
+      EXPECT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      EXPECT_EQ(builder.solid.edges.size(), 4u);
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_EQ(built + refused, 7);
+  EXPECT_GT(decided, 60 * built);
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side

@@ -10,7 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -47,9 +49,15 @@ constexpr double CREASE_SPAN_SLACK = 1e-9;
 // crossing there (a kept stretch's end is found by halving between samples of the arc, and may lie that much off);
 // and nearer than this a ball is the one its stage hands over to.
 constexpr double CREASE_SEED = 1e-3;
+// Sections of the turn's round between crease samples, and points across each, checked to lie in no other clear
+// ball.
+constexpr int ROUND_SECTIONS = 4;
+constexpr int ROUND_CHECKS = 16;
 // Crease samples a fitted crease curve is first made from, and the most.
 constexpr std::size_t FIT_FIRST = 9;
 constexpr std::size_t FIT_MOST = 257;
+// Sections of the pivot's pipe checked to bound the body whole.
+constexpr int PIVOT_SECTIONS = 16;
 
 // Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
 // neighbours (f may have several wells, the deepest not beside the least sample).
@@ -534,6 +542,294 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
     if (worst <= 0.5 * tol) return surface;
   }
   return std::nullopt;
+}
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  const auto close = sinking_dip_close();
+  const double handover = sinks();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to);
+  // The crease's place on the sinking arc at each turn past the handover, the arc kept from there to the edge contact.
+  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
+    std::vector<double> out(turns.size(), 0.0);
+    for (std::size_t i = 1; i < turns.size(); ++i) {
+      const auto found = first_wall_crease(turns[i]);
+      if (!found) return std::nullopt;
+      for (int j = 0; j < KEPT_CHECKS; ++j)
+        if (clearance(arc(Stage::sinking, turns[i], found->t * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+          return std::nullopt;
+      out[i] = found->t;
+    }
+    return out;
+  };
+  // The arc of the sinking ball at φ from t0 back to its edge contact, as one rational quadratic (a point at t0 = 0).
+  const auto part = [&](double phi, double t0) {
+    const Vec3 c = centre(phi), d0 = (arc(Stage::sinking, phi, t0) - c) / r, d1 = (edge_contact(phi) - c) / r;
+    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), turns(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = handover + (split - handover) * params[i];
+    }
+    const auto across = crease_on(turns);
+    if (!across) return std::nullopt;
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto section = part(turns[i], (*across)[i]);
+      if (!section) return std::nullopt;
+      sections.push_back(std::move(*section));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j)
+          worst = std::max(worst, off_pipe(*this, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i],
+                                           turns[i + 1], handover, turn()));
+        // The crease side on the first wall's round.
+        worst = std::max(worst, std::abs(off_ray(surface.eval(u, 0.0), o, away) - r));
+      }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
+}
+
+std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) const {
+  using geom::nurbs::curve::NurbsCurve;
+  const auto close = sinking_dip_close();
+  const double handover = sinks(), span = turn();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  // The strips' crease ends on the section at the split.
+  const auto wall = first_wall_crease(split);
+  const auto dip = sinking_dip(split);
+  if (!wall || !dip) return std::nullopt;
+  const auto seeded = crease(Stage::sinking, split, dip->second);
+  if (!seeded || seeded->b != Stage::turning) return std::nullopt;
+  const double t0 = wall->t, t1 = seeded->ta;
+  if (!(t0 < t1)) return std::nullopt;
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to);
+  // How far outside the first wall's balls and the turning ones a point lies.
+  const auto wall_gap = [&](Vec3 p) { return off_ray(p, o, away) - r; };
+  const auto round_gap = [&](Vec3 p) { return least_over([&](double a) { return p.distance(centre(a)); }, 0.0, handover) - r; };
+  const auto gap = [&](double phi, double t) {
+    const Vec3 p = arc(Stage::sinking, phi, t);
+    return std::min(wall_gap(p), round_gap(p));
+  };
+  // Past the close the arcs are whole.
+  const double beyond = std::min(span, *close + 0.1 * (*close - split));
+  for (int j = 1; j < KEPT_CHECKS; ++j)
+    if (!(gap(beyond, static_cast<double>(j) / KEPT_CHECKS) > 0.0)) return std::nullopt;
+  // The turn at which the arc at t leaves the other balls, and the point there.
+  const auto leaves = [&](double t) -> std::optional<double> {
+    if (t <= t0 || t >= t1) return split;
+    double lo = split, hi = beyond;
+    if (!(gap(lo, t) < 0.0)) return std::nullopt;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (gap(m, t) < 0.0 ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  const auto point = [&](double t) -> std::optional<Vec3> {
+    const auto phi = leaves(t);
+    if (!phi) return std::nullopt;
+    return arc(Stage::sinking, *phi, std::clamp(t, t0, t1));
+  };
+  // Where the wall's round gives way to the turn's: by halving on which one the arc leaves last.
+  const auto by_wall = [&](double t) {
+    const auto phi = leaves(t);
+    if (!phi) return false;
+    const Vec3 p = arc(Stage::sinking, *phi, t);
+    return wall_gap(p) <= round_gap(p);
+  };
+  const double inside = 1e-6 * (t1 - t0);
+  std::vector<double> across{t0};
+  if (by_wall(t0 + inside) && !by_wall(t1 - inside)) {
+    double lo = t0 + inside, hi = t1 - inside;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (by_wall(m) ? lo : hi) = m;
+    }
+    across.push_back(0.5 * (lo + hi));
+  } else if (by_wall(t1 - inside)) {
+    return std::nullopt;
+  }
+  across.push_back(t1);
+  TipFit out;
+  out.across = across;
+  for (std::size_t part = 0; part + 1 < across.size(); ++part) {
+    const double a = across[part], b = across[part + 1];
+    // Drawn together at both ends, where the crease turns fastest.
+    const auto at = [&](std::size_t k, std::size_t count) {
+      return a + (b - a) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+    };
+    bool fitted = false;
+    for (std::size_t n = FIT_FIRST; n <= FIT_MOST && !fitted; n = 2 * n - 1) {
+      std::vector<Vec3> pts;
+      pts.reserve(n);
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto p = point(at(k, n));
+        if (!p) return std::nullopt;
+        pts.push_back(*p);
+      }
+      std::vector<double> params(n, 0.0);
+      for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + pts[k].distance(pts[k - 1]);
+      if (!(params.back() > 0.0)) return std::nullopt;
+      for (double& v : params) v /= params.back();
+      params.back() = 1.0;
+      auto curve = NurbsCurve::interpolate_at(pts, params, 3);
+      if (!curve) return std::nullopt;
+      double worst = 0.0;
+      for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
+        const auto p = point(at(k, 2 * n - 1));
+        if (!p) return std::nullopt;
+        worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
+      }
+      if (worst <= 0.5 * tol) {
+        out.error = std::max(out.error, worst);
+        out.curves.push_back(std::move(*curve));
+        fitted = true;
+      }
+    }
+    if (!fitted) return std::nullopt;
+  }
+  return out;
+}
+
+namespace {
+
+// The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
+std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
+  const Vec3 d0 = (a - c) / r, d1 = (b - c) / r;
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  auto out = geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0},
+                                                  {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                                                  {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
+// A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, v across the arc as `section` gives it),
+// sections at even steps, more of them until the loft lies within tol / 2 of the pipe between them: the nearest
+// centre between the sections beside a point, widened by half their gap, at a radius.
+template <class Centre, class Section>
+std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
+                                                             const Section& section) {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), at(n);
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      at[i] = i + 1 == n ? s1 : s0 + (s1 - s0) * params[i];
+      auto arc = section(at[i]);
+      if (!arc) return std::nullopt;
+      sections.push_back(std::move(*arc));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const double pad = 0.5 * (at[i + 1] - at[i]);
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j) {
+          const Vec3 q = surface.eval(u, static_cast<double>(j) / KEPT_CHECKS);
+          const auto near = geom::intersect::golden_min([&](double a) { return centre(a).distance(q); },
+                                                        std::max(s0, at[i] - pad), std::min(s1, at[i + 1] + pad));
+          worst = std::max(worst, std::abs(near.second - r));
+        }
+      }
+    }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_rest(double split, double tol) const {
+  const auto close = sinking_dip_close();
+  const double handover = sinks(), span = turn();
+  if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
+  return whole_pipe(
+      r, split, span, tol, [&](double phi) { return centre(phi); },
+      [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), plane_contact(phi), r); });
+}
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::pivot_pipe(double tol) const {
+  if (!(tol > 0.0)) return std::nullopt;
+  const OverEdge ball = pivot();
+  const double a0 = pivot_start(), a1 = ball.turn();
+  if (!(a1 > a0)) return std::nullopt;
+  // Every arc bounds the body.
+  for (int i = 0; i <= PIVOT_SECTIONS; ++i) {
+    const auto stretches = kept(Stage::pivoting, a0 + (a1 - a0) * i / PIVOT_SECTIONS);
+    if (stretches.size() != 1 || stretches.front().first != 0.0 || stretches.front().second != 1.0) return std::nullopt;
+  }
+  return whole_pipe(
+      r, a0, a1, tol, [&](double a) { return ball.centre(a); },
+      [&](double a) { return ball_arc(ball.centre(a), ball.envelope(a, 0.0), ball.envelope(a, 1.0), r); });
+}
+
+std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
+  using geom::curve::Curve;
+  using topo::builder::Piece;
+  auto fit = turn_crease_curve(tol);
+  if (!fit) return std::nullopt;
+  const double handover = sinks(), quarter = 0.5 * math::PI;
+  const Vec3 k = (to - from * from.dot(to)).unit();
+  // The section of the turning ball at φ as a circle, its angle from the edge contact towards the plane contact.
+  const auto section = [&](double phi, double a0, double a1) {
+    const Vec3 x = -level(phi), y = -up;
+    return Piece{Curve::Circle{math::Frame{centre(phi), x, y, x.cross(y)}, r}, a0, a1};
+  };
+  // Where the crease curve at c lies on the round: the turn and the share of the section's arc.
+  const auto on_round = [&](Vec3 c) {
+    const Vec3 d = c - vertex;
+    const double phi = std::atan2(d.dot(k), d.dot(from));
+    const Vec3 q = c - centre(phi);
+    return std::pair{phi, std::atan2(-q.dot(up), -q.dot(level(phi))) / quarter};
+  };
+  // Between the crease and the plane contact every point lies in no other clear ball.
+  const auto& curve = fit->curve;
+  const double c0 = curve.t0(), c1 = curve.t1();
+  const int sections = ROUND_SECTIONS * static_cast<int>(fit->points.size());
+  for (int i = 0; i <= sections; ++i) {
+    const auto [phi, t0] = on_round(curve.point(c0 + (c1 - c0) * i / sections));
+    if (!(phi >= -CREASE_SPAN_SLACK) || !(phi <= handover + CREASE_SPAN_SLACK) || !(t0 > 0.0) || !(t0 < 1.0))
+      return std::nullopt;
+    for (int j = 1; j < ROUND_CHECKS; ++j)
+      if (clearance(arc(Stage::turning, phi, t0 + (1.0 - t0) * j / ROUND_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        return std::nullopt;
+  }
+  const Crease& first = fit->points.front();
+  const double last = fit->points.back().ta;
+  std::vector<Piece> loop{
+      {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(curve)}, c0, c1},
+      section(handover, last * quarter, quarter),
+      backwards({Curve::Circle{math::Frame{vertex, from, k, up}, r}, 0.0, handover}),
+      section(0.0, quarter, first.ta * quarter),
+  };
+  // The outward normal points at the ball's centre, at the middle of the turn half way across its kept arc.
+  const double mid = 0.5 * handover;
+  const Vec3 at = arc(Stage::turning, mid, 0.5 * (1.0 + on_round(curve.point(0.5 * (c0 + c1))).second));
+  RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, k, up}, r, r}, true,
+                about(std::move(loop), centre(mid) - at), std::move(*fit)};
+  return out;
 }
 
 double RollOver::plate_distance(Vec3 p) const {

@@ -15,8 +15,10 @@
 
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -128,6 +130,53 @@ struct RollOver {
   // tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where there is no
   // dip outlined so, split does not lie inside it, or no fit holds.
   std::optional<geom::nurbs::surface::NurbsSurface> sinking_strip(double split, double tol) const;
+  // The sinking pipe's strip on the dip's first side, where the first wall's fillet takes the sinking arcs: from the
+  // handover (where it is the sinking ball's edge contact alone) to the sinking turn `split` short of the dip's
+  // close, lofted through the exact arcs from first_wall_crease() to the edge contact, u along the sinking, v across
+  // from the crease; sections at even turns, more of them until the loft lies within tol / 2 of the pipe between
+  // them, its crease side within tol / 2 of the first wall's round, and each arc's points bound the body. None where
+  // there is no dip outlined so, split does not lie inside it, the first wall's round does not take the arcs up to
+  // there, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> sinking_edge_strip(double split, double tol) const;
+  // The dip's tip past the strips' end at the sinking turn `split`: the crease round the close on the sinking pipe,
+  // from the edge strip's crease end (on the first wall's round) to the other strip's (on the turn's round), each
+  // point on the sinking arc whose across t runs between theirs on the section at `split`, where the arc at that t
+  // leaves the other balls. Where the first wall's round gives way to the turn's round the crease turns a corner
+  // (the three meet there): one cubic for each side of it, first the wall's, each through more points until it lies
+  // within tol / 2 of the points found between them; `across` the section's shares at the ends and the corner.
+  // None where there is no dip outlined so, split does not lie inside it, the arcs past the close are not whole, or
+  // no fit holds.
+  struct TipFit {
+    std::vector<geom::nurbs::curve::NurbsCurve> curves;
+    std::vector<double> across;
+    double error = 0.0;
+  };
+  std::optional<TipFit> dip_tip(double split, double tol) const;
+  // The sinking pipe past the strips, from the sinking turn `split` short of the dip's close to the turn's end where
+  // the pivot takes over: lofted through the whole arcs of the sinking balls (u along the sinking, v across from the
+  // edge contact to the face's edge), sections at even turns, more of them until the loft lies within tol / 2 of the
+  // pipe between them. The dip's tip (dip_tip(split, tol)) is a hole in it. None where there is no dip outlined so,
+  // split does not lie inside it, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> sinking_rest(double split, double tol) const;
+  // The pivot's pipe, where every arc of it bounds the body (checked on sections at even turns): lofted through the
+  // pivot's whole arcs from pivot_start() to its turn's end (u along the pivot, v across as arc() runs, from the
+  // second wall's contact to the face's edge), within tol / 2 of the pipe between sections. None where some clear
+  // ball takes a point of a checked arc, or no fit holds.
+  std::optional<geom::nurbs::surface::NurbsSurface> pivot_pipe(double tol) const;
+  // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
+  // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
+  // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
+  // points away from the balls' centres, so the face is reversed), bounded by that crease, the handover arc, the
+  // contact circle on the plane and the first section, the loop counter-clockwise about the face's outward normal.
+  // None where there is no such crease or some other clear ball takes a point of the round inside it (the pivot's
+  // pipe crosses it there).
+  struct RoundFace {
+    geom::surface::Surface surface;
+    bool reversed = true;
+    std::vector<topo::builder::Piece> loop;
+    CreaseFit crease;
+  };
+  std::optional<RoundFace> turn_round(double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
