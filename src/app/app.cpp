@@ -338,8 +338,8 @@ void TnApp::show(Frame& frame) {
     if (*in <= 0.0) frame.repaint = true;
     else frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *in) : *in;
   }
-  if (state.job || state.busy() || !state.notices.empty() || keys.cmd_hold.running || keys.shift_hold.running)
-    frame.repaint = true;
+  // The notices ask for their own frames (a timed one's end, a job's progress): a notice that stays is still.
+  if (state.job || state.busy() || keys.cmd_hold.running || keys.shift_hold.running) frame.repaint = true;
 }
 
 }  // namespace tarnel_fe::app
