@@ -257,10 +257,15 @@ TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
   rig.frame();
   rig.app.state.notices.clear();
   EXPECT_FALSE(rig.frame().repaint);
+  // A new notice asks for one more frame; one that stays asks for none, however long it stays.
   rig.app.state.toast("Saved");
   EXPECT_TRUE(rig.frame().repaint);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(rig.frame().repaint) << "frame " << i;
   rig.app.state.notices.clear();
   EXPECT_FALSE(rig.frame().repaint);
+  // A notice raised after the panels drew (a close request's quit, say) is shown by the next frame.
+  rig.app.panels.overlays.emplace_back("late", [](app::Cx& cx) { cx.app.toast("Late"); });
+  EXPECT_TRUE(rig.frame().repaint);
 }
 
 // A click's action is queued while the frame draws and runs at its flush, after the drawing: that frame asks

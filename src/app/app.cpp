@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/engine/files.hpp"
@@ -340,6 +341,7 @@ void TnApp::show(Frame& frame) {
   }
   // The notices ask for their own frames (a timed one's end, a job's progress): a notice that stays is still.
   if (state.job || state.busy() || keys.cmd_hold.running || keys.shift_hold.running) frame.repaint = true;
+  if (std::exchange(notices_raised, state.notice_counter) != state.notice_counter) frame.repaint = true;
 }
 
 }  // namespace tarnel_fe::app

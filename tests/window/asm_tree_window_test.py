@@ -167,6 +167,9 @@ def the_part_menu():
     restored = undo("Delete")
     again = w.differing(calm, restored, row)
     w.check(again is not None and again <= 4 * w.STILL, f"{WHAT}: \u2318Z brings the row back ({again} pixels off)")
+    # Left alone with the notices of its edits up, the window works out no more frames.
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{WHAT}: the window left alone goes still within 10 s ({used} CPU-s over its last 3 s)")
     edit.finish(program, wid, WHAT)
 
 
@@ -226,9 +229,6 @@ def the_group_menu():
     restored = w.shoot(program, what + " regrouped", unlike=ungrouped, area=NAV)
     again = w.differing(calm, restored, band(GROUP_ROW))
     w.check(again is not None and again <= 4 * w.STILL, f"{what}: \u2318Z brings the group's row back ({again} pixels off)")
-    # Left alone with its notice up, the window draws nothing more.
-    still, used = program.goes_still()
-    w.check(still, f"{what}: the window left alone goes still ({used} CPU-s over the last 3 s)")
     edit.finish(program, wid, what)
 
 

@@ -198,10 +198,10 @@ class Program:
             return None
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
-    def goes_still(self, seconds=SETTLE_WAIT, stretch=3.0, most=0.3):
+    def goes_still(self, seconds=None, stretch=3.0, most=0.3):
         """Whether the program, left alone, comes within `seconds` to a `stretch` over which it uses at most `most`
         CPU-seconds: a window that shows nothing new works out no frames. The CPU it used over the last stretch."""
-        end = time.monotonic() + seconds
+        end = time.monotonic() + (SETTLE_WAIT if seconds is None else seconds)
         used = None
         while time.monotonic() < end:
             before = self.cpu_seconds()
