@@ -198,7 +198,7 @@ class Program:
             return None
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
-    def goes_still(self, seconds=None, stretch=3.0, most=0.3):
+    def goes_still(self, seconds=None, stretch=3.0, most=0.1):
         """Whether the program, left alone, comes within `seconds` to a `stretch` over which it uses at most `most`
         CPU-seconds: a window that shows nothing new works out no frames. The CPU it used over the last stretch."""
         end = time.monotonic() + (SETTLE_WAIT if seconds is None else seconds)
