@@ -185,12 +185,23 @@ int held_bits(GLFWwindow* w) {
 void on_refresh(GLFWwindow*) { gathered.damaged = true; }
 
 // What a frame shows, flattened so that two frames compare byte for byte: the framebuffer's size and the render
-// device's image changes, then each draw list's vertices, indices and commands.
-void flatten(std::vector<std::byte>& out, const ImDrawData& d, int fw, int fh, std::uint64_t images) {
-  out.clear();
-  const auto put = [&out](const void* p, std::size_t n) {
+// device's image changes, then each draw list's vertices, indices and commands. Flattened over `shown`, the
+// last frame's: compared as it goes, and copied only from the first byte that differs. Whether it differs.
+bool flatten_over(std::vector<std::byte>& shown, const ImDrawData& d, int fw, int fh, std::uint64_t images) {
+  std::size_t at = 0;
+  bool same = true;
+  const auto put = [&](const void* p, std::size_t n) {
+    if (n == 0) return;
     const auto* b = static_cast<const std::byte*>(p);
-    out.insert(out.end(), b, b + n);
+    if (same) {
+      if (n <= shown.size() - at && std::memcmp(shown.data() + at, b, n) == 0) {
+        at += n;
+        return;
+      }
+      same = false;
+      shown.resize(at);
+    }
+    shown.insert(shown.end(), b, b + n);
   };
   const int size[2] = {fw, fh};
   put(size, sizeof size);
@@ -207,12 +218,17 @@ void flatten(std::vector<std::byte>& out, const ImDrawData& d, int fw, int fh, s
     for (const ImDrawCmd& c : list.CmdBuffer) {
       put(&c.ClipRect, sizeof c.ClipRect);
       put(&c.TextureId, sizeof c.TextureId);
-      const unsigned int at[3] = {c.VtxOffset, c.IdxOffset, c.ElemCount};
-      put(at, sizeof at);
+      const unsigned int place[3] = {c.VtxOffset, c.IdxOffset, c.ElemCount};
+      put(place, sizeof place);
       put(&c.UserCallback, sizeof c.UserCallback);
       put(&c.UserCallbackData, sizeof c.UserCallbackData);
     }
   }
+  if (same && at != shown.size()) {
+    same = false;
+    shown.resize(at);
+  }
+  return !same;
 }
 
 void on_error(int code, const char* text) { std::fprintf(stderr, "tarnel-fe: window system error %d: %s\n", code, text); }
@@ -392,15 +408,15 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   ImGui::Render();
   int fw = 0, fh = 0;
   glfwGetFramebufferSize(window, &fw, &fh);
-  flatten(shell.next, *ImGui::GetDrawData(), fw, fh, shell.gpu ? shell.gpu->device.image_changes() : 0);
-  if (gathered.damaged || before_swap || shell.next != shell.shown) {
+  const bool changed =
+      flatten_over(shell.shown, *ImGui::GetDrawData(), fw, fh, shell.gpu ? shell.gpu->device.image_changes() : 0);
+  if (gathered.damaged || before_swap || changed) {
     glViewport(0, 0, fw, fh);
     glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (before_swap) before_swap();
     glfwSwapBuffers(window);
-    std::swap(shell.shown, shell.next);
     gathered.damaged = false;
     ++shell.frames_shown;
   }

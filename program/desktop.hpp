@@ -49,9 +49,8 @@ struct Shell {
   std::unique_ptr<WindowGpu> gpu;
   // The pointer shapes the toolkit's cursors lack, by `app::Cursor`.
   std::array<GLFWcursor*, 4> cursors{};
-  // What the window shows, flattened as `draw_frame` compares it, the next frame's beside it; and how many
-  // frames were drawn and shown.
-  std::vector<std::byte> shown, next;
+  // What the window shows, flattened as `draw_frame` compares it; and how many frames were drawn and shown.
+  std::vector<std::byte> shown;
   std::uint64_t frames_shown = 0;
 
   // What the window lends the application's canvas; empty without a render state.

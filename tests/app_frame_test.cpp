@@ -21,6 +21,8 @@
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/model/model.hpp"
+#include "tarnel_fe/navigator/actions.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/platform/mac.hpp"
 #include "tarnel_fe/state/action.hpp"
@@ -83,6 +85,36 @@ class FrameRig {
   ImGuiContext* ctx_ = nullptr;
   double time_ = 0;
 };
+
+// The starter designs are built only for the starter tabs the launch keeps: a first launch that puts a new design
+// in their place builds none; one that keeps them builds them once, after the launch.
+TEST(AppFrame, TheLaunchBuildsOnlyTheStartersItKeeps) {
+  for (const bool navigator : {true, false}) {
+    SCOPED_TRACE(navigator ? "a new design in their place" : "the starters kept");
+    std::vector<std::size_t> tabs_when_built;
+    state::Seams seams;
+    seams.part.open_designs = [&](state::AppState& s) { tabs_when_built.push_back(s.tabs.size()); };
+    if (navigator) {
+      seams.navigator.nav = [](state::AppState& s, navigator::actions::NavAction a) {
+        if (a.is<navigator::actions::NavAction::NewDesign>()) {
+          s.tabs.push_back(state::document::Document::new_(
+              "Untitled", model::Model::new_(model::ModelKind::Design, {}, {}, model::build_nothing)));
+          s.front = s.tabs.size() - 1;
+        }
+        return true;
+      };
+    }
+    FrameRig rig(std::move(seams));
+    if (navigator) {
+      ASSERT_EQ(rig.app.state.tabs.size(), 1u);
+      EXPECT_EQ(rig.app.state.tabs[0].name, "Untitled");
+      EXPECT_TRUE(tabs_when_built.empty());
+    } else {
+      EXPECT_EQ(tabs_when_built, std::vector<std::size_t>{rig.app.state.tabs.size()});
+      EXPECT_GT(rig.app.state.tabs.size(), 1u);
+    }
+  }
+}
 
 TEST(AppFrame, AFailingPanelIsNamedOnceAndTheFrameGoesOn) {
   FrameRig rig;
@@ -225,10 +257,15 @@ TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
   rig.frame();
   rig.app.state.notices.clear();
   EXPECT_FALSE(rig.frame().repaint);
+  // A new notice asks for one more frame; one that stays asks for none, however long it stays.
   rig.app.state.toast("Saved");
   EXPECT_TRUE(rig.frame().repaint);
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(rig.frame().repaint) << "frame " << i;
   rig.app.state.notices.clear();
   EXPECT_FALSE(rig.frame().repaint);
+  // A notice raised after the panels drew (a close request's quit, say) is shown by the next frame.
+  rig.app.panels.overlays.emplace_back("late", [](app::Cx& cx) { cx.app.toast("Late"); });
+  EXPECT_TRUE(rig.frame().repaint);
 }
 
 // A click's action is queued while the frame draws and runs at its flush, after the drawing: that frame asks

@@ -100,6 +100,8 @@ class TnApp {
   bool agent_waiting = false;
   // The terminal asks for a frame after that many seconds (its foreground check).
   std::optional<double> terminal_repaint;
+  // The count of notices raised when a frame last ended: one raised after the notices drew asks for a frame.
+  std::uint64_t notices_raised = 0;
   // The relay bridge asks for a frame after that many seconds.
   std::optional<double> bridge_repaint;
   std::optional<theme::ThemeChoice> theme_applied;

@@ -257,6 +257,31 @@ TEST(Picking, CachedWindowsAnswerWithoutANewIdPass) {
   EXPECT_NE(v.r.picks.done->block.x0, window.x0);
 }
 
+// The id passes draw into textures nothing samples: however many windows are read back, the device counts no
+// change of an image it shows; a frame drawn, or a target made, is counted.
+TEST(Picking, IdPassesChangeNoImageTheDeviceShows) {
+  BoxView v;
+  {
+    gpu::CommandEncoder encoder(device());
+    v.r.render_roles(device(), encoder, v.t, v.camera, {});
+  }
+  const std::uint64_t shown = device().image_changes();
+  // Windows far apart and a new generation: each one a pass of its own.
+  for (const auto& [x, y] : {std::pair{128u, 96u}, {20u, 20u}, {230u, 170u}}) {
+    v.r.set_instances(device(), {v.item});
+    (void)v.pick(x, y, 4);
+  }
+  EXPECT_EQ(device().image_changes(), shown);
+  {
+    gpu::CommandEncoder encoder(device());
+    v.r.render_roles(device(), encoder, v.t, v.camera, {});
+  }
+  EXPECT_GT(device().image_changes(), shown);
+  const std::uint64_t drawn = device().image_changes();
+  const Target other = Target::with_ui_view(device(), 64, 48, UiView::Encode);
+  EXPECT_GT(device().image_changes(), drawn);
+}
+
 // Each id pass clears only its own window: after many passes under other views and pointers, every answer is
 // the one a target that never drew gives (random pointers and radii over four views, seeded).
 TEST(Picking, AnswersAfterOtherWindowsAreThoseOfAFreshTarget) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "ombric_core/worker.hpp"
 #include "tarnel_fe/engine/files.hpp"
@@ -120,11 +121,19 @@ TnApp TnApp::launch(chrome::Kind kind, state::Seams seams) {
   TnApp app;
   app.chrome = kind;
   app.gui.clipboard = toolkit_clipboard();
+  // The starters' designs are built once the launch has settled which tabs stay: a session or a first launch
+  // closes them, and building them only to throw them away costs every start a rebuild.
+  auto open_designs = std::exchange(seams.part.open_designs, {});
   app.state = state::AppState::new_(std::move(seams));
   app.state.files.documents_dir = engine::files::documents_dir();
   app.state.set_app_dir(engine::files::app_dir());
   app.state.set_labs(true);
+  std::vector<state::DocId> starters;
+  for (const auto& tab : app.state.tabs) starters.push_back(tab.id);
   app.state.launch();
+  app.state.seams.part.open_designs = std::move(open_designs);
+  const bool kept = std::ranges::any_of(starters, [&](state::DocId id) { return app.state.tab_of(id).has_value(); });
+  if (kept && app.state.seams.part.open_designs) app.state.seams.part.open_designs(app.state);
   return app;
 }
 
@@ -330,8 +339,9 @@ void TnApp::show(Frame& frame) {
     if (*in <= 0.0) frame.repaint = true;
     else frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *in) : *in;
   }
-  if (state.job || state.busy() || !state.notices.empty() || keys.cmd_hold.running || keys.shift_hold.running)
-    frame.repaint = true;
+  // The notices ask for their own frames (a timed one's end, a job's progress): a notice that stays is still.
+  if (state.job || state.busy() || keys.cmd_hold.running || keys.shift_hold.running) frame.repaint = true;
+  if (std::exchange(notices_raised, state.notice_counter) != state.notice_counter) frame.repaint = true;
 }
 
 }  // namespace tarnel_fe::app

@@ -51,6 +51,8 @@ struct Kept {
   float commit = 0;
   // "document-name-field": the kind of request the typed text (the state's name entry) was started for.
   std::optional<fa::TitleMode> field;
+  // Frames still asked for while the field takes the keyboard: keys typed at once reach it.
+  int focusing = 0;
 };
 
 float width_of(Painter& painter, std::string_view text, const theme::TypeStyle& style) {
@@ -142,6 +144,12 @@ void naming_field(const Plan& at, std::string_view hint, app::Cx& cx, keys::Gui&
   const bool active = ImGui::IsItemActive();
   bool left = ImGui::IsItemDeactivated();
   const bool gained = ImGui::IsItemActivated();
+  if (take_focus) kept.focusing = 3;
+  if (active) kept.focusing = 0;
+  if (kept.focusing > 0) {
+    --kept.focusing;
+    cx.frame.repaint = true;
+  }
   const bool clicked = ImGui::IsItemClicked();
   const bool hovered = ImGui::IsItemHovered();
   ImGui::PopStyleVar(2);

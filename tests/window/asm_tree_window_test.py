@@ -167,6 +167,9 @@ def the_part_menu():
     restored = undo("Delete")
     again = w.differing(calm, restored, row)
     w.check(again is not None and again <= 4 * w.STILL, f"{WHAT}: \u2318Z brings the row back ({again} pixels off)")
+    # Left alone with the notices of its edits up, the window works out no more frames.
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{WHAT}: the window left alone goes still within 10 s ({used} CPU-s over its last 3 s)")
     edit.finish(program, wid, WHAT)
 
 

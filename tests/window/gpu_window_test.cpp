@@ -134,12 +134,16 @@ struct ProgramWindow {
   bool open() const { return shell.window != nullptr; }
   state::AppState& app() { return desktop->app.state; }
 
+  // A frame as the program draws it; with a picture, drawn even when it shows nothing new and read back.
   void frame(Picture* picture = nullptr) {
     glfwPollEvents();
     tarnel_fe::app::Frame f;
     tmain::take_input(shell, f);
+    if (picture == nullptr) {
+      tmain::draw_frame(shell, *desktop, f);
+      return;
+    }
     tmain::draw_frame(shell, *desktop, f, [&] {
-      if (picture == nullptr) return;
       picture->rgb.assign(static_cast<std::size_t>(WINDOW_W) * WINDOW_H * 3, 0);
       std::vector<std::uint8_t> rows(picture->rgb.size());
       glPixelStorei(GL_PACK_ALIGNMENT, 1);

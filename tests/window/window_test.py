@@ -198,6 +198,22 @@ class Program:
             return None
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
+    def goes_still(self, seconds=None, stretch=3.0, most=0.1):
+        """Whether the program, left alone, comes within `seconds` to a `stretch` over which it uses at most `most`
+        CPU-seconds: a window that shows nothing new works out no frames. The CPU it used over the last stretch."""
+        end = time.monotonic() + (SETTLE_WAIT if seconds is None else seconds)
+        used = None
+        while time.monotonic() < end:
+            before = self.cpu_seconds()
+            time.sleep(stretch)
+            after = self.cpu_seconds()
+            if before is None or after is None:
+                return False, None
+            used = after - before
+            if used <= most:
+                return True, used
+        return False, used
+
     def window(self, name, what):
         """The program's window named `name` once it maps, or None. Past START_WAIT the wait goes on while the
         program keeps working (up to START_CAP); a program that stops working first is reported with its threads'

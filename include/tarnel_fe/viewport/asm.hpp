@@ -92,8 +92,6 @@ struct Cache {
   std::optional<gpu::View::AxesKey> axes;
   std::optional<bool> scheme;
   float pixels_per_point = 1.0f;
-  // The view of the last rendered image.
-  std::optional<ombric_core::camera::Camera> shown;
   bool borrowed = false;
   struct Counts {
     std::uint64_t builds = 0;

@@ -393,8 +393,9 @@ class Device {
 
   // Forwards a message to the error handler.
   void report(std::string_view message) const;
-  // Counts what may have changed an image the device holds: each texture made or set to sample its bytes, and
-  // each pass begun. While the count stays, a picture sampling the device's textures shows what it showed.
+  // Counts what may have changed an image the device holds: each texture made to be sampled or set to sample its
+  // bytes, and each pass begun into a texture that can be sampled. While the count stays, a picture sampling the
+  // device's textures shows what it showed.
   std::uint64_t image_changes() const;
 
   struct State;

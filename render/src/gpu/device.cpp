@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "base/hash.hpp"
 #include "base/panic.hpp"
@@ -104,6 +105,8 @@ struct Device::State {
   bool destroyed = false;
   // See `image_changes`.
   std::uint64_t image_changes = 0;
+  // The usage each texture this device made was given, by name (a name the driver hands out again is set anew).
+  std::unordered_map<GLuint, std::uint32_t> texture_usage;
   // Compiled stages by entry point with its define and source hash; kept for the device's life.
   std::map<std::pair<std::string, std::uint64_t>, GLuint> stages;
 
@@ -307,7 +310,17 @@ bool Device::lost() const { return s_->lost; }
 
 std::uint64_t Device::image_changes() const { return s_->image_changes; }
 
-void detail::note_image_change(Device::State& s) { ++s.image_changes; }
+void detail::note_pass(Device::State& s, const PassDesc& d) {
+  // A pass into textures nothing samples (the pick ids, their depth) changes no picture; a name the device did
+  // not make counts as sampled.
+  const auto sampled = [&s](const TextureView& v) {
+    const auto found = s.texture_usage.find(v.name);
+    return found == s.texture_usage.end() || (found->second & USAGE_TEXTURE_BINDING) != 0;
+  };
+  if (sampled(d.color.view) || (d.color.resolve && sampled(*d.color.resolve)) || (d.depth && sampled(d.depth->view))) {
+    ++s.image_changes;
+  }
+}
 
 void Device::lose_context() {
   State& s = *s_;
@@ -373,7 +386,7 @@ void Device::make_current() const { eglMakeCurrent(s_->display, EGL_NO_SURFACE, 
 Texture Device::create_texture(const TextureDesc& d, std::span<const std::byte> contents) const {
   if (d.width == 0 || d.height == 0) base::panic("texture of zero width or height: " + d.label);
   if (d.samples != 1 && d.samples != 4) base::panic("texture sample count must be 1 or 4: " + d.label);
-  ++s_->image_changes;
+  if ((d.usage & USAGE_TEXTURE_BINDING) != 0) ++s_->image_changes;
   if (!contents.empty() &&
       (d.samples != 1 || contents.size() != std::uint64_t{d.width} * d.height * texel_size(d.format))) {
     base::panic("texture contents do not match its size: " + d.label);
@@ -402,6 +415,7 @@ Texture Device::create_texture(const TextureDesc& d, std::span<const std::byte> 
     glBindTexture(GL_TEXTURE_2D, 0);
   }
   label_object(s_->has_labels, GL_TEXTURE, name, d.label);
+  s_->texture_usage.insert_or_assign(name, d.usage);
   return {d, Handle(name, detail::delete_texture, &s_->live.textures)};
 }
 

@@ -20,8 +20,8 @@ std::uint32_t texture_target(std::uint32_t samples);
 // Attaches a view to the bound framebuffer.
 void attach(std::uint32_t attachment, const TextureView& v);
 void delete_framebuffer(std::uint32_t n);
-// Counts a pass begun in the device's `image_changes`.
-void note_image_change(Device::State& s);
+// Counts a pass begun in the device's `image_changes`, unless none of its attachments can be sampled.
+void note_pass(Device::State& s, const PassDesc& d);
 
 // GL binding point and texture unit of bind group g, binding b.
 inline GLuint slot(std::uint32_t group, std::uint32_t binding) { return group * 4 + binding; }

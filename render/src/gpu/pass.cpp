@@ -56,7 +56,7 @@ void apply_vertex_attrs(const Pipeline& p, GLuint buffer, std::uint64_t offset) 
 }  // namespace
 
 RenderPass Device::begin_pass(const PassDesc& d) const {
-  detail::note_image_change(*s_);
+  detail::note_pass(*s_, d);
   auto s = std::make_unique<RenderPass::State>();
   s->desc = d;
   glGenFramebuffers(1, &s->fbo);

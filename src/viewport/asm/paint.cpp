@@ -68,7 +68,6 @@ void paint(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& de
     ombric_render::gpu::CommandEncoder encoder(device);
     r.render_roles(device, encoder, ready.target(), view.camera, roles);
     ++cache.counts.frames;
-    cache.shown = view.camera;
     cache.rendered = std::move(key);
   }
   panel.image(cache.texture, view.rect);

@@ -223,7 +223,7 @@ Pick pick(Cache& cache, gpu::Panel& panel, const ombric_render::gpu::Device& dev
   const auto size = gpu::physical_size(view.rect, ppp);
   if (!size) return gpu::NoAnswer{};
   // No ids while the view moves (they would be read for a view already gone): asked once it rests.
-  if (cache.shown && *cache.shown != view.camera) return gpu::NoAnswer{};
+  if (cache.rendered && cache.rendered->camera != view.camera) return gpu::NoAnswer{};
   Ready ready(cache, device, view, *size, ppp, panel.dark(), palette);
   const double x = pointer.x - view.rect.x0, y = pointer.y - view.rect.y0;
   const ombric_render::Pick hit = ready.renderer().pick_ids(device, device, ready.target(), view.camera,

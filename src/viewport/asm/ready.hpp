@@ -30,7 +30,7 @@ class Ready {
       c.axes.reset();
       c.scheme.reset();
       c.dragged.reset();
-      c.shown.reset();
+      c.rendered.reset();
       ++c.counts.builds;
       ++c.counts.targets;
     }
