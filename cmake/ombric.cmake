@@ -1,13 +1,17 @@
 # Helpers shared by every library: one static library from src/, one test program from tests/.
 
-# ombric_library(<target> [DEPS <targets>...])
+# ombric_library(<target> [DEPS <targets>...] [BATCH <n>])
+# With OMBRIC_UNITY the sources compile in batches of BATCH (default: the build's 12).
 function(ombric_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp")
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    if(ARG_BATCH)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${ARG_BATCH})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
