@@ -38,8 +38,8 @@ struct EndRest {
 
   // None where the plain ball is round or already rests on the wall's end, the end edge is not as above, the corner
   // lies out of the ball's reach from the wall, the ball resting on the end edge would touch the face beyond or the
-  // ended face instead, or rolling round the corner it does not come onto the pivot edge within the turn (its
-  // contact running back along the edge as it pivots on).
+  // ended face instead, or rolling round the corner it does not come onto the pivot edge within the turn: where the
+  // corner stands within a radius of the wall the ball rolls round it onto the face beyond's edge instead.
   static std::optional<EndRest> new_(const OverEdge& ball, bool second, math::Vec3 corner, math::Vec3 dir);
 
   // The resting centre at distance s along the end edge from the corner's level.
