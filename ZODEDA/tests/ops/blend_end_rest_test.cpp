@@ -66,9 +66,11 @@ struct Foot {
   }
 };
 
-// Short leaning walls crossing the side 11° to 77° off square.
-const std::vector<Foot> FEET{{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0}, {0.9, 0.9, 0.7}, {1.2, 0.3, 1.5},
-                             {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}, {1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}};
+// Short leaning walls crossing the side 11° to 77° off square, the last few with the corner within a radius of the
+// side.
+const std::vector<Foot> FEET{{0.2, 0.5, 1.0},  {0.5, 0.1, 2.0},   {0.9, 0.9, 0.7},  {1.2, 0.3, 1.5},
+                             {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0},  {1.0, 0.6, 3.0},  {1.35, 0.75, 1.0},
+                             {0.5, -0.5, 2.0},  {0.9, -0.05, 1.0}, {1.2, -0.2, 1.5}, {0.3, -1.5, 0.8}};
 
 // The most any ball of radius r through a point strictly inside it (its centre within r (1 - 1e-6) of p) clears
 // the material by: negative where no clear ball holds p. Directions spread over the sphere, the best few climbed.
@@ -101,8 +103,9 @@ double best_inside(const Foot& k, Vec3 p) {
   return best;
 }
 
-// Along its whole path, resting on the end edge, round the corner and pivoting on, the ball touches the side and
-// the box and is clear of both; the path is smooth where its parts meet.
+// Along its whole path, resting on the end edge, round the corner and pivoting on (over the pivot edge, or with the
+// corner within a radius of the side over the other bottom edge), the ball touches the side and the box and is
+// clear of both; the path is smooth where its parts meet.
 TEST(RestOnTheFacesEnd, TheCentreTouchesTheSideAndTheBoxAllAlong) {
   for (const Foot& k : FEET)
     for (const bool second : {false, true}) {
@@ -121,9 +124,9 @@ TEST(RestOnTheFacesEnd, TheCentreTouchesTheSideAndTheBoxAllAlong) {
       EXPECT_NEAR(std::hypot(c.x - k.corner().x, c.y - k.corner().y), k.r, eps) << name;
       const auto unit = [](Vec3 v) { return v.unit(); };
       EXPECT_LT(rest->corner_centre(0).distance(rest->rest_centre(0)), eps) << name;
-      EXPECT_LT(rest->corner_centre(1).distance(rest->ball.centre(rest->leaves)), eps) << name;
+      EXPECT_LT(rest->corner_centre(1).distance(rest->pivot.centre(rest->leaves)), eps) << name;
       EXPECT_GT(unit(rest->corner_tangent(0)).dot({0, 0, -1}), 1 - 1e-9) << name;
-      const Vec3 on = rest->ball.tangent(rest->leaves) * (second ? -1.0 : 1.0);
+      const Vec3 on = rest->pivot.tangent(rest->leaves) * (second ? -1.0 : 1.0);
       EXPECT_GT(unit(rest->corner_tangent(1)).dot(on.unit()), 1 - 1e-9) << name;
     }
 }
@@ -158,7 +161,7 @@ TEST(RestOnTheFacesEnd, ThePathIsWhereTheBallsClearOfTheBoxStop) {
         const Vec3 q = o + d * lo;
         // Near the corner: the part of the level the pivot holds, short of the straight fillets' runs.
         const Vec3 g = q - k.corner();
-        if (g.z > 0.8 * k.r || (q - rest->centre(2.0)).dot(second ? rest->ball.run(false) : rest->ball.run(true)) > 0) continue;
+        if (g.z > 0.8 * k.r || (q - rest->centre(2.0)).dot(second ? rest->pivot.run(false) : rest->pivot.run(true)) > 0) continue;
         double nearest = INFINITY;
         for (const Vec3& p : path) nearest = std::min(nearest, p.distance(q));
         EXPECT_LT(nearest, 1e-3 * k.r) << name << " ray " << j;
@@ -175,12 +178,12 @@ TEST(RestOnTheFacesEnd, TheBallLeavesTheCornerWhereThePlainBallReachesTheBox) {
     for (const bool second : {false, true}) {
       const auto rest = k.rest(second);
       ASSERT_TRUE(rest) << k.name();
-      const double span = rest->ball.turn(), toward = second ? 1.0 : -1.0;
+      const double span = rest->pivot.turn(), toward = second ? 1.0 : -1.0;
       for (const double off : {1e-4, 1e-2, 0.1})
         for (const double sign : {1.0, -1.0}) {
           const double a = rest->leaves + toward * sign * off * span;
           if (a < 0 || a > span) continue;
-          const double gap = k.box().sdf(rest->ball.centre(a)) - k.r;
+          const double gap = k.box().sdf(rest->pivot.centre(a)) - k.r;
           if (sign > 0) EXPECT_GT(gap, 1e-12) << k.name() << " off " << off;
           else EXPECT_NEAR(gap, 0.0, 1e-9) << k.name() << " off " << off;
         }
@@ -222,12 +225,14 @@ TEST(RestOnTheFacesEnd, ThePipeRoundTheCornerIsWhereTheBallsStopOrCreases) {
   EXPECT_GT(clear, 100);
 }
 
-// Refused: the corner within a radius of the side (the ball rolls round it onto the other bottom edge) or behind
-// it, the end edge not along the side, a wall long enough that the ball touches it, and the ball already resting on
+// Refused: the corner on the side, behind it or so near it that the ball would touch the face beyond, the end edge not along the side, a wall long enough that the ball touches it, and the ball already resting on
 // the side's end.
 TEST(RestOnTheFacesEnd, RefusesWhatItDoesNotDescribe) {
-  for (const double f : {-1.0, -0.5, -1.0 / std::sin(0.5) - 0.1, 1.0, 1.5})
+  for (const double f : {-1.0 / std::sin(0.5) - 0.1, -1.0 / std::sin(0.5), 1.0, 1.5})
     EXPECT_FALSE((Foot{0.5, f, 2.0}.rest(false))) << f;
+  // The corner so near the side that the ball rolling round it would touch the face beyond.
+  EXPECT_FALSE((Foot{1.2, -0.8, 1.5}.rest(false)));
+  EXPECT_FALSE((Foot{1.2, -0.8, 1.5}.rest(true)));
   const Foot k{0.5, 0.5, 1.0};
   const auto ball = k.ball(false);
   ASSERT_TRUE(ball);

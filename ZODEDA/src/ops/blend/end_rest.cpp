@@ -50,16 +50,32 @@ std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 cor
   // Touching the end edge alone: between the face beyond (square to the pivot edge) and the ended face.
   if (m.dot(ball.along) < -SQUARE || m.dot(face) < -SQUARE) return std::nullopt;
 
-  // Where the pivoting ball's edge contact comes back onto the edge: past the corner at the ended face's end of the
-  // turn, on it over the rest, the sign changing once.
-  const double span = ball.turn();
-  const auto past = [&](double a) { return (ball.edge_contact(a) - ball.vertex).dot(ball.along) - reach; };
+  // Round the corner the ball comes onto the pivot edge where the corner stands further than a radius from the
+  // wall, else onto the corner's other edge of the face beyond (square to the ended face, and unbounded as the
+  // pivot edge is): a ball pivoting on it from the face beyond to the other face, about where its line meets the
+  // wall.
+  std::optional<OverEdge> on = ball;
+  const bool onto_pivot = h > r;
+  double to_corner = reach;
+  if (!onto_pivot) {
+    const Vec3 run = -face;
+    const double rise = ball.plane.dot(run);
+    if (!(rise > SQUARE)) return std::nullopt;
+    to_corner = h / rise;
+    const Vec3 foot = corner - run * to_corner;
+    on = second ? OverEdge::new_(foot, ball.plane, other, ball.along, r) : OverEdge::new_(foot, ball.plane, ball.along, other, r);
+    if (!on || !(on->along.dot(run) > 1.0 - SQUARE)) return std::nullopt;
+  }
+  // Where its edge contact comes onto that edge: off it (past the corner on the pivot edge, short of it on the
+  // other) at the ended face's end of the turn, on it over the rest, the sign changing once.
+  const double span = on->turn();
+  const double sign = onto_pivot ? 1.0 : -1.0;
+  const auto along_edge = [&](double a) { return (on->edge_contact(a) - on->vertex).dot(on->along); };
+  const auto past = [&](double a) { return sign * (along_edge(a) - to_corner); };
   const double rest_end = second ? span : 0.0, far_end = second ? 0.0 : span;
   if (!(past(rest_end) > 0.0) || !(past(far_end) < 0.0)) return std::nullopt;
-  for (int i = 0; i <= SAMPLES; ++i) {
-    const double a = span * i / SAMPLES;
-    if (!((ball.edge_contact(a) - ball.vertex).dot(ball.along) > 0.0)) return std::nullopt;
-  }
+  for (int i = 0; i <= SAMPLES; ++i)
+    if (!(along_edge(span * i / SAMPLES) > 0.0)) return std::nullopt;
   int changes = 0;
   for (int i = 0; i < SAMPLES; ++i) changes += (past(span * i / SAMPLES) > 0.0) != (past(span * (i + 1) / SAMPLES) > 0.0);
   if (changes != 1) return std::nullopt;
@@ -71,6 +87,7 @@ std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 cor
   const double leaves = 0.5 * (lo + hi);
 
   EndRest out{.ball = ball,
+              .pivot = *on,
               .second = second,
               .corner = corner,
               .dir = d,
@@ -83,7 +100,7 @@ std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 cor
               .e2 = {},
               .sweep = 0.0};
   if (!(out.rho > tol::LINEAR)) return std::nullopt;
-  const Vec3 start = corner + m * r, end = ball.centre(leaves);
+  const Vec3 start = corner + m * r, end = on->centre(leaves);
   out.e1 = (start - out.hub).unit();
   const Vec3 g = end - out.hub;
   const Vec3 across = g - out.e1 * g.dot(out.e1);
@@ -121,8 +138,8 @@ Vec3 EndRest::corner_envelope(double u, double t) const {
 Vec3 EndRest::centre(double s) const {
   if (s <= 0.0) return rest_centre(-s);
   if (s <= 1.0) return corner_centre(s);
-  const double end = second ? 0.0 : ball.turn();
-  return ball.centre(leaves + (end - leaves) * std::min(s - 1.0, 1.0));
+  const double end = second ? 0.0 : pivot.turn();
+  return pivot.centre(leaves + (end - leaves) * std::min(s - 1.0, 1.0));
 }
 
 }  // namespace cadkernel::ops::blend

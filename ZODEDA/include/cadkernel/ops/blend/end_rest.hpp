@@ -4,7 +4,8 @@
 // the end edge instead, its centre on the line a radius off the wall and a radius from that edge. At the corner
 // where the end edge meets the pivot edge the ball rolls round the corner, still touching the wall (its centre on
 // the circle where the sphere a radius about the corner meets the plane a radius above the wall), until its contact
-// comes onto the pivot edge itself; from there it pivots as the plain ball does.
+// comes onto the pivot edge itself, or, where the corner stands within a radius of the wall, onto the corner's
+// third edge; from there it pivots on that edge.
 // The corner is a box's: the end edge runs along the outward normal of the edge's other face reversed, and the face
 // beyond the end stands square to the pivot edge.
 #pragma once
@@ -18,6 +19,10 @@ namespace cadkernel::ops::blend {
 
 struct EndRest {
   OverEdge ball;
+  // The ball pivoting on past the corner: the plain one where the corner stands further than a radius from the
+  // wall, else the one over the corner's other edge of the face beyond, from that face to the pivot edge's other
+  // face (its vertex where that edge's line meets the wall).
+  OverEdge pivot;
   // The face that ends is `to`'s (else `from`'s): the ball rests at that end of the turn.
   bool second = false;
   // The corner, a distance `reach` along the pivot edge from the vertex, and the end edge's unit direction from it.
@@ -26,7 +31,7 @@ struct EndRest {
   double reach = 0.0;
   // The unit direction, square to the end edge, from it to the resting centre.
   math::Vec3 rest;
-  // The turn where the ball's contact comes off the corner onto the pivot edge.
+  // The turn of `pivot` where the ball's contact comes off the corner onto its edge.
   double leaves = 0.0;
   // The circle the centre runs on round the corner: its centre, radius and the angle swept, from the resting
   // centre at the corner's level (along e1) towards e2.
@@ -38,13 +43,12 @@ struct EndRest {
 
   // None where the plain ball is round or already rests on the wall's end, the end edge is not as above, the corner
   // lies out of the ball's reach from the wall, the ball resting on the end edge would touch the face beyond or the
-  // ended face instead, or rolling round the corner it does not come onto the pivot edge within the turn: where the
-  // corner stands within a radius of the wall the ball rolls round it onto the face beyond's edge instead.
+  // ended face instead, or rolling round the corner it does not come onto the edge it pivots on within the turn.
   static std::optional<EndRest> new_(const OverEdge& ball, bool second, math::Vec3 corner, math::Vec3 dir);
 
   // The resting centre at distance s along the end edge from the corner's level.
   math::Vec3 rest_centre(double s) const { return corner + rest * ball.r + dir * s; }
-  // The centre round the corner at u ∈ [0, 1]: the resting centre at 0, the pivoting ball's at turn `leaves` at 1.
+  // The centre round the corner at u ∈ [0, 1]: the resting centre at 0, `pivot`'s at turn `leaves` at 1.
   math::Vec3 corner_centre(double u) const;
   // d corner_centre / d u.
   math::Vec3 corner_tangent(double u) const;
