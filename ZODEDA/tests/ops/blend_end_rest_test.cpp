@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+
+#include "support/random.hpp"
 
 namespace {
 
@@ -129,6 +132,35 @@ TEST(RestOnTheFacesEnd, TheCentreTouchesTheSideAndTheBoxAllAlong) {
       const Vec3 on = rest->pivot.tangent(rest->leaves) * (second ? -1.0 : 1.0);
       EXPECT_GT(unit(rest->corner_tangent(1)).dot(on.unit()), 1 - 1e-9) << name;
     }
+}
+
+// Over random feet, described exactly where the corner stands past the side by more than r (1 - cos) and less than
+// r (1 + sin) of the wall's turn: nearer, the ball rolling round the corner touches the face beyond; further, the
+// ball along the wall touches it short of its end. Where described, the ball touches the side and the box all along.
+TEST(RestOnTheFacesEnd, DescribedJustWhereTheCornerStandsBetweenItsBounds) {
+  std::mt19937_64 rng(0xF007E5D);
+  int described = 0, refused = 0;
+  for (int n = 0; n < 300; ++n) {
+    const double turn = cadkernel::support::random_uniform(rng, 0.15, 1.4), r = cadkernel::support::random_uniform(rng, 0.5, 4.0);
+    const double lo = r * (1 - std::cos(turn)), hi = r * (1 + std::sin(turn));
+    const double h = cadkernel::support::random_uniform(rng, 0.02 * r, 1.1 * hi);
+    if (std::abs(h - lo) < 1e-6 * r || std::abs(h - hi) < 1e-6 * r || std::abs(h - r) < 1e-6 * r) continue;
+    const Foot k{turn, (h / r - 1) / std::sin(turn), r};
+    const bool want = h > lo && h < hi;
+    for (const bool second : {false, true}) {
+      const auto rest = k.rest(second);
+      ASSERT_EQ(rest.has_value(), want) << k.name() << " h " << h << " within " << lo << " " << hi;
+      if (!rest) continue;
+      for (int i = 0; i <= 30; ++i) {
+        const Vec3 c = rest->centre(-0.5 * r + (2.0 + 0.5 * r) * i / 30);
+        EXPECT_NEAR(k.plate().sdf(c), r, 1e-9 * (1 + r)) << k.name();
+        EXPECT_NEAR(k.box().sdf(c), r, 1e-9 * (1 + r)) << k.name();
+      }
+    }
+    (want ? described : refused) += 1;
+  }
+  EXPECT_GT(described, 50);
+  EXPECT_GT(refused, 50);
 }
 
 // The path is all of the level set a radius from the box on the plane a radius off the side near the corner: rays
