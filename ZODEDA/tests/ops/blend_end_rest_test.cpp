@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 
@@ -24,6 +25,7 @@ namespace blend_end_rest {
 
 using cadkernel::math::PI;
 using cadkernel::math::Vec3;
+using cadkernel::ops::blend::Crease;
 using cadkernel::ops::blend::EndRest;
 using cadkernel::ops::blend::OverEdge;
 
@@ -255,6 +257,62 @@ TEST(RestOnTheFacesEnd, ThePipeRoundTheCornerIsWhereTheBallsStopOrCreases) {
   }
   EXPECT_GT(creased, 20);
   EXPECT_GT(clear, 100);
+}
+
+// Where the pipe round the corner and pivoting on runs into the round of the fillet down the side, the crease: its
+// points lie on the round and on a clear ball's boundary, inside no clear ball; across each section the pipe between
+// the crease's two sides lies inside clear balls and just outside them does not; past the crease's reach the
+// section lies outside the round. The walls leaning furthest back crease so, the others not at all.
+TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
+  int creased = 0;
+  for (const Foot& k : FEET)
+    for (const bool second : {false, true}) {
+      const std::string name = k.name() + (second ? " bottom first" : " wall first");
+      const auto rest = k.rest(second);
+      ASSERT_TRUE(rest) << name;
+      const auto found = cadkernel::ops::blend::crease(*rest, 9);
+      // Without a crease no point of the pipe round the corner lies in a ball of the round's.
+      const auto off_round = [&](Vec3 p) {
+        const Vec3 o = rest->rest_centre(0.0);
+        return std::hypot(p.x - o.x, p.y - o.y) - k.r;
+      };
+      if (!found) {
+        for (int i = 1; i < 8; ++i)
+          for (int j = 0; j <= 8; ++j) EXPECT_GT(off_round(rest->envelope(i / 8.0, j / 8.0)), -1e-9 * k.r) << name;
+        continue;
+      }
+      ++creased;
+      const std::vector<cadkernel::ops::blend::CreasePoint>& pts = found->points;
+      ASSERT_EQ(pts.size(), 17u) << name;
+      EXPECT_GT(found->reach, 0.0) << name;
+      EXPECT_LT(found->reach, 2.0) << name;
+      const double eps = 1e-7 * k.r;
+      for (const auto& q : pts) {
+        EXPECT_NEAR(off_round(q.at), 0.0, eps) << name << " turn " << q.turn;
+        EXPECT_NEAR(q.at.distance(rest->centre(q.turn)), k.r, 1e-9 * k.r) << name;
+        EXPECT_NEAR(k.sdf(rest->centre(q.turn)), k.r, 1e-9 * (1 + k.r)) << name;
+        EXPECT_LT(best_inside(k, q.at), eps) << name << " turn " << q.turn << " across " << q.across;
+      }
+      // The two ends on the end circle, at the corner's level.
+      EXPECT_EQ(pts.front().turn, 0.0);
+      EXPECT_EQ(pts.back().turn, 0.0);
+      for (std::size_t i = 2; i + 2 < 9; i += 2) {
+        const auto& a = pts[i];
+        const auto& b = pts[pts.size() - 1 - i];
+        ASSERT_EQ(a.turn, b.turn);
+        const double lo = std::min(a.across, b.across), hi = std::max(a.across, b.across), w = 0.05 * (hi - lo);
+        EXPECT_GT(best_inside(k, rest->envelope(a.turn, 0.5 * (lo + hi))), 0.0) << name << " turn " << a.turn;
+        if (lo - w > 0.0) {
+          EXPECT_LT(best_inside(k, rest->envelope(a.turn, lo - w)), 1e-9 * k.r) << name;
+        }
+        if (hi + w < 1.0) {
+          EXPECT_LT(best_inside(k, rest->envelope(a.turn, hi + w)), 1e-9 * k.r) << name;
+        }
+      }
+      const double past = found->reach + 0.02 * (2.0 - found->reach);
+      for (int j = 0; j <= 16; ++j) EXPECT_GT(off_round(rest->envelope(past, j / 16.0)), 0.0) << name;
+    }
+  EXPECT_GE(creased, 4);
 }
 
 // Refused: the corner on the side, behind it or so near it that the ball would touch the face beyond, the end edge not along the side, a wall long enough that the ball touches it, and the ball already resting on

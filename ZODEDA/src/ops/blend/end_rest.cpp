@@ -142,4 +142,10 @@ Vec3 EndRest::centre(double s) const {
   return pivot.centre(leaves + (end - leaves) * std::min(s - 1.0, 1.0));
 }
 
+Vec3 EndRest::envelope(double w, double t) const {
+  if (w <= 1.0) return corner_envelope(std::max(w, 0.0), t);
+  const double end = second ? 0.0 : pivot.turn();
+  return pivot.envelope(leaves + (end - leaves) * std::min(w - 1.0, 1.0), t);
+}
+
 }  // namespace cadkernel::ops::blend

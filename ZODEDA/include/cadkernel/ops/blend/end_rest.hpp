@@ -57,6 +57,9 @@ struct EndRest {
   // The centre over the whole path: for s ≤ 0 resting on the end edge, -s along it from the corner's level; for s in
   // [0, 1] round the corner; past 1 pivoting, s - 1 the share of the rest of the turn past `leaves`.
   math::Vec3 centre(double s) const;
+  // The pipe from the resting end on: at w in [0, 1] round the corner (corner_envelope), past 1 pivoting on as
+  // centre(w); t across from the wall contact to the contact on the box.
+  math::Vec3 envelope(double w, double t) const;
 };
 
 }  // namespace cadkernel::ops::blend
