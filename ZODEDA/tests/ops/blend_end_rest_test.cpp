@@ -79,7 +79,8 @@ const std::vector<Foot> FEET{{0.2, 0.5, 1.0},  {0.5, 0.1, 2.0},   {0.9, 0.9, 0.7
 
 // The most any ball of radius r through a point strictly inside it (its centre within r (1 - 1e-6) of p) clears
 // the material by: negative where no clear ball holds p. Directions spread over the sphere, the best few climbed.
-double best_inside(const Foot& k, Vec3 p) {
+template <class Bodies>
+double best_inside(const Bodies& k, Vec3 p) {
   const double reach = k.r * (1 - 1e-6);
   const auto clear = [&](Vec3 u) { return k.sdf(p + u.unit() * reach) - k.r; };
   std::vector<std::pair<double, Vec3>> starts;
@@ -313,6 +314,64 @@ TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
       for (int j = 0; j <= 16; ++j) EXPECT_GT(off_round(rest->envelope(past, j / 16.0)), 0.0) << name;
     }
   EXPECT_GE(creased, 4);
+}
+
+// The top of the same wall: a plate x <= 0, z <= 0 and the box standing through its top across its side, the box's
+// upright edge at x = h = r (1 + f sin(turn)) past the side. The ball pivoting over the plate's top edge from the
+// top onto the side rests on the upright edge towards the side's end of the turn, where the wall leans back over the
+// side.
+struct Top {
+  double turn, f, r;
+  double h = r * (1 + f * std::sin(turn));
+  Box plate() const { return {{-50, 0, -50}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {50, 100, 50}}; }
+  Vec3 along() const { return {std::cos(turn), std::sin(turn), 0}; }
+  Vec3 wall() const { return {-std::sin(turn), std::cos(turn), 0}; }
+  Vec3 corner() const { return {h, 3.0, 0.0}; }
+  Vec3 vertex() const { return {0.0, 3.0 - h * std::tan(turn), 0.0}; }
+  Box box() const {
+    const double w = 30, d = 20;
+    return {corner() - along() * (w / 2) - wall() * (d / 2), along(), wall(), {0, 0, 1}, {w / 2, d / 2, 30}};
+  }
+  double sdf(Vec3 p) const { return std::min(plate().sdf(p), box().sdf(p)); }
+  std::string name() const { return fmt::format("top: turn {} f {} r {}", turn, f, r); }
+  std::optional<OverEdge> rest() const {
+    const auto b = OverEdge::new_(vertex(), wall(), {0, 0, 1}, {1, 0, 0}, r);
+    if (!b) return std::nullopt;
+    return OverEdge::resting_on(*b, corner(), {0, 0, 1});
+  }
+};
+
+const std::vector<Top> TOPS{{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0},   {0.9, 0.9, 0.7}, {1.2, 0.3, 1.5},
+                            {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}, {1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}};
+
+// The ball over the top touches the plate and the box all along its turn, resting on the upright edge from its
+// rest turn to the side. Unlike the foot's, its pipe folds over itself beyond the round of the fillet resting down
+// the side, from the end circle on: points of the end circle lie in clear balls further back over the turn, so a
+// crease with the round alone does not bound the body, and none is given.
+TEST(RestOnTheFacesEnd, ThePivotOverTheTopRestsOnTheEdgeButFoldsBeyondTheRoundDownTheSide) {
+  for (const Top& k : TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    ASSERT_TRUE(rest->rest->second) << k.name();
+    const double span = rest->turn();
+    for (int i = 0; i <= 60; ++i) {
+      const Vec3 c = rest->centre(span * i / 60);
+      EXPECT_NEAR(k.plate().sdf(c), k.r, 1e-9 * (1 + k.r)) << k.name() << " at " << i;
+      EXPECT_NEAR(k.box().sdf(c), k.r, 1e-9 * (1 + k.r)) << k.name() << " at " << i;
+    }
+    const Vec3 o = rest->centre(span);
+    EXPECT_NEAR(std::hypot(o.x - k.corner().x, o.y - k.corner().y), k.r, 1e-9 * (1 + k.r)) << k.name();
+    const auto off_round = [&](Vec3 p) { return std::hypot(p.x - o.x, p.y - o.y) - k.r; };
+    // The end section, the round's end circle, partly lies in clear balls further back over the turn.
+    double held = -INFINITY;
+    for (int j = 1; j < 16; ++j) {
+      const Vec3 p = rest->envelope(span, j / 16.0);
+      EXPECT_NEAR(off_round(p), 0.0, 1e-9 * k.r) << k.name();
+      held = std::max(held, best_inside(k, p));
+    }
+    EXPECT_GT(held, 1e-5 * k.r) << k.name();
+    EXPECT_FALSE(cadkernel::ops::blend::crease(*rest, 9)) << k.name();
+  }
 }
 
 // Refused: the corner on the side, behind it or so near it that the ball would touch the face beyond, the end edge not along the side, a wall long enough that the ball touches it, and the ball already resting on

@@ -642,6 +642,11 @@ constexpr double CREASE_LEAST_DIP = 1e-12;
 // other end may rest on into the dip.
 constexpr double REST_IN_DIP = 0.3;
 
+// Points across each sampled section checked to lie in no other ball of the path outside the dip, less one, and
+// how much nearer a centre, in radii, is let pass.
+constexpr int CREASE_CLEAR_CHECKS = 16;
+constexpr double CREASE_CLEAR_SLACK = 1e-10;
+
 struct CreaseDip {
   double across;  // where the section dips deepest
   double depth;   // the gap there (negative inside the round)
@@ -710,11 +715,38 @@ std::optional<std::pair<double, double>> dip_sides(const OverEdge& ball, bool se
   return dip_sides([&](double t) { return crease_gap(ball, second, a, t); }, ball.r);
 }
 
+// A path of ball centres over [a0, a1], for the pipe's clearance of its own balls.
+template <class Centre>
+struct CreasePath {
+  const Centre& centre;
+  double a0 = 0.0;
+  double a1 = 0.0;
+};
+
+// The distance from p to the nearest centre of the path.
+template <class Centre>
+double to_path(const CreasePath<Centre>& path, Vec3 p) {
+  const auto far = [&](double a) { return path.centre(a).distance(p); };
+  const double step = (path.a1 - path.a0) / CREASE_REACH;
+  int best = 0;
+  double least = INFINITY;
+  for (int i = 0; i <= CREASE_REACH; ++i) {
+    const double d = far(path.a0 + step * i);
+    if (d < least) least = d, best = i;
+  }
+  const auto near = geom::intersect::golden_min(far, path.a0 + step * std::max(best - 1, 0),
+                                                path.a0 + step * std::min(best + 1, CREASE_REACH));
+  return std::min(least, near.second);
+}
+
 // The crease of a pipe with the round its end section is tangent to, over a path of length span: param(s) the pipe's
 // own parameter s back from that end, point(a, t) its point there t across, gap(p) how far p lies outside the round.
-template <class Param, class Point, class Gap>
+// Given the path of its balls, the crease and the pipe outside the round must lie in none of them: else the pipe
+// folds over itself there too, and more than this crease bounds the body.
+template <class Param, class Point, class Gap, class Centre = Vec3 (*)(double)>
 std::optional<Crease> pipe_crease(double span, double r, bool second, std::size_t samples, const Param& param,
-                                  const Point& point, const Gap& gap) {
+                                  const Point& point, const Gap& gap,
+                                  std::optional<CreasePath<Centre>> clear = std::nullopt) {
   const auto section = [&](double a) { return [&point, &gap, a](double t) { return gap(point(a, t)); }; };
   const double least = CREASE_LEAST_DIP * r;
   const auto dips = [&](double s) { return deepest(section(param(s))).depth < -least; };
@@ -767,6 +799,18 @@ std::optional<Crease> pipe_crease(double span, double r, bool second, std::size_
     down.push_back({a, t0, point(a, t0)});
     up.push_back({a, t1, point(a, t1)});
   }
+  if (clear) {
+    const double slack = CREASE_CLEAR_SLACK * r;
+    for (std::size_t k = 0; k < samples; ++k) {
+      // The end circle's two points (k = 0) are carried on from just back, off it by the carry's error.
+      if (k > 0 && (to_path(*clear, down[k].at) < r - slack || to_path(*clear, up[k].at) < r - slack)) return std::nullopt;
+      for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
+        const double t = static_cast<double>(i) / CREASE_CLEAR_CHECKS;
+        if (t > std::min(down[k].across, up[k].across) && t < std::max(down[k].across, up[k].across)) continue;
+        if (to_path(*clear, point(down[k].turn, t)) < r - slack) return std::nullopt;
+      }
+    }
+  }
   out.points = std::move(down);
   // Back up the other side, the deepest point once.
   for (std::size_t k = up.size() - 1; k-- > 0;) out.points.push_back(up[k]);
@@ -787,9 +831,17 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
   if (lean0 == lean1) return std::nullopt;
   const bool second = lean1;
   const double span = ball.turn();
-  return pipe_crease(
-      span, ball.r, second, samples, [&](double s) { return second ? span - s : s; },
-      [&](double a, double t) { return ball.envelope(a, t); }, [&](Vec3 p) { return round_gap(ball, second, p); });
+  const auto param = [&](double s) { return second ? span - s : s; };
+  const auto point = [&](double a, double t) { return ball.envelope(a, t); };
+  const auto gap = [&](Vec3 p) { return round_gap(ball, second, p); };
+  // Resting on the plane's end towards the leaning end, the path bends sharply where it leaves the end and the pipe
+  // may fold over itself beyond the round.
+  if (ball.rest && ball.rest->second == second) {
+    const auto centre = [&](double a) { return ball.centre(a); };
+    return pipe_crease(span, ball.r, second, samples, param, point, gap,
+                       std::optional{CreasePath<decltype(centre)>{centre, 0.0, span}});
+  }
+  return pipe_crease(span, ball.r, second, samples, param, point, gap);
 }
 
 double round_gap(const EndRest& rest, Vec3 p) {
@@ -799,9 +851,11 @@ double round_gap(const EndRest& rest, Vec3 p) {
 
 std::optional<Crease> crease(const EndRest& rest, std::size_t samples) {
   if (samples < 2) return std::nullopt;
+  const auto centre = [&](double w) { return rest.centre(w); };
   return pipe_crease(
       2.0, rest.ball.r, rest.second, samples, [](double s) { return s; },
-      [&](double w, double t) { return rest.envelope(w, t); }, [&](Vec3 p) { return round_gap(rest, p); });
+      [&](double w, double t) { return rest.envelope(w, t); }, [&](Vec3 p) { return round_gap(rest, p); },
+      std::optional{CreasePath<decltype(centre)>{centre, 0.0, 2.0}});
 }
 
 }  // namespace cadkernel::ops::blend
