@@ -651,30 +651,32 @@ constexpr double CREASE_LEAST_DIP = 1e-12;
 // other end may rest on into the dip.
 constexpr double REST_IN_DIP = 0.3;
 
+// Points across each sampled section checked to lie in no other ball of the path outside the dip, less one, and
+// how much nearer a centre, in radii, is let pass.
+constexpr int CREASE_CLEAR_CHECKS = 16;
+constexpr double CREASE_CLEAR_SLACK = 1e-10;
+
 struct CreaseDip {
   double across;  // where the section dips deepest
   double depth;   // the gap there (negative inside the round)
 };
 
-double crease_gap(const OverEdge& ball, bool second, double a, double t) {
-  return round_gap(ball, second, ball.envelope(a, t));
-}
-
-// The deepest point of the section at turn a.
-CreaseDip deepest(const OverEdge& ball, bool second, double a) {
+// The deepest point of a section, g(t) its gap off the round across it.
+template <class G>
+CreaseDip deepest(const G& g) {
   int best = 0;
   double best_gap = INFINITY;
   for (int i = 0; i <= CREASE_ACROSS; ++i) {
-    const double g = crease_gap(ball, second, a, static_cast<double>(i) / CREASE_ACROSS);
-    if (g < best_gap) {
-      best_gap = g;
+    const double v = g(static_cast<double>(i) / CREASE_ACROSS);
+    if (v < best_gap) {
+      best_gap = v;
       best = i;
     }
   }
   const double lo = static_cast<double>(std::max(best - 1, 0)) / CREASE_ACROSS,
                hi = static_cast<double>(std::min(best + 1, CREASE_ACROSS)) / CREASE_ACROSS;
-  const auto [t, g] = geom::intersect::golden_min([&](double u) { return crease_gap(ball, second, a, u); }, lo, hi);
-  if (g < best_gap) return {t, g};
+  const auto [t, v] = geom::intersect::golden_min(g, lo, hi);
+  if (v < best_gap) return {t, v};
   return {static_cast<double>(best) / CREASE_ACROSS, best_gap};
 }
 
@@ -689,14 +691,14 @@ double crease_root(const F& f, double lo, double hi) {
   return 0.5 * (lo + hi);
 }
 
-// The two sides of the dip of the section at turn a: its crossings of the round either side of its deepest point.
+// The two sides of the dip of a section: its crossings of the round either side of its deepest point.
 // Close to the end the gap at a section's end may be lost in rounding: a side is the first crossing out of the
 // round on the way there from the deepest point, or the end itself where there is none.
-std::optional<std::pair<double, double>> dip_sides(const OverEdge& ball, bool second, double a) {
-  const CreaseDip d = deepest(ball, second, a);
-  const auto g = [&](double t) { return crease_gap(ball, second, a, t); };
+template <class G>
+std::optional<std::pair<double, double>> dip_sides(const G& g, double r) {
+  const CreaseDip d = deepest(g);
   if (!(d.depth < 0.0)) return std::nullopt;
-  const double least = CREASE_LEAST_DIP * ball.r;
+  const double least = CREASE_LEAST_DIP * r;
   const auto side = [&](double end) -> std::optional<double> {
     if (g(end) > 0.0) return crease_root(g, d.across, end);
     if (!(g(end) > -least)) return std::nullopt;
@@ -713,25 +715,51 @@ std::optional<std::pair<double, double>> dip_sides(const OverEdge& ball, bool se
   return std::pair{*t0, *t1};
 }
 
-}  // namespace
-
-double round_gap(const OverEdge& ball, bool second, Vec3 p) {
-  const Vec3 o = ball.centre(second ? ball.turn() : 0.0), d = ball.run(second);
-  const Vec3 q = p - o;
-  return (q - d * q.dot(d)).length() - ball.r;
+double crease_gap(const OverEdge& ball, bool second, double a, double t) {
+  return round_gap(ball, second, ball.envelope(a, t));
 }
 
-std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
-  if (ball.round || samples < 2 || !ball.folds()) return std::nullopt;
-  const bool lean0 = ball.plane.dot(ball.from) < 0.0, lean1 = ball.plane.dot(ball.to) < 0.0;
-  if (lean0 == lean1) return std::nullopt;
-  const bool second = lean1;
-  const double span = ball.turn();
-  // The turn s back from the end.
-  const auto turn_at = [&](double s) { return second ? span - s : s; };
-  const double least = CREASE_LEAST_DIP * ball.r;
-  const auto dips = [&](double s) { return deepest(ball, second, turn_at(s)).depth < -least; };
-  // The dip starts at the end and ends once, somewhere over the turn.
+// The sides of the dip of the folding pivot's section at turn a.
+std::optional<std::pair<double, double>> dip_sides(const OverEdge& ball, bool second, double a) {
+  return dip_sides([&](double t) { return crease_gap(ball, second, a, t); }, ball.r);
+}
+
+// A path of ball centres over [a0, a1], for the pipe's clearance of its own balls.
+template <class Centre>
+struct CreasePath {
+  const Centre& centre;
+  double a0 = 0.0;
+  double a1 = 0.0;
+};
+
+// The distance from p to the nearest centre of the path.
+template <class Centre>
+double to_path(const CreasePath<Centre>& path, Vec3 p) {
+  const auto far = [&](double a) { return path.centre(a).distance(p); };
+  const double step = (path.a1 - path.a0) / CREASE_REACH;
+  int best = 0;
+  double least = INFINITY;
+  for (int i = 0; i <= CREASE_REACH; ++i) {
+    const double d = far(path.a0 + step * i);
+    if (d < least) least = d, best = i;
+  }
+  const auto near = geom::intersect::golden_min(far, path.a0 + step * std::max(best - 1, 0),
+                                                path.a0 + step * std::min(best + 1, CREASE_REACH));
+  return std::min(least, near.second);
+}
+
+// The crease of a pipe with the round its end section is tangent to, over a path of length span: param(s) the pipe's
+// own parameter s back from that end, point(a, t) its point there t across, gap(p) how far p lies outside the round.
+// Given the path of its balls, the crease and the pipe outside the round must lie in none of them: else the pipe
+// folds over itself there too, and more than this crease bounds the body.
+template <class Param, class Point, class Gap, class Centre = Vec3 (*)(double)>
+std::optional<Crease> pipe_crease(double span, double r, bool second, std::size_t samples, const Param& param,
+                                  const Point& point, const Gap& gap,
+                                  std::optional<CreasePath<Centre>> clear = std::nullopt) {
+  const auto section = [&](double a) { return [&point, &gap, a](double t) { return gap(point(a, t)); }; };
+  const double least = CREASE_LEAST_DIP * r;
+  const auto dips = [&](double s) { return deepest(section(param(s))).depth < -least; };
+  // The dip starts at the end and ends once, somewhere over the path.
   if (!dips(span / CREASE_REACH)) return std::nullopt;
   int last = 1;
   while (last < CREASE_REACH && dips(span * (last + 1) / CREASE_REACH)) ++last;
@@ -747,10 +775,10 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
 
   // The two sides of the dip at s back from the end: the section's crossings of the round either side of its
   // deepest point.
-  const auto sides = [&](double s) { return dip_sides(ball, second, turn_at(s)); };
+  const auto sides = [&](double s) { return dip_sides(section(param(s)), r); };
   Crease out;
   out.second = second;
-  out.reach = turn_at(reach);
+  out.reach = param(reach);
   std::vector<CreasePoint> down, up;
   down.reserve(samples);
   up.reserve(samples);
@@ -760,10 +788,10 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
     const double s = k + 1 == samples ? reach : reach * f;
     double t0 = 0.0, t1 = 0.0;
     if (k + 1 == samples) {
-      t0 = t1 = deepest(ball, second, turn_at(s)).across;
+      t0 = t1 = deepest(section(param(s))).across;
     } else if (k == 0) {
-      // On the end circle the dip is of second order: its sides from three turns just back, carried on to the end
-      // (the sides' error there falls with the cube of the step).
+      // On the end circle the dip is of second order: its sides from three sections just back, carried on to the
+      // end (the sides' error there falls with the cube of the step).
       const double step = std::min(CREASE_END_STEP * span, 0.25 * reach);
       const auto near = sides(step), nearer = sides(0.5 * step), nearest = sides(0.25 * step);
       if (!near || !nearer || !nearest) return std::nullopt;
@@ -776,14 +804,67 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
       t0 = both->first;
       t1 = both->second;
     }
-    const double a = turn_at(s);
-    down.push_back({a, t0, ball.envelope(a, t0)});
-    up.push_back({a, t1, ball.envelope(a, t1)});
+    const double a = param(s);
+    down.push_back({a, t0, point(a, t0)});
+    up.push_back({a, t1, point(a, t1)});
+  }
+  if (clear) {
+    const double slack = CREASE_CLEAR_SLACK * r;
+    for (std::size_t k = 0; k < samples; ++k) {
+      // The end circle's two points (k = 0) are carried on from just back, off it by the carry's error.
+      if (k > 0 && (to_path(*clear, down[k].at) < r - slack || to_path(*clear, up[k].at) < r - slack)) return std::nullopt;
+      for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
+        const double t = static_cast<double>(i) / CREASE_CLEAR_CHECKS;
+        if (t > std::min(down[k].across, up[k].across) && t < std::max(down[k].across, up[k].across)) continue;
+        if (to_path(*clear, point(down[k].turn, t)) < r - slack) return std::nullopt;
+      }
+    }
   }
   out.points = std::move(down);
   // Back up the other side, the deepest point once.
   for (std::size_t k = up.size() - 1; k-- > 0;) out.points.push_back(up[k]);
   return out;
+}
+
+}  // namespace
+
+double round_gap(const OverEdge& ball, bool second, Vec3 p) {
+  const Vec3 o = ball.centre(second ? ball.turn() : 0.0), d = ball.run(second);
+  const Vec3 q = p - o;
+  return (q - d * q.dot(d)).length() - ball.r;
+}
+
+std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
+  if (ball.round || samples < 2 || !ball.folds()) return std::nullopt;
+  const bool lean0 = ball.plane.dot(ball.from) < 0.0, lean1 = ball.plane.dot(ball.to) < 0.0;
+  if (lean0 == lean1) return std::nullopt;
+  const bool second = lean1;
+  const double span = ball.turn();
+  const auto param = [&](double s) { return second ? span - s : s; };
+  const auto point = [&](double a, double t) { return ball.envelope(a, t); };
+  const auto gap = [&](Vec3 p) { return round_gap(ball, second, p); };
+  // Resting on the plane's end towards the leaning end, the path bends sharply where it leaves the end and the pipe
+  // may fold over itself beyond the round.
+  if (ball.rest && ball.rest->second == second) {
+    const auto centre = [&](double a) { return ball.centre(a); };
+    return pipe_crease(span, ball.r, second, samples, param, point, gap,
+                       std::optional{CreasePath<decltype(centre)>{centre, 0.0, span}});
+  }
+  return pipe_crease(span, ball.r, second, samples, param, point, gap);
+}
+
+double round_gap(const EndRest& rest, Vec3 p) {
+  const Vec3 q = p - rest.rest_centre(0.0);
+  return (q - rest.dir * q.dot(rest.dir)).length() - rest.ball.r;
+}
+
+std::optional<Crease> crease(const EndRest& rest, std::size_t samples) {
+  if (samples < 2) return std::nullopt;
+  const auto centre = [&](double w) { return rest.centre(w); };
+  return pipe_crease(
+      2.0, rest.ball.r, rest.second, samples, [](double s) { return s; },
+      [&](double w, double t) { return rest.envelope(w, t); }, [&](Vec3 p) { return round_gap(rest, p); },
+      std::optional{CreasePath<decltype(centre)>{centre, 0.0, 2.0}});
 }
 
 }  // namespace cadkernel::ops::blend

@@ -12,13 +12,15 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::blend {
 
 struct CreasePoint {
-  // The pipe's parameters there: the turn and the fraction across its section (as OverEdge::envelope).
+  // The pipe's parameters there: the turn (EndRest::envelope's w) and the fraction across its section (as
+  // OverEdge::envelope).
   double turn = 0.0;
   double across = 0.0;
   math::Vec3 at;
@@ -41,8 +43,21 @@ double round_gap(const OverEdge& ball, bool second, math::Vec3 p);
 
 // The crease of a pipe folding over a plane wall, sampled at `samples` turns down each side (two or more), the
 // deepest point shared. None where the pipe does not fold, the wall is round, both faces lean back over the plane,
-// or the pipe does not enter the round as a single dip from the end circle that closes before the turn's start.
+// or the pipe does not enter the round as a single dip from the end circle that closes before the turn's start; and,
+// where the ball rests on the plane's end towards the leaning face, where the crease or the pipe outside the round
+// lies in another of its balls.
 std::optional<Crease> crease(const OverEdge& ball, std::size_t samples);
+
+// How far p lies outside the round of the fillet resting on the end edge, taken as a whole cylinder about its centre
+// line: negative inside.
+double round_gap(const EndRest& rest, math::Vec3 p);
+
+// The crease where the pipe of the ball round the corner and pivoting on (EndRest::envelope, its parameter the
+// points' turn) runs into the round of the fillet resting on the end edge, from the end circle at the corner's level
+// down and back, as crease() samples it. None where the pipe does not enter the round as a single dip from the end
+// circle that closes before the pivot's far end, or the crease or the pipe outside the round lies in another ball
+// of the path.
+std::optional<Crease> crease(const EndRest& rest, std::size_t samples);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the

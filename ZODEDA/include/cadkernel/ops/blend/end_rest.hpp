@@ -1,0 +1,65 @@
+// A ball pivoting over a convex edge (an OverEdge over a plane wall) where one of the edge's faces ends, a little
+// way into the air, at a corner of the body: a straight edge leaves the pivot edge there square to it, in that face
+// and along the wall. The straight fillet along that face is too short for the ball to touch it: the ball rests on
+// the end edge instead, its centre on the line a radius off the wall and a radius from that edge. At the corner
+// where the end edge meets the pivot edge the ball rolls round the corner, still touching the wall (its centre on
+// the circle where the sphere a radius about the corner meets the plane a radius above the wall), until its contact
+// comes onto the pivot edge itself, or, where the corner stands within a radius of the wall, onto the corner's
+// third edge; from there it pivots on that edge.
+// The corner is a box's: the end edge runs along the outward normal of the edge's other face reversed, and the face
+// beyond the end stands square to the pivot edge.
+#pragma once
+
+#include <optional>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
+
+namespace cadkernel::ops::blend {
+
+struct EndRest {
+  OverEdge ball;
+  // The ball pivoting on past the corner: the plain one where the corner stands further than a radius from the
+  // wall, else the one over the corner's other edge of the face beyond, from that face to the pivot edge's other
+  // face (its vertex where that edge's line meets the wall).
+  OverEdge pivot;
+  // The face that ends is `to`'s (else `from`'s): the ball rests at that end of the turn.
+  bool second = false;
+  // The corner, a distance `reach` along the pivot edge from the vertex, and the end edge's unit direction from it.
+  math::Vec3 corner;
+  math::Vec3 dir;
+  double reach = 0.0;
+  // The unit direction, square to the end edge, from it to the resting centre.
+  math::Vec3 rest;
+  // The turn of `pivot` where the ball's contact comes off the corner onto its edge.
+  double leaves = 0.0;
+  // The circle the centre runs on round the corner: its centre, radius and the angle swept, from the resting
+  // centre at the corner's level (along e1) towards e2.
+  math::Vec3 hub;
+  double rho = 0.0;
+  math::Vec3 e1;
+  math::Vec3 e2;
+  double sweep = 0.0;
+
+  // None where the plain ball is round or already rests on the wall's end, the end edge is not as above, the corner
+  // lies out of the ball's reach from the wall, the ball resting on the end edge would touch the face beyond or the
+  // ended face instead, or rolling round the corner it does not come onto the edge it pivots on within the turn.
+  static std::optional<EndRest> new_(const OverEdge& ball, bool second, math::Vec3 corner, math::Vec3 dir);
+
+  // The resting centre at distance s along the end edge from the corner's level.
+  math::Vec3 rest_centre(double s) const { return corner + rest * ball.r + dir * s; }
+  // The centre round the corner at u ∈ [0, 1]: the resting centre at 0, `pivot`'s at turn `leaves` at 1.
+  math::Vec3 corner_centre(double u) const;
+  // d corner_centre / d u.
+  math::Vec3 corner_tangent(double u) const;
+  // The point at t ∈ [0, 1] of the great arc of the ball round the corner at u from its wall contact to the corner.
+  math::Vec3 corner_envelope(double u, double t) const;
+  // The centre over the whole path: for s ≤ 0 resting on the end edge, -s along it from the corner's level; for s in
+  // [0, 1] round the corner; past 1 pivoting, s - 1 the share of the rest of the turn past `leaves`.
+  math::Vec3 centre(double s) const;
+  // The pipe from the resting end on: at w in [0, 1] round the corner (corner_envelope), past 1 pivoting on as
+  // centre(w); t across from the wall contact to the contact on the box.
+  math::Vec3 envelope(double w, double t) const;
+};
+
+}  // namespace cadkernel::ops::blend

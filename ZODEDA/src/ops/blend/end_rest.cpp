@@ -1,0 +1,151 @@
+// The pivoting ball whose straight fillet rests on the end of the edge's face: resting, round the corner, pivoting.
+#include "cadkernel/ops/blend/end_rest.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "cadkernel/tolerance.hpp"
+
+namespace cadkernel::ops::blend {
+
+using math::Vec3;
+
+namespace {
+
+// Greatest |cos| for two directions to be taken as square, least for them to be taken as the same.
+constexpr double SQUARE = 1e-9;
+// Samples of the turn and of the circle round the corner the path is checked at.
+constexpr int SAMPLES = 64;
+
+}  // namespace
+
+std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 corner, Vec3 dir) {
+  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
+  const Vec3 d = dir.unit();
+  const Vec3 face = second ? ball.to : ball.from, other = second ? ball.from : ball.to;
+  const double r = ball.r;
+  // The end edge along the wall, in the ended face, opposite the other face's normal.
+  if (std::abs(d.dot(ball.plane)) > SQUARE || std::abs(d.dot(face)) > SQUARE || d.dot(other) > -1.0 + SQUARE)
+    return std::nullopt;
+  const double reach = (corner - ball.vertex).dot(ball.along);
+  if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) return std::nullopt;
+  // The corner within a radius of the plane a radius above the wall.
+  const double h = ball.plane.dot(corner - ball.vertex);
+  if (!(h > 0.0) || !(h < 2.0 * r)) return std::nullopt;
+  const double kappa = (r - h) / r;
+  // Square to the end edge the wall's normal is cos ψ along the edge plus sin ψ along the face's normal: the
+  // resting centre's direction from the end edge makes kappa with it. Of the two, the one further from the vertex
+  // along the wall, reached first by the ball rolling along the wall towards the edge.
+  const double psi = std::atan2(ball.plane.dot(face), ball.plane.dot(ball.along));
+  const double spread = std::acos(std::clamp(kappa, -1.0, 1.0));
+  Vec3 wall_run = ball.plane.cross(d).unit();
+  if (wall_run.dot(face) < 0.0) wall_run = -wall_run;
+  std::optional<double> phi;
+  for (const double p : {psi - spread, psi + spread}) {
+    const Vec3 m = ball.along * std::cos(p) + face * std::sin(p);
+    if (!phi || m.dot(wall_run) > (ball.along * std::cos(*phi) + face * std::sin(*phi)).dot(wall_run)) phi = p;
+  }
+  const Vec3 m = ball.along * std::cos(*phi) + face * std::sin(*phi);
+  // Touching the end edge alone: between the face beyond (square to the pivot edge) and the ended face.
+  if (m.dot(ball.along) < -SQUARE || m.dot(face) < -SQUARE) return std::nullopt;
+
+  // Round the corner the ball comes onto the pivot edge where the corner stands further than a radius from the
+  // wall, else onto the corner's other edge of the face beyond (square to the ended face, and unbounded as the
+  // pivot edge is): a ball pivoting on it from the face beyond to the other face, about where its line meets the
+  // wall.
+  std::optional<OverEdge> on = ball;
+  const bool onto_pivot = h > r;
+  double to_corner = reach;
+  if (!onto_pivot) {
+    const Vec3 run = -face;
+    const double rise = ball.plane.dot(run);
+    if (!(rise > SQUARE)) return std::nullopt;
+    to_corner = h / rise;
+    const Vec3 foot = corner - run * to_corner;
+    on = second ? OverEdge::new_(foot, ball.plane, other, ball.along, r) : OverEdge::new_(foot, ball.plane, ball.along, other, r);
+    if (!on || !(on->along.dot(run) > 1.0 - SQUARE)) return std::nullopt;
+  }
+  // Where its edge contact comes onto that edge: off it (past the corner on the pivot edge, short of it on the
+  // other) at the ended face's end of the turn, on it over the rest, the sign changing once.
+  const double span = on->turn();
+  const double sign = onto_pivot ? 1.0 : -1.0;
+  const auto along_edge = [&](double a) { return (on->edge_contact(a) - on->vertex).dot(on->along); };
+  const auto past = [&](double a) { return sign * (along_edge(a) - to_corner); };
+  const double rest_end = second ? span : 0.0, far_end = second ? 0.0 : span;
+  if (!(past(rest_end) > 0.0) || !(past(far_end) < 0.0)) return std::nullopt;
+  for (int i = 0; i <= SAMPLES; ++i)
+    if (!(along_edge(span * i / SAMPLES) > 0.0)) return std::nullopt;
+  int changes = 0;
+  for (int i = 0; i < SAMPLES; ++i) changes += (past(span * i / SAMPLES) > 0.0) != (past(span * (i + 1) / SAMPLES) > 0.0);
+  if (changes != 1) return std::nullopt;
+  double lo = rest_end, hi = far_end;
+  for (int i = 0; i < 200 && std::abs(hi - lo) > 1e-16 * span; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (past(mid) > 0.0 ? lo : hi) = mid;
+  }
+  const double leaves = 0.5 * (lo + hi);
+
+  EndRest out{.ball = ball,
+              .pivot = *on,
+              .second = second,
+              .corner = corner,
+              .dir = d,
+              .reach = reach,
+              .rest = m,
+              .leaves = leaves,
+              .hub = corner + ball.plane * (r - h),
+              .rho = std::sqrt(std::max(0.0, r * r - (r - h) * (r - h))),
+              .e1 = {},
+              .e2 = {},
+              .sweep = 0.0};
+  if (!(out.rho > tol::LINEAR)) return std::nullopt;
+  const Vec3 start = corner + m * r, end = on->centre(leaves);
+  out.e1 = (start - out.hub).unit();
+  const Vec3 g = end - out.hub;
+  const Vec3 across = g - out.e1 * g.dot(out.e1);
+  if (!(across.length() > tol::LINEAR)) return std::nullopt;
+  out.e2 = across.unit();
+  out.sweep = std::atan2(g.dot(out.e2), g.dot(out.e1));
+  // Round the corner the ball goes down from the end edge's foot and touches the corner alone: its centre within
+  // the cone of the three faces' normals there.
+  for (int i = 0; i <= SAMPLES; ++i) {
+    const Vec3 q = out.corner_centre(static_cast<double>(i) / SAMPLES) - corner;
+    const double slack = SQUARE * r;
+    if (q.dot(d) > slack || q.dot(face) < -slack || q.dot(ball.along) < -slack) return std::nullopt;
+  }
+  return out;
+}
+
+Vec3 EndRest::corner_centre(double u) const {
+  const double w = sweep * u;
+  return hub + (e1 * std::cos(w) + e2 * std::sin(w)) * rho;
+}
+
+Vec3 EndRest::corner_tangent(double u) const {
+  const double w = sweep * u;
+  return (e2 * std::cos(w) - e1 * std::sin(w)) * (rho * sweep);
+}
+
+Vec3 EndRest::corner_envelope(double u, double t) const {
+  const Vec3 c = corner_centre(u);
+  const Vec3 u0 = -ball.plane, u1 = (corner - c).unit();
+  const double w = std::acos(std::clamp(u0.dot(u1), -1.0, 1.0));
+  const Vec3 dir_at = w < 1e-12 ? u0 : (u0 * std::sin((1.0 - t) * w) + u1 * std::sin(t * w)) / std::sin(w);
+  return c + dir_at * ball.r;
+}
+
+Vec3 EndRest::centre(double s) const {
+  if (s <= 0.0) return rest_centre(-s);
+  if (s <= 1.0) return corner_centre(s);
+  const double end = second ? 0.0 : pivot.turn();
+  return pivot.centre(leaves + (end - leaves) * std::min(s - 1.0, 1.0));
+}
+
+Vec3 EndRest::envelope(double w, double t) const {
+  if (w <= 1.0) return corner_envelope(std::max(w, 0.0), t);
+  const double end = second ? 0.0 : pivot.turn();
+  return pivot.envelope(leaves + (end - leaves) * std::min(w - 1.0, 1.0), t);
+}
+
+}  // namespace cadkernel::ops::blend

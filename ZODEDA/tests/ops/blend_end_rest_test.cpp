@@ -1,0 +1,398 @@
+// The pivoting ball whose straight fillet rests on the end of the edge's face: the foot of a box wall leaning back
+// over a plate's side and running past it for less than the fillet's reach. Its centre path and pipe against the
+// distance to the two boxes themselves and a search over every ball clear of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
+
+#include "support/random.hpp"
+
+namespace {
+
+namespace blend_end_rest {
+
+using cadkernel::math::PI;
+using cadkernel::math::Vec3;
+using cadkernel::ops::blend::Crease;
+using cadkernel::ops::blend::EndRest;
+using cadkernel::ops::blend::OverEdge;
+
+// Distance to a box given by its centre, unit axes and half sides (negative inside).
+struct Box {
+  Vec3 c, a, b, n, half;
+  double sdf(Vec3 p) const {
+    const Vec3 d = p - c;
+    const Vec3 q{std::abs(d.dot(a)) - half.x, std::abs(d.dot(b)) - half.y, std::abs(d.dot(n)) - half.z};
+    const Vec3 out{std::max(q.x, 0.0), std::max(q.y, 0.0), std::max(q.z, 0.0)};
+    return out.length() + std::min(std::max(q.x, std::max(q.y, q.z)), 0.0);
+  }
+};
+
+// A plate x <= 0 (its side the plane x = 0, well clear top and bottom) and a box standing across its side, turned by
+// `turn` about z: the box's bottom at z = 0, the wall facing back over the side (outward normal -sin, cos) and its
+// corner beyond the side at x = h = r (1 + f sin(turn)), so that the wall runs h / cos(turn) past the side: for f in
+// (0, 1) short of where the ball along it would touch it, the corner further from the side than a radius.
+struct Foot {
+  double turn, f, r;
+  double h = r * (1 + f * std::sin(turn));
+  Box plate() const { return {{-50, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {50, 100, 100}}; }
+  Vec3 along() const { return {std::cos(turn), std::sin(turn), 0}; }
+  Vec3 wall() const { return {-std::sin(turn), std::cos(turn), 0}; }
+  Vec3 corner() const { return {h, 3.0, 0.0}; }
+  double run() const { return h / std::cos(turn); }
+  Vec3 vertex() const { return corner() - along() * run(); }
+  Box box() const {
+    const double w = 30, d = 20, t = 30;
+    return {corner() - along() * (w / 2) - wall() * (d / 2) + Vec3{0, 0, t / 2}, along(), wall(), {0, 0, 1}, {w / 2, d / 2, t / 2}};
+  }
+  double sdf(Vec3 p) const { return std::min(plate().sdf(p), box().sdf(p)); }
+  std::string name() const { return fmt::format("turn {} f {} r {}", turn, f, r); }
+  // The pivot over the box's bottom edge against the side, the wall first (or the bottom first, when second).
+  std::optional<OverEdge> ball(bool second) const {
+    const Vec3 down{0, 0, -1};
+    return second ? OverEdge::new_(vertex(), {1, 0, 0}, down, wall(), r) : OverEdge::new_(vertex(), {1, 0, 0}, wall(), down, r);
+  }
+  std::optional<EndRest> rest(bool second) const {
+    const auto b = ball(second);
+    if (!b) return std::nullopt;
+    return EndRest::new_(*b, second, corner(), {0, 0, 1});
+  }
+};
+
+// Short leaning walls crossing the side 11° to 77° off square, the last few with the corner within a radius of the
+// side.
+const std::vector<Foot> FEET{{0.2, 0.5, 1.0},  {0.5, 0.1, 2.0},   {0.9, 0.9, 0.7},  {1.2, 0.3, 1.5},
+                             {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0},  {1.0, 0.6, 3.0},  {1.35, 0.75, 1.0},
+                             {0.5, -0.5, 2.0},  {0.9, -0.05, 1.0}, {1.2, -0.2, 1.5}, {0.3, -1.5, 0.8}};
+
+// The most any ball of radius r through a point strictly inside it (its centre within r (1 - 1e-6) of p) clears
+// the material by: negative where no clear ball holds p. Directions spread over the sphere, the best few climbed.
+template <class Bodies>
+double best_inside(const Bodies& k, Vec3 p) {
+  const double reach = k.r * (1 - 1e-6);
+  const auto clear = [&](Vec3 u) { return k.sdf(p + u.unit() * reach) - k.r; };
+  std::vector<std::pair<double, Vec3>> starts;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) {
+    const double z = 1 - (2.0 * i + 1) / n, rho = std::sqrt(1 - z * z), phi = i * PI * (3 - std::sqrt(5.0));
+    const Vec3 u{rho * std::cos(phi), rho * std::sin(phi), z};
+    starts.emplace_back(clear(u), u);
+  }
+  std::partial_sort(starts.begin(), starts.begin() + 4, starts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  double best = -INFINITY;
+  for (int s = 0; s < 4; ++s) {
+    auto [v, u] = starts[s];
+    for (double step = 0.05; step > 1e-10; step *= 0.5) {
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (const Vec3 e : {Vec3{1, 0, 0}, Vec3{-1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, -1, 0}, Vec3{0, 0, 1}, Vec3{0, 0, -1}}) {
+          const Vec3 w = (u + e * step).unit();
+          const double f = clear(w);
+          if (f > v) v = f, u = w, moved = true;
+        }
+      }
+    }
+    best = std::max(best, v);
+  }
+  return best;
+}
+
+// Along its whole path, resting on the end edge, round the corner and pivoting on (over the pivot edge, or with the
+// corner within a radius of the side over the other bottom edge), the ball touches the side and the box and is
+// clear of both; the path is smooth where its parts meet.
+TEST(RestOnTheFacesEnd, TheCentreTouchesTheSideAndTheBoxAllAlong) {
+  for (const Foot& k : FEET)
+    for (const bool second : {false, true}) {
+      const std::string name = k.name() + (second ? " bottom first" : " wall first");
+      const auto rest = k.rest(second);
+      ASSERT_TRUE(rest) << name;
+      const double eps = 1e-9 * (1 + k.r);
+      for (int i = 0; i <= 300; ++i) {
+        const double s = -1.0 + 3.0 * i / 300;
+        const Vec3 c = rest->centre(s);
+        EXPECT_NEAR(k.plate().sdf(c), k.r, eps) << name << " s " << s;
+        EXPECT_NEAR(k.box().sdf(c), k.r, eps) << name << " s " << s;
+      }
+      // Resting, the ball touches the end edge: its centre a radius from the upright through the corner.
+      const Vec3 c = rest->rest_centre(0.7);
+      EXPECT_NEAR(std::hypot(c.x - k.corner().x, c.y - k.corner().y), k.r, eps) << name;
+      const auto unit = [](Vec3 v) { return v.unit(); };
+      EXPECT_LT(rest->corner_centre(0).distance(rest->rest_centre(0)), eps) << name;
+      EXPECT_LT(rest->corner_centre(1).distance(rest->pivot.centre(rest->leaves)), eps) << name;
+      EXPECT_GT(unit(rest->corner_tangent(0)).dot({0, 0, -1}), 1 - 1e-9) << name;
+      const Vec3 on = rest->pivot.tangent(rest->leaves) * (second ? -1.0 : 1.0);
+      EXPECT_GT(unit(rest->corner_tangent(1)).dot(on.unit()), 1 - 1e-9) << name;
+    }
+}
+
+// Over random feet, described exactly where the corner stands past the side by more than r (1 - cos) and less than
+// r (1 + sin) of the wall's turn: nearer, the ball rolling round the corner touches the face beyond; further, the
+// ball along the wall touches it short of its end. Where described, the ball touches the side and the box all along.
+TEST(RestOnTheFacesEnd, DescribedJustWhereTheCornerStandsBetweenItsBounds) {
+  std::mt19937_64 rng(0xF007E5D);
+  int described = 0, refused = 0;
+  for (int n = 0; n < 300; ++n) {
+    const double turn = cadkernel::support::random_uniform(rng, 0.15, 1.4), r = cadkernel::support::random_uniform(rng, 0.5, 4.0);
+    const double lo = r * (1 - std::cos(turn)), hi = r * (1 + std::sin(turn));
+    const double h = cadkernel::support::random_uniform(rng, 0.02 * r, 1.1 * hi);
+    if (std::abs(h - lo) < 1e-6 * r || std::abs(h - hi) < 1e-6 * r || std::abs(h - r) < 1e-6 * r) continue;
+    const Foot k{turn, (h / r - 1) / std::sin(turn), r};
+    const bool want = h > lo && h < hi;
+    for (const bool second : {false, true}) {
+      const auto rest = k.rest(second);
+      ASSERT_EQ(rest.has_value(), want) << k.name() << " h " << h << " within " << lo << " " << hi;
+      if (!rest) continue;
+      for (int i = 0; i <= 30; ++i) {
+        const Vec3 c = rest->centre(-0.5 * r + (2.0 + 0.5 * r) * i / 30);
+        EXPECT_NEAR(k.plate().sdf(c), r, 1e-9 * (1 + r)) << k.name();
+        EXPECT_NEAR(k.box().sdf(c), r, 1e-9 * (1 + r)) << k.name();
+      }
+    }
+    (want ? described : refused) += 1;
+  }
+  EXPECT_GT(described, 50);
+  EXPECT_GT(refused, 50);
+}
+
+// The path is all of the level set a radius from the box on the plane a radius off the side near the corner: rays
+// in that plane from far inside the box's grown corner meet the level once, on the path.
+TEST(RestOnTheFacesEnd, ThePathIsWhereTheBallsClearOfTheBoxStop) {
+  for (const Foot& k : FEET)
+    for (const bool second : {false, true}) {
+      const std::string name = k.name() + (second ? " bottom first" : " wall first");
+      const auto rest = k.rest(second);
+      ASSERT_TRUE(rest) << name;
+      std::vector<Vec3> path;
+      for (int i = 0; i <= 20000; ++i) {
+        const double u = 3.0 * i / 20000;
+        path.push_back(u < 1 ? rest->rest_centre((1 - u) * k.r) : rest->centre(u - 1));
+      }
+      // From a point a radius inside the box's corner, on the plane.
+      Vec3 o = k.corner() - k.along() * (0.5 * k.r) - k.wall() * (0.5 * k.r) + Vec3{0, 0, 0.5 * k.r};
+      o.x = k.r;
+      ASSERT_LT(k.box().sdf(o), k.r) << name;
+      int met = 0;
+      for (int j = 0; j < 90; ++j) {
+        const double a = 2 * PI * j / 90;
+        const Vec3 d{0, std::cos(a), std::sin(a)};
+        double lo = 0, hi = 4 * k.r;
+        if (!(k.box().sdf(o + d * hi) > k.r)) continue;
+        for (int it = 0; it < 100; ++it) {
+          const double m = 0.5 * (lo + hi);
+          (k.box().sdf(o + d * m) > k.r ? hi : lo) = m;
+        }
+        const Vec3 q = o + d * lo;
+        // Near the corner: the part of the level the pivot holds, short of the straight fillets' runs.
+        const Vec3 g = q - k.corner();
+        if (g.z > 0.8 * k.r || (q - rest->centre(2.0)).dot(second ? rest->pivot.run(false) : rest->pivot.run(true)) > 0) continue;
+        double nearest = INFINITY;
+        for (const Vec3& p : path) nearest = std::min(nearest, p.distance(q));
+        EXPECT_LT(nearest, 1e-3 * k.r) << name << " ray " << j;
+        ++met;
+      }
+      EXPECT_GE(met, 10) << name;
+    }
+}
+
+// The turn where the ball comes onto the pivot edge: before it the plain pivot's ball stands off the box (its
+// contact past the corner), after it touches it.
+TEST(RestOnTheFacesEnd, TheBallLeavesTheCornerWhereThePlainBallReachesTheBox) {
+  for (const Foot& k : FEET)
+    for (const bool second : {false, true}) {
+      const auto rest = k.rest(second);
+      ASSERT_TRUE(rest) << k.name();
+      const double span = rest->pivot.turn(), toward = second ? 1.0 : -1.0;
+      for (const double off : {1e-4, 1e-2, 0.1})
+        for (const double sign : {1.0, -1.0}) {
+          const double a = rest->leaves + toward * sign * off * span;
+          if (a < 0 || a > span) continue;
+          const double gap = k.box().sdf(rest->pivot.centre(a)) - k.r;
+          if (sign > 0) EXPECT_GT(gap, 1e-12) << k.name() << " off " << off;
+          else EXPECT_NEAR(gap, 0.0, 1e-9) << k.name() << " off " << off;
+        }
+    }
+}
+
+// How deep p lies inside the balls along the whole path, resting, round the corner and pivoting on (negative where
+// it lies outside them all), the path sampled finely.
+double deepest_on_path(const EndRest& rest, Vec3 p) {
+  double best = -INFINITY;
+  for (int m = 0; m <= 3000; ++m) {
+    const double u = 3.0 * m / 3000;
+    const Vec3 c = u < 1 ? rest.rest_centre((1 - u) * rest.ball.r) : rest.centre(u - 1);
+    best = std::max(best, rest.ball.r - p.distance(c));
+  }
+  return best;
+}
+
+// Points of the pipe round the corner lie on a clear ball's boundary; they lie inside another clear ball exactly
+// where they lie inside a ball of the path: where the pipe pivoting on under a wall leaning back, or the round of
+// the fillet down the side, crosses it. The walls leaning furthest back and resting nearest their end crease so.
+TEST(RestOnTheFacesEnd, ThePipeRoundTheCornerIsWhereTheBallsStopOrCreases) {
+  int creased = 0, clear = 0;
+  for (const Foot& k : FEET) {
+    const auto rest = k.rest(false);
+    ASSERT_TRUE(rest) << k.name();
+    for (int i = 0; i <= 6; ++i)
+      for (int j = 1; j < 6; ++j) {
+        const Vec3 p = rest->corner_envelope(i / 6.0, j / 6.0);
+        EXPECT_NEAR(p.distance(rest->corner_centre(i / 6.0)), k.r, 1e-12 * (1 + k.r));
+        const double held = deepest_on_path(*rest, p);
+        if (std::abs(held) < 1e-4 * k.r && held > 1e-12 * k.r) continue;
+        const bool inside = held > 1e-12 * k.r;
+        EXPECT_EQ(best_inside(k, p) > 0.0, inside) << k.name() << " at " << i << " " << j << " held " << held;
+        (inside ? creased : clear) += 1;
+      }
+  }
+  EXPECT_GT(creased, 20);
+  EXPECT_GT(clear, 100);
+}
+
+// Where the pipe round the corner and pivoting on runs into the round of the fillet down the side, the crease: its
+// points lie on the round and on a clear ball's boundary, inside no clear ball; across each section the pipe between
+// the crease's two sides lies inside clear balls and just outside them does not; past the crease's reach the
+// section lies outside the round. The walls leaning furthest back crease so, the others not at all.
+TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
+  int creased = 0;
+  for (const Foot& k : FEET)
+    for (const bool second : {false, true}) {
+      const std::string name = k.name() + (second ? " bottom first" : " wall first");
+      const auto rest = k.rest(second);
+      ASSERT_TRUE(rest) << name;
+      const auto found = cadkernel::ops::blend::crease(*rest, 9);
+      // Without a crease no point of the pipe round the corner lies in a ball of the round's.
+      const auto off_round = [&](Vec3 p) {
+        const Vec3 o = rest->rest_centre(0.0);
+        return std::hypot(p.x - o.x, p.y - o.y) - k.r;
+      };
+      if (!found) {
+        for (int i = 1; i < 8; ++i)
+          for (int j = 0; j <= 8; ++j) EXPECT_GT(off_round(rest->envelope(i / 8.0, j / 8.0)), -1e-9 * k.r) << name;
+        continue;
+      }
+      ++creased;
+      const std::vector<cadkernel::ops::blend::CreasePoint>& pts = found->points;
+      ASSERT_EQ(pts.size(), 17u) << name;
+      EXPECT_GT(found->reach, 0.0) << name;
+      EXPECT_LT(found->reach, 2.0) << name;
+      const double eps = 1e-7 * k.r;
+      for (const auto& q : pts) {
+        EXPECT_NEAR(off_round(q.at), 0.0, eps) << name << " turn " << q.turn;
+        EXPECT_NEAR(q.at.distance(rest->centre(q.turn)), k.r, 1e-9 * k.r) << name;
+        EXPECT_NEAR(k.sdf(rest->centre(q.turn)), k.r, 1e-9 * (1 + k.r)) << name;
+        EXPECT_LT(best_inside(k, q.at), eps) << name << " turn " << q.turn << " across " << q.across;
+      }
+      // The two ends on the end circle, at the corner's level.
+      EXPECT_EQ(pts.front().turn, 0.0);
+      EXPECT_EQ(pts.back().turn, 0.0);
+      for (std::size_t i = 2; i + 2 < 9; i += 2) {
+        const auto& a = pts[i];
+        const auto& b = pts[pts.size() - 1 - i];
+        ASSERT_EQ(a.turn, b.turn);
+        const double lo = std::min(a.across, b.across), hi = std::max(a.across, b.across), w = 0.05 * (hi - lo);
+        EXPECT_GT(best_inside(k, rest->envelope(a.turn, 0.5 * (lo + hi))), 0.0) << name << " turn " << a.turn;
+        if (lo - w > 0.0) {
+          EXPECT_LT(best_inside(k, rest->envelope(a.turn, lo - w)), 1e-9 * k.r) << name;
+        }
+        if (hi + w < 1.0) {
+          EXPECT_LT(best_inside(k, rest->envelope(a.turn, hi + w)), 1e-9 * k.r) << name;
+        }
+      }
+      const double past = found->reach + 0.02 * (2.0 - found->reach);
+      for (int j = 0; j <= 16; ++j) EXPECT_GT(off_round(rest->envelope(past, j / 16.0)), 0.0) << name;
+    }
+  EXPECT_GE(creased, 4);
+}
+
+// The top of the same wall: a plate x <= 0, z <= 0 and the box standing through its top across its side, the box's
+// upright edge at x = h = r (1 + f sin(turn)) past the side. The ball pivoting over the plate's top edge from the
+// top onto the side rests on the upright edge towards the side's end of the turn, where the wall leans back over the
+// side.
+struct Top {
+  double turn, f, r;
+  double h = r * (1 + f * std::sin(turn));
+  Box plate() const { return {{-50, 0, -50}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {50, 100, 50}}; }
+  Vec3 along() const { return {std::cos(turn), std::sin(turn), 0}; }
+  Vec3 wall() const { return {-std::sin(turn), std::cos(turn), 0}; }
+  Vec3 corner() const { return {h, 3.0, 0.0}; }
+  Vec3 vertex() const { return {0.0, 3.0 - h * std::tan(turn), 0.0}; }
+  Box box() const {
+    const double w = 30, d = 20;
+    return {corner() - along() * (w / 2) - wall() * (d / 2), along(), wall(), {0, 0, 1}, {w / 2, d / 2, 30}};
+  }
+  double sdf(Vec3 p) const { return std::min(plate().sdf(p), box().sdf(p)); }
+  std::string name() const { return fmt::format("top: turn {} f {} r {}", turn, f, r); }
+  std::optional<OverEdge> rest() const {
+    const auto b = OverEdge::new_(vertex(), wall(), {0, 0, 1}, {1, 0, 0}, r);
+    if (!b) return std::nullopt;
+    return OverEdge::resting_on(*b, corner(), {0, 0, 1});
+  }
+};
+
+const std::vector<Top> TOPS{{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0},   {0.9, 0.9, 0.7}, {1.2, 0.3, 1.5},
+                            {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}, {1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}};
+
+// The ball over the top touches the plate and the box all along its turn, resting on the upright edge from its
+// rest turn to the side. Unlike the foot's, its pipe folds over itself beyond the round of the fillet resting down
+// the side, from the end circle on: points of the end circle lie in clear balls further back over the turn, so a
+// crease with the round alone does not bound the body, and none is given.
+TEST(RestOnTheFacesEnd, ThePivotOverTheTopRestsOnTheEdgeButFoldsBeyondTheRoundDownTheSide) {
+  for (const Top& k : TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    ASSERT_TRUE(rest->rest->second) << k.name();
+    const double span = rest->turn();
+    for (int i = 0; i <= 60; ++i) {
+      const Vec3 c = rest->centre(span * i / 60);
+      EXPECT_NEAR(k.plate().sdf(c), k.r, 1e-9 * (1 + k.r)) << k.name() << " at " << i;
+      EXPECT_NEAR(k.box().sdf(c), k.r, 1e-9 * (1 + k.r)) << k.name() << " at " << i;
+    }
+    const Vec3 o = rest->centre(span);
+    EXPECT_NEAR(std::hypot(o.x - k.corner().x, o.y - k.corner().y), k.r, 1e-9 * (1 + k.r)) << k.name();
+    const auto off_round = [&](Vec3 p) { return std::hypot(p.x - o.x, p.y - o.y) - k.r; };
+    // The end section, the round's end circle, partly lies in clear balls further back over the turn.
+    double held = -INFINITY;
+    for (int j = 1; j < 16; ++j) {
+      const Vec3 p = rest->envelope(span, j / 16.0);
+      EXPECT_NEAR(off_round(p), 0.0, 1e-9 * k.r) << k.name();
+      held = std::max(held, best_inside(k, p));
+    }
+    EXPECT_GT(held, 1e-5 * k.r) << k.name();
+    EXPECT_FALSE(cadkernel::ops::blend::crease(*rest, 9)) << k.name();
+  }
+}
+
+// Refused: the corner on the side, behind it or so near it that the ball would touch the face beyond, the end edge not along the side, a wall long enough that the ball touches it, and the ball already resting on
+// the side's end.
+TEST(RestOnTheFacesEnd, RefusesWhatItDoesNotDescribe) {
+  for (const double f : {-1.0 / std::sin(0.5) - 0.1, -1.0 / std::sin(0.5), 1.0, 1.5})
+    EXPECT_FALSE((Foot{0.5, f, 2.0}.rest(false))) << f;
+  // The corner so near the side that the ball rolling round it would touch the face beyond.
+  EXPECT_FALSE((Foot{1.2, -0.8, 1.5}.rest(false)));
+  EXPECT_FALSE((Foot{1.2, -0.8, 1.5}.rest(true)));
+  const Foot k{0.5, 0.5, 1.0};
+  const auto ball = k.ball(false);
+  ASSERT_TRUE(ball);
+  EXPECT_FALSE(EndRest::new_(*ball, false, k.corner(), {0, 1, 0})) << "across the side";
+  EXPECT_FALSE(EndRest::new_(*ball, true, k.corner(), {0, 0, 1})) << "the other face's end";
+  EXPECT_FALSE(EndRest::new_(*ball, false, k.corner() + Vec3{0, 0.1, 0}, {0, 0, 1})) << "off the edge";
+  auto resting = *ball;
+  resting.rest = OverEdge::Rest{k.vertex(), {0, 0, 1}, 0.1, false};
+  EXPECT_FALSE(EndRest::new_(resting, false, k.corner(), {0, 0, 1}));
+}
+
+}  // namespace blend_end_rest
+
+}  // namespace
