@@ -2287,6 +2287,16 @@ const TurnedBoss CREASED_TURNS[] = {
      {49.89581522831371, 37.33110261274098, 14.890139567248529}, 3.506351609488504, 0.5031805472992387, 2.268595166912954},
 };
 
+// The turn in [lo, hi] whose ball's centre is nearest p, of 2,001 even samples (the first of equals).
+double nearest_turn(const cadkernel::ops::blend::RollOver& ball, Vec3 p, double lo, double hi) {
+  double nearest = lo;
+  for (int k = 0; k <= 2000; ++k) {
+    const double at = lo + (hi - lo) * k / 2000;
+    if (p.distance(ball.centre(at)) < p.distance(ball.centre(nearest))) nearest = at;
+  }
+  return nearest;
+}
+
 // The distance from p to the nearest centre of a stage's path: the nearest of dense samples, refined by thirds about
 // it.
 double to_path(const cadkernel::ops::blend::RollOver& ball, cadkernel::ops::blend::RollOver::Stage stage, Vec3 p) {
@@ -2540,11 +2550,7 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripBesideTheDipLiesOnThePipeA
           }
           if (j == 0 || j == 4 || i % 3 != 1) continue;
           // Out along the normal of the sinking ball nearest the point.
-          double nearest = s;
-          for (int k = 0; k <= 2000; ++k) {
-            const double at = s + (ball.turn() - s) * k / 2000;
-            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
-          }
+          const double nearest = nearest_turn(ball, q, s, ball.turn());
           const Vec3 out = q + (q - ball.centre(nearest)).unit() * (2e-3 * r);
           ++checked;
           const auto reaches = ball_reaches_by(sd, out, r);
@@ -2603,11 +2609,7 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingStripAlongTheUprightEdgeLiesOnT
             EXPECT_LT(q.distance(ball.vertex + Vec3{0, 0, r}), TOL) << j;
           }
           if (j == 0 || j == 4 || i % 3 != 1) continue;
-          double nearest = s;
-          for (int k = 0; k <= 2000; ++k) {
-            const double at = s + (ball.turn() - s) * k / 2000;
-            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
-          }
+          const double nearest = nearest_turn(ball, q, s, ball.turn());
           const Vec3 out = q + (q - ball.centre(nearest)).unit() * (2e-3 * r);
           ++checked;
           const auto reaches = ball_reaches_by(sd, out, r);
@@ -2681,19 +2683,10 @@ TEST(FilletSideEdge, RollingOverTheSideTheDipsTipRoundTheCloseLiesOnTheSinkingPi
           EXPECT_GT(to_path(ball, Stage::pivoting, q), r - LIN) << c << ", " << i;
           if (i == 0 || i == 16 || i % 3 != 1) continue;
           // Out from the sinking ball nearest the point and from the ball on the other side.
-          double nearest = s;
-          for (int k = 0; k <= 2000; ++k) {
-            const double at = s + (ball.turn() - s) * k / 2000;
-            if (q.distance(ball.centre(at)) < q.distance(ball.centre(nearest))) nearest = at;
-          }
+          const double nearest = nearest_turn(ball, q, s, ball.turn());
           Vec3 other = o + away * std::max(0.0, (q - o).dot(away));
           if (!on_wall) {
-            double near = 0;
-            for (int k = 0; k <= 2000; ++k) {
-              const double at = s * k / 2000;
-              if (q.distance(ball.centre(at)) < q.distance(ball.centre(near))) near = at;
-            }
-            other = ball.centre(near);
+            other = ball.centre(nearest_turn(ball, q, 0.0, s));
           }
           const Vec3 out = q + ((q - ball.centre(nearest)).unit() + (q - other).unit()).unit() * (2e-3 * r);
           ++checked;
@@ -2711,11 +2704,11 @@ TEST(FilletSideEdge, RollingOverTheSideTheDipsTipRoundTheCloseLiesOnTheSinkingPi
 }
 
 // The sinking pipe past the strips, from seven tenths of the way to the dip's close to the pivot: its points lie on
-// the sinking balls near their section, and outside the dip on the sinking pipe; outside the dip (past the close, and short of it beyond the dip's sides found from the arcs) in
-// no turning, pivoting or first-wall ball, and just outside them lies what no clear ball reaches (the search over the
-// sphere about the point), while inside the dip a clear ball holds the point. Its first section is the strips' last
-// ones with the tip between them, its last the pivot's first, and the dip's tip lies on it, within the linear
-// tolerance.
+// the sinking balls near their section, and outside the dip on the sinking pipe; outside the dip (past the close,
+// and short of it beyond the dip's sides found from the arcs) in no turning, pivoting or first-wall ball, and just
+// outside them lies what no clear ball reaches (the search over the sphere about the point), while inside the dip
+// a clear ball holds the point. Its first section is the strips' last ones with the tip between them, its last the
+// pivot's first, and the dip's tip lies on it, within the linear tolerance.
 TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipePastTheStripsLiesOnThePipeAndHoldsTheDipsTip) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;

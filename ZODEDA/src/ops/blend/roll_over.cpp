@@ -59,6 +59,17 @@ constexpr std::size_t FIT_MOST = 257;
 // Sections of the pivot's pipe checked to bound the body whole.
 constexpr int PIVOT_SECTIONS = 16;
 
+// The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
+std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
+  const Vec3 d0 = (a - c) / r, d1 = (b - c) / r;
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  auto out = geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0},
+                                                  {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
+                                                  {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  if (!out) return std::nullopt;
+  return std::move(*out);
+}
+
 // Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
 // neighbours (f may have several wells, the deepest not beside the least sample).
 template <class F>
@@ -499,10 +510,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
   };
   // The arc of the sinking ball at φ from t0 to its face-edge contact, as one rational quadratic.
   const auto part = [&](double phi, double t0) {
-    const Vec3 c = centre(phi), d0 = (arc(Stage::sinking, phi, t0) - c) / r, d1 = (arc(Stage::sinking, phi, 1.0) - c) / r;
-    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
-                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+    return ball_arc(centre(phi), arc(Stage::sinking, phi, t0), arc(Stage::sinking, phi, 1.0), r);
   };
   const auto off = [this](Vec3 q, double lo, double hi, double s0, double s1) {
     return off_pipe(*this, q, lo, hi, s0, s1);
@@ -566,10 +574,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(d
   };
   // The arc of the sinking ball at φ from t0 back to its edge contact, as one rational quadratic (a point at t0 = 0).
   const auto part = [&](double phi, double t0) {
-    const Vec3 c = centre(phi), d0 = (arc(Stage::sinking, phi, t0) - c) / r, d1 = (edge_contact(phi) - c) / r;
-    const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-    return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
-                            {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+    return ball_arc(centre(phi), arc(Stage::sinking, phi, t0), edge_contact(phi), r);
   };
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     std::vector<double> params(n), turns(n);
@@ -707,17 +712,6 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
 }
 
 namespace {
-
-// The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
-std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
-  const Vec3 d0 = (a - c) / r, d1 = (b - c) / r;
-  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-  auto out = geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0},
-                                                  {c + d0 * r, c + (d0 + d1) * (r / (1.0 + cosine)), c + d1 * r},
-                                                  {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
-  if (!out) return std::nullopt;
-  return std::move(*out);
-}
 
 // A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, v across the arc as `section` gives it),
 // sections at even steps, more of them until the loft lies within tol / 2 of the pipe between them: the nearest
