@@ -183,7 +183,7 @@ TEST(ThreeMfRead, RoundTripOfRandomModels) {
   }
 }
 
-// The issue of a palette taken for a slot: an object with triangle colours only, beside slotted ones.
+// A palette taken for a slot: an object with triangle colours only, beside slotted ones.
 TEST(ThreeMfRead, PaletteIsNotASlot) {
   const Mesh m = tetra();
   const std::vector<std::optional<Rgb>> colours = {RED, std::nullopt, std::nullopt, BLUE};

@@ -85,7 +85,7 @@ TEST(FilletFaces, VolumesAgainstClosedForms) {
       expect_valid(*r, what);
       EXPECT_NEAR(volume(*r), c.expect, 1e-9 * c.expect) << what;
     }
-  // The figures, to tie the closed forms to them.
+  // The figures quoted for them, to tie the closed forms to them.
   EXPECT_NEAR(cases[0].expect, 5982.831853, 1e-6);
   EXPECT_NEAR(cases[1].expect, 5931.327412, 1e-6);
   EXPECT_NEAR(cases[2].expect, 3008.584073, 1e-6);

@@ -89,7 +89,7 @@ TEST(FilletFullRound, RibsAgainstTheCornerAngleForm) {
     ASSERT_TRUE(back.has_value()) << what;
     EXPECT_NEAR(volume(*back), expect, 1e-9 * expect) << what << " reversed";
   }
-  // The figures for the straight and the tapered rib, whose radius is 20 / (√101 − 1).
+  // The figures quoted for the straight and the tapered rib, whose radius is 20 / (√101 − 1).
   EXPECT_NEAR(4800 - round_loss(2, 2) * 20, 4765.663706, 1e-6);
   EXPECT_NEAR(5000 - round_loss(3, 2) * 20, 4966.901449, 1e-6);
   EXPECT_NEAR(2 * std::tan(std::acos(-1 / std::sqrt(101.0)) / 2), 20 / (std::sqrt(101.0) - 1), 1e-12);

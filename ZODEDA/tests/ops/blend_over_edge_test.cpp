@@ -146,7 +146,7 @@ double best_ball(const Corner& k, Vec3 p) {
   return best;
 }
 
-// The overhanging boss: a block 31.11 × 63.46 × 18.02 and a turned box whose wall leaves the block's side
+// The overhanging boss: a block 31.11 × 63.46 × 18.02 and a turned box whose wall leaves the block's side
 // x = 31.11 at (31.11, 26.594, z); at the top the ball rolls along the top against the wall and over the side's
 // top edge, at the bottom along the bottom.
 Corner boss_corner(bool top) {

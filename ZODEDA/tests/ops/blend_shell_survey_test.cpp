@@ -1342,7 +1342,7 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
 // Where the ball turning round an upright edge on the top would put its contact past the side edge, it sinks over that
 // edge as it turns instead, touching the upright edge and the side edge, its centre where the cylinders a radius about
 // both meet, and then pivots on the side edge against the wall crossing the side, its centre where the cylinder about
-// the side edge meets the wall's plane moved out by the radius. In the stand at r 2 and over the seeded draws
+// the side edge meets the wall's plane moved out by the radius. In the stand at r 2 and over the seeded draws
 // where it does, those balls are clear of both boxes, yet the sinking ones cut into the turn's round where the round's
 // contact reaches the side (the last section of a round kept on the top) and into the section of their own pipe half
 // way along, and the pivoting ones cut into that section of the round too: a point just outside either lies inside a

@@ -548,11 +548,11 @@ bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
   return best_clearance(Material(b), p, b.r, b.r) >= b.r;
 }
 
-// About the turns of the issue's boss next to the side edge, where the pieces of the ball's turns round the boss's
+// About the turns of the overhanging boss next to the side edge, where the pieces of the ball's turns round the boss's
 // upright edges and of its pivots over the side's edges meet the straight fillets: the fillet fills the points no
 // clear ball reaches, against a search over the balls about each point (points within a hair of either body's
 // boundary left out).
-TEST(FilletSideEdge, TheIssuesBossFilletFillsWhatNoClearBallReachesAboutItsTurns) {
+TEST(FilletSideEdge, TheOverhangingBossFilletFillsWhatNoClearBallReachesAboutItsTurns) {
   const TurnedBoss b{31.11, 63.46, 18.02, 17.935, 13.32, {28.762, 34.145, 18.02}, -12.694, 49.897 * PI / 180, 1.907};
   const auto made = fillet_chain(b);
   ASSERT_TRUE(made.has_value());

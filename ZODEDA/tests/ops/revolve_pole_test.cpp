@@ -194,7 +194,7 @@ TEST(RevolvePoles, MeshesCloseAtFineChords) {
     ASSERT_TRUE(body.has_value());
     const double want = pappus(profile_of(s), 2 * PI);
     for (const double chord : {0.1, 0.01, 0.001}) {
-      // The finest chord on the shapes only, to keep the suite quick.
+      // The finest chord on the first three shapes only, to keep the suite quick.
       if (chord < 0.005 && &s - all.data() >= 3) continue;
       const auto mesh = cadkernel::tess::tessellate(*body, {chord, 0.5});
       EXPECT_TRUE(watertight(mesh)) << s.name << " at chord " << chord;
