@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -208,13 +209,21 @@ struct ThreadCuts : ::testing::Test {
     chamfered12 = cut(false, true, 12);
   }
   static void TearDownTestSuite() {
+    volumes.clear();
     rod.reset();
     right12.reset();
     right6.reset();
     left12.reset();
     chamfered12.reset();
   }
+  // A threaded body's volume integrates along its helical edges, the costliest check here: each once a run.
+  static double volume(const std::unique_ptr<Solid>& s) {
+    const auto [at, fresh] = volumes.try_emplace(s.get(), 0.0);
+    if (fresh) at->second = thread_volume(*s);
+    return at->second;
+  }
   static inline std::unique_ptr<Solid> rod, right12, right6, left12, chamfered12;
+  static inline std::map<const Solid*, double> volumes;
 };
 
 TEST_F(ThreadCuts, AnM10RodGrooveIsTheThreadForm) {
@@ -227,15 +236,15 @@ TEST_F(ThreadCuts, AnM10RodGrooveIsTheThreadForm) {
   // turns between the 6 and the 12 long threads remove exactly that; the two ends are the same shapes.
   const auto form = thread_form(p, 0.875, 0.25);
   const double per_turn = form.area * 2.0 * PI * (r - form.centroid_depth);
-  const double whole = thread_volume(*rod);
-  const double removed12 = whole - thread_volume(*right12), removed6 = whole - thread_volume(*right6);
+  const double whole = volume(rod);
+  const double removed12 = whole - volume(right12), removed6 = whole - volume(right6);
   EXPECT_NEAR(removed12 - removed6, per_turn * 4.0, per_turn * 4.0 * 1e-7);
   // Over 12 the groove runs between 12 - p and 12 + p of full form.
   EXPECT_GT(removed12, per_turn * (12.0 - p) / p);
   EXPECT_LT(removed12, per_turn * (12.0 + p) / p);
 
   // A left hand is the mirror image of the right.
-  EXPECT_NEAR(thread_volume(*left12), thread_volume(*right12), thread_volume(*right12) * 1e-9);
+  EXPECT_NEAR(volume(left12), volume(right12), volume(right12) * 1e-9);
 }
 
 TEST_F(ThreadCuts, TheSameInputsGiveTheSameBody) {
@@ -250,7 +259,7 @@ TEST_F(ThreadCuts, TheChamferBevelsTheRimOnly) {
   thread_expect_between(*chamfered12, r - DEPTH * p - 0.15 * p, r);
   // The chamfer's leg is 5H/8 + 0.1 pitch; the ring it could remove at most is its triangle revolved.
   const double k = DEPTH * p + 0.1 * p;
-  const double extra = thread_volume(*right12) - thread_volume(*chamfered12);
+  const double extra = volume(right12) - volume(chamfered12);
   EXPECT_GT(extra, 0.0);
   EXPECT_LT(extra, k * k / 2.0 * 2.0 * PI * (r - k / 3.0));
   // The rim's corner is gone: nothing of the body is left on the end face out at the radius.
