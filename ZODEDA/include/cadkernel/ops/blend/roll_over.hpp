@@ -187,7 +187,7 @@ struct RollOver {
   // along the wall contact. `notch` is the crease as pieces from the pinch to the corner, `corner` that point's
   // angle round the first section from the wall contact. None where the strip or the tip are not found, the tip has
   // no part on the wall's round, the corner does not lie on the first section, the crease reaches back to depth, or
-  // some clear ball takes a point of the face beside the crease (checked across the sections through its points).
+  // some clear ball takes a point of the face (checked on a grid over the notch and on whole sections past it).
   struct WallFace {
     geom::surface::Surface surface;
     bool reversed = true;
