@@ -2557,13 +2557,15 @@ TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
 // the side: each such corner's turn's round inside the sinking pipe's crease, built or not (no such crease, or another
 // clear ball takes a point of the round), and for those built, of points a hundredth of r past the face on a grid
 // between the crease and the contact circle, how many the rolling ball leaves filled against the search and how many
-// it does not, and whether the sinking pipe's strips either side of the dip are built.
+// it does not, and whether the sinking pipe's strips either side of the dip, the first wall's fillet notched by the
+// pipe (a quarter radius back) and the round split where the strips end are built.
 TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
   using RollOver = blend::RollOver;
   Rng rng(0x5EED0047 + 13);
   const char* env = std::getenv("OMBRIC_SURVEY_CASES");
   const int n = env ? std::atoi(env) : 200;
-  int corners = 0, no_crease = 0, taken = 0, built = 0, filled = 0, empty = 0, unsure = 0, strips = 0, edge_strips = 0;
+  int corners = 0, no_crease = 0, taken = 0, built = 0, filled = 0, empty = 0, unsure = 0, strips = 0, edge_strips = 0,
+      walls = 0, split_rounds = 0;
   for (int i = 0; i < n; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
@@ -2603,6 +2605,8 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
             const double split = roll->sinks() + 0.7 * (*close - roll->sinks());
             strips += roll->sinking_strip(split, 1e-6).has_value();
             edge_strips += roll->sinking_edge_strip(split, 1e-6).has_value();
+            walls += roll->first_wall_round(split, 0.25 * r, 1e-6).has_value();
+            split_rounds += roll->turn_round_split(split, 1e-6).has_value();
           }
           const auto& curve = face->crease.curve;
           const Vec3 k = (roll->to - roll->from * roll->from.dot(roll->to)).unit();
@@ -2627,8 +2631,9 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
     std::fflush(stdout);
   }
   std::printf("%d corners: %d built, %d taken by another ball, %d without the crease; past the built faces %d filled, "
-              "%d empty, %d too near to tell; of the built, the strips either side of the dip %d and %d\n",
-              corners, built, taken, no_crease, filled, empty, unsure, strips, edge_strips);
+              "%d empty, %d too near to tell; of the built, the strips either side of the dip %d and %d, the first "
+              "wall's fillet notched by the pipe %d, the round split where the strips end %d\n",
+              corners, built, taken, no_crease, filled, empty, unsure, strips, edge_strips, walls, split_rounds);
 }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it

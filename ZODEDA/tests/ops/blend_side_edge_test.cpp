@@ -3165,6 +3165,100 @@ TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPip
   EXPECT_GT(decided, 100 * built);
 }
 
+// The turn's round with its crease split where the strips end (seven tenths of the way to the dip's close), beside
+// the first wall's fillet notched there. Its crease sides lie on the torus, on the sinking pipe and in no turning
+// ball (each path's nearest centre over dense samples), within the linear tolerance, and are the dip's tip and the
+// sinking strip's crease side; its loop closes. Built together, the round and the fillet's face share the corner
+// and the first section from there to the top, which they run along opposite ways: the builder takes both faces
+// with one edge between them. Where the tip has no part on the wall's round there is no split round.
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  using cadkernel::geom::curve::Curve;
+  using cadkernel::geom::surface::Surface;
+  using cadkernel::topo::builder::Piece;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0, built = 0;
+  for (const TurnedBoss& b : CREASED_TURNS) {
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      const auto round = ball.turn_round_split(split, TOL);
+      if (tip->curves.size() == 1) {
+        EXPECT_FALSE(round.has_value());
+        continue;
+      }
+      ASSERT_TRUE(round.has_value());
+      const auto wall = ball.first_wall_round(split, 0.25 * r, TOL);
+      ASSERT_TRUE(wall.has_value());
+      ++built;
+      const auto* torus = round->surface.as<Surface::Torus>();
+      ASSERT_NE(torus, nullptr);
+      const auto on_torus = [&](Vec3 q) {
+        const Vec3 d = q - torus->f.o;
+        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
+        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
+      };
+      ASSERT_EQ(round->loop.size(), 5u);
+      const auto strip = ball.sinking_strip(split, TOL);
+      ASSERT_TRUE(strip.has_value());
+      // The tip's last cubic and the strip's crease side, by their ends.
+      const auto& last = tip->curves.back();
+      const std::array<std::pair<Vec3, Vec3>, 2> crease{std::pair{last.point(last.t0()), last.point(last.t1())},
+                                                        std::pair{strip->eval(0, 0), strip->eval(1, 0)}};
+      int creased = 0;
+      for (std::size_t i = 0; i < round->loop.size(); ++i) {
+        const Piece& piece = round->loop[i];
+        const Piece& next = round->loop[(i + 1) % round->loop.size()];
+        const Vec3 a = piece.curve.eval(piece.t0), e = piece.curve.eval(piece.t1);
+        EXPECT_LT(e.distance(next.curve.eval(next.t0)), 0.1 * LIN) << i;
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) worst = std::max(worst, on_torus(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16)));
+        EXPECT_LT(worst, LIN) << i;
+        if (!piece.curve.as<Curve::Nurbs>()) continue;
+        ++creased;
+        bool matched = false;
+        for (const auto& [c0, c1] : crease)
+          matched = matched || (c0.distance(a) < 0.1 * LIN && c1.distance(e) < 0.1 * LIN) ||
+                    (c0.distance(e) < 0.1 * LIN && c1.distance(a) < 0.1 * LIN);
+        EXPECT_TRUE(matched) << i;
+        for (int j = 1; j < 16; ++j) {
+          const Vec3 q = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, LIN) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - LIN) << i << ", " << j;
+        }
+      }
+      EXPECT_EQ(creased, 2);
+      // The two faces in one body: the corner and the first section shared, run opposite ways.
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<Piece>> round_loops{round->loop}, wall_loops{wall->loop};
+      const std::size_t fr = builder.face_from_curves(round->surface, round->reversed, round_loops, 1);
+      const std::size_t fw = builder.face_from_curves(wall->surface, wall->reversed, wall_loops, 2);
+      ASSERT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      EXPECT_EQ(builder.solid.edges.size(), 10u);
+      int shared = 0;
+      for (const auto& ca : builder.solid.faces[fr].loops[0])
+        for (const auto& cb : builder.solid.faces[fw].loops[0])
+          if (ca.edge == cb.edge) {
+            ++shared;
+            EXPECT_NE(ca.fwd, cb.fwd);
+            const auto& edge = builder.solid.edges[ca.edge];
+            const auto* circle = edge.curve.as<Curve::Circle>();
+            ASSERT_NE(circle, nullptr);
+            EXPECT_LT(circle->f.o.distance(ball.centre(0.0)), 1e-12 * r);
+          }
+      EXPECT_EQ(shared, 1);
+    }
+  }
+  EXPECT_EQ(corners, 5);
+  EXPECT_GT(built, 0);
+}
+
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
 // and the short wall rests on the boss's upright edge there or, nearer still, past it touches the next wall (the
 // short wall leaning back over the side in every such survey chain). Over the side's top edge it would pivot resting

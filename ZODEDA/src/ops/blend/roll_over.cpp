@@ -843,6 +843,63 @@ std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   return out;
 }
 
+std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, double tol) const {
+  using geom::curve::Curve;
+  using topo::builder::Piece;
+  auto face = turn_round(tol);
+  const auto strip = sinking_strip(split, tol);
+  const auto tip = dip_tip(split, tol);
+  if (!face || !strip || !tip || tip->curves.size() != 2) return std::nullopt;
+  const auto& round_tip_curve = tip->curves.back();
+  const Piece round_tip{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(round_tip_curve)},
+                        round_tip_curve.t0(), round_tip_curve.t1()};
+  const Piece beside = backwards(
+      {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(strip->transposed().iso_u(0.0))}, 0.0, 1.0});
+  // Both on the fitted crease, end to end from its start at the first section to the handover.
+  const auto& curve = face->crease.curve;
+  const auto end = [](const Piece& p, bool last) { return p.curve.eval(last ? p.t1 : p.t0); };
+  if (!(end(round_tip, false).distance(curve.point(curve.t0())) <= tol::LINEAR) ||
+      !(end(beside, true).distance(curve.point(curve.t1())) <= tol::LINEAR) ||
+      !(end(round_tip, true).distance(end(beside, false)) <= tol::LINEAR))
+    return std::nullopt;
+  // On the round, and beside its fitted crease: where the pipes meet at a small angle near the handover, curves on
+  // both within the tolerance may lie further apart along them.
+  const Vec3 axis = vertex + up * r;
+  for (const Piece* piece : {&round_tip, &beside})
+    for (int i = 1; i < ROUND_CHECKS; ++i) {
+      const Vec3 q = piece->curve.eval(piece->t0 + (piece->t1 - piece->t0) * i / ROUND_CHECKS), d = q - axis;
+      const Vec3 level_part = d - up * d.dot(up);
+      if (!(std::abs(q.distance(axis + level_part.unit() * r) - r) <= tol::LINEAR) ||
+          !(q.distance(curve.point(curve.closest_param(q))) <= CREASE_SEED * r))
+        return std::nullopt;
+    }
+  // The corner's angle round the first section from the edge contact.
+  const Vec3 corner = end(round_tip, false) - centre(0.0);
+  const double corner_angle = std::atan2(-corner.dot(up), -corner.dot(from));
+  std::vector<Piece> loop;
+  loop.reserve(face->loop.size() + 1);
+  const double first = face->crease.points.front().ta * 0.5 * math::PI;
+  for (const Piece& piece : face->loop) {
+    if (piece.curve.as<Curve::Nurbs>()) {
+      // The crease runs from the first section to the handover, or back.
+      if (piece.t0 < piece.t1) {
+        loop.push_back(round_tip);
+        loop.push_back(beside);
+      } else {
+        loop.push_back(backwards(beside));
+        loop.push_back(backwards(round_tip));
+      }
+      continue;
+    }
+    Piece side = piece;
+    if (const auto* circle = piece.curve.as<Curve::Circle>(); circle && circle->f.o.distance(centre(0.0)) <= tol::LINEAR)
+      (std::abs(side.t0 - first) < std::abs(side.t1 - first) ? side.t0 : side.t1) = corner_angle;
+    loop.push_back(side);
+  }
+  face->loop = std::move(loop);
+  return face;
+}
+
 std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, double depth, double tol) const {
   using geom::curve::Curve;
   using topo::builder::Piece;

@@ -177,6 +177,13 @@ struct RollOver {
     CreaseFit crease;
   };
   std::optional<RoundFace> turn_round(double tol) const;
+  // The turn's round as turn_round(tol), its crease split where the strips end at the sinking turn `split`: from
+  // the corner on the first section along the dip's tip on the round (dip_tip(split, tol)'s last cubic) and back
+  // along the sinking strip's crease side (sinking_strip(split, tol)) to the handover, so that the round shares those
+  // sides with the sinking pipe, and its first section ends at the tip's corner. None where turn_round(tol), the tip
+  // or the strip are not found, the tip has no part on the first wall's round, or those sides stray from the round
+  // by more than the linear tolerance, or from its fitted crease by more than a thousandth of r.
+  std::optional<RoundFace> turn_round_split(double split, double tol) const;
   // The first wall's fillet from the turn's first section back `depth` along the wall, where the sinking pipe
   // notches it: the cylinder about its balls' centre line (its own normal points away from it, so the face is
   // reversed), bounded by the crease with the edge strip (sinking_edge_strip(split, tol)'s crease side, from the
