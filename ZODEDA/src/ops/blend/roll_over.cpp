@@ -891,10 +891,10 @@ std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, doub
       }
       continue;
     }
-    Piece side = piece;
+    Piece kept = piece;
     if (const auto* circle = piece.curve.as<Curve::Circle>(); circle && circle->f.o.distance(centre(0.0)) <= tol::LINEAR)
-      (std::abs(side.t0 - first) < std::abs(side.t1 - first) ? side.t0 : side.t1) = corner_angle;
-    loop.push_back(side);
+      (std::abs(kept.t0 - first) < std::abs(kept.t1 - first) ? kept.t0 : kept.t1) = corner_angle;
+    loop.push_back(kept);
   }
   face->loop = std::move(loop);
   return face;
