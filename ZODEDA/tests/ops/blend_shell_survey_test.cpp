@@ -2605,8 +2605,13 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
             const double split = roll->sinks() + 0.7 * (*close - roll->sinks());
             strips += roll->sinking_strip(split, 1e-6).has_value();
             edge_strips += roll->sinking_edge_strip(split, 1e-6).has_value();
-            walls += roll->first_wall_round(split, 0.25 * r, 1e-6).has_value();
-            split_rounds += roll->turn_round_split(split, 1e-6).has_value();
+            const bool wall = roll->first_wall_round(split, 0.25 * r, 1e-6).has_value();
+            const bool round = roll->turn_round_split(split, 1e-6).has_value();
+            const auto tip = roll->dip_tip(split, 1e-6);
+            walls += wall;
+            split_rounds += round;
+            std::printf("  wall's fillet %s, split round %s, tip in %zu cubics\n", wall ? "built" : "none",
+                        round ? "built" : "none", tip ? tip->curves.size() : 0);
           }
           const auto& curve = face->crease.curve;
           const Vec3 k = (roll->to - roll->from * roll->from.dot(roll->to)).unit();

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -3024,9 +3025,9 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
 // denser over the notch, the points inside its loop (by winding in the fillet's own coordinates: back along the wall
 // and angle round the section) lie in no sinking ball and those outside in one (each path's nearest centre over dense
 // samples), and just outside a point in it no clear ball reaches, while one does in the notch (the search over the
-// sphere about the point). Its loop closes; the crease lies on the sinking pipe, the first section on the turn's
-// first ball, the corner where the turn's crease starts, the contact lines on the top and the wall, within the linear
-// tolerance; the builder takes the face. Where the tip has no part on the wall's round there is no face.
+// sphere about the point). Its loop closes; the crease lies on the sinking pipe, the first section and the corner on
+// the turn's first ball, the contact lines on the top and the wall, within the linear tolerance; the builder takes
+// the face. Where the tip has no part on the wall's round there is no face.
 TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPipeBoundsTheBody) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   using cadkernel::geom::curve::Curve;
@@ -3117,9 +3118,8 @@ TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPip
       ASSERT_EQ(face->notch.size(), 2u);
       const Vec3 corner = face->notch.back().curve.eval(face->notch.back().t1);
       EXPECT_NEAR(place(corner).second, face->corner, 1e-9);
-      const auto turned = ball.turn_crease_curve(TOL);
-      ASSERT_TRUE(turned.has_value());
-      EXPECT_LT(corner.distance(turned->curve.point(turned->curve.t0())), LIN);
+      EXPECT_NEAR(corner.distance(ball.centre(0.0)), r, LIN);
+      EXPECT_NEAR(to_path(ball, Stage::sinking, corner), r, LIN);
       const auto on_fillet = [&](Vec3 q) { return std::abs(q.distance(o + away * (q - o).dot(away)) - r); };
       const auto is_notch = [&](const cadkernel::topo::builder::Piece& piece) {
         const Vec3 a = piece.curve.eval(piece.t0), e = piece.curve.eval(piece.t1);
@@ -3171,14 +3171,16 @@ TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPip
 // sinking strip's crease side; its loop closes. Built together, the round and the fillet's face share the corner
 // and the first section from there to the top, which they run along opposite ways: the builder takes both faces
 // with one edge between them. Where the tip has no part on the wall's round there is no split round.
-TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
+// Two chains, on a taller plate and a lower one: of the cases from `first` on, `count` of them; `built` counts the
+// corners whose tips turn the corner, each with its round built.
+void expect_split_round_meets_wall(std::size_t first, std::size_t count, int& built) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   using cadkernel::geom::curve::Curve;
   using cadkernel::geom::surface::Surface;
   using cadkernel::topo::builder::Piece;
   constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
-  int corners = 0, built = 0;
-  for (const TurnedBoss& b : CREASED_TURNS) {
+  int corners = 0;
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
     const double r = b.r;
     for (const auto& ball : rolls_over_at(b)) {
       const auto close = ball.sinking_dip_close();
@@ -3255,7 +3257,16 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundSplitWhereTheStripsEndMeetsT
       EXPECT_EQ(shared, 1);
     }
   }
-  EXPECT_EQ(corners, 5);
+  EXPECT_EQ(corners, static_cast<int>(count));
+}
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
+  int built = 0;
+  expect_split_round_meets_wall(0, 2, built);
+  EXPECT_GT(built, 0);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
+  int built = 0;
+  expect_split_round_meets_wall(2, 3, built);
   EXPECT_GT(built, 0);
 }
 

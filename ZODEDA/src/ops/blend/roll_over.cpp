@@ -855,10 +855,12 @@ std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, doub
                         round_tip_curve.t0(), round_tip_curve.t1()};
   const Piece beside = backwards(
       {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(strip->transposed().iso_u(0.0))}, 0.0, 1.0});
-  // Both on the fitted crease, end to end from its start at the first section to the handover.
+  // End to end from the first section, at the tip's corner beside the fitted crease's start, to the handover.
   const auto& curve = face->crease.curve;
   const auto end = [](const Piece& p, bool last) { return p.curve.eval(last ? p.t1 : p.t0); };
-  if (!(end(round_tip, false).distance(curve.point(curve.t0())) <= tol::LINEAR) ||
+  const Vec3 corner = end(round_tip, false) - centre(0.0), k = (to - from * from.dot(to)).unit();
+  if (!(std::abs(corner.length() - r) <= tol::LINEAR) || !(std::abs(corner.dot(k)) <= tol::LINEAR) ||
+      !(end(round_tip, false).distance(curve.point(curve.t0())) <= CREASE_SEED * r) ||
       !(end(beside, true).distance(curve.point(curve.t1())) <= tol::LINEAR) ||
       !(end(round_tip, true).distance(end(beside, false)) <= tol::LINEAR))
     return std::nullopt;
@@ -874,7 +876,6 @@ std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, doub
         return std::nullopt;
     }
   // The corner's angle round the first section from the edge contact.
-  const Vec3 corner = end(round_tip, false) - centre(0.0);
   const double corner_angle = std::atan2(-corner.dot(up), -corner.dot(from));
   std::vector<Piece> loop;
   loop.reserve(face->loop.size() + 1);

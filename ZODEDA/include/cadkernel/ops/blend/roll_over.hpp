@@ -181,8 +181,10 @@ struct RollOver {
   // the corner on the first section along the dip's tip on the round (dip_tip(split, tol)'s last cubic) and back
   // along the sinking strip's crease side (sinking_strip(split, tol)) to the handover, so that the round shares those
   // sides with the sinking pipe, and its first section ends at the tip's corner. None where turn_round(tol), the tip
-  // or the strip are not found, the tip has no part on the first wall's round, or those sides stray from the round
-  // by more than the linear tolerance, or from its fitted crease by more than a thousandth of r.
+  // or the strip are not found, the tip has no part on the first wall's round, its corner does not lie on the first
+  // section, or those sides stray from the round by more than the linear tolerance, or from its fitted crease by more
+  // than a thousandth of r (the fits of the crease part most where the pipes meet at a small angle: at the handover
+  // and at the corner, where three meet).
   std::optional<RoundFace> turn_round_split(double split, double tol) const;
   // The first wall's fillet from the turn's first section back `depth` along the wall, where the sinking pipe
   // notches it: the cylinder about its balls' centre line (its own normal points away from it, so the face is
