@@ -3027,14 +3027,15 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
 // samples), and just outside a point in it no clear ball reaches, while one does in the notch (the search over the
 // sphere about the point). Its loop closes; the crease lies on the sinking pipe, the first section and the corner on
 // the turn's first ball, the contact lines on the top and the wall, within the linear tolerance; the builder takes
-// the face. Where the tip has no part on the wall's round there is no face.
-TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPipeBoundsTheBody) {
+// the face. Where the tip has no part on the wall's round there is no face. Of the cases from `first` on, `count`
+// of them; `built` and `decided` count the faces and the points the search decides.
+void expect_wall_face_notched(std::size_t first, std::size_t count, int& built, int& decided) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   using cadkernel::geom::curve::Curve;
   using cadkernel::geom::surface::Surface;
   constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
-  int corners = 0, built = 0, decided = 0, notched = 0;
-  for (const TurnedBoss& b : CREASED_TURNS) {
+  int corners = 0, notched = 0;
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
     const Material sd(b);
     const double r = b.r, depth = 0.25 * r;
     for (const auto& ball : rolls_over_at(b)) {
@@ -3159,9 +3160,20 @@ TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPip
       EXPECT_EQ(builder.solid.edges.size(), 6u);
     }
   }
-  EXPECT_EQ(corners, 5);
-  EXPECT_GT(built, 0);
+  EXPECT_EQ(corners, static_cast<int>(count));
   EXPECT_GT(notched, 10 * built);
+}
+// Two chains, on a taller plate and a lower one.
+TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPipeBoundsTheBody) {
+  int built = 0, decided = 0;
+  expect_wall_face_notched(0, 2, built, decided);
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, 100 * built);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheFirstWallsFilletNotchedByTheSinkingPipeBoundsTheBody) {
+  int built = 0, decided = 0;
+  expect_wall_face_notched(2, 3, built, decided);
+  EXPECT_GT(built, 0);
   EXPECT_GT(decided, 100 * built);
 }
 
