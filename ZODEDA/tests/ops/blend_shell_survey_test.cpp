@@ -2557,13 +2557,16 @@ TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
 // the side: each such corner's turn's round inside the sinking pipe's crease, built or not (no such crease, or another
 // clear ball takes a point of the round), and for those built, of points a hundredth of r past the face on a grid
 // between the crease and the contact circle, how many the rolling ball leaves filled against the search and how many
-// it does not, and whether the sinking pipe's strips either side of the dip are built.
+// it does not, and whether the sinking pipe's strips either side of the dip, the first wall's fillet notched by the
+// pipe (a quarter radius back; points past it over the notch tallied so too) and the round split where the strips
+// end are built.
 TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
   using RollOver = blend::RollOver;
   Rng rng(0x5EED0047 + 13);
   const char* env = std::getenv("OMBRIC_SURVEY_CASES");
   const int n = env ? std::atoi(env) : 200;
-  int corners = 0, no_crease = 0, taken = 0, built = 0, filled = 0, empty = 0, unsure = 0, strips = 0, edge_strips = 0;
+  int corners = 0, no_crease = 0, taken = 0, built = 0, filled = 0, empty = 0, unsure = 0, strips = 0, edge_strips = 0,
+      walls = 0, split_rounds = 0, wall_filled = 0, wall_empty = 0, wall_unsure = 0;
   for (int i = 0; i < n; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
@@ -2603,6 +2606,45 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
             const double split = roll->sinks() + 0.7 * (*close - roll->sinks());
             strips += roll->sinking_strip(split, 1e-6).has_value();
             edge_strips += roll->sinking_edge_strip(split, 1e-6).has_value();
+            const auto wall_face = roll->first_wall_round(split, 0.25 * r, 1e-6);
+            const bool wall = wall_face.has_value();
+            const bool round = roll->turn_round_split(split, 1e-6).has_value();
+            const auto tip = roll->dip_tip(split, 1e-6);
+            if (wall_face) {
+              // Points a hundredth of r past the fillet's face on a grid over the notch, inside its loop by winding
+              // in the fillet's own coordinates (back along the wall, angle round the section from the wall).
+              const Vec3 o = roll->centre(0.0), x = -roll->from, y = -roll->up;
+              Vec3 away = roll->up.cross(roll->from).unit();
+              if (away.dot(roll->to) > 0) away = -away;
+              const auto place = [&](Vec3 q) {
+                const double back = (q - o).dot(away);
+                const Vec3 w = q - o - away * back;
+                return std::pair{back, std::atan2(w.dot(y), w.dot(x))};
+              };
+              std::vector<std::pair<double, double>> poly;
+              for (const auto& piece : wall_face->loop)
+                for (int j = 0; j < 64; ++j) poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 64)));
+              for (int i_back = 1; i_back < 24; ++i_back)
+                for (int i_angle = 1; i_angle < 24; ++i_angle) {
+                  const double back = 1.2 * wall_face->reach * i_back / 24, angle = (PI / 2) * i_angle / 24;
+                  bool in = false;
+                  for (std::size_t k = 0, l = poly.size() - 1; k < poly.size(); l = k++)
+                    if ((poly[k].second > angle) != (poly[l].second > angle) &&
+                        back < poly[k].first + (angle - poly[k].second) * (poly[l].first - poly[k].first) /
+                                                   (poly[l].second - poly[k].second))
+                      in = !in;
+                  if (!in) continue;
+                  const Vec3 axis = o + away * back, p = axis + (x * std::cos(angle) + y * std::sin(angle)) * r;
+                  const auto past = ball.inside(axis + (p - axis) * 1.01);
+                  if (!past) ++wall_unsure;
+                  else if (*past) ++wall_filled;
+                  else ++wall_empty, ++wrong;
+                }
+            }
+            walls += wall;
+            split_rounds += round;
+            std::printf("  wall's fillet %s, split round %s, tip in %zu cubics\n", wall ? "built" : "none",
+                        round ? "built" : "none", tip ? tip->curves.size() : 0);
           }
           const auto& curve = face->crease.curve;
           const Vec3 k = (roll->to - roll->from * roll->from.dot(roll->to)).unit();
@@ -2627,8 +2669,11 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
     std::fflush(stdout);
   }
   std::printf("%d corners: %d built, %d taken by another ball, %d without the crease; past the built faces %d filled, "
-              "%d empty, %d too near to tell; of the built, the strips either side of the dip %d and %d\n",
-              corners, built, taken, no_crease, filled, empty, unsure, strips, edge_strips);
+              "%d empty, %d too near to tell; of the built, the strips either side of the dip %d and %d, the first "
+              "wall's fillet notched by the pipe %d (past those over the notch %d filled, %d empty, %d too near to "
+              "tell), the round split where the strips end %d\n",
+              corners, built, taken, no_crease, filled, empty, unsure, strips, edge_strips, walls, wall_filled, wall_empty,
+              wall_unsure, split_rounds);
 }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -3016,6 +3017,269 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
   EXPECT_GT(built, 0);
   EXPECT_EQ(built + refused, 7);
   EXPECT_GT(decided, 60 * built);
+}
+
+// The first wall's fillet where the sinking pipe notches it, from the turn's first section a quarter radius back,
+// the strips split seven tenths of the way to the dip's close. Its surface is the cylinder about the fillet's centre
+// line, every centre of which lies a radius from the block and the boss (their closed forms). On a grid over it,
+// denser over the notch, the points inside its loop (by winding in the fillet's own coordinates: back along the wall
+// and angle round the section) lie in no sinking ball and those outside in one (each path's nearest centre over dense
+// samples), and just outside a point in it no clear ball reaches, while one does in the notch (the search over the
+// sphere about the point). Its loop closes; the crease lies on the sinking pipe, the first section and the corner on
+// the turn's first ball, the contact lines on the top and the wall, within the linear tolerance; the builder takes
+// the face. Where the tip has no part on the wall's round there is no face. Of the cases from `first` on, `count`
+// of them; `built` and `decided` count the faces and the points the search decides.
+void expect_wall_face_notched(std::size_t first, std::size_t count, int& built, int& decided) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  using cadkernel::geom::curve::Curve;
+  using cadkernel::geom::surface::Surface;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0, notched = 0;
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
+    const Material sd(b);
+    const double r = b.r, depth = 0.25 * r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      const auto face = ball.first_wall_round(split, depth, TOL);
+      if (tip->curves.size() == 1) {
+        EXPECT_FALSE(face.has_value());
+        continue;
+      }
+      ASSERT_TRUE(face.has_value());
+      ++built;
+      EXPECT_FALSE(ball.first_wall_round(split, 0.5 * face->reach, TOL).has_value());
+      // The fillet's own coordinates: its first centre, the wall's run away from the second wall, and the section's
+      // axes from the wall contact towards the top.
+      const Vec3 o = ball.centre(0.0);
+      Vec3 away = Vec3{0, 0, 1}.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      const Vec3 x = -ball.from, y{0, 0, -1};
+      const auto place = [&](Vec3 q) {
+        const double back = (q - o).dot(away);
+        const Vec3 w = q - o - away * back;
+        return std::pair{back, std::atan2(w.dot(y), w.dot(x))};
+      };
+      const auto on = [&](double back, double angle) { return o + away * back + (x * std::cos(angle) + y * std::sin(angle)) * r; };
+      const auto* cylinder = face->surface.as<Surface::Cylinder>();
+      ASSERT_NE(cylinder, nullptr);
+      EXPECT_TRUE(face->reversed);
+      EXPECT_NEAR(cylinder->r, r, 1e-12 * r);
+      EXPECT_LT(cylinder->f.z.cross(away).length(), 1e-12);
+      for (const double back : {0.0, 0.5 * depth, depth}) {
+        const Vec3 c = cylinder->f.o + away * back;
+        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
+        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
+      }
+      // The loop as a polygon in the fillet's coordinates.
+      std::vector<std::pair<double, double>> poly;
+      for (const auto& piece : face->loop)
+        for (int j = 0; j < 64; ++j) poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 64)));
+      const auto inside = [&](double u, double v) {
+        bool in = false;
+        for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+          const auto [ui, vi] = poly[i];
+          const auto [uj, vj] = poly[j];
+          if ((vi > v) != (vj > v) && u < ui + (v - vi) * (uj - ui) / (vj - vi)) in = !in;
+        }
+        return in;
+      };
+      std::vector<std::pair<double, double>> grid;
+      for (int i = 1; i < 16; ++i)
+        for (int j = 1; j < 16; ++j) grid.emplace_back(1.2 * face->reach * i / 16, (PI / 2) * j / 16);
+      for (int i = 1; i <= 4; ++i)
+        for (int j = 1; j < 8; ++j) grid.emplace_back(depth * (i - 0.5) / 4, (PI / 2) * j / 8);
+      int wrong = 0;
+      for (const auto& [u, v] : grid) {
+        const Vec3 p = on(u, v), axis = o + away * u;
+        EXPECT_NEAR(p.distance(cylinder->f.o + away * (p - cylinder->f.o).dot(away)), r, 1e-9 * r);
+        const bool in = inside(u, v);
+        const double sinking = to_path(ball, Stage::sinking, p);
+        if (in ? sinking < r - LIN : sinking > r + LIN) {
+          if (wrong++ < 3) ADD_FAILURE() << (in ? "in a sinking ball at " : "outside the sinking balls at ") << u << ", " << v;
+          continue;
+        }
+        notched += !in;
+        // Clear of the loop's sides, and outside the fillet's ball by twice as much as a sinking ball holds the point.
+        if (std::abs(sinking - r) < 4e-3 * r) continue;
+        const auto reaches = ball_reaches_by(sd, axis + (p - axis) * 1.002, r);
+        if (!reaches) continue;
+        ++decided;
+        if (*reaches == in && wrong++ < 3)
+          ADD_FAILURE() << (in ? "in a clear ball at " : "no clear ball in the notch at ") << u << ", " << v;
+      }
+      EXPECT_EQ(wrong, 0);
+      // Each side on the fillet and on the face beyond.
+      ASSERT_EQ(face->loop.size(), 6u);
+      ASSERT_EQ(face->notch.size(), 2u);
+      const Vec3 corner = face->notch.back().curve.eval(face->notch.back().t1);
+      EXPECT_NEAR(place(corner).second, face->corner, 1e-9);
+      EXPECT_NEAR(corner.distance(ball.centre(0.0)), r, LIN);
+      EXPECT_NEAR(to_path(ball, Stage::sinking, corner), r, LIN);
+      const auto on_fillet = [&](Vec3 q) { return std::abs(q.distance(o + away * (q - o).dot(away)) - r); };
+      const auto is_notch = [&](const cadkernel::topo::builder::Piece& piece) {
+        const Vec3 a = piece.curve.eval(piece.t0), e = piece.curve.eval(piece.t1);
+        for (const auto& n : face->notch) {
+          const Vec3 na = n.curve.eval(n.t0), ne = n.curve.eval(n.t1);
+          if ((na.distance(a) < 0.1 * LIN && ne.distance(e) < 0.1 * LIN) || (na.distance(e) < 0.1 * LIN && ne.distance(a) < 0.1 * LIN))
+            return true;
+        }
+        return false;
+      };
+      std::array<int, 5> seen{};
+      for (std::size_t i = 0; i < face->loop.size(); ++i) {
+        const auto& piece = face->loop[i];
+        const auto& next = face->loop[(i + 1) % face->loop.size()];
+        EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN) << i;
+        const Vec3 mid = piece.curve.eval(0.5 * (piece.t0 + piece.t1));
+        const auto* circle = piece.curve.as<Curve::Circle>();
+        const int side = is_notch(piece) ? 0 : circle ? (circle->f.o.distance(o) < LIN ? 1 : 2) : (std::abs(mid.z - b.C) < LIN ? 3 : 4);
+        ++seen[side];
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) {
+          const Vec3 q = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16);
+          const double beyond = side == 0   ? std::abs(to_path(ball, Stage::sinking, q) - r)
+                                : side == 1 ? std::abs(q.distance(ball.centre(0.0)) - r) + std::abs(place(q).first)
+                                : side == 2 ? std::abs(place(q).first - depth)
+                                : side == 3 ? std::abs(block_distance(b, q))
+                                            : std::abs(boss_distance(b, q));
+          worst = std::max({worst, on_fillet(q), beyond});
+        }
+        EXPECT_LT(worst, LIN) << "side " << side;
+      }
+      EXPECT_EQ(seen, (std::array<int, 5>{2, 1, 1, 1, 1}));
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<cadkernel::topo::builder::Piece>> loops{face->loop};
+      builder.face_from_curves(face->surface, face->reversed, loops, 1);
+      EXPECT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      EXPECT_EQ(builder.solid.edges.size(), 6u);
+    }
+  }
+  EXPECT_EQ(corners, static_cast<int>(count));
+  EXPECT_GT(notched, 10 * built);
+}
+// Two chains, on a taller plate and a lower one.
+TEST(FilletSideEdge, RollingOverTheSideTheFirstWallsFilletNotchedByTheSinkingPipeBoundsTheBody) {
+  int built = 0, decided = 0;
+  expect_wall_face_notched(0, 2, built, decided);
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, 100 * built);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheFirstWallsFilletNotchedByTheSinkingPipeBoundsTheBody) {
+  int built = 0, decided = 0;
+  expect_wall_face_notched(2, 3, built, decided);
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, 100 * built);
+}
+
+// The turn's round with its crease split where the strips end (seven tenths of the way to the dip's close), beside
+// the first wall's fillet notched there. Its crease sides lie on the torus, on the sinking pipe and in no turning
+// ball (each path's nearest centre over dense samples), within the linear tolerance, and are the dip's tip and the
+// sinking strip's crease side; its loop closes. Built together, the round and the fillet's face share the corner
+// and the first section from there to the top, which they run along opposite ways: the builder takes both faces
+// with one edge between them. Where the tip has no part on the wall's round there is no split round.
+// Two chains, on a taller plate and a lower one: of the cases from `first` on, `count` of them; `built` counts the
+// corners whose tips turn the corner, each with its round built.
+void expect_split_round_meets_wall(std::size_t first, std::size_t count, int& built) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  using cadkernel::geom::curve::Curve;
+  using cadkernel::geom::surface::Surface;
+  using cadkernel::topo::builder::Piece;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0;
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      const auto round = ball.turn_round_split(split, TOL);
+      if (tip->curves.size() == 1) {
+        EXPECT_FALSE(round.has_value());
+        continue;
+      }
+      ASSERT_TRUE(round.has_value());
+      const auto wall = ball.first_wall_round(split, 0.25 * r, TOL);
+      ASSERT_TRUE(wall.has_value());
+      ++built;
+      const auto* torus = round->surface.as<Surface::Torus>();
+      ASSERT_NE(torus, nullptr);
+      const auto on_torus = [&](Vec3 q) {
+        const Vec3 d = q - torus->f.o;
+        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
+        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
+      };
+      ASSERT_EQ(round->loop.size(), 5u);
+      const auto strip = ball.sinking_strip(split, TOL);
+      ASSERT_TRUE(strip.has_value());
+      // The tip's last cubic and the strip's crease side, by their ends.
+      const auto& last = tip->curves.back();
+      const std::array<std::pair<Vec3, Vec3>, 2> crease{std::pair{last.point(last.t0()), last.point(last.t1())},
+                                                        std::pair{strip->eval(0, 0), strip->eval(1, 0)}};
+      int creased = 0;
+      for (std::size_t i = 0; i < round->loop.size(); ++i) {
+        const Piece& piece = round->loop[i];
+        const Piece& next = round->loop[(i + 1) % round->loop.size()];
+        const Vec3 a = piece.curve.eval(piece.t0), e = piece.curve.eval(piece.t1);
+        EXPECT_LT(e.distance(next.curve.eval(next.t0)), 0.1 * LIN) << i;
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) worst = std::max(worst, on_torus(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16)));
+        EXPECT_LT(worst, LIN) << i;
+        if (!piece.curve.as<Curve::Nurbs>()) continue;
+        ++creased;
+        bool matched = false;
+        for (const auto& [c0, c1] : crease)
+          matched = matched || (c0.distance(a) < 0.1 * LIN && c1.distance(e) < 0.1 * LIN) ||
+                    (c0.distance(e) < 0.1 * LIN && c1.distance(a) < 0.1 * LIN);
+        EXPECT_TRUE(matched) << i;
+        for (int j = 1; j < 16; ++j) {
+          const Vec3 q = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, LIN) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - LIN) << i << ", " << j;
+        }
+      }
+      EXPECT_EQ(creased, 2);
+      // The two faces in one body: the corner and the first section shared, run opposite ways.
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<Piece>> round_loops{round->loop}, wall_loops{wall->loop};
+      const std::size_t fr = builder.face_from_curves(round->surface, round->reversed, round_loops, 1);
+      const std::size_t fw = builder.face_from_curves(wall->surface, wall->reversed, wall_loops, 2);
+      ASSERT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      EXPECT_EQ(builder.solid.edges.size(), 10u);
+      int shared = 0;
+      for (const auto& ca : builder.solid.faces[fr].loops[0])
+        for (const auto& cb : builder.solid.faces[fw].loops[0])
+          if (ca.edge == cb.edge) {
+            ++shared;
+            EXPECT_NE(ca.fwd, cb.fwd);
+            const auto& edge = builder.solid.edges[ca.edge];
+            const auto* circle = edge.curve.as<Curve::Circle>();
+            ASSERT_NE(circle, nullptr);
+            EXPECT_LT(circle->f.o.distance(ball.centre(0.0)), 1e-12 * r);
+          }
+      EXPECT_EQ(shared, 1);
+    }
+  }
+  EXPECT_EQ(corners, static_cast<int>(count));
+}
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
+  int built = 0;
+  expect_split_round_meets_wall(0, 2, built);
+  EXPECT_GT(built, 0);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
+  int built = 0;
+  expect_split_round_meets_wall(2, 3, built);
+  EXPECT_GT(built, 0);
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side

@@ -58,6 +58,12 @@ constexpr std::size_t FIT_FIRST = 9;
 constexpr std::size_t FIT_MOST = 257;
 // Sections of the pivot's pipe checked to bound the body whole.
 constexpr int PIVOT_SECTIONS = 16;
+// Points of each side of the first wall's fillet face in the polygon its grid is checked against, the grid's cells
+// each way over the notch, and whole sections checked past the crease's reach with the points across each.
+constexpr int WALL_FACE_SAMPLES = 64;
+constexpr int WALL_FACE_CELLS = 16;
+constexpr int WALL_FACE_SECTIONS = 4;
+constexpr int WALL_FACE_CHECKS = 8;
 
 // The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
 std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
@@ -90,6 +96,17 @@ std::pair<double, double> least_at(const F& f, double lo, double hi) {
 template <class F>
 double least_over(const F& f, double lo, double hi) {
   return least_at(f, lo, hi).second;
+}
+
+// Whether (u, v) lies inside the polygon, by the crossings of the line on from it in u.
+bool winds(std::span<const std::pair<double, double>> poly, double u, double v) {
+  bool in = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    const auto [ui, vi] = poly[i];
+    const auto [uj, vj] = poly[j];
+    if ((vi > v) != (vj > v) && u < ui + (v - vi) * (uj - ui) / (vj - vi)) in = !in;
+  }
+  return in;
 }
 
 // The distance from p to the ray from o along unit d.
@@ -823,6 +840,138 @@ std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   const Vec3 at = arc(Stage::turning, mid, 0.5 * (1.0 + on_round(curve.point(0.5 * (c0 + c1))).second));
   RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, k, up}, r, r}, true,
                 about(std::move(loop), centre(mid) - at), std::move(*fit)};
+  return out;
+}
+
+std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, double tol) const {
+  using geom::curve::Curve;
+  using topo::builder::Piece;
+  auto face = turn_round(tol);
+  const auto strip = sinking_strip(split, tol);
+  const auto tip = dip_tip(split, tol);
+  if (!face || !strip || !tip || tip->curves.size() != 2) return std::nullopt;
+  const auto& round_tip_curve = tip->curves.back();
+  const Piece round_tip{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(round_tip_curve)},
+                        round_tip_curve.t0(), round_tip_curve.t1()};
+  const Piece beside = backwards(
+      {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(strip->transposed().iso_u(0.0))}, 0.0, 1.0});
+  // End to end from the first section, at the tip's corner beside the fitted crease's start, to the handover.
+  const auto& curve = face->crease.curve;
+  const auto end = [](const Piece& p, bool last) { return p.curve.eval(last ? p.t1 : p.t0); };
+  const Vec3 corner = end(round_tip, false) - centre(0.0), k = (to - from * from.dot(to)).unit();
+  if (!(std::abs(corner.length() - r) <= tol::LINEAR) || !(std::abs(corner.dot(k)) <= tol::LINEAR) ||
+      !(end(round_tip, false).distance(curve.point(curve.t0())) <= CREASE_SEED * r) ||
+      !(end(beside, true).distance(curve.point(curve.t1())) <= tol::LINEAR) ||
+      !(end(round_tip, true).distance(end(beside, false)) <= tol::LINEAR))
+    return std::nullopt;
+  // On the round, and beside its fitted crease: where the pipes meet at a small angle near the handover, curves on
+  // both within the tolerance may lie further apart along them.
+  const Vec3 axis = vertex + up * r;
+  for (const Piece* piece : {&round_tip, &beside})
+    for (int i = 1; i < ROUND_CHECKS; ++i) {
+      const Vec3 q = piece->curve.eval(piece->t0 + (piece->t1 - piece->t0) * i / ROUND_CHECKS), d = q - axis;
+      const Vec3 level_part = d - up * d.dot(up);
+      if (!(std::abs(q.distance(axis + level_part.unit() * r) - r) <= tol::LINEAR) ||
+          !(q.distance(curve.point(curve.closest_param(q))) <= CREASE_SEED * r))
+        return std::nullopt;
+    }
+  // The corner's angle round the first section from the edge contact.
+  const double corner_angle = std::atan2(-corner.dot(up), -corner.dot(from));
+  std::vector<Piece> loop;
+  loop.reserve(face->loop.size() + 1);
+  const double first = face->crease.points.front().ta * 0.5 * math::PI;
+  for (const Piece& piece : face->loop) {
+    if (piece.curve.as<Curve::Nurbs>()) {
+      // The crease runs from the first section to the handover, or back.
+      if (piece.t0 < piece.t1) {
+        loop.push_back(round_tip);
+        loop.push_back(beside);
+      } else {
+        loop.push_back(backwards(beside));
+        loop.push_back(backwards(round_tip));
+      }
+      continue;
+    }
+    Piece kept = piece;
+    if (const auto* circle = piece.curve.as<Curve::Circle>(); circle && circle->f.o.distance(centre(0.0)) <= tol::LINEAR)
+      (std::abs(kept.t0 - first) < std::abs(kept.t1 - first) ? kept.t0 : kept.t1) = corner_angle;
+    loop.push_back(kept);
+  }
+  face->loop = std::move(loop);
+  return face;
+}
+
+std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, double depth, double tol) const {
+  using geom::curve::Curve;
+  using topo::builder::Piece;
+  if (!(depth > 0.0) || !std::isfinite(depth)) return std::nullopt;
+  const auto strip = sinking_edge_strip(split, tol);
+  const auto tip = dip_tip(split, tol);
+  if (!strip || !tip || tip->curves.size() != 2) return std::nullopt;
+  const double quarter = 0.5 * math::PI;
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to), x = -from, y = -up;
+  // A point's place on the fillet: how far back along the wall, and the angle round its section from the wall
+  // contact towards the plane contact.
+  const auto place = [&](Vec3 q) {
+    const double back = (q - o).dot(away);
+    const Vec3 w = q - (o + away * back);
+    return std::pair{back, std::atan2(w.dot(y), w.dot(x))};
+  };
+  const auto on_section = [&](double back, double angle) {
+    return o + away * back + (x * std::cos(angle) + y * std::sin(angle)) * r;
+  };
+  const auto clear = [&](Vec3 q) { return !(clearance(q) < r - 0.5 * tol); };
+  const Piece along{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(strip->transposed().iso_u(0.0))},
+                    0.0, 1.0};
+  const auto& wall_tip = tip->curves.front();
+  const Piece round_tip{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(wall_tip)}, wall_tip.t0(),
+                        wall_tip.t1()};
+  const Vec3 corner = wall_tip.point(wall_tip.t1());
+  const auto [corner_back, corner_angle] = place(corner);
+  if (!(std::abs(corner_back) <= tol::LINEAR) || !(corner_angle > 0.0) || !(corner_angle < quarter))
+    return std::nullopt;
+  double reach = 0.0;
+  for (const Piece* piece : {&along, &round_tip})
+    for (int i = 0; i <= WALL_FACE_SAMPLES; ++i) {
+      const auto [back, angle] = place(piece->curve.eval(piece->t0 + (piece->t1 - piece->t0) * i / WALL_FACE_SAMPLES));
+      if (!(back > -tol::LINEAR) || !(angle > -tol::LINEAR) || !(angle < quarter)) return std::nullopt;
+      reach = std::max(reach, back);
+    }
+  if (!(reach < depth)) return std::nullopt;
+  const auto section = [&](double back, double a0, double a1) {
+    return Piece{Curve::Circle{math::Frame{o + away * back, x, y, x.cross(y)}, r}, a0, a1};
+  };
+  const Vec3 down = -up * r, beside = -from * r, deep = away * depth;
+  std::vector<Piece> loop{along,
+                          round_tip,
+                          section(0.0, corner_angle, quarter),
+                          segment(o + down, o + down + deep),
+                          section(depth, quarter, 0.0),
+                          segment(o + deep + beside, o + beside)};
+  // Over the notch, the points inside the loop lie in no other clear ball; past it the sections are whole.
+  std::vector<std::pair<double, double>> poly;
+  poly.reserve(loop.size() * WALL_FACE_SAMPLES);
+  for (const Piece& piece : loop)
+    for (int i = 0; i < WALL_FACE_SAMPLES; ++i)
+      poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * i / WALL_FACE_SAMPLES)));
+  const double over = std::min(depth, 1.25 * reach);
+  for (int i = 1; i < WALL_FACE_CELLS; ++i)
+    for (int j = 1; j < WALL_FACE_CELLS; ++j) {
+      const double back = over * i / WALL_FACE_CELLS, angle = quarter * j / WALL_FACE_CELLS;
+      if (winds(poly, back, angle) && !clear(on_section(back, angle))) return std::nullopt;
+    }
+  for (int i = 1; i <= WALL_FACE_SECTIONS; ++i) {
+    const double back = reach + (depth - reach) * i / WALL_FACE_SECTIONS;
+    for (int j = 0; j <= WALL_FACE_CHECKS; ++j)
+      if (!clear(on_section(back, quarter * j / WALL_FACE_CHECKS))) return std::nullopt;
+  }
+  // The outward normal points at the axis, half way across the section at depth.
+  const Vec3 at = on_section(depth, 0.5 * quarter);
+  WallFace out{geom::surface::Surface::Cylinder{math::Frame{o, x, y, x.cross(y)}, r}, true,
+               about(std::move(loop), o + deep - at), {}, corner_angle, reach};
+  out.notch.reserve(2);
+  out.notch.push_back(along);
+  out.notch.push_back(round_tip);
   return out;
 }
 

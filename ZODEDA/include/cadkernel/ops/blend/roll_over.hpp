@@ -177,6 +177,35 @@ struct RollOver {
     CreaseFit crease;
   };
   std::optional<RoundFace> turn_round(double tol) const;
+  // The turn's round as turn_round(tol), its crease split where the strips end at the sinking turn `split`: from
+  // the corner on the first section along the dip's tip on the round (dip_tip(split, tol)'s last cubic) and back
+  // along the sinking strip's crease side (sinking_strip(split, tol)) to the handover, so that the round shares those
+  // sides with the sinking pipe, and its first section ends at the tip's corner. None where turn_round(tol), the tip
+  // or the strip are not found, the tip has no part on the first wall's round, its corner does not lie on the first
+  // section, or those sides stray from the round by more than the linear tolerance, or from its fitted crease by more
+  // than a thousandth of r (the fits of the crease part most where the pipes meet at a small angle: at the handover
+  // and at the corner, where three meet).
+  std::optional<RoundFace> turn_round_split(double split, double tol) const;
+  // The first wall's fillet from the turn's first section back `depth` along the wall, where the sinking pipe
+  // notches it: the cylinder about its balls' centre line (its own normal points away from it, so the face is
+  // reversed), bounded by the crease with the edge strip (sinking_edge_strip(split, tol)'s crease side, from the
+  // pinch where the turning balls touch the edge turned round), the dip's tip on the wall's round (dip_tip(split,
+  // tol)'s first cubic) to the corner on the first section where the turn's round takes over, that section on to the
+  // plane contact, the plane contact line, the section at depth and the wall contact line back to the pinch; the loop
+  // counter-clockwise about the face's outward normal. Between the pinch and the crease's reach it is a thin fan
+  // along the wall contact. `notch` is the crease as pieces from the pinch to the corner, `corner` that point's
+  // angle round the first section from the wall contact. None where the strip or the tip are not found, the tip has
+  // no part on the wall's round, the corner does not lie on the first section, the crease reaches back to depth, or
+  // some clear ball takes a point of the face (checked on a grid over the notch and on whole sections past it).
+  struct WallFace {
+    geom::surface::Surface surface;
+    bool reversed = true;
+    std::vector<topo::builder::Piece> loop;
+    std::vector<topo::builder::Piece> notch;
+    double corner = 0.0;
+    double reach = 0.0;
+  };
+  std::optional<WallFace> first_wall_round(double split, double depth, double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
