@@ -256,13 +256,22 @@ TEST(LeaningChamfer, TheCornersPieceOverhangingTheTopsEdgeAddsNothingUnderTheTop
       const auto was = cadkernel::query::SolidIndex::new_(j.body);
       // The bevel's triangle between two planes at heights ha, hb over them: ha + hb at most d·|na × nb|.
       const double reach = d * face.cross(wall_v).length();
+      // Whether the body before the chamfer holds p (in or on it): past the box's corner the block's planes decide
+      // it farther than SURE from them all, as the body's own point test does; nearer, that test.
+      constexpr double SURE = 1e-5;
+      const auto held_before = [&](Vec3 p) {
+        const double past_box = std::min((p - corner).dot(wall_u), (p - corner).dot(wall_v));
+        const double in_block = std::min({p.x, 30 - p.x, p.y, 50 - p.y, p.z, 12 - p.z, c - face.dot(p)});
+        if (past_box > SURE && std::abs(in_block) > SURE) return in_block > 0;
+        return was.classify(p) != cadkernel::topo::facepoly::Loc::Out;
+      };
       double excess = 0, short_of = 0;
       for (double x = corner.x - 0.4 + h / 2; x < corner.x + 1.1; x += h)
         for (double y = corner.y - 1.1 + h / 2; y < corner.y + 0.3; y += h)
           for (double z = 11 + h / 2; z < 12; z += h) {
             const Vec3 p{x, y, z};
             if ((p - corner).dot(wall_u) <= 0 || (p - corner).dot(wall_v) <= 0) continue;
-            if (was.classify(p) != cadkernel::topo::facepoly::Loc::Out) continue;
+            if (held_before(p)) continue;
             const bool filled = index.classify(p) == cadkernel::topo::facepoly::Loc::In;
             const bool should = face.dot(p) - c + (p - corner).dot(wall_v) <= reach;
             if (filled && !should) excess += h * h * h;
