@@ -220,9 +220,6 @@ bool boxes_meet(const BBox& a, const BBox& b, double margin) {
          b.min.y <= a.max.y + margin && a.min.z <= b.max.z + margin && b.min.z <= a.max.z + margin;
 }
 
-namespace {
-
-
 std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 origin, Vec3 direction) {
   double start, end;
   if (!detail::slab_walk(box, origin, direction, -INFINITY, start, end)) return std::nullopt;
