@@ -354,8 +354,8 @@ bool expect_undercut_feet(const Walls& c, int per_point = 30);
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
 // drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
 // wall leaning out, or where a straight fillet would run on past a vertex, are refused; the others against the
-// rolling ball's closed form.
-TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
+// rolling ball's closed form. The table's bosses from first up to (not including) last.
+void expect_feet_beside_some_drafted_walls(std::size_t first, std::size_t last) {
   constexpr double DEG = PI / 180;
   const Walls table[] = {
       {"rectangle, one wall 5°", RECT, {5 * DEG, 0, 0, 0}, 1.5},
@@ -377,7 +377,8 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   // a turned boss, acute).
   const std::vector<std::string> tilted{"rectangle, one wall 5°", "rectangle, two walls beside each other",
                                         "turned rectangle, three walls", "triangle, one wall"};
-  for (const Walls& c : table) {
+  for (std::size_t k = first; k < last; ++k) {
+    const Walls& c = table[k];
     const Drafted s = drafted_boss(c.poly, c.leans);
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
     const double want = chamfered_stand(sides, c.d);
@@ -409,6 +410,11 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");
   }
 }
+
+// Split so that the shards share them: rectangles upright or turned, other bosses, walls leaning out.
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWallsOfRectangles) { expect_feet_beside_some_drafted_walls(0, 5); }
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWallsTurnedOrNotFourSided) { expect_feet_beside_some_drafted_walls(5, 9); }
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWallsLeaningOut) { expect_feet_beside_some_drafted_walls(9, 13); }
 
 // Round a leaning edge blended first the foot's blend would meet the bevel or the rolled edge on a slant: refused.
 // So are fillets of the feet beside walls leaning out.
@@ -468,7 +474,8 @@ void expect_random_drafted_bosses(int first, int last) {
 }
 
 TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) { expect_random_drafted_bosses(0, 12); }
-TEST(DraftedBoss, ChamferedFeetOfMoreRandomDraftedBosses) { expect_random_drafted_bosses(12, 24); }
+TEST(DraftedBoss, ChamferedFeetOfMoreRandomDraftedBosses) { expect_random_drafted_bosses(12, 18); }
+TEST(DraftedBoss, ChamferedFeetOfStillMoreRandomDraftedBosses) { expect_random_drafted_bosses(18, 24); }
 
 // The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
 // in): the fillet closes at the default chord and at a coarse one. Its corner tubes pinch against the leaning

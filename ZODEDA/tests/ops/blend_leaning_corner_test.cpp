@@ -76,24 +76,29 @@ std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees,
 // square to the side (or off along it): where one of the box's walls crosses the plate's side edge, the side leans
 // back over that wall by the turn, and the tube's fold lies in the round of the fillet down the side. The fillet
 // is built, a valid body (held to the rolling ball about the crease in blend_side_edge_test.cpp); so is the chamfer.
-TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) {
-  // Turns besides those held to the rolling ball there.
-  for (const double turn : {12.0, 78.0}) {
-    const std::string what = fmt::format("turned {}°", turn);
-    const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
-    const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
-        Transform::rotation({40, 30, 0}, {0, 0, 1}, turn * PI / 180));
-    const Joined j = joined(plate, tool);
-    ASSERT_EQ(j.chain.size(), 6u) << what;
-    const auto filleted = blend::fillet(j.body, j.chain, 2);
-    ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
-    cadkernel::support::expect_valid(*filleted, what + ", filleted");
-    EXPECT_GT(cadkernel::support::volume(*filleted), cadkernel::support::volume(j.body)) << what;
-    const auto chamfered = blend::chamfer(j.body, j.chain, 2);
-    ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
-    cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
-    EXPECT_GT(cadkernel::support::volume(*chamfered), cadkernel::support::volume(j.body)) << what;
-  }
+// The box turned by `turn` degrees.
+void expect_side_leaning_back_trimmed(double turn) {
+  const std::string what = fmt::format("turned {}°", turn);
+  const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
+  const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
+      Transform::rotation({40, 30, 0}, {0, 0, 1}, turn * PI / 180));
+  const Joined j = joined(plate, tool);
+  ASSERT_EQ(j.chain.size(), 6u) << what;
+  const double before = cadkernel::support::volume(j.body);
+  const auto filleted = blend::fillet(j.body, j.chain, 2);
+  ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
+  cadkernel::support::expect_valid(*filleted, what + ", filleted");
+  EXPECT_GT(cadkernel::support::volume(*filleted), before) << what;
+  const auto chamfered = blend::chamfer(j.body, j.chain, 2);
+  ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+  cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
+  EXPECT_GT(cadkernel::support::volume(*chamfered), before) << what;
+}
+
+// Turns besides those held to the rolling ball there, each its own test so that the shards share them.
+TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) { expect_side_leaning_back_trimmed(12); }
+TEST(LeaningRefusal, TheSideLeaningBackNearlyAlongTheToolsWallIsTrimmedAlongTheCrease) {
+  expect_side_leaning_back_trimmed(78);
 }
 
 // The chain's edges along the plate's top z = 20: the boss's feet.
