@@ -750,7 +750,7 @@ bool in_fillet(Vec3 p, const std::vector<Side>& sides, double r) {
   const Vec3 q{p.x, p.y, FLOOR + r};
   const auto clear = [&](double phi) { return distance_to_convex(q + Vec3{std::cos(phi), std::sin(phi), 0} * reach, boss); };
   constexpr int STEPS = 720;
-  // The best only grows: one sample clear by r settles it. Every 45th sample first, where a clear ball lies wide.
+  // The best only grows: one sample clear by r settles it. Every 45th sample first: off the boss most are clear.
   for (int i = 0; i < STEPS; i += 45)
     if (clear(2 * PI * i / STEPS) >= r) return false;
   double best = -INFINITY, at = 0;
