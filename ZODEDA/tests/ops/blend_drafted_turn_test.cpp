@@ -943,9 +943,8 @@ void expect_filleted_feet_measure_alike(const Walls& c, bool tilted, std::uint64
   const auto f = cadkernel::ops::blend::fillet(tilted ? s.body.transformed(tilt) : s.body, s.feet, c.d);
   ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
   const double want = foot::filleted_stand(c.poly, drafted_sides(c.poly, c.leans), c.d);
-  const auto props = cadkernel::query::mass_props(*f);
-  EXPECT_NEAR(props.volume, want, 1e-10 * want) << c.name;
-  cadkernel::support::expect_props_kept_when_moved(*f, seed, 1e3, c.name + (tilted ? " tilted" : ""), true, 1, &props);
+  EXPECT_NEAR(cadkernel::query::mass_props(*f).volume, want, 1e-10 * want) << c.name;
+  cadkernel::support::expect_props_kept_when_moved(*f, seed, 1e3, c.name + (tilted ? " tilted" : ""), true, 1);
 }
 
 // Each boss its own test, so that the shards share them.

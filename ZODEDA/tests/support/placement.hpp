@@ -28,11 +28,10 @@ inline double volume_rounding(const query::MassProps& m, double lever) {
 // seed: its volume by the mass properties agrees with the body's own to 1e-12 relative plus the rounding of its
 // coordinates there, its area to 1e-12 relative, its centroid, carried along, to 1e-12 of the distance plus the
 // volume's error over its size; with `about_far`, also its volume about the origin and about a point `reach`
-// further off. known: the body's mass properties when the caller has them.
+// further off.
 inline void expect_props_kept_when_moved(const topo::Solid& s, std::uint64_t seed, double reach,
-                                         const std::string& what, bool about_far = true, int moves = 3,
-                                         const query::MassProps* known = nullptr) {
-  const query::MassProps own = known ? *known : query::mass_props(s);
+                                         const std::string& what, bool about_far = true, int moves = 3) {
+  const query::MassProps own = query::mass_props(s);
   const math::BBox box = s.bbox();
   const math::Vec3 mid = (box.min + box.max) * 0.5;
   const double size = box.min.distance(box.max);
