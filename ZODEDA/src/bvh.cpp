@@ -10,6 +10,7 @@
 
 #include "base/order.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "slab.hpp"
 
 namespace cadkernel::bvh {
 namespace {
@@ -219,41 +220,14 @@ bool boxes_meet(const BBox& a, const BBox& b, double margin) {
          b.min.y <= a.max.y + margin && a.min.z <= b.max.z + margin && b.min.z <= a.max.z + margin;
 }
 
-namespace {
-
-// The ray's interval across the box's slabs; none when it is empty or ends before t_min. Each slab only shrinks
-// the interval, so the walk is left as soon as either holds.
-std::optional<std::pair<double, double>> slab_interval(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
-  double start = -INFINITY;
-  double end = INFINITY;
-  for (int axis = 0; axis < 3; ++axis) {
-    const double o = along(origin, axis);
-    const double d = along(direction, axis);
-    const double lo = along(box.min, axis);
-    const double hi = along(box.max, axis);
-    if (std::fabs(d) >= tol::SLAB_PARALLEL) {
-      const double t1 = (lo - o) / d;
-      const double t2 = (hi - o) / d;
-      if (std::isnan(t1) || std::isnan(t2)) return std::nullopt;
-      start = std::max(start, std::min(t1, t2));
-      end = std::min(end, std::max(t1, t2));
-      if (!(start <= end) || end < t_min) return std::nullopt;
-    } else if (!(lo <= o && o <= hi)) {
-      return std::nullopt;  // parallel to the slab and outside it (or NaN)
-    }
-  }
-  if (!(t_min <= end)) return std::nullopt;
+std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 origin, Vec3 direction) {
+  double start, end;
+  if (!detail::slab_walk(box, origin, direction, -INFINITY, start, end)) return std::nullopt;
   return std::pair{start, end};
 }
 
-}  // namespace
-
-std::optional<std::pair<double, double>> ray_interval(const BBox& box, Vec3 origin, Vec3 direction) {
-  return slab_interval(box, origin, direction, -INFINITY);
-}
-
 bool ray_crosses(const BBox& box, Vec3 origin, Vec3 direction, double t_min) {
-  return slab_interval(box, origin, direction, t_min).has_value();
+  return detail::slab_crossed(box, origin, direction, t_min);
 }
 
 Bvh Bvh::new_(std::span<const BBox> boxes) {
@@ -330,7 +304,7 @@ bool Bvh::any_pair(std::span<const BBox> boxes, const Bvh& other, std::span<cons
 
 std::vector<std::size_t> Bvh::along_ray(std::span<const BBox> boxes, Vec3 origin, Vec3 direction,
                                         double t_min) const {
-  return collect(*this, boxes, [&](const BBox& b) { return ray_crosses(b, origin, direction, t_min); });
+  return collect(*this, boxes, [&](const BBox& b) { return detail::slab_crossed(b, origin, direction, t_min); });
 }
 
 }  // namespace cadkernel::bvh

@@ -18,6 +18,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "../slab.hpp"
 #include "../topo/edge_samples.hpp"
 #include "constants.hpp"
 #include "search.hpp"
@@ -58,7 +59,7 @@ std::size_t count_along_ray(const bvh::Bvh& tree, std::span<const BBox> boxes, V
   stack[top++] = 0;
   while (top > 0) {
     const bvh::Node& node = tree.nodes[stack[--top]];
-    if (!bvh::ray_crosses(node.bbox, origin, direction, t_min)) continue;
+    if (!bvh::detail::slab_crossed(node.bbox, origin, direction, t_min)) continue;
     if (node.count == 0) {
       if (top + 2 > stack.size()) base::panic("box hierarchy deeper than the search stack");
       stack[top++] = node.start;
@@ -66,7 +67,7 @@ std::size_t count_along_ray(const bvh::Bvh& tree, std::span<const BBox> boxes, V
       continue;
     }
     for (std::size_t k = node.start; k < node.start + node.count; ++k)
-      count += bvh::ray_crosses(boxes[tree.items[k]], origin, direction, t_min) ? 1 : 0;
+      count += bvh::detail::slab_crossed(boxes[tree.items[k]], origin, direction, t_min) ? 1 : 0;
   }
   return count;
 }

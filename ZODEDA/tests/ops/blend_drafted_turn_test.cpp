@@ -294,6 +294,19 @@ int misplaced(const Solid& body, const std::vector<Vec2>& poly, const std::vecto
   });
 }
 
+// A count of misplaced points kept with the body it was taken of: a body the same to the bit (the chain blended
+// again in another order) places every point alike, so it is not counted again.
+struct MisplacedOnce {
+  std::string text;
+  int wrong = -1;
+  template <class Count>
+  int operator()(const Solid& body, Count count) {
+    std::string now = cadkernel::io::native::write(body);
+    if (wrong < 0 || now != text) wrong = count(), text = std::move(now);
+    return wrong;
+  }
+};
+
 // Walls leaning in, or out over the plate (undercut): the chamfer planes meet in hips.
 TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
   const Transform tilt = Transform::rotation({30, 25, 20}, Vec3{1, 2, 0.5}.unit(), 0.7);
@@ -303,6 +316,7 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
     ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(drafted_sides(c.poly, c.lean), 1e-300), 1e-9 * want)
         << c.name << ": the stand itself";
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
+    MisplacedOnce counted;
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
       const std::string what = c.name + " " + how;
@@ -310,7 +324,7 @@ TEST(DraftedBoss, ChamferedFeetMeetInHipsRoundTheLeaningEdges) {
       cadkernel::support::expect_volume(*f, want, what);
       // Plate 6, boss top, and per wall the wall and its bevel, the hips in the bevels' planes.
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
-      EXPECT_EQ(misplaced(*f, c.poly, drafted_sides(c.poly, c.lean), c.d), 0) << what;
+      EXPECT_EQ(counted(*f, [&] { return misplaced(*f, c.poly, drafted_sides(c.poly, c.lean), c.d); }), 0) << what;
     }
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
@@ -340,8 +354,8 @@ bool expect_undercut_feet(const Walls& c, int per_point = 30);
 // Bosses with some walls drafted and the others upright: round each leaning edge between an upright wall and a
 // drafted one (leaning in or out) the chamfer planes meet in a hip as between two drafted walls. Fillets beside a
 // wall leaning out, or where a straight fillet would run on past a vertex, are refused; the others against the
-// rolling ball's closed form.
-TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
+// rolling ball's closed form. The table's bosses from first up to (not including) last.
+void expect_feet_beside_some_drafted_walls(std::size_t first, std::size_t last) {
   constexpr double DEG = PI / 180;
   const Walls table[] = {
       {"rectangle, one wall 5°", RECT, {5 * DEG, 0, 0, 0}, 1.5},
@@ -363,7 +377,8 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
   // a turned boss, acute).
   const std::vector<std::string> tilted{"rectangle, one wall 5°", "rectangle, two walls beside each other",
                                         "turned rectangle, three walls", "triangle, one wall"};
-  for (const Walls& c : table) {
+  for (std::size_t k = first; k < last; ++k) {
+    const Walls& c = table[k];
     const Drafted s = drafted_boss(c.poly, c.leans);
     const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
     const double want = chamfered_stand(sides, c.d);
@@ -381,19 +396,25 @@ TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWalls) {
       expect_filleted_feet(c, std::find(tilted.begin(), tilted.end(), c.name) != tilted.end());
     }
     std::vector<std::size_t> back(s.feet.rbegin(), s.feet.rend());
+    MisplacedOnce counted;
     for (const auto& [edges, how] : {std::pair{s.feet, "in order"}, std::pair{back, "reversed"}}) {
       const auto f = cadkernel::ops::blend::chamfer(s.body, edges, c.d);
       const std::string what = c.name + " " + how;
       ASSERT_TRUE(f.has_value()) << what << ": " << f.error().display();
       cadkernel::support::expect_volume(*f, want, what);
       EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << what;
-      EXPECT_EQ(misplaced(*f, c.poly, sides, c.d), 0) << what;
+      EXPECT_EQ(counted(*f, [&] { return misplaced(*f, c.poly, sides, c.d); }), 0) << what;
     }
     const auto t = cadkernel::ops::blend::chamfer(s.body.transformed(tilt), s.feet, c.d);
     ASSERT_TRUE(t.has_value()) << c.name << " tilted: " << t.error().display();
     cadkernel::support::expect_volume(*t, want, c.name + " tilted");
   }
 }
+
+// Split so that the shards share them: rectangles upright or turned, other bosses, walls leaning out.
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWallsOfRectangles) { expect_feet_beside_some_drafted_walls(0, 5); }
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWallsTurnedOrNotFourSided) { expect_feet_beside_some_drafted_walls(5, 9); }
+TEST(DraftedBoss, ChamferedFeetBesideSomeDraftedWallsLeaningOut) { expect_feet_beside_some_drafted_walls(9, 13); }
 
 // Round a leaning edge blended first the foot's blend would meet the bevel or the rolled edge on a slant: refused.
 // So are fillets of the feet beside walls leaning out.
@@ -453,7 +474,8 @@ void expect_random_drafted_bosses(int first, int last) {
 }
 
 TEST(DraftedBoss, ChamferedFeetOfRandomDraftedBosses) { expect_random_drafted_bosses(0, 12); }
-TEST(DraftedBoss, ChamferedFeetOfMoreRandomDraftedBosses) { expect_random_drafted_bosses(12, 24); }
+TEST(DraftedBoss, ChamferedFeetOfMoreRandomDraftedBosses) { expect_random_drafted_bosses(12, 18); }
+TEST(DraftedBoss, ChamferedFeetOfStillMoreRandomDraftedBosses) { expect_random_drafted_bosses(18, 24); }
 
 // The seeded boss whose foot fillet once meshed with sides not shared by its faces (two upright walls, two leaning
 // in): the fillet closes at the default chord and at a coarse one. Its corner tubes pinch against the leaning
@@ -728,9 +750,13 @@ bool in_fillet(Vec3 p, const std::vector<Side>& sides, double r) {
   const Vec3 q{p.x, p.y, FLOOR + r};
   const auto clear = [&](double phi) { return distance_to_convex(q + Vec3{std::cos(phi), std::sin(phi), 0} * reach, boss); };
   constexpr int STEPS = 720;
+  // The best only grows: one sample clear by r settles it. Every 45th sample first: off the boss most are clear.
+  for (int i = 0; i < STEPS; i += 45)
+    if (clear(2 * PI * i / STEPS) >= r) return false;
   double best = -INFINITY, at = 0;
   for (int i = 0; i < STEPS; ++i) {
     const double phi = 2 * PI * i / STEPS, c = clear(phi);
+    if (c >= r) return false;
     if (c > best) best = c, at = phi;
   }
   // Golden-section refinement about the best sample.
@@ -945,7 +971,9 @@ bool flush_corner(const Side& a, const Side& b) {
 // floor, apart from each other: along each side the strip beyond its wall under its chamfer plane, behind its
 // neighbours' walls and, where they meet in a hip, under their chamfer planes; at each corner the kite beyond both
 // walls under both chamfer planes.
-std::vector<std::vector<std::pair<Vec2, double>>> chamfer_polygons(const std::vector<Side>& sides, double d, double h) {
+// Written into out, whose polygons keep their room from one level to the next.
+void chamfer_polygons(const std::vector<Side>& sides, double d, double h,
+                      std::vector<std::vector<std::pair<Vec2, double>>>& out) {
   const std::size_t n = sides.size();
   const auto wall = [&](std::size_t i) {
     return std::pair{sides[i].m, sides[i].c - h * std::tan(sides[i].lean)};
@@ -954,41 +982,50 @@ std::vector<std::vector<std::pair<Vec2, double>>> chamfer_polygons(const std::ve
   const auto bevel = [&](std::size_t i) {
     return std::pair{sides[i].m, sides[i].c + d - h * (1 + std::sin(sides[i].lean)) / std::cos(sides[i].lean)};
   };
-  std::vector<std::vector<std::pair<Vec2, double>>> out;
+  out.resize(2 * n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t prev = (i + n - 1) % n, next = (i + 1) % n;
-    std::vector<std::pair<Vec2, double>> strip{beyond(i), bevel(i), wall(prev), wall(next)};
+    auto& strip = out[2 * i];
+    strip.assign({beyond(i), bevel(i), wall(prev), wall(next)});
     if (!flush_corner(sides[prev], sides[i])) strip.push_back(bevel(prev));
     if (!flush_corner(sides[i], sides[next])) strip.push_back(bevel(next));
-    out.push_back(strip);
-    out.push_back({beyond(i), beyond(next), bevel(i), bevel(next)});
+    out[2 * i + 1].assign({beyond(i), beyond(next), bevel(i), bevel(next)});
   }
-  return out;
 }
 
-// The plate, the boss and what the chamfer of every foot edge adds, the polygons' areas summed level by level.
-double chamfered_with_flush_corners(const std::vector<Side>& sides, double d) {
+// The plate, the boss and what the chamfer of every foot edge adds, the polygons' areas summed level by level;
+// stand: the plate and the boss, chamfered_stand(sides, 1e-300).
+double chamfered_with_flush_corners(const std::vector<Side>& sides, double d, double stand) {
   double reach = 0;
   for (const Side& s : sides) reach = std::max(reach, d * std::cos(s.lean));
   ClipBuffers buffers;
+  std::vector<std::vector<std::pair<Vec2, double>>> polys;
   const double added = integral(
       [&](double h) {
         double area = 0;
-        for (const auto& poly : chamfer_polygons(sides, d, h)) area += clipped_area(poly, buffers);
+        chamfer_polygons(sides, d, h, polys);
+        for (const auto& poly : polys) area += clipped_area(poly, buffers);
         return area;
       },
       0, reach);
-  return chamfered_stand(sides, 1e-300) + added;
+  return stand + added;
 }
 
-// Whether p is filled: under the plate's top, in the boss, or in one of the chamfer's polygons at its height.
-bool filled_with_flush_corners(const std::vector<Side>& sides, double d, Vec3 p) {
+double chamfered_with_flush_corners(const std::vector<Side>& sides, double d) {
+  return chamfered_with_flush_corners(sides, d, chamfered_stand(sides, 1e-300));
+}
+
+// Whether p is filled: under the plate's top, in the boss, or in one of the chamfer's polygons at its height;
+// polys: room for them.
+bool filled_with_flush_corners(const std::vector<Side>& sides, double d, Vec3 p,
+                               std::vector<std::vector<std::pair<Vec2, double>>>& polys) {
   const double h = p.z - FLOOR;
   if (h <= 0) return true;
   bool boss = true;
   for (const Side& s : sides) boss = boss && s.m.dot(Vec2{p.x, p.y}) <= s.c - h * std::tan(s.lean);
   if (boss) return true;
-  for (const auto& poly : chamfer_polygons(sides, d, h)) {
+  chamfer_polygons(sides, d, h, polys);
+  for (const auto& poly : polys) {
     bool in = true;
     for (const auto& [m, c] : poly) in = in && m.dot(Vec2{p.x, p.y}) <= c;
     if (in) return true;
@@ -1003,8 +1040,8 @@ void expect_flush_corners_chamfered(const Walls& c, std::uint64_t seed) {
   SCOPED_TRACE(c.name);
   const Drafted s = drafted_boss(c.poly, c.leans);
   const std::vector<Side> sides = drafted_sides(c.poly, c.leans);
-  ASSERT_NEAR(cadkernel::support::volume(s.body), chamfered_stand(sides, 1e-300), 1e-9 * chamfered_stand(sides, 1e-300))
-      << c.name << ": the stand itself";
+  const double stand = chamfered_stand(sides, 1e-300);
+  ASSERT_NEAR(cadkernel::support::volume(s.body), stand, 1e-9 * stand) << c.name << ": the stand itself";
   const auto f = cadkernel::ops::blend::chamfer(s.body, s.feet, c.d);
   ASSERT_TRUE(f.has_value()) << c.name << ": " << f.error().display();
   const std::string text = cadkernel::io::native::write(*f);
@@ -1017,10 +1054,11 @@ void expect_flush_corners_chamfered(const Walls& c, std::uint64_t seed) {
     EXPECT_EQ(cadkernel::io::native::write(*again), text) << c.name << ": another order";
   }
   cadkernel::support::expect_valid(*f, c.name);
-  cadkernel::support::expect_volume(*f, chamfered_with_flush_corners(sides, c.d), c.name);
+  cadkernel::support::expect_volume(*f, chamfered_with_flush_corners(sides, c.d, stand), c.name);
   EXPECT_EQ(f->faces.size(), 7 + 2 * c.poly.size()) << c.name;
+  std::vector<std::vector<std::pair<Vec2, double>>> polys;
   EXPECT_EQ(misplaced_by(*f, c.poly, c.d + 1, FLOOR - 0.5, FLOOR + c.d + 0.5, seed,
-                         [&](Vec3 p) { return filled_with_flush_corners(sides, c.d, p); }),
+                         [&](Vec3 p) { return filled_with_flush_corners(sides, c.d, p, polys); }),
             0)
       << c.name;
 }

@@ -76,24 +76,29 @@ std::size_t expect_leans_back(const cadkernel::Result<Solid>& f, double degrees,
 // square to the side (or off along it): where one of the box's walls crosses the plate's side edge, the side leans
 // back over that wall by the turn, and the tube's fold lies in the round of the fillet down the side. The fillet
 // is built, a valid body (held to the rolling ball about the crease in blend_side_edge_test.cpp); so is the chamfer.
-TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) {
-  // Turns besides those held to the rolling ball there.
-  for (const double turn : {12.0, 78.0}) {
-    const std::string what = fmt::format("turned {}°", turn);
-    const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
-    const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
-        Transform::rotation({40, 30, 0}, {0, 0, 1}, turn * PI / 180));
-    const Joined j = joined(plate, tool);
-    ASSERT_EQ(j.chain.size(), 6u) << what;
-    const auto filleted = blend::fillet(j.body, j.chain, 2);
-    ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
-    cadkernel::support::expect_valid(*filleted, what + ", filleted");
-    EXPECT_GT(cadkernel::support::volume(*filleted), cadkernel::support::volume(j.body)) << what;
-    const auto chamfered = blend::chamfer(j.body, j.chain, 2);
-    ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
-    cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
-    EXPECT_GT(cadkernel::support::volume(*chamfered), cadkernel::support::volume(j.body)) << what;
-  }
+// The box turned by `turn` degrees.
+void expect_side_leaning_back_trimmed(double turn) {
+  const std::string what = fmt::format("turned {}°", turn);
+  const Solid plate = *prim::make_box({0, 0, 0}, {40, 60, 20});
+  const Solid tool = prim::make_box({32, 22, 10}, {48, 38, 40})->transformed(
+      Transform::rotation({40, 30, 0}, {0, 0, 1}, turn * PI / 180));
+  const Joined j = joined(plate, tool);
+  ASSERT_EQ(j.chain.size(), 6u) << what;
+  const double before = cadkernel::support::volume(j.body);
+  const auto filleted = blend::fillet(j.body, j.chain, 2);
+  ASSERT_TRUE(filleted.has_value()) << what << ": " << filleted.error().display();
+  cadkernel::support::expect_valid(*filleted, what + ", filleted");
+  EXPECT_GT(cadkernel::support::volume(*filleted), before) << what;
+  const auto chamfered = blend::chamfer(j.body, j.chain, 2);
+  ASSERT_TRUE(chamfered.has_value()) << what << ": " << chamfered.error().display();
+  cadkernel::support::expect_valid(*chamfered, what + ", chamfered");
+  EXPECT_GT(cadkernel::support::volume(*chamfered), before) << what;
+}
+
+// Turns besides those held to the rolling ball there, each its own test so that the shards share them.
+TEST(LeaningRefusal, TheSideLeaningBackOverTheToolsWallIsTrimmedAlongTheCrease) { expect_side_leaning_back_trimmed(12); }
+TEST(LeaningRefusal, TheSideLeaningBackNearlyAlongTheToolsWallIsTrimmedAlongTheCrease) {
+  expect_side_leaning_back_trimmed(78);
 }
 
 // The chain's edges along the plate's top z = 20: the boss's feet.
@@ -256,13 +261,22 @@ TEST(LeaningChamfer, TheCornersPieceOverhangingTheTopsEdgeAddsNothingUnderTheTop
       const auto was = cadkernel::query::SolidIndex::new_(j.body);
       // The bevel's triangle between two planes at heights ha, hb over them: ha + hb at most d·|na × nb|.
       const double reach = d * face.cross(wall_v).length();
+      // Whether the body before the chamfer holds p (in or on it): past the box's corner the block's planes decide
+      // it farther than SURE from them all, as the body's own point test does; nearer, that test.
+      constexpr double SURE = 1e-5;
+      const auto held_before = [&](Vec3 p) {
+        const double past_box = std::min((p - corner).dot(wall_u), (p - corner).dot(wall_v));
+        const double in_block = std::min({p.x, 30 - p.x, p.y, 50 - p.y, p.z, 12 - p.z, c - face.dot(p)});
+        if (past_box > SURE && std::abs(in_block) > SURE) return in_block > 0;
+        return was.classify(p) != cadkernel::topo::facepoly::Loc::Out;
+      };
       double excess = 0, short_of = 0;
       for (double x = corner.x - 0.4 + h / 2; x < corner.x + 1.1; x += h)
         for (double y = corner.y - 1.1 + h / 2; y < corner.y + 0.3; y += h)
           for (double z = 11 + h / 2; z < 12; z += h) {
             const Vec3 p{x, y, z};
             if ((p - corner).dot(wall_u) <= 0 || (p - corner).dot(wall_v) <= 0) continue;
-            if (was.classify(p) != cadkernel::topo::facepoly::Loc::Out) continue;
+            if (held_before(p)) continue;
             const bool filled = index.classify(p) == cadkernel::topo::facepoly::Loc::In;
             const bool should = face.dot(p) - c + (p - corner).dot(wall_v) <= reach;
             if (filled && !should) excess += h * h * h;

@@ -133,7 +133,8 @@ void expect_slab_union(const SlabUnion& u, const Solid& joined, std::uint64_t se
     const Vec3 p = box.min + Vec3{cadkernel::support::random_uniform(rng, 0, size.x),
                                   cadkernel::support::random_uniform(rng, 0, size.y),
                                   cadkernel::support::random_uniform(rng, 0, size.z)};
-    const bool slab = u.in_slab(p), piece = in_piece.classify(p) == Loc::In;
+    // Inside the slab the union holds p whatever the piece says, and p adds nothing above it.
+    const bool slab = u.in_slab(p), piece = !slab && in_piece.classify(p) == Loc::In;
     if ((in_joined.classify(p) == Loc::In) != (slab || piece)) {
       ++wrong;
       if (!first_wrong) first_wrong = p;
