@@ -364,7 +364,7 @@ TEST(AppFrame, ThePointerRestingOnTheCubeOrInTheCanvasMenuAsksForNoFrames) {
   const viewport::ViewState& view = rig.app.canvas_memory.views[doc->id];
   EXPECT_TRUE(view.cube.hovered.has_value());
   // A right click on empty canvas opens the menu; the pointer rests on its first row.
-  io.MousePos = {canvas.x0 + 60, canvas.y1 - 200};
+  io.MousePos = {canvas.x1 - 300, canvas.y1 - 60};
   ASSERT_TRUE(frames_to_rest(rig).has_value());
   io.MouseDown[1] = true;
   rig.frame();
@@ -428,7 +428,9 @@ TEST(WindowPace, InputIsDrawnByTwoFramesThenTheLoopWaitsAsTheLastFrameAsked) {
     const auto waits_as_asked = [&] {
       const app::Pace::Next n = pace.next();
       EXPECT_EQ(n.wait, c.wait);
-      if (c.wait == Wait::Timed) EXPECT_DOUBLE_EQ(n.seconds, c.seconds);
+      if (c.wait == Wait::Timed) {
+        EXPECT_DOUBLE_EQ(n.seconds, c.seconds);
+      }
     };
     waits_as_asked();
     // Input ends the wait: its frame and one more, then the wait as asked.
