@@ -72,8 +72,9 @@ struct Gathered {
   std::optional<std::array<float, 2>> motion;
   // The buttons and place the frame's toolkit is handed, over what its backend polled.
   keys::ButtonTrickle::Step step;
-  // The window system asked for the window's picture again (uncovered, restored).
-  bool damaged = true;
+  // Frames still to put on screen whether or not they changed: the window system asked for its picture again
+  // (uncovered, restored), or the window took a new size, whose first frame may still be drawn at the old one.
+  int damaged = 1;
   // Callbacks run so far: a wait that runs none brought no input.
   std::uint64_t events = 0;
 };
@@ -168,7 +169,10 @@ void on_motion(GLFWwindow*, double x, double y) {
 // chain to these.
 void on_scroll(GLFWwindow*, double, double) { ++gathered.events; }
 void on_enter(GLFWwindow*, int) { ++gathered.events; }
-void on_size(GLFWwindow*, int, int) { ++gathered.events; }
+void on_size(GLFWwindow*, int, int) {
+  ++gathered.events;
+  gathered.damaged = 2;
+}
 
 void on_button(GLFWwindow* window, int button, int action, int mods) {
   ++gathered.events;
@@ -205,7 +209,7 @@ int held_bits(GLFWwindow* w) {
 
 void on_refresh(GLFWwindow*) {
   ++gathered.events;
-  gathered.damaged = true;
+  gathered.damaged = std::max(gathered.damaged, 1);
 }
 
 // What a frame shows, flattened so that two frames compare byte for byte: the framebuffer's size and the render
@@ -437,14 +441,14 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   glfwGetFramebufferSize(window, &fw, &fh);
   const bool changed =
       flatten_over(shell.shown, *ImGui::GetDrawData(), fw, fh, shell.gpu ? shell.gpu->device.image_changes() : 0);
-  if (gathered.damaged || before_swap || changed) {
+  if (gathered.damaged > 0 || before_swap || changed) {
     glViewport(0, 0, fw, fh);
     glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (before_swap) before_swap();
     glfwSwapBuffers(window);
-    gathered.damaged = false;
+    if (gathered.damaged > 0) --gathered.damaged;
     ++shell.frames_shown;
   }
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
@@ -595,6 +599,8 @@ int run() {
       pace.drew(frame.repaint, frame.repaint_after);
       // Button changes still waiting are handed out a frame each without waiting for input.
       if (gathered.buttons.pending()) pace.at_least(1);
+      // As are frames still to put on screen after a new size.
+      if (gathered.damaged > 0) pace.at_least(1);
       // A close the frame's own window commands asked for is taken up on the next frame.
       if (glfwWindowShouldClose(shell->window) == GLFW_TRUE) pace.at_least(1);
     }
