@@ -17,12 +17,15 @@
 #include <cstring>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "ombric_part/interface.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/keys/trickle.hpp"
 #include "tarnel_fe/opbar.hpp"
 #include "tarnel_fe/opbar/alltools.hpp"
@@ -69,10 +72,15 @@ struct Gathered {
   std::optional<std::array<float, 2>> motion;
   // The buttons and place the frame's toolkit is handed, over what its backend polled.
   keys::ButtonTrickle::Step step;
-  // The window system asked for the window's picture again (uncovered, restored).
-  bool damaged = true;
+  // Frames still to put on screen whether or not they changed: the window system asked for its picture again
+  // (uncovered, restored), or the window took a new size, whose first frame may still be drawn at the old one.
+  int damaged = 1;
+  // Callbacks run so far: a wait that runs none brought no input.
+  std::uint64_t events = 0;
 };
 Gathered gathered;
+// A worker asked for a frame (from its own thread).
+std::atomic<bool> woken{false};
 
 // A 16 × 16 pointer image: black inside the shape, a white rim one pixel wide around it.
 template <class Inside>
@@ -121,6 +129,7 @@ std::array<GLFWcursor*, 4> make_cursors() {
 }
 
 void on_key(GLFWwindow*, int key, int, int action, int mods) {
+  ++gathered.events;
   const keys::Key k = keys::key_from_glfw(key, mods);
   const keys::Mods m = keys::mods_from_glfw(mods);
   keys::Event event = action == GLFW_RELEASE ? keys::Event::release(k, m) : keys::Event::press(k, m, action == GLFW_REPEAT);
@@ -128,6 +137,7 @@ void on_key(GLFWwindow*, int key, int, int action, int mods) {
 }
 
 void on_char(GLFWwindow*, unsigned int code) {
+  ++gathered.events;
   std::string text;
   if (code < 0x80) {
     text += char(code);
@@ -150,9 +160,22 @@ void on_char(GLFWwindow*, unsigned int code) {
 
 // The pointer's place as its motion events came: asking GLFW for the place asks the X server for where the
 // pointer is now, which after a slow frame is past the button changes still being handed out.
-void on_motion(GLFWwindow*, double x, double y) { gathered.motion = {float(x), float(y)}; }
+void on_motion(GLFWwindow*, double x, double y) {
+  ++gathered.events;
+  gathered.motion = {float(x), float(y)};
+}
+
+// The wheel, the pointer entering or leaving and a new size reach the toolkit through its own callbacks, which
+// chain to these.
+void on_scroll(GLFWwindow*, double, double) { ++gathered.events; }
+void on_enter(GLFWwindow*, int) { ++gathered.events; }
+void on_size(GLFWwindow*, int, int) {
+  ++gathered.events;
+  gathered.damaged = 2;
+}
 
 void on_button(GLFWwindow* window, int button, int action, int mods) {
+  ++gathered.events;
   if (!gathered.motion) {
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
@@ -163,11 +186,13 @@ void on_button(GLFWwindow* window, int button, int action, int mods) {
 }
 
 void on_focus(GLFWwindow*, int focused) {
+  ++gathered.events;
   if (focused == GLFW_TRUE) gathered.focus_gained = true;
 }
 
 // Files dropped on the window: the platform hands over their paths only.
 void on_drop(GLFWwindow*, int count, const char** paths) {
+  ++gathered.events;
   for (int i = 0; i < count; ++i) {
     if (paths[i] != nullptr) gathered.dropped.emplace_back(std::string(paths[i]));
   }
@@ -182,7 +207,10 @@ int held_bits(GLFWwindow* w) {
          (down(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER) ? GLFW_MOD_SUPER : 0);
 }
 
-void on_refresh(GLFWwindow*) { gathered.damaged = true; }
+void on_refresh(GLFWwindow*) {
+  ++gathered.events;
+  gathered.damaged = std::max(gathered.damaged, 1);
+}
 
 // What a frame shows, flattened so that two frames compare byte for byte: the framebuffer's size and the render
 // device's image changes, then each draw list's vertices, indices and commands. Flattened over `shown`, the
@@ -327,6 +355,9 @@ std::optional<Shell> open_shell(bool minimized, bool gpu) {
   glfwSetCursorPosCallback(window, on_motion);
   glfwSetDropCallback(window, on_drop);
   glfwSetWindowRefreshCallback(window, on_refresh);
+  glfwSetScrollCallback(window, on_scroll);
+  glfwSetCursorEnterCallback(window, on_enter);
+  glfwSetFramebufferSizeCallback(window, on_size);
   gathered = {};
 
   IMGUI_CHECKVERSION();
@@ -410,14 +441,14 @@ void draw_frame(Shell& shell, Desktop& desktop, app::Frame& frame, const std::fu
   glfwGetFramebufferSize(window, &fw, &fh);
   const bool changed =
       flatten_over(shell.shown, *ImGui::GetDrawData(), fw, fh, shell.gpu ? shell.gpu->device.image_changes() : 0);
-  if (gathered.damaged || before_swap || changed) {
+  if (gathered.damaged > 0 || before_swap || changed) {
     glViewport(0, 0, fw, fh);
     glClearColor(0.96f, 0.96f, 0.97f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     if (before_swap) before_swap();
     glfwSwapBuffers(window);
-    gathered.damaged = false;
+    if (gathered.damaged > 0) --gathered.damaged;
     ++shell.frames_shown;
   }
   if (frame.title) glfwSetWindowTitle(window, frame.title->c_str());
@@ -544,23 +575,20 @@ int run() {
     desktop.app.gui.end_typing = [](keys::Gui& gui, bool also_pending) { return props::end_typing(gui, also_pending); };
     desktop.app.state.started_minimised = minimized;
     desktop.app.render = shell->render_state();
-    desktop.app.install(*shell->toolkit, [] { glfwPostEmptyEvent(); });
-    // Frames still to draw before waiting for input: the toolkit settles hover and layout over a second frame.
-    int settle = 2;
-    bool repaint = false;
-    std::optional<double> repaint_after;
+    desktop.app.install(*shell->toolkit, [] {
+      woken.store(true);
+      glfwPostEmptyEvent();
+    });
+    app::Pace pace;
+    // The callbacks counted when the loop last looked: those run since, in a wait or in a frame, were input.
+    std::uint64_t seen = 0;
     while (true) {
-      if (settle > 0) {
-        glfwPollEvents();
-      } else if (repaint) {
-        glfwWaitEventsTimeout(1.0 / 60);
-      } else if (repaint_after) {
-        glfwWaitEventsTimeout(std::max(*repaint_after, 1.0 / 60));
-      } else {
-        glfwWaitEvents();
-        settle = 2;
-      }
-      if (settle > 0) --settle;
+      const app::Pace::Next next = pace.next();
+      if (next.wait == app::Pace::Wait::None) glfwPollEvents();
+      else if (next.wait == app::Pace::Wait::Timed) glfwWaitEventsTimeout(next.seconds);
+      else glfwWaitEvents();
+      const bool woke = woken.exchange(false);
+      pace.woke(std::exchange(seen, gathered.events) != gathered.events || woke);
       app::Frame frame;
       take_input(*shell, frame);
       draw_frame(*shell, desktop, frame);
@@ -568,12 +596,13 @@ int run() {
         if (!frame.cancel_close) break;
         glfwSetWindowShouldClose(shell->window, GLFW_FALSE);
       }
+      pace.drew(frame.repaint, frame.repaint_after);
       // Button changes still waiting are handed out a frame each without waiting for input.
-      if (gathered.buttons.pending()) settle = std::max(settle, 1);
-      repaint = frame.repaint;
-      repaint_after = frame.repaint_after;
+      if (gathered.buttons.pending()) pace.at_least(1);
+      // As are frames still to put on screen after a new size.
+      if (gathered.damaged > 0) pace.at_least(1);
       // A close the frame's own window commands asked for is taken up on the next frame.
-      if (glfwWindowShouldClose(shell->window) == GLFW_TRUE) settle = 1;
+      if (glfwWindowShouldClose(shell->window) == GLFW_TRUE) pace.at_least(1);
     }
     desktop.exit();
   }

@@ -131,19 +131,23 @@ const char* first_unused_text(const Input& input) {
   return nullptr;
 }
 
-void update_hold(KeyState::Hold& hold, bool alone, double now, bool& flag) {
-  // Frame times are sums of steps: a hold of exactly the threshold may come out a hair short.
-  constexpr double kHoldSlack = 1e-9;
+// Frame times are sums of steps: a hold of exactly the threshold may come out a hair short.
+constexpr double kHoldSlack = 1e-9;
+
+// Whether the flag turned on or off.
+bool update_hold(KeyState::Hold& hold, bool alone, double now, bool& flag) {
+  const bool was = flag;
   if (!alone) {
     hold.running = false;
     flag = false;
-    return;
+    return was;
   }
   if (!hold.running) {
     hold.running = true;
     hold.start = now;
   }
   flag = now - hold.start >= kHoldSeconds - kHoldSlack;
+  return flag != was;
 }
 
 bool keys_pass_text(const Chord& chord, bool text) { return !text || names_cmd_ctrl_alt(chord); }
@@ -324,6 +328,15 @@ Lit::Finished Lit::finish(Gui& gui) {
 
 // ---- routing ----
 
+std::optional<double> KeyState::layer_due(double now) const {
+  std::optional<double> due;
+  for (const Hold* hold : {&cmd_hold, &shift_hold}) {
+    const double left = hold->start + kHoldSeconds - now;
+    if (hold->running && left > kHoldSlack) due = due ? std::min(*due, left) : left;
+  }
+  return due;
+}
+
 void KeyState::route(Gui& gui, state::AppState& state) {
   auto& input = gui.input;
   const auto deliver = [&](state::action::Action a) {
@@ -457,8 +470,10 @@ void KeyState::route(Gui& gui, state::AppState& state) {
     }
     if (bar_hold && !input.pointer.down) bar_hold = false;
     if (!bar_hold) {
-      update_hold(cmd_hold, cmd_alone, gui.now, state.cmd_layer);
-      update_hold(shift_hold, shift_alone, gui.now, state.shift_twins);
+      // The frame after the badges come or go is drawn too: the toolkit's windows that carry them settle.
+      const bool cmd_flipped = update_hold(cmd_hold, cmd_alone, gui.now, state.cmd_layer);
+      const bool shift_flipped = update_hold(shift_hold, shift_alone, gui.now, state.shift_twins);
+      if (cmd_flipped || shift_flipped) gui.repaint = true;
     }
   }
   // Pass 3: the palette, in every state, at once.

@@ -4,9 +4,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "support/fe_files.hpp"
 #include "support/temp_dir.hpp"
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/chrome/sheet.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -59,12 +62,16 @@ class FrameRig {
 
   // One frame; the frame record comes back with what it asks of the window.
   app::Frame frame(app::Frame in = {}) {
-    in.time = time_ += 1.0 / 60;
+    const double step = 1.0 / 60 + std::exchange(waited_, 0.0);
+    in.time = time_ += step;
+    ImGui::GetIO().DeltaTime = static_cast<float>(step);
     ImGui::NewFrame();
     app.show(in);
     ImGui::Render();
     return in;
   }
+  // The next frame comes `seconds` later than a frame's step.
+  void wait(double seconds) { waited_ += seconds; }
 
   // ⇧⌘[ steps back to the drawing tab; its document after one more frame.
   const state::document::Document* to_drawing() {
@@ -84,7 +91,35 @@ class FrameRig {
   support::EnvScope env_;
   ImGuiContext* ctx_ = nullptr;
   double time_ = 0;
+  double waited_ = 0;
 };
+
+// The canvas of the rig's window as the frame lays it out.
+layout::Rect canvas_of(const FrameRig& rig) {
+  layout::BenchParams params;
+  params.navigator = rig.app.state.ui.navigator_shown;
+  params.toolbar = rig.app.state.ui.toolbar_shown;
+  return layout::bench({0, 0, 1440, 900}, params).canvas;
+}
+
+// Frames with nothing new until one asks for none, each timed ask waited out: the count of frames it took, or
+// none while the window still asks after `most` frames. Five more frames then ask for nothing either.
+std::optional<int> frames_to_rest(FrameRig& rig, int most = 400) {
+  for (int k = 1; k <= most; ++k) {
+    const app::Frame f = rig.frame();
+    if (f.repaint) continue;
+    if (f.repaint_after) {
+      rig.wait(std::max(*f.repaint_after - 1.0 / 60, 0.0));
+      continue;
+    }
+    for (int i = 0; i < 5; ++i) {
+      const app::Frame after = rig.frame();
+      if (after.repaint || after.repaint_after) return std::nullopt;
+    }
+    return k;
+  }
+  return std::nullopt;
+}
 
 // The starter designs are built only for the starter tabs the launch keeps: a first launch that puts a new design
 // in their place builds none; one that keeps them builds them once, after the launch.
@@ -266,6 +301,165 @@ TEST(AppFrame, RepaintOnlyWhileSomethingIsShowingOrRunning) {
   // A notice raised after the panels drew (a close request's quit, say) is shown by the next frame.
   rig.app.panels.overlays.emplace_back("late", [](app::Cx& cx) { cx.app.toast("Late"); });
   EXPECT_TRUE(rig.frame().repaint);
+}
+
+// A modifier held alone asks for the one frame its layer (the key badges) shows in, at its time, and the frame
+// after, where the badges' windows settle; then none however long it stays held. Letting go asks for a frame.
+TEST(AppFrame, AModifierHeldAloneAsksForTheFrameItsLayerShowsInThenNone) {
+  FrameRig rig;
+  rig.frame();
+  rig.app.state.notices.clear();
+  ASSERT_FALSE(rig.frame().repaint);
+  struct Case {
+    const char* name;
+    keys::Mods held;
+    bool state::AppState::*layer;
+  };
+  for (const Case& c : {Case{"shift", {.shift = true}, &state::AppState::shift_twins},
+                        Case{"cmd", {.cmd = true, .command = true}, &state::AppState::cmd_layer}}) {
+    SCOPED_TRACE(c.name);
+    const auto held = [&] {
+      app::Frame in;
+      in.input.held = c.held;
+      return rig.frame(in);
+    };
+    const app::Frame first = held();
+    EXPECT_FALSE(first.repaint);
+    ASSERT_TRUE(first.repaint_after.has_value());
+    EXPECT_NEAR(*first.repaint_after, keys::kHoldSeconds, 1e-9);
+    // A frame drawn before then (for other input) asks for the rest of the time.
+    const app::Frame between = held();
+    EXPECT_FALSE(rig.app.state.*c.layer);
+    ASSERT_TRUE(between.repaint_after.has_value());
+    EXPECT_NEAR(*between.repaint_after, keys::kHoldSeconds - 1.0 / 60, 1e-9);
+    rig.wait(*between.repaint_after - 1.0 / 60);
+    EXPECT_TRUE(held().repaint);
+    EXPECT_TRUE(rig.app.state.*c.layer);
+    for (int i = 0; i < 5; ++i) {
+      const app::Frame still = held();
+      EXPECT_FALSE(still.repaint) << "frame " << i;
+      EXPECT_FALSE(still.repaint_after.has_value()) << "frame " << i;
+    }
+    EXPECT_TRUE(rig.app.state.*c.layer);
+    EXPECT_TRUE(rig.frame().repaint);
+    EXPECT_FALSE(rig.app.state.*c.layer);
+    EXPECT_FALSE(rig.frame().repaint);
+  }
+}
+
+// The pointer resting on the view cube, or in the open canvas menu, asks for no frames once the tip under it has
+// shown: what it lights it lights in the frame the pointer moved in.
+TEST(AppFrame, ThePointerRestingOnTheCubeOrInTheCanvasMenuAsksForNoFrames) {
+  FrameRig rig;
+  rig.frame();
+  rig.app.state.notices.clear();
+  const auto* doc = rig.app.state.front_doc();
+  ASSERT_NE(doc, nullptr);
+  ImGuiIO& io = ImGui::GetIO();
+  const layout::Rect canvas = canvas_of(rig);
+  // The cube's centre: 72 points in from the canvas's right edge, 70 down from its top.
+  io.MousePos = {canvas.x1 - 72, canvas.y0 + 70};
+  const auto cube = frames_to_rest(rig);
+  EXPECT_TRUE(cube.has_value());
+  const viewport::ViewState& view = rig.app.canvas_memory.views[doc->id];
+  EXPECT_TRUE(view.cube.hovered.has_value());
+  // A right click on empty canvas opens the menu; the pointer rests on its first row.
+  io.MousePos = {canvas.x1 - 300, canvas.y1 - 60};
+  ASSERT_TRUE(frames_to_rest(rig).has_value());
+  io.MouseDown[1] = true;
+  rig.frame();
+  io.MouseDown[1] = false;
+  rig.frame();
+  ASSERT_TRUE(view.menu.has_value());
+  ASSERT_TRUE(view.menu->shown.has_value());
+  io.MousePos = {view.menu->shown->x0 + 40, view.menu->shown->y0 + 18};
+  const auto menu = frames_to_rest(rig);
+  EXPECT_TRUE(menu.has_value());
+  EXPECT_TRUE(view.menu.has_value());
+}
+
+// After the camera moves, the lost-view check waits for it to rest with one timed frame, not a frame each
+// step of the wait.
+TEST(AppFrame, TheLostViewCheckWaitsForTheCameraToRestWithOneTimedFrame) {
+  FrameRig rig;
+  rig.frame();
+  rig.app.state.notices.clear();
+  const auto* doc = rig.app.state.front_doc();
+  ASSERT_NE(doc, nullptr);
+  ImGuiIO& io = ImGui::GetIO();
+  const layout::Rect canvas = canvas_of(rig);
+  io.MousePos = {(canvas.x0 + canvas.x1) / 2, (canvas.y0 + canvas.y1) / 2};
+  ASSERT_TRUE(frames_to_rest(rig).has_value());
+  const float height = doc->camera.height;
+  io.MouseWheel = 1;
+  rig.frame();
+  ASSERT_NE(doc->camera.height, height);
+  const app::Frame next = rig.frame();
+  EXPECT_FALSE(next.repaint);
+  ASSERT_TRUE(next.repaint_after.has_value());
+  EXPECT_GT(*next.repaint_after, 0.3);
+  EXPECT_LE(*next.repaint_after, 0.6);
+  EXPECT_TRUE(frames_to_rest(rig, 4).has_value());
+}
+
+// The window loop's pace: input is drawn by its frame and one more whichever wait it ended, then the loop
+// waits as the last frame asked; a wait that ends with nothing is drawn by one frame.
+TEST(WindowPace, InputIsDrawnByTwoFramesThenTheLoopWaitsAsTheLastFrameAsked) {
+  using Wait = app::Pace::Wait;
+  struct Case {
+    const char* name;
+    bool repaint;
+    std::optional<double> after;
+    Wait wait;
+    double seconds;
+  };
+  for (const Case& c : {Case{"nothing asked", false, std::nullopt, Wait::Input, 0.0},
+                        Case{"the next frame", true, std::nullopt, Wait::Timed, app::Pace::kFrame},
+                        Case{"a frame later", false, 0.25, Wait::Timed, 0.25},
+                        Case{"a frame soon", false, 0.001, Wait::Timed, app::Pace::kFrame}}) {
+    SCOPED_TRACE(c.name);
+    app::Pace pace;
+    // The first two frames settle without waiting.
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(pace.next().wait, Wait::None);
+      pace.woke(false);
+      pace.drew(c.repaint, c.after);
+    }
+    const auto waits_as_asked = [&] {
+      const app::Pace::Next n = pace.next();
+      EXPECT_EQ(n.wait, c.wait);
+      if (c.wait == Wait::Timed) {
+        EXPECT_DOUBLE_EQ(n.seconds, c.seconds);
+      }
+    };
+    waits_as_asked();
+    // Input ends the wait: its frame and one more, then the wait as asked.
+    pace.woke(true);
+    pace.drew(c.repaint, c.after);
+    EXPECT_EQ(pace.next().wait, Wait::None);
+    pace.woke(false);
+    pace.drew(c.repaint, c.after);
+    waits_as_asked();
+    // Input in the settling frame settles anew.
+    pace.woke(true);
+    pace.drew(c.repaint, c.after);
+    pace.woke(true);
+    pace.drew(c.repaint, c.after);
+    EXPECT_EQ(pace.next().wait, Wait::None);
+    pace.woke(false);
+    pace.drew(c.repaint, c.after);
+    waits_as_asked();
+    // A wait ended by nothing: one frame.
+    pace.woke(false);
+    pace.drew(c.repaint, c.after);
+    waits_as_asked();
+    // A frame more on demand.
+    pace.at_least(1);
+    EXPECT_EQ(pace.next().wait, Wait::None);
+    pace.woke(false);
+    pace.drew(c.repaint, c.after);
+    waits_as_asked();
+  }
 }
 
 // A click's action is queued while the frame draws and runs at its flush, after the drawing: that frame asks

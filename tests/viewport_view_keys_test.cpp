@@ -511,12 +511,17 @@ TEST(SectionHandle, DragsTheOffsetAlongItsArrowByTheStep) {
     const float len = std::hypot(tip[0] - base[0], tip[1] - base[1]);
     ASSERT_GT(len, 1.0f);
     const std::array<float, 2> u{(tip[0] - base[0]) / len, (tip[1] - base[1]) / len};
-    // Press on the shaft, then drag in two moves.
+    // The pointer resting on the shaft lights the handle in the frame it came and asks for no more.
     rig.app.queue.clear();
     rig.input.hovered = true;
     rig.input.mods = c.mods;
     const std::array<float, 2> press{base[0] + 20 * u[0], base[1] + 20 * u[1]};
     rig.input.pointer = press;
+    rig.frame();
+    EXPECT_TRUE(rig.view().handle_hot);
+    EXPECT_FALSE(rig.frame());
+    EXPECT_TRUE(rig.view().handle_hot);
+    // Press on the shaft, then drag in two moves.
     rig.input.down[0] = rig.input.pressed[0] = true;
     rig.frame();
     ASSERT_EQ(rig.view().gesture, vp::Gesture::Section);

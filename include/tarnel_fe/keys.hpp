@@ -136,6 +136,8 @@ struct KeyState {
 
   // The routing pass of one frame.
   void route(Gui& gui, state::AppState& state);
+  // Seconds from `now` until a modifier held alone shows its layer; none once it shows, or with none held.
+  std::optional<double> layer_due(double now) const;
 
  private:
   std::vector<commands::Chord> in_use_;

@@ -339,8 +339,11 @@ void TnApp::show(Frame& frame) {
     if (*in <= 0.0) frame.repaint = true;
     else frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *in) : *in;
   }
+  // A modifier held alone asks for the frame its layer shows in, and none after while it stays held.
+  if (const auto due = keys.layer_due(gui.now))
+    frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *due) : *due;
   // The notices ask for their own frames (a timed one's end, a job's progress): a notice that stays is still.
-  if (state.job || state.busy() || keys.cmd_hold.running || keys.shift_hold.running) frame.repaint = true;
+  if (state.job || state.busy()) frame.repaint = true;
   if (std::exchange(notices_raised, state.notice_counter) != state.notice_counter) frame.repaint = true;
 }
 

@@ -133,8 +133,9 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     }
   }
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
-  if (const auto after = sketch::draw::take_repaint(*ImGui::GetCurrentContext()))
-    cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *after) : *after;
+  for (const auto after : {sketch::draw::take_repaint(*ImGui::GetCurrentContext()), region.repaint_after}) {
+    if (after) cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *after) : *after;
+  }
 }
 
 }  // namespace tarnel_fe::app

@@ -552,8 +552,8 @@ void section_drag(Frame3d& f) {
     }
     f.region.repaint = true;
   }
+  // The pointer over the handle lights it in the frame it moved in: resting there asks for no frames.
   f.view.handle_hot = over || held;
-  if (f.view.handle_hot) f.region.repaint = true;
   f.section = Frame3d::SectionShown{*arrow, std::move(value), f.view.handle_hot, f.view.gesture == Gesture::Section};
 }
 
@@ -1112,9 +1112,10 @@ void cube_and_row(Frame3d& f) {
     f.requests.push_back(*out.request);
     note_moved(f);
   }
+  // The cube lights what the pointer is over in the frame it moved in and its tip times itself: the pointer
+  // resting on it asks for no frames.
   if (out.tip) f.tip = out.tip;
   if (f.app.cmd_layer) furniture::cube_badges(f.region, f.rect, f.camera);
-  if (out.hot || f.view.cube.menu_open) f.region.repaint = true;
 }
 // The pointer is over the open canvas menu, the view cube and its controls, the view row, the open Display
 // style menu, the section chip or the lost pill shown last frame.
@@ -1273,7 +1274,6 @@ void canvas_menu(Frame3d& f) {
                             open.at, f.region.window.value_or(f.rect), navigator::menu::Pointer{in.pointer, in.released[0]}, open.lit);
   open.shown = shown.rect;
   if (shown.tip) f.tip = cube::Tip{*shown.tip, "", "", shown.rect};
-  f.region.repaint = f.region.repaint || (in.pointer && inside(shown.rect, *in.pointer));
   if (shown.taken) {
     f.app.queue_action(*shown.taken);
     f.view.menu.reset();
@@ -1312,8 +1312,8 @@ bool content_lost(const Frame3d& f) {
 void lost_view(Frame3d& f) {
   f.view.lost_shown = false;
   if (!f.view.user_moved || f.view.flight) return;
-  if (f.region.now - f.view.last_move < LOST_VIEW_WAIT) {
-    f.region.repaint = true;
+  if (const double left = LOST_VIEW_WAIT - (f.region.now - f.view.last_move); left > 0.0) {
+    f.region.repaint_after = f.region.repaint_after ? std::min(*f.region.repaint_after, left) : left;
     return;
   }
   if (!(f.diagonal > 0.0f) || !content_lost(f)) return;

@@ -9,7 +9,9 @@ second pick both, and Horizontal is put on them: by its key H; by the operation 
 verbs of two lines begin with Horizontal; its cell is found where the verbs' row of the bar, right of the
 tiles, changed when the lines were picked), each time redrawn at once; from the canvas menu a right click on
 a picked line opens, whose third row, after Done, Cancel and a rule, is Horizontal. Return finishes the sketch
-and Save As writes the design: both lines are level. A further run takes one ⌘Z after H: both lines are back as drawn, neither level, and both are
+and Save As writes the design: both lines are level. Left alone with the sketch open, with ⌘ held alone (its
+key badges shown, then gone when it is let go), with the pointer on the view cube and with it resting in the
+canvas menu, the window goes still. A further run takes one ⌘Z after H: both lines are back as drawn, neither level, and both are
 still there.
 """
 import os
@@ -25,6 +27,8 @@ import files_window_test as fw  # noqa: E402
 # Two slanted lines, well inside the canvas: clear of the navigator, the card on the right and the cube's block.
 LINES = (((600, 400), (800, 460)), ((600, 600), (800, 640)))
 EMPTY = (500, 740)
+# The middle of the view cube's widget in the canvas's top-right corner.
+CUBE = (w.CANVAS[2] - 72, w.CANVAS[1] + 70)
 # The operation bar of a 1440 × 900 window and its verbs' row in the tall form: 26 to 50 below the bar's top.
 BAR = (0, 824, 1440, 876)
 VERB_ROW = (BAR[0], BAR[1] + 26, BAR[2], BAR[1] + 50)
@@ -89,6 +93,28 @@ def last_inked_column(path, area):
     return None
 
 
+def resting(program, wid, what, shot):
+    """Left alone with the sketch open, ⌘ held alone and the pointer on the view cube, the window goes still: the
+    badges show while ⌘ is held and go with it."""
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{what}: the open sketch left alone goes still ({used} CPU-s over 3 s)")
+    w.run(["xdotool", "keydown", "ctrl"])
+    badges = w.shoot(program, what + " cmd held", unlike=shot)
+    shown = w.differing(shot, badges) or 0
+    w.check(shown > 100, f"{what}: holding ⌘ shows the key badges ({shown} pixels)")
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{what}: the window with ⌘ held goes still ({used} CPU-s over 3 s)")
+    w.run(["xdotool", "keyup", "ctrl"])
+    gone = w.differing(shot, w.shoot(program, what + " cmd let go", unlike=badges)) or 0
+    w.check(gone <= w.STILL, f"{what}: letting ⌘ go takes the badges away ({gone} pixels off)")
+    move(CUBE)
+    w.shoot(program, what + " on the cube", unlike=shot, area=w.CUBE_BLOCK, least=0, seconds=5)
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{what}: the window with the pointer on the view cube goes still ({used} CPU-s over 3 s)")
+    move(EMPTY)
+    w.shoot(program, what + " off the cube")
+
+
 def relate(how, name):
     """Horizontal on the two picked lines, run `how`: "key" (H), "undo" (H, then ⌘Z), "bar" or "menu"."""
     undo = how == "undo"
@@ -130,6 +156,8 @@ def relate(how, name):
     move(EMPTY)
     # The pointer leaving a picked line redraws nothing: the picture at rest.
     shot = w.shoot(program, what + " pointer away")
+    if how == "key":
+        resting(program, wid, what, shot)
     if how == "bar":
         # The verbs stand right of the tiles (whose looks may change with the picks) and left of Keys.
         tiles = last_inked_column(unpicked, (VERB_ROW[0], VERB_ROW[1], KEYS_LEFT, VERB_ROW[3])) or 0
@@ -158,6 +186,8 @@ def relate(how, name):
         row = (at[0] + 60, at[1] + MENU_PAD + 2 * MENU_ROW + MENU_RULE + MENU_ROW // 2)
         move(row)
         lit = w.shoot(program, what + " menu row hovered", unlike=menu, least=0, seconds=5)
+        still, used = program.goes_still(seconds=10)
+        w.check(still, f"{what}: the window with the pointer resting in the menu goes still ({used} CPU-s over 3 s)")
         w.run(["xdotool", "click", "1"])
         related = w.shoot(program, what + " horizontal", unlike=lit, area=w.CANVAS)
     else:

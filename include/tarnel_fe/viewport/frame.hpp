@@ -243,6 +243,8 @@ struct Region {
   std::function<void()> start_keys{};
   // Out: the pointer's shape this frame; unset, the toolkit's.
   std::optional<Cursor> cursor{};
+  // Asked of the window: a frame after that many seconds.
+  std::optional<double> repaint_after{};
 };
 
 namespace start {
