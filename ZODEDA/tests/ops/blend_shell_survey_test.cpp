@@ -33,6 +33,9 @@
 #include "cadkernel/io/step_structure.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/edit.hpp"
@@ -2382,6 +2385,65 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
     ++groups[signature];
     std::fflush(stdout);
   }
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's) refused where the ball along the side rests on a wall's end: each wall crossing the side and leaning back
+// over it, where its fillet down the side rests on the box's upright edge. At the foot, whether the pivot over the
+// box's bottom edge resting on that edge is described (EndRest) and whether its pipe creases with the round; at the
+// top, whether the pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the
+// round as one dip, or rests all over the turn (the ball along the top rests there too). The draws are tallied by what
+// their walls need.
+TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 1000;
+  std::map<std::string, int> groups;
+  int refused = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
+    ++refused;
+    const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+    std::string walls;
+    for (int axis = 0; axis < 2; ++axis)
+      for (const double sign : {-1.0, 1.0}) {
+        const Vec2 n2 = (axis == 0 ? ex : ey) * sign, along = axis == 0 ? ey : ex;
+        const double half = axis == 0 ? st.w / 2 : st.d / 2, reach = axis == 0 ? st.d / 2 : st.w / 2;
+        const Vec2 mid = st.c + n2 * half, p = mid - along * reach, q = mid + along * reach;
+        if (!((p.x - st.X) * (q.x - st.X) < 0) || !(n2.x < 0)) continue;
+        const Vec2 end = q.x > st.X ? q : p;
+        const Vec2 v2 = p + (q - p) * ((st.X - p.x) / (q.x - p.x));
+        const Vec3 wall{n2.x, n2.y, 0};
+        // Resting down the side: the wall runs past it for less than the fillet's setback.
+        const double theta = PI - std::acos(std::clamp(n2.x, -1.0, 1.0));
+        if (!((end - v2).length() < r / std::tan(0.5 * theta))) continue;
+        std::string foot = "foot -";
+        if (const auto ball = blend::OverEdge::new_({st.X, v2.y, st.z0}, {1, 0, 0}, wall, {0, 0, -1}, r)) {
+          if (const auto rest = blend::EndRest::new_(*ball, false, {end.x, end.y, st.z0}, {0, 0, 1}))
+            foot = blend::crease(*rest, 9) ? "foot creased" : "foot clear";
+        }
+        std::string top = "top -";
+        const Vec3 corner{end.x, end.y, st.T};
+        if (const auto ball = blend::OverEdge::new_({st.X, v2.y, st.T}, wall, {0, 0, 1}, {1, 0, 0}, r)) {
+          // How far the ball's contact on the wall lies past the upright edge, across it in the wall.
+          const Vec3 g = corner - ball->vertex, out = Vec3{g.x, g.y, 0}.unit();
+          const auto past = [&](double a) { return (ball->plane_contact(a) - corner).dot(out); };
+          if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1}))
+            top = blend::crease(*rest, 9) ? "top rests, one dip" : "top rests";
+          else if (past(0.0) > 0 && past(ball->turn()) > 0)
+            top = "top rests all over";
+        }
+        if (st.z0 < r) foot += " (low)";
+        walls += "[" + foot + ", " + top + "] ";
+      }
+    ++groups[walls.empty() ? "no resting leaning wall" : walls];
+  }
+  std::printf("%d refused where the ball rests on its end\n", refused);
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
