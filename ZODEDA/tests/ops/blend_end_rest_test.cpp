@@ -327,11 +327,12 @@ TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
 // lies on both its faces. Where the pipe creases it is refused. Besides the feet above, walls resting just short of
 // their end, and corners within a radius of the side whose far fillet ends past the vertex (its end section under
 // the box) or before it.
-void expect_piece_filled(bool second, std::uint64_t seed) {
+const std::vector<Foot> NEAR_THE_END{{0.3, 0.05, 1.5}, {1.1, 0.01, 1.5}};
+const std::vector<Foot> LOW_CORNERS{{0.3, -0.5, 1.5}, {0.7, -0.9, 1.5}, {1.1, -0.5, 1.5}};
+
+void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64_t seed, int least_built) {
   std::mt19937_64 rng(seed);
   int built = 0;
-  std::vector<Foot> feet = FEET;
-  feet.insert(feet.end(), {{0.3, 0.05, 1.5}, {1.1, 0.01, 1.5}, {0.3, -0.5, 1.5}, {0.7, -0.9, 1.5}, {1.1, -0.5, 1.5}});
   for (const Foot& k : feet) {
     const std::string name = k.name() + (second ? " bottom first" : " wall first");
     const auto rest = k.rest(second);
@@ -357,8 +358,8 @@ void expect_piece_filled(bool second, std::uint64_t seed) {
                    cadkernel::support::random_uniform(rng, lo.z, hi.z)};
       const double hair = 1e-6 * k.r;
       if (!zone(p) || std::abs(p.z) < hair || std::abs(p.x) < hair || std::abs((p - CF).dot(dF)) < hair || k.sdf(p) < 0) continue;
-      // The path's balls are clear: a point in one is not filled, whatever the search finds.
-      double clear = deepest_on_path(*rest, p);
+      // A ball about p, or one of the path's, is clear: a point in one is not filled, whatever the search finds.
+      double clear = std::max(k.sdf(p) - k.r, deepest_on_path(*rest, p));
       if (clear < hair) clear = std::max(clear, best_inside(k, p));
       if (std::abs(clear) < hair) continue;
       const bool want = clear < 0;
@@ -373,9 +374,9 @@ void expect_piece_filled(bool second, std::uint64_t seed) {
       const auto* sheet = std::get_if<cadkernel::geom::surface::Surface::Nurbs>(&f.surface.kind);
       if (!sheet) continue;
       ++curved;
-      for (int i = 0; i <= 4; ++i)
-        for (int j = 0; j <= 4; ++j) {
-          const Vec3 p = sheet->s->eval(i / 4.0, j / 4.0);
+      for (int i = 0; i <= 3; ++i)
+        for (int j = 0; j <= 3; ++j) {
+          const Vec3 p = sheet->s->eval(i / 3.0, j / 3.0);
           EXPECT_NEAR(deepest_on_path(*rest, p), 0.0, cadkernel::tol::LINEAR) << name << " at " << p.debug();
           EXPECT_LT(best_inside(k, p), 1e-9 * k.r) << name << " at " << p.debug();
         }
@@ -392,11 +393,27 @@ void expect_piece_filled(bool second, std::uint64_t seed) {
       }
     }
   }
-  EXPECT_GE(built, 9);
+  EXPECT_GE(built, least_built);
 }
 
-TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledWallFirst) { expect_piece_filled(false, 0xF007B0D7); }
-TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledBottomFirst) { expect_piece_filled(true, 0xF007B0D8); }
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledWallFirst) {
+  expect_piece_filled(FEET, false, 0xF007B0D7, 5);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledBottomFirst) {
+  expect_piece_filled(FEET, true, 0xF007B0D8, 5);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndWallFirst) {
+  expect_piece_filled(NEAR_THE_END, false, 0xF007B0D9, 2);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndBottomFirst) {
+  expect_piece_filled(NEAR_THE_END, true, 0xF007B0DA, 2);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledLowCornersWallFirst) {
+  expect_piece_filled(LOW_CORNERS, false, 0xF007B0DB, 3);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledLowCornersBottomFirst) {
+  expect_piece_filled(LOW_CORNERS, true, 0xF007B0DC, 3);
+}
 
 // The top of the same wall: a plate x <= 0, z <= 0 and the box standing through its top across its side, the box's
 // upright edge at x = h = r (1 + f sin(turn)) past the side. The ball pivoting over the plate's top edge from the

@@ -2391,10 +2391,10 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each wall crossing the side and leaning back
 // over it, where its fillet down the side rests on the box's upright edge. At the foot, whether the pivot over the
-// box's bottom edge resting on that edge is described (EndRest) and whether its pipe creases with the round; at the
-// top, whether the pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the
-// round as one dip, or rests all over the turn (the ball along the top rests there too). The draws are tallied by what
-// their walls need.
+// box's bottom edge resting on that edge is described (EndRest), whether its pipe creases with the round and, where
+// not, whether its piece is built; at the top, whether the pivot over the plate's top edge rests on the upright edge
+// and whether its pipe creases with the round as one dip, or rests all over the turn (the ball along the top rests
+// there too). The draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   const char* base = std::getenv("OMBRIC_SURVEY_SEED");
   Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
@@ -2424,8 +2424,12 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
         if (!((end - v2).length() < r / std::tan(0.5 * theta))) continue;
         std::string foot = "foot -";
         if (const auto ball = blend::OverEdge::new_({st.X, v2.y, st.z0}, {1, 0, 0}, wall, {0, 0, -1}, r)) {
-          if (const auto rest = blend::EndRest::new_(*ball, false, {end.x, end.y, st.z0}, {0, 0, 1}))
-            foot = blend::crease(*rest, 9) ? "foot creased" : "foot clear";
+          if (const auto rest = blend::EndRest::new_(*ball, false, {end.x, end.y, st.z0}, {0, 0, 1})) {
+            const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+            foot = blend::crease(*rest, 9) ? "foot creased"
+                   : piece                 ? "foot clear, piece built"
+                                           : "foot clear, piece refused: " + piece.error().display();
+          }
         }
         std::string top = "top -";
         const Vec3 corner{end.x, end.y, st.T};
