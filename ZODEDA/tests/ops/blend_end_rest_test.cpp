@@ -354,10 +354,12 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
     const auto index = cadkernel::query::SolidIndex::new_(*piece);
     int wrong = 0, inside = 0;
     for (int i = 0; i < 300; ++i) {
-      const Vec3 p{cadkernel::support::random_uniform(rng, lo.x, hi.x), cadkernel::support::random_uniform(rng, lo.y, hi.y),
+      const Vec3 p{cadkernel::support::random_uniform(rng, lo.x, hi.x),
+                   cadkernel::support::random_uniform(rng, lo.y, hi.y),
                    cadkernel::support::random_uniform(rng, lo.z, hi.z)};
       const double hair = 1e-6 * k.r;
-      if (!zone(p) || std::abs(p.z) < hair || std::abs(p.x) < hair || std::abs((p - CF).dot(dF)) < hair || k.sdf(p) < 0) continue;
+      if (!zone(p) || std::abs(p.z) < hair || std::abs(p.x) < hair || std::abs((p - CF).dot(dF)) < hair || k.sdf(p) < 0)
+        continue;
       // A ball about p, or one of the path's, is clear: a point in one is not filled, whatever the search finds.
       double clear = std::max(k.sdf(p) - k.r, deepest_on_path(*rest, p));
       if (clear < hair) clear = std::max(clear, best_inside(k, p));
@@ -389,7 +391,8 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
       for (int i = 0; i <= 8; ++i) {
         const Vec3 p = edge.curve.eval(edge.t0 + (edge.t1 - edge.t0) * i / 8.0);
         for (const auto& use : uses[e])
-          EXPECT_LT(p.distance(piece->faces[use.face].surface.project(p)), cadkernel::tol::LINEAR) << name << " edge " << e;
+          EXPECT_LT(p.distance(piece->faces[use.face].surface.project(p)), cadkernel::tol::LINEAR)
+              << name << " edge " << e;
       }
     }
   }

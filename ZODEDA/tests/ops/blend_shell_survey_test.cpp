@@ -2426,14 +2426,16 @@ std::optional<blend::EndRest> foot_rest(const Stand& st, double r, const Resting
 struct FootMisses {
   int wrong = 0, decided = 0, filled = 0;
 };
-FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n, Rng& rng) {
+FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n,
+                             Rng& rng) {
   const Vec3 CF = rest.pivot.centre(rest.pivot.turn()), dF = rest.pivot.run(true);
   const auto box = piece.bbox();
   const auto index = cadkernel::query::SolidIndex::new_(piece);
   const RollingBall rolling(st, r);
   FootMisses out;
   for (int m = 0; m < n; ++m) {
-    const Vec3 p{random_uniform(rng, box.min.x, box.max.x + 0.2 * r), random_uniform(rng, box.min.y - 0.2 * r, box.max.y + 0.2 * r),
+    const Vec3 p{random_uniform(rng, box.min.x, box.max.x + 0.2 * r),
+                 random_uniform(rng, box.min.y - 0.2 * r, box.max.y + 0.2 * r),
                  random_uniform(rng, box.min.z - 0.2 * r, st.z0)};
     if (!(p.x > st.X) || !((p - CF).dot(dF) < 0)) continue;
     const auto want = rolling.inside(p);
@@ -2524,8 +2526,12 @@ void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
   }
   EXPECT_EQ(checked, wanted);
 }
-TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallA) { expect_foot_pieces_rolled(0x5EED0047 + 13, 3); }
-TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) { expect_foot_pieces_rolled(0x5EED1234 + 13, 3); }
+TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallA) {
+  expect_foot_pieces_rolled(0x5EED0047 + 13, 3);
+}
+TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) {
+  expect_foot_pieces_rolled(0x5EED1234 + 13, 3);
+}
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed

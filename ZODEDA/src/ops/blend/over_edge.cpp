@@ -1156,7 +1156,8 @@ namespace cadkernel::ops::blend {
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
-  if (crease(rest, 2)) return std::unexpected(Error::failed("the pipe round the corner creases with the resting fillet's round"));
+  if (crease(rest, 2))
+    return std::unexpected(Error::failed("the pipe round the corner creases with the resting fillet's round"));
   const OverEdge& pivot = rest.pivot;
   const double r = rest.ball.r;
   const Vec3 n = rest.ball.plane, V = rest.ball.vertex, C = rest.corner;
@@ -1168,7 +1169,8 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
   // The far fillet's end section meets the wall short of the resting ball's contact there: before the vertex, the
   // fillet running on in front of the box's wall, or past it.
   if (!((QF - P0).dot(V - P0) > tol::LINEAR) || std::abs((QF - V).dot(P0 - V)) <= tol::LINEAR)
-    return std::unexpected(Error::failed("the far fillet's end section does not meet the wall short of the resting contact"));
+    return std::unexpected(
+        Error::failed("the far fillet's end section does not meet the wall short of the resting contact"));
   const bool past_vertex = (QF - V).dot(P0 - V) < 0.0;
   const Vec3 py = ((C - R0) - (-n) * (C - R0).dot(-n)).unit();
   auto profile = NurbsCurve::from_circle_arc(math::Frame{R0, -n, py, (-n).cross(py)}, r, 0.0,
@@ -1202,14 +1204,15 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
     const std::vector<std::vector<Piece>> loops{std::move(loop)};
     b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
   };
-  // The corner's level, into the box; the wall; the far fillet's end section.
   // Along the wall from the resting contact to the far end section, through the vertex where that lies past it.
-  const std::vector<Piece> down = past_vertex ? std::vector{segment(P0, V), segment(V, QF)} : std::vector{segment(P0, QF)};
+  const std::vector<Piece> down =
+      past_vertex ? std::vector{segment(P0, V), segment(V, QF)} : std::vector{segment(P0, QF)};
   std::vector<Piece> up;
   for (auto it = down.rbegin(); it != down.rend(); ++it) up.push_back(backwards(*it));
   std::vector<Piece> level{backwards(end_arc)};
   level.insert(level.end(), down.begin(), down.end());
   level.insert(level.end(), {segment(QF, KF), backwards(pivot_high)});
+  // The corner's level, into the box; the wall; the far fillet's end section; the two pipes.
   plane_face(C, rest.dir, std::move(level));
   std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
   wall.insert(wall.end(), up.begin(), up.end());
