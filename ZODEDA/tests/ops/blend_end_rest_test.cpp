@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,7 +17,11 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
 
+#include "support/checks.hpp"
 #include "support/random.hpp"
 
 namespace {
@@ -314,6 +319,103 @@ TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
       for (int j = 0; j <= 16; ++j) EXPECT_GT(off_round(rest->envelope(past, j / 16.0)), 0.0) << name;
     }
   EXPECT_GE(creased, 4);
+}
+
+// The piece under the corner's level where the pipe does not crease with the round: valid; a point near it, below
+// that level beside the side and short of the far fillet's end section, lies in it exactly where no clear ball holds
+// it; its curved faces lie on the boundaries of the path's balls (clear all along) and in no clear ball; every edge
+// lies on both its faces. Where the pipe creases it is refused. Besides the feet above, walls resting just short of
+// their end, and corners within a radius of the side whose far fillet ends past the vertex (its end section under
+// the box) or before it.
+const std::vector<Foot> NEAR_THE_END{{0.3, 0.05, 1.5}, {1.1, 0.01, 1.5}};
+const std::vector<Foot> LOW_CORNERS{{0.3, -0.5, 1.5}, {0.7, -0.9, 1.5}, {1.1, -0.5, 1.5}};
+
+void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64_t seed, int least_built) {
+  std::mt19937_64 rng(seed);
+  int built = 0;
+  for (const Foot& k : feet) {
+    const std::string name = k.name() + (second ? " bottom first" : " wall first");
+    const auto rest = k.rest(second);
+    ASSERT_TRUE(rest) << name;
+    const auto piece = cadkernel::ops::blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+    if (cadkernel::ops::blend::crease(*rest, 9)) {
+      ASSERT_FALSE(piece) << name;
+      EXPECT_NE(piece.error().display().find("creases"), std::string::npos) << name << ": " << piece.error().display();
+      continue;
+    }
+    ASSERT_TRUE(piece) << name << ": " << piece.error().display();
+    cadkernel::support::expect_valid(*piece, name);
+    ++built;
+    const double aF = second ? 0.0 : rest->pivot.turn();
+    const Vec3 CF = rest->pivot.centre(aF), dF = rest->pivot.run(!second);
+    const auto zone = [&](Vec3 p) { return p.z <= 0 && p.x >= 0 && (p - CF).dot(dF) <= 0; };
+    const auto box = piece->bbox();
+    const Vec3 lo = box.min - Vec3{1, 1, 1} * (0.2 * k.r), hi{box.max.x + 0.2 * k.r, box.max.y + 0.2 * k.r, 0.0};
+    const auto index = cadkernel::query::SolidIndex::new_(*piece);
+    int wrong = 0, inside = 0;
+    for (int i = 0; i < 300; ++i) {
+      const Vec3 p{cadkernel::support::random_uniform(rng, lo.x, hi.x),
+                   cadkernel::support::random_uniform(rng, lo.y, hi.y),
+                   cadkernel::support::random_uniform(rng, lo.z, hi.z)};
+      const double hair = 1e-6 * k.r;
+      if (!zone(p) || std::abs(p.z) < hair || std::abs(p.x) < hair || std::abs((p - CF).dot(dF)) < hair || k.sdf(p) < 0)
+        continue;
+      // A ball about p, or one of the path's, is clear: a point in one is not filled, whatever the search finds.
+      double clear = std::max(k.sdf(p) - k.r, deepest_on_path(*rest, p));
+      if (clear < hair) clear = std::max(clear, best_inside(k, p));
+      if (std::abs(clear) < hair) continue;
+      const bool want = clear < 0;
+      inside += want;
+      if ((index.classify(p) == cadkernel::topo::facepoly::Loc::In) != want && wrong++ < 3)
+        ADD_FAILURE() << name << " at " << p.debug() << (want ? " left out" : " held");
+    }
+    EXPECT_EQ(wrong, 0) << name;
+    EXPECT_GE(inside, 2) << name;
+    int curved = 0;
+    for (const auto& f : piece->faces) {
+      const auto* sheet = std::get_if<cadkernel::geom::surface::Surface::Nurbs>(&f.surface.kind);
+      if (!sheet) continue;
+      ++curved;
+      for (int i = 0; i <= 3; ++i)
+        for (int j = 0; j <= 3; ++j) {
+          const Vec3 p = sheet->s->eval(i / 3.0, j / 3.0);
+          EXPECT_NEAR(deepest_on_path(*rest, p), 0.0, cadkernel::tol::LINEAR) << name << " at " << p.debug();
+          EXPECT_LT(best_inside(k, p), 1e-9 * k.r) << name << " at " << p.debug();
+        }
+    }
+    EXPECT_EQ(curved, 2) << name;
+    const auto uses = piece->edge_faces();
+    for (std::size_t e = 0; e < piece->edges.size(); ++e) {
+      ASSERT_EQ(uses[e].size(), 2u) << name;
+      const auto& edge = piece->edges[e];
+      for (int i = 0; i <= 8; ++i) {
+        const Vec3 p = edge.curve.eval(edge.t0 + (edge.t1 - edge.t0) * i / 8.0);
+        for (const auto& use : uses[e])
+          EXPECT_LT(p.distance(piece->faces[use.face].surface.project(p)), cadkernel::tol::LINEAR)
+              << name << " edge " << e;
+      }
+    }
+  }
+  EXPECT_GE(built, least_built);
+}
+
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledWallFirst) {
+  expect_piece_filled(FEET, false, 0xF007B0D7, 5);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledBottomFirst) {
+  expect_piece_filled(FEET, true, 0xF007B0D8, 5);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndWallFirst) {
+  expect_piece_filled(NEAR_THE_END, false, 0xF007B0D9, 2);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndBottomFirst) {
+  expect_piece_filled(NEAR_THE_END, true, 0xF007B0DA, 2);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledLowCornersWallFirst) {
+  expect_piece_filled(LOW_CORNERS, false, 0xF007B0DB, 3);
+}
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledLowCornersBottomFirst) {
+  expect_piece_filled(LOW_CORNERS, true, 0xF007B0DC, 3);
 }
 
 // The top of the same wall: a plate x <= 0, z <= 0 and the box standing through its top across its side, the box's

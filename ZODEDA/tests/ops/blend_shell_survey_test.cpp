@@ -33,6 +33,9 @@
 #include "cadkernel/io/step_structure.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/edit.hpp"
@@ -2383,6 +2386,151 @@ TEST(EverydaySurvey, DISABLED_RestingPassCharacterised) {
     std::fflush(stdout);
   }
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// The tool's walls crossing the plate's side and leaning back over it whose fillet down the side rests on the box's
+// upright edge: the wall runs past the side for less than the fillet's setback in its corner with the side. Each
+// with where its bottom edge crosses the side (at y), the upright edge beyond (end) and the wall's outward normal.
+struct RestingWall {
+  double y;
+  Vec2 end;
+  Vec3 normal;
+};
+std::vector<RestingWall> resting_walls(const Stand& st, double r) {
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  std::vector<RestingWall> out;
+  for (int axis = 0; axis < 2; ++axis)
+    for (const double sign : {-1.0, 1.0}) {
+      const Vec2 n2 = (axis == 0 ? ex : ey) * sign, along = axis == 0 ? ey : ex;
+      const double half = axis == 0 ? st.w / 2 : st.d / 2, reach = axis == 0 ? st.d / 2 : st.w / 2;
+      const Vec2 mid = st.c + n2 * half, p = mid - along * reach, q = mid + along * reach;
+      if (!((p.x - st.X) * (q.x - st.X) < 0) || !(n2.x < 0)) continue;
+      const Vec2 end = q.x > st.X ? q : p;
+      const Vec2 v2 = p + (q - p) * ((st.X - p.x) / (q.x - p.x));
+      const double theta = PI - std::acos(std::clamp(n2.x, -1.0, 1.0));
+      if ((end - v2).length() < r / std::tan(0.5 * theta)) out.push_back({v2.y, end, {n2.x, n2.y, 0}});
+    }
+  return out;
+}
+
+// The ball at the wall's foot pivoting over the box's bottom edge against the side, the wall first, resting on the
+// upright edge.
+std::optional<blend::EndRest> foot_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.z0}, {1, 0, 0}, w.normal, {0, 0, -1}, r);
+  if (!ball) return std::nullopt;
+  return blend::EndRest::new_(*ball, false, {w.end.x, w.end.y, st.z0}, {0, 0, 1});
+}
+
+// Of n points drawn about the foot's piece, below the corner's level beside the side and short of the far fillet's
+// end section: those where it and the rolling ball disagree, those the ball decides, and those it fills.
+struct FootMisses {
+  int wrong = 0, decided = 0, filled = 0;
+};
+FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& rest, const Solid& piece, int n,
+                             Rng& rng) {
+  const Vec3 CF = rest.pivot.centre(rest.pivot.turn()), dF = rest.pivot.run(true);
+  const auto box = piece.bbox();
+  const auto index = cadkernel::query::SolidIndex::new_(piece);
+  const RollingBall rolling(st, r);
+  FootMisses out;
+  for (int m = 0; m < n; ++m) {
+    const Vec3 p{random_uniform(rng, box.min.x, box.max.x + 0.2 * r),
+                 random_uniform(rng, box.min.y - 0.2 * r, box.max.y + 0.2 * r),
+                 random_uniform(rng, box.min.z - 0.2 * r, st.z0)};
+    if (!(p.x > st.X) || !((p - CF).dot(dF) < 0)) continue;
+    const auto want = rolling.inside(p);
+    if (!want) continue;
+    ++out.decided;
+    out.filled += *want;
+    const Loc got = index.classify(p);
+    if (got != Loc::On && (got == Loc::In) != *want) ++out.wrong;
+  }
+  return out;
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
+// pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
+// the round and, where not, whether its piece is built and agrees with the rolling ball; at the top, whether the
+// pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
+// or rests all over the turn (the ball along the top rests there too). The draws are tallied by what their walls
+// need.
+TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 1000;
+  std::map<std::string, int> groups;
+  int refused = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
+    ++refused;
+    std::string walls;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      std::string foot = "foot -";
+      if (const auto rest = foot_rest(st, r, w)) {
+        const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+        foot = blend::crease(*rest, 9) ? "foot creased"
+               : piece                 ? "foot clear, piece built"
+                                       : "foot clear, piece refused: " + piece.error().display();
+        Rng points(static_cast<std::uint64_t>(i));
+        if (piece)
+          if (const int wrong = foot_piece_misses(st, r, *rest, *piece, 300, points).wrong)
+            foot += fmt::format(" but {} points disagree", wrong);
+      }
+      std::string top = "top -";
+      const Vec3 corner{w.end.x, w.end.y, st.T};
+      if (const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r)) {
+        // How far the ball's contact on the wall lies past the upright edge, across it in the wall.
+        const Vec3 g = corner - ball->vertex, out = Vec3{g.x, g.y, 0}.unit();
+        const auto past = [&](double a) { return (ball->plane_contact(a) - corner).dot(out); };
+        if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1}))
+          top = blend::crease(*rest, 9) ? "top rests, one dip" : "top rests";
+        else if (past(0.0) > 0 && past(ball->turn()) > 0)
+          top = "top rests all over";
+      }
+      if (st.z0 < r) foot += " (low)";
+      walls += "[" + foot + ", " + top + "] ";
+    }
+    ++groups[walls.empty() ? "no resting leaning wall" : walls];
+  }
+  std::printf("%d refused where the ball rests on its end\n", refused);
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// Seeded draws of the side-edge family with a wall resting down the side whose foot stands a radius or more above
+// the plate's bottom and does not crease with the round: the foot's piece agrees with the rolling ball about it.
+// (Such draws are refused so far: the top of the same wall is not built.)
+void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
+  Rng rng(seed);
+  int checked = 0;
+  for (int i = 0; i < 400 && checked < wanted; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (st.z0 < r) continue;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest || blend::crease(*rest, 9)) continue;
+      const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+      ASSERT_TRUE(piece) << st.text() << " r " << r << ": " << piece.error().display();
+      Rng points(static_cast<std::uint64_t>(i));
+      const FootMisses miss = foot_piece_misses(st, r, *rest, *piece, 400, points);
+      EXPECT_EQ(miss.wrong, 0) << st.text() << " r " << r;
+      EXPECT_GE(miss.decided, 40) << st.text() << " r " << r;
+      EXPECT_GE(miss.filled, 3) << st.text() << " r " << r;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, wanted);
+}
+TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallA) {
+  expect_foot_pieces_rolled(0x5EED0047 + 13, 3);
+}
+TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) {
+  expect_foot_pieces_rolled(0x5EED1234 + 13, 3);
 }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning

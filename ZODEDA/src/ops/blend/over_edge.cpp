@@ -1149,3 +1149,81 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
 }
 
 }  // namespace cadkernel::ops::blend
+
+// The piece of the pivoting ball whose straight fillet rests on the end of the edge's face.
+namespace cadkernel::ops::blend {
+
+Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  if (crease(rest, 2))
+    return std::unexpected(Error::failed("the pipe round the corner creases with the resting fillet's round"));
+  const OverEdge& pivot = rest.pivot;
+  const double r = rest.ball.r;
+  const Vec3 n = rest.ball.plane, V = rest.ball.vertex, C = rest.corner;
+  // The pivot from where the ball leaves the corner to its far end, where the fillet along its far face starts.
+  const double aF = rest.second ? 0.0 : pivot.turn();
+  const Vec3 dF = pivot.run(!rest.second), QF = pivot.run_stop(!rest.second);
+  // Round the corner: the resting fillet's end arc, from the wall to the corner, turned about the hub's axis.
+  const Vec3 R0 = rest.rest_centre(0.0), P0 = R0 - n * r;
+  // The far fillet's end section meets the wall short of the resting ball's contact there: before the vertex, the
+  // fillet running on in front of the box's wall, or past it.
+  if (!((QF - P0).dot(V - P0) > tol::LINEAR) || std::abs((QF - V).dot(P0 - V)) <= tol::LINEAR)
+    return std::unexpected(
+        Error::failed("the far fillet's end section does not meet the wall short of the resting contact"));
+  const bool past_vertex = (QF - V).dot(P0 - V) < 0.0;
+  const Vec3 py = ((C - R0) - (-n) * (C - R0).dot(-n)).unit();
+  auto profile = NurbsCurve::from_circle_arc(math::Frame{R0, -n, py, (-n).cross(py)}, r, 0.0,
+                                             std::atan2(py.dot(C - R0), (-n).dot(C - R0)));
+  if (!profile) return std::unexpected(Error::failed("the end arc: " + profile.error()));
+  auto turned = NurbsSurface::revolve(*profile, rest.hub, rest.e1.cross(rest.e2), rest.sweep);
+  if (!turned) return std::unexpected(Error::failed("the pipe round the corner: " + turned.error()));
+  BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(pivot, tol, rest.leaves, aF));
+  const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
+  const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
+  const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; };
+  const auto iso_v = [](const NurbsSurface& s, double v) { return Piece{shared(s.transposed().iso_u(v)), 0.0, 1.0}; };
+  // Round the corner u turns about the axis and v runs along the end arc; along the pivot u runs over the turn
+  // and v across from the wall.
+  const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), leaving = iso_u(*S, 0.0), far = iso_u(*S, 1.0),
+              pivot_low = iso_v(*S, 0.0), pivot_high = iso_v(*S, 1.0);
+  const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
+
+  topo::builder::Builder b;
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  };
+  const auto pipe = [&](const std::shared_ptr<const NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
+    const auto normal = s->normal(0.5, 0.5);
+    const bool reversed = normal && normal->dot(centre - s->eval(0.5, 0.5)) < 0.0;
+    if (reversed) {
+      std::reverse(loop.begin(), loop.end());
+      for (Piece& p : loop) p = backwards(p);
+    }
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
+  };
+  // Along the wall from the resting contact to the far end section, through the vertex where that lies past it.
+  const std::vector<Piece> down =
+      past_vertex ? std::vector{segment(P0, V), segment(V, QF)} : std::vector{segment(P0, QF)};
+  std::vector<Piece> up;
+  for (auto it = down.rbegin(); it != down.rend(); ++it) up.push_back(backwards(*it));
+  std::vector<Piece> level{backwards(end_arc)};
+  level.insert(level.end(), down.begin(), down.end());
+  level.insert(level.end(), {segment(QF, KF), backwards(pivot_high)});
+  // The corner's level, into the box; the wall; the far fillet's end section; the two pipes.
+  plane_face(C, rest.dir, std::move(level));
+  std::vector<Piece> wall{corner_low, pivot_low, segment(PF, QF)};
+  wall.insert(wall.end(), up.begin(), up.end());
+  plane_face(V, -n, std::move(wall));
+  plane_face(pivot.centre(aF), dF, {far, segment(KF, QF), segment(QF, PF)});
+  pipe(T, rest.corner_centre(0.5), {corner_low, leaving, backwards(end_arc)});
+  pipe(S, pivot.centre(0.5 * (rest.leaves + aF)), {pivot_low, far, backwards(pivot_high), backwards(leaving)});
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
+}
+
+}  // namespace cadkernel::ops::blend

@@ -10,10 +10,13 @@
 // beyond the end stands square to the pivot edge.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
+#include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -61,5 +64,14 @@ struct EndRest {
   // centre(w); t across from the wall contact to the contact on the box.
   math::Vec3 envelope(double w, double t) const;
 };
+
+// What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
+// corner square to the end edge), round the corner and pivoting on, up to the end section of the fillet along the
+// pivot's far face (which may run on past the vertex in front of the box's wall). Bounded by that plane, the wall,
+// that end section, the pipe round the corner (the ball's sections there turned about the axis through the hub, each
+// from the wall to the corner) and the pivot's pipe fitted within tol. Its faces tagged tag. None where the pipe
+// creases with the resting fillet's round (crease() holds), the far fillet's end section does not meet the wall short
+// of the resting ball's contact, or no fit holds.
+Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
