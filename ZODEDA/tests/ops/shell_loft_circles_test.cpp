@@ -300,7 +300,8 @@ void expect_oblique_cones(std::size_t from, std::size_t to) {
 
 // Split over the table, so that the shards share them.
 TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(0, 2); }
-TEST(ShellLoftCircles, ObliqueConesAtTheCornersOfTheRangeOpenAtOneOrBothEnds) { expect_oblique_cones(2, 4); }
+TEST(ShellLoftCircles, AShortObliqueConeWideningTheMostOpenAtOneOrBothEnds) { expect_oblique_cones(2, 3); }
+TEST(ShellLoftCircles, ALongObliqueConeNarrowingTheMostOpenAtOneOrBothEnds) { expect_oblique_cones(3, 4); }
 TEST(ShellLoftCircles, SeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(4, 6); }
 TEST(ShellLoftCircles, MoreSeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(6, 8); }
 TEST(ShellLoftCircles, FurtherSeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(8, 10); }

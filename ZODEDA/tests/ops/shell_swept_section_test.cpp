@@ -161,9 +161,10 @@ void expect_convex_sections(std::size_t from, std::size_t to) {
 }
 
 // Split over the table, so that the shards share them: squares, rectangles and triangles, then rounded
-// rectangles and circles.
+// rectangles, then the last rounded one and circles.
 TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) { expect_convex_sections(0, 6); }
-TEST(ShellSweptSection, RoundedSectionsAlongCubicsAgainstPappus) { expect_convex_sections(6, 12); }
+TEST(ShellSweptSection, RoundedRectanglesAlongCubicsAgainstPappus) { expect_convex_sections(6, 9); }
+TEST(ShellSweptSection, CirclesAndARoundedRectangleAlongCubicsAgainstPappus) { expect_convex_sections(9, 12); }
 
 // The point's offsets from the path in its section: (height along world z, distance to the path's right).
 Vec2 in_section(const SplinePath& p, Vec3 q) {

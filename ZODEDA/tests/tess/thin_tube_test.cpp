@@ -492,7 +492,11 @@ TEST(ThinTubeMesh, NurbsTubesThinnerThanTheChordFaceOutwards) {
 }
 
 TEST(ThinTubeMesh, WiderNurbsTubesThinnerThanTheChordFaceOutwards) {
-  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}, {Kind::NurbsRevolved, 5, 1}});
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}});
+}
+
+TEST(ThinTubeMesh, NurbsTubesAsThickAsTheirHoleFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 5, 1}});
 }
 
 TEST(ThinTubeMesh, HelicalTubesThinnerThanTheChordFaceOutwards) {
