@@ -474,11 +474,13 @@ struct NurbsTube {
   double big, tube;
 };
 
-void expect_nurbs_tubes_faithful(const std::vector<NurbsTube>& cases) {
+// At the display's chord and a coarser one (shares of the body's size).
+void expect_nurbs_tubes_faithful(const std::vector<NurbsTube>& cases,
+                                 const std::vector<double>& shares = {0.001, 0.005}) {
   for (const NurbsTube& c : cases) {
     const auto b = make(c.kind, c.big, c.tube, Transform::identity());
     ASSERT_TRUE(b.has_value()) << name_of(c.kind);
-    for (const double share : {0.001, 0.005}) {
+    for (const double share : shares) {
       const std::string what =
           fmt::format("{} {} round {} at chord {} of its size", name_of(c.kind), c.tube, c.big, share);
       expect_faithful(*b, {share * b->solid.size(), 0.35}, what, c.kind != Kind::Helix);
@@ -492,7 +494,11 @@ TEST(ThinTubeMesh, NurbsTubesThinnerThanTheChordFaceOutwards) {
 }
 
 TEST(ThinTubeMesh, WiderNurbsTubesThinnerThanTheChordFaceOutwards) {
-  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}});
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}}, {0.001});
+}
+
+TEST(ThinTubeMesh, WiderNurbsTubesThinnerThanACoarseChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}}, {0.005});
 }
 
 TEST(ThinTubeMesh, NurbsTubesAsThickAsTheirHoleFaceOutwards) {
