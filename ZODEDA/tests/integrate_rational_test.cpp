@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -516,10 +517,19 @@ topo::Solid on_polar_patch(topo::Solid cap, const Frame& s, double R, double fro
 // Caps whose circle passes ever nearer the pole of the sphere, on the analytic sphere and on a rational patch up
 // to the pole, where its side collapses, or stopping halfway from the circle to the pole, where its side nearly
 // collapses (up to 2.5e-7 and 3e-9 of the volume off, the circle's samples not graded towards the pole).
-TEST(IntegrateRational, SphereCapsGrazingThePole) {
+// The margins [first, last) of the seeded run, their draws as when run from the first.
+void expect_caps_grazing_the_pole(std::size_t first, std::size_t last) {
   std::mt19937_64 rng(8102);
-  for (const double margin : {0.05, 1e-2, 1e-3, 1e-4, 1e-5})
+  const double margins[] = {0.05, 1e-2, 1e-3, 1e-4, 1e-5};
+  for (std::size_t i = 0; i < first * 3; ++i) {
+    random_frame(rng, 10);
+    support::random_uniform(rng, 0, 1);
+    support::random_uniform(rng, 0, 1);
+    support::random_direction(rng);
+  }
+  for (std::size_t i = first; i < last && i < std::size(margins); ++i)
     for (const double half : {0.2, 0.7, 1.2}) {
+      const double margin = margins[i];
       const Frame s = random_frame(rng, 10);
       const double R = std::exp(support::random_uniform(rng, std::log(0.1), std::log(30.0)));
       const double lat = PI / 2 - margin - half, lon = support::random_uniform(rng, 0.8, 1.2) * PI;
@@ -539,6 +549,9 @@ TEST(IntegrateRational, SphereCapsGrazingThePole) {
       }
     }
 }
+
+TEST(IntegrateRational, SphereCapsGrazingThePole) { expect_caps_grazing_the_pole(0, 2); }
+TEST(IntegrateRational, SphereCapsGrazingThePoleMoreClosely) { expect_caps_grazing_the_pole(2, 5); }
 
 // Extreme cuts: oblique cones whose plane nearly runs along a generator (an ellipse of high eccentricity, its near
 // end close to the apex), cylinders cut at slopes up to 20, and tori whose hole nearly closes cut just below their

@@ -197,18 +197,27 @@ TEST(ShellLoftCircles, CylindersAndConesOpenAtOneOrBothEnds) {
 // and carried past the ends. Against the parallel ellipse's volume to 1e-9, walls up to a fifth of the radius
 // open at one or both ends (open at the top alone, walls from 1.5 were refused: the seam between the halves,
 // carried to the floor, was a cubic through points bunched at its end that ran back under the floor).
-TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
-  struct Case {
-    double r, dx, dy, h, t;
-  };
-  std::vector<Case> cases{{8, 3, 1, 20, 1}};
+struct ObliqueCylinder {
+  double r, dx, dy, h, t;
+};
+
+// The everyday case, then seeded ones.
+std::vector<ObliqueCylinder> oblique_cylinders() {
+  std::vector<ObliqueCylinder> cases{{8, 3, 1, 20, 1}};
   std::mt19937_64 rng(0x0B11C);
   for (int k = 0; k < 6; ++k) {
     const double r = random_uniform(rng, 4, 14), h = random_uniform(rng, 12, 30);
     const double lean = random_uniform(rng, 0.05, 0.3) * h, angle = random_uniform(rng, 0, 2 * PI);
     cases.push_back({r, lean * std::cos(angle), lean * std::sin(angle), h, random_uniform(rng, 0.3, 0.2 * r)});
   }
-  for (const Case& c : cases)
+  return cases;
+}
+
+// The cases [from, to) of the table, each open at the top and at both ends.
+void expect_oblique_cylinders(std::size_t from, std::size_t to) {
+  const auto cases = oblique_cylinders();
+  for (std::size_t i = from; i < to && i < cases.size(); ++i) {
+    const ObliqueCylinder& c = cases[i];
     for (const bool both : {false, true}) {
       const std::string name = fmt::format("r {} moved ({}, {}) over {} walls {} open {}", c.r, c.dx, c.dy, c.h, c.t,
                                            both ? "both" : "top");
@@ -228,7 +237,14 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
       EXPECT_NEAR(sections.hollow(c.t, both), hollow_oblique_cylinder(c.r, std::hypot(c.dx, c.dy), c.h, c.t, both), 1e-9)
           << name;
     }
+  }
 }
+
+// Split over the table, so that the shards share them.
+TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) { expect_oblique_cylinders(0, 2); }
+TEST(ShellLoftCircles, SeededObliqueCylindersOpenAtOneOrBothEnds) { expect_oblique_cylinders(2, 4); }
+TEST(ShellLoftCircles, MoreSeededObliqueCylindersOpenAtOneOrBothEnds) { expect_oblique_cylinders(4, 6); }
+TEST(ShellLoftCircles, TheLastSeededObliqueCylinderOpenAtOneOrBothEnds) { expect_oblique_cylinders(6, 7); }
 
 // Circles of unequal radii with moved centres: an oblique cone, refused "a vertex does not converge" before
 // (the march between an open end's moved plane and the sides' offset strayed 1.5e-5 from the end vertices;
@@ -236,11 +252,12 @@ TEST(ShellLoftCircles, ObliqueCylindersOpenAtOneOrBothEnds) {
 // sections to 1e-9. Besides the seeded ones, the corners of the range: a short cone widening from the smallest
 // to the largest radius and a long one narrowing the other way, each leaning the most, walls a fifth of the
 // smaller radius.
-TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
-  struct Case {
-    double r0, r1, dx, dy, h, t;
-  };
-  std::vector<Case> cases{
+struct ObliqueCone {
+  double r0, r1, dx, dy, h, t;
+};
+
+std::vector<ObliqueCone> oblique_cones() {
+  std::vector<ObliqueCone> cases{
       {10, 6, 3, 1, 20, 1}, {6, 10, 3, 1, 20, 1}, {5, 14, 2.1, -2.1, 10, 1}, {14, 4, -6.4, -6.4, 30, 0.8}};
   std::mt19937_64 rng(0xC0AE5);
   for (int k = 0; k < 8; ++k) {
@@ -249,7 +266,14 @@ TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
     cases.push_back({r0, r1, lean * std::cos(angle), lean * std::sin(angle), h,
                      random_uniform(rng, 0.3, 0.2 * std::min(r0, r1))});
   }
-  for (const Case& c : cases) {
+  return cases;
+}
+
+// The cases [from, to) of the table, each open at both ends and at the top.
+void expect_oblique_cones(std::size_t from, std::size_t to) {
+  const auto cases = oblique_cones();
+  for (std::size_t i = from; i < to && i < cases.size(); ++i) {
+    const ObliqueCone& c = cases[i];
     const std::string name =
         fmt::format("{} to {} moved ({}, {}) over {} walls {}", c.r0, c.r1, c.dx, c.dy, c.h, c.t);
     const LoftedCircles want{c.r0, c.r1, c.dx, c.dy, c.h};
@@ -273,6 +297,15 @@ TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) {
     EXPECT_EQ(open_top->faces.size(), 7u) << name << " open top";
   }
 }
+
+// Split over the table, so that the shards share them.
+TEST(ShellLoftCircles, ObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(0, 2); }
+TEST(ShellLoftCircles, AShortObliqueConeWideningTheMostOpenAtOneOrBothEnds) { expect_oblique_cones(2, 3); }
+TEST(ShellLoftCircles, ALongObliqueConeNarrowingTheMostOpenAtOneOrBothEnds) { expect_oblique_cones(3, 4); }
+TEST(ShellLoftCircles, SeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(4, 6); }
+TEST(ShellLoftCircles, MoreSeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(6, 8); }
+TEST(ShellLoftCircles, FurtherSeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(8, 10); }
+TEST(ShellLoftCircles, TheLastSeededObliqueConesOpenAtOneOrBothEnds) { expect_oblique_cones(10, 12); }
 
 // The offset of each side of an oblique cone or cylinder lies at the distance from the side everywhere, to
 // the fit's 1e-11 of the size (1e-9 here), and past both ends where the side is carried on.
@@ -383,10 +416,14 @@ struct TiltedCircles {
 // below the floor), a band of 1e-6 about each face left out for the fitted offset. Tilted about y, square to
 // the plane of the seams, the normal holds along the seams' rulings; tilted about another axis it turns along
 // them, so the seams' offsets are curves.
-TEST(ShellLoftCircles, TiltedCirclesOpenAtOneOrBothEnds) {
+// The probes of the tilt-th tilt drawn as when run from the first: three draws for each of 300 probes, open at
+// both ends and then at the top.
+void expect_tilted(std::size_t tilted) {
   const double t = 1;
   std::mt19937_64 rng(0x711E);
-  for (const Vec3 tilt : {Vec3{0.2, 0, 1}, Vec3{0.2, 0.15, 1}}) {
+  rng.discard(tilted * 2 * 3 * 300);
+  {
+    const Vec3 tilt = std::array{Vec3{0.2, 0, 1}, Vec3{0.2, 0.15, 1}}.at(tilted);
     for (const bool both : {true, false}) {
       const TiltedCircles want{10, 6, Frame::new_({0, 0, 20}, tilt, Vec3{1, 0, 0})};
       const Solid l = lofted(Frame{{0, 0, 0}}, want.r0, want.top, want.r1);
@@ -411,6 +448,9 @@ TEST(ShellLoftCircles, TiltedCirclesOpenAtOneOrBothEnds) {
     }
   }
 }
+
+TEST(ShellLoftCircles, TiltedCirclesOpenAtOneOrBothEnds) { expect_tilted(0); }
+TEST(ShellLoftCircles, CirclesTiltedAboutAnotherAxisOpenAtOneOrBothEnds) { expect_tilted(1); }
 
 
 // Three coaxial circles lofted into a side of revolution whose seam between its two halves is curved, shelled
@@ -654,7 +694,7 @@ struct TurnedShell {
 // carried past the opening ended a rounding short of the old end at the other, so no vertex was found
 // there, and where the side leans far out over the opening its offset, carried on by three walls'
 // thickness, fell short of the open end moved out.
-TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
+std::vector<ThreeCase> three_circle_cases() {
   std::vector<ThreeCase> cases{{6, 7.5, 10, 1, 0}, {6, 7.5, 10, 1, 1}, {6, 7.5, 10, 1, 2},
                           {7, 11.7, 5.8, 0.5, 1}, {7, 11.7, 5.8, 1.5, 0}, {6.2, 13.5, 7.5, 0.55, 1}};
   std::mt19937_64 rng(0x3C1C);
@@ -669,8 +709,15 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
     const double least = std::min({r[0], r[1], r[2]});
     cases.push_back({r[0], r[1], r[2], random_uniform(rng, 0.3, std::min(1.5, 0.2 * least)), (k + k / 3) % 3});
   }
+  return cases;
+}
+
+// The cases [from, to) of the table.
+void expect_three_circles_open(std::size_t from, std::size_t to) {
+  const auto cases = three_circle_cases();
   constexpr double h = 20;
-  for (const ThreeCase& c : cases) {
+  for (std::size_t i = from; i < to && i < cases.size(); ++i) {
+    const ThreeCase& c = cases[i];
     const std::string name = name_of(c);
     auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
@@ -693,6 +740,11 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
   }
 }
 
+// Split over the table, so that the shards share them.
+TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) { expect_three_circles_open(0, 6); }
+TEST(ShellLoftCircles, SeededThreeCirclesOpenAtAnEndOrBoth) { expect_three_circles_open(6, 9); }
+TEST(ShellLoftCircles, MoreSeededThreeCirclesOpenAtAnEndOrBoth) { expect_three_circles_open(9, 12); }
+
 // Meridians bulging so steeply at an open end that the side leans far out over the opening, its inner face
 // run on past the end drawing near the axis (radii 5, 14.2 and 10 with walls 1.28 open at the bottom were
 // refused "a curved face collapses at this distance": the side carried on by the wall's reach came within a
@@ -700,7 +752,7 @@ TEST(ShellLoftCircles, ThreeCirclesOpenAtAnEndOrBoth) {
 // valid, their faces, and point by point. Walls so thick that the side moved in reaches the axis before the
 // opening (the closed form's opening radius below zero) leave no way out and are refused for that; the walls
 // drawn keep a tenth of the largest wall clear of it either way.
-TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
+std::vector<ThreeCase> bulging_cases() {
   std::vector<ThreeCase> cases{{5, 14.2, 10, 1.28, 1}, {5, 14.2, 10, 1.28, 2}, {10, 14.2, 5, 1.28, 0},
                           {5, 14.2, 5, 1.28, 0},  {5, 14.2, 5, 1.28, 1},  {5, 14.2, 5, 1.28, 2},
                           {5, 14.2, 10, 2.6, 1},  {10, 14.2, 5, 3, 2}};
@@ -732,8 +784,30 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     c.t = random_uniform(rng, 1.1, 1.4) * most;
     cases.push_back(c);
   }
+  return cases;
+}
+
+// The least radius at which the side moved in by the walls and run on reaches the openings of a bulging case.
+double bulging_through(const TurnedShell& want) {
+  return std::min(want.open == 0 ? INFINITY : want.opening(0), want.open == 1 ? INFINITY : want.opening(want.h));
+}
+
+// The cases [from, to) of the table; the probes drawn as when run from the first case (three draws for each of a
+// case's 300 probes, none for a refused one).
+void expect_bulging(std::size_t from, std::size_t to) {
+  constexpr double h = 20;
+  const auto cases = bulging_cases();
   std::mt19937_64 probes(0xB01E);
-  for (const ThreeCase& c : cases) {
+  for (std::size_t i = 0; i < from && i < cases.size(); ++i) {
+    const ThreeCase& c = cases[i];
+    auto l = three_circles(c.r0, c.r1, c.r2, h);
+    ASSERT_TRUE(l.has_value()) << name_of(c) << ": " << l.error().display();
+    const auto* seam = meridian_seam(*l, h);
+    ASSERT_NE(seam, nullptr) << name_of(c);
+    if (bulging_through(TurnedShell{*seam, h, c.t, c.open}) > 0) probes.discard(3 * 300);
+  }
+  for (std::size_t i = from; i < to && i < cases.size(); ++i) {
+    const ThreeCase& c = cases[i];
     const std::string name = name_of(c);
     auto l = three_circles(c.r0, c.r1, c.r2, h);
     ASSERT_TRUE(l.has_value()) << name << ": " << l.error().display();
@@ -742,7 +816,7 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     const auto* seam = meridian_seam(*l, h);
     ASSERT_NE(seam, nullptr) << name;
     const TurnedShell want{*seam, h, c.t, c.open};
-    const double through = std::min(c.open == 0 ? INFINITY : want.opening(0), c.open == 1 ? INFINITY : want.opening(h));
+    const double through = bulging_through(want);
     const auto out = cadkernel::ops::offset::shell(*l, opened(c, e), c.t);
     if (!(through > 0)) {
       ASSERT_FALSE(out.has_value()) << name << ": an opening of radius " << through;
@@ -779,6 +853,13 @@ TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) {
     });
   }
 }
+
+// Split over the table, so that the shards share them.
+TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpening) { expect_bulging(0, 4); }
+TEST(ShellLoftCircles, ThreeCirclesBulgingSteeplyAtAnOpeningUnderThickWalls) { expect_bulging(4, 8); }
+TEST(ShellLoftCircles, SeededThreeCirclesBulgingSteeplyAtAnOpening) { expect_bulging(8, 12); }
+TEST(ShellLoftCircles, MoreSeededThreeCirclesBulgingSteeplyAtAnOpening) { expect_bulging(12, 16); }
+TEST(ShellLoftCircles, FurtherSeededThreeCirclesBulgingSteeplyAtAnOpening) { expect_bulging(16, 20); }
 
 // A waist thinner than the wall: the side moved in crosses the axis there, and the shell is refused as a face
 // collapsing, also where the fitted points of the moved meridian all keep off the axis and only the curve

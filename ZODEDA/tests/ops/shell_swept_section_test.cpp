@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,13 +117,15 @@ Section circle(double r, double t) {
 
 // Swept along a planar path, each point of the section at y to the path's right runs L + y·turn: the volume is
 // A·L + (∫y dA)·turn.
-TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) {
-  struct Case {
-    Section section;
-    std::vector<double> y;
-    double t;
-  };
-  const Case cases[] = {
+struct ConvexCase {
+  Section section;
+  std::vector<double> y;
+  double t;
+};
+
+// The cases [from, to) of the table.
+void expect_convex_sections(std::size_t from, std::size_t to) {
+  const ConvexCase cases[] = {
       {rectangle({-2, -2}, {2, 2}, 0.5), {0, -0.7, 1.2, -1.8, 0.1}, 0.5},
       {rectangle({-2, -2}, {2, 2}, 1.9), {0, 2.1, -1.3, 0.4, 2.6}, 1.9},
       {rectangle({-1, -0.5}, {2.5, 2}, 0.4), {0, -2.2, 0.8, 1.9, -0.6}, 0.4},
@@ -136,7 +139,8 @@ TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) {
       {circle(2.16, 1.63), {0, 1.18, -2.13, 2.13, 2.80}, 1.63},
       {circle(1.7, 0.3), {0, -2.6, 1.1, -0.2, 1.5}, 0.3},
   };
-  for (const Case& c : cases) {
+  for (std::size_t i = from; i < to && i < std::size(cases); ++i) {
+    const ConvexCase& c = cases[i];
     const SplinePath p = through(c.y);
     ASSERT_TRUE(p.path.has_value());
     const std::string name = fmt::format("{} walls {}", c.section.name, c.t);
@@ -155,6 +159,12 @@ TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) {
     EXPECT_EQ(shelled->faces.size(), 2 * body->faces.size() - 2 - c.section.swallowed) << name;
   }
 }
+
+// Split over the table, so that the shards share them: squares, rectangles and triangles, then rounded
+// rectangles, then the last rounded one and circles.
+TEST(ShellSweptSection, ConvexSectionsAlongCubicsAgainstPappus) { expect_convex_sections(0, 6); }
+TEST(ShellSweptSection, RoundedRectanglesAlongCubicsAgainstPappus) { expect_convex_sections(6, 9); }
+TEST(ShellSweptSection, CirclesAndARoundedRectangleAlongCubicsAgainstPappus) { expect_convex_sections(9, 12); }
 
 // The point's offsets from the path in its section: (height along world z, distance to the path's right).
 Vec2 in_section(const SplinePath& p, Vec3 q) {

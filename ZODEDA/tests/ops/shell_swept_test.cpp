@@ -154,7 +154,9 @@ TEST(ShellSwept, QuarterTroughOpenAtItsTopOrOuterSide) {
 // the flat path with its flat side in the path's plane, so the walls are checked point by point in the frame
 // at the nearest path point: the half disc's points farther than t from its boundary but for the open sides,
 // past the closed ends' planes moved in by t, form the cavity.
-TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) {
+// The cases [from, to); the probes drawn as when run from the first (each probe four draws, or six by the round
+// side, 300 of them for each of the three openings).
+void expect_half_discs(std::size_t from, std::size_t to) {
   std::mt19937_64 rng(0x4A1FD);
   struct Case {
     double r, big, t;
@@ -164,7 +166,12 @@ TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) {
     const double r = random_uniform(rng, 1.5, 4);
     cases.push_back({r, random_uniform(rng, r + 8, 30), random_uniform(rng, 0.15, 0.3 * r)});
   }
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < from * 3 * 300; ++i) {
+    rng.discard(3);
+    if (random_uniform(rng, 0, 1) < 0.5) rng.discard(2);
+  }
+  for (std::size_t i = from; i < to && i < cases.size(); ++i) {
+    const Case& c = cases[i];
     std::vector<Vec3> pts;
     for (int k = 0; k <= 6; ++k) pts.push_back({c.big * std::cos(PI / 12 * k), c.big * std::sin(PI / 12 * k), 0});
     const auto path = NurbsCurve::interpolate(pts, 3);
@@ -227,6 +234,9 @@ TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) {
     }
   }
 }
+
+TEST(ShellSwept, HalfDiscAlongASplineOpenAtAnEndBothOrItsFlatSide) { expect_half_discs(0, 1); }
+TEST(ShellSwept, SeededHalfDiscsAlongASplineOpenAtAnEndBothOrTheirFlatSide) { expect_half_discs(1, 3); }
 
 // A circle of radius r in two half arcs swept by sweep round the axis at distance big (two tangent half tori),
 // shelled by t open at one half (refused before: the end walls moved in cut the inner half torus off its

@@ -230,13 +230,18 @@ void expect_true_sweep(const Case& c, const std::string& what) {
 
 // Flat and climbing paths, the profile in the meridian plane or leaning out of it: the volume is the closed
 // form's to 1e-9, and unleaning sides keep within the linear tolerance of the true sweep.
-TEST(AxisSplineSweep, RandomSplinesRoundAnAxisSweepTheTrueBody) {
+// The kind-th kind of the seeded run, its cases drawn as when run from the first.
+void expect_random_splines(std::size_t kind_index) {
   std::mt19937_64 rng(0xA815);
   struct Kind {
     const char* name;
     bool climbs, leans;
   };
-  for (const Kind kind : {Kind{"flat", false, false}, Kind{"climbing", true, false}, Kind{"leaning", true, true}}) {
+  const Kind kinds[] = {{"flat", false, false}, {"climbing", true, false}, {"leaning", true, true}};
+  for (std::size_t before = 0; before < kind_index; ++before)
+    for (int k = 0; k < 8; ++k) random_case(rng, kinds[before].climbs, kinds[before].leans);
+  {
+    const Kind kind = kinds[kind_index];
     for (int k = 0; k < 8; ++k) {
       const Case c = random_case(rng, kind.climbs, kind.leans);
       const std::string what =
@@ -246,6 +251,10 @@ TEST(AxisSplineSweep, RandomSplinesRoundAnAxisSweepTheTrueBody) {
     }
   }
 }
+
+TEST(AxisSplineSweep, RandomFlatSplinesRoundAnAxisSweepTheTrueBody) { expect_random_splines(0); }
+TEST(AxisSplineSweep, RandomClimbingSplinesRoundAnAxisSweepTheTrueBody) { expect_random_splines(1); }
+TEST(AxisSplineSweep, RandomSplinesRoundAnAxisWithLeaningProfilesSweepTheTrueBody) { expect_random_splines(2); }
 
 // Helices about the axis (as threads are cut, many turns of a small pitch among them), a closed wavy loop round
 // it, which has no caps, and a coarse cubic through points of a circle about it, which strays from the circle

@@ -474,11 +474,13 @@ struct NurbsTube {
   double big, tube;
 };
 
-void expect_nurbs_tubes_faithful(const std::vector<NurbsTube>& cases) {
+// At the display's chord and a coarser one (shares of the body's size).
+void expect_nurbs_tubes_faithful(const std::vector<NurbsTube>& cases,
+                                 const std::vector<double>& shares = {0.001, 0.005}) {
   for (const NurbsTube& c : cases) {
     const auto b = make(c.kind, c.big, c.tube, Transform::identity());
     ASSERT_TRUE(b.has_value()) << name_of(c.kind);
-    for (const double share : {0.001, 0.005}) {
+    for (const double share : shares) {
       const std::string what =
           fmt::format("{} {} round {} at chord {} of its size", name_of(c.kind), c.tube, c.big, share);
       expect_faithful(*b, {share * b->solid.size(), 0.35}, what, c.kind != Kind::Helix);
@@ -486,28 +488,59 @@ void expect_nurbs_tubes_faithful(const std::vector<NurbsTube>& cases) {
   }
 }
 
-// One test per kind of patch, so that the shards share them.
+// A few tubes per test, so that the shards share them.
 TEST(ThinTubeMesh, NurbsTubesThinnerThanTheChordFaceOutwards) {
-  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 20, 1},
-                               {Kind::NurbsRevolved, 20, 0.01},
-                               {Kind::NurbsRevolved, 200, 0.01},
-                               {Kind::NurbsRevolved, 5, 1}});
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 20, 1}, {Kind::NurbsRevolved, 20, 0.01}});
+}
+
+TEST(ThinTubeMesh, WiderNurbsTubesThinnerThanTheChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}}, {0.001});
+}
+
+TEST(ThinTubeMesh, WiderNurbsTubesThinnerThanACoarseChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 200, 0.01}}, {0.005});
+}
+
+TEST(ThinTubeMesh, NurbsTubesAsThickAsTheirHoleFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::NurbsRevolved, 5, 1}});
 }
 
 TEST(ThinTubeMesh, HelicalTubesThinnerThanTheChordFaceOutwards) {
-  expect_nurbs_tubes_faithful({{Kind::Helix, 5, 1}, {Kind::Helix, 5, 0.01}, {Kind::Helix, 40, 0.05}});
+  expect_nurbs_tubes_faithful({{Kind::Helix, 5, 1}});
+}
+
+TEST(ThinTubeMesh, ThinHelicalTubesThinnerThanTheChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::Helix, 5, 0.01}});
+}
+
+TEST(ThinTubeMesh, WideHelicalTubesThinnerThanTheChordFaceOutwards) {
+  expect_nurbs_tubes_faithful({{Kind::Helix, 40, 0.05}});
 }
 
 // A circle of radius r swept along a smooth spline through points about 20 apart: its tube, the path's length
 // and the tightest radius it bends at.
-std::optional<Body> spline_tube(std::mt19937_64& rng) {
+// Its points, its radius and its placement, drawn in that order.
+struct SplineTubeDraw {
   std::vector<Vec3> pts;
+  double r = 0.0;
+  Transform place = Transform::identity();
+};
+
+SplineTubeDraw draw_spline_tube(std::mt19937_64& rng) {
+  SplineTubeDraw d;
   const int n = 4 + static_cast<int>(random_uniform(rng, 0, 3));
-  for (int i = 0; i < n; ++i) pts.push_back({20.0 * i, random_uniform(rng, -5, 5), random_uniform(rng, -5, 5)});
+  for (int i = 0; i < n; ++i) d.pts.push_back({20.0 * i, random_uniform(rng, -5, 5), random_uniform(rng, -5, 5)});
+  d.r = std::exp(random_uniform(rng, std::log(0.01), std::log(1.0)));
+  d.place = turned(rng);
+  return d;
+}
+
+std::optional<Body> spline_tube(const SplineTubeDraw& drawn) {
+  const std::vector<Vec3>& pts = drawn.pts;
   const auto path = NurbsCurve::interpolate(pts, 3);
   EXPECT_TRUE(path.has_value());
   if (!path) return std::nullopt;
-  const double r = std::exp(random_uniform(rng, std::log(0.01), std::log(1.0)));
+  const double r = drawn.r;
   const Vec3 t0 = *path->tangent(path->t0());
   const auto profile = Profile::new_(Frame::new_(pts[0], t0, Vec3{0, 0, 1}.cross(t0)), cadkernel::support::full_circle(r), {});
   EXPECT_TRUE(profile.has_value());
@@ -527,15 +560,21 @@ std::optional<Body> spline_tube(std::mt19937_64& rng) {
   b.u_extent = path->length(path->t0(), path->t1()) / b.big;
   // The tube round the path: π r² times its length by quadrature of its speed.
   b.volume = PI * r * r * cadkernel::support::path_length(*path);
-  b.solid = s->transformed(turned(rng));
+  b.solid = s->transformed(drawn.place);
   return b;
 }
 
-// Random splines, tubes of 0.01 to 1, chords of a ten-thousandth to a fiftieth of the body's size and angles.
-TEST(ThinTubeMesh, RandomSplineTubesFaceOutwardsWithinTheChord) {
+// Random splines, tubes of 0.01 to 1, chords of a ten-thousandth to a fiftieth of the body's size and angles:
+// the cases [from, to) of the seeded run, their draws as when run from the first.
+void expect_spline_tubes(int from, int to) {
   std::mt19937_64 rng(0x5B1E7);
-  for (int k = 0; k < 10; ++k) {
-    const auto b = spline_tube(rng);
+  for (int k = 0; k < from; ++k) {
+    draw_spline_tube(rng);
+    random_uniform(rng, 0, 1);
+    random_uniform(rng, 0, 1);
+  }
+  for (int k = from; k < to; ++k) {
+    const auto b = spline_tube(draw_spline_tube(rng));
     ASSERT_TRUE(b.has_value()) << k;
     const double chord = b->solid.size() * std::exp(random_uniform(rng, std::log(1e-4), std::log(0.02)));
     const double angle = random_uniform(rng, 0.15, 0.75);
@@ -546,6 +585,9 @@ TEST(ThinTubeMesh, RandomSplineTubesFaceOutwardsWithinTheChord) {
                     false);
   }
 }
+
+TEST(ThinTubeMesh, RandomSplineTubesFaceOutwardsWithinTheChord) { expect_spline_tubes(0, 5); }
+TEST(ThinTubeMesh, MoreRandomSplineTubesFaceOutwardsWithinTheChord) { expect_spline_tubes(5, 10); }
 
 }  // namespace thin_tube
 
