@@ -12,7 +12,7 @@ namespace {
 using cadkernel::geom::nurbs::surface::NurbsSurface;
 using cadkernel::math::Vec3;
 
-NurbsSurface bicubic() {
+NurbsSurface random_bicubic() {
   std::mt19937_64 rng(1);
   std::uniform_real_distribution<double> z(-0.5, 0.5);
   std::uniform_real_distribution<double> w(0.8, 1.25);
@@ -39,7 +39,7 @@ std::vector<std::pair<double, double>> params() {
 }
 
 void BM_SurfaceEval(benchmark::State& state) {
-  const auto s = bicubic();
+  const auto s = random_bicubic();
   const auto uv = params();
   std::size_t k = 0;
   for (auto _ : state) {
@@ -50,7 +50,7 @@ void BM_SurfaceEval(benchmark::State& state) {
 BENCHMARK(BM_SurfaceEval);
 
 void BM_SurfaceNormal(benchmark::State& state) {
-  const auto s = bicubic();
+  const auto s = random_bicubic();
   const auto uv = params();
   std::size_t k = 0;
   for (auto _ : state) {
@@ -62,7 +62,7 @@ BENCHMARK(BM_SurfaceNormal);
 
 // offset 0: points on the surface; otherwise moved that far along the normal.
 void BM_SurfaceClosestPoint(benchmark::State& state) {
-  const auto s = bicubic();
+  const auto s = random_bicubic();
   const double offset = static_cast<double>(state.range(0)) / 10.0;
   std::vector<Vec3> points;
   for (const auto& [u, v] : params()) points.push_back(s.eval(u, v) + *s.normal(u, v) * offset);

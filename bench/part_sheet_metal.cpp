@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numbers>
 
+#include "cadkernel/math.hpp"
 #include "cadkernel/topo.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
@@ -16,7 +16,7 @@ namespace {
 
 using namespace ombric_part;
 using K = feature::FeatureKind;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 constexpr double T = 1.5;
 
 // The sheet with a stair of five flanges on each side (20 in all), built: the first on the side's top edge
@@ -67,7 +67,7 @@ std::uint64_t sheet_line(part::Part& part, double x) {
   return id;
 }
 
-void rebuild_last(benchmark::State& bench, part::Part& part) {
+void rebuild_last_sheet_feature(benchmark::State& bench, part::Part& part) {
   part.rebuild();
   if (!part.report.failing.empty()) bench.SkipWithError("a feature failed");
   for (auto _ : bench) {
@@ -79,7 +79,7 @@ void rebuild_last(benchmark::State& bench, part::Part& part) {
 void edge_flange_after_twenty(benchmark::State& bench) {
   auto [part, next] = flanged_sheet();
   part.add("", K::EdgeFlange{sheet_edges::edge_near(part, next), PI / 2, 5, 0, feature::FlangeMeasure::Tangent, false});
-  rebuild_last(bench, part);
+  rebuild_last_sheet_feature(bench, part);
 }
 BENCHMARK(edge_flange_after_twenty)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -87,7 +87,7 @@ void sketched_bend_after_twenty(benchmark::State& bench) {
   auto part = flanged_sheet().part;
   const auto line = sheet_line(part, 10);
   part.add("", K::SketchedBend{line, PI / 2, true, false});
-  rebuild_last(bench, part);
+  rebuild_last_sheet_feature(bench, part);
 }
 BENCHMARK(sketched_bend_after_twenty)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -95,7 +95,7 @@ void jog_after_twenty(benchmark::State& bench) {
   auto part = flanged_sheet().part;
   const auto line = sheet_line(part, 10);
   part.add("", K::Jog{line, 10, PI / 2, true, false});
-  rebuild_last(bench, part);
+  rebuild_last_sheet_feature(bench, part);
 }
 BENCHMARK(jog_after_twenty)->UseRealTime()->Unit(benchmark::kMillisecond);
 

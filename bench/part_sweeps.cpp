@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numbers>
 
+#include "cadkernel/math.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "ombric_part/feature.hpp"
 #include "ombric_part/part.hpp"
@@ -15,7 +15,7 @@ namespace {
 
 using namespace ombric_part;
 using ombric_sketch::plane::SketchPlane;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 struct SweepBench {
   part::Part p = part::Part::new_();

@@ -17,10 +17,10 @@ using ombric_sketch::model::Entity;
 using ombric_sketch::model::Sketch;
 using ombric_sketch::model::Vec2;
 
-constexpr int sides = 1000;
+constexpr int POLYGON_SIDES = 1000;
 
 Vec2 vertex(int k) {
-  const double a = 2 * std::numbers::pi * k / sides;
+  const double a = 2 * std::numbers::pi * k / POLYGON_SIDES;
   return {100 * std::cos(a) * (k % 2 == 0 ? 1.0 : 0.97), 100 * std::sin(a) * (k % 2 == 0 ? 1.0 : 0.97)};
 }
 
@@ -29,14 +29,14 @@ Vec2 vertex(int k) {
 Sketch polygon(bool joins, std::vector<std::uint64_t>& lines) {
   Sketch s;
   std::vector<std::uint64_t> points;
-  for (int k = 0; k < sides; ++k) points.push_back(s.add_point(vertex(k).x, vertex(k).y));
-  for (int k = 0; k < sides; ++k) {
+  for (int k = 0; k < POLYGON_SIDES; ++k) points.push_back(s.add_point(vertex(k).x, vertex(k).y));
+  for (int k = 0; k < POLYGON_SIDES; ++k) {
     std::uint64_t start = points[k];
     if (joins && k % 10 == 0) {
       start = s.add_point(vertex(k).x, vertex(k).y);
       (void)s.add_constraint({Constraint::Coincident{points[k], start}});
     }
-    lines.push_back(s.add_line_between(start, points[(k + 1) % sides]).value());
+    lines.push_back(s.add_line_between(start, points[(k + 1) % POLYGON_SIDES]).value());
   }
   return s;
 }
@@ -44,8 +44,8 @@ Sketch polygon(bool joins, std::vector<std::uint64_t>& lines) {
 void BM_CornerNear(benchmark::State& state) {
   std::vector<std::uint64_t> lines;
   Sketch s = polygon(true, lines);
-  for (int k = 5; k < sides; k += 50) (void)s.fillet(lines[k], lines[k + 1], 0.05);
-  const Vec2 pick = vertex(sides / 3);
+  for (int k = 5; k < POLYGON_SIDES; k += 50) (void)s.fillet(lines[k], lines[k + 1], 0.05);
+  const Vec2 pick = vertex(POLYGON_SIDES / 3);
   if (!s.corner_near(pick.x + 0.01, pick.y, 0.5)) state.SkipWithError("no corner found");
   for (auto _ : state) benchmark::DoNotOptimize(s.corner_near(pick.x + 0.01, pick.y, 0.5));
 }

@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numbers>
 #include <optional>
 #include <vector>
 
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/math.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/profile.hpp"
 #include "cadkernel/topo.hpp"
@@ -22,7 +22,7 @@ using cadkernel::math::Vec3;
 using cadkernel::profile::Profile;
 using cadkernel::profile::Seg2;
 namespace ff = cadkernel::ops::freeform;
-constexpr double PI = std::numbers::pi;
+using cadkernel::math::PI;
 
 Profile circle_on(const Frame& f) { return *Profile::new_(f, {Seg2::arc({0, 0}, 1, 0, 2 * PI)}, {}); }
 

@@ -22,13 +22,13 @@ constexpr double ZERO = tolerance::ZERO_LENGTH;
 // A segment is parallel to the line when |d × w| is at most 16 units in the last place of |w|.
 constexpr double PARALLEL_RATIO = 16.0 * std::numeric_limits<double>::epsilon();
 
-std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
+std::unexpected<std::string> refusal(const char* sentence) { return std::unexpected(std::string(sentence)); }
 
 // Where the segment p→q meets the line, or the stretch it shares with it.
 std::expected<void, std::string> segment_hits(const LineTarget& t, Vec2 p, Vec2 q, Boundaries& out) {
   const Vec2 w = q - p;
   const double g = w.length();
-  if (!(g > ZERO) || !std::isfinite(g)) return refuse("Cutting line has invalid or zero length");
+  if (!(g > ZERO) || !std::isfinite(g)) return refusal("Cutting line has invalid or zero length");
   const double r = t.direction.cross(w);
   const double u = t.direction.cross(t.start - p);
   if (std::abs(r) <= g * PARALLEL_RATIO) {
@@ -60,14 +60,14 @@ void drop_repeats(std::vector<double>& values) {
 std::expected<void, std::string> circle_hits(const LineTarget& target, Vec2 centre, double radius,
                                              std::vector<double>& hits) {
   if (!centre.is_finite() || !(radius > ZERO) || !std::isfinite(radius))
-    return refuse("Invalid circular cutting boundary");
+    return refusal("Invalid circular cutting boundary");
   const Vec2 v = centre - target.start;
   const double m = std::abs(v.cross(target.direction));
   const double a = v.dot(target.direction);
-  if (!std::isfinite(m) || !std::isfinite(a)) return refuse("Cutting boundary exceeds finite coordinate range");
+  if (!std::isfinite(m) || !std::isfinite(a)) return refusal("Cutting boundary exceeds finite coordinate range");
   if (m > radius + TOL) return {};
   const double h2 = std::max((radius - m) * (radius + m), 0.0);
-  if (!std::isfinite(h2)) return refuse("Circular cutting boundary exceeds finite coordinate range");
+  if (!std::isfinite(h2)) return refusal("Circular cutting boundary exceeds finite coordinate range");
   const double h = std::sqrt(h2);
   if (std::isfinite(a - h)) hits.push_back(a - h);
   if (std::isfinite(a + h)) hits.push_back(a + h);
@@ -90,11 +90,11 @@ namespace {
 constexpr double TOL = tolerance::SAME_PLACE;
 constexpr double ZERO = tolerance::ZERO_LENGTH;
 
-std::unexpected<std::string> refuse(const char* sentence) { return std::unexpected(std::string(sentence)); }
+std::unexpected<std::string> refusal(const char* sentence) { return std::unexpected(std::string(sentence)); }
 
 std::expected<Vec2, std::string> position(const Sketch& s, std::uint64_t id, const char* missing) {
   if (const auto p = s.point(id)) return *p;
-  return refuse(missing);
+  return refusal(missing);
 }
 
 // Relations that still mean the same on each collinear piece of a line.
@@ -117,10 +117,10 @@ std::expected<void, std::string> arc_hits(const LineTarget& t, Vec2 centre, Vec2
                                           std::vector<double>& scratch, std::vector<double>& hits) {
   const double w = start.distance(centre);
   if (!(w > ZERO) || !std::isfinite(w) || std::abs(w - end.distance(centre)) > TOL)
-    return refuse("Cutting arc must have finite equal endpoint radii");
+    return refusal("Cutting arc must have finite equal endpoint radii");
   const double from = std::atan2(start.y - centre.y, start.x - centre.x);
   const double sweep = profile::wrap_angle(std::atan2(end.y - centre.y, end.x - centre.x) - from);
-  if (!(w * sweep > TOL)) return refuse("Cutting arc has an ambiguous or zero extent");
+  if (!(w * sweep > TOL)) return refusal("Cutting arc has an ambiguous or zero extent");
   scratch.clear();
   BASE_TRY(line_edit::circle_hits(t, centre, w, scratch));
   // Hits within the tolerance (as an angle at this radius) before the start or past the end still count.
@@ -154,17 +154,17 @@ bool one_side(const LineTarget& t, std::span<const Vec2> control) {
 
 std::expected<LineTarget, std::string> Sketch::line_edit_target(std::uint64_t id, Vec2 pick) const {
   BASE_TRY(validate());
-  if (!pick.is_finite()) return refuse("Pick coordinates must be finite");
+  if (!pick.is_finite()) return refusal("Pick coordinates must be finite");
   if (linked.contains(id))
-    return refuse("This follows the part it was projected from; unlink it (⌥U) to trim or extend it");
+    return refusal("This follows the part it was projected from; unlink it (⌥U) to trim or extend it");
   const Entity* e = entities.get(id);
   const auto* l = e != nullptr ? e->as<Entity::Line>() : nullptr;
-  if (l == nullptr) return refuse("Trim and Extend currently require a line target");
+  if (l == nullptr) return refusal("Trim and Extend currently require a line target");
   BASE_ASSIGN_OR_RETURN(const Vec2 start, position(*this, l->start, "Missing line start"));
   BASE_ASSIGN_OR_RETURN(const Vec2 end, position(*this, l->end, "Missing line end"));
   const Vec2 v = end - start;
   const double length = v.length();
-  if (!(length > TOL) || !std::isfinite(length)) return refuse("Target line is too short to edit");
+  if (!(length > TOL) || !std::isfinite(length)) return refusal("Target line is too short to edit");
   return LineTarget{start, v / length, l->start, l->end, length};
 }
 
@@ -188,7 +188,7 @@ std::expected<Boundaries, std::string> Sketch::line_boundaries(std::uint64_t id,
     } else if (e.as<Entity::Spline>() != nullptr || e.as<Entity::Ellipse>() != nullptr) {
       const auto flat = curve(other);
       const auto* s = flat ? flat->as<profile::Curve2::Spline>() : nullptr;
-      if (s == nullptr) return refuse("Missing spline or ellipse point");
+      if (s == nullptr) return refusal("Missing spline or ellipse point");
       if (one_side(target, s->spline.control_points)) continue;
       const std::vector<Vec2> polyline = s->spline.flatten(TOL);
       for (std::size_t i = 1; i < polyline.size(); ++i)
@@ -207,7 +207,7 @@ std::expected<std::optional<LinePlan>, std::string> Sketch::trim_line_plan(std::
   const double length = target.length;
   for (const Stretch& o : found.overlaps)
     if (std::min(o.to, length) - std::max(o.from, 0.0) > TOL)
-      return refuse("Trim can't cut at a line lying along this one; pick a line that crosses it");
+      return refusal("Trim can't cut at a line lying along this one; pick a line that crosses it");
   std::vector<double> stops{0.0};
   for (const double c : found.crossings)
     if (c > TOL && c < length - TOL) stops.push_back(c);
@@ -216,10 +216,10 @@ std::expected<std::optional<LinePlan>, std::string> Sketch::trim_line_plan(std::
   if (stops.size() <= 2) return std::nullopt;
 
   const double k = target.coordinate(pick);
-  if (k < -TOL || k > length + TOL) return refuse("Pick a span on the line to trim");
+  if (k < -TOL || k > length + TOL) return refusal("Pick a span on the line to trim");
   for (std::size_t i = 1; i + 1 < stops.size(); ++i)
     if (std::abs(stops[i] - k) <= TOL)
-      return refuse("Pick inside the span to remove, away from a cutting intersection");
+      return refusal("Pick inside the span to remove, away from a cutting intersection");
   std::size_t i = 0;
   while (i + 2 < stops.size() && !(k <= stops[i + 1])) ++i;
   LinePlan plan{{}, target, {stops[i], stops[i + 1]}};
@@ -245,7 +245,7 @@ std::expected<LineEditOutcome, std::string> Sketch::replace_line_spans(std::uint
     const Vec2 a = target.at(st.from), b = target.at(st.to);
     if (!std::isfinite(st.from) || !std::isfinite(st.to) || !(st.to - st.from > TOL) || !a.is_finite() ||
         !b.is_finite())
-      return refuse("Edited line would be degenerate or non-finite");
+      return refusal("Edited line would be degenerate or non-finite");
     // Exact ends keep the line's own points.
     const std::uint64_t start = st.from == 0.0 ? target.start_point : w.add_point(a.x, a.y);
     const std::uint64_t end = st.to == target.length ? target.end_point : w.add_point(b.x, b.y);
@@ -265,7 +265,7 @@ std::expected<LineEditOutcome, std::string> Sketch::replace_line_spans(std::uint
 
 std::expected<LineEditOutcome, std::string> Sketch::trim_line(std::uint64_t id, Vec2 pick) {
   BASE_ASSIGN_OR_RETURN(const auto plan, trim_line_plan(id, pick));
-  if (!plan) return refuse("Nothing crosses it here, so there is no place to trim it at; draw a line across it first");
+  if (!plan) return refusal("Nothing crosses it here, so there is no place to trim it at; draw a line across it first");
   Sketch w = *this;
   BASE_ASSIGN_OR_RETURN(LineEditOutcome out, w.replace_line_spans(id, plan->target, plan->kept));
   if (out.entities.size() == 2) BASE_TRY(w.add_constraint(Constraint::Collinear{out.entities[0], out.entities[1]}));
@@ -287,7 +287,7 @@ std::expected<LineEditOutcome, std::string> Sketch::extend_line(std::uint64_t id
   for (const Stretch& o : found.overlaps) {
     const bool ahead = at_start ? o.from < -TOL : o.to > length + TOL;
     if (ahead && o.to - o.from > TOL)
-      return refuse("Extend can't stop at a line lying along this one; pick a line that crosses it");
+      return refusal("Extend can't stop at a line lying along this one; pick a line that crosses it");
   }
   std::optional<double> stop;
   for (const double c : found.crossings) {
@@ -298,7 +298,7 @@ std::expected<LineEditOutcome, std::string> Sketch::extend_line(std::uint64_t id
     }
   }
   if (!stop)
-    return refuse("Nothing lies ahead of this end for Extend to reach; draw a line across its path first");
+    return refusal("Nothing lies ahead of this end for Extend to reach; draw a line across its path first");
   Sketch w = *this;
   const Stretch st = at_start ? Stretch{*stop, length} : Stretch{0.0, *stop};
   BASE_ASSIGN_OR_RETURN(LineEditOutcome out, w.replace_line_spans(id, target, std::span<const Stretch>(&st, 1)));

@@ -28,7 +28,7 @@ namespace ombric_sketch::model {
 
 namespace {
 
-constexpr double SAME_PLACE = tolerance::SAME_PLACE;
+using tolerance::SAME_PLACE;
 
 using builders::all_finite;
 using builders::put;

@@ -23,7 +23,6 @@ namespace ombric_part::part {
 namespace {
 
 using cadkernel::math::Frame;
-using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
 using cadkernel::ops::features::HoleDepth;
 using cadkernel::ops::features::HoleSpec;
@@ -152,7 +151,7 @@ std::expected<Eval, std::string> teardrops(std::span<const Solid> bodies, std::s
         }
       }
     }
-    std::vector<Vec2> corners{{0.0, 0.0}, {side, -across}};
+    std::vector<cadkernel::math::Vec2> corners{{0.0, 0.0}, {side, -across}};
     const double height = std::isfinite(roof) ? std::min(std::max(roof - clearance, r), q) : q;
     if (height >= q) {
       corners.push_back({q, 0.0});
