@@ -378,6 +378,43 @@ TEST(AppFrame, ThePointerRestingOnTheCubeOrInTheCanvasMenuAsksForNoFrames) {
   EXPECT_TRUE(view.menu.has_value());
 }
 
+// With the navigator in, the start card's example row under a resting pointer lights in the next frame and asks
+// for none after (without it the row's ask is dropped and comes again every frame). Over the model, wherever
+// the pointer rests, the face or edge under it is lit by the frame it moved in and no more frames are asked for.
+TEST(AppFrame, ThePointerRestingOnTheStartCardOrTheModelAsksForNoFrames) {
+  FrameRig rig(app::program_seams());
+  rig.frame();
+  rig.app.state.notices.clear();
+  ASSERT_TRUE(rig.app.state.ui.start_card);
+  ImGuiIO& io = ImGui::GetIO();
+  // The second example's row.
+  io.MousePos = {317, 624};
+  EXPECT_TRUE(frames_to_rest(rig, 4).has_value());
+  EXPECT_EQ(rig.app.state.nav_state.start_highlight, 1u);
+
+  rig.app.state.queue_action(ac::Action{ac::DismissStartCard{}});
+  rig.frame();
+  ASSERT_FALSE(rig.app.state.ui.start_card);
+  const auto* doc = rig.app.state.front_doc();
+  ASSERT_NE(doc, nullptr);
+  const layout::Rect canvas = canvas_of(rig);
+  int lit = 0;
+  // A grid over the canvas below the cube, clear of the view row.
+  for (float y = canvas.y0 + 150; y < canvas.y1 - 60; y += 37) {
+    for (float x = canvas.x0 + 20; x < canvas.x1 - 160; x += 41) {
+      SCOPED_TRACE(::testing::Message() << "at " << x << ", " << y);
+      io.MousePos = {x, y};
+      rig.frame();
+      const auto first = doc->hovered;
+      EXPECT_TRUE(frames_to_rest(rig, 4).has_value());
+      EXPECT_EQ(doc->hovered, first);
+      if (first) ++lit;
+    }
+  }
+  // The shelf lies under a good part of the grid.
+  EXPECT_GT(lit, 40);
+}
+
 // After the camera moves, the lost-view check waits for it to rest with one timed frame, not a frame each
 // step of the wait.
 TEST(AppFrame, TheLostViewCheckWaitsForTheCameraToRestWithOneTimedFrame) {

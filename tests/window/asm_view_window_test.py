@@ -47,6 +47,9 @@ def main():
     calm = w.shoot(program, WHAT + " calm")
     cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
     click_at(cx, cy)
+    # The pointer resting on the picked part works out no frames.
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{WHAT}: the pointer resting on the picked part leaves the window still ({used} CPU-s over 3 s)")
     w.run(["xdotool", "mousemove", str(bare[0]), str(bare[1])])
     picked = w.shoot(program, WHAT + " picked", unlike=calm, area=box)
     changed = w.differing(calm, picked, box) or 0

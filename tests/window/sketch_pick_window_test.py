@@ -124,8 +124,13 @@ def main():
         return
     move(at)
     hovered = w.shoot(program, WHAT + " face hovered")
+    # The pointer resting on the lit face, then on the picked one, works out no frames.
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{WHAT}: the pointer resting on a face leaves the window still ({used} CPU-s over 3 s)")
     w.run(["xdotool", "click", "1"])
     picked = w.shoot(program, WHAT + " face picked", unlike=hovered)
+    still, used = program.goes_still(seconds=10)
+    w.check(still, f"{WHAT}: the pointer resting on the picked face leaves the window still ({used} CPU-s over 3 s)")
     move(away)
     # The pointer leaving a picked face redraws nothing: the picture at rest.
     picked = w.shoot(program, WHAT + " face picked, pointer away")
