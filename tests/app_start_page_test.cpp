@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/chrome_rig.hpp"
@@ -200,6 +201,43 @@ TEST(StartPage, ArrowsMoveTheHighlightUnlessSomethingElseHasTheKeys) {
   rig.app.nav_state.tree_focused = false;
   rig.app.tabs[0].selection = {ombric_core::selection::item::Item{ombric_core::selection::item::Item::Feature{1}}};
   EXPECT_TRUE(rig.frame_at(1000, 200, false, {down}).empty());
+}
+
+// The pointer lights an example row as it comes onto it; resting there, it leaves ↑ and ↓ the highlight.
+TEST(StartPage, ArrowsMoveTheHighlightUnderARestingPointer) {
+  StartRig rig;
+  const auto lights = [](const std::vector<ac::Action>& queue) {
+    return std::ranges::any_of(queue, [](const ac::Action& a) {
+      const auto* n = std::get_if<ac::Nav>(&a);
+      return n != nullptr && std::holds_alternative<NA::HighlightExample>(n->action.value);
+    });
+  };
+  rig.frame_at(1000, 200, false);
+  // The first row, going down the card, that the pointer lights.
+  std::optional<float> row_y;
+  for (float y = 358; y < 808 && !row_y; y += 4) {
+    rig.frame_at(1000, 200, false);
+    const auto queue = rig.frame_at(400, y, false);
+    if (lights(queue)) {
+      rig.run(queue);
+      row_y = y;
+    }
+  }
+  ASSERT_TRUE(row_y);
+  const unsigned lit = rig.app.nav_state.start_highlight;
+  EXPECT_FALSE(lights(rig.frame_at(400, *row_y, false)));
+  const auto key = keys::Event::press(lit + 1 < st::EXAMPLES.size() ? keys::Key::Down : keys::Key::Up);
+  rig.run(rig.frame_at(400, *row_y, false, {key}));
+  const unsigned moved = rig.app.nav_state.start_highlight;
+  EXPECT_NE(moved, lit);
+  for (int i = 0; i < 3; ++i) {
+    rig.run(rig.frame_at(400, *row_y, false));
+    EXPECT_EQ(rig.app.nav_state.start_highlight, moved) << i;
+  }
+  // Moving off and back onto the row lights it again.
+  rig.frame_at(1000, 200, false);
+  rig.run(rig.frame_at(400, *row_y, false));
+  EXPECT_EQ(rig.app.nav_state.start_highlight, lit);
 }
 
 TEST(StartPage, LessonsTickOffAndGiveWayToOneLine) {

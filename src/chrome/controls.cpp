@@ -130,6 +130,7 @@ Response interact(const layout::Rect& rect, std::string_view salt, bool enabled)
   bool hovered = false, held = false;
   out.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, ImGuiButtonFlags_MouseButtonLeft) || requested;
   out.hovered = hovered;
+  out.entered = hovered && g->HoveredIdPreviousFrame != id;
   out.held = held;
   out.press_began = hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
   out.long_pressed = held && ImGui::GetIO().MouseDownDuration[0] >= LONG_PRESS;

@@ -383,7 +383,8 @@ void card_body(ImGuiContext& ui, Painter& painter, app::Cx& cx, viewport::Canvas
       const layout::Rect c = cap(painter, "\u23ce", p, left + 78, ly);
       text_mid(painter, c.x1 + 5, ly, "Open a copy", kSecondary, p[Role::text_muted]);
     }
-    if (r.hovered && !on) out.push_back(nav(NavAction::HighlightExample{static_cast<unsigned>(i)}));
+    // The pointer lights a row as it comes onto it; resting there it leaves the highlight to ↑ and ↓.
+    if (r.entered && !on) out.push_back(nav(NavAction::HighlightExample{static_cast<unsigned>(i)}));
     if (r.clicked) out.push_back(nav(NavAction::OpenNamed{std::string(EXAMPLES[i].first)}));
   }
   // 11. Lessons and choices.

@@ -25,6 +25,8 @@ struct Response {
   std::uint32_t id = 0;
   layout::Rect rect{};
   bool hovered = false;
+  // Hovered now and not in the frame before: the pointer came onto it.
+  bool entered = false;
   // The primary button is held down on it.
   bool held = false;
   // A primary click (press and release on it), a primary press beginning on it, a long press.
