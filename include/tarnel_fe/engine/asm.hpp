@@ -9,14 +9,24 @@
 #include <utility>
 #include <vector>
 
-#include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_assembly/resolve.hpp"
-#include "ombric_assembly/sentences.hpp"
-#include "ombric_core/assembly_doc.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/params.hpp"
+
+namespace ombric_assembly::assembly {
+struct Assembly;
+}
+namespace ombric_assembly::resolve {
+struct Library;
+struct Resolved;
+}  // namespace ombric_assembly::resolve
+namespace ombric_assembly::sentences {
+struct MateConflict;
+}
+namespace ombric_core::assembly_doc {
+struct AssemblyDocument;
+}
 
 namespace tarnel_fe::engine::asm_ {
 
