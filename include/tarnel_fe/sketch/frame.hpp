@@ -18,13 +18,17 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
-#include "ombric_core/picture.hpp"
+#include "ombric_core/picture/bytes.hpp"
 #include "ombric_sketch/editor/pictures.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/layout.hpp"
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/viewport/painter.hpp"
+
+namespace ombric_core::picture {
+struct Decoded;
+}
 
 namespace tarnel_fe::sketch::draw {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
-#include "ombric_core/picture.hpp"
+#include "ombric_core/picture/bytes.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/tokens.hpp"
@@ -23,6 +23,10 @@
 #include "tarnel_fe/viewport/grid.hpp"
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
+
+namespace ombric_part::part {
+struct Part;
+}
 
 namespace tarnel_fe::viewport::gpu {
 
