@@ -13,20 +13,7 @@
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/params.hpp"
-
-namespace ombric_assembly::assembly {
-struct Assembly;
-}
-namespace ombric_assembly::resolve {
-struct Library;
-struct Resolved;
-}  // namespace ombric_assembly::resolve
-namespace ombric_assembly::sentences {
-struct MateConflict;
-}
-namespace ombric_core::assembly_doc {
-struct AssemblyDocument;
-}
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::asm_ {
 

@@ -26,10 +26,6 @@
 #include "tarnel_fe/sketch/paint.hpp"
 #include "tarnel_fe/viewport/painter.hpp"
 
-namespace ombric_core::picture {
-struct Decoded;
-}
-
 namespace tarnel_fe::sketch::draw {
 
 using Rect = layout::Rect;

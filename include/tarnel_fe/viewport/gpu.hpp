@@ -24,10 +24,6 @@
 #include "tarnel_fe/viewport/nav.hpp"
 #include "tarnel_fe/viewport/scene.hpp"
 
-namespace ombric_part::part {
-struct Part;
-}
-
 namespace tarnel_fe::viewport::gpu {
 
 // The renderer's camera for the orbit camera on a w × h point view; with bounds, the scene box and sphere
