@@ -50,6 +50,9 @@ struct Camera;
 namespace ombric_core::clock {
 class Clock;
 }  // namespace ombric_core::clock
+namespace ombric_core::form {
+struct Form;
+}  // namespace ombric_core::form
 namespace ombric_core::picture {
 struct Decoded;
 }  // namespace ombric_core::picture
