@@ -111,12 +111,14 @@ if(OMBRIC_HEAVY_JOBS GREATER 0)
     set_property(TARGET tarnel_fe_tests PROPERTY JOB_POOL_COMPILE ombric_heavy)
   endif()
 endif()
-# With OMBRIC_PCH the front end and its tests parse the standard library, fmt, the GUI toolkit and the window's
-# state once per target instead of once per source; the embedded data and generated sources go without.
+# With OMBRIC_PCH the front end and its tests parse the standard library, fmt, the GUI toolkit, the window's
+# state and the open assembly's document once per target instead of once per source; the embedded data and
+# generated sources go without.
 if(OMBRIC_PCH)
   set(fe_pch_common <algorithm> <array> <cmath> <cstddef> <cstdint> <expected> <functional> <map>
       <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector> <fmt/core.h>
-      <fmt/format.h> <imgui.h> <imgui_internal.h> <tarnel_fe/app.hpp> <tarnel_fe/engine/design.hpp>)
+      <fmt/format.h> <imgui.h> <imgui_internal.h> <tarnel_fe/app.hpp> <tarnel_fe/engine/design.hpp>
+      <ombric_core/assembly_doc.hpp>)
   target_precompile_headers(tarnel_fe PRIVATE ${fe_pch_common})
   get_target_property(fe_sources tarnel_fe SOURCES)
   list(FILTER fe_sources INCLUDE REGEX "/generated/")

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
+#include "ombric_core/picture.hpp"
 #include "ombric_core/png.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_sketch/editor.hpp"

@@ -22,6 +22,7 @@
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"
 #include "tarnel_fe/state/asm_engine.hpp"

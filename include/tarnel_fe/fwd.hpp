@@ -23,16 +23,25 @@ struct Assembly;
 namespace ombric_assembly::model {
 struct Group;
 }  // namespace ombric_assembly::model
+namespace ombric_assembly::resolve {
+struct Library;
+struct Resolved;
+}  // namespace ombric_assembly::resolve
 namespace ombric_assembly::samples {
 struct Sample;
 }  // namespace ombric_assembly::samples
+namespace ombric_assembly::sentences {
+struct MateConflict;
+}  // namespace ombric_assembly::sentences
 
 namespace ombric_bridge::link {
 struct Event;
 }  // namespace ombric_bridge::link
 
 namespace ombric_core::assembly_doc {
+struct AssemblyDocument;
 struct AssemblyScene;
+struct Item;
 struct SavePlan;
 }  // namespace ombric_core::assembly_doc
 namespace ombric_core::camera {
@@ -41,6 +50,12 @@ struct Camera;
 namespace ombric_core::clock {
 class Clock;
 }  // namespace ombric_core::clock
+namespace ombric_core::form {
+struct Form;
+}  // namespace ombric_core::form
+namespace ombric_core::picture {
+struct Decoded;
+}  // namespace ombric_core::picture
 namespace ombric_core::scene {
 struct Scene;
 }  // namespace ombric_core::scene
@@ -51,6 +66,7 @@ namespace ombric_core::sketch3_mode {
 struct Sketch3Session;
 }  // namespace ombric_core::sketch3_mode
 namespace ombric_core::sketch_mode {
+struct PendingText;
 struct SketchSession;
 }  // namespace ombric_core::sketch_mode
 namespace ombric_core::slots {
@@ -178,6 +194,7 @@ struct Engine;
 namespace tarnel_fe::state::document {
 struct Armed;
 struct Document;
+struct SketchPlane;
 struct Target;
 }  // namespace tarnel_fe::state::document
 namespace tarnel_fe::state::repair {

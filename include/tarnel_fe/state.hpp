@@ -22,6 +22,7 @@
 #include "tarnel_fe/bridge/bridge.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/state/action.hpp"
 #include "tarnel_fe/state/agent.hpp"
 #include "tarnel_fe/state/seams.hpp"
 #include "tarnel_fe/terminal.hpp"

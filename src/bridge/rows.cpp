@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tarnel_fe/bridge/bridge.hpp"
+#include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::bridge {
 

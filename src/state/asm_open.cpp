@@ -19,6 +19,7 @@
 #include "ombric_core/picture.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/design.hpp"
+#include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/props/expr.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/asm.hpp"

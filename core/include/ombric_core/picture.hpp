@@ -11,14 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "ombric_core/picture/bytes.hpp"
 #include "ombric_part/part.hpp"
 
 namespace ombric_core::picture {
-
-// A picture file's bytes as imported, shared and never changed.
-using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
-// Picture name to bytes, in ascending byte order of the names.
-using Pictures = std::map<std::string, Bytes, std::less<>>;
 
 // The design text: the part text, then one "OMB picture.<name> <base64>" line per picture in name order,
 // after a line feed when the part text does not end with one. Without pictures, the part text unchanged.

@@ -16,11 +16,11 @@
 #include "ombric_bridge/term.hpp"
 #include "ombric_core/clock.hpp"
 #include "ombric_core/worker.hpp"
+#include "tarnel_fe/bridge/action.hpp"
 #include "tarnel_fe/bridge/mac.hpp"
 #include "tarnel_fe/bridge/replicas.hpp"
 #include "tarnel_fe/bridge/rows.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/action.hpp"
 
 namespace tarnel_fe::bridge {
 

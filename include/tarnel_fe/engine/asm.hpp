@@ -9,14 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "ombric_assembly/assembly.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_assembly/resolve.hpp"
-#include "ombric_assembly/sentences.hpp"
-#include "ombric_core/assembly_doc.hpp"
 #include "ombric_part/feature/named.hpp"
 #include "ombric_part/interface/connector.hpp"
 #include "ombric_part/params.hpp"
+#include "tarnel_fe/fwd.hpp"
 
 namespace tarnel_fe::engine::asm_ {
 

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "ombric_core/form.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/fwd.hpp"

@@ -16,7 +16,7 @@
 #include "ombric_sketch/editor/view.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/navigator/menu.hpp"
-#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 
 namespace tarnel_fe::sketch::dims {
 

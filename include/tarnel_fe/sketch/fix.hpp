@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
-#include "ombric_core/picture.hpp"
+#include "ombric_core/picture/bytes.hpp"
 #include "ombric_sketch/editor/pictures.hpp"
 #include "ombric_sketch/editor/tool.hpp"
 #include "tarnel_fe/fwd.hpp"

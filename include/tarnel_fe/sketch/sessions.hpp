@@ -20,14 +20,13 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/sketch/offers.hpp"
 #include "tarnel_fe/sketch/steps.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/document.hpp"
 
 namespace tarnel_fe::sketch {
 
 using state::document::DocId;
-// The camera framing of a sketch plane: what it lies on, origin, unit normal and screen-up direction.
-using SketchFrame = state::document::SketchPlane;
 
 // Why a sketch cannot lie where it was asked to.
 inline constexpr std::string_view NO_PLANE = "Pick a plane or a flat face to sketch on";
@@ -57,15 +56,6 @@ struct Receipt {
   std::size_t undo_length = 0;
 
   friend bool operator==(const Receipt&, const Receipt&) = default;
-};
-
-// One sketch verb: why it cannot run (none when it can), its key, its label (its identity).
-struct SketchVerb {
-  std::optional<std::string> why;
-  std::optional<std::string> key;
-  std::string label;
-
-  friend bool operator==(const SketchVerb&, const SketchVerb&) = default;
 };
 
 // What the verbs offered for the picks depend on: the focused relation, the picks in order, the document,

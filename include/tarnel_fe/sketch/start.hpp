@@ -10,7 +10,7 @@
 #include "ombric_core/selection/item.hpp"
 #include "ombric_part/feature/placement.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 
 namespace tarnel_fe::sketch {
 

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "ombric_core/sketch_mode/session.hpp"
+#include "ombric_sketch/model/vec2.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 
 namespace tarnel_fe::sketch::text {
 
@@ -54,8 +54,8 @@ std::expected<std::optional<std::string>, std::string> verb(ombric_sketch::edito
 // The text verbs the selection allows: "Text along line" for a text and a line, "Explode text" for one text.
 std::vector<SketchVerb> verbs(const ombric_sketch::editor::Editor& editor);
 // The pending text laid out at (x, y), one polyline per glyph contour.
-std::vector<std::vector<ombric_core::sketch_mode::PlanePoint>> ghost(const ombric_core::sketch_mode::PendingText& text,
-                                                                     double x, double y);
+std::vector<std::vector<ombric_sketch::model::Vec2>> ghost(const ombric_core::sketch_mode::PendingText& text, double x,
+                                                           double y);
 // The value with the current unit's word ("5 mm", "0.2 in").
 std::string mm(double value);
 

@@ -18,7 +18,7 @@
 #include "ombric_sketch/editor/tool.hpp"
 #include "ombric_sketch/model/constraint.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 #include "tarnel_fe/state/action_type.hpp"
 
 namespace tarnel_fe::sketch {

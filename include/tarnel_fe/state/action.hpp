@@ -18,6 +18,7 @@
 
 #include "ombric_part/part/rgb.hpp"
 #include "ombric_part/parts.hpp"
+#include "tarnel_fe/bridge/action.hpp"
 #include "tarnel_fe/commands.hpp"
 #include "tarnel_fe/engine/asm/way_out.hpp"
 #include "tarnel_fe/fwd.hpp"
@@ -47,15 +48,6 @@ struct Aside {
   friend bool operator==(const Aside&, const Aside&) = default;
 };
 }  // namespace tarnel_fe::state::command
-
-namespace tarnel_fe::bridge {
-// A relay-bridge request (the relay bridge's); its code is handed on unchanged.
-struct BridgeAction {
-  std::uint8_t code = 0;
-  std::string text;
-  friend bool operator==(const BridgeAction&, const BridgeAction&) = default;
-};
-}  // namespace tarnel_fe::bridge
 
 namespace tarnel_fe::state::asm_import {
 // The import sheet's steps: a typed text for the first three, a switch for SetKeepCopy and SetBought.

@@ -22,41 +22,10 @@
 #include "ombric_part/feature/refs.hpp"
 #include "ombric_part/print_check.hpp"
 #include "tarnel_fe/fwd.hpp"
+#include "tarnel_fe/state/analysis/tab.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 
 namespace tarnel_fe::state::analysis {
-
-// A tab's section: the plane it cuts by (a point and the normal as computed), how far it is moved along the
-// unit normal, and whether the other side is cut away.
-struct Section {
-  std::string label;
-  std::array<double, 3> origin{};
-  std::array<double, 3> normal{};
-  double offset = 0;
-  bool flipped = false;
-  friend bool operator==(const Section&, const Section&) = default;
-};
-
-// The Inspect state of a tab.
-struct Inspect {
-  // Degrees; none reads as 1°.
-  std::optional<double> draft_deg;
-  // The analyses turned on, each once, in the order they were.
-  std::vector<std::string> overlays;
-  // The section that showed when Inspect opened; Esc puts it back.
-  std::optional<Section> kept;
-  // The next viewport pick is the plane to cut by.
-  bool section_pick = false;
-  friend bool operator==(const Inspect&, const Inspect&) = default;
-};
-
-// The print check's flags of a tab.
-struct Print {
-  bool on = false;
-  bool overhangs = false;
-  bool down_face = false;
-  friend bool operator==(const Print&, const Print&) = default;
-};
 
 // Face classes of an analysis, as (scene face, class), or the sentence why there are none.
 using Classes = std::variant<std::vector<std::pair<std::size_t, std::uint8_t>>, std::string>;

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "tarnel_fe/engine/asm/engine.hpp"
+#include "tarnel_fe/engine/asm/placing.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/doc_id.hpp"

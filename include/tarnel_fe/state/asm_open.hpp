@@ -16,7 +16,6 @@
 #include "cadkernel/io/zip.hpp"
 #include "cadkernel/vfs.hpp"
 #include "tarnel_fe/engine/files.hpp"
-#include "tarnel_fe/engine/files/recovery.hpp"
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/state/action_type.hpp"
 #include "tarnel_fe/state/designs.hpp"

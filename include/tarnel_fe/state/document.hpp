@@ -24,7 +24,7 @@
 #include "tarnel_fe/model/model.hpp"
 #include "tarnel_fe/state/doc_id.hpp"
 #include "tarnel_fe/state/history.hpp"
-#include "tarnel_fe/state/analysis.hpp"
+#include "tarnel_fe/state/analysis/tab.hpp"
 #include "tarnel_fe/state/markup.hpp"
 #include "tarnel_fe/state/mode.hpp"
 #include "tarnel_fe/viewport/nav.hpp"

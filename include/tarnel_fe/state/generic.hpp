@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ombric_core/form.hpp"
 #include "tarnel_fe/fwd.hpp"
-#include "tarnel_fe/state/document.hpp"
 
 namespace tarnel_fe::state::generic {
 
@@ -18,7 +16,7 @@ namespace tarnel_fe::state::generic {
 std::optional<std::string_view> key_for(std::string_view command);
 
 void arm_generic(AppState& state, std::string_view key);
-void set_generic(AppState& state, ombric_core::form::Form form, std::vector<document::Item> held);
+void set_generic(AppState& state, ombric_core::form::Form form, std::vector<ombric_core::selection::item::Item> held);
 void generic_choose(AppState& state, std::string_view key, std::size_t index);
 void generic_listed(AppState& state, std::size_t list, std::size_t entry);
 // Adds a row at the end (no row given) or removes the given row.

@@ -12,7 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/camera.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/tokens.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ombric_core/camera.hpp"
-#include "ombric_core/picture.hpp"
+#include "ombric_core/picture/bytes.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "ombric_core/tokens.hpp"

@@ -5,6 +5,8 @@
 
 #include "base/utf8.hpp"
 #include "cadkernel/vfs.hpp"
+#include "ombric_assembly/assembly.hpp"
+#include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/files.hpp"
 

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "base/white_space.hpp"
+#include "ombric_core/picture.hpp"
 #include "ombric_core/scene.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
 #include "ombric_part/params.hpp"

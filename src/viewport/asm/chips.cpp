@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 #include "tarnel_fe/viewport/renderer.hpp"

@@ -1,6 +1,7 @@
 // The assembly view's instance records, their upload and what selected and hovered items light.
 #include <algorithm>
 
+#include "ombric_core/assembly_doc.hpp"
 #include "tarnel_fe/viewport/asm.hpp"
 
 namespace tarnel_fe::viewport::asm_ {

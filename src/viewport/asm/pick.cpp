@@ -6,6 +6,7 @@
 #include <limits>
 #include <numeric>
 
+#include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/screen_map.hpp"
 #include "ready.hpp"
 

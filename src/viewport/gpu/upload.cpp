@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "ombric_core/picture.hpp"
 #include "tarnel_fe/sketch/fit_side.hpp"
 #include "tarnel_fe/viewport/gpu.hpp"
 

@@ -29,6 +29,7 @@
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/asm/agent.hpp"
 #include "tarnel_fe/engine/asm/mate.hpp"
+#include "tarnel_fe/engine/asm/placing.hpp"
 #include "tarnel_fe/engine/files.hpp"
 
 namespace tarnel_fe::engine::asm_ {
@@ -88,15 +89,6 @@ struct Staging {
   std::uint64_t hover_mates = 0;
   std::uint64_t kept = 0;
   std::uint64_t mates = 0;
-};
-
-// A design to be placed.
-struct Placing {
-  ombric_part::part::Part part;
-  std::optional<files::DesignKey> key;
-  std::string name;
-  std::string path;
-  ombric_core::picture::Pictures pictures;
 };
 
 // Where a staged placement goes.

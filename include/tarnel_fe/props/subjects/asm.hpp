@@ -14,7 +14,6 @@
 
 #include "cadkernel/math.hpp"
 #include "ombric_assembly/model.hpp"
-#include "ombric_core/assembly_doc.hpp"
 #include "ombric_core/selection/item.hpp"
 #include "tarnel_fe/engine/asm.hpp"
 #include "tarnel_fe/engine/asm/way_out.hpp"

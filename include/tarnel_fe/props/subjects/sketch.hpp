@@ -15,7 +15,7 @@
 #include "tarnel_fe/fwd.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/sketch/io.hpp"
-#include "tarnel_fe/sketch/sessions.hpp"
+#include "tarnel_fe/sketch/verb.hpp"
 #include "tarnel_fe/sketch/slots.hpp"
 #include "tarnel_fe/sketch/subject.hpp"
 #include "tarnel_fe/sketch/text.hpp"
