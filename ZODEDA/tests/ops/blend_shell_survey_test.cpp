@@ -20,7 +20,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1882,38 +1881,36 @@ TEST(EverydaySurvey, FoldingPivotsOverTheFootAndTheTopJoinTheBody) {
 // edge reaches across the plate's side, which it is built to meet only along its edges, so the union told so loses
 // the sections there; worked out in full, the union holds body outside the side where the rolling ball leaves none
 // (4 to 10 of 20000 points near the foot). Seeded draws of the family: the refusal says why.
-void expect_turns_past_the_side_refused(std::span<const std::pair<Stand, double>> cases) {
-  for (const auto& [st, r] : cases) {
-    SCOPED_TRACE(st.text());
-    const auto body = stand_filleted(st, r);
-    ASSERT_FALSE(body.has_value());
-    EXPECT_NE(body.error().message().find("its piece reaches across a face beside the corner"), std::string::npos)
-        << body.error().display();
-  }
+const std::pair<Stand, double> TURNS_PAST_THE_SIDE[] = {
+    {{60.359500629311043, 70.398347334002011, 18.891715944145172, 12.81350766741568, 12.949593952254851,
+      10.0143797382014, 43.235616047995094, 1.3678731553036776, {58.19442315218614, 40.400152946432485}},
+     2.7007357154847189},
+    {{61.053497090988387, 51.233430265491954, 15.012882661200065, 9.5338077083750239, 10.176213495430225,
+      6.3488384282730426, 21.457923150813301, 1.3192693125444792, {59.239732648382017, 25.079461860599331}},
+     1.8917257685654347},
+    {{55.051257731171411, 72.450418246181158, 16.559235096884002, 12.277502307438017, 13.83148334338134,
+      4.367522221206027, 31.88646923340373, 1.3673124610371428, {53.74526783938208, 44.544608421065085}},
+     3.6890828341564359},
+    {{65.101478669892842, 41.192710270200322, 18.874064144875909, 17.672505585781927, 13.170967447835974,
+      5.0247295925241335, 24.497552437354393, 1.3608720535493619, {63.62758442768569, 22.845028061332915}},
+     2.7585610446399609},
+    {{34.292615941294684, 69.661774641048808, 11.219585250935026, 13.471914790210816, 17.624351919017556,
+      5.2132658930508153, 31.377255648637586, 0.21920640159066812, {32.685687707627665, 26.077748783117453}},
+     2.9161740619161818}};
+// One draw to a TEST: each takes seconds under the sanitizers.
+void expect_turn_past_the_side_refused(std::size_t i) {
+  const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
+  SCOPED_TRACE(st.text());
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("its piece reaches across a face beside the corner"), std::string::npos)
+      << body.error().display();
 }
-TEST(EverydaySurvey, TurnsReachingPastTheSideAreRefusedA) {
-  const std::pair<Stand, double> cases[] = {
-      {{60.359500629311043, 70.398347334002011, 18.891715944145172, 12.81350766741568, 12.949593952254851,
-        10.0143797382014, 43.235616047995094, 1.3678731553036776, {58.19442315218614, 40.400152946432485}},
-       2.7007357154847189},
-      {{61.053497090988387, 51.233430265491954, 15.012882661200065, 9.5338077083750239, 10.176213495430225,
-        6.3488384282730426, 21.457923150813301, 1.3192693125444792, {59.239732648382017, 25.079461860599331}},
-       1.8917257685654347}};
-  expect_turns_past_the_side_refused(cases);
-}
-TEST(EverydaySurvey, TurnsReachingPastTheSideAreRefusedB) {
-  const std::pair<Stand, double> cases[] = {
-      {{55.051257731171411, 72.450418246181158, 16.559235096884002, 12.277502307438017, 13.83148334338134,
-        4.367522221206027, 31.88646923340373, 1.3673124610371428, {53.74526783938208, 44.544608421065085}},
-       3.6890828341564359},
-      {{65.101478669892842, 41.192710270200322, 18.874064144875909, 17.672505585781927, 13.170967447835974,
-        5.0247295925241335, 24.497552437354393, 1.3608720535493619, {63.62758442768569, 22.845028061332915}},
-       2.7585610446399609},
-      {{34.292615941294684, 69.661774641048808, 11.219585250935026, 13.471914790210816, 17.624351919017556,
-        5.2132658930508153, 31.377255648637586, 0.21920640159066812, {32.685687707627665, 26.077748783117453}},
-       2.9161740619161818}};
-  expect_turns_past_the_side_refused(cases);
-}
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused0) { expect_turn_past_the_side_refused(0); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused1) { expect_turn_past_the_side_refused(1); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_side_refused(2); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
 
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
 // where they turn round an edge could not be rounded"): a tool turned a little off the plate's side. At 12° and 78°
