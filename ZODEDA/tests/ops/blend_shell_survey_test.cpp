@@ -1912,6 +1912,47 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_s
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
 
+// Once refused ("boolean Union produced an invalid solid: a section was lost"): the piece the ball leaves pivoting
+// on the plate's top edge (or the tool's foot) holds a round face tangent to that edge at one of its vertices, and
+// the union found the edge's crossing with it some 4e-5 along the edge from there, splitting off a sliver used
+// twice by the next face. Seeded draws of the family, one to a TEST, against the rolling ball.
+const std::pair<Stand, double> PIVOTS_GRAZING_THE_EDGE[] = {
+    {{56.670663547550035, 55.731151804431498, 19.934407625085342, 13.270054726040932, 17.984301792458893,
+      11.652710821280548, 30.590779545427651, 1.2291321386419116, {56.93107314957269, 27.792858814233981}},
+     1.7940097014786989},
+    {{39.02292981265289, 45.5240133286866, 21.774909939394082, 21.967708568949845, 20.513137361785418,
+      7.0346783669358599, 43.715191199127048, 0.45830552307097183, {39.47363901924578, 24.892226730077066}},
+     3.933967255222564},
+    {{46.26986621900096, 44.980241583118506, 23.500886802667928, 9.1728159291140301, 19.626396133891916,
+      11.291406505875548, 47.081992418995355, 1.2034302487224982, {44.364704121630055, 23.046849360969468}},
+     2.5554403954447107},
+    {{62.47887024766375, 72.133716889412767, 11.335344057807951, 23.320434389540154, 9.9233121530158641,
+      5.8296599615847109, 34.304553186081463, 0.66113170228177509, {61.431021132439483, 29.517348064174215}},
+     2.4702023221932894},
+    {{58.006632835315422, 64.739192800321845, 12.320237403879339, 23.287841547906257, 8.1958399924943084,
+      6.8642410243810223, 36.510661227182304, 0.65189713197153232, {57.099621480932939, 39.628993319679537}},
+     2.6171711920487368},
+    {{35.051861856854515, 64.057302154551508, 22.539001608498808, 20.109530636627767, 24.325371724473587,
+      17.452111440957843, 42.264346587370838, 1.2746995390717959, {36.322471145881977, 26.51323744865482}},
+     2.3222555223251327},
+    {{36.629076488718717, 55.6289761074704, 20.390171961309274, 12.99946879626839, 13.497698263471403,
+      11.565066841034396, 44.638179937861281, 1.1924131683938022, {38.18685465201073, 27.177793991542938}},
+     1.2135062271933976}};
+void expect_pivot_grazing_the_edge_joined(std::size_t i) {
+  const auto& [st, r] = PIVOTS_GRAZING_THE_EDGE[i];
+  SCOPED_TRACE(st.text());
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, r, *body);
+}
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody0) { expect_pivot_grazing_the_edge_joined(0); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody1) { expect_pivot_grazing_the_edge_joined(1); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody2) { expect_pivot_grazing_the_edge_joined(2); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody3) { expect_pivot_grazing_the_edge_joined(3); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody4) { expect_pivot_grazing_the_edge_joined(4); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody5) { expect_pivot_grazing_the_edge_joined(5); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody6) { expect_pivot_grazing_the_edge_joined(6); }
+
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
 // where they turn round an edge could not be rounded"): a tool turned a little off the plate's side. At 12° and 78°
 // the side leans back 12° over the tool's wall where that wall crosses the side's top edge: the ball's path round the
