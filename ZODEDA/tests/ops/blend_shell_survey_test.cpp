@@ -1880,6 +1880,82 @@ TEST(EverydaySurvey, FoldingPivotsOverTheFootAndTheTopJoinTheBody) {
   }
 }
 
+// Refused, once as "boolean Union produced an invalid solid": the piece where the chain turns round an upright
+// edge reaches across the plate's side, which it is built to meet only along its edges, so the union told so loses
+// the sections there; worked out in full, the union holds body outside the side where the rolling ball leaves none
+// (4 to 10 of 20000 points near the foot). Seeded draws of the family: the refusal says why.
+const std::pair<Stand, double> TURNS_PAST_THE_SIDE[] = {
+    {{60.359500629311043, 70.398347334002011, 18.891715944145172, 12.81350766741568, 12.949593952254851,
+      10.0143797382014, 43.235616047995094, 1.3678731553036776, {58.19442315218614, 40.400152946432485}},
+     2.7007357154847189},
+    {{61.053497090988387, 51.233430265491954, 15.012882661200065, 9.5338077083750239, 10.176213495430225,
+      6.3488384282730426, 21.457923150813301, 1.3192693125444792, {59.239732648382017, 25.079461860599331}},
+     1.8917257685654347},
+    {{55.051257731171411, 72.450418246181158, 16.559235096884002, 12.277502307438017, 13.83148334338134,
+      4.367522221206027, 31.88646923340373, 1.3673124610371428, {53.74526783938208, 44.544608421065085}},
+     3.6890828341564359},
+    {{65.101478669892842, 41.192710270200322, 18.874064144875909, 17.672505585781927, 13.170967447835974,
+      5.0247295925241335, 24.497552437354393, 1.3608720535493619, {63.62758442768569, 22.845028061332915}},
+     2.7585610446399609},
+    {{34.292615941294684, 69.661774641048808, 11.219585250935026, 13.471914790210816, 17.624351919017556,
+      5.2132658930508153, 31.377255648637586, 0.21920640159066812, {32.685687707627665, 26.077748783117453}},
+     2.9161740619161818}};
+// One draw to a TEST: each takes seconds under the sanitizers.
+void expect_turn_past_the_side_refused(std::size_t i) {
+  const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
+  SCOPED_TRACE(st.text());
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("its piece reaches across a face beside the corner"), std::string::npos)
+      << body.error().display();
+}
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused0) { expect_turn_past_the_side_refused(0); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused1) { expect_turn_past_the_side_refused(1); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_side_refused(2); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
+TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
+
+// Once refused ("boolean Union produced an invalid solid: a section was lost"): the piece the ball leaves pivoting
+// on the plate's top edge (or the tool's foot) holds a round face tangent to that edge at one of its vertices, and
+// the union found the edge's crossing with it some 4e-5 along the edge from there, splitting off a sliver used
+// twice by the next face. Seeded draws of the family, one to a TEST, against the rolling ball.
+const std::pair<Stand, double> PIVOTS_GRAZING_THE_EDGE[] = {
+    {{56.670663547550035, 55.731151804431498, 19.934407625085342, 13.270054726040932, 17.984301792458893,
+      11.652710821280548, 30.590779545427651, 1.2291321386419116, {56.93107314957269, 27.792858814233981}},
+     1.7940097014786989},
+    {{39.02292981265289, 45.5240133286866, 21.774909939394082, 21.967708568949845, 20.513137361785418,
+      7.0346783669358599, 43.715191199127048, 0.45830552307097183, {39.47363901924578, 24.892226730077066}},
+     3.933967255222564},
+    {{46.26986621900096, 44.980241583118506, 23.500886802667928, 9.1728159291140301, 19.626396133891916,
+      11.291406505875548, 47.081992418995355, 1.2034302487224982, {44.364704121630055, 23.046849360969468}},
+     2.5554403954447107},
+    {{62.47887024766375, 72.133716889412767, 11.335344057807951, 23.320434389540154, 9.9233121530158641,
+      5.8296599615847109, 34.304553186081463, 0.66113170228177509, {61.431021132439483, 29.517348064174215}},
+     2.4702023221932894},
+    {{58.006632835315422, 64.739192800321845, 12.320237403879339, 23.287841547906257, 8.1958399924943084,
+      6.8642410243810223, 36.510661227182304, 0.65189713197153232, {57.099621480932939, 39.628993319679537}},
+     2.6171711920487368},
+    {{35.051861856854515, 64.057302154551508, 22.539001608498808, 20.109530636627767, 24.325371724473587,
+      17.452111440957843, 42.264346587370838, 1.2746995390717959, {36.322471145881977, 26.51323744865482}},
+     2.3222555223251327},
+    {{36.629076488718717, 55.6289761074704, 20.390171961309274, 12.99946879626839, 13.497698263471403,
+      11.565066841034396, 44.638179937861281, 1.1924131683938022, {38.18685465201073, 27.177793991542938}},
+     1.2135062271933976}};
+void expect_pivot_grazing_the_edge_joined(std::size_t i) {
+  const auto& [st, r] = PIVOTS_GRAZING_THE_EDGE[i];
+  SCOPED_TRACE(st.text());
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, r, *body);
+}
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody0) { expect_pivot_grazing_the_edge_joined(0); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody1) { expect_pivot_grazing_the_edge_joined(1); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody2) { expect_pivot_grazing_the_edge_joined(2); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody3) { expect_pivot_grazing_the_edge_joined(3); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody4) { expect_pivot_grazing_the_edge_joined(4); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody5) { expect_pivot_grazing_the_edge_joined(5); }
+TEST(EverydaySurvey, PivotGrazingTheEdgeJoinsTheBody6) { expect_pivot_grazing_the_edge_joined(6); }
+
 // Refused ("the corner where they turn round a leaning edge is not supported", and at 30° off centre "the corner
 // where they turn round an edge could not be rounded"): a tool turned a little off the plate's side. At 12° and 78°
 // the side leans back 12° over the tool's wall where that wall crosses the side's top edge: the ball's path round the

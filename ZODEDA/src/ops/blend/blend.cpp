@@ -319,6 +319,10 @@ Error turn_error(std::span<const std::size_t, 2> edges, const Error& why) {
                                    edges[0], edges[1], why.message()));
 }
 
+constexpr const char* CROSSING_TURN =
+    "its piece reaches across a face beside the corner that it is built to meet only along its edges, past where the "
+    "rolling ball goes; such a corner is not supported";
+
 // Largest length of the sum of two unit tangents out of a vertex for the chain to run on smoothly there.
 constexpr double SMOOTH_RUN = 1e-9;
 
@@ -951,8 +955,13 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     }
     for (const std::size_t j : batch) {
       const boolean::KnownMeeting one = known_of(std::span(&j, 1));
-      if (auto joined = apply(pieces[j], boolean::BoolOp::Union, one.b.empty() ? nullptr : &one); !joined)
-        return std::unexpected(turn_error(turns[owners[j]].edges, joined.error()));
+      auto joined = apply(pieces[j], boolean::BoolOp::Union, one.b.empty() ? nullptr : &one);
+      if (joined) continue;
+      // A piece that joins once its sections with the faces it was built to meet only along its edges are
+      // worked out reaches across one of those faces: it is not the rolling ball's there.
+      if (!one.b.empty() && boolean::boolean_with(current, pieces[j], boolean::BoolOp::Union, plain))
+        return std::unexpected(turn_error(turns[owners[j]].edges, Error::failed(CROSSING_TURN)));
+      return std::unexpected(turn_error(turns[owners[j]].edges, joined.error()));
     }
   }
   return current;

@@ -306,26 +306,29 @@ void snap_to_contact(std::span<const Hit> at_vertices, const topo::Edge& edge, c
 constexpr double GRAZE_REACH = 1e3 * tol::LINEAR;
 constexpr int GRAZE_SAMPLES = 8;
 
-// A crossing found where the edge runs into the face's surface along it, ending on it: a curve tangent to the
-// surface at its end stays within the tolerance of it up to about the square root of the tolerance times its
-// radius back (1e-4 and more), and the crossing may be found anywhere there. Beyond the second tolerance and
-// within GRAZE_REACH of such an end, the edge staying on the surface all the way to it, it is taken to be that end
-// (its parameter and place), not a vertex splitting off a sliver of the edge.
-void graze_to_end(const topo::Edge& edge, const Vec3 (&ends)[2], const Surface& surface, Hit& hit) {
-  for (int k = 0; k < 2; ++k) {
-    const double d = ends[k].distance(hit.p);
-    if (!(d >= tol::SECOND && d < GRAZE_REACH) || !(std::fabs(surface.sdf(ends[k])) < tol::LINEAR)) continue;
-    const double end = k == 0 ? edge.t0 : edge.t1;
-    bool on = true;
-    for (int i = 1; on && i < GRAZE_SAMPLES; ++i) {
-      const double t = hit.t + (end - hit.t) * (static_cast<double>(i) / GRAZE_SAMPLES);
-      on = std::fabs(surface.sdf(edge.curve.eval(t))) < tol::LINEAR;
+// A crossing found where the edge runs into the face's surface along it, ending on it or touching it at a vertex
+// of the face's side: a curve tangent to the surface there stays within the tolerance of it up to about the
+// square root of the tolerance times its radius away (1e-4 and more), and the crossing may be found anywhere
+// there. Beyond the second tolerance and within GRAZE_REACH of such an end or vertex, the edge staying on the
+// surface all the way to it, it is taken to be that point (its parameter and place), not a vertex splitting off
+// a sliver of the edge.
+void graze_to_end(std::span<const Hit> at_vertices, const topo::Edge& edge, const Vec3 (&ends)[2],
+                  const Surface& surface, Hit& hit) {
+  const auto grazes_to = [&](Vec3 q, double tq) {
+    const double d = q.distance(hit.p);
+    if (!(d >= tol::SECOND && d < GRAZE_REACH) || !(std::fabs(surface.sdf(q)) < tol::LINEAR)) return false;
+    for (int i = 1; i < GRAZE_SAMPLES; ++i) {
+      const double t = hit.t + (tq - hit.t) * (static_cast<double>(i) / GRAZE_SAMPLES);
+      if (!(std::fabs(surface.sdf(edge.curve.eval(t))) < tol::LINEAR)) return false;
     }
-    if (!on) continue;
-    hit.t = end;
-    hit.p = ends[k];
-    return;
-  }
+    hit.t = tq;
+    hit.p = q;
+    return true;
+  };
+  for (int k = 0; k < 2; ++k)
+    if (grazes_to(ends[k], k == 0 ? edge.t0 : edge.t1)) return;
+  for (const Hit& h : at_vertices)
+    if (grazes_to(h.p, h.t)) return;
 }
 
 }  // namespace
@@ -384,7 +387,7 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
         if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
         Hit hit{t, p};
         snap_to_contact(at_vertices, edge, ends, face.surface, hit);
-        if (hit.p == p) graze_to_end(edge, ends, face.surface, hit);
+        if (hit.p == p) graze_to_end(at_vertices, edge, ends, face.surface, hit);
         r.records.push_back(Record{g, r.hits.size()});
         r.hits.push_back(hit);
       }
