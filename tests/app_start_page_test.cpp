@@ -208,7 +208,7 @@ TEST(StartPage, ArrowsMoveTheHighlightUnderARestingPointer) {
   StartRig rig;
   const auto lights = [](const std::vector<ac::Action>& queue) {
     return std::ranges::any_of(queue, [](const ac::Action& a) {
-      const auto* n = std::get_if<ac::Nav>(&a);
+      const auto* n = ac::get_if<ac::Nav>(&a);
       return n != nullptr && std::holds_alternative<NA::HighlightExample>(n->action.value);
     });
   };
