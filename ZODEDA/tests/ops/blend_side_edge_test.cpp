@@ -28,6 +28,7 @@
 #include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -3077,18 +3078,13 @@ void expect_wall_face_notched(std::size_t first, std::size_t count, int& built, 
         EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
       }
       // The loop as a polygon in the fillet's coordinates.
-      std::vector<std::pair<double, double>> poly;
+      std::vector<cadkernel::math::Vec2> poly;
       for (const auto& piece : face->loop)
-        for (int j = 0; j < 64; ++j) poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 64)));
-      const auto inside = [&](double u, double v) {
-        bool in = false;
-        for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-          const auto [ui, vi] = poly[i];
-          const auto [uj, vj] = poly[j];
-          if ((vi > v) != (vj > v) && u < ui + (v - vi) * (uj - ui) / (vj - vi)) in = !in;
+        for (int j = 0; j < 64; ++j) {
+          const auto [u, v] = place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 64));
+          poly.push_back({u, v});
         }
-        return in;
-      };
+      const auto inside = [&](double u, double v) { return cadkernel::profile::point_in_polygon({u, v}, poly); };
       std::vector<std::pair<double, double>> grid;
       for (int i = 1; i < 16; ++i)
         for (int j = 1; j < 16; ++j) grid.emplace_back(1.2 * face->reach * i / 16, (PI / 2) * j / 16);

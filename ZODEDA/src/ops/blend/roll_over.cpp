@@ -12,6 +12,7 @@
 
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/profile.hpp"
 #include "common.hpp"
 
 namespace cadkernel::ops::blend {
@@ -98,16 +99,6 @@ double least_over(const F& f, double lo, double hi) {
   return least_at(f, lo, hi).second;
 }
 
-// Whether (u, v) lies inside the polygon, by the crossings of the line on from it in u.
-bool winds(std::span<const std::pair<double, double>> poly, double u, double v) {
-  bool in = false;
-  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-    const auto [ui, vi] = poly[i];
-    const auto [uj, vj] = poly[j];
-    if ((vi > v) != (vj > v) && u < ui + (v - vi) * (uj - ui) / (vj - vi)) in = !in;
-  }
-  return in;
-}
 
 // The distance from p to the ray from o along unit d.
 double off_ray(Vec3 p, Vec3 o, Vec3 d) { return p.distance(o + d * std::max(0.0, (p - o).dot(d))); }
@@ -949,16 +940,18 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
                           section(depth, quarter, 0.0),
                           segment(o + deep + beside, o + beside)};
   // Over the notch, the points inside the loop lie in no other clear ball; past it the sections are whole.
-  std::vector<std::pair<double, double>> poly;
+  std::vector<math::Vec2> poly;
   poly.reserve(loop.size() * WALL_FACE_SAMPLES);
   for (const Piece& piece : loop)
-    for (int i = 0; i < WALL_FACE_SAMPLES; ++i)
-      poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * i / WALL_FACE_SAMPLES)));
+    for (int i = 0; i < WALL_FACE_SAMPLES; ++i) {
+      const auto [back, angle] = place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * i / WALL_FACE_SAMPLES));
+      poly.push_back({back, angle});
+    }
   const double over = std::min(depth, 1.25 * reach);
   for (int i = 1; i < WALL_FACE_CELLS; ++i)
     for (int j = 1; j < WALL_FACE_CELLS; ++j) {
       const double back = over * i / WALL_FACE_CELLS, angle = quarter * j / WALL_FACE_CELLS;
-      if (winds(poly, back, angle) && !clear(on_section(back, angle))) return std::nullopt;
+      if (profile::point_in_polygon({back, angle}, poly) && !clear(on_section(back, angle))) return std::nullopt;
     }
   for (int i = 1; i <= WALL_FACE_SECTIONS; ++i) {
     const double back = reach + (depth - reach) * i / WALL_FACE_SECTIONS;
