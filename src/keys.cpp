@@ -3,6 +3,7 @@
 #include "tarnel_fe/keys.hpp"
 
 #include "base/panic.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/state/armed.hpp"
 #include "tarnel_fe/state/asm_import.hpp"
@@ -332,7 +333,7 @@ std::optional<double> KeyState::layer_due(double now) const {
   std::optional<double> due;
   for (const Hold* hold : {&cmd_hold, &shift_hold}) {
     const double left = hold->start + kHoldSeconds - now;
-    if (hold->running && left > kHoldSlack) due = due ? std::min(*due, left) : left;
+    if (hold->running && left > kHoldSlack) app::sooner(due, left);
   }
   return due;
 }

@@ -499,6 +499,30 @@ TEST(WindowPace, InputIsDrawnByTwoFramesThenTheLoopWaitsAsTheLastFrameAsked) {
   }
 }
 
+// Deadlines asked by many parts of a frame meet in the soonest; one asked for nothing leaves it as it was.
+TEST(WindowPace, AFramesDeadlineKeepsTheSoonestAsked) {
+  struct Case {
+    const char* name;
+    std::optional<double> deadline;
+    std::optional<double> in;
+    std::optional<double> kept;
+  };
+  for (const Case& c : {Case{"none yet", std::nullopt, 0.5, 0.5}, Case{"an earlier one", 0.5, 0.25, 0.25},
+                        Case{"a later one", 0.25, 0.5, 0.25}, Case{"at once", 0.25, 0.0, 0.0},
+                        Case{"nothing asked", 0.25, std::nullopt, 0.25},
+                        Case{"nothing either side", std::nullopt, std::nullopt, std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    std::optional<double> deadline = c.deadline;
+    app::sooner(deadline, c.in);
+    EXPECT_EQ(deadline, c.kept);
+    if (c.in) {
+      deadline = c.deadline;
+      app::sooner(deadline, *c.in);
+      EXPECT_EQ(deadline, c.kept);
+    }
+  }
+}
+
 // A click's action is queued while the frame draws and runs at its flush, after the drawing: that frame asks
 // for the next, which shows the change. Hover reports alone ask for nothing more than their own change.
 TEST(AppFrame, AFrameWhosePanelsQueuedAnActionAsksForTheNextToShowIt) {

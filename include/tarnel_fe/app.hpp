@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/app/panels.hpp"
 #include "tarnel_fe/chrome/kind.hpp"
 #include "tarnel_fe/fwd.hpp"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ombric_core/worker.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/platform/agent.hpp"
 #include "tarnel_fe/platform/mac.hpp"
@@ -330,18 +331,14 @@ void TnApp::show(Frame& frame) {
     frame.title = std::move(t);
   }
   // 19. Repaint, and the one the tooltips asked for.
-  if (bridge_repaint)
-    frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *bridge_repaint) : *bridge_repaint;
-  if (terminal_repaint) {
-    frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *terminal_repaint) : *terminal_repaint;
-  }
+  sooner(frame.repaint_after, bridge_repaint);
+  sooner(frame.repaint_after, terminal_repaint);
   if (const auto in = status::tooltip::repaint_in(*ImGui::GetCurrentContext())) {
     if (*in <= 0.0) frame.repaint = true;
-    else frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *in) : *in;
+    else sooner(frame.repaint_after, *in);
   }
   // A modifier held alone asks for the frame its layer shows in, and none after while it stays held.
-  if (const auto due = keys.layer_due(gui.now))
-    frame.repaint_after = frame.repaint_after ? std::min(*frame.repaint_after, *due) : *due;
+  sooner(frame.repaint_after, keys.layer_due(gui.now));
   // The notices ask for their own frames (a timed one's end, a job's progress): a notice that stays is still.
   if (state.job || state.busy()) frame.repaint = true;
   if (std::exchange(notices_raised, state.notice_counter) != state.notice_counter) frame.repaint = true;

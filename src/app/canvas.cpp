@@ -9,6 +9,7 @@
 #include "ombric_render/gpu.hpp"
 #include "tarnel_fe/app.hpp"
 #include "tarnel_fe/app/canvas_hover.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/props/card.hpp"
 #include "tarnel_fe/keys.hpp"
 #include "tarnel_fe/navigator/start.hpp"
@@ -133,9 +134,8 @@ void canvas(TnApp& app, const layout::Rect& area, Cx& cx) {
     }
   }
   if (region.repaint || (panel && panel->repaint_asked())) cx.frame.repaint = true;
-  for (const auto after : {sketch::draw::take_repaint(*ImGui::GetCurrentContext()), region.repaint_after}) {
-    if (after) cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *after) : *after;
-  }
+  sooner(cx.frame.repaint_after, sketch::draw::take_repaint(*ImGui::GetCurrentContext()));
+  sooner(cx.frame.repaint_after, region.repaint_after);
 }
 
 }  // namespace tarnel_fe::app

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ombric_bridge/auth.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/bridge/bridge.hpp"
 #include "tarnel_fe/engine/files.hpp"
 #include "tarnel_fe/state.hpp"
@@ -262,7 +263,7 @@ void Bridge::mac_poll(Gui& gui, state::AppState& state) {
   // 17.
   driver_write_out(m, *link);
   // 18. The next frame.
-  const auto ask = [&](double in) { gui.repaint_after = gui.repaint_after ? std::min(*gui.repaint_after, in) : in; };
+  const auto ask = [&](double in) { app::sooner(gui.repaint_after, in); };
   if (const auto* w = std::get_if<lk::Waiting>(&link->state); w && link->attempts > 0) {
     ask(std::max(w->retry_at - now, kBrowsersWatch));
   } else if (std::holds_alternative<lk::Open>(link->state) && driver_browsers(*link) > 0) {

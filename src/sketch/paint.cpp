@@ -9,6 +9,7 @@
 #include <set>
 #include <variant>
 
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "ombric_core/camera.hpp"
 #include "ombric_core/sketch_mode/session.hpp"
@@ -403,7 +404,7 @@ struct Painting {
       }
       const double left = merged.back().first + RECEIPT_SECONDS - now;
       if (!(left > 0)) continue;
-      gui.repaint_after = gui.repaint_after ? std::min(*gui.repaint_after, left) : left;
+      app::sooner(gui.repaint_after, left);
       std::optional<V2> at;
       if (mark.entity)
         if (const auto c = editor.sketch.curve(*mark.entity)) at = mapping.at(middle(*c));

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -182,9 +183,9 @@ void settle(ImGuiContext& ctx, app::Cx& cx, const Layout& laid, Queue& queued) {
   for (const auto& t : cx.app.notices) {
     if (!t.transient) continue;
     const double left = std::max(t.time + 6.0 - cx.app.now, 0.0);
-    soonest = soonest ? std::min(*soonest, left) : left;
+    app::sooner(soonest, left);
   }
-  if (soonest) cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *soonest) : *soonest;
+  app::sooner(cx.frame.repaint_after, soonest);
   if (!laid.column.empty() && laid.column.front().kind == Card::Kind::Job) cx.frame.repaint = true;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "base/white_space.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/viewport/imgui_painter.hpp"
 #include "tarnel_fe/widgets.hpp"
@@ -130,7 +131,7 @@ const Response& show(const Response& response, const TipContent& content, const 
   const Decision d = decide(m.dwell, response, pointer, judged_against(m.surfaces, pass), ImGui::GetTime(), pass);
   if (d.repaint_in) {
     if (m.repaint_pass != pass) m.repaint.reset();
-    m.repaint = m.repaint ? std::min(*m.repaint, *d.repaint_in) : *d.repaint_in;
+    app::sooner(m.repaint, *d.repaint_in);
     m.repaint_pass = pass;
   }
   if (d.opacity) paint(*g, response.rect, content, palette, *d.opacity);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/state.hpp"
 #include "tarnel_fe/terminal/foreground.hpp"
 
@@ -106,7 +107,7 @@ void check_foreground(Gui& gui, state::AppState& app) {
     // The next check still needs a frame when nothing else asks for one.
     if (any) {
       const double in = kCheckEvery - since;
-      gui.repaint_after = gui.repaint_after ? std::min(*gui.repaint_after, in) : in;
+      app::sooner(gui.repaint_after, in);
     }
     return;
   }
@@ -125,7 +126,7 @@ void check_foreground(Gui& gui, state::AppState& app) {
     }
   }
   for (const auto& [id, name] : reported) app.set_agent_name(id, name);
-  if (any) gui.repaint_after = gui.repaint_after ? std::min(*gui.repaint_after, kCheckEvery) : kCheckEvery;
+  if (any) app::sooner(gui.repaint_after, kCheckEvery);
 }
 
 }  // namespace tarnel_fe::terminal

@@ -9,6 +9,7 @@
 #include "ombric_core/scene.hpp"
 #include "ombric_core/sketch_mode.hpp"
 #include "ombric_part/feature/named.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/engine/asm/engine.hpp"
 #include "tarnel_fe/engine/command.hpp"
 #include "tarnel_fe/engine/design.hpp"
@@ -1313,7 +1314,7 @@ void lost_view(Frame3d& f) {
   f.view.lost_shown = false;
   if (!f.view.user_moved || f.view.flight) return;
   if (const double left = LOST_VIEW_WAIT - (f.region.now - f.view.last_move); left > 0.0) {
-    f.region.repaint_after = f.region.repaint_after ? std::min(*f.region.repaint_after, left) : left;
+    app::sooner(f.region.repaint_after, left);
     return;
   }
   if (!(f.diagonal > 0.0f) || !content_lost(f)) return;

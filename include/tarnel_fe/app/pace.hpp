@@ -7,6 +7,12 @@
 
 namespace tarnel_fe::app {
 
+// Keeps the sooner of a frame deadline and one asked `in` seconds from now; none takes `in`.
+inline void sooner(std::optional<double>& deadline, double in) { deadline = deadline ? std::min(*deadline, in) : in; }
+inline void sooner(std::optional<double>& deadline, const std::optional<double>& in) {
+  if (in) sooner(deadline, *in);
+}
+
 // Input (or a wake from a worker) is drawn by its frame and one more, in which the toolkit settles hover and
 // layout, whichever wait it ended; then the loop waits for what the last frame asked: a frame's span while it
 // asked for the next, the time it gave, or else the next input. A wait that ends with nothing (its time up, an

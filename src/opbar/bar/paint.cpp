@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "tarnel_fe/app.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/chrome/controls.hpp"
 #include "tarnel_fe/chrome/front.hpp"
 #include "tarnel_fe/opbar/tall.hpp"
@@ -53,7 +54,7 @@ float hover_fade(Painting& paint, unsigned id, bool hovered) {
     amount = 1.0f;
   } else if (amount > 0.0f) {
     amount = std::max(0.0f, amount - ImGui::GetIO().DeltaTime / kHoverFade);
-    if (amount > 0.0f) paint.repaint_after = paint.repaint_after ? std::min(*paint.repaint_after, 0.0) : 0.0;
+    if (amount > 0.0f) app::sooner(paint.repaint_after, 0.0);
   }
   return amount;
 }
@@ -171,9 +172,7 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
   // The "+N" list closes under any overlay.
   if (cx.app.overlay_open()) close_more(ctx);
   const keys::Heard heard = keys::hear(ctx, gui, cx.app);
-  if (const auto in = keys::repaint_in(ctx, cx.app.now)) {
-    cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *in) : *in;
-  }
+  app::sooner(cx.frame.repaint_after, keys::repaint_in(ctx, cx.app.now));
   const auto model = compose(cx.app, cx.bench.bar_class);
   if (!model) return;
   Painting paint{ctx, cx.painter, palette, {}, heard, cx.app.now, {}, {}, {}};
@@ -274,10 +273,7 @@ void show(ImGuiContext& ctx, const layout::Rect& area, app::Cx& cx, tarnel_fe::k
     paint_label_strip(front, area, paint.labels, palette);
     ImGui::End();
   }
-  if (paint.repaint_after) {
-    cx.frame.repaint_after = cx.frame.repaint_after ? std::min(*cx.frame.repaint_after, *paint.repaint_after)
-                                                    : *paint.repaint_after;
-  }
+  app::sooner(cx.frame.repaint_after, paint.repaint_after);
   for (auto& action : paint.actions) cx.app.queue_action(std::move(action));
 }
 

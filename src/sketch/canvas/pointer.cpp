@@ -11,6 +11,7 @@
 #include "ombric_core/sketch_mode/session.hpp"
 #include "points.hpp"
 #include "ombric_sketch/editor.hpp"
+#include "tarnel_fe/app/pace.hpp"
 #include "tarnel_fe/chrome/memory.hpp"
 #include "tarnel_fe/sketch/conflict.hpp"
 #include "tarnel_fe/sketch/keys.hpp"
@@ -386,7 +387,7 @@ class Handling {
       session_.dwell(f_.camera, at[0], at[1]);
       record->fired = true;
     } else {
-      f_.repaint_after = f_.repaint_after ? std::min(*f_.repaint_after, left) : left;
+      app::sooner(f_.repaint_after, left);
     }
   }
 };
@@ -425,8 +426,7 @@ void pick(Editor& editor, Selection item, const tarnel_fe::keys::Mods& mods) {
 void forget_split(ImGuiContext& gui) { chrome::memory::kept<SplitFirst>(gui).curve.reset(); }
 
 void ask_repaint(ImGuiContext& gui, double seconds) {
-  auto& after = chrome::memory::kept<Repaint>(gui).after;
-  after = after ? std::min(*after, seconds) : seconds;
+  app::sooner(chrome::memory::kept<Repaint>(gui).after, seconds);
 }
 
 std::optional<double> take_repaint(ImGuiContext& gui) { return std::exchange(chrome::memory::kept<Repaint>(gui).after, std::nullopt); }
