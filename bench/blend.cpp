@@ -174,13 +174,13 @@ void BM_FilletChainOverSideEdge(benchmark::State& state) {
                           {c.x + 17.935 / 2, c.y + 13.32 / 2, 19.954}, 49.897 * std::numbers::pi / 180, 1.907);
 }
 BENCHMARK(BM_FilletChainOverSideEdge)->Unit(benchmark::kMillisecond);
-// The chain where a turned boss meets a block whose side one of its corners overhangs by 0.41, less than the fillet
-// down the side reaches. (Overhung by most of the boss, a wall crossing the side leans back over it, and the chain
-// is refused.)
+// The chain where a turned boss meets a block whose side one of its corners overhangs by 0.42: at this radius
+// (over the 0.282 that keeps the balls on the faces) a ball rolls past the end of a wall shorter than its reach and
+// rests on it. (From about 0.43 no resting ball fits there and the chain is refused.)
 void BM_FilletChainPastAShortWall(benchmark::State& state) {
   const cadkernel::math::Vec3 c{28.3, 30.558, 13.35};
   fillet_where_boss_meets(state, box({0, 0, 0}, {36.365, 66.931, 13.35}), {c.x - 15.174 / 2, c.y - 10.785 / 2, 4.846},
-                          {c.x + 15.174 / 2, c.y + 10.785 / 2, 21.35}, 1.0414, 0.774);
+                          {c.x + 15.174 / 2, c.y + 10.785 / 2, 21.35}, 1.0414, 0.36);
 }
 BENCHMARK(BM_FilletChainPastAShortWall)->Unit(benchmark::kMillisecond);
 void BM_FilletTurnedBossFoot(benchmark::State& state) {

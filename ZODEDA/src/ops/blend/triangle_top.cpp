@@ -26,6 +26,7 @@
 #include "cadkernel/topo/builder.hpp"
 #include "cadkernel/topo/naming.hpp"
 #include "common.hpp"
+#include "prism.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -36,93 +37,6 @@ using math::Vec3;
 using topo::builder::Piece;
 
 namespace {
-
-// The prism: its top's corners (counter-clockwise about up), the bottom ends of its upright edges, and the tags of
-// the top, of side k (from corner k to k + 1) and of the bottom, with the bottom's outward normal.
-struct Prism {
-  std::array<Vec3, 3> top, foot;
-  Vec3 up, down;
-  std::uint64_t top_tag, bottom_tag;
-  std::array<std::uint64_t, 3> side_tag;
-};
-
-std::optional<Prism> as_prism(const topo::Solid& solid, std::span<const std::size_t> edges) {
-  if (solid.faces.size() != 5 || solid.edges.size() != 9 || solid.vertices.size() != 6 || edges.size() != 3)
-    return std::nullopt;
-  for (const topo::Edge& edge : solid.edges)
-    if (!edge.curve.as<Curve::Line>()) return std::nullopt;
-  for (const topo::Face& face : solid.faces)
-    if (!plane_normal(face) || face.loops.size() != 1) return std::nullopt;
-  // The top: the face whose loop is the three listed edges.
-  std::vector<std::size_t> listed(edges.begin(), edges.end());
-  std::sort(listed.begin(), listed.end());
-  if (std::adjacent_find(listed.begin(), listed.end()) != listed.end() || listed.back() >= solid.edges.size())
-    return std::nullopt;
-  std::size_t top = SIZE_MAX;
-  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
-    std::vector<std::size_t> loop;
-    for (const topo::Coedge& c : solid.faces[f].loops[0]) loop.push_back(c.edge);
-    std::sort(loop.begin(), loop.end());
-    if (loop == listed) top = f;
-  }
-  if (top == SIZE_MAX) return std::nullopt;
-  Prism p;
-  p.up = *plane_normal(solid.faces[top]);
-  p.top_tag = solid.faces[top].tag;
-  // The top's corners in the loop's order, turned counter-clockwise about up.
-  const auto& loop = solid.faces[top].loops[0];
-  std::array<std::size_t, 3> corner;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const topo::Edge& e = solid.edges[loop[k].edge];
-    corner[k] = loop[k].fwd ? e.v0 : e.v1;
-  }
-  for (std::size_t k = 0; k < 3; ++k) p.top[k] = solid.vertices[corner[k]];
-  if ((p.top[1] - p.top[0]).cross(p.top[2] - p.top[0]).dot(p.up) < 0.0) {
-    std::swap(p.top[1], p.top[2]);
-    std::swap(corner[1], corner[2]);
-  }
-  // The upright edges, square to the top.
-  for (std::size_t k = 0; k < 3; ++k) {
-    std::size_t found = 0;
-    for (const topo::Edge& e : solid.edges) {
-      if (std::binary_search(listed.begin(), listed.end(), static_cast<std::size_t>(&e - solid.edges.data())))
-        continue;
-      if (e.v0 != corner[k] && e.v1 != corner[k]) continue;
-      const Vec3 foot = solid.vertices[e.v0 == corner[k] ? e.v1 : e.v0];
-      const Vec3 along = p.top[k] - foot;
-      if (!(along.cross(p.up).length() <= tol::LINEAR * 1e-3 * along.length()) || !(along.dot(p.up) > 0.0))
-        return std::nullopt;
-      p.foot[k] = foot;
-      ++found;
-    }
-    if (found != 1) return std::nullopt;
-  }
-  // The sides and the bottom by the corners they hold.
-  std::size_t sides = 0, bottoms = 0;
-  for (std::size_t f = 0; f < solid.faces.size(); ++f) {
-    if (f == top) continue;
-    const topo::Face& face = solid.faces[f];
-    const Vec3 n = *plane_normal(face);
-    bool placed = false;
-    for (std::size_t k = 0; k < 3 && !placed; ++k) {
-      const Vec3 a = p.top[k], b = p.top[(k + 1) % 3];
-      if (std::abs(n.dot(p.up)) <= 1e-9 && std::abs(n.dot(a - b)) <= tol::LINEAR &&
-          n.dot(p.top[(k + 2) % 3] - a) < 0.0 && std::abs(n.dot(p.foot[k] - a)) <= tol::LINEAR) {
-        p.side_tag[k] = face.tag;
-        placed = true;
-        ++sides;
-      }
-    }
-    if (!placed) {
-      if (n.dot(p.up) >= 0.0) return std::nullopt;
-      p.down = n;
-      p.bottom_tag = face.tag;
-      ++bottoms;
-    }
-  }
-  if (sides != 3 || bottoms != 1) return std::nullopt;
-  return p;
-}
 
 std::uint64_t round_tag(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t m =
@@ -175,9 +89,12 @@ Result<topo::Solid> rounded(const Prism& p, double s, const std::array<Vec3, 3>&
 
 std::optional<Result<topo::Solid>> fillet_triangle_top(const topo::Solid& solid, std::span<const std::size_t> edges,
                                                        const Blend& blend) {
-  if (!blend.is_fillet()) return std::nullopt;
-  const auto prism = as_prism(solid, edges);
+  if (!blend.is_fillet() || edges.size() != 3) return std::nullopt;
+  auto prism = as_prism(solid, edges);
   if (!prism) return std::nullopt;
+  // Corner 0 where the top's loop starts.
+  for (auto* v : {&prism->top, &prism->foot}) std::rotate(v->begin(), v->begin() + prism->lead, v->end());
+  std::rotate(prism->side_tag.begin(), prism->side_tag.begin() + prism->lead, prism->side_tag.end());
   const Prism& p = *prism;
   std::array<double, 3> side;
   for (std::size_t k = 0; k < 3; ++k) side[k] = p.top[k].distance(p.top[(k + 1) % 3]);
