@@ -18,14 +18,12 @@
 namespace cadkernel::ops::blend {
 
 // The prism: its top's corners (counter-clockwise about up), the bottom ends of its upright edges, and the tags of
-// the top, of side k (from corner k to k + 1) and of the bottom, with the bottom's outward normal. `lead` is the
-// corner the top's loop starts at.
+// the top, of side k (from corner k to k + 1) and of the bottom, with the bottom's outward normal.
 struct Prism {
   std::vector<math::Vec3> top, foot;
   math::Vec3 up, down;
   std::uint64_t top_tag = 0, bottom_tag = 0;
   std::vector<std::uint64_t> side_tag;
-  std::size_t lead = 0;
   std::size_t n() const { return top.size(); }
 };
 
@@ -66,10 +64,7 @@ inline std::optional<Prism> as_prism(const topo::Solid& solid, std::span<const s
   Vec3 turn{};
   for (std::size_t k = 0; k < n; ++k)
     turn = turn + solid.vertices[corner[k]].cross(solid.vertices[corner[(k + 1) % n]]);
-  if (turn.dot(p.up) < 0.0) {
-    std::reverse(corner.begin(), corner.end());
-    p.lead = n - 1;
-  }
+  if (turn.dot(p.up) < 0.0) std::reverse(corner.begin(), corner.end());
   for (std::size_t k = 0; k < n; ++k) p.top.push_back(solid.vertices[corner[k]]);
   // Convex: every corner turns left, once round in all.
   double turning = 0.0;

@@ -90,11 +90,8 @@ Result<topo::Solid> rounded(const Prism& p, double s, const std::array<Vec3, 3>&
 std::optional<Result<topo::Solid>> fillet_triangle_top(const topo::Solid& solid, std::span<const std::size_t> edges,
                                                        const Blend& blend) {
   if (!blend.is_fillet() || edges.size() != 3) return std::nullopt;
-  auto prism = as_prism(solid, edges);
+  const auto prism = as_prism(solid, edges);
   if (!prism) return std::nullopt;
-  // Corner 0 where the top's loop starts.
-  for (auto* v : {&prism->top, &prism->foot}) std::rotate(v->begin(), v->begin() + prism->lead, v->end());
-  std::rotate(prism->side_tag.begin(), prism->side_tag.begin() + prism->lead, prism->side_tag.end());
   const Prism& p = *prism;
   std::array<double, 3> side;
   for (std::size_t k = 0; k < 3; ++k) side[k] = p.top[k].distance(p.top[(k + 1) % 3]);
