@@ -968,6 +968,55 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
   return out;
 }
 
+std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, double tol) const {
+  using geom::curve::Curve;
+  using geom::surface::Surface;
+  using geom::nurbs::surface::NurbsSurface;
+  using topo::builder::Piece;
+  const auto strip = sinking_strip(split, tol);
+  const auto edge_strip = sinking_edge_strip(split, tol);
+  const auto rest = sinking_rest(split, tol);
+  const auto tip = dip_tip(split, tol);
+  if (!strip || !edge_strip || !rest || !tip || tip->curves.size() != 2) return std::nullopt;
+  const double handover = sinks(), span = turn(), t0 = tip->across.front(), t1 = tip->across.back();
+  // The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
+  const auto section = [&](double phi, double a, double b) {
+    const Vec3 c = centre(phi), x = (arc(Stage::sinking, phi, 0.0) - c).unit(), far = arc(Stage::sinking, phi, 1.0) - c;
+    const Vec3 y = (far - x * far.dot(x)).unit();
+    const double w = std::atan2(far.dot(y), far.dot(x));
+    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a * w, b * w};
+  };
+  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
+    const double a = c.t0(), b = c.t1();
+    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))}, a, b};
+  };
+  // Counter-clockwise in (u, v), turned where the surface's normal at (u, v) points away from the centre at φ.
+  const auto face = [&](const NurbsSurface& surface, double u, double v, double phi, std::vector<Piece> loop) {
+    const auto normal = surface.normal(u, v);
+    const bool reversed = normal && normal->dot(centre(phi) - surface.eval(u, v)) < 0.0;
+    if (reversed) {
+      std::reverse(loop.begin(), loop.end());
+      for (Piece& p : loop) p = backwards(p);
+    }
+    return PipeFace{Surface::Nurbs{std::make_shared<const NurbsSurface>(surface)}, reversed, std::move(loop)};
+  };
+  const auto at = [&](double phi, double t) { return arc(Stage::sinking, phi, t); };
+  const double mid = 0.5 * (handover + split);
+  SinkingFaces out{
+      face(*strip, 0.5, 0.5, mid,
+           {nurbs(strip->transposed().iso_u(0.0)), section(split, t1, 1.0), segment(at(split, 1.0), at(handover, 1.0)),
+            section(handover, 1.0, handover_crease())}),
+      face(*edge_strip, 0.5, 0.5, mid,
+           {nurbs(edge_strip->transposed().iso_u(0.0)), section(split, t0, 0.0),
+            segment(edge_contact(split), edge_contact(handover))}),
+      face(*rest, 0.5, 0.5, 0.5 * (split + span),
+           {segment(edge_contact(split), edge_contact(span)), section(span, 0.0, 1.0), segment(at(span, 1.0), at(split, 1.0)),
+            section(split, 1.0, t1), backwards(nurbs(tip->curves.back())), backwards(nurbs(tip->curves.front())),
+            section(split, t0, 0.0)}),
+  };
+  return out;
+}
+
 double RollOver::plate_distance(Vec3 p) const {
   const double z = (p - vertex).dot(up), x = (p - vertex).dot(side) - behind;
   if (z <= 0.0 && x <= 0.0) return std::max(z, x);

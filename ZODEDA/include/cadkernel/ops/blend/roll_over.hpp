@@ -206,6 +206,25 @@ struct RollOver {
     double reach = 0.0;
   };
   std::optional<WallFace> first_wall_round(double split, double depth, double tol) const;
+  // The sinking pipe's faces where the strips end at the sinking turn `split`, each a loft (sinking_strip,
+  // sinking_edge_strip, sinking_rest(split, tol)) with its loop counter-clockwise about its outward normal, which
+  // points at the balls' centres. The strip: its crease with the turn's round, the section at the split from there
+  // to the face's edge, the face's edge back to the handover and the handover arc down to the crease. The edge
+  // strip: its crease with the first wall's round from the pinch, the section at the split from there to the edge
+  // turned round, and that edge back up to the pinch. The rest: the edge turned round from the split to the turn's
+  // end, the section there, the face's edge back to the split, and the section at the split notched by the dip's
+  // tip. Their sides meet each other's, the turn's round (turn_round_split) and the first wall's fillet
+  // (first_wall_round) end to end. None where a loft or the tip is not found or the tip has no part on the first
+  // wall's round.
+  struct PipeFace {
+    geom::surface::Surface surface;
+    bool reversed = false;
+    std::vector<topo::builder::Piece> loop;
+  };
+  struct SinkingFaces {
+    PipeFace strip, edge_strip, rest;
+  };
+  std::optional<SinkingFaces> sinking_faces(double split, double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
