@@ -3280,10 +3280,10 @@ TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheTurnsRoundSplitWhereTheSt
 }
 
 // The sinking pipe's three faces where the strips end (seven tenths of the way to the dip's close), built with the
-// split round and the first wall's fillet: each loop closes and lies on the sinking pipe (each path's nearest centre
+// split round, the first wall's fillet and the pivot's pipe: each loop closes and lies on the sinking pipe (each path's nearest centre
 // over dense samples) within the linear tolerance, and the builder takes the five faces with each side between two
 // of them shared and run opposite ways: the strip meets the round along the crease and the handover arc, the rest
-// meets the round, the fillet and both strips, the edge strip the fillet. Just outside each face on a grid over it
+// meets the round, the fillet, both strips and the pivot, the edge strip the fillet. Just outside each face on a grid over it
 // no clear ball reaches (the search over the sphere about the point), while one does in the dip's tip just past the
 // split. Where the tip has no part on the wall's round there are no faces. Of the cases from `first` on, `count`
 // of them; `built` and `decided` count the corners joined so and the points the search decides.
@@ -3313,6 +3313,8 @@ void expect_sinking_faces_join(std::size_t first, std::size_t count, int& built,
       const auto wall = ball.first_wall_round(split, 0.25 * r, TOL);
       ASSERT_TRUE(round.has_value());
       ASSERT_TRUE(wall.has_value());
+      const auto pivot = ball.pivot_face(TOL);
+      ASSERT_TRUE(pivot.has_value());
       ++built;
       const std::array<const cadkernel::ops::blend::RollOver::PipeFace*, 3> pipes{&faces->strip, &faces->edge_strip,
                                                                                   &faces->rest};
@@ -3331,11 +3333,12 @@ void expect_sinking_faces_join(std::size_t first, std::size_t count, int& built,
         const std::vector<std::vector<Piece>> loops{loop};
         return builder.face_from_curves(surface, reversed, loops, tag);
       };
-      const std::array<std::size_t, 5> f{add(round->surface, round->reversed, round->loop, 1),
+      const std::array<std::size_t, 6> f{add(round->surface, round->reversed, round->loop, 1),
                                          add(wall->surface, wall->reversed, wall->loop, 2),
                                          add(faces->strip.surface, faces->strip.reversed, faces->strip.loop, 3),
                                          add(faces->edge_strip.surface, faces->edge_strip.reversed, faces->edge_strip.loop, 4),
-                                         add(faces->rest.surface, faces->rest.reversed, faces->rest.loop, 5)};
+                                         add(faces->rest.surface, faces->rest.reversed, faces->rest.loop, 5),
+                                         add(pivot->surface, pivot->reversed, pivot->loop, 6)};
       ASSERT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
       std::map<std::size_t, std::vector<std::pair<std::size_t, bool>>> uses;
       for (std::size_t k = 0; k < f.size(); ++k)
@@ -3347,9 +3350,9 @@ void expect_sinking_faces_join(std::size_t first, std::size_t count, int& built,
         EXPECT_NE(by[0].second, by[1].second) << edge;
         ++pairs[{std::min(by[0].first, by[1].first), std::max(by[0].first, by[1].first)}];
       }
-      // Round 0, fillet 1, strip 2, edge strip 3, rest 4.
-      const std::map<std::pair<std::size_t, std::size_t>, int> joined{{{0, 1}, 1}, {{0, 2}, 2}, {{0, 4}, 1}, {{1, 3}, 1},
-                                                                      {{1, 4}, 1}, {{2, 4}, 1}, {{3, 4}, 1}};
+      // Round 0, fillet 1, strip 2, edge strip 3, rest 4, pivot 5.
+      const std::map<std::pair<std::size_t, std::size_t>, int> joined{
+          {{0, 1}, 1}, {{0, 2}, 2}, {{0, 4}, 1}, {{1, 3}, 1}, {{1, 4}, 1}, {{2, 4}, 1}, {{3, 4}, 1}, {{4, 5}, 1}};
       EXPECT_EQ(pairs, joined);
       // Just outside each face, on a grid over it: the rest's past the tip's reach.
       double reach = split;
@@ -3368,6 +3371,21 @@ void expect_sinking_faces_join(std::size_t first, std::size_t count, int& built,
             if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball on face " << k << " at " << u << ", " << j / 6.0;
           }
       EXPECT_EQ(wrong, 0);
+      // The pivot's: each point's nearest centre of dense samples.
+      const auto hinge = ball.pivot();
+      const double a0 = ball.pivot_start(), a1 = hinge.turn();
+      for (int i = 1; i < 6; ++i)
+        for (int j = 1; j < 6; ++j) {
+          const Vec3 q = pivot->surface.eval(i / 6.0, j / 6.0);
+          Vec3 c = hinge.centre(a0);
+          for (int k = 1; k <= 2000; ++k)
+            if (const Vec3 at = hinge.centre(a0 + (a1 - a0) * k / 2000); q.distance(at) < q.distance(c)) c = at;
+          EXPECT_NEAR(q.distance(c), r, 1e-3 * r);
+          const auto reaches = ball_reaches_by(sd, c + (q - c) * 1.002, r);
+          decided += reaches.has_value();
+          if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball on the pivot at " << i / 6.0 << ", " << j / 6.0;
+        }
+      EXPECT_EQ(wrong, 0);
       const double t = 0.5 * (tip->across.front() + tip->across.back()), phi = split + 0.05 * (reach - split);
       const Vec3 c = ball.centre(phi);
       EXPECT_EQ(ball_reaches_by(sd, c + (ball.arc(Stage::sinking, phi, t) - c) * 1.002, r), std::optional<bool>(true));
@@ -3375,13 +3393,13 @@ void expect_sinking_faces_join(std::size_t first, std::size_t count, int& built,
   }
   EXPECT_EQ(corners, static_cast<int>(count));
 }
-TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipesFacesJoinTheSplitRoundAndTheFirstWallsFillet) {
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingAndPivotingPipesFacesJoinTheSplitRoundAndTheFirstWallsFillet) {
   int built = 0, decided = 0;
   expect_sinking_faces_join(0, 2, built, decided);
   EXPECT_GT(built, 0);
   EXPECT_GT(decided, 50 * built);
 }
-TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheSinkingPipesFacesJoinTheSplitRoundAndTheFirstWallsFillet) {
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheSinkingAndPivotingPipesFacesJoinTheSplitRoundAndTheFirstWallsFillet) {
   int built = 0, decided = 0;
   expect_sinking_faces_join(2, 3, built, decided);
   EXPECT_GT(built, 0);

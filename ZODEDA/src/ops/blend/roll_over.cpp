@@ -1017,6 +1017,35 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
   return out;
 }
 
+std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
+  using geom::curve::Curve;
+  using geom::nurbs::surface::NurbsSurface;
+  using topo::builder::Piece;
+  const auto pipe = pivot_pipe(tol);
+  if (!pipe) return std::nullopt;
+  const OverEdge ball = pivot();
+  const double a0 = pivot_start(), a1 = ball.turn();
+  // The ball's section at turn a from its wall contact to its edge contact, as an exact circle arc.
+  const auto section = [&](double a) {
+    const Vec3 c = ball.centre(a), x = (ball.envelope(a, 0.0) - c).unit(), far = ball.envelope(a, 1.0) - c;
+    const Vec3 y = (far - x * far.dot(x)).unit();
+    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
+  };
+  const auto across = pipe->transposed();
+  const auto iso = [&](double v) {
+    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
+  };
+  // Counter-clockwise in (u, v), turned where the surface's normal points away from the centre.
+  std::vector<Piece> loop{iso(0.0), section(a1), backwards(iso(1.0)), backwards(section(a0))};
+  const auto normal = pipe->normal(0.5, 0.5);
+  const bool reversed = normal && normal->dot(ball.centre(0.5 * (a0 + a1)) - pipe->eval(0.5, 0.5)) < 0.0;
+  if (reversed) {
+    std::reverse(loop.begin(), loop.end());
+    for (Piece& p : loop) p = backwards(p);
+  }
+  return PipeFace{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(*pipe)}, reversed, std::move(loop)};
+}
+
 double RollOver::plate_distance(Vec3 p) const {
   const double z = (p - vertex).dot(up), x = (p - vertex).dot(side) - behind;
   if (z <= 0.0 && x <= 0.0) return std::max(z, x);

@@ -225,6 +225,10 @@ struct RollOver {
     PipeFace strip, edge_strip, rest;
   };
   std::optional<SinkingFaces> sinking_faces(double split, double tol) const;
+  // The pivot's pipe as a face (pivot_pipe(tol)), its loop counter-clockwise about its outward normal (at the
+  // balls' centres): the contact on the second wall, the last section, the face's edge back and the first section,
+  // which the sinking rest ends on. None where the pipe is not found.
+  std::optional<PipeFace> pivot_face(double tol) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
