@@ -2953,12 +2953,16 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
       EXPECT_NEAR(torus->major, r, 1e-12 * r);
       EXPECT_NEAR(torus->minor, r, 1e-12 * r);
       int wrong = 0;
+      // The torus's u runs with the turn or against it, its frame right-handed about the plane's normal.
+      const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+      const double with = torus->f.y.dot(k) > 0 ? 1.0 : -1.0;
+      EXPECT_GT(torus->f.x.cross(torus->f.y).dot(torus->f.z), 1 - 1e-12);
       for (const auto& [u, v] : grid) {
-        const Vec3 p = face->surface.eval(u, v), c = ball.centre(u);
+        const Vec3 p = face->surface.eval(with * u, v), c = ball.centre(u);
         EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
         EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
         EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
-        EXPECT_GT(-face->surface.normal(u, v).dot((c - p).unit()), 1 - 1e-9);
+        EXPECT_GT(-face->surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
         const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
         decided += reaches.has_value();
         if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
@@ -3404,6 +3408,67 @@ TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheSinkingAndPivotingPipesFa
   expect_sinking_faces_join(2, 3, built, decided);
   EXPECT_GT(built, 0);
   EXPECT_GT(decided, 50 * built);
+}
+
+// The body the ball leaves about the corner, the strips split seven tenths of the way to the dip's close and the
+// first wall's fillet a quarter radius back: a valid closed body, and at seeded points over its box (above the plane
+// and short of the fillet's end) inside it exactly where the closed form fills, points within a thousandth of r of
+// a ball, the plate or the walls left out. Where the tip has no part on the wall's round it is refused. Of the cases
+// from `first` on, `count` of them; `built` counts the pieces.
+void expect_corner_piece_fills(std::size_t first, std::size_t count, int& built) {
+  using cadkernel::topo::facepoly::Loc;
+  constexpr double TOL = 1e-6;
+  std::mt19937_64 rng(0x5EED0144);
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
+    const double r = b.r, depth = 0.25 * r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      const auto piece = ball.corner_piece(split, depth, TOL, 1);
+      if (tip->curves.size() == 1) {
+        EXPECT_FALSE(piece.has_value());
+        continue;
+      }
+      ASSERT_TRUE(piece.has_value()) << piece.error().display();
+      ++built;
+      EXPECT_EQ(piece->faces.size(), 10u);
+      const auto index = cadkernel::query::SolidIndex::new_(*piece);
+      Vec3 away = ball.up.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      std::uniform_real_distribution<double> unit(0.0, 1.0);
+      const auto& box = index.bbox;
+      int in = 0, out = 0, wrong = 0;
+      for (int i = 0; i < 1500; ++i) {
+        const Vec3 p{box.min.x + (box.max.x - box.min.x) * unit(rng), box.min.y + (box.max.y - box.min.y) * unit(rng),
+                     box.min.z + (box.max.z - box.min.z) * unit(rng)};
+        const double plate = ball.plate_distance(p), walls = ball.wall_distance(p), clear = ball.clearance(p);
+        if ((p - ball.vertex).dot(ball.up) < 1e-3 * r || (p - ball.vertex).dot(away) > depth - 1e-3 * r) continue;
+        if (std::abs(plate) < 1e-3 * r || std::abs(walls) < 1e-3 * r || std::abs(clear - r) < 1e-3 * r) continue;
+        const Loc got = index.classify(p);
+        if (got == Loc::On) continue;
+        const bool filled = ball.filled(p);
+        (filled ? in : out) += 1;
+        if ((got == Loc::In) != filled && wrong++ < 3) ADD_FAILURE() << (filled ? "filled, outside the piece at " : "inside the piece, not filled at ") << p.debug();
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(in, 50);
+      EXPECT_GT(out, 50);
+    }
+  }
+}
+TEST(FilletSideEdge, RollingOverTheSideTheCornerPieceIsWhatTheBallLeavesFilled) {
+  int built = 0;
+  expect_corner_piece_fills(0, 2, built);
+  EXPECT_GT(built, 0);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheCornerPieceIsWhatTheBallLeavesFilled) {
+  int built = 0;
+  expect_corner_piece_fills(2, 3, built);
+  EXPECT_GT(built, 0);
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
