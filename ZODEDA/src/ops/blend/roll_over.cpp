@@ -1065,7 +1065,7 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   if (!pivoting) return fail("the pivot's pipe is not found");
   // The side of a face's loop from a to b, run that way.
   std::optional<std::string> missing;
-  const auto side = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) {
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) {
     for (const Piece& p : loop) {
       const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
       if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
@@ -1099,12 +1099,12 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
     b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
   };
   plane_face(V, -up,
-             {segment(V, D0), segment(D0, DP), side(wall->loop, DP, P0), side(round->loop, P0, H), segment(H, Es),
-              segment(Es, Ee), side(pivoting->loop, Ee, PE), side(pivoting->loop, PE, PW), segment(PW, V)});
+             {segment(V, D0), segment(D0, DP), side_of(wall->loop, DP, P0), side_of(round->loop, P0, H), segment(H, Es),
+              segment(Es, Ee), side_of(pivoting->loop, Ee, PE), side_of(pivoting->loop, PE, PW), segment(PW, V)});
   plane_face(V, -from, {segment(V, D0), segment(D0, DW), segment(DW, pinch), segment(pinch, Ks), segment(Ks, Ke),
                         segment(Ke, V)});
-  plane_face(V, -to, {segment(V, Ke), side(pivoting->loop, Ke, PW), segment(PW, V)});
-  plane_face(D0, deep.unit(), {side(wall->loop, DP, DW), segment(DW, D0), segment(D0, DP)});
+  plane_face(V, -to, {segment(V, Ke), side_of(pivoting->loop, Ke, PW), segment(PW, V)});
+  plane_face(D0, deep.unit(), {side_of(wall->loop, DP, DW), segment(DW, D0), segment(D0, DP)});
   if (missing) return std::unexpected(Error::failed(*missing));
   BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
   if (const auto problems = topo::validate::check(piece, false); !problems.empty())
