@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <random>
 #include <span>
@@ -2952,12 +2953,16 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
       EXPECT_NEAR(torus->major, r, 1e-12 * r);
       EXPECT_NEAR(torus->minor, r, 1e-12 * r);
       int wrong = 0;
+      // The torus's u runs with the turn or against it, its frame right-handed about the plane's normal.
+      const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+      const double with = torus->f.y.dot(k) > 0 ? 1.0 : -1.0;
+      EXPECT_GT(torus->f.x.cross(torus->f.y).dot(torus->f.z), 1 - 1e-12);
       for (const auto& [u, v] : grid) {
-        const Vec3 p = face->surface.eval(u, v), c = ball.centre(u);
+        const Vec3 p = face->surface.eval(with * u, v), c = ball.centre(u);
         EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
         EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
         EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
-        EXPECT_GT(-face->surface.normal(u, v).dot((c - p).unit()), 1 - 1e-9);
+        EXPECT_GT(-face->surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
         const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
         decided += reaches.has_value();
         if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
@@ -3275,6 +3280,194 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundSplitWhereTheStripsEndMeetsT
 TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheTurnsRoundSplitWhereTheStripsEndMeetsTheFirstWallsFillet) {
   int built = 0;
   expect_split_round_meets_wall(2, 3, built);
+  EXPECT_GT(built, 0);
+}
+
+// The sinking pipe's three faces where the strips end (seven tenths of the way to the dip's close), built with the
+// split round, the first wall's fillet and the pivot's pipe: each loop closes and lies on the sinking pipe (each path's nearest centre
+// over dense samples) within the linear tolerance, and the builder takes the five faces with each side between two
+// of them shared and run opposite ways: the strip meets the round along the crease and the handover arc, the rest
+// meets the round, the fillet, both strips and the pivot, the edge strip the fillet. Just outside each face on a grid over it
+// no clear ball reaches (the search over the sphere about the point), while one does in the dip's tip just past the
+// split. Where the tip has no part on the wall's round there are no faces. Of the cases from `first` on, `count`
+// of them; `built` and `decided` count the corners joined so and the points the search decides.
+void expect_sinking_faces_join(std::size_t first, std::size_t count, int& built, int& decided) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  using cadkernel::topo::builder::Piece;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int corners = 0;
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      ++corners;
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s), span = ball.turn();
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      const auto faces = ball.sinking_faces(split, TOL);
+      if (tip->curves.size() == 1) {
+        EXPECT_FALSE(faces.has_value());
+        continue;
+      }
+      ASSERT_TRUE(faces.has_value());
+      const auto round = ball.turn_round_split(split, TOL);
+      const auto wall = ball.first_wall_round(split, 0.25 * r, TOL);
+      ASSERT_TRUE(round.has_value());
+      ASSERT_TRUE(wall.has_value());
+      const auto pivot = ball.pivot_face(TOL);
+      ASSERT_TRUE(pivot.has_value());
+      ++built;
+      const std::array<const cadkernel::ops::blend::RollOver::PipeFace*, 3> pipes{&faces->strip, &faces->edge_strip,
+                                                                                  &faces->rest};
+      for (const auto* face : pipes)
+        for (std::size_t i = 0; i < face->loop.size(); ++i) {
+          const Piece& piece = face->loop[i];
+          const Piece& next = face->loop[(i + 1) % face->loop.size()];
+          EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN) << i;
+          for (int j = 0; j <= 8; ++j)
+            EXPECT_NEAR(to_path(ball, Stage::sinking, piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 8)), r, LIN)
+                << i << ", " << j;
+        }
+      // The five faces in one body: each edge between two of them, run opposite ways, by the pairs they join.
+      cadkernel::topo::builder::Builder builder;
+      const auto add = [&](const auto& surface, bool reversed, const std::vector<Piece>& loop, std::uint64_t tag) {
+        const std::vector<std::vector<Piece>> loops{loop};
+        return builder.face_from_curves(surface, reversed, loops, tag);
+      };
+      const std::array<std::size_t, 6> f{add(round->surface, round->reversed, round->loop, 1),
+                                         add(wall->surface, wall->reversed, wall->loop, 2),
+                                         add(faces->strip.surface, faces->strip.reversed, faces->strip.loop, 3),
+                                         add(faces->edge_strip.surface, faces->edge_strip.reversed, faces->edge_strip.loop, 4),
+                                         add(faces->rest.surface, faces->rest.reversed, faces->rest.loop, 5),
+                                         add(pivot->surface, pivot->reversed, pivot->loop, 6)};
+      ASSERT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      std::map<std::size_t, std::vector<std::pair<std::size_t, bool>>> uses;
+      for (std::size_t k = 0; k < f.size(); ++k)
+        for (const auto& ce : builder.solid.faces[f[k]].loops[0]) uses[ce.edge].emplace_back(k, ce.fwd);
+      std::map<std::pair<std::size_t, std::size_t>, int> pairs;
+      for (const auto& [edge, by] : uses) {
+        ASSERT_LE(by.size(), 2u) << edge;
+        if (by.size() < 2) continue;
+        EXPECT_NE(by[0].second, by[1].second) << edge;
+        ++pairs[{std::min(by[0].first, by[1].first), std::max(by[0].first, by[1].first)}];
+      }
+      // Round 0, fillet 1, strip 2, edge strip 3, rest 4, pivot 5.
+      const std::map<std::pair<std::size_t, std::size_t>, int> joined{
+          {{0, 1}, 1}, {{0, 2}, 2}, {{0, 4}, 1}, {{1, 3}, 1}, {{1, 4}, 1}, {{2, 4}, 1}, {{3, 4}, 1}, {{4, 5}, 1}};
+      EXPECT_EQ(pairs, joined);
+      // Just outside each face, on a grid over it: the rest's past the tip's reach.
+      double reach = split;
+      for (const auto& curve : tip->curves)
+        for (int j = 0; j <= 16; ++j)
+          reach = std::max(reach, nearest_turn(ball, curve.point(curve.t0() + (curve.t1() - curve.t0()) * j / 16), s, span));
+      const double past = (reach - split) / (span - split);
+      int wrong = 0;
+      for (std::size_t k = 0; k < pipes.size(); ++k)
+        for (int i = 1; i < 6; ++i)
+          for (int j = 1; j < 6; ++j) {
+            const double u = k == 2 ? past + (1 - past) * (0.1 + 0.9 * i / 6) : i / 6.0;
+            const Vec3 q = pipes[k]->surface.eval(u, j / 6.0), c = ball.centre(nearest_turn(ball, q, s, span));
+            const auto reaches = ball_reaches_by(sd, c + (q - c) * 1.002, r);
+            decided += reaches.has_value();
+            if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball on face " << k << " at " << u << ", " << j / 6.0;
+          }
+      EXPECT_EQ(wrong, 0);
+      // The pivot's: each point's nearest centre of dense samples.
+      const auto hinge = ball.pivot();
+      const double a0 = ball.pivot_start(), a1 = hinge.turn();
+      for (int i = 1; i < 6; ++i)
+        for (int j = 1; j < 6; ++j) {
+          const Vec3 q = pivot->surface.eval(i / 6.0, j / 6.0);
+          Vec3 c = hinge.centre(a0);
+          for (int k = 1; k <= 2000; ++k)
+            if (const Vec3 at = hinge.centre(a0 + (a1 - a0) * k / 2000); q.distance(at) < q.distance(c)) c = at;
+          EXPECT_NEAR(q.distance(c), r, 1e-3 * r);
+          const auto reaches = ball_reaches_by(sd, c + (q - c) * 1.002, r);
+          decided += reaches.has_value();
+          if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball on the pivot at " << i / 6.0 << ", " << j / 6.0;
+        }
+      EXPECT_EQ(wrong, 0);
+      const double t = 0.5 * (tip->across.front() + tip->across.back()), phi = split + 0.05 * (reach - split);
+      const Vec3 c = ball.centre(phi);
+      EXPECT_EQ(ball_reaches_by(sd, c + (ball.arc(Stage::sinking, phi, t) - c) * 1.002, r), std::optional<bool>(true));
+    }
+  }
+  EXPECT_EQ(corners, static_cast<int>(count));
+}
+TEST(FilletSideEdge, RollingOverTheSideTheSinkingAndPivotingPipesFacesJoinTheSplitRoundAndTheFirstWallsFillet) {
+  int built = 0, decided = 0;
+  expect_sinking_faces_join(0, 2, built, decided);
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, 50 * built);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheSinkingAndPivotingPipesFacesJoinTheSplitRoundAndTheFirstWallsFillet) {
+  int built = 0, decided = 0;
+  expect_sinking_faces_join(2, 3, built, decided);
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, 50 * built);
+}
+
+// The body the ball leaves about the corner, the strips split seven tenths of the way to the dip's close and the
+// first wall's fillet a quarter radius back: a valid closed body, and at seeded points over its box (above the plane
+// and short of the fillet's end) inside it exactly where the closed form fills, points within a thousandth of r of
+// a ball, the plate or the walls left out. Where the tip has no part on the wall's round it is refused. Of the cases
+// from `first` on, `count` of them; `built` counts the pieces.
+void expect_corner_piece_fills(std::size_t first, std::size_t count, int& built) {
+  using cadkernel::topo::facepoly::Loc;
+  constexpr double TOL = 1e-6;
+  std::mt19937_64 rng(0x5EED0144);
+  for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
+    const double r = b.r, depth = 0.25 * r;
+    for (const auto& ball : rolls_over_at(b)) {
+      const auto close = ball.sinking_dip_close();
+      if (!close) continue;
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const double s = ball.sinks(), split = s + 0.7 * (*close - s);
+      const auto tip = ball.dip_tip(split, TOL);
+      ASSERT_TRUE(tip.has_value());
+      const auto piece = ball.corner_piece(split, depth, TOL, 1);
+      if (tip->curves.size() == 1) {
+        EXPECT_FALSE(piece.has_value());
+        continue;
+      }
+      ASSERT_TRUE(piece.has_value()) << piece.error().display();
+      ++built;
+      EXPECT_EQ(piece->faces.size(), 10u);
+      const auto index = cadkernel::query::SolidIndex::new_(*piece);
+      Vec3 away = ball.up.cross(ball.from).unit();
+      if (away.dot(ball.to) > 0) away = -away;
+      std::uniform_real_distribution<double> unit(0.0, 1.0);
+      const auto& box = index.bbox;
+      int in = 0, out = 0, wrong = 0;
+      for (int i = 0; i < 1500; ++i) {
+        const Vec3 p{box.min.x + (box.max.x - box.min.x) * unit(rng), box.min.y + (box.max.y - box.min.y) * unit(rng),
+                     box.min.z + (box.max.z - box.min.z) * unit(rng)};
+        const double plate = ball.plate_distance(p), walls = ball.wall_distance(p), clear = ball.clearance(p);
+        if ((p - ball.vertex).dot(ball.up) < 1e-3 * r || (p - ball.vertex).dot(away) > depth - 1e-3 * r) continue;
+        if (std::abs(plate) < 1e-3 * r || std::abs(walls) < 1e-3 * r || std::abs(clear - r) < 1e-3 * r) continue;
+        const Loc got = index.classify(p);
+        if (got == Loc::On) continue;
+        const bool filled = ball.filled(p);
+        (filled ? in : out) += 1;
+        if ((got == Loc::In) != filled && wrong++ < 3) ADD_FAILURE() << (filled ? "filled, outside the piece at " : "inside the piece, not filled at ") << p.debug();
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(in, 50);
+      EXPECT_GT(out, 50);
+    }
+  }
+}
+TEST(FilletSideEdge, RollingOverTheSideTheCornerPieceIsWhatTheBallLeavesFilled) {
+  int built = 0;
+  expect_corner_piece_fills(0, 2, built);
+  EXPECT_GT(built, 0);
+}
+TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheCornerPieceIsWhatTheBallLeavesFilled) {
+  int built = 0;
+  expect_corner_piece_fills(2, 3, built);
   EXPECT_GT(built, 0);
 }
 

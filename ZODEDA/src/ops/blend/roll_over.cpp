@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 
 namespace cadkernel::ops::blend {
@@ -829,7 +832,9 @@ std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   // The outward normal points at the ball's centre, at the middle of the turn half way across its kept arc.
   const double mid = 0.5 * handover;
   const Vec3 at = arc(Stage::turning, mid, 0.5 * (1.0 + on_round(curve.point(0.5 * (c0 + c1))).second));
-  RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, k, up}, r, r}, true,
+  // A right-handed frame about the plane's normal: u runs with the turn or against it.
+  const Vec3 y = from.cross(k).dot(up) > 0.0 ? k : -k;
+  RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, y, up}, r, r}, true,
                 about(std::move(loop), centre(mid) - at), std::move(*fit)};
   return out;
 }
@@ -966,6 +971,145 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
   out.notch.push_back(along);
   out.notch.push_back(round_tip);
   return out;
+}
+
+std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, double tol) const {
+  using geom::curve::Curve;
+  using geom::surface::Surface;
+  using geom::nurbs::surface::NurbsSurface;
+  using topo::builder::Piece;
+  const auto strip = sinking_strip(split, tol);
+  const auto edge_strip = sinking_edge_strip(split, tol);
+  const auto rest = sinking_rest(split, tol);
+  const auto tip = dip_tip(split, tol);
+  if (!strip || !edge_strip || !rest || !tip || tip->curves.size() != 2) return std::nullopt;
+  const double handover = sinks(), span = turn(), t0 = tip->across.front(), t1 = tip->across.back();
+  // The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
+  const auto section = [&](double phi, double a, double b) {
+    const Vec3 c = centre(phi), x = (arc(Stage::sinking, phi, 0.0) - c).unit(), far = arc(Stage::sinking, phi, 1.0) - c;
+    const Vec3 y = (far - x * far.dot(x)).unit();
+    const double w = std::atan2(far.dot(y), far.dot(x));
+    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a * w, b * w};
+  };
+  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
+    const double a = c.t0(), b = c.t1();
+    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))}, a, b};
+  };
+  // Counter-clockwise in (u, v), turned where the surface's normal at (u, v) points away from the centre at φ.
+  const auto face = [&](const NurbsSurface& surface, double u, double v, double phi, std::vector<Piece> loop) {
+    const auto normal = surface.normal(u, v);
+    const bool reversed = normal && normal->dot(centre(phi) - surface.eval(u, v)) < 0.0;
+    if (reversed) {
+      std::reverse(loop.begin(), loop.end());
+      for (Piece& p : loop) p = backwards(p);
+    }
+    return PipeFace{Surface::Nurbs{std::make_shared<const NurbsSurface>(surface)}, reversed, std::move(loop)};
+  };
+  const auto at = [&](double phi, double t) { return arc(Stage::sinking, phi, t); };
+  const double mid = 0.5 * (handover + split);
+  SinkingFaces out{
+      face(*strip, 0.5, 0.5, mid,
+           {nurbs(strip->transposed().iso_u(0.0)), section(split, t1, 1.0), segment(at(split, 1.0), at(handover, 1.0)),
+            section(handover, 1.0, handover_crease())}),
+      face(*edge_strip, 0.5, 0.5, mid,
+           {nurbs(edge_strip->transposed().iso_u(0.0)), section(split, t0, 0.0),
+            segment(edge_contact(split), edge_contact(handover))}),
+      face(*rest, 0.5, 0.5, 0.5 * (split + span),
+           {segment(edge_contact(split), edge_contact(span)), section(span, 0.0, 1.0), segment(at(span, 1.0), at(split, 1.0)),
+            section(split, 1.0, t1), backwards(nurbs(tip->curves.back())), backwards(nurbs(tip->curves.front())),
+            section(split, t0, 0.0)}),
+  };
+  return out;
+}
+
+std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
+  using geom::curve::Curve;
+  using geom::nurbs::surface::NurbsSurface;
+  using topo::builder::Piece;
+  const auto pipe = pivot_pipe(tol);
+  if (!pipe) return std::nullopt;
+  const OverEdge ball = pivot();
+  const double a0 = pivot_start(), a1 = ball.turn();
+  // The ball's section at turn a from its wall contact to its edge contact, as an exact circle arc.
+  const auto section = [&](double a) {
+    const Vec3 c = ball.centre(a), x = (ball.envelope(a, 0.0) - c).unit(), far = ball.envelope(a, 1.0) - c;
+    const Vec3 y = (far - x * far.dot(x)).unit();
+    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
+  };
+  const auto across = pipe->transposed();
+  const auto iso = [&](double v) {
+    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
+  };
+  // Counter-clockwise in (u, v), turned where the surface's normal points away from the centre.
+  std::vector<Piece> loop{iso(0.0), section(a1), backwards(iso(1.0)), backwards(section(a0))};
+  const auto normal = pipe->normal(0.5, 0.5);
+  const bool reversed = normal && normal->dot(ball.centre(0.5 * (a0 + a1)) - pipe->eval(0.5, 0.5)) < 0.0;
+  if (reversed) {
+    std::reverse(loop.begin(), loop.end());
+    for (Piece& p : loop) p = backwards(p);
+  }
+  return PipeFace{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(*pipe)}, reversed, std::move(loop)};
+}
+
+Result<topo::Solid> RollOver::corner_piece(double split, double depth, double tol, std::uint64_t tag) const {
+  using geom::surface::Surface;
+  using topo::builder::Piece;
+  const auto fail = [](const char* why) { return std::unexpected(Error::failed(why)); };
+  const auto round = turn_round_split(split, tol);
+  if (!round) return fail("the turn's round is not found beside the sinking pipe");
+  const auto wall = first_wall_round(split, depth, tol);
+  if (!wall) return fail("the first wall's fillet notched by the sinking pipe is not found");
+  const auto pipes = sinking_faces(split, tol);
+  if (!pipes) return fail("the sinking pipe's faces are not found");
+  const auto pivoting = pivot_face(tol);
+  if (!pivoting) return fail("the pivot's pipe is not found");
+  // The side of a face's loop from a to b, run that way.
+  std::optional<std::string> missing;
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) {
+    for (const Piece& p : loop) {
+      const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
+      if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
+      if (s.distance(b) < tol::LINEAR && e.distance(a) < tol::LINEAR) return backwards(p);
+    }
+    if (!missing) missing = "a side of the corner's faces is not found";
+    return segment(a, b);
+  };
+  const OverEdge hinge = pivot();
+  const double span = turn(), last = hinge.turn();
+  const Vec3 o = centre(0.0), deep = along_wall(up, from, to) * depth;
+  const Vec3 V = vertex, pinch = vertex + up * r, Ks = edge_contact(split), Ke = edge_contact(span);
+  const Vec3 D0 = V + deep, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
+  const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Es = arc(Stage::sinking, split, 1.0),
+             Ee = arc(Stage::sinking, span, 1.0), PE = hinge.envelope(last, 1.0), PW = hinge.envelope(last, 0.0);
+  if (!(std::abs((PE - V).dot(up)) <= tol::LINEAR) || !(std::abs((PW - V).dot(up)) <= tol::LINEAR))
+    return fail("the pivot's last section does not lie on the plane");
+  topo::builder::Builder b;
+  const auto curved = [&](const auto& face) {
+    const std::vector<std::vector<Piece>> loops{face.loop};
+    return b.face_from_curves(face.surface, face.reversed, loops, tag);
+  };
+  curved(*round);
+  curved(*wall);
+  curved(pipes->strip);
+  curved(pipes->edge_strip);
+  curved(pipes->rest);
+  curved(*pivoting);
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
+    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
+    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+  };
+  plane_face(V, -up,
+             {segment(V, D0), segment(D0, DP), side_of(wall->loop, DP, P0), side_of(round->loop, P0, H), segment(H, Es),
+              segment(Es, Ee), side_of(pivoting->loop, Ee, PE), side_of(pivoting->loop, PE, PW), segment(PW, V)});
+  plane_face(V, -from, {segment(V, D0), segment(D0, DW), segment(DW, pinch), segment(pinch, Ks), segment(Ks, Ke),
+                        segment(Ke, V)});
+  plane_face(V, -to, {segment(V, Ke), side_of(pivoting->loop, Ke, PW), segment(PW, V)});
+  plane_face(D0, deep.unit(), {side_of(wall->loop, DP, DW), segment(DW, D0), segment(D0, DP)});
+  if (missing) return std::unexpected(Error::failed(*missing));
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
 }
 
 double RollOver::plate_distance(Vec3 p) const {

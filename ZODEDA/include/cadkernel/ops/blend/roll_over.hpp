@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
@@ -165,7 +167,8 @@ struct RollOver {
   std::optional<geom::nurbs::surface::NurbsSurface> pivot_pipe(double tol) const;
   // The turn's round where it bounds the body, when the sinking pipe creases it from the turn's first section to the
   // handover (turn_crease_curve(tol)) and no other clear ball takes any of it: the horn torus the turning balls
-  // sweep (u the turn from `from`, v π plus the angle round the section from the edge contact; its own normal
+  // sweep (u the turn from `from`, or its negative where the turn runs clockwise about the plane's normal, v π plus
+  // the angle round the section from the edge contact; its own normal
   // points away from the balls' centres, so the face is reversed), bounded by that crease, the handover arc, the
   // contact circle on the plane and the first section, the loop counter-clockwise about the face's outward normal.
   // None where there is no such crease or some other clear ball takes a point of the round inside it (the pivot's
@@ -206,6 +209,36 @@ struct RollOver {
     double reach = 0.0;
   };
   std::optional<WallFace> first_wall_round(double split, double depth, double tol) const;
+  // The sinking pipe's faces where the strips end at the sinking turn `split`, each a loft (sinking_strip,
+  // sinking_edge_strip, sinking_rest(split, tol)) with its loop counter-clockwise about its outward normal, which
+  // points at the balls' centres. The strip: its crease with the turn's round, the section at the split from there
+  // to the face's edge, the face's edge back to the handover and the handover arc down to the crease. The edge
+  // strip: its crease with the first wall's round from the pinch, the section at the split from there to the edge
+  // turned round, and that edge back up to the pinch. The rest: the edge turned round from the split to the turn's
+  // end, the section there, the face's edge back to the split, and the section at the split notched by the dip's
+  // tip. Their sides meet each other's, the turn's round (turn_round_split) and the first wall's fillet
+  // (first_wall_round) end to end. None where a loft or the tip is not found or the tip has no part on the first
+  // wall's round.
+  struct PipeFace {
+    geom::surface::Surface surface;
+    bool reversed = false;
+    std::vector<topo::builder::Piece> loop;
+  };
+  struct SinkingFaces {
+    PipeFace strip, edge_strip, rest;
+  };
+  std::optional<SinkingFaces> sinking_faces(double split, double tol) const;
+  // The pivot's pipe as a face (pivot_pipe(tol)), its loop counter-clockwise about its outward normal (at the
+  // balls' centres): the contact on the second wall, the last section, the face's edge back and the first section,
+  // which the sinking rest ends on. None where the pipe is not found.
+  std::optional<PipeFace> pivot_face(double tol) const;
+  // The body the ball leaves about the corner, from the first wall's fillet `depth` back along the wall to the
+  // pivot's end (where the fillet down the face beyond takes over), the strips split at the sinking turn `split`:
+  // the round, the notched fillet and the pipes' faces, closed by planar faces on the plane (carried on past the
+  // face's edge to the pivot's last section, which lies on it), on both walls (the edge turned round between them
+  // up to the turn's last edge contact, the first wall's face on up to the pinch) and across the fillet at depth.
+  // Else the refusal, with the reason.
+  Result<topo::Solid> corner_piece(double split, double depth, double tol, std::uint64_t tag = 0) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
