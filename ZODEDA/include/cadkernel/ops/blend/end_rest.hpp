@@ -72,7 +72,8 @@ struct EndRest {
 // contact on the wall comes onto that edge, its centre runs round the end edge a radius above the first face (its
 // circle about the end edge's foot on that face), up to the turn's start.
 struct TopRest {
-  // The ball, resting on the end edge all over the turn.
+  // The ball, resting on the end edge all over the turn: its rest from before the turn's start (second, at turn
+  // -infinity). Not for the pieces built about a ball resting over part of the turn.
   OverEdge ball;
   // Where the end edge meets the first face's plane, and its unit direction from there into the air.
   math::Vec3 foot;
