@@ -33,6 +33,7 @@ using cadkernel::math::Vec3;
 using cadkernel::ops::blend::Crease;
 using cadkernel::ops::blend::EndRest;
 using cadkernel::ops::blend::OverEdge;
+using cadkernel::ops::blend::TopRest;
 
 // Distance to a box given by its centre, unit axes and half sides (negative inside).
 struct Box {
@@ -493,6 +494,98 @@ TEST(RestOnTheFacesEnd, RefusesWhatItDoesNotDescribe) {
   auto resting = *ball;
   resting.rest = OverEdge::Rest{k.vertex(), {0, 0, 1}, 0.1, false};
   EXPECT_FALSE(EndRest::new_(resting, false, k.corner(), {0, 0, 1}));
+}
+
+// The top of such a wall: the plate x <= 0, z <= 0, and the box standing from below the plate's top across its side,
+// turned as the foot's, its corner beyond the side at x = h = g r sin(turn). For g in (0, 1) the ball pivoting over
+// the plate's top edge against the wall finds the wall ended short of its contact all over the turn: it rests on the
+// box's upright edge instead, and so does the fillet along the top before the turn.
+struct WallTop {
+  double turn, g, r;
+  double h = g * r * std::sin(turn);
+  Box plate() const { return {{-50, 0, -50}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {50, 100, 50}}; }
+  Vec3 along() const { return {std::cos(turn), std::sin(turn), 0}; }
+  Vec3 wall() const { return {-std::sin(turn), std::cos(turn), 0}; }
+  Vec3 corner() const { return {h, 3.0, 0.0}; }
+  Vec3 vertex() const { return corner() - along() * (h / std::cos(turn)); }
+  Box box() const {
+    const double w = 30, d = 20;
+    return {corner() - along() * (w / 2) - wall() * (d / 2) + Vec3{0, 0, 5}, along(), wall(), {0, 0, 1}, {w / 2, d / 2, 25}};
+  }
+  double sdf(Vec3 p) const { return std::min(plate().sdf(p), box().sdf(p)); }
+  std::string name() const { return fmt::format("turn {} g {} r {}", turn, g, r); }
+  std::optional<OverEdge> ball() const { return OverEdge::new_(vertex(), wall(), {0, 0, 1}, {1, 0, 0}, r); }
+  std::optional<TopRest> rest() const {
+    const auto b = ball();
+    if (!b) return std::nullopt;
+    return TopRest::new_(*b, corner(), {0, 0, 1});
+  }
+};
+
+// Walls 11° to 74° off square.
+const std::vector<WallTop> WALL_TOPS{{0.2, 0.95, 0.7}, {0.35, 0.4, 1.5}, {0.5, 0.6, 1.5}, {0.5, 0.95, 3.0},
+                                     {0.7, 0.8, 0.7},  {0.9, 0.8, 1.5},  {1.1, 0.95, 3.0}, {1.3, 0.8, 1.5}};
+
+// All along its path, along the top, round the upright edge and over the turn, the ball touches the plate and the
+// box and is clear of both, its centre a radius from the upright edge but along the top; the path is smooth where
+// its parts meet. Where the wall's contact comes back onto the wall somewhere over the turn (the corner further out,
+// as at the foot) it is refused.
+TEST(RestOnTheFacesEnd, TheTopRestingAllOverTouchesThePlateAndTheBoxAllAlong) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double eps = 1e-9 * (1 + k.r);
+    for (int i = 0; i <= 300; ++i) {
+      const double s = -0.5 * k.r + (2.0 + 0.5 * k.r) * i / 300;
+      const Vec3 c = rest->centre(s);
+      EXPECT_NEAR(k.plate().sdf(c), k.r, eps) << k.name() << " s " << s;
+      EXPECT_NEAR(k.box().sdf(c), k.r, eps) << k.name() << " s " << s;
+      if (s >= 0) {
+        EXPECT_NEAR(std::hypot(c.x - k.h, c.y - 3.0), k.r, eps) << k.name() << " s " << s;
+      }
+    }
+    for (const double s : {0.0, 1.0}) {
+      const double d = 1e-6;
+      const Vec3 a = (rest->centre(s) - rest->centre(s - d)).unit(), b = (rest->centre(s + d) - rest->centre(s)).unit();
+      EXPECT_GT(a.dot(b), 1 - 1e-4) << k.name() << " at " << s;
+    }
+    // Round the upright edge the envelope lies on the ball, from the top to the edge.
+    for (int i = 0; i <= 4; ++i) {
+      EXPECT_NEAR(rest->round_envelope(i / 4.0, 1.0).z, 0.0, eps) << k.name();
+      EXPECT_NEAR(std::hypot(rest->round_envelope(i / 4.0, 0.0).x - k.h, rest->round_envelope(i / 4.0, 0.0).y - 3.0), 0.0,
+                  eps)
+          << k.name();
+      EXPECT_NEAR(rest->round_envelope(i / 4.0, 0.4).distance(rest->round_centre(i / 4.0)), k.r, eps) << k.name();
+    }
+  }
+  // The corner further out than the contact at the turn's start; so near the side that the ball down the side
+  // touches the wall, not the upright edge.
+  EXPECT_FALSE((WallTop{0.6, 1.5, 1.0}.rest()));
+  EXPECT_FALSE((WallTop{0.6, 0.1, 2.0}.rest()));
+  const WallTop k{0.6, 0.5, 1.0};
+  const auto ball = k.ball();
+  ASSERT_TRUE(ball);
+  EXPECT_FALSE(TopRest::new_(*ball, k.corner(), {0, 1, 0})) << "across the wall";
+  EXPECT_FALSE(TopRest::new_(*ball, k.vertex() - k.along() * 0.1, {0, 0, 1})) << "behind the vertex";
+}
+
+// Unlike the foot's, the top's balls do not leave the fillet along the top bounded by its end section and the pipe
+// beyond: a point of that section near the upright edge, the pipe round the edge and the pipe early over the turn
+// all lie in clear balls (further on over the turn, and down the side), so more than a crease with the fillet's
+// round bounds the body there.
+TEST(RestOnTheFacesEnd, TheTopFilletsEndAndThePipeRoundTheEdgeLieInClearBalls) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const Vec3 near = k.corner() + k.wall() * (0.05 * k.r) + Vec3{0, 0, 0.3 * k.r};
+    EXPECT_NEAR((near - rest->foot).dot(rest->e2), 0.0, 1e-12 * k.r) << k.name();
+    EXPECT_GT(best_inside(k, near), 1e-3 * k.r) << k.name();
+    for (const double w : {0.5, 1.25}) {
+      double held = -INFINITY;
+      for (int j = 1; j < 16; ++j) held = std::max(held, best_inside(k, rest->envelope(w, j / 16.0)));
+      EXPECT_GT(held, 1e-3 * k.r) << k.name() << " at " << w;
+    }
+  }
 }
 
 }  // namespace blend_end_rest

@@ -2529,7 +2529,8 @@ FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& re
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
 // the round and, where not, whether its piece is built and agrees with the rolling ball; at the top, whether the
 // pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
-// or rests all over the turn (the ball along the top rests there too). The draws are tallied by what their walls
+// or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
+// section lies in clear balls near the upright edge. The draws are tallied by what their walls
 // need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   const char* base = std::getenv("OMBRIC_SURVEY_SEED");
@@ -2565,8 +2566,17 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
         const auto past = [&](double a) { return (ball->plane_contact(a) - corner).dot(out); };
         if (const auto rest = blend::OverEdge::resting_on(*ball, corner, {0, 0, 1}))
           top = blend::crease(*rest, 9) ? "top rests, one dip" : "top rests";
-        else if (past(0.0) > 0 && past(ball->turn()) > 0)
+        else if (past(0.0) > 0 && past(ball->turn()) > 0) {
           top = "top rests all over";
+          // Whether the fillet along the top's end section through the upright edge lies in clear balls near it.
+          if (const auto all = blend::TopRest::new_(*ball, corner, {0, 0, 1})) {
+            const Vec3 near = corner + w.normal * (0.05 * r) + Vec3{0, 0, 0.3 * r};
+            const auto filled = RollingBall(st, r).inside(near);
+            top += !filled ? ", end section undecided" : *filled ? ", end section filled" : ", end section in clear balls";
+          } else {
+            top += ", not described";
+          }
+        }
       }
       if (st.z0 < r) foot += " (low)";
       walls += "[" + foot + ", " + top + "] ";

@@ -117,6 +117,81 @@ std::optional<EndRest> EndRest::new_(const OverEdge& ball, bool second, Vec3 cor
   return out;
 }
 
+std::optional<TopRest> TopRest::new_(const OverEdge& ball, Vec3 at, Vec3 dir) {
+  if (ball.round || ball.rest || !(dir.length() > 0.0)) return std::nullopt;
+  const double r = ball.r;
+  const Vec3 n = ball.plane;
+  Vec3 e = dir.unit();
+  if (e.dot(ball.from) < 0.0) e = -e;
+  if (std::abs(ball.from.dot(ball.to)) > SQUARE || std::abs(e.dot(n)) > SQUARE || e.dot(ball.from) < 1.0 - SQUARE)
+    return std::nullopt;
+  // Across the end edge, away from the vertex, in the wall.
+  Vec3 g = at - ball.vertex;
+  g = g - n * g.dot(n);
+  g = g - e * g.dot(e);
+  if (!(g.length() > tol::LINEAR)) return std::nullopt;
+  const Vec3 out = g.unit();
+  const double end = g.length();
+  const double span = ball.turn();
+  for (int i = 0; i <= SAMPLES; ++i)
+    if (!((ball.plane_contact(span * i / SAMPLES) - ball.vertex).dot(out) > end)) return std::nullopt;
+  TopRest top{.ball = ball, .foot = {}, .dir = e, .e1 = n, .e2 = {}, .sweep = 0.0};
+  // From before the turn's start: resting all over it.
+  top.ball.rest = OverEdge::Rest{at, e, -INFINITY, true};
+  top.foot = at + e * (ball.vertex - at).dot(ball.from);
+  // A radius from both edges, from the air: in the quarter about the end edge clear of the box, and past the
+  // vertex along the pivot edge.
+  const auto quarter = [&](Vec3 c) {
+    Vec3 v = c - top.foot;
+    v = v - e * v.dot(e);
+    const double slack = SQUARE * r;
+    return std::abs(v.length() - r) <= 1e-9 * r && v.dot(n) >= -slack && v.dot(out) >= -slack;
+  };
+  const OverEdge& b = top.ball;
+  for (int i = 0; i <= SAMPLES; ++i) {
+    const double a = span * i / SAMPLES;
+    const Vec3 c = b.centre(a);
+    if (!quarter(c) || !((b.edge_contact(a) - b.vertex).dot(b.along) >= 0.0) ||
+        !(std::abs(c.distance(b.edge_contact(a)) - r) <= 1e-9 * r))
+      return std::nullopt;
+  }
+  // Round the end edge from the wall's normal to the turn's start, turning towards the air beyond the end.
+  const Vec3 c0 = b.centre(0.0) - top.foot - e * r;
+  if (std::abs((b.centre(0.0) - top.foot).dot(e) - r) > 1e-9 * r || !quarter(b.centre(0.0))) return std::nullopt;
+  Vec3 across = c0 - n * c0.dot(n);
+  across = across - e * across.dot(e);
+  if (!(across.length() > tol::LINEAR) || !(across.dot(out) > 0.0)) return std::nullopt;
+  top.e2 = across.unit();
+  top.sweep = std::atan2(c0.dot(top.e2), c0.dot(n));
+  if (!(top.sweep > 0.0) || top.sweep > 0.5 * math::PI + SQUARE) return std::nullopt;
+  return top;
+}
+
+Vec3 TopRest::round_centre(double u) const {
+  const double w = sweep * u;
+  return foot + dir * ball.r + (e1 * std::cos(w) + e2 * std::sin(w)) * ball.r;
+}
+
+Vec3 TopRest::round_envelope(double u, double t) const {
+  const double w = sweep * u;
+  const Vec3 m = e1 * std::cos(w) + e2 * std::sin(w);
+  // A quarter in the plane through the end edge: from straight beside the centre to straight under it.
+  const double q = 0.5 * math::PI * t;
+  return round_centre(u) - (m * std::cos(q) + dir * std::sin(q)) * ball.r;
+}
+
+Vec3 TopRest::envelope(double w, double t) const {
+  if (w <= 1.0) return round_envelope(std::max(w, 0.0), t);
+  return ball.envelope(ball.turn() * std::min(w - 1.0, 1.0), t);
+}
+
+Vec3 TopRest::centre(double s) const {
+  // The straight fillet runs along e2, square to the wall and the end edge.
+  if (s <= 0.0) return round_centre(0.0) + e2 * s;
+  if (s <= 1.0) return round_centre(s);
+  return ball.centre(ball.turn() * std::min(s - 1.0, 1.0));
+}
+
 Vec3 EndRest::corner_centre(double u) const {
   const double w = sweep * u;
   return hub + (e1 * std::cos(w) + e2 * std::sin(w)) * rho;

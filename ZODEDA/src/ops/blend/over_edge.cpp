@@ -828,10 +828,15 @@ std::optional<Crease> pipe_crease(double span, double r, bool second, std::size_
 
 }  // namespace
 
+namespace {
+
+// How far p lies outside the round of radius r about the line through o along unit d.
+double off_round(Vec3 p, Vec3 o, Vec3 d, double r) { return square_to(p - o, d).length() - r; }
+
+}  // namespace
+
 double round_gap(const OverEdge& ball, bool second, Vec3 p) {
-  const Vec3 o = ball.centre(second ? ball.turn() : 0.0), d = ball.run(second);
-  const Vec3 q = p - o;
-  return (q - d * q.dot(d)).length() - ball.r;
+  return off_round(p, ball.centre(second ? ball.turn() : 0.0), ball.run(second), ball.r);
 }
 
 std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
@@ -853,10 +858,7 @@ std::optional<Crease> crease(const OverEdge& ball, std::size_t samples) {
   return pipe_crease(span, ball.r, second, samples, param, point, gap);
 }
 
-double round_gap(const EndRest& rest, Vec3 p) {
-  const Vec3 q = p - rest.rest_centre(0.0);
-  return (q - rest.dir * q.dot(rest.dir)).length() - rest.ball.r;
-}
+double round_gap(const EndRest& rest, Vec3 p) { return off_round(p, rest.rest_centre(0.0), rest.dir, rest.ball.r); }
 
 std::optional<Crease> crease(const EndRest& rest, std::size_t samples) {
   if (samples < 2) return std::nullopt;
@@ -1227,3 +1229,4 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
 }
 
 }  // namespace cadkernel::ops::blend
+

@@ -65,6 +65,44 @@ struct EndRest {
   math::Vec3 envelope(double w, double t) const;
 };
 
+// A ball pivoting over a convex edge (an OverEdge over a plane wall, the edge's faces square to each other) whose
+// wall ends, short of its contact all over the turn, in a straight edge square to the first face's plane: the ball
+// rests on that end edge instead of the wall over the whole turn, its centre where the cylinders a radius about both
+// edges meet. Before the turn the straight fillet along the first face rests on the end edge too: from where its
+// contact on the wall comes onto that edge, its centre runs round the end edge a radius above the first face (its
+// circle about the end edge's foot on that face), up to the turn's start.
+struct TopRest {
+  // The ball, resting on the end edge all over the turn: its rest from before the turn's start (second, at turn
+  // -infinity). Not for the pieces built about a ball resting over part of the turn.
+  OverEdge ball;
+  // Where the end edge meets the first face's plane, and its unit direction from there into the air.
+  math::Vec3 foot;
+  math::Vec3 dir;
+  // Round the end edge the centre runs on foot + dir r + (e1 cos w + e2 sin w) r for w from 0 (the straight
+  // fillet's end, e1 the wall's normal) to sweep (the turn's start).
+  math::Vec3 e1;
+  math::Vec3 e2;
+  double sweep = 0.0;
+
+  // None where the wall is round or already rests, the faces are not square to each other, the end edge is not
+  // along the wall and square to the first face, the wall's contact does not lie past it all over the turn, the
+  // ball cannot rest on both edges from the air, or round the end edge it would leave the quarter about it clear
+  // of the box (its wall and the face beyond, square to both).
+  static std::optional<TopRest> new_(const OverEdge& ball, math::Vec3 at, math::Vec3 dir);
+
+  // The centre round the end edge at u in [0, 1].
+  math::Vec3 round_centre(double u) const;
+  // The point at t in [0, 1] of the great arc of the ball round the end edge at u from its contact on the end edge
+  // to the one on the first face.
+  math::Vec3 round_envelope(double u, double t) const;
+  // The centre over the whole path: for s <= 0 the straight fillet's, -s back along its run from its end; for s in
+  // [0, 1] round the end edge; past 1 over the turn, s - 1 its share.
+  math::Vec3 centre(double s) const;
+  // The pipe from the straight fillet's end on: at w in [0, 1] round the end edge (round_envelope), past 1 over the
+  // turn as centre(w); t across from the contact on the end edge.
+  math::Vec3 envelope(double w, double t) const;
+};
+
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
 // corner square to the end edge), round the corner and pivoting on, up to the end section of the fillet along the
 // pivot's far face (which may run on past the vertex in front of the box's wall). Bounded by that plane, the wall,
