@@ -53,6 +53,10 @@ cmake --build "$build" -j "$jobs"
 phase_done "build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The window and renderer tests draw with Mesa's software rasterizer, which starts a thread a core: with the
+# cores taken by the other tests those threads only hand frames back and forth. One thread of its own draws the
+# same pixels on about 7 % less CPU.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-1}
 # Every test program runs its tests in a shuffled order, so a test that leans on another's leftovers fails;
 # OMBRIC_TEST_SEED repeats a printed order.
 seed=${OMBRIC_TEST_SEED:-$((RANDOM % 99999 + 1))}
