@@ -18,6 +18,8 @@
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/ops/freeform.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/profile.hpp"
@@ -572,6 +574,52 @@ TEST(SolidIndexClassify, LinesMeetASideOfRevolutionWhereTheMeridianSays) {
   }
   EXPECT_GT(lines, 280);
   EXPECT_GT(crossings, 300);
+}
+
+// Points inside a half ring of fillet stuff (the profile [R, R + r] × [0, r] less the disc of radius r about
+// (R + r, r), turned half a turn about z), each on a line tangent to the concave round that passes by it `miss`
+// inside the body, the round curving away from the line. The ring is turned so the line runs along one of the
+// classifier's ray directions (the first skewed one, and an axis). Where the round is a spline face its crossing
+// with such a line was found within the tolerance of it and counted: the ray left the body twice and the point,
+// up to 2.5e-3 deep, came out outside. The torus twin is classified by its closed form.
+TEST(SolidIndexClassify, PointsWhoseRayPassesByAConcaveRoundJustInsideAreIn) {
+  using cadkernel::math::Frame;
+  using cadkernel::math::PI;
+  using cadkernel::math::Transform;
+  using cadkernel::math::Vec2;
+  using cadkernel::profile::Seg2;
+  const double R = 2, r = 0.5;
+  const Frame f = Frame::new_({0, 0, 0}, {0, -1, 0}, {1, 0, 0});
+  const Vec2 ctrl[] = {{R + r, 0}, {R, 0}, {R, r}};
+  const auto quarter = cadkernel::profile::Spline2::new_(2, {0, 0, 0, 1, 1, 1}, ctrl, {1, std::sqrt(0.5), 1});
+  ASSERT_TRUE(quarter.has_value());
+  const Vec3 rays[] = {Vec3{0.5773, 0.5211, 0.6285}.unit(), Vec3{1, 0, 0}};
+  for (const bool spline : {false, true}) {
+    const std::vector<Seg2> loop{
+        Seg2::line(Vec2{R, 0}, Vec2{R + r, 0}),
+        spline ? Seg2::spline(*quarter) : Seg2::arc(Vec2{R + r, r}, r, -PI / 2, -PI / 2),
+        Seg2::line(Vec2{R, r}, Vec2{R, 0})};
+    const auto profile = cadkernel::profile::Profile::new_(f, loop, {});
+    ASSERT_TRUE(profile.has_value());
+    const auto ring = cadkernel::ops::sweep::revolve(*profile, 0, 0, 0, 1, PI);
+    ASSERT_TRUE(ring.has_value()) << ring.error().display();
+    // The meridian half way round, its radial direction e.
+    const Vec3 e{0, ring->bbox().max.y > r ? 1.0 : -1.0, 0}, z{0, 0, 1};
+    for (const double miss : {3e-8, 3e-7, 9e-7})
+      for (const double phi : {-0.6 * PI, -0.75 * PI, -0.9 * PI})
+        for (const Vec3 d : rays)
+          for (const double back : {0.02, 0.05}) {
+            // q on the round, m across it into the body, t along it.
+            const Vec3 q = e * (R + r + r * std::cos(phi)) + z * (r + r * std::sin(phi));
+            const Vec3 m = e * std::cos(phi) + z * std::sin(phi), t = e * -std::sin(phi) + z * std::cos(phi);
+            const Vec3 axis = t.cross(d);
+            const Transform turn = Transform::rotation(q, axis.unit(), std::atan2(axis.length(), t.dot(d)));
+            const SolidIndex index = SolidIndex::new_(ring->transformed(turn));
+            const Vec3 p = turn.apply(q + m * miss - t * back);
+            EXPECT_EQ(index.classify(p), Loc::In) << (spline ? "spline" : "torus") << " miss " << miss << " at "
+                                                  << phi << " along " << d.debug() << " from " << back;
+          }
+  }
 }
 
 }  // namespace

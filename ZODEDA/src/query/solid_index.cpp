@@ -14,6 +14,7 @@
 #include "cadkernel/bvh.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "cadkernel/par.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -27,6 +28,7 @@ namespace cadkernel::query {
 
 using math::BBox;
 using math::Vec3;
+using geom::surface::Surface;
 using topo::facepoly::FacePoly;
 using topo::facepoly::Loc;
 
@@ -47,6 +49,14 @@ constexpr std::array<Vec3, 12> CLASSIFY_RAYS = {{
     {0, 1, 0},
     {0, -1, 0},
 }};
+
+// A sheet's crossing is found wherever the ray passes within the tolerance of it, also where it only passes by,
+// the sheet curving away on one side all along: at a few times the tolerance over the cosine either way (where a
+// crossing found within the tolerance has the surface on opposite sides) the ray must lie on opposite sides.
+bool crosses(const Surface& surface, Vec3 p, Vec3 d, double cos) {
+  const double k = 2.0 * tol::LINEAR / cos;
+  return (surface.sdf(p - d * k) < 0.0) != (surface.sdf(p + d * k) < 0.0);
+}
 
 BBox widened(Vec3 p, double h) { return BBox{p - Vec3{h, h, h}, p + Vec3{h, h, h}}; }
 
@@ -211,7 +221,10 @@ std::pair<std::vector<RayHit>, bool> SolidIndex::ray_hits(Vec3 origin, Vec3 dire
       const Loc loc = point_in_face(f, p);
       if (loc == Loc::Out) continue;
       const Vec3 n = face.normal_at(p);
-      hits.push_back(RayHit{t, f, p, n, loc == Loc::On, std::fabs(n.dot(d)) < consts::GRAZING_COS});
+      const double cos = std::fabs(n.dot(d));
+      const bool grazing =
+          cos < consts::GRAZING_COS || (face.surface.as<Surface::Nurbs>() && !crosses(face.surface, p, d, cos));
+      hits.push_back(RayHit{t, f, p, n, loc == Loc::On, grazing});
     }
   }
   std::stable_sort(hits.begin(), hits.end(), [](const RayHit& a, const RayHit& b) { return a.t < b.t; });

@@ -20,6 +20,8 @@
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
+#include "cadkernel/ops/sweep/revolve.hpp"
+#include "cadkernel/profile.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -201,6 +203,77 @@ void grazing_unions(std::uint64_t seed, int draws) {
 TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsFirstDraws) { grazing_unions(0x6EA7E, 2); }
 TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsSecondDraws) { grazing_unions(0x6EA7F, 2); }
 TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsThirdDraws) { grazing_unions(0x6EA80, 2); }
+
+// A half ring of fillet stuff about an upright axis standing on a box's top face at its front edge: the profile
+// [R, R + r] × [0, r] less the disc of radius r about (R + r, r), turned half a turn about the axis through the
+// front edge. Its round is tangent to the top face along the outer circle, whose ends are vertices of the ring on
+// the front edge: that edge runs into the round tangentially at each, and the ring's foot lies on the top face
+// and its ends on the front face. The round is a torus, or the spline face of the same points, whose crossing with
+// the edge is found up to 1e-5 from the vertex, the farther the bodies lie from the origin. Each case is placed by
+// a turn about a slanted axis, so no plane is square to the frame, and some are moved away from the origin.
+struct RingOnEdge {
+  double R, r, cx, angle;
+  Vec3 axis, shift;
+};
+
+TEST(BooleanGrazingEdge, AFilletRingOnABoxsEdgeJoinsItWithTheirVolumesSummed) {
+  using cadkernel::math::Frame;
+  using cadkernel::math::PI;
+  using cadkernel::math::Vec2;
+  using cadkernel::profile::Seg2;
+  const RingOnEdge cases[] = {
+      {2.0, 1.0, 5.0, 0.0, {0, 0, 1}, {}},
+      {3.0, 2.5, 7.0, 0.37, {0.3, -0.5, 0.8}, {}},
+      {1.25, 3.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {}},
+      {4.0, 0.6, 6.5, 2.3, {0.1, 0.9, -0.3}, {}},
+      {2.7, 1.9, 5.5, -0.8, {0.6, 0.6, 0.5}, {}},
+      {2.0, 3.0, 7.0, 0.0, {0, 0, 1}, {45, -66, 27}},
+      {3.0, 2.5, 7.0, 0.37, {0.3, -0.5, 0.8}, {90, 123, -75}},
+      {1.25, 4.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {-180, 36, 24}},
+      {4.0, 1.6, 8.5, 2.3, {0.1, 0.9, -0.3}, {270, -270, 270}},
+      {2.7, 1.9, 5.5, -0.8, {0.6, 0.6, 0.5}, {18, 13.5, 6}},
+  };
+  for (const bool spline : {false, true})
+    for (const RingOnEdge& c : cases) {
+      const std::string what = fmt::format("{} ring R {} r {} at {}, turned {} about {}, moved by {}",
+                                           spline ? "spline" : "arc", c.R, c.r, c.cx, c.angle, c.axis.debug(),
+                                           c.shift.debug());
+      SCOPED_TRACE(what);
+      const Frame f = Frame::new_({c.cx, 0, 0}, {0, -1, 0}, {1, 0, 0});
+      // The quarter circle as an arc or as the rational spline of the same points.
+      const Vec2 ctrl[] = {{c.R + c.r, 0}, {c.R, 0}, {c.R, c.r}};
+      const auto quarter = cadkernel::profile::Spline2::new_(2, {0, 0, 0, 1, 1, 1}, ctrl, {1, std::sqrt(0.5), 1});
+      ASSERT_TRUE(quarter.has_value()) << quarter.error().display();
+      const std::vector<Seg2> loop{
+          Seg2::line(Vec2{c.R, 0}, Vec2{c.R + c.r, 0}),
+          spline ? Seg2::spline(*quarter) : Seg2::arc(Vec2{c.R + c.r, c.r}, c.r, -PI / 2, -PI / 2),
+          Seg2::line(Vec2{c.R, c.r}, Vec2{c.R, 0})};
+      const auto profile = cadkernel::profile::Profile::new_(f, loop, {});
+      ASSERT_TRUE(profile.has_value()) << profile.error().display();
+      const auto ring = cadkernel::ops::sweep::revolve(*profile, 0, 0, 0, 1, PI);
+      ASSERT_TRUE(ring.has_value()) << ring.error().display();
+      // The box on the ring's side of the plane y = 0.
+      const double side = ring->bbox().max.y > c.r ? 1.0 : -1.0;
+      const double L = 2 * c.cx, W = 2 * (c.R + c.r) + 1, H = 3;
+      const auto box = prim::make_box({0, side > 0 ? 0 : -W, -H}, {L, side > 0 ? W : 0, 0});
+      ASSERT_TRUE(box.has_value());
+      Transform place = Transform::rotation({c.cx, 0, 0}, c.axis.unit(), c.angle);
+      place.t += c.shift;
+      const Solid a = box->transformed(place), b = ring->transformed(place);
+      // Pappus: the profile's area r²(1 − π/4) times half the path of its centroid.
+      const double moment = c.r * c.r * (c.R + c.r / 2) - PI * c.r * c.r / 4 * (c.R + c.r) + c.r * c.r * c.r / 3;
+      const double ring_volume = PI * moment;
+      cadkernel::support::expect_volume(b, ring_volume, what + ": the ring");
+      for (const bool ring_first : {false, true}) {
+        const auto joined = ring_first ? boolean::union_(b, a) : boolean::union_(a, b);
+        if (!joined) {
+          ADD_FAILURE() << (ring_first ? "ring first: " : "box first: ") << joined.error().display();
+          continue;
+        }
+        cadkernel::support::expect_volume(*joined, L * W * H + ring_volume, what);
+      }
+    }
+}
 
 }  // namespace grazing_edge
 
