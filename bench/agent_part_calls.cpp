@@ -8,6 +8,9 @@
 
 #include "ombric_core/form/values.hpp"
 #include "ombric_core/selection.hpp"
+#include "ombric_part/feature/kind.hpp"
+#include "ombric_part/part.hpp"
+#include "ombric_part/region.hpp"
 #include "ombric_sketch/model.hpp"
 #include "tarnel_fe/engine/agent.hpp"
 
