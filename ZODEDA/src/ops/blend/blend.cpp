@@ -1141,7 +1141,9 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
                                   : second.v1;
         const auto at = listed(w);
         const std::size_t down = at.size() == 2 ? (at[0] == made->second ? at[1] : at[0]) : made->second;
-        if (solid.vertices[w].distance(made->far) < tol::SECOND && down != made->second &&
+        // The first wall's fillet is cut well inside its edge.
+        const bool inside = made->first_stop.at.distance(made->vertex) < 0.5 * edge_length(solid, made->first);
+        if (inside && solid.vertices[w].distance(made->far) < tol::SECOND && down != made->second &&
             solid.edges[down].curve.as<geom::curve::Curve::Line>()) {
           made->down = down;
           made->far_vertex = w;
