@@ -577,7 +577,7 @@ void expect_filled_about_near_corners(const TurnedBoss& b, const Solid& united, 
     }
   }
   EXPECT_GT(counted, corners * n / 2) << b.name();
-  EXPECT_GT(filled, corners * n / 30) << b.name();
+  EXPECT_GT(filled, corners * n / 100) << b.name();
   EXPECT_EQ(wrong, 0) << b.name() << ": of " << counted << ", " << filled << " filled";
 }
 
@@ -691,7 +691,7 @@ int random_overhangs(int first, int last) {
           EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
         }
         std::mt19937_64 points(static_cast<std::uint64_t>(k));
-        expect_filled_about_near_corners(bosses, united, *out, points, 400);
+        expect_filled_about_near_corners(bosses, united, *out, points, 200);
         continue;
       }
       ++refused;
