@@ -1350,7 +1350,8 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
 // contact reaches the side (the last section of a round kept on the top) and into the section of their own pipe half
 // way along, and the pivoting ones cut into that section of the round too: a point just outside either lies inside a
 // clear ball, as the rolling-ball search confirms. So neither the revolved round nor either pipe bounds the body
-// there, which is creased where those surfaces cross, and the chain is refused in either order.
+// there, which is creased where those surfaces cross: the chain is refused in either order, or filleted in either
+// order as the rolling ball leaves it, creases and all, where the corner's piece is built.
 TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
   std::vector<std::pair<Stand, double>> stands{{{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}}, 2.0}};
   Rng rng(0x5EED0047 + 13);
@@ -1435,10 +1436,16 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
       const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
       ASSERT_TRUE(joined.has_value());
       auto edges = meeting_edges(*joined, st);
+      const bool built = blend::fillet(*joined, edges, r).has_value();
       for (int order = 0; order < 2; ++order) {
         const auto body = blend::fillet(*joined, edges, r);
-        ASSERT_FALSE(body.has_value()) << (order ? "reversed" : "listed");
-        EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
+        ASSERT_EQ(body.has_value(), built) << (order ? "reversed" : "listed");
+        if (body) {
+          if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+          if (order == 0) expect_rolled_round_uprights(st, r, *body, 1500);
+        } else {
+          EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
+        }
         std::reverse(edges.begin(), edges.end());
       }
       ++seen;
@@ -1569,18 +1576,22 @@ TEST(EverydaySurvey, PipeOfTheBallRestingOnTheCornerAsItPivotsIsCutTowardsTheEdg
 }
 
 // Over the family's seeded draws: a chain is refused for a ball rolling over a face's end exactly where one of its
-// turns' balls would, against the radii worked out from the boxes, naming the radius of one such turn; and never
-// filleted where the ball turning on the top would roll over the side.
+// turns' balls would, against the radii worked out from the boxes, naming the radius of one such turn; and where the
+// ball turning on the top rolls over the side, filleted only as the rolling ball leaves it.
 TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
   Rng rng(0x5EED0047 + 13);
-  int rolls = 0;
+  int rolls = 0, joined = 0;
   for (int i = 0; i < 40; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
     const RadiiOnFaces fits = radii_on_faces(st);
     const auto body = stand_filleted(st, r);
-    if (r >= fits.top) {
-      EXPECT_FALSE(body.has_value()) << "the ball on the top rolls over the side";
+    if (body && r >= fits.top) {
+      // The ball on the top rolls over the side: its corner's piece joined, as the rolling ball leaves it round the
+      // uprights (the seeded draws below check such bodies in full).
+      if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
+      expect_rolled_round_uprights(st, r, *body, 1500);
+      ++joined;
     }
     if (body) continue;
     const std::string message = body.error().message();
@@ -1594,7 +1605,35 @@ TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
     EXPECT_TRUE(one) << message << ": top " << fits.top << ", wall " << fits.wall << ", foot " << fits.foot;
   }
   EXPECT_GE(rolls, 5);
+  EXPECT_GE(joined, 1);
 }
+
+// Seeded draws of the family where the ball turning round an upright edge on the top sinks over the side edge and
+// pivots on it against the wall crossing the side (the last with a wall leaning back over the side): the piece the
+// ball leaves about that corner is joined, and the body agrees with the rolling ball near the tool's foot and round
+// its upright edges. One draw to a TEST: each takes seconds under the sanitizers.
+const std::pair<Stand, double> ROLLED_OVER_THE_SIDE[] = {
+    {{68.737880541139958, 43.648818946789774, 22.094413619079404, 22.705031052086245, 18.396494600788856,
+      6.3743908218097465, 30.589709856733982, 1.1212068633853252, {64.465757543249211, 21.369571005002229}},
+     2.2105606490730207},
+    {{39.282061107850225, 59.172947608579179, 13.659768502643875, 11.658700175625484, 9.504320767295992,
+      2.2585637921362371, 40.510269635961848, 1.0636983009969356, {37.478211736451257, 27.027162046604442}},
+     2.1288213252101533},
+    {{54.910832154835418, 78.945379645216178, 11.607564282810435, 19.069344357817688, 10.140751690146264,
+      5.7639967746576755, 25.581143819032832, 0.93825262013896493, {56.296376551247171, 36.271742952133742}},
+     1.5317231467967336}};
+void expect_rolled_over_the_side(std::size_t i) {
+  const auto& [st, r] = ROLLED_OVER_THE_SIDE[i];
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  ASSERT_GE(r, radii_on_faces(st).top);
+  const auto body = stand_filleted(st, r);
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, r, *body);
+  expect_rolled_round_uprights(st, r, *body);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled_over_the_side(0); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(1); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(2); }
 
 // A chamfer of distance d round the same stand: over the top (z > T, x < X) the chamfer planes along the walls run
 // on past the upright edges until they meet, so a point outside the tool is filled exactly when its height h over

@@ -114,6 +114,8 @@ std::optional<ChainFillets> fillet_chain(const TurnedBoss& b, bool down_the_side
 // out what the ball fills past both faces of that edge.
 const char* const FOLDS = "the rolling ball's path folds over itself";
 const char* const ROLLS_OVER = "where the ball would roll over its edge";
+// Or, with the piece of that corner built, where the ball along a short wall rests on its end.
+const char* const RESTS = "the ball rolling along the other face rests on its end";
 const char* const PIVOTS_ON_A_CURVE = "the rolling ball pivots on that edge, which is supported only for a straight edge";
 // And where the wall stands square to that edge, the ball turning round it at one height.
 const char* const SQUARE = "as it pivots on that edge could not be built (the plane stands square to the edge)";
@@ -551,6 +553,34 @@ bool clear_ball_reaches(const TurnedBoss& b, Vec3 p) {
   return best_clearance(Material(b), p, b.r, b.r) >= b.r;
 }
 
+// About each boss corner on the top nearer the side than r, the body fills the points no clear ball reaches: n
+// points over the box 1.5 r about it along the top and 1.2 r over it, those within a hair of either body's boundary
+// left out.
+void expect_filled_about_near_corners(const TurnedBoss& b, const Solid& united, const Solid& body, std::mt19937_64& rng,
+                                      int n) {
+  using cadkernel::support::random_uniform;
+  const auto given = cadkernel::query::SolidIndex::new_(united);
+  const auto filleted = cadkernel::query::SolidIndex::new_(body);
+  int counted = 0, filled = 0, wrong = 0, corners = 0;
+  for (const Vec3 v : b.corners()) {
+    if (!(v.x < b.A) || !(v.x > b.A - b.r)) continue;
+    ++corners;
+    for (int i = 0; i < n; ++i) {
+      const Vec3 p = Vec3{v.x, v.y, b.C} + Vec3{random_uniform(rng, -1.5, 1.5), random_uniform(rng, -1.5, 1.5), random_uniform(rng, 0, 1.2)} * b.r;
+      if (material_distance(b, p) < 1e-3 * b.r || given.closest_point(p).distance < 1e-3 * b.r ||
+          filleted.closest_point(p).distance < 1e-3 * b.r)
+        continue;
+      const bool want = !clear_ball_reaches(b, p);
+      ++counted;
+      filled += want;
+      wrong += (filleted.classify(p) == Loc::In) != want;
+    }
+  }
+  EXPECT_GT(counted, corners * n / 2) << b.name();
+  EXPECT_GT(filled, corners * n / 100) << b.name();
+  EXPECT_EQ(wrong, 0) << b.name() << ": of " << counted << ", " << filled << " filled";
+}
+
 // About the turns of the overhanging boss next to the side edge, where the pieces of the ball's turns round the boss's
 // upright edges and of its pivots over the side's edges meet the straight fillets: the fillet fills the points no
 // clear ball reaches, against a search over the balls about each point (points within a hair of either body's
@@ -652,11 +682,21 @@ int random_overhangs(int first, int last) {
     const auto chain = meeting_edges(united, low, boss);
     const auto out = fillet(united, chain, r);
     if (rolls_over_side(bosses)) {
+      if (out) {
+        // The piece where the ball sinks over the side and pivots joined: as the ball leaves it, in either order.
+        cadkernel::support::expect_valid(*out, name);
+        const auto back = fillet(united, std::vector<std::size_t>(chain.rbegin(), chain.rend()), r);
+        EXPECT_TRUE(back.has_value()) << name << ": " << back.error().display();
+        if (back) {
+          EXPECT_EQ(cadkernel::io::native::write(*back), cadkernel::io::native::write(*out)) << name;
+        }
+        std::mt19937_64 points(static_cast<std::uint64_t>(k));
+        expect_filled_about_near_corners(bosses, united, *out, points, 200);
+        continue;
+      }
       ++refused;
-      EXPECT_FALSE(out.has_value()) << name;
-      if (out) continue;
-      EXPECT_NE(out.error().display().find(ROLLS_OVER), std::string::npos)
-          << name << ": " << out.error().display();
+      const std::string text = out.error().display();
+      EXPECT_TRUE(text.find(ROLLS_OVER) != std::string::npos || text.find(RESTS) != std::string::npos) << name << ": " << text;
       continue;
     }
     EXPECT_TRUE(out.has_value()) << name << ": " << out.error().display();
@@ -1802,12 +1842,14 @@ const TurnedBoss ROLLS_OVER_SURVEYED[] = {
     {45.386664205755551, 40.264625166514563, 10.854634866436927, 21.743397731637309, 16.03118976702056, {45.772444068620224, 24.487333414654504, 10.854634866436927}, 1.8071112510160621, 1.0100245816656865, 1.3465756333682486},
 };
 // Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
-// round it would sink over the side's top edge: refused in either order, naming a radius that keeps every corner's
-// ball on the top (one case has two such corners, the nearer one named second). That radius fillets the chain, the
-// same body in either order, filled where no clear ball reaches about the corners.
-TEST(FilletSideEdge, ABallTurningOverTheSideIsRefusedNamingARadiusThatFits) {
+// round it sinks over the side's top edge: filleted as the ball leaves it, the same body in either order, or refused
+// in either order, naming a radius that keeps every corner's ball on the top (one case has two such corners, the
+// nearer one named second). That radius fillets the chain, the same body in either order, filled where no clear ball
+// reaches about the corners.
+TEST(FilletSideEdge, ABallTurningOverTheSideIsJoinedOrRefusedNamingARadiusThatFits) {
   std::mt19937_64 rng(0x5EA7);
   using cadkernel::support::random_uniform;
+  int joined_cases = 0;
   for (const TurnedBoss& b : ROLLING_OVER) {
     const std::string name = b.name();
     const Solid low = b.low(), boss = b.boss();
@@ -1816,7 +1858,16 @@ TEST(FilletSideEdge, ABallTurningOverTheSideIsRefusedNamingARadiusThatFits) {
     const double fits = radius_on_top(b);
     ASSERT_LT(fits, b.r) << name;
     const std::string under = "a radius under ";
-    for (int order = 0; order < 2; ++order) {
+    int built = 0;
+    if (fillet(united, chain, b.r)) {
+      const auto joined = fillet_chain(b);
+      ASSERT_TRUE(joined.has_value()) << name;
+      EXPECT_EQ(cadkernel::io::native::write(joined->listed), cadkernel::io::native::write(joined->reversed)) << name;
+      expect_filled_about_near_corners(b, united, joined->listed, rng, 600);
+      ++built;
+      ++joined_cases;
+    }
+    for (int order = 0; order < 2 && built == 0; ++order) {
       const auto out = fillet(united, chain, b.r);
       ASSERT_TRUE(refused_for(out, ROLLS_OVER)) << name << ": " << (out ? "made" : out.error().display());
       const std::string text = out.error().display();
@@ -1852,6 +1903,7 @@ TEST(FilletSideEdge, ABallTurningOverTheSideIsRefusedNamingARadiusThatFits) {
     EXPECT_GT(filled, 20) << f.name();
     EXPECT_EQ(wrong, 0) << f.name() << ": of " << counted << ", " << filled << " filled";
   }
+  EXPECT_GT(joined_cases, 0);
 }
 
 // Whether some ball of radius r clear of the material holds p, over every centre within r of p: best first over the

@@ -649,7 +649,8 @@ Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
                               std::span<const TurnPlace> turns, std::span<const std::optional<LeaningTurn>> leaning,
-                              std::vector<std::size_t>& skipped, bool take_given) {
+                              std::span<const std::optional<RolledTurn>> rolled, std::vector<std::size_t>& skipped,
+                              bool take_given) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -714,6 +715,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     return given && given->convex;
   };
   for (std::size_t k = 0; k < edges.size(); ++k) {
+    // The edge on the plane past a rolled turn is the corner piece's.
+    if (std::any_of(rolled.begin(), rolled.end(), [&](const auto& t) { return t && t->second == edges[k]; })) continue;
     std::optional<par::OnCallingThread> here;
     if (current.faces.size() <= LIGHT_FACES) here.emplace();
     // A convex edge whose middle the tools before it took away has its tool made on the solid as given: that
@@ -776,12 +779,22 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       if (!original) {
         original = query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &solid));
         runs_on = chain_runs_on(solid, edges, turns);
+        for (const auto& t : rolled)
+          if (t) runs_on[t->far_vertex] = 0;
         given_uses = solid.edge_faces();
         listed_at.resize(solid.vertices.size());
         for (const std::size_t listed : edges)
           for (const std::size_t v : {solid.edges[listed].v0, solid.edges[listed].v1}) listed_at[v].push_back(listed);
       }
       if (const auto first = section(solid, edges[k], blend)) cuts = flush_cuts(*original, *first, edges[k], runs_on);
+      // A rolled turn's corner piece takes over from the first wall's fillet and the one down the face beyond.
+      for (const auto& t : rolled) {
+        if (!t || (edges[k] != t->first && edges[k] != t->down)) continue;
+        const bool first = edges[k] == t->first;
+        const Vec3 at = first ? t->vertex : t->far;
+        std::erase_if(cuts, [&](const FlushCut& c) { return c.at.distance(at) < tol::SECOND; });
+        cuts.push_back(first ? t->first_stop : t->side_stop);
+      }
       if (blend.is_fillet()) {
         BASE_TRY(stop_at_pivots(cuts, solid, given_uses, edges[k], runs_on, size, pivots));
         // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
@@ -876,7 +889,9 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       return std::vector<topo::Solid>{std::move(*s)};
     };
     Result<std::vector<topo::Solid>> made = std::unexpected(unbuilt_turn_error(t));
-    if (!blend.is_fillet()) {
+    if (rolled[j]) {
+      made = std::vector<topo::Solid>{rolled[j]->piece};
+    } else if (!blend.is_fillet()) {
       made = one(chamfer_turn_tool(t, size));
     } else if (!t.leaning) {
       made = one(turn_tool(t, size));
@@ -1103,7 +1118,41 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       return std::unexpected(unbuilt_turn_error(t));
     }
   }
-  if (auto rolls = rolls_over_error(turns, blend)) return std::unexpected(std::move(*rolls));
+  // Where the ball rolls over the plane face's end its corner piece is built, else the turn is refused.
+  std::vector<std::optional<RolledTurn>> rolled(turns.size());
+  if (rolls_over_error(turns, blend)) {
+    double keeps = INFINITY;
+    for (const TurnPlace& t : turns) keeps = std::min(keeps, t.on_face);
+    const auto listed = [&](std::size_t v) {
+      std::vector<std::size_t> at;
+      for (const std::size_t e : edges)
+        if (solid.edges[e].v0 == v || solid.edges[e].v1 == v) at.push_back(e);
+      return at;
+    };
+    for (std::size_t j = 0; j < turns.size(); ++j) {
+      auto rolls = rolls_over_error(turns[j], blend, keeps);
+      if (!rolls) continue;
+      auto made = rolled_turn(turns[j], size);
+      if (made) {
+        // The second edge ends at the face's edge, where one straight listed edge runs on down the face beyond.
+        const topo::Edge& second = solid.edges[made->second];
+        const std::size_t w = second.v0 != second.v1 && solid.vertices[second.v0].distance(made->far) < tol::SECOND
+                                  ? second.v0
+                                  : second.v1;
+        const auto at = listed(w);
+        const std::size_t down = at.size() == 2 ? (at[0] == made->second ? at[1] : at[0]) : made->second;
+        // The first wall's fillet is cut well inside its edge.
+        const bool inside = made->first_stop.at.distance(made->vertex) < 0.5 * edge_length(solid, made->first);
+        if (inside && solid.vertices[w].distance(made->far) < tol::SECOND && down != made->second &&
+            solid.edges[down].curve.as<geom::curve::Curve::Line>()) {
+          made->down = down;
+          made->far_vertex = w;
+          rolled[j] = std::move(*made);
+        }
+      }
+      if (!rolled[j]) return std::unexpected(std::move(*rolls));
+    }
+  }
   if (auto short_run = short_run_error(turns, blend)) return std::unexpected(std::move(*short_run));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
@@ -1129,18 +1178,18 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
         stops[k].push_back({c.centre, c.vertex, false, {}});
     for (std::size_t i = 0; i < turns.size(); ++i)
       for (int j = 0; j < 2; ++j)
-        if (turns[i].edges[j] == edges[k]) stops[k].push_back(turn_ends[i][j]);
+        if (!rolled[i] && turns[i].edges[j] == edges[k]) stops[k].push_back(turn_ends[i][j]);
   }
   smooth_stops(solid, edges, stops);
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
     std::vector<std::size_t> skipped;
-    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, skipped, true);
+    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true);
     if (!body) {
       // Where a tool made on the solid as given does not join, the edges whose middles earlier tools took away
       // are left to those tools, and refused below if a piece of one is left unblended.
       skipped.clear();
-      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, skipped, false);
+      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false);
       if (!again) return body;
       body = std::move(again);
     }

@@ -222,6 +222,20 @@ std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, do
 std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);
+// A fillet's turn whose ball rolls over the plane face's end (see RollOver), with the piece the ball leaves about the
+// corner: from the first wall's fillet a quarter radius back along its wall to the pivot's end on the face beyond.
+// The first wall's straight tool stops at `first_stop`, the second edge (on the plane, from the vertex to the face's
+// edge at `far`) has no tool, and the listed edge running on from `far` down the face beyond stops at `side_stop`.
+struct RolledTurn {
+  topo::Solid piece;
+  std::size_t first = 0, second = 0;
+  math::Vec3 vertex, far;
+  FlushCut first_stop, side_stop;
+  // The listed edge down the face beyond and the vertex at `far`, found on the solid.
+  std::size_t down = 0, far_vertex = 0;
+};
+// The rolled turn at t of radius r, checked valid and against the rolling ball at a few points. Else none.
+std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's

@@ -12,6 +12,7 @@
 #include "base/numtext.hpp"
 #include "base/try.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
@@ -553,6 +554,69 @@ std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Bl
   for (const TurnPlace& t : turns) keeps = std::min(keeps, t.on_face);
   for (const TurnPlace& t : turns)
     if (auto rolls = rolls_over_error(t, blend, keeps)) return rolls;
+  return std::nullopt;
+}
+
+namespace {
+
+// Where the strips of the sinking pipe end, as a share of the way from the handover to the dip's close, and how far
+// back along the first wall the corner's piece reaches, in radii.
+constexpr double ROLL_SPLIT = 0.7;
+constexpr double ROLL_DEPTH = 0.25;
+// The grid of points the piece is checked at against the rolling ball, along each side of its box.
+constexpr int ROLL_CHECKS = 5;
+
+// The piece agrees with the ball at grid points over its box clear of every boundary by a thousandth of r, some of
+// them filled and some not.
+bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep, double depth) {
+  const query::SolidIndex index =
+      query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
+  const math::BBox box = index.bbox;
+  const double margin = 1e-3 * ball.r;
+  int in = 0, out = 0;
+  for (int i = 0; i < ROLL_CHECKS; ++i)
+    for (int j = 0; j < ROLL_CHECKS; ++j)
+      for (int k = 0; k < ROLL_CHECKS; ++k) {
+        const Vec3 f{(i + 0.5) / ROLL_CHECKS, (j + 0.5) / ROLL_CHECKS, (k + 0.5) / ROLL_CHECKS};
+        const Vec3 p{box.min.x + (box.max.x - box.min.x) * f.x, box.min.y + (box.max.y - box.min.y) * f.y,
+                     box.min.z + (box.max.z - box.min.z) * f.z};
+        if ((p - ball.vertex).dot(ball.up) < margin || (p - ball.vertex).dot(deep) > depth - margin) continue;
+        if (std::abs(ball.plate_distance(p)) < margin || std::abs(ball.wall_distance(p)) < margin ||
+            std::abs(ball.clearance(p) - ball.r) < margin)
+          continue;
+        const Loc got = index.classify(p);
+        if (got == Loc::On) continue;
+        const bool filled = ball.filled(p);
+        if ((got == Loc::In) != filled) return false;
+        ++(filled ? in : out);
+      }
+  return in > 0 && out > 0;
+}
+
+}  // namespace
+
+std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
+  if (t.leaning || t.curved) return std::nullopt;
+  for (const auto& [at, side] : t.ends)
+    for (const bool swap : {false, true}) {
+      const auto ball =
+          RollOver::new_(t.vertex, t.up, swap ? t.to : t.from, swap ? t.from : t.to, side, (at - t.vertex).dot(side), r);
+      if (!ball) continue;
+      const auto close = ball->sinking_dip_close();
+      if (!close) return std::nullopt;
+      const double s = ball->sinks(), split = s + ROLL_SPLIT * (*close - s), depth = ROLL_DEPTH * r;
+      auto piece = ball->corner_piece(split, depth, tol::LINEAR, t.tag);
+      if (!piece) return std::nullopt;
+      Vec3 deep = t.up.cross(ball->from).unit();
+      if (deep.dot(ball->to) > 0.0) deep = -deep;
+      if (!fills_as_the_ball(*ball, *piece, deep, depth)) return std::nullopt;
+      const OverEdge hinge = ball->pivot();
+      RolledTurn out{std::move(*piece), swap ? t.edges[1] : t.edges[0], swap ? t.edges[0] : t.edges[1], t.vertex, hinge.vertex,
+                     FlushCut{t.vertex + deep * depth, -deep}, FlushCut{hinge.centre(hinge.turn()), -hinge.run(true)}};
+      out.first_stop.section = true;
+      out.side_stop.section = true;
+      return out;
+    }
   return std::nullopt;
 }
 
