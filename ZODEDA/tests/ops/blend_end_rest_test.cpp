@@ -588,6 +588,74 @@ TEST(RestOnTheFacesEnd, TheTopFilletsEndAndThePipeRoundTheEdgeLieInClearBalls) {
   }
 }
 
+// How deep p lies inside the balls of the top's path before its turn, along the top and round the upright edge
+// (negative outside them all), the path sampled finely.
+double deepest_before_turn(const TopRest& top, Vec3 p) {
+  double best = -INFINITY;
+  for (int m = 0; m <= 4000; ++m) best = std::max(best, top.ball.r - p.distance(top.centre(-2.0 * top.ball.r + (2.0 * top.ball.r + 1.0) * m / 4000)));
+  return best;
+}
+
+// Where the pipe over the turn comes out of the balls along the top and round the upright edge, the crease: its
+// points lie on the pipe and on those balls' boundary, on a clear ball's boundary and inside no clear ball. Off each
+// point into the dip the pipe lies in those balls, and off it the other way in no clear ball. Past the reach the
+// section lies outside those balls. A dip running on to the turn's end is refused.
+TEST(RestOnTheFacesEnd, TheTopsPipeOverTheTurnCreasesWithTheBallsBeforeIt) {
+  int built = 0, refused = 0;
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const auto found = cadkernel::ops::blend::crease(*rest, 9);
+    // Refused where the dip runs on to the turn's end.
+    double late = -INFINITY;
+    for (int j = 1; j < 40; ++j) late = std::max(late, deepest_before_turn(*rest, rest->envelope(1.99, j / 40.0)));
+    if (!found) {
+      EXPECT_GT(late, 0.0) << k.name();
+      EXPECT_FALSE(found) << k.name();
+      ++refused;
+      continue;
+    }
+    const auto& pts = found->points;
+    ASSERT_EQ(pts.size(), found->past_reach ? 17u : 9u) << k.name();
+    EXPECT_GT(found->reach, 1.0) << k.name();
+    EXPECT_LT(found->reach, 2.0) << k.name();
+    EXPECT_GT(found->meets, 1.0) << k.name();
+    EXPECT_LE(found->meets, found->reach) << k.name();
+    const double eps = 1e-7 * k.r;
+    for (const auto& q : pts) {
+      EXPECT_NEAR(deepest_before_turn(*rest, q.at), 0.0, 1e-6 * k.r) << k.name() << " turn " << q.turn;
+      EXPECT_NEAR(q.at.distance(rest->centre(q.turn)), k.r, 1e-9 * k.r) << k.name();
+      EXPECT_LT(best_inside(k, q.at), eps) << k.name() << " turn " << q.turn << " across " << q.across;
+    }
+    EXPECT_EQ(pts.front().turn, 1.0);
+    EXPECT_EQ(pts.front().across, 0.0);
+    EXPECT_EQ(pts.back().turn, found->meets);
+    // Stepping off a side by a share of its way to the section's deepest point, or 0.02 across.
+    const auto step = [&](const cadkernel::ops::blend::CreasePoint& q) {
+      double deep = 0.0, most = INFINITY;
+      for (int j = 0; j <= 4000; ++j) {
+        const double v = cadkernel::ops::blend::round_gap(*rest, rest->envelope(q.turn, j / 4000.0));
+        if (v < most) most = v, deep = j / 4000.0;
+      }
+      return std::copysign(std::min(0.02, 0.3 * std::abs(deep - q.across)), deep - q.across);
+    };
+    for (std::size_t i = 1; i + 1 < pts.size(); ++i) {
+      if (i == 8) continue;
+      const auto& a = pts[i];
+      const double w = step(a);
+      EXPECT_GT(deepest_before_turn(*rest, rest->envelope(a.turn, a.across + w)), 0.0) << k.name() << " turn " << a.turn;
+      if (a.across - w > 0.0 && a.across - w < 1.0) {
+        EXPECT_LT(best_inside(k, rest->envelope(a.turn, a.across - w)), 1e-9 * k.r) << k.name() << " turn " << a.turn;
+      }
+    }
+    const double past = found->reach + 0.02 * (2.0 - found->reach);
+    for (int j = 0; j <= 16; ++j) EXPECT_LT(deepest_before_turn(*rest, rest->envelope(past, j / 16.0)), 0.0) << k.name() << " " << j;
+    ++built;
+  }
+  EXPECT_GE(built, 6);
+  EXPECT_LE(refused, 2);
+}
+
 }  // namespace blend_end_rest
 
 }  // namespace

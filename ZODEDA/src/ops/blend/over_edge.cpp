@@ -869,6 +869,101 @@ std::optional<Crease> crease(const EndRest& rest, std::size_t samples) {
       std::optional{CreasePath<decltype(centre)>{centre, 0.0, 2.0}});
 }
 
+double round_gap(const TopRest& top, Vec3 p) {
+  const double r = top.ball.r;
+  // The straight fillet's centres: the half line back from its end.
+  const Vec3 o = top.round_centre(0.0);
+  const double s = std::min((p - o).dot(top.e2), 0.0);
+  double near = p.distance(o + top.e2 * s);
+  // Round the end edge: the arc about the edge at the centres' level.
+  const Vec3 q = p - (top.foot + top.dir * r);
+  const double h = q.dot(top.dir);
+  const Vec3 level = q - top.dir * h;
+  const double w = std::atan2(level.dot(top.e2), level.dot(top.e1));
+  if (w >= 0.0 && w <= top.sweep) near = std::min(near, std::hypot(level.length() - r, h));
+  near = std::min(near, p.distance(top.round_centre(1.0)));
+  return near - r;
+}
+
+std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
+  if (samples < 2) return std::nullopt;
+  const double r = top.ball.r;
+  const auto section = [&](double s) { return [&top, s](double t) { return round_gap(top, top.envelope(1.0 + s, t)); }; };
+  const double least = CREASE_LEAST_DIP * r;
+  const auto dips = [&](double s) { return deepest(section(s)).depth < -least; };
+  // The dip starts at the turn's start and ends once over the turn.
+  if (!dips(1.0 / CREASE_REACH)) return std::nullopt;
+  int last = 1;
+  while (last < CREASE_REACH && dips(static_cast<double>(last + 1) / CREASE_REACH)) ++last;
+  if (last == CREASE_REACH) return std::nullopt;
+  for (int i = last + 1; i <= CREASE_REACH; ++i)
+    if (dips(static_cast<double>(i) / CREASE_REACH)) return std::nullopt;
+  double lo = static_cast<double>(last) / CREASE_REACH, hi = static_cast<double>(last + 1) / CREASE_REACH;
+  for (int i = 0; i < CREASE_BISECTIONS && hi - lo > 1e-15; ++i) {
+    const double m = 0.5 * (lo + hi);
+    (dips(m) ? lo : hi) = m;
+  }
+  const double reach = lo;
+
+  const auto centre = [&](double w) { return top.centre(w); };
+  const CreasePath<decltype(centre)> path{centre, 1.0, 2.0};
+  const double slack = CREASE_CLEAR_SLACK * r;
+  // Round the dip's edge by l in [0, 2]: down the end edge's side to the reach at 1, back up the other side.
+  const auto on_edge = [&](double l) -> std::optional<CreasePoint> {
+    const double s = reach * (l <= 1.0 ? l : 2.0 - l);
+    double t = 0.0;
+    if (l == 1.0) {
+      t = deepest(section(s)).across;
+    } else if (l > 0.0) {
+      const auto both = dip_sides(section(s), r);
+      if (!both) return std::nullopt;
+      t = l < 1.0 ? both->first : both->second;
+    }
+    return CreasePoint{1.0 + s, t, top.envelope(1.0 + s, t)};
+  };
+  const auto clear = [&](const CreasePoint& q) { return to_path(path, q.at) >= r - slack; };
+  // Clear of the turn's other balls from the turn's start up to where the edge runs into the pipe's fold by the
+  // pivot edge, in them from there on.
+  constexpr int ROUND = 2 * CREASE_REACH;
+  int first = ROUND;
+  for (int i = 1; i < ROUND; ++i) {
+    const auto q = on_edge(2.0 * i / ROUND);
+    if (!q) return std::nullopt;
+    if (first == ROUND && !clear(*q)) first = i;
+    if (first < i && clear(*q)) return std::nullopt;
+  }
+  if (first == ROUND || first == 1) return std::nullopt;
+  double a = 2.0 * (first - 1) / ROUND, b = 2.0 * first / ROUND;
+  for (int i = 0; i < CREASE_BISECTIONS && b - a > 1e-15; ++i) {
+    const double m = 0.5 * (a + b);
+    const auto q = on_edge(m);
+    if (!q) return std::nullopt;
+    (clear(*q) ? a : b) = m;
+  }
+  const double end = a;
+
+  TopCrease out;
+  out.reach = 1.0 + reach;
+  out.past_reach = end > 1.0;
+  const auto drawn = [&](std::size_t k, double from, double to) {
+    const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(samples - 1)));
+    return k == 0 ? from : k + 1 == samples ? to : from + (to - from) * f;
+  };
+  const auto put = [&](double l) {
+    const auto q = on_edge(l);
+    if (!q) return false;
+    out.points.push_back(*q);
+    return true;
+  };
+  for (std::size_t k = 0; k < samples; ++k)
+    if (!put(drawn(k, 0.0, std::min(end, 1.0)))) return std::nullopt;
+  if (out.past_reach)
+    for (std::size_t k = 1; k < samples; ++k)
+      if (!put(drawn(k, 1.0, end))) return std::nullopt;
+  out.meets = out.points.back().turn;
+  return out;
+}
+
 }  // namespace cadkernel::ops::blend
 
 // The piece about a folding pivot: the pipe and the round of the leaning face's fillet, meeting along their crease.

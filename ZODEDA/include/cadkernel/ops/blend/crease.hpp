@@ -59,6 +59,30 @@ double round_gap(const EndRest& rest, math::Vec3 p);
 // of the path.
 std::optional<Crease> crease(const EndRest& rest, std::size_t samples);
 
+// How far p lies outside the balls of the top's path before its turn (TopRest): the straight fillet along the first
+// face and the ball rolling round the end edge. Negative inside.
+double round_gap(const TopRest& top, math::Vec3 p);
+
+// Where the pipe over the top's turn (TopRest::envelope past 1, the points' turn its parameter) comes out of the
+// balls before the turn. Early over the turn the pipe lies in those balls nearly across its whole section; the dip
+// closes at `reach`. The crease runs from the end edge's contact at the turn's start down the dip's side by that
+// edge and, past the reach, back up the side by the pivot edge, until it runs into the pipe's fold by the pivot
+// edge (there the edge contact runs back along the edge and the pipe passes inside later balls of the turn).
+struct TopCrease {
+  // `samples` points from the turn's start to the deepest point at the reach (or to where the crease ends short of
+  // it), then, past the reach, `samples` - 1 more back up the other side.
+  std::vector<CreasePoint> points;
+  double reach = 0.0;
+  // The turn of the crease's last point, and whether it lies past the reach on the pivot edge's side.
+  double meets = 0.0;
+  bool past_reach = false;
+};
+
+// None where the pipe does not leave those balls as a single dip from the turn's start that closes before its end,
+// or the dip's edge from the end edge's contact does not run clear of the turn's other balls up to one point and
+// inside them from there.
+std::optional<TopCrease> crease(const TopRest& top, std::size_t samples);
+
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the
 // leaning face from that plane down to the plane `depth` further along the leaning fillet's run, where its tool is
