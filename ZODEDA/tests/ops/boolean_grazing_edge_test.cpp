@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -214,30 +215,22 @@ TEST(BooleanGrazingEdge, NearbyPiecesJoinTurnedSlabsThirdDraws) { grazing_unions
 struct RingOnEdge {
   double R, r, cx, angle;
   Vec3 axis, shift;
+  // How far the ring is sunk into the box before it is placed, under the tolerance.
+  double sink = 0;
 };
 
-TEST(BooleanGrazingEdge, AFilletRingOnABoxsEdgeJoinsItWithTheirVolumesSummed) {
+// Each ring of the cases, an arc's or a spline's, joined with its box either way round: valid, and the volume the
+// sum less at most the sunk ring's overlap.
+void rings_join_boxes(std::span<const RingOnEdge> cases) {
   using cadkernel::math::Frame;
   using cadkernel::math::PI;
   using cadkernel::math::Vec2;
   using cadkernel::profile::Seg2;
-  const RingOnEdge cases[] = {
-      {2.0, 1.0, 5.0, 0.0, {0, 0, 1}, {}},
-      {3.0, 2.5, 7.0, 0.37, {0.3, -0.5, 0.8}, {}},
-      {1.25, 3.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {}},
-      {4.0, 0.6, 6.5, 2.3, {0.1, 0.9, -0.3}, {}},
-      {2.7, 1.9, 5.5, -0.8, {0.6, 0.6, 0.5}, {}},
-      {2.0, 3.0, 7.0, 0.0, {0, 0, 1}, {45, -66, 27}},
-      {3.0, 2.5, 7.0, 0.37, {0.3, -0.5, 0.8}, {90, 123, -75}},
-      {1.25, 4.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {-180, 36, 24}},
-      {4.0, 1.6, 8.5, 2.3, {0.1, 0.9, -0.3}, {270, -270, 270}},
-      {2.7, 1.9, 5.5, -0.8, {0.6, 0.6, 0.5}, {18, 13.5, 6}},
-  };
   for (const bool spline : {false, true})
     for (const RingOnEdge& c : cases) {
-      const std::string what = fmt::format("{} ring R {} r {} at {}, turned {} about {}, moved by {}",
+      const std::string what = fmt::format("{} ring R {} r {} at {}, turned {} about {}, moved by {}, sunk {}",
                                            spline ? "spline" : "arc", c.R, c.r, c.cx, c.angle, c.axis.debug(),
-                                           c.shift.debug());
+                                           c.shift.debug(), c.sink);
       SCOPED_TRACE(what);
       const Frame f = Frame::new_({c.cx, 0, 0}, {0, -1, 0}, {1, 0, 0});
       // The quarter circle as an arc or as the rational spline of the same points.
@@ -259,7 +252,9 @@ TEST(BooleanGrazingEdge, AFilletRingOnABoxsEdgeJoinsItWithTheirVolumesSummed) {
       ASSERT_TRUE(box.has_value());
       Transform place = Transform::rotation({c.cx, 0, 0}, c.axis.unit(), c.angle);
       place.t += c.shift;
-      const Solid a = box->transformed(place), b = ring->transformed(place);
+      Transform sunk = Transform::identity();
+      sunk.t = {0, 0, -c.sink};
+      const Solid a = box->transformed(place), b = ring->transformed(place.then_after(sunk));
       // Pappus: the profile's area r²(1 − π/4) times half the path of its centroid.
       const double moment = c.r * c.r * (c.R + c.r / 2) - PI * c.r * c.r / 4 * (c.R + c.r) + c.r * c.r * c.r / 3;
       const double ring_volume = PI * moment;
@@ -270,9 +265,50 @@ TEST(BooleanGrazingEdge, AFilletRingOnABoxsEdgeJoinsItWithTheirVolumesSummed) {
           ADD_FAILURE() << (ring_first ? "ring first: " : "box first: ") << joined.error().display();
           continue;
         }
-        cadkernel::support::expect_volume(*joined, L * W * H + ring_volume, what);
+        // A sunk ring overlaps the box by at most its foot, a half annulus, times the sink.
+        const double overlap = PI / 2 * ((c.R + c.r) * (c.R + c.r) - c.R * c.R) * c.sink;
+        cadkernel::support::expect_valid(*joined, what);
+        // Measured back at the origin: faces a sunk ring leaves apart by under the tolerance weigh in the volume
+        // by their distance from it.
+        const double got = cadkernel::support::volume(joined->transformed(place.inverse()));
+        EXPECT_NEAR(got, L * W * H + ring_volume - overlap / 2,
+                    overlap / 2 + 1e-9 * (L * W * H + ring_volume))
+            << what;
       }
     }
+}
+
+TEST(BooleanGrazingEdge, AFilletRingOnABoxsEdgeJoinsItWithTheirVolumesSummed) {
+  const RingOnEdge cases[] = {
+      {2.0, 1.0, 5.0, 0.0, {0, 0, 1}, {}},
+      {3.0, 2.5, 7.0, 0.37, {0.3, -0.5, 0.8}, {}},
+      {1.25, 3.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {}},
+      {4.0, 0.6, 6.5, 2.3, {0.1, 0.9, -0.3}, {}},
+      {2.7, 1.9, 5.5, -0.8, {0.6, 0.6, 0.5}, {}},
+      {2.0, 3.0, 7.0, 0.0, {0, 0, 1}, {45, -66, 27}},
+      {3.0, 2.5, 7.0, 0.37, {0.3, -0.5, 0.8}, {90, 123, -75}},
+      {1.25, 4.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {-180, 36, 24}},
+      {4.0, 1.6, 8.5, 2.3, {0.1, 0.9, -0.3}, {270, -270, 270}},
+      {2.7, 1.9, 5.5, -0.8, {0.6, 0.6, 0.5}, {18, 13.5, 6}},
+      // Far from the origin.
+      {2.0, 3.0, 7.0, 0.0, {0, 0, 1}, {150, -220, 90}},
+      {1.25, 4.0, 6.0, 1.1, {-0.7, 0.2, 0.4}, {150, -220, 90}},
+      {4.0, 1.6, 8.5, 2.3, {0.1, 0.9, -0.3}, {-210, 160, -120}},
+  };
+  rings_join_boxes(cases);
+}
+
+// The ring sunk into the box by less than the tolerance: the box's edge runs within it of the round for some 1e-3
+// from the vertex, and its crossing with the round may be found anywhere there. Once it split off a sliver of the
+// edge and the union was refused.
+TEST(BooleanGrazingEdge, AFilletRingSunkUnderTheToleranceIntoABoxJoinsIt) {
+  const RingOnEdge cases[] = {
+      {2.0, 3.0, 7.0, 0.0, {0, 0, 1}, {}, 3e-7},
+      {2.0, 3.0, 7.0, 0.37, {0.3, -0.5, 0.8}, {}, 6e-7},
+      {3.0, 2.5, 7.0, 1.1, {-0.7, 0.2, 0.4}, {45, -66, 27}, 9e-7},
+      {1.25, 4.0, 6.0, 2.3, {0.1, 0.9, -0.3}, {18, 13.5, 6}, 9e-7},
+  };
+  rings_join_boxes(cases);
 }
 
 }  // namespace grazing_edge

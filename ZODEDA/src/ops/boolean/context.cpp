@@ -302,8 +302,10 @@ void snap_to_contact(std::span<const Hit> at_vertices, const topo::Edge& edge, c
 }
 
 // How far from an end of the edge lying on the face's surface a crossing may be found where the edge runs into
-// the surface tangentially there, and the samples of the edge between that show it stays on the surface.
-constexpr double GRAZE_REACH = 1e3 * tol::LINEAR;
+// the surface tangentially there, and the samples of the edge between that show it stays on the surface. An edge
+// passing under the tolerance inside a round of radius r crosses it up to sqrt(2 r tol) from its point of
+// tangency: 1e-2 covers rounds up to 50.
+constexpr double GRAZE_REACH = 1e4 * tol::LINEAR;
 constexpr int GRAZE_SAMPLES = 8;
 
 // A crossing found where the edge runs into the face's surface along it, ending on it or touching it at a vertex
