@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/tolerance.hpp"
@@ -408,6 +410,12 @@ inline topo::builder::Piece backwards(topo::builder::Piece p) {
   std::swap(p.t0, p.t1);
   return p;
 }
+// The loop run the other way round: its pieces in reverse order, each run backwards.
+inline std::vector<topo::builder::Piece> run_back(std::vector<topo::builder::Piece> loop) {
+  std::reverse(loop.begin(), loop.end());
+  for (topo::builder::Piece& p : loop) p = backwards(p);
+  return loop;
+}
 inline std::vector<topo::builder::Piece> about(std::vector<topo::builder::Piece> loop, math::Vec3 outward) {
   math::Vec3 newell{};
   std::vector<math::Vec3> pts;
@@ -415,9 +423,24 @@ inline std::vector<topo::builder::Piece> about(std::vector<topo::builder::Piece>
     for (int i = 0; i < 8; ++i) pts.push_back(p.curve.eval(p.t0 + (p.t1 - p.t0) * i / 8.0));
   for (std::size_t i = 0; i < pts.size(); ++i) newell = newell + pts[i].cross(pts[(i + 1) % pts.size()]);
   if (newell.dot(outward) >= 0.0) return loop;
-  std::reverse(loop.begin(), loop.end());
-  for (topo::builder::Piece& p : loop) p = backwards(p);
-  return loop;
+  return run_back(std::move(loop));
+}
+// Whether a face on s whose loop runs counter-clockwise in (u, v) is reversed to face the way outward(p) gives at
+// p = s(u, v): where the surface's normal there is against it, and then the loop is run back in place. Where the
+// surface has no normal there the face is left as it is.
+template <class Outward>
+  requires std::invocable<const Outward&, math::Vec3>
+bool turned_to(const geom::nurbs::surface::NurbsSurface& s, double u, double v,
+               std::vector<topo::builder::Piece>& loop, const Outward& outward) {
+  const auto normal = s.normal(u, v);
+  const bool reversed = normal && normal->dot(outward(s.eval(u, v))) < 0.0;
+  if (reversed) loop = run_back(std::move(loop));
+  return reversed;
+}
+// The same for a face whose outward normal points at `towards` (the rolling ball's centre).
+inline bool turned_to(const geom::nurbs::surface::NurbsSurface& s, double u, double v,
+                      std::vector<topo::builder::Piece>& loop, math::Vec3 towards) {
+  return turned_to(s, u, v, loop, [&](math::Vec3 p) { return towards - p; });
 }
 
 }  // namespace cadkernel::ops::blend

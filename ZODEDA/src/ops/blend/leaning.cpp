@@ -422,12 +422,6 @@ Piece curve_piece(const NurbsCurve& c, bool forward) {
   return Piece{Curve::Nurbs{std::move(shared)}, forward ? a : b, forward ? b : a};
 }
 
-std::vector<Piece> reversed_loop(std::vector<Piece> loop) {
-  std::reverse(loop.begin(), loop.end());
-  for (Piece& p : loop) std::swap(p.t0, p.t1);
-  return loop;
-}
-
 // Twice the area about n the loop's pieces' ends and middles enclose.
 double loop_area(const std::vector<Piece>& loop, Vec3 n) {
   std::vector<Vec3> pts;
@@ -447,7 +441,7 @@ void plane_face(topo::builder::Builder& b, Vec3 at, Vec3 n, std::vector<Piece> l
   const double area = loop_area(loop, n);
   if (loop.size() < 3 || !(std::abs(area) > tol::LINEAR * tol::LINEAR)) return;
   const Frame f = Frame::new_(at, n, n.any_perp());
-  const std::vector<std::vector<Piece>> loops{area >= 0.0 ? std::move(loop) : reversed_loop(std::move(loop))};
+  const std::vector<std::vector<Piece>> loops{area >= 0.0 ? std::move(loop) : run_back(std::move(loop))};
   b.face_from_curves(Surface::Plane{f}, false, loops, 0);
 }
 
@@ -457,9 +451,8 @@ void patch_face(topo::builder::Builder& b, const std::shared_ptr<const NurbsSurf
                 const std::function<Vec3(Vec3)>& outward) {
   const auto [u, v] = s->domain();
   const double um = 0.5 * (u.first + u.second), vm = 0.5 * (v.first + v.second);
-  const auto n = s->normal(um, vm);
-  const bool reversed = n && n->dot(outward(s->eval(um, vm))) < 0.0;
-  const std::vector<std::vector<Piece>> loops{reversed ? reversed_loop(std::move(loop)) : std::move(loop)};
+  const bool reversed = turned_to(*s, um, vm, loop, outward);
+  const std::vector<std::vector<Piece>> loops{std::move(loop)};
   b.face_from_curves(Surface::Nurbs{s}, reversed, loops, 0);
 }
 
@@ -676,7 +669,7 @@ Result<topo::Solid> turn_lobe(const LeaningTurn& t, std::size_t k0, std::size_t 
   }
   std::vector<Piece> bottom = std::move(first_run);
   for (Piece& p : last_run) bottom.push_back(std::move(p));
-  for (Piece& p : reversed_loop(std::move(lowered_pieces))) bottom.push_back(std::move(p));
+  for (Piece& p : run_back(std::move(lowered_pieces))) bottom.push_back(std::move(p));
   plane_face(bld, path.vertex + below, -path.up, std::move(bottom));
   BASE_ASSIGN_OR_RETURN(auto piece, std::move(bld).checked());
   const auto problems = topo::validate::check(piece, false);
@@ -846,10 +839,6 @@ Result<topo::Solid> creased_lobe(const LeaningTurn& t) {
   const Piece se_crease = curve_piece(side_curve(*se, true), true);
   const Piece tip = curve_piece(tube.tip, true);
   const Piece wh_far = curve_piece(across_curve(*wh, second), true), wh_floor = curve_piece(wh_floor_c, true);
-  const auto back = [](Piece p) {
-    std::swap(p.t0, p.t1);
-    return p;
-  };
   const bool to_edge = !(std::abs(se_end.t1 - se_end.t0) > 0.0) ||
                        se_end.curve.eval(se_end.t0).distance(se_end.curve.eval(se_end.t1)) < tol::LINEAR;
   // The end circle's ends and the stop's circle.
@@ -868,19 +857,20 @@ Result<topo::Solid> creased_lobe(const LeaningTurn& t) {
   };
   const double ts = tube.split;
   if (!second) {
-    tube_face(sf, path.t0, ts, {sf_end, sf_crease, back(sf_cut), back(sf_floor)});
+    tube_face(sf, path.t0, ts, {sf_end, sf_crease, backwards(sf_cut), backwards(sf_floor)});
     std::vector<Piece> strip;
     if (!to_edge) strip.push_back(se_end);
-    strip.insert(strip.end(), {line_piece(k0, ks), back(se_cut), back(se_crease)});
+    strip.insert(strip.end(), {line_piece(k0, ks), backwards(se_cut), backwards(se_crease)});
     tube_face(se, path.t0, ts, std::move(strip));
-    tube_face(wh, ts, path.t1, {sf_cut, tip, se_cut, line_piece(ks, k1), back(wh_far), back(wh_floor)});
+    tube_face(wh, ts, path.t1, {sf_cut, tip, se_cut, line_piece(ks, k1), backwards(wh_far), backwards(wh_floor)});
   } else {
-    tube_face(sf, ts, path.t1, {sf_cut, sf_crease, back(sf_end), back(sf_floor)});
+    tube_face(sf, ts, path.t1, {sf_cut, sf_crease, backwards(sf_end), backwards(sf_floor)});
     std::vector<Piece> strip{se_cut, line_piece(ks, k1)};
-    if (!to_edge) strip.push_back(back(se_end));
-    strip.push_back(back(se_crease));
+    if (!to_edge) strip.push_back(backwards(se_end));
+    strip.push_back(backwards(se_crease));
     tube_face(se, ts, path.t1, std::move(strip));
-    tube_face(wh, path.t0, ts, {wh_far, line_piece(k0, ks), back(se_cut), back(tip), back(sf_cut), back(wh_floor)});
+    tube_face(wh, path.t0, ts,
+              {wh_far, line_piece(k0, ks), backwards(se_cut), backwards(tip), backwards(sf_cut), backwards(wh_floor)});
   }
   // Under the floor contact, down to the depth.
   std::vector<Piece> lowered;
@@ -900,16 +890,16 @@ Result<topo::Solid> creased_lobe(const LeaningTurn& t) {
   {
     std::vector<Piece> loop;
     if (!second) {
-      loop = {sf_end, sf_crease, tip, back(se_crease)};
+      loop = {sf_end, sf_crease, tip, backwards(se_crease)};
       if (!to_edge) loop.push_back(se_end);
     } else {
-      loop = {sf_end, back(sf_crease), tip, se_crease};
+      loop = {sf_end, backwards(sf_crease), tip, se_crease};
       if (!to_edge) loop.push_back(se_end);
     }
-    loop.insert(loop.end(), {line_piece(lean.on_edge, kq), back(far_arc), line_piece(fq, lean.on_floor)});
+    loop.insert(loop.end(), {line_piece(lean.on_edge, kq), backwards(far_arc), line_piece(fq, lean.on_floor)});
     const double half = 0.5 * full;
     const Vec3 middle = ex * std::cos(half) + ey * std::sin(half);
-    if (loop_area(loop, -middle) < 0.0) loop = reversed_loop(std::move(loop));
+    if (loop_area(loop, -middle) < 0.0) loop = run_back(std::move(loop));
     const std::vector<std::vector<Piece>> loops{std::move(loop)};
     bld.face_from_curves(Surface::Cylinder{Frame::new_(lean.centre, run, ex), path.r}, true, loops, 0);
   }
@@ -961,10 +951,11 @@ Result<topo::Solid> creased_lobe(const LeaningTurn& t) {
   std::vector<Piece> bottom;
   if (!second)
     bottom = {line_piece(f0 + below, fq + below), line_piece(fq + below, backq), line_piece(backq, deep),
-              line_piece(deep, b.back), line_piece(b.back, f1 + below), back(lowered[1]), back(lowered[0])};
+              line_piece(deep, b.back), line_piece(b.back, f1 + below), backwards(lowered[1]), backwards(lowered[0])};
   else
     bottom = {line_piece(f0 + below, a.back), line_piece(a.back, deep), line_piece(deep, backq),
-              line_piece(backq, fq + below), line_piece(fq + below, f1 + below), back(lowered[0]), back(lowered[1])};
+              line_piece(backq, fq + below), line_piece(fq + below, f1 + below), backwards(lowered[0]),
+              backwards(lowered[1])};
   plane_face(bld, path.vertex + below, -path.up, std::move(bottom));
   BASE_ASSIGN_OR_RETURN(auto piece, std::move(bld).checked());
   const auto problems = topo::validate::check(piece, false);

@@ -610,14 +610,9 @@ Result<topo::Solid> over_edge_piece(const OverEdge& ball, double tol, std::uint6
   // The pipe's outward normal points at the ball's centre.
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto& surface = parts[i];
-    const auto normal = surface->normal(0.5, 0.5);
-    if (!normal) return std::unexpected(Error::failed("the turn's envelope has no normal"));
-    const bool reversed = normal->dot(ball.centre(0.5 * (turns[i] + turns[i + 1])) - surface->eval(0.5, 0.5)) < 0.0;
+    if (!surface->normal(0.5, 0.5)) return std::unexpected(Error::failed("the turn's envelope has no normal"));
     std::vector<Piece> loop{lows[i], sections[i + 1], backwards(highs[i]), backwards(sections[i])};
-    if (reversed) {
-      std::reverse(loop.begin(), loop.end());
-      for (Piece& p : loop) p = backwards(p);
-    }
+    const bool reversed = turned_to(*surface, 0.5, 0.5, loop, ball.centre(0.5 * (turns[i] + turns[i + 1])));
     const std::vector<std::vector<Piece>> loops{std::move(loop)};
     b.face_from_curves(Surface::Nurbs{surface}, reversed, loops, tag);
   }
@@ -1025,12 +1020,7 @@ Piece section_piece(const OverEdge& ball, double a, double t0, double t1) {
 // at the ball's centre, is against the parameters' one.
 void pipe_face(topo::builder::Builder& b, const OverEdge& ball, const std::shared_ptr<const geom::nurbs::surface::NurbsSurface>& s,
                double u, double v, double turn, std::vector<Piece> loop, std::uint64_t tag) {
-  const auto normal = s->normal(u, v);
-  const bool reversed = normal && normal->dot(ball.centre(turn) - s->eval(u, v)) < 0.0;
-  if (reversed) {
-    std::reverse(loop.begin(), loop.end());
-    for (Piece& p : loop) p = backwards(p);
-  }
+  const bool reversed = turned_to(*s, u, v, loop, ball.centre(turn));
   const std::vector<std::vector<Piece>> loops{std::move(loop)};
   b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
 }
@@ -1292,12 +1282,7 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
     b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
   };
   const auto pipe = [&](const std::shared_ptr<const NurbsSurface>& s, Vec3 centre, std::vector<Piece> loop) {
-    const auto normal = s->normal(0.5, 0.5);
-    const bool reversed = normal && normal->dot(centre - s->eval(0.5, 0.5)) < 0.0;
-    if (reversed) {
-      std::reverse(loop.begin(), loop.end());
-      for (Piece& p : loop) p = backwards(p);
-    }
+    const bool reversed = turned_to(*s, 0.5, 0.5, loop, centre);
     const std::vector<std::vector<Piece>> loops{std::move(loop)};
     b.face_from_curves(Surface::Nurbs{s}, reversed, loops, tag);
   };

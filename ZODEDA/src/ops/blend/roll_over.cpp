@@ -997,12 +997,7 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
   };
   // Counter-clockwise in (u, v), turned where the surface's normal at (u, v) points away from the centre at φ.
   const auto face = [&](const NurbsSurface& surface, double u, double v, double phi, std::vector<Piece> loop) {
-    const auto normal = surface.normal(u, v);
-    const bool reversed = normal && normal->dot(centre(phi) - surface.eval(u, v)) < 0.0;
-    if (reversed) {
-      std::reverse(loop.begin(), loop.end());
-      for (Piece& p : loop) p = backwards(p);
-    }
+    const bool reversed = turned_to(surface, u, v, loop, centre(phi));
     return PipeFace{Surface::Nurbs{std::make_shared<const NurbsSurface>(surface)}, reversed, std::move(loop)};
   };
   const auto at = [&](double phi, double t) { return arc(Stage::sinking, phi, t); };
@@ -1042,12 +1037,7 @@ std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
   };
   // Counter-clockwise in (u, v), turned where the surface's normal points away from the centre.
   std::vector<Piece> loop{iso(0.0), section(a1), backwards(iso(1.0)), backwards(section(a0))};
-  const auto normal = pipe->normal(0.5, 0.5);
-  const bool reversed = normal && normal->dot(ball.centre(0.5 * (a0 + a1)) - pipe->eval(0.5, 0.5)) < 0.0;
-  if (reversed) {
-    std::reverse(loop.begin(), loop.end());
-    for (Piece& p : loop) p = backwards(p);
-  }
+  const bool reversed = turned_to(*pipe, 0.5, 0.5, loop, ball.centre(0.5 * (a0 + a1)));
   return PipeFace{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(*pipe)}, reversed, std::move(loop)};
 }
 
