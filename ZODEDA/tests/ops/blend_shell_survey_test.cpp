@@ -2949,6 +2949,91 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
               wall_unsure, split_rounds);
 }
 
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
+// takes it) where a corner's ball rolls over the side: for each corner and each way round it, whether the sinking
+// pipe's dip closes and the corner's piece is built (else its refusal), and where no close is found, how the crease
+// with the turn's round runs: none found, furthest along the sinking at the turn's first section or at the handover
+// (so never back), or inside; with the sinking dip's span on sections along the sinking, to see whether it runs out to
+// the turn's end or leaves the arc at a side. Tallied by that shape, and the case's outcome beside it.
+TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
+  using RollOver = blend::RollOver;
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  std::map<std::string, int> shapes;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+    std::vector<std::string> lines;
+    for (const Upright& u : uprights(st)) {
+      if (!(u.at.x < st.X)) continue;
+      const Vec3 v{u.at.x, u.at.y, st.T}, na{u.na.x, u.na.y, 0}, nb{u.nb.x, u.nb.y, 0};
+      for (const auto& [a, b] : {std::pair{na, nb}, std::pair{nb, na}}) {
+        const auto roll = RollOver::new_(v, {0, 0, 1}, a, b, {1, 0, 0}, st.X - u.at.x, r);
+        if (!roll) continue;
+        std::string shape, line = fmt::format("  corner ({:.4f}, {:.4f}) normals ({:.3f}, {:.3f}) to ({:.3f}, {:.3f}), "
+                                              "{:.4f} behind: ", v.x, v.y, a.x, a.y, b.x, b.y, st.X - u.at.x);
+        const double s = roll->sinks(), span = roll->turn();
+        if (const auto close = roll->sinking_dip_close()) {
+          const auto piece = roll->corner_piece(s + 0.7 * (*close - s), 0.25 * r, 1e-6);
+          shape = piece ? "closes, piece built" : "closes, piece refused";
+          line += fmt::format("{} (close {:.4f} of {:.4f} to {:.4f}){}", shape, *close, s, span,
+                              piece ? "" : ": " + piece.error().message());
+        } else {
+          const auto points = roll->turn_crease(33);
+          if (!points) {
+            // Which stage's pipe crosses the round where each turning section's last kept stretch starts, from the
+            // first section to the handover: the crease breaks where another crosses, or none does.
+            const char* names[3] = {"turning", "sinking", "pivoting"};
+            std::string crossed;
+            line += "turning sections kept";
+            for (int k = 0; k <= 4; ++k) {
+              const double phi = s * k / 4;
+              const auto kept = roll->kept(RollOver::Stage::turning, phi);
+              for (const auto& [t0, t1] : kept) line += fmt::format(" [{:.3f}, {:.3f}]", t0, t1);
+              const auto met = kept.empty() || !(kept.back().first > 0.0)
+                                   ? std::nullopt
+                                   : roll->crease(RollOver::Stage::turning, phi, kept.back().first);
+              const std::string by = kept.empty()                  ? "all taken"
+                                     : !(kept.back().first > 0.0) ? "whole"
+                                     : met                         ? names[static_cast<int>(met->b)]
+                                                                   : "none found";
+              line += " (" + by + ");";
+              if (crossed.find(by) == std::string::npos) crossed += (crossed.empty() ? "" : ", ") + by;
+            }
+            shape = "no close: no crease on the round, sections " + crossed;
+          } else {
+            std::size_t far = 0;
+            for (std::size_t k = 1; k < points->size(); ++k)
+              if ((*points)[k].sb > (*points)[far].sb) far = k;
+            const double most = (*points)[far].sb;
+            shape = far == 0                     ? "no close: crease furthest at the first section"
+                    : far + 1 == points->size() ? "no close: crease furthest at the handover"
+                                                : "no close: crease back inside, not settled";
+            line += fmt::format("furthest sinking {:.4f} of {:.4f} to {:.4f} at sample {}/{}; ", most, s, span, far,
+                                points->size());
+          }
+          line += shape + "; dip";
+          for (int k = 1; k <= 8; ++k) {
+            const double phi = s + (span - s) * k / 8;
+            const auto dip = roll->sinking_dip(phi);
+            line += dip ? fmt::format(" [{:.3f}, {:.3f}]", dip->first, dip->second) : std::string(" -");
+          }
+        }
+        ++shapes[shape];
+        lines.push_back(line);
+      }
+    }
+    if (lines.empty()) continue;
+    const auto body = stand_filleted(st, r);
+    std::printf("case %d: %s r %.17g -> %s\n", i, st.text().c_str(), r, body ? "made" : body.error().message().c_str());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  for (const auto& [shape, count] : shapes) std::printf("%5d x %s\n", count, shape.c_str());
+}
+
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
 // turn on the wall, round the side edge): that run's length over the tangent of half its angle with the side edge

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -234,8 +235,10 @@ struct RolledTurn {
   // The listed edge down the face beyond and the vertex at `far`, found on the solid.
   std::size_t down = 0, far_vertex = 0;
 };
-// The rolled turn at t of radius r, checked valid and against the rolling ball at a few points. Else none.
-std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r);
+// The rolled turn at t of radius r, checked valid and against the rolling ball at a few points, over each end of the
+// plane's face and either way round the turn: the first that `fits` takes (it may fill in `down` and `far_vertex`).
+// Else none.
+std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r, const std::function<bool(RolledTurn&)>& fits);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's

@@ -595,27 +595,29 @@ bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep
 
 }  // namespace
 
-std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
+std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r, const std::function<bool(RolledTurn&)>& fits) {
   if (t.leaning || t.curved) return std::nullopt;
+  // Each end the plane's face ends at, the ball turning either way round: the first whose piece is built, agrees
+  // with the ball and fits the solid.
   for (const auto& [at, side] : t.ends)
     for (const bool swap : {false, true}) {
       const auto ball =
           RollOver::new_(t.vertex, t.up, swap ? t.to : t.from, swap ? t.from : t.to, side, (at - t.vertex).dot(side), r);
       if (!ball) continue;
       const auto close = ball->sinking_dip_close();
-      if (!close) return std::nullopt;
+      if (!close) continue;
       const double s = ball->sinks(), split = s + ROLL_SPLIT * (*close - s), depth = ROLL_DEPTH * r;
       auto piece = ball->corner_piece(split, depth, tol::LINEAR, t.tag);
-      if (!piece) return std::nullopt;
+      if (!piece) continue;
       Vec3 deep = t.up.cross(ball->from).unit();
       if (deep.dot(ball->to) > 0.0) deep = -deep;
-      if (!fills_as_the_ball(*ball, *piece, deep, depth)) return std::nullopt;
+      if (!fills_as_the_ball(*ball, *piece, deep, depth)) continue;
       const OverEdge hinge = ball->pivot();
       RolledTurn out{std::move(*piece), swap ? t.edges[1] : t.edges[0], swap ? t.edges[0] : t.edges[1], t.vertex, hinge.vertex,
                      FlushCut{t.vertex + deep * depth, -deep}, FlushCut{hinge.centre(hinge.turn()), -hinge.run(true)}};
       out.first_stop.section = true;
       out.side_stop.section = true;
-      return out;
+      if (fits(out)) return out;
     }
   return std::nullopt;
 }
