@@ -1635,6 +1635,23 @@ TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled
 TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(2); }
 
+// The upright edge standing on the top half a unit in from the plate's corner, its walls crossing both sides near it:
+// turning there the ball sinks over both side edges at once, which the corner piece made for one side does not hold.
+// Refused, or filleted only as the rolling ball leaves it.
+TEST(EverydaySurvey, BallTurningBesideThePlatesCornerRollsOverBothSides) {
+  const double angle = 0.4, half = 6;
+  const Vec2 corner{39.5, 39.5};
+  const Vec2 c{corner.x + half * (std::cos(angle) - std::sin(angle)), corner.y + half * (std::sin(angle) + std::cos(angle))};
+  const Stand st{40, 40, 15, 2 * half, 2 * half, 5, 35, angle, c};
+  for (const double r : {1.0, 2.0}) {
+    SCOPED_TRACE(r);
+    const auto body = stand_filleted(st, r);
+    if (!body) continue;
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body);
+  }
+}
+
 // A chamfer of distance d round the same stand: over the top (z > T, x < X) the chamfer planes along the walls run
 // on past the upright edges until they meet, so a point outside the tool is filled exactly when its height h over
 // the top and the most it lies beyond any wall's plane, g, give 0 < g <= d - h. Beyond the side and under the top,
