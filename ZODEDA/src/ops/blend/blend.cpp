@@ -1132,24 +1132,24 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
     for (std::size_t j = 0; j < turns.size(); ++j) {
       auto rolls = rolls_over_error(turns[j], blend, keeps);
       if (!rolls) continue;
-      // The second edge ends at the face's edge, where one straight listed edge runs on down the face beyond, and
-      // the first wall's fillet is cut well inside its edge.
-      const auto fits = [&](RolledTurn& made) {
-        const topo::Edge& second = solid.edges[made.second];
-        const std::size_t w = second.v0 != second.v1 && solid.vertices[second.v0].distance(made.far) < tol::SECOND
+      auto made = rolled_turn(turns[j], size);
+      if (made) {
+        // The second edge ends at the face's edge, where one straight listed edge runs on down the face beyond.
+        const topo::Edge& second = solid.edges[made->second];
+        const std::size_t w = second.v0 != second.v1 && solid.vertices[second.v0].distance(made->far) < tol::SECOND
                                   ? second.v0
                                   : second.v1;
         const auto at = listed(w);
-        const std::size_t down = at.size() == 2 ? (at[0] == made.second ? at[1] : at[0]) : made.second;
-        const bool inside = made.first_stop.at.distance(made.vertex) < 0.5 * edge_length(solid, made.first);
-        if (!(inside && solid.vertices[w].distance(made.far) < tol::SECOND && down != made.second &&
-              solid.edges[down].curve.as<geom::curve::Curve::Line>()))
-          return false;
-        made.down = down;
-        made.far_vertex = w;
-        return true;
-      };
-      rolled[j] = rolled_turn(turns[j], size, fits);
+        const std::size_t down = at.size() == 2 ? (at[0] == made->second ? at[1] : at[0]) : made->second;
+        // The first wall's fillet is cut well inside its edge.
+        const bool inside = made->first_stop.at.distance(made->vertex) < 0.5 * edge_length(solid, made->first);
+        if (inside && solid.vertices[w].distance(made->far) < tol::SECOND && down != made->second &&
+            solid.edges[down].curve.as<geom::curve::Curve::Line>()) {
+          made->down = down;
+          made->far_vertex = w;
+          rolled[j] = std::move(*made);
+        }
+      }
       if (!rolled[j]) return std::unexpected(std::move(*rolls));
     }
   }

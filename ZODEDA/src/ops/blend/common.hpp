@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -236,9 +235,8 @@ struct RolledTurn {
   std::size_t down = 0, far_vertex = 0;
 };
 // The rolled turn at t of radius r, where the ball rolls over one end of the plane's face alone, checked valid and
-// against the rolling ball at a few points, and taken by `fits` (which may fill in `down` and `far_vertex`). Else
-// none.
-std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r, const std::function<bool(RolledTurn&)>& fits);
+// against the rolling ball at a few points. Else none.
+std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's

@@ -595,7 +595,7 @@ bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep
 
 }  // namespace
 
-std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r, const std::function<bool(RolledTurn&)>& fits) {
+std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
   if (t.leaning || t.curved) return std::nullopt;
   // The ball rolls over the end of the face at most one way: over one end, turning towards the wall that runs on over
   // it (turning the other way it leaves that end behind). Where it rolls over two ends, the one ball sinks over both
@@ -626,7 +626,6 @@ std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r, const std::f
                  FlushCut{hinge.centre(hinge.turn()), -hinge.run(true)}};
   out.first_stop.section = true;
   out.side_stop.section = true;
-  if (!fits(out)) return std::nullopt;
   return out;
 }
 
