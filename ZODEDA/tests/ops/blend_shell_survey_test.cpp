@@ -1635,6 +1635,23 @@ TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled
 TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(2); }
 
+// The upright edge standing on the top half a unit in from the plate's corner, its walls crossing both sides near it:
+// turning there the ball sinks over both side edges at once, which the corner piece made for one side does not hold.
+// Refused, or filleted only as the rolling ball leaves it.
+TEST(EverydaySurvey, BallTurningBesideThePlatesCornerRollsOverBothSides) {
+  const double angle = 0.4, half = 6;
+  const Vec2 corner{39.5, 39.5};
+  const Vec2 c{corner.x + half * (std::cos(angle) - std::sin(angle)), corner.y + half * (std::sin(angle) + std::cos(angle))};
+  const Stand st{40, 40, 15, 2 * half, 2 * half, 5, 35, angle, c};
+  for (const double r : {1.0, 2.0}) {
+    SCOPED_TRACE(r);
+    const auto body = stand_filleted(st, r);
+    if (!body) continue;
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body);
+  }
+}
+
 // A chamfer of distance d round the same stand: over the top (z > T, x < X) the chamfer planes along the walls run
 // on past the upright edges until they meet, so a point outside the tool is filled exactly when its height h over
 // the top and the most it lies beyond any wall's plane, g, give 0 < g <= d - h. Beyond the side and under the top,
@@ -2658,6 +2675,18 @@ TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) {
   expect_foot_pieces_rolled(0x5EED1234 + 13, 3);
 }
 
+// The balls turning round the tool's upright edges on the top that roll over the plate's side edge, each way round.
+std::vector<blend::RollOver> side_rolls(const Stand& st, double r) {
+  std::vector<blend::RollOver> out;
+  for (const Upright& u : uprights(st)) {
+    if (!(u.at.x < st.X)) continue;
+    const Vec3 v{u.at.x, u.at.y, st.T}, na{u.na.x, u.na.y, 0}, nb{u.nb.x, u.nb.y, 0};
+    for (const auto& [a, b] : {std::pair{na, nb}, std::pair{nb, na}})
+      if (const auto roll = blend::RollOver::new_(v, {0, 0, 1}, a, b, {1, 0, 0}, st.X - u.at.x, r)) out.push_back(*roll);
+  }
+  return out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed
 // form of the roll (turning on the top, sinking over the side edge, pivoting on it). On a grid of sections of each
@@ -2680,13 +2709,7 @@ TEST(EverydaySurvey, DISABLED_RollOverCharacterised) {
   for (int i = 0; i < n; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
-    std::vector<RollOver> rolls;
-    for (const Upright& u : uprights(st)) {
-      if (!(u.at.x < st.X)) continue;
-      const Vec3 v{u.at.x, u.at.y, st.T}, na{u.na.x, u.na.y, 0}, nb{u.nb.x, u.nb.y, 0};
-      for (const auto& [a, b] : {std::pair{na, nb}, std::pair{nb, na}})
-        if (const auto roll = RollOver::new_(v, {0, 0, 1}, a, b, {1, 0, 0}, st.X - u.at.x, r)) rolls.push_back(*roll);
-    }
+    const std::vector<RollOver> rolls = side_rolls(st, r);
     // Only the draws numbered in OMBRIC_SURVEY_ONLY (a comma-separated list) when set, each filleted.
     const bool listed = only && (std::string(",") + only + ",").find(fmt::format(",{},", i)) != std::string::npos;
     if (only && !listed) continue;
@@ -2844,100 +2867,95 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
     const RollingBall ball(st, r);
-    for (const Upright& u : uprights(st)) {
-      if (!(u.at.x < st.X)) continue;
-      const Vec3 v{u.at.x, u.at.y, st.T}, na{u.na.x, u.na.y, 0}, nb{u.nb.x, u.nb.y, 0};
-      for (const auto& [a, b] : {std::pair{na, nb}, std::pair{nb, na}}) {
-        const auto roll = RollOver::new_(v, {0, 0, 1}, a, b, {1, 0, 0}, st.X - u.at.x, r);
-        if (!roll) continue;
-        ++corners;
-        const auto face = roll->turn_round(1e-6);
-        const char* verdict = "built";
-        int wrong = 0;
-        if (!face) {
-          const bool creased = roll->turn_crease_curve(1e-6).has_value();
-          verdict = creased ? "taken by another ball" : "no crease";
-          ++(creased ? taken : no_crease);
-          // Without it: the kept stretches of the turn's first section and of the one half way to the handover, and
-          // the stage whose pipe crosses the round where the last stretch starts.
-          if (!creased)
-            for (const double at : {0.0, 0.5 * roll->sinks()}) {
-              std::string line;
-              for (const auto& [t0, t1] : roll->kept(RollOver::Stage::turning, at)) line += fmt::format(" [{:.4f}, {:.4f}]", t0, t1);
-              const auto kept = roll->kept(RollOver::Stage::turning, at);
-              const auto met = kept.empty() || !(kept.back().first > 0.0)
-                                   ? std::nullopt
-                                   : roll->crease(RollOver::Stage::turning, at, kept.back().first);
-              const char* names[3] = {"turning", "sinking", "pivoting"};
-              std::printf("  turn %.4f kept%s, crossed by %s\n", at, line.c_str(),
-                          met ? names[static_cast<int>(met->b)] : "none found");
-            }
-        } else {
-          ++built;
-          // The sinking pipe's strips either side of the dip, to seven tenths of the way to its close.
-          if (const auto close = roll->sinking_dip_close()) {
-            const double split = roll->sinks() + 0.7 * (*close - roll->sinks());
-            strips += roll->sinking_strip(split, 1e-6).has_value();
-            edge_strips += roll->sinking_edge_strip(split, 1e-6).has_value();
-            const auto wall_face = roll->first_wall_round(split, 0.25 * r, 1e-6);
-            const bool wall = wall_face.has_value();
-            const bool round = roll->turn_round_split(split, 1e-6).has_value();
-            const auto tip = roll->dip_tip(split, 1e-6);
-            if (wall_face) {
-              // Points a hundredth of r past the fillet's face on a grid over the notch, inside its loop by winding
-              // in the fillet's own coordinates (back along the wall, angle round the section from the wall).
-              const Vec3 o = roll->centre(0.0), x = -roll->from, y = -roll->up;
-              Vec3 away = roll->up.cross(roll->from).unit();
-              if (away.dot(roll->to) > 0) away = -away;
-              const auto place = [&](Vec3 q) {
-                const double back = (q - o).dot(away);
-                const Vec3 w = q - o - away * back;
-                return std::pair{back, std::atan2(w.dot(y), w.dot(x))};
-              };
-              std::vector<std::pair<double, double>> poly;
-              for (const auto& piece : wall_face->loop)
-                for (int j = 0; j < 64; ++j) poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 64)));
-              for (int i_back = 1; i_back < 24; ++i_back)
-                for (int i_angle = 1; i_angle < 24; ++i_angle) {
-                  const double back = 1.2 * wall_face->reach * i_back / 24, angle = (PI / 2) * i_angle / 24;
-                  bool in = false;
-                  for (std::size_t k = 0, l = poly.size() - 1; k < poly.size(); l = k++)
-                    if ((poly[k].second > angle) != (poly[l].second > angle) &&
-                        back < poly[k].first + (angle - poly[k].second) * (poly[l].first - poly[k].first) /
-                                                   (poly[l].second - poly[k].second))
-                      in = !in;
-                  if (!in) continue;
-                  const Vec3 axis = o + away * back, p = axis + (x * std::cos(angle) + y * std::sin(angle)) * r;
-                  const auto past = ball.inside(axis + (p - axis) * 1.01);
-                  if (!past) ++wall_unsure;
-                  else if (*past) ++wall_filled;
-                  else ++wall_empty, ++wrong;
-                }
-            }
-            walls += wall;
-            split_rounds += round;
-            std::printf("  wall's fillet %s, split round %s, tip in %zu cubics\n", wall ? "built" : "none",
-                        round ? "built" : "none", tip ? tip->curves.size() : 0);
+    for (const RollOver& roll : side_rolls(st, r)) {
+      ++corners;
+      const auto face = roll.turn_round(1e-6);
+      const char* verdict = "built";
+      int wrong = 0;
+      if (!face) {
+        const bool creased = roll.turn_crease_curve(1e-6).has_value();
+        verdict = creased ? "taken by another ball" : "no crease";
+        ++(creased ? taken : no_crease);
+        // Without it: the kept stretches of the turn's first section and of the one half way to the handover, and
+        // the stage whose pipe crosses the round where the last stretch starts.
+        if (!creased)
+          for (const double at : {0.0, 0.5 * roll.sinks()}) {
+            std::string line;
+            for (const auto& [t0, t1] : roll.kept(RollOver::Stage::turning, at)) line += fmt::format(" [{:.4f}, {:.4f}]", t0, t1);
+            const auto kept = roll.kept(RollOver::Stage::turning, at);
+            const auto met = kept.empty() || !(kept.back().first > 0.0)
+                                 ? std::nullopt
+                                 : roll.crease(RollOver::Stage::turning, at, kept.back().first);
+            const char* names[3] = {"turning", "sinking", "pivoting"};
+            std::printf("  turn %.4f kept%s, crossed by %s\n", at, line.c_str(),
+                        met ? names[static_cast<int>(met->b)] : "none found");
           }
-          const auto& curve = face->crease.curve;
-          const Vec3 k = (roll->to - roll->from * roll->from.dot(roll->to)).unit();
-          for (int s = 0; s <= 24; ++s) {
-            const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * s / 24), d = q - roll->vertex;
-            const double phi = std::atan2(d.dot(k), d.dot(roll->from));
-            const Vec3 c = roll->centre(phi), w = q - c;
-            const double at = std::atan2(-w.dot(roll->up), -w.dot(roll->level(phi)));
-            for (int j = 1; j < 8; ++j) {
-              const Vec3 p = face->surface.eval(phi, PI + at + (PI / 2 - at) * j / 8);
-              const auto in = ball.inside(c + (p - c) * 1.01);
-              if (!in) ++unsure;
-              else if (*in) ++filled;
-              else ++empty, ++wrong;
-            }
+      } else {
+        ++built;
+        // The sinking pipe's strips either side of the dip, to seven tenths of the way to its close.
+        if (const auto close = roll.sinking_dip_close()) {
+          const double split = roll.sinks() + 0.7 * (*close - roll.sinks());
+          strips += roll.sinking_strip(split, 1e-6).has_value();
+          edge_strips += roll.sinking_edge_strip(split, 1e-6).has_value();
+          const auto wall_face = roll.first_wall_round(split, 0.25 * r, 1e-6);
+          const bool wall = wall_face.has_value();
+          const bool round = roll.turn_round_split(split, 1e-6).has_value();
+          const auto tip = roll.dip_tip(split, 1e-6);
+          if (wall_face) {
+            // Points a hundredth of r past the fillet's face on a grid over the notch, inside its loop by winding
+            // in the fillet's own coordinates (back along the wall, angle round the section from the wall).
+            const Vec3 o = roll.centre(0.0), x = -roll.from, y = -roll.up;
+            Vec3 away = roll.up.cross(roll.from).unit();
+            if (away.dot(roll.to) > 0) away = -away;
+            const auto place = [&](Vec3 q) {
+              const double back = (q - o).dot(away);
+              const Vec3 w = q - o - away * back;
+              return std::pair{back, std::atan2(w.dot(y), w.dot(x))};
+            };
+            std::vector<std::pair<double, double>> poly;
+            for (const auto& piece : wall_face->loop)
+              for (int j = 0; j < 64; ++j) poly.push_back(place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 64)));
+            for (int i_back = 1; i_back < 24; ++i_back)
+              for (int i_angle = 1; i_angle < 24; ++i_angle) {
+                const double back = 1.2 * wall_face->reach * i_back / 24, angle = (PI / 2) * i_angle / 24;
+                bool in = false;
+                for (std::size_t k = 0, l = poly.size() - 1; k < poly.size(); l = k++)
+                  if ((poly[k].second > angle) != (poly[l].second > angle) &&
+                      back < poly[k].first + (angle - poly[k].second) * (poly[l].first - poly[k].first) /
+                                                 (poly[l].second - poly[k].second))
+                    in = !in;
+                if (!in) continue;
+                const Vec3 axis = o + away * back, p = axis + (x * std::cos(angle) + y * std::sin(angle)) * r;
+                const auto past = ball.inside(axis + (p - axis) * 1.01);
+                if (!past) ++wall_unsure;
+                else if (*past) ++wall_filled;
+                else ++wall_empty, ++wrong;
+              }
+          }
+          walls += wall;
+          split_rounds += round;
+          std::printf("  wall's fillet %s, split round %s, tip in %zu cubics\n", wall ? "built" : "none",
+                      round ? "built" : "none", tip ? tip->curves.size() : 0);
+        }
+        const auto& curve = face->crease.curve;
+        const Vec3 k = (roll.to - roll.from * roll.from.dot(roll.to)).unit();
+        for (int s = 0; s <= 24; ++s) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * s / 24), d = q - roll.vertex;
+          const double phi = std::atan2(d.dot(k), d.dot(roll.from));
+          const Vec3 c = roll.centre(phi), w = q - c;
+          const double at = std::atan2(-w.dot(roll.up), -w.dot(roll.level(phi)));
+          for (int j = 1; j < 8; ++j) {
+            const Vec3 p = face->surface.eval(phi, PI + at + (PI / 2 - at) * j / 8);
+            const auto in = ball.inside(c + (p - c) * 1.01);
+            if (!in) ++unsure;
+            else if (*in) ++filled;
+            else ++empty, ++wrong;
           }
         }
-        std::printf("case %d corner at (%g, %g), %.4f behind, r %.4f: %s%s\n", i, v.x, v.y, st.X - u.at.x, r, verdict,
-                    wrong ? fmt::format(", {} points past it left empty", wrong).c_str() : "");
       }
+      std::printf("case %d corner at (%g, %g), %.4f behind, r %.4f: %s%s\n", i, roll.vertex.x, roll.vertex.y,
+                  roll.behind, r, verdict,
+                  wrong ? fmt::format(", {} points past it left empty", wrong).c_str() : "");
     }
     std::fflush(stdout);
   }
@@ -2947,6 +2965,86 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
               "tell), the round split where the strips end %d\n",
               corners, built, taken, no_crease, filled, empty, unsure, strips, edge_strips, walls, wall_filled, wall_empty,
               wall_unsure, split_rounds);
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
+// takes it) where a corner's ball rolls over the side: for each corner and each way round it, whether the sinking
+// pipe's dip closes and the corner's piece is built (else its refusal), and where no close is found, how the crease
+// with the turn's round runs: none found, furthest along the sinking at the turn's first section or at the handover
+// (so never back), or inside; with the sinking dip's span on sections along the sinking, to see whether it runs out to
+// the turn's end or leaves the arc at a side. Tallied by that shape, and the case's outcome beside it.
+TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
+  using RollOver = blend::RollOver;
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  std::map<std::string, int> shapes;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+    std::vector<std::string> lines;
+    for (const RollOver& roll : side_rolls(st, r)) {
+      std::string shape, line = fmt::format("  corner ({:.4f}, {:.4f}) normals ({:.3f}, {:.3f}) to ({:.3f}, {:.3f}), "
+                                            "{:.4f} behind: ", roll.vertex.x, roll.vertex.y, roll.from.x,
+                                            roll.from.y, roll.to.x, roll.to.y, roll.behind);
+      const double s = roll.sinks(), span = roll.turn();
+      if (const auto close = roll.sinking_dip_close()) {
+        const auto piece = roll.corner_piece(s + 0.7 * (*close - s), 0.25 * r, 1e-6);
+        shape = piece ? "closes, piece built" : "closes, piece refused";
+        line += fmt::format("{} (close {:.4f} of {:.4f} to {:.4f}){}", shape, *close, s, span,
+                            piece ? "" : ": " + piece.error().message());
+      } else {
+        const auto points = roll.turn_crease(33);
+        if (!points) {
+          // Which stage's pipe crosses the round where each turning section's last kept stretch starts, from the
+          // first section to the handover: the crease breaks where another crosses, or none does.
+          const char* names[3] = {"turning", "sinking", "pivoting"};
+          std::string crossed;
+          line += "turning sections kept";
+          for (int k = 0; k <= 4; ++k) {
+            const double phi = s * k / 4;
+            const auto kept = roll.kept(RollOver::Stage::turning, phi);
+            for (const auto& [t0, t1] : kept) line += fmt::format(" [{:.3f}, {:.3f}]", t0, t1);
+            const auto met = kept.empty() || !(kept.back().first > 0.0)
+                                 ? std::nullopt
+                                 : roll.crease(RollOver::Stage::turning, phi, kept.back().first);
+            const std::string by = kept.empty()                  ? "all taken"
+                                   : !(kept.back().first > 0.0) ? "whole"
+                                   : met                         ? names[static_cast<int>(met->b)]
+                                                                 : "none found";
+            line += " (" + by + ");";
+            if (crossed.find(by) == std::string::npos) crossed += (crossed.empty() ? "" : ", ") + by;
+          }
+          shape = "no close: no crease on the round, sections " + crossed;
+        } else {
+          std::size_t far = 0;
+          for (std::size_t k = 1; k < points->size(); ++k)
+            if ((*points)[k].sb > (*points)[far].sb) far = k;
+          const double most = (*points)[far].sb;
+          shape = far == 0                     ? "no close: crease furthest at the first section"
+                  : far + 1 == points->size() ? "no close: crease furthest at the handover"
+                                              : "no close: crease back inside, not settled";
+          line += fmt::format("furthest sinking {:.4f} of {:.4f} to {:.4f} at sample {}/{}; ", most, s, span, far,
+                              points->size());
+        }
+        line += shape + "; dip";
+        for (int k = 1; k <= 8; ++k) {
+          const double phi = s + (span - s) * k / 8;
+          const auto dip = roll.sinking_dip(phi);
+          line += dip ? fmt::format(" [{:.3f}, {:.3f}]", dip->first, dip->second) : std::string(" -");
+        }
+      }
+      ++shapes[shape];
+      lines.push_back(line);
+    }
+    if (lines.empty()) continue;
+    const auto body = stand_filleted(st, r);
+    std::printf("case %d: %s r %.17g -> %s\n", i, st.text().c_str(), r, body ? "made" : body.error().message().c_str());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+  }
+  for (const auto& [shape, count] : shapes) std::printf("%5d x %s\n", count, shape.c_str());
 }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it

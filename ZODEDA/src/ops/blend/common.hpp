@@ -236,7 +236,8 @@ struct RolledTurn {
   // The listed edge down the face beyond and the vertex at `far`, found on the solid.
   std::size_t down = 0, far_vertex = 0;
 };
-// The rolled turn at t of radius r, checked valid and against the rolling ball at a few points. Else none.
+// The rolled turn at t of radius r, where the ball rolls over one end of the plane's face alone, checked valid and
+// against the rolling ball at a few points. Else none.
 std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);

@@ -597,27 +597,36 @@ bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep
 
 std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
   if (t.leaning || t.curved) return std::nullopt;
+  // The ball rolls over the end of the face at most one way: over one end, turning towards the wall that runs on over
+  // it (turning the other way it leaves that end behind). Where it rolls over two ends, the one ball sinks over both
+  // faces' edges, which no piece here holds.
+  std::optional<RollOver> ball;
+  bool swapped = false;
   for (const auto& [at, side] : t.ends)
     for (const bool swap : {false, true}) {
-      const auto ball =
+      auto over =
           RollOver::new_(t.vertex, t.up, swap ? t.to : t.from, swap ? t.from : t.to, side, (at - t.vertex).dot(side), r);
-      if (!ball) continue;
-      const auto close = ball->sinking_dip_close();
-      if (!close) return std::nullopt;
-      const double s = ball->sinks(), split = s + ROLL_SPLIT * (*close - s), depth = ROLL_DEPTH * r;
-      auto piece = ball->corner_piece(split, depth, tol::LINEAR, t.tag);
-      if (!piece) return std::nullopt;
-      Vec3 deep = t.up.cross(ball->from).unit();
-      if (deep.dot(ball->to) > 0.0) deep = -deep;
-      if (!fills_as_the_ball(*ball, *piece, deep, depth)) return std::nullopt;
-      const OverEdge hinge = ball->pivot();
-      RolledTurn out{std::move(*piece), swap ? t.edges[1] : t.edges[0], swap ? t.edges[0] : t.edges[1], t.vertex, hinge.vertex,
-                     FlushCut{t.vertex + deep * depth, -deep}, FlushCut{hinge.centre(hinge.turn()), -hinge.run(true)}};
-      out.first_stop.section = true;
-      out.side_stop.section = true;
-      return out;
+      if (!over) continue;
+      if (ball) return std::nullopt;
+      ball = std::move(over);
+      swapped = swap;
     }
-  return std::nullopt;
+  if (!ball) return std::nullopt;
+  const auto close = ball->sinking_dip_close();
+  if (!close) return std::nullopt;
+  const double s = ball->sinks(), split = s + ROLL_SPLIT * (*close - s), depth = ROLL_DEPTH * r;
+  auto piece = ball->corner_piece(split, depth, tol::LINEAR, t.tag);
+  if (!piece) return std::nullopt;
+  Vec3 deep = t.up.cross(ball->from).unit();
+  if (deep.dot(ball->to) > 0.0) deep = -deep;
+  if (!fills_as_the_ball(*ball, *piece, deep, depth)) return std::nullopt;
+  const OverEdge hinge = ball->pivot();
+  RolledTurn out{std::move(*piece), swapped ? t.edges[1] : t.edges[0], swapped ? t.edges[0] : t.edges[1], t.vertex,
+                 hinge.vertex, FlushCut{t.vertex + deep * depth, -deep},
+                 FlushCut{hinge.centre(hinge.turn()), -hinge.run(true)}};
+  out.first_stop.section = true;
+  out.side_stop.section = true;
+  return out;
 }
 
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why) {
