@@ -681,10 +681,16 @@ TEST(RestOnTheFacesEnd, TheTopsFillAgreesWithEveryClearBall) {
     }
     EXPECT_GE(filled, 5) << k.name();
     EXPECT_GE(clear, 20) << k.name();
-    // A clear centre is its own nearest; one a little inside the plate's grown quarter lies that far from a clear one.
+    // A clear centre is its own nearest; one a little inside the plate's grown quarter lies that far from one.
     const Vec3 c = rest->centre(0.5);
     EXPECT_EQ(rest->clearance(c + Vec3{0, 0, 0.1}), 0.0) << k.name();
     EXPECT_NEAR(rest->clearance(c - Vec3{0, 0, 1e-3 * k.r}), 1e-3 * k.r, 1e-9 * k.r) << k.name();
+    // Half a radius from the plate's top edge well clear of the box, and from the upright edge well above the top:
+    // the nearest clear centres lie a radius out from those edges.
+    const Vec3 slant = Vec3{1, 0, 1}.unit() * (0.5 * k.r);
+    EXPECT_NEAR(rest->clearance(k.vertex() + Vec3{0, 4 * k.r, 0} + slant), 0.5 * k.r, 1e-9 * k.r) << k.name();
+    const Vec3 off = (k.wall() + k.along()).unit() * (0.5 * k.r);
+    EXPECT_NEAR(rest->clearance(k.corner() + Vec3{0, 0, 3 * k.r} + off), 0.5 * k.r, 1e-9 * k.r) << k.name();
   }
 }
 

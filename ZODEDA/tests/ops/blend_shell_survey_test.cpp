@@ -2658,6 +2658,44 @@ TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) {
   expect_foot_pieces_rolled(0x5EED1234 + 13, 3);
 }
 
+// Seeded draws of the side-edge family with a wall whose top rests on its upright edge all over the pivot (TopRest):
+// what the ball leaves filled near the top's corner, from the two quarters there alone, agrees with the rolling ball
+// between the boxes themselves, at points off the pipe either way round the upright edge and over the turn, both
+// filled and not (those within a thousandth of a radius of a clear ball's reach left out).
+void expect_top_fills_rolled(std::uint64_t seed, int wanted) {
+  Rng rng(seed);
+  int checked = 0;
+  for (int i = 0; i < 400 && checked < wanted; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+      if (!ball) continue;
+      const auto top = blend::TopRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+      if (!top) continue;
+      const RollingBall rolling(st, r);
+      Rng points(static_cast<std::uint64_t>(i));
+      int filled = 0, clear = 0;
+      for (int m = 0; m < 240; ++m) {
+        const double at = random_uniform(points, 0.0, 2.0);
+        const Vec3 c = top->centre(at), p = c + (top->envelope(at, random_uniform(points, 0.0, 1.0)) - c) *
+                                                    random_uniform(points, 0.7, 1.4);
+        if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r || std::abs(top->clearance(p) - r) < 1e-3 * r) continue;
+        const auto want = rolling.inside(p);
+        if (!want) continue;
+        EXPECT_EQ(top->filled(p), *want) << st.text() << " r " << r << " at " << p.x << " " << p.y << " " << p.z;
+        ++(*want ? filled : clear);
+      }
+      EXPECT_GE(filled, 3) << st.text() << " r " << r;
+      EXPECT_GE(clear, 10) << st.text() << " r " << r;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, wanted);
+}
+TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallA) { expect_top_fills_rolled(0x5EED0047 + 13, 3); }
+TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallB) { expect_top_fills_rolled(0x5EED1234 + 13, 3); }
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed
 // form of the roll (turning on the top, sinking over the side edge, pivoting on it). On a grid of sections of each
