@@ -2563,6 +2563,24 @@ FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& re
   return out;
 }
 
+// How far back from its end, up to a radius, clear balls reach into the section of the straight fillet along the top
+// before a TopRest: its points just off the fillet's round, between the wall and the top, not all filled.
+double eaten_back(const blend::TopRest& top) {
+  const double r = top.ball.r;
+  const Vec3 n = top.ball.plane, up = top.ball.from;
+  double back = 0.0;
+  for (int m = 0; m <= 100; ++m) {
+    const double s = -r * m / 100;
+    const Vec3 c = top.centre(s);
+    for (int j = 1; j < 20; ++j) {
+      const double a = 0.5 * PI * j / 20;
+      const Vec3 p = c - (n * std::cos(a) + up * std::sin(a)) * (1.001 * r);
+      if (!top.filled(p)) back = -s;
+    }
+  }
+  return back;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2612,6 +2630,11 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
             const Vec3 near = corner + w.normal * (0.05 * r) + Vec3{0, 0, 0.3 * r};
             const auto filled = RollingBall(st, r).inside(near);
             top += !filled ? ", end section undecided" : *filled ? ", end section filled" : ", end section in clear balls";
+            if (const auto cr = blend::crease(*all, 9))
+              top += cr->past_reach ? ", crease past its reach" : ", crease short of its reach";
+            else
+              top += ", no single crease";
+            top += eaten_back(*all) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
           } else {
             top += ", not described";
           }

@@ -221,7 +221,8 @@ Quarters quarters(const TopRest& top) {
 }
 
 // The places along `along` from q a radius from the box's quarter: where the line meets the grown quarter's
-// boundary (its two planes a radius out and the round about the end edge), at most two.
+// boundary (its two planes a radius out and the round about the end edge), at most two, one of them twice where it
+// lies where two of those meet.
 int box_crossings(const Quarters& k, Vec3 q, std::array<double, 4>& at) {
   const double au = k.u.dot(q - k.foot), bu = k.u.dot(k.along), av = k.v.dot(q - k.foot), bv = k.v.dot(k.along);
   int n = 0;

@@ -103,7 +103,7 @@ struct TopRest {
   math::Vec3 envelope(double w, double t) const;
   // How far p lies from the nearest centre of a ball clear of both bodies as they stand near the corner: the quarter
   // behind the two faces of the pivot edge, and the quarter behind the wall and the face beyond its end edge (square
-  // to the wall). Zero where p is such a centre.
+  // to the wall). Zero where p is such a centre; past a radius, some distance past a radius.
   double clearance(math::Vec3 p) const;
   // p lies in the air and in no such ball: the rolling ball leaves it filled.
   bool filled(math::Vec3 p) const;
