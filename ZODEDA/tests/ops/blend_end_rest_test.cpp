@@ -656,6 +656,44 @@ TEST(RestOnTheFacesEnd, TheTopsPipeOverTheTurnCreasesWithTheBallsBeforeIt) {
   EXPECT_LE(refused, 2);
 }
 
+// What the rolling ball leaves filled near the top's corner, from the two quarters alone, against a search over
+// every ball clear of the plate and the box themselves: at points off the pipe either way, round the upright edge
+// and over the turn, both filled and not. Points within a thousandth of a radius of being held by a clear ball, or
+// of the bodies, are left out.
+TEST(RestOnTheFacesEnd, TheTopsFillAgreesWithEveryClearBall) {
+  std::mt19937_64 rng(0x70F111);
+  const auto uniform = [&](double lo, double hi) { return cadkernel::support::random_uniform(rng, lo, hi); };
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    int filled = 0, clear = 0;
+    for (int i = 0; i < 100; ++i) {
+      // Off the ball's great arc between its contacts, either side of the pipe.
+      const double w = uniform(0.0, 2.0);
+      const Vec3 c = rest->centre(w), p = c + (rest->envelope(w, uniform(0.0, 1.0)) - c) * uniform(0.7, 1.4);
+      if (k.sdf(p) < 1e-3 * k.r) continue;
+      const double held = best_inside(k, p);
+      if (std::abs(held) < 1e-3 * k.r) continue;
+      const bool want = held < 0;
+      EXPECT_EQ(rest->filled(p), want) << k.name() << " at " << p.x << " " << p.y << " " << p.z << " held " << held
+                                       << " clearance " << rest->clearance(p);
+      ++(want ? filled : clear);
+    }
+    EXPECT_GE(filled, 5) << k.name();
+    EXPECT_GE(clear, 20) << k.name();
+    // A clear centre is its own nearest; one a little inside the plate's grown quarter lies that far from one.
+    const Vec3 c = rest->centre(0.5);
+    EXPECT_EQ(rest->clearance(c + Vec3{0, 0, 0.1}), 0.0) << k.name();
+    EXPECT_NEAR(rest->clearance(c - Vec3{0, 0, 1e-3 * k.r}), 1e-3 * k.r, 1e-9 * k.r) << k.name();
+    // Half a radius from the plate's top edge well clear of the box, and from the upright edge well above the top:
+    // the nearest clear centres lie a radius out from those edges.
+    const Vec3 slant = Vec3{1, 0, 1}.unit() * (0.5 * k.r);
+    EXPECT_NEAR(rest->clearance(k.vertex() + Vec3{0, 4 * k.r, 0} + slant), 0.5 * k.r, 1e-9 * k.r) << k.name();
+    const Vec3 off = (k.wall() + k.along()).unit() * (0.5 * k.r);
+    EXPECT_NEAR(rest->clearance(k.corner() + Vec3{0, 0, 3 * k.r} + off), 0.5 * k.r, 1e-9 * k.r) << k.name();
+  }
+}
+
 }  // namespace blend_end_rest
 
 }  // namespace

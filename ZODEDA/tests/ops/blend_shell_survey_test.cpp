@@ -2580,6 +2580,24 @@ FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& re
   return out;
 }
 
+// How far back from its end, up to a radius, clear balls reach into the section of the straight fillet along the top
+// before a TopRest: its points just off the fillet's round, between the wall and the top, not all filled.
+double eaten_back(const blend::TopRest& top) {
+  const double r = top.ball.r;
+  const Vec3 n = top.ball.plane, up = top.ball.from;
+  double back = 0.0;
+  for (int m = 0; m <= 100; ++m) {
+    const double s = -r * m / 100;
+    const Vec3 c = top.centre(s);
+    for (int j = 1; j < 20; ++j) {
+      const double a = 0.5 * PI * j / 20;
+      const Vec3 p = c - (n * std::cos(a) + up * std::sin(a)) * (1.001 * r);
+      if (!top.filled(p)) back = -s;
+    }
+  }
+  return back;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2629,6 +2647,11 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
             const Vec3 near = corner + w.normal * (0.05 * r) + Vec3{0, 0, 0.3 * r};
             const auto filled = RollingBall(st, r).inside(near);
             top += !filled ? ", end section undecided" : *filled ? ", end section filled" : ", end section in clear balls";
+            if (const auto cr = blend::crease(*all, 9))
+              top += cr->past_reach ? ", crease past its reach" : ", crease short of its reach";
+            else
+              top += ", no single crease";
+            top += eaten_back(*all) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
           } else {
             top += ", not described";
           }
@@ -2643,29 +2666,38 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
-// Seeded draws of the side-edge family with a wall resting down the side whose foot stands a radius or more above
-// the plate's bottom and does not crease with the round: the foot's piece agrees with the rolling ball about it.
-// (Such draws are refused so far: the top of the same wall is not built.)
-void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
+// Over the side-edge family's seeded draws, each resting wall with its draw and the draw's number to check(st, r, w,
+// i), which tells whether it checked the wall, until `wanted` are checked: how many were.
+template <class Check>
+int check_resting_walls(std::uint64_t seed, int wanted, const Check& check) {
   Rng rng(seed);
   int checked = 0;
   for (int i = 0; i < 400 && checked < wanted; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);
-    if (st.z0 < r) continue;
-    for (const RestingWall& w : resting_walls(st, r)) {
-      const auto rest = foot_rest(st, r, w);
-      if (!rest || blend::crease(*rest, 9)) continue;
-      const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
-      ASSERT_TRUE(piece) << st.text() << " r " << r << ": " << piece.error().display();
-      Rng points(static_cast<std::uint64_t>(i));
-      const FootMisses miss = foot_piece_misses(st, r, *rest, *piece, 400, points);
-      EXPECT_EQ(miss.wrong, 0) << st.text() << " r " << r;
-      EXPECT_GE(miss.decided, 40) << st.text() << " r " << r;
-      EXPECT_GE(miss.filled, 3) << st.text() << " r " << r;
-      ++checked;
-    }
+    for (const RestingWall& w : resting_walls(st, r)) checked += check(st, r, w, i) ? 1 : 0;
   }
+  return checked;
+}
+
+// Seeded draws of the side-edge family with a wall resting down the side whose foot stands a radius or more above
+// the plate's bottom and does not crease with the round: the foot's piece agrees with the rolling ball about it.
+// (Such draws are refused so far: the top of the same wall is not built.)
+void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
+  const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
+    if (st.z0 < r) return false;
+    const auto rest = foot_rest(st, r, w);
+    if (!rest || blend::crease(*rest, 9)) return false;
+    const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+    EXPECT_TRUE(piece) << st.text() << " r " << r << ": " << piece.error().display();
+    if (!piece) return true;
+    Rng points(static_cast<std::uint64_t>(i));
+    const FootMisses miss = foot_piece_misses(st, r, *rest, *piece, 400, points);
+    EXPECT_EQ(miss.wrong, 0) << st.text() << " r " << r;
+    EXPECT_GE(miss.decided, 40) << st.text() << " r " << r;
+    EXPECT_GE(miss.filled, 3) << st.text() << " r " << r;
+    return true;
+  });
   EXPECT_EQ(checked, wanted);
 }
 TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallA) {
@@ -2686,6 +2718,38 @@ std::vector<blend::RollOver> side_rolls(const Stand& st, double r) {
   }
   return out;
 }
+
+// Seeded draws of the side-edge family with a wall whose top rests on its upright edge all over the pivot (TopRest):
+// what the ball leaves filled near the top's corner, from the two quarters there alone, agrees with the rolling ball
+// between the boxes themselves, at points off the pipe either way round the upright edge and over the turn, both
+// filled and not (those within a thousandth of a radius of a clear ball's reach left out).
+void expect_top_fills_rolled(std::uint64_t seed, int wanted) {
+  const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
+    const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+    if (!ball) return false;
+    const auto top = blend::TopRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+    if (!top) return false;
+    const RollingBall rolling(st, r);
+    Rng points(static_cast<std::uint64_t>(i));
+    int filled = 0, clear = 0;
+    for (int m = 0; m < 240; ++m) {
+      const double at = random_uniform(points, 0.0, 2.0);
+      const Vec3 c = top->centre(at),
+                 p = c + (top->envelope(at, random_uniform(points, 0.0, 1.0)) - c) * random_uniform(points, 0.7, 1.4);
+      if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r || std::abs(top->clearance(p) - r) < 1e-3 * r) continue;
+      const auto want = rolling.inside(p);
+      if (!want) continue;
+      EXPECT_EQ(top->filled(p), *want) << st.text() << " r " << r << " at " << p.x << " " << p.y << " " << p.z;
+      ++(*want ? filled : clear);
+    }
+    EXPECT_GE(filled, 3) << st.text() << " r " << r;
+    EXPECT_GE(clear, 10) << st.text() << " r " << r;
+    return true;
+  });
+  EXPECT_EQ(checked, wanted);
+}
+TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallA) { expect_top_fills_rolled(0x5EED0047 + 13, 3); }
+TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallB) { expect_top_fills_rolled(0x5EED1234 + 13, 3); }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed

@@ -2,9 +2,13 @@
 #include "cadkernel/ops/blend/end_rest.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 
+#include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/tolerance.hpp"
 
 namespace cadkernel::ops::blend {
@@ -190,6 +194,122 @@ Vec3 TopRest::centre(double s) const {
   if (s <= 0.0) return round_centre(0.0) + e2 * s;
   if (s <= 1.0) return round_centre(s);
   return ball.centre(ball.turn() * std::min(s - 1.0, 1.0));
+}
+
+namespace {
+
+// Samples of each piece of the plate's grown profile the centres touching both bodies are searched over.
+constexpr int BOTH_SAMPLES = 48;
+
+// The two bodies near the top's corner, each a quarter behind two square faces: the plate about the pivot edge
+// (x along `to`, z along `from` from the vertex) and the box about the end edge (u along the wall's normal, v
+// across the end edge away from the vertex, from its foot).
+struct Quarters {
+  Vec3 vertex, x, z, along, foot, u, v;
+  double r;
+  static double off(double a, double b) { return std::hypot(std::max(a, 0.0), std::max(b, 0.0)); }
+  double plate(Vec3 p) const { return off(x.dot(p - vertex), z.dot(p - vertex)); }
+  double box(Vec3 p) const { return off(u.dot(p - foot), v.dot(p - foot)); }
+};
+
+Quarters quarters(const TopRest& top) {
+  const OverEdge& b = top.ball;
+  Vec3 g = top.foot - b.vertex;
+  g = g - b.plane * g.dot(b.plane);
+  g = g - top.dir * g.dot(top.dir);
+  return {b.vertex, b.to, b.from, b.along, top.foot, b.plane, g.unit(), b.r};
+}
+
+// The places along `along` from q a radius from the box's quarter: where the line meets the grown quarter's
+// boundary (its two planes a radius out and the round about the end edge), at most two, one of them twice where it
+// lies where two of those meet.
+int box_crossings(const Quarters& k, Vec3 q, std::array<double, 4>& at) {
+  const double au = k.u.dot(q - k.foot), bu = k.u.dot(k.along), av = k.v.dot(q - k.foot), bv = k.v.dot(k.along);
+  int n = 0;
+  const auto put = [&](double y, bool holds) {
+    if (holds && std::isfinite(y)) at[static_cast<std::size_t>(n++)] = y;
+  };
+  if (bu != 0.0) {
+    const double y = (k.r - au) / bu;
+    put(y, av + bv * y <= 0.0);
+  }
+  if (bv != 0.0) {
+    const double y = (k.r - av) / bv;
+    put(y, au + bu * y <= 0.0);
+  }
+  const double a = bu * bu + bv * bv, b = au * bu + av * bv, c = au * au + av * av - k.r * k.r, disc = b * b - a * c;
+  if (a > 0.0 && disc >= 0.0)
+    for (const double sign : {-1.0, 1.0}) {
+      const double y = (-b + sign * std::sqrt(disc)) / a;
+      put(y, au + bu * y >= 0.0 && av + bv * y >= 0.0);
+    }
+  return n;
+}
+
+}  // namespace
+
+double TopRest::clearance(Vec3 p) const {
+  const Quarters k = quarters(*this);
+  const double r = k.r;
+  const double slack = 1e-12 * (r + (p - k.vertex).length());
+  const auto free = [&](Vec3 c) { return k.plate(c) >= r - slack && k.box(c) >= r - slack; };
+  if (free(p)) return 0.0;
+  // The free centres' boundary: where each grown quarter's boundary lies outside the other, and the curve where the
+  // two meet. The nearest point lies square to p's offset from a piece of the first kind, or on that curve.
+  double best = INFINITY;
+  const auto consider = [&](Vec3 c) {
+    const double d = p.distance(c);
+    if (d < best && free(c)) best = d;
+  };
+  for (const auto& [o, a, b] : {std::tuple{k.vertex, k.x, k.z}, std::tuple{k.foot, k.u, k.v}}) {
+    const double pa = a.dot(p - o), pb = b.dot(p - o);
+    if (pa <= 0.0) consider(p + b * (r - pb));
+    if (pb <= 0.0) consider(p + a * (r - pa));
+    const double rho = std::hypot(pa, pb);
+    if (pa > 0.0 && pb > 0.0) consider(p + (a * pa + b * pb) * ((r - rho) / rho));
+  }
+  // The curve: over the plate's grown profile (the plane a radius above the top, the round about the pivot edge
+  // and the plane a radius off the side), the line along the pivot edge through each place meets the box's grown
+  // boundary at most twice. Within a radius of p only.
+  const double px = k.x.dot(p - k.vertex), pz = k.z.dot(p - k.vertex);
+  const auto profile = [&](int piece, double s) {
+    if (piece == 0) return k.vertex + k.x * s + k.z * r;
+    if (piece == 1) return k.vertex + k.x * (r * std::sin(s)) + k.z * (r * std::cos(s));
+    return k.vertex + k.x * r + k.z * s;
+  };
+  const auto nearest = [&](int piece, double s) {
+    const Vec3 q = profile(piece, s);
+    const Vec3 base = q + k.along * k.along.dot(p - q);
+    std::array<double, 4> at{};
+    double d = INFINITY;
+    for (int i = 0, n = box_crossings(k, base, at); i < n; ++i)
+      d = std::min(d, p.distance(base + k.along * at[static_cast<std::size_t>(i)]));
+    return d;
+  };
+  const std::array<std::pair<double, double>, 3> spans{std::pair{px - r, std::min(0.0, px + r)},
+                                                        std::pair{0.0, 0.5 * math::PI},
+                                                        std::pair{pz - r, std::min(0.0, pz + r)}};
+  for (int piece = 0; piece < 3; ++piece) {
+    const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
+    if (!(hi >= lo)) continue;
+    const auto f = [&](double s) { return nearest(piece, s); };
+    int at = 0;
+    double least = f(lo);
+    for (int i = 1; i <= BOTH_SAMPLES; ++i) {
+      const double v = f(lo + (hi - lo) * i / BOTH_SAMPLES);
+      if (v < least) least = v, at = i;
+    }
+    if (!std::isfinite(least)) continue;
+    const double a = lo + (hi - lo) * std::max(at - 1, 0) / BOTH_SAMPLES,
+                 b = lo + (hi - lo) * std::min(at + 1, BOTH_SAMPLES) / BOTH_SAMPLES;
+    best = std::min({best, least, f(geom::intersect::golden_min(f, a, b).first)});
+  }
+  return best;
+}
+
+bool TopRest::filled(Vec3 p) const {
+  const Quarters k = quarters(*this);
+  return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(clearance(p) < ball.r);
 }
 
 Vec3 EndRest::corner_centre(double u) const {

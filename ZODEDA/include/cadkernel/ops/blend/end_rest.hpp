@@ -101,6 +101,12 @@ struct TopRest {
   // The pipe from the straight fillet's end on: at w in [0, 1] round the end edge (round_envelope), past 1 over the
   // turn as centre(w); t across from the contact on the end edge.
   math::Vec3 envelope(double w, double t) const;
+  // How far p lies from the nearest centre of a ball clear of both bodies as they stand near the corner: the quarter
+  // behind the two faces of the pivot edge, and the quarter behind the wall and the face beyond its end edge (square
+  // to the wall). Zero where p is such a centre; past a radius, some distance past a radius.
+  double clearance(math::Vec3 p) const;
+  // p lies in the air and in no such ball: the rolling ball leaves it filled.
+  bool filled(math::Vec3 p) const;
 };
 
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
