@@ -20,6 +20,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -3232,9 +3233,10 @@ std::vector<ShortCorner> short_corners(const Stand& st, double r) {
 }
 
 // The 22 draws of the side-edge family (default seed, 1000 cases) refused because the ball down such a corner would
-// rest on U, where no resting section is built: in the first three the side too ends short of the reach (both
-// contacts off their faces), in most others U's foot lies under the tool the chain's foot put in before. The refusal
-// names the largest radius whose corner balls stay on the walls: the least run times tan(θ/2).
+// rest on U, where no resting section is built: in four (the first three among them) the side too ends short of the
+// reach (both contacts off their faces), in the others U's foot lies under the tool the chain's foot put in before,
+// so that no line of the wall's edges spans the corner's edge. The refusal names the largest radius whose corner
+// balls stay on the walls: the least run times tan(θ/2).
 // A drawn stand and the radius drawn for it.
 struct StandAt {
   Stand st;
@@ -3308,11 +3310,86 @@ const StandAt SHORT_CORNER_DRAWS[] = {
       14.024796941115087, 48.046473897678013, 0.70451194430340314, {64.538632911290748, 30.890278887254809}},
      2.0706890630373174},
 };
+// The 24 such draws of the second seed (0x5EED1234, 1000 cases).
+const StandAt SHORT_CORNER_DRAWS_SECOND[] = {
+    {{67.22346135966572, 45.438348049545183, 19.594698444144626, 19.009053958677868, 9.814769446794628,
+      7.0426452397049104, 43.750720622867455, 0.97415807163784018, {69.643306543899101, 24.007500453638045}},
+     1.3575726813304132},
+    {{45.418451299732588, 72.664415006623159, 17.358725781213828, 16.367617341241584, 11.885027359099434,
+      5.182136419431532, 39.623535716346026, 0.78159297292382202, {47.271380322829685, 27.195242815483976}},
+     1.4570824465143546},
+    {{49.657611569512298, 79.50134596081449, 20.575689221005948, 12.215994474590895, 16.817114143634939,
+      16.1643701921992, 38.401437991475248, 0.29790981813964973, {53.066772792169026, 25.683150902607998}},
+     1.7999467220516714},
+    {{57.703726512190471, 77.38237231613725, 13.909487027515031, 11.920278877814788, 8.0226579936071101,
+      8.9113709193345372, 30.574270856504643, 0.84760630944639437, {58.985797496641915, 29.769533525020275}},
+     0.56622496016150603},
+    {{66.570336903552828, 75.040234126071539, 22.922177697186385, 20.93097933369107, 22.084039875037675,
+      10.339905864288994, 44.668533505794031, 0.49621627400925955, {71.686544525918166, 45.510218546172581}},
+     2.99056228414682},
+    {{42.566981719350153, 73.365584203791116, 22.61664880298984, 17.147188523370058, 21.85961961843082,
+      5.8093555628052247, 40.797728854997949, 0.47853005770855511, {46.370126186305143, 28.285856168069571}},
+     1.3600661452318192},
+    {{31.857243679999364, 46.654104004683305, 10.926814843177713, 13.63140142116764, 11.074810937608603,
+      5.6889137953267737, 29.437226129616395, 0.60264776528433428, {35.020190970416905, 22.107371057461666}},
+     1.5358457340441842},
+    {{40.859936211957958, 72.792663746645118, 15.786329426919565, 10.961442937242655, 21.918867555341084,
+      8.7527254661305882, 26.416641195125688, 0.35152386226165855, {43.301350084024172, 41.204464628786283}},
+     1.6940614143825445},
+    {{56.053076386370506, 57.898583123022924, 23.453299995300945, 12.294612201893727, 20.854885015016006,
+      5.151358557817451, 46.654276817897561, 0.43320601653265239, {57.298551231245867, 31.398553687121904}},
+     1.2766360015326286},
+    {{53.193912659201786, 49.960066763481457, 12.348269205744817, 16.978939886438376, 15.334317279729721,
+      5.0466744733472035, 22.648684308041567, 0.59471115277042297, {57.142229872256408, 24.997098534265454}},
+     3.4807510201609797},
+    {{53.547092985145852, 42.909241235431381, 23.575682810462794, 9.5589178636735461, 8.9338874783287121,
+      8.5122974830040086, 39.792712065675488, 0.62285831170953387, {55.251101543337839, 23.684132668401329}},
+     1.6886460245314476},
+    {{47.410802132182901, 46.749543554240248, 14.811020946838747, 11.540546496123062, 22.996571392065938,
+      7.0445481189513597, 42.151682823523217, 0.36503788640467472, {48.771065675887492, 23.121046902214623}},
+     1.7542727813389816},
+    {{50.843462412953627, 60.649840780888589, 15.047586437235347, 21.220186154931547, 16.737581719088176,
+      9.237965489801292, 34.127411888789609, 0.58267590668012259, {55.570397073980651, 32.095431015503038}},
+     2.0740290260599954},
+    {{59.19045305289967, 42.867157906392102, 13.460700357376165, 16.030500404157252, 13.494798528515439,
+      5.4936316212926135, 37.671251697378786, 0.521199842485502, {63.214590980060237, 18.677291364030612}},
+     3.8105206188097385},
+    {{42.839577964319105, 73.710040293482677, 20.422381806093057, 12.31282059513984, 14.537055184067494,
+      6.194985382132332, 30.743976648841446, 0.345628253027634, {46.533362041254215, 42.560875129173404}},
+     2.6861135814848267},
+    {{31.214680099643992, 77.724158847909024, 19.944221921262496, 13.492598389241632, 14.382415569934739,
+      6.3450426477293878, 47.917067064407469, 0.43137876364043193, {35.15994192760818, 36.634001577305497}},
+     3.7697469124845111},
+    {{68.911674078532656, 48.178178952353626, 19.911463561299637, 12.218173747171061, 9.4719705692423197,
+      12.27869920127444, 37.256270064499773, 0.73350365034026921, {71.418506797415787, 23.549225005563304}},
+     1.4870057489374706},
+    {{36.24931012400252, 46.895457829680787, 18.074839911460181, 11.022869831438371, 19.004803657175536,
+      3.1978331237195006, 46.721932729517412, 0.24333038392434242, {39.473834292974324, 21.927653345219589}},
+     2.6640058882232682},
+    {{63.925893110076061, 47.845581230558729, 23.318299385038273, 23.620645363428402, 24.468086777550088,
+      11.405005577615791, 45.096942073577473, 0.60373418159678838, {69.318765323418873, 24.964429010030422}},
+     3.6141431987518731},
+    {{42.958180202444865, 76.167325866653627, 24.415574118555373, 12.397572481336514, 9.3752072012902712,
+      8.1735127084010699, 34.795563211518143, 1.2982307784074334, {40.749190133085321, 31.161084176505682}},
+     2.5161631195101677},
+    {{56.09880362891154, 77.284007321977867, 19.833695586924751, 22.481959938089155, 21.382962301116805,
+      15.82827087619963, 25.514571287099375, 0.46531227826005522, {62.220804875782981, 37.717396139631106}},
+     0.89475648493496651},
+    {{44.45039616386925, 41.034814352082869, 17.378885447234381, 14.400029487744586, 18.108377616427745,
+      2.6633998990353254, 42.91739073283626, 0.91613285974441094, {47.848978851330237, 23.244062120975435}},
+     2.9074012586585476},
+    {{53.29833189826735, 43.92117171554662, 10.551275391672707, 8.7008102486221084, 15.765662937580476,
+      3.1419503302566869, 18.349601027966617, 0.34359296235993764, {54.82791608173315, 21.323801323708324}},
+     1.7763141201416268},
+    {{47.987250610952572, 42.995090088285714, 24.888848602209919, 24.364255149891719, 8.0298868567445787,
+      18.869295090070121, 45.658426453220294, 1.2291741489466912, {49.009105973312721, 24.912125726883996}},
+     2.5312896719576821},
+};
 constexpr const char* UNRESTED = "and no place where the ball rolling along the other face rests on its end is supported";
 
-void corner_draws_refused(std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < std::min(to, std::size(SHORT_CORNER_DRAWS)); ++i) {
-    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+void corner_draws_refused(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {
+    const auto& [st, r] = draws[i];
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
     const auto corners = short_corners(st, r);
     ASSERT_FALSE(corners.empty());
@@ -3328,22 +3405,40 @@ void corner_draws_refused(std::size_t from, std::size_t to) {
         << body.error().display();
   }
 }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) { corner_draws_refused(0, 8); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsB) { corner_draws_refused(8, 15); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsC) { corner_draws_refused(15, 99); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsA) {
+  corner_draws_refused(SHORT_CORNER_DRAWS, 0, 8);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsB) {
+  corner_draws_refused(SHORT_CORNER_DRAWS, 8, 15);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsC) {
+  corner_draws_refused(SHORT_CORNER_DRAWS, 15, 99);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsSecondSeedA) {
+  corner_draws_refused(SHORT_CORNER_DRAWS_SECOND, 0, 8);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsSecondSeedB) {
+  corner_draws_refused(SHORT_CORNER_DRAWS_SECOND, 8, 16);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRefusedNamingTheRadiusItFitsSecondSeedC) {
+  corner_draws_refused(SHORT_CORNER_DRAWS_SECOND, 16, 99);
+}
 
-// In the first three draws both contacts of a corner's ball lie off their faces, the side ending short of the reach
+// In four of the draws both contacts of a corner's ball lie off their faces, the side ending short of the reach
 // past the crossing, yet the ball touching the side and resting on U touches the side within it: it rests on U. Up at
 // the plate's side edge L that ball pivots on L still resting on U, its centre where the cylinders of radius r about L
 // and about U meet, and in every draw some such ball's section is cut next to its contact on L (a point just inside
 // it lies in another clear ball): the body is creased across that pipe, which no piece builds, so the refusal stands
 // wherever the resting section would be found.
-TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) {
-  for (std::size_t i = 0; i < 3; ++i) {
-    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+void rests_on_the_end_and_is_cut(std::span<const StandAt> draws, int short_sides) {
+  int seen = 0;
+  for (const auto& [st, r] : draws) {
+    const auto corners = short_corners(st, r);
+    if (std::none_of(corners.begin(), corners.end(), [&](const ShortCorner& k) { return k.side < r * k.cot; })) continue;
+    ++seen;
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
     int resting = 0;
-    for (const ShortCorner& k : short_corners(st, r)) {
+    for (const ShortCorner& k : corners) {
       if (!(k.side < r * k.cot)) continue;
       // The ball rolling along the side (r off it) from the side's end towards the crossing: where it first touches
       // the tool, by a scan and halving. It rests there on the side when that lies within the side.
@@ -3359,7 +3454,8 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) 
     }
     EXPECT_EQ(resting, 1);
   }
-  for (const auto& [st, r] : SHORT_CORNER_DRAWS) {
+  EXPECT_EQ(seen, short_sides);
+  for (const auto& [st, r] : draws) {
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
     const RollingBall ball(st, r);
     const auto clear = [&](Vec3 c) { return std::min(st.plate_sdf(c), st.tool_sdf(c)) >= r * (1 - 1e-12); };
@@ -3385,10 +3481,18 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) 
   }
 }
 
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) {
+  rests_on_the_end_and_is_cut(SHORT_CORNER_DRAWS, 4);
+}
+// So too in the second seed's draws, four of them with the side ending short as well.
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdgeSecondSeed) {
+  rests_on_the_end_and_is_cut(SHORT_CORNER_DRAWS_SECOND, 4);
+}
+
 // At the radius named the chain is filleted as the ball fills it.
-void corner_draws_rolled_at_the_radius_named(std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < std::min(to, std::size(SHORT_CORNER_DRAWS)); ++i) {
-    const auto& [st, r] = SHORT_CORNER_DRAWS[i];
+void corner_draws_rolled_at_the_radius_named(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {
+    const auto& [st, r] = draws[i];
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
     double fits = INFINITY;
     for (const ShortCorner& k : short_corners(st, r)) fits = std::min(fits, k.run / k.cot);
@@ -3398,17 +3502,75 @@ void corner_draws_rolled_at_the_radius_named(std::size_t from, std::size_t to) {
     expect_rolled(st, named, *under);
   }
 }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedA) { corner_draws_rolled_at_the_radius_named(0, 2); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedB) { corner_draws_rolled_at_the_radius_named(2, 4); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedC) { corner_draws_rolled_at_the_radius_named(4, 6); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) { corner_draws_rolled_at_the_radius_named(6, 8); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedE) { corner_draws_rolled_at_the_radius_named(8, 10); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedF) { corner_draws_rolled_at_the_radius_named(10, 12); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedG) { corner_draws_rolled_at_the_radius_named(12, 14); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedH) { corner_draws_rolled_at_the_radius_named(14, 16); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedI) { corner_draws_rolled_at_the_radius_named(16, 18); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedJ) { corner_draws_rolled_at_the_radius_named(18, 20); }
-TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedK) { corner_draws_rolled_at_the_radius_named(20, 99); }
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedA) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 0, 2);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedB) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 2, 4);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedC) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 4, 6);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedD) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 6, 8);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedE) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 8, 10);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedF) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 10, 12);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedG) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 12, 14);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedH) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 14, 16);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedI) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 16, 18);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedJ) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 18, 20);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedK) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS, 20, 99);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedA) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 0, 2);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedB) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 2, 4);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedC) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 4, 6);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedD) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 6, 8);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedE) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 8, 10);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedF) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 10, 12);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedG) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 12, 14);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedH) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 14, 16);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedI) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 16, 18);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedJ) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 18, 20);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedK) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 20, 22);
+}
+TEST(EverydaySurvey, BallPastAShortWallInTheSideCornerRolledAtTheRadiusNamedSecondSeedL) {
+  corner_draws_rolled_at_the_radius_named(SHORT_CORNER_DRAWS_SECOND, 22, 99);
+}
 
 // Where the tool's foot stands less than r above the plate's bottom, the ball along the foot on the side cannot reach
 // down the side and rests on the plate's bottom edge. At the end of the foot where the tool's wall leans back over the

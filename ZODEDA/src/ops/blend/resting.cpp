@@ -108,13 +108,14 @@ std::optional<double> contacts_fit(const topo::Solid& solid, const query::SolidI
   const auto mid = plane_middle(solid, index, e, sec, span);
   if (!mid) return std::nullopt;
   // Between plane faces the contacts lie on the faces' traces from the edge, their reach growing with the radius:
-  // the largest share of it that keeps each contact on its face, by halving.
+  // the largest share of it that keeps each contact on its face, by halving. A point within the linear tolerance
+  // past the face's end still counts as on it: that much is taken off, so that the share named is on the face.
   std::optional<double> most;
   for (const auto& [f, q] : {std::pair{sec.f0, sec.q0}, std::pair{sec.f1, sec.q1}}) {
     if (!mid->off_face(f, q)) continue;
     double in = 0.0, out = 1.0;
     for (int k = 0; k < 60; ++k) (mid->off_face(f, q * (0.5 * (in + out))) ? out : in) = 0.5 * (in + out);
-    most = std::min(most.value_or(1.0), in);
+    most = std::min(most.value_or(1.0), std::max(in - tol::LINEAR / q.length(), 0.0));
   }
   if (!most) return std::nullopt;
   return r * *most;
