@@ -2455,6 +2455,73 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromIts
   EXPECT_GT(none, 5);
 }
 
+// Where the turn's first section is whole and the pivot's pipe crosses the round on the sections after: against the
+// dense search of each stage's centre path, each section's crease lies a radius from the nearest turning and pivoting
+// centres and no nearer any centre, the arc just short of it lies in a pivoting ball and the arc past it in none;
+// against the search over the sphere about each point, just outside both balls there no clear ball reaches. The
+// crease starts at its tip: short of it the dense search finds every arc point a radius or more from the pivot's
+// centres, and the crease moves away from the edge contact as the sections run on. Elsewhere (the first section
+// crossed) there is none.
+TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsTip) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  int corners = 0, none = 0, decided = 0, checked = 0;
+  const auto all = [&](const auto& cases) {
+    for (const TurnedBoss& b : cases) {
+      const Material sd(b);
+      const double r = b.r;
+      for (const auto& ball : rolls_over_at(b)) {
+        SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+        const auto found = ball.pivot_crossing(9);
+        const auto first = ball.kept(Stage::turning, 0.0);
+        if (!found) {
+          ++none;
+          continue;
+        }
+        ++corners;
+        EXPECT_TRUE(first.size() == 1 && first.front() == (std::pair{0.0, 1.0}));
+        ASSERT_EQ(found->sides.size(), 9u);
+        EXPECT_GT(found->tip, 0.0);
+        EXPECT_LE(found->end, ball.sinks());
+        EXPECT_LT(found->tip, found->end);
+        EXPECT_EQ(found->sides.back().sa, found->end);
+        const auto near_all = [&](Vec3 p) {
+          return std::min({to_path(ball, Stage::turning, p), to_path(ball, Stage::sinking, p), to_path(ball, Stage::pivoting, p)});
+        };
+        double before = 0.0, last = found->tip;
+        for (const auto& c : found->sides) {
+          EXPECT_TRUE(c.a == Stage::turning && c.b == Stage::pivoting);
+          EXPECT_GT(c.sa, last);
+          EXPECT_GT(c.ta, before) << "at " << c.sa;
+          last = c.sa, before = c.ta;
+          EXPECT_NEAR(to_path(ball, Stage::turning, c.at), r, 1e-7 * r);
+          EXPECT_NEAR(to_path(ball, Stage::pivoting, c.at), r, 1e-7 * r);
+          EXPECT_GT(near_all(c.at), r * (1 - 1e-7));
+          EXPECT_LT(to_path(ball, Stage::pivoting, ball.arc(Stage::turning, c.sa, c.ta - 1e-5)), r) << "at " << c.sa;
+          for (const double f : {0.25, 0.5, 0.75})
+            EXPECT_GT(near_all(ball.arc(Stage::turning, c.sa, c.ta + (1 - c.ta) * f)), r * (1 - 1e-7)) << "at " << c.sa;
+          const Vec3 ca = ball.centre(c.sa), cb = ball.pivot().centre(c.sb);
+          const Vec3 out = ((c.at - ca) + (c.at - cb)).unit();
+          const auto reaches = ball_reaches_by(sd, c.at + out * (2e-3 * r), r);
+          ++checked;
+          if (reaches) {
+            ++decided;
+            EXPECT_FALSE(*reaches) << "beside " << c.at.debug();
+          }
+        }
+        const double short_of = found->tip * (1 - 1e-3);
+        for (int j = 0; j <= 64; ++j)
+          EXPECT_GT(to_path(ball, Stage::pivoting, ball.arc(Stage::turning, short_of, j / 64.0)), r * (1 - 1e-9)) << j;
+      }
+    }
+  };
+  all(ROLLING_OVER);
+  all(ROLLS_OVER_SURVEYED);
+  all(CREASED_TURNS);
+  EXPECT_GT(corners, 0);
+  EXPECT_GT(none, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // Past the handover a single span of each sinking ball's arc lies in other clear balls, and it closes before the
 // sinking ends. The crease seen from the turn's round outlines it on the sinking pipe: from the turn's first section
 // along the span's side next to the edge contact out to where it closes (the crease's sinking turn greatest there),

@@ -43,6 +43,9 @@ constexpr int WALL_CELLS = 256;
 constexpr std::size_t CLOSE_SAMPLES = 33;
 // Points of a stretch checked kept where its end is carried on from the section before.
 constexpr int KEPT_CHECKS = 8;
+// Even turning sections the pivot's crossing of the round is first sought on, and halvings of its tip and its end.
+constexpr int CROSSING_CELLS = 32;
+constexpr int CROSSING_HALVINGS = 40;
 // Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
 // span's end a settled point may lie.
 constexpr int CREASE_STEPS = 40;
@@ -396,6 +399,102 @@ std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const
     if (worst <= 0.5 * tol) return CreaseFit{std::move(*curve), worst, std::move(*points)};
   }
   return std::nullopt;
+}
+
+namespace {
+
+// How far inside the pivoting balls the turning ball's arc at φ dips at its deepest, below r, and where: smooth along
+// the arc and over the turn, so that a crossing narrower than the arc's samples, and its tip, are seen.
+std::pair<double, double> pivot_depth(const RollOver& ball, double phi) {
+  const OverEdge pivot = ball.pivot();
+  const auto [lo, hi] = ball.stage_span(RollOver::Stage::pivoting);
+  const auto [t, least] = least_at(
+      [&](double u) {
+        const Vec3 p = ball.arc(RollOver::Stage::turning, phi, u);
+        return least_over([&](double a) { return p.distance(pivot.centre(a)); }, lo, hi);
+      },
+      0.0, 1.0);
+  return {t, ball.r - least};
+}
+
+}  // namespace
+
+std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
+  const auto [lo, hi] = stage_span(Stage::pivoting);
+  if (!(hi > lo) || !(phi >= 0.0) || !(phi <= sinks())) return std::nullopt;
+  const double slack = KEPT_SLACK * r;
+  const auto in = [&](double t) { return clearance(arc(Stage::turning, phi, t)) < r - slack; };
+  const auto stretches = kept(Stage::turning, phi);
+  if (stretches.empty() || stretches.back().second != 1.0) return std::nullopt;
+  double start = stretches.back().first;
+  if (!(start > 0.0)) {
+    // Whole to the samples: a crossing narrower than they are is where the pivot's pipe dips deepest into the arc.
+    if (stretches.size() != 1) return std::nullopt;
+    const auto [at, depth] = pivot_depth(*this, phi);
+    if (!(depth > slack) || !in(at) || in(1.0)) return std::nullopt;
+    double a = at, b = 1.0;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (a + b);
+      (in(m) ? a : b) = m;
+    }
+    start = 0.5 * (a + b);
+  }
+  // Settled on the pivoting ball nearest it and the nearest point of that ball's arc.
+  const OverEdge ball = pivot();
+  const Vec3 p = arc(Stage::turning, phi, start);
+  double x[3] = {start, least_at([&](double a) { return p.distance(ball.centre(a)); }, lo, hi).first, 0.0};
+  x[2] = least_at([&](double v) { return p.distance(arc(Stage::pivoting, x[1], v)); }, 0.0, 1.0).first;
+  if (!(std::abs(p.distance(ball.centre(x[1])) - r) < CREASE_SEED * r)) return std::nullopt;
+  auto found = settled_crease(*this, Stage::turning, phi, Stage::pivoting, x);
+  // Kept from there to the plane contact.
+  if (!found || !(found->ta > 0.0)) return std::nullopt;
+  for (int j = 1; j < KEPT_CHECKS; ++j)
+    if (in(found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) return std::nullopt;
+  return found;
+}
+
+std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing(std::size_t samples) const {
+  const double handover = sinks();
+  const auto [lo, hi] = stage_span(Stage::pivoting);
+  if (samples < 3 || !(handover > 0.0) || !(hi > lo)) return std::nullopt;
+  const auto first = kept(Stage::turning, 0.0);
+  if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
+  // The run of crossed sections among even ones.
+  int k0 = -1, k1 = -1;
+  for (int k = 1; k <= CROSSING_CELLS; ++k) {
+    if (!pivot_side(handover * k / CROSSING_CELLS)) continue;
+    if (k0 >= 0 && k1 != k - 1) return std::nullopt;
+    if (k0 < 0) k0 = k;
+    k1 = k;
+  }
+  if (k0 < 0) return std::nullopt;
+  // The tip where the pivot's pipe first dips into the round, the end where the crossing is last found.
+  double a = handover * (k0 - 1) / CROSSING_CELLS, b = handover * k0 / CROSSING_CELLS;
+  if (pivot_depth(*this, a).second > 0.0) return std::nullopt;
+  for (int i = 0; i < CROSSING_HALVINGS; ++i) {
+    const double m = 0.5 * (a + b);
+    (pivot_depth(*this, m).second > 0.0 ? b : a) = m;
+  }
+  PivotCrossing out;
+  out.tip = b;
+  out.end = handover;
+  if (k1 < CROSSING_CELLS) {
+    a = handover * k1 / CROSSING_CELLS, b = handover * (k1 + 1) / CROSSING_CELLS;
+    for (int i = 0; i < CROSSING_HALVINGS; ++i) {
+      const double m = 0.5 * (a + b);
+      (pivot_side(m) ? a : b) = m;
+    }
+    out.end = a;
+  }
+  if (!(out.end > out.tip)) return std::nullopt;
+  out.sides.reserve(samples);
+  for (std::size_t j = 1; j <= samples; ++j) {
+    const double f = static_cast<double>(j) / static_cast<double>(samples);
+    auto found = pivot_side(j == samples ? out.end : out.tip + (out.end - out.tip) * f * f);
+    if (!found) return std::nullopt;
+    out.sides.push_back(*found);
+  }
+  return out;
 }
 
 namespace {

@@ -106,6 +106,23 @@ struct RollOver {
     std::vector<Crease> points;
   };
   std::optional<CreaseFit> turn_crease_curve(double tol) const;
+  // Where the pivot's pipe takes the turning ball's arc at φ up to the start of its last kept stretch: that end,
+  // settled on the crease with a pivoting ball (b), the arc bounding the body from there to its plane contact (on
+  // the arc's side towards the edge contact other pipes may take more of it). Found from the arc's samples, else,
+  // where they find it whole, from the point where the pivot's pipe dips deepest into it. None where no pivoting
+  // ball crosses the arc so, or the arc past the crease does not bound the body.
+  std::optional<Crease> pivot_side(double phi) const;
+  // The pivot's crease on the turn's round, where the turn's first section is whole: from its tip, the first turning
+  // section the pivot's pipe reaches (found where it first dips into the arcs), along the sections while
+  // pivot_side() finds the crease, to the last such section, where another pipe takes the arc over. `samples`
+  // sections (three or more), drawn together towards the tip as the square of the turn from it, the first past the
+  // tip, the last at the end; each section's crease, and the turns of the tip and the end. None where the first
+  // section is not whole, no section is crossed so, or the crossed sections are not one run.
+  struct PivotCrossing {
+    double tip = 0.0, end = 0.0;
+    std::vector<Crease> sides;
+  };
+  std::optional<PivotCrossing> pivot_crossing(std::size_t samples) const;
   // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
   // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
   // A span narrower than the arc's samples is seen where the turning balls take it. Where the turn's round crosses
