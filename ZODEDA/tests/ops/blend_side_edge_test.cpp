@@ -2459,12 +2459,12 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromIts
 // dense search of each stage's centre path, each section's crease lies a radius from the nearest turning and pivoting
 // centres and no nearer any centre, the arc just short of it lies in a pivoting ball and the arc past it in none;
 // against the search over the sphere about each point, just outside both balls there no clear ball reaches. The
-// crease starts at its tip: short of it the dense search finds every arc point a radius or more from the pivot's
-// centres, and the crease moves away from the edge contact as the sections run on. Elsewhere (the first section
-// crossed) there is none.
+// crease moves away from the edge contact as the sections run on. Elsewhere (the first section crossed) there is
+// none. Where the sinking pipe takes the crease over before the handover, the last section's crease
+// lies on a sinking ball too, and the crease carries on from beside it to the handover, checked alike.
 TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsTip) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
-  int corners = 0, none = 0, decided = 0, checked = 0;
+  int corners = 0, met = 0, none = 0, decided = 0, checked = 0;
   const auto all = [&](const auto& cases) {
     for (const TurnedBoss& b : cases) {
       const Material sd(b);
@@ -2487,19 +2487,16 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsT
         const auto near_all = [&](Vec3 p) {
           return std::min({to_path(ball, Stage::turning, p), to_path(ball, Stage::sinking, p), to_path(ball, Stage::pivoting, p)});
         };
-        double before = 0.0, last = found->tip;
-        for (const auto& c : found->sides) {
-          EXPECT_TRUE(c.a == Stage::turning && c.b == Stage::pivoting);
-          EXPECT_GT(c.sa, last);
-          EXPECT_GT(c.ta, before) << "at " << c.sa;
-          last = c.sa, before = c.ta;
+        // Each crease point with its other stage's ball, checked alike.
+        const auto check = [&](const cadkernel::ops::blend::RollOver::Crease& c, Stage other) {
+          EXPECT_TRUE(c.a == Stage::turning && c.b == other);
           EXPECT_NEAR(to_path(ball, Stage::turning, c.at), r, 1e-7 * r);
-          EXPECT_NEAR(to_path(ball, Stage::pivoting, c.at), r, 1e-7 * r);
+          EXPECT_NEAR(to_path(ball, other, c.at), r, 1e-7 * r);
           EXPECT_GT(near_all(c.at), r * (1 - 1e-7));
-          EXPECT_LT(to_path(ball, Stage::pivoting, ball.arc(Stage::turning, c.sa, c.ta - 1e-5)), r) << "at " << c.sa;
+          EXPECT_LT(to_path(ball, other, ball.arc(Stage::turning, c.sa, c.ta - 1e-5)), r) << "at " << c.sa;
           for (const double f : {0.25, 0.5, 0.75})
             EXPECT_GT(near_all(ball.arc(Stage::turning, c.sa, c.ta + (1 - c.ta) * f)), r * (1 - 1e-7)) << "at " << c.sa;
-          const Vec3 ca = ball.centre(c.sa), cb = ball.pivot().centre(c.sb);
+          const Vec3 ca = ball.centre(c.sa), cb = ball.stage_centre(other, c.sb);
           const Vec3 out = ((c.at - ca) + (c.at - cb)).unit();
           const auto reaches = ball_reaches_by(sd, c.at + out * (2e-3 * r), r);
           ++checked;
@@ -2507,10 +2504,30 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsT
             ++decided;
             EXPECT_FALSE(*reaches) << "beside " << c.at.debug();
           }
+        };
+        double before = 0.0, last = found->tip;
+        EXPECT_EQ(found->sides.front().sa, found->tip);
+        for (const auto& c : found->sides) {
+          EXPECT_GE(c.sa, last);
+          EXPECT_GT(c.ta, before) << "at " << c.sa;
+          last = c.sa, before = c.ta;
+          check(c, Stage::pivoting);
         }
-        const double short_of = found->tip * (1 - 1e-3);
-        for (int j = 0; j <= 64; ++j)
-          EXPECT_GT(to_path(ball, Stage::pivoting, ball.arc(Stage::turning, short_of, j / 64.0)), r * (1 - 1e-9)) << j;
+        // On from the meet, on all three balls, to the handover.
+        if (found->end < ball.sinks()) {
+          ++met;
+          EXPECT_NEAR(to_path(ball, Stage::sinking, found->sides.back().at), r, 1e-7 * r);
+          ASSERT_EQ(found->rest.size(), 9u);
+          EXPECT_EQ(found->rest.front().sa, found->end);
+          EXPECT_EQ(found->rest.back().sa, ball.sinks());
+          EXPECT_EQ(found->rest.back().ta, ball.handover_crease());
+          EXPECT_LT(found->rest.front().at.distance(found->sides.back().at), 1e-6 * r);
+          for (const auto& c : found->rest) {
+            EXPECT_GE(c.sa, last);
+            last = c.sa;
+            if (&c != &found->rest.back()) check(c, Stage::sinking);
+          }
+        }
       }
     }
   };
@@ -2518,6 +2535,7 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsT
   all(ROLLS_OVER_SURVEYED);
   all(CREASED_TURNS);
   EXPECT_GT(corners, 0);
+  EXPECT_GT(met, 0);
   EXPECT_GT(none, 0);
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
@@ -3014,6 +3032,49 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
       EXPECT_LT(worst, TOL);
     }
   EXPECT_EQ(corners, 5);
+}
+
+// The pivot's crease on the round fitted as splines, where the fit holds: within the linear tolerance of both its
+// pipes all along (the nearest centre of each path sought over dense samples of it), the pivot's from its tip to the
+// meet, the sinking pipe's on from there to the handover arc, the two ending together. Over the survey chains that
+// cross so.
+TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  int corners = 0;
+  for (const TurnedBoss& b : ROLLS_OVER_SURVEYED)
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto crossing = ball.pivot_crossing(9);
+      const auto fits = ball.pivot_crease_curves(TOL);
+      if (fits) {
+        EXPECT_TRUE(crossing.has_value());
+      }
+      if (!fits || !crossing) continue;
+      ++corners;
+      ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
+      for (std::size_t k = 0; k < fits->size(); ++k) {
+        const auto& fit = (*fits)[k];
+        const Stage other = k == 0 ? Stage::pivoting : Stage::sinking;
+        EXPECT_LE(fit.error, 0.5 * TOL);
+        const auto& curve = fit.curve;
+        const double u0 = curve.t0(), u1 = curve.t1();
+        EXPECT_LT(curve.point(u0).distance(fit.points.front().at), 1e-12 * b.r);
+        EXPECT_LT(curve.point(u1).distance(fit.points.back().at), 1e-12 * b.r);
+        double worst = 0;
+        for (int i = 0; i <= 64; ++i) {
+          const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
+          worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - b.r), std::abs(to_path(ball, other, q) - b.r)});
+        }
+        EXPECT_LT(worst, TOL);
+      }
+      if (fits->size() == 2) {
+        EXPECT_LT(fits->front().curve.point(fits->front().curve.t1()).distance(fits->back().curve.point(fits->back().curve.t0())),
+                  1e-6 * b.r);
+        EXPECT_EQ(fits->back().points.back().ta, ball.handover_crease());
+      }
+    }
+  EXPECT_GT(corners, 0);
 }
 
 // The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the
