@@ -3021,7 +3021,7 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
           shape = "no close: no crease on the round, sections " + crossed;
           // Where the first section is whole, whether the pivot's crease on the round is outlined from its tip.
           if (const auto pivot = roll.pivot_crossing(9)) {
-            shape += "; pivot's crease found";
+            shape += roll.pivot_crease_curves(1e-6) ? "; pivot's crease found and fitted" : "; pivot's crease found, not fitted";
             line += fmt::format(" pivot's crease from {:.4f} to {:.4f};", pivot->tip, pivot->end);
           } else if (crossed.starts_with("whole")) {
             shape += "; no pivot's crease";

@@ -3005,8 +3005,26 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeWhereNoOtherBallCutsItBounds
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
-// That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
-// path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
+// A fitted crease between the turn's round and another stage's pipe: its own gap within tol / 2, its ends at its
+// first and last points, and within tol of both pipes all along (the nearest centre of each path sought over dense
+// samples of it).
+void expect_crease_fit(const cadkernel::ops::blend::RollOver& ball, const cadkernel::ops::blend::RollOver::CreaseFit& fit,
+                       cadkernel::ops::blend::RollOver::Stage other, double tol) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  EXPECT_LE(fit.error, 0.5 * tol);
+  const auto& curve = fit.curve;
+  const double u0 = curve.t0(), u1 = curve.t1();
+  EXPECT_LT(curve.point(u0).distance(fit.points.front().at), 1e-12 * ball.r);
+  EXPECT_LT(curve.point(u1).distance(fit.points.back().at), 1e-12 * ball.r);
+  double worst = 0;
+  for (int i = 0; i <= 64; ++i) {
+    const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
+    worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - ball.r), std::abs(to_path(ball, other, q) - ball.r)});
+  }
+  EXPECT_LT(worst, tol);
+}
+
+// That crease fitted as one spline, from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   constexpr double TOL = 1e-6;
@@ -3018,18 +3036,8 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
       EXPECT_EQ(fit.has_value(), ball.turn_crease(17).has_value());
       if (!fit) continue;
       ++corners;
-      EXPECT_LE(fit->error, 0.5 * TOL);
-      const auto& curve = fit->curve;
-      const double u0 = curve.t0(), u1 = curve.t1();
-      EXPECT_LT(curve.point(u0).distance(fit->points.front().at), 1e-12 * b.r);
-      EXPECT_LT(curve.point(u1).distance(fit->points.back().at), 1e-12 * b.r);
+      expect_crease_fit(ball, *fit, Stage::sinking, TOL);
       EXPECT_EQ(fit->points.back().ta, ball.handover_crease());
-      double worst = 0;
-      for (int i = 0; i <= 64; ++i) {
-        const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
-        worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - b.r), std::abs(to_path(ball, Stage::sinking, q) - b.r)});
-      }
-      EXPECT_LT(worst, TOL);
     }
   EXPECT_EQ(corners, 5);
 }
@@ -3041,39 +3049,27 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
 TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   constexpr double TOL = 1e-6;
-  int corners = 0;
+  std::vector<cadkernel::ops::blend::RollOver> balls;
   for (const TurnedBoss& b : ROLLS_OVER_SURVEYED)
-    for (const auto& ball : rolls_over_at(b)) {
-      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
-      const auto crossing = ball.pivot_crossing(9);
-      const auto fits = ball.pivot_crease_curves(TOL);
-      if (fits) {
-        EXPECT_TRUE(crossing.has_value());
-      }
-      if (!fits || !crossing) continue;
-      ++corners;
-      ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
-      for (std::size_t k = 0; k < fits->size(); ++k) {
-        const auto& fit = (*fits)[k];
-        const Stage other = k == 0 ? Stage::pivoting : Stage::sinking;
-        EXPECT_LE(fit.error, 0.5 * TOL);
-        const auto& curve = fit.curve;
-        const double u0 = curve.t0(), u1 = curve.t1();
-        EXPECT_LT(curve.point(u0).distance(fit.points.front().at), 1e-12 * b.r);
-        EXPECT_LT(curve.point(u1).distance(fit.points.back().at), 1e-12 * b.r);
-        double worst = 0;
-        for (int i = 0; i <= 64; ++i) {
-          const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
-          worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - b.r), std::abs(to_path(ball, other, q) - b.r)});
-        }
-        EXPECT_LT(worst, TOL);
-      }
-      if (fits->size() == 2) {
-        EXPECT_LT(fits->front().curve.point(fits->front().curve.t1()).distance(fits->back().curve.point(fits->back().curve.t0())),
-                  1e-6 * b.r);
-        EXPECT_EQ(fits->back().points.back().ta, ball.handover_crease());
-      }
+    for (const auto& ball : rolls_over_at(b)) balls.push_back(ball);
+  int corners = 0;
+  for (const auto& ball : balls) {
+    SCOPED_TRACE("about " + ball.vertex.debug());
+    const auto crossing = ball.pivot_crossing(9);
+    const auto fits = ball.pivot_crease_curves(TOL);
+    if (fits) {
+      EXPECT_TRUE(crossing.has_value());
     }
+    if (!fits || !crossing) continue;
+    ++corners;
+    ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
+    for (std::size_t k = 0; k < fits->size(); ++k) expect_crease_fit(ball, (*fits)[k], k == 0 ? Stage::pivoting : Stage::sinking, TOL);
+    if (fits->size() == 2) {
+      const auto &one = fits->front().curve, &two = fits->back().curve;
+      EXPECT_LT(one.point(one.t1()).distance(two.point(two.t0())), 1e-6 * ball.r);
+      EXPECT_EQ(fits->back().points.back().ta, ball.handover_crease());
+    }
+  }
   EXPECT_GT(corners, 0);
 }
 
