@@ -2455,6 +2455,91 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromIts
   EXPECT_GT(none, 5);
 }
 
+// Where the turn's first section is whole and the pivot's pipe crosses the round on the sections after: against the
+// dense search of each stage's centre path, each section's crease lies a radius from the nearest turning and pivoting
+// centres and no nearer any centre, the arc just short of it lies in a pivoting ball and the arc past it in none;
+// against the search over the sphere about each point, just outside both balls there no clear ball reaches. The
+// crease moves away from the edge contact as the sections run on. Elsewhere (the first section crossed) there is
+// none. Where the sinking pipe takes the crease over before the handover, the last section's crease
+// lies on a sinking ball too, and the crease carries on from beside it to the handover, checked alike.
+TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsTip) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  int corners = 0, met = 0, none = 0, decided = 0, checked = 0;
+  const auto all = [&](const auto& cases) {
+    for (const TurnedBoss& b : cases) {
+      const Material sd(b);
+      const double r = b.r;
+      for (const auto& ball : rolls_over_at(b)) {
+        SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+        const auto found = ball.pivot_crossing(9);
+        const auto first = ball.kept(Stage::turning, 0.0);
+        if (!found) {
+          ++none;
+          continue;
+        }
+        ++corners;
+        EXPECT_TRUE(first.size() == 1 && first.front() == (std::pair{0.0, 1.0}));
+        ASSERT_EQ(found->sides.size(), 9u);
+        EXPECT_GT(found->tip, 0.0);
+        EXPECT_LE(found->end, ball.sinks());
+        EXPECT_LT(found->tip, found->end);
+        EXPECT_EQ(found->sides.back().sa, found->end);
+        const auto near_all = [&](Vec3 p) {
+          return std::min({to_path(ball, Stage::turning, p), to_path(ball, Stage::sinking, p), to_path(ball, Stage::pivoting, p)});
+        };
+        // Each crease point with its other stage's ball, checked alike.
+        const auto check = [&](const cadkernel::ops::blend::RollOver::Crease& c, Stage other) {
+          EXPECT_TRUE(c.a == Stage::turning && c.b == other);
+          EXPECT_NEAR(to_path(ball, Stage::turning, c.at), r, 1e-7 * r);
+          EXPECT_NEAR(to_path(ball, other, c.at), r, 1e-7 * r);
+          EXPECT_GT(near_all(c.at), r * (1 - 1e-7));
+          EXPECT_LT(to_path(ball, other, ball.arc(Stage::turning, c.sa, c.ta - 1e-5)), r) << "at " << c.sa;
+          for (const double f : {0.25, 0.5, 0.75})
+            EXPECT_GT(near_all(ball.arc(Stage::turning, c.sa, c.ta + (1 - c.ta) * f)), r * (1 - 1e-7)) << "at " << c.sa;
+          const Vec3 ca = ball.centre(c.sa), cb = ball.stage_centre(other, c.sb);
+          const Vec3 out = ((c.at - ca) + (c.at - cb)).unit();
+          const auto reaches = ball_reaches_by(sd, c.at + out * (2e-3 * r), r);
+          ++checked;
+          if (reaches) {
+            ++decided;
+            EXPECT_FALSE(*reaches) << "beside " << c.at.debug();
+          }
+        };
+        double before = 0.0, last = found->tip;
+        EXPECT_EQ(found->sides.front().sa, found->tip);
+        for (const auto& c : found->sides) {
+          EXPECT_GE(c.sa, last);
+          EXPECT_GT(c.ta, before) << "at " << c.sa;
+          last = c.sa, before = c.ta;
+          check(c, Stage::pivoting);
+        }
+        // On from the meet, on all three balls, to the handover.
+        if (found->end < ball.sinks()) {
+          ++met;
+          EXPECT_NEAR(to_path(ball, Stage::sinking, found->sides.back().at), r, 1e-7 * r);
+          ASSERT_EQ(found->rest.size(), 9u);
+          EXPECT_EQ(found->rest.front().sa, found->end);
+          EXPECT_EQ(found->rest.back().sa, ball.sinks());
+          EXPECT_EQ(found->rest.back().ta, ball.handover_crease());
+          EXPECT_LT(found->rest.front().at.distance(found->sides.back().at), 1e-6 * r);
+          for (const auto& c : found->rest) {
+            EXPECT_GE(c.sa, last);
+            last = c.sa;
+            if (&c != &found->rest.back()) check(c, Stage::sinking);
+          }
+        }
+      }
+    }
+  };
+  all(ROLLING_OVER);
+  all(ROLLS_OVER_SURVEYED);
+  all(CREASED_TURNS);
+  EXPECT_GT(corners, 0);
+  EXPECT_GT(met, 0);
+  EXPECT_GT(none, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // Past the handover a single span of each sinking ball's arc lies in other clear balls, and it closes before the
 // sinking ends. The crease seen from the turn's round outlines it on the sinking pipe: from the turn's first section
 // along the span's side next to the edge contact out to where it closes (the crease's sinking turn greatest there),
@@ -2920,8 +3005,26 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeWhereNoOtherBallCutsItBounds
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
-// That crease fitted as one spline: within the linear tolerance of both pipes all along (the nearest centre of each
-// path sought over dense samples of it), from its point on the turn's first section to the one on the handover arc.
+// A fitted crease between the turn's round and another stage's pipe: its own gap within tol / 2, its ends at its
+// first and last points, and within tol of both pipes all along (the nearest centre of each path sought over dense
+// samples of it).
+void expect_crease_fit(const cadkernel::ops::blend::RollOver& ball, const cadkernel::ops::blend::RollOver::CreaseFit& fit,
+                       cadkernel::ops::blend::RollOver::Stage other, double tol) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  EXPECT_LE(fit.error, 0.5 * tol);
+  const auto& curve = fit.curve;
+  const double u0 = curve.t0(), u1 = curve.t1();
+  EXPECT_LT(curve.point(u0).distance(fit.points.front().at), 1e-12 * ball.r);
+  EXPECT_LT(curve.point(u1).distance(fit.points.back().at), 1e-12 * ball.r);
+  double worst = 0;
+  for (int i = 0; i <= 64; ++i) {
+    const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
+    worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - ball.r), std::abs(to_path(ball, other, q) - ball.r)});
+  }
+  EXPECT_LT(worst, tol);
+}
+
+// That crease fitted as one spline, from its point on the turn's first section to the one on the handover arc.
 TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   constexpr double TOL = 1e-6;
@@ -2933,20 +3036,41 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
       EXPECT_EQ(fit.has_value(), ball.turn_crease(17).has_value());
       if (!fit) continue;
       ++corners;
-      EXPECT_LE(fit->error, 0.5 * TOL);
-      const auto& curve = fit->curve;
-      const double u0 = curve.t0(), u1 = curve.t1();
-      EXPECT_LT(curve.point(u0).distance(fit->points.front().at), 1e-12 * b.r);
-      EXPECT_LT(curve.point(u1).distance(fit->points.back().at), 1e-12 * b.r);
+      expect_crease_fit(ball, *fit, Stage::sinking, TOL);
       EXPECT_EQ(fit->points.back().ta, ball.handover_crease());
-      double worst = 0;
-      for (int i = 0; i <= 64; ++i) {
-        const Vec3 q = curve.point(u0 + (u1 - u0) * i / 64);
-        worst = std::max({worst, std::abs(to_path(ball, Stage::turning, q) - b.r), std::abs(to_path(ball, Stage::sinking, q) - b.r)});
-      }
-      EXPECT_LT(worst, TOL);
     }
   EXPECT_EQ(corners, 5);
+}
+
+// The pivot's crease on the round fitted as splines, where the fit holds: within the linear tolerance of both its
+// pipes all along (the nearest centre of each path sought over dense samples of it), the pivot's from its tip to the
+// meet, the sinking pipe's on from there to the handover arc, the two ending together. Over the survey chains that
+// cross so.
+TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6;
+  std::vector<cadkernel::ops::blend::RollOver> balls;
+  for (const TurnedBoss& b : ROLLS_OVER_SURVEYED)
+    for (const auto& ball : rolls_over_at(b)) balls.push_back(ball);
+  int corners = 0;
+  for (const auto& ball : balls) {
+    SCOPED_TRACE("about " + ball.vertex.debug());
+    const auto crossing = ball.pivot_crossing(9);
+    const auto fits = ball.pivot_crease_curves(TOL);
+    if (fits) {
+      EXPECT_TRUE(crossing.has_value());
+    }
+    if (!fits || !crossing) continue;
+    ++corners;
+    ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
+    for (std::size_t k = 0; k < fits->size(); ++k) expect_crease_fit(ball, (*fits)[k], k == 0 ? Stage::pivoting : Stage::sinking, TOL);
+    if (fits->size() == 2) {
+      const auto &one = fits->front().curve, &two = fits->back().curve;
+      EXPECT_LT(one.point(one.t1()).distance(two.point(two.t0())), 1e-6 * ball.r);
+      EXPECT_EQ(fits->back().points.back().ta, ball.handover_crease());
+    }
+  }
+  EXPECT_GT(corners, 0);
 }
 
 // The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the

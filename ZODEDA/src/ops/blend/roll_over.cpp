@@ -43,6 +43,11 @@ constexpr int WALL_CELLS = 256;
 constexpr std::size_t CLOSE_SAMPLES = 33;
 // Points of a stretch checked kept where its end is carried on from the section before.
 constexpr int KEPT_CHECKS = 8;
+// Even turning sections the pivot's crossing of the round is first sought on, and halvings of its tip and its end.
+constexpr int CROSSING_CELLS = 32;
+constexpr int CROSSING_HALVINGS = 40;
+// How near the pivot's crease, in radii, the sinking one must be where the pivot's crease ends for the two to meet.
+constexpr double MEET_SLACK = 1e-6;
 // Newton's steps for a crease point, when they have settled (in radii), their differences' step, and how far past a
 // span's end a settled point may lie.
 constexpr int CREASE_STEPS = 40;
@@ -113,11 +118,12 @@ Vec3 along_wall(Vec3 up, Vec3 n, Vec3 other) {
   return d.dot(other) > 0.0 ? -d : d;
 }
 
-// How far q lies off the pipe of the centres between s0 and s1, from the nearest centre over [lo, hi] widened
-// by half its length: the stretch between the two samples' balls nearest q.
-double off_pipe(const RollOver& ro, Vec3 q, double lo, double hi, double s0, double s1) {
+// How far q lies off the pipe of a stage's centres, from the nearest centre over [lo, hi] widened by half its length
+// (within the stage's span): the stretch between the two samples' balls nearest q.
+double off_pipe(const RollOver& ro, RollOver::Stage stage, Vec3 q, double lo, double hi) {
+  const auto [s0, s1] = ro.stage_span(stage);
   const double pad = 0.5 * (hi - lo) + CREASE_SPAN_SLACK;
-  const auto near = geom::intersect::golden_min([&](double phi) { return ro.centre(phi).distance(q); },
+  const auto near = geom::intersect::golden_min([&](double s) { return ro.stage_centre(stage, s).distance(q); },
                                                 std::max(s0, lo - pad), std::min(s1, hi + pad));
   return std::abs(near.second - ro.r);
 }
@@ -363,37 +369,210 @@ std::optional<std::vector<RollOver::Crease>> RollOver::turn_crease(std::size_t s
   return out;
 }
 
-std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const {
+namespace {
+
+// A cubic spline through the crease's points, chord-length parametrised, with its largest gap from both pipes between
+// them (checked at quarters between the points, against each pipe's balls between the points' two). None where the
+// points do not spread out or the spline is not made.
+std::optional<RollOver::CreaseFit> crease_spline(const RollOver& ro, std::vector<RollOver::Crease> points) {
   using geom::nurbs::curve::NurbsCurve;
+  const std::size_t n = points.size();
+  if (n < 2) return std::nullopt;
+  std::vector<Vec3> at;
+  at.reserve(n);
+  for (const RollOver::Crease& c : points) at.push_back(c.at);
+  // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
+  std::vector<double> params(n, 0.0);
+  for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
+  if (!(params.back() > 0.0)) return std::nullopt;
+  for (double& v : params) v /= params.back();
+  params.back() = 1.0;
+  auto curve = NurbsCurve::interpolate_at(at, params, std::min<int>(3, static_cast<int>(n) - 1));
+  if (!curve) return std::nullopt;
+  double worst = 0.0;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    const RollOver::Crease &a = points[k], &b = points[k + 1];
+    for (const double f : {0.25, 0.5, 0.75}) {
+      const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+      worst = std::max({worst, off_pipe(ro, a.a, q, std::min(a.sa, b.sa), std::max(a.sa, b.sa)),
+                        off_pipe(ro, b.b, q, std::min(a.sb, b.sb), std::max(a.sb, b.sb))});
+    }
+  }
+  return RollOver::CreaseFit{std::move(*curve), worst, std::move(points)};
+}
+
+}  // namespace
+
+std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const {
   if (!(tol > 0.0)) return std::nullopt;
-  const double handover = sinks(), span = turn();
-  const auto off = [this](Vec3 q, double lo, double hi, double s0, double s1) {
-    return off_pipe(*this, q, lo, hi, s0, s1);
-  };
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     auto points = turn_crease(n);
     if (!points) return std::nullopt;
-    std::vector<Vec3> at;
-    at.reserve(n);
-    for (const Crease& c : *points) at.push_back(c.at);
-    // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
-    std::vector<double> params(n, 0.0);
-    for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
-    if (!(params.back() > 0.0)) return std::nullopt;
-    for (double& v : params) v /= params.back();
-    params.back() = 1.0;
-    auto curve = NurbsCurve::interpolate_at(at, params, 3);
-    if (!curve) return std::nullopt;
-    double worst = 0.0;
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-      const Crease &a = (*points)[k], &b = (*points)[k + 1];
-      for (const double f : {0.25, 0.5, 0.75}) {
-        const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
-        worst = std::max({worst, off(q, std::min(a.sa, b.sa), std::max(a.sa, b.sa), 0.0, handover),
-                          off(q, std::min(a.sb, b.sb), std::max(a.sb, b.sb), handover, span)});
-      }
+    auto fit = crease_spline(*this, std::move(*points));
+    if (!fit) return std::nullopt;
+    if (fit->error <= 0.5 * tol) return fit;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// How far inside the pivoting balls the turning ball's arc at φ dips at its deepest, below r, and where: smooth along
+// the arc and over the turn, so that a crossing narrower than the arc's samples, and its tip, are seen.
+std::pair<double, double> pivot_depth(const RollOver& ball, double phi) {
+  const OverEdge pivot = ball.pivot();
+  const auto [lo, hi] = ball.stage_span(RollOver::Stage::pivoting);
+  const auto [t, least] = least_at(
+      [&](double u) {
+        const Vec3 p = ball.arc(RollOver::Stage::turning, phi, u);
+        return least_over([&](double a) { return p.distance(pivot.centre(a)); }, lo, hi);
+      },
+      0.0, 1.0);
+  return {t, ball.r - least};
+}
+
+}  // namespace
+
+std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
+  const auto [lo, hi] = stage_span(Stage::pivoting);
+  if (!(hi > lo) || !(phi >= 0.0) || !(phi <= sinks())) return std::nullopt;
+  const double slack = KEPT_SLACK * r;
+  const auto in = [&](double t) { return clearance(arc(Stage::turning, phi, t)) < r - slack; };
+  const auto stretches = kept(Stage::turning, phi);
+  if (stretches.empty() || stretches.back().second != 1.0) return std::nullopt;
+  double start = stretches.back().first;
+  if (!(start > 0.0)) {
+    // Whole to the samples: a crossing narrower than they are is where the pivot's pipe dips deepest into the arc.
+    if (stretches.size() != 1) return std::nullopt;
+    const auto [at, depth] = pivot_depth(*this, phi);
+    if (!(depth > slack) || !in(at) || in(1.0)) return std::nullopt;
+    double a = at, b = 1.0;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (a + b);
+      (in(m) ? a : b) = m;
     }
-    if (worst <= 0.5 * tol) return CreaseFit{std::move(*curve), worst, std::move(*points)};
+    start = 0.5 * (a + b);
+  }
+  // Settled on the pivoting ball nearest it and the nearest point of that ball's arc.
+  const OverEdge ball = pivot();
+  const Vec3 p = arc(Stage::turning, phi, start);
+  double x[3] = {start, least_at([&](double a) { return p.distance(ball.centre(a)); }, lo, hi).first, 0.0};
+  x[2] = least_at([&](double v) { return p.distance(arc(Stage::pivoting, x[1], v)); }, 0.0, 1.0).first;
+  if (!(std::abs(p.distance(ball.centre(x[1])) - r) < CREASE_SEED * r)) return std::nullopt;
+  auto found = settled_crease(*this, Stage::turning, phi, Stage::pivoting, x);
+  // Kept from there to the plane contact.
+  if (!found || !(found->ta > 0.0)) return std::nullopt;
+  for (int j = 1; j < KEPT_CHECKS; ++j)
+    if (in(found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) return std::nullopt;
+  return found;
+}
+
+namespace {
+
+// The turns of the pivot's crease's tip and end on the turn's round (see pivot_crossing).
+std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
+  using Stage = RollOver::Stage;
+  const double handover = ball.sinks();
+  const auto [lo, hi] = ball.stage_span(Stage::pivoting);
+  if (!(handover > 0.0) || !(hi > lo)) return std::nullopt;
+  const auto first = ball.kept(Stage::turning, 0.0);
+  if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
+  // The run of crossed sections among even ones.
+  int k0 = -1, k1 = -1;
+  for (int k = 1; k <= CROSSING_CELLS; ++k) {
+    if (!ball.pivot_side(handover * k / CROSSING_CELLS)) continue;
+    if (k0 >= 0 && k1 != k - 1) return std::nullopt;
+    if (k0 < 0) k0 = k;
+    k1 = k;
+  }
+  if (k0 < 0) return std::nullopt;
+  // The first section the crease is found on and the last, each between even sections.
+  std::pair<double, double> out{handover * k0 / CROSSING_CELLS, handover * k1 / CROSSING_CELLS};
+  for (const bool tip : {true, false}) {
+    if (!tip && k1 == CROSSING_CELLS) continue;
+    double& at = tip ? out.first : out.second;
+    double a = at, b = at + (tip ? -1.0 : 1.0) * handover / CROSSING_CELLS;
+    for (int i = 0; i < CROSSING_HALVINGS; ++i) {
+      const double m = 0.5 * (a + b);
+      (ball.pivot_side(m) ? a : b) = m;
+    }
+    at = a;
+  }
+  if (!(out.second > out.first)) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing(std::size_t samples) const {
+  if (samples < 3) return std::nullopt;
+  const auto span = crossing_span(*this);
+  if (!span) return std::nullopt;
+  return pivot_crossing_over(span->first, span->second, samples);
+}
+
+std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing_over(double tip, double end, std::size_t samples) const {
+  const double handover = sinks();
+  if (samples < 3 || !(tip < end) || !(end <= handover)) return std::nullopt;
+  PivotCrossing out;
+  out.tip = tip;
+  out.end = end;
+  out.sides.reserve(samples);
+  for (std::size_t j = 0; j < samples; ++j) {
+    // Drawn together towards both ends as the square of the turn from each, where the crease's place on the arcs
+    // goes as its root: from the tip, and towards the end, where the crease runs into the ball the sinking hands
+    // over to the pivot on.
+    const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(j) / static_cast<double>(samples - 1)));
+    auto found = pivot_side(j == 0 ? out.tip : j + 1 == samples ? out.end : out.tip + (out.end - out.tip) * f);
+    if (!found) return std::nullopt;
+    out.sides.push_back(*found);
+  }
+  if (!(out.end < handover)) return out;
+  // On to the handover the sinking pipe creases the round, from the meet where it takes over from the pivot's (the
+  // last section's crease, which lies on a sinking ball too).
+  const Crease& meet = out.sides.back();
+  const auto [s0, s1] = stage_span(Stage::sinking);
+  const auto near = least_at([&](double u) { return meet.at.distance(centre(u)); }, s0, s1);
+  if (!(std::abs(near.second - r) < CREASE_SEED * r)) return std::nullopt;
+  double x[3] = {meet.ta, near.first, 0.0};
+  x[2] = least_at([&](double v) { return meet.at.distance(arc(Stage::sinking, x[1], v)); }, 0.0, 1.0).first;
+  out.rest.reserve(samples);
+  for (std::size_t k = 0; k + 1 < samples; ++k) {
+    // Evenly in the root of the turn left, as the crease's share of the arcs goes near the handover.
+    const double f = 1.0 - static_cast<double>(k) / static_cast<double>(samples - 1);
+    const double phi = out.end + (handover - out.end) * (1.0 - f * f);
+    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+    if (!found || !(found->ta > CREASE_SEED)) return std::nullopt;
+    for (int j = 1; j < KEPT_CHECKS; ++j)
+      if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        return std::nullopt;
+    // The first is the meet, on the sinking ball through it.
+    if (k == 0 && !(found->at.distance(meet.at) < MEET_SLACK * r)) return std::nullopt;
+    x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
+    out.rest.push_back(*found);
+  }
+  const double t = handover_crease();
+  out.rest.push_back({Stage::turning, Stage::sinking, handover, t, handover, t, arc(Stage::turning, handover, t)});
+  return out;
+}
+
+std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(double tol) const {
+  if (!(tol > 0.0)) return std::nullopt;
+  std::optional<CreaseFit> sides, rest;
+  const auto fits = [&](const std::optional<CreaseFit>& fit) { return fit && fit->error <= 0.5 * tol; };
+  const auto span = crossing_span(*this);
+  if (!span) return std::nullopt;
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    auto crossing = pivot_crossing_over(span->first, span->second, n);
+    if (!crossing) return std::nullopt;
+    if (!fits(sides) && !(sides = crease_spline(*this, std::move(crossing->sides)))) return std::nullopt;
+    if (!crossing->rest.empty() && !fits(rest) && !(rest = crease_spline(*this, std::move(crossing->rest))))
+      return std::nullopt;
+    if (fits(sides) && (crossing->rest.empty() || fits(rest))) {
+      std::vector<CreaseFit> out{std::move(*sides)};
+      if (rest) out.push_back(std::move(*rest));
+      return out;
+    }
   }
   return std::nullopt;
 }
@@ -523,9 +702,6 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
   const auto part = [&](double phi, double t0) {
     return ball_arc(centre(phi), arc(Stage::sinking, phi, t0), arc(Stage::sinking, phi, 1.0), r);
   };
-  const auto off = [this](Vec3 q, double lo, double hi, double s0, double s1) {
-    return off_pipe(*this, q, lo, hi, s0, s1);
-  };
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     std::vector<double> params(n), turns(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -551,8 +727,8 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
       for (const double f : {0.25, 0.5, 0.75}) {
         const double u = params[i] + f * (params[i + 1] - params[i]);
         for (int j = 0; j <= KEPT_CHECKS; ++j)
-          worst = std::max(worst, off(surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i], turns[i + 1],
-                                      handover, turn()));
+          worst = std::max(worst, off_pipe(*this, Stage::sinking, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS),
+                                           turns[i], turns[i + 1]));
         // The crease side on the turn's round, somewhere over the turn.
         const Vec3 q = surface.eval(u, 0.0);
         const auto near = least_at([&](double phi) { return centre(phi).distance(q); }, 0.0, handover);
@@ -610,8 +786,8 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(d
       for (const double f : {0.25, 0.5, 0.75}) {
         const double u = params[i] + f * (params[i + 1] - params[i]);
         for (int j = 0; j <= KEPT_CHECKS; ++j)
-          worst = std::max(worst, off_pipe(*this, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS), turns[i],
-                                           turns[i + 1], handover, turn()));
+          worst = std::max(worst, off_pipe(*this, Stage::sinking, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS),
+                                           turns[i], turns[i + 1]));
         // The crease side on the first wall's round.
         worst = std::max(worst, std::abs(off_ray(surface.eval(u, 0.0), o, away) - r));
       }

@@ -106,6 +106,33 @@ struct RollOver {
     std::vector<Crease> points;
   };
   std::optional<CreaseFit> turn_crease_curve(double tol) const;
+  // Where the pivot's pipe takes the turning ball's arc at φ up to the start of its last kept stretch: that end,
+  // settled on the crease with a pivoting ball (b), the arc bounding the body from there to its plane contact (on
+  // the arc's side towards the edge contact other pipes may take more of it). Found from the arc's samples, else,
+  // where they find it whole, from the point where the pivot's pipe dips deepest into it. None where no pivoting
+  // ball crosses the arc so, or the arc past the crease does not bound the body.
+  std::optional<Crease> pivot_side(double phi) const;
+  // The pivot's crease on the turn's round, where the turn's first section is whole: from the first turning section
+  // pivot_side() finds it on (its tip, to a bisection's width between even sections) along the sections to the last
+  // such one (its end), where the crease runs into the ball the sinking hands over to the pivot on. `samples`
+  // sections (three or more) from the tip to the end, drawn together towards both as the square of the turn from
+  // each (the crease's place on the arcs goes as its root there); each section's crease, and the turns of the tip and
+  // the end. None where the first section is not whole, no section is crossed so, or the crossed sections are not one
+  // run. Where the end lies short of the handover, the sinking pipe takes the crease on from the last section's (the
+  // meet): `rest`, `samples` sections from the end to the handover drawn together towards it as in turn_crease(),
+  // each on a turning and a sinking ball, the first at the meet and the last at handover_crease(); none where some
+  // section's crease does not carry on so, the arc past it bounding the body.
+  struct PivotCrossing {
+    double tip = 0.0, end = 0.0;
+    std::vector<Crease> sides, rest;
+  };
+  std::optional<PivotCrossing> pivot_crossing(std::size_t samples) const;
+  // The same with its tip and end given (as pivot_crossing found them).
+  std::optional<PivotCrossing> pivot_crossing_over(double tip, double end, std::size_t samples) const;
+  // That crease as cubic splines, one through the pivot's part and one through the sinking pipe's part on from the
+  // meet where there is one, through more samples until each lies within tol / 2 of both its pipes between them.
+  // None where there is no such crease or no fit holds.
+  std::optional<std::vector<CreaseFit>> pivot_crease_curves(double tol) const;
   // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
   // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
   // A span narrower than the arc's samples is seen where the turning balls take it. Where the turn's round crosses
