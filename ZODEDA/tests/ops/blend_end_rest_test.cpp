@@ -694,6 +694,28 @@ TEST(RestOnTheFacesEnd, TheTopsFillAgreesWithEveryClearBall) {
   }
 }
 
+// Early over the turn, for the walls leaning 40° or more off square, the top's pipe by the pivot edge lies inside
+// the turn's later balls (found by a search over the turn's centres), a hundredth of a radius deep or more: the pipe
+// folds there and is no face of the body. The clearance finds a clear ball at least as deep.
+TEST(RestOnTheFacesEnd, TheTopsPipeFoldsIntoLaterBallsByThePivotEdge) {
+  for (const WallTop& k : WALL_TOPS) {
+    if (k.turn < 0.7) continue;
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    for (const double w : {1.1, 1.2, 1.3}) {
+      const Vec3 by_edge = rest->envelope(w, 0.9);
+      double later = INFINITY;
+      for (int m = 0; m <= 1000; ++m) {
+        const double s = w + (2.0 - w) * m / 1000.0;
+        if (s > w) later = std::min(later, by_edge.distance(rest->centre(s)));
+      }
+      EXPECT_LT(later, 0.99 * r) << k.name() << " w " << w;
+      EXPECT_LE(rest->clearance(by_edge), later + 1e-9 * r) << k.name() << " w " << w;
+    }
+  }
+}
+
 }  // namespace blend_end_rest
 
 }  // namespace
