@@ -2690,15 +2690,20 @@ TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) {
   expect_foot_pieces_rolled(0x5EED1234 + 13, 3);
 }
 
+// The ball over the plate's side edge against a resting wall, resting on its upright edge all over the turn.
+std::optional<blend::TopRest> top_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  if (!ball) return std::nullopt;
+  return blend::TopRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+}
+
 // Seeded draws of the side-edge family with a wall whose top rests on its upright edge all over the pivot (TopRest):
 // what the ball leaves filled near the top's corner, from the two quarters there alone, agrees with the rolling ball
 // between the boxes themselves, at points off the pipe either way round the upright edge and over the turn, both
 // filled and not (those within a thousandth of a radius of a clear ball's reach left out).
 void expect_top_fills_rolled(std::uint64_t seed, int wanted) {
   const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
-    const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
-    if (!ball) return false;
-    const auto top = blend::TopRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+    const auto top = top_rest(st, r, w);
     if (!top) return false;
     const RollingBall rolling(st, r);
     Rng points(static_cast<std::uint64_t>(i));
@@ -2721,6 +2726,60 @@ void expect_top_fills_rolled(std::uint64_t seed, int wanted) {
 }
 TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallA) { expect_top_fills_rolled(0x5EED0047 + 13, 3); }
 TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallB) { expect_top_fills_rolled(0x5EED1234 + 13, 3); }
+
+// Seeded draws as above: early over the turn, where along each ball's radius by the pivot edge the fill starts
+// (TopRest::filled), the point lies on the pipe (a search over the turn's centres), on the rounds before the turn or
+// on the round of the fillet resting down the side (side_gap), at ten or more on that round alone; and the rolling ball
+// between the boxes themselves agrees: filled a little further out, not a little further in.
+void expect_top_folds_reach_the_side_round(std::uint64_t seed, int wanted) {
+  int on_side = 0, decided = 0;
+  const int checked = check_resting_walls(seed, wanted, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_rest(st, r, w);
+    if (!top) return false;
+    const RollingBall rolling(st, r);
+    const double tol = 1e-6 * r;
+    const auto pipe_gap = [&](Vec3 p) {
+      double near = INFINITY;
+      for (int m = 0; m <= 1000; ++m) near = std::min(near, p.distance(top->centre(1.0 + m / 1000.0)));
+      return near - r;
+    };
+    for (const double at : {1.1, 1.15, 1.2, 1.25, 1.3})
+      for (const double t : {0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9}) {
+        const Vec3 c = top->centre(at), u = (top->envelope(at, t) - c) / r;
+        const auto ray = [&](double f) { return c + u * (r * f); };
+        double lo = 1.0, hi = 0.0;
+        for (int q = 1; q <= 30 && hi == 0.0; ++q) {
+          const double f = 1.0 + 0.3 * q / 30;
+          if (std::min(st.plate_sdf(ray(f)), st.tool_sdf(ray(f))) < 0.0) break;
+          (top->filled(ray(f)) ? hi : lo) = f;
+        }
+        if (hi == 0.0) continue;
+        for (int q = 0; q < 40; ++q) {
+          const double f = 0.5 * (lo + hi);
+          (top->filled(ray(f)) ? hi : lo) = f;
+        }
+        const Vec3 b = ray(hi);
+        const double pipe = std::abs(pipe_gap(b)), round = std::abs(blend::round_gap(*top, b)),
+                     side = std::abs(blend::side_gap(*top, b));
+        EXPECT_LT(std::min({pipe, round, side}), tol) << st.text() << " r " << r << " at " << at << " " << t;
+        on_side += side < tol && pipe > 1e-3 * r && round > 1e-3 * r;
+        for (const double off : {-3e-3, 3e-3}) {
+          const Vec3 p = b + u * (off * r);
+          if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
+          if (const auto want = rolling.inside(p)) {
+            EXPECT_EQ(*want, off > 0) << st.text() << " r " << r << " at " << at << " " << t << " off " << off;
+            ++decided;
+          }
+        }
+      }
+    return true;
+  });
+  EXPECT_EQ(checked, wanted);
+  EXPECT_GE(on_side, 10);
+  EXPECT_GE(decided, 40);
+}
+TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundA) { expect_top_folds_reach_the_side_round(0x5EED0047 + 13, 3); }
+TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundB) { expect_top_folds_reach_the_side_round(0x5EED1234 + 13, 3); }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed
