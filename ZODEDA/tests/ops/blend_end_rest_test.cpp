@@ -23,6 +23,7 @@
 
 #include "support/checks.hpp"
 #include "support/random.hpp"
+#include "support/top_rest.hpp"
 
 namespace {
 
@@ -722,43 +723,24 @@ TEST(RestOnTheFacesEnd, TheTopsPipeFoldsIntoLaterBallsByThePivotEdge) {
 // point lies on one of those, and for each wall on the side round alone at several. A search over the turn's
 // centres stands for the pipe.
 TEST(RestOnTheFacesEnd, TheTopsBodyWhereThePipeFoldsReachesTheSideRound) {
-  using cadkernel::ops::blend::round_gap;
-  using cadkernel::ops::blend::side_gap;
   for (const WallTop& k : WALL_TOPS) {
     if (k.turn < 0.7) continue;
     const auto rest = k.rest();
     ASSERT_TRUE(rest) << k.name();
     const double r = k.r, tol = 1e-6 * r;
-    const auto pipe_gap = [&](Vec3 p) {
-      double near = INFINITY;
-      for (int m = 0; m <= 1000; ++m) near = std::min(near, p.distance(rest->centre(1.0 + m / 1000.0)));
-      return near - r;
-    };
     int on_side = 0;
     for (const double w : {1.15, 1.2, 1.25})
       for (const double t : {0.65, 0.7, 0.75, 0.8, 0.85, 0.9}) {
-        const Vec3 c = rest->centre(w), u = (rest->envelope(w, t) - c) / r;
-        const auto at = [&](double f) { return c + u * (r * f); };
-        double lo = 1.0, hi = 0.0;
-        for (int q = 1; q <= 60 && hi == 0.0; ++q) {
-          const double f = 1.0 + 0.3 * q / 60;
-          if (k.sdf(at(f)) < 0.0) break;
-          (rest->filled(at(f)) ? hi : lo) = f;
-        }
-        if (hi == 0.0) continue;
-        for (int q = 0; q < 40; ++q) {
-          const double f = 0.5 * (lo + hi);
-          (rest->filled(at(f)) ? hi : lo) = f;
-        }
-        const Vec3 b = at(hi);
-        const double gaps[] = {std::abs(pipe_gap(b)), std::abs(round_gap(*rest, b)), std::abs(side_gap(*rest, b))};
-        const double least = *std::min_element(std::begin(gaps), std::end(gaps));
-        EXPECT_LT(least, tol) << k.name() << " w " << w << " t " << t;
+        const auto b = cadkernel::support::fill_start(*rest, w, t, [&](Vec3 p) { return k.sdf(p); });
+        if (!b) continue;
+        const auto gaps = cadkernel::support::top_bound_gaps(*rest, *b);
+        EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), tol) << k.name() << " w " << w << " t " << t;
         on_side += gaps[2] < tol && gaps[0] > 1e-3 * r && gaps[1] > 1e-3 * r;
       }
     EXPECT_GE(on_side, 3) << k.name();
   }
 }
+
 }  // namespace blend_end_rest
 
 }  // namespace

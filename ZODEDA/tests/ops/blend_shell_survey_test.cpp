@@ -57,6 +57,7 @@
 #include "support/random.hpp"
 #include "support/spline_path.hpp"
 #include "support/stored_bodies.hpp"
+#include "support/top_rest.hpp"
 
 namespace {
 
@@ -2738,34 +2739,18 @@ void expect_top_folds_reach_the_side_round(std::uint64_t seed, int wanted) {
     if (!top) return false;
     const RollingBall rolling(st, r);
     const double tol = 1e-6 * r;
-    const auto pipe_gap = [&](Vec3 p) {
-      double near = INFINITY;
-      for (int m = 0; m <= 1000; ++m) near = std::min(near, p.distance(top->centre(1.0 + m / 1000.0)));
-      return near - r;
-    };
+    const auto bodies = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
     for (const double at : {1.1, 1.15, 1.2, 1.25, 1.3})
       for (const double t : {0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9}) {
-        const Vec3 c = top->centre(at), u = (top->envelope(at, t) - c) / r;
-        const auto ray = [&](double f) { return c + u * (r * f); };
-        double lo = 1.0, hi = 0.0;
-        for (int q = 1; q <= 30 && hi == 0.0; ++q) {
-          const double f = 1.0 + 0.3 * q / 30;
-          if (std::min(st.plate_sdf(ray(f)), st.tool_sdf(ray(f))) < 0.0) break;
-          (top->filled(ray(f)) ? hi : lo) = f;
-        }
-        if (hi == 0.0) continue;
-        for (int q = 0; q < 40; ++q) {
-          const double f = 0.5 * (lo + hi);
-          (top->filled(ray(f)) ? hi : lo) = f;
-        }
-        const Vec3 b = ray(hi);
-        const double pipe = std::abs(pipe_gap(b)), round = std::abs(blend::round_gap(*top, b)),
-                     side = std::abs(blend::side_gap(*top, b));
-        EXPECT_LT(std::min({pipe, round, side}), tol) << st.text() << " r " << r << " at " << at << " " << t;
-        on_side += side < tol && pipe > 1e-3 * r && round > 1e-3 * r;
+        const auto b = cadkernel::support::fill_start(*top, at, t, bodies);
+        if (!b) continue;
+        const auto gaps = cadkernel::support::top_bound_gaps(*top, *b);
+        EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), tol) << st.text() << " r " << r << " at " << at << " " << t;
+        on_side += gaps[2] < tol && gaps[0] > 1e-3 * r && gaps[1] > 1e-3 * r;
+        const Vec3 u = (*b - top->centre(at)).unit();
         for (const double off : {-3e-3, 3e-3}) {
-          const Vec3 p = b + u * (off * r);
-          if (std::min(st.plate_sdf(p), st.tool_sdf(p)) < 1e-3 * r) continue;
+          const Vec3 p = *b + u * (off * r);
+          if (bodies(p) < 1e-3 * r) continue;
           if (const auto want = rolling.inside(p)) {
             EXPECT_EQ(*want, off > 0) << st.text() << " r " << r << " at " << at << " " << t << " off " << off;
             ++decided;
