@@ -23,6 +23,7 @@
 
 #include "support/checks.hpp"
 #include "support/random.hpp"
+#include "support/top_rest.hpp"
 
 namespace {
 
@@ -691,6 +692,52 @@ TEST(RestOnTheFacesEnd, TheTopsFillAgreesWithEveryClearBall) {
     EXPECT_NEAR(rest->clearance(k.vertex() + Vec3{0, 4 * k.r, 0} + slant), 0.5 * k.r, 1e-9 * k.r) << k.name();
     const Vec3 off = (k.wall() + k.along()).unit() * (0.5 * k.r);
     EXPECT_NEAR(rest->clearance(k.corner() + Vec3{0, 0, 3 * k.r} + off), 0.5 * k.r, 1e-9 * k.r) << k.name();
+  }
+}
+
+// Early over the turn, for the walls leaning 40° or more off square, the top's pipe by the pivot edge lies inside
+// the turn's later balls (found by a search over the turn's centres), a hundredth of a radius deep or more: the pipe
+// folds there and is no face of the body. The clearance finds a clear ball at least as deep.
+TEST(RestOnTheFacesEnd, TheTopsPipeFoldsIntoLaterBallsByThePivotEdge) {
+  for (const WallTop& k : WALL_TOPS) {
+    if (k.turn < 0.7) continue;
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    for (const double w : {1.1, 1.2, 1.3}) {
+      const Vec3 by_edge = rest->envelope(w, 0.9);
+      double later = INFINITY;
+      for (int m = 0; m <= 1000; ++m) {
+        const double s = w + (2.0 - w) * m / 1000.0;
+        if (s > w) later = std::min(later, by_edge.distance(rest->centre(s)));
+      }
+      EXPECT_LT(later, 0.99 * r) << k.name() << " w " << w;
+      EXPECT_LE(rest->clearance(by_edge), later + 1e-9 * r) << k.name() << " w " << w;
+    }
+  }
+}
+
+// Early over the turn, just outside the top's pipe by the pivot edge where it folds, the body reaches out to the
+// round of the fillet resting down the side, continued above the top (side_gap), or to the pipe's other sheets and
+// the rounds before the turn: where the rolling ball's fill (TopRest::filled) starts along each ball's radius, the
+// point lies on one of those, and for each wall on the side round alone at several. A search over the turn's
+// centres stands for the pipe.
+TEST(RestOnTheFacesEnd, TheTopsBodyWhereThePipeFoldsReachesTheSideRound) {
+  for (const WallTop& k : WALL_TOPS) {
+    if (k.turn < 0.7) continue;
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r, tol = 1e-6 * r;
+    int on_side = 0;
+    for (const double w : {1.15, 1.2, 1.25})
+      for (const double t : {0.65, 0.7, 0.75, 0.8, 0.85, 0.9}) {
+        const auto b = cadkernel::support::fill_start(*rest, w, t, [&](Vec3 p) { return k.sdf(p); });
+        if (!b) continue;
+        const auto gaps = cadkernel::support::top_bound_gaps(*rest, *b);
+        EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), tol) << k.name() << " w " << w << " t " << t;
+        on_side += gaps[2] < tol && gaps[0] > 1e-3 * r && gaps[1] > 1e-3 * r;
+      }
+    EXPECT_GE(on_side, 3) << k.name();
   }
 }
 

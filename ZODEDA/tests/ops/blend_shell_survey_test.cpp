@@ -58,6 +58,7 @@
 #include "support/random.hpp"
 #include "support/spline_path.hpp"
 #include "support/stored_bodies.hpp"
+#include "support/top_rest.hpp"
 
 namespace {
 
@@ -2720,15 +2721,20 @@ std::vector<blend::RollOver> side_rolls(const Stand& st, double r) {
   return out;
 }
 
+// The ball over the plate's side edge against a resting wall, resting on its upright edge all over the turn.
+std::optional<blend::TopRest> top_rest(const Stand& st, double r, const RestingWall& w) {
+  const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
+  if (!ball) return std::nullopt;
+  return blend::TopRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+}
+
 // Seeded draws of the side-edge family with a wall whose top rests on its upright edge all over the pivot (TopRest):
 // what the ball leaves filled near the top's corner, from the two quarters there alone, agrees with the rolling ball
 // between the boxes themselves, at points off the pipe either way round the upright edge and over the turn, both
 // filled and not (those within a thousandth of a radius of a clear ball's reach left out).
 void expect_top_fills_rolled(std::uint64_t seed, int wanted) {
   const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
-    const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
-    if (!ball) return false;
-    const auto top = blend::TopRest::new_(*ball, {w.end.x, w.end.y, st.T}, {0, 0, 1});
+    const auto top = top_rest(st, r, w);
     if (!top) return false;
     const RollingBall rolling(st, r);
     Rng points(static_cast<std::uint64_t>(i));
@@ -2751,6 +2757,44 @@ void expect_top_fills_rolled(std::uint64_t seed, int wanted) {
 }
 TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallA) { expect_top_fills_rolled(0x5EED0047 + 13, 3); }
 TEST(EverydaySurvey, TopFillsOfRestingWallsAgreeWithTheRollingBallB) { expect_top_fills_rolled(0x5EED1234 + 13, 3); }
+
+// Seeded draws as above: early over the turn, where along each ball's radius by the pivot edge the fill starts
+// (TopRest::filled), the point lies on the pipe (a search over the turn's centres), on the rounds before the turn or
+// on the round of the fillet resting down the side (side_gap), at ten or more on that round alone; and the rolling ball
+// between the boxes themselves agrees: filled a little further out, not a little further in.
+void expect_top_folds_reach_the_side_round(std::uint64_t seed, int wanted) {
+  int on_side = 0, decided = 0;
+  const int checked = check_resting_walls(seed, wanted, [&](const Stand& st, double r, const RestingWall& w, int) {
+    const auto top = top_rest(st, r, w);
+    if (!top) return false;
+    const RollingBall rolling(st, r);
+    const double tol = 1e-6 * r;
+    const auto bodies = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+    for (const double at : {1.1, 1.15, 1.2, 1.25, 1.3})
+      for (const double t : {0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9}) {
+        const auto b = cadkernel::support::fill_start(*top, at, t, bodies);
+        if (!b) continue;
+        const auto gaps = cadkernel::support::top_bound_gaps(*top, *b);
+        EXPECT_LT(*std::min_element(gaps.begin(), gaps.end()), tol) << st.text() << " r " << r << " at " << at << " " << t;
+        on_side += gaps[2] < tol && gaps[0] > 1e-3 * r && gaps[1] > 1e-3 * r;
+        const Vec3 u = (*b - top->centre(at)).unit();
+        for (const double off : {-3e-3, 3e-3}) {
+          const Vec3 p = *b + u * (off * r);
+          if (bodies(p) < 1e-3 * r) continue;
+          if (const auto want = rolling.inside(p)) {
+            EXPECT_EQ(*want, off > 0) << st.text() << " r " << r << " at " << at << " " << t << " off " << off;
+            ++decided;
+          }
+        }
+      }
+    return true;
+  });
+  EXPECT_EQ(checked, wanted);
+  EXPECT_GE(on_side, 10);
+  EXPECT_GE(decided, 40);
+}
+TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundA) { expect_top_folds_reach_the_side_round(0x5EED0047 + 13, 3); }
+TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundB) { expect_top_folds_reach_the_side_round(0x5EED1234 + 13, 3); }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed

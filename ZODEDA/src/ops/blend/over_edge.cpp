@@ -880,6 +880,8 @@ double round_gap(const TopRest& top, Vec3 p) {
   return near - r;
 }
 
+double side_gap(const TopRest& top, Vec3 p) { return off_round(p, top.centre(2.0), top.dir, top.ball.r); }
+
 std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
   if (samples < 2) return std::nullopt;
   const double r = top.ball.r;

@@ -63,6 +63,12 @@ std::optional<Crease> crease(const EndRest& rest, std::size_t samples);
 // face and the ball rolling round the end edge. Negative inside.
 double round_gap(const TopRest& top, math::Vec3 p);
 
+// How far p lies outside the round of the fillet down the second face resting on the end edge past the top's turn
+// (the cylinder a radius about the line through the turn's last centre along the end edge), taken whole, above the
+// first face too: negative inside. Early over the turn that round, not the pipe, bounds the body by the pivot edge,
+// where the pipe folds into the turn's later balls.
+double side_gap(const TopRest& top, math::Vec3 p);
+
 // Where the pipe over the top's turn (TopRest::envelope past 1, the points' turn its parameter) comes out of the
 // balls before the turn. Early over the turn the pipe lies in those balls nearly across its whole section; the dip
 // closes at `reach`. The crease runs from the end edge's contact at the turn's start down the dip's side by that
