@@ -1,0 +1,76 @@
+// The ball down the corner of a plate's side and a box wall crossing it that leans back over the plate, where the
+// wall runs past the side for less than the fillet's reach: the ball touching the side rests on the wall's upright
+// end edge U. Up at the plate's top side edge L it pivots on L still resting on U, its centre where the cylinders a
+// radius about L and about U meet; over the top it rests on U touching the top, its centre on the circle a radius
+// about U a radius above the top, back to where it touches the wall as well and the straight fillet along the top
+// takes over. U stands square to L (along the top's normal), past the side by less than a radius.
+// Across the pivot the centre's place along L turns back where the centre passes over U: the pipe folds there. The
+// balls before the fold (over the top) and after it (down the side) cut into each other's pipe, which the body
+// leaves creased where the two pipes cross.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
+
+namespace cadkernel::ops::blend {
+
+struct RestPivot {
+  // L's point level with U along L, the unit direction along L towards the ball's side of U, the side's and the
+  // top's outward unit normals.
+  math::Vec3 o, along, side, top;
+  // How far U stands past the side, and the ball's radius.
+  double past = 0.0;
+  double r = 0.0;
+  // The angle about U, from `along` towards `side`, of the wall's outward normal: the centre's direction from U
+  // where the ball touches the wall too. The end face beyond U faces a right angle further on.
+  double handover = 0.0;
+  // Where the path starts over the top, as an offset along `side` from L (negative): a radius short of the
+  // handover, or of L where the ball touching the wall comes onto L before it rests on U.
+  double from = 0.0;
+  // How far down the side the path runs past the pivot, in radii.
+  double down = 1.0;
+
+  // From L (a point of it and its direction), the side's and the top's outward normals, a point of U, the wall's
+  // outward normal and which side of U along L the ball lies on (a direction along L). None where the faces are not
+  // square, U does not stand along the top's normal past the side within a radius, the wall does not lean back over
+  // the plate facing the ball's side, or the radius is not positive.
+  static std::optional<RestPivot> new_(math::Vec3 l, math::Vec3 dir, math::Vec3 side, math::Vec3 top, math::Vec3 u,
+                                       math::Vec3 wall, math::Vec3 towards, double r, double down = 1.0);
+
+  // The path's parameter: [0, 1] over the top from `from` to L (along the wall, round U, along the end face), [1, 2]
+  // the pivot on L from over the top to level with the side, [2, 2 + down] down the side. Throughout, the ball
+  // touches the box at the wall, U or the end face, whichever is nearest.
+  double end() const { return 2.0 + down; }
+  // Where the centre passes over U on the pivot: the pipe's fold.
+  double fold() const;
+  math::Vec3 centre(double t) const;
+  // The centre's offset along `side` from L.
+  double cross(double t) const;
+  // The unit directions from the centre to the ball's two contacts: the top, L or the side first, the box second.
+  std::pair<math::Vec3, math::Vec3> contacts(double t) const;
+  // The pipe's point a fraction `across` of its section from the first contact to the second.
+  math::Vec3 envelope(double t, double across) const;
+  // How far p lies outside every ball of the path over [t0, t1]: negative inside one.
+  double gap(math::Vec3 p, double t0, double t1) const;
+};
+
+// Where the pipe past the fold crosses the pipe before it. Just past the fold the section of a ball lies in the balls
+// before the fold nearly all across; the dip closes at `closes`, on the pivot. The crease runs from the fold's contact
+// on the box along the dip's side by the box to its deepest point where it closes, and back up the side by L (on L
+// itself where the contacts before and after the fold meet there) to the fold's contact on L.
+struct RestPivotCrease {
+  // `samples` points from the fold to the close, then `samples` - 1 back; each point's turn is the path's t.
+  std::vector<CreasePoint> points;
+  double closes = 0.0;
+};
+
+// None where the dip does not close, once, on the pivot, a section leaves the balls before the fold between its
+// sides, or the crease lies in a ball past the fold.
+std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples);
+
+}  // namespace cadkernel::ops::blend

@@ -1,0 +1,196 @@
+// The ball resting on a short wall's end edge as it pivots over the plate's top side edge, from seeded draws of the
+// survey's side-edge family: its path against the distances to the plate and the turned box, and where its pipe
+// past the fold crosses the pipe before it against a brute-force search over both paths' centres.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/rest_pivot.hpp"
+
+namespace {
+
+namespace blend_rest_pivot {
+
+using cadkernel::math::PI;
+using cadkernel::math::Vec3;
+using cadkernel::ops::blend::RestPivot;
+
+double box_sdf(Vec3 p, Vec3 half) {
+  const Vec3 q{std::abs(p.x) - half.x, std::abs(p.y) - half.y, std::abs(p.z) - half.z};
+  const Vec3 out{std::max(q.x, 0.0), std::max(q.y, 0.0), std::max(q.z, 0.0)};
+  return out.length() + std::min(std::max(q.x, std::max(q.y, q.z)), 0.0);
+}
+
+// A plate [0, X] × [0, Y] × [0, T] and a w × d box from z0 to top turned by angle about the upright through (cx, cy),
+// a wall of the box crossing the plate's side x = X and running past it to its end U for less than the reach, and
+// the radius.
+struct Draw {
+  double X, Y, T, w, d, z0, top, angle, cx, cy, r;
+  double plate(Vec3 p) const { return box_sdf(p - Vec3{X / 2, Y / 2, T / 2}, {X / 2, Y / 2, T / 2}); }
+  double tool(Vec3 p) const {
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    const Vec3 q = p - Vec3{cx, cy, (z0 + top) / 2};
+    return box_sdf({ca * q.x + sa * q.y, -sa * q.x + ca * q.y, q.z}, {w / 2, d / 2, (top - z0) / 2});
+  }
+  // The short walls' ends past the side and the walls' outward normals.
+  struct Short {
+    Vec3 U, n;
+  };
+  std::vector<Short> shorts() const {
+    const Vec3 ex{std::cos(angle), std::sin(angle), 0}, ey{-std::sin(angle), std::cos(angle), 0};
+    std::vector<Short> out;
+    for (const auto& [n2, along, half, reach] : {std::tuple{ex, ey, w / 2, d / 2}, std::tuple{ey, ex, d / 2, w / 2}})
+      for (const double s : {-1.0, 1.0}) {
+        const Vec3 n = n2 * s, mid = Vec3{cx, cy, 0} + n * half, p = mid - along * reach, q = mid + along * reach;
+        if (!((p.x - X) * (q.x - X) < 0) || !(n.x < 0)) continue;
+        const Vec3 at = p + (q - p) * ((X - p.x) / (q.x - p.x)), U = p.x > X ? p : q;
+        const double cot = 1 / std::tan((PI - std::acos(std::clamp(n.x, -1.0, 1.0))) / 2);
+        if ((U - at).length() < r * cot) out.push_back({U, n});
+      }
+    return out;
+  }
+  std::optional<RestPivot> pivot(const Short& k) const {
+    // The ball lies on the side of U away from the wall's crossing, along L.
+    return RestPivot::new_({X, 0, T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, k.U, k.n, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+  }
+};
+
+// Draws refused today as the ball down the corner would rest on U (the survey's short-corner draws): one with both
+// walls short, one where the ball down the side touches the box's end face past U, one where over the top it touches
+// the wall until it comes onto L, and one with U nearly a radius past the side, where the nearest ball before the
+// fold to a point of the crease is not the nearest of the path's samples.
+const Draw DRAWS[] = {
+    {67.284052102687383, 45.363838560865972, 13.372255681756659, 22.629991096639767, 22.140945392187973,
+     5.9682889652500961, 19.43772765845285, 0.78712798658016148, 69.026208618765267, 23.854355387427283,
+     3.3475647717658177},
+    {54.747229888414708, 56.871762032502076, 22.52736445913386, 19.153438995926969, 17.454085669746878,
+     12.472705715827418, 41.549160152815446, 0.48109011684778386, 59.58014609699957, 30.085230844344,
+     1.5471902323168845},
+    {66.91307300422207, 41.231889654277069, 23.96253250644239, 22.834389096831675, 13.40409316988484,
+     6.4860902438714305, 38.708640716935477, 1.1205505716219355, 68.028697696929839, 19.257933084687934,
+     3.4139175016221506},
+    {56.09880362891154, 77.28400732197787, 19.83369558692475, 22.481959938089155, 21.382962301116805,
+     15.82827087619963, 25.514571287099375, 0.4653122782600552, 62.22080487578298, 37.717396139631106,
+     0.8947564849349665},
+};
+
+// The least distance from p to the path's centres over [t0, t1], by a dense scan (the path's length is a few radii:
+// the scan's error is under 1e-7 radii).
+double nearest(const RestPivot& pivot, Vec3 p, double t0, double t1) {
+  constexpr int N = 8000;
+  double least = INFINITY;
+  for (int i = 0; i <= N; ++i) least = std::min(least, pivot.centre(t0 + (t1 - t0) * i / N).distance(p));
+  return least;
+}
+
+TEST(RestPivot, TheCentreRestsOnTheEndEdgeClearOfBothBoxesAllAlong) {
+  int seen = 0;
+  for (const Draw& dr : DRAWS)
+    for (const auto& k : dr.shorts()) {
+      SCOPED_TRACE(fmt::format("draw r {} U ({}, {})", dr.r, k.U.x, k.U.y));
+      const auto pivot = dr.pivot(k);
+      if (!pivot) continue;
+      ++seen;
+      const double r = dr.r;
+      for (int i = 0; i <= 300; ++i) {
+        const double t = pivot->end() * i / 300;
+        const Vec3 c = pivot->centre(t);
+        // r from the box and from the plate's face or edge it touches; clear of both boxes.
+        EXPECT_NEAR(dr.tool(c), r, 1e-9 * r) << t;
+        const double on = t <= 1 ? c.z - dr.T : t <= 2 ? std::hypot(c.x - dr.X, c.z - dr.T) : c.x - dr.X;
+        EXPECT_NEAR(on, r, 1e-9 * r) << t;
+        EXPECT_GE(std::min(dr.plate(c), dr.tool(c)), r * (1 - 1e-9)) << t;
+        // Each contact lies on the body, the path's tangent square to it.
+        const auto [a, b] = pivot->contacts(t);
+        for (const Vec3 q : {c + a * r, c + b * r}) EXPECT_NEAR(std::min(dr.plate(q), dr.tool(q)), 0.0, 1e-9 * r) << t;
+        const double h = 1e-6;
+        const Vec3 tangent = (pivot->centre(std::min(t + h, pivot->end())) - pivot->centre(std::max(t - h, 0.0))).unit();
+        if (std::abs(t - 1) > 2 * h && std::abs(t - 2) > 2 * h) {
+          for (const Vec3 u : {a, b}) EXPECT_NEAR(u.dot(tangent), 0.0, 1e-6) << t;
+        }
+      }
+      // At the handover the ball touches the wall as well, the straight fillet's ball.
+      EXPECT_NEAR((pivot->centre(0.0) - k.U).dot(k.n), r, 1e-9 * r);
+      // The place along L turns back once, at the fold.
+      const auto along = [&](double t) { return (pivot->centre(t) - pivot->o).dot(pivot->along); };
+      const double f = pivot->fold();
+      EXPECT_GT(f, 1.0);
+      EXPECT_LT(f, 2.0);
+      for (int i = 1; i < 100; ++i) {
+        const double t = 1 + i / 100.0;
+        if (std::abs(t - f) > 0.01) {
+          EXPECT_EQ(along(t + 1e-3) > along(t), t < f) << t;
+        }
+      }
+    }
+  EXPECT_EQ(seen, 6);
+}
+
+TEST(RestPivot, PipesBeforeAndAfterTheFoldCrossWhereBothPathsLieARadiusAway) {
+  for (const Draw& dr : DRAWS)
+    for (const auto& k : dr.shorts()) {
+      SCOPED_TRACE(fmt::format("draw r {} U ({}, {})", dr.r, k.U.x, k.U.y));
+      const auto pivot = dr.pivot(k);
+      if (!pivot) continue;
+      constexpr std::size_t samples = 8;
+      const auto found = crease(*pivot, samples);
+      ASSERT_TRUE(found.has_value());
+      const double r = dr.r, fold = pivot->fold();
+      ASSERT_EQ(found->points.size(), 2 * samples - 1);
+      EXPECT_GT(found->closes, fold);
+      EXPECT_LT(found->closes, pivot->end());
+      // From the fold's contact on the box to the close and back to its contact on L.
+      const auto [to_l, to_box] = pivot->contacts(fold);
+      EXPECT_LT(found->points.front().at.distance(pivot->centre(fold) + to_box * r), 1e-9 * r);
+      EXPECT_LT(found->points.back().at.distance(pivot->centre(fold) + to_l * r), 1e-9 * r);
+      EXPECT_EQ(found->points[samples - 1].turn, found->closes);
+      for (const auto& p : found->points) {
+        EXPECT_NEAR(nearest(*pivot, p.at, 0.0, fold), r, 1e-6 * r) << p.turn << " " << p.across;
+        EXPECT_NEAR(nearest(*pivot, p.at, fold, pivot->end()), r, 1e-6 * r) << p.turn << " " << p.across;
+        EXPECT_GE(std::min(dr.plate(p.at), dr.tool(p.at)), -1e-9 * r);
+      }
+      // Where the dip closes, against a scan of the sections just short of it and just past it.
+      const auto deepest = [&](double t) {
+        double least = INFINITY;
+        for (int i = 0; i <= 100; ++i) least = std::min(least, nearest(*pivot, pivot->envelope(t, i / 100.0), 0.0, fold));
+        return least - r;
+      };
+      const double step = 0.02 * (found->closes - fold);
+      EXPECT_LT(deepest(found->closes - step), -1e-7 * r);
+      EXPECT_GT(deepest(found->closes + step), -1e-9 * r);
+    }
+}
+
+// Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
+// leaning back over the plate, faces not square, no radius.
+TEST(RestPivot, RefusedOutsideTheCorner) {
+  const Vec3 l{10, 0, 5}, dir{0, 1, 0}, side{1, 0, 0}, top{0, 0, 1}, towards{0, -1, 0};
+  const Vec3 lean = Vec3{-0.7, -0.7, 0}.unit();
+  ASSERT_TRUE(RestPivot::new_(l, dir, side, top, {11, 8, 0}, lean, towards, 2.0).has_value());
+  struct Case {
+    const char* why;
+    Vec3 u, wall, side;
+    double r;
+  };
+  const Case cases[] = {
+      {"U a radius past the side", {12, 8, 0}, lean, side, 2.0},
+      {"U on the side", {10, 8, 0}, lean, side, 2.0},
+      {"U over the plate", {9, 8, 0}, lean, side, 2.0},
+      {"wall square to the side", {11, 8, 0}, {0, -1, 0}, side, 2.0},
+      {"wall leaning out", {11, 8, 0}, Vec3{0.7, -0.7, 0}.unit(), side, 2.0},
+      {"side not square to the top", {11, 8, 0}, lean, Vec3{1, 0, 0.1}, 2.0},
+      {"no radius", {11, 8, 0}, lean, side, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(RestPivot::new_(l, dir, c.side, top, c.u, c.wall, towards, c.r)) << c.why;
+}
+
+}  // namespace blend_rest_pivot
+
+}  // namespace
