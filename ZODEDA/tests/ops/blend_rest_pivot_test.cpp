@@ -76,9 +76,8 @@ const Draw DRAWS[] = {
     {66.91307300422207, 41.231889654277069, 23.96253250644239, 22.834389096831675, 13.40409316988484,
      6.4860902438714305, 38.708640716935477, 1.1205505716219355, 68.028697696929839, 19.257933084687934,
      3.4139175016221506},
-    {56.09880362891154, 77.28400732197787, 19.83369558692475, 22.481959938089155, 21.382962301116805,
-     15.82827087619963, 25.514571287099375, 0.4653122782600552, 62.22080487578298, 37.717396139631106,
-     0.8947564849349665},
+    {56.09880362891154, 77.28400732197787, 19.83369558692475, 22.481959938089155, 21.382962301116805, 15.82827087619963,
+     25.514571287099375, 0.4653122782600552, 62.22080487578298, 37.717396139631106, 0.8947564849349665},
 };
 
 // The least distance from p to the path's centres over [t0, t1], by a dense scan (the path's length is a few radii:
@@ -111,7 +110,8 @@ TEST(RestPivot, TheCentreRestsOnTheEndEdgeClearOfBothBoxesAllAlong) {
         const auto [a, b] = pivot->contacts(t);
         for (const Vec3 q : {c + a * r, c + b * r}) EXPECT_NEAR(std::min(dr.plate(q), dr.tool(q)), 0.0, 1e-9 * r) << t;
         const double h = 1e-6;
-        const Vec3 tangent = (pivot->centre(std::min(t + h, pivot->end())) - pivot->centre(std::max(t - h, 0.0))).unit();
+        const Vec3 tangent =
+            (pivot->centre(std::min(t + h, pivot->end())) - pivot->centre(std::max(t - h, 0.0))).unit();
         if (std::abs(t - 1) > 2 * h && std::abs(t - 2) > 2 * h) {
           for (const Vec3 u : {a, b}) EXPECT_NEAR(u.dot(tangent), 0.0, 1e-6) << t;
         }
@@ -159,7 +159,8 @@ TEST(RestPivot, PipesBeforeAndAfterTheFoldCrossWhereBothPathsLieARadiusAway) {
       // Where the dip closes, against a scan of the sections just short of it and just past it.
       const auto deepest = [&](double t) {
         double least = INFINITY;
-        for (int i = 0; i <= 100; ++i) least = std::min(least, nearest(*pivot, pivot->envelope(t, i / 100.0), 0.0, fold));
+        for (int i = 0; i <= 100; ++i)
+          least = std::min(least, nearest(*pivot, pivot->envelope(t, i / 100.0), 0.0, fold));
         return least - r;
       };
       const double step = 0.02 * (found->closes - fold);

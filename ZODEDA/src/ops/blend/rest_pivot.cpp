@@ -29,8 +29,8 @@ constexpr double REST_PIVOT_SLIVER = 1e-9;
 
 }  // namespace
 
-std::optional<RestPivot> RestPivot::new_(Vec3 l, Vec3 dir, Vec3 side, Vec3 top, Vec3 u, Vec3 wall, Vec3 towards, double r,
-                                         double down) {
+std::optional<RestPivot> RestPivot::new_(Vec3 l, Vec3 dir, Vec3 side, Vec3 top, Vec3 u, Vec3 wall, Vec3 towards,
+                                         double r, double down) {
   if (!(r > 0.0) || !(down >= 0.0) || !(dir.length() > 0.0) || !(side.length() > 0.0) || !(top.length() > 0.0) ||
       !(wall.length() > 0.0))
     return std::nullopt;
@@ -62,8 +62,10 @@ namespace {
 // lies on the cylinder about U, before it on the wall's offset plane, past it on the end face's.
 std::pair<double, Vec3> rest_pivot_place(const RestPivot& p, double b) {
   const double beta = b - p.past, r = p.r, h = p.handover;
-  if (beta < r * std::sin(h)) return {(r - beta * std::sin(h)) / std::cos(h), p.along * std::cos(h) + p.side * std::sin(h)};
-  if (beta > r * std::cos(h)) return {(r - beta * std::cos(h)) / -std::sin(h), p.side * std::cos(h) - p.along * std::sin(h)};
+  if (beta < r * std::sin(h))
+    return {(r - beta * std::sin(h)) / std::cos(h), p.along * std::cos(h) + p.side * std::sin(h)};
+  if (beta > r * std::cos(h))
+    return {(r - beta * std::cos(h)) / -std::sin(h), p.side * std::cos(h) - p.along * std::sin(h)};
   const double a = std::sqrt(std::max(r * r - beta * beta, 0.0));
   return {a, (p.along * a + p.side * beta) / r};
 }
@@ -136,8 +138,9 @@ std::pair<double, double> rest_pivot_deepest(const G& g) {
     const double v = g(static_cast<double>(i) / REST_PIVOT_SAMPLES);
     if (v < least) least = v, best = i;
   }
-  const auto near = geom::intersect::golden_min(g, static_cast<double>(std::max(best - 1, 0)) / REST_PIVOT_SAMPLES,
-                                                static_cast<double>(std::min(best + 1, REST_PIVOT_SAMPLES)) / REST_PIVOT_SAMPLES);
+  const auto near =
+      geom::intersect::golden_min(g, static_cast<double>(std::max(best - 1, 0)) / REST_PIVOT_SAMPLES,
+                                  static_cast<double>(std::min(best + 1, REST_PIVOT_SAMPLES)) / REST_PIVOT_SAMPLES);
   if (near.second < least) return near;
   return {static_cast<double>(best) / REST_PIVOT_SAMPLES, least};
 }

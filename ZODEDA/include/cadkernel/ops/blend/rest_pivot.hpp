@@ -1,9 +1,9 @@
 // The ball down the corner of a plate's side and a box wall crossing it that leans back over the plate, where the
 // wall runs past the side for less than the fillet's reach: the ball touching the side rests on the wall's upright
-// end edge U. Up at the plate's top side edge L it pivots on L still resting on U, its centre where the cylinders a
-// radius about L and about U meet; over the top it rests on U touching the top, its centre on the circle a radius
-// about U a radius above the top, back to where it touches the wall as well and the straight fillet along the top
-// takes over. U stands square to L (along the top's normal), past the side by less than a radius.
+// end edge U (or, where U stands close to the side, on the box's end face past it). Up at the plate's top side edge
+// L it pivots on L still touching the box there, its centre where the cylinder a radius about L meets the box's
+// offset; over the top it touches the top and the box, back to where it touches the wall and the straight fillet
+// along the top takes over. U stands square to L (along the top's normal), past the side by less than a radius.
 // Across the pivot the centre's place along L turns back where the centre passes over U: the pipe folds there. The
 // balls before the fold (over the top) and after it (down the side) cut into each other's pipe, which the body
 // leaves creased where the two pipes cross.
@@ -60,17 +60,18 @@ struct RestPivot {
 };
 
 // Where the pipe past the fold crosses the pipe before it. Just past the fold the section of a ball lies in the balls
-// before the fold nearly all across; the dip closes at `closes`, on the pivot. The crease runs from the fold's contact
-// on the box along the dip's side by the box to its deepest point where it closes, and back up the side by L (on L
-// itself where the contacts before and after the fold meet there) to the fold's contact on L.
+// before the fold nearly all across; the dip closes at `closes`, on the pivot or a little way down the side. The
+// crease runs from the fold's contact on the box along the dip's side by the box to its deepest point where it
+// closes, and back up the side by L (on L itself where the contacts before and after the fold meet there, which
+// stays a sharp edge) to the fold's contact on L.
 struct RestPivotCrease {
   // `samples` points from the fold to the close, then `samples` - 1 back; each point's turn is the path's t.
   std::vector<CreasePoint> points;
   double closes = 0.0;
 };
 
-// None where the dip does not close, once, on the pivot, a section leaves the balls before the fold between its
-// sides, or the crease lies in a ball past the fold.
+// None where the dip does not close, once, on the path past the fold, a section leaves the balls before the fold
+// between its sides, or the crease lies in a ball past the fold.
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples);
 
 }  // namespace cadkernel::ops::blend
