@@ -37,6 +37,7 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/ops/blend/rest_pivot.hpp"
 #include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/edit.hpp"
@@ -3540,6 +3541,85 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdge) 
 // So too in the second seed's draws, four of them with the side ending short as well.
 TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdgeSecondSeed) {
   rests_on_the_end_and_is_cut(SHORT_CORNER_DRAWS_SECOND, 4);
+}
+
+// In every draw each short corner's ball, touching the side and the box's end (U, or the end face past it), pivots
+// over L with its centre's place along L turning back over U: its path is clear of both boxes, and where the pipe
+// past that fold crosses the pipe before it (blend::crease) the rolling ball agrees with the crease outside each
+// section's ball: filled between the crease and the box, where no ball of the path reaches, and not filled in the
+// dip, which the balls before the fold reach.
+void short_corners_fold_as_the_ball(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  for (std::size_t d = from; d < std::min(to, draws.size()); ++d) {
+    const auto& [st, r] = draws[d];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const RollingBall ball(st, r);
+    for (const ShortCorner& k : short_corners(st, r)) {
+      const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                                {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+      ASSERT_TRUE(pivot.has_value());
+      for (int i = 0; i <= 60; ++i) {
+        const Vec3 c = pivot->centre(pivot->end() * i / 60);
+        EXPECT_NEAR(st.tool_sdf(c), r, 1e-9 * r);
+        EXPECT_GE(st.plate_sdf(c), r * (1 - 1e-9));
+      }
+      constexpr std::size_t samples = 6;
+      const auto found = blend::crease(*pivot, samples);
+      ASSERT_TRUE(found.has_value());
+      int filled = 0, dips = 0;
+      for (std::size_t j = 1; j + 1 < samples; ++j) {
+        const auto &by_u = found->points[j], &by_l = found->points[2 * samples - 2 - j];
+        const double t = by_u.turn, fold = pivot->fold();
+        const Vec3 c = pivot->centre(t);
+        const auto ray = [&](double across, double off) {
+          const Vec3 q = pivot->envelope(t, across);
+          return c + (q - c) * ((r + off) / r);
+        };
+        // Between the crease and the box, a tenth of a radius out: in no ball of the path, and filled.
+        const Vec3 kept = ray(0.5 * (by_u.across + 1.0), 0.1 * r);
+        if (pivot->gap(kept, 0.0, pivot->end()) > 0.0) {
+          const auto in = ball.inside(kept);
+          if (in) {
+            EXPECT_TRUE(*in) << t;
+            ++filled;
+          }
+        }
+        // The dip's deepest point, half as far out as the balls before the fold reach past it: not filled.
+        double deepest = 0.0, at = 0.0;
+        for (int i = 1; i < 32; ++i) {
+          const double across = by_l.across + (by_u.across - by_l.across) * i / 32;
+          const double gap = pivot->gap(pivot->envelope(t, across), 0.0, fold);
+          if (gap < deepest) deepest = gap, at = across;
+        }
+        if (deepest < -1e-3 * r) {
+          const auto in = ball.inside(ray(at, -0.5 * deepest));
+          if (in) {
+            EXPECT_FALSE(*in) << t;
+            ++dips;
+          }
+        }
+      }
+      EXPECT_GT(filled, 0);
+      EXPECT_GT(dips, 0);
+    }
+  }
+}
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeA) {
+  short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS, 0, 8);
+}
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeB) {
+  short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS, 8, 15);
+}
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeC) {
+  short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS, 15, 99);
+}
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeSecondSeedA) {
+  short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS_SECOND, 0, 8);
+}
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeSecondSeedB) {
+  short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS_SECOND, 8, 16);
+}
+TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeSecondSeedC) {
+  short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS_SECOND, 16, 99);
 }
 
 // At the radius named the chain is filleted as the ball fills it.
