@@ -3077,6 +3077,21 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
               wall_unsure, split_rounds);
 }
 
+// The side-edge family's draws as the survey makes them (OMBRIC_SURVEY_SEED as it takes it), OMBRIC_SURVEY_CASES of
+// them (200 by default), for the tallies by hand.
+std::vector<std::pair<Stand, double>> side_draws() {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  std::vector<std::pair<Stand, double>> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(draw_side_stand(rng));
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+  }
+  return out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
 // takes it) where a corner's ball rolls over the side: for each corner and each way round it, whether the sinking
 // pipe's dip closes and the corner's piece is built (else its refusal), and where no close is found, how the crease
@@ -3087,14 +3102,10 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
 // it.
 TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
   using RollOver = blend::RollOver;
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int n = env ? std::atoi(env) : 200;
+  const auto draws = side_draws();
   std::map<std::string, int> shapes;
-  for (int i = 0; i < n; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const auto& [st, r] = draws[i];
     std::vector<std::string> lines;
     for (const RollOver& roll : side_rolls(st, r)) {
       std::string shape, line = fmt::format("  corner ({:.4f}, {:.4f}) normals ({:.3f}, {:.3f}) to ({:.3f}, {:.3f}), "
@@ -3159,7 +3170,7 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
     }
     if (lines.empty()) continue;
     const auto body = stand_filleted(st, r);
-    std::printf("case %d: %s r %.17g -> %s\n", i, st.text().c_str(), r, body ? "made" : body.error().message().c_str());
+    std::printf("case %zu: %s r %.17g -> %s\n", i, st.text().c_str(), r, body ? "made" : body.error().message().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
@@ -3313,14 +3324,10 @@ TEST(EverydaySurvey, ShortRunOnceRefusedJoinedC) { short_run_joined(2); }
 // side, where the ball rolls over it). Tallied by that shape and by the case's outcome (refused by which sentence, or
 // built and checked against the rolling ball).
 TEST(EverydaySurvey, DISABLED_ShortRunTallied) {
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int cases = env ? std::atoi(env) : 200;
+  const auto draws = side_draws();
   std::map<std::string, int> shapes;
-  for (int i = 0; i < cases; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const auto& [st, r] = draws[i];
     const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
     std::vector<std::pair<std::string, std::string>> corners;
     for (const auto& [nw, along_w, half, length] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
@@ -3391,7 +3398,7 @@ TEST(EverydaySurvey, DISABLED_ShortRunTallied) {
                 : miss.count > 0 || near > 0 ? fmt::format("built wrong ({} + {} points)", miss.count, near)
                                              : "built right";
     }
-    std::printf("case %d: %s r %.17g -> %s%s\n", i, st.text().c_str(), r, outcome.c_str(),
+    std::printf("case %zu: %s r %.17g -> %s%s\n", i, st.text().c_str(), r, outcome.c_str(),
                 body ? "" : (": " + body.error().message()).c_str());
     for (const auto& [shape, line] : corners) {
       std::printf("%s; %s\n", line.c_str(), shape.c_str());
