@@ -36,6 +36,7 @@
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/leaning_crease.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/blend/rest_pivot.hpp"
 #include "cadkernel/ops/blend/roll_over.hpp"
@@ -3077,6 +3078,21 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
               wall_unsure, split_rounds);
 }
 
+// The side-edge family's draws as the survey makes them (OMBRIC_SURVEY_SEED as it takes it), OMBRIC_SURVEY_CASES of
+// them (200 by default), for the tallies by hand.
+std::vector<std::pair<Stand, double>> side_draws() {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 200;
+  std::vector<std::pair<Stand, double>> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(draw_side_stand(rng));
+    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+  }
+  return out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
 // takes it) where a corner's ball rolls over the side: for each corner and each way round it, whether the sinking
 // pipe's dip closes and the corner's piece is built (else its refusal), and where no close is found, how the crease
@@ -3087,14 +3103,10 @@ TEST(EverydaySurvey, DISABLED_RollOverRoundTallied) {
 // it.
 TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
   using RollOver = blend::RollOver;
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int n = env ? std::atoi(env) : 200;
+  const auto draws = side_draws();
   std::map<std::string, int> shapes;
-  for (int i = 0; i < n; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);  // the inside test's seed, as the family draws it
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const auto& [st, r] = draws[i];
     std::vector<std::string> lines;
     for (const RollOver& roll : side_rolls(st, r)) {
       std::string shape, line = fmt::format("  corner ({:.4f}, {:.4f}) normals ({:.3f}, {:.3f}) to ({:.3f}, {:.3f}), "
@@ -3159,7 +3171,7 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
     }
     if (lines.empty()) continue;
     const auto body = stand_filleted(st, r);
-    std::printf("case %d: %s r %.17g -> %s\n", i, st.text().c_str(), r, body ? "made" : body.error().message().c_str());
+    std::printf("case %zu: %s r %.17g -> %s\n", i, st.text().c_str(), r, body ? "made" : body.error().message().c_str());
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::fflush(stdout);
   }
@@ -3168,8 +3180,10 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
-// turn on the wall, round the side edge): that run's length over the tangent of half its angle with the side edge
-// running on outside the tool, the radius past which the chain is refused. From the boxes; none where no such wall.
+// turn on the wall, round the side edge): the radius past which the chain is refused, at which the ball touching the
+// top, the wall and the side edge (where the wall's fillet on the top ends) stands back along the run by all of it.
+// It stands r c / |n.y| back, c the cosine between the run back from the side and the side edge running on outside
+// the tool. From the boxes; none where no such wall.
 std::optional<double> short_run_fits(const Stand& st, double r) {
   std::optional<double> out;
   for (const Upright& u : uprights(st)) {
@@ -3181,8 +3195,8 @@ std::optional<double> short_run_fits(const Stand& st, double r) {
       if (!(run < r)) continue;
       // Back along the run and out along the side edge, on the wall's outer side.
       const Vec2 back = -along, out_along{0, n.y > 0 ? 1.0 : -1.0};
-      const double c = back.x * out_along.x + back.y * out_along.y, s = std::abs(back.x * out_along.y - back.y * out_along.x);
-      const double fits = run * s / (1 - c);
+      const double c = back.x * out_along.x + back.y * out_along.y;
+      const double fits = c > 0 ? run * std::abs(n.y) / c : INFINITY;
       out = out ? std::min(*out, fits) : fits;
     }
   }
@@ -3192,29 +3206,27 @@ std::optional<double> short_run_fits(const Stand& st, double r) {
 constexpr const char* SHORT_RUN = "they turn round a leaning edge, and edge";
 
 // The wall crossing the side 14° off square, its foot on the top only 1.49 long from the side edge to the tool's upright
-// edge, r 2.22: filleted, the body held points past the side just over the top's height that the ball leaves empty (18
-// of 1000 round that upright edge). Refused past the radius the run fits, 1.4483 / (1 − sin 14.1°) = 1.9145 from the
-// boxes; at the radius named the chain is filleted as the ball fills it.
+// edge, r 2.22: the ball touching the top, the wall and the side edge stands 0.56 back along it, 0.94 short of the
+// upright edge. Filleted, the body once held points past the side just over the top's height that the ball leaves
+// empty, and none of the short run's fillet: that fillet, its edge run on past the side over the cap of the fillet
+// down the side, was stopped at the side edge's ball from the upright edge's end and ran on past the side instead.
 const Stand SHORT_RUN_STAND{69.027164591592836, 41.828028254413816, 14.435921516381532, 21.515689532815529,
                             23.437331807973859, 3.4151132410583989, 28.988671865725156, 0.24600032831182772,
                             {75.159027085546001, 22.042798753423465}};
 
-TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRefusedPastTheRadiusItFits) {
+TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingFilletedAsTheBallFillsIt) {
   const Stand st = SHORT_RUN_STAND;
   const double r = 2.215585297239782;
   const auto fits = short_run_fits(st, r);
   ASSERT_TRUE(fits.has_value());
-  const Upright near = uprights(st)[0];
-  EXPECT_NEAR(*fits, (st.X - near.at.x) / (1 - std::sin(st.angle)), 1e-9);
+  EXPECT_NEAR(*fits, 1.4933 * std::cos(st.angle) / std::sin(st.angle), 1e-3);
   const auto body = stand_filleted(st, r);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find(SHORT_RUN), std::string::npos) << body.error().display();
-  const auto named = named_radius(body.error().message());
-  ASSERT_EQ(named, std::optional<double>(std::floor(*fits * 1000) / 1000)) << body.error().display();
-  EXPECT_FALSE(stand_filleted(st, *named + 0.001).has_value());
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, r, *body);
+  expect_rolled_round_uprights(st, r, *body, 2000);
 }
 
-// At the radius named, round the upright edge where the body went wrong.
+// A smaller radius, round the upright edge where the body went wrong.
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledAtTheRadiusNamed) {
   const auto under = stand_filleted(SHORT_RUN_STAND, 1.914);
   ASSERT_TRUE(under.has_value()) << under.error().display();
@@ -3262,6 +3274,141 @@ TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsA) { sh
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsB) { short_runs_rolled(1, 1); }
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsC) { short_runs_rolled(2, 1); }
 TEST(EverydaySurvey, ShortRunBesideANearSquareCrossingRolledInSeededDrawsD) { short_runs_rolled(3, 1); }
+
+// The survey's draws (its first seed) refused before for a short run: the wall's foot on the top from the side edge to
+// the upright edge under r tan(φ/2), φ between the run back from the side and the side edge running on outside the
+// tool, where the run still holds a straight stretch between the ball rounding the upright edge and the one touching
+// the side edge. Now filleted, and checked as the survey checks them: valid, and against the rolling ball near the
+// tool's foot and round the upright edges. The `i`th of them.
+void short_run_joined(int i) {
+  Rng rng(0x5EED0047 + 13);
+  int seen = 0;
+  for (int k = 0; k < 1000; ++k) {
+    const auto [st, r] = draw_side_stand(rng);
+    Rng points(static_cast<std::uint64_t>(random_uniform(rng, 0, 1) * 9007199254740992.0));
+    bool once_refused = false;
+    for (const Upright& u : uprights(st)) {
+      if (!(u.at.x < st.X)) continue;
+      for (const auto& [n, other] : {std::pair{u.na, u.nb}, std::pair{u.nb, u.na}}) {
+        const Vec2 along = -other;
+        if (!(along.x > 0) || !(std::abs(n.x) <= std::sin(degrees(15)))) continue;
+        const double run = (st.X - u.at.x) / along.x, c = along.y * (n.y > 0 ? -1.0 : 1.0);
+        const double s = std::abs(along.x), lead = r * n.x / along.x;
+        once_refused = once_refused || (run < r && run * s / (1 - c) <= r && lead < run);
+      }
+    }
+    if (!once_refused || seen++ < i) continue;
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+    expect_rolled_round_uprights(st, r, *body, 2000);
+    return;
+  }
+  ADD_FAILURE() << "fewer than " << i + 1 << " such draws";
+}
+
+TEST(EverydaySurvey, ShortRunOnceRefusedJoinedA) { short_run_joined(0); }
+TEST(EverydaySurvey, ShortRunOnceRefusedJoinedB) { short_run_joined(1); }
+TEST(EverydaySurvey, ShortRunOnceRefusedJoinedC) { short_run_joined(2); }
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
+// takes it): each tool wall crossing the plate's side edge within 15° of square (as the turn takes it) whose foot on
+// the top is shorter than the radius, or which leans back over the plate. From the boxes: the run from the crossing
+// back to the upright edge U, the lead (how far back along the wall from the crossing the ball touching the top, the
+// side edge and the wall stands: r n.x over the run's x share, negative past the side for a wall leaning back), the
+// straight stretch left between the ball rounding U and that ball (run - lead), the radius at which it closes, and U's
+// distance from the side edge beside r. Where that stretch is positive the ball's centre runs the arc round U, the
+// straight line along the wall and the ellipse round the side edge in turn, and the body is the known pieces (U's
+// turn, a short straight fillet, the leaning turn); where it is not, the ball rounding U meets the side edge before it
+// reaches the wall, touching U and the side edge at once, a corner no piece holds (and U's contact then passes the
+// side, where the ball rolls over it). Tallied by that shape and by the case's outcome (refused by which sentence, or
+// built and checked against the rolling ball).
+TEST(EverydaySurvey, DISABLED_ShortRunTallied) {
+  const auto draws = side_draws();
+  std::map<std::string, int> shapes;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const auto& [st, r] = draws[i];
+    const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+    std::vector<std::pair<std::string, std::string>> corners;
+    for (const auto& [nw, along_w, half, length] : {std::tuple{ex, ey, st.w / 2, st.d / 2}, std::tuple{ey, ex, st.d / 2, st.w / 2}})
+      for (const double s : {-1.0, 1.0}) {
+        const Vec2 n = nw * s, mid = st.c + n * half, p = mid - along_w * length, q = mid + along_w * length;
+        // Past 15° off square the side does not turn round the side edge with the top as a leaning turn on the wall.
+        if (!((p.x - st.X) * (q.x - st.X) < 0) || !(std::abs(n.x) <= std::sin(degrees(15)))) continue;
+        // From the upright edge on the top towards the crossing.
+        const Vec2 u = p.x < st.X ? p : q, along = ((p.x < st.X ? q : p) - u) * (1 / (2 * length));
+        const double run = (st.X - u.x) / along.x, lead = r * n.x / along.x, straight = run - lead;
+        const double fits = lead > 0 ? run * r / lead : INFINITY;
+        const bool back_over = n.x < 0;
+        if (!(run < r) && !back_over) continue;
+        std::string shape = back_over ? "leans back" : "short run";
+        shape += straight > 0 ? ", clean path (U's arc, straight, the leaning ellipse)"
+                              : ", the ball rounding U meets the side edge before the wall";
+        if (st.X - u.x < r) shape += ", U within r of the side edge";
+        // Leaning back, the piece is trimmed along the tube's crease with the side's fillet where that crease stays
+        // within half the fillet's stop (a quarter radius) behind its end section.
+        std::string crease;
+        if (back_over) {
+          const Vec3 vertex{st.X, u.y + along.y * run, st.T};
+          const auto path = blend::leaning_path(vertex, {n.x, n.y, 0}, {0, 0, 1}, {1, 0, 0}, r);
+          const auto curve = path ? blend::leaning_crease_curve(*path, true) : std::nullopt;
+          if (!path) {
+            crease = ", no leaning path";
+          } else if (path->fold()) {
+            crease = ", the edge contact turns back (two patches)";
+          } else if (!curve) {
+            crease = ", no crease found";
+          } else {
+            const Vec3 end = path->centre(path->t1), on = path->tangent(path->t1);
+            double most = 0.0;
+            for (int k = 0; k <= 64; ++k)
+              most = std::max(most, (curve->curve.point(curve->curve.t0() + (curve->curve.t1() - curve->curve.t0()) * k / 64) - end).dot(on));
+            crease = fmt::format(", crease reaches {:.4f} behind the end section, half the stop {:.4f}", most, 0.125 * r);
+            shape += most < 0.125 * r ? ", crease within half the stop" : ", crease past half the stop";
+          }
+        }
+        corners.emplace_back(shape, fmt::format("  wall n ({:.3f}, {:.3f}) {:.1f} deg off square, U ({:.4f}, {:.4f}) "
+                                                "{:.4f} from the side, run {:.4f}, lead {:.4f}, straight {:.4f}, "
+                                                "closes at r {:.4f}",
+                                                n.x, n.y, std::asin(std::abs(n.x)) * 180 / PI, u.x, u.y, st.X - u.x, run,
+                                                lead, straight, fits) + crease);
+      }
+    if (corners.empty()) continue;
+    const auto body = stand_filleted(st, r);
+    std::string outcome;
+    if (!body) {
+      const std::string m = body.error().message();
+      outcome = m.find(SHORT_RUN) != std::string::npos               ? "refused: short run"
+                : m.find("would fold over itself") != std::string::npos ? "refused: leaning fold"
+                : m.find(ROLLS_OVER) != std::string::npos               ? "refused: rolls over"
+                : m.find(FOLDS) != std::string::npos                    ? "refused: pivot folds"
+                                                                        : "refused: other";
+    } else {
+      Rng points(7);
+      const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+      const Disagreement miss = monte_carlo(*body, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                                            {st.c.x + reach, st.c.y + reach, st.T + 2 * r}, 3000, points);
+      int near = 0;
+      for (const Upright& u : uprights(st))
+        if (u.at.x < st.X)
+          near += monte_carlo(*body, RollingBall(st, r), {u.at.x - r, u.at.y - r, st.T - r / 2},
+                              {u.at.x + r, u.at.y + r, st.T + r}, 1000, points)
+                      .count;
+      outcome = invalid(*body)                    ? "built invalid"
+                : miss.count > 0 || near > 0 ? fmt::format("built wrong ({} + {} points)", miss.count, near)
+                                             : "built right";
+    }
+    std::printf("case %zu: %s r %.17g -> %s%s\n", i, st.text().c_str(), r, outcome.c_str(),
+                body ? "" : (": " + body.error().message()).c_str());
+    for (const auto& [shape, line] : corners) {
+      std::printf("%s; %s\n", line.c_str(), shape.c_str());
+      ++shapes[shape + " -> " + (outcome.starts_with("built wrong") ? std::string("built wrong") : outcome)];
+    }
+    std::fflush(stdout);
+  }
+  for (const auto& [shape, count] : shapes) std::printf("%5d x %s\n", count, shape.c_str());
+}
 
 
 // Where a tool wall crosses the plate's side face leaning back over the plate, the ball down the acute corner between

@@ -817,6 +817,18 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       }
       const topo::Edge& was = solid.edges[edges[k]];
       given = GivenEdge{&*original, {solid.vertices[was.v0], solid.vertices[was.v1]}};
+      // A leaning turn's piece takes the edge on from its stop's section: the contacts are checked over the
+      // stretch the straight tool keeps, whose middle lies short of the given edge's where the edge is short.
+      for (const CornerStop& stop : stops[k]) {
+        if (!stop.leaning || !was.curve.as<geom::curve::Curve::Line>()) continue;
+        for (int j = 0; j < 2; ++j) {
+          const Vec3 from = given->ends[1 - j], to = given->ends[j];
+          const double length = from.distance(to);
+          if (!(to.distance(stop.vertex) < tol::SECOND) || !(length > tol::LINEAR)) continue;
+          const double foot = (stop.centre - from).dot((to - from) / length);
+          if (foot > tol::LINEAR && foot < length) given->ends[j] = from + (to - from) * (foot / length);
+        }
+      }
       // A wall shorter than the fillet's reach: the ball rests on its edge.
       if (blend.is_fillet() &&
           !fit_check(current, index_of_current(), *sec, e, cuts, given_middle(current.edges[e], given->ends))) {

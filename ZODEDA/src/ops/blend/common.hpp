@@ -201,8 +201,9 @@ struct TurnPlace {
   // The largest fillet radius whose ball, turning, keeps its contact on the plane's face: a larger ball's contact
   // passes over one of those edges, and it rolls over that edge. Infinite where no such edge is near.
   double on_face = INFINITY;
-  // At a leaning turn: the largest fillet radius the chain edges are long enough for, each edge's length over the
-  // tangent of half its angle with the edge turned round, and the edge giving it. Infinite when not leaning.
+  // At a leaning turn: the largest fillet radius the chain edges are long enough for (the ball touching the plane,
+  // an edge's wall and the edge turned round, where that edge's fillet ends, stands back along it short of its far
+  // end), and the edge giving it. Infinite when not leaning.
   double run_fits = INFINITY;
   std::size_t short_edge = 0;
 };
@@ -219,8 +220,8 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 // fits, or `keeps` when that is less (a radius that fits the chain's other turns too).
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
 // A fillet's leaning turn whose chain edge is too short for the radius (not below run_fits) is refused: past that
-// radius the body built holds material the ball leaves empty round the short edge's far end. The sentence names the
-// radius that fits every leaning turn of the chain.
+// radius the ball rounding the corner at the short edge's far end meets the edge turned round before it touches
+// the wall, which no piece holds. The sentence names the radius that fits every leaning turn of the chain.
 std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);

@@ -321,10 +321,16 @@ Result<EdgeTool> edge_tool(const topo::Solid& current, const query::SolidIndex& 
       if ((to_section(sec.frame, stop.centre) - sec.c).length() >= tol::SECOND) continue;
       const double p = edge.curve.param_of(stop.centre);
       const double reach = (stop.turn ? delta : 0.0) + tol::SECOND;
-      // The stop belongs to the end nearer its vertex: an edge shorter than the reach has both ends within it.
+      // The stop belongs to the end nearer its vertex: an edge shorter than the reach has both ends within it. An
+      // edge run on past the vertex by an earlier tool (a fillet's cap flush with its face) holds the vertex inside
+      // it: the stop then ends the side of the vertex its centre lies on.
       const double d0 = edge.curve.eval(ends[0].first).distance(stop.vertex);
       const double d1 = edge.curve.eval(ends[1].first).distance(stop.vertex);
-      const int j = d1 < d0 ? 1 : 0;
+      int j = d1 < d0 ? 1 : 0;
+      if (std::min(d0, d1) >= tol::SECOND) {
+        const double pv = edge.curve.param_of(stop.vertex);
+        if (std::abs(p - pv) >= tol::SECOND * per_length && pv > ends[0].first && pv < ends[1].first) j = p < pv ? 1 : 0;
+      }
       if (!corner_at[j] && std::min(d0, d1) < reach) corner_at[j] = p;
     }
 

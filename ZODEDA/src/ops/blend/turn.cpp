@@ -214,16 +214,18 @@ std::optional<TurnPlace> turn_at(const topo::Solid& solid, std::size_t v, std::s
   }
   const Vec3 rise = up / height;
   if (leaning) {
-    // Each straight chain edge against the turned edge's direction from the vertex: the half angle's tangent is
-    // (1 - cos) / sin.
+    // The ball touching the plane, a straight chain edge's wall and the turned edge, where that edge's fillet
+    // ends: r (1 - n·up) / (rise·up) up the turned edge and r along the wall's normal n from the vertex, so that
+    // its centre stands r lead back along the chain edge; the radius at which it reaches the far end.
     for (int k = 0; k < 2; ++k) {
       const std::size_t e = k == 0 ? c0 : c1;
       if (!straight(e)) continue;
       const topo::Edge& ce = solid.edges[e];
       const Vec3 along = (solid.vertices[ce.v0 == v ? ce.v1 : ce.v0] - vp) / len(e);
-      const double cos_at = std::clamp(along.dot(rise), -1.0, 1.0), sin_at = along.cross(rise).length();
-      if (!(sin_at > TURN_SQUARE_SINE)) continue;
-      const double fits = len(e) * sin_at / (1.0 - cos_at);
+      const Vec3 n = k == 0 ? *na : *nb;
+      const double lead = along.dot(rise * ((1.0 - n.dot(*nt)) / rise.dot(*nt)) + n);
+      if (!(lead > TURN_SQUARE_SINE)) continue;
+      const double fits = len(e) / lead;
       if (fits < out.run_fits) out.run_fits = fits, out.short_edge = e;
     }
   }
@@ -543,9 +545,10 @@ std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Ble
   // The radius that fits, rounded down to a thousandth.
   const double fits = std::floor(keeps * 1000.0) / 1000.0;
   return Error::failed(fmt::format("cannot blend edges {} and {}: they turn round a leaning edge, and edge {} is too "
-                                   "short for the radius: the radius times the tangent of half its angle with the "
-                                   "leaning edge reaches past its far end; such a corner is not supported{}",
-                                   t.edges[0], t.edges[1], t.short_edge,
+                                   "short for the radius: the ball touching the leaning edge and both faces beside "
+                                   "edge {} stands back past its far end, where it would meet the corner there before "
+                                   "it leaves the leaning edge; such a corner is not supported{}",
+                                   t.edges[0], t.edges[1], t.short_edge, t.short_edge,
                                    fits > 0.0 ? "; a radius under " + base::display(fits) + " fits it" : std::string()));
 }
 
