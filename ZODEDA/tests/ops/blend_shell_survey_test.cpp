@@ -2600,6 +2600,34 @@ double eaten_back(const blend::TopRest& top) {
   return back;
 }
 
+// What bounds the body beside the top's pipe over the turn, where a ball's fill (TopRest::filled) starts past the
+// pipe along its radius, over a grid of the turn's sections: the side round (side_gap), the pipe's other sheets,
+// the rounds before the turn (round_gap), or none of them; for each, the turns (TopRest::centre's s) over which it
+// does.
+std::string top_fold_bounds(const Stand& st, const blend::TopRest& top) {
+  const double r = top.ball.r, tol = 1e-6 * r;
+  const auto bodies = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+  std::array<std::pair<double, double>, 4> spans;
+  spans.fill({INFINITY, -INFINITY});
+  for (int i = 1; i < 20; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const double at = 1.0 + i / 20.0, t = j / 10.0;
+      const auto b = cadkernel::support::fill_start(top, at, t, bodies);
+      if (!b || b->distance(top.envelope(at, t)) < tol) continue;
+      const auto gaps = cadkernel::support::top_bound_gaps(top, *b);
+      const std::array<bool, 4> on{gaps[2] < tol, gaps[0] < tol, gaps[1] < tol,
+                                   *std::min_element(gaps.begin(), gaps.end()) >= tol};
+      for (std::size_t k = 0; k < 4; ++k)
+        if (on[k]) spans[k] = {std::min(spans[k].first, at), std::max(spans[k].second, at)};
+    }
+  constexpr const char* NAMES[] = {"side round", "other sheet", "rounds", "none"};
+  std::string out;
+  for (std::size_t k = 0; k < 4; ++k)
+    if (spans[k].first <= spans[k].second)
+      out += fmt::format("{} {} {:.2f}-{:.2f}", out.empty() ? "" : ",", NAMES[k], spans[k].first, spans[k].second);
+  return out.empty() ? ", the pipe bounds alone" : ", past the pipe:" + out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2654,6 +2682,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
             else
               top += ", no single crease";
             top += eaten_back(*all) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
+            top += top_fold_bounds(st, *all);
           } else {
             top += ", not described";
           }
