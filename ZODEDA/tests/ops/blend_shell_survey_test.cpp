@@ -2600,6 +2600,20 @@ double eaten_back(const blend::TopRest& top) {
   return back;
 }
 
+// The turns over which each of four bounds was met, as a tally's text: each met one's name and span, in order.
+struct BoundSpans {
+  std::array<std::pair<double, double>, 4> spans{{{INFINITY, -INFINITY}, {INFINITY, -INFINITY}, {INFINITY, -INFINITY},
+                                                   {INFINITY, -INFINITY}}};
+  void met(std::size_t k, double at) { spans[k] = {std::min(spans[k].first, at), std::max(spans[k].second, at)}; }
+  std::string text(const std::array<const char*, 4>& names) const {
+    std::string out;
+    for (std::size_t k = 0; k < 4; ++k)
+      if (spans[k].first <= spans[k].second)
+        out += fmt::format("{} {} {:.2f}-{:.2f}", out.empty() ? "" : ",", names[k], spans[k].first, spans[k].second);
+    return out;
+  }
+};
+
 // What bounds the body beside the top's pipe over the turn, where a ball's fill (TopRest::filled) starts past the
 // pipe along its radius, over a grid of the turn's sections: the side round (side_gap), the pipe's other sheets,
 // the rounds before the turn (round_gap), or none of them; for each, the turns (TopRest::centre's s) over which it
@@ -2607,8 +2621,7 @@ double eaten_back(const blend::TopRest& top) {
 std::string top_fold_bounds(const Stand& st, const blend::TopRest& top) {
   const double r = top.ball.r, tol = 1e-6 * r;
   const auto bodies = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
-  std::array<std::pair<double, double>, 4> spans;
-  spans.fill({INFINITY, -INFINITY});
+  BoundSpans spans;
   for (int i = 1; i < 20; ++i)
     for (int j = 0; j <= 10; ++j) {
       const double at = 1.0 + i / 20.0, t = j / 10.0;
@@ -2618,13 +2631,9 @@ std::string top_fold_bounds(const Stand& st, const blend::TopRest& top) {
       const std::array<bool, 4> on{gaps[2] < tol, gaps[0] < tol, gaps[1] < tol,
                                    *std::min_element(gaps.begin(), gaps.end()) >= tol};
       for (std::size_t k = 0; k < 4; ++k)
-        if (on[k]) spans[k] = {std::min(spans[k].first, at), std::max(spans[k].second, at)};
+        if (on[k]) spans.met(k, at);
     }
-  constexpr const char* NAMES[] = {"side round", "other sheet", "rounds", "none"};
-  std::string out;
-  for (std::size_t k = 0; k < 4; ++k)
-    if (spans[k].first <= spans[k].second)
-      out += fmt::format("{} {} {:.2f}-{:.2f}", out.empty() ? "" : ",", NAMES[k], spans[k].first, spans[k].second);
+  const std::string out = spans.text({"side round", "other sheet", "rounds", "none"});
   return out.empty() ? ", the pipe bounds alone" : ", past the pipe:" + out;
 }
 
@@ -2634,8 +2643,7 @@ std::string top_fold_bounds(const Stand& st, const blend::TopRest& top) {
 // ten-thousandth), or on none of those; for each, the sections (TopRest::centre's s) over which it does.
 std::string top_pipe_ends(const blend::TopRest& top) {
   const double r = top.ball.r, tol = 1e-6 * r;
-  std::array<std::pair<double, double>, 4> spans;
-  spans.fill({INFINITY, -INFINITY});
+  BoundSpans spans;
   for (int i = 1; i < 40; ++i) {
     const double w = i / 20.0;
     for (const auto& [a, b] : top.kept(w))
@@ -2651,15 +2659,11 @@ std::string top_pipe_ends(const blend::TopRest& top) {
         const std::array<bool, 3> on{w > 1.0 && std::abs(blend::round_gap(top, p)) < tol, std::abs(blend::side_gap(top, p)) < tol,
                                      other < 1e-4 * r};
         for (std::size_t k = 0; k < 3; ++k)
-          if (on[k]) spans[k] = {std::min(spans[k].first, w), std::max(spans[k].second, w)};
-        if (!on[0] && !on[1] && !on[2]) spans[3] = {std::min(spans[3].first, w), std::max(spans[3].second, w)};
+          if (on[k]) spans.met(k, w);
+        if (!on[0] && !on[1] && !on[2]) spans.met(3, w);
       }
   }
-  constexpr const char* NAMES[] = {"rounds", "side round", "turn's other balls", "none"};
-  std::string out;
-  for (std::size_t k = 0; k < 4; ++k)
-    if (spans[k].first <= spans[k].second)
-      out += fmt::format("{} {} {:.2f}-{:.2f}", out.empty() ? "" : ",", NAMES[k], spans[k].first, spans[k].second);
+  const std::string out = spans.text({"rounds", "side round", "turn's other balls", "none"});
   return out.empty() ? "; the pipe's sections bound whole" : "; the pipe's stretches end on:" + out;
 }
 
