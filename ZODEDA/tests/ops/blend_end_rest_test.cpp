@@ -741,6 +741,51 @@ TEST(RestOnTheFacesEnd, TheTopsBodyWhereThePipeFoldsReachesTheSideRound) {
   }
 }
 
+// The stretches of the top's pipe that bound the body, against the search over every clear ball: across each
+// section, round the upright edge and over the turn, a point well inside a stretch lies in no clear ball, one well
+// outside all of them lies in one. Over the turn a stretch ends at each point of the crease with the balls before it
+// (but its deepest, where the dip closes), and the pipe by the pivot edge, early over the turn, is left out.
+TEST(RestOnTheFacesEnd, TheTopsPipeBoundsTheBodyOverItsKeptStretches) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    int bounding = 0, held_off = 0;
+    for (const double w : {0.5, 1.15, 1.5, 1.8}) {
+      const auto kept = rest->kept(w);
+      for (const double t : {0.05, 0.3, 0.55, 0.8, 0.95}) {
+        double off = INFINITY;
+        bool in = false;
+        for (const auto& [a, b] : kept) {
+          in = in || (t > a && t < b);
+          off = std::min({off, std::abs(t - a), std::abs(t - b)});
+        }
+        if (off < 0.02) continue;
+        const double held = best_inside(k, rest->envelope(w, t));
+        if (in) {
+          EXPECT_LT(held, 1e-9 * r) << k.name() << " w " << w << " t " << t;
+          ++bounding;
+        } else {
+          EXPECT_GT(held, 1e-6 * r) << k.name() << " w " << w << " t " << t;
+          ++held_off;
+        }
+      }
+    }
+    EXPECT_GE(bounding, 3) << k.name();
+    EXPECT_GE(held_off, 10) << k.name();
+    for (const auto& [a, b] : rest->kept(1.2)) EXPECT_FALSE(a < 0.9 && b > 0.9) << k.name() << " " << a << " " << b;
+    const auto found = cadkernel::ops::blend::crease(*rest, 9);
+    if (!found) continue;
+    for (std::size_t i = 1; i < found->points.size(); ++i) {
+      const auto& q = found->points[i];
+      if (found->past_reach && i == 8) continue;
+      double nearest = INFINITY;
+      for (const auto& [a, b] : rest->kept(q.turn)) nearest = std::min({nearest, std::abs(q.across - a), std::abs(q.across - b)});
+      EXPECT_LT(nearest, 1e-6) << k.name() << " turn " << q.turn << " across " << q.across;
+    }
+  }
+}
+
 }  // namespace blend_end_rest
 
 }  // namespace

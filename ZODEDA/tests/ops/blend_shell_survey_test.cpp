@@ -2602,14 +2602,82 @@ double eaten_back(const blend::TopRest& top) {
   return back;
 }
 
+// The turns over which each of four bounds was met, as a tally's text: each met one's name and span, in order.
+struct BoundSpans {
+  std::array<std::pair<double, double>, 4> spans{{{INFINITY, -INFINITY}, {INFINITY, -INFINITY}, {INFINITY, -INFINITY},
+                                                   {INFINITY, -INFINITY}}};
+  void met(std::size_t k, double at) { spans[k] = {std::min(spans[k].first, at), std::max(spans[k].second, at)}; }
+  std::string text(const std::array<const char*, 4>& names) const {
+    std::string out;
+    for (std::size_t k = 0; k < 4; ++k)
+      if (spans[k].first <= spans[k].second)
+        out += fmt::format("{} {} {:.2f}-{:.2f}", out.empty() ? "" : ",", names[k], spans[k].first, spans[k].second);
+    return out;
+  }
+};
+
+// What bounds the body beside the top's pipe over the turn, where a ball's fill (TopRest::filled) starts past the
+// pipe along its radius, over a grid of the turn's sections: the side round (side_gap), the pipe's other sheets,
+// the rounds before the turn (round_gap), or none of them; for each, the turns (TopRest::centre's s) over which it
+// does.
+std::string top_fold_bounds(const Stand& st, const blend::TopRest& top) {
+  const double r = top.ball.r, tol = 1e-6 * r;
+  const auto bodies = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+  BoundSpans spans;
+  for (int i = 1; i < 20; ++i)
+    for (int j = 0; j <= 10; ++j) {
+      const double at = 1.0 + i / 20.0, t = j / 10.0;
+      const auto b = cadkernel::support::fill_start(top, at, t, bodies);
+      if (!b || b->distance(top.envelope(at, t)) < tol) continue;
+      const auto gaps = cadkernel::support::top_bound_gaps(top, *b);
+      const std::array<bool, 4> on{gaps[2] < tol, gaps[0] < tol, gaps[1] < tol,
+                                   *std::min_element(gaps.begin(), gaps.end()) >= tol};
+      for (std::size_t k = 0; k < 4; ++k)
+        if (on[k]) spans.met(k, at);
+    }
+  const std::string out = spans.text({"side round", "other sheet", "rounds", "none"});
+  return out.empty() ? ", the pipe bounds alone" : ", past the pipe:" + out;
+}
+
+// Where the stretches of the top's pipe that bound the body (TopRest::kept) end inside its sections, over a grid of
+// sections round the upright edge and over the turn: on the rounds before the turn (round_gap, over the turn), on the
+// side round (side_gap), on another ball of the turn (a centre a tenth of the turn or more away, a radius off to a
+// ten-thousandth), or on none of those; for each, the sections (TopRest::centre's s) over which it does.
+std::string top_pipe_ends(const blend::TopRest& top) {
+  const double r = top.ball.r, tol = 1e-6 * r;
+  BoundSpans spans;
+  for (int i = 1; i < 40; ++i) {
+    const double w = i / 20.0;
+    for (const auto& [a, b] : top.kept(w))
+      for (const double t : {a, b}) {
+        if (t < 1e-3 || t > 1.0 - 1e-3) continue;
+        const Vec3 p = top.envelope(w, t);
+        double other = INFINITY;
+        for (int m = 0; m <= 1000; ++m) {
+          const double s = 1.0 + m / 1000.0;
+          if (std::abs(s - w) >= 0.1) other = std::min(other, std::abs(p.distance(top.centre(s)) - r));
+        }
+        // Round the upright edge the pipe is one of the rounds before the turn.
+        const std::array<bool, 3> on{w > 1.0 && std::abs(blend::round_gap(top, p)) < tol, std::abs(blend::side_gap(top, p)) < tol,
+                                     other < 1e-4 * r};
+        for (std::size_t k = 0; k < 3; ++k)
+          if (on[k]) spans.met(k, w);
+        if (!on[0] && !on[1] && !on[2]) spans.met(3, w);
+      }
+  }
+  const std::string out = spans.text({"rounds", "side round", "turn's other balls", "none"});
+  return out.empty() ? "; the pipe's sections bound whole" : "; the pipe's stretches end on:" + out;
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
 // the round and, where not, whether its piece is built and agrees with the rolling ball; at the top, whether the
 // pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
-// section lies in clear balls near the upright edge. The draws are tallied by what their walls
-// need.
+// section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
+// back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn and where the pipe's
+// bounding stretches end. The draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   const char* base = std::getenv("OMBRIC_SURVEY_SEED");
   Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
@@ -2656,6 +2724,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
             else
               top += ", no single crease";
             top += eaten_back(*all) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
+            top += top_fold_bounds(st, *all);
+            top += top_pipe_ends(*all);
           } else {
             top += ", not described";
           }

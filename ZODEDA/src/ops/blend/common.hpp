@@ -27,6 +27,44 @@
 
 namespace cadkernel::ops::blend {
 
+// How much nearer than a radius, in radii, a clear centre may lie to a point of a ball's arc and leave it bounding
+// the body; halvings of a stretch's end; the shortest stretch of an arc, as a fraction of it, taken as more than a
+// point.
+inline constexpr double KEPT_SLACK = 1e-9;
+inline constexpr int KEPT_HALVINGS = 48;
+inline constexpr double KEPT_LEAST = 1e-9;
+
+// The stretches [t0, t1] of [0, 1] where bounds(t) holds, in order, each longer than `least`: found from `cells` even
+// samples, each end refined by `halvings` halvings, so that a stretch shorter than a cell may be missed.
+template <class Bounds>
+std::vector<std::pair<double, double>> held_stretches(const Bounds& bounds, int cells, int halvings, double least) {
+  const auto edge = [&](double lo, double hi) {
+    const bool lo_bounds = bounds(lo);
+    for (int i = 0; i < halvings; ++i) {
+      const double m = 0.5 * (lo + hi);
+      (bounds(m) == lo_bounds ? lo : hi) = m;
+    }
+    return 0.5 * (lo + hi);
+  };
+  cells = std::max(cells, 1);
+  std::vector<std::pair<double, double>> out;
+  const auto add = [&](double t0, double t1) {
+    if (t1 - t0 > least) out.emplace_back(t0, t1);
+  };
+  bool was = bounds(0.0);
+  double start = 0.0;
+  for (int i = 1; i <= cells; ++i) {
+    const bool is = bounds(static_cast<double>(i) / cells);
+    if (is == was) continue;
+    const double at = edge(static_cast<double>(i - 1) / cells, static_cast<double>(i) / cells);
+    if (was) add(start, at);
+    start = at;
+    was = is;
+  }
+  if (was) add(start, 1.0);
+  return out;
+}
+
 // A wall's slope along a blend is taken as at least this in the cut past it.
 inline constexpr double MIN_WALL_SLOPE = 0.2;
 

@@ -7,9 +7,11 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -305,6 +307,13 @@ double TopRest::clearance(Vec3 p) const {
     best = std::min({best, least, f(geom::intersect::golden_min(f, a, b).first)});
   }
   return best;
+}
+
+std::vector<std::pair<double, double>> TopRest::kept(double w, int cells) const {
+  // A point of the pipe lies on its own ball; it bounds the filled body unless some clear centre lies nearer than a
+  // radius.
+  const auto bounds = [&](double t) { return !(clearance(envelope(w, t)) < ball.r * (1.0 - KEPT_SLACK)); };
+  return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
 }
 
 bool TopRest::filled(Vec3 p) const {

@@ -31,12 +31,6 @@ constexpr double FACE_SQUARE_COSINE = 1e-9;
 constexpr int SINK_HALVINGS = 200;
 // Samples of a centre path before the nearest one is refined.
 constexpr int CENTRE_SAMPLES = 64;
-// How much nearer than a radius, in radii, a clear centre may lie to a point of a ball's arc and leave it bounding
-// the body; halvings of a stretch's end.
-constexpr double KEPT_SLACK = 1e-9;
-constexpr int KEPT_HALVINGS = 48;
-// The shortest stretch of an arc, as a fraction of it, taken as more than a point.
-constexpr double KEPT_LEAST = 1e-9;
 // Cells of a sinking arc the first wall's round is first sought across.
 constexpr int WALL_CELLS = 256;
 // Crease samples the sinking pipe's dip close is first sought among.
@@ -224,31 +218,7 @@ std::vector<std::pair<double, double>> RollOver::kept(Stage stage, double s, int
   // A point of the arc lies on its own ball; it bounds the filled body unless some clear centre lies nearer than a
   // radius.
   const auto bounds = [&](double t) { return !(clearance(arc(stage, s, t)) < r * (1.0 - KEPT_SLACK)); };
-  const auto edge = [&](double lo, double hi) {
-    const bool lo_bounds = bounds(lo);
-    for (int i = 0; i < KEPT_HALVINGS; ++i) {
-      const double m = 0.5 * (lo + hi);
-      (bounds(m) == lo_bounds ? lo : hi) = m;
-    }
-    return 0.5 * (lo + hi);
-  };
-  cells = std::max(cells, 1);
-  std::vector<std::pair<double, double>> out;
-  const auto add = [&](double t0, double t1) {
-    if (t1 - t0 > KEPT_LEAST) out.emplace_back(t0, t1);
-  };
-  bool was = bounds(0.0);
-  double start = 0.0;
-  for (int i = 1; i <= cells; ++i) {
-    const bool is = bounds(static_cast<double>(i) / cells);
-    if (is == was) continue;
-    const double at = edge(static_cast<double>(i - 1) / cells, static_cast<double>(i) / cells);
-    if (was) add(start, at);
-    start = at;
-    was = is;
-  }
-  if (was) add(start, 1.0);
-  return out;
+  return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
 }
 
 std::pair<double, double> RollOver::stage_span(Stage stage) const {

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/math.hpp"
@@ -107,6 +109,12 @@ struct TopRest {
   double clearance(math::Vec3 p) const;
   // p lies in the air and in no such ball: the rolling ball leaves it filled.
   bool filled(math::Vec3 p) const;
+  // The stretches [t0, t1] of the pipe's section at w (as envelope) that bound what the ball leaves filled, in order,
+  // each longer than a point: the rest lies inside other clear balls (the balls before the turn, later balls of the
+  // turn where the pipe folds by the pivot edge, the side round). Found from `cells` samples across, each end refined
+  // by halving: a stretch shorter than a cell may be missed. By the contact on the end edge, where the clear balls
+  // beyond go in to second order, a sliver within their slack stays.
+  std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
 };
 
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
