@@ -417,15 +417,17 @@ std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const
 
 namespace {
 
-// How far inside the pivoting balls the turning ball's arc at φ dips at its deepest, below r, and where: smooth along
-// the arc and over the turn, so that a crossing narrower than the arc's samples, and its tip, are seen.
-std::pair<double, double> pivot_depth(const RollOver& ball, double phi) {
+// How far inside the balls of stage b the arc of stage a's ball at s dips at its deepest, below r, and where: smooth
+// along the arc and over b's span, unlike the clearance, which the arc's own ball holds at r, so that a crossing
+// narrower than the arc's samples, and its tip, are seen.
+std::pair<double, double> arc_depth(const RollOver& ball, RollOver::Stage a, double s, RollOver::Stage b) {
   const OverEdge pivot = ball.pivot();
-  const auto [lo, hi] = ball.stage_span(RollOver::Stage::pivoting);
+  const auto [lo, hi] = ball.stage_span(b);
+  const auto centre = [&](double c) { return b == RollOver::Stage::pivoting ? pivot.centre(c) : ball.centre(c); };
   const auto [t, least] = least_at(
       [&](double u) {
-        const Vec3 p = ball.arc(RollOver::Stage::turning, phi, u);
-        return least_over([&](double a) { return p.distance(pivot.centre(a)); }, lo, hi);
+        const Vec3 p = ball.arc(a, s, u);
+        return least_over([&](double c) { return p.distance(centre(c)); }, lo, hi);
       },
       0.0, 1.0);
   return {t, ball.r - least};
@@ -444,7 +446,7 @@ std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
   if (!(start > 0.0)) {
     // Whole to the samples: a crossing narrower than they are is where the pivot's pipe dips deepest into the arc.
     if (stretches.size() != 1) return std::nullopt;
-    const auto [at, depth] = pivot_depth(*this, phi);
+    const auto [at, depth] = arc_depth(*this, Stage::turning, phi, Stage::pivoting);
     if (!(depth > slack) || !in(at) || in(1.0)) return std::nullopt;
     double a = at, b = 1.0;
     for (int i = 0; i < KEPT_HALVINGS; ++i) {
@@ -477,6 +479,9 @@ std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
   if (!(handover > 0.0) || !(hi > lo)) return std::nullopt;
   const auto first = ball.kept(Stage::turning, 0.0);
   if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
+  // Nor crossed narrower than the arc's samples: near the pinch the sinking pipe may dip into the first section.
+  for (const Stage other : {Stage::sinking, Stage::pivoting})
+    if (arc_depth(ball, Stage::turning, 0.0, other).second > KEPT_SLACK * ball.r) return std::nullopt;
   // The run of crossed sections among even ones.
   int k0 = -1, k1 = -1;
   for (int k = 1; k <= CROSSING_CELLS; ++k) {
@@ -577,23 +582,6 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(do
   return std::nullopt;
 }
 
-namespace {
-
-// How far inside the turning balls the sinking ball's arc at φ dips at its deepest, below r, and where: smooth along
-// the arc, unlike the clearance, which its own ball holds at r, so that a dip narrower than the samples is seen.
-std::pair<double, double> sinking_depth(const RollOver& ball, double phi) {
-  const double sink = ball.sinks();
-  const auto [t, least] = least_at(
-      [&](double u) {
-        const Vec3 p = ball.arc(RollOver::Stage::sinking, phi, u);
-        return least_over([&](double a) { return p.distance(ball.centre(a)); }, 0.0, sink);
-      },
-      0.0, 1.0);
-  return {t, ball.r - least};
-}
-
-}  // namespace
-
 std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const {
   const double slack = KEPT_SLACK * r;
   const auto in = [&](double t) { return clearance(arc(Stage::sinking, phi, t)) < r - slack; };
@@ -603,7 +591,7 @@ std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const
     deepest = 0.5 * (stretches.front().second + stretches.back().first);
   } else if (stretches.size() == 1 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
     // Whole to the samples: a dip narrower than they are is where the turn's round takes it.
-    const auto [at, depth] = sinking_depth(*this, phi);
+    const auto [at, depth] = arc_depth(*this, Stage::sinking, phi, Stage::turning);
     if (!(depth > slack) || !in(at)) return std::nullopt;
     deepest = at;
   } else {

@@ -117,11 +117,12 @@ struct RollOver {
   // such one (its end), where the crease runs into the ball the sinking hands over to the pivot on. `samples`
   // sections (three or more) from the tip to the end, drawn together towards both as the square of the turn from
   // each (the crease's place on the arcs goes as its root there); each section's crease, and the turns of the tip and
-  // the end. None where the first section is not whole, no section is crossed so, or the crossed sections are not one
-  // run. Where the end lies short of the handover, the sinking pipe takes the crease on from the last section's (the
-  // meet): `rest`, `samples` sections from the end to the handover drawn together towards it as in turn_crease(),
-  // each on a turning and a sinking ball, the first at the meet and the last at handover_crease(); none where some
-  // section's crease does not carry on so, the arc past it bounding the body.
+  // the end. None where the first section is not whole (no other pipe takes any of it, however narrow: near the
+  // pinch the sinking pipe may dip into it by far less than the arc's samples), no section is crossed so, or the
+  // crossed sections are not one run. Where the end lies short of the handover, the sinking pipe takes the crease on
+  // from the last section's (the meet): `rest`, `samples` sections from the end to the handover drawn together
+  // towards it as in turn_crease(), each on a turning and a sinking ball, the first at the meet and the last at
+  // handover_crease(); none where some section's crease does not carry on so, the arc past it bounding the body.
   struct PivotCrossing {
     double tip = 0.0, end = 0.0;
     std::vector<Crease> sides, rest;
