@@ -3097,6 +3097,7 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
     }
   }
   EXPECT_GT(crossings, 0);
+  EXPECT_GT(corners, 0);
 }
 
 // The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the

@@ -561,6 +561,40 @@ std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing_over(double tip,
   return out;
 }
 
+namespace {
+
+// The pivot's crease points with sections put in between until no two beside each other lie further apart than the
+// crease's length over (samples − 1): where the crease runs into the ball the sinking hands over on, it sweeps over
+// the arcs within a turn far shorter than the span. None where pivot_side() fails on a section put in.
+std::optional<std::vector<RollOver::Crease>> evened(const RollOver& ball, std::vector<RollOver::Crease> points,
+                                                    std::size_t samples) {
+  double length = 0.0;
+  for (std::size_t k = 1; k < points.size(); ++k) length += points[k].at.distance(points[k - 1].at);
+  const double most = length / static_cast<double>(samples - 1);
+  std::vector<RollOver::Crease> out;
+  out.reserve(2 * points.size());
+  out.push_back(points.front());
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    // Halving each gap in the turn from the last point kept, left to right.
+    std::vector<RollOver::Crease> ahead{points[k]};
+    while (!ahead.empty()) {
+      const RollOver::Crease& next = ahead.back();
+      if (!(out.back().at.distance(next.at) > most)) {
+        out.push_back(next);
+        ahead.pop_back();
+        continue;
+      }
+      if (out.size() + ahead.size() > FIT_MOST) return std::nullopt;
+      auto mid = ball.pivot_side(0.5 * (out.back().sa + next.sa));
+      if (!mid) return std::nullopt;
+      ahead.push_back(*mid);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(double tol) const {
   if (!(tol > 0.0)) return std::nullopt;
   std::optional<CreaseFit> sides, rest;
@@ -570,7 +604,10 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(do
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     auto crossing = pivot_crossing_over(span->first, span->second, n);
     if (!crossing) return std::nullopt;
-    if (!fits(sides) && !(sides = crease_spline(*this, std::move(crossing->sides)))) return std::nullopt;
+    if (!fits(sides)) {
+      auto even = evened(*this, std::move(crossing->sides), n);
+      if (!even || !(sides = crease_spline(*this, std::move(*even)))) return std::nullopt;
+    }
     if (!crossing->rest.empty() && !fits(rest) && !(rest = crease_spline(*this, std::move(crossing->rest))))
       return std::nullopt;
     if (fits(sides) && (crossing->rest.empty() || fits(rest))) {

@@ -131,8 +131,10 @@ struct RollOver {
   // The same with its tip and end given (as pivot_crossing found them).
   std::optional<PivotCrossing> pivot_crossing_over(double tip, double end, std::size_t samples) const;
   // That crease as cubic splines, one through the pivot's part and one through the sinking pipe's part on from the
-  // meet where there is one, through more samples until each lies within tol / 2 of both its pipes between them.
-  // None where there is no such crease or no fit holds.
+  // meet where there is one, through more samples until each lies within tol / 2 of both its pipes between them;
+  // the pivot's part with sections put in between its samples until none lie further apart than its length over the
+  // samples (towards the end it sweeps over the arcs within a turn far shorter than its span). None where there is no
+  // such crease, a section put in is not crossed so, or no fit holds.
   std::optional<std::vector<CreaseFit>> pivot_crease_curves(double tol) const;
   // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
   // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
