@@ -3100,6 +3100,83 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
   EXPECT_GT(corners, 0);
 }
 
+// Where the pivot's pipe creases the round from its tip, the round's face: the horn torus, its points (on the surface,
+// between the fitted crease and the contact circle, and on the whole sections short of the tip) each a radius from a
+// centre clear of the block and the boss, with what lies just past them in no clear ball (the search over the sphere
+// about each point), its outward normal at the balls' centres; its loop closed and taken by the builder, each side
+// within the linear tolerance of the torus. Over the survey chains whose first section is whole and whose crease fits.
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundCreasedByThePivotsPipeBoundsTheBody) {
+  using cadkernel::geom::surface::Surface;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int built = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : PIVOT_CROSSED_SURVEYED) {
+    const Material sd(b);
+    const double r = b.r;
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto face = ball.pivot_round(TOL);
+      EXPECT_EQ(face.has_value(), ball.pivot_crease_curves(TOL).has_value());
+      if (!face) continue;
+      ++built;
+      const auto* torus = face->surface.as<Surface::Torus>();
+      ASSERT_NE(torus, nullptr);
+      EXPECT_TRUE(face->reversed);
+      const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+      const double with = torus->f.y.dot(k) > 0 ? 1.0 : -1.0;
+      // The turn and the angle round the section from the pinch of a point on the round.
+      const auto place = [&](Vec3 q) {
+        const Vec3 d = q - ball.vertex;
+        const double phi = std::atan2(d.dot(k), d.dot(ball.from));
+        const Vec3 w = q - ball.centre(phi);
+        return std::pair{phi, std::atan2(-w.dot(ball.up), -w.dot(ball.level(phi)))};
+      };
+      std::vector<std::pair<double, double>> grid;
+      for (const auto& fit : face->creases)
+        for (int i = 0; i <= 12; ++i) {
+          const auto [phi, a] = place(fit.curve.point(fit.curve.t0() + (fit.curve.t1() - fit.curve.t0()) * i / 12));
+          for (int j = 1; j < 5; ++j) grid.emplace_back(phi, PI + a + (PI / 2 - a) * j / 5);
+        }
+      const double tip = face->creases.front().points.front().sa;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 1; j < 5; ++j) grid.emplace_back(tip * i / 3, PI + PI / 2 * j / 5);
+      int wrong = 0;
+      for (const auto& [u, v] : grid) {
+        const Vec3 p = face->surface.eval(with * u, v), c = ball.centre(u);
+        EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
+        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
+        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
+        EXPECT_GT(-face->surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
+        const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
+        ++checked;
+        decided += reaches.has_value();
+        if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
+      }
+      EXPECT_EQ(wrong, 0);
+      const auto on_torus = [&](Vec3 q) {
+        const Vec3 d = q - torus->f.o;
+        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
+        return level.length() > 0 ? std::abs(q.distance(torus->f.o + level.unit() * r) - r) : d.length();
+      };
+      const std::size_t n = face->loop.size();
+      EXPECT_EQ(n, face->creases.size() + 4);
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto& piece = face->loop[i];
+        const auto& next = face->loop[(i + 1) % n];
+        EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN);
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) worst = std::max(worst, on_torus(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16)));
+        EXPECT_LT(worst, LIN) << "side " << i;
+      }
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<cadkernel::topo::builder::Piece>> loops{face->loop};
+      builder.face_from_curves(face->surface, face->reversed, loops, 1);
+      EXPECT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
 // The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the
 // fitted crease and the contact circle) each lie a radius from a centre clear of the block and the boss, with what
 // lies just past them in no clear ball (the search over the sphere about each point), its outward normal at the

@@ -991,53 +991,128 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::pivot_pipe(double to
       [&](double a) { return ball_arc(ball.centre(a), ball.envelope(a, 0.0), ball.envelope(a, 1.0), r); });
 }
 
+namespace {
+
+// The turning ball's section at φ as a circle, its angle from the edge contact (the pinch) towards the plane contact.
+topo::builder::Piece round_section(const RollOver& ro, double phi, double a0, double a1) {
+  const Vec3 x = -ro.level(phi), y = -ro.up;
+  return {geom::curve::Curve::Circle{math::Frame{ro.centre(phi), x, y, x.cross(y)}, ro.r}, a0, a1};
+}
+
+// The unit direction square to `from` in the plane of the turn, towards `to`.
+Vec3 turn_across(const RollOver& ro) { return (ro.to - ro.from * ro.from.dot(ro.to)).unit(); }
+
+// The contact circle on the plane, from the turn's first section to the handover.
+topo::builder::Piece round_contact(const RollOver& ro) {
+  return {geom::curve::Curve::Circle{math::Frame{ro.vertex, ro.from, turn_across(ro), ro.up}, ro.r}, 0.0, ro.sinks()};
+}
+
+// Where a point of the round lies on it: the turn and the share of the section's arc.
+std::pair<double, double> on_round(const RollOver& ro, Vec3 c) {
+  const Vec3 d = c - ro.vertex, k = turn_across(ro);
+  const double phi = std::atan2(d.dot(k), d.dot(ro.from));
+  const Vec3 q = c - ro.centre(phi);
+  return {phi, std::atan2(-q.dot(ro.up), -q.dot(ro.level(phi))) / (0.5 * math::PI)};
+}
+
+// Along a crease on the round (`checks` points on the curve) every point lies inside the turn up to the handover and
+// inside the arc, and the arc from there to the plane contact in no other clear ball.
+bool round_kept_past(const RollOver& ro, const geom::nurbs::curve::NurbsCurve& curve, int checks) {
+  const double c0 = curve.t0(), c1 = curve.t1(), handover = ro.sinks();
+  for (int i = 0; i <= checks; ++i) {
+    const auto [phi, t0] = on_round(ro, curve.point(c0 + (c1 - c0) * i / checks));
+    if (!(phi >= -CREASE_SPAN_SLACK) || !(phi <= handover + CREASE_SPAN_SLACK) || !(t0 > 0.0) || !(t0 < 1.0))
+      return false;
+    for (int j = 1; j < ROUND_CHECKS; ++j)
+      if (ro.clearance(ro.arc(RollOver::Stage::turning, phi, t0 + (1.0 - t0) * j / ROUND_CHECKS)) <
+          ro.r * (1.0 - KEPT_SLACK))
+        return false;
+  }
+  return true;
+}
+
+// The horn torus the turning balls sweep, on a right-handed frame about the plane's normal: u runs with the turn or
+// against it.
+geom::surface::Surface round_torus(const RollOver& ro) {
+  const Vec3 k = turn_across(ro), y = ro.from.cross(k).dot(ro.up) > 0.0 ? k : -k;
+  return geom::surface::Surface::Torus{math::Frame{ro.vertex + ro.up * ro.r, ro.from, y, ro.up}, ro.r, ro.r};
+}
+
+// The round's loop turned counter-clockwise about its outward normal, which points at the ball's centre where the
+// crease's middle lies, half way across the arc from there to the plane contact.
+std::vector<topo::builder::Piece> round_about(const RollOver& ro, std::vector<topo::builder::Piece> loop,
+                                              const geom::nurbs::curve::NurbsCurve& crease) {
+  const auto [phi, t] = on_round(ro, crease.point(0.5 * (crease.t0() + crease.t1())));
+  return about(std::move(loop), ro.centre(phi) - ro.arc(RollOver::Stage::turning, phi, 0.5 * (1.0 + t)));
+}
+
+topo::builder::Piece whole_curve(const geom::nurbs::curve::NurbsCurve& c) {
+  return {geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}, c.t0(), c.t1()};
+}
+
+}  // namespace
+
 std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
-  using geom::curve::Curve;
   using topo::builder::Piece;
   auto fit = turn_crease_curve(tol);
   if (!fit) return std::nullopt;
   const double handover = sinks(), quarter = 0.5 * math::PI;
-  const Vec3 k = (to - from * from.dot(to)).unit();
-  // The section of the turning ball at φ as a circle, its angle from the edge contact towards the plane contact.
-  const auto section = [&](double phi, double a0, double a1) {
-    const Vec3 x = -level(phi), y = -up;
-    return Piece{Curve::Circle{math::Frame{centre(phi), x, y, x.cross(y)}, r}, a0, a1};
-  };
-  // Where the crease curve at c lies on the round: the turn and the share of the section's arc.
-  const auto on_round = [&](Vec3 c) {
-    const Vec3 d = c - vertex;
-    const double phi = std::atan2(d.dot(k), d.dot(from));
-    const Vec3 q = c - centre(phi);
-    return std::pair{phi, std::atan2(-q.dot(up), -q.dot(level(phi))) / quarter};
-  };
-  // Between the crease and the plane contact every point lies in no other clear ball.
   const auto& curve = fit->curve;
-  const double c0 = curve.t0(), c1 = curve.t1();
-  const int sections = ROUND_SECTIONS * static_cast<int>(fit->points.size());
-  for (int i = 0; i <= sections; ++i) {
-    const auto [phi, t0] = on_round(curve.point(c0 + (c1 - c0) * i / sections));
-    if (!(phi >= -CREASE_SPAN_SLACK) || !(phi <= handover + CREASE_SPAN_SLACK) || !(t0 > 0.0) || !(t0 < 1.0))
-      return std::nullopt;
-    for (int j = 1; j < ROUND_CHECKS; ++j)
-      if (clearance(arc(Stage::turning, phi, t0 + (1.0 - t0) * j / ROUND_CHECKS)) < r * (1.0 - KEPT_SLACK))
-        return std::nullopt;
-  }
-  const Crease& first = fit->points.front();
-  const double last = fit->points.back().ta;
+  if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit->points.size()))) return std::nullopt;
   std::vector<Piece> loop{
-      {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(curve)}, c0, c1},
-      section(handover, last * quarter, quarter),
-      backwards({Curve::Circle{math::Frame{vertex, from, k, up}, r}, 0.0, handover}),
-      section(0.0, quarter, first.ta * quarter),
+      whole_curve(curve),
+      round_section(*this, handover, fit->points.back().ta * quarter, quarter),
+      backwards(round_contact(*this)),
+      round_section(*this, 0.0, quarter, fit->points.front().ta * quarter),
   };
-  // The outward normal points at the ball's centre, at the middle of the turn half way across its kept arc.
-  const double mid = 0.5 * handover;
-  const Vec3 at = arc(Stage::turning, mid, 0.5 * (1.0 + on_round(curve.point(0.5 * (c0 + c1))).second));
-  // A right-handed frame about the plane's normal: u runs with the turn or against it.
-  const Vec3 y = from.cross(k).dot(up) > 0.0 ? k : -k;
-  RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, y, up}, r, r}, true,
-                about(std::move(loop), centre(mid) - at), std::move(*fit)};
-  return out;
+  loop = round_about(*this, std::move(loop), curve);
+  return RoundFace{round_torus(*this), true, std::move(loop), std::move(*fit)};
+}
+
+std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
+  using topo::builder::Piece;
+  auto fits = pivot_crease_curves(tol);
+  if (!fits || fits->empty()) return std::nullopt;
+  const double handover = sinks(), quarter = 0.5 * math::PI;
+  const Crease& tip = fits->front().points.front();
+  // Short of the tip every section is whole: checked on sections at even turns, at shares halving towards the pinch
+  // (where the crease starts a sliver's width from it) and at even shares.
+  for (int i = 0; i < ROUND_SECTIONS; ++i) {
+    const double phi = tip.sa * i / ROUND_SECTIONS;
+    for (int j = 1; j <= ROUND_CHECKS; ++j)
+      for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
+        if (clearance(arc(Stage::turning, phi, t)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+  }
+  // Past the tip, the arc from the pinch to the crease lies on the sinking or the pivoting balls or inside them, to
+  // the linear tolerance, so that their pipes bound the body there.
+  const OverEdge hinge = pivot();
+  const auto [s0, s1] = stage_span(Stage::sinking);
+  const auto [p0, p1] = stage_span(Stage::pivoting);
+  for (const CreaseFit& fit : *fits)
+    for (const Crease& c : fit.points)
+      for (int j = 0; j < ROUND_CHECKS; ++j) {
+        const Vec3 q = arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
+        const double near = std::min(least_over([&](double u) { return q.distance(centre(u)); }, s0, s1),
+                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
+        if (!(near - r <= tol::LINEAR)) return std::nullopt;
+      }
+  // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover.
+  std::vector<Piece> loop{round_section(*this, tip.sa, 0.0, tip.ta * quarter)};
+  Vec3 at = tip.at;
+  for (const CreaseFit& fit : *fits) {
+    const auto& curve = fit.curve;
+    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
+    if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
+    loop.push_back(whole_curve(curve));
+    at = curve.point(curve.t1());
+  }
+  const Crease& last = fits->back().points.back();
+  if (!(last.sa == handover)) return std::nullopt;
+  loop.push_back(round_section(*this, handover, last.ta * quarter, quarter));
+  loop.push_back(backwards(round_contact(*this)));
+  loop.push_back(round_section(*this, 0.0, quarter, 0.0));
+  loop = round_about(*this, std::move(loop), fits->front().curve);
+  return PivotRound{round_torus(*this), true, std::move(loop), std::move(*fits)};
 }
 
 std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, double tol) const {

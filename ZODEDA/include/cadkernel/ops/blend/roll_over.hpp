@@ -210,6 +210,21 @@ struct RollOver {
     CreaseFit crease;
   };
   std::optional<RoundFace> turn_round(double tol) const;
+  // The turn's round where it bounds the body, when the pivot's pipe creases it from its tip and the sinking pipe
+  // maybe takes the crease on to the handover (pivot_crease_curves(tol)): the horn torus as turn_round() has it,
+  // bounded by the section at the tip from the pinch (where every turning ball touches the edge turned round) to the
+  // crease's start, the crease's splines, the handover arc, the contact circle on the plane and the whole first
+  // section back to the pinch. The crease starts a sliver's width from the pinch; past the tip the sliver between
+  // them lies on the sinking pipe (to the slack the arcs are kept to). None where there is no such crease, the
+  // splines do not run end to end to the handover, some section short of the tip is not whole, or some other clear
+  // ball takes a point of the round past the crease.
+  struct PivotRound {
+    geom::surface::Surface surface;
+    bool reversed = true;
+    std::vector<topo::builder::Piece> loop;
+    std::vector<CreaseFit> creases;
+  };
+  std::optional<PivotRound> pivot_round(double tol) const;
   // The turn's round as turn_round(tol), its crease split where the strips end at the sinking turn `split`: from
   // the corner on the first section along the dip's tip on the round (dip_tip(split, tol)'s last cubic) and back
   // along the sinking strip's crease side (sinking_strip(split, tol)) to the handover, so that the round shares those
