@@ -3100,6 +3100,35 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
   EXPECT_GT(corners, 0);
 }
 
+// How far q lies off a horn torus (its tube's radius its major radius): from the tube's centre circle, less the
+// tube's radius; on the axis, from the pinch.
+double off_horn_torus(const cadkernel::geom::surface::Surface::Torus& torus, Vec3 q) {
+  const Vec3 d = q - torus.f.o;
+  const Vec3 level = d - torus.f.z * d.dot(torus.f.z);
+  return level.length() > 0 ? std::abs(q.distance(torus.f.o + level.unit() * torus.major) - torus.minor) : d.length();
+}
+
+// Each point of a round's face at (turn, angle) on the grid: a radius from its turning centre, which lies a radius
+// from the block and the boss, the face's outward normal at that centre, and just past the point no clear ball by the
+// search over the sphere about it. Those the search decides are counted into `decided`; none may be reached.
+void expect_round_points(const TurnedBoss& b, const Material& sd, const cadkernel::ops::blend::RollOver& ball,
+                         const cadkernel::geom::surface::Surface& surface, double with,
+                         const std::vector<std::pair<double, double>>& grid, int& decided) {
+  const double r = b.r;
+  int wrong = 0;
+  for (const auto& [u, v] : grid) {
+    const Vec3 p = surface.eval(with * u, v), c = ball.centre(u);
+    EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
+    EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
+    EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
+    EXPECT_GT(-surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
+    const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
+    decided += reaches.has_value();
+    if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 // Where the pivot's pipe creases the round from its tip, the round's face: the horn torus, its points (on the surface,
 // between the fitted crease and the contact circle, and on the whole sections short of the tip) each a radius from a
 // centre clear of the block and the boss, with what lies just past them in no clear ball (the search over the sphere
@@ -3139,24 +3168,9 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundCreasedByThePivotsPipeBounds
       const double tip = face->creases.front().points.front().sa;
       for (int i = 0; i < 3; ++i)
         for (int j = 1; j < 5; ++j) grid.emplace_back(tip * i / 3, PI + PI / 2 * j / 5);
-      int wrong = 0;
-      for (const auto& [u, v] : grid) {
-        const Vec3 p = face->surface.eval(with * u, v), c = ball.centre(u);
-        EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
-        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
-        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
-        EXPECT_GT(-face->surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
-        const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
-        ++checked;
-        decided += reaches.has_value();
-        if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
-      }
-      EXPECT_EQ(wrong, 0);
-      const auto on_torus = [&](Vec3 q) {
-        const Vec3 d = q - torus->f.o;
-        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
-        return level.length() > 0 ? std::abs(q.distance(torus->f.o + level.unit() * r) - r) : d.length();
-      };
+      checked += static_cast<int>(grid.size());
+      expect_round_points(b, sd, ball, face->surface, with, grid, decided);
+      const auto on_torus = [&](Vec3 q) { return off_horn_torus(*torus, q); };
       const std::size_t n = face->loop.size();
       EXPECT_EQ(n, face->creases.size() + 4);
       for (std::size_t i = 0; i < n; ++i) {
@@ -3232,28 +3246,13 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
       EXPECT_TRUE(face->reversed);
       EXPECT_NEAR(torus->major, r, 1e-12 * r);
       EXPECT_NEAR(torus->minor, r, 1e-12 * r);
-      int wrong = 0;
       // The torus's u runs with the turn or against it, its frame right-handed about the plane's normal.
       const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
       const double with = torus->f.y.dot(k) > 0 ? 1.0 : -1.0;
       EXPECT_GT(torus->f.x.cross(torus->f.y).dot(torus->f.z), 1 - 1e-12);
-      for (const auto& [u, v] : grid) {
-        const Vec3 p = face->surface.eval(with * u, v), c = ball.centre(u);
-        EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
-        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
-        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
-        EXPECT_GT(-face->surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
-        const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
-        decided += reaches.has_value();
-        if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
-      }
-      EXPECT_EQ(wrong, 0);
+      expect_round_points(b, sd, ball, face->surface, with, grid, decided);
       // Each side: on the torus and on the face beyond.
-      const auto on_torus = [&](Vec3 q) {
-        const Vec3 d = q - torus->f.o;
-        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
-        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
-      };
+      const auto on_torus = [&](Vec3 q) { return off_horn_torus(*torus, q); };
       const Vec3 away = [&] {
         Vec3 a = ball.up.cross(ball.from).unit();
         return a.dot(ball.to) > 0 ? -a : a;
@@ -3494,11 +3493,7 @@ void expect_split_round_meets_wall(std::size_t first, std::size_t count, int& bu
       ++built;
       const auto* torus = round->surface.as<Surface::Torus>();
       ASSERT_NE(torus, nullptr);
-      const auto on_torus = [&](Vec3 q) {
-        const Vec3 d = q - torus->f.o;
-        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
-        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
-      };
+      const auto on_torus = [&](Vec3 q) { return off_horn_torus(*torus, q); };
       ASSERT_EQ(round->loop.size(), 5u);
       const auto strip = ball.sinking_strip(split, TOL);
       ASSERT_TRUE(strip.has_value());
