@@ -3140,7 +3140,6 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundCreasedByThePivotsPipeBounds
   int built = 0, decided = 0, checked = 0;
   for (const TurnedBoss& b : PIVOT_CROSSED_SURVEYED) {
     const Material sd(b);
-    const double r = b.r;
     for (const auto& ball : rolls_over_at(b)) {
       SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
       const auto face = ball.pivot_round(TOL);
