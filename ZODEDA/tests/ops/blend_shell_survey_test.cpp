@@ -3169,8 +3169,8 @@ std::vector<std::pair<Stand, double>> side_draws() {
 // with the turn's round runs: none found, furthest along the sinking at the turn's first section or at the handover
 // (so never back), or inside; with the sinking dip's span on sections along the sinking, to see whether it runs out to
 // the turn's end or leaves the arc at a side; where no stage's crease is found and the first section is whole, whether
-// the pivot's crease on the round is (RollOver::pivot_crossing). Tallied by that shape, and the case's outcome beside
-// it.
+// the pivot's crease on the round is (RollOver::pivot_crossing), fitted, and the round inside it built. Tallied by
+// that shape, and the case's outcome beside it.
 TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
   using RollOver = blend::RollOver;
   const auto draws = side_draws();
@@ -3213,7 +3213,9 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
           shape = "no close: no crease on the round, sections " + crossed;
           // Where the first section is whole, whether the pivot's crease on the round is outlined from its tip.
           if (const auto pivot = roll.pivot_crossing(9)) {
-            shape += roll.pivot_crease_curves(1e-6) ? "; pivot's crease found and fitted" : "; pivot's crease found, not fitted";
+            shape += !roll.pivot_crease_curves(1e-6) ? "; pivot's crease found, not fitted"
+                     : roll.pivot_round(1e-6)        ? "; pivot's crease found and fitted, the round inside it built"
+                                                     : "; pivot's crease found and fitted, the round inside it refused";
             line += fmt::format(" pivot's crease from {:.4f} to {:.4f};", pivot->tip, pivot->end);
           } else if (crossed.starts_with("whole")) {
             shape += "; no pivot's crease";

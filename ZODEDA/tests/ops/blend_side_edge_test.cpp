@@ -1841,6 +1841,13 @@ const TurnedBoss ROLLS_OVER_SURVEYED[] = {
     {45.953912507008738, 76.055907456242778, 14.946791935720285, 10.794569390832411, 22.852381576332593, {49.153386500636202, 46.617812372527553, 14.946791935720285}, 3.6650847178097141, 0.73478102702338943, 3.2636097585481405},
     {45.386664205755551, 40.264625166514563, 10.854634866436927, 21.743397731637309, 16.03118976702056, {45.772444068620224, 24.487333414654504, 10.854634866436927}, 1.8071112510160621, 1.0100245816656865, 1.3465756333682486},
 };
+// Survey chains whose ball rolls over the side edge at a turn whose first section is whole, the pivot's pipe crossing
+// the round on the sections after.
+const TurnedBoss PIVOT_CROSSED_SURVEYED[] = {
+    {45.449271461464903, 54.20823615196543, 17.587522966702974, 12.146218356983759, 10.157344526482428, {47.822180425821799, 28.891918630812761, 17.587522966702974}, 6.8264365063599399, 1.2770847355413861, 2.8175421781894752},
+    {49.633057132392437, 61.601056374246056, 17.69526167082849, 8.1520631711458442, 9.0345685243322205, {51.639952075752298, 30.488738333195791, 17.69526167082849}, 1.3344102565633111, 1.1428006706442919, 1.0691678551344093},
+    {44.694686024015638, 59.095355253133782, 14.043035825996299, 22.344001071772659, 12.115088243340905, {44.36828321522362, 27.113681985126178, 14.043035825996299}, 2.5341247449514595, 1.1655814582185924, 3.9825711880145218},
+};
 // Bosses standing over the side with a corner on the top nearer the side than the radius, where the ball turning
 // round it sinks over the side's top edge: filleted as the ball leaves it, the same body in either order, or refused
 // in either order, naming a radius that keeps every corner's ball on the top (one case has two such corners, the
@@ -2461,10 +2468,12 @@ TEST(FilletSideEdge, RollingOverTheSideTheSinkingPipeCreasesTheTurnsRoundFromIts
 // against the search over the sphere about each point, just outside both balls there no clear ball reaches. The
 // crease moves away from the edge contact as the sections run on. Elsewhere (the first section crossed) there is
 // none. Where the sinking pipe takes the crease over before the handover, the last section's crease
-// lies on a sinking ball too, and the crease carries on from beside it to the handover, checked alike.
+// lies on a sinking ball too, and the crease carries on from beside it to the handover, checked alike. The first
+// section is whole by the dense search too, close to the pinch; where the arc's samples find it whole but the search
+// finds it dipping into the sinking balls near the pinch (by far less than the samples' width), there is none.
 TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsTip) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
-  int corners = 0, met = 0, none = 0, decided = 0, checked = 0;
+  int corners = 0, met = 0, none = 0, narrow = 0, decided = 0, checked = 0;
   const auto all = [&](const auto& cases) {
     for (const TurnedBoss& b : cases) {
       const Material sd(b);
@@ -2473,12 +2482,24 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsT
         SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
         const auto found = ball.pivot_crossing(9);
         const auto first = ball.kept(Stage::turning, 0.0);
+        // How deep the first section dips into the sinking and pivoting balls at its deepest, by the dense search,
+        // at shares halving towards the pinch and at even shares.
+        const bool whole = first.size() == 1 && first.front() == (std::pair{0.0, 1.0});
+        double dip = 0.0;
+        for (int j = 1; j <= 40 && whole; ++j)
+          for (const double t : {std::exp2(-j / 4.0), j / 40.0}) {
+            const Vec3 p = ball.arc(Stage::turning, 0.0, t);
+            dip = std::max(dip, r - std::min(to_path(ball, Stage::sinking, p), to_path(ball, Stage::pivoting, p)));
+          }
         if (!found) {
+          // Whole to the arc's samples but crossed between them, near the pinch: not whole.
+          if (whole && dip > 1e-8 * r) ++narrow;
           ++none;
           continue;
         }
         ++corners;
         EXPECT_TRUE(first.size() == 1 && first.front() == (std::pair{0.0, 1.0}));
+        EXPECT_LT(dip, 1e-8 * r);
         ASSERT_EQ(found->sides.size(), 9u);
         EXPECT_GT(found->tip, 0.0);
         EXPECT_LE(found->end, ball.sinks());
@@ -2534,9 +2555,11 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsPipeCreasesTheTurnsRoundFromItsT
   all(ROLLING_OVER);
   all(ROLLS_OVER_SURVEYED);
   all(CREASED_TURNS);
+  all(PIVOT_CROSSED_SURVEYED);
   EXPECT_GT(corners, 0);
   EXPECT_GT(met, 0);
   EXPECT_GT(none, 0);
+  EXPECT_GT(narrow, 0);
   EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
@@ -3045,14 +3068,16 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
 // The pivot's crease on the round fitted as splines, where the fit holds: within the linear tolerance of both its
 // pipes all along (the nearest centre of each path sought over dense samples of it), the pivot's from its tip to the
 // meet, the sinking pipe's on from there to the handover arc, the two ending together. Over the survey chains that
-// cross so.
+// cross so, some of them with the first section whole.
 TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   constexpr double TOL = 1e-6;
   std::vector<cadkernel::ops::blend::RollOver> balls;
-  for (const TurnedBoss& b : ROLLS_OVER_SURVEYED)
+  std::vector<TurnedBoss> cases(std::begin(ROLLS_OVER_SURVEYED), std::end(ROLLS_OVER_SURVEYED));
+  cases.insert(cases.end(), std::begin(PIVOT_CROSSED_SURVEYED), std::end(PIVOT_CROSSED_SURVEYED));
+  for (const TurnedBoss& b : cases)
     for (const auto& ball : rolls_over_at(b)) balls.push_back(ball);
-  int corners = 0;
+  int corners = 0, crossings = 0;
   for (const auto& ball : balls) {
     SCOPED_TRACE("about " + ball.vertex.debug());
     const auto crossing = ball.pivot_crossing(9);
@@ -3060,6 +3085,7 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
     if (fits) {
       EXPECT_TRUE(crossing.has_value());
     }
+    crossings += crossing.has_value();
     if (!fits || !crossing) continue;
     ++corners;
     ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
@@ -3070,7 +3096,98 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
       EXPECT_EQ(fits->back().points.back().ta, ball.handover_crease());
     }
   }
+  EXPECT_GT(crossings, 0);
   EXPECT_GT(corners, 0);
+}
+
+// How far q lies off a horn torus (its tube's radius its major radius): from the tube's centre circle, less the
+// tube's radius; on the axis, from the pinch.
+double off_horn_torus(const cadkernel::geom::surface::Surface::Torus& torus, Vec3 q) {
+  const Vec3 d = q - torus.f.o;
+  const Vec3 level = d - torus.f.z * d.dot(torus.f.z);
+  return level.length() > 0 ? std::abs(q.distance(torus.f.o + level.unit() * torus.major) - torus.minor) : d.length();
+}
+
+// Each point of a round's face at (turn, angle) on the grid: a radius from its turning centre, which lies a radius
+// from the block and the boss, the face's outward normal at that centre, and just past the point no clear ball by the
+// search over the sphere about it. Those the search decides are counted into `decided`; none may be reached.
+void expect_round_points(const TurnedBoss& b, const Material& sd, const cadkernel::ops::blend::RollOver& ball,
+                         const cadkernel::geom::surface::Surface& surface, double with,
+                         const std::vector<std::pair<double, double>>& grid, int& decided) {
+  const double r = b.r;
+  int wrong = 0;
+  for (const auto& [u, v] : grid) {
+    const Vec3 p = surface.eval(with * u, v), c = ball.centre(u);
+    EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
+    EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
+    EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
+    EXPECT_GT(-surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
+    const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
+    decided += reaches.has_value();
+    if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// Where the pivot's pipe creases the round from its tip, the round's face: the horn torus, its points (on the surface,
+// between the fitted crease and the contact circle, and on the whole sections short of the tip) each a radius from a
+// centre clear of the block and the boss, with what lies just past them in no clear ball (the search over the sphere
+// about each point), its outward normal at the balls' centres; its loop closed and taken by the builder, each side
+// within the linear tolerance of the torus. Over the survey chains whose first section is whole and whose crease fits.
+TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundCreasedByThePivotsPipeBoundsTheBody) {
+  using cadkernel::geom::surface::Surface;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  int built = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : PIVOT_CROSSED_SURVEYED) {
+    const Material sd(b);
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto face = ball.pivot_round(TOL);
+      EXPECT_EQ(face.has_value(), ball.pivot_crease_curves(TOL).has_value());
+      if (!face) continue;
+      ++built;
+      const auto* torus = face->surface.as<Surface::Torus>();
+      ASSERT_NE(torus, nullptr);
+      EXPECT_TRUE(face->reversed);
+      const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
+      const double with = torus->f.y.dot(k) > 0 ? 1.0 : -1.0;
+      // The turn and the angle round the section from the pinch of a point on the round.
+      const auto place = [&](Vec3 q) {
+        const Vec3 d = q - ball.vertex;
+        const double phi = std::atan2(d.dot(k), d.dot(ball.from));
+        const Vec3 w = q - ball.centre(phi);
+        return std::pair{phi, std::atan2(-w.dot(ball.up), -w.dot(ball.level(phi)))};
+      };
+      std::vector<std::pair<double, double>> grid;
+      for (const auto& fit : face->creases)
+        for (int i = 0; i <= 12; ++i) {
+          const auto [phi, a] = place(fit.curve.point(fit.curve.t0() + (fit.curve.t1() - fit.curve.t0()) * i / 12));
+          for (int j = 1; j < 5; ++j) grid.emplace_back(phi, PI + a + (PI / 2 - a) * j / 5);
+        }
+      const double tip = face->creases.front().points.front().sa;
+      for (int i = 0; i < 3; ++i)
+        for (int j = 1; j < 5; ++j) grid.emplace_back(tip * i / 3, PI + PI / 2 * j / 5);
+      checked += static_cast<int>(grid.size());
+      expect_round_points(b, sd, ball, face->surface, with, grid, decided);
+      const auto on_torus = [&](Vec3 q) { return off_horn_torus(*torus, q); };
+      const std::size_t n = face->loop.size();
+      EXPECT_EQ(n, face->creases.size() + 4);
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto& piece = face->loop[i];
+        const auto& next = face->loop[(i + 1) % n];
+        EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN);
+        double worst = 0;
+        for (int j = 0; j <= 16; ++j) worst = std::max(worst, on_torus(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * j / 16)));
+        EXPECT_LT(worst, LIN) << "side " << i;
+      }
+      cadkernel::topo::builder::Builder builder;
+      const std::vector<std::vector<cadkernel::topo::builder::Piece>> loops{face->loop};
+      builder.face_from_curves(face->surface, face->reversed, loops, 1);
+      EXPECT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+    }
+  }
+  EXPECT_GT(built, 0);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
 // The turn's round face inside that crease: an exact horn torus whose points (taken on the surface, between the
@@ -3128,28 +3245,13 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsRoundInsideTheCreaseBoundsTheBody
       EXPECT_TRUE(face->reversed);
       EXPECT_NEAR(torus->major, r, 1e-12 * r);
       EXPECT_NEAR(torus->minor, r, 1e-12 * r);
-      int wrong = 0;
       // The torus's u runs with the turn or against it, its frame right-handed about the plane's normal.
       const Vec3 k = (ball.to - ball.from * ball.from.dot(ball.to)).unit();
       const double with = torus->f.y.dot(k) > 0 ? 1.0 : -1.0;
       EXPECT_GT(torus->f.x.cross(torus->f.y).dot(torus->f.z), 1 - 1e-12);
-      for (const auto& [u, v] : grid) {
-        const Vec3 p = face->surface.eval(with * u, v), c = ball.centre(u);
-        EXPECT_NEAR(p.distance(c), r, 1e-9 * r);
-        EXPECT_NEAR(block_distance(b, c), r, 1e-9 * r);
-        EXPECT_NEAR(boss_distance(b, c), r, 1e-9 * r);
-        EXPECT_GT(-face->surface.normal(with * u, v).dot((c - p).unit()), 1 - 1e-9);
-        const auto reaches = ball_reaches_by(sd, c + (p - c) * 1.002, r);
-        decided += reaches.has_value();
-        if (reaches && *reaches && wrong++ < 3) ADD_FAILURE() << "in a clear ball at " << u << ", " << v;
-      }
-      EXPECT_EQ(wrong, 0);
+      expect_round_points(b, sd, ball, face->surface, with, grid, decided);
       // Each side: on the torus and on the face beyond.
-      const auto on_torus = [&](Vec3 q) {
-        const Vec3 d = q - torus->f.o;
-        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
-        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
-      };
+      const auto on_torus = [&](Vec3 q) { return off_horn_torus(*torus, q); };
       const Vec3 away = [&] {
         Vec3 a = ball.up.cross(ball.from).unit();
         return a.dot(ball.to) > 0 ? -a : a;
@@ -3390,11 +3492,7 @@ void expect_split_round_meets_wall(std::size_t first, std::size_t count, int& bu
       ++built;
       const auto* torus = round->surface.as<Surface::Torus>();
       ASSERT_NE(torus, nullptr);
-      const auto on_torus = [&](Vec3 q) {
-        const Vec3 d = q - torus->f.o;
-        const Vec3 level = d - torus->f.z * d.dot(torus->f.z);
-        return std::abs(q.distance(torus->f.o + level.unit() * r) - r);
-      };
+      const auto on_torus = [&](Vec3 q) { return off_horn_torus(*torus, q); };
       ASSERT_EQ(round->loop.size(), 5u);
       const auto strip = ball.sinking_strip(split, TOL);
       ASSERT_TRUE(strip.has_value());

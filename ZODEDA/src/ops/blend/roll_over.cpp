@@ -387,15 +387,17 @@ std::optional<RollOver::CreaseFit> RollOver::turn_crease_curve(double tol) const
 
 namespace {
 
-// How far inside the pivoting balls the turning ball's arc at φ dips at its deepest, below r, and where: smooth along
-// the arc and over the turn, so that a crossing narrower than the arc's samples, and its tip, are seen.
-std::pair<double, double> pivot_depth(const RollOver& ball, double phi) {
+// How far inside the balls of stage b the arc of stage a's ball at s dips at its deepest, below r, and where: smooth
+// along the arc and over b's span, unlike the clearance, which the arc's own ball holds at r, so that a crossing
+// narrower than the arc's samples, and its tip, are seen.
+std::pair<double, double> arc_depth(const RollOver& ball, RollOver::Stage a, double s, RollOver::Stage b) {
   const OverEdge pivot = ball.pivot();
-  const auto [lo, hi] = ball.stage_span(RollOver::Stage::pivoting);
+  const auto [lo, hi] = ball.stage_span(b);
+  const auto centre = [&](double c) { return b == RollOver::Stage::pivoting ? pivot.centre(c) : ball.centre(c); };
   const auto [t, least] = least_at(
       [&](double u) {
-        const Vec3 p = ball.arc(RollOver::Stage::turning, phi, u);
-        return least_over([&](double a) { return p.distance(pivot.centre(a)); }, lo, hi);
+        const Vec3 p = ball.arc(a, s, u);
+        return least_over([&](double c) { return p.distance(centre(c)); }, lo, hi);
       },
       0.0, 1.0);
   return {t, ball.r - least};
@@ -414,7 +416,7 @@ std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
   if (!(start > 0.0)) {
     // Whole to the samples: a crossing narrower than they are is where the pivot's pipe dips deepest into the arc.
     if (stretches.size() != 1) return std::nullopt;
-    const auto [at, depth] = pivot_depth(*this, phi);
+    const auto [at, depth] = arc_depth(*this, Stage::turning, phi, Stage::pivoting);
     if (!(depth > slack) || !in(at) || in(1.0)) return std::nullopt;
     double a = at, b = 1.0;
     for (int i = 0; i < KEPT_HALVINGS; ++i) {
@@ -447,6 +449,9 @@ std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
   if (!(handover > 0.0) || !(hi > lo)) return std::nullopt;
   const auto first = ball.kept(Stage::turning, 0.0);
   if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
+  // Nor crossed narrower than the arc's samples: near the pinch the sinking pipe may dip into the first section.
+  for (const Stage other : {Stage::sinking, Stage::pivoting})
+    if (arc_depth(ball, Stage::turning, 0.0, other).second > KEPT_SLACK * ball.r) return std::nullopt;
   // The run of crossed sections among even ones.
   int k0 = -1, k1 = -1;
   for (int k = 1; k <= CROSSING_CELLS; ++k) {
@@ -526,6 +531,40 @@ std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing_over(double tip,
   return out;
 }
 
+namespace {
+
+// The pivot's crease points with sections put in between until no two beside each other lie further apart than the
+// crease's length over (samples − 1): where the crease runs into the ball the sinking hands over on, it sweeps over
+// the arcs within a turn far shorter than the span. None where pivot_side() fails on a section put in.
+std::optional<std::vector<RollOver::Crease>> evened(const RollOver& ball, std::vector<RollOver::Crease> points,
+                                                    std::size_t samples) {
+  double length = 0.0;
+  for (std::size_t k = 1; k < points.size(); ++k) length += points[k].at.distance(points[k - 1].at);
+  const double most = length / static_cast<double>(samples - 1);
+  std::vector<RollOver::Crease> out;
+  out.reserve(2 * points.size());
+  out.push_back(points.front());
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    // Halving each gap in the turn from the last point kept, left to right.
+    std::vector<RollOver::Crease> ahead{points[k]};
+    while (!ahead.empty()) {
+      const RollOver::Crease& next = ahead.back();
+      if (!(out.back().at.distance(next.at) > most)) {
+        out.push_back(next);
+        ahead.pop_back();
+        continue;
+      }
+      if (out.size() + ahead.size() > FIT_MOST) return std::nullopt;
+      auto mid = ball.pivot_side(0.5 * (out.back().sa + next.sa));
+      if (!mid) return std::nullopt;
+      ahead.push_back(*mid);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(double tol) const {
   if (!(tol > 0.0)) return std::nullopt;
   std::optional<CreaseFit> sides, rest;
@@ -535,7 +574,10 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(do
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     auto crossing = pivot_crossing_over(span->first, span->second, n);
     if (!crossing) return std::nullopt;
-    if (!fits(sides) && !(sides = crease_spline(*this, std::move(crossing->sides)))) return std::nullopt;
+    if (!fits(sides)) {
+      auto even = evened(*this, std::move(crossing->sides), n);
+      if (!even || !(sides = crease_spline(*this, std::move(*even)))) return std::nullopt;
+    }
     if (!crossing->rest.empty() && !fits(rest) && !(rest = crease_spline(*this, std::move(crossing->rest))))
       return std::nullopt;
     if (fits(sides) && (crossing->rest.empty() || fits(rest))) {
@@ -547,23 +589,6 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(do
   return std::nullopt;
 }
 
-namespace {
-
-// How far inside the turning balls the sinking ball's arc at φ dips at its deepest, below r, and where: smooth along
-// the arc, unlike the clearance, which its own ball holds at r, so that a dip narrower than the samples is seen.
-std::pair<double, double> sinking_depth(const RollOver& ball, double phi) {
-  const double sink = ball.sinks();
-  const auto [t, least] = least_at(
-      [&](double u) {
-        const Vec3 p = ball.arc(RollOver::Stage::sinking, phi, u);
-        return least_over([&](double a) { return p.distance(ball.centre(a)); }, 0.0, sink);
-      },
-      0.0, 1.0);
-  return {t, ball.r - least};
-}
-
-}  // namespace
-
 std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const {
   const double slack = KEPT_SLACK * r;
   const auto in = [&](double t) { return clearance(arc(Stage::sinking, phi, t)) < r - slack; };
@@ -573,7 +598,7 @@ std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const
     deepest = 0.5 * (stretches.front().second + stretches.back().first);
   } else if (stretches.size() == 1 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
     // Whole to the samples: a dip narrower than they are is where the turn's round takes it.
-    const auto [at, depth] = sinking_depth(*this, phi);
+    const auto [at, depth] = arc_depth(*this, Stage::sinking, phi, Stage::turning);
     if (!(depth > slack) || !in(at)) return std::nullopt;
     deepest = at;
   } else {
@@ -936,53 +961,128 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::pivot_pipe(double to
       [&](double a) { return ball_arc(ball.centre(a), ball.envelope(a, 0.0), ball.envelope(a, 1.0), r); });
 }
 
+namespace {
+
+// The turning ball's section at φ as a circle, its angle from the edge contact (the pinch) towards the plane contact.
+topo::builder::Piece round_section(const RollOver& ro, double phi, double a0, double a1) {
+  const Vec3 x = -ro.level(phi), y = -ro.up;
+  return {geom::curve::Curve::Circle{math::Frame{ro.centre(phi), x, y, x.cross(y)}, ro.r}, a0, a1};
+}
+
+// The unit direction square to `from` in the plane of the turn, towards `to`.
+Vec3 turn_across(const RollOver& ro) { return (ro.to - ro.from * ro.from.dot(ro.to)).unit(); }
+
+// The contact circle on the plane, from the turn's first section to the handover.
+topo::builder::Piece round_contact(const RollOver& ro) {
+  return {geom::curve::Curve::Circle{math::Frame{ro.vertex, ro.from, turn_across(ro), ro.up}, ro.r}, 0.0, ro.sinks()};
+}
+
+// Where a point of the round lies on it: the turn and the share of the section's arc.
+std::pair<double, double> on_round(const RollOver& ro, Vec3 c) {
+  const Vec3 d = c - ro.vertex, k = turn_across(ro);
+  const double phi = std::atan2(d.dot(k), d.dot(ro.from));
+  const Vec3 q = c - ro.centre(phi);
+  return {phi, std::atan2(-q.dot(ro.up), -q.dot(ro.level(phi))) / (0.5 * math::PI)};
+}
+
+// Along a crease on the round (`checks` points on the curve) every point lies inside the turn up to the handover and
+// inside the arc, and the arc from there to the plane contact in no other clear ball.
+bool round_kept_past(const RollOver& ro, const geom::nurbs::curve::NurbsCurve& curve, int checks) {
+  const double c0 = curve.t0(), c1 = curve.t1(), handover = ro.sinks();
+  for (int i = 0; i <= checks; ++i) {
+    const auto [phi, t0] = on_round(ro, curve.point(c0 + (c1 - c0) * i / checks));
+    if (!(phi >= -CREASE_SPAN_SLACK) || !(phi <= handover + CREASE_SPAN_SLACK) || !(t0 > 0.0) || !(t0 < 1.0))
+      return false;
+    for (int j = 1; j < ROUND_CHECKS; ++j)
+      if (ro.clearance(ro.arc(RollOver::Stage::turning, phi, t0 + (1.0 - t0) * j / ROUND_CHECKS)) <
+          ro.r * (1.0 - KEPT_SLACK))
+        return false;
+  }
+  return true;
+}
+
+// The horn torus the turning balls sweep, on a right-handed frame about the plane's normal: u runs with the turn or
+// against it.
+geom::surface::Surface round_torus(const RollOver& ro) {
+  const Vec3 k = turn_across(ro), y = ro.from.cross(k).dot(ro.up) > 0.0 ? k : -k;
+  return geom::surface::Surface::Torus{math::Frame{ro.vertex + ro.up * ro.r, ro.from, y, ro.up}, ro.r, ro.r};
+}
+
+// The round's loop turned counter-clockwise about its outward normal, which points at the ball's centre where the
+// crease's middle lies, half way across the arc from there to the plane contact.
+std::vector<topo::builder::Piece> round_about(const RollOver& ro, std::vector<topo::builder::Piece> loop,
+                                              const geom::nurbs::curve::NurbsCurve& crease) {
+  const auto [phi, t] = on_round(ro, crease.point(0.5 * (crease.t0() + crease.t1())));
+  return about(std::move(loop), ro.centre(phi) - ro.arc(RollOver::Stage::turning, phi, 0.5 * (1.0 + t)));
+}
+
+topo::builder::Piece whole_curve(const geom::nurbs::curve::NurbsCurve& c) {
+  return {geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}, c.t0(), c.t1()};
+}
+
+}  // namespace
+
 std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
-  using geom::curve::Curve;
   using topo::builder::Piece;
   auto fit = turn_crease_curve(tol);
   if (!fit) return std::nullopt;
   const double handover = sinks(), quarter = 0.5 * math::PI;
-  const Vec3 k = (to - from * from.dot(to)).unit();
-  // The section of the turning ball at φ as a circle, its angle from the edge contact towards the plane contact.
-  const auto section = [&](double phi, double a0, double a1) {
-    const Vec3 x = -level(phi), y = -up;
-    return Piece{Curve::Circle{math::Frame{centre(phi), x, y, x.cross(y)}, r}, a0, a1};
-  };
-  // Where the crease curve at c lies on the round: the turn and the share of the section's arc.
-  const auto on_round = [&](Vec3 c) {
-    const Vec3 d = c - vertex;
-    const double phi = std::atan2(d.dot(k), d.dot(from));
-    const Vec3 q = c - centre(phi);
-    return std::pair{phi, std::atan2(-q.dot(up), -q.dot(level(phi))) / quarter};
-  };
-  // Between the crease and the plane contact every point lies in no other clear ball.
   const auto& curve = fit->curve;
-  const double c0 = curve.t0(), c1 = curve.t1();
-  const int sections = ROUND_SECTIONS * static_cast<int>(fit->points.size());
-  for (int i = 0; i <= sections; ++i) {
-    const auto [phi, t0] = on_round(curve.point(c0 + (c1 - c0) * i / sections));
-    if (!(phi >= -CREASE_SPAN_SLACK) || !(phi <= handover + CREASE_SPAN_SLACK) || !(t0 > 0.0) || !(t0 < 1.0))
-      return std::nullopt;
-    for (int j = 1; j < ROUND_CHECKS; ++j)
-      if (clearance(arc(Stage::turning, phi, t0 + (1.0 - t0) * j / ROUND_CHECKS)) < r * (1.0 - KEPT_SLACK))
-        return std::nullopt;
-  }
-  const Crease& first = fit->points.front();
-  const double last = fit->points.back().ta;
+  if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit->points.size()))) return std::nullopt;
   std::vector<Piece> loop{
-      {Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(curve)}, c0, c1},
-      section(handover, last * quarter, quarter),
-      backwards({Curve::Circle{math::Frame{vertex, from, k, up}, r}, 0.0, handover}),
-      section(0.0, quarter, first.ta * quarter),
+      whole_curve(curve),
+      round_section(*this, handover, fit->points.back().ta * quarter, quarter),
+      backwards(round_contact(*this)),
+      round_section(*this, 0.0, quarter, fit->points.front().ta * quarter),
   };
-  // The outward normal points at the ball's centre, at the middle of the turn half way across its kept arc.
-  const double mid = 0.5 * handover;
-  const Vec3 at = arc(Stage::turning, mid, 0.5 * (1.0 + on_round(curve.point(0.5 * (c0 + c1))).second));
-  // A right-handed frame about the plane's normal: u runs with the turn or against it.
-  const Vec3 y = from.cross(k).dot(up) > 0.0 ? k : -k;
-  RoundFace out{geom::surface::Surface::Torus{math::Frame{vertex + up * r, from, y, up}, r, r}, true,
-                about(std::move(loop), centre(mid) - at), std::move(*fit)};
-  return out;
+  loop = round_about(*this, std::move(loop), curve);
+  return RoundFace{round_torus(*this), true, std::move(loop), std::move(*fit)};
+}
+
+std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
+  using topo::builder::Piece;
+  auto fits = pivot_crease_curves(tol);
+  if (!fits || fits->empty()) return std::nullopt;
+  const double handover = sinks(), quarter = 0.5 * math::PI;
+  const Crease& tip = fits->front().points.front();
+  // Short of the tip every section is whole: checked on sections at even turns, at shares halving towards the pinch
+  // (where the crease starts a sliver's width from it) and at even shares.
+  for (int i = 0; i < ROUND_SECTIONS; ++i) {
+    const double phi = tip.sa * i / ROUND_SECTIONS;
+    for (int j = 1; j <= ROUND_CHECKS; ++j)
+      for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
+        if (clearance(arc(Stage::turning, phi, t)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+  }
+  // Past the tip, the arc from the pinch to the crease lies on the sinking or the pivoting balls or inside them, to
+  // the linear tolerance, so that their pipes bound the body there.
+  const OverEdge hinge = pivot();
+  const auto [s0, s1] = stage_span(Stage::sinking);
+  const auto [p0, p1] = stage_span(Stage::pivoting);
+  for (const CreaseFit& fit : *fits)
+    for (const Crease& c : fit.points)
+      for (int j = 0; j < ROUND_CHECKS; ++j) {
+        const Vec3 q = arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
+        const double near = std::min(least_over([&](double u) { return q.distance(centre(u)); }, s0, s1),
+                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
+        if (!(near - r <= tol::LINEAR)) return std::nullopt;
+      }
+  // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover.
+  std::vector<Piece> loop{round_section(*this, tip.sa, 0.0, tip.ta * quarter)};
+  Vec3 at = tip.at;
+  for (const CreaseFit& fit : *fits) {
+    const auto& curve = fit.curve;
+    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
+    if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
+    loop.push_back(whole_curve(curve));
+    at = curve.point(curve.t1());
+  }
+  const Crease& last = fits->back().points.back();
+  if (!(last.sa == handover)) return std::nullopt;
+  loop.push_back(round_section(*this, handover, last.ta * quarter, quarter));
+  loop.push_back(backwards(round_contact(*this)));
+  loop.push_back(round_section(*this, 0.0, quarter, 0.0));
+  loop = round_about(*this, std::move(loop), fits->front().curve);
+  return PivotRound{round_torus(*this), true, std::move(loop), std::move(*fits)};
 }
 
 std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, double tol) const {

@@ -117,11 +117,12 @@ struct RollOver {
   // such one (its end), where the crease runs into the ball the sinking hands over to the pivot on. `samples`
   // sections (three or more) from the tip to the end, drawn together towards both as the square of the turn from
   // each (the crease's place on the arcs goes as its root there); each section's crease, and the turns of the tip and
-  // the end. None where the first section is not whole, no section is crossed so, or the crossed sections are not one
-  // run. Where the end lies short of the handover, the sinking pipe takes the crease on from the last section's (the
-  // meet): `rest`, `samples` sections from the end to the handover drawn together towards it as in turn_crease(),
-  // each on a turning and a sinking ball, the first at the meet and the last at handover_crease(); none where some
-  // section's crease does not carry on so, the arc past it bounding the body.
+  // the end. None where the first section is not whole (no other pipe takes any of it, however narrow: near the
+  // pinch the sinking pipe may dip into it by far less than the arc's samples), no section is crossed so, or the
+  // crossed sections are not one run. Where the end lies short of the handover, the sinking pipe takes the crease on
+  // from the last section's (the meet): `rest`, `samples` sections from the end to the handover drawn together
+  // towards it as in turn_crease(), each on a turning and a sinking ball, the first at the meet and the last at
+  // handover_crease(); none where some section's crease does not carry on so, the arc past it bounding the body.
   struct PivotCrossing {
     double tip = 0.0, end = 0.0;
     std::vector<Crease> sides, rest;
@@ -130,8 +131,10 @@ struct RollOver {
   // The same with its tip and end given (as pivot_crossing found them).
   std::optional<PivotCrossing> pivot_crossing_over(double tip, double end, std::size_t samples) const;
   // That crease as cubic splines, one through the pivot's part and one through the sinking pipe's part on from the
-  // meet where there is one, through more samples until each lies within tol / 2 of both its pipes between them.
-  // None where there is no such crease or no fit holds.
+  // meet where there is one, through more samples until each lies within tol / 2 of both its pipes between them;
+  // the pivot's part with sections put in between its samples until none lie further apart than its length over the
+  // samples (towards the end it sweeps over the arcs within a turn far shorter than its span). None where there is no
+  // such crease, a section put in is not crossed so, or no fit holds.
   std::optional<std::vector<CreaseFit>> pivot_crease_curves(double tol) const;
   // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
   // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
@@ -207,6 +210,21 @@ struct RollOver {
     CreaseFit crease;
   };
   std::optional<RoundFace> turn_round(double tol) const;
+  // The turn's round where it bounds the body, when the pivot's pipe creases it from its tip and the sinking pipe
+  // maybe takes the crease on to the handover (pivot_crease_curves(tol)): the horn torus as turn_round() has it,
+  // bounded by the section at the tip from the pinch (where every turning ball touches the edge turned round) to the
+  // crease's start, the crease's splines, the handover arc, the contact circle on the plane and the whole first
+  // section back to the pinch. The crease starts a sliver's width from the pinch; past the tip the sliver between
+  // them lies on the sinking pipe (to the slack the arcs are kept to). None where there is no such crease, the
+  // splines do not run end to end to the handover, some section short of the tip is not whole, or some other clear
+  // ball takes a point of the round past the crease.
+  struct PivotRound {
+    geom::surface::Surface surface;
+    bool reversed = true;
+    std::vector<topo::builder::Piece> loop;
+    std::vector<CreaseFit> creases;
+  };
+  std::optional<PivotRound> pivot_round(double tol) const;
   // The turn's round as turn_round(tol), its crease split where the strips end at the sinking turn `split`: from
   // the corner on the first section along the dip's tip on the round (dip_tip(split, tol)'s last cubic) and back
   // along the sinking strip's crease side (sinking_strip(split, tol)) to the handover, so that the round shares those
