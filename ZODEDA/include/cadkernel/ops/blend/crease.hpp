@@ -93,7 +93,10 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples);
 
 // Where the pipe of the top (TopRest::envelope, round the end edge and over the turn) passes into the turn's later
 // balls, its own other sheet by the pivot edge: the ends of its kept stretches that lie a radius from a ball of the
-// turn a fiftieth of it or more away.
+// turn a fiftieth of it or more away. Round the end edge the seam runs across the section towards the contact on the
+// first face, which it nears by the turn's start. Over the turn it clings to the contact on the pivot edge, within
+// a sliver of the section left out like the one by the end edge's contact, and the crease meets it there: that part
+// is not fitted.
 struct TopSeam {
   struct Point {
     // The pipe's parameters there (TopRest::envelope's w and t), the point, and the other ball's turn (its centre's s).
