@@ -94,9 +94,10 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples);
 // Where the pipe of the top (TopRest::envelope, round the end edge and over the turn) passes into the turn's later
 // balls, its own other sheet by the pivot edge: the ends of its kept stretches that lie a radius from a ball of the
 // turn a fiftieth of it or more away. Round the end edge the seam runs across the section towards the contact on the
-// first face, which it nears by the turn's start. Over the turn it clings to the contact on the pivot edge, within
-// a sliver of the section left out like the one by the end edge's contact, and the crease meets it there: that part
-// is not fitted.
+// first face, which it nears by the turn's start. Over the turn, on walls a little off square, it clings to the
+// contact on the pivot edge, within a sliver of the section left out like the one by the end edge's contact, and the
+// crease meets it there; on steeper walls the crease meets the later balls late in the turn across the section.
+// Neither part over the turn is fitted.
 struct TopSeam {
   struct Point {
     // The pipe's parameters there (TopRest::envelope's w and t), the point, and the other ball's turn (its centre's s).
@@ -116,8 +117,8 @@ struct TopSeam {
   double off_crease = INFINITY;
 };
 
-// None where no section of the pipe has such an end, some section between the first and last has none or more
-// than one, or no fit within tol holds.
+// None where no section of the pipe has such an end, some section has more than one, they lie over more than one
+// span of turns, or no fit within tol holds.
 Result<TopSeam> own_seam(const TopRest& top, double tol);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
