@@ -788,8 +788,9 @@ TEST(RestOnTheFacesEnd, TheTopsPipeBoundsTheBodyOverItsKeptStretches) {
 
 // The seam where the top's pipe passes into its later balls, round the end edge, against independent searches: each
 // point along its cubics lies a radius from two balls of the path some way apart (the least distances to a brute-force
-// sampling of its centres) and inside no clear ball (the search over every clear ball). Walls a little off square or
-// short against the radius meet those balls over more than one span and are left.
+// sampling of its centres) and inside no clear ball (the search over every clear ball). Where it is not found as
+// one span (it breaks off and comes back, or flickers by the turn's start: walls a little off square, short against
+// the radius, or steep), it is refused and those walls are left.
 TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAlongASeam) {
   int found = 0;
   for (const WallTop& k : WALL_TOPS) {

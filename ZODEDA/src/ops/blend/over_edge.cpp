@@ -964,8 +964,7 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
 namespace {
 
 // The seam's other ball lies this far or more along the turn from the section's own, off the ends of the stretch
-// searched; a kept stretch's end lies on it
-// to this, in radii.
+// searched; a kept stretch's end lies on it to this, in radii.
 constexpr double SEAM_APART = 0.02;
 constexpr double SEAM_EDGE = 1e-6;
 constexpr double SEAM_ON = 1e-6;
@@ -979,8 +978,8 @@ constexpr int SEAM_HALVINGS = 40;
 constexpr std::size_t SEAM_FIRST = 9;
 constexpr std::size_t SEAM_LAST = 513;
 
-// The ends of the kept stretches of the top's pipe at w that lie on a ball of the turn SEAM_APART or more away (a least of the distance to the centres): the
-// first found, and how many.
+// The ends of the kept stretches of the top's pipe at w that lie on a ball of the turn SEAM_APART or more away (a
+// least of the distance to its centres): the first found, and how many.
 std::pair<std::optional<TopSeam::Point>, int> seam_ends(const TopRest& top, double w) {
   const double r = top.ball.r;
   std::optional<TopSeam::Point> first;
@@ -998,7 +997,8 @@ std::pair<std::optional<TopSeam::Point>, int> seam_ends(const TopRest& top, doub
         double least = INFINITY;
         for (int i = 0; i <= CREASE_REACH; ++i)
           if (const double d = to(a0 + step * i); d < least) least = d, k = i;
-        const auto near = geom::intersect::golden_min(to, a0 + step * std::max(k - 1, 0), a0 + step * std::min(k + 1, CREASE_REACH));
+        const auto near =
+            geom::intersect::golden_min(to, a0 + step * std::max(k - 1, 0), a0 + step * std::min(k + 1, CREASE_REACH));
         // A least at the window's edge is the own ball's flank, not another ball.
         if (near.first - a0 < SEAM_EDGE || hi - near.first < SEAM_EDGE) continue;
         if (near.second < best) best = near.second, at = near.first;
@@ -1023,7 +1023,9 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       if (lo >= 0 && hi < 0) hi = i - 1;
       continue;
     }
-    if (hi >= 0) return std::unexpected(Error::failed("the top's pipe meets its later balls over two spans"));
+    if (hi >= 0)
+      return std::unexpected(Error::failed(fmt::format(
+          "the top's pipe meets its later balls over two spans, turns {} to {} and from {}", at(lo), at(hi), at(i))));
     if (lo < 0) lo = i;
   }
   if (lo < 0) return std::unexpected(Error::failed("the top's pipe does not meet its later balls"));
