@@ -786,6 +786,52 @@ TEST(RestOnTheFacesEnd, TheTopsPipeBoundsTheBodyOverItsKeptStretches) {
   }
 }
 
+// The seam where the top's pipe passes into its later balls, round the end edge, against independent searches: each
+// point along its cubics lies a radius from two balls of the path some way apart (the least distances to a brute-force
+// sampling of its centres) and inside no clear ball (the search over every clear ball). Where it is not found as
+// one span (it breaks off and comes back, or flickers by the turn's start: walls a little off square, short against
+// the radius, or steep), it is refused and those walls are left.
+TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAlongASeam) {
+  int found = 0;
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r, tol = 1e-6;
+    const auto seam = cadkernel::ops::blend::own_seam(*rest, tol);
+    if (!seam) continue;
+    ++found;
+    EXPECT_LT(seam->from, 0.05) << k.name();
+    EXPECT_GT(seam->to, 0.9) << k.name();
+    for (const auto& curve : seam->curves)
+      for (int i = 0; i <= 8; ++i) {
+        const Vec3 p = curve.point(i / 8.0);
+        // Distances to 4001 centres over the path, and the local least ones refined by ternary search.
+        constexpr int N = 4000;
+        const auto to = [&](double s) { return p.distance(rest->centre(s)); };
+        std::vector<std::pair<double, double>> lows;
+        for (int m = 0; m <= N; ++m) {
+          const double s = 2.0 * m / N;
+          if (m > 0 && m < N && !(to(s) <= to(s - 2.0 / N) && to(s) <= to(s + 2.0 / N))) continue;
+          double a = std::max(s - 2.0 / N, 0.0), b = std::min(s + 2.0 / N, 2.0);
+          for (int q = 0; q < 100; ++q) {
+            const double c = a + (b - a) / 3, d = b - (b - a) / 3;
+            (to(c) < to(d) ? b : a) = to(c) < to(d) ? d : c;
+          }
+          lows.emplace_back(0.5 * (a + b), to(0.5 * (a + b)));
+        }
+        double least = INFINITY;
+        for (const auto& l : lows) least = std::min(least, l.second);
+        EXPECT_NEAR(least, r, 4 * tol) << k.name() << " at " << i;
+        double first = -1, apart = 0;
+        for (const auto& [s, d] : lows)
+          if (std::abs(d - r) < 4 * tol) first < 0 ? first = s : apart = std::max(apart, std::abs(s - first));
+        EXPECT_GT(apart, 0.02) << k.name() << " at " << i;
+        EXPECT_LT(best_inside(k, p), 1e-9 * r) << k.name() << " at " << i;
+      }
+  }
+  EXPECT_GE(found, 4);
+}
+
 }  // namespace blend_end_rest
 
 }  // namespace

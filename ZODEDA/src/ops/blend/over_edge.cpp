@@ -961,6 +961,128 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
   return out;
 }
 
+namespace {
+
+// The seam's other ball lies this far or more along the turn from the section's own, off the ends of the stretch
+// searched; a kept stretch's end lies on it to this, in radii.
+constexpr double SEAM_APART = 0.02;
+constexpr double SEAM_EDGE = 1e-6;
+constexpr double SEAM_ON = 1e-6;
+// Kept stretches shorter than this share of the section are the slivers left by the contacts, where the clear balls
+// beyond go in to second order: no seam.
+constexpr double SEAM_SLIVER = 1e-3;
+// Sections its span is first sought among over the whole path, and halvings of each of its ends.
+constexpr int SEAM_SCAN = 200;
+constexpr int SEAM_HALVINGS = 40;
+// Points along each cubic, first and at most.
+constexpr std::size_t SEAM_FIRST = 9;
+constexpr std::size_t SEAM_LAST = 513;
+
+// The ends of the kept stretches of the top's pipe at w that lie on a ball of the turn SEAM_APART or more away (a
+// least of the distance to its centres): the first found, and how many.
+std::pair<std::optional<TopSeam::Point>, int> seam_ends(const TopRest& top, double w) {
+  const double r = top.ball.r;
+  std::optional<TopSeam::Point> first;
+  int count = 0;
+  for (const auto& [a, b] : top.kept(w))
+    for (const double t : {a, b}) {
+      if (t <= 0.0 || t >= 1.0 || b - a < SEAM_SLIVER) continue;
+      const Vec3 p = top.envelope(w, t);
+      const auto to = [&](double s) { return top.centre(s).distance(p); };
+      double best = INFINITY, at = 0.0;
+      for (const auto& [lo, hi] : {std::pair{1.0, w - SEAM_APART}, std::pair{w + SEAM_APART, 2.0}}) {
+        if (!(hi > std::max(lo, 1.0))) continue;
+        const double a0 = std::max(lo, 1.0), step = (hi - a0) / CREASE_REACH;
+        int k = 0;
+        double least = INFINITY;
+        for (int i = 0; i <= CREASE_REACH; ++i)
+          if (const double d = to(a0 + step * i); d < least) least = d, k = i;
+        const auto near =
+            geom::intersect::golden_min(to, a0 + step * std::max(k - 1, 0), a0 + step * std::min(k + 1, CREASE_REACH));
+        // A least at the window's edge is the own ball's flank, not another ball.
+        if (near.first - a0 < SEAM_EDGE || hi - near.first < SEAM_EDGE) continue;
+        if (near.second < best) best = near.second, at = near.first;
+      }
+      if (!(std::abs(best - r) < SEAM_ON * r)) continue;
+      if (!first) first = TopSeam::Point{w, t, p, at};
+      ++count;
+    }
+  return {first, count};
+}
+
+}  // namespace
+
+Result<TopSeam> own_seam(const TopRest& top, double tol) {
+  using geom::nurbs::curve::NurbsCurve;
+  const auto at = [](int i) { return 2.0 * i / SEAM_SCAN; };
+  int lo = -1, hi = -1;
+  for (int i = 1; i < SEAM_SCAN; ++i) {
+    const int n = seam_ends(top, at(i)).second;
+    if (n > 1) return std::unexpected(Error::failed(fmt::format("the top's pipe meets later balls twice at turn {}", at(i))));
+    if (n == 0) {
+      if (lo >= 0 && hi < 0) hi = i - 1;
+      continue;
+    }
+    if (hi >= 0)
+      return std::unexpected(Error::failed(fmt::format(
+          "the top's pipe meets its later balls over two spans, turns {} to {} and from {}", at(lo), at(hi), at(i))));
+    if (lo < 0) lo = i;
+  }
+  if (lo < 0) return std::unexpected(Error::failed("the top's pipe does not meet its later balls"));
+  if (hi < 0) hi = SEAM_SCAN - 1;
+  // Each end of the span halved between a section with the seam and the next without.
+  const auto end = [&](double in, double out) {
+    for (int i = 0; i < SEAM_HALVINGS; ++i) {
+      const double m = 0.5 * (in + out);
+      (seam_ends(top, m).second == 1 ? in : out) = m;
+    }
+    return in;
+  };
+  TopSeam seam;
+  seam.from = end(at(lo), at(lo - 1));
+  seam.to = hi + 1 < SEAM_SCAN ? end(at(hi), at(hi + 1)) : at(hi);
+  std::vector<std::pair<double, double>> pieces;
+  if (seam.from < 1.0 && seam.to > 1.0)
+    pieces = {{seam.from, 1.0}, {1.0, seam.to}};
+  else
+    pieces = {{seam.from, seam.to}};
+  for (const auto& [w0, w1] : pieces) {
+    const auto turn = [&](std::size_t k, std::size_t count) {
+      return k + 1 == count ? w1 : w0 + (w1 - w0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+    };
+    std::string why;
+    std::optional<NurbsCurve> fitted;
+    std::vector<TopSeam::Point> pts;
+    for (std::size_t n = SEAM_FIRST; n <= SEAM_LAST && !fitted; n = 2 * n - 1) {
+      pts.clear();
+      std::vector<Vec3> xyz;
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto p = seam_ends(top, turn(k, n)).first;
+        if (!p) return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", turn(k, n))));
+        pts.push_back(*p);
+        xyz.push_back(p->at);
+      }
+      auto curve = NurbsCurve::interpolate(xyz, 3);
+      if (!curve) return std::unexpected(Error::failed("the seam: " + curve.error()));
+      double worst = 0.0;
+      for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
+        const auto p = seam_ends(top, turn(k, 2 * n - 1)).first;
+        if (!p) return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", turn(k, 2 * n - 1))));
+        worst = std::max(worst, p->at.distance(curve->point(curve->closest_param(p->at))));
+      }
+      if (worst <= tol)
+        fitted = std::move(*curve);
+      else
+        why = fmt::format("the seam is not fitted: {} points leave it {} off", n, worst);
+    }
+    if (!fitted) return std::unexpected(Error::failed(why));
+    seam.curves.push_back(std::move(*fitted));
+    seam.points.insert(seam.points.end(), pts.begin() + (seam.points.empty() ? 0 : 1), pts.end());
+  }
+  if (const auto found = crease(top, 9)) seam.off_crease = seam.points.back().at.distance(found->points.back().at);
+  return seam;
+}
+
 }  // namespace cadkernel::ops::blend
 
 // The piece about a folding pivot: the pipe and the round of the leaning face's fillet, meeting along their crease.

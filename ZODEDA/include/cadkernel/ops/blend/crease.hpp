@@ -5,12 +5,14 @@
 // tangent, runs down the round past the end section and comes back up to the end circle.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
@@ -88,6 +90,36 @@ struct TopCrease {
 // or the dip's edge from the end edge's contact does not run clear of the turn's other balls up to one point and
 // inside them from there.
 std::optional<TopCrease> crease(const TopRest& top, std::size_t samples);
+
+// Where the pipe of the top (TopRest::envelope, round the end edge and over the turn) passes into the turn's later
+// balls, its own other sheet by the pivot edge: the ends of its kept stretches that lie a radius from a ball of the
+// turn a fiftieth of it or more away. Round the end edge the seam runs across the section towards the contact on the
+// first face, which it nears by the turn's start. Over the turn, on walls a little off square, it clings to the
+// contact on the pivot edge, within a sliver of the section left out like the one by the end edge's contact, and the
+// crease meets it there; on steeper walls the crease meets the later balls late in the turn across the section.
+// Neither part over the turn is fitted.
+struct TopSeam {
+  struct Point {
+    // The pipe's parameters there (TopRest::envelope's w and t), the point, and the other ball's turn (its centre's s).
+    double turn = 0.0;
+    double across = 0.0;
+    math::Vec3 at;
+    double other = 0.0;
+  };
+  // The seam over the turns [from, to], in order.
+  std::vector<Point> points;
+  double from = 0.0;
+  double to = 0.0;
+  // Cubics through points found along it, within tol of the points found between theirs: one round the end edge and
+  // one over the turn where the seam spans both, split at the turn's start.
+  std::vector<geom::nurbs::curve::NurbsCurve> curves;
+  // Where the crease (crease(TopRest)) is found: how far the seam's end at `to` lies from the crease's last point.
+  double off_crease = INFINITY;
+};
+
+// None where no section of the pipe has such an end, some section has more than one, they lie over more than one
+// span of turns, or no fit within tol holds.
+Result<TopSeam> own_seam(const TopRest& top, double tol);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the
