@@ -20,6 +20,7 @@ namespace blend_rest_pivot {
 
 using cadkernel::math::PI;
 using cadkernel::math::Vec3;
+using cadkernel::ops::blend::pivot_sheets;
 using cadkernel::ops::blend::RestPivot;
 
 double box_sdf(Vec3 p, Vec3 half) {
@@ -87,6 +88,20 @@ double nearest(const RestPivot& pivot, Vec3 p, double t0, double t1) {
   double least = INFINITY;
   for (int i = 0; i <= N; ++i) least = std::min(least, pivot.centre(t0 + (t1 - t0) * i / N).distance(p));
   return least;
+}
+
+// The distance from p to the path's centres over [t0, t1] where it is stationary along the path nearest t, by a
+// dense scan.
+double stationary(const RestPivot& pivot, Vec3 p, double t0, double t1, double t) {
+  constexpr int N = 2000;
+  std::vector<double> d(N + 1);
+  for (int i = 0; i <= N; ++i) d[i] = pivot.centre(t0 + (t1 - t0) * i / N).distance(p);
+  double found = INFINITY, at = INFINITY;
+  for (int i = 1; i < N; ++i) {
+    const double ti = t0 + (t1 - t0) * i / N;
+    if ((d[i] - d[i - 1]) * (d[i + 1] - d[i]) <= 0.0 && std::abs(ti - t) < std::abs(at - t)) at = ti, found = d[i];
+  }
+  return found;
 }
 
 TEST(RestPivot, TheCentreRestsOnTheEndEdgeClearOfBothBoxesAllAlong) {
@@ -167,6 +182,78 @@ TEST(RestPivot, PipesBeforeAndAfterTheFoldCrossWhereBothPathsLieARadiusAway) {
       EXPECT_LT(deepest(found->closes - step), -1e-7 * r);
       EXPECT_GT(deepest(found->closes + step), -1e-9 * r);
     }
+}
+
+// Both pipes fitted in sheets over the whole path: every sheet a radius from the path's centres over its span (by the
+// scan), its ends the exact sections there, the sheets meeting end to end; the crease placed on each pipe within the
+// tolerance, its points on L on the sheets' side along L.
+TEST(RestPivot, PipesFittedInSheetsAndTrimmedOnTheCrease) {
+  int seen = 0;
+  for (const Draw& dr : DRAWS)
+    for (const auto& k : dr.shorts()) {
+      SCOPED_TRACE(fmt::format("draw r {} U ({}, {})", dr.r, k.U.x, k.U.y));
+      const auto pivot = dr.pivot(k);
+      if (!pivot) continue;
+      ++seen;
+      const double r = dr.r, tol = 1e-6 * r;
+      constexpr std::size_t samples = 8;
+      const auto sheets = pivot_sheets(*pivot, samples, tol);
+      ASSERT_TRUE(sheets.has_value()) << sheets.error().message();
+      const double fold = pivot->fold();
+      for (const auto* pipe : {&sheets->before, &sheets->after}) {
+        ASSERT_FALSE(pipe->empty());
+        EXPECT_EQ(pipe->front().t0, pipe == &sheets->before ? 0.0 : fold);
+        EXPECT_EQ(pipe->back().t1, pipe == &sheets->before ? fold : pivot->end());
+        for (std::size_t i = 0; i < pipe->size(); ++i) {
+          const auto& sh = (*pipe)[i];
+          if (i > 0) {
+            EXPECT_EQ(sh.t0, (*pipe)[i - 1].t1);
+          }
+          for (const auto& [u, t] : {std::pair{0.0, sh.t0}, std::pair{1.0, sh.t1}}) {
+            const auto [a, b] = pivot->contacts(t);
+            EXPECT_LT(sh.surface.eval(u, 0.0).distance(pivot->centre(t) + a * r), 1e-9 * r);
+            EXPECT_LT(sh.surface.eval(u, 1.0).distance(pivot->centre(t) + b * r), 1e-9 * r);
+          }
+          for (int iu = 0; iu <= 12; ++iu)
+            for (int iv = 0; iv <= 4; ++iv) {
+              const Vec3 q = sh.surface.eval((iu + 0.5) / 13.5, iv / 4.0);
+              // A radius from the centre about the sheet's place where q's distance is stationary along the path:
+              // past the fold the section's middle lies inside nearby balls, its distance there a largest one.
+              const double t = sh.t0 + (sh.t1 - sh.t0) * (iu + 0.5) / 13.5, w = 0.08 * (sh.t1 - sh.t0);
+              EXPECT_NEAR(stationary(*pivot, q, std::max(0.0, t - w), std::min(pivot->end(), t + w), t), r,
+                          tol + 1e-7 * r)
+                  << sh.t0 << " " << iu << " " << iv;
+            }
+        }
+      }
+      const auto found = crease(*pivot, samples);
+      ASSERT_TRUE(found.has_value());
+      ASSERT_EQ(sheets->on_before.size(), found->points.size());
+      ASSERT_EQ(sheets->on_after.size(), found->points.size());
+      for (std::size_t i = 0; i < found->points.size(); ++i) {
+        const auto& c = found->points[i];
+        for (const auto& [pipe, on] :
+             {std::pair{&sheets->before, sheets->on_before[i]}, std::pair{&sheets->after, sheets->on_after[i]}}) {
+          ASSERT_LT(on.sheet, pipe->size());
+          EXPECT_LT((*pipe)[on.sheet].surface.eval(on.u, on.v).distance(c.at), tol) << i;
+          if (c.across == 0.0) {
+            EXPECT_EQ(on.v, 0.0) << i;
+          }
+        }
+        // On L: a point of the line through o along L.
+        if (c.across == 0.0) {
+          const Vec3 off = c.at - pivot->o;
+          EXPECT_LT((off - pivot->along * off.dot(pivot->along)).length(), 1e-9 * r) << i;
+        }
+      }
+      // The trim past the fold leaves the fold's section at the box and comes back to it at L.
+      EXPECT_EQ(sheets->on_after.front().sheet, 0u);
+      EXPECT_NEAR(sheets->on_after.front().u, 0.0, 1e-9);
+      EXPECT_NEAR(sheets->on_after.front().v, 1.0, 1e-6);
+      EXPECT_NEAR(sheets->on_after.back().u, 0.0, 1e-9);
+      EXPECT_EQ(sheets->on_after.back().v, 0.0);
+    }
+  EXPECT_EQ(seen, 6);
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
