@@ -247,9 +247,9 @@ std::expected<NurbsCurve, std::string> rest_pivot_arc(const RestPivot& p, double
 
 // How far q lies off the pipe of the balls over [lo, hi]: from the centre where q's distance is stationary along
 // the path (its ball's section holds q's foot), the nearest such. Near the pipe's fold a section's middle lies inside
-// nearby balls, where that distance is largest, not least. Infinite where no centre of [lo, hi] is stationary.
+// nearby balls, where that distance is largest, not least.
 double rest_pivot_off(const RestPivot& p, Vec3 q, double lo, double hi) {
-  const double h = 1e-7 * (hi - lo);
+  constexpr double h = 1e-6;
   const auto g = [&](double t) {
     const Vec3 tangent = p.centre(std::min(t + h, hi)) - p.centre(std::max(t - h, lo));
     return (q - p.centre(t)).dot(tangent);
@@ -269,7 +269,22 @@ double rest_pivot_off(const RestPivot& p, Vec3 q, double lo, double hi) {
     }
     a = b, ga = gb;
   }
-  return best;
+  if (best < INFINITY) return best;
+  // Where the pipe folds the two stationary centres about q's foot merge and may part from the path: the distance to
+  // the section circle (about the centre, square to the path) nearest q.
+  constexpr double step = 1e-6;
+  const auto circle = [&](double t) {
+    const Vec3 c = p.centre(t), d = q - c;
+    const Vec3 tangent = (p.centre(std::min(t + step, hi)) - p.centre(std::max(t - step, lo))).unit();
+    const double z = d.dot(tangent);
+    return std::hypot((d - tangent * z).length() - p.r, z);
+  };
+  int near = 0;
+  for (int i = 0; i <= steps; ++i)
+    if (circle(lo + (hi - lo) * i / steps) < circle(lo + (hi - lo) * near / steps)) near = i;
+  return geom::intersect::golden_min(circle, lo + (hi - lo) * std::max(near - 1, 0) / steps,
+                                     lo + (hi - lo) * std::min(near + 1, steps) / steps)
+      .second;
 }
 
 std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0, double t1, double tol) {
