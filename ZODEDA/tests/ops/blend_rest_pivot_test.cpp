@@ -20,6 +20,7 @@ namespace blend_rest_pivot {
 
 using cadkernel::math::PI;
 using cadkernel::math::Vec3;
+using cadkernel::ops::blend::pivot_sheets;
 using cadkernel::ops::blend::RestPivot;
 
 double box_sdf(Vec3 p, Vec3 half) {
@@ -89,7 +90,23 @@ double nearest(const RestPivot& pivot, Vec3 p, double t0, double t1) {
   return least;
 }
 
-TEST(RestPivot, TheCentreRestsOnTheEndEdgeClearOfBothBoxesAllAlong) {
+// The distance from p to the path's centres over [t0, t1] where it is stationary along the path nearest t, by a
+// dense scan.
+double stationary(const RestPivot& pivot, Vec3 p, double t0, double t1, double t) {
+  constexpr int N = 2000;
+  std::vector<double> d(N + 1);
+  for (int i = 0; i <= N; ++i) d[i] = pivot.centre(t0 + (t1 - t0) * i / N).distance(p);
+  double found = INFINITY, at = INFINITY;
+  for (int i = 1; i < N; ++i) {
+    const double ti = t0 + (t1 - t0) * i / N;
+    if ((d[i] - d[i - 1]) * (d[i + 1] - d[i]) <= 0.0 && std::abs(ti - t) < std::abs(at - t)) at = ti, found = d[i];
+  }
+  return found;
+}
+
+// Each short corner of the draws with its pivot, traced; how many.
+template <class F>
+int each_pivot(const F& f) {
   int seen = 0;
   for (const Draw& dr : DRAWS)
     for (const auto& k : dr.shorts()) {
@@ -97,76 +114,147 @@ TEST(RestPivot, TheCentreRestsOnTheEndEdgeClearOfBothBoxesAllAlong) {
       const auto pivot = dr.pivot(k);
       if (!pivot) continue;
       ++seen;
-      const double r = dr.r;
-      for (int i = 0; i <= 300; ++i) {
-        const double t = pivot->end() * i / 300;
-        const Vec3 c = pivot->centre(t);
-        // r from the box and from the plate's face or edge it touches; clear of both boxes.
-        EXPECT_NEAR(dr.tool(c), r, 1e-9 * r) << t;
-        const double on = t <= 1 ? c.z - dr.T : t <= 2 ? std::hypot(c.x - dr.X, c.z - dr.T) : c.x - dr.X;
-        EXPECT_NEAR(on, r, 1e-9 * r) << t;
-        EXPECT_GE(std::min(dr.plate(c), dr.tool(c)), r * (1 - 1e-9)) << t;
-        // Each contact lies on the body, the path's tangent square to it.
-        const auto [a, b] = pivot->contacts(t);
-        for (const Vec3 q : {c + a * r, c + b * r}) EXPECT_NEAR(std::min(dr.plate(q), dr.tool(q)), 0.0, 1e-9 * r) << t;
-        const double h = 1e-6;
-        const Vec3 tangent =
-            (pivot->centre(std::min(t + h, pivot->end())) - pivot->centre(std::max(t - h, 0.0))).unit();
-        if (std::abs(t - 1) > 2 * h && std::abs(t - 2) > 2 * h) {
-          for (const Vec3 u : {a, b}) EXPECT_NEAR(u.dot(tangent), 0.0, 1e-6) << t;
-        }
-      }
-      // At the handover the ball touches the wall as well, the straight fillet's ball.
-      EXPECT_NEAR((pivot->centre(0.0) - k.U).dot(k.n), r, 1e-9 * r);
-      // The place along L turns back once, at the fold.
-      const auto along = [&](double t) { return (pivot->centre(t) - pivot->o).dot(pivot->along); };
-      const double f = pivot->fold();
-      EXPECT_GT(f, 1.0);
-      EXPECT_LT(f, 2.0);
-      for (int i = 1; i < 100; ++i) {
-        const double t = 1 + i / 100.0;
-        if (std::abs(t - f) > 0.01) {
-          EXPECT_EQ(along(t + 1e-3) > along(t), t < f) << t;
-        }
+      f(dr, k, *pivot);
+    }
+  return seen;
+}
+
+TEST(RestPivot, TheCentreRestsOnTheEndEdgeClearOfBothBoxesAllAlong) {
+  const int seen = each_pivot([](const Draw& dr, const Draw::Short& k, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r;
+    for (int i = 0; i <= 300; ++i) {
+      const double t = pivot->end() * i / 300;
+      const Vec3 c = pivot->centre(t);
+      // r from the box and from the plate's face or edge it touches; clear of both boxes.
+      EXPECT_NEAR(dr.tool(c), r, 1e-9 * r) << t;
+      const double on = t <= 1 ? c.z - dr.T : t <= 2 ? std::hypot(c.x - dr.X, c.z - dr.T) : c.x - dr.X;
+      EXPECT_NEAR(on, r, 1e-9 * r) << t;
+      EXPECT_GE(std::min(dr.plate(c), dr.tool(c)), r * (1 - 1e-9)) << t;
+      // Each contact lies on the body, the path's tangent square to it.
+      const auto [a, b] = pivot->contacts(t);
+      for (const Vec3 q : {c + a * r, c + b * r}) EXPECT_NEAR(std::min(dr.plate(q), dr.tool(q)), 0.0, 1e-9 * r) << t;
+      const double h = 1e-6;
+      const Vec3 tangent = (pivot->centre(std::min(t + h, pivot->end())) - pivot->centre(std::max(t - h, 0.0))).unit();
+      if (std::abs(t - 1) > 2 * h && std::abs(t - 2) > 2 * h) {
+        for (const Vec3 u : {a, b}) EXPECT_NEAR(u.dot(tangent), 0.0, 1e-6) << t;
       }
     }
+    // At the handover the ball touches the wall as well, the straight fillet's ball.
+    EXPECT_NEAR((pivot->centre(0.0) - k.U).dot(k.n), r, 1e-9 * r);
+    // The place along L turns back once, at the fold.
+    const auto along = [&](double t) { return (pivot->centre(t) - pivot->o).dot(pivot->along); };
+    const double f = pivot->fold();
+    EXPECT_GT(f, 1.0);
+    EXPECT_LT(f, 2.0);
+    for (int i = 1; i < 100; ++i) {
+      const double t = 1 + i / 100.0;
+      if (std::abs(t - f) > 0.01) {
+        EXPECT_EQ(along(t + 1e-3) > along(t), t < f) << t;
+      }
+    }
+  });
   EXPECT_EQ(seen, 6);
 }
 
 TEST(RestPivot, PipesBeforeAndAfterTheFoldCrossWhereBothPathsLieARadiusAway) {
-  for (const Draw& dr : DRAWS)
-    for (const auto& k : dr.shorts()) {
-      SCOPED_TRACE(fmt::format("draw r {} U ({}, {})", dr.r, k.U.x, k.U.y));
-      const auto pivot = dr.pivot(k);
-      if (!pivot) continue;
-      constexpr std::size_t samples = 8;
-      const auto found = crease(*pivot, samples);
-      ASSERT_TRUE(found.has_value());
-      const double r = dr.r, fold = pivot->fold();
-      ASSERT_EQ(found->points.size(), 2 * samples - 1);
-      EXPECT_GT(found->closes, fold);
-      EXPECT_LT(found->closes, pivot->end());
-      // From the fold's contact on the box to the close and back to its contact on L.
-      const auto [to_l, to_box] = pivot->contacts(fold);
-      EXPECT_LT(found->points.front().at.distance(pivot->centre(fold) + to_box * r), 1e-9 * r);
-      EXPECT_LT(found->points.back().at.distance(pivot->centre(fold) + to_l * r), 1e-9 * r);
-      EXPECT_EQ(found->points[samples - 1].turn, found->closes);
-      for (const auto& p : found->points) {
-        EXPECT_NEAR(nearest(*pivot, p.at, 0.0, fold), r, 1e-6 * r) << p.turn << " " << p.across;
-        EXPECT_NEAR(nearest(*pivot, p.at, fold, pivot->end()), r, 1e-6 * r) << p.turn << " " << p.across;
-        EXPECT_GE(std::min(dr.plate(p.at), dr.tool(p.at)), -1e-9 * r);
-      }
-      // Where the dip closes, against a scan of the sections just short of it and just past it.
-      const auto deepest = [&](double t) {
-        double least = INFINITY;
-        for (int i = 0; i <= 100; ++i)
-          least = std::min(least, nearest(*pivot, pivot->envelope(t, i / 100.0), 0.0, fold));
-        return least - r;
-      };
-      const double step = 0.02 * (found->closes - fold);
-      EXPECT_LT(deepest(found->closes - step), -1e-7 * r);
-      EXPECT_GT(deepest(found->closes + step), -1e-9 * r);
+  const int seen = each_pivot([](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    constexpr std::size_t samples = 8;
+    const auto found = crease(*pivot, samples);
+    ASSERT_TRUE(found.has_value());
+    const double r = dr.r, fold = pivot->fold();
+    ASSERT_EQ(found->points.size(), 2 * samples - 1);
+    EXPECT_GT(found->closes, fold);
+    EXPECT_LT(found->closes, pivot->end());
+    // From the fold's contact on the box to the close and back to its contact on L.
+    const auto [to_l, to_box] = pivot->contacts(fold);
+    EXPECT_LT(found->points.front().at.distance(pivot->centre(fold) + to_box * r), 1e-9 * r);
+    EXPECT_LT(found->points.back().at.distance(pivot->centre(fold) + to_l * r), 1e-9 * r);
+    EXPECT_EQ(found->points[samples - 1].turn, found->closes);
+    for (const auto& p : found->points) {
+      EXPECT_NEAR(nearest(*pivot, p.at, 0.0, fold), r, 1e-6 * r) << p.turn << " " << p.across;
+      EXPECT_NEAR(nearest(*pivot, p.at, fold, pivot->end()), r, 1e-6 * r) << p.turn << " " << p.across;
+      EXPECT_GE(std::min(dr.plate(p.at), dr.tool(p.at)), -1e-9 * r);
     }
+    // Where the dip closes, against a scan of the sections just short of it and just past it.
+    const auto deepest = [&](double t) {
+      double least = INFINITY;
+      for (int i = 0; i <= 100; ++i) least = std::min(least, nearest(*pivot, pivot->envelope(t, i / 100.0), 0.0, fold));
+      return least - r;
+    };
+    const double step = 0.02 * (found->closes - fold);
+    EXPECT_LT(deepest(found->closes - step), -1e-7 * r);
+    EXPECT_GT(deepest(found->closes + step), -1e-9 * r);
+  });
+  EXPECT_EQ(seen, 6);
+}
+
+// Both pipes fitted in sheets over the whole path: every sheet a radius from the path's centres over its span (by the
+// scan), its ends the exact sections there, the sheets meeting end to end; the crease placed on each pipe within the
+// tolerance, its points on L on the sheets' side along L.
+TEST(RestPivot, PipesFittedInSheetsAndTrimmedOnTheCrease) {
+  const int seen = each_pivot([](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, tol = 1e-6 * r;
+    constexpr std::size_t samples = 8;
+    const auto sheets = pivot_sheets(*pivot, samples, tol);
+    ASSERT_TRUE(sheets.has_value()) << sheets.error().message();
+    const double fold = pivot->fold();
+    for (const auto* pipe : {&sheets->before, &sheets->after}) {
+      ASSERT_FALSE(pipe->empty());
+      EXPECT_EQ(pipe->front().t0, pipe == &sheets->before ? 0.0 : fold);
+      EXPECT_EQ(pipe->back().t1, pipe == &sheets->before ? fold : pivot->end());
+      for (std::size_t i = 0; i < pipe->size(); ++i) {
+        const auto& sh = (*pipe)[i];
+        if (i > 0) {
+          EXPECT_EQ(sh.t0, (*pipe)[i - 1].t1);
+        }
+        for (const auto& [u, t] : {std::pair{0.0, sh.t0}, std::pair{1.0, sh.t1}}) {
+          const auto [a, b] = pivot->contacts(t);
+          EXPECT_LT(sh.surface.eval(u, 0.0).distance(pivot->centre(t) + a * r), 1e-9 * r);
+          EXPECT_LT(sh.surface.eval(u, 1.0).distance(pivot->centre(t) + b * r), 1e-9 * r);
+        }
+        for (int iu = 0; iu <= 12; ++iu)
+          for (int iv = 0; iv <= 4; ++iv) {
+            const Vec3 q = sh.surface.eval((iu + 0.5) / 13.5, iv / 4.0);
+            // A radius from the centre about the sheet's place where q's distance is stationary along the path:
+            // past the fold the section's middle lies inside nearby balls, its distance there a largest one.
+            const double t = sh.t0 + (sh.t1 - sh.t0) * (iu + 0.5) / 13.5, w = 0.08 * (sh.t1 - sh.t0);
+            EXPECT_NEAR(stationary(*pivot, q, std::max(0.0, t - w), std::min(pivot->end(), t + w), t), r,
+                        tol + 1e-7 * r)
+                << sh.t0 << " " << iu << " " << iv;
+          }
+      }
+    }
+    const auto found = crease(*pivot, samples);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(sheets->on_before.size(), found->points.size());
+    ASSERT_EQ(sheets->on_after.size(), found->points.size());
+    for (std::size_t i = 0; i < found->points.size(); ++i) {
+      const auto& c = found->points[i];
+      for (const auto& [pipe, on] :
+           {std::pair{&sheets->before, sheets->on_before[i]}, std::pair{&sheets->after, sheets->on_after[i]}}) {
+        ASSERT_LT(on.sheet, pipe->size());
+        EXPECT_LT((*pipe)[on.sheet].surface.eval(on.u, on.v).distance(c.at), tol) << i;
+        if (c.across == 0.0) {
+          EXPECT_EQ(on.v, 0.0) << i;
+        }
+      }
+      // On L: a point of the line through o along L.
+      if (c.across == 0.0) {
+        const Vec3 off = c.at - pivot->o;
+        EXPECT_LT((off - pivot->along * off.dot(pivot->along)).length(), 1e-9 * r) << i;
+      }
+    }
+    // The trim past the fold leaves the fold's section at the box and comes back to it at L.
+    EXPECT_EQ(sheets->on_after.front().sheet, 0u);
+    EXPECT_NEAR(sheets->on_after.front().u, 0.0, 1e-9);
+    EXPECT_NEAR(sheets->on_after.front().v, 1.0, 1e-6);
+    EXPECT_NEAR(sheets->on_after.back().u, 0.0, 1e-9);
+    EXPECT_EQ(sheets->on_after.back().v, 0.0);
+  });
+  EXPECT_EQ(seen, 6);
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not

@@ -3766,7 +3766,7 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdgeSe
 // over L with its centre's place along L turning back over U: its path is clear of both boxes, and where the pipe
 // past that fold crosses the pipe before it (blend::crease) the rolling ball agrees with the crease outside each
 // section's ball: filled between the crease and the box, where no ball of the path reaches, and not filled in the
-// dip, which the balls before the fold reach.
+// dip, which the balls before the fold reach. Both pipes fit in sheets holding the crease.
 void short_corners_fold_as_the_ball(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   for (std::size_t d = from; d < std::min(to, draws.size()); ++d) {
     const auto& [st, r] = draws[d];
@@ -3819,6 +3819,9 @@ void short_corners_fold_as_the_ball(std::span<const StandAt> draws, std::size_t 
       }
       EXPECT_GT(filled, 0);
       EXPECT_GT(dips, 0);
+      // Both pipes fit in sheets within the tolerance and hold the crease.
+      const auto sheets = blend::pivot_sheets(*pivot, samples, 1e-6 * r);
+      EXPECT_TRUE(sheets.has_value()) << sheets.error().message();
     }
   }
 }

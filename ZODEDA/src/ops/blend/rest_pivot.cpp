@@ -5,11 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <expected>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -212,6 +218,212 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
       if (pivot.gap(c.at, fold, pivot.end()) < -REST_PIVOT_SLIVER * r) return std::nullopt;
   out.points = std::move(by_u);
   for (std::size_t k = by_l.size() - 1; k-- > 0;) out.points.push_back(by_l[k]);
+  return out;
+}
+
+namespace {
+
+using geom::nurbs::curve::NurbsCurve;
+using geom::nurbs::surface::NurbsSurface;
+
+// Sections of a sheet: the first count, the most, and the growth of the count between tries (the error falls with
+// the fourth power of their spacing); checks across a section.
+constexpr std::size_t REST_PIVOT_FIRST_SECTIONS = 5;
+constexpr std::size_t REST_PIVOT_LAST_SECTIONS = 257;
+constexpr double REST_PIVOT_GROWTH = 1.1;
+constexpr double REST_PIVOT_MOST_GROWTH = 4.0;
+constexpr int REST_PIVOT_ACROSS_CHECKS = 8;
+
+// The section at t, the great arc from the first contact to the box's, as one rational quadratic.
+std::expected<NurbsCurve, std::string> rest_pivot_arc(const RestPivot& p, double t) {
+  const auto [d0, d1] = p.contacts(t);
+  const Vec3 c = p.centre(t);
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  if (!(cosine > -1.0 + 1e-9)) return std::unexpected(std::string("a section turns through a half turn"));
+  const Vec3 corner = c + (d0 + d1) * (p.r / (1.0 + cosine));
+  return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * p.r, corner, c + d1 * p.r},
+                          {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+}
+
+// How far q lies off the pipe of the balls over [lo, hi]: from the centre where q's distance is stationary along
+// the path (its ball's section holds q's foot), the nearest such. Near the pipe's fold a section's middle lies inside
+// nearby balls, where that distance is largest, not least.
+double rest_pivot_off(const RestPivot& p, Vec3 q, double lo, double hi) {
+  constexpr double h = 1e-6;
+  const auto g = [&](double t) {
+    const Vec3 tangent = p.centre(std::min(t + h, hi)) - p.centre(std::max(t - h, lo));
+    return (q - p.centre(t)).dot(tangent);
+  };
+  constexpr int steps = REST_PIVOT_SAMPLES;
+  double a = lo, ga = g(lo), best = INFINITY;
+  for (int i = 1; i <= steps; ++i) {
+    const double b = lo + (hi - lo) * i / steps, gb = g(b);
+    if ((ga <= 0.0) != (gb <= 0.0)) {
+      double x = a, y = b;
+      const bool rises = ga <= 0.0;
+      for (int k = 0; k < REST_PIVOT_BISECTIONS && y - x > 1e-15 * (hi - lo); ++k) {
+        const double m = 0.5 * (x + y);
+        ((g(m) <= 0.0) == rises ? x : y) = m;
+      }
+      best = std::min(best, std::abs(p.centre(0.5 * (x + y)).distance(q) - p.r));
+    }
+    a = b, ga = gb;
+  }
+  if (best < INFINITY) return best;
+  // Where the pipe folds the two stationary centres about q's foot merge and may part from the path: the distance to
+  // the section circle (about the centre, square to the path) nearest q.
+  constexpr double step = 1e-6;
+  const auto circle = [&](double t) {
+    const Vec3 c = p.centre(t), d = q - c;
+    const Vec3 tangent = (p.centre(std::min(t + step, hi)) - p.centre(std::max(t - step, lo))).unit();
+    const double z = d.dot(tangent);
+    return std::hypot((d - tangent * z).length() - p.r, z);
+  };
+  int near = 0;
+  for (int i = 0; i <= steps; ++i)
+    if (circle(lo + (hi - lo) * i / steps) < circle(lo + (hi - lo) * near / steps)) near = i;
+  return geom::intersect::golden_min(circle, lo + (hi - lo) * std::max(near - 1, 0) / steps,
+                                     lo + (hi - lo) * std::min(near + 1, steps) / steps)
+      .second;
+}
+
+std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0, double t1, double tol) {
+  std::string why = "no fit within the tolerance";
+  for (std::size_t n = REST_PIVOT_FIRST_SECTIONS; n <= REST_PIVOT_LAST_SECTIONS;) {
+    std::vector<double> us(n);
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      us[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+      auto arc = rest_pivot_arc(p, t0 + (t1 - t0) * us[i]);
+      if (!arc) return std::unexpected(Error::failed("the resting ball's pipe: " + arc.error()));
+      sections.push_back(std::move(*arc));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, us);
+    if (!lofted) return std::unexpected(Error::failed("the resting ball's pipe: " + lofted.error()));
+    auto surface = lofted->transposed();
+    // The sections are exact: checked between them against the balls of the neighbouring sections (the pipe may
+    // cross itself, a point of it lying inside balls further along).
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      // A little past the sheet's ends too: where the pipe folds at an end the foot may lie just beyond it.
+      const double step = (t1 - t0) / static_cast<double>(n - 1);
+      const double lo = std::max(t0 + (t1 - t0) * us[i] - 2.0 * step, 0.0);
+      const double hi = std::min(t0 + (t1 - t0) * us[i + 1] + 2.0 * step, p.end());
+      for (const double f : {0.25, 0.5, 0.75})
+        for (int j = 0; j <= REST_PIVOT_ACROSS_CHECKS; ++j) {
+          const Vec3 q =
+              surface.eval(us[i] + f * (us[i + 1] - us[i]), static_cast<double>(j) / REST_PIVOT_ACROSS_CHECKS);
+          worst = std::max(worst, rest_pivot_off(p, q, lo, hi));
+        }
+    }
+    if (worst <= tol) return surface;
+    why = fmt::format("{} sections leave it {} off", n, worst);
+    if (n == REST_PIVOT_LAST_SECTIONS) break;
+    const double grow = std::min(REST_PIVOT_GROWTH * std::pow(worst / tol, 0.25), REST_PIVOT_MOST_GROWTH);
+    const auto wanted = 1 + static_cast<std::size_t>(std::ceil(static_cast<double>(n - 1) * grow));
+    n = std::min(REST_PIVOT_LAST_SECTIONS, std::max(n + 1, wanted));
+  }
+  return std::unexpected(Error::failed("the resting ball's pipe is not fitted: " + why));
+}
+
+// Where the path bends within (t0, t1): the stages' ends and where the box contact passes between the wall, U and
+// the end face (the centre's cross offset past U at r sin(handover) and r cos(handover)).
+std::vector<double> rest_pivot_breaks(const RestPivot& p, double t0, double t1) {
+  std::vector<double> out{1.0, 2.0};
+  for (const double at : {p.past + p.r * std::sin(p.handover), p.past + p.r * std::cos(p.handover)}) {
+    // Over the top the cross offset runs from `from` up to 0; on the pivot it is r sin of the quarter turn.
+    if (p.from < at && at < 0.0) out.push_back(1.0 - at / p.from);
+    if (0.0 < at && at < p.r) out.push_back(1.0 + std::asin(at / p.r) / (math::PI / 2.0));
+  }
+  std::erase_if(out, [&](double t) { return !(t > t0 && t < t1); });
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The sheet holding turn t, and its u there.
+std::pair<std::size_t, double> rest_pivot_on(const std::vector<RestPivotSheet>& sheets, double t) {
+  std::size_t k = 0;
+  while (k + 1 < sheets.size() && t > sheets[k].t1) ++k;
+  const RestPivotSheet& s = sheets[k];
+  return {k, std::clamp((t - s.t0) / (s.t1 - s.t0), 0.0, 1.0)};
+}
+
+// The nearest centre's t over [t0, t1] to q.
+double rest_pivot_nearest(const RestPivot& p, Vec3 q, double t0, double t1) {
+  const auto far = [&](double t) { return p.centre(t).distance(q); };
+  double best = t0, least = INFINITY;
+  const double step = (t1 - t0) / REST_PIVOT_SAMPLES;
+  for (int i = 0; i <= REST_PIVOT_SAMPLES; ++i)
+    if (const double d = far(t0 + step * i); d < least) least = d, best = t0 + step * i;
+  const double lo = std::max(t0, best - step), hi = std::min(t1, best + step);
+  const auto near = geom::intersect::golden_min(far, lo, hi);
+  return near.second < least ? near.first : best;
+}
+
+}  // namespace
+
+std::expected<std::vector<RestPivotSheet>, Error> pipe_sheets(const RestPivot& pivot, double t0, double t1,
+                                                              double tol) {
+  if (!(t0 >= 0.0) || !(t1 <= pivot.end()) || !(t1 > t0) || !(tol > 0.0))
+    return std::unexpected(Error::failed("the resting ball's pipe: no span to fit"));
+  std::vector<double> cuts = rest_pivot_breaks(pivot, t0, t1);
+  cuts.insert(cuts.begin(), t0);
+  cuts.push_back(t1);
+  std::vector<RestPivotSheet> out;
+  out.reserve(cuts.size() - 1);
+  for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+    auto fitted = rest_pivot_fit(pivot, cuts[i], cuts[i + 1], tol);
+    if (!fitted) return std::unexpected(fitted.error());
+    out.push_back({cuts[i], cuts[i + 1], std::move(*fitted)});
+  }
+  return out;
+}
+
+std::expected<RestPivotSheets, Error> pivot_sheets(const RestPivot& pivot, std::size_t samples, double tol) {
+  const auto found = crease(pivot, samples);
+  if (!found) return std::unexpected(Error::failed("the resting ball's pipes do not cross in one crease"));
+  const double fold = pivot.fold();
+  auto before = pipe_sheets(pivot, 0.0, fold, tol);
+  if (!before) return std::unexpected(before.error());
+  auto after = pipe_sheets(pivot, fold, pivot.end(), tol);
+  if (!after) return std::unexpected(after.error());
+  RestPivotSheets out{.before = std::move(*before), .after = std::move(*after), .on_before = {}, .on_after = {}};
+  out.on_before.reserve(found->points.size());
+  out.on_after.reserve(found->points.size());
+  // Each crease point on a sheet of each pipe: from its section's place (on the pipe past the fold its own; on the
+  // one before, the nearest ball's) to the nearest point of the sheet, which must be the crease point.
+  const auto place = [&](const std::vector<RestPivotSheet>& sheets, const CreasePoint& c, double t,
+                         double across) -> std::expected<SheetPoint, Error> {
+    const auto [k, u] = rest_pivot_on(sheets, t);
+    // From the section's place on its sheet, else the nearest point of each sheet.
+    SheetPoint best{k, u, across};
+    double off = INFINITY;
+    const auto consider = [&](std::size_t sheet, std::pair<double, double> uv) {
+      // On L the point stays on the sheet's side along L.
+      if (across == 0.0) uv.second = 0.0;
+      const double d = sheets[sheet].surface.eval(uv.first, uv.second).distance(c.at);
+      if (d < off) off = d, best = {sheet, uv.first, uv.second};
+    };
+    consider(k, sheets[k].surface.closest_point_from(c.at, u, across));
+    for (std::size_t i = 0; off > tol && i < sheets.size(); ++i) consider(i, sheets[i].surface.closest_point(c.at));
+    if (off > tol)
+      return std::unexpected(Error::failed(fmt::format("the crease leaves the resting ball's pipe by {}", off)));
+    return best;
+  };
+  for (const CreasePoint& c : found->points) {
+    auto on_after = place(out.after, c, c.turn, c.across);
+    if (!on_after) return std::unexpected(on_after.error());
+    out.on_after.push_back(*on_after);
+    const double t = rest_pivot_nearest(pivot, c.at, 0.0, fold);
+    const auto [a, b] = pivot.contacts(t);
+    const Vec3 d = (c.at - pivot.centre(t)) / pivot.r;
+    const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+    const double across = c.across == 0.0 ? 0.0 : std::clamp(std::acos(std::clamp(a.dot(d), -1.0, 1.0)) / w, 0.0, 1.0);
+    auto on_before = place(out.before, c, t, across);
+    if (!on_before) return std::unexpected(on_before.error());
+    out.on_before.push_back(*on_before);
+  }
   return out;
 }
 

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 
@@ -73,5 +76,37 @@ struct RestPivotCrease {
 // None where the dip does not close, once, on the path past the fold, a section leaves the balls before the fold
 // between its sides, or the crease lies in a ball past the fold.
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples);
+
+// A sheet of the pipe over the path's span [t0, t1], lofted through its exact sections: u runs along the path (the
+// sections at u = (t - t0) / (t1 - t0)), v across each section from the first contact (v = 0) to the box's.
+struct RestPivotSheet {
+  double t0 = 0.0, t1 = 0.0;
+  geom::nurbs::surface::NurbsSurface surface;
+};
+
+// The pipe over [t0, t1] in sheets split where the path bends (the stages' ends, and where the ball's box contact
+// passes from the wall to U and from U to the end face), each within tol of the pipe. An error where a section
+// turns through a half turn or no fit holds.
+std::expected<std::vector<RestPivotSheet>, Error> pipe_sheets(const RestPivot& pivot, double t0, double t1, double tol);
+
+// A point of a trim line on a sheet.
+struct SheetPoint {
+  std::size_t sheet = 0;
+  double u = 0.0, v = 0.0;
+};
+
+// The pipe before the fold and the pipe past it, and the crease on each (its points in the crease's order). Where
+// the crease runs on L its points lie on the sheets' first side (v = 0): the sheets end on L there. Near the fold
+// the pipe before it also lies inside its own earlier balls (those pivoting at the start of the pivot): the crease is
+// not all of that sheet's trim.
+struct RestPivotSheets {
+  std::vector<RestPivotSheet> before, after;
+  std::vector<SheetPoint> on_before, on_after;
+};
+
+// Both pipes fitted within tol over the whole path and the crease (`samples` as crease()) placed on each, every
+// trim point within tol of its crease point. An error where the crease is not found, a fit does not hold, or a
+// crease point does not lie on its sheet within tol.
+std::expected<RestPivotSheets, Error> pivot_sheets(const RestPivot& pivot, std::size_t samples, double tol);
 
 }  // namespace cadkernel::ops::blend
