@@ -4121,6 +4121,26 @@ void near_square_crossings_rolled(int skip, int take) {
 TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsA) { near_square_crossings_rolled(0, 1); }
 TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_square_crossings_rolled(2, 1); }
 
+// A draw (default seed) whose tube round the leaning edge creases with the round of the wall leaning back 13.2°.
+// Near the end section the two meet almost tangentially, and one ray out of a point the piece's check tries there
+// passed the tube's patch a thousandth of the radius off without counting it, so the piece was refused as reaching
+// into a ball. Its corner now builds: at the drawn radius the body is refused only at the other corner, whose ball
+// rolls over the top's edge; at smaller radii it is built and agrees with the rolling ball.
+TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
+  const Stand st{57.794640891966949, 60.306648566648107, 12.653377331692255, 23.220593585261803, 8.3114888364595796,
+                 1.4789251392078615, 31.323570747034992, 1.3400047288180847, {57.118058210138628, 31.077815632039638}};
+  const auto drawn = stand_filleted(st, 2.3981464628176301);
+  ASSERT_FALSE(drawn.has_value());
+  EXPECT_EQ(drawn.error().message().find("would fold over itself"), std::string::npos) << drawn.error().display();
+  EXPECT_NE(drawn.error().message().find(ROLLS_OVER), std::string::npos) << drawn.error().display();
+  for (const double r : {0.5, 0.4}) {
+    SCOPED_TRACE(fmt::format("r{}", g(r)));
+    const auto body = stand_filleted(st, r);
+    ASSERT_TRUE(body.has_value()) << body.error().display();
+    expect_rolled(st, r, *body);
+  }
+}
+
 }  // namespace survey
 
 }  // namespace
