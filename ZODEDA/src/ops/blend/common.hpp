@@ -17,6 +17,7 @@
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
@@ -63,6 +64,31 @@ std::vector<std::pair<double, double>> held_stretches(const Bounds& bounds, int 
   }
   if (was) add(start, 1.0);
   return out;
+}
+
+// Samples of a one-parameter search before its wells are refined.
+inline constexpr int LEAST_SAMPLES = 64;
+
+// Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
+// neighbours (f may have several wells, the deepest not beside the least sample).
+template <class F>
+std::pair<double, double> least_at(const F& f, double lo, double hi) {
+  std::array<double, LEAST_SAMPLES + 1> at{};
+  for (int i = 0; i <= LEAST_SAMPLES; ++i) at[i] = f(lo + (hi - lo) * i / LEAST_SAMPLES);
+  std::pair<double, double> best{lo, at[0]};
+  for (int i = 0; i <= LEAST_SAMPLES; ++i) {
+    if (at[i] < best.second) best = {lo + (hi - lo) * i / LEAST_SAMPLES, at[i]};
+    if ((i > 0 && at[i] > at[i - 1]) || (i < LEAST_SAMPLES && at[i] > at[i + 1])) continue;
+    const double a = lo + (hi - lo) * std::max(i - 1, 0) / LEAST_SAMPLES;
+    const double b = lo + (hi - lo) * std::min(i + 1, LEAST_SAMPLES) / LEAST_SAMPLES;
+    const auto refined = geom::intersect::golden_min(f, a, b);
+    if (refined.second < best.second) best = refined;
+  }
+  return best;
+}
+template <class F>
+double least_over(const F& f, double lo, double hi) {
+  return least_at(f, lo, hi).second;
 }
 
 // A wall's slope along a blend is taken as at least this in the cut past it.

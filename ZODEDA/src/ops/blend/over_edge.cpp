@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "base/numtext.hpp"
 #include "base/try.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
@@ -1018,14 +1019,17 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
   int lo = -1, hi = -1;
   for (int i = 1; i < SEAM_SCAN; ++i) {
     const int n = seam_ends(top, at(i)).second;
-    if (n > 1) return std::unexpected(Error::failed(fmt::format("the top's pipe meets later balls twice at turn {}", at(i))));
+    if (n > 1)
+      return std::unexpected(
+          Error::failed(fmt::format("the top's pipe meets later balls twice at turn {}", base::display(at(i)))));
     if (n == 0) {
       if (lo >= 0 && hi < 0) hi = i - 1;
       continue;
     }
     if (hi >= 0)
-      return std::unexpected(Error::failed(fmt::format(
-          "the top's pipe meets its later balls over two spans, turns {} to {} and from {}", at(lo), at(hi), at(i))));
+      return std::unexpected(
+          Error::failed(fmt::format("the top's pipe meets its later balls over two spans, turns {} to {} and from {}",
+                                    base::display(at(lo)), base::display(at(hi)), base::display(at(i)))));
     if (lo < 0) lo = i;
   }
   if (lo < 0) return std::unexpected(Error::failed("the top's pipe does not meet its later balls"));
@@ -1048,7 +1052,10 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
     pieces = {{seam.from, seam.to}};
   for (const auto& [w0, w1] : pieces) {
     const auto turn = [&](std::size_t k, std::size_t count) {
-      return k + 1 == count ? w1 : w0 + (w1 - w0) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+      return k + 1 == count
+                 ? w1
+                 : w0 + (w1 - w0) * 0.5 *
+                            (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
     };
     std::string why;
     std::optional<NurbsCurve> fitted;
@@ -1058,7 +1065,8 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       std::vector<Vec3> xyz;
       for (std::size_t k = 0; k < n; ++k) {
         const auto p = seam_ends(top, turn(k, n)).first;
-        if (!p) return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", turn(k, n))));
+        if (!p)
+          return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", base::display(turn(k, n)))));
         pts.push_back(*p);
         xyz.push_back(p->at);
       }
@@ -1067,13 +1075,15 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       double worst = 0.0;
       for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
         const auto p = seam_ends(top, turn(k, 2 * n - 1)).first;
-        if (!p) return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", turn(k, 2 * n - 1))));
+        if (!p)
+          return std::unexpected(
+              Error::failed(fmt::format("the seam is lost at turn {}", base::display(turn(k, 2 * n - 1)))));
         worst = std::max(worst, p->at.distance(curve->point(curve->closest_param(p->at))));
       }
       if (worst <= tol)
         fitted = std::move(*curve);
       else
-        why = fmt::format("the seam is not fitted: {} points leave it {} off", n, worst);
+        why = fmt::format("the seam is not fitted: {} points leave it {} off", n, base::display(worst));
     }
     if (!fitted) return std::unexpected(Error::failed(why));
     seam.curves.push_back(std::move(*fitted));

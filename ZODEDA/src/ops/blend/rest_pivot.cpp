@@ -3,7 +3,6 @@
 #include "cadkernel/ops/blend/rest_pivot.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <expected>
@@ -14,8 +13,10 @@
 
 #include <fmt/format.h>
 
+#include "base/numtext.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -25,8 +26,8 @@ namespace {
 
 // Greatest |cos| for two directions to be taken as square.
 constexpr double REST_PIVOT_SQUARE = 1e-9;
-// Samples of the path for the nearest ball to a point, across a section for its dip, and over the pivot past the
-// fold for where the dip closes; halvings of a crossing.
+// Samples over the pivot past the fold for where the dip closes, across a section between its sides, and of the
+// path for the centres about a point; halvings of a crossing.
 constexpr int REST_PIVOT_SAMPLES = 64;
 constexpr int REST_PIVOT_BISECTIONS = 80;
 // In radii: the least depth of a dip, how near a ball a section's end lies on it, and how far inside a ball past
@@ -116,42 +117,12 @@ double RestPivot::gap(Vec3 p, double t0, double t1) const {
   for (const auto& [lo, hi] : {std::pair{0.0, 1.0}, std::pair{1.0, 2.0}, std::pair{2.0, end()}}) {
     const double a = std::max(lo, t0), b = std::min(hi, t1);
     if (!(b >= a)) continue;
-    const double step = (b - a) / REST_PIVOT_SAMPLES;
-    std::array<double, REST_PIVOT_SAMPLES + 1> d{};
-    for (int i = 0; i <= REST_PIVOT_SAMPLES; ++i) d[i] = far(a + step * i);
-    double here = *std::min_element(d.begin(), d.end());
-    // Each dip of the samples refined: the nearest of two nearly as near places may be the other one.
-    if (step > 0.0)
-      for (int i = 0; i <= REST_PIVOT_SAMPLES; ++i) {
-        if ((i > 0 && d[i - 1] < d[i]) || (i < REST_PIVOT_SAMPLES && d[i + 1] < d[i])) continue;
-        here = std::min(here, geom::intersect::golden_min(far, a + step * std::max(i - 1, 0),
-                                                          a + step * std::min(i + 1, REST_PIVOT_SAMPLES))
-                                  .second);
-      }
+    // Each well refined: the nearest of two nearly as near places may be the other one.
+    const double here = least_over(far, a, b);
     least = std::min(least, here);
   }
   return least - r;
 }
-
-namespace {
-
-// The deepest point of a section's dip into the balls before the fold: its place across and how far outside them.
-template <class G>
-std::pair<double, double> rest_pivot_deepest(const G& g) {
-  int best = 0;
-  double least = INFINITY;
-  for (int i = 0; i <= REST_PIVOT_SAMPLES; ++i) {
-    const double v = g(static_cast<double>(i) / REST_PIVOT_SAMPLES);
-    if (v < least) least = v, best = i;
-  }
-  const auto near =
-      geom::intersect::golden_min(g, static_cast<double>(std::max(best - 1, 0)) / REST_PIVOT_SAMPLES,
-                                  static_cast<double>(std::min(best + 1, REST_PIVOT_SAMPLES)) / REST_PIVOT_SAMPLES);
-  if (near.second < least) return near;
-  return {static_cast<double>(best) / REST_PIVOT_SAMPLES, least};
-}
-
-}  // namespace
 
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples) {
   if (samples < 2) return std::nullopt;
@@ -160,7 +131,7 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
     return [&pivot, t, fold](double across) { return pivot.gap(pivot.envelope(t, across), 0.0, fold); };
   };
   const double least = REST_PIVOT_SLIVER * r;
-  const auto dips = [&](double t) { return rest_pivot_deepest(section(t)).second < -least; };
+  const auto dips = [&](double t) { return least_at(section(t), 0.0, 1.0).second < -least; };
   // The dip starts at the fold, where the section lies on balls before it throughout, and closes once on the pivot.
   const double span = last - fold;
   if (!dips(fold + span / REST_PIVOT_SAMPLES)) return std::nullopt;
@@ -197,9 +168,9 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
     const double t = k + 1 == samples ? out.closes : fold + (out.closes - fold) * f;
     double u_side = 1.0, l_side = 0.0;
     if (k + 1 == samples) {
-      u_side = l_side = rest_pivot_deepest(section(t)).first;
+      u_side = l_side = least_at(section(t), 0.0, 1.0).first;
     } else if (k > 0) {
-      const double deep = rest_pivot_deepest(section(t)).first;
+      const double deep = least_at(section(t), 0.0, 1.0).first;
       u_side = side(t, deep, 1.0);
       l_side = side(t, deep, 0.0);
       // One dip: the section lies in the balls before the fold all the way between its sides.
@@ -318,7 +289,7 @@ std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0,
         }
     }
     if (worst <= tol) return surface;
-    why = fmt::format("{} sections leave it {} off", n, worst);
+    why = fmt::format("{} sections leave it {} off", n, base::display(worst));
     if (n == REST_PIVOT_LAST_SECTIONS) break;
     const double grow = std::min(REST_PIVOT_GROWTH * std::pow(worst / tol, 0.25), REST_PIVOT_MOST_GROWTH);
     const auto wanted = 1 + static_cast<std::size_t>(std::ceil(static_cast<double>(n - 1) * grow));
@@ -351,14 +322,7 @@ std::pair<std::size_t, double> rest_pivot_on(const std::vector<RestPivotSheet>& 
 
 // The nearest centre's t over [t0, t1] to q.
 double rest_pivot_nearest(const RestPivot& p, Vec3 q, double t0, double t1) {
-  const auto far = [&](double t) { return p.centre(t).distance(q); };
-  double best = t0, least = INFINITY;
-  const double step = (t1 - t0) / REST_PIVOT_SAMPLES;
-  for (int i = 0; i <= REST_PIVOT_SAMPLES; ++i)
-    if (const double d = far(t0 + step * i); d < least) least = d, best = t0 + step * i;
-  const double lo = std::max(t0, best - step), hi = std::min(t1, best + step);
-  const auto near = geom::intersect::golden_min(far, lo, hi);
-  return near.second < least ? near.first : best;
+  return least_at([&](double t) { return p.centre(t).distance(q); }, t0, t1).first;
 }
 
 }  // namespace
@@ -408,7 +372,8 @@ std::expected<RestPivotSheets, Error> pivot_sheets(const RestPivot& pivot, std::
     consider(k, sheets[k].surface.closest_point_from(c.at, u, across));
     for (std::size_t i = 0; off > tol && i < sheets.size(); ++i) consider(i, sheets[i].surface.closest_point(c.at));
     if (off > tol)
-      return std::unexpected(Error::failed(fmt::format("the crease leaves the resting ball's pipe by {}", off)));
+      return std::unexpected(
+          Error::failed(fmt::format("the crease leaves the resting ball's pipe by {}", base::display(off))));
     return best;
   };
   for (const CreasePoint& c : found->points) {

@@ -29,8 +29,6 @@ constexpr double TURN_LEAST_SINE = 1e-9;
 constexpr double FACE_SQUARE_COSINE = 1e-9;
 // Halvings of the bracket on the turn where the contact reaches the face's edge.
 constexpr int SINK_HALVINGS = 200;
-// Samples of a centre path before the nearest one is refined.
-constexpr int CENTRE_SAMPLES = 64;
 // Cells of a sinking arc the first wall's round is first sought across.
 constexpr int WALL_CELLS = 256;
 // Crease samples the sinking pipe's dip close is first sought among.
@@ -78,29 +76,6 @@ std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, d
   if (!out) return std::nullopt;
   return std::move(*out);
 }
-
-// Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
-// neighbours (f may have several wells, the deepest not beside the least sample).
-template <class F>
-std::pair<double, double> least_at(const F& f, double lo, double hi) {
-  std::array<double, CENTRE_SAMPLES + 1> at{};
-  for (int i = 0; i <= CENTRE_SAMPLES; ++i) at[i] = f(lo + (hi - lo) * i / CENTRE_SAMPLES);
-  std::pair<double, double> best{lo, at[0]};
-  for (int i = 0; i <= CENTRE_SAMPLES; ++i) {
-    if (at[i] < best.second) best = {lo + (hi - lo) * i / CENTRE_SAMPLES, at[i]};
-    if ((i > 0 && at[i] > at[i - 1]) || (i < CENTRE_SAMPLES && at[i] > at[i + 1])) continue;
-    const double a = lo + (hi - lo) * std::max(i - 1, 0) / CENTRE_SAMPLES;
-    const double b = lo + (hi - lo) * std::min(i + 1, CENTRE_SAMPLES) / CENTRE_SAMPLES;
-    const auto refined = geom::intersect::golden_min(f, a, b);
-    if (refined.second < best.second) best = refined;
-  }
-  return best;
-}
-template <class F>
-double least_over(const F& f, double lo, double hi) {
-  return least_at(f, lo, hi).second;
-}
-
 
 // The distance from p to the ray from o along unit d.
 double off_ray(Vec3 p, Vec3 o, Vec3 d) { return p.distance(o + d * std::max(0.0, (p - o).dot(d))); }
