@@ -1833,6 +1833,35 @@ TEST(EverydaySurvey, ChainWithABallOffAFaceNamesTheRadiusThatKeepsItOn) {
   EXPECT_GT(built, 0);
 }
 
+// A draw (default seed) whose tool's upright edge stands 0.0011 past the plate's side: the wall between them, in the
+// 25° corner it makes with the side, keeps the ball down the side on it only under a radius of 0.00044, which rounded
+// down to a thousandth left no radius named. The sentence names it to three figures, against the boxes' own; under
+// it the ball stays on the wall and the chain is refused for something else.
+TEST(EverydaySurvey, WallAHairPastTheSideNamesItsTinyRadius) {
+  const Stand st{35.862875554562073, 76.274239576132302, 13.604742746017166, 21.530149762307197, 22.035856964114522,
+                 6.6422232765670595, 27.924710448631515, 1.1371915465874625, {41.339127412573028, 41.067723038839091}};
+  const double r = 2.7908948081838512;
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  const std::string message = body.error().message();
+  EXPECT_NE(message.find("such a ball is not supported"), std::string::npos) << message;
+  const std::vector<double> off = radii_off_faces(st, r);
+  ASSERT_FALSE(off.empty());
+  const double fits = *std::min_element(off.begin(), off.end());
+  ASSERT_LT(fits, 1e-3);
+  const auto named = named_radius(message);
+  ASSERT_TRUE(named.has_value()) << message;
+  EXPECT_LE(*named, fits);
+  EXPECT_GT(*named, fits * 0.99);
+  const auto smaller = stand_filleted(st, *named * 0.999);
+  if (smaller) {
+    expect_rolled(st, *named * 0.999, *smaller);
+  } else {
+    EXPECT_EQ(smaller.error().message().find("blend size exceeds the adjacent face"), std::string::npos)
+        << smaller.error().display();
+  }
+}
+
 // The ball down the side in the 60° corner between the side and the tool's wall leaning back 30° over it: the wall
 // runs 3.381 past the side, short of the 2√3 = 3.464 at which a ball of r 2 touches it, so that ball rests on the
 // tool's upright edge (once the fillet along the bottom, ending past the vertex, and the one up the wall, cut flush
@@ -4140,6 +4169,7 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
     expect_rolled(st, r, *body);
   }
 }
+
 
 }  // namespace survey
 

@@ -185,11 +185,22 @@ std::optional<EdgeSection> resting_section(const topo::Solid& solid, const query
 
 namespace {
 
+// The radius named under fits: rounded down to a thousandth or, under a thousandth (a face ending a hair past the
+// edge), to three figures, so that it keeps the balls on the faces; none where no blend size fits.
+std::optional<double> named_under(double fits) {
+  if (!(fits > tol::LINEAR)) return std::nullopt;
+  double scale = 1000.0;
+  if (std::floor(fits * scale) < 1.0)
+    while (std::floor(fits * scale) < 100.0) scale *= 10.0;
+  const double under = std::floor(fits * scale) / scale;
+  if (!(under > tol::LINEAR)) return std::nullopt;
+  return under;
+}
+
 Error short_face_error(std::size_t e, std::string_view why, double fits) {
-  // Rounded down to a thousandth, so that the radius named keeps the balls on the faces.
-  const double under = std::floor(fits * 1000.0) / 1000.0;
-  const std::string named =
-      under > 0.0 ? "; a radius under " + base::display(under) + " keeps the balls on the faces" : std::string();
+  const auto under = named_under(fits);
+  const std::string named = under ? "; a radius under " + base::display(*under) + " keeps the balls on the faces"
+                                  : "; no radius keeps the balls on the faces";
   return edge_error(e, fmt::format("blend size exceeds the adjacent face: it ends nearer the edge than the fillet's "
                                    "reach, {}{}",
                                    why, named));
