@@ -1836,7 +1836,8 @@ TEST(EverydaySurvey, ChainWithABallOffAFaceNamesTheRadiusThatKeepsItOn) {
 // A draw (default seed) whose tool's upright edge stands 0.0011 past the plate's side: the wall between them, in the
 // 25° corner it makes with the side, keeps the ball down the side on it only under a radius of 0.00044, which rounded
 // down to a thousandth left no radius named. The sentence names it to three figures, against the boxes' own; under
-// it the ball stays on the wall and the chain is refused for something else.
+// it the ball keeps to the wall, and the chain is filleted as the ball fills it or refused for something else (there
+// the ball's path folds over the top's edge).
 TEST(EverydaySurvey, WallAHairPastTheSideNamesItsTinyRadius) {
   const Stand st{35.862875554562073, 76.274239576132302, 13.604742746017166, 21.530149762307197, 22.035856964114522,
                  6.6422232765670595, 27.924710448631515, 1.1371915465874625, {41.339127412573028, 41.067723038839091}};
@@ -1861,6 +1862,45 @@ TEST(EverydaySurvey, WallAHairPastTheSideNamesItsTinyRadius) {
         << smaller.error().display();
   }
 }
+
+// Seeded draws (second seed) where a wall of the tool crossing the side ends at the tool's upright edge nearer than
+// the ball down the side reaches it, beside the chain's turn round the tool's bottom edge (the last round the top's
+// edge, the turn on that wall): the ball rests on the upright edge and, turning, leaves the edge turned round at the
+// upright edge's foot before it touches the wall, pivoting about that corner. The turn's piece was built for a ball
+// touching the wall there and reached across the resting fillet, so the chain was refused for a crossing piece. It is
+// refused as resting, naming the radius from the boxes under which every ball keeps to its faces; under it the chain
+// is filleted as the rolling ball fills it. One draw to a TEST: each takes seconds under the sanitizers.
+const std::pair<Stand, double> RESTING_AT_A_LEANING_TURN[] = {
+    {{60.359500629311043, 70.398347334002011, 18.891715944145172, 12.81350766741568, 12.949593952254851,
+      10.0143797382014, 43.235616047995094, 1.3678731553036776, {58.19442315218614, 40.400152946432485}},
+     2.7007357154847189},
+    {{61.053497090988387, 51.233430265491954, 15.012882661200065, 9.5338077083750239, 10.176213495430225,
+      6.3488384282730426, 21.457923150813301, 1.3192693125444792, {59.239732648382017, 25.079461860599331}},
+     1.8917257685654347},
+    {{34.292615941294684, 69.661774641048808, 11.219585250935026, 13.471914790210816, 17.624351919017556,
+      5.2132658930508153, 31.377255648637586, 0.21920640159066812, {32.685687707627665, 26.077748783117453}},
+     2.9161740619161818}};
+void expect_resting_at_a_leaning_turn(std::size_t i) {
+  const auto& [st, r] = RESTING_AT_A_LEANING_TURN[i];
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  const std::string message = body.error().message();
+  EXPECT_NE(message.find("turns round a leaning edge at this edge's end such a ball leaves that edge"), std::string::npos)
+      << message;
+  const std::vector<double> off = radii_off_faces(st, r);
+  ASSERT_FALSE(off.empty()) << message;
+  const double fits = *std::min_element(off.begin(), off.end());
+  EXPECT_EQ(named_radius(message), std::optional<double>(std::floor(fits * 1000) / 1000)) << message;
+  const double under = fits * 0.999;
+  const auto rolled = stand_filleted(st, under);
+  ASSERT_TRUE(rolled.has_value()) << rolled.error().display();
+  expect_rolled(st, under, *rolled);
+  expect_rolled_round_uprights(st, under, *rolled);
+}
+TEST(EverydaySurvey, BallRestingAtALeaningTurnNamesTheRadiusA) { expect_resting_at_a_leaning_turn(0); }
+TEST(EverydaySurvey, BallRestingAtALeaningTurnNamesTheRadiusB) { expect_resting_at_a_leaning_turn(1); }
+TEST(EverydaySurvey, BallRestingAtALeaningTurnNamesTheRadiusC) { expect_resting_at_a_leaning_turn(2); }
 
 // The ball down the side in the 60° corner between the side and the tool's wall leaning back 30° over it: the wall
 // runs 3.381 past the side, short of the 2√3 = 3.464 at which a ball of r 2 touches it, so that ball rests on the
@@ -4169,7 +4209,6 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
     expect_rolled(st, r, *body);
   }
 }
-
 
 }  // namespace survey
 

@@ -837,6 +837,10 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; }))
             return std::unexpected(resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+          // So does a leaning turn's piece: resting, the ball leaves the edge turned round at its end and pivots
+          // about the corner there.
+          if (std::any_of(stops[k].begin(), stops[k].end(), [](const CornerStop& s) { return s.leaning; }))
+            return std::unexpected(resting_turn_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
           *sec = std::move(*rest);
         }
       }

@@ -235,6 +235,9 @@ double least_fits(const topo::Solid& solid, const query::SolidIndex& index, std:
 // The refusal of edge e whose ball rests on the end of a face nearer than the fillet's reach while the chain runs on
 // over a convex edge at one of its ends, naming the radius that keeps the balls on the faces (fits, rounded down).
 Error resting_pivot_error(std::size_t e, double fits);
+// The same where the chain turns round a leaning edge at one of its ends: the ball, resting, reaches the end of the
+// edge turned round before it touches the wall, and pivots about the corner there, which no piece is built for.
+Error resting_turn_error(std::size_t e, double fits);
 // The refusal of edge e whose contact lies past the end of a face nearer than the fillet's reach where no resting
 // section was found, naming the radius that keeps the balls on the faces.
 Error unrested_error(std::size_t e, double fits);

@@ -227,6 +227,14 @@ Error resting_pivot_error(std::size_t e, double fits) {
                           fits);
 }
 
+Error resting_turn_error(std::size_t e, double fits) {
+  return short_face_error(e,
+                          "so the ball rolling along the other face rests on its end, and where the chain turns round "
+                          "a leaning edge at this edge's end such a ball leaves that edge at the corner past the face "
+                          "and pivots about it; such a turn is not supported",
+                          fits);
+}
+
 Error unrested_error(std::size_t e, double fits) {
   return short_face_error(e, "and no place where the ball rolling along the other face rests on its end is supported",
                           fits);
