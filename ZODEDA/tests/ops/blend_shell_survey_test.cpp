@@ -1863,45 +1863,6 @@ TEST(EverydaySurvey, WallAHairPastTheSideNamesItsTinyRadius) {
   }
 }
 
-// Seeded draws (second seed) where a wall of the tool crossing the side ends at the tool's upright edge nearer than
-// the ball down the side reaches it, beside the chain's turn round the tool's bottom edge (the last round the top's
-// edge, the turn on that wall): the ball rests on the upright edge and, turning, leaves the edge turned round at the
-// upright edge's foot before it touches the wall, pivoting about that corner. The turn's piece was built for a ball
-// touching the wall there and reached across the resting fillet, so the chain was refused for a crossing piece. It is
-// refused as resting, naming the radius from the boxes under which every ball keeps to its faces; under it the chain
-// is filleted as the rolling ball fills it. One draw to a TEST: each takes seconds under the sanitizers.
-const std::pair<Stand, double> RESTING_AT_A_LEANING_TURN[] = {
-    {{60.359500629311043, 70.398347334002011, 18.891715944145172, 12.81350766741568, 12.949593952254851,
-      10.0143797382014, 43.235616047995094, 1.3678731553036776, {58.19442315218614, 40.400152946432485}},
-     2.7007357154847189},
-    {{61.053497090988387, 51.233430265491954, 15.012882661200065, 9.5338077083750239, 10.176213495430225,
-      6.3488384282730426, 21.457923150813301, 1.3192693125444792, {59.239732648382017, 25.079461860599331}},
-     1.8917257685654347},
-    {{34.292615941294684, 69.661774641048808, 11.219585250935026, 13.471914790210816, 17.624351919017556,
-      5.2132658930508153, 31.377255648637586, 0.21920640159066812, {32.685687707627665, 26.077748783117453}},
-     2.9161740619161818}};
-void expect_resting_at_a_leaning_turn(std::size_t i) {
-  const auto& [st, r] = RESTING_AT_A_LEANING_TURN[i];
-  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
-  const auto body = stand_filleted(st, r);
-  ASSERT_FALSE(body.has_value());
-  const std::string message = body.error().message();
-  EXPECT_NE(message.find("turns round a leaning edge at this edge's end such a ball leaves that edge"), std::string::npos)
-      << message;
-  const std::vector<double> off = radii_off_faces(st, r);
-  ASSERT_FALSE(off.empty()) << message;
-  const double fits = *std::min_element(off.begin(), off.end());
-  EXPECT_EQ(named_radius(message), std::optional<double>(std::floor(fits * 1000) / 1000)) << message;
-  const double under = fits * 0.999;
-  const auto rolled = stand_filleted(st, under);
-  ASSERT_TRUE(rolled.has_value()) << rolled.error().display();
-  expect_rolled(st, under, *rolled);
-  expect_rolled_round_uprights(st, under, *rolled);
-}
-TEST(EverydaySurvey, BallRestingAtALeaningTurnNamesTheRadiusA) { expect_resting_at_a_leaning_turn(0); }
-TEST(EverydaySurvey, BallRestingAtALeaningTurnNamesTheRadiusB) { expect_resting_at_a_leaning_turn(1); }
-TEST(EverydaySurvey, BallRestingAtALeaningTurnNamesTheRadiusC) { expect_resting_at_a_leaning_turn(2); }
-
 // The ball down the side in the 60° corner between the side and the tool's wall leaning back 30° over it: the wall
 // runs 3.381 past the side, short of the 2√3 = 3.464 at which a ball of r 2 touches it, so that ball rests on the
 // tool's upright edge (once the fillet along the bottom, ending past the vertex, and the one up the wall, cut flush
@@ -2009,10 +1970,14 @@ TEST(EverydaySurvey, FoldingPivotsOverTheFootAndTheTopJoinTheBody) {
   }
 }
 
-// Refused, once as "boolean Union produced an invalid solid": the piece where the chain turns round an upright
-// edge reaches across the plate's side, which it is built to meet only along its edges, so the union told so loses
-// the sections there; worked out in full, the union holds body outside the side where the rolling ball leaves none
-// (4 to 10 of 20000 points near the foot). Seeded draws of the family: the refusal says why.
+// Seeded draws of the family (second seed) where a wall of the tool crossing the side ends at the tool's upright
+// edge past the side nearer than the ball down the side reaches it, beside the chain's turn round the tool's bottom
+// edge (the last round the top's edge, the turn on that wall). The ball rests on the upright edge, and turning it
+// leaves the edge turned round at the upright edge's foot before it touches the wall, pivoting about that corner.
+// The turn's piece, built for a ball touching the wall there, reached across the resting fillet, which it is built
+// to meet only along its edges (refused once as "boolean Union produced an invalid solid", then as a piece reaching
+// across a face). Refused as resting, naming the radius from the boxes under which every ball keeps to its faces;
+// under it the chain is filleted as the rolling ball fills it.
 const std::pair<Stand, double> TURNS_PAST_THE_SIDE[] = {
     {{60.359500629311043, 70.398347334002011, 18.891715944145172, 12.81350766741568, 12.949593952254851,
       10.0143797382014, 43.235616047995094, 1.3678731553036776, {58.19442315218614, 40.400152946432485}},
@@ -2032,11 +1997,21 @@ const std::pair<Stand, double> TURNS_PAST_THE_SIDE[] = {
 // One draw to a TEST: each takes seconds under the sanitizers.
 void expect_turn_past_the_side_refused(std::size_t i) {
   const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
-  SCOPED_TRACE(st.text());
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
   const auto body = stand_filleted(st, r);
   ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find("its piece reaches across a face beside the corner"), std::string::npos)
-      << body.error().display();
+  const std::string message = body.error().message();
+  EXPECT_NE(message.find("turns round a leaning edge at this edge's end such a ball leaves that edge"), std::string::npos)
+      << message;
+  const std::vector<double> off = radii_off_faces(st, r);
+  ASSERT_FALSE(off.empty()) << message;
+  const double fits = *std::min_element(off.begin(), off.end());
+  EXPECT_EQ(named_radius(message), std::optional<double>(std::floor(fits * 1000) / 1000)) << message;
+  const double under = fits * 0.999;
+  const auto rolled = stand_filleted(st, under);
+  ASSERT_TRUE(rolled.has_value()) << rolled.error().display();
+  expect_rolled(st, under, *rolled);
+  expect_rolled_round_uprights(st, under, *rolled);
 }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused0) { expect_turn_past_the_side_refused(0); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused1) { expect_turn_past_the_side_refused(1); }
