@@ -2019,6 +2019,22 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_s
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
 
+// A seeded draw (second seed) whose tool's bottom stands 1.04 over the plate's bottom, under r 1.35: the ball along
+// the tool's bottom on the side rests on the plate's bottom edge, and where the chain runs on over the tool's bottom
+// edge the resting pivot's piece creases with the round of the wall leaning back. Where the ball leaves the plate's
+// bottom edge its path bends sharply, and the crease runs out and back along itself there, its two runs a ten-
+// thousandth apart for 0.04 on that round: at the body's size the union reads the round's outline as crossing itself.
+// Refused, saying that the pivot's piece could not be joined.
+TEST(EverydaySurvey, RestingFoldingPivotWithAHairpinCreaseIsRefused) {
+  const Stand st{55.533771660243858, 56.532594517493578, 13.388155374840785, 14.929894046320337, 14.00110467662536,
+                 1.0376557560094277, 18.910973748066688, 1.2310088128518557, {53.341051800543354, 26.82378335728713}};
+  const auto body = stand_filleted(st, 1.3503676205291388);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("the piece the rolling ball leaves as it pivots on that edge could not be built"),
+            std::string::npos)
+      << body.error().display();
+}
+
 // Once refused ("boolean Union produced an invalid solid: a section was lost"): the piece the ball leaves pivoting
 // on the plate's top edge (or the tool's foot) holds a round face tangent to that edge at one of its vertices, and
 // the union found the edge's crossing with it some 4e-5 along the edge from there, splitting off a sliver used
