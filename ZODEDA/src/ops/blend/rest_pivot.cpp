@@ -216,48 +216,6 @@ std::expected<NurbsCurve, std::string> rest_pivot_arc(const RestPivot& p, double
                           {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
 }
 
-// How far q lies off the pipe of the balls over [lo, hi]: from the centre where q's distance is stationary along
-// the path (its ball's section holds q's foot), the nearest such. Near the pipe's fold a section's middle lies inside
-// nearby balls, where that distance is largest, not least.
-double rest_pivot_off(const RestPivot& p, Vec3 q, double lo, double hi) {
-  constexpr double h = 1e-6;
-  const auto g = [&](double t) {
-    const Vec3 tangent = p.centre(std::min(t + h, hi)) - p.centre(std::max(t - h, lo));
-    return (q - p.centre(t)).dot(tangent);
-  };
-  constexpr int steps = REST_PIVOT_SAMPLES;
-  double a = lo, ga = g(lo), best = INFINITY;
-  for (int i = 1; i <= steps; ++i) {
-    const double b = lo + (hi - lo) * i / steps, gb = g(b);
-    if ((ga <= 0.0) != (gb <= 0.0)) {
-      double x = a, y = b;
-      const bool rises = ga <= 0.0;
-      for (int k = 0; k < REST_PIVOT_BISECTIONS && y - x > 1e-15 * (hi - lo); ++k) {
-        const double m = 0.5 * (x + y);
-        ((g(m) <= 0.0) == rises ? x : y) = m;
-      }
-      best = std::min(best, std::abs(p.centre(0.5 * (x + y)).distance(q) - p.r));
-    }
-    a = b, ga = gb;
-  }
-  if (best < INFINITY) return best;
-  // Where the pipe folds the two stationary centres about q's foot merge and may part from the path: the distance to
-  // the section circle (about the centre, square to the path) nearest q.
-  constexpr double step = 1e-6;
-  const auto circle = [&](double t) {
-    const Vec3 c = p.centre(t), d = q - c;
-    const Vec3 tangent = (p.centre(std::min(t + step, hi)) - p.centre(std::max(t - step, lo))).unit();
-    const double z = d.dot(tangent);
-    return std::hypot((d - tangent * z).length() - p.r, z);
-  };
-  int near = 0;
-  for (int i = 0; i <= steps; ++i)
-    if (circle(lo + (hi - lo) * i / steps) < circle(lo + (hi - lo) * near / steps)) near = i;
-  return geom::intersect::golden_min(circle, lo + (hi - lo) * std::max(near - 1, 0) / steps,
-                                     lo + (hi - lo) * std::min(near + 1, steps) / steps)
-      .second;
-}
-
 std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0, double t1, double tol) {
   std::string why = "no fit within the tolerance";
   for (std::size_t n = REST_PIVOT_FIRST_SECTIONS; n <= REST_PIVOT_LAST_SECTIONS;) {
@@ -285,7 +243,7 @@ std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0,
         for (int j = 0; j <= REST_PIVOT_ACROSS_CHECKS; ++j) {
           const Vec3 q =
               surface.eval(us[i] + f * (us[i + 1] - us[i]), static_cast<double>(j) / REST_PIVOT_ACROSS_CHECKS);
-          worst = std::max(worst, rest_pivot_off(p, q, lo, hi));
+          worst = std::max(worst, pipe_off(p, q, lo, hi));
         }
     }
     if (worst <= tol) return surface;
@@ -326,6 +284,39 @@ double rest_pivot_nearest(const RestPivot& p, Vec3 q, double t0, double t1) {
 }
 
 }  // namespace
+
+// Each centre where q's distance to the path is stationary holds q in its section's plane: its circle found exactly
+// by the root. Near the pipe's fold those centres merge and part from the path, the circle nearest q no longer among
+// them, so the circles' distance is also searched over every well along the path.
+double pipe_off(const RestPivot& p, Vec3 q, double lo, double hi) {
+  const auto circle = [&](double t) {
+    const auto [a, b] = p.contacts(t);
+    const Vec3 n = a.cross(b), d = q - p.centre(t);
+    const double z = n.length() > 0.0 ? d.dot(n.unit()) : 0.0;
+    return std::hypot(std::sqrt(std::max(d.dot(d) - z * z, 0.0)) - p.r, z);
+  };
+  constexpr double h = 1e-6;
+  const auto g = [&](double t) {
+    const Vec3 tangent = p.centre(std::min(t + h, hi)) - p.centre(std::max(t - h, lo));
+    return (q - p.centre(t)).dot(tangent);
+  };
+  constexpr int steps = REST_PIVOT_SAMPLES;
+  double a = lo, ga = g(lo), best = least_over(circle, lo, hi);
+  for (int i = 1; i <= steps; ++i) {
+    const double b = lo + (hi - lo) * i / steps, gb = g(b);
+    if ((ga <= 0.0) != (gb <= 0.0)) {
+      double x = a, y = b;
+      const bool rises = ga <= 0.0;
+      for (int k = 0; k < REST_PIVOT_BISECTIONS && y - x > 1e-15 * (hi - lo); ++k) {
+        const double m = 0.5 * (x + y);
+        ((g(m) <= 0.0) == rises ? x : y) = m;
+      }
+      best = std::min(best, circle(0.5 * (x + y)));
+    }
+    a = b, ga = gb;
+  }
+  return best;
+}
 
 std::expected<std::vector<RestPivotSheet>, Error> pipe_sheets(const RestPivot& pivot, double t0, double t1,
                                                               double tol) {

@@ -77,6 +77,10 @@ struct RestPivotCrease {
 // between its sides, or the crease lies in a ball past the fold.
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples);
 
+// How far q lies off the pipe of the path's balls over [t0, t1]: its distance to the nearest section circle (about
+// a centre, in the plane of its two contacts).
+double pipe_off(const RestPivot& pivot, math::Vec3 q, double t0, double t1);
+
 // A sheet of the pipe over the path's span [t0, t1], lofted through its exact sections: u runs along the path (the
 // sections at u = (t - t0) / (t1 - t0)), v across each section from the first contact (v = 0) to the box's.
 struct RestPivotSheet {
