@@ -14,8 +14,11 @@
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/topo.hpp"
 #include "common.hpp"
 
 namespace cadkernel::ops::blend {
@@ -61,6 +64,85 @@ std::optional<RestPivot> RestPivot::new_(Vec3 l, Vec3 dir, Vec3 side, Vec3 top, 
 }
 
 double RestPivot::fold() const { return 1.0 + std::asin(past / r) / (math::PI / 2.0); }
+
+namespace {
+
+// The outward normal of a plane face.
+std::optional<Vec3> rest_pivot_plane(const topo::Solid& solid, std::size_t f, Vec3 at) {
+  if (!solid.faces[f].surface.as<geom::surface::Surface::Plane>()) return std::nullopt;
+  return solid.faces[f].normal_at(at);
+}
+
+// The face across edge i from face f, where the edge has two uses.
+std::optional<std::size_t> rest_pivot_across(const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t i,
+                                             std::size_t f) {
+  if (uses[i].size() != 2) return std::nullopt;
+  return uses[i][0].face == f ? uses[i][1].face : uses[i][0].face;
+}
+
+// Whether face f runs back from its straight edge i behind the plane with normal n through the edge: loops run
+// counter-clockwise about the outward normal, so the face lies to the left of its use of the edge. The top runs back
+// from L over the plate, not out past the side (as the face under a wall's box would).
+bool rest_pivot_behind(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                       std::size_t i, Vec3 normal, Vec3 n) {
+  const topo::Edge& edge = solid.edges[i];
+  for (const topo::EdgeUse& use : uses[i]) {
+    if (use.face != f) continue;
+    const Vec3 d = solid.vertices[edge.v1] - solid.vertices[edge.v0];
+    return normal.cross(use.fwd ? d : -d).dot(n) < 0.0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r) {
+  if (e >= solid.edges.size() || !(r > 0.0)) return std::nullopt;
+  const topo::Edge& edge = solid.edges[e];
+  const auto uses = solid.edge_faces();
+  if (!edge.curve.as<geom::curve::Curve::Line>() || uses[e].size() != 2) return std::nullopt;
+  const Vec3 a = solid.vertices[edge.v0], b = solid.vertices[edge.v1];
+  if (!(a.distance(b) > 0.0)) return std::nullopt;
+  const Vec3 z = (b - a).unit();
+  const auto straight = [&](std::size_t i) { return solid.edges[i].curve.as<geom::curve::Curve::Line>() != nullptr; };
+  for (int j = 0; j < 2; ++j) {
+    const std::size_t side = uses[e][j].face, wall = uses[e][1 - j].face;
+    const auto ns = rest_pivot_plane(solid, side, a), nw = rest_pivot_plane(solid, wall, a);
+    if (!ns || !nw || !(1.0 + ns->dot(*nw) > REST_PIVOT_SQUARE)) continue;
+    // The ball touching both planes, a radius off each, and its contact on the wall.
+    const Vec3 contact = a + (*ns + *nw) * (r / (1.0 + ns->dot(*nw))) - *nw * r;
+    for (const auto& loop : solid.faces[wall].loops)
+      for (const topo::Coedge c : loop) {
+        const topo::Edge& ue = solid.edges[c.edge];
+        if (c.edge == e || !straight(c.edge)) continue;
+        const Vec3 u0 = ue.curve.eval(ue.t0), u1 = ue.curve.eval(ue.t1);
+        if (!(u0.distance(u1) > 0.0) || std::abs((u1 - u0).unit().dot(z)) < 1.0 - REST_PIVOT_SQUARE) continue;
+        const double past = (u0 - a).dot(*ns);
+        const Vec3 out = (u0 - a) - z * (u0 - a).dot(z);
+        if (!(past > 0.0) || !(past < r) || !((contact - u0).dot(out) > 0.0)) continue;
+        const auto end = rest_pivot_across(uses, c.edge, wall);
+        if (!end) continue;
+        // L at the end of e where the side meets a top square to e, facing out of that end.
+        for (const auto& [v, up] : {std::pair{edge.v0, -z}, std::pair{edge.v1, z}})
+          for (const auto& side_loop : solid.faces[side].loops)
+            for (const topo::Coedge k : side_loop) {
+              const topo::Edge& le = solid.edges[k.edge];
+              if (k.edge == e || !straight(k.edge) || (le.v0 != v && le.v1 != v)) continue;
+              const Vec3 l0 = solid.vertices[le.v0], l1 = solid.vertices[le.v1];
+              if (!(l0.distance(l1) > 0.0) || std::abs((l1 - l0).unit().dot(z)) > REST_PIVOT_SQUARE) continue;
+              const auto top = rest_pivot_across(uses, k.edge, side);
+              if (!top) continue;
+              const auto nt = rest_pivot_plane(solid, *top, solid.vertices[v]);
+              if (!nt || !(nt->dot(up) > 1.0 - REST_PIVOT_SQUARE) ||
+                  !rest_pivot_behind(solid, uses, *top, k.edge, *nt, *ns))
+                continue;
+              auto pivot = RestPivot::new_(solid.vertices[v], l1 - l0, *ns, *nt, u0, *nw, *nw, r);
+              if (pivot) return PivotCorner{*pivot, side, wall, *end, *top, k.edge, c.edge};
+            }
+      }
+  }
+  return std::nullopt;
+}
 
 namespace {
 

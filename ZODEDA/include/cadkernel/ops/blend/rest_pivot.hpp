@@ -19,6 +19,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -61,6 +62,18 @@ struct RestPivot {
   // How far p lies outside every ball of the path over [t0, t1]: negative inside one.
   double gap(math::Vec3 p, double t0, double t1) const;
 };
+
+// The short wall's corner at a solid's edge e, faces and edges by index: e straight between the plate's side and a
+// wall crossing it (both planes), U the wall's straight edge along e past the side by less than r and short of the
+// contact on the wall of the ball touching both, the end face beyond U, L the side's straight edge square to e at e's
+// end, and the top beyond L, its normal along e out of that end.
+struct PivotCorner {
+  RestPivot pivot;
+  std::size_t side = 0, wall = 0, end = 0, top = 0, l = 0, u = 0;
+};
+
+// None where e is not such a corner's edge, or the corner's pivot is refused (RestPivot::new_).
+std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r);
 
 // Where the pipe past the fold crosses the pipe before it. Just past the fold the section of a ball lies in the balls
 // before the fold nearly all across; the dip closes at `closes`, on the pivot or a little way down the side. The
