@@ -114,7 +114,7 @@ double pipe_distance(const RestPivot& pivot, Vec3 p, double t0, double t1) {
     const Vec3 c = pivot.centre(t), d = p - c, n = a.cross(b).unit(), in = d - n * d.dot(n);
     return (c + in.unit() * pivot.r).distance(p);
   };
-  constexpr int N = 1000;
+  constexpr int N = 300;
   std::vector<double> d(N + 1);
   for (int i = 0; i <= N; ++i) d[i] = arc(t0 + (t1 - t0) * i / N);
   double least = INFINITY;
