@@ -113,8 +113,9 @@ struct SheetPoint {
 };
 
 // The pipe before the fold and the pipe past it, and the crease on each (its points in the crease's order). Where
-// the crease runs on L its points lie on the sheets' first side (v = 0): the sheets end on L there. Near the fold
-// the pipe before it also lies inside its own earlier balls (those pivoting at the start of the pivot): the crease is
+// the crease runs on L its points lie on the sheets' first side (v = 0): the sheets end on L there. On the pivot the
+// pipe before the fold also lies inside its own earlier balls between its contacts, from a little past the pivot's
+// start (at once in some corners) to the fold, the dip deepening to some hundredths of a radius there: the crease is
 // not all of that sheet's trim.
 struct RestPivotSheets {
   std::vector<RestPivotSheet> before, after;
