@@ -104,6 +104,33 @@ double stationary(const RestPivot& pivot, Vec3 p, double t0, double t1, double t
   return found;
 }
 
+// The distance from p to the pipe of the path's balls over [t0, t1]: the least over its sections' circles (each about
+// its centre in the plane of its two contacts; a sheet's sides may run along them a little past the contacts, as the
+// balls' contact lines are interpolated) of p's distance to the circle, by a dense scan over the path with every well
+// refined by golden section.
+double pipe_distance(const RestPivot& pivot, Vec3 p, double t0, double t1) {
+  const auto arc = [&](double t) {
+    const auto [a, b] = pivot.contacts(t);
+    const Vec3 c = pivot.centre(t), d = p - c, n = a.cross(b).unit(), in = d - n * d.dot(n);
+    return (c + in.unit() * pivot.r).distance(p);
+  };
+  constexpr int N = 300;
+  std::vector<double> d(N + 1);
+  for (int i = 0; i <= N; ++i) d[i] = arc(t0 + (t1 - t0) * i / N);
+  double least = INFINITY;
+  for (int i = 0; i <= N; ++i) {
+    least = std::min(least, d[i]);
+    if ((i > 0 && d[i] > d[i - 1]) || (i < N && d[i] > d[i + 1])) continue;
+    double x = t0 + (t1 - t0) * std::max(i - 1, 0) / N, y = t0 + (t1 - t0) * std::min(i + 1, N) / N;
+    for (int k = 0; k < 100 && y - x > 1e-15; ++k) {
+      const double m = x + (y - x) * 0.381966011250105, n = y - (y - x) * 0.381966011250105;
+      (arc(m) < arc(n) ? y : x) = arc(m) < arc(n) ? n : m;
+    }
+    least = std::min(least, arc(0.5 * (x + y)));
+  }
+  return least;
+}
+
 // Each short corner of the draws with its pivot, traced; how many.
 template <class F>
 int each_pivot(const F& f) {
@@ -221,9 +248,10 @@ TEST(RestPivot, PipesFittedInSheetsAndTrimmedOnTheCrease) {
             // A radius from the centre about the sheet's place where q's distance is stationary along the path:
             // past the fold the section's middle lies inside nearby balls, its distance there a largest one.
             const double t = sh.t0 + (sh.t1 - sh.t0) * (iu + 0.5) / 13.5, w = 0.08 * (sh.t1 - sh.t0);
-            EXPECT_NEAR(stationary(*pivot, q, std::max(0.0, t - w), std::min(pivot->end(), t + w), t), r,
-                        tol + 1e-7 * r)
-                << sh.t0 << " " << iu << " " << iv;
+            const double lo = std::max(0.0, t - w), hi = std::min(pivot->end(), t + w);
+            EXPECT_NEAR(stationary(*pivot, q, lo, hi, t), r, tol + 1e-7 * r) << sh.t0 << " " << iu << " " << iv;
+            // Within the tolerance of the pipe itself, its sections searched apart from the path's distances.
+            EXPECT_LE(pipe_distance(*pivot, q, lo, hi), tol + 1e-9 * r) << sh.t0 << " " << iu << " " << iv;
           }
       }
     }
@@ -253,6 +281,28 @@ TEST(RestPivot, PipesFittedInSheetsAndTrimmedOnTheCrease) {
     EXPECT_NEAR(sheets->on_after.front().v, 1.0, 1e-6);
     EXPECT_NEAR(sheets->on_after.back().u, 0.0, 1e-9);
     EXPECT_EQ(sheets->on_after.back().v, 0.0);
+  });
+  EXPECT_EQ(seen, 6);
+}
+
+// How far a point lies off the pipe, against the dense search of its sections: points a little off the pipe on
+// either side and along L, about the fold, where the centres at which a point's distance to the path is stationary
+// merge and leave the path (there those centres alone name a farther circle, here by up to 3e-4 radii).
+TEST(RestPivot, OffThePipeAsItsSectionsSearchedDensely) {
+  const int seen = each_pivot([](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, fold = pivot->fold();
+    for (int i = -6; i <= 6; ++i)
+      for (const double across : {0.125, 0.375, 0.625, 0.875}) {
+        const double t = fold + 0.05 * i, lo = std::max(t - 0.1, 0.0), hi = std::min(t + 0.1, pivot->end());
+        const Vec3 on = pivot->envelope(t, across), out = (on - pivot->centre(t)).unit();
+        for (const Vec3 off : {out * (1e-3 * r), out * (-1e-3 * r), pivot->along * (1e-3 * r),
+                               (out + pivot->along) * (2e-3 * r)}) {
+          const Vec3 q = on + off;
+          const double want = pipe_distance(*pivot, q, lo, hi), got = cadkernel::ops::blend::pipe_off(*pivot, q, lo, hi);
+          EXPECT_NEAR(got, want, 1e-9 * r) << t << " " << across << " " << off.debug();
+        }
+      }
   });
   EXPECT_EQ(seen, 6);
 }

@@ -3904,6 +3904,51 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeSe
   short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS_SECOND, 16, 99);
 }
 
+// From the joined solid each short corner of the draws is recognised at one of the meeting edges, its pivot the one
+// the draw's corner gives (L along y at the plate's top side edge, U the wall's end past the side); under the radius
+// named, where every wall runs past the side for the ball's reach, no meeting edge is such a corner.
+void short_corners_recognised(std::span<const StandAt> draws) {
+  for (const auto& [st, r] : draws) {
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    const auto edges = meeting_edges(*joined, st);
+    const auto corners = short_corners(st, r);
+    std::vector<blend::PivotCorner> found;
+    for (const std::size_t e : edges)
+      if (const auto k = blend::pivot_corner(*joined, e, r)) found.push_back(*k);
+    ASSERT_EQ(found.size(), corners.size());
+    double fits = INFINITY;
+    for (const ShortCorner& k : corners) {
+      fits = std::min(fits, k.run / k.cot);
+      const auto want = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                               {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+      ASSERT_TRUE(want.has_value());
+      const auto same = std::count_if(found.begin(), found.end(), [&](const blend::PivotCorner& c) {
+        return c.pivot.o.distance(want->o) < 1e-9 * r && c.pivot.along.distance(want->along) < 1e-12 &&
+               std::abs(c.pivot.past - want->past) < 1e-9 * r && std::abs(c.pivot.handover - want->handover) < 1e-9 &&
+               std::abs(c.pivot.from - want->from) < 1e-9 * r;
+      });
+      EXPECT_EQ(same, 1) << "U (" << k.U.x << ", " << k.U.y << ")";
+    }
+    for (const blend::PivotCorner& c : found) {
+      // The faces round the corner: the side x = X, the top z = T, the wall and the end face upright.
+      const Vec3 at = c.pivot.o;
+      EXPECT_NEAR(joined->faces[c.side].normal_at(at).x, 1.0, 1e-12);
+      EXPECT_NEAR(joined->faces[c.top].normal_at(at).z, 1.0, 1e-12);
+      EXPECT_NEAR(joined->faces[c.wall].normal_at(at).z, 0.0, 1e-12);
+      EXPECT_NEAR(joined->faces[c.end].normal_at(at).z, 0.0, 1e-12);
+      EXPECT_NE(c.end, c.wall);
+    }
+    const double under = std::floor(fits * 1000) / 1000;
+    for (const std::size_t e : edges) EXPECT_FALSE(blend::pivot_corner(*joined, e, under).has_value()) << e;
+  }
+}
+TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolid) { short_corners_recognised(SHORT_CORNER_DRAWS); }
+TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
+  short_corners_recognised(SHORT_CORNER_DRAWS_SECOND);
+}
+
 // At the radius named the chain is filleted as the ball fills it.
 void corner_draws_rolled_at_the_radius_named(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {

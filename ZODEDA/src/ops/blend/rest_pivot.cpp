@@ -14,8 +14,11 @@
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
+#include "cadkernel/topo.hpp"
 #include "common.hpp"
 
 namespace cadkernel::ops::blend {
@@ -61,6 +64,85 @@ std::optional<RestPivot> RestPivot::new_(Vec3 l, Vec3 dir, Vec3 side, Vec3 top, 
 }
 
 double RestPivot::fold() const { return 1.0 + std::asin(past / r) / (math::PI / 2.0); }
+
+namespace {
+
+// The outward normal of a plane face.
+std::optional<Vec3> rest_pivot_plane(const topo::Solid& solid, std::size_t f, Vec3 at) {
+  if (!solid.faces[f].surface.as<geom::surface::Surface::Plane>()) return std::nullopt;
+  return solid.faces[f].normal_at(at);
+}
+
+// The face across edge i from face f, where the edge has two uses.
+std::optional<std::size_t> rest_pivot_across(const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t i,
+                                             std::size_t f) {
+  if (uses[i].size() != 2) return std::nullopt;
+  return uses[i][0].face == f ? uses[i][1].face : uses[i][0].face;
+}
+
+// Whether face f runs back from its straight edge i behind the plane with normal n through the edge: loops run
+// counter-clockwise about the outward normal, so the face lies to the left of its use of the edge. The top runs back
+// from L over the plate, not out past the side (as the face under a wall's box would).
+bool rest_pivot_behind(const topo::Solid& solid, const std::vector<std::vector<topo::EdgeUse>>& uses, std::size_t f,
+                       std::size_t i, Vec3 normal, Vec3 n) {
+  const topo::Edge& edge = solid.edges[i];
+  for (const topo::EdgeUse& use : uses[i]) {
+    if (use.face != f) continue;
+    const Vec3 d = solid.vertices[edge.v1] - solid.vertices[edge.v0];
+    return normal.cross(use.fwd ? d : -d).dot(n) < 0.0;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r) {
+  if (e >= solid.edges.size() || !(r > 0.0)) return std::nullopt;
+  const topo::Edge& edge = solid.edges[e];
+  const auto uses = solid.edge_faces();
+  if (!edge.curve.as<geom::curve::Curve::Line>() || uses[e].size() != 2) return std::nullopt;
+  const Vec3 a = solid.vertices[edge.v0], b = solid.vertices[edge.v1];
+  if (!(a.distance(b) > 0.0)) return std::nullopt;
+  const Vec3 z = (b - a).unit();
+  const auto straight = [&](std::size_t i) { return solid.edges[i].curve.as<geom::curve::Curve::Line>() != nullptr; };
+  for (int j = 0; j < 2; ++j) {
+    const std::size_t side = uses[e][j].face, wall = uses[e][1 - j].face;
+    const auto ns = rest_pivot_plane(solid, side, a), nw = rest_pivot_plane(solid, wall, a);
+    if (!ns || !nw || !(1.0 + ns->dot(*nw) > REST_PIVOT_SQUARE)) continue;
+    // The ball touching both planes, a radius off each, and its contact on the wall.
+    const Vec3 contact = a + (*ns + *nw) * (r / (1.0 + ns->dot(*nw))) - *nw * r;
+    for (const auto& loop : solid.faces[wall].loops)
+      for (const topo::Coedge c : loop) {
+        const topo::Edge& ue = solid.edges[c.edge];
+        if (c.edge == e || !straight(c.edge)) continue;
+        const Vec3 u0 = ue.curve.eval(ue.t0), u1 = ue.curve.eval(ue.t1);
+        if (!(u0.distance(u1) > 0.0) || std::abs((u1 - u0).unit().dot(z)) < 1.0 - REST_PIVOT_SQUARE) continue;
+        const double past = (u0 - a).dot(*ns);
+        const Vec3 out = (u0 - a) - z * (u0 - a).dot(z);
+        if (!(past > 0.0) || !(past < r) || !((contact - u0).dot(out) > 0.0)) continue;
+        const auto end = rest_pivot_across(uses, c.edge, wall);
+        if (!end) continue;
+        // L at the end of e where the side meets a top square to e, facing out of that end.
+        for (const auto& [v, up] : {std::pair{edge.v0, -z}, std::pair{edge.v1, z}})
+          for (const auto& side_loop : solid.faces[side].loops)
+            for (const topo::Coedge k : side_loop) {
+              const topo::Edge& le = solid.edges[k.edge];
+              if (k.edge == e || !straight(k.edge) || (le.v0 != v && le.v1 != v)) continue;
+              const Vec3 l0 = solid.vertices[le.v0], l1 = solid.vertices[le.v1];
+              if (!(l0.distance(l1) > 0.0) || std::abs((l1 - l0).unit().dot(z)) > REST_PIVOT_SQUARE) continue;
+              const auto top = rest_pivot_across(uses, k.edge, side);
+              if (!top) continue;
+              const auto nt = rest_pivot_plane(solid, *top, solid.vertices[v]);
+              if (!nt || !(nt->dot(up) > 1.0 - REST_PIVOT_SQUARE) ||
+                  !rest_pivot_behind(solid, uses, *top, k.edge, *nt, *ns))
+                continue;
+              auto pivot = RestPivot::new_(solid.vertices[v], l1 - l0, *ns, *nt, u0, *nw, *nw, r);
+              if (pivot) return PivotCorner{*pivot, side, wall, *end, *top, k.edge, c.edge};
+            }
+      }
+  }
+  return std::nullopt;
+}
 
 namespace {
 
@@ -216,48 +298,6 @@ std::expected<NurbsCurve, std::string> rest_pivot_arc(const RestPivot& p, double
                           {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
 }
 
-// How far q lies off the pipe of the balls over [lo, hi]: from the centre where q's distance is stationary along
-// the path (its ball's section holds q's foot), the nearest such. Near the pipe's fold a section's middle lies inside
-// nearby balls, where that distance is largest, not least.
-double rest_pivot_off(const RestPivot& p, Vec3 q, double lo, double hi) {
-  constexpr double h = 1e-6;
-  const auto g = [&](double t) {
-    const Vec3 tangent = p.centre(std::min(t + h, hi)) - p.centre(std::max(t - h, lo));
-    return (q - p.centre(t)).dot(tangent);
-  };
-  constexpr int steps = REST_PIVOT_SAMPLES;
-  double a = lo, ga = g(lo), best = INFINITY;
-  for (int i = 1; i <= steps; ++i) {
-    const double b = lo + (hi - lo) * i / steps, gb = g(b);
-    if ((ga <= 0.0) != (gb <= 0.0)) {
-      double x = a, y = b;
-      const bool rises = ga <= 0.0;
-      for (int k = 0; k < REST_PIVOT_BISECTIONS && y - x > 1e-15 * (hi - lo); ++k) {
-        const double m = 0.5 * (x + y);
-        ((g(m) <= 0.0) == rises ? x : y) = m;
-      }
-      best = std::min(best, std::abs(p.centre(0.5 * (x + y)).distance(q) - p.r));
-    }
-    a = b, ga = gb;
-  }
-  if (best < INFINITY) return best;
-  // Where the pipe folds the two stationary centres about q's foot merge and may part from the path: the distance to
-  // the section circle (about the centre, square to the path) nearest q.
-  constexpr double step = 1e-6;
-  const auto circle = [&](double t) {
-    const Vec3 c = p.centre(t), d = q - c;
-    const Vec3 tangent = (p.centre(std::min(t + step, hi)) - p.centre(std::max(t - step, lo))).unit();
-    const double z = d.dot(tangent);
-    return std::hypot((d - tangent * z).length() - p.r, z);
-  };
-  int near = 0;
-  for (int i = 0; i <= steps; ++i)
-    if (circle(lo + (hi - lo) * i / steps) < circle(lo + (hi - lo) * near / steps)) near = i;
-  return geom::intersect::golden_min(circle, lo + (hi - lo) * std::max(near - 1, 0) / steps,
-                                     lo + (hi - lo) * std::min(near + 1, steps) / steps)
-      .second;
-}
-
 std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0, double t1, double tol) {
   std::string why = "no fit within the tolerance";
   for (std::size_t n = REST_PIVOT_FIRST_SECTIONS; n <= REST_PIVOT_LAST_SECTIONS;) {
@@ -285,7 +325,7 @@ std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0,
         for (int j = 0; j <= REST_PIVOT_ACROSS_CHECKS; ++j) {
           const Vec3 q =
               surface.eval(us[i] + f * (us[i + 1] - us[i]), static_cast<double>(j) / REST_PIVOT_ACROSS_CHECKS);
-          worst = std::max(worst, rest_pivot_off(p, q, lo, hi));
+          worst = std::max(worst, pipe_off(p, q, lo, hi));
         }
     }
     if (worst <= tol) return surface;
@@ -326,6 +366,39 @@ double rest_pivot_nearest(const RestPivot& p, Vec3 q, double t0, double t1) {
 }
 
 }  // namespace
+
+// Each centre where q's distance to the path is stationary holds q in its section's plane: its circle found exactly
+// by the root. Near the pipe's fold those centres merge and part from the path, the circle nearest q no longer among
+// them, so the circles' distance is also searched over every well along the path.
+double pipe_off(const RestPivot& p, Vec3 q, double lo, double hi) {
+  const auto circle = [&](double t) {
+    const auto [a, b] = p.contacts(t);
+    const Vec3 n = a.cross(b), d = q - p.centre(t);
+    const double z = n.length() > 0.0 ? d.dot(n.unit()) : 0.0;
+    return std::hypot(std::sqrt(std::max(d.dot(d) - z * z, 0.0)) - p.r, z);
+  };
+  constexpr double h = 1e-6;
+  const auto g = [&](double t) {
+    const Vec3 tangent = p.centre(std::min(t + h, hi)) - p.centre(std::max(t - h, lo));
+    return (q - p.centre(t)).dot(tangent);
+  };
+  constexpr int steps = REST_PIVOT_SAMPLES;
+  double a = lo, ga = g(lo), best = least_over(circle, lo, hi);
+  for (int i = 1; i <= steps; ++i) {
+    const double b = lo + (hi - lo) * i / steps, gb = g(b);
+    if ((ga <= 0.0) != (gb <= 0.0)) {
+      double x = a, y = b;
+      const bool rises = ga <= 0.0;
+      for (int k = 0; k < REST_PIVOT_BISECTIONS && y - x > 1e-15 * (hi - lo); ++k) {
+        const double m = 0.5 * (x + y);
+        ((g(m) <= 0.0) == rises ? x : y) = m;
+      }
+      best = std::min(best, circle(0.5 * (x + y)));
+    }
+    a = b, ga = gb;
+  }
+  return best;
+}
 
 std::expected<std::vector<RestPivotSheet>, Error> pipe_sheets(const RestPivot& pivot, double t0, double t1,
                                                               double tol) {

@@ -19,6 +19,7 @@
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -62,6 +63,18 @@ struct RestPivot {
   double gap(math::Vec3 p, double t0, double t1) const;
 };
 
+// The short wall's corner at a solid's edge e, faces and edges by index: e straight between the plate's side and a
+// wall crossing it (both planes), U the wall's straight edge along e past the side by less than r and short of the
+// contact on the wall of the ball touching both, the end face beyond U, L the side's straight edge square to e at e's
+// end, and the top beyond L, its normal along e out of that end.
+struct PivotCorner {
+  RestPivot pivot;
+  std::size_t side = 0, wall = 0, end = 0, top = 0, l = 0, u = 0;
+};
+
+// None where e is not such a corner's edge, or the corner's pivot is refused (RestPivot::new_).
+std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e, double r);
+
 // Where the pipe past the fold crosses the pipe before it. Just past the fold the section of a ball lies in the balls
 // before the fold nearly all across; the dip closes at `closes`, on the pivot or a little way down the side. The
 // crease runs from the fold's contact on the box along the dip's side by the box to its deepest point where it
@@ -76,6 +89,10 @@ struct RestPivotCrease {
 // None where the dip does not close, once, on the path past the fold, a section leaves the balls before the fold
 // between its sides, or the crease lies in a ball past the fold.
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples);
+
+// How far q lies off the pipe of the path's balls over [t0, t1]: its distance to the nearest section circle (about
+// a centre, in the plane of its two contacts).
+double pipe_off(const RestPivot& pivot, math::Vec3 q, double t0, double t1);
 
 // A sheet of the pipe over the path's span [t0, t1], lofted through its exact sections: u runs along the path (the
 // sections at u = (t - t0) / (t1 - t0)), v across each section from the first contact (v = 0) to the box's.
@@ -96,8 +113,9 @@ struct SheetPoint {
 };
 
 // The pipe before the fold and the pipe past it, and the crease on each (its points in the crease's order). Where
-// the crease runs on L its points lie on the sheets' first side (v = 0): the sheets end on L there. Near the fold
-// the pipe before it also lies inside its own earlier balls (those pivoting at the start of the pivot): the crease is
+// the crease runs on L its points lie on the sheets' first side (v = 0): the sheets end on L there. On the pivot the
+// pipe before the fold also lies inside its own earlier balls between its contacts, from a little past the pivot's
+// start (at once in some corners) to the fold, the dip deepening to some hundredths of a radius there: the crease is
 // not all of that sheet's trim.
 struct RestPivotSheets {
   std::vector<RestPivotSheet> before, after;
