@@ -640,6 +640,18 @@ std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) cons
 
 namespace {
 
+// The crease of the turn's round on the sinking arc at φ, settled from x (its share of the arc and the turning
+// ball's place, carried on to the one found), else from where the section's dip ends: its share of the arc.
+std::optional<double> carried_crease(const RollOver& ro, double phi, double* x) {
+  using Stage = RollOver::Stage;
+  auto found = settled_crease(ro, Stage::sinking, phi, Stage::turning, x);
+  if (!found)
+    if (const auto dip = ro.sinking_dip(phi)) found = ro.crease(Stage::sinking, phi, dip->second);
+  if (!found || found->b != Stage::turning) return std::nullopt;
+  x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
+  return found->ta;
+}
+
 // The sinking pipe's strip from the handover to the sinking turn `end`, lofted through the exact arcs of the sinking
 // balls from the crease with the turn's round (its share of each arc given by `crease_on` at the sections' turns) to
 // the face's edge: u along the sinking, v across from the crease; sections at even turns, more of them until the loft
@@ -713,13 +725,9 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
         out[i] = handover_crease();
         break;
       }
-      auto found = settled_crease(*this, Stage::sinking, turns[i], Stage::turning, x);
-      // Else from where the section's dip ends.
-      if (!found)
-        if (const auto dip = sinking_dip(turns[i])) found = crease(Stage::sinking, turns[i], dip->second);
-      if (!found || found->b != Stage::turning) return std::nullopt;
-      x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
-      out[i] = found->ta;
+      const auto found = carried_crease(*this, turns[i], x);
+      if (!found) return std::nullopt;
+      out[i] = *found;
     }
     return out;
   };
@@ -1255,6 +1263,22 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
   return out;
 }
 
+namespace {
+
+// The pivoting ball's section at turn a from its wall contact to its edge contact, as an exact circle arc.
+topo::builder::Piece pivot_arc(const OverEdge& ball, double a, double r) {
+  const Vec3 c = ball.centre(a), x = (ball.envelope(a, 0.0) - c).unit(), far = ball.envelope(a, 1.0) - c;
+  const Vec3 y = (far - x * far.dot(x)).unit();
+  return {geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
+}
+
+// The whole u curve at v of a pipe's loft seen across (transposed), as a loop piece.
+topo::builder::Piece across_iso(const geom::nurbs::surface::NurbsSurface& across, double v) {
+  return {geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
+}
+
+}  // namespace
+
 std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
   using geom::curve::Curve;
   using geom::nurbs::surface::NurbsSurface;
@@ -1263,21 +1287,45 @@ std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
   if (!pipe) return std::nullopt;
   const OverEdge ball = pivot();
   const double a0 = pivot_start(), a1 = ball.turn();
-  // The ball's section at turn a from its wall contact to its edge contact, as an exact circle arc.
-  const auto section = [&](double a) {
-    const Vec3 c = ball.centre(a), x = (ball.envelope(a, 0.0) - c).unit(), far = ball.envelope(a, 1.0) - c;
-    const Vec3 y = (far - x * far.dot(x)).unit();
-    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
-  };
+  const auto section = [&](double a) { return pivot_arc(ball, a, r); };
   const auto across = pipe->transposed();
-  const auto iso = [&](double v) {
-    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
-  };
+  const auto iso = [&](double v) { return across_iso(across, v); };
   // Counter-clockwise in (u, v), turned where the surface's normal points away from the centre.
   std::vector<Piece> loop{iso(0.0), section(a1), backwards(iso(1.0)), backwards(section(a0))};
   const bool reversed = turned_to(*pipe, 0.5, 0.5, loop, ball.centre(0.5 * (a0 + a1)));
   return PipeFace{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(*pipe)}, reversed, std::move(loop)};
 }
+
+namespace {
+
+// The side of a face's loop from a to b, run that way; where no side runs between them, the segment, and `missing`
+// says so.
+topo::builder::Piece side_between(const std::vector<topo::builder::Piece>& loop, Vec3 a, Vec3 b,
+                                  std::optional<std::string>& missing) {
+  for (const topo::builder::Piece& p : loop) {
+    const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
+    if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
+    if (s.distance(b) < tol::LINEAR && e.distance(a) < tol::LINEAR) return backwards(p);
+  }
+  if (!missing) missing = "a side of the corner's faces is not found";
+  return segment(a, b);
+}
+
+// A planar face of the corner's piece through `at`, its loop turned counter-clockwise about its outward normal.
+void planar(topo::builder::Builder& b, Vec3 at, Vec3 outward, std::vector<topo::builder::Piece> loop, std::uint64_t tag) {
+  const std::vector<std::vector<topo::builder::Piece>> loops{about(std::move(loop), outward)};
+  b.face_from_curves(geom::surface::Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+}
+
+// The built piece where it is a valid body, else the refusal naming the first problem.
+Result<topo::Solid> valid_piece(topo::builder::Builder b) {
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
+}
+
+}  // namespace
 
 Result<topo::Solid> RollOver::corner_piece(double split, double depth, double tol, std::uint64_t tag) const {
   using geom::surface::Surface;
@@ -1291,17 +1339,8 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   if (!pipes) return fail("the sinking pipe's faces are not found");
   const auto pivoting = pivot_face(tol);
   if (!pivoting) return fail("the pivot's pipe is not found");
-  // The side of a face's loop from a to b, run that way.
   std::optional<std::string> missing;
-  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) {
-    for (const Piece& p : loop) {
-      const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
-      if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
-      if (s.distance(b) < tol::LINEAR && e.distance(a) < tol::LINEAR) return backwards(p);
-    }
-    if (!missing) missing = "a side of the corner's faces is not found";
-    return segment(a, b);
-  };
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
   const OverEdge hinge = pivot();
   const double span = turn(), last = hinge.turn();
   const Vec3 o = centre(0.0), deep = along_wall(up, from, to) * depth;
@@ -1322,10 +1361,7 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   curved(pipes->edge_strip);
   curved(pipes->rest);
   curved(*pivoting);
-  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
-    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
-    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
-  };
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
   plane_face(V, -up,
              {segment(V, D0), segment(D0, DP), side_of(wall->loop, DP, P0), side_of(round->loop, P0, H), segment(H, Es),
               segment(Es, Ee), side_of(pivoting->loop, Ee, PE), side_of(pivoting->loop, PE, PW), segment(PW, V)});
@@ -1334,10 +1370,7 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   plane_face(V, -to, {segment(V, Ke), side_of(pivoting->loop, Ke, PW), segment(PW, V)});
   plane_face(D0, deep.unit(), {side_of(wall->loop, DP, DW), segment(DW, D0), segment(D0, DP)});
   if (missing) return std::unexpected(Error::failed(*missing));
-  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
-  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
-    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
-  return piece;
+  return valid_piece(std::move(b));
 }
 
 std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const {
@@ -1379,12 +1412,9 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
       } else if (i + 1 == turns.size()) {
         out[i] = meet.tb;
       } else {
-        auto found = settled_crease(*this, Stage::sinking, turns[i], Stage::turning, x);
-        if (!found)
-          if (const auto dip = sinking_dip(turns[i])) found = crease(Stage::sinking, turns[i], dip->second);
-        if (!found || found->b != Stage::turning) return std::nullopt;
-        x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
-        out[i] = found->ta;
+        const auto found = carried_crease(*this, turns[i], x);
+        if (!found) return std::nullopt;
+        out[i] = *found;
       }
       for (int j = 1; j < KEPT_CHECKS; ++j)
         if (clearance(arc(Stage::sinking, turns[i], out[i] + (1.0 - out[i]) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
@@ -1416,16 +1446,9 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
                                 segment(arc(Stage::sinking, span, 1.0), arc(Stage::sinking, handover, 1.0)),
                                 section(handover, 1.0, handover_crease())};
   const bool strip_reversed = turned_to(*strip, 0.5, 0.5, strip_loop, centre(0.5 * (handover + span)));
-  // The pivot's section at turn a from its wall contact to its edge contact, as an exact circle arc.
-  const auto pivot_section = [&](double a) {
-    const Vec3 c = hinge.centre(a), x = (hinge.envelope(a, 0.0) - c).unit(), far = hinge.envelope(a, 1.0) - c;
-    const Vec3 y = (far - x * far.dot(x)).unit();
-    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
-  };
+  const auto pivot_section = [&](double a) { return pivot_arc(hinge, a, r); };
   const auto across = pipe->transposed();
-  const auto iso = [&](double v) {
-    return Piece{Curve::Nurbs{std::make_shared<const NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
-  };
+  const auto iso = [&](double v) { return across_iso(across, v); };
   std::vector<Piece> pivot_loop{iso(0.0),       pivot_section(a1),           backwards(iso(1.0)),
                                 last,           backwards(nurbs(sides.curve)), segment(tip, Ke)};
   const bool pivot_reversed = turned_to(*pipe, 0.5, 0.5, pivot_loop, hinge.centre(0.5 * (a0 + a1)));
@@ -1443,15 +1466,7 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   if (!faces) return fail("the faces the pivot's pipe creases are not found");
   const auto& round = faces->round;
   std::optional<std::string> missing;
-  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) {
-    for (const Piece& p : loop) {
-      const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
-      if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
-      if (s.distance(b) < tol::LINEAR && e.distance(a) < tol::LINEAR) return backwards(p);
-    }
-    if (!missing) missing = "a side of the corner's faces is not found";
-    return segment(a, b);
-  };
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
   const OverEdge hinge = pivot();
   const double span = turn(), last = hinge.turn(), quarter = 0.5 * math::PI;
   const Vec3 o = centre(0.0), away = along_wall(up, from, to), deep = away * depth;
@@ -1487,10 +1502,7 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   curved(faces->strip.surface, faces->strip.reversed, faces->strip.loop);
   curved(faces->pivot.surface, faces->pivot.reversed, faces->pivot.loop);
   curved(Surface{Surface::Cylinder{math::Frame{o, x, y, x.cross(y)}, r}}, true, wall);
-  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
-    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
-    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
-  };
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
   const auto& pivoting = faces->pivot.loop;
   plane_face(V, -up,
              {segment(V, D0), segment(D0, DP), side_of(wall, DP, P0), side_of(round.loop, P0, H),
@@ -1500,10 +1512,7 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   plane_face(V, -to, {segment(V, tip), side_of(pivoting, tip, Ke), side_of(pivoting, Ke, PW), segment(PW, V)});
   plane_face(D0, deep.unit(), {side_of(wall, DP, DW), segment(DW, D0), segment(D0, DP)});
   if (missing) return std::unexpected(Error::failed(*missing));
-  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
-  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
-    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
-  return piece;
+  return valid_piece(std::move(b));
 }
 
 double RollOver::plate_distance(Vec3 p) const {
