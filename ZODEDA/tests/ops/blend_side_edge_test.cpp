@@ -3684,13 +3684,46 @@ TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheSinkingAndPivotingPipesFa
   EXPECT_GT(decided, 50 * built);
 }
 
+// At 1500 seeded points over the piece's box (above the plane and short of the first wall's fillet `depth` back),
+// points within a thousandth of r of a ball, the plate or the walls left out: inside the piece exactly where the
+// closed form fills, some of them filled and some not; and where `sd` is given, the first 40 inside reached by no
+// clear ball by the search.
+void expect_piece_fills_as_the_ball(const cadkernel::ops::blend::RollOver& ball, const Solid& piece, double depth,
+                                    std::mt19937_64& rng, const Material* sd) {
+  using cadkernel::topo::facepoly::Loc;
+  const double r = ball.r;
+  const auto index = cadkernel::query::SolidIndex::new_(piece);
+  Vec3 away = ball.up.cross(ball.from).unit();
+  if (away.dot(ball.to) > 0) away = -away;
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto& box = index.bbox;
+  int in = 0, out = 0, wrong = 0, searched = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const Vec3 p{box.min.x + (box.max.x - box.min.x) * unit(rng), box.min.y + (box.max.y - box.min.y) * unit(rng),
+                 box.min.z + (box.max.z - box.min.z) * unit(rng)};
+    const double plate = ball.plate_distance(p), walls = ball.wall_distance(p), clear = ball.clearance(p);
+    if ((p - ball.vertex).dot(ball.up) < 1e-3 * r || (p - ball.vertex).dot(away) > depth - 1e-3 * r) continue;
+    if (std::abs(plate) < 1e-3 * r || std::abs(walls) < 1e-3 * r || std::abs(clear - r) < 1e-3 * r) continue;
+    const Loc got = index.classify(p);
+    if (got == Loc::On) continue;
+    const bool filled = ball.filled(p);
+    (filled ? in : out) += 1;
+    if ((got == Loc::In) != filled && wrong++ < 3)
+      ADD_FAILURE() << (filled ? "filled, outside the piece at " : "inside the piece, not filled at ") << p.debug();
+    if (sd && got == Loc::In && searched++ < 40 && ball_reaches_by(*sd, p, r).value_or(false) && wrong++ < 3)
+      ADD_FAILURE() << "inside the piece, reached by a clear ball at " << p.debug();
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(in, 50);
+  EXPECT_GT(out, 50);
+}
+
 // The body the ball leaves about the corner, the strips split seven tenths of the way to the dip's close and the
 // first wall's fillet a quarter radius back: a valid closed body, and at seeded points over its box (above the plane
 // and short of the fillet's end) inside it exactly where the closed form fills, points within a thousandth of r of
 // a ball, the plate or the walls left out. Where the tip has no part on the wall's round it is refused. Of the cases
 // from `first` on, `count` of them; `built` counts the pieces.
 void expect_corner_piece_fills(std::size_t first, std::size_t count, int& built) {
-  using cadkernel::topo::facepoly::Loc;
   constexpr double TOL = 1e-6;
   std::mt19937_64 rng(0x5EED0144);
   for (const TurnedBoss& b : std::span(CREASED_TURNS).subspan(first, count)) {
@@ -3710,27 +3743,7 @@ void expect_corner_piece_fills(std::size_t first, std::size_t count, int& built)
       ASSERT_TRUE(piece.has_value()) << piece.error().display();
       ++built;
       EXPECT_EQ(piece->faces.size(), 10u);
-      const auto index = cadkernel::query::SolidIndex::new_(*piece);
-      Vec3 away = ball.up.cross(ball.from).unit();
-      if (away.dot(ball.to) > 0) away = -away;
-      std::uniform_real_distribution<double> unit(0.0, 1.0);
-      const auto& box = index.bbox;
-      int in = 0, out = 0, wrong = 0;
-      for (int i = 0; i < 1500; ++i) {
-        const Vec3 p{box.min.x + (box.max.x - box.min.x) * unit(rng), box.min.y + (box.max.y - box.min.y) * unit(rng),
-                     box.min.z + (box.max.z - box.min.z) * unit(rng)};
-        const double plate = ball.plate_distance(p), walls = ball.wall_distance(p), clear = ball.clearance(p);
-        if ((p - ball.vertex).dot(ball.up) < 1e-3 * r || (p - ball.vertex).dot(away) > depth - 1e-3 * r) continue;
-        if (std::abs(plate) < 1e-3 * r || std::abs(walls) < 1e-3 * r || std::abs(clear - r) < 1e-3 * r) continue;
-        const Loc got = index.classify(p);
-        if (got == Loc::On) continue;
-        const bool filled = ball.filled(p);
-        (filled ? in : out) += 1;
-        if ((got == Loc::In) != filled && wrong++ < 3) ADD_FAILURE() << (filled ? "filled, outside the piece at " : "inside the piece, not filled at ") << p.debug();
-      }
-      EXPECT_EQ(wrong, 0);
-      EXPECT_GT(in, 50);
-      EXPECT_GT(out, 50);
+      expect_piece_fills_as_the_ball(ball, *piece, depth, rng, nullptr);
     }
   }
 }
@@ -3743,6 +3756,85 @@ TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheCornerPieceIsWhatTheBallL
   int built = 0;
   expect_corner_piece_fills(2, 3, built);
   EXPECT_GT(built, 0);
+}
+
+// Where the pivot's pipe creases the round from its tip and the sinking dip never closes, the faces beside the
+// round: the sinking pipe's strip, its points a radius off the sinking path and its crease side on the round, and the
+// pivot's pipe past the crease a radius off the pivot's path, with what lies just past each point in no clear ball
+// (the search over the sphere about it); every loop closed and taken by the builder. The piece they close with the
+// first wall's fillet and the planar faces: valid, and at seeded points over its box (above the plane and short of
+// the fillet's end) inside it exactly where the closed form fills, and nowhere a clear ball reaches by the search.
+// Over the survey chains whose first section is whole and whose crease fits.
+TEST(FilletSideEdge, RollingOverTheSideTheCornerPieceCreasedByThePivotsPipeIsWhatTheBallLeavesFilled) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr double TOL = 1e-6, LIN = cadkernel::tol::LINEAR;
+  std::mt19937_64 rng(0x5EED0158);
+  int built = 0, pieces = 0, decided = 0, checked = 0;
+  for (const TurnedBoss& b : PIVOT_CROSSED_SURVEYED) {
+    const Material sd(b);
+    const double r = b.r, depth = 0.25 * r;
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto faces = ball.crossed_faces(TOL);
+      if (!faces) continue;
+      ++built;
+      EXPECT_FALSE(ball.sinking_dip_close().has_value());
+      // Just past a point of a pipe's face, outward from its ball's centre.
+      const auto clear_past = [&](Vec3 q, Stage stage) {
+        const auto [lo, hi] = ball.stage_span(stage);
+        double best = lo;
+        for (int j = 0; j <= 400; ++j) {
+          const double s = lo + (hi - lo) * j / 400;
+          if (q.distance(ball.stage_centre(stage, s)) < q.distance(ball.stage_centre(stage, best))) best = s;
+        }
+        const Vec3 c = ball.stage_centre(stage, best);
+        ++checked;
+        const auto reaches = ball_reaches_by(sd, c + (q - c) * 1.002, r);
+        decided += reaches.has_value();
+        EXPECT_FALSE(reaches.value_or(false)) << "a clear ball reaches past " << q.debug();
+      };
+      const auto& strip = *faces->strip.surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
+      const auto& pipe = *faces->pivot.surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
+      for (int i = 0; i <= 8; ++i) {
+        EXPECT_NEAR(to_path(ball, Stage::turning, strip.eval(i / 8.0, 0.0)), r, TOL) << i;
+        for (int j = 0; j <= 4; ++j) {
+          const Vec3 q = strip.eval(i / 8.0, j / 4.0);
+          EXPECT_NEAR(to_path(ball, Stage::sinking, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::pivoting, q), r - TOL) << i << ", " << j;
+          if (j > 0 && j < 4 && i % 2 == 1) clear_past(q, Stage::sinking);
+        }
+      }
+      for (int i = 1; i <= 8; ++i)
+        for (int j = 0; j <= 4; ++j) {
+          const Vec3 q = pipe.eval(i / 8.0, j / 4.0);
+          EXPECT_NEAR(to_path(ball, Stage::pivoting, q), r, TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::turning, q), r - TOL) << i << ", " << j;
+          EXPECT_GT(to_path(ball, Stage::sinking, q), r - TOL) << i << ", " << j;
+          if (j > 0 && j < 4 && i % 2 == 1) clear_past(q, Stage::pivoting);
+        }
+      for (const auto* face : {&faces->strip, &faces->pivot}) {
+        const std::size_t n = face->loop.size();
+        for (std::size_t i = 0; i < n; ++i) {
+          const auto& piece = face->loop[i];
+          const auto& next = face->loop[(i + 1) % n];
+          EXPECT_LT(piece.curve.eval(piece.t1).distance(next.curve.eval(next.t0)), 0.1 * LIN) << "side " << i;
+        }
+        cadkernel::topo::builder::Builder builder;
+        const std::vector<std::vector<cadkernel::topo::builder::Piece>> loops{face->loop};
+        builder.face_from_curves(face->surface, face->reversed, loops, 1);
+        EXPECT_FALSE(builder.problem.has_value()) << builder.problem.value_or("");
+      }
+      const auto piece = ball.crossed_piece(depth, TOL, 1);
+      if (!piece) continue;
+      ++pieces;
+      EXPECT_EQ(piece->faces.size(), 8u);
+      EXPECT_TRUE(cadkernel::topo::validate::check(*piece, false).empty());
+      expect_piece_fills_as_the_ball(ball, *piece, depth, rng, &sd);
+    }
+  }
+  EXPECT_GE(built, 2);
+  EXPECT_GE(pieces, 2);
+  EXPECT_GT(decided, checked / 2) << "of " << checked;
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side
@@ -3950,4 +4042,5 @@ TEST(FilletSideEdge, RandomWallsLeaningBackOverTheSideAreTrimmedAlongTheCrease) 
 }  // namespace blend_side_edge
 
 }  // namespace
+
 

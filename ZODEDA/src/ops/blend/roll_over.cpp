@@ -638,9 +638,76 @@ std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) cons
   return std::nullopt;
 }
 
-std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double split, double tol) const {
+namespace {
+
+// The crease of the turn's round on the sinking arc at φ, settled from x (its share of the arc and the turning
+// ball's place, carried on to the one found), else from where the section's dip ends: its share of the arc.
+std::optional<double> carried_crease(const RollOver& ro, double phi, double* x) {
+  using Stage = RollOver::Stage;
+  auto found = settled_crease(ro, Stage::sinking, phi, Stage::turning, x);
+  if (!found)
+    if (const auto dip = ro.sinking_dip(phi)) found = ro.crease(Stage::sinking, phi, dip->second);
+  if (!found || found->b != Stage::turning) return std::nullopt;
+  x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
+  return found->ta;
+}
+
+// The sinking pipe's strip from the handover to the sinking turn `end`, lofted through the exact arcs of the sinking
+// balls from the crease with the turn's round (its share of each arc given by `crease_on` at the sections' turns) to
+// the face's edge: u along the sinking, v across from the crease; sections at even turns, more of them until the loft
+// lies within tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where
+// crease_on finds none or no fit holds.
+template <class CreaseOn>
+std::optional<geom::nurbs::surface::NurbsSurface> crease_strip(const RollOver& ro, double end, double tol,
+                                                               const CreaseOn& crease_on) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
+  using Stage = RollOver::Stage;
+  const double handover = ro.sinks();
+  // The arc of the sinking ball at φ from t0 to its face-edge contact, as one rational quadratic.
+  const auto part = [&](double phi, double t0) {
+    return ball_arc(ro.centre(phi), ro.arc(Stage::sinking, phi, t0), ro.arc(Stage::sinking, phi, 1.0), ro.r);
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<double> params(n), turns(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      // Evenly: the crease's place on the arcs goes smoothly with the sinking turn, and sections drawn together at
+      // the handover would meet the crease where the pipes part at too small an angle to settle it.
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      turns[i] = handover + (end - handover) * params[i];
+    }
+    const std::optional<std::vector<double>> across = crease_on(std::span<const double>(turns));
+    if (!across) return std::nullopt;
+    std::vector<NurbsCurve> sections;
+    sections.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto section = part(turns[i], (*across)[i]);
+      if (!section) return std::nullopt;
+      sections.push_back(std::move(*section));
+    }
+    auto lofted = NurbsSurface::loft_with_params(sections, params);
+    if (!lofted) return std::nullopt;
+    auto surface = lofted->transposed();
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double u = params[i] + f * (params[i + 1] - params[i]);
+        for (int j = 0; j <= KEPT_CHECKS; ++j)
+          worst = std::max(worst, off_pipe(ro, Stage::sinking, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS),
+                                           turns[i], turns[i + 1]));
+        // The crease side on the turn's round, somewhere over the turn.
+        const Vec3 q = surface.eval(u, 0.0);
+        const auto near = least_at([&](double phi) { return ro.centre(phi).distance(q); }, 0.0, handover);
+        worst = std::max(worst, std::abs(near.second - ro.r));
+      }
+    if (worst <= 0.5 * tol) return surface;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double split, double tol) const {
   const auto close = sinking_dip_close();
   const double handover = sinks();
   if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
@@ -658,55 +725,13 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_strip(double
         out[i] = handover_crease();
         break;
       }
-      auto found = settled_crease(*this, Stage::sinking, turns[i], Stage::turning, x);
-      // Else from where the section's dip ends.
-      if (!found)
-        if (const auto dip = sinking_dip(turns[i])) found = crease(Stage::sinking, turns[i], dip->second);
-      if (!found || found->b != Stage::turning) return std::nullopt;
-      x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
-      out[i] = found->ta;
+      const auto found = carried_crease(*this, turns[i], x);
+      if (!found) return std::nullopt;
+      out[i] = *found;
     }
     return out;
   };
-  // The arc of the sinking ball at φ from t0 to its face-edge contact, as one rational quadratic.
-  const auto part = [&](double phi, double t0) {
-    return ball_arc(centre(phi), arc(Stage::sinking, phi, t0), arc(Stage::sinking, phi, 1.0), r);
-  };
-  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
-    std::vector<double> params(n), turns(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      // Evenly: the crease's place on the arcs goes smoothly with the sinking turn, and sections drawn together at
-      // the handover would meet the crease where the pipes part at too small an angle to settle it.
-      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
-      turns[i] = handover + (split - handover) * params[i];
-    }
-    const auto across = crease_on(turns);
-    if (!across) return std::nullopt;
-    std::vector<NurbsCurve> sections;
-    sections.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      auto section = part(turns[i], (*across)[i]);
-      if (!section) return std::nullopt;
-      sections.push_back(std::move(*section));
-    }
-    auto lofted = NurbsSurface::loft_with_params(sections, params);
-    if (!lofted) return std::nullopt;
-    auto surface = lofted->transposed();
-    double worst = 0.0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      for (const double f : {0.25, 0.5, 0.75}) {
-        const double u = params[i] + f * (params[i + 1] - params[i]);
-        for (int j = 0; j <= KEPT_CHECKS; ++j)
-          worst = std::max(worst, off_pipe(*this, Stage::sinking, surface.eval(u, static_cast<double>(j) / KEPT_CHECKS),
-                                           turns[i], turns[i + 1]));
-        // The crease side on the turn's round, somewhere over the turn.
-        const Vec3 q = surface.eval(u, 0.0);
-        const auto near = least_at([&](double phi) { return centre(phi).distance(q); }, 0.0, handover);
-        worst = std::max(worst, std::abs(near.second - r));
-      }
-    if (worst <= 0.5 * tol) return surface;
-  }
-  return std::nullopt;
+  return crease_strip(*this, split, tol, crease_on);
 }
 
 std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(double split, double tol) const {
@@ -1238,6 +1263,22 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
   return out;
 }
 
+namespace {
+
+// The pivoting ball's section at turn a from its wall contact to its edge contact, as an exact circle arc.
+topo::builder::Piece pivot_arc(const OverEdge& ball, double a, double r) {
+  const Vec3 c = ball.centre(a), x = (ball.envelope(a, 0.0) - c).unit(), far = ball.envelope(a, 1.0) - c;
+  const Vec3 y = (far - x * far.dot(x)).unit();
+  return {geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
+}
+
+// The whole u curve at v of a pipe's loft seen across (transposed), as a loop piece.
+topo::builder::Piece across_iso(const geom::nurbs::surface::NurbsSurface& across, double v) {
+  return {geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
+}
+
+}  // namespace
+
 std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
   using geom::curve::Curve;
   using geom::nurbs::surface::NurbsSurface;
@@ -1246,21 +1287,45 @@ std::optional<RollOver::PipeFace> RollOver::pivot_face(double tol) const {
   if (!pipe) return std::nullopt;
   const OverEdge ball = pivot();
   const double a0 = pivot_start(), a1 = ball.turn();
-  // The ball's section at turn a from its wall contact to its edge contact, as an exact circle arc.
-  const auto section = [&](double a) {
-    const Vec3 c = ball.centre(a), x = (ball.envelope(a, 0.0) - c).unit(), far = ball.envelope(a, 1.0) - c;
-    const Vec3 y = (far - x * far.dot(x)).unit();
-    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, 0.0, std::atan2(far.dot(y), far.dot(x))};
-  };
+  const auto section = [&](double a) { return pivot_arc(ball, a, r); };
   const auto across = pipe->transposed();
-  const auto iso = [&](double v) {
-    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(across.iso_u(v))}, 0.0, 1.0};
-  };
+  const auto iso = [&](double v) { return across_iso(across, v); };
   // Counter-clockwise in (u, v), turned where the surface's normal points away from the centre.
   std::vector<Piece> loop{iso(0.0), section(a1), backwards(iso(1.0)), backwards(section(a0))};
   const bool reversed = turned_to(*pipe, 0.5, 0.5, loop, ball.centre(0.5 * (a0 + a1)));
   return PipeFace{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(*pipe)}, reversed, std::move(loop)};
 }
+
+namespace {
+
+// The side of a face's loop from a to b, run that way; where no side runs between them, the segment, and `missing`
+// says so.
+topo::builder::Piece side_between(const std::vector<topo::builder::Piece>& loop, Vec3 a, Vec3 b,
+                                  std::optional<std::string>& missing) {
+  for (const topo::builder::Piece& p : loop) {
+    const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
+    if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
+    if (s.distance(b) < tol::LINEAR && e.distance(a) < tol::LINEAR) return backwards(p);
+  }
+  if (!missing) missing = "a side of the corner's faces is not found";
+  return segment(a, b);
+}
+
+// A planar face of the corner's piece through `at`, its loop turned counter-clockwise about its outward normal.
+void planar(topo::builder::Builder& b, Vec3 at, Vec3 outward, std::vector<topo::builder::Piece> loop, std::uint64_t tag) {
+  const std::vector<std::vector<topo::builder::Piece>> loops{about(std::move(loop), outward)};
+  b.face_from_curves(geom::surface::Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
+}
+
+// The built piece where it is a valid body, else the refusal naming the first problem.
+Result<topo::Solid> valid_piece(topo::builder::Builder b) {
+  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
+  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
+    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
+  return piece;
+}
+
+}  // namespace
 
 Result<topo::Solid> RollOver::corner_piece(double split, double depth, double tol, std::uint64_t tag) const {
   using geom::surface::Surface;
@@ -1274,17 +1339,8 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   if (!pipes) return fail("the sinking pipe's faces are not found");
   const auto pivoting = pivot_face(tol);
   if (!pivoting) return fail("the pivot's pipe is not found");
-  // The side of a face's loop from a to b, run that way.
   std::optional<std::string> missing;
-  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) {
-    for (const Piece& p : loop) {
-      const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
-      if (s.distance(a) < tol::LINEAR && e.distance(b) < tol::LINEAR) return p;
-      if (s.distance(b) < tol::LINEAR && e.distance(a) < tol::LINEAR) return backwards(p);
-    }
-    if (!missing) missing = "a side of the corner's faces is not found";
-    return segment(a, b);
-  };
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
   const OverEdge hinge = pivot();
   const double span = turn(), last = hinge.turn();
   const Vec3 o = centre(0.0), deep = along_wall(up, from, to) * depth;
@@ -1305,10 +1361,7 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   curved(pipes->edge_strip);
   curved(pipes->rest);
   curved(*pivoting);
-  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {
-    const std::vector<std::vector<Piece>> loops{about(std::move(loop), outward)};
-    b.face_from_curves(Surface::Plane{math::Frame::new_(at, outward, outward.any_perp())}, false, loops, tag);
-  };
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
   plane_face(V, -up,
              {segment(V, D0), segment(D0, DP), side_of(wall->loop, DP, P0), side_of(round->loop, P0, H), segment(H, Es),
               segment(Es, Ee), side_of(pivoting->loop, Ee, PE), side_of(pivoting->loop, PE, PW), segment(PW, V)});
@@ -1317,10 +1370,149 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   plane_face(V, -to, {segment(V, Ke), side_of(pivoting->loop, Ke, PW), segment(PW, V)});
   plane_face(D0, deep.unit(), {side_of(wall->loop, DP, DW), segment(DW, D0), segment(D0, DP)});
   if (missing) return std::unexpected(Error::failed(*missing));
-  BASE_ASSIGN_OR_RETURN(auto piece, std::move(b).checked());
-  if (const auto problems = topo::validate::check(piece, false); !problems.empty())
-    return std::unexpected(Error::failed("the piece is not a valid body: " + problems.front()));
-  return piece;
+  return valid_piece(std::move(b));
+}
+
+std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const {
+  using geom::curve::Curve;
+  using geom::nurbs::curve::NurbsCurve;
+  using geom::nurbs::surface::NurbsSurface;
+  using topo::builder::Piece;
+  if (!(tol > 0.0) || sinking_dip_close()) return std::nullopt;
+  auto round = pivot_round(tol);
+  if (!round || round->creases.size() != 2) return std::nullopt;
+  const CreaseFit &sides = round->creases.front(), &rest = round->creases.back();
+  const double handover = sinks(), span = turn();
+  const OverEdge hinge = pivot();
+  const double a0 = pivot_start(), a1 = hinge.turn();
+  const Vec3 Ke = edge_contact(span);
+  // The tip on the edge turned round below the last edge contact, the meet on the turn's last section (the pivot's
+  // first).
+  const Crease& meet = rest.points.front();
+  const Vec3 tip = sides.curve.point(sides.curve.t0()), at_meet = sides.curve.point(sides.curve.t1());
+  const Vec3 off_edge = (tip - vertex) - up * (tip - vertex).dot(up);
+  if (!(off_edge.length() <= 0.5 * tol::LINEAR) || !((tip - vertex).dot(up) < (Ke - vertex).dot(up))) return std::nullopt;
+  if (meet.b != Stage::sinking || !(arc(Stage::sinking, span, meet.tb).distance(at_meet) <= 0.1 * tol::LINEAR))
+    return std::nullopt;
+  // The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
+  const auto section = [&](double phi, double a, double b) {
+    const Vec3 c = centre(phi), x = (arc(Stage::sinking, phi, 0.0) - c).unit(), far = arc(Stage::sinking, phi, 1.0) - c;
+    const Vec3 y = (far - x * far.dot(x)).unit();
+    const double w = std::atan2(far.dot(y), far.dot(x));
+    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a * w, b * w};
+  };
+  // The crease's place on the sinking arcs, carried from the meet back to the handover; each arc bounds the body
+  // from there to the face's edge.
+  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
+    std::vector<double> out(turns.size(), 0.0);
+    double x[3] = {meet.tb, meet.sa, meet.ta};
+    for (std::size_t i = turns.size(); i-- > 0;) {
+      if (i == 0) {
+        out[i] = handover_crease();
+      } else if (i + 1 == turns.size()) {
+        out[i] = meet.tb;
+      } else {
+        const auto found = carried_crease(*this, turns[i], x);
+        if (!found) return std::nullopt;
+        out[i] = *found;
+      }
+      for (int j = 1; j < KEPT_CHECKS; ++j)
+        if (clearance(arc(Stage::sinking, turns[i], out[i] + (1.0 - out[i]) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+          return std::nullopt;
+    }
+    return out;
+  };
+  const auto strip = crease_strip(*this, span, tol, crease_on);
+  if (!strip) return std::nullopt;
+  // The pivot's pipe: its sections whole past the first, which bounds the body from the meet to the face's edge.
+  for (int i = 1; i <= PIVOT_SECTIONS; ++i) {
+    const auto stretches = kept(Stage::pivoting, a0 + (a1 - a0) * i / PIVOT_SECTIONS);
+    if (stretches.size() != 1 || stretches.front().first != 0.0 || stretches.front().second != 1.0) return std::nullopt;
+  }
+  for (int j = 1; j < KEPT_CHECKS; ++j)
+    if (clearance(arc(Stage::pivoting, a0, meet.tb + (1.0 - meet.tb) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+      return std::nullopt;
+  const auto pipe = whole_pipe(
+      r, a0, a1, tol, [&](double a) { return hinge.centre(a); },
+      [&](double a) { return ball_arc(hinge.centre(a), hinge.envelope(a, 0.0), hinge.envelope(a, 1.0), r); });
+  if (!pipe) return std::nullopt;
+  const auto nurbs = [](const NurbsCurve& c) {
+    return Piece{Curve::Nurbs{std::make_shared<const NurbsCurve>(c)}, c.t0(), c.t1()};
+  };
+  const auto wrap = [](const NurbsSurface& surface) { return geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(surface)}; };
+  const Piece last = section(span, 1.0, meet.tb);
+  // Counter-clockwise in (u, v), turned where the surface's normal points away from the balls' centres.
+  std::vector<Piece> strip_loop{backwards(nurbs(rest.curve)), backwards(last),
+                                segment(arc(Stage::sinking, span, 1.0), arc(Stage::sinking, handover, 1.0)),
+                                section(handover, 1.0, handover_crease())};
+  const bool strip_reversed = turned_to(*strip, 0.5, 0.5, strip_loop, centre(0.5 * (handover + span)));
+  const auto pivot_section = [&](double a) { return pivot_arc(hinge, a, r); };
+  const auto across = pipe->transposed();
+  const auto iso = [&](double v) { return across_iso(across, v); };
+  std::vector<Piece> pivot_loop{iso(0.0),       pivot_section(a1),           backwards(iso(1.0)),
+                                last,           backwards(nurbs(sides.curve)), segment(tip, Ke)};
+  const bool pivot_reversed = turned_to(*pipe, 0.5, 0.5, pivot_loop, hinge.centre(0.5 * (a0 + a1)));
+  return CrossedFaces{std::move(*round), PipeFace{wrap(*strip), strip_reversed, std::move(strip_loop)},
+                      PipeFace{wrap(*pipe), pivot_reversed, std::move(pivot_loop)}};
+}
+
+Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint64_t tag) const {
+  using geom::curve::Curve;
+  using geom::surface::Surface;
+  using topo::builder::Piece;
+  const auto fail = [](const char* why) { return std::unexpected(Error::failed(why)); };
+  if (!(depth > 0.0) || !std::isfinite(depth)) return fail("the depth of the corner's piece is not a length");
+  const auto faces = crossed_faces(tol);
+  if (!faces) return fail("the faces the pivot's pipe creases are not found");
+  const auto& round = faces->round;
+  std::optional<std::string> missing;
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
+  const OverEdge hinge = pivot();
+  const double span = turn(), last = hinge.turn(), quarter = 0.5 * math::PI;
+  const Vec3 o = centre(0.0), away = along_wall(up, from, to), deep = away * depth;
+  const Vec3 V = vertex, pinch = vertex + up * r, Ke = edge_contact(span);
+  const auto& sides = round.creases.front().curve;
+  const Vec3 tip = sides.point(sides.t0());
+  const Vec3 D0 = V + deep, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
+  const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Ee = arc(Stage::sinking, span, 1.0),
+             PE = hinge.envelope(last, 1.0), PW = hinge.envelope(last, 0.0);
+  if (!(std::abs((PE - V).dot(up)) <= tol::LINEAR) || !(std::abs((PW - V).dot(up)) <= tol::LINEAR))
+    return fail("the pivot's last section does not lie on the plane");
+  // The first wall's fillet, whole from the turn's first section back to depth; clear of the other balls on its
+  // sections.
+  const Vec3 x = -from, y = -up;
+  const auto fillet_section = [&](double back, double a0, double a1) {
+    return Piece{Curve::Circle{math::Frame{o + away * back, x, y, x.cross(y)}, r}, a0, a1};
+  };
+  for (int i = 0; i <= WALL_FACE_SECTIONS; ++i)
+    for (int j = 0; j <= WALL_FACE_CHECKS; ++j) {
+      const double angle = quarter * j / WALL_FACE_CHECKS;
+      const Vec3 q = o + away * (depth * i / WALL_FACE_SECTIONS) + (x * std::cos(angle) + y * std::sin(angle)) * r;
+      if (clearance(q) < r - 0.5 * tol) return fail("the first wall's fillet is not whole");
+    }
+  std::vector<Piece> wall{side_of(round.loop, pinch, P0), segment(P0, DP), fillet_section(depth, quarter, 0.0),
+                          segment(DW, pinch)};
+  wall = about(std::move(wall), o + deep - (o + deep + (x + y) * (r * std::sqrt(0.5))));
+  topo::builder::Builder b;
+  const auto curved = [&](const auto& surface, bool reversed, const std::vector<Piece>& loop) {
+    const std::vector<std::vector<Piece>> loops{loop};
+    b.face_from_curves(surface, reversed, loops, tag);
+  };
+  curved(round.surface, round.reversed, round.loop);
+  curved(faces->strip.surface, faces->strip.reversed, faces->strip.loop);
+  curved(faces->pivot.surface, faces->pivot.reversed, faces->pivot.loop);
+  curved(Surface{Surface::Cylinder{math::Frame{o, x, y, x.cross(y)}, r}}, true, wall);
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
+  const auto& pivoting = faces->pivot.loop;
+  plane_face(V, -up,
+             {segment(V, D0), segment(D0, DP), side_of(wall, DP, P0), side_of(round.loop, P0, H),
+              side_of(faces->strip.loop, H, Ee), side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, V)});
+  plane_face(V, -from, {segment(V, D0), segment(D0, DW), side_of(wall, DW, pinch), side_of(round.loop, pinch, tip),
+                        segment(tip, V)});
+  plane_face(V, -to, {segment(V, tip), side_of(pivoting, tip, Ke), side_of(pivoting, Ke, PW), segment(PW, V)});
+  plane_face(D0, deep.unit(), {side_of(wall, DP, DW), segment(DW, D0), segment(D0, DP)});
+  if (missing) return std::unexpected(Error::failed(*missing));
+  return valid_piece(std::move(b));
 }
 
 double RollOver::plate_distance(Vec3 p) const {

@@ -284,6 +284,28 @@ struct RollOver {
   // up to the turn's last edge contact, the first wall's face on up to the pinch) and across the fillet at depth.
   // Else the refusal, with the reason.
   Result<topo::Solid> corner_piece(double split, double depth, double tol, std::uint64_t tag = 0) const;
+  // Where the pivot's pipe creases the turn's round from its tip and the sinking pipe takes the crease on from the
+  // meet to the handover (pivot_round(tol) with both splines), and the sinking dip never closes: the round, the
+  // sinking pipe's strip and the pivot's pipe, each trimmed to where it bounds the body. The strip: lofted through the
+  // exact arcs of the sinking balls from the crease with the turn's round to the face's edge, from the handover to the
+  // turn's end (u along the sinking, v across), its loop the crease's sinking part, the handover arc, the face's edge
+  // and the last section back to the meet. The pivot's pipe: lofted through the pivot's whole arcs as pivot_pipe(tol)
+  // has it, bounded by its wall contact, its last section, the face's edge and its first section from there to the
+  // meet, then the crease's pivot part back to the tip, which lies on the edge turned round below the last edge contact, and that edge up to
+  // the first section's wall contact. Their sides meet each other's and the round's end to end. None where the round
+  // is not found, the tip lies off the edge turned round or the meet off the turn's last section, a loft's fit does
+  // not hold, or some clear ball takes a point of the strip's arcs or of the pivot's sections past the crease.
+  struct CrossedFaces {
+    PivotRound round;
+    PipeFace strip, pivot;
+  };
+  std::optional<CrossedFaces> crossed_faces(double tol) const;
+  // The body the ball leaves about the corner where the pivot's pipe creases the round (crossed_faces(tol)): from
+  // the first wall's fillet `depth` back along the wall (whole, the first section being whole) to the pivot's end,
+  // closed by planar faces on the plane, on both walls and across the fillet at depth, as corner_piece(). Else the
+  // refusal, with the reason. Not yet joined to the body: along the edge turned round from the last edge contact to
+  // the pinch the round lies on the first wall's plane to the tolerance, and the union with the walls fails there.
+  Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
