@@ -303,8 +303,10 @@ struct RollOver {
   // The body the ball leaves about the corner where the pivot's pipe creases the round (crossed_faces(tol)): from
   // the first wall's fillet `depth` back along the wall (whole, the first section being whole) to the pivot's end,
   // closed by planar faces on the plane, on both walls and across the fillet at depth, as corner_piece(). Else the
-  // refusal, with the reason. Not yet joined to the body: along the edge turned round from the last edge contact to
-  // the pinch the round lies on the first wall's plane to the tolerance, and the union with the walls fails there.
+  // refusal, with the reason. Not yet joined to the body: the tip lies about a thousandth of r below the pinch, a
+  // little below the last edge contact, and the round's section from the pinch to the tip and the pivot's side from
+  // the tip to the last edge contact both lie on the edge turned round to the tolerance, so that the union with the
+  // walls leaves edges there bounding more than two faces.
   Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
