@@ -307,6 +307,83 @@ TEST(RestPivot, OffThePipeAsItsSectionsSearchedDensely) {
   EXPECT_EQ(seen, 6);
 }
 
+// What bounds the balls before the fold where their pipe on the pivot lies inside its own earlier balls: along each
+// hidden point's ray from its centre, the union's boundary by a dense scan of the centres lies a radius from one
+// centre alone, at a well of its distance along the path, within that section's arc. It is the same pipe's earlier
+// sections (over the top and early on the pivot, spread as the point moves), not the sphere of one ball: the sheet
+// before the fold crosses itself. Near the box and the fold that crossing is the body's face; towards L the balls
+// past the fold cover it.
+TEST(RestPivot, WhereThePipeBeforeTheFoldIsHiddenItsEarlierPipeBoundsTheBalls) {
+  int hidden = 0, bare = 0, covered = 0;
+  double spread = 0.0, deepest = 0.0;
+  const int seen = each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, fold = pivot->fold();
+    // The centres over the top and over the pivot to the fold, each scanned at N.
+    constexpr int N = 1000;
+    std::vector<double> ts(2 * N + 1);
+    std::vector<Vec3> cs(2 * N + 1);
+    for (int i = 0; i <= 2 * N; ++i) {
+      ts[i] = i <= N ? static_cast<double>(i) / N : 1.0 + (fold - 1.0) * (i - N) / N;
+      cs[i] = pivot->centre(ts[i]);
+    }
+    double lowest = INFINITY, highest = -INFINITY;
+    for (int it = 1; it <= 16; ++it) {
+      // The balls short of the section's own neighbours.
+      const int before = N + N * it / 16 - 2;
+      const double t = ts[before + 2];
+      for (int ia = 1; ia < 8; ++ia) {
+        const Vec3 q = pivot->envelope(t, ia / 8.0);
+        double least = INFINITY;
+        for (int i = 0; i <= before; ++i) least = std::min(least, cs[i].distance(q));
+        if (!(least < r * (1 - 1e-7))) continue;
+        ++hidden;
+        deepest = std::max(deepest, 1 - least / r);
+        const Vec3 c = pivot->centre(t), dir = (q - c).unit();
+        const auto inside = [&](double s) {
+          const Vec3 p = c + dir * s;
+          for (int i = 0; i <= before; ++i)
+            if (cs[i].distance(p) < r) return true;
+          return false;
+        };
+        double lo = r, hi = 1.5 * r;
+        ASSERT_FALSE(inside(hi));
+        for (int k = 0; k < 40; ++k) (inside(0.5 * (lo + hi)) ? lo : hi) = 0.5 * (lo + hi);
+        const Vec3 p = c + dir * hi;
+        // Where no ball past the fold covers it, that is the body's face there.
+        (nearest(*pivot, p, fold, pivot->end()) > r * (1 + 1e-7) ? bare : covered) += 1;
+        // The wells of p's distance along the path within 1e-4 r of a radius: one, inside the scan.
+        std::vector<double> d(before + 1);
+        for (int i = 0; i <= before; ++i) d[i] = cs[i].distance(p);
+        int wells = 0, w = 0;
+        for (int i = 1; i < before; ++i)
+          if (d[i] <= d[i - 1] && d[i] <= d[i + 1] && d[i] < r * (1 + 1e-4)) ++wells, w = i;
+        EXPECT_EQ(wells, 1) << t << " " << ia;
+        EXPECT_GT(std::min(d[0], d[before]), r * (1 + 1e-7)) << t << " " << ia;
+        if (wells != 1) continue;
+        lowest = std::min(lowest, ts[w]), highest = std::max(highest, ts[w]);
+        // On that section's circle (square to the path there) between its contacts.
+        const Vec3 to = (p - cs[w]).unit(), tangent = (cs[w + 1] - cs[w - 1]).unit();
+        EXPECT_LT(std::abs(to.dot(tangent)), 2e-3) << t << " " << ia;
+        const auto [ca, cb] = pivot->contacts(ts[w]);
+        const double arc = std::acos(std::clamp(ca.dot(cb), -1.0, 1.0));
+        const double from_a = std::acos(std::clamp(to.dot(ca), -1.0, 1.0));
+        const double from_b = std::acos(std::clamp(to.dot(cb), -1.0, 1.0));
+        EXPECT_NEAR(from_a + from_b, arc, 2e-3) << t << " " << ia;
+      }
+    }
+    if (highest >= lowest) spread = std::max(spread, highest - lowest);
+  });
+  EXPECT_EQ(seen, 6);
+  // Hidden by hundredths of a radius near the fold, the bounding sections spread over the top and the pivot.
+  EXPECT_GT(hidden, 100);
+  EXPECT_GT(deepest, 0.01);
+  EXPECT_GT(spread, 0.2);
+  // Some of that pipe is the body's face, some lies in the balls past the fold.
+  EXPECT_GT(bare, 20);
+  EXPECT_GT(covered, 20);
+}
+
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
 // leaning back over the plate, faces not square, no radius.
 TEST(RestPivot, RefusedOutsideTheCorner) {

@@ -115,8 +115,10 @@ struct SheetPoint {
 // The pipe before the fold and the pipe past it, and the crease on each (its points in the crease's order). Where
 // the crease runs on L its points lie on the sheets' first side (v = 0): the sheets end on L there. On the pivot the
 // pipe before the fold also lies inside its own earlier balls between its contacts, from a little past the pivot's
-// start (at once in some corners) to the fold, the dip deepening to some hundredths of a radius there: the crease is
-// not all of that sheet's trim.
+// start (at once in some corners) to the fold, the dip deepening to some hundredths of a radius there. What bounds
+// those balls there is the same pipe's earlier sections (over the top and early on the pivot), not one ball's sphere:
+// the sheet crosses itself, and that crossing, where no ball past the fold covers it (by the box, near the fold), is
+// the rest of its trim beside the crease.
 struct RestPivotSheets {
   std::vector<RestPivotSheet> before, after;
   std::vector<SheetPoint> on_before, on_after;
