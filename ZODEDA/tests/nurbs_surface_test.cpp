@@ -6,15 +6,19 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
 #include <tuple>
 
 #include "alloc_count.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/knot.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
+#include "cadkernel/geom/surface.hpp"
 #include "../src/geom/nurbs/surface_eval.hpp"
 
 namespace {
@@ -723,6 +727,37 @@ TEST(NurbsSurfaceLine, ACrossingPairWithinTheToleranceStaysAPair) {
   }
 }
 
+// A field over [0, 1]² of nu × nv control points with seeded heights in [−amplitude, amplitude], clamped uniform
+// knots and the points over the knots' averages (Greville's points), so x = u and y = v exactly: the graph
+// z = F(x, y) = S(x, y).z.
+NurbsSurface wavy_field(std::mt19937_64& rng, std::size_t p, std::size_t q, std::size_t nu, std::size_t nv,
+                        double amplitude) {
+  std::uniform_real_distribution<double> height(-amplitude, amplitude);
+  const auto greville = [](const std::vector<double>& k, std::size_t degree, std::size_t i) {
+    double sum = 0;
+    for (std::size_t j = 1; j <= degree; ++j) sum += k[i + j];
+    return sum / double(degree);
+  };
+  const auto ku = knot::clamped_uniform(p, nu), kv = knot::clamped_uniform(q, nv);
+  Net ctrl(nu, std::vector<Vec3>(nv));
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) ctrl[i][j] = {greville(ku, p, i), greville(kv, q, j), height(rng)};
+  return make(p, q, ku, kv, std::move(ctrl), ones(nu, nv));
+}
+
+// The parameters where the line o + t·d enters and leaves the field's footprint (in ≥ out when it misses).
+std::pair<double, double> across_footprint(const NurbsSurface& s, Vec3 o, Vec3 d) {
+  const auto [u0, u1] = s.domain().u;
+  const auto [v0, v1] = s.domain().v;
+  double t_in = -INFINITY, t_out = INFINITY;
+  for (const auto& [from, along, lo, hi] : {std::tuple{o.x, d.x, u0, u1}, std::tuple{o.y, d.y, v0, v1}}) {
+    const double a = (lo - from) / along, b = (hi - from) / along;
+    t_in = std::max(t_in, std::min(a, b));
+    t_out = std::min(t_out, std::max(a, b));
+  }
+  return {t_in, t_out};
+}
+
 // Wavy fields of many spans crossed by lines from steep to nearly level. The control points stand over the
 // knots' averages (Greville's points), so x = u and y = v exactly and the field is the graph z = F(x, y) =
 // S(x, y).z: the crossings are where z − F changes sign along the line, found by dense sampling. Lines a sample
@@ -730,19 +765,10 @@ TEST(NurbsSurfaceLine, ACrossingPairWithinTheToleranceStaysAPair) {
 TEST(NurbsSurfaceLine, CrossingsOfWavyFieldsAreWhereTheHeightChangesSign) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> unit(0, 1);
-  const auto greville = [](const std::vector<double>& k, std::size_t p, std::size_t i) {
-    double sum = 0;
-    for (std::size_t j = 1; j <= p; ++j) sum += k[i + j];
-    return sum / double(p);
-  };
   int lines = 0, crossings = 0;
   for (int round = 0; round < 12; ++round) {
     const std::size_t p = 2 + round % 2, q = 2 + (round / 2) % 2, nu = 9 + round % 3, nv = 8 + round % 4;
-    const auto ku = knot::clamped_uniform(p, nu), kv = knot::clamped_uniform(q, nv);
-    Net ctrl(nu, std::vector<Vec3>(nv));
-    for (std::size_t i = 0; i < nu; ++i)
-      for (std::size_t j = 0; j < nv; ++j) ctrl[i][j] = {greville(ku, p, i), greville(kv, q, j), 2.4 * unit(rng) - 1.2};
-    const NurbsSurface s = make(p, q, ku, kv, std::move(ctrl), ones(nu, nv));
+    const NurbsSurface s = wavy_field(rng, p, q, nu, nv, 1.2);
     const auto [u0, u1] = s.domain().u;
     const auto [v0, v1] = s.domain().v;
     for (int k = 0; k < 30; ++k) {
@@ -753,12 +779,7 @@ TEST(NurbsSurfaceLine, CrossingsOfWavyFieldsAreWhereTheHeightChangesSign) {
       const Vec3 d = Vec3{std::cos(phi), std::sin(phi), (unit(rng) < 0.5 ? -1 : 1) * level}.unit();
       const Vec3 o = at - 2 * d;
       // The line clipped to the field's footprint, sampled from end to end.
-      double t_in = -INFINITY, t_out = INFINITY;
-      for (const auto& [from, along, lo, hi] : {std::tuple{o.x, d.x, u0, u1}, std::tuple{o.y, d.y, v0, v1}}) {
-        const double a = (lo - from) / along, b = (hi - from) / along;
-        t_in = std::max(t_in, std::min(a, b));
-        t_out = std::min(t_out, std::max(a, b));
-      }
+      const auto [t_in, t_out] = across_footprint(s, o, d);
       constexpr int n = 24000;
       std::vector<double> want;
       double last_t = NAN, last_f = NAN, least = INFINITY;
@@ -781,6 +802,76 @@ TEST(NurbsSurfaceLine, CrossingsOfWavyFieldsAreWhereTheHeightChangesSign) {
   }
   EXPECT_GT(lines, 300);
   EXPECT_GT(crossings, 500);
+}
+
+// The crossings of o + t·d with a field (x = u, y = v) inside its footprint, where the height over it changes
+// sign: dense samples, each change placed by halving. None where the line dips within 1e-7 of the field between
+// samples of one sign (a touch, or a pair closer than the samples).
+std::optional<std::vector<double>> height_sign_changes(const NurbsSurface& ns, Vec3 o, Vec3 d) {
+  const auto [u0, u1] = ns.domain().u;
+  const auto [v0, v1] = ns.domain().v;
+  const auto f = [&](double t) {
+    const Vec3 x = o + d * t;
+    return x.z - ns.eval(std::clamp(x.x, u0, u1), std::clamp(x.y, v0, v1)).z;
+  };
+  const auto [t_in, t_out] = across_footprint(ns, o, d);
+  constexpr int n = 20000;
+  const double step = (t_out - t_in) / n;
+  std::vector<double> want;
+  double f0 = f(t_in), f1 = f(t_in + step);
+  for (int i = 1; i <= n; ++i) {
+    const double ta = t_in + step * (i - 1), tb = ta + step;
+    if ((f0 < 0) != (f1 < 0)) {
+      double lo = ta, hi = tb;
+      for (int h = 0; h < 60; ++h) ((f(0.5 * (lo + hi)) < 0) == (f0 < 0) ? lo : hi) = 0.5 * (lo + hi);
+      want.push_back(0.5 * (lo + hi));
+    }
+    const double f2 = i < n ? f(tb + step) : f1;
+    // A dip of |f| between samples of one sign: its least, by golden sections.
+    if (i < n && (f0 < 0) == (f1 < 0) && (f1 < 0) == (f2 < 0) && std::abs(f1) <= std::abs(f0) &&
+        std::abs(f1) <= std::abs(f2) && std::abs(f1) < 1e-4) {
+      double a = ta, b = tb + step;
+      for (int g = 0; g < 80; ++g) {
+        const double m1 = b - 0.618 * (b - a), m2 = a + 0.618 * (b - a);
+        if (std::abs(f(m1)) < std::abs(f(m2))) b = m2; else a = m1;
+      }
+      if (std::abs(f(0.5 * (a + b))) < 1e-7) return std::nullopt;
+    }
+    f0 = f1, f1 = f2;
+  }
+  return want;
+}
+
+// A line nearly along a wavy field next to its corner (1, 1) crosses it twice, 0.09 apart along it: Newton from the
+// smallest piece holding the second crossing ran to the first, known already beside the piece, and the piece was
+// taken as searched; the second crossing was lost. Against the sign changes of the height over the field.
+TEST(NurbsSurfaceLine, ASecondCrossingBesideAKnownOneNextToACornerIsFound) {
+  constexpr double heights[7][5] = {
+      {0.4740109755002462, -0.7385451007291404, -0.4364552701064599, 0.084616029379883, 0.35463316270349354},
+      {-0.2770129878587997, -0.12632833095726903, 0.4611989445065483, -0.7184001520378751, 0.4816759409399938},
+      {0.42351466960114337, -0.15663251400392753, 0.6585952214983435, -0.5621699603679595, -0.12538023283231436},
+      {-0.2493685625821529, 0.3815637699946499, -0.652060202702145, -0.31146076927064936, 0.6679013428590845},
+      {0.49011894549342605, -0.37299341698040805, -0.7657455218265029, 0.09101391931007363, -0.652725447235069},
+      {-0.44441436116921434, -0.2829823608551213, -0.6175629521335945, -0.44314861153133256, -0.29522844350599076},
+      {-0.48605933308705723, -0.222354658486552, -0.7799299726601795, -0.6310340746661369, 0.6315307723582695}};
+  const std::size_t p = 3, q = 2, nu = 7, nv = 5;
+  std::mt19937_64 unused(0);
+  NurbsSurface ns = wavy_field(unused, p, q, nu, nv, 0.0);
+  Net ctrl = ns.ctrl();
+  for (std::size_t i = 0; i < nu; ++i)
+    for (std::size_t j = 0; j < nv; ++j) ctrl[i][j].z = heights[i][j];
+  ns = make(p, q, ns.knots_u(), ns.knots_v(), std::move(ctrl), ones(nu, nv));
+  const Vec3 o{0.766990984564759, 1.0633609340518875, -1.3821341085090841}, d{0.11650045885157971, -0.033559064608619224, 0.99262350983137904};
+  const auto want = height_sign_changes(ns, o, d);
+  ASSERT_TRUE(want);
+  ASSERT_EQ(want->size(), 2u);
+  const cadkernel::geom::surface::Surface s(
+      cadkernel::geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(ns)});
+  const auto got = cadkernel::geom::intersect::curve_surface(
+      cadkernel::geom::curve::Curve(cadkernel::geom::curve::Curve::Line{o, d}), s, 0, 3);
+  ASSERT_TRUE(got.has_value());
+  ASSERT_EQ(got->size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR((*got)[i], (*want)[i], 1e-6) << i;
 }
 
 }  // namespace

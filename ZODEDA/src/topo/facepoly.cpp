@@ -207,8 +207,12 @@ Loc locate_near(const Solid& solid, const Face& face, const FacePoly& fp, Vec3 p
     const double len = t.length();
     const double d = b->distance;
     if (len > tol::DIVISOR_FLOOR && d < 2.0 * fp.tol && std::abs((t / len).dot(p - q)) < PERPENDICULAR_RATIO * d) {
+      // The side tells only where the offset runs across the sheet more than off it: where the sheet bends
+      // away within the offset, or its normal at q is no guide (a corner whose edges leave it tangent to each
+      // other), the parameters decide.
       const Vec3 n = face.normal_at(q);
-      return (p - q).dot(n.cross(t)) > 0 ? Loc::In : Loc::Out;
+      const double across = (p - q).dot(n.cross(t / len)), off = (p - q).dot(n);
+      if (std::abs(across) > std::abs(off)) return across > 0 ? Loc::In : Loc::Out;
     }
   }
   const auto [u, v] = face.surface.uv(p);

@@ -1103,7 +1103,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   const auto ub = span_breaks(knots_u_, dom.u.first, dom.u.second);
   const auto vb = span_breaks(knots_v_, dom.v.first, dom.v.second);
   const double os[] = {o.x, o.y, o.z}, ds[] = {d.x, d.y, d.z};
-  const double dd = d.dot(d);
+  const double dd = d.dot(d), len0 = d.length();
   struct Hit {
     double t, u, v;
   };
@@ -1287,27 +1287,71 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       const bool once = Bernstein::one_to_one(a, b);
       if (once && known(0.0)) return;
       if (depth >= SWEEP_SPLITS && (once || depth == SWEEP_SPLITS_NEAR || !known(1.0))) {
-        if (known(0.0)) return;
         // The piece grown by its own size each way, within the patch.
         const Window grown{std::max(u0, 2.0 * lu - hu), std::min(u1, 2.0 * hu - lu), std::max(v0, 2.0 * lv - hv),
                            std::min(v1, 2.0 * hv - lv)};
-        const auto own = [&](const std::optional<Hit>& h) {
-          return h && h->u >= grown.lu && h->u <= grown.hu && h->v >= grown.lv && h->v <= grown.hv;
+        const Window piece{lu, hu, lv, hv};
+        const auto within = [](const Hit& h, const Window& w) {
+          return h.u >= w.lu && h.u <= w.hu && h.v >= w.lv && h.v <= w.hv;
         };
+        // A crossing known before tells nothing of the piece beside it, nor of a second crossing in it.
+        const auto before = [&](const Hit& h) {
+          const auto same = [&](const Hit& k) { return len0 * std::fabs(k.t - h.t) < tol::LINEAR; };
+          return std::any_of(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(), same) ||
+                 std::any_of(missed.begin(), missed.end(), same);
+        };
+        const auto own = [&](const std::optional<Hit>& h) {
+          return h && within(*h, grown) && (within(*h, piece) || !before(*h));
+        };
+        // Whether a run kept within the piece ends on the sheet to the convergence tolerance, not merely within the
+        // linear tolerance of it: a line nearly along the sheet may stall beside its crossing.
+        const auto settled = [&](const std::optional<Hit>& h) {
+          if (!h) return false;
+          const Vec3 at = eval(h->u, h->v);
+          return at.distance(o + h->t * d) < 4.0 * tol::REFINE * std::max({1.0, o.length(), at.length()});
+        };
+        // Damped Newton kept within the piece, from its quarters: whether it finds a crossing not known before.
+        const auto quarters = [&] {
+          bool fresh = false;
+          for (int k = 0; k < 4 && !fresh; ++k) {
+            const double qu = lu + (hu - lu) * (k % 2 == 0 ? 0.25 : 0.75), qv = lv + (hv - lv) * (k < 2 ? 0.25 : 0.75);
+            const auto h = converge(qu, qv, &piece);
+            if (!settled(h)) continue;
+            fresh = !before(*h);
+            missed.push_back(*h);
+          }
+          return fresh;
+        };
+        // Smallest, a piece the line may cross more than once can hold a second crossing next to a known one.
+        if (known(0.0)) {
+          if (!once) quarters();
+          return;
+        }
         const double mu = 0.5 * (lu + hu), mv = 0.5 * (lv + hv);
         auto hit = converge(mu, mv);
+        bool mine = own(hit);
         // Across the line the sheet's Newton reaches a crossing in the piece from its middle: failing that
         // there is none.
-        if (!own(hit) && !grazes(lu, hu, lv, hv)) {
+        if (!mine && !grazes(lu, hu, lv, hv)) {
           if (hit) missed.push_back(*hit);
           return;
         }
-        if (!own(hit)) {
+        if (!mine) {
+          // Damped, and where Newton ran to a crossing known beside the piece kept within the piece itself, from
+          // its middle and then from its quarters.
+          const bool beside = hit && within(*hit, grown);
           if (hit) missed.push_back(*hit);
-          hit = converge(mu, mv, &grown);
+          hit = converge(mu, mv, beside ? &piece : &grown);
+          if (beside && !settled(hit)) hit.reset();
+          mine = own(hit);
+          if (!mine && beside) {
+            if (hit) missed.push_back(*hit);
+            hit.reset();
+            mine = quarters();
+          }
         }
         if (hit) missed.push_back(*hit);
-        if (own(hit) || depth >= SWEEP_SPLITS_DAMPED) return;
+        if (mine || depth >= SWEEP_SPLITS_DAMPED) return;
       }
       const bool along_u = depth % 2 == 0;
       const std::size_t level = 4 * depth;
@@ -1394,7 +1438,6 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     }
   }
   // Crossings the seeds reached keep their values; one the sweep alone found joins them.
-  const double len0 = d.length();
   for (const Hit& m : missed) {
     if (std::none_of(found.begin(), found.end(), [&](const Hit& h) { return len0 * std::fabs(h.t - m.t) < tol::LINEAR; }))
       found.push_back(m);
