@@ -978,6 +978,13 @@ constexpr double SEAM_SLACK = 1e-12;
 // How far past the contact on the first face (over the turn, on the pivot edge) the seam's place may come out: over
 // the turn, where the edge contact runs back along the edge, it is that contact, shared with the later ball.
 constexpr double SEAM_CONTACT = 1e-12;
+// In radii: how far inside a clear ball a point the seam is fitted through may lie (where it passes from one kind to
+// the other it is found to the halvings' precision).
+constexpr double SEAM_HELD = 1e-7;
+// Where the seam is found afresh: how far short of the last place across the section it is sought, over how many
+// cells.
+constexpr double SEAM_RESEED_REACH = 0.1;
+constexpr int SEAM_RESEED_CELLS = 64;
 // Halvings locating where the seam passes from one kind to the other, or ends; cells across the first section.
 constexpr int SEAM_HALVINGS = 48;
 constexpr int SEAM_CELLS = 256;
@@ -1109,6 +1116,35 @@ std::optional<SeamAt> first_seam(const TopRest& top) {
   return std::abs(side) < std::abs(d - top.ball.r) ? on_side(top, 0.0, t) : on_ball(top, 0.0, t, s);
 }
 
+// The seam found afresh at w, where the tracked place stops being the kept stretch's start (its other ball's well
+// closes, or another ball or the side round takes over): sampled from near t to the contact, the last place where
+// the pipe lies in a ball of the turn or the side round, refined by halving and then by Newton's method as the kind
+// found there. Over the turn, where the contact on the pivot edge itself lies on a later ball, that contact.
+std::optional<SeamAt> reseed(const TopRest& top, double w, double t) {
+  const double r = top.ball.r;
+  const auto gap = [&](double u) {
+    const Vec3 p = top.envelope(w, u);
+    return std::min(nearest_other(top, p, w).second - r, side_gap(top, p));
+  };
+  if (w > 1.0 && !(gap(1.0) > SEAM_SLACK * r))
+    return on_edge(top, w, nearest_other(top, top.envelope(w, 1.0), w).first);
+  const double lo = std::max(0.0, std::min(t, 1.0) - SEAM_RESEED_REACH);
+  double in = -1.0;
+  for (int k = 0; k <= SEAM_RESEED_CELLS; ++k) {
+    const double u = lo + (1.0 - lo) * k / SEAM_RESEED_CELLS;
+    if (gap(u) < 0.0) in = u;
+  }
+  if (!(in >= 0.0) || in >= 1.0) return std::nullopt;
+  double out = std::min(1.0, in + (1.0 - lo) / SEAM_RESEED_CELLS);
+  for (int k = 0; k < SEAM_HALVINGS; ++k) {
+    const double m = 0.5 * (in + out);
+    (gap(m) < 0.0 ? in : out) = m;
+  }
+  const Vec3 p = top.envelope(w, out);
+  const auto [s, d] = nearest_other(top, p, w);
+  return std::abs(side_gap(top, p)) < std::abs(d - r) ? on_side(top, w, out) : on_ball(top, w, out, s);
+}
+
 // A span of turns over which the seam is of one kind, and the places found at the tracked sections in it.
 struct SeamSpan {
   double from = 0.0, to = 0.0;
@@ -1132,23 +1168,27 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
   SeamAt at = *start;
   double w0 = 0.0;
   bool ended = false;
+  // A place bounds the body where it holds as its kind and lies in no clear ball.
+  const auto bounds = [&](double w, const SeamAt& place) {
+    return check_seam(top, w, place).first == SeamCheck::holds &&
+           !(top.clearance(top.envelope(w, place.t)) < r * (1.0 - KEPT_SLACK));
+  };
   for (int i = 1; i <= SEAM_GRID && !ended; ++i) {
     const double w = 2.0 * i / SEAM_GRID;
     const auto next = follow(top, at, w);
-    const auto [verdict, other] = next ? check_seam(top, w, *next) : std::pair{SeamCheck::lost, 0.0};
+    const SeamCheck verdict = !next                ? SeamCheck::lost
+                              : bounds(w, *next) ? SeamCheck::holds
+                                                 : check_seam(top, w, *next).first;
     if (verdict == SeamCheck::holds) {
-      if (top.clearance(top.envelope(w, next->t)) < r * (1.0 - KEPT_SLACK))
-        return std::unexpected(Error::failed(fmt::format("the seam at turn {} lies in a clear ball", base::display(w))));
       spans.back().found.emplace_back(w, *next);
       at = *next;
       w0 = w;
       continue;
     }
-    if (verdict == SeamCheck::lost) return lost(w);
     const SeamAt last = at;
     const auto keeps = [&](double v) {
       const auto got = follow(top, last, v);
-      return got && check_seam(top, v, *got).first == SeamCheck::holds;
+      return got && bounds(v, *got);
     };
     double lo = w0, hi = w;
     for (int k = 0; k < SEAM_HALVINGS; ++k) {
@@ -1160,11 +1200,14 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       ended = true;
       break;
     }
-    const auto turned =
-        verdict == SeamCheck::to_side ? on_side(top, w, next->t) : on_ball(top, w, next->t, other);
-    if (!turned || check_seam(top, w, *turned).first != SeamCheck::holds) return lost(w);
-    spans.push_back({lo, 0.0, turned->side, {{w, *turned}}});
-    at = *turned;
+    const auto fresh = reseed(top, w, next ? next->t : at.t);
+    if (fresh && check_seam(top, w, *fresh).first == SeamCheck::ends) {
+      ended = true;
+      break;
+    }
+    if (!fresh || !bounds(w, *fresh)) return lost(w);
+    spans.push_back({lo, 0.0, fresh->side, {{w, *fresh}}});
+    at = *fresh;
     w0 = w;
   }
   if (!ended) spans.back().to = 2.0;
@@ -1183,41 +1226,49 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
   seam.from = spans.front().from;
   seam.to = spans.back().to;
   for (const SeamSpan& piece : pieces) {
-    // Each place found from the nearest section followed.
-    const auto place = [&](double w) -> std::optional<TopSeam::Point> {
-      const auto near = std::min_element(piece.found.begin(), piece.found.end(), [&](const auto& a, const auto& b) {
-        return std::abs(a.first - w) < std::abs(b.first - w);
-      });
-      const auto got = follow(top, near->second, w);
-      if (!got) return std::nullopt;
-      return TopSeam::Point{w, got->t, top.envelope(w, got->t), got->s, got->side};
-    };
     const auto turn = [&](std::size_t k, std::size_t count) {
       return k + 1 == count ? piece.to
                             : piece.from + (piece.to - piece.from) * 0.5 *
                                                (1.0 - std::cos(math::PI * static_cast<double>(k) /
                                                                static_cast<double>(count - 1)));
     };
+    // The places at count turns in order, each found from the nearest section followed, else from the last one.
+    const auto places = [&](std::size_t count) -> Result<std::vector<TopSeam::Point>> {
+      std::vector<TopSeam::Point> out;
+      std::optional<std::pair<double, SeamAt>> last;
+      for (std::size_t k = 0; k < count; ++k) {
+        const double w = turn(k, count);
+        const auto near = std::min_element(piece.found.begin(), piece.found.end(), [&](const auto& a, const auto& b) {
+          return std::abs(a.first - w) < std::abs(b.first - w);
+        });
+        auto got = follow(top, near->second, w);
+        if (!got && last) got = follow(top, last->second, w);
+        if (!got) return lost(w);
+        const Vec3 p = top.envelope(w, got->t);
+        if (top.clearance(p) < r * (1.0 - SEAM_HELD))
+          return std::unexpected(
+              Error::failed(fmt::format("the seam at turn {} lies in a clear ball", base::display(w))));
+        last = std::pair{w, *got};
+        out.push_back(TopSeam::Point{w, got->t, p, got->s, got->side});
+      }
+      return out;
+    };
     std::string why;
     std::optional<NurbsCurve> fitted;
     std::vector<TopSeam::Point> pts;
     for (std::size_t n = SEAM_FIRST; n <= SEAM_LAST && !fitted; n = 2 * n - 1) {
+      BASE_ASSIGN_OR_RETURN(const auto all, places(2 * n - 1));
       pts.clear();
       std::vector<Vec3> xyz;
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto p = place(turn(k, n));
-        if (!p) return lost(turn(k, n));
-        pts.push_back(*p);
-        xyz.push_back(p->at);
+      for (std::size_t k = 0; k < all.size(); k += 2) {
+        pts.push_back(all[k]);
+        xyz.push_back(all[k].at);
       }
       auto curve = NurbsCurve::interpolate(xyz, 3);
       if (!curve) return std::unexpected(Error::failed("the seam: " + curve.error()));
       double worst = 0.0;
-      for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
-        const auto p = place(turn(k, 2 * n - 1));
-        if (!p) return lost(turn(k, 2 * n - 1));
-        worst = std::max(worst, p->at.distance(curve->point(curve->closest_param(p->at))));
-      }
+      for (std::size_t k = 1; k < all.size(); k += 2)
+        worst = std::max(worst, all[k].at.distance(curve->point(curve->closest_param(all[k].at))));
       if (worst <= tol)
         fitted = std::move(*curve);
       else
