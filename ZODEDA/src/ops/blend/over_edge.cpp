@@ -988,8 +988,9 @@ constexpr int SEAM_RESEED_CELLS = 64;
 // Halvings locating where the seam passes from one kind to the other, or ends; cells across the first section.
 constexpr int SEAM_HALVINGS = 48;
 constexpr int SEAM_CELLS = 256;
-// Points along each cubic, first and at most.
+// Points along each cubic, first and at most; how many tolerances long a piece may be and be fitted by its chord.
 constexpr std::size_t SEAM_FIRST = 9;
+constexpr double SEAM_CHORD = 100.0;
 constexpr std::size_t SEAM_LAST = 513;
 
 // The centre over the turn at s (TopRest::centre's) carried on past the turn's ends, and its rate in s.
@@ -1176,9 +1177,9 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
   for (int i = 1; i <= SEAM_GRID && !ended; ++i) {
     const double w = 2.0 * i / SEAM_GRID;
     const auto next = follow(top, at, w);
-    const SeamCheck verdict = !next                ? SeamCheck::lost
-                              : bounds(w, *next) ? SeamCheck::holds
-                                                 : check_seam(top, w, *next).first;
+    SeamCheck verdict = next ? check_seam(top, w, *next).first : SeamCheck::lost;
+    // Another clear ball holds the place first: the seam is found afresh.
+    if (verdict == SeamCheck::holds && !bounds(w, *next)) verdict = SeamCheck::lost;
     if (verdict == SeamCheck::holds) {
       spans.back().found.emplace_back(w, *next);
       at = *next;
@@ -1256,6 +1257,21 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
     std::string why;
     std::optional<NurbsCurve> fitted;
     std::vector<TopSeam::Point> pts;
+    // A piece a few tolerances long (where the seam passes on again within a few halvings' width) is its chord
+    // where that holds its places.
+    {
+      BASE_ASSIGN_OR_RETURN(const auto all, places(SEAM_FIRST));
+      const Vec3 a = all.front().at, b = all.back().at;
+      if (a.distance(b) < SEAM_CHORD * tol) {
+        double worst = 0.0;
+        for (const auto& q : all) worst = std::max(worst, square_to(q.at - a, (b - a).unit()).length());
+        if (worst <= tol)
+          if (auto line = NurbsCurve::interpolate(std::array{a, b}, 1)) {
+            fitted = std::move(*line);
+            pts = {all.front(), all.back()};
+          }
+      }
+    }
     for (std::size_t n = SEAM_FIRST; n <= SEAM_LAST && !fitted; n = 2 * n - 1) {
       BASE_ASSIGN_OR_RETURN(const auto all, places(2 * n - 1));
       pts.clear();
@@ -1275,6 +1291,11 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
         why = fmt::format("the seam is not fitted: {} points leave it {} off", n, base::display(worst));
     }
     if (!fitted) return std::unexpected(Error::failed(why));
+    // Where the seam passes to the other kind, or to another ball, both pieces end at one place.
+    if (!seam.points.empty() && seam.points.back().at.distance(pts.front().at) > tol)
+      return std::unexpected(Error::failed(fmt::format("the seam breaks at turn {}, its pieces {} apart",
+                                                       base::display(piece.from),
+                                                       base::display(seam.points.back().at.distance(pts.front().at)))));
     seam.curves.push_back(std::move(*fitted));
     seam.sides.push_back(piece.side);
     seam.points.insert(seam.points.end(), pts.begin() + (seam.points.empty() ? 0 : 1), pts.end());

@@ -128,7 +128,8 @@ struct TopSeam {
 // The seam ends where it enters the balls before the turn (the crease takes over), near the fold's tip over the turn,
 // or at the turn's end. None where the straight fillet's end section has no such stretch, the seam is lost from one
 // section to the next (round the end edge its other ball comes within a fiftieth of the turn of the section's own,
-// or Newton's method fails), a section's place lies in a clear ball, or no fit within tol holds.
+// or Newton's method fails), a section's place lies in a clear ball, two pieces do not meet within tol where it
+// passes from one to the other, or no fit within tol holds.
 Result<TopSeam> own_seam(const TopRest& top, double tol);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
