@@ -964,34 +964,24 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
 
 namespace {
 
-// The seam's other ball lies this far or more along the turn from the section's own.
-constexpr double SEAM_APART = 0.02;
-// Sections of the path the seam is followed over (its turn from 0 to 2), Newton steps at each and the step of the
-// differences its derivatives are taken by (in the pipe's and the path's parameters).
-constexpr int SEAM_GRID = 400;
-constexpr int SEAM_NEWTON = 40;
-constexpr double SEAM_STEP = 1e-6;
-// A Newton step this small in both parameters ends it.
-constexpr double SEAM_CONVERGED = 1e-12;
-// In radii: how far inside another ball or the side round the seam's point may lie and still bound the body.
-constexpr double SEAM_SLACK = 1e-12;
-// How far past the contact on the first face (over the turn, on the pivot edge) the seam's place may come out: over
-// the turn, where the edge contact runs back along the edge, it is that contact, shared with the later ball.
-constexpr double SEAM_CONTACT = 1e-12;
-// In radii: how far inside a clear ball a point the seam is fitted through may lie (where it passes from one kind to
-// the other it is found to the halvings' precision).
-constexpr double SEAM_HELD = 1e-7;
-// Where the seam is found afresh: how far short of the last place across the section it is sought, over how many
-// cells.
+// The seam's other ball lies SEAM_APART or more along the turn from the section's own. It is followed over SEAM_GRID
+// sections of the path (its turn from 0 to 2), with up to SEAM_NEWTON Newton steps at each, ended by a step under
+// SEAM_CONVERGED in both parameters, their derivatives taken by differences of step SEAM_STEP. Its place may lie
+// SEAM_SLACK radii inside another ball or the side round and still bound the body, and come out SEAM_CONTACT past the
+// contact on the first face (over the turn, on the pivot edge: where the edge contact runs back along the edge it is
+// that contact, shared with the later ball). A point it is fitted through may lie SEAM_HELD radii inside a clear ball
+// (where it passes from one kind to the other it is found to the halvings' precision).
+constexpr double SEAM_APART = 0.02, SEAM_STEP = 1e-6, SEAM_CONVERGED = 1e-12, SEAM_SLACK = 1e-12, SEAM_CONTACT = 1e-12,
+                 SEAM_HELD = 1e-7;
+constexpr int SEAM_GRID = 400, SEAM_NEWTON = 40;
+// Found afresh, the seam is sought from SEAM_RESEED_REACH short of the last place across the section to the contact,
+// over SEAM_RESEED_CELLS cells; where it passes from one kind to the other, or ends, is halved SEAM_HALVINGS times;
+// its start is found among SEAM_CELLS cells across the first section.
 constexpr double SEAM_RESEED_REACH = 0.1;
-constexpr int SEAM_RESEED_CELLS = 64;
-// Halvings locating where the seam passes from one kind to the other, or ends; cells across the first section.
-constexpr int SEAM_HALVINGS = 48;
-constexpr int SEAM_CELLS = 256;
-// Points along each cubic, first and at most; how many tolerances long a piece may be and be fitted by its chord.
-constexpr std::size_t SEAM_FIRST = 9;
+constexpr int SEAM_RESEED_CELLS = 64, SEAM_HALVINGS = 48, SEAM_CELLS = 256;
+// Points along each cubic, first and at most; a piece under SEAM_CHORD tolerances long may be fitted by its chord.
+constexpr std::size_t SEAM_FIRST = 9, SEAM_LAST = 513;
 constexpr double SEAM_CHORD = 100.0;
-constexpr std::size_t SEAM_LAST = 513;
 
 // The centre over the turn at s (TopRest::centre's) carried on past the turn's ends, and its rate in s.
 Vec3 turn_centre(const TopRest& top, double s) { return top.ball.centre(top.ball.turn() * (s - 1.0)); }
