@@ -1068,31 +1068,24 @@ std::pair<double, double> nearest_other(const TopRest& top, Vec3 p, double w) {
   return best;
 }
 
-// Whether a seam place found at w still bounds the body as its kind, or where it passes to the other kind, ends in
-// the balls before the turn (the crease takes over) or is lost; with the other ball's turn where the side round's
-// seam runs into a ball of the turn.
+// Whether a seam place found at w still bounds the body as its kind, or passes to the other kind (the side round's
+// seam running into a ball of the turn, or onto the pivot edge), ends in the balls before the turn (the crease takes
+// over) or is lost.
 enum class SeamCheck { holds, to_side, to_ball, ends, lost };
-std::pair<SeamCheck, double> check_seam(const TopRest& top, double w, const SeamAt& at) {
+SeamCheck check_seam(const TopRest& top, double w, const SeamAt& at) {
   const double r = top.ball.r;
-  if (at.side && w > 1.0 && at.t > 1.0 + SEAM_CONTACT) {
-    // The side round's seam reaches the contact on the pivot edge: the later balls touching it there take over.
-    const auto [s, d] = nearest_other(top, top.envelope(w, 1.0), w);
-    return {SeamCheck::to_ball, s};
-  }
-  if (!(at.t > 0.0) || !(at.t <= 1.0 + SEAM_CONTACT)) return {SeamCheck::ends, 0.0};
+  if (at.side && w > 1.0 && at.t > 1.0 + SEAM_CONTACT) return SeamCheck::to_ball;
+  if (!(at.t > 0.0) || !(at.t <= 1.0 + SEAM_CONTACT)) return SeamCheck::ends;
   const Vec3 p = top.envelope(w, at.t);
-  if (w > 1.0 && round_gap(top, p) < 0.0) return {SeamCheck::ends, 0.0};
+  if (w > 1.0 && round_gap(top, p) < 0.0) return SeamCheck::ends;
   if (!at.side) {
-    if (at.s > 2.0) return {SeamCheck::to_side, 0.0};
-    if (!(at.s >= 1.0)) return {SeamCheck::lost, 0.0};
+    if (at.s > 2.0) return SeamCheck::to_side;
+    if (!(at.s >= 1.0)) return SeamCheck::lost;
     // Over the turn the later ball comes back to the section's own where the edge contact turns along the edge.
-    if (std::abs(at.s - w) < SEAM_APART) return {w > 1.0 ? SeamCheck::ends : SeamCheck::lost, 0.0};
-    if (side_gap(top, p) < -SEAM_SLACK * r) return {SeamCheck::to_side, 0.0};
-    return {SeamCheck::holds, 0.0};
+    if (std::abs(at.s - w) < SEAM_APART) return w > 1.0 ? SeamCheck::ends : SeamCheck::lost;
+    return side_gap(top, p) < -SEAM_SLACK * r ? SeamCheck::to_side : SeamCheck::holds;
   }
-  const auto [s, d] = nearest_other(top, p, w);
-  if (d < r * (1.0 - SEAM_SLACK)) return {SeamCheck::to_ball, s};
-  return {SeamCheck::holds, 0.0};
+  return nearest_other(top, p, w).second < r * (1.0 - SEAM_SLACK) ? SeamCheck::to_ball : SeamCheck::holds;
 }
 
 // The seam at the straight fillet's end section (turn 0): the start of the section's kept stretch that ends at the
@@ -1161,13 +1154,13 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
   bool ended = false;
   // A place bounds the body where it holds as its kind and lies in no clear ball.
   const auto bounds = [&](double w, const SeamAt& place) {
-    return check_seam(top, w, place).first == SeamCheck::holds &&
+    return check_seam(top, w, place) == SeamCheck::holds &&
            !(top.clearance(top.envelope(w, place.t)) < r * (1.0 - KEPT_SLACK));
   };
   for (int i = 1; i <= SEAM_GRID && !ended; ++i) {
     const double w = 2.0 * i / SEAM_GRID;
     const auto next = follow(top, at, w);
-    SeamCheck verdict = next ? check_seam(top, w, *next).first : SeamCheck::lost;
+    SeamCheck verdict = next ? check_seam(top, w, *next) : SeamCheck::lost;
     // Another clear ball holds the place first: the seam is found afresh.
     if (verdict == SeamCheck::holds && !bounds(w, *next)) verdict = SeamCheck::lost;
     if (verdict == SeamCheck::holds) {
@@ -1192,7 +1185,7 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       break;
     }
     const auto fresh = reseed(top, w, next ? next->t : at.t);
-    if (fresh && check_seam(top, w, *fresh).first == SeamCheck::ends) {
+    if (fresh && check_seam(top, w, *fresh) == SeamCheck::ends) {
       ended = true;
       break;
     }
