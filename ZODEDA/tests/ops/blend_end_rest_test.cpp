@@ -786,50 +786,107 @@ TEST(RestOnTheFacesEnd, TheTopsPipeBoundsTheBodyOverItsKeptStretches) {
   }
 }
 
-// The seam where the top's pipe passes into its later balls, round the end edge, against independent searches: each
-// point along its cubics lies a radius from two balls of the path some way apart (the least distances to a brute-force
-// sampling of its centres) and inside no clear ball (the search over every clear ball). Where it is not found as
-// one span (it breaks off and comes back, or flickers by the turn's start: walls a little off square, short against
-// the radius, or steep), it is refused and those walls are left.
-TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAlongASeam) {
-  int found = 0;
-  for (const WallTop& k : WALL_TOPS) {
-    const auto rest = k.rest();
-    ASSERT_TRUE(rest) << k.name();
-    const double r = k.r, tol = 1e-6;
-    const auto seam = cadkernel::ops::blend::own_seam(*rest, tol);
-    if (!seam) continue;
-    ++found;
-    EXPECT_LT(seam->from, 0.05) << k.name();
-    EXPECT_GT(seam->to, 0.9) << k.name();
-    for (const auto& curve : seam->curves)
-      for (int i = 0; i <= 8; ++i) {
-        const Vec3 p = curve.point(i / 8.0);
-        // Distances to 4001 centres over the path, and the local least ones refined by ternary search.
-        constexpr int N = 4000;
-        const auto to = [&](double s) { return p.distance(rest->centre(s)); };
-        std::vector<std::pair<double, double>> lows;
-        for (int m = 0; m <= N; ++m) {
-          const double s = 2.0 * m / N;
-          if (m > 0 && m < N && !(to(s) <= to(s - 2.0 / N) && to(s) <= to(s + 2.0 / N))) continue;
-          double a = std::max(s - 2.0 / N, 0.0), b = std::min(s + 2.0 / N, 2.0);
-          for (int q = 0; q < 100; ++q) {
-            const double c = a + (b - a) / 3, d = b - (b - a) / 3;
-            (to(c) < to(d) ? b : a) = to(c) < to(d) ? d : c;
-          }
-          lows.emplace_back(0.5 * (a + b), to(0.5 * (a + b)));
+// The seam where the top's pipe passes into its later balls or the side round, against independent searches. Along
+// each cubic a point lies a radius from the path's nearest balls (the least distances to a brute-force sampling of
+// its centres): on the later balls' seam from two of them a fiftieth of the turn or more apart (over the turn the
+// seam ends near the fold's tip, where they come that near), on the side round's also a radius from the upright line
+// the fillet down the side runs on (a radius off the plate's side and from the upright edge); the last
+// cubic, over the turn, lies on the pivot edge; every point lies inside no clear ball (the search over every clear
+// ball). The cubics run on from one another, the walls 40 degrees or more off square through the side round, and
+// round the upright edge the seam is where the pipe starts to bound the body: a little short of it the pipe lies in
+// a clear ball, a little past it in none.
+// Those checks on one wall: how many of its seam's cubics lie on the side round (-1 where it is not found).
+int expect_seam_bounds(const WallTop& k) {
+  const auto rest = k.rest();
+  if (!rest) {
+    ADD_FAILURE() << k.name();
+    return -1;
+  }
+  const double r = k.r, tol = 1e-6;
+  const auto seam = cadkernel::ops::blend::own_seam(*rest, tol);
+  if (!seam) {
+    ADD_FAILURE() << k.name() << ": " << seam.error().display();
+    return -1;
+  }
+  EXPECT_EQ(seam->from, 0.0) << k.name();
+  EXPECT_GT(seam->to, 1.0) << k.name();
+  const auto& curves = seam->curves;
+  EXPECT_EQ(curves.size(), seam->sides.size()) << k.name();
+  EXPECT_GE(curves.size(), 2u) << k.name();
+  if (curves.size() != seam->sides.size() || curves.size() < 2) return -1;
+  EXPECT_FALSE(seam->sides.back()) << k.name();
+  // The fillet down the side: its centres a radius off the plate's side (x = r) and from the upright edge.
+  const double across = std::sqrt(k.r * k.r - (k.r - k.h) * (k.r - k.h));
+  const Vec3 end = rest->centre(2.0);
+  const double y = std::abs(3.0 + across - end.y) < std::abs(3.0 - across - end.y) ? 3.0 + across : 3.0 - across;
+  for (std::size_t c = 0; c < curves.size(); ++c) {
+    if (c > 0) {
+      EXPECT_LT(curves[c - 1].point(1.0).distance(curves[c].point(0.0)), 10 * tol) << k.name() << " curve " << c;
+    }
+    for (int i = 0; i <= 8; ++i) {
+      const Vec3 p = curves[c].point(i / 8.0);
+      // Distances to 4001 centres over the path, and the local least ones refined by ternary search.
+      constexpr int N = 4000;
+      const auto to = [&](double s) { return p.distance(rest->centre(s)); };
+      std::vector<std::pair<double, double>> lows;
+      for (int m = 0; m <= N; ++m) {
+        const double s = 2.0 * m / N;
+        if (m > 0 && m < N && !(to(s) <= to(s - 2.0 / N) && to(s) <= to(s + 2.0 / N))) continue;
+        double a = std::max(s - 2.0 / N, 0.0), b = std::min(s + 2.0 / N, 2.0);
+        for (int q = 0; q < 100; ++q) {
+          const double u = a + (b - a) / 3, v = b - (b - a) / 3;
+          (to(u) < to(v) ? b : a) = to(u) < to(v) ? v : u;
         }
-        double least = INFINITY;
-        for (const auto& l : lows) least = std::min(least, l.second);
-        EXPECT_NEAR(least, r, 4 * tol) << k.name() << " at " << i;
+        lows.emplace_back(0.5 * (a + b), to(0.5 * (a + b)));
+      }
+      double least = INFINITY;
+      for (const auto& l : lows) least = std::min(least, l.second);
+      EXPECT_NEAR(least, r, 4 * tol) << k.name() << " curve " << c << " at " << i;
+      if (seam->sides[c]) {
+        EXPECT_NEAR(std::hypot(p.x - k.r, p.y - y), r, 4 * tol) << k.name() << " curve " << c << " at " << i;
+      } else {
         double first = -1, apart = 0;
         for (const auto& [s, d] : lows)
           if (std::abs(d - r) < 4 * tol) first < 0 ? first = s : apart = std::max(apart, std::abs(s - first));
-        EXPECT_GT(apart, 0.02) << k.name() << " at " << i;
-        EXPECT_LT(best_inside(k, p), 1e-9 * r) << k.name() << " at " << i;
+        // A fiftieth of the turn, less the search's step: over the turn the seam ends where they come that near.
+        EXPECT_GT(apart, 0.02 - 2.0 / N) << k.name() << " curve " << c << " at " << i;
       }
+      if (c + 1 == curves.size()) {
+        EXPECT_NEAR(p.x, 0.0, 4 * tol) << k.name() << " at " << i;
+        EXPECT_NEAR(p.z, 0.0, 4 * tol) << k.name() << " at " << i;
+      }
+      EXPECT_LT(best_inside(k, p), 1e-9 * r) << k.name() << " curve " << c << " at " << i;
+    }
   }
-  EXPECT_GE(found, 4);
+  for (const auto& q : seam->points) {
+    if (!(q.turn > 0.1 && q.turn < 0.9) || q.side) continue;
+    EXPECT_GT(best_inside(k, rest->envelope(q.turn, q.across - 0.02)), 1e-6 * r) << k.name() << " turn " << q.turn;
+    EXPECT_LT(best_inside(k, rest->envelope(q.turn, q.across + 0.5 * (1.0 - q.across))), 1e-9 * r)
+        << k.name() << " turn " << q.turn;
+  }
+
+  return static_cast<int>(std::count(seam->sides.begin(), seam->sides.end(), true));
+}
+
+TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAndTheSideRoundAlongASeam) {
+  for (const WallTop& k : WALL_TOPS) EXPECT_EQ(expect_seam_bounds(k), k.turn >= 0.7 ? 1 : 0) << k.name();
+}
+
+// Walls of the side-edge family's draws where the well of the seam's nearest other ball closes, or another ball
+// holds the place first, so that the seam is found afresh across the section, near the turn's start or over it. On
+// one more the seam found afresh a few tolerances past the turn's start does not meet the piece before: refused.
+TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
+  const std::vector<WallTop> walls{{0.8129498116680034, 0.6841748384687526, 3.6178284051936092},
+                                   {0.92490574828796612, 0.69159894023583812, 2.2280514014460122},
+                                   {1.0530060686846376, 0.94861490022127937, 0.6846979501208027},
+                                   {0.3048089482532263, 0.25688963354152583, 1.5255799590031913}};
+  for (const WallTop& k : walls) EXPECT_GE(expect_seam_bounds(k), 0) << k.name();
+  const WallTop broken{0.8619320078490369, 0.66142386440503176, 2.6920616587168271};
+  const auto rest = broken.rest();
+  ASSERT_TRUE(rest);
+  const auto seam = cadkernel::ops::blend::own_seam(*rest, 1e-6);
+  ASSERT_FALSE(seam);
+  EXPECT_NE(seam.error().display().find("the seam breaks at turn 1.0000"), std::string::npos) << seam.error().display();
 }
 
 }  // namespace blend_end_rest

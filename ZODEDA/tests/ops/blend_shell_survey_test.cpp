@@ -2736,8 +2736,9 @@ std::string top_pipe_ends(const blend::TopRest& top) {
 // pivot over the plate's top edge rests on the upright edge and whether its pipe creases with the round as one dip,
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
-// back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn and where the pipe's
-// bounding stretches end. The draws are tallied by what their walls need.
+// back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn, where the pipe's
+// bounding stretches end and whether the seam where it passes into later balls or the side round is fitted. The
+// draws are tallied by what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   const char* base = std::getenv("OMBRIC_SURVEY_SEED");
   Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
@@ -2786,6 +2787,12 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
             top += eaten_back(*all) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
             top += top_fold_bounds(st, *all);
             top += top_pipe_ends(*all);
+            if (const auto seam = blend::own_seam(*all, cadkernel::tol::LINEAR))
+              top += std::find(seam->sides.begin(), seam->sides.end(), true) != seam->sides.end()
+                         ? "; seam fitted through the side round"
+                         : "; seam fitted";
+            else
+              top += "; seam refused: " + seam.error().display();
           } else {
             top += ", not described";
           }

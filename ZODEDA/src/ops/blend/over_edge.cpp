@@ -964,129 +964,323 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
 
 namespace {
 
-// The seam's other ball lies this far or more along the turn from the section's own, off the ends of the stretch
-// searched; a kept stretch's end lies on it to this, in radii.
-constexpr double SEAM_APART = 0.02;
-constexpr double SEAM_EDGE = 1e-6;
-constexpr double SEAM_ON = 1e-6;
-// Kept stretches shorter than this share of the section are the slivers left by the contacts, where the clear balls
-// beyond go in to second order: no seam.
-constexpr double SEAM_SLIVER = 1e-3;
-// Sections its span is first sought among over the whole path, and halvings of each of its ends.
-constexpr int SEAM_SCAN = 200;
-constexpr int SEAM_HALVINGS = 40;
-// Points along each cubic, first and at most.
-constexpr std::size_t SEAM_FIRST = 9;
-constexpr std::size_t SEAM_LAST = 513;
+// The seam's other ball lies SEAM_APART or more along the turn from the section's own. It is followed over SEAM_GRID
+// sections of the path (its turn from 0 to 2), with up to SEAM_NEWTON Newton steps at each, ended by a step under
+// SEAM_CONVERGED in both parameters, their derivatives taken by differences of step SEAM_STEP. Its place may lie
+// SEAM_SLACK radii inside another ball or the side round and still bound the body, and come out SEAM_CONTACT past the
+// contact on the first face (over the turn, on the pivot edge: where the edge contact runs back along the edge it is
+// that contact, shared with the later ball). A point it is fitted through may lie SEAM_HELD radii inside a clear ball
+// (where it passes from one kind to the other it is found to the halvings' precision).
+constexpr double SEAM_APART = 0.02, SEAM_STEP = 1e-6, SEAM_CONVERGED = 1e-12, SEAM_SLACK = 1e-12, SEAM_CONTACT = 1e-12,
+                 SEAM_HELD = 1e-7;
+constexpr int SEAM_GRID = 400, SEAM_NEWTON = 40;
+// Found afresh, the seam is sought from SEAM_RESEED_REACH short of the last place across the section to the contact,
+// over SEAM_RESEED_CELLS cells; where it passes from one kind to the other, or ends, is halved SEAM_HALVINGS times;
+// its start is found among SEAM_CELLS cells across the first section.
+constexpr double SEAM_RESEED_REACH = 0.1;
+constexpr int SEAM_RESEED_CELLS = 64, SEAM_HALVINGS = 48, SEAM_CELLS = 256;
+// Points along each cubic, first and at most; a piece under SEAM_CHORD tolerances long may be fitted by its chord.
+constexpr std::size_t SEAM_FIRST = 9, SEAM_LAST = 513;
+constexpr double SEAM_CHORD = 100.0;
 
-// The ends of the kept stretches of the top's pipe at w that lie on a ball of the turn SEAM_APART or more away (a
-// least of the distance to its centres): the first found, and how many.
-std::pair<std::optional<TopSeam::Point>, int> seam_ends(const TopRest& top, double w) {
-  const double r = top.ball.r;
-  std::optional<TopSeam::Point> first;
-  int count = 0;
-  for (const auto& [a, b] : top.kept(w))
-    for (const double t : {a, b}) {
-      if (t <= 0.0 || t >= 1.0 || b - a < SEAM_SLIVER) continue;
-      const Vec3 p = top.envelope(w, t);
-      const auto to = [&](double s) { return top.centre(s).distance(p); };
-      double best = INFINITY, at = 0.0;
-      for (const auto& [lo, hi] : {std::pair{1.0, w - SEAM_APART}, std::pair{w + SEAM_APART, 2.0}}) {
-        if (!(hi > std::max(lo, 1.0))) continue;
-        const double a0 = std::max(lo, 1.0), step = (hi - a0) / CREASE_REACH;
-        int k = 0;
-        double least = INFINITY;
-        for (int i = 0; i <= CREASE_REACH; ++i)
-          if (const double d = to(a0 + step * i); d < least) least = d, k = i;
-        const auto near =
-            geom::intersect::golden_min(to, a0 + step * std::max(k - 1, 0), a0 + step * std::min(k + 1, CREASE_REACH));
-        // A least at the window's edge is the own ball's flank, not another ball.
-        if (near.first - a0 < SEAM_EDGE || hi - near.first < SEAM_EDGE) continue;
-        if (near.second < best) best = near.second, at = near.first;
-      }
-      if (!(std::abs(best - r) < SEAM_ON * r)) continue;
-      if (!first) first = TopSeam::Point{w, t, p, at};
-      ++count;
-    }
-  return {first, count};
+// The centre over the turn at s (TopRest::centre's) carried on past the turn's ends, and its rate in s.
+Vec3 turn_centre(const TopRest& top, double s) { return top.ball.centre(top.ball.turn() * (s - 1.0)); }
+Vec3 turn_rate(const TopRest& top, double s) { return top.ball.tangent(top.ball.turn() * (s - 1.0)) * top.ball.turn(); }
+
+// The seam's place across the section at a turn (TopRest::envelope's t) and what the pipe meets there: the ball of
+// the turn at s, or the side round.
+struct SeamAt {
+  double t = 0.0;
+  double s = 0.0;
+  bool side = false;
+};
+
+// Over the turn, where the edge contact runs back along the pivot edge: the ball at s, found by Newton's method from
+// s, whose edge contact comes back to the section's own at w; the two balls meet there, on the edge.
+std::optional<SeamAt> on_edge(const TopRest& top, double w, double s) {
+  const OverEdge& b = top.ball;
+  const double h = SEAM_STEP;
+  const auto x = [&](double v) { return (b.edge_contact(b.turn() * (v - 1.0)) - b.vertex).dot(b.along); };
+  const double own = x(w);
+  for (int i = 0; i < SEAM_NEWTON; ++i) {
+    const double rate = (x(s + h) - x(s - h)) / (2.0 * h);
+    if (!(std::abs(rate) > 0.0)) return std::nullopt;
+    const double step = (x(s) - own) / rate;
+    s -= step;
+    if (!std::isfinite(s)) return std::nullopt;
+    if (std::abs(step) < SEAM_CONVERGED) return SeamAt{1.0, s, false};
+  }
+  return std::nullopt;
 }
+
+// Where the pipe's section at w meets the ball at s along its own section (a radius from its centre, square to the
+// path there), by Newton's method from (t, s); over the turn, where that place comes onto the pivot edge, on_edge.
+std::optional<SeamAt> on_ball(const TopRest& top, double w, double t, double s) {
+  if (w > 1.0 && t >= 1.0 - SEAM_CONTACT) return on_edge(top, w, s);
+  const double r = top.ball.r, h = SEAM_STEP;
+  for (int i = 0; i < SEAM_NEWTON; ++i) {
+    const Vec3 d = top.envelope(w, t) - turn_centre(top, s), rate = turn_rate(top, s);
+    const Vec3 dt = (top.envelope(w, t + h) - top.envelope(w, t - h)) / (2.0 * h);
+    const Vec3 bend = (turn_rate(top, s + h) - turn_rate(top, s - h)) / (2.0 * h);
+    const double f1 = d.dot(d) - r * r, f2 = d.dot(rate);
+    const double a = 2.0 * d.dot(dt), b = -2.0 * f2, c = dt.dot(rate), e = d.dot(bend) - rate.dot(rate);
+    const double det = a * e - b * c;
+    if (!(std::abs(det) > 0.0)) return std::nullopt;
+    const double step_t = (f1 * e - b * f2) / det, step_s = (a * f2 - c * f1) / det;
+    t -= step_t;
+    s -= step_s;
+    if (!std::isfinite(t) || !std::isfinite(s)) return std::nullopt;
+    if (std::abs(step_t) < SEAM_CONVERGED && std::abs(step_s) < SEAM_CONVERGED) {
+      if (w > 1.0 && t > 1.0 + SEAM_CONTACT) return on_edge(top, w, s);
+      return SeamAt{t, s, false};
+    }
+  }
+  return std::nullopt;
+}
+
+// Where the pipe's section at w meets the side round, by Newton's method from t.
+std::optional<SeamAt> on_side(const TopRest& top, double w, double t) {
+  const double h = SEAM_STEP;
+  for (int i = 0; i < SEAM_NEWTON; ++i) {
+    const double f = side_gap(top, top.envelope(w, t));
+    const double rate = (side_gap(top, top.envelope(w, t + h)) - side_gap(top, top.envelope(w, t - h))) / (2.0 * h);
+    if (!(std::abs(rate) > 0.0)) return std::nullopt;
+    const double step = f / rate;
+    t -= step;
+    if (!std::isfinite(t)) return std::nullopt;
+    if (std::abs(step) < SEAM_CONVERGED) return SeamAt{t, 2.0, true};
+  }
+  return std::nullopt;
+}
+
+// The seam of the same kind at w, from a place found near it.
+std::optional<SeamAt> follow(const TopRest& top, const SeamAt& from, double w) {
+  return from.side ? on_side(top, w, from.t) : on_ball(top, w, from.t, from.s);
+}
+
+// The nearest ball of the turn to p, SEAM_APART or more along it from w: its turn and distance.
+std::pair<double, double> nearest_other(const TopRest& top, Vec3 p, double w) {
+  const auto to = [&](double s) { return p.distance(turn_centre(top, s)); };
+  std::pair<double, double> best{0.0, INFINITY};
+  for (const auto& [lo, hi] : {std::pair{1.0, w - SEAM_APART}, std::pair{std::max(1.0, w + SEAM_APART), 2.0}})
+    if (hi > lo)
+      if (const auto got = least_at(to, lo, hi); got.second < best.second) best = got;
+  return best;
+}
+
+// Whether a seam place found at w still bounds the body as its kind, or passes to the other kind (the side round's
+// seam running into a ball of the turn, or onto the pivot edge), ends in the balls before the turn (the crease takes
+// over) or is lost.
+enum class SeamCheck { holds, to_side, to_ball, ends, lost };
+SeamCheck check_seam(const TopRest& top, double w, const SeamAt& at) {
+  const double r = top.ball.r;
+  if (at.side && w > 1.0 && at.t > 1.0 + SEAM_CONTACT) return SeamCheck::to_ball;
+  if (!(at.t > 0.0) || !(at.t <= 1.0 + SEAM_CONTACT)) return SeamCheck::ends;
+  const Vec3 p = top.envelope(w, at.t);
+  if (w > 1.0 && round_gap(top, p) < 0.0) return SeamCheck::ends;
+  if (!at.side) {
+    if (at.s > 2.0) return SeamCheck::to_side;
+    if (!(at.s >= 1.0)) return SeamCheck::lost;
+    // Over the turn the later ball comes back to the section's own where the edge contact turns along the edge.
+    if (std::abs(at.s - w) < SEAM_APART) return w > 1.0 ? SeamCheck::ends : SeamCheck::lost;
+    return side_gap(top, p) < -SEAM_SLACK * r ? SeamCheck::to_side : SeamCheck::holds;
+  }
+  return nearest_other(top, p, w).second < r * (1.0 - SEAM_SLACK) ? SeamCheck::to_ball : SeamCheck::holds;
+}
+
+// The seam at the straight fillet's end section (turn 0): the start of the section's kept stretch that ends at the
+// contact on the first face, as the later balls or the side round take the rest.
+std::optional<SeamAt> first_seam(const TopRest& top) {
+  const auto kept = top.kept(0.0, SEAM_CELLS);
+  if (kept.empty() || kept.back().second < 1.0 || !(kept.back().first > 0.0)) return std::nullopt;
+  const double t = kept.back().first;
+  const Vec3 p = top.envelope(0.0, t);
+  const auto [s, d] = nearest_other(top, p, 0.0);
+  const double side = side_gap(top, p);
+  return std::abs(side) < std::abs(d - top.ball.r) ? on_side(top, 0.0, t) : on_ball(top, 0.0, t, s);
+}
+
+// The seam found afresh at w, where the tracked place stops being the kept stretch's start (its other ball's well
+// closes, or another ball or the side round takes over): sampled from near t to the contact, the last place where
+// the pipe lies in a ball of the turn or the side round, refined by halving and then by Newton's method as the kind
+// found there. Over the turn, where the contact on the pivot edge itself lies on a later ball, that contact.
+std::optional<SeamAt> reseed(const TopRest& top, double w, double t) {
+  const double r = top.ball.r;
+  const auto gap = [&](double u) {
+    const Vec3 p = top.envelope(w, u);
+    return std::min(nearest_other(top, p, w).second - r, side_gap(top, p));
+  };
+  if (w > 1.0 && !(gap(1.0) > SEAM_SLACK * r))
+    return on_edge(top, w, nearest_other(top, top.envelope(w, 1.0), w).first);
+  const double lo = std::max(0.0, std::min(t, 1.0) - SEAM_RESEED_REACH);
+  double in = -1.0;
+  for (int k = 0; k <= SEAM_RESEED_CELLS; ++k) {
+    const double u = lo + (1.0 - lo) * k / SEAM_RESEED_CELLS;
+    if (gap(u) < 0.0) in = u;
+  }
+  if (!(in >= 0.0) || in >= 1.0) return std::nullopt;
+  double out = std::min(1.0, in + (1.0 - lo) / SEAM_RESEED_CELLS);
+  for (int k = 0; k < SEAM_HALVINGS; ++k) {
+    const double m = 0.5 * (in + out);
+    (gap(m) < 0.0 ? in : out) = m;
+  }
+  const Vec3 p = top.envelope(w, out);
+  const auto [s, d] = nearest_other(top, p, w);
+  return std::abs(side_gap(top, p)) < std::abs(d - r) ? on_side(top, w, out) : on_ball(top, w, out, s);
+}
+
+// A span of turns over which the seam is of one kind, and the places found at the tracked sections in it.
+struct SeamSpan {
+  double from = 0.0, to = 0.0;
+  bool side = false;
+  std::vector<std::pair<double, SeamAt>> found;
+};
 
 }  // namespace
 
 Result<TopSeam> own_seam(const TopRest& top, double tol) {
   using geom::nurbs::curve::NurbsCurve;
-  const auto at = [](int i) { return 2.0 * i / SEAM_SCAN; };
-  int lo = -1, hi = -1;
-  for (int i = 1; i < SEAM_SCAN; ++i) {
-    const int n = seam_ends(top, at(i)).second;
-    if (n > 1)
-      return std::unexpected(
-          Error::failed(fmt::format("the top's pipe meets later balls twice at turn {}", base::display(at(i)))));
-    if (n == 0) {
-      if (lo >= 0 && hi < 0) hi = i - 1;
+  const double r = top.ball.r;
+  const auto lost = [](double w) {
+    return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", base::display(w))));
+  };
+  const auto start = first_seam(top);
+  if (!start) return std::unexpected(Error::failed("the top's pipe does not meet its later balls"));
+  // Followed from section to section, each place found from the last one's; where it passes to the other kind or
+  // ends, that turn halved between the two sections.
+  std::vector<SeamSpan> spans{{0.0, 0.0, start->side, {{0.0, *start}}}};
+  SeamAt at = *start;
+  double w0 = 0.0;
+  bool ended = false;
+  // A place bounds the body where it holds as its kind and lies in no clear ball.
+  const auto bounds = [&](double w, const SeamAt& place) {
+    return check_seam(top, w, place) == SeamCheck::holds &&
+           !(top.clearance(top.envelope(w, place.t)) < r * (1.0 - KEPT_SLACK));
+  };
+  for (int i = 1; i <= SEAM_GRID && !ended; ++i) {
+    const double w = 2.0 * i / SEAM_GRID;
+    const auto next = follow(top, at, w);
+    SeamCheck verdict = next ? check_seam(top, w, *next) : SeamCheck::lost;
+    // Another clear ball holds the place first: the seam is found afresh.
+    if (verdict == SeamCheck::holds && !bounds(w, *next)) verdict = SeamCheck::lost;
+    if (verdict == SeamCheck::holds) {
+      spans.back().found.emplace_back(w, *next);
+      at = *next;
+      w0 = w;
       continue;
     }
-    if (hi >= 0)
-      return std::unexpected(
-          Error::failed(fmt::format("the top's pipe meets its later balls over two spans, turns {} to {} and from {}",
-                                    base::display(at(lo)), base::display(at(hi)), base::display(at(i)))));
-    if (lo < 0) lo = i;
-  }
-  if (lo < 0) return std::unexpected(Error::failed("the top's pipe does not meet its later balls"));
-  if (hi < 0) hi = SEAM_SCAN - 1;
-  // Each end of the span halved between a section with the seam and the next without.
-  const auto end = [&](double in, double out) {
-    for (int i = 0; i < SEAM_HALVINGS; ++i) {
-      const double m = 0.5 * (in + out);
-      (seam_ends(top, m).second == 1 ? in : out) = m;
+    const SeamAt last = at;
+    const auto keeps = [&](double v) {
+      const auto got = follow(top, last, v);
+      return got && bounds(v, *got);
+    };
+    double lo = w0, hi = w;
+    for (int k = 0; k < SEAM_HALVINGS; ++k) {
+      const double m = 0.5 * (lo + hi);
+      (keeps(m) ? lo : hi) = m;
     }
-    return in;
-  };
+    spans.back().to = lo;
+    if (verdict == SeamCheck::ends) {
+      ended = true;
+      break;
+    }
+    const auto fresh = reseed(top, w, next ? next->t : at.t);
+    if (fresh && check_seam(top, w, *fresh) == SeamCheck::ends) {
+      ended = true;
+      break;
+    }
+    if (!fresh || !bounds(w, *fresh)) return lost(w);
+    spans.push_back({lo, 0.0, fresh->side, {{w, *fresh}}});
+    at = *fresh;
+    w0 = w;
+  }
+  if (!ended) spans.back().to = 2.0;
+  // Split at the turn's start, where the pipe passes from round the end edge to over the turn.
+  std::vector<SeamSpan> pieces;
+  for (const SeamSpan& span : spans)
+    if (span.from < 1.0 && span.to > 1.0) {
+      SeamSpan a = span, b = span;
+      a.to = b.from = 1.0;
+      pieces.push_back(std::move(a));
+      pieces.push_back(std::move(b));
+    } else if (span.to > span.from) {
+      pieces.push_back(span);
+    }
   TopSeam seam;
-  seam.from = end(at(lo), at(lo - 1));
-  seam.to = hi + 1 < SEAM_SCAN ? end(at(hi), at(hi + 1)) : at(hi);
-  std::vector<std::pair<double, double>> pieces;
-  if (seam.from < 1.0 && seam.to > 1.0)
-    pieces = {{seam.from, 1.0}, {1.0, seam.to}};
-  else
-    pieces = {{seam.from, seam.to}};
-  for (const auto& [w0, w1] : pieces) {
+  seam.from = spans.front().from;
+  seam.to = spans.back().to;
+  for (const SeamSpan& piece : pieces) {
     const auto turn = [&](std::size_t k, std::size_t count) {
-      return k + 1 == count
-                 ? w1
-                 : w0 + (w1 - w0) * 0.5 *
-                            (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+      return k + 1 == count ? piece.to
+                            : piece.from + (piece.to - piece.from) * 0.5 *
+                                               (1.0 - std::cos(math::PI * static_cast<double>(k) /
+                                                               static_cast<double>(count - 1)));
+    };
+    // The places at count turns in order, each found from the nearest section followed, else from the last one.
+    const auto places = [&](std::size_t count) -> Result<std::vector<TopSeam::Point>> {
+      std::vector<TopSeam::Point> out;
+      std::optional<std::pair<double, SeamAt>> last;
+      for (std::size_t k = 0; k < count; ++k) {
+        const double w = turn(k, count);
+        const auto near = std::min_element(piece.found.begin(), piece.found.end(), [&](const auto& a, const auto& b) {
+          return std::abs(a.first - w) < std::abs(b.first - w);
+        });
+        auto got = follow(top, near->second, w);
+        if (!got && last) got = follow(top, last->second, w);
+        if (!got) return lost(w);
+        const Vec3 p = top.envelope(w, got->t);
+        if (top.clearance(p) < r * (1.0 - SEAM_HELD))
+          return std::unexpected(
+              Error::failed(fmt::format("the seam at turn {} lies in a clear ball", base::display(w))));
+        last = std::pair{w, *got};
+        out.push_back(TopSeam::Point{w, got->t, p, got->s, got->side});
+      }
+      return out;
     };
     std::string why;
     std::optional<NurbsCurve> fitted;
     std::vector<TopSeam::Point> pts;
+    // A piece a few tolerances long (where the seam passes on again within a few halvings' width) is its chord
+    // where that holds its places.
+    {
+      BASE_ASSIGN_OR_RETURN(const auto all, places(SEAM_FIRST));
+      const Vec3 a = all.front().at, b = all.back().at;
+      if (a.distance(b) < SEAM_CHORD * tol) {
+        double worst = 0.0;
+        for (const auto& q : all) worst = std::max(worst, square_to(q.at - a, (b - a).unit()).length());
+        if (worst <= tol)
+          if (auto line = NurbsCurve::interpolate(std::array{a, b}, 1)) {
+            fitted = std::move(*line);
+            pts = {all.front(), all.back()};
+          }
+      }
+    }
     for (std::size_t n = SEAM_FIRST; n <= SEAM_LAST && !fitted; n = 2 * n - 1) {
+      BASE_ASSIGN_OR_RETURN(const auto all, places(2 * n - 1));
       pts.clear();
       std::vector<Vec3> xyz;
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto p = seam_ends(top, turn(k, n)).first;
-        if (!p)
-          return std::unexpected(Error::failed(fmt::format("the seam is lost at turn {}", base::display(turn(k, n)))));
-        pts.push_back(*p);
-        xyz.push_back(p->at);
+      for (std::size_t k = 0; k < all.size(); k += 2) {
+        pts.push_back(all[k]);
+        xyz.push_back(all[k].at);
       }
       auto curve = NurbsCurve::interpolate(xyz, 3);
       if (!curve) return std::unexpected(Error::failed("the seam: " + curve.error()));
       double worst = 0.0;
-      for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
-        const auto p = seam_ends(top, turn(k, 2 * n - 1)).first;
-        if (!p)
-          return std::unexpected(
-              Error::failed(fmt::format("the seam is lost at turn {}", base::display(turn(k, 2 * n - 1)))));
-        worst = std::max(worst, p->at.distance(curve->point(curve->closest_param(p->at))));
-      }
+      for (std::size_t k = 1; k < all.size(); k += 2)
+        worst = std::max(worst, all[k].at.distance(curve->point(curve->closest_param(all[k].at))));
       if (worst <= tol)
         fitted = std::move(*curve);
       else
         why = fmt::format("the seam is not fitted: {} points leave it {} off", n, base::display(worst));
     }
     if (!fitted) return std::unexpected(Error::failed(why));
+    // Where the seam passes to the other kind, or to another ball, both pieces end at one place.
+    if (!seam.points.empty() && seam.points.back().at.distance(pts.front().at) > tol)
+      return std::unexpected(Error::failed(fmt::format("the seam breaks at turn {}, its pieces {} apart",
+                                                       base::display(piece.from),
+                                                       base::display(seam.points.back().at.distance(pts.front().at)))));
     seam.curves.push_back(std::move(*fitted));
+    seam.sides.push_back(piece.side);
     seam.points.insert(seam.points.end(), pts.begin() + (seam.points.empty() ? 0 : 1), pts.end());
   }
   if (const auto found = crease(top, 9)) seam.off_crease = seam.points.back().at.distance(found->points.back().at);

@@ -92,33 +92,44 @@ struct TopCrease {
 std::optional<TopCrease> crease(const TopRest& top, std::size_t samples);
 
 // Where the pipe of the top (TopRest::envelope, round the end edge and over the turn) passes into the turn's later
-// balls, its own other sheet by the pivot edge: the ends of its kept stretches that lie a radius from a ball of the
-// turn a fiftieth of it or more away. Round the end edge the seam runs across the section towards the contact on the
-// first face, which it nears by the turn's start. Over the turn, on walls a little off square, it clings to the
-// contact on the pivot edge, within a sliver of the section left out like the one by the end edge's contact, and the
-// crease meets it there; on steeper walls the crease meets the later balls late in the turn across the section.
-// Neither part over the turn is fitted.
+// balls, its own other sheet by the pivot edge, or into the side round (side_gap): the start of each section's kept
+// stretch by the contact on the first face (over the turn, on the pivot edge). Round the end edge the seam runs
+// across the section towards that contact, which it reaches at the turn's start. Over the turn, where the edge
+// contact runs back along the pivot edge, the seam is that contact itself, which a later ball touches too (the pipe
+// bounds the body there along the edge alone), up to near the fold's tip, where that ball comes within a fiftieth
+// of the turn of the section's own. On walls further off square the seam leaves the later balls for the side round
+// about the turn's start, where their other ball reaches the turn's end, and comes back to them on the pivot edge
+// further on. Followed from the straight fillet's end section on, each section's place found from the last one's by
+// Newton's method: a radius from the other ball's centre and square to its path there (where the two balls' own
+// sections meet), on the pivot edge where the two edge contacts meet, or on the side round.
 struct TopSeam {
   struct Point {
-    // The pipe's parameters there (TopRest::envelope's w and t), the point, and the other ball's turn (its centre's s).
+    // The pipe's parameters there (TopRest::envelope's w and t), the point, and the other ball's turn (its centre's
+    // s; 2 on the side round).
     double turn = 0.0;
     double across = 0.0;
     math::Vec3 at;
     double other = 0.0;
+    bool side = false;
   };
   // The seam over the turns [from, to], in order.
   std::vector<Point> points;
   double from = 0.0;
   double to = 0.0;
-  // Cubics through points found along it, within tol of the points found between theirs: one round the end edge and
-  // one over the turn where the seam spans both, split at the turn's start.
+  // Cubics through points found along it, within tol of the points found between theirs, in order, split at the
+  // turn's start and where the seam passes between a later ball and the side round; for each, whether it lies on the
+  // side round.
   std::vector<geom::nurbs::curve::NurbsCurve> curves;
+  std::vector<bool> sides;
   // Where the crease (crease(TopRest)) is found: how far the seam's end at `to` lies from the crease's last point.
   double off_crease = INFINITY;
 };
 
-// None where no section of the pipe has such an end, some section has more than one, they lie over more than one
-// span of turns, or no fit within tol holds.
+// The seam ends where it enters the balls before the turn (the crease takes over), near the fold's tip over the turn,
+// or at the turn's end. None where the straight fillet's end section has no such stretch, the seam is lost from one
+// section to the next (round the end edge its other ball comes within a fiftieth of the turn of the section's own,
+// or Newton's method fails), a section's place lies in a clear ball, two pieces do not meet within tol where it
+// passes from one to the other, or no fit within tol holds.
 Result<TopSeam> own_seam(const TopRest& top, double tol);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
