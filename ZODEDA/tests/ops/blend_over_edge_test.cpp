@@ -11,6 +11,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -872,10 +873,11 @@ TEST(RollOverEdge, AFoldingPivotsPieceHoldsWhatTheBallLeaves) {
 // Under a box's foot standing less than r above a plate's bottom, where the box's wall crosses the plate's side
 // leaning back over it: the ball pivoting on the box's bottom edge against the side folds into the round down the
 // wall, and from the turn's other end it rests on the plate's bottom edge on into the dip. Where the crease stays
-// past the round's end section the piece is built valid, in either order of the faces, with as many faces as
-// without a rest (the resting part holds the crease's tip in place of the whole part, the strips starting where the
-// ball leaves the edge);
-// where the crease runs behind that section (the round would go on under the foot), refused saying so.
+// past the round's end section the resting part would hold the crease's tip, the strips starting where the ball
+// leaves the edge; but there the path bends sharply, and the section there dips into the balls beyond the bend (by
+// 4e-4 here, found over the path's balls one by one), so the piece is refused, in either order of the faces, saying
+// the pipe folds over itself. Where the crease runs behind that section (the round would go on under the foot),
+// refused saying so.
 TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
   struct Foot {
     Vec3 vertex, wall;
@@ -884,7 +886,7 @@ TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
   };
   const Foot feet[] = {
       {{30.898630657106619, 33.726280232381974, 2.398909503011728}, {-0.56384139994284532, 0.8258830884032512, 0},
-       3.2762653693007819, nullptr},
+       3.2762653693007819, "the pipe folds over itself where the ball leaves the plane's end"},
       {{36.743336107856706, 45.802436020161664, 1.1666766234939365}, {-0.3556414216779587, 0.93462247950008159, 0},
        1.7895431934847652, "runs behind the leaning fillet's end section"},
   };
@@ -906,16 +908,23 @@ TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
       EXPECT_LT(std::abs(resting->rest->turn - (found->second ? resting->turn() : 0.0)),
                 std::abs(found->reach - (found->second ? resting->turn() : 0.0))) << name;
       const auto piece = cadkernel::ops::blend::folded_pivot_piece(*resting, 0.5 * f.r, cadkernel::tol::LINEAR);
-      if (f.refused) {
-        ASSERT_FALSE(piece.has_value()) << name;
-        EXPECT_NE(piece.error().display().find(f.refused), std::string::npos) << name << ": " << piece.error().display();
-        continue;
+      ASSERT_FALSE(piece.has_value()) << name;
+      EXPECT_NE(piece.error().display().find(f.refused), std::string::npos) << name << ": " << piece.error().display();
+      if (std::string_view(f.refused).find("folds over itself") == std::string_view::npos) continue;
+      // The section where the ball leaves the edge, against the balls of the whole path one by one.
+      const double a = resting->rest->turn, span = resting->turn();
+      double deepest = 0.0;
+      for (int i = 0; i <= 128; ++i) {
+        const Vec3 p = resting->envelope(a, i / 128.0);
+        double nearest = INFINITY;
+        for (int j = 0; j <= 20000; ++j) nearest = std::min(nearest, p.distance(resting->centre(span * j / 20000.0)));
+        deepest = std::max(deepest, f.r - nearest);
       }
-      ASSERT_TRUE(piece.has_value()) << name << ": " << piece.error().display();
-      cadkernel::support::expect_valid(*piece, name);
+      EXPECT_GT(deepest, 1e-4) << name;
+      // Without the rest the ball stays on the foot's face, and its piece is built.
       const auto plain = cadkernel::ops::blend::folded_pivot_piece(*ball, 0.5 * f.r, cadkernel::tol::LINEAR);
       ASSERT_TRUE(plain.has_value()) << name << ": " << plain.error().display();
-      EXPECT_EQ(piece->faces.size(), plain->faces.size()) << name;
+      cadkernel::support::expect_valid(*plain, name);
     }
 }
 

@@ -2022,17 +2022,31 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_s
 // A seeded draw (second seed) whose tool's bottom stands 1.04 over the plate's bottom, under r 1.35: the ball along
 // the tool's bottom on the side rests on the plate's bottom edge, and where the chain runs on over the tool's bottom
 // edge the resting pivot's piece creases with the round of the wall leaning back. Where the ball leaves the plate's
-// bottom edge its path bends sharply, and the crease runs out and back along itself there, its two runs a ten-
-// thousandth apart for 0.04 on that round: at the body's size the union reads the round's outline as crossing itself.
-// Refused, saying that the pivot's piece could not be joined.
+// bottom edge, in the crease's dip, its path bends sharply, and the pipe about the bend folds into the balls beyond
+// it: the crease's tip and the section there lie up to 3.5e-4 inside them (once built anyway, and the union read the
+// round's outline as crossing itself). The resting piece is refused, and so the chain, naming the radius that keeps
+// the balls on the faces; at that radius it is filleted as the ball fills it.
+// Refused as a ball resting on a face's end, naming the radius that keeps the balls on the faces, found over the
+// faces on their own; at that radius filleted as the ball fills it.
+void resting_fold_refused_at_the_radius_named(const Stand& st, double r) {
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  const std::string message = body.error().message();
+  EXPECT_NE(message.find("so the ball rolling along the other face rests on its end"), std::string::npos) << message;
+  const std::vector<double> off = radii_off_faces(st, r);
+  ASSERT_FALSE(off.empty());
+  const double named = std::floor(*std::min_element(off.begin(), off.end()) * 1000) / 1000;
+  EXPECT_EQ(named_radius(message), std::optional<double>(named)) << message;
+  const auto under = stand_filleted(st, named);
+  ASSERT_TRUE(under.has_value()) << under.error().display();
+  expect_rolled(st, named, *under);
+}
+
 TEST(EverydaySurvey, RestingFoldingPivotWithAHairpinCreaseIsRefused) {
   const Stand st{55.533771660243858, 56.532594517493578, 13.388155374840785, 14.929894046320337, 14.00110467662536,
                  1.0376557560094277, 18.910973748066688, 1.2310088128518557, {53.341051800543354, 26.82378335728713}};
-  const auto body = stand_filleted(st, 1.3503676205291388);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find("the piece the rolling ball leaves as it pivots on that edge could not be built"),
-            std::string::npos)
-      << body.error().display();
+  resting_fold_refused_at_the_radius_named(st, 1.3503676205291388);
 }
 
 // Once refused ("boolean Union produced an invalid solid: a section was lost"): the piece the ball leaves pivoting
@@ -4092,9 +4106,10 @@ TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeB) { foo
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingOnThePlatesBottomEdgeC) { foot_pivot_rolled(FOOT_DRAWS[2]); }
 
 // As those, the ball along the foot resting on the plate's edge on into the dip where the pipe creases with the round
-// down the wall: the strips either side of the dip start where it leaves the plate's edge, the crease's tip a hole in
-// the resting part. Two of the family's seeded draws so (before, refused as a ball resting where the chain runs on
-// over an edge).
+// down the wall. Where it leaves the plate's edge its path bends sharply and the pipe there folds into the balls
+// beyond the bend, some 4e-4 deep (once built anyway, and passed the checks here, whose slack is a thousandth of a
+// radius): refused as a ball resting where the chain runs on over an edge, and at the radius named filleted as the
+// ball fills it, its faces on clear balls. Two of the family's seeded draws so.
 const StandAt FOOT_DIP_DRAWS[] = {
     {{30.898630657106619, 50.334991841050403, 15.037568291905286, 21.737954849017196, 15.887539937140396,
       2.398909503011728, 25.964486932514752, 0.59902971860997511, {32.577452976821853, 25.253918296632815}},
@@ -4151,13 +4166,17 @@ void expect_faces_on_clear_balls(const StandAt& draw) {
   EXPECT_GT(sampled, 200);
 }
 
-TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) { foot_pivot_rolled(FOOT_DIP_DRAWS[0]); }
-TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipB) { foot_pivot_rolled(FOOT_DIP_DRAWS[1]); }
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipA) {
+  resting_fold_refused_at_the_radius_named(FOOT_DIP_DRAWS[0].st, FOOT_DIP_DRAWS[0].r);
+}
+TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipB) {
+  resting_fold_refused_at_the_radius_named(FOOT_DIP_DRAWS[1].st, FOOT_DIP_DRAWS[1].r);
+}
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipFacesOnClearBallsA) {
-  expect_faces_on_clear_balls(FOOT_DIP_DRAWS[0]);
+  expect_faces_on_clear_balls({FOOT_DIP_DRAWS[0].st, 2.398});
 }
 TEST(EverydaySurvey, FoldingPivotOverTheFootRestingIntoTheDipFacesOnClearBallsB) {
-  expect_faces_on_clear_balls(FOOT_DIP_DRAWS[1]);
+  expect_faces_on_clear_balls({FOOT_DIP_DRAWS[1].st, 1.64});
 }
 
 // A wall of the tool crossing the plate's side edge within 15° of square to it, and the crossing point.

@@ -1467,6 +1467,22 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
                                     [&](double u) { return std::pair{std::min(sides(u).second, 1.0), 1.0}; }, 0, second);
   if (!edge_strip) return std::unexpected(edge_strip.error());
   BASE_ASSIGN_OR_RETURN(auto tip, crease_tip(ball, second, reach, split, t0_split, t1_split, 0.5 * tol));
+  // Where the ball leaves the plane's end in the dip its path bends sharply, and the pipe about the bend may fold
+  // into the balls beyond it: the tip and the section there then lie inside the body, and more than this crease
+  // bounds it.
+  if (rests_in_dip) {
+    const auto centre = [&](double a) { return ball.centre(a); };
+    const CreasePath<decltype(centre)> path{centre, 0.0, span};
+    double nearest = INFINITY;
+    for (int i = 0; i <= CREASE_CLEAR_CHECKS; ++i) {
+      const double f = static_cast<double>(i) / CREASE_CLEAR_CHECKS;
+      nearest = std::min({nearest, to_path(path, tip.point(tip.t0() + (tip.t1() - tip.t0()) * f)),
+                          to_path(path, ball.envelope(split, t0_split * f)),
+                          to_path(path, ball.envelope(split, t1_split + (1.0 - t1_split) * f))});
+    }
+    if (!(nearest > ball.r - tol))
+      return std::unexpected(Error::failed("the pipe folds over itself where the ball leaves the plane's end"));
+  }
   const auto M = whole ? std::make_shared<const geom::nurbs::surface::NurbsSurface>(*whole) : nullptr;
   const auto SW = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*wall_strip);
   const auto SE = std::make_shared<const geom::nurbs::surface::NurbsSurface>(*edge_strip);
