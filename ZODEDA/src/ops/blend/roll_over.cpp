@@ -1237,10 +1237,6 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
     const double w = std::atan2(far.dot(y), far.dot(x));
     return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a * w, b * w};
   };
-  const auto nurbs = [](geom::nurbs::curve::NurbsCurve c) {
-    const double a = c.t0(), b = c.t1();
-    return Piece{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(std::move(c))}, a, b};
-  };
   // Counter-clockwise in (u, v), turned where the surface's normal at (u, v) points away from the centre at φ.
   const auto face = [&](const NurbsSurface& surface, double u, double v, double phi, std::vector<Piece> loop) {
     const bool reversed = turned_to(surface, u, v, loop, centre(phi));
@@ -1250,15 +1246,15 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
   const double mid = 0.5 * (handover + split);
   SinkingFaces out{
       face(*strip, 0.5, 0.5, mid,
-           {nurbs(strip->transposed().iso_u(0.0)), section(split, t1, 1.0), segment(at(split, 1.0), at(handover, 1.0)),
-            section(handover, 1.0, handover_crease())}),
+           {whole_curve(strip->transposed().iso_u(0.0)), section(split, t1, 1.0),
+            segment(at(split, 1.0), at(handover, 1.0)), section(handover, 1.0, handover_crease())}),
       face(*edge_strip, 0.5, 0.5, mid,
-           {nurbs(edge_strip->transposed().iso_u(0.0)), section(split, t0, 0.0),
+           {whole_curve(edge_strip->transposed().iso_u(0.0)), section(split, t0, 0.0),
             segment(edge_contact(split), edge_contact(handover))}),
       face(*rest, 0.5, 0.5, 0.5 * (split + span),
            {segment(edge_contact(split), edge_contact(span)), section(span, 0.0, 1.0), segment(at(span, 1.0), at(split, 1.0)),
-            section(split, 1.0, t1), backwards(nurbs(tip->curves.back())), backwards(nurbs(tip->curves.front())),
-            section(split, t0, 0.0)}),
+            section(split, 1.0, t1), backwards(whole_curve(tip->curves.back())),
+            backwards(whole_curve(tip->curves.front())), section(split, t0, 0.0)}),
   };
   return out;
 }
@@ -1436,13 +1432,10 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
       r, a0, a1, tol, [&](double a) { return hinge.centre(a); },
       [&](double a) { return ball_arc(hinge.centre(a), hinge.envelope(a, 0.0), hinge.envelope(a, 1.0), r); });
   if (!pipe) return std::nullopt;
-  const auto nurbs = [](const NurbsCurve& c) {
-    return Piece{Curve::Nurbs{std::make_shared<const NurbsCurve>(c)}, c.t0(), c.t1()};
-  };
   const auto wrap = [](const NurbsSurface& surface) { return geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(surface)}; };
   const Piece last = section(span, 1.0, meet.tb);
   // Counter-clockwise in (u, v), turned where the surface's normal points away from the balls' centres.
-  std::vector<Piece> strip_loop{backwards(nurbs(rest.curve)), backwards(last),
+  std::vector<Piece> strip_loop{backwards(whole_curve(rest.curve)), backwards(last),
                                 segment(arc(Stage::sinking, span, 1.0), arc(Stage::sinking, handover, 1.0)),
                                 section(handover, 1.0, handover_crease())};
   const bool strip_reversed = turned_to(*strip, 0.5, 0.5, strip_loop, centre(0.5 * (handover + span)));
@@ -1450,7 +1443,7 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
   const auto across = pipe->transposed();
   const auto iso = [&](double v) { return across_iso(across, v); };
   std::vector<Piece> pivot_loop{iso(0.0),       pivot_section(a1),           backwards(iso(1.0)),
-                                last,           backwards(nurbs(sides.curve)), segment(tip, Ke)};
+                                last,           backwards(whole_curve(sides.curve)), segment(tip, Ke)};
   const bool pivot_reversed = turned_to(*pipe, 0.5, 0.5, pivot_loop, hinge.centre(0.5 * (a0 + a1)));
   return CrossedFaces{std::move(*round), PipeFace{wrap(*strip), strip_reversed, std::move(strip_loop)},
                       PipeFace{wrap(*pipe), pivot_reversed, std::move(pivot_loop)}};
