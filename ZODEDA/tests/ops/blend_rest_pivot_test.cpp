@@ -384,6 +384,79 @@ TEST(RestPivot, WhereThePipeBeforeTheFoldIsHiddenItsEarlierPipeBoundsTheBalls) {
   EXPECT_GT(covered, 20);
 }
 
+// Where the ball comes onto U over the top, the pipe before the fold crosses itself by the box: each crossing point a
+// radius from both the centres over the top and those on the pivot and no nearer to any centre (the dense scan), the
+// section on the pivot inside the earlier balls short of it and the earlier section inside the pivot's balls short
+// of it, both clear past it towards the box; its cubic on the balls' boundary
+// and on both sheets between the points too; the points placed on the sheets before the fold. Refused where the ball
+// touching the wall comes onto L before it rests on U.
+TEST(RestPivot, ThePipeBeforeTheFoldCrossesItselfByTheBox) {
+  int found = 0, refused = 0;
+  const int seen = each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, tol = 1e-6 * r, fold = pivot->fold(), scan = 1e-7 * r;
+    const auto crossing = cadkernel::ops::blend::own_crossing(*pivot, tol);
+    if (pivot->from == -r) {
+      EXPECT_FALSE(crossing.has_value());
+      ++refused;
+      return;
+    }
+    ASSERT_TRUE(crossing.has_value());
+    ++found;
+    const auto& pts = crossing->points;
+    ASSERT_GE(pts.size(), 9u);
+    EXPECT_EQ(pts.front().turn, 1.0);
+    EXPECT_EQ(pts.back().turn, fold);
+    EXPECT_LT(pts.front().at.distance(pivot->envelope(1.0, 1.0)), 1e-12 * r);
+    EXPECT_LE(crossing->error, tol);
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+      const auto& c = pts[k];
+      SCOPED_TRACE(fmt::format("point {} at {} {}", k, c.turn, c.across));
+      EXPECT_NEAR(nearest(*pivot, c.at, 0.0, fold), r, scan);
+      EXPECT_NEAR(nearest(*pivot, c.at, 0.0, 1.0), r, scan);
+      EXPECT_NEAR(nearest(*pivot, c.at, 1.0, fold), r, scan);
+      EXPECT_LT(pivot->centre(c.earlier).distance(c.at) - r, 1e-9 * r);
+      EXPECT_LT(c.earlier, 1.0);
+      if (k == 0) continue;
+      EXPECT_LT(c.across, 1.0);
+      EXPECT_GE(nearest(*pivot, pivot->envelope(c.turn, 0.5 * (c.across + 1.0)), 0.0, fold), r - scan);
+      if (c.turn > 1.0 + 0.25 * (fold - 1.0)) {
+        EXPECT_LT(nearest(*pivot, pivot->envelope(c.turn, c.across - 0.05 * c.across), 0.0, fold), r - 10 * scan);
+        // The earlier section inside the pivot's balls short of it, clear past it towards the box.
+        const double e = c.earlier_across, s = c.earlier;
+        EXPECT_GE(nearest(*pivot, pivot->envelope(s, e + 0.5 * (1.0 - e)), 0.0, fold), r - scan);
+        if (1.0 - e > 1e-3) {
+          EXPECT_LT(nearest(*pivot, pivot->envelope(s, e - 0.5 * (1.0 - e)), 1.0, fold), r - 10 * scan);
+        }
+      }
+    }
+    for (int i = 0; i <= 40; ++i) {
+      const Vec3 q = crossing->curve.point(i / 40.0);
+      EXPECT_GE(nearest(*pivot, q, 0.0, fold), r - tol - scan) << i;
+      EXPECT_NEAR(nearest(*pivot, q, 0.0, 1.0), r, tol + scan) << i;
+      EXPECT_NEAR(nearest(*pivot, q, 1.0, fold), r, tol + scan) << i;
+    }
+    const auto sheets = pivot_sheets(*pivot, 8, tol);
+    ASSERT_TRUE(sheets.has_value()) << sheets.error().message();
+    const auto on = cadkernel::ops::blend::crossing_on_sheets(*sheets, *crossing, tol);
+    ASSERT_TRUE(on.has_value()) << on.error().message();
+    ASSERT_EQ(on->later.size(), pts.size());
+    ASSERT_EQ(on->earlier.size(), pts.size());
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+      for (const auto& p : {on->later[k], on->earlier[k]}) {
+        ASSERT_LT(p.sheet, sheets->before.size());
+        EXPECT_LT(sheets->before[p.sheet].surface.eval(p.u, p.v).distance(pts[k].at), tol) << k;
+      }
+      // On a sheet over the pivot, and on one over the top.
+      EXPECT_GE(sheets->before[on->later[k].sheet].t0, 1.0) << k;
+      EXPECT_LE(sheets->before[on->earlier[k].sheet].t1, 1.0) << k;
+    }
+  });
+  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(found, 4);
+  EXPECT_EQ(refused, 2);
+}
+
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
 // leaning back over the plate, faces not square, no radius.
 TEST(RestPivot, RefusedOutsideTheCorner) {

@@ -91,6 +91,22 @@ double least_over(const F& f, double lo, double hi) {
   return least_at(f, lo, hi).second;
 }
 
+// A cubic (of lower degree through fewer than four points) through the points at their chord-length parameters on
+// [0, 1], with those parameters. None where the points do not spread out or the curve is not made.
+inline std::optional<std::pair<geom::nurbs::curve::NurbsCurve, std::vector<double>>> chord_cubic(
+    std::span<const math::Vec3> at) {
+  const std::size_t n = at.size();
+  if (n < 2) return std::nullopt;
+  std::vector<double> params(n, 0.0);
+  for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
+  if (!(params.back() > 0.0)) return std::nullopt;
+  for (double& v : params) v /= params.back();
+  params.back() = 1.0;
+  auto curve = geom::nurbs::curve::NurbsCurve::interpolate_at(at, params, std::min<std::size_t>(3, n - 1));
+  if (!curve) return std::nullopt;
+  return std::pair{std::move(*curve), std::move(params)};
+}
+
 // A wall's slope along a blend is taken as at least this in the cut past it.
 inline constexpr double MIN_WALL_SLOPE = 0.2;
 

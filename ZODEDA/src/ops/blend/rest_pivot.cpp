@@ -8,6 +8,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -352,10 +353,10 @@ std::vector<double> rest_pivot_breaks(const RestPivot& p, double t0, double t1) 
   return out;
 }
 
-// The sheet holding turn t, and its u there.
-std::pair<std::size_t, double> rest_pivot_on(const std::vector<RestPivotSheet>& sheets, double t) {
+// The sheet holding turn t, and its u there; where t ends one sheet, that one, or (`on`) the next.
+std::pair<std::size_t, double> rest_pivot_on(const std::vector<RestPivotSheet>& sheets, double t, bool on = false) {
   std::size_t k = 0;
-  while (k + 1 < sheets.size() && t > sheets[k].t1) ++k;
+  while (k + 1 < sheets.size() && (t > sheets[k].t1 || (on && t == sheets[k].t1))) ++k;
   const RestPivotSheet& s = sheets[k];
   return {k, std::clamp((t - s.t0) / (s.t1 - s.t0), 0.0, 1.0)};
 }
@@ -363,6 +364,35 @@ std::pair<std::size_t, double> rest_pivot_on(const std::vector<RestPivotSheet>& 
 // The nearest centre's t over [t0, t1] to q.
 double rest_pivot_nearest(const RestPivot& p, Vec3 q, double t0, double t1) {
   return least_at([&](double t) { return p.centre(t).distance(q); }, t0, t1).first;
+}
+
+// A point of the pipe on its sheets: from its section's place (t, across) on its sheet (`on`: the next one where t
+// ends one), else the nearest point of each sheet, which must lie within tol of it. On L (across 0) the point stays
+// on the sheet's side along L.
+std::expected<SheetPoint, Error> rest_pivot_on_sheet(const std::vector<RestPivotSheet>& sheets, Vec3 at, double t,
+                                                  double across, double tol, std::string_view what, bool on = false) {
+  const auto [k, u] = rest_pivot_on(sheets, t, on);
+  SheetPoint best{k, u, across};
+  double off = INFINITY;
+  const auto consider = [&](std::size_t sheet, std::pair<double, double> uv) {
+    if (across == 0.0) uv.second = 0.0;
+    const double d = sheets[sheet].surface.eval(uv.first, uv.second).distance(at);
+    if (d < off) off = d, best = {sheet, uv.first, uv.second};
+  };
+  consider(k, sheets[k].surface.closest_point_from(at, u, across));
+  for (std::size_t i = 0; off > tol && i < sheets.size(); ++i) consider(i, sheets[i].surface.closest_point(at));
+  if (off > tol)
+    return std::unexpected(
+        Error::failed(fmt::format("{} leaves the resting ball's pipe by {}", what, base::display(off))));
+  return best;
+}
+
+// The fraction across section t of the pipe's point at (a radius from its centre).
+double rest_pivot_fraction(const RestPivot& p, double t, Vec3 at) {
+  const auto [a, b] = p.contacts(t);
+  const Vec3 d = (at - p.centre(t)) / p.r;
+  const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
+  return std::acos(std::clamp(a.dot(d), -1.0, 1.0)) / w;
 }
 
 }  // namespace
@@ -430,37 +460,131 @@ std::expected<RestPivotSheets, Error> pivot_sheets(const RestPivot& pivot, std::
   out.on_after.reserve(found->points.size());
   // Each crease point on a sheet of each pipe: from its section's place (on the pipe past the fold its own; on the
   // one before, the nearest ball's) to the nearest point of the sheet, which must be the crease point.
-  const auto place = [&](const std::vector<RestPivotSheet>& sheets, const CreasePoint& c, double t,
-                         double across) -> std::expected<SheetPoint, Error> {
-    const auto [k, u] = rest_pivot_on(sheets, t);
-    // From the section's place on its sheet, else the nearest point of each sheet.
-    SheetPoint best{k, u, across};
-    double off = INFINITY;
-    const auto consider = [&](std::size_t sheet, std::pair<double, double> uv) {
-      // On L the point stays on the sheet's side along L.
-      if (across == 0.0) uv.second = 0.0;
-      const double d = sheets[sheet].surface.eval(uv.first, uv.second).distance(c.at);
-      if (d < off) off = d, best = {sheet, uv.first, uv.second};
-    };
-    consider(k, sheets[k].surface.closest_point_from(c.at, u, across));
-    for (std::size_t i = 0; off > tol && i < sheets.size(); ++i) consider(i, sheets[i].surface.closest_point(c.at));
-    if (off > tol)
-      return std::unexpected(
-          Error::failed(fmt::format("the crease leaves the resting ball's pipe by {}", base::display(off))));
-    return best;
+  const auto place = [&](const std::vector<RestPivotSheet>& sheets, const CreasePoint& c, double t, double across) {
+    return rest_pivot_on_sheet(sheets, c.at, t, across, tol, "the crease");
   };
   for (const CreasePoint& c : found->points) {
     auto on_after = place(out.after, c, c.turn, c.across);
     if (!on_after) return std::unexpected(on_after.error());
     out.on_after.push_back(*on_after);
     const double t = rest_pivot_nearest(pivot, c.at, 0.0, fold);
-    const auto [a, b] = pivot.contacts(t);
-    const Vec3 d = (c.at - pivot.centre(t)) / pivot.r;
-    const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
-    const double across = c.across == 0.0 ? 0.0 : std::clamp(std::acos(std::clamp(a.dot(d), -1.0, 1.0)) / w, 0.0, 1.0);
+    const double across = c.across == 0.0 ? 0.0 : std::clamp(rest_pivot_fraction(pivot, t, c.at), 0.0, 1.0);
     auto on_before = place(out.before, c, t, across);
     if (!on_before) return std::unexpected(on_before.error());
     out.on_before.push_back(*on_before);
+  }
+  return out;
+}
+
+namespace {
+
+// In radii: how far inside the balls before the fold a point of their pipe lies to be taken as hidden in them, and
+// how far off a radius a crossing point may lie from the earlier section it crosses.
+constexpr double REST_PIVOT_HIDDEN = 1e-12;
+constexpr double REST_PIVOT_ON_EARLIER = 1e-9;
+// Crossing points: the first count (the count doubles less one between tries) and the most.
+constexpr std::size_t REST_PIVOT_CROSSING_FIRST = 9;
+constexpr std::size_t REST_PIVOT_CROSSING_MOST = 257;
+
+// The crossing at n sections on the pivot; none as own_crossing().
+std::optional<std::vector<RestPivotCrossing::Point>> rest_pivot_crossing(const RestPivot& p, double wall_ends,
+                                                                         std::size_t n) {
+  const double fold = p.fold(), r = p.r, hidden = REST_PIVOT_HIDDEN * r;
+  std::vector<RestPivotCrossing::Point> out;
+  out.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(n - 1)));
+    RestPivotCrossing::Point c;
+    c.turn = k + 1 == n ? fold : 1.0 + (fold - 1.0) * f;
+    const auto g = [&](double across) { return p.gap(p.envelope(c.turn, across), 0.0, fold); };
+    if (k == 0) {
+      // The box contact at the pivot's start, where the ball came onto U.
+      c.across = 1.0;
+      c.earlier = wall_ends, c.earlier_across = 1.0;
+    } else {
+      // From the deepest point out to the box: the stretch ends short of its contact and is clear past its end.
+      const auto [deep, depth] = least_at(g, 0.0, 1.0);
+      if (!(depth < -hidden)) return std::nullopt;
+      double a = deep, b = 1.0;
+      for (int i = 0; i < REST_PIVOT_BISECTIONS && b - a > 1e-16; ++i) {
+        const double m = 0.5 * (a + b);
+        (g(m) < -hidden ? a : b) = m;
+      }
+      c.across = 0.5 * (a + b);
+      if (!(c.across < 1.0)) return std::nullopt;
+      for (int i = 1; i < REST_PIVOT_ACROSS_CHECKS; ++i)
+        if (g(c.across + (1.0 - c.across) * i / REST_PIVOT_ACROSS_CHECKS) < -hidden) return std::nullopt;
+    }
+    c.at = p.envelope(c.turn, c.across);
+    if (k > 0) {
+      // A radius from the nearest centre along the wall, square to the path there, within its section.
+      const auto [s, d] = least_at([&](double t) { return p.centre(t).distance(c.at); }, 0.0, wall_ends);
+      if (!(std::abs(d - r) <= REST_PIVOT_ON_EARLIER * r)) return std::nullopt;
+      c.earlier = s, c.earlier_across = rest_pivot_fraction(p, s, c.at);
+      if (!(c.earlier_across >= 0.0) || !(c.earlier_across <= 1.0 + REST_PIVOT_ON_EARLIER)) return std::nullopt;
+      c.earlier_across = std::min(c.earlier_across, 1.0);
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+// A cubic through the points by chord length, with its largest gap from both pipes' sheets (each between the two
+// points' sections, a little past them) and from the balls before the fold, at quarters between the points.
+std::optional<RestPivotCrossing> rest_pivot_crossing_fit(const RestPivot& p, std::vector<RestPivotCrossing::Point> pts) {
+  std::vector<Vec3> at;
+  at.reserve(pts.size());
+  for (const auto& c : pts) at.push_back(c.at);
+  auto fit = chord_cubic(at);
+  if (!fit) return std::nullopt;
+  const double fold = p.fold();
+  double worst = 0.0;
+  for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
+    const auto& a = pts[k];
+    const auto& b = pts[k + 1];
+    const double pad = 0.5 * (b.turn - a.turn), lo = std::min(a.earlier, b.earlier), hi = std::max(a.earlier, b.earlier);
+    const double pad_earlier = 0.5 * (hi - lo) + 1e-9;
+    for (const double f : {0.25, 0.5, 0.75}) {
+      const Vec3 q = fit->first.point(fit->second[k] + (fit->second[k + 1] - fit->second[k]) * f);
+      worst = std::max({worst, pipe_off(p, q, std::max(a.turn - pad, 0.0), std::min(b.turn + pad, fold)),
+                        pipe_off(p, q, std::max(lo - pad_earlier, 0.0), hi + pad_earlier),
+                        -p.gap(q, 0.0, fold)});
+    }
+  }
+  return RestPivotCrossing{std::move(pts), std::move(fit->first), worst};
+}
+
+}  // namespace
+
+std::optional<RestPivotCrossing> own_crossing(const RestPivot& pivot, double tol) {
+  if (!(tol > 0.0)) return std::nullopt;
+  // Where the ball comes onto U over the top: the centre's cross offset past U at r sin(handover).
+  const double onto = pivot.past + pivot.r * std::sin(pivot.handover);
+  if (!(onto < 0.0) || !(pivot.from < onto)) return std::nullopt;
+  const double wall_ends = 1.0 - onto / pivot.from;
+  for (std::size_t n = REST_PIVOT_CROSSING_FIRST; n <= REST_PIVOT_CROSSING_MOST; n = 2 * n - 1) {
+    auto points = rest_pivot_crossing(pivot, wall_ends, n);
+    if (!points) return std::nullopt;
+    auto fit = rest_pivot_crossing_fit(pivot, std::move(*points));
+    if (!fit) return std::nullopt;
+    if (fit->error <= tol) return fit;
+  }
+  return std::nullopt;
+}
+
+std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets& sheets, const RestPivotCrossing& crossing,
+                                                          double tol) {
+  CrossingOnSheets out;
+  out.later.reserve(crossing.points.size());
+  out.earlier.reserve(crossing.points.size());
+  for (const auto& c : crossing.points) {
+    // The first point, on the box contact the sections over U share, on the pivot's first sheet.
+    auto later = rest_pivot_on_sheet(sheets.before, c.at, c.turn, c.across, tol, "the crossing", true);
+    if (!later) return std::unexpected(later.error());
+    out.later.push_back(*later);
+    auto earlier = rest_pivot_on_sheet(sheets.before, c.at, c.earlier, c.earlier_across, tol, "the crossing");
+    if (!earlier) return std::unexpected(earlier.error());
+    out.earlier.push_back(*earlier);
   }
   return out;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cadkernel/error.hpp"
+#include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
@@ -128,5 +129,40 @@ struct RestPivotSheets {
 // trim point within tol of its crease point. An error where the crease is not found, a fit does not hold, or a
 // crease point does not lie on its sheet within tol.
 std::expected<RestPivotSheets, Error> pivot_sheets(const RestPivot& pivot, std::size_t samples, double tol);
+
+// Where the pipe before the fold crosses itself by the box, where the ball comes onto U over the top (its box contact
+// stays put on U from there to the pivot's start). Each section on the pivot lies in the balls before the fold from
+// near L across to a point short of the box contact, where it crosses the same pipe's earlier sections, those where
+// the ball still rolls along the wall short of U: the crossing runs from that contact at the pivot's start to the
+// fold's section. Those earlier sections lie in the pivot's balls short of it too; both sheets bound the balls from
+// the crossing towards the box.
+struct RestPivotCrossing {
+  struct Point {
+    // Its place on the section on the pivot (the path's t and the fraction across), on the earlier section it crosses,
+    // and the point.
+    double turn = 0.0, across = 0.0;
+    double earlier = 0.0, earlier_across = 0.0;
+    math::Vec3 at;
+  };
+  // From the pivot's start to the fold, drawn together towards both.
+  std::vector<Point> points;
+  // A cubic through the points, within `error` of both pipes' sheets and clear of the balls before the fold between
+  // them.
+  geom::nurbs::curve::NurbsCurve curve;
+  double error = 0.0;
+};
+
+// The crossing, its cubic within tol. None where the ball comes onto U only on the pivot, a section on the pivot does
+// not lie in the earlier balls as one stretch ending short of the box contact, a point does not lie on a section over
+// the wall, or no fit within tol holds.
+std::optional<RestPivotCrossing> own_crossing(const RestPivot& pivot, double tol);
+
+// The crossing's points on the sheets before the fold (pivot_sheets), each within tol of its point: on the pivot's
+// sections (the later sheet) and on the earlier sections over the wall. An error where one does not lie on its sheet.
+struct CrossingOnSheets {
+  std::vector<SheetPoint> later, earlier;
+};
+std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets& sheets, const RestPivotCrossing& crossing,
+                                                          double tol);
 
 }  // namespace cadkernel::ops::blend
