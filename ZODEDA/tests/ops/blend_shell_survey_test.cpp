@@ -3925,6 +3925,73 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeSe
   short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS_SECOND, 16, 99);
 }
 
+// Where the ball comes onto U over the top, the pipe before the fold crosses itself by the box (blend::own_crossing),
+// and the rolling ball agrees on each side of it on the pivot's sections: out from the pipe past the crossing towards
+// the box, and out from the crossing itself between both sheets' normals, filled where no ball of the path reaches;
+// out from the pipe short of it, half as far as the earlier balls reach past it, not filled. Elsewhere none is
+// found: the ball touching the wall comes onto L before it rests on U.
+void short_corners_cross_themselves(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  int crossings = 0, kept = 0, swept = 0;
+  for (std::size_t d = from; d < std::min(to, draws.size()); ++d) {
+    const auto& [st, r] = draws[d];
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const RollingBall ball(st, r);
+    for (const ShortCorner& k : short_corners(st, r)) {
+      const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
+                                                {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
+      ASSERT_TRUE(pivot.has_value());
+      const auto crossing = blend::own_crossing(*pivot, 1e-6 * r);
+      if (pivot->from == -r) {
+        EXPECT_FALSE(crossing.has_value());
+        continue;
+      }
+      ASSERT_TRUE(crossing.has_value());
+      ++crossings;
+      const double fold = pivot->fold();
+      const auto filled = [&](Vec3 p) {
+        if (!(pivot->gap(p, 0.0, pivot->end()) > 0.0)) return;
+        if (const auto in = ball.inside(p)) {
+          EXPECT_TRUE(*in) << p.debug();
+          ++kept;
+        }
+      };
+      const auto& pts = crossing->points;
+      for (std::size_t j = 2; j < pts.size(); j += 3) {
+        const auto& c = pts[j];
+        const Vec3 centre = pivot->centre(c.turn);
+        const auto out = [&](double across, double off) {
+          const Vec3 q = pivot->envelope(c.turn, across);
+          return centre + (q - centre) * ((r + off) / r);
+        };
+        filled(out(0.5 * (c.across + 1.0), 0.02 * r));
+        filled(c.at + ((c.at - centre) + (c.at - pivot->centre(c.earlier))).unit() * (0.02 * r));
+        const double short_of = 0.9 * c.across, depth = -pivot->gap(pivot->envelope(c.turn, short_of), 0.0, fold);
+        if (depth > 1e-3 * r) {
+          if (const auto in = ball.inside(out(short_of, 0.5 * depth))) {
+            EXPECT_FALSE(*in) << c.turn;
+            ++swept;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(crossings, 0);
+  EXPECT_GT(kept, 0);
+  EXPECT_GT(swept, 0);
+}
+TEST(EverydaySurvey, ShortCornersPipeBeforeTheFoldCrossesItselfAsTheBallRollsA) {
+  short_corners_cross_themselves(SHORT_CORNER_DRAWS, 0, 11);
+}
+TEST(EverydaySurvey, ShortCornersPipeBeforeTheFoldCrossesItselfAsTheBallRollsB) {
+  short_corners_cross_themselves(SHORT_CORNER_DRAWS, 11, 99);
+}
+TEST(EverydaySurvey, ShortCornersPipeBeforeTheFoldCrossesItselfAsTheBallRollsSecondSeedA) {
+  short_corners_cross_themselves(SHORT_CORNER_DRAWS_SECOND, 0, 12);
+}
+TEST(EverydaySurvey, ShortCornersPipeBeforeTheFoldCrossesItselfAsTheBallRollsSecondSeedB) {
+  short_corners_cross_themselves(SHORT_CORNER_DRAWS_SECOND, 12, 99);
+}
+
 // From the joined solid each short corner of the draws is recognised at one of the meeting edges, its pivot the one
 // the draw's corner gives (L along y at the plate's top side edge, U the wall's end past the side); under the radius
 // named, where every wall runs past the side for the ball's reach, no meeting edge is such a corner.

@@ -10,6 +10,7 @@
 
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/tolerance.hpp"
+#include "common.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -210,32 +211,27 @@ std::optional<Crease> leaning_crease(const LeaningPath& path, bool second, std::
 }
 
 std::optional<CreaseCurve> crease_curve_through(const LeaningPath& path, bool second, std::span<const CreasePoint> pts) {
-  using geom::nurbs::curve::NurbsCurve;
   if (pts.size() < 4) return std::nullopt;
   std::vector<Vec3> at;
   at.reserve(pts.size());
   for (const CreasePoint& q : pts) at.push_back(q.at);
   // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
-  std::vector<double> params(pts.size(), 0.0);
-  for (std::size_t k = 1; k < pts.size(); ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
-  if (!(params.back() > 0.0)) return std::nullopt;
-  for (double& v : params) v /= params.back();
-  params.back() = 1.0;
-  auto curve = NurbsCurve::interpolate_at(at, params, 3);
-  if (!curve) return std::nullopt;
+  auto fit = chord_cubic(at);
+  if (!fit) return std::nullopt;
+  auto& [curve, params] = *fit;
   // Off the tube: from the nearest centre of the path between the two sections either side; off the round.
   double worst = 0.0;
   for (std::size_t k = 0; k + 1 < pts.size(); ++k) {
     const double lo = std::min(pts[k].turn, pts[k + 1].turn), hi = std::max(pts[k].turn, pts[k + 1].turn);
     const double pad = 0.5 * (hi - lo) + 1e-9 * (path.t1 - path.t0);
     for (const double f : {0.25, 0.5, 0.75}) {
-      const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+      const Vec3 q = curve.point(params[k] + (params[k + 1] - params[k]) * f);
       const auto near = geom::intersect::golden_min([&](double t) { return path.centre(t).distance(q); },
                                                     std::max(path.t0, lo - pad), std::min(path.t1, hi + pad));
       worst = std::max({worst, std::abs(near.second - path.r), std::abs(end_round_gap(path, second, q))});
     }
   }
-  return CreaseCurve{std::move(*curve), worst};
+  return CreaseCurve{std::move(curve), worst};
 }
 
 std::optional<CreaseCurve> leaning_crease_curve(const LeaningPath& path, bool second) {
