@@ -3843,12 +3843,9 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndIsCutAsItPivotsOverTheSideEdgeSe
   rests_on_the_end_and_is_cut(SHORT_CORNER_DRAWS_SECOND, 4);
 }
 
-// In every draw each short corner's ball, touching the side and the box's end (U, or the end face past it), pivots
-// over L with its centre's place along L turning back over U: its path is clear of both boxes, and where the pipe
-// past that fold crosses the pipe before it (blend::crease) the rolling ball agrees with the crease outside each
-// section's ball: filled between the crease and the box, where no ball of the path reaches, and not filled in the
-// dip, which the balls before the fold reach. Both pipes fit in sheets holding the crease.
-void short_corners_fold_as_the_ball(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+// Each short corner's pivot in the draws [from, to), with its draw, radius and rolling ball, traced.
+template <class F>
+void each_short_pivot(std::span<const StandAt> draws, std::size_t from, std::size_t to, const F& f) {
   for (std::size_t d = from; d < std::min(to, draws.size()); ++d) {
     const auto& [st, r] = draws[d];
     SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
@@ -3857,54 +3854,66 @@ void short_corners_fold_as_the_ball(std::span<const StandAt> draws, std::size_t 
       const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
                                                 {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
       ASSERT_TRUE(pivot.has_value());
-      for (int i = 0; i <= 60; ++i) {
-        const Vec3 c = pivot->centre(pivot->end() * i / 60);
-        EXPECT_NEAR(st.tool_sdf(c), r, 1e-9 * r);
-        EXPECT_GE(st.plate_sdf(c), r * (1 - 1e-9));
-      }
-      constexpr std::size_t samples = 6;
-      const auto found = blend::crease(*pivot, samples);
-      ASSERT_TRUE(found.has_value());
-      int filled = 0, dips = 0;
-      for (std::size_t j = 1; j + 1 < samples; ++j) {
-        const auto &by_u = found->points[j], &by_l = found->points[2 * samples - 2 - j];
-        const double t = by_u.turn, fold = pivot->fold();
-        const Vec3 c = pivot->centre(t);
-        const auto ray = [&](double across, double off) {
-          const Vec3 q = pivot->envelope(t, across);
-          return c + (q - c) * ((r + off) / r);
-        };
-        // Between the crease and the box, a tenth of a radius out: in no ball of the path, and filled.
-        const Vec3 kept = ray(0.5 * (by_u.across + 1.0), 0.1 * r);
-        if (pivot->gap(kept, 0.0, pivot->end()) > 0.0) {
-          const auto in = ball.inside(kept);
-          if (in) {
-            EXPECT_TRUE(*in) << t;
-            ++filled;
-          }
-        }
-        // The dip's deepest point, half as far out as the balls before the fold reach past it: not filled.
-        double deepest = 0.0, at = 0.0;
-        for (int i = 1; i < 32; ++i) {
-          const double across = by_l.across + (by_u.across - by_l.across) * i / 32;
-          const double gap = pivot->gap(pivot->envelope(t, across), 0.0, fold);
-          if (gap < deepest) deepest = gap, at = across;
-        }
-        if (deepest < -1e-3 * r) {
-          const auto in = ball.inside(ray(at, -0.5 * deepest));
-          if (in) {
-            EXPECT_FALSE(*in) << t;
-            ++dips;
-          }
-        }
-      }
-      EXPECT_GT(filled, 0);
-      EXPECT_GT(dips, 0);
-      // Both pipes fit in sheets within the tolerance and hold the crease.
-      const auto sheets = blend::pivot_sheets(*pivot, samples, 1e-6 * r);
-      EXPECT_TRUE(sheets.has_value()) << sheets.error().message();
+      f(st, r, ball, &*pivot);
     }
   }
+}
+
+// In every draw each short corner's ball, touching the side and the box's end (U, or the end face past it), pivots
+// over L with its centre's place along L turning back over U: its path is clear of both boxes, and where the pipe
+// past that fold crosses the pipe before it (blend::crease) the rolling ball agrees with the crease outside each
+// section's ball: filled between the crease and the box, where no ball of the path reaches, and not filled in the
+// dip, which the balls before the fold reach. Both pipes fit in sheets holding the crease.
+void short_corners_fold_as_the_ball(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  const auto check = [](const Stand& st, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
+    for (int i = 0; i <= 60; ++i) {
+      const Vec3 c = pivot->centre(pivot->end() * i / 60);
+      EXPECT_NEAR(st.tool_sdf(c), r, 1e-9 * r);
+      EXPECT_GE(st.plate_sdf(c), r * (1 - 1e-9));
+    }
+    constexpr std::size_t samples = 6;
+    const auto found = blend::crease(*pivot, samples);
+    ASSERT_TRUE(found.has_value());
+    int filled = 0, dips = 0;
+    for (std::size_t j = 1; j + 1 < samples; ++j) {
+      const auto &by_u = found->points[j], &by_l = found->points[2 * samples - 2 - j];
+      const double t = by_u.turn, fold = pivot->fold();
+      const Vec3 c = pivot->centre(t);
+      const auto ray = [&](double across, double off) {
+        const Vec3 q = pivot->envelope(t, across);
+        return c + (q - c) * ((r + off) / r);
+      };
+      // Between the crease and the box, a tenth of a radius out: in no ball of the path, and filled.
+      const Vec3 kept = ray(0.5 * (by_u.across + 1.0), 0.1 * r);
+      if (pivot->gap(kept, 0.0, pivot->end()) > 0.0) {
+        const auto in = ball.inside(kept);
+        if (in) {
+          EXPECT_TRUE(*in) << t;
+          ++filled;
+        }
+      }
+      // The dip's deepest point, half as far out as the balls before the fold reach past it: not filled.
+      double deepest = 0.0, at = 0.0;
+      for (int i = 1; i < 32; ++i) {
+        const double across = by_l.across + (by_u.across - by_l.across) * i / 32;
+        const double gap = pivot->gap(pivot->envelope(t, across), 0.0, fold);
+        if (gap < deepest) deepest = gap, at = across;
+      }
+      if (deepest < -1e-3 * r) {
+        const auto in = ball.inside(ray(at, -0.5 * deepest));
+        if (in) {
+          EXPECT_FALSE(*in) << t;
+          ++dips;
+        }
+      }
+    }
+    EXPECT_GT(filled, 0);
+    EXPECT_GT(dips, 0);
+    // Both pipes fit in sheets within the tolerance and hold the crease.
+    const auto sheets = blend::pivot_sheets(*pivot, samples, 1e-6 * r);
+    EXPECT_TRUE(sheets.has_value()) << sheets.error().message();
+  };
+  each_short_pivot(draws, from, to, check);
 }
 TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeA) {
   short_corners_fold_as_the_ball(SHORT_CORNER_DRAWS, 0, 8);
@@ -3932,49 +3941,42 @@ TEST(EverydaySurvey, BallRestingOnAShortWallsEndFoldsAsItPivotsOverTheSideEdgeSe
 // found: the ball touching the wall comes onto L before it rests on U.
 void short_corners_cross_themselves(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   int crossings = 0, kept = 0, swept = 0;
-  for (std::size_t d = from; d < std::min(to, draws.size()); ++d) {
-    const auto& [st, r] = draws[d];
-    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
-    const RollingBall ball(st, r);
-    for (const ShortCorner& k : short_corners(st, r)) {
-      const auto pivot = blend::RestPivot::new_({st.X, 0, st.T}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {k.U.x, k.U.y, 0},
-                                                {k.n.x, k.n.y, 0}, {0, k.n.y > 0 ? 1.0 : -1.0, 0}, r);
-      ASSERT_TRUE(pivot.has_value());
-      const auto crossing = blend::own_crossing(*pivot, 1e-6 * r);
-      if (pivot->from == -r) {
-        EXPECT_FALSE(crossing.has_value());
-        continue;
+  const auto check = [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
+    const auto crossing = blend::own_crossing(*pivot, 1e-6 * r);
+    if (pivot->from == -r) {
+      EXPECT_FALSE(crossing.has_value());
+      return;
+    }
+    ASSERT_TRUE(crossing.has_value());
+    ++crossings;
+    const double fold = pivot->fold();
+    const auto filled = [&](Vec3 p) {
+      if (!(pivot->gap(p, 0.0, pivot->end()) > 0.0)) return;
+      if (const auto in = ball.inside(p)) {
+        EXPECT_TRUE(*in) << p.debug();
+        ++kept;
       }
-      ASSERT_TRUE(crossing.has_value());
-      ++crossings;
-      const double fold = pivot->fold();
-      const auto filled = [&](Vec3 p) {
-        if (!(pivot->gap(p, 0.0, pivot->end()) > 0.0)) return;
-        if (const auto in = ball.inside(p)) {
-          EXPECT_TRUE(*in) << p.debug();
-          ++kept;
-        }
+    };
+    const auto& pts = crossing->points;
+    for (std::size_t j = 2; j < pts.size(); j += 3) {
+      const auto& c = pts[j];
+      const Vec3 centre = pivot->centre(c.turn);
+      const auto out = [&](double across, double off) {
+        const Vec3 q = pivot->envelope(c.turn, across);
+        return centre + (q - centre) * ((r + off) / r);
       };
-      const auto& pts = crossing->points;
-      for (std::size_t j = 2; j < pts.size(); j += 3) {
-        const auto& c = pts[j];
-        const Vec3 centre = pivot->centre(c.turn);
-        const auto out = [&](double across, double off) {
-          const Vec3 q = pivot->envelope(c.turn, across);
-          return centre + (q - centre) * ((r + off) / r);
-        };
-        filled(out(0.5 * (c.across + 1.0), 0.02 * r));
-        filled(c.at + ((c.at - centre) + (c.at - pivot->centre(c.earlier))).unit() * (0.02 * r));
-        const double short_of = 0.9 * c.across, depth = -pivot->gap(pivot->envelope(c.turn, short_of), 0.0, fold);
-        if (depth > 1e-3 * r) {
-          if (const auto in = ball.inside(out(short_of, 0.5 * depth))) {
-            EXPECT_FALSE(*in) << c.turn;
-            ++swept;
-          }
+      filled(out(0.5 * (c.across + 1.0), 0.02 * r));
+      filled(c.at + ((c.at - centre) + (c.at - pivot->centre(c.earlier))).unit() * (0.02 * r));
+      const double short_of = 0.9 * c.across, depth = -pivot->gap(pivot->envelope(c.turn, short_of), 0.0, fold);
+      if (depth > 1e-3 * r) {
+        if (const auto in = ball.inside(out(short_of, 0.5 * depth))) {
+          EXPECT_FALSE(*in) << c.turn;
+          ++swept;
         }
       }
     }
-  }
+  };
+  each_short_pivot(draws, from, to, check);
   EXPECT_GT(crossings, 0);
   EXPECT_GT(kept, 0);
   EXPECT_GT(swept, 0);
