@@ -194,10 +194,22 @@ TEST(RestPivot, PipesBeforeAndAfterTheFoldCrossWhereBothPathsLieARadiusAway) {
     ASSERT_EQ(found->points.size(), 2 * samples - 1);
     EXPECT_GT(found->closes, fold);
     EXPECT_LT(found->closes, pivot->end());
-    // From the fold's contact on the box to the close and back to its contact on L.
+    // From the fold's section where the dip's side by the box leaves it to the close and back to its contact on L.
+    // That side, just past the fold, against a halving of the section by the scan's balls before the fold: it leaves
+    // the section short of the box contact, where the section comes out of those balls.
     const auto [to_l, to_box] = pivot->contacts(fold);
-    EXPECT_LT(found->points.front().at.distance(pivot->centre(fold) + to_box * r), 1e-9 * r);
+    const auto& front = found->points.front();
+    EXPECT_EQ(front.turn, fold);
+    EXPECT_LT(front.at.distance(pivot->envelope(fold, front.across)), 1e-12 * r);
     EXPECT_LT(found->points.back().at.distance(pivot->centre(fold) + to_l * r), 1e-9 * r);
+    const double just = fold + 1e-4 * (found->closes - fold);
+    double in = std::min(0.9 * front.across, 0.5), out = 1.0;
+    EXPECT_LT(nearest(*pivot, pivot->envelope(just, in), 0.0, fold), r * (1 - 1e-9));
+    for (int i = 0; i < 30; ++i) {
+      const double m = 0.5 * (in + out);
+      (nearest(*pivot, pivot->envelope(just, m), 0.0, fold) < r * (1 - 1e-9) ? in : out) = m;
+    }
+    EXPECT_NEAR(front.across, 0.5 * (in + out), 2e-4);
     EXPECT_EQ(found->points[samples - 1].turn, found->closes);
     for (const auto& p : found->points) {
       EXPECT_NEAR(nearest(*pivot, p.at, 0.0, fold), r, 1e-6 * r) << p.turn << " " << p.across;
@@ -275,10 +287,9 @@ TEST(RestPivot, PipesFittedInSheetsAndTrimmedOnTheCrease) {
         EXPECT_LT((off - pivot->along * off.dot(pivot->along)).length(), 1e-9 * r) << i;
       }
     }
-    // The trim past the fold leaves the fold's section at the box and comes back to it at L.
+    // The trim past the fold leaves the fold's section and comes back to it at L.
     EXPECT_EQ(sheets->on_after.front().sheet, 0u);
     EXPECT_NEAR(sheets->on_after.front().u, 0.0, 1e-9);
-    EXPECT_NEAR(sheets->on_after.front().v, 1.0, 1e-6);
     EXPECT_NEAR(sheets->on_after.back().u, 0.0, 1e-9);
     EXPECT_EQ(sheets->on_after.back().v, 0.0);
   });
@@ -409,6 +420,10 @@ TEST(RestPivot, ThePipeBeforeTheFoldCrossesItselfByTheBox) {
     EXPECT_EQ(pts.back().turn, fold);
     EXPECT_LT(pts.front().at.distance(pivot->envelope(1.0, 1.0)), 1e-12 * r);
     EXPECT_LE(crossing->error, tol);
+    // It runs on past the fold as the crease's side by the box.
+    const auto crease_found = crease(*pivot, 8);
+    ASSERT_TRUE(crease_found.has_value());
+    EXPECT_LT(crease_found->points.front().at.distance(pts.back().at), 1e-9 * r);
     for (std::size_t k = 0; k < pts.size(); ++k) {
       const auto& c = pts[k];
       SCOPED_TRACE(fmt::format("point {} at {} {}", k, c.turn, c.across));

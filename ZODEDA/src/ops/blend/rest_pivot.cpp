@@ -37,6 +37,8 @@ constexpr int REST_PIVOT_BISECTIONS = 80;
 // In radii: the least depth of a dip, how near a ball a section's end lies on it, and how far inside a ball past
 // the fold the crease may not lie.
 constexpr double REST_PIVOT_SLIVER = 1e-9;
+// In radii: how far inside the balls before the fold a point of their pipe lies to be taken as hidden in them.
+constexpr double REST_PIVOT_HIDDEN = 1e-12;
 
 }  // namespace
 
@@ -207,6 +209,25 @@ double RestPivot::gap(Vec3 p, double t0, double t1) const {
   return least - r;
 }
 
+namespace {
+
+// Where the stretch of section t before the fold (or the fold's own) inside the balls before the fold ends towards
+// the box, as a fraction across, found from its deepest point: none where no point of the section is inside them.
+std::optional<double> rest_pivot_hidden_to(const RestPivot& p, double t) {
+  const double fold = p.fold(), hidden = REST_PIVOT_HIDDEN * p.r;
+  const auto g = [&](double across) { return p.gap(p.envelope(t, across), 0.0, fold); };
+  const auto [deep, depth] = least_at(g, 0.0, 1.0);
+  if (!(depth < -hidden)) return std::nullopt;
+  double a = deep, b = 1.0;
+  for (int i = 0; i < REST_PIVOT_BISECTIONS && b - a > 1e-16; ++i) {
+    const double m = 0.5 * (a + b);
+    (g(m) < -hidden ? a : b) = m;
+  }
+  return 0.5 * (a + b);
+}
+
+}  // namespace
+
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples) {
   if (samples < 2) return std::nullopt;
   const double fold = pivot.fold(), r = pivot.r, last = pivot.end();
@@ -231,14 +252,19 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
   RestPivotCrease out;
   out.closes = lo;
   // The crossing from the deepest point out towards one end of the section, or that end where the section lies on
-  // the balls before the fold up to it (as on L, and on the fold's own section).
+  // the balls before the fold up to it (as on L). Towards the box the section past the fold comes out of those balls
+  // where the fold's own section does, short of its contact (the end of the pipe's own crossing before the fold):
+  // close to the fold, where the box end lies on the balls within a sliver, the crossing is where the section lies
+  // inside them.
   const auto side = [&](double t, double deep, double end) {
     const auto g = section(t);
-    if (!(g(end) > REST_PIVOT_SLIVER * r)) return end;
+    const bool clear = g(end) > REST_PIVOT_SLIVER * r;
+    if (!clear && end == 0.0) return end;
+    const double below = clear ? 0.0 : -REST_PIVOT_HIDDEN * r;
     double a = deep, b = end;
     for (int i = 0; i < REST_PIVOT_BISECTIONS && std::abs(b - a) > 1e-16; ++i) {
       const double m = 0.5 * (a + b);
-      (g(m) < 0.0 ? a : b) = m;
+      (g(m) < below ? a : b) = m;
     }
     return 0.5 * (a + b);
   };
@@ -250,7 +276,9 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
     const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(samples - 1)));
     const double t = k + 1 == samples ? out.closes : fold + (out.closes - fold) * f;
     double u_side = 1.0, l_side = 0.0;
-    if (k + 1 == samples) {
+    if (k == 0) {
+      u_side = rest_pivot_hidden_to(pivot, fold).value_or(1.0);
+    } else if (k + 1 == samples) {
       u_side = l_side = least_at(section(t), 0.0, 1.0).first;
     } else if (k > 0) {
       const double deep = least_at(section(t), 0.0, 1.0).first;
@@ -478,9 +506,7 @@ std::expected<RestPivotSheets, Error> pivot_sheets(const RestPivot& pivot, std::
 
 namespace {
 
-// In radii: how far inside the balls before the fold a point of their pipe lies to be taken as hidden in them, and
-// how far off a radius a crossing point may lie from the earlier section it crosses.
-constexpr double REST_PIVOT_HIDDEN = 1e-12;
+// In radii: how far off a radius a crossing point may lie from the earlier section it crosses.
 constexpr double REST_PIVOT_ON_EARLIER = 1e-9;
 // Crossing points: the first count (the count doubles less one between tries) and the most.
 constexpr std::size_t REST_PIVOT_CROSSING_FIRST = 9;
@@ -502,16 +528,10 @@ std::optional<std::vector<RestPivotCrossing::Point>> rest_pivot_crossing(const R
       c.across = 1.0;
       c.earlier = wall_ends, c.earlier_across = 1.0;
     } else {
-      // From the deepest point out to the box: the stretch ends short of its contact and is clear past its end.
-      const auto [deep, depth] = least_at(g, 0.0, 1.0);
-      if (!(depth < -hidden)) return std::nullopt;
-      double a = deep, b = 1.0;
-      for (int i = 0; i < REST_PIVOT_BISECTIONS && b - a > 1e-16; ++i) {
-        const double m = 0.5 * (a + b);
-        (g(m) < -hidden ? a : b) = m;
-      }
-      c.across = 0.5 * (a + b);
-      if (!(c.across < 1.0)) return std::nullopt;
+      // The stretch inside the earlier balls ends short of the box contact and is clear past its end.
+      const auto to = rest_pivot_hidden_to(p, c.turn);
+      if (!to || !(*to < 1.0)) return std::nullopt;
+      c.across = *to;
       for (int i = 1; i < REST_PIVOT_ACROSS_CHECKS; ++i)
         if (g(c.across + (1.0 - c.across) * i / REST_PIVOT_ACROSS_CHECKS) < -hidden) return std::nullopt;
     }

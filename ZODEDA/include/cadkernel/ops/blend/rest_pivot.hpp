@@ -78,9 +78,11 @@ std::optional<PivotCorner> pivot_corner(const topo::Solid& solid, std::size_t e,
 
 // Where the pipe past the fold crosses the pipe before it. Just past the fold the section of a ball lies in the balls
 // before the fold nearly all across; the dip closes at `closes`, on the pivot or a little way down the side. The
-// crease runs from the fold's contact on the box along the dip's side by the box to its deepest point where it
-// closes, and back up the side by L (on L itself where the contacts before and after the fold meet there, which
-// stays a sharp edge) to the fold's contact on L.
+// crease runs from the fold's section where the dip's side by the box leaves it, short of the box contact (where the
+// pipe's own crossing before the fold, own_crossing, ends; the contact itself where the section lies on the balls
+// before the fold up to it), along that side to the dip's deepest point where it closes, and back up the side by L
+// (on L itself where the contacts before and after the fold meet there, which stays a sharp edge) to the fold's
+// contact on L.
 struct RestPivotCrease {
   // `samples` points from the fold to the close, then `samples` - 1 back; each point's turn is the path's t.
   std::vector<CreasePoint> points;
