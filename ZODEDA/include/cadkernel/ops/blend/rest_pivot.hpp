@@ -121,7 +121,7 @@ struct SheetPoint {
 // start (at once in some corners) to the fold, the dip deepening to some hundredths of a radius there. What bounds
 // those balls there is the same pipe's earlier sections (over the top and early on the pivot), not one ball's sphere:
 // the sheet crosses itself, and that crossing, where no ball past the fold covers it (by the box, near the fold), is
-// the rest of its trim beside the crease.
+// the rest of its trim beside the crease (own_crossing, which runs on into the crease's side by the box at the fold).
 struct RestPivotSheets {
   std::vector<RestPivotSheet> before, after;
   std::vector<SheetPoint> on_before, on_after;
