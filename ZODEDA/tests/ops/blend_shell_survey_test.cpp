@@ -1626,8 +1626,8 @@ const std::pair<Stand, double> ROLLED_OVER_THE_SIDE[] = {
     {{54.910832154835418, 78.945379645216178, 11.607564282810435, 19.069344357817688, 10.140751690146264,
       5.7639967746576755, 25.581143819032832, 0.93825262013896493, {56.296376551247171, 36.271742952133742}},
      1.5317231467967336}};
-void expect_rolled_over_the_side(std::size_t i) {
-  const auto& [st, r] = ROLLED_OVER_THE_SIDE[i];
+void expect_rolled_over_the_side(const std::pair<Stand, double>& draw) {
+  const auto& [st, r] = draw;
   SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
   ASSERT_GE(r, radii_on_faces(st).top);
   const auto body = stand_filleted(st, r);
@@ -1635,9 +1635,9 @@ void expect_rolled_over_the_side(std::size_t i) {
   expect_rolled(st, r, *body);
   expect_rolled_round_uprights(st, r, *body);
 }
-TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled_over_the_side(0); }
-TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(1); }
-TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(2); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[0]); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[1]); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[2]); }
 
 // The upright edge standing on the top half a unit in from the plate's corner, its walls crossing both sides near it:
 // turning there the ball sinks over both side edges at once, which the corner piece made for one side does not hold.
@@ -2889,15 +2889,10 @@ const std::pair<Stand, double> CREASED_BY_THE_PIVOT[] = {
      1.7822347789806503}};
 void expect_creased_by_the_pivot(std::size_t i) {
   const auto& [st, r] = CREASED_BY_THE_PIVOT[i];
-  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
-  ASSERT_GE(r, radii_on_faces(st).top);
   bool crossed = false;
   for (const blend::RollOver& roll : side_rolls(st, r)) crossed = crossed || roll.crossed_faces(1e-6).has_value();
-  ASSERT_TRUE(crossed);
-  const auto body = stand_filleted(st, r);
-  ASSERT_TRUE(body.has_value()) << body.error().display();
-  expect_rolled(st, r, *body);
-  expect_rolled_round_uprights(st, r, *body);
+  ASSERT_TRUE(crossed) << st.text();
+  expect_rolled_over_the_side(CREASED_BY_THE_PIVOT[i]);
 }
 TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedA) { expect_creased_by_the_pivot(0); }
 TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedB) { expect_creased_by_the_pivot(1); }

@@ -3877,7 +3877,9 @@ TEST(FilletSideEdge, RollingOverTheSideTheCreasedPiecesBlockIsThePrismOfTheWedge
         const double in = block.depth_in(p);
         if (std::abs(in) < 1e-6 * b.r) continue;
         EXPECT_EQ(index.classify(p), in < 0.0 ? Loc::In : Loc::Out) << p.debug();
-        if (in > 0.0) EXPECT_LE(in, index.closest_point(p).distance + 1e-9) << p.debug();
+        if (in > 0.0) {
+          EXPECT_LE(in, index.closest_point(p).distance + 1e-9) << p.debug();
+        }
       }
     }
   }

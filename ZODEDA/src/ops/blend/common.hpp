@@ -305,7 +305,7 @@ struct RolledTurn {
   std::size_t down = 0, far_vertex = 0;
   // Where the piece takes in a block of the walls' wedge (RollOver::crossed_piece): that block, which the body it
   // joins must hold whole.
-  std::optional<topo::Solid> block;
+  std::optional<topo::Solid> block{};
 };
 // The rolled turn at t of radius r, where the ball rolls over one end of the plane's face alone, checked valid and
 // against the rolling ball at a few points. Else none.
