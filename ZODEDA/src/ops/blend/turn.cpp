@@ -11,8 +11,8 @@
 
 #include "base/numtext.hpp"
 #include "base/try.hpp"
-#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/control.hpp"
+#include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
