@@ -1626,8 +1626,8 @@ const std::pair<Stand, double> ROLLED_OVER_THE_SIDE[] = {
     {{54.910832154835418, 78.945379645216178, 11.607564282810435, 19.069344357817688, 10.140751690146264,
       5.7639967746576755, 25.581143819032832, 0.93825262013896493, {56.296376551247171, 36.271742952133742}},
      1.5317231467967336}};
-void expect_rolled_over_the_side(std::size_t i) {
-  const auto& [st, r] = ROLLED_OVER_THE_SIDE[i];
+void expect_rolled_over_the_side(const std::pair<Stand, double>& draw) {
+  const auto& [st, r] = draw;
   SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
   ASSERT_GE(r, radii_on_faces(st).top);
   const auto body = stand_filleted(st, r);
@@ -1635,9 +1635,9 @@ void expect_rolled_over_the_side(std::size_t i) {
   expect_rolled(st, r, *body);
   expect_rolled_round_uprights(st, r, *body);
 }
-TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled_over_the_side(0); }
-TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(1); }
-TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(2); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedA) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[0]); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedB) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[1]); }
+TEST(EverydaySurvey, BallRollingOverTheSideEdgeAsItTurnsJoinedC) { expect_rolled_over_the_side(ROLLED_OVER_THE_SIDE[2]); }
 
 // The upright edge standing on the top half a unit in from the plate's corner, its walls crossing both sides near it:
 // turning there the ball sinks over both side edges at once, which the corner piece made for one side does not hold.
@@ -2873,6 +2873,30 @@ std::vector<blend::RollOver> side_rolls(const Stand& st, double r) {
   }
   return out;
 }
+
+// Seeded draws (two of the first seed, one of the second) where the pivot's pipe creases the turn's round from its
+// tip and the sinking dip never closes: the corner's piece, joined with a block of the boss's wedge, is joined to the
+// body, which agrees with the rolling ball near the tool's foot and round its upright edges.
+const std::pair<Stand, double> CREASED_BY_THE_PIVOT[] = {
+    {{45.449271461464903, 54.20823615196543, 17.587522966702974, 12.146218356983759, 10.157344526482428,
+      6.8264365063599399, 34.863543459937013, 1.2770847355413861, {47.822180425821799, 28.891918630812761}},
+     2.8175421781894752},
+    {{49.633057132392437, 61.601056374246056, 17.69526167082849, 8.1520631711458442, 9.0345685243322205,
+      1.3344102565633111, 45.681107042299701, 1.1428006706442919, {51.639952075752298, 30.488738333195791}},
+     1.0691678551344093},
+    {{69.431770893391956, 78.70743611111655, 17.413883919626677, 19.954867505608341, 9.7516642211880011,
+      5.7407840595721078, 41.162262725469674, 1.1761466644708434, {67.142868098169274, 49.277065025515633}},
+     1.7822347789806503}};
+void expect_creased_by_the_pivot(std::size_t i) {
+  const auto& [st, r] = CREASED_BY_THE_PIVOT[i];
+  bool crossed = false;
+  for (const blend::RollOver& roll : side_rolls(st, r)) crossed = crossed || roll.crossed_faces(1e-6).has_value();
+  ASSERT_TRUE(crossed) << st.text();
+  expect_rolled_over_the_side(CREASED_BY_THE_PIVOT[i]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedA) { expect_creased_by_the_pivot(0); }
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedB) { expect_creased_by_the_pivot(1); }
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedC) { expect_creased_by_the_pivot(2); }
 
 // The ball over the plate's side edge against a resting wall, resting on its upright edge all over the turn.
 std::optional<blend::TopRest> top_rest(const Stand& st, double r, const RestingWall& w) {

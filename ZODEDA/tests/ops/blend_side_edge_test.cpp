@@ -3687,9 +3687,11 @@ TEST(FilletSideEdge, RollingOverTheSideOnALowerPlateTheSinkingAndPivotingPipesFa
 // At 1500 seeded points over the piece's box (above the plane and short of the first wall's fillet `depth` back),
 // points within a thousandth of r of a ball, the plate or the walls left out: inside the piece exactly where the
 // closed form fills, some of them filled and some not; and where `sd` is given, the first 40 inside reached by no
-// clear ball by the search.
+// clear ball by the search. Where the piece takes in a block of the walls' wedge, inside it too (points within a
+// thousandth of r of its faces left out).
 void expect_piece_fills_as_the_ball(const cadkernel::ops::blend::RollOver& ball, const Solid& piece, double depth,
-                                    std::mt19937_64& rng, const Material* sd) {
+                                    std::mt19937_64& rng, const Material* sd,
+                                    const cadkernel::ops::blend::RollOver::Block* block = nullptr) {
   using cadkernel::topo::facepoly::Loc;
   const double r = ball.r;
   const auto index = cadkernel::query::SolidIndex::new_(piece);
@@ -3704,13 +3706,15 @@ void expect_piece_fills_as_the_ball(const cadkernel::ops::blend::RollOver& ball,
     const double plate = ball.plate_distance(p), walls = ball.wall_distance(p), clear = ball.clearance(p);
     if ((p - ball.vertex).dot(ball.up) < 1e-3 * r || (p - ball.vertex).dot(away) > depth - 1e-3 * r) continue;
     if (std::abs(plate) < 1e-3 * r || std::abs(walls) < 1e-3 * r || std::abs(clear - r) < 1e-3 * r) continue;
+    if (block && std::abs(block->depth_in(p)) < 1e-3 * r) continue;
     const Loc got = index.classify(p);
     if (got == Loc::On) continue;
-    const bool filled = ball.filled(p);
+    const bool held = block && block->depth_in(p) < 0.0;
+    const bool filled = ball.filled(p) || held;
     (filled ? in : out) += 1;
     if ((got == Loc::In) != filled && wrong++ < 3)
       ADD_FAILURE() << (filled ? "filled, outside the piece at " : "inside the piece, not filled at ") << p.debug();
-    if (sd && got == Loc::In && searched++ < 40 && ball_reaches_by(*sd, p, r).value_or(false) && wrong++ < 3)
+    if (sd && got == Loc::In && !held && searched++ < 40 && ball_reaches_by(*sd, p, r).value_or(false) && wrong++ < 3)
       ADD_FAILURE() << "inside the piece, reached by a clear ball at " << p.debug();
   }
   EXPECT_EQ(wrong, 0);
@@ -3827,14 +3831,59 @@ TEST(FilletSideEdge, RollingOverTheSideTheCornerPieceCreasedByThePivotsPipeIsWha
       const auto piece = ball.crossed_piece(depth, TOL, 1);
       if (!piece) continue;
       ++pieces;
-      EXPECT_EQ(piece->faces.size(), 8u);
+      EXPECT_EQ(piece->faces.size(), 9u);
       EXPECT_TRUE(cadkernel::topo::validate::check(*piece, false).empty());
-      expect_piece_fills_as_the_ball(ball, *piece, depth, rng, &sd);
+      const auto block = ball.crossed_block(depth);
+      expect_piece_fills_as_the_ball(ball, *piece, depth, rng, &sd, &block);
+      // The block lies in the boss, and the piece joins the block and boss united.
+      const Solid united = *cadkernel::ops::boolean::union_(b.low(), b.boss());
+      const auto left = cadkernel::ops::boolean::subtract(*block.solid(1), united);
+      ASSERT_TRUE(left.has_value()) << left.error().display();
+      EXPECT_TRUE(left->faces.empty());
+      const auto joined = cadkernel::ops::boolean::union_(united, *piece);
+      ASSERT_TRUE(joined.has_value()) << joined.error().display();
+      cadkernel::support::expect_valid(*joined, b.name());
     }
   }
   EXPECT_GE(built, 2);
   EXPECT_GE(pieces, 2);
   EXPECT_GT(decided, checked / 2) << "of " << checked;
+}
+
+// The block of the boss's wedge the creased corner's piece takes in: a valid prism on the plane up to the pinch, its
+// corners on the walls, and at seeded points about it inside exactly where depth_in is negative, which outside is no
+// more than the distance to it. Over the survey chains whose first section is whole.
+TEST(FilletSideEdge, RollingOverTheSideTheCreasedPiecesBlockIsThePrismOfTheWedge) {
+  std::mt19937_64 rng(0x5EED0164);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int blocks = 0;
+  for (const TurnedBoss& b : PIVOT_CROSSED_SURVEYED) {
+    for (const auto& ball : rolls_over_at(b)) {
+      SCOPED_TRACE(b.name() + " about " + ball.vertex.debug());
+      const auto block = ball.crossed_block(0.25 * b.r);
+      EXPECT_NEAR((block.first - ball.vertex).dot(ball.from), 0.0, 1e-9);
+      EXPECT_NEAR((block.second - ball.vertex).dot(ball.to), 0.0, 1e-6);
+      EXPECT_NEAR((block.second - ball.vertex).dot(ball.up), 0.0, 1e-6);
+      EXPECT_NEAR(block.height, b.r, 1e-12);
+      const auto solid = block.solid(1);
+      ASSERT_TRUE(solid.has_value()) << solid.error().display();
+      EXPECT_EQ(solid->faces.size(), 5u);
+      cadkernel::support::expect_valid(*solid, b.name());
+      ++blocks;
+      const auto index = cadkernel::query::SolidIndex::new_(*solid);
+      const Vec3 lo = index.bbox.min - Vec3{0.2, 0.2, 0.2} * b.r, hi = index.bbox.max + Vec3{0.2, 0.2, 0.2} * b.r;
+      for (int i = 0; i < 400; ++i) {
+        const Vec3 p{lo.x + (hi.x - lo.x) * unit(rng), lo.y + (hi.y - lo.y) * unit(rng), lo.z + (hi.z - lo.z) * unit(rng)};
+        const double in = block.depth_in(p);
+        if (std::abs(in) < 1e-6 * b.r) continue;
+        EXPECT_EQ(index.classify(p), in < 0.0 ? Loc::In : Loc::Out) << p.debug();
+        if (in > 0.0) {
+          EXPECT_LE(in, index.closest_point(p).distance + 1e-9) << p.debug();
+        }
+      }
+    }
+  }
+  EXPECT_GE(blocks, 2);
 }
 
 // Down the side, where the boss's corner past it stands nearer the side than r, the ball in the corner of the side

@@ -669,6 +669,12 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // The solid's faces by edge, made with runs_on.
   std::vector<std::vector<topo::EdgeUse>> given_uses;
   std::vector<Pivot> pivots;
+  // The refusal a rolled turn keeps where its piece does not join.
+  const auto rolled_refusal = [&](std::size_t j) {
+    double keeps = INFINITY;
+    for (const TurnPlace& t : turns) keeps = std::min(keeps, t.on_face);
+    return rolls_over_error(turns[j], blend, keeps).value_or(unbuilt_turn_error(turns[j]));
+  };
   // By turn: the tags of the faces a leaning turn's piece is built to meet only along its edges and at its
   // vertices (the plane, the walls, the straight tools beside it and its own other pieces).
   std::vector<std::vector<std::uint64_t>> meets(turns.size());
@@ -906,6 +912,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     };
     Result<std::vector<topo::Solid>> made = std::unexpected(unbuilt_turn_error(t));
     if (rolled[j]) {
+      // A piece taking in a block of the walls' wedge joins only where the body holds that block whole.
+      if (!holds_block(current, *rolled[j])) return std::unexpected(rolled_refusal(j));
       made = std::vector<topo::Solid>{rolled[j]->piece};
     } else if (!blend.is_fillet()) {
       made = one(chamfer_turn_tool(t, size));
@@ -988,6 +996,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       const boolean::KnownMeeting one = known_of(std::span(&j, 1));
       auto joined = apply(pieces[j], boolean::BoolOp::Union, one.b.empty() ? nullptr : &one);
       if (joined) continue;
+      // A rolled turn's piece that does not join leaves the turn refused as a roll over the face's end.
+      if (rolled[owners[j]]) return std::unexpected(rolled_refusal(owners[j]));
       // A piece that joins once its sections with the faces it was built to meet only along its edges are
       // worked out reaches across one of those faces: it is not the rolling ball's there.
       if (!one.b.empty() && boolean::boolean_with(current, pieces[j], boolean::BoolOp::Union, plain))

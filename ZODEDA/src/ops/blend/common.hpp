@@ -319,10 +319,15 @@ struct RolledTurn {
   FlushCut first_stop, side_stop;
   // The listed edge down the face beyond and the vertex at `far`, found on the solid.
   std::size_t down = 0, far_vertex = 0;
+  // Where the piece takes in a block of the walls' wedge (RollOver::crossed_piece): that block, which the body it
+  // joins must hold whole.
+  std::optional<topo::Solid> block{};
 };
 // The rolled turn at t of radius r, where the ball rolls over one end of the plane's face alone, checked valid and
 // against the rolling ball at a few points. Else none.
 std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r);
+// Whether the body holds the rolled turn's block whole (the block less the body leaves nothing); so where it has none.
+bool holds_block(const topo::Solid& body, const RolledTurn& turn);
 // The turns of the listed edges, by ascending vertex index.
 std::vector<TurnPlace> turn_places(const topo::Solid& solid, std::span<const std::size_t> edges, double r);
 // Where a chamfer's chain on a plane turns round a convex edge between an upright wall and one leaning past a boss's

@@ -1449,6 +1449,45 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
                       PipeFace{wrap(*pipe), pivot_reversed, std::move(pivot_loop)}};
 }
 
+namespace {
+
+// The outward unit normal of a block's side through a and b, square to up and pointing away from c.
+Vec3 side_normal(Vec3 up, Vec3 a, Vec3 b, Vec3 c) {
+  const Vec3 n = up.cross(b - a).unit();
+  return n.dot(c - a) > 0.0 ? -n : n;
+}
+
+}  // namespace
+
+RollOver::Block RollOver::crossed_block(double depth) const {
+  const OverEdge hinge = pivot();
+  return Block{vertex, vertex + along_wall(up, from, to) * depth, hinge.envelope(hinge.turn(), 0.0), up, r};
+}
+
+double RollOver::Block::depth_in(Vec3 p) const {
+  const double z = (p - vertex).dot(up);
+  double most = std::max(-z, z - height);
+  const std::array<std::array<Vec3, 3>, 3> sides{{{vertex, first, second}, {vertex, second, first}, {first, second, vertex}}};
+  for (const auto& [a, b, c] : sides) most = std::max(most, side_normal(up, a, b, c).dot(p - a));
+  return most;
+}
+
+Result<topo::Solid> RollOver::Block::solid(std::uint64_t tag) const {
+  const Vec3 lift = up * height;
+  const std::array<Vec3, 3> low{vertex, first, second};
+  topo::builder::Builder b;
+  planar(b, vertex, -up, {segment(low[0], low[1]), segment(low[1], low[2]), segment(low[2], low[0])}, tag);
+  planar(b, vertex + lift, up,
+         {segment(low[0] + lift, low[1] + lift), segment(low[1] + lift, low[2] + lift), segment(low[2] + lift, low[0] + lift)},
+         tag);
+  for (int i = 0; i < 3; ++i) {
+    const Vec3 a = low[i], c = low[(i + 1) % 3], far = low[(i + 2) % 3];
+    planar(b, a, side_normal(up, a, c, far), {segment(a, c), segment(c, c + lift), segment(c + lift, a + lift), segment(a + lift, a)},
+           tag);
+  }
+  return valid_piece(std::move(b));
+}
+
 Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint64_t tag) const {
   using geom::curve::Curve;
   using geom::surface::Surface;
@@ -1457,20 +1496,62 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   if (!(depth > 0.0) || !std::isfinite(depth)) return fail("the depth of the corner's piece is not a length");
   const auto faces = crossed_faces(tol);
   if (!faces) return fail("the faces the pivot's pipe creases are not found");
-  const auto& round = faces->round;
+  auto round = faces->round;
+  const auto& pivoting = faces->pivot.loop;
   std::optional<std::string> missing;
   const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
   const OverEdge hinge = pivot();
   const double span = turn(), last = hinge.turn(), quarter = 0.5 * math::PI;
   const Vec3 o = centre(0.0), away = along_wall(up, from, to), deep = away * depth;
-  const Vec3 V = vertex, pinch = vertex + up * r, Ke = edge_contact(span);
+  const Vec3 pinch = vertex + up * r, Ke = edge_contact(span);
   const auto& sides = round.creases.front().curve;
   const Vec3 tip = sides.point(sides.t0());
-  const Vec3 D0 = V + deep, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
+  const Block block = crossed_block(depth);
+  const Vec3 D0 = block.first, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
   const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Ee = arc(Stage::sinking, span, 1.0),
-             PE = hinge.envelope(last, 1.0), PW = hinge.envelope(last, 0.0);
-  if (!(std::abs((PE - V).dot(up)) <= tol::LINEAR) || !(std::abs((PW - V).dot(up)) <= tol::LINEAR))
+             PE = hinge.envelope(last, 1.0), PW = block.second, PT = PW + up * r;
+  if (!(std::abs((PE - vertex).dot(up)) <= tol::LINEAR) || !(std::abs((PW - vertex).dot(up)) <= tol::LINEAR))
     return fail("the pivot's last section does not lie on the plane");
+  if (!(std::abs((PW - vertex).dot(to)) <= tol::LINEAR) || !((PW - vertex).dot(along_wall(up, to, from)) > depth))
+    return fail("the pivot's last wall contact does not lie along the second wall");
+  // Above the tip the round's sections lie on the edge turned round to the tolerance, so that the round there is a
+  // sliver between its first section and the one at the tip: the round is bounded by its first section from the
+  // plane contact up to the tip, and the fillet along the first wall meets the pivot's side and the second wall on
+  // the edge turned round from the tip up to the pinch.
+  const auto at_pinch = std::find_if(round.loop.begin(), round.loop.end(), [&](const Piece& p) {
+    const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
+    return (s.distance(pinch) < tol::LINEAR && e.distance(tip) < tol::LINEAR) ||
+           (s.distance(tip) < tol::LINEAR && e.distance(pinch) < tol::LINEAR);
+  });
+  if (at_pinch == round.loop.end()) return fail("the round's section at the tip is not found");
+  for (int i = 0; i <= KEPT_CHECKS; ++i) {
+    const Vec3 q = at_pinch->curve.eval(at_pinch->t0 + (at_pinch->t1 - at_pinch->t0) * i / KEPT_CHECKS) - vertex;
+    if (!((q - up * q.dot(up)).length() <= 0.5 * tol::LINEAR))
+      return fail("the round's section at the tip leaves the edge turned round");
+  }
+  round.loop.erase(at_pinch);
+  const auto first_section = std::find_if(round.loop.begin(), round.loop.end(), [&](const Piece& p) {
+    const Vec3 s = p.curve.eval(p.t0), e = p.curve.eval(p.t1);
+    return (s.distance(P0) < tol::LINEAR && e.distance(pinch) < tol::LINEAR) ||
+           (s.distance(pinch) < tol::LINEAR && e.distance(P0) < tol::LINEAR);
+  });
+  if (first_section == round.loop.end()) return fail("the round's first section is not found");
+  // Its end at the pinch moved to the tip, the piece run as before.
+  const bool rising = first_section->curve.eval(first_section->t1).distance(pinch) < tol::LINEAR;
+  double& moved = rising ? first_section->t1 : first_section->t0;
+  moved = first_section->curve.param_in(tip, std::min(first_section->t0, first_section->t1),
+                                        std::max(first_section->t0, first_section->t1));
+  if (!(first_section->curve.eval(moved).distance(tip) <= 0.5 * tol::LINEAR))
+    return fail("the round's first section does not pass by the tip");
+  // From the plane contact up to the tip.
+  const Piece lower = rising ? *first_section : backwards(*first_section);
+  // The pivot's contact on the second wall runs from the last edge contact down to the plane inside the block.
+  const Piece contact = side_of(pivoting, Ke, PW);
+  for (int i = 1; i < KEPT_CHECKS; ++i) {
+    const Vec3 q = contact.curve.eval(contact.t0 + (contact.t1 - contact.t0) * i / KEPT_CHECKS) - vertex;
+    if (!(q.dot(up) > 0.0 && q.dot(up) < r) || !(std::abs(q.dot(to)) <= tol::LINEAR))
+      return fail("the pivot's contact on the second wall leaves the block beside the corner");
+  }
   // The first wall's fillet, whole from the turn's first section back to depth; clear of the other balls on its
   // sections.
   const Vec3 x = -from, y = -up;
@@ -1483,8 +1564,8 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
       const Vec3 q = o + away * (depth * i / WALL_FACE_SECTIONS) + (x * std::cos(angle) + y * std::sin(angle)) * r;
       if (clearance(q) < r - 0.5 * tol) return fail("the first wall's fillet is not whole");
     }
-  std::vector<Piece> wall{side_of(round.loop, pinch, P0), segment(P0, DP), fillet_section(depth, quarter, 0.0),
-                          segment(DW, pinch)};
+  std::vector<Piece> wall{backwards(lower), segment(P0, DP), fillet_section(depth, quarter, 0.0), segment(DW, pinch),
+                          segment(pinch, Ke), segment(Ke, tip)};
   wall = about(std::move(wall), o + deep - (o + deep + (x + y) * (r * std::sqrt(0.5))));
   topo::builder::Builder b;
   const auto curved = [&](const auto& surface, bool reversed, const std::vector<Piece>& loop) {
@@ -1493,17 +1574,20 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   };
   curved(round.surface, round.reversed, round.loop);
   curved(faces->strip.surface, faces->strip.reversed, faces->strip.loop);
-  curved(faces->pivot.surface, faces->pivot.reversed, faces->pivot.loop);
+  curved(faces->pivot.surface, faces->pivot.reversed, pivoting);
   curved(Surface{Surface::Cylinder{math::Frame{o, x, y, x.cross(y)}, r}}, true, wall);
   const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
-  const auto& pivoting = faces->pivot.loop;
-  plane_face(V, -up,
-             {segment(V, D0), segment(D0, DP), side_of(wall, DP, P0), side_of(round.loop, P0, H),
-              side_of(faces->strip.loop, H, Ee), side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, V)});
-  plane_face(V, -from, {segment(V, D0), segment(D0, DW), side_of(wall, DW, pinch), side_of(round.loop, pinch, tip),
-                        segment(tip, V)});
-  plane_face(V, -to, {segment(V, tip), side_of(pivoting, tip, Ke), side_of(pivoting, Ke, PW), segment(PW, V)});
+  // Joined with the block of the walls' wedge over the triangle from the vertex to the fillet's end at depth and
+  // to the pivot's last wall contact, up to the pinch: its faces on the first wall and the second wall's below the
+  // pivot's contact meet the piece's, the rest is the second wall's face from the edge turned round to the block's
+  // end, its top across the wedge at the pinch and its end from the fillet's end at depth to the last wall contact.
+  plane_face(vertex, -up,
+             {segment(D0, DP), side_of(wall, DP, P0), side_of(round.loop, P0, H), side_of(faces->strip.loop, H, Ee),
+              side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, D0)});
   plane_face(D0, deep.unit(), {side_of(wall, DP, DW), segment(DW, D0), segment(D0, DP)});
+  plane_face(vertex, to, {segment(pinch, Ke), contact, segment(PW, PT), segment(PT, pinch)});
+  plane_face(pinch, up, {side_of(wall, pinch, DW), segment(DW, PT), segment(PT, pinch)});
+  plane_face(D0, side_normal(up, D0, PW, vertex), {segment(D0, PW), segment(PW, PT), segment(PT, DW), segment(DW, D0)});
   if (missing) return std::unexpected(Error::failed(*missing));
   return valid_piece(std::move(b));
 }

@@ -11,8 +11,10 @@
 
 #include "base/numtext.hpp"
 #include "base/try.hpp"
+#include "cadkernel/control.hpp"
 #include "cadkernel/geom/curve.hpp"
 #include "cadkernel/ops/blend/roll_over.hpp"
+#include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep/revolve.hpp"
 #include "cadkernel/profile.hpp"
@@ -570,8 +572,10 @@ constexpr double ROLL_DEPTH = 0.25;
 constexpr int ROLL_CHECKS = 5;
 
 // The piece agrees with the ball at grid points over its box clear of every boundary by a thousandth of r, some of
-// them filled and some not.
-bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep, double depth) {
+// them filled and some not; where it takes in a block of the walls' wedge, inside exactly where the ball fills or the
+// block holds the point.
+bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep, double depth,
+                       const RollOver::Block* block = nullptr) {
   const query::SolidIndex index =
       query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
   const math::BBox box = index.bbox;
@@ -585,11 +589,11 @@ bool fills_as_the_ball(const RollOver& ball, const topo::Solid& piece, Vec3 deep
                      box.min.z + (box.max.z - box.min.z) * f.z};
         if ((p - ball.vertex).dot(ball.up) < margin || (p - ball.vertex).dot(deep) > depth - margin) continue;
         if (std::abs(ball.plate_distance(p)) < margin || std::abs(ball.wall_distance(p)) < margin ||
-            std::abs(ball.clearance(p) - ball.r) < margin)
+            std::abs(ball.clearance(p) - ball.r) < margin || (block && std::abs(block->depth_in(p)) < margin))
           continue;
         const Loc got = index.classify(p);
         if (got == Loc::On) continue;
-        const bool filled = ball.filled(p);
+        const bool filled = ball.filled(p) || (block && block->depth_in(p) < 0.0);
         if ((got == Loc::In) != filled) return false;
         ++(filled ? in : out);
       }
@@ -616,20 +620,32 @@ std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
     }
   if (!ball) return std::nullopt;
   const auto close = ball->sinking_dip_close();
-  if (!close) return std::nullopt;
-  const double s = ball->sinks(), split = s + ROLL_SPLIT * (*close - s), depth = ROLL_DEPTH * r;
-  auto piece = ball->corner_piece(split, depth, tol::LINEAR, t.tag);
+  const double s = ball->sinks(), depth = ROLL_DEPTH * r;
+  auto piece = close ? ball->corner_piece(s + ROLL_SPLIT * (*close - s), depth, tol::LINEAR, t.tag)
+                     : ball->crossed_piece(depth, tol::LINEAR, t.tag);
   if (!piece) return std::nullopt;
   Vec3 deep = t.up.cross(ball->from).unit();
   if (deep.dot(ball->to) > 0.0) deep = -deep;
-  if (!fills_as_the_ball(*ball, *piece, deep, depth)) return std::nullopt;
+  const auto block = close ? std::nullopt : std::optional(ball->crossed_block(depth));
+  if (!fills_as_the_ball(*ball, *piece, deep, depth, block ? &*block : nullptr)) return std::nullopt;
   const OverEdge hinge = ball->pivot();
   RolledTurn out{std::move(*piece), swapped ? t.edges[1] : t.edges[0], swapped ? t.edges[0] : t.edges[1], t.vertex,
                  hinge.vertex, FlushCut{t.vertex + deep * depth, -deep},
                  FlushCut{hinge.centre(hinge.turn()), -hinge.run(true)}};
   out.first_stop.section = true;
   out.side_stop.section = true;
+  if (block) {
+    auto solid = block->solid(t.tag);
+    if (!solid) return std::nullopt;
+    out.block = std::move(*solid);
+  }
   return out;
+}
+
+bool holds_block(const topo::Solid& body, const RolledTurn& turn) {
+  if (!turn.block) return true;
+  const auto left = boolean::boolean_with(*turn.block, body, boolean::BoolOp::Subtract, control::Control{});
+  return left && left->faces.empty();
 }
 
 Error unbuilt_turn_error(const TurnPlace& t, std::string_view why) {

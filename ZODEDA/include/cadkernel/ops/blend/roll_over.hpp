@@ -300,13 +300,29 @@ struct RollOver {
     PipeFace strip, pivot;
   };
   std::optional<CrossedFaces> crossed_faces(double tol) const;
-  // The body the ball leaves about the corner where the pivot's pipe creases the round (crossed_faces(tol)): from
+  // The block of the walls' wedge the piece about such a corner takes in: the prism over the triangle on the plane
+  // from the vertex to the first wall's fillet's end `depth` back along that wall and to the pivot's last contact on
+  // the second wall, up to the pinch (a radius over the plane). Along the edge turned round from the pinch down to
+  // the last edge contact and on to the tip the round and the pivot's side lie on that edge to the tolerance, so that
+  // the piece alone would meet the body there with no thickness: with the block it takes in that edge, and its faces
+  // on the walls are gone. `depth_in` is the largest of the signed distances to its faces' planes: negative inside,
+  // and no more than the distance outside.
+  struct Block {
+    math::Vec3 vertex, first, second, up;
+    double height = 0.0;
+    double depth_in(math::Vec3 p) const;
+    // The prism as a body, its faces tagged `tag`.
+    Result<topo::Solid> solid(std::uint64_t tag = 0) const;
+  };
+  Block crossed_block(double depth) const;
+  // The body the ball leaves about the corner where the pivot's pipe creases the round (crossed_faces(tol)), from
   // the first wall's fillet `depth` back along the wall (whole, the first section being whole) to the pivot's end,
-  // closed by planar faces on the plane, on both walls and across the fillet at depth, as corner_piece(). Else the
-  // refusal, with the reason. Not yet joined to the body: the tip lies about a thousandth of r below the pinch, a
-  // little below the last edge contact, and the round's section from the pinch to the tip and the pivot's side from
-  // the tip to the last edge contact both lie on the edge turned round to the tolerance, so that the union with the
-  // walls leaves edges there bounding more than two faces.
+  // joined with crossed_block(depth): the round, the sinking pipe's strip, the pivot's pipe and the fillet, closed by
+  // planar faces on the plane (carried on past the face's edge to the pivot's last section and across the block),
+  // across the fillet at depth, and the block's top, its end and its face on the second wall above the pivot's
+  // contact. Above the tip the round is a sliver narrower than the tolerance between its first section and the one
+  // at the tip: it ends on its first section at the tip, and the fillet meets the pivot's side and then the second
+  // wall on the edge turned round from the tip up to the pinch. Else the refusal, with the reason.
   Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
