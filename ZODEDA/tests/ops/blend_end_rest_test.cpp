@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +18,8 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -887,6 +890,62 @@ TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   const auto seam = cadkernel::ops::blend::own_seam(*rest, 1e-6);
   ASSERT_FALSE(seam);
   EXPECT_NE(seam.error().display().find("the seam breaks at turn 1.0000"), std::string::npos) << seam.error().display();
+}
+
+// The fillet along the top from a radius back along it to `to` (both along the wall from the upright edge), made
+// with the kernel's booleans: the square a radius deep between the top and the wall, less the cylinder of the balls
+// rolling along it, lifted by `lift` and that cylinder left out where `whole`. None where a boolean fails.
+std::optional<cadkernel::topo::Solid> top_fillet_run(const WallTop& k, double to, double lift = 0.0, bool whole = false) {
+  using cadkernel::math::Frame;
+  using cadkernel::math::Transform;
+  const double r = k.r, from = to - r;
+  auto block = cadkernel::ops::primitives::make_box({from, 0, lift}, {to, r, r + lift});
+  if (!block) return std::nullopt;
+  Transform place = Transform::rotation({0, 0, 0}, {0, 0, 1}, k.turn);
+  place.t = k.corner();
+  cadkernel::topo::Solid out = block->transformed(place);
+  if (whole) return out;
+  const Vec3 o = k.corner() + k.wall() * r + Vec3{0, 0, r + lift} + k.along() * (from - r);
+  const auto round = cadkernel::ops::primitives::make_cylinder(Frame::new_(o, k.along(), k.wall()), r, 3 * r);
+  if (!round) return std::nullopt;
+  auto cut = cadkernel::ops::boolean::subtract(out, *round);
+  if (!cut) return std::nullopt;
+  return std::move(*cut);
+}
+
+// A piece checked against what the ball leaves filled near the top's corner (TopRest::check_fill), on pieces made
+// by the kernel's booleans: the fillet along the top far enough back that no ball near the corner reaches it agrees
+// between its end planes; the same lifted off the top, without its round, or far above the fillet does not, and nor
+// does the fillet run on to the upright edge, where clear balls round it and over the turn eat into it.
+TEST(RestOnTheFacesEnd, APieceForTheTopIsCheckedAgainstTheFillOnAGrid) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    // Its points all a radius and a half behind the plate's side.
+    const double back = -(1.5 * r + k.h) / std::cos(k.turn);
+    const auto ends = [&](double to) {
+      return std::vector<std::pair<Vec3, Vec3>>{{k.corner() + k.along() * to, k.along()},
+                                                {k.corner() + k.along() * (to - r), -k.along()}};
+    };
+    const auto run = top_fillet_run(k, back);
+    ASSERT_TRUE(run) << k.name();
+    const auto right = rest->check_fill(*run, ends(back));
+    EXPECT_TRUE(right.agrees()) << k.name() << ": " << right.wrong << " wrong of " << right.filled << " filled, "
+                                << right.clear << " clear";
+    EXPECT_GE(right.filled, 20) << k.name();
+    // Beyond its end planes the fillet carries on filled: checked there, the piece does not reach it.
+    EXPECT_GT(rest->check_fill(*run, {}).wrong, 0) << k.name();
+    for (const auto& [lift, whole, why] : {std::tuple{0.1 * r, false, "lifted"}, std::tuple{0.0, true, "whole square"},
+                                           std::tuple{5.0 * r, true, "far above"}}) {
+      const auto wrong = top_fillet_run(k, back, lift, whole);
+      ASSERT_TRUE(wrong) << k.name() << " " << why;
+      EXPECT_FALSE(rest->check_fill(*wrong, ends(back)).agrees()) << k.name() << " " << why;
+    }
+    const auto on_to_the_edge = top_fillet_run(k, 0.0);
+    ASSERT_TRUE(on_to_the_edge) << k.name();
+    EXPECT_GT(rest->check_fill(*on_to_the_edge, ends(0.0), 16).wrong, 0) << k.name();
+  }
 }
 
 }  // namespace blend_end_rest
