@@ -896,6 +896,30 @@ TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   EXPECT_NE(seam.error().display().find("the seam breaks at turn 1.0000"), std::string::npos) << seam.error().display();
 }
 
+// How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every
+// clear ball: under a quarter radius on every wall, so that its tool may stop flush a quarter radius back; a
+// fiftieth of a radius further back its section, just off the round between the wall and the top, lies in no clear
+// ball. (The points eaten at the section found lie too near a clear ball's reach for the search to tell.)
+TEST(RestOnTheFacesEnd, ClearBallsEatTheFilletAlongTheTopLessThanAQuarterRadiusBack) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r, back = rest->eaten_back(r);
+    EXPECT_LT(back, 0.25 * r) << k.name();
+    // How deep the section back by b lies in clear balls at most, over `count` - 1 points just off its round.
+    const auto held = [&](double b, int count) {
+      double most = -INFINITY;
+      for (int j = 1; j < count; ++j) {
+        const double a = 0.5 * PI * j / count;
+        const Vec3 p = rest->centre(-b) - (k.wall() * std::cos(a) + Vec3{0, 0, 1} * std::sin(a)) * (1.001 * r);
+        most = std::max(most, best_inside(k, p));
+      }
+      return most;
+    };
+    EXPECT_LT(held(back + 0.02 * r, 40), 1e-9 * r) << k.name();
+  }
+}
+
 // The fillet along the top from a radius back along it to `to` (both along the wall from the upright edge), made
 // with the kernel's booleans: the square a radius deep between the top and the wall, less the cylinder of the balls
 // rolling along it, lifted by `lift` and that cylinder left out where `whole`. None where a boolean fails.

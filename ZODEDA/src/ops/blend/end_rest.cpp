@@ -206,6 +206,8 @@ namespace {
 constexpr int BOTH_SAMPLES = 48;
 // How near, in radii, a point checked against a piece may come to a body, a bounding plane or a clear ball's reach.
 constexpr double FILL_MARGIN = 1e-3;
+// How far outside the straight fillet's round, in radii, its section is looked at for clear balls eating into it.
+constexpr double EATEN_OFF = 1e-3;
 
 // The two bodies near the top's corner, each a quarter behind two square faces: the plate about the pivot edge
 // (x along `to`, z along `from` from the vertex) and the box about the end edge (u along the wall's normal, v
@@ -323,6 +325,21 @@ std::vector<std::pair<double, double>> TopRest::kept(double w, int cells) const 
 bool TopRest::filled(Vec3 p) const {
   const Quarters k = quarters(*this);
   return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(clearance(p) < ball.r);
+}
+
+double TopRest::eaten_back(double reach, int sections, int across) const {
+  const double r = ball.r;
+  const Vec3 n = ball.plane, up = ball.from;
+  double back = 0.0;
+  for (int m = 0; m <= sections; ++m) {
+    const double s = -reach * m / std::max(sections, 1);
+    const Vec3 c = centre(s);
+    for (int j = 1; j < across; ++j) {
+      const double a = 0.5 * math::PI * j / across;
+      if (!filled(c - (n * std::cos(a) + up * std::sin(a)) * (r * (1.0 + EATEN_OFF)))) back = -s;
+    }
+  }
+  return back;
 }
 
 TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,

@@ -117,6 +117,12 @@ struct TopRest {
   // beyond go in to second order, a sliver within their slack stays.
   std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
 
+  // How far back from its end section, up to `reach`, clear balls near the corner eat into the straight fillet along
+  // the first face: the furthest of `sections` + 1 sections back over that reach some point of which, just off the
+  // fillet's round between its contacts (`across` - 1 of them), is not filled(). Zero where none but the end section
+  // is eaten or none is. A tool along that fillet may stop flush further back than that.
+  double eaten_back(double reach, int sections = 100, int across = 20) const;
+
   // How a piece made for the corner agrees with filled() at the centres of a grid of `cells` a side over its box
   // that lie behind every plane in `within` (a point and the outward normal: where the straight tools take over)
   // and a thousandth of a radius clear of those planes, of both bodies and of every clear ball's reach: where the
