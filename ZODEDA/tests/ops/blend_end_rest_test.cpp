@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +18,8 @@
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/ops/boolean.hpp"
+#include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
@@ -873,13 +876,17 @@ TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAndTheSideRoundAlongASeam) 
 }
 
 // Walls of the side-edge family's draws where the well of the seam's nearest other ball closes, or another ball
-// holds the place first, so that the seam is found afresh across the section, near the turn's start or over it. On
-// one more the seam found afresh a few tolerances past the turn's start does not meet the piece before: refused.
+// holds the place first, so that the seam is found afresh across the section, near the turn's start or over it: at
+// the turn's start itself, where the contact there lies on a later ball, or a hair past it, where the piece from the
+// turn's start is found afresh at its end (those two mirrored: their walls turn the other way). On one more the seam
+// found afresh a few tolerances past the turn's start does not meet the piece before: refused.
 TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   const std::vector<WallTop> walls{{0.8129498116680034, 0.6841748384687526, 3.6178284051936092},
                                    {0.92490574828796612, 0.69159894023583812, 2.2280514014460122},
                                    {1.0530060686846376, 0.94861490022127937, 0.6846979501208027},
-                                   {0.3048089482532263, 0.25688963354152583, 1.5255799590031913}};
+                                   {0.3048089482532263, 0.25688963354152583, 1.5255799590031913},
+                                   {0.79303630870717571, 0.70139741631204888, 1.2656697312372471},
+                                   {0.65850484960383899, 0.81975197146258072, 1.4646825038698663}};
   for (const WallTop& k : walls) EXPECT_GE(expect_seam_bounds(k), 0) << k.name();
   const WallTop broken{0.8619320078490369, 0.66142386440503176, 2.6920616587168271};
   const auto rest = broken.rest();
@@ -887,6 +894,86 @@ TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   const auto seam = cadkernel::ops::blend::own_seam(*rest, 1e-6);
   ASSERT_FALSE(seam);
   EXPECT_NE(seam.error().display().find("the seam breaks at turn 1.0000"), std::string::npos) << seam.error().display();
+}
+
+// How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every
+// clear ball: under a quarter radius on every wall, so that its tool may stop flush a quarter radius back; a
+// fiftieth of a radius further back its section, just off the round between the wall and the top, lies in no clear
+// ball. (The points eaten at the section found lie too near a clear ball's reach for the search to tell.)
+TEST(RestOnTheFacesEnd, ClearBallsEatTheFilletAlongTheTopLessThanAQuarterRadiusBack) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r, back = rest->eaten_back(r);
+    EXPECT_LT(back, 0.25 * r) << k.name();
+    // How deep the section back by b lies in clear balls at most, over `count` - 1 points just off its round.
+    const auto held = [&](double b, int count) {
+      double most = -INFINITY;
+      for (int j = 1; j < count; ++j) {
+        const double a = 0.5 * PI * j / count;
+        const Vec3 p = rest->centre(-b) - (k.wall() * std::cos(a) + Vec3{0, 0, 1} * std::sin(a)) * (1.001 * r);
+        most = std::max(most, best_inside(k, p));
+      }
+      return most;
+    };
+    EXPECT_LT(held(back + 0.02 * r, 40), 1e-9 * r) << k.name();
+  }
+}
+
+// The fillet along the top from a radius back along it to `to` (both along the wall from the upright edge), made
+// with the kernel's booleans: the square a radius deep between the top and the wall, less the cylinder of the balls
+// rolling along it, lifted by `lift` and that cylinder left out where `whole`. None where a boolean fails.
+std::optional<cadkernel::topo::Solid> top_fillet_run(const WallTop& k, double to, double lift = 0.0, bool whole = false) {
+  using cadkernel::math::Frame;
+  using cadkernel::math::Transform;
+  const double r = k.r, from = to - r;
+  auto block = cadkernel::ops::primitives::make_box({from, 0, lift}, {to, r, r + lift});
+  if (!block) return std::nullopt;
+  Transform place = Transform::rotation({0, 0, 0}, {0, 0, 1}, k.turn);
+  place.t = k.corner();
+  cadkernel::topo::Solid out = block->transformed(place);
+  if (whole) return out;
+  const Vec3 o = k.corner() + k.wall() * r + Vec3{0, 0, r + lift} + k.along() * (from - r);
+  const auto round = cadkernel::ops::primitives::make_cylinder(Frame::new_(o, k.along(), k.wall()), r, 3 * r);
+  if (!round) return std::nullopt;
+  auto cut = cadkernel::ops::boolean::subtract(out, *round);
+  if (!cut) return std::nullopt;
+  return std::move(*cut);
+}
+
+// A piece checked against what the ball leaves filled near the top's corner (TopRest::check_fill), on pieces made
+// by the kernel's booleans: the fillet along the top far enough back that no ball near the corner reaches it agrees
+// between its end planes; the same lifted off the top, without its round, or far above the fillet does not, and nor
+// does the fillet run on to the upright edge, where clear balls round it and over the turn eat into it.
+TEST(RestOnTheFacesEnd, APieceForTheTopIsCheckedAgainstTheFillOnAGrid) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    // Its points all a radius and a half behind the plate's side.
+    const double back = -(1.5 * r + k.h) / std::cos(k.turn);
+    const auto ends = [&](double to) {
+      return std::vector<std::pair<Vec3, Vec3>>{{k.corner() + k.along() * to, k.along()},
+                                                {k.corner() + k.along() * (to - r), -k.along()}};
+    };
+    const auto run = top_fillet_run(k, back);
+    ASSERT_TRUE(run) << k.name();
+    const auto right = rest->check_fill(*run, ends(back));
+    EXPECT_TRUE(right.agrees()) << k.name() << ": " << right.wrong << " wrong of " << right.filled << " filled, "
+                                << right.clear << " clear";
+    EXPECT_GE(right.filled, 20) << k.name();
+    // Beyond its end planes the fillet carries on filled: checked there, the piece does not reach it.
+    EXPECT_GT(rest->check_fill(*run, {}).wrong, 0) << k.name();
+    for (const auto& [lift, whole, why] : {std::tuple{0.1 * r, false, "lifted"}, std::tuple{0.0, true, "whole square"},
+                                           std::tuple{5.0 * r, true, "far above"}}) {
+      const auto wrong = top_fillet_run(k, back, lift, whole);
+      ASSERT_TRUE(wrong) << k.name() << " " << why;
+      EXPECT_FALSE(rest->check_fill(*wrong, ends(back)).agrees()) << k.name() << " " << why;
+    }
+    const auto on_to_the_edge = top_fillet_run(k, 0.0);
+    ASSERT_TRUE(on_to_the_edge) << k.name();
+    EXPECT_GT(rest->check_fill(*on_to_the_edge, ends(0.0), 16).wrong, 0) << k.name();
+  }
 }
 
 }  // namespace blend_end_rest

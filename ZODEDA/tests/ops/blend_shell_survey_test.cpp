@@ -2658,24 +2658,6 @@ FootMisses foot_piece_misses(const Stand& st, double r, const blend::EndRest& re
   return out;
 }
 
-// How far back from its end, up to a radius, clear balls reach into the section of the straight fillet along the top
-// before a TopRest: its points just off the fillet's round, between the wall and the top, not all filled.
-double eaten_back(const blend::TopRest& top) {
-  const double r = top.ball.r;
-  const Vec3 n = top.ball.plane, up = top.ball.from;
-  double back = 0.0;
-  for (int m = 0; m <= 100; ++m) {
-    const double s = -r * m / 100;
-    const Vec3 c = top.centre(s);
-    for (int j = 1; j < 20; ++j) {
-      const double a = 0.5 * PI * j / 20;
-      const Vec3 p = c - (n * std::cos(a) + up * std::sin(a)) * (1.001 * r);
-      if (!top.filled(p)) back = -s;
-    }
-  }
-  return back;
-}
-
 // The turns over which each of four bounds was met, as a tally's text: each met one's name and span, in order.
 struct BoundSpans {
   std::array<std::pair<double, double>, 4> spans{{{INFINITY, -INFINITY}, {INFINITY, -INFINITY}, {INFINITY, -INFINITY},
@@ -2798,7 +2780,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
               top += cr->past_reach ? ", crease past its reach" : ", crease short of its reach";
             else
               top += ", no single crease";
-            top += eaten_back(*all) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
+            top += all->eaten_back(r) < 0.25 * r ? ", eaten under r / 4 back" : ", eaten r / 4 or more back";
             top += top_fold_bounds(st, *all);
             top += top_pipe_ends(*all);
             if (const auto seam = blend::own_seam(*all, cadkernel::tol::LINEAR))

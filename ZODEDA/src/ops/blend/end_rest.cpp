@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "cadkernel/geom/intersect.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "common.hpp"
 
@@ -202,6 +204,10 @@ namespace {
 
 // Samples of each piece of the plate's grown profile the centres touching both bodies are searched over.
 constexpr int BOTH_SAMPLES = 48;
+// How near, in radii, a point checked against a piece may come to a body, a bounding plane or a clear ball's reach.
+constexpr double FILL_MARGIN = 1e-3;
+// How far outside the straight fillet's round, in radii, its section is looked at for clear balls eating into it.
+constexpr double EATEN_OFF = 1e-3;
 
 // The two bodies near the top's corner, each a quarter behind two square faces: the plate about the pivot edge
 // (x along `to`, z along `from` from the vertex) and the box about the end edge (u along the wall's normal, v
@@ -319,6 +325,49 @@ std::vector<std::pair<double, double>> TopRest::kept(double w, int cells) const 
 bool TopRest::filled(Vec3 p) const {
   const Quarters k = quarters(*this);
   return k.plate(p) > 0.0 && k.box(p) > 0.0 && !(clearance(p) < ball.r);
+}
+
+double TopRest::eaten_back(double reach, int sections, int across) const {
+  const double r = ball.r;
+  const Vec3 n = ball.plane, up = ball.from;
+  double back = 0.0;
+  for (int m = 0; m <= sections; ++m) {
+    const double s = -reach * m / std::max(sections, 1);
+    const Vec3 c = centre(s);
+    for (int j = 1; j < across; ++j) {
+      const double a = 0.5 * math::PI * j / across;
+      if (!filled(c - (n * std::cos(a) + up * std::sin(a)) * (r * (1.0 + EATEN_OFF)))) back = -s;
+    }
+  }
+  return back;
+}
+
+TopRest::FillCheck TopRest::check_fill(const topo::Solid& piece, std::span<const std::pair<Vec3, Vec3>> within,
+                                       int cells) const {
+  FillCheck out;
+  if (cells < 1 || piece.faces.empty()) return out;
+  const query::SolidIndex index =
+      query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &piece));
+  const math::BBox box = index.bbox;
+  const Quarters k = quarters(*this);
+  const double r = ball.r, margin = FILL_MARGIN * r;
+  const auto at = [&](int i, double lo, double hi) { return lo + (hi - lo) * (i + 0.5) / cells; };
+  for (int i = 0; i < cells; ++i)
+    for (int j = 0; j < cells; ++j)
+      for (int l = 0; l < cells; ++l) {
+        const Vec3 p{at(i, box.min.x, box.max.x), at(j, box.min.y, box.max.y), at(l, box.min.z, box.max.z)};
+        if (std::any_of(within.begin(), within.end(), [&](const auto& q) { return !((p - q.first).dot(q.second) < -margin); }))
+          continue;
+        if (k.plate(p) < margin || k.box(p) < margin) continue;
+        const double c = clearance(p);
+        if (std::abs(c - r) < margin) continue;
+        const topo::facepoly::Loc got = index.classify(p);
+        if (got == topo::facepoly::Loc::On) continue;
+        const bool filled = !(c < r);
+        out.wrong += (got == topo::facepoly::Loc::In) != filled;
+        ++(filled ? out.filled : out.clear);
+      }
+  return out;
 }
 
 Vec3 EndRest::corner_centre(double u) const {

@@ -1103,14 +1103,15 @@ std::optional<SeamAt> first_seam(const TopRest& top) {
 // The seam found afresh at w, where the tracked place stops being the kept stretch's start (its other ball's well
 // closes, or another ball or the side round takes over): sampled from near t to the contact, the last place where
 // the pipe lies in a ball of the turn or the side round, refined by halving and then by Newton's method as the kind
-// found there. Over the turn, where the contact on the pivot edge itself lies on a later ball, that contact.
+// found there. Over the turn and at its start, where the contact on the pivot edge itself lies on a later ball, that
+// contact.
 std::optional<SeamAt> reseed(const TopRest& top, double w, double t) {
   const double r = top.ball.r;
   const auto gap = [&](double u) {
     const Vec3 p = top.envelope(w, u);
     return std::min(nearest_other(top, p, w).second - r, side_gap(top, p));
   };
-  if (w > 1.0 && !(gap(1.0) > SEAM_SLACK * r))
+  if (w >= 1.0 && !(gap(1.0) > SEAM_SLACK * r))
     return on_edge(top, w, nearest_other(top, top.envelope(w, 1.0), w).first);
   const double lo = std::max(0.0, std::min(t, 1.0) - SEAM_RESEED_REACH);
   double in = -1.0;
@@ -1227,6 +1228,9 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
         });
         auto got = follow(top, near->second, w);
         if (!got && last) got = follow(top, last->second, w);
+        // Where the seam passes on within a hair of a section followed, found afresh there as the piece's kind.
+        if (!got)
+          if (auto fresh = reseed(top, w, near->second.t); fresh && fresh->side == piece.side) got = fresh;
         if (!got) return lost(w);
         const Vec3 p = top.envelope(w, got->t);
         if (top.clearance(p) < r * (1.0 - SEAM_HELD))

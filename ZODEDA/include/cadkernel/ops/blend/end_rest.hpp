@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,26 @@ struct TopRest {
   // by halving: a stretch shorter than a cell may be missed. By the contact on the end edge, where the clear balls
   // beyond go in to second order, a sliver within their slack stays.
   std::vector<std::pair<double, double>> kept(double w, int cells = 64) const;
+
+  // How far back from its end section, up to `reach`, clear balls near the corner eat into the straight fillet along
+  // the first face: the furthest of `sections` + 1 sections back over that reach some point of which, just off the
+  // fillet's round between its contacts (`across` - 1 of them), is not filled(). Zero where none but the end section
+  // is eaten or none is. A tool along that fillet may stop flush further back than that.
+  double eaten_back(double reach, int sections = 100, int across = 20) const;
+
+  // How a piece made for the corner agrees with filled() at the centres of a grid of `cells` a side over its box
+  // that lie behind every plane in `within` (a point and the outward normal: where the straight tools take over)
+  // and a thousandth of a radius clear of those planes, of both bodies and of every clear ball's reach: where the
+  // two disagree, and how many of those points are filled and how many not.
+  struct FillCheck {
+    int wrong = 0;
+    int filled = 0;
+    int clear = 0;
+    // No point disagrees, and some are filled and some not.
+    bool agrees() const { return wrong == 0 && filled > 0 && clear > 0; }
+  };
+  FillCheck check_fill(const topo::Solid& piece, std::span<const std::pair<math::Vec3, math::Vec3>> within,
+                       int cells = 8) const;
 };
 
 // What the ball leaves filled under the resting fillet's end section at the corner's level (the plane through the
