@@ -4254,8 +4254,8 @@ TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_squ
 
 // A draw (default seed) whose tube round the leaning edge creases with the round of the wall leaning back 13.2°.
 // Near the end section the two meet almost tangentially, and one ray out of a point the piece's check tries there
-// passed the tube's patch a thousandth of the radius off without counting it, so the piece was refused as reaching
-// into a ball. Its corner now builds: at the drawn radius the body is refused only at the other corner, whose ball
+// crossed the tube's patch a thousandth of the radius off beside a corner whose sides leave it tangent, where the
+// crossing was located out of the face and went uncounted, so the piece was refused as reaching into a ball. Its corner now builds: at the drawn radius the body is refused only at the other corner, whose ball
 // rolls over the top's edge; at smaller radii it is built and agrees with the rolling ball.
 TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
   const Stand st{57.794640891966949, 60.306648566648107, 12.653377331692255, 23.220593585261803, 8.3114888364595796,
