@@ -2019,6 +2019,78 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_s
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
 
+// The corner those chains need, found over clear balls one by one. Past the side, the foot V of the tool's upright
+// edge stands nearer than two radii: the balls touching the side and V, their centres on the circle a radius out
+// from the side and from V, sweep a spindle torus about the line through V square to the side, its tube the radius.
+// Over an arc of that circle, a tenth of a turn or more, the ball stands clear of both boxes: it pivots about the
+// corner. The half of each meridian arc of the torus there
+// from the side's contact towards V lies in no clear ball (the best of a spread of centres a radius off, climbed to
+// the most), so the body is bounded there by that torus. Close to V, in three of the draws, other clear balls hold
+// the torus by up to a hundredth: there it is cut by what the balls about the corner leave, and more than the torus
+// bounds the body.
+void expect_corner_torus(std::size_t i, bool cut_by_v) {
+  const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+  std::vector<Vec3> spread;
+  for (int k = 0; k < 2000; ++k) {
+    const double z = 1 - (2.0 * k + 1) / 2000, rho = std::sqrt(1 - z * z), phi = k * PI * (3 - std::sqrt(5.0));
+    spread.push_back({rho * std::cos(phi), rho * std::sin(phi), z});
+  }
+  // How far p lies inside the clear balls: the most any centre a radius from p stands clear, less the radius, from
+  // the best of the spread climbing to the most.
+  const auto depth = [&](Vec3 p) {
+    Vec3 best = spread[0];
+    double most = -INFINITY;
+    for (const Vec3 d : spread)
+      if (const double f = boxes(p + d * r); f > most) most = f, best = d;
+    // The step grows after a gain and shrinks after none.
+    for (double h = 0.05; h > 1e-9;) {
+      bool moved = false;
+      const Vec3 a = best.any_perp().unit(), b = best.cross(a);
+      for (const Vec3 step : {a, -a, b, -b}) {
+        const Vec3 d = (best + step * h).unit();
+        if (const double f = boxes(p + d * r); f > most) most = f, best = d, moved = true;
+      }
+      h = moved ? std::min(2 * h, 0.05) : h / 2;
+    }
+    return most - r;
+  };
+  int corners = 0;
+  double side_half = -INFINITY, by_v = -INFINITY;
+  for (const Upright& u : uprights(st)) {
+    const Vec3 V{u.at.x, u.at.y, st.z0};
+    if (!(V.x > st.X && V.x < st.X + 2 * r)) continue;
+    const Vec3 O{st.X + r, V.y, V.z};
+    const double rho = std::sqrt(r * r - (O.x - V.x) * (O.x - V.x));
+    const auto centre = [&](double phi) { return O + Vec3{0, std::cos(phi), std::sin(phi)} * rho; };
+    std::vector<double> clear;
+    constexpr int steps = 3600;
+    for (int k = 0; k < steps; ++k)
+      if (const double phi = 2 * PI * k / steps; boxes(centre(phi)) > r * (1 - 1e-12)) clear.push_back(phi);
+    if (clear.empty()) continue;
+    ++corners;
+    EXPECT_GT(clear.size(), steps / 10u);
+    for (std::size_t k = 0; k < clear.size(); k += clear.size() / 4) {
+      const Vec3 c = centre(clear[k]), to_side{-1, 0, 0}, to_v = (V - c) / r;
+      const double w = std::acos(std::clamp(to_side.dot(to_v), -1.0, 1.0));
+      const auto arc = [&](double t) { return c + (to_side * std::sin((1 - t) * w) + to_v * std::sin(t * w)) * (r / std::sin(w)); };
+      for (int j = 1; j <= 4; ++j) side_half = std::max(side_half, depth(arc(j / 8.0)));
+      by_v = std::max(by_v, depth(arc(15.0 / 16)));
+    }
+  }
+  EXPECT_EQ(corners, 1);
+  EXPECT_LT(side_half, 1e-9 * r);
+  if (cut_by_v)
+    EXPECT_GT(by_v, 1e-3);
+  else
+    EXPECT_LT(by_v, 1e-9 * r);
+}
+TEST(EverydaySurvey, TurnReachingPastTheSideMeetsATorusAtTheFoot) {
+  for (const auto& [i, cut_by_v] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {4, false}})
+    expect_corner_torus(i, cut_by_v);
+}
+
 // A seeded draw (second seed) whose tool's bottom stands 1.04 over the plate's bottom, under r 1.35: the ball along
 // the tool's bottom on the side rests on the plate's bottom edge, and where the chain runs on over the tool's bottom
 // edge the resting pivot's piece creases with the round of the wall leaning back. Where the ball leaves the plate's
