@@ -947,6 +947,10 @@ TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDipFoldsOverItselfPastTheBend) {
   const auto resting = OverEdge::resting_on(*ball, {vertex.x, 0, 0}, {0, 1, 0});
   ASSERT_TRUE(resting.has_value());
   ASSERT_TRUE(resting->rest->second);
+  // The crease with the round down the wall runs from the turn's start.
+  const auto creased = cadkernel::ops::blend::crease(*resting, 9);
+  ASSERT_TRUE(creased.has_value());
+  ASSERT_FALSE(creased->second);
   // Distance to the wedge of points behind both planes through o of unit normals n1 and n2.
   const auto wedge = [](Vec3 p, Vec3 o, Vec3 n1, Vec3 n2) {
     const double h1 = (p - o).dot(n1), h2 = (p - o).dot(n2);
@@ -995,6 +999,7 @@ TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDipFoldsOverItselfPastTheBend) {
     }
   EXPECT_GT(deepest, 3e-4);
   EXPECT_LT(deepest, 5e-4);
+  ASSERT_FALSE(folded.empty());
   // A tongue over both parts of the pipe, closed within the turns looked at, met by the round.
   double before = 0, after = 0;
   const Held* narrow = &folded.front();
@@ -1285,4 +1290,3 @@ TEST(RollOverEdge, RefusesDegenerateCorners) {
 }  // namespace blend_over_edge
 
 }  // namespace
-
