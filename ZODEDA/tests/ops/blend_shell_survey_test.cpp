@@ -611,6 +611,15 @@ class RollingBall {
     }
     return std::nullopt;
   }
+  // How far p lies inside the balls clear of both boxes: the most any centre a radius from p stands clear of them,
+  // from the best of the fine spread climbed to the most; below zero where no clear ball holds p.
+  double held(Vec3 p) const {
+    double best = -1e300;
+    Vec3 at;
+    for (const Vec3 u : fine_)
+      if (const double f = clear(p + u * r_); f > best) best = f, at = u;
+    return climb(p, at, best, INFINITY);
+  }
 
  private:
   static std::vector<Vec3> spread(int n) {
@@ -622,7 +631,9 @@ class RollingBall {
     return out;
   }
   // A search along the 26 grid directions from u, halving its step: whether it reaches beyond both grown boxes.
-  bool climbs_out(Vec3 p, Vec3 u, double best) const {
+  bool climbs_out(Vec3 p, Vec3 u, double best) const { return climb(p, u, best, 0.0) > 0; }
+  // The same climbing from best at u, to the most it finds or past stop.
+  double climb(Vec3 p, Vec3 u, double best, double stop) const {
     double step = 0.05;
     for (int it = 0; it < 400 && step > 1e-9; ++it) {
       bool moved = false;
@@ -634,10 +645,10 @@ class RollingBall {
             const double f = clear(p + v * r_);
             if (f > best) best = f, u = v, moved = true;
           }
-      if (best > 0) return true;
+      if (best > stop) return best;
       if (!moved) step /= 2;
     }
-    return false;
+    return best;
   }
   double clear(Vec3 q) const { return std::min(st_.plate_sdf(q), st_.tool_sdf(q, ca_, sa_)) - r_; }
   Stand st_;
@@ -2023,39 +2034,15 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_s
 // edge stands nearer than two radii: the balls touching the side and V, their centres on the circle a radius out
 // from the side and from V, sweep a spindle torus about the line through V square to the side, its tube the radius.
 // Over an arc of that circle, a tenth of a turn or more, the ball stands clear of both boxes: it pivots about the
-// corner. The half of each meridian arc of the torus there
-// from the side's contact towards V lies in no clear ball (the best of a spread of centres a radius off, climbed to
-// the most), so the body is bounded there by that torus. Close to V, in three of the draws, other clear balls hold
-// the torus by up to a hundredth: there it is cut by what the balls about the corner leave, and more than the torus
-// bounds the body.
+// corner. The half of each meridian arc of the torus there from the side's contact towards V lies in no clear ball
+// (the best of a fine spread of centres a radius off, climbed to the most), so the body is bounded there by that
+// torus. Close to V, in three of the draws, other clear balls hold the torus by up to a hundredth: there it is cut
+// by what the balls about the corner leave, and more than the torus bounds the body.
 void expect_corner_torus(std::size_t i, bool cut_by_v) {
   const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
   SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
   const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
-  std::vector<Vec3> spread;
-  for (int k = 0; k < 2000; ++k) {
-    const double z = 1 - (2.0 * k + 1) / 2000, rho = std::sqrt(1 - z * z), phi = k * PI * (3 - std::sqrt(5.0));
-    spread.push_back({rho * std::cos(phi), rho * std::sin(phi), z});
-  }
-  // How far p lies inside the clear balls: the most any centre a radius from p stands clear, less the radius, from
-  // the best of the spread climbing to the most.
-  const auto depth = [&](Vec3 p) {
-    Vec3 best = spread[0];
-    double most = -INFINITY;
-    for (const Vec3 d : spread)
-      if (const double f = boxes(p + d * r); f > most) most = f, best = d;
-    // The step grows after a gain and shrinks after none.
-    for (double h = 0.05; h > 1e-9;) {
-      bool moved = false;
-      const Vec3 a = best.any_perp().unit(), b = best.cross(a);
-      for (const Vec3 step : {a, -a, b, -b}) {
-        const Vec3 d = (best + step * h).unit();
-        if (const double f = boxes(p + d * r); f > most) most = f, best = d, moved = true;
-      }
-      h = moved ? std::min(2 * h, 0.05) : h / 2;
-    }
-    return most - r;
-  };
+  const RollingBall ball(st, r);
   int corners = 0;
   double side_half = -INFINITY, by_v = -INFINITY;
   for (const Upright& u : uprights(st)) {
@@ -2075,8 +2062,8 @@ void expect_corner_torus(std::size_t i, bool cut_by_v) {
       const Vec3 c = centre(clear[k]), to_side{-1, 0, 0}, to_v = (V - c) / r;
       const double w = std::acos(std::clamp(to_side.dot(to_v), -1.0, 1.0));
       const auto arc = [&](double t) { return c + (to_side * std::sin((1 - t) * w) + to_v * std::sin(t * w)) * (r / std::sin(w)); };
-      for (int j = 1; j <= 4; ++j) side_half = std::max(side_half, depth(arc(j / 8.0)));
-      by_v = std::max(by_v, depth(arc(15.0 / 16)));
+      for (int j = 1; j <= 4; ++j) side_half = std::max(side_half, ball.held(arc(j / 8.0)));
+      by_v = std::max(by_v, ball.held(arc(15.0 / 16)));
     }
   }
   EXPECT_EQ(corners, 1);
@@ -4327,8 +4314,9 @@ TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_squ
 // A draw (default seed) whose tube round the leaning edge creases with the round of the wall leaning back 13.2°.
 // Near the end section the two meet almost tangentially, and one ray out of a point the piece's check tries there
 // crossed the tube's patch a thousandth of the radius off beside a corner whose sides leave it tangent, where the
-// crossing was located out of the face and went uncounted, so the piece was refused as reaching into a ball. Its corner now builds: at the drawn radius the body is refused only at the other corner, whose ball
-// rolls over the top's edge; at smaller radii it is built and agrees with the rolling ball.
+// crossing was located out of the face and went uncounted, so the piece was refused as reaching into a ball. Its
+// corner now builds: at the drawn radius the body is refused only at the other corner, whose ball rolls over the
+// top's edge; at smaller radii it is built and agrees with the rolling ball.
 TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
   const Stand st{57.794640891966949, 60.306648566648107, 12.653377331692255, 23.220593585261803, 8.3114888364595796,
                  1.4789251392078615, 31.323570747034992, 1.3400047288180847, {57.118058210138628, 31.077815632039638}};
