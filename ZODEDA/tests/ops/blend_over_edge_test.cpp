@@ -928,6 +928,99 @@ TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDip) {
     }
 }
 
+// The first foot of those, the body the rolling ball leaves about the bend where it leaves the plate's bottom edge,
+// found over clear balls one by one: each ball of the path stands a radius from the plate and the box (their
+// material here two wedges, about the side's bottom edge and the box's bottom edge). Just past the bend, resting on
+// the edge, the path curves tighter than the radius, and before it less tightly: the pipe folds over itself. Its
+// points inside balls of the path about the bend form a tongue 4e-4 deep at most over both its parts: growing from
+// nothing at a point of the section where the ball leaves the edge, reaching some 0.04 of the turn on into the
+// resting part and a little back before the bend, and across into the balls of the round down the wall. So the
+// body there is bounded by the pipe's two sheets meeting along the fold's double curve, from the point where they
+// come in tangent to where they cut the round, hundreds of tolerances off the pipe the piece would build:
+// the piece refuses it.
+TEST(RollOverEdge, AFoldingPivotRestingOnIntoTheDipFoldsOverItselfPastTheBend) {
+  const Vec3 vertex{30.898630657106619, 33.726280232381974, 2.398909503011728};
+  const Vec3 wall{-0.56384139994284532, 0.8258830884032512, 0}, side{1, 0, 0}, bottom{0, 0, -1};
+  const double r = 3.2762653693007819;
+  const auto ball = OverEdge::new_(vertex, side, wall, bottom, r);
+  ASSERT_TRUE(ball.has_value());
+  const auto resting = OverEdge::resting_on(*ball, {vertex.x, 0, 0}, {0, 1, 0});
+  ASSERT_TRUE(resting.has_value());
+  ASSERT_TRUE(resting->rest->second);
+  // The crease with the round down the wall runs from the turn's start.
+  const auto creased = cadkernel::ops::blend::crease(*resting, 9);
+  ASSERT_TRUE(creased.has_value());
+  ASSERT_FALSE(creased->second);
+  // Distance to the wedge of points behind both planes through o of unit normals n1 and n2.
+  const auto wedge = [](Vec3 p, Vec3 o, Vec3 n1, Vec3 n2) {
+    const double h1 = (p - o).dot(n1), h2 = (p - o).dot(n2);
+    if (h1 <= 0 && h2 <= 0) return 0.0;
+    const Vec3 e = n1.cross(n2).unit(), q = p - o;
+    double best = (q - e * q.dot(e)).length();
+    if (h1 > 0 && (q - n1 * h1).dot(n2) <= 0) best = std::min(best, h1);
+    if (h2 > 0 && (q - n2 * h2).dot(n1) <= 0) best = std::min(best, h2);
+    return best;
+  };
+  const auto material = [&](Vec3 p) {
+    return std::min(wedge(p, {vertex.x, 0, 0}, side, bottom), wedge(p, vertex, bottom, wall));
+  };
+  const double span = resting->turn(), bend = resting->rest->turn;
+  constexpr int balls = 8000;
+  std::vector<Vec3> centres;
+  for (int j = 0; j <= balls; ++j) centres.push_back(resting->centre(span * j / balls));
+  for (const Vec3& c : centres) ASSERT_NEAR(material(c), r, 1e-9 * r) << c.debug();
+  // The path's curvature radius either side of the bend.
+  const auto bending = [&](double a) {
+    const double h = 1e-6 * span;
+    return 2 * h * resting->tangent(a).length() / (resting->tangent(a + h).unit() - resting->tangent(a - h).unit()).length();
+  };
+  EXPECT_GT(bending(bend - 1e-3 * span), 1.1 * r);
+  EXPECT_LT(bending(bend + 1e-3 * span), 0.95 * r);
+  // Over the turns about the bend and across the pipe: how deep each point lies in a ball of the path about the
+  // bend, and whether one of the round's balls (the path's a tenth of the turn from its leaning end) holds it.
+  struct Held {
+    double a, t, depth;
+    bool round;
+  };
+  std::vector<Held> folded;
+  double deepest = 0;
+  for (int i = -8; i <= 40; ++i)
+    for (int k = 0; k <= 64; ++k) {
+      const double a = bend + 2e-3 * span * i, t = k / 64.0;
+      const Vec3 p = resting->envelope(a, t);
+      double fold = INFINITY, round = INFINITY;
+      for (int j = 0; j <= balls; ++j) {
+        const double b = span * j / balls, d = p.distance(centres[j]);
+        if (b < 0.1 * span) round = std::min(round, d);
+        else if (std::abs(b - bend) < 0.2 * span) fold = std::min(fold, d);
+      }
+      if (r - fold > 1e-9 * r) folded.push_back({a, t, r - fold, round < r * (1 - 1e-9)});
+      deepest = std::max(deepest, r - fold);
+    }
+  EXPECT_GT(deepest, 3e-4);
+  EXPECT_LT(deepest, 5e-4);
+  ASSERT_FALSE(folded.empty());
+  // A tongue over both parts of the pipe, closed within the turns looked at, met by the round.
+  double before = 0, after = 0;
+  const Held* narrow = &folded.front();
+  int with_round = 0;
+  for (const Held& h : folded) {
+    before = std::max(before, bend - h.a), after = std::max(after, h.a - bend);
+    if (h.t < narrow->t) narrow = &h;
+    with_round += h.round;
+  }
+  EXPECT_GT(before, 0.0);
+  EXPECT_LT(before, 0.01 * span);
+  EXPECT_GT(after, 0.03 * span);
+  EXPECT_LT(after, 0.05 * span);
+  EXPECT_GT(with_round, 0);
+  EXPECT_LT(with_round, static_cast<int>(folded.size()) / 2);
+  // Its narrow end on the section at the bend, where it grows from nothing.
+  EXPECT_NEAR(narrow->a, bend, 1e-12);
+  EXPECT_LT(narrow->depth, 1e-6);
+  EXPECT_GT(narrow->t, 0.3);
+}
+
 // A round wall over a right-angled convex edge, in a frame g: the edge runs along g.y through the vertex g.o
 // between the top (normal ±g.z, square to the wall's axis) and the side (normal g.x, along it), the ball coming
 // off the top first unless swapped; the axis runs along g.z through g.o + ax g.x + ay g.y. A boss holds the

@@ -611,6 +611,15 @@ class RollingBall {
     }
     return std::nullopt;
   }
+  // How far p lies inside the balls clear of both boxes: the most any centre a radius from p stands clear of them,
+  // from the best of the fine spread climbed to the most; below zero where no clear ball holds p.
+  double held(Vec3 p) const {
+    double best = -1e300;
+    Vec3 at;
+    for (const Vec3 u : fine_)
+      if (const double f = clear(p + u * r_); f > best) best = f, at = u;
+    return climb(p, at, best, INFINITY);
+  }
 
  private:
   static std::vector<Vec3> spread(int n) {
@@ -622,7 +631,9 @@ class RollingBall {
     return out;
   }
   // A search along the 26 grid directions from u, halving its step: whether it reaches beyond both grown boxes.
-  bool climbs_out(Vec3 p, Vec3 u, double best) const {
+  bool climbs_out(Vec3 p, Vec3 u, double best) const { return climb(p, u, best, 0.0) > 0; }
+  // The same climbing from best at u, to the most it finds or past stop.
+  double climb(Vec3 p, Vec3 u, double best, double stop) const {
     double step = 0.05;
     for (int it = 0; it < 400 && step > 1e-9; ++it) {
       bool moved = false;
@@ -634,10 +645,10 @@ class RollingBall {
             const double f = clear(p + v * r_);
             if (f > best) best = f, u = v, moved = true;
           }
-      if (best > 0) return true;
+      if (best > stop) return best;
       if (!moved) step /= 2;
     }
-    return false;
+    return best;
   }
   double clear(Vec3 q) const { return std::min(st_.plate_sdf(q), st_.tool_sdf(q, ca_, sa_)) - r_; }
   Stand st_;
@@ -2018,6 +2029,54 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused1) { expect_turn_past_the_s
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused2) { expect_turn_past_the_side_refused(2); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused3) { expect_turn_past_the_side_refused(3); }
 TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_side_refused(4); }
+
+// The corner those chains need, found over clear balls one by one. Past the side, the foot V of the tool's upright
+// edge stands nearer than two radii: the balls touching the side and V, their centres on the circle a radius out
+// from the side and from V, sweep a spindle torus about the line through V square to the side, its tube the radius.
+// Over an arc of that circle, a tenth of a turn or more, the ball stands clear of both boxes: it pivots about the
+// corner. The half of each meridian arc of the torus there from the side's contact towards V lies in no clear ball
+// (the best of a fine spread of centres a radius off, climbed to the most), so the body is bounded there by that
+// torus. Close to V, in three of the draws, other clear balls hold the torus by up to a hundredth: there it is cut
+// by what the balls about the corner leave, and more than the torus bounds the body.
+void expect_corner_torus(std::size_t i, bool cut_by_v) {
+  const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
+  SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+  const auto boxes = [&](Vec3 p) { return std::min(st.plate_sdf(p), st.tool_sdf(p)); };
+  const RollingBall ball(st, r);
+  int corners = 0;
+  double side_half = -INFINITY, by_v = -INFINITY;
+  for (const Upright& u : uprights(st)) {
+    const Vec3 V{u.at.x, u.at.y, st.z0};
+    if (!(V.x > st.X && V.x < st.X + 2 * r)) continue;
+    const Vec3 O{st.X + r, V.y, V.z};
+    const double rho = std::sqrt(r * r - (O.x - V.x) * (O.x - V.x));
+    const auto centre = [&](double phi) { return O + Vec3{0, std::cos(phi), std::sin(phi)} * rho; };
+    std::vector<double> clear;
+    constexpr int steps = 3600;
+    for (int k = 0; k < steps; ++k)
+      if (const double phi = 2 * PI * k / steps; boxes(centre(phi)) > r * (1 - 1e-12)) clear.push_back(phi);
+    if (clear.empty()) continue;
+    ++corners;
+    EXPECT_GT(clear.size(), steps / 10u);
+    for (std::size_t k = 0; k < clear.size(); k += clear.size() / 4) {
+      const Vec3 c = centre(clear[k]), to_side{-1, 0, 0}, to_v = (V - c) / r;
+      const double w = std::acos(std::clamp(to_side.dot(to_v), -1.0, 1.0));
+      const auto arc = [&](double t) { return c + (to_side * std::sin((1 - t) * w) + to_v * std::sin(t * w)) * (r / std::sin(w)); };
+      for (int j = 1; j <= 4; ++j) side_half = std::max(side_half, ball.held(arc(j / 8.0)));
+      by_v = std::max(by_v, ball.held(arc(15.0 / 16)));
+    }
+  }
+  EXPECT_EQ(corners, 1);
+  EXPECT_LT(side_half, 1e-9 * r);
+  if (cut_by_v)
+    EXPECT_GT(by_v, 1e-3);
+  else
+    EXPECT_LT(by_v, 1e-9 * r);
+}
+TEST(EverydaySurvey, TurnReachingPastTheSideMeetsATorusAtTheFoot) {
+  for (const auto& [i, cut_by_v] : {std::pair{0, true}, {1, false}, {2, true}, {3, true}, {4, false}})
+    expect_corner_torus(i, cut_by_v);
+}
 
 // A seeded draw (second seed) whose tool's bottom stands 1.04 over the plate's bottom, under r 1.35: the ball along
 // the tool's bottom on the side rests on the plate's bottom edge, and where the chain runs on over the tool's bottom
@@ -4329,9 +4388,10 @@ TEST(EverydaySurvey, NearSquareCrossingOfTheSideRolledInSeededDrawsB) { near_squ
 
 // A draw (default seed) whose tube round the leaning edge creases with the round of the wall leaning back 13.2°.
 // Near the end section the two meet almost tangentially, and one ray out of a point the piece's check tries there
-// passed the tube's patch a thousandth of the radius off without counting it, so the piece was refused as reaching
-// into a ball. Its corner now builds: at the drawn radius the body is refused only at the other corner, whose ball
-// rolls over the top's edge; at smaller radii it is built and agrees with the rolling ball.
+// crossed the tube's patch a thousandth of the radius off beside a corner whose sides leave it tangent, where the
+// crossing was located out of the face and went uncounted, so the piece was refused as reaching into a ball. Its
+// corner now builds: at the drawn radius the body is refused only at the other corner, whose ball rolls over the
+// top's edge; at smaller radii it is built and agrees with the rolling ball.
 TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
   const Stand st{57.794640891966949, 60.306648566648107, 12.653377331692255, 23.220593585261803, 8.3114888364595796,
                  1.4789251392078615, 31.323570747034992, 1.3400047288180847, {57.118058210138628, 31.077815632039638}};

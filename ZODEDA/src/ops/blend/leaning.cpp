@@ -84,10 +84,6 @@ constexpr int LEAN_CHECK_WAYS = 24;
 constexpr double LEAN_CHECK_SLACK = 1e-4;
 // Sections over the dip and points across each where the piece is checked to leave the dip out.
 constexpr int LEAN_CHECK_DIP = 16;
-// The rays a point the piece is found to hold is checked along again.
-constexpr Vec3 LEAN_HOLD_RAYS[] = {{0.4472, 0.8944, 0.0},  {-0.8944, 0.0, 0.4472}, {0.0, -0.4472, -0.8944},
-                                  {0.5774, -0.5774, 0.5774}, {-0.5774, 0.5774, -0.5774}, {0.8165, 0.4082, -0.4082},
-                                  {-0.4082, -0.8165, 0.4082}};
 // Crease samples down each side the tube's parts about it are first built from, and the most.
 constexpr std::size_t LEAN_CREASE_FIRST = 17;
 constexpr std::size_t LEAN_CREASE_MOST = 129;
@@ -773,21 +769,6 @@ Result<CreasedTube> creased_tube(const LeaningPath& path, bool second) {
   return failed("its tube's parts about the crease do not fit within the tolerance");
 }
 
-// Whether the piece holds p, by most of the clean rays out of p, the one classify took among them (held on a tie):
-// one ray's count can miss a crossing of a patch that runs close and nearly along another, as the tube and the
-// round do near the end section.
-bool holds(const query::SolidIndex& index, Vec3 p) {
-  if (index.classify(p) != topo::facepoly::Loc::In) return false;
-  int in = 0, out = 0;
-  for (const Vec3 d : LEAN_HOLD_RAYS) {
-    const auto [hits, failed] = index.ray_hits(p, d);
-    if (failed || std::any_of(hits.begin(), hits.end(), [](const query::RayHit& h) { return h.on_edge || h.grazing; }))
-      continue;
-    ++(hits.size() % 2 == 1 ? in : out);
-  }
-  return in + 1 > out;
-}
-
 // Whether the piece keeps out of the balls about the crease: points a little off each of its points, inside a
 // ball of the path or of the leaning wall's fillet behind its end section, lie out of the piece.
 bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool second) {
@@ -810,7 +791,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
         const auto near = geom::intersect::golden_min(off, std::max(path.t0, q.turn - 0.1 * span), std::min(path.t1, q.turn + 0.1 * span));
         const bool in_ball = near.second < r * (1.0 - LEAN_CHECK_SLACK) ||
                              ((p - end).dot(run) > 0.0 && round.gap(p) < -LEAN_CHECK_SLACK * r);
-        if (in_ball && holds(index, p)) return false;
+        if (in_ball && index.classify(p) == topo::facepoly::Loc::In) return false;
       }
     }
   // And over the dip, between the tube and the round, where the round's balls hold every point.
@@ -824,7 +805,7 @@ bool clear_of_balls(const topo::Solid& piece, const LeaningPath& path, bool seco
       const double gap = round.gap(q);
       if (!(gap < -2.0 * LEAN_CHECK_SLACK * r)) continue;
       const Vec3 p = q + (q - path.centre(t)).unit() * (0.5 * -gap);
-      if (holds(index, p)) return false;
+      if (index.classify(p) == topo::facepoly::Loc::In) return false;
     }
   }
   return true;
