@@ -19,7 +19,7 @@ using P = std::vector<Vec3>;
 using cadkernel::math::PI;
 using cadkernel::support::NaN;
 
-const Frame WORLD = Frame::new_({}, {0, 0, 1}, {1, 0, 0});
+const Frame BUILD_WORLD = Frame::new_({}, {0, 0, 1}, {1, 0, 0});
 
 // Largest distance between a(t) and b(map(t)) over a grid of a's domain.
 template <class Map>
@@ -98,16 +98,16 @@ TEST(NurbsArc, Table) {
       {0, 0, 1, 3},      {-0.0, 0, 1, 3},  {3, 0, 6.28318530718587, 9},
   };
   for (const auto& c : cases) {
-    const auto arc = NurbsCurve::from_circle_arc(WORLD, c.r, c.a0, c.a1);
+    const auto arc = NurbsCurve::from_circle_arc(BUILD_WORLD, c.r, c.a0, c.a1);
     ASSERT_TRUE(arc) << c.a1;
     EXPECT_EQ(arc->ctrl.size(), c.ctrl) << c.a1;
     EXPECT_EQ(arc->degree, 2u);
     EXPECT_EQ(arc->t0(), 0.0);
     EXPECT_EQ(arc->t1(), 1.0);
   }
-  const auto quarter = NurbsCurve::from_circle_arc(WORLD, 1, 0, PI / 2);
+  const auto quarter = NurbsCurve::from_circle_arc(BUILD_WORLD, 1, 0, PI / 2);
   EXPECT_EQ(quarter->weights[1], 0.7071067811865476);
-  EXPECT_EQ(NurbsCurve::from_circle_arc(WORLD, 0, 0, 1)->point(0.3), Vec3{});
+  EXPECT_EQ(NurbsCurve::from_circle_arc(BUILD_WORLD, 0, 0, 1)->point(0.3), Vec3{});
 
   const char* refused[] = {"invalid arc: r = -1, angles [0, 1]", "invalid arc: r = 1, angles [0, 6.283185308179586]",
                            "invalid arc: r = 1, angles [1, 1]", "invalid arc: r = NaN, angles [0, 1]",
@@ -116,9 +116,9 @@ TEST(NurbsArc, Table) {
                                                     {NaN, 0, 1}, {INFINITY, 0, 1},    {1, 0, NaN}};
   for (std::size_t i = 0; i < std::size(bad); ++i) {
     const auto [r, a0, a1] = bad[i];
-    EXPECT_EQ(NurbsCurve::from_circle_arc(WORLD, r, a0, a1).error(), refused[i]);
+    EXPECT_EQ(NurbsCurve::from_circle_arc(BUILD_WORLD, r, a0, a1).error(), refused[i]);
   }
-  Frame broken = WORLD;
+  Frame broken = BUILD_WORLD;
   broken.x.y = NaN;
   EXPECT_FALSE(NurbsCurve::from_circle_arc(broken, 1, 0, 1));
 }
@@ -177,16 +177,16 @@ TEST(NurbsHelix, Refusals) {
   const double bad[][3] = {{1e-6, 1, 1}, {NaN, 1, 1}, {INFINITY, 1, 1}, {1, 0, 1}, {1, -1e-6, 1},
                            {1, NaN, 1},  {1, 1, 0},   {1, 1, -2},       {1, 1, INFINITY}};
   for (const auto& b : bad)
-    EXPECT_EQ(NurbsCurve::helix(WORLD, false, b[0], b[1], b[2]).error(),
+    EXPECT_EQ(NurbsCurve::helix(BUILD_WORLD, false, b[0], b[1], b[2]).error(),
               "a helix needs a positive radius and turns and a non-zero pitch")
         << b[0] << " " << b[1] << " " << b[2];
-  EXPECT_EQ(NurbsCurve::helix(WORLD, false, 5, 1, 1e9).error(), "a helix of 1000000000 turns needs more than 4000000 points");
-  EXPECT_TRUE(NurbsCurve::helix(WORLD, false, 1, -2, 0.25));
+  EXPECT_EQ(NurbsCurve::helix(BUILD_WORLD, false, 5, 1, 1e9).error(), "a helix of 1000000000 turns needs more than 4000000 points");
+  EXPECT_TRUE(NurbsCurve::helix(BUILD_WORLD, false, 1, -2, 0.25));
 }
 
 TEST(NurbsHelix, HundredTurnsBuildWithoutADenseSystem) {
   // 6787 interpolation points: a dense solve would need 368 MB and minutes.
-  const auto c = NurbsCurve::helix(WORLD, false, 5, 1, 100);
+  const auto c = NurbsCurve::helix(BUILD_WORLD, false, 5, 1, 100);
   ASSERT_TRUE(c);
   EXPECT_GT(c->ctrl.size(), 6700u);
   EXPECT_LT(dist(c->point(c->t1()), {5, 0, 100}), 1e-6);
@@ -208,7 +208,7 @@ TEST(NurbsElevate, KeepsTheShapeOnRandomCurves) {
 }
 
 TEST(NurbsElevate, ArcRaisesEveryInteriorMultiplicity) {
-  const auto arc = NurbsCurve::from_circle_arc(WORLD, 2, 0, 3 * PI / 2);
+  const auto arc = NurbsCurve::from_circle_arc(BUILD_WORLD, 2, 0, 3 * PI / 2);
   const NurbsCurve e = arc->elevate(1);
   EXPECT_EQ(e.degree, 3u);
   EXPECT_EQ(multiplicity(e, 1.0 / 3), 3u);
@@ -231,7 +231,7 @@ TEST(NurbsJoin, GapsAndMessages) {
 
 TEST(NurbsJoin, ThreePiecesComeBackAsSmoothPieces) {
   const NurbsCurve line = NurbsCurve::from_line({2, 0, 0}, {4, 0, 0});
-  const auto arc = NurbsCurve::from_circle_arc(WORLD, 2, 0, PI / 2);  // one segment: no inner corner
+  const auto arc = NurbsCurve::from_circle_arc(BUILD_WORLD, 2, 0, PI / 2);  // one segment: no inner corner
   const auto cubic = NurbsCurve::polynomial(3, {5, 5, 5, 5, 7, 7, 7, 7}, {{4, 0, 0}, {5, 1, 0}, {6, -1, 0}, {7, 0, 1}});
   ASSERT_TRUE(arc && cubic);
   const std::vector<NurbsCurve> pieces{arc->reverse(), line, *cubic};

@@ -27,8 +27,8 @@ namespace knot = cadkernel::geom::nurbs::knot;
 using cadkernel::support::NaN;
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double DENORM = std::numeric_limits<double>::denorm_min();
-constexpr double BIG = 1e308;
-const double EXTREMES[] = {0.0, -0.0, 1.0, -1.0, NaN, INF, -INF, DENORM, -DENORM, 1e-300, BIG, -BIG, 1e30, 1e-15, 1e15};
+constexpr double NEAR_MAX = 1e308;
+const double EXTREMES[] = {0.0, -0.0, 1.0, -1.0, NaN, INF, -INF, DENORM, -DENORM, 1e-300, NEAR_MAX, -NEAR_MAX, 1e30, 1e-15, 1e15};
 
 // The curve's answers when it is accepted; the refusal otherwise.
 std::string outcome(std::size_t degree, V knots, P ctrl, V weights) {
@@ -50,7 +50,7 @@ TEST(NurbsHostile, CurveReproductions) {
                     {{0, 0, 0}, {1e30, 0, 0}, {0, 1e30, 0}, {0, 0, 1e30}, {-1e30, 0, 0}, {0, -1e30, 1e30}},
                     {1e15, 1e-15, 1e15, 1e-15, 1e15, 1e-15}),
             "ok");
-  EXPECT_EQ(outcome(1, {0, 0, 1, 1}, {{-BIG, 0, 0}, {BIG, 0, 0}}, {1, 1}),
+  EXPECT_EQ(outcome(1, {0, 0, 1, 1}, {{-NEAR_MAX, 0, 0}, {NEAR_MAX, 0, 0}}, {1, 1}),
             "refused: control point coordinates must be between -1e30 and 1e30");
   EXPECT_EQ(outcome(1, {0, 0, 1, 1}, {{0, 0, 0}, {1, 0, 0}}, {1e-308, 1e308}), "refused: weights must be between 1e-15 and 1e15");
 }

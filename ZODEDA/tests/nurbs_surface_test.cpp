@@ -745,6 +745,12 @@ NurbsSurface wavy_field(std::mt19937_64& rng, std::size_t p, std::size_t q, std:
   return make(p, q, ku, kv, std::move(ctrl), ones(nu, nv));
 }
 
+// The wavy field of a seeded round: degrees 2 and 3 in turn each way, at least nu × nv control points.
+NurbsSurface wavy_field_of_round(std::mt19937_64& rng, int round, std::size_t nu, std::size_t nv, double amplitude) {
+  const std::size_t r = static_cast<std::size_t>(round);
+  return wavy_field(rng, 2 + r % 2, 2 + (r / 2) % 2, nu + r % 3, nv + r % 4, amplitude);
+}
+
 // The parameters where the line o + t·d enters and leaves the field's footprint (in ≥ out when it misses).
 std::pair<double, double> across_footprint(const NurbsSurface& s, Vec3 o, Vec3 d) {
   const auto [u0, u1] = s.domain().u;
@@ -767,8 +773,7 @@ TEST(NurbsSurfaceLine, CrossingsOfWavyFieldsAreWhereTheHeightChangesSign) {
   std::uniform_real_distribution<double> unit(0, 1);
   int lines = 0, crossings = 0;
   for (int round = 0; round < 12; ++round) {
-    const std::size_t p = 2 + round % 2, q = 2 + (round / 2) % 2, nu = 9 + round % 3, nv = 8 + round % 4;
-    const NurbsSurface s = wavy_field(rng, p, q, nu, nv, 1.2);
+    const NurbsSurface s = wavy_field_of_round(rng, round, 9, 8, 1.2);
     const auto [u0, u1] = s.domain().u;
     const auto [v0, v1] = s.domain().v;
     for (int k = 0; k < 30; ++k) {
@@ -842,11 +847,21 @@ std::optional<std::vector<double>> height_sign_changes(const NurbsSurface& ns, V
   return want;
 }
 
+// A wavy field of heights over Greville's points (x = u, y = v), as wavy_field makes it.
+NurbsSurface field_of(std::size_t p, std::size_t q, const std::vector<std::vector<double>>& heights) {
+  std::mt19937_64 unused(0);
+  const NurbsSurface flat = wavy_field(unused, p, q, heights.size(), heights[0].size(), 0.0);
+  Net ctrl = flat.ctrl();
+  for (std::size_t i = 0; i < heights.size(); ++i)
+    for (std::size_t j = 0; j < heights[i].size(); ++j) ctrl[i][j].z = heights[i][j];
+  return make(p, q, flat.knots_u(), flat.knots_v(), std::move(ctrl), ones(heights.size(), heights[0].size()));
+}
+
 // A line nearly along a wavy field next to its corner (1, 1) crosses it twice, 0.09 apart along it: Newton from the
 // smallest piece holding the second crossing ran to the first, known already beside the piece, and the piece was
 // taken as searched; the second crossing was lost. Against the sign changes of the height over the field.
 TEST(NurbsSurfaceLine, ASecondCrossingBesideAKnownOneNextToACornerIsFound) {
-  constexpr double heights[7][5] = {
+  const std::vector<std::vector<double>> heights = {
       {0.4740109755002462, -0.7385451007291404, -0.4364552701064599, 0.084616029379883, 0.35463316270349354},
       {-0.2770129878587997, -0.12632833095726903, 0.4611989445065483, -0.7184001520378751, 0.4816759409399938},
       {0.42351466960114337, -0.15663251400392753, 0.6585952214983435, -0.5621699603679595, -0.12538023283231436},
@@ -854,13 +869,7 @@ TEST(NurbsSurfaceLine, ASecondCrossingBesideAKnownOneNextToACornerIsFound) {
       {0.49011894549342605, -0.37299341698040805, -0.7657455218265029, 0.09101391931007363, -0.652725447235069},
       {-0.44441436116921434, -0.2829823608551213, -0.6175629521335945, -0.44314861153133256, -0.29522844350599076},
       {-0.48605933308705723, -0.222354658486552, -0.7799299726601795, -0.6310340746661369, 0.6315307723582695}};
-  const std::size_t p = 3, q = 2, nu = 7, nv = 5;
-  std::mt19937_64 unused(0);
-  NurbsSurface ns = wavy_field(unused, p, q, nu, nv, 0.0);
-  Net ctrl = ns.ctrl();
-  for (std::size_t i = 0; i < nu; ++i)
-    for (std::size_t j = 0; j < nv; ++j) ctrl[i][j].z = heights[i][j];
-  ns = make(p, q, ns.knots_u(), ns.knots_v(), std::move(ctrl), ones(nu, nv));
+  const NurbsSurface ns = field_of(3, 2, heights);
   const Vec3 o{0.766990984564759, 1.0633609340518875, -1.3821341085090841}, d{0.11650045885157971, -0.033559064608619224, 0.99262350983137904};
   const auto want = height_sign_changes(ns, o, d);
   ASSERT_TRUE(want);
@@ -872,6 +881,96 @@ TEST(NurbsSurfaceLine, ASecondCrossingBesideAKnownOneNextToACornerIsFound) {
   ASSERT_TRUE(got.has_value());
   ASSERT_EQ(got->size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) EXPECT_NEAR((*got)[i], (*want)[i], 1e-6) << i;
+}
+
+
+
+// Lines nearly along wavy fields just past a touch cross them three times, the last two a few thousandths
+// apart in one smallest piece of the sweep: Newton from that piece's quarters ran to the crossing known in it,
+// and the other was lost. Against the sign changes of the height over the field.
+TEST(NurbsSurfaceLine, TwoCrossingsInOneSmallestPieceAreBothFound) {
+  struct Case {
+    std::size_t p, q;
+    std::vector<std::vector<double>> heights;
+    Vec3 o, d;
+  };
+  const Case cases[] = {
+      {2, 2,
+       {{-0.16410655770192917, 0.45870971503350022, -0.65978425129902452, 0.50810860234515731, 0.025431123706873171, -0.48368351008811894},
+        {-0.23617560916053726, -0.17988861462293115, -0.46414079112885648, -0.70325536036764225, -0.24111111827134379, -0.16107003284639809},
+        {0.14115063276929918, -0.17053451006728448, 0.35349666304284222, -0.29012541838754402, 0.65796501677703323, -0.38962068581001347},
+        {-0.2228861764505381, -0.64168738009565418, 0.74893533233158482, -0.37794589381658023, -0.15386080245745892, -0.13888009574547899},
+        {-0.19110495619334966, 0.63512030432907718, 0.68057997287939398, 0.061958658042563508, 0.63255656116189063, 0.37294498891109651},
+        {0.33888105180265216, -0.4363811016823535, 0.42969307216993302, -0.62678122099472866, -0.63064664901596645, 0.30450029813388868}},
+       {0.87140950434449171, 1.0437132015010446, -1.6855356652456328},
+       {-0.084411307666620541, -0.27037343979995715, 0.95904793112166709}},
+      {3, 2,
+       {{-0.29879330169512019, 0.66750761281654047, 0.54655986172460858, -0.36706906808189288, -0.58214794307559448},
+        {-0.57539975059740422, -0.15950808334074806, -0.03478517589397101, 0.20685868867294355, 0.46404863203397362},
+        {-0.44821394896095751, 0.3977177497531057, -0.41973607435833538, -0.067484289892279281, -0.42807053240110754},
+        {0.61447098226980001, -0.71554365453798652, -0.26565284317447391, 0.7263009033584491, 0.78214787887879345},
+        {-0.54602823484050655, 0.61444143943045781, 0.092428824450642599, -0.77208488201866698, -0.64213353663834549},
+        {-0.14646518552151488, -0.50538763809026488, 0.19158120865593342, 0.26552069460161554, 0.39709394996359326},
+        {-0.38387608565792414, 0.51018907248557088, -0.3297447176288566, -0.49612494196277129, 0.67263237920408092}},
+       {0.52136121618434206, 1.9663693274396599, -1.5906010145095828},
+       {0.12533899616443983, -0.64828503550147543, 0.75101041855978368}},
+  };
+  for (const Case& c : cases) {
+    const NurbsSurface ns = field_of(c.p, c.q, c.heights);
+    const auto want = height_sign_changes(ns, c.o, c.d);
+    ASSERT_TRUE(want);
+    ASSERT_EQ(want->size(), 3u);
+    EXPECT_LT((*want)[2] - (*want)[1], 0.02);
+    const auto got = ns.line_hits(c.o, c.d);
+    ASSERT_EQ(got.size(), want->size()) << "degrees " << c.p << ", " << c.q;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], (*want)[i], 1e-6) << "degrees " << c.p << ", " << c.q << " crossing " << i;
+  }
+}
+
+// Lines through a point of a wavy field, tilted off its tangent plane by 1e-3 to 1e-1 and lifted off it by up to
+// 1e-4: near the touch they cross the field in pairs a few thousandths apart or closer. Every sign change of the
+// height along the line is found, and every crossing found lies on the field (a pair closer than the samples
+// shows no sign change).
+TEST(NurbsSurfaceLine, LinesAlmostTouchingWavyFieldsMissNoCrossing) {
+  int lines = 0, pairs = 0;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int round = 0; round < 24; ++round) {
+    const NurbsSurface s = wavy_field_of_round(rng, round, 6, 5, 0.8);
+    for (int k = 0; k < 12; ++k) {
+      const double pu = 0.05 + 0.9 * unit(rng), pv = 0.05 + 0.9 * unit(rng), phi = 2 * std::numbers::pi * unit(rng);
+      const auto ds = s.derivs(pu, pv);
+      const Vec3 n = ds.du.cross(ds.dv).unit(), along = (std::cos(phi) * ds.du + std::sin(phi) * ds.dv).unit();
+      const double tilt = std::pow(10.0, -3.0 + 2.0 * unit(rng)) * (unit(rng) < 0.5 ? -1 : 1);
+      const Vec3 d = (along + tilt * n).unit();
+      const Vec3 o = ds.point - 2 * d + (1e-4 * unit(rng)) * n;
+      const auto want = height_sign_changes(s, o, d);
+      if (!want) continue;
+      ++lines;
+      for (std::size_t i = 1; i < want->size(); ++i) pairs += (*want)[i] - (*want)[i - 1] < 0.02;
+      const auto got = s.line_hits(o, d);
+      const auto [t_in, t_out] = across_footprint(s, o, d);
+      // A crossing at a shallow angle is placed to the linear tolerance over the slope of the height along
+      // the line.
+      const auto height = [&](double t) {
+        const Vec3 x = o + d * t;
+        return x.z - s.eval(std::clamp(x.x, 0.0, 1.0), std::clamp(x.y, 0.0, 1.0)).z;
+      };
+      EXPECT_GE(got.size(), want->size()) << "round " << round << " line " << k;
+      for (const double w : *want) {
+        const double slope = std::fabs(height(w + 1e-7) - height(w - 1e-7)) / 2e-7;
+        const double within = 1e-7 + 2e-6 / slope;
+        EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](double t) { return std::fabs(t - w) < within; }))
+            << "round " << round << " line " << k << " misses " << w;
+      }
+      for (const double t : got) {
+        EXPECT_TRUE(t >= t_in - 1e-9 && t <= t_out + 1e-9) << "round " << round << " line " << k;
+        EXPECT_NEAR(height(t), 0.0, 1e-6) << "round " << round << " line " << k;
+      }
+    }
+  }
+  EXPECT_GT(lines, 250);
+  EXPECT_GT(pairs, 20);
 }
 
 }  // namespace

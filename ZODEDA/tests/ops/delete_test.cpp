@@ -29,6 +29,9 @@
 
 namespace {
 
+// A namespace of its own: its helpers and table rows share names with other test files in a unity batch.
+namespace delete_faces_test {
+
 using cadkernel::Error;
 using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
@@ -438,5 +441,7 @@ TEST(DeleteFaces, SidesOfSeveralEdges) {
                                          "vertices merge: the distance exceeds a feature of the part)"));
   }
 }
+
+}  // namespace delete_faces_test
 
 }  // namespace

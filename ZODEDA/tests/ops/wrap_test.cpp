@@ -54,7 +54,7 @@ struct Unwrapped {
   Vec2 p;
   double radius;
 };
-Unwrapped unwrap(const Frame& f, double big_r, Vec3 q) {
+Unwrapped wrap_back(const Frame& f, double big_r, Vec3 q) {
   const Vec3 d = q - f.o;
   const double x = d.dot(f.x), y = d.dot(f.y);
   return {{std::atan2(y, x) * big_r, d.dot(f.z)}, std::hypot(x, y)};
@@ -110,7 +110,7 @@ TEST(WrapSegment, StraightArcAndFittedCurvesLieOnTheirSegments) {
       // wrapped segment) lies on the curve.
       for (int i = 0; i <= 200; ++i) {
         const double s = i / 200.0;
-        const auto back = unwrap(f, big_r, curve->point(curve->t0() + s * (curve->t1() - curve->t0())));
+        const auto back = wrap_back(f, big_r, curve->point(curve->t0() + s * (curve->t1() - curve->t0())));
         EXPECT_NEAR(back.radius, r, 1e-6) << c.what << " at " << s;
         EXPECT_LT(off_segment(c.seg, back.p), 1e-6) << c.what << " at " << s;
         const Vec3 q = wrapped(f, big_r, r, c.seg.eval(s));
@@ -134,7 +134,7 @@ TEST(WrapTool, RectangleSpansItsAngleBetweenTheRadiiWithTaggedFaces) {
     ASSERT_EQ(tool->vertices.size(), 8u);
     double lo = INFINITY, hi = -INFINITY;
     for (const Vec3& v : tool->vertices) {
-      const auto back = unwrap(f, 20.0, v);
+      const auto back = wrap_back(f, 20.0, v);
       EXPECT_TRUE(std::fabs(back.radius - 19.9) < 1e-9 || std::fabs(back.radius - 21.0) < 1e-9) << back.radius;
       EXPECT_TRUE(std::fabs(back.p.y - 5.0) < 1e-9 || std::fabs(back.p.y - 10.0) < 1e-9) << back.p.y;
       lo = std::min(lo, back.p.x / 20.0);
@@ -239,7 +239,7 @@ TEST(Wrap, EmbossAndDebossACylinder) {
     EXPECT_NEAR(volume(*debossed), v - 95.0, 1e-9 * v);
     EXPECT_NEAR(volume(*debossed), 25037.741229, 1e-6);
     double deepest = INFINITY;
-    for (const Vec3& p : debossed->vertices) deepest = std::min(deepest, unwrap(f, 20.0, p).radius);
+    for (const Vec3& p : debossed->vertices) deepest = std::min(deepest, wrap_back(f, 20.0, p).radius);
     EXPECT_NEAR(deepest, 18.0, 1e-9);
   }
   for (const double h : {0.0, double(NAN), -1.0, 1e-6}) {

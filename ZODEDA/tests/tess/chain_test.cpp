@@ -20,7 +20,12 @@ using cadkernel::geom::surface::Surface;
 using cadkernel::math::Frame;
 using cadkernel::math::Vec2;
 using cadkernel::math::Vec3;
-using namespace cadkernel::tess::chain;
+// Declarations, not a directive: a file-local helper of the same name earlier in a unity batch would hide a
+// name brought in by a directive.
+using cadkernel::tess::chain::ChainPoint;
+using cadkernel::tess::chain::map_chain;
+using cadkernel::tess::chain::map_chain_into;
+using cadkernel::tess::chain::unwrap;
 using cadkernel::math::PI;
 
 TEST(ChainUnwrap, IntoTheWindowAroundTheCentre) {

@@ -539,6 +539,9 @@ bool near_boundary(double x, std::pair<double, double> range) {
 // down to 2^-5.
 constexpr std::size_t SWEEP_SPLITS = 4;
 constexpr std::size_t SWEEP_SPLITS_NEAR = 10;
+// And a piece holding a crossing found already that the line may cross twice, on down to 2^-6: two crossings
+// a few thousandths apart share a piece of 2^-5, and Newton from its quarters runs to the known one.
+constexpr std::size_t SWEEP_SPLITS_PAIR = 12;
 // And where Newton from a piece's middle runs off beside a sheet nearly holding the line, on down to 2^-4: a line
 // hugging a sheet it never crosses (an edge along a round's side) is halved on all along it.
 constexpr std::size_t SWEEP_SPLITS_DAMPED = 8;
@@ -1205,13 +1208,13 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
   const std::size_t cells = (p + 1) * (q + 1);
   // Per split level the four halves, then the patch's two distances and their values on the grid.
   thread_local std::vector<double> scratch;
-  if (scratch.size() < cells * (4 * SWEEP_SPLITS_NEAR + 4)) scratch.resize(cells * (4 * SWEEP_SPLITS_NEAR + 4));
+  if (scratch.size() < cells * (4 * SWEEP_SPLITS_PAIR + 4)) scratch.resize(cells * (4 * SWEEP_SPLITS_PAIR + 4));
   const auto grid = [&](std::size_t k) { return Bernstein{p, q, scratch.data() + k * cells}; };
-  const Bernstein g1 = grid(4 * SWEEP_SPLITS_NEAR), g2 = grid(4 * SWEEP_SPLITS_NEAR + 1);
+  const Bernstein g1 = grid(4 * SWEEP_SPLITS_PAIR), g2 = grid(4 * SWEEP_SPLITS_PAIR + 1);
   // The span's two plane distances into g1 and g2; returns the margin within which either may miss zero at a
   // crossing.
   const auto span_form = [&](double u0, double u1, double v0, double v1, std::size_t su, std::size_t sv) {
-    const Bernstein vals1 = grid(4 * SWEEP_SPLITS_NEAR + 2), vals2 = grid(4 * SWEEP_SPLITS_NEAR + 3);
+    const Bernstein vals1 = grid(4 * SWEEP_SPLITS_PAIR + 2), vals2 = grid(4 * SWEEP_SPLITS_PAIR + 3);
     // The control block's plane distances first (w·n_i·(X − o)), then the two polynomials on the grid.
     const Bernstein w1 = grid(0), w2 = grid(1);
     double wmax = 0.0, size = 0.0;
@@ -1286,7 +1289,23 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
       // piece is halved on, unless smallest, till it does or the piece comes clear.
       const bool once = Bernstein::one_to_one(a, b);
       if (once && known(0.0)) return;
-      if (depth >= SWEEP_SPLITS && (once || depth == SWEEP_SPLITS_NEAR || !known(1.0))) {
+      const auto halve = [&] {
+        const bool along_u = depth % 2 == 0;
+        const std::size_t level = 4 * depth;
+        const Bernstein a0 = grid(level), a1 = grid(level + 1), b0 = grid(level + 2), b1 = grid(level + 3);
+        a.halves(along_u, a0, a1);
+        b.halves(along_u, b0, b1);
+        if (along_u) {
+          const double um = 0.5 * (lu + hu);
+          self(self, a0, b0, lu, um, lv, hv, depth + 1);
+          self(self, a1, b1, um, hu, lv, hv, depth + 1);
+        } else {
+          const double vm = 0.5 * (lv + hv);
+          self(self, a0, b0, lu, hu, lv, vm, depth + 1);
+          self(self, a1, b1, lu, hu, vm, hv, depth + 1);
+        }
+      };
+      if (depth >= SWEEP_SPLITS && (once || depth >= SWEEP_SPLITS_NEAR || !known(1.0))) {
         // The piece grown by its own size each way, within the patch.
         const Window grown{std::max(u0, 2.0 * lu - hu), std::min(u1, 2.0 * hu - lu), std::max(v0, 2.0 * lv - hv),
                            std::min(v1, 2.0 * hv - lv)};
@@ -1324,7 +1343,9 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         };
         // Smallest, a piece the line may cross more than once can hold a second crossing next to a known one.
         if (known(0.0)) {
-          if (!once) quarters();
+          if (once) return;
+          if (depth < SWEEP_SPLITS_PAIR) return halve();
+          quarters();
           return;
         }
         const double mu = 0.5 * (lu + hu), mv = 0.5 * (lv + hv);
@@ -1353,20 +1374,7 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
         if (hit) missed.push_back(*hit);
         if (mine || depth >= SWEEP_SPLITS_DAMPED) return;
       }
-      const bool along_u = depth % 2 == 0;
-      const std::size_t level = 4 * depth;
-      const Bernstein a0 = grid(level), a1 = grid(level + 1), b0 = grid(level + 2), b1 = grid(level + 3);
-      a.halves(along_u, a0, a1);
-      b.halves(along_u, b0, b1);
-      if (along_u) {
-        const double um = 0.5 * (lu + hu);
-        self(self, a0, b0, lu, um, lv, hv, depth + 1);
-        self(self, a1, b1, um, hu, lv, hv, depth + 1);
-      } else {
-        const double vm = 0.5 * (lv + hv);
-        self(self, a0, b0, lu, hu, lv, vm, depth + 1);
-        self(self, a1, b1, lu, hu, vm, hv, depth + 1);
-      }
+      halve();
     };
     visit(visit, g1, g2, u0, u1, v0, v1, std::size_t{0});
   };
