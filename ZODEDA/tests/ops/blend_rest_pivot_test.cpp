@@ -542,6 +542,7 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
     // Where the side by L leaves L, against the scan of L's point on the sections either side.
     if (curves->leaves < curves->closes) {
       ++leaving;
+      EXPECT_TRUE(std::ranges::any_of(pieces, [&](const auto& pc) { return pc.by_l && pc.t0 == curves->leaves; }));
       const double step = 1e-3 * (curves->closes - fold);
       const auto on_l = [&](double t) { return pivot->envelope(t, 0.0); };
       EXPECT_LE(curves->leaves, 2.0);
