@@ -472,6 +472,92 @@ TEST(RestPivot, ThePipeBeforeTheFoldCrossesItselfByTheBox) {
   EXPECT_EQ(refused, 2);
 }
 
+// The crease fitted in pieces end to end, from the crossing's end at the fold round by the close and back along L:
+// every point and every curve point a radius from the nearest centres before and past the fold by the dense scan,
+// within the tolerance; no piece straddling t = 2 or a change of the ball's box contact between the wall, U and the
+// end face; the side by L on L up to where, by the scan, L's point leaves the balls before the fold.
+TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
+  int leaving = 0, down = 0, handed = 0;
+  const int seen = each_pivot([&](const Draw& dr, const Draw::Short& k, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, tol = 1e-6 * r, fold = pivot->fold(), scan = 1e-7 * r;
+    const auto curves = cadkernel::ops::blend::crease_curves(*pivot, tol);
+    ASSERT_TRUE(curves.has_value());
+    const auto& pieces = curves->pieces;
+    ASSERT_GE(pieces.size(), 2u);
+    EXPECT_EQ(pieces.front().t0, fold);
+    EXPECT_FALSE(pieces.front().by_l);
+    EXPECT_EQ(pieces.back().t1, fold);
+    EXPECT_TRUE(pieces.back().by_l);
+    const auto crease_found = crease(*pivot, 8);
+    ASSERT_TRUE(crease_found.has_value());
+    EXPECT_EQ(curves->closes, crease_found->closes);
+    EXPECT_LT(pieces.front().points.front().at.distance(crease_found->points.front().at), 1e-12 * r);
+    if (const auto crossing = cadkernel::ops::blend::own_crossing(*pivot, tol)) {
+      EXPECT_LT(pieces.front().points.front().at.distance(crossing->points.back().at), 1e-12 * r);
+    }
+    // Which of the box's wall, U and end face the ball touches at t.
+    const auto touches = [&](double t) {
+      const Vec3 q = pivot->centre(t) + pivot->contacts(t).second * r;
+      if (std::hypot(q.x - k.U.x, q.y - k.U.y) < 1e-9 * r) return 1;
+      return pivot->contacts(t).second.dot(k.n) < -1 + 1e-9 ? 0 : 2;
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const auto& pc = pieces[i];
+      SCOPED_TRACE(fmt::format("piece {} over {} {}", i, pc.t0, pc.t1));
+      ASSERT_GE(pc.points.size(), 2u);
+      EXPECT_LE(pc.error, tol);
+      EXPECT_EQ(pc.points.front().turn, pc.t0);
+      EXPECT_EQ(pc.points.back().turn, pc.t1);
+      EXPECT_LT(pc.curve.point(0.0).distance(pc.points.front().at), 1e-9 * r);
+      EXPECT_LT(pc.curve.point(1.0).distance(pc.points.back().at), 1e-9 * r);
+      if (i > 0) {
+        EXPECT_EQ(pc.t0, pieces[i - 1].t1);
+        EXPECT_LT(pc.points.front().at.distance(pieces[i - 1].points.back().at), 1e-12 * r);
+      }
+      // Round the close once, from the side by the box to the side by L.
+      EXPECT_EQ(pc.round, !pc.by_l && i + 1 < pieces.size() && pieces[i + 1].by_l);
+      const double lo = std::min(pc.t0, pc.t1), hi = pc.round ? curves->closes : std::max(pc.t0, pc.t1);
+      EXPECT_FALSE(lo < 2.0 && 2.0 < hi);
+      const int kind = touches(0.5 * (lo + hi));
+      for (int j = 1; j < 20; ++j) EXPECT_EQ(touches(lo + (hi - lo) * j / 20), kind) << j;
+      for (const auto& c : pc.points) {
+        EXPECT_NEAR(nearest(*pivot, c.at, 0.0, fold), r, scan) << c.turn;
+        EXPECT_NEAR(nearest(*pivot, c.at, fold, pivot->end()), r, scan) << c.turn;
+      }
+      for (int j = 0; j <= 16; ++j) {
+        const Vec3 q = pc.curve.point(j / 16.0);
+        EXPECT_NEAR(nearest(*pivot, q, 0.0, fold), r, tol + scan) << j;
+        EXPECT_NEAR(nearest(*pivot, q, fold, pivot->end()), r, tol + scan) << j;
+      }
+      if (pc.by_l && hi <= curves->leaves) {
+        for (const auto& c : pc.points) {
+          const Vec3 off = c.at - pivot->o;
+          EXPECT_LT((off - pivot->along * off.dot(pivot->along)).length(), 1e-9 * r) << c.turn;
+        }
+      }
+    }
+    if (curves->closes > 2.0) ++down;
+    if (touches(fold) != touches(curves->closes)) ++handed;
+    // Where the side by L leaves L, against the scan of L's point on the sections either side.
+    if (curves->leaves < curves->closes) {
+      ++leaving;
+      EXPECT_TRUE(std::ranges::any_of(pieces, [&](const auto& pc) { return pc.by_l && pc.t0 == curves->leaves; }));
+      const double step = 1e-3 * (curves->closes - fold);
+      const auto on_l = [&](double t) { return pivot->envelope(t, 0.0); };
+      EXPECT_LE(curves->leaves, 2.0);
+      EXPECT_LT(nearest(*pivot, on_l(curves->leaves - step), 0.0, fold), r + scan);
+      // Its end comes out of them slowly at first, the distance growing about as the square.
+      const double past = curves->leaves + 0.3 * (curves->closes - curves->leaves);
+      EXPECT_GT(nearest(*pivot, on_l(past), 0.0, fold), r + 10 * scan);
+    }
+  });
+  EXPECT_EQ(seen, 6);
+  EXPECT_GT(leaving, 0);
+  EXPECT_GT(down, 0);
+  EXPECT_GT(handed, 0);
+}
+
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
 // leaning back over the plate, faces not square, no radius.
 TEST(RestPivot, RefusedOutsideTheCorner) {

@@ -228,14 +228,18 @@ std::optional<double> rest_pivot_hidden_to(const RestPivot& p, double t) {
 
 }  // namespace
 
-std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples) {
-  if (samples < 2) return std::nullopt;
-  const double fold = pivot.fold(), r = pivot.r, last = pivot.end();
-  const auto section = [&](double t) {
-    return [&pivot, t, fold](double across) { return pivot.gap(pivot.envelope(t, across), 0.0, fold); };
-  };
-  const double least = REST_PIVOT_SLIVER * r;
-  const auto dips = [&](double t) { return least_at(section(t), 0.0, 1.0).second < -least; };
+namespace {
+
+// The gap of section t's points from the balls before the fold, by the fraction across.
+auto rest_pivot_section(const RestPivot& p, double t) {
+  return [&p, t, fold = p.fold()](double across) { return p.gap(p.envelope(t, across), 0.0, fold); };
+}
+
+// Where the dip past the fold closes: none where it does not close once on the path past the fold.
+std::optional<double> rest_pivot_closes(const RestPivot& p) {
+  const double fold = p.fold(), last = p.end();
+  const double least = REST_PIVOT_SLIVER * p.r;
+  const auto dips = [&](double t) { return least_at(rest_pivot_section(p, t), 0.0, 1.0).second < -least; };
   // The dip starts at the fold, where the section lies on balls before it throughout, and closes once on the pivot.
   const double span = last - fold;
   if (!dips(fold + span / REST_PIVOT_SAMPLES)) return std::nullopt;
@@ -249,15 +253,25 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
     const double m = 0.5 * (lo + hi);
     (dips(m) ? lo : hi) = m;
   }
-  RestPivotCrease out;
-  out.closes = lo;
+  return lo;
+}
+
+// The crease's two sides on section t past the fold, up to the close: the fractions across by L and by the box, as
+// crease() describes. At the fold the side by the box is where the fold's own section leaves the balls before it and
+// the side by L its contact; at the close both the dip's deepest point. None where the section leaves the balls before
+// the fold between its sides.
+std::optional<std::pair<double, double>> rest_pivot_sides(const RestPivot& p, double t, double closes) {
+  const double r = p.r, fold = p.fold();
+  if (t == fold) return std::pair{0.0, rest_pivot_hidden_to(p, fold).value_or(1.0)};
+  const auto g = rest_pivot_section(p, t);
+  const double deep = least_at(g, 0.0, 1.0).first;
+  if (t == closes) return std::pair{deep, deep};
   // The crossing from the deepest point out towards one end of the section, or that end where the section lies on
   // the balls before the fold up to it (as on L). Towards the box the section past the fold comes out of those balls
   // where the fold's own section does, short of its contact (the end of the pipe's own crossing before the fold):
   // close to the fold, where the box end lies on the balls within a sliver, the crossing is where the section lies
   // inside them.
-  const auto side = [&](double t, double deep, double end) {
-    const auto g = section(t);
+  const auto side = [&](double end) {
     const bool clear = g(end) > REST_PIVOT_SLIVER * r;
     if (!clear && end == 0.0) return end;
     const double below = clear ? 0.0 : -REST_PIVOT_HIDDEN * r;
@@ -268,36 +282,42 @@ std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t sample
     }
     return 0.5 * (a + b);
   };
+  const double u_side = side(1.0), l_side = side(0.0);
+  // One dip: the section lies in the balls before the fold all the way between its sides.
+  for (int i = 1; i < REST_PIVOT_SAMPLES; ++i) {
+    const double across = l_side + (u_side - l_side) * i / REST_PIVOT_SAMPLES;
+    if (g(across) > REST_PIVOT_SLIVER * r) return std::nullopt;
+  }
+  return std::pair{l_side, u_side};
+}
+
+// Whether a crease point lies on the body: clear of the balls past the fold too.
+bool rest_pivot_bare(const RestPivot& p, Vec3 at) { return !(p.gap(at, p.fold(), p.end()) < -REST_PIVOT_SLIVER * p.r); }
+
+}  // namespace
+
+std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples) {
+  if (samples < 2) return std::nullopt;
+  const double fold = pivot.fold();
+  const auto closes = rest_pivot_closes(pivot);
+  if (!closes) return std::nullopt;
+  RestPivotCrease out;
+  out.closes = *closes;
   std::vector<CreasePoint> by_u, by_l;
   by_u.reserve(samples);
   by_l.reserve(samples);
   for (std::size_t k = 0; k < samples; ++k) {
     // Drawn together towards the fold and the close.
     const double f = 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(samples - 1)));
-    const double t = k + 1 == samples ? out.closes : fold + (out.closes - fold) * f;
-    double u_side = 1.0, l_side = 0.0;
-    if (k == 0) {
-      u_side = rest_pivot_hidden_to(pivot, fold).value_or(1.0);
-    } else if (k + 1 == samples) {
-      u_side = l_side = least_at(section(t), 0.0, 1.0).first;
-    } else if (k > 0) {
-      const double deep = least_at(section(t), 0.0, 1.0).first;
-      u_side = side(t, deep, 1.0);
-      l_side = side(t, deep, 0.0);
-      // One dip: the section lies in the balls before the fold all the way between its sides.
-      const auto g = section(t);
-      for (int i = 1; i < REST_PIVOT_SAMPLES; ++i) {
-        const double across = l_side + (u_side - l_side) * i / REST_PIVOT_SAMPLES;
-        if (g(across) > REST_PIVOT_SLIVER * r) return std::nullopt;
-      }
-    }
-    by_u.push_back({t, u_side, pivot.envelope(t, u_side)});
-    by_l.push_back({t, l_side, pivot.envelope(t, l_side)});
+    const double t = k == 0 ? fold : k + 1 == samples ? out.closes : fold + (out.closes - fold) * f;
+    const auto sides = rest_pivot_sides(pivot, t, out.closes);
+    if (!sides) return std::nullopt;
+    by_u.push_back({t, sides->second, pivot.envelope(t, sides->second)});
+    by_l.push_back({t, sides->first, pivot.envelope(t, sides->first)});
   }
-  // The crease is on the body only clear of the balls past the fold too.
   for (const auto* points : {&by_u, &by_l})
     for (const CreasePoint& c : *points)
-      if (pivot.gap(c.at, fold, pivot.end()) < -REST_PIVOT_SLIVER * r) return std::nullopt;
+      if (!rest_pivot_bare(pivot, c.at)) return std::nullopt;
   out.points = std::move(by_u);
   for (std::size_t k = by_l.size() - 1; k-- > 0;) out.points.push_back(by_l[k]);
   return out;
@@ -590,6 +610,133 @@ std::optional<RestPivotCrossing> own_crossing(const RestPivot& pivot, double tol
     if (fit->error <= tol) return fit;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// Crease points of a piece: the first count and the most.
+constexpr std::size_t REST_PIVOT_PIECE_FIRST = 5;
+constexpr std::size_t REST_PIVOT_PIECE_MOST = 129;
+
+// Whether section t's end by L lies on the balls before the fold (the crease's side by L runs there).
+bool rest_pivot_on_l(const RestPivot& p, double t) { return !(rest_pivot_section(p, t)(0.0) > REST_PIVOT_SLIVER * p.r); }
+
+// The last section past the fold, before the close, whose end by L lies on the balls before the fold, and on L: no
+// later than where the path moves on down the side (t = 2), the close where it stays on L before it.
+double rest_pivot_leaves(const RestPivot& p, double closes) {
+  const double fold = p.fold(), span = std::min(closes, 2.0) - fold;
+  if (!(span > 0.0)) return closes;
+  int on = 0;
+  while (on < REST_PIVOT_SAMPLES && rest_pivot_on_l(p, fold + span * (on + 1) / REST_PIVOT_SAMPLES)) ++on;
+  if (on == REST_PIVOT_SAMPLES) return closes <= 2.0 ? closes : 2.0;
+  double lo = fold + span * on / REST_PIVOT_SAMPLES, hi = fold + span * (on + 1) / REST_PIVOT_SAMPLES;
+  for (int i = 0; i < REST_PIVOT_BISECTIONS && hi - lo > 1e-15 * span; ++i) {
+    const double m = 0.5 * (lo + hi);
+    (rest_pivot_on_l(p, m) ? lo : hi) = m;
+  }
+  return lo;
+}
+
+// One piece of the crease over sections t0 to t1 on one side (`round`: from t0 by the box through the close and back
+// to t1 by L), points added until the cubic holds within tol.
+std::optional<RestPivotCreasePiece> rest_pivot_piece(const RestPivot& p, double t0, double t1, bool by_l, bool round,
+                                                     double closes, double leaves, double tol) {
+  const double fold = p.fold(), last = p.end();
+  const auto point = [&](double t, bool l) -> std::optional<CreasePoint> {
+    // Up to where it leaves L the side by L is the section's end there.
+    double across = 0.0;
+    if (!l || t > leaves || t == closes) {
+      const auto sides = rest_pivot_sides(p, t, closes);
+      if (!sides) return std::nullopt;
+      across = l ? sides->first : sides->second;
+    }
+    CreasePoint c{t, across, p.envelope(t, across)};
+    if (!rest_pivot_bare(p, c.at)) return std::nullopt;
+    return c;
+  };
+  // The piece's parameter s over [-1, 1] to its section and side. Round the close the sides' fractions across change
+  // as the root of the sections' distance from it: the sections there spread as the square, the points evenly.
+  const auto at_s = [&](double s) -> std::optional<CreasePoint> {
+    if (s == -1.0) return point(t0, by_l);
+    if (s == 1.0) return point(t1, by_l || round);
+    if (!round) return point(t0 + (t1 - t0) * 0.5 * (1.0 + s), by_l);
+    if (s == 0.0) return point(closes, false);
+    return point(closes + ((s < 0.0 ? t0 : t1) - closes) * (s * s), s > 0.0);
+  };
+  // Drawn together towards both ends at first, then each stretch off by more than half the tolerance halved.
+  std::vector<double> ss;
+  std::vector<CreasePoint> pts;
+  for (std::size_t k = 0; k < REST_PIVOT_PIECE_FIRST; ++k) {
+    const double s = k == 0 ? -1.0 : k + 1 == REST_PIVOT_PIECE_FIRST ? 1.0 : k * 2 + 1 == REST_PIVOT_PIECE_FIRST ? 0.0
+                     : -std::cos(math::PI * static_cast<double>(k) / static_cast<double>(REST_PIVOT_PIECE_FIRST - 1));
+    auto c = at_s(s);
+    if (!c) return std::nullopt;
+    ss.push_back(s);
+    pts.push_back(*c);
+  }
+  std::vector<Vec3> at;
+  std::vector<double> off;
+  while (true) {
+    at.clear();
+    for (const auto& c : pts) at.push_back(c.at);
+    auto fit = chord_cubic(at);
+    if (!fit) return std::nullopt;
+    off.assign(pts.size() - 1, 0.0);
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const Vec3 q = fit->first.point(fit->second[k] + (fit->second[k + 1] - fit->second[k]) * f);
+        off[k] = std::max({off[k], std::abs(p.gap(q, 0.0, fold)), std::abs(p.gap(q, fold, last))});
+      }
+    const double worst = *std::ranges::max_element(off);
+    if (worst <= tol)
+      return RestPivotCreasePiece{t0, t1, by_l, round, std::move(pts), std::move(fit->first), worst};
+    std::vector<double> next_s;
+    std::vector<CreasePoint> next;
+    for (std::size_t k = 0; k < pts.size(); ++k) {
+      next_s.push_back(ss[k]);
+      next.push_back(pts[k]);
+      if (k + 1 == pts.size() || !(off[k] > 0.5 * tol)) continue;
+      const double s = 0.5 * (ss[k] + ss[k + 1]);
+      auto c = at_s(s);
+      if (!c) return std::nullopt;
+      next_s.push_back(s);
+      next.push_back(*c);
+    }
+    if (next.size() == pts.size() || next.size() > REST_PIVOT_PIECE_MOST) return std::nullopt;
+    ss = std::move(next_s);
+    pts = std::move(next);
+  }
+}
+
+}  // namespace
+
+std::optional<RestPivotCreaseCurves> crease_curves(const RestPivot& pivot, double tol) {
+  if (!(tol > 0.0)) return std::nullopt;
+  const double fold = pivot.fold();
+  const auto closes = rest_pivot_closes(pivot);
+  if (!closes) return std::nullopt;
+  RestPivotCreaseCurves out;
+  out.closes = *closes;
+  out.leaves = rest_pivot_leaves(pivot, *closes);
+  std::vector<double> box = rest_pivot_breaks(pivot, fold, *closes);
+  box.insert(box.begin(), fold);
+  std::vector<double> by_l = box;
+  if (out.leaves > fold && out.leaves < *closes && !std::ranges::binary_search(by_l, out.leaves))
+    by_l.insert(std::ranges::upper_bound(by_l, out.leaves), out.leaves);
+  std::ranges::reverse(by_l);
+  out.pieces.reserve(box.size() + by_l.size() - 1);
+  const auto add = [&](double t0, double t1, bool l, bool round) {
+    auto piece = rest_pivot_piece(pivot, t0, t1, l, round, *closes, out.leaves, tol);
+    if (piece) out.pieces.push_back(std::move(*piece));
+    return piece.has_value();
+  };
+  // The pieces by the box, one round the close from the last break by the box to the last by L, those by L.
+  for (std::size_t i = 0; i + 1 < box.size(); ++i)
+    if (!add(box[i], box[i + 1], false, false)) return std::nullopt;
+  if (!add(box.back(), by_l.front(), false, true)) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < by_l.size(); ++i)
+    if (!add(by_l[i], by_l[i + 1], true, false)) return std::nullopt;
+  return out;
 }
 
 std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets& sheets, const RestPivotCrossing& crossing,

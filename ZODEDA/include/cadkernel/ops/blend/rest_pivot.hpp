@@ -93,6 +93,31 @@ struct RestPivotCrease {
 // between its sides, or the crease lies in a ball past the fold.
 std::optional<RestPivotCrease> crease(const RestPivot& pivot, std::size_t samples);
 
+// The crease as cubics end to end in its order, from the fold's section by the box to the close and back by L to the
+// fold, split where it bends: where the path moves on down the side (t = 2), where the box contact passes between the
+// wall, U and the end face, and where the side by L leaves L (`leaves`: the last section whose end by L lies on the
+// balls before the fold, on L, so no later than t = 2; the close where it stays on L up to it). Round the close, where
+// the crease turns back smoothly, one piece runs from the last split by the box to the last by L. Its first point is
+// own_crossing's last.
+struct RestPivotCreasePiece {
+  // The span of its sections past the fold in the crease's order (falling on the side by L), and which side: by L, or
+  // (`round`) from the side by the box through the close to the side by L.
+  double t0 = 0.0, t1 = 0.0;
+  bool by_l = false, round = false;
+  // Crease points at its sections, drawn together towards both ends, and a cubic through them within `error` of both
+  // pipes (a radius from the nearest centres before and past the fold, inside no ball) between them.
+  std::vector<CreasePoint> points;
+  geom::nurbs::curve::NurbsCurve curve;
+  double error = 0.0;
+};
+struct RestPivotCreaseCurves {
+  std::vector<RestPivotCreasePiece> pieces;
+  double closes = 0.0, leaves = 0.0;
+};
+
+// The crease's pieces, each within tol. None as crease(), or where a piece's fit within tol does not hold.
+std::optional<RestPivotCreaseCurves> crease_curves(const RestPivot& pivot, double tol);
+
 // How far q lies off the pipe of the path's balls over [t0, t1]: its distance to the nearest section circle (about
 // a centre, in the plane of its two contacts).
 double pipe_off(const RestPivot& pivot, math::Vec3 q, double t0, double t1);
