@@ -2037,7 +2037,8 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_s
 // corner. The half of each meridian arc of the torus there from the side's contact towards V lies in no clear ball
 // (the best of a fine spread of centres a radius off, climbed to the most), so the body is bounded there by that
 // torus. Close to V, in three of the draws, other clear balls hold the torus by up to a hundredth: there it is cut
-// by what the balls about the corner leave, and more than the torus bounds the body. The clear arc is one, and at
+// by what the balls about the corner leave, and more than the torus bounds the body; in the other two no clear ball
+// holds the far half either, and the whole meridian arc from the side to V bounds it. The clear arc is one, and at
 // its ends the ball touches the upright edge (its centre a radius from the edge, level with V) and the bottom edge
 // of the wall crossing the side: there the torus meets tangentially the cylinder of the ball resting on the upright
 // edge and that of the ball turning round the tool's bottom edge, so the corner's piece is that torus between those
@@ -2092,7 +2093,7 @@ void expect_corner_torus(std::size_t i, bool cut_by_v) {
       const double w = std::acos(std::clamp(to_side.dot(to_v), -1.0, 1.0));
       const auto arc = [&](double t) { return c + (to_side * std::sin((1 - t) * w) + to_v * std::sin(t * w)) * (r / std::sin(w)); };
       for (int j = 1; j <= 4; ++j) side_half = std::max(side_half, ball.held(arc(j / 8.0)));
-      by_v = std::max(by_v, ball.held(arc(15.0 / 16)));
+      for (int j = 9; j <= 15; j += 2) by_v = std::max(by_v, ball.held(arc(j / 16.0)));
     }
   }
   EXPECT_EQ(corners, 1);
