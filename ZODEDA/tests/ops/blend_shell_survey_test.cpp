@@ -2037,7 +2037,12 @@ TEST(EverydaySurvey, TurnReachingPastTheSideIsRefused4) { expect_turn_past_the_s
 // corner. The half of each meridian arc of the torus there from the side's contact towards V lies in no clear ball
 // (the best of a fine spread of centres a radius off, climbed to the most), so the body is bounded there by that
 // torus. Close to V, in three of the draws, other clear balls hold the torus by up to a hundredth: there it is cut
-// by what the balls about the corner leave, and more than the torus bounds the body.
+// by what the balls about the corner leave, and more than the torus bounds the body; in the other two no clear ball
+// holds the far half either, and the whole meridian arc from the side to V bounds it. The clear arc is one, and at
+// its ends the ball touches the upright edge (its centre a radius from the edge, level with V) and the bottom edge
+// of the wall crossing the side: there the torus meets tangentially the cylinder of the ball resting on the upright
+// edge and that of the ball turning round the tool's bottom edge, so the corner's piece is that torus between those
+// two meridian sections.
 void expect_corner_torus(std::size_t i, bool cut_by_v) {
   const auto& [st, r] = TURNS_PAST_THE_SIDE[i];
   SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
@@ -2051,19 +2056,44 @@ void expect_corner_torus(std::size_t i, bool cut_by_v) {
     const Vec3 O{st.X + r, V.y, V.z};
     const double rho = std::sqrt(r * r - (O.x - V.x) * (O.x - V.x));
     const auto centre = [&](double phi) { return O + Vec3{0, std::cos(phi), std::sin(phi)} * rho; };
+    const auto is_clear = [&](double phi) { return boxes(centre(phi)) > r * (1 - 1e-12); };
     std::vector<double> clear;
     constexpr int steps = 3600;
     for (int k = 0; k < steps; ++k)
-      if (const double phi = 2 * PI * k / steps; boxes(centre(phi)) > r * (1 - 1e-12)) clear.push_back(phi);
+      if (const double phi = 2 * PI * k / steps; is_clear(phi)) clear.push_back(phi);
     if (clear.empty()) continue;
     ++corners;
     EXPECT_GT(clear.size(), steps / 10u);
+    // The arc's ends, each found by halving between the steps it falls between.
+    std::vector<double> ends;
+    for (int k = 0; k < steps; ++k) {
+      double a = 2 * PI * (k - 1) / steps, b = 2 * PI * k / steps;
+      const bool at_a = is_clear(a);
+      if (at_a == is_clear(b)) continue;
+      for (int it = 0; it < 60; ++it)
+        if (const double m = (a + b) / 2; is_clear(m) == at_a)
+          a = m;
+        else
+          b = m;
+      ends.push_back((a + b) / 2);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    const Vec3 up{0, 0, 1}, bottoms[] = {{u.na.x, u.na.y, 0}, {u.nb.x, u.nb.y, 0}};
+    const auto off_line = [&](Vec3 c, Vec3 along) { const Vec3 q = c - V; return (q - along * q.dot(along)).length(); };
+    int on_upright = 0, on_bottom = 0;
+    for (const double phi : ends) {
+      const Vec3 c = centre(phi);
+      on_upright += std::abs(off_line(c, up) - r) < 1e-9 * r && std::abs(c.z - V.z) < 1e-5 * r;
+      for (const Vec3 along : bottoms) on_bottom += std::abs(off_line(c, along) - r) < 1e-9 * r;
+    }
+    EXPECT_EQ(on_upright, 1);
+    EXPECT_EQ(on_bottom, 1);
     for (std::size_t k = 0; k < clear.size(); k += clear.size() / 4) {
       const Vec3 c = centre(clear[k]), to_side{-1, 0, 0}, to_v = (V - c) / r;
       const double w = std::acos(std::clamp(to_side.dot(to_v), -1.0, 1.0));
       const auto arc = [&](double t) { return c + (to_side * std::sin((1 - t) * w) + to_v * std::sin(t * w)) * (r / std::sin(w)); };
       for (int j = 1; j <= 4; ++j) side_half = std::max(side_half, ball.held(arc(j / 8.0)));
-      by_v = std::max(by_v, ball.held(arc(15.0 / 16)));
+      for (int j = 9; j <= 15; j += 2) by_v = std::max(by_v, ball.held(arc(j / 16.0)));
     }
   }
   EXPECT_EQ(corners, 1);
