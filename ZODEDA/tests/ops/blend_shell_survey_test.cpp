@@ -3337,6 +3337,116 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
   for (const auto& [shape, count] : shapes) std::printf("%5d x %s\n", count, shape.c_str());
 }
 
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
+// takes it) refused where a corner's ball rolls over the side: each such corner's kind, by what the body does there.
+// The dip closes; the turn's first section is whole (with or without the pivot's crease on the round, and the
+// crossed piece built or refused); or the first section is crossed, named by the pipe that takes its stretch by the
+// edge contact, and whether the pivot's pipe crosses later sections.
+TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  const char* names[3] = {"turning", "sinking", "pivoting"};
+  std::map<std::string, int> kinds;
+  int refused = 0;
+  for (const auto& [st, r] : side_draws()) {
+    const auto rolls = side_rolls(st, r);
+    if (rolls.empty()) continue;
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("where the ball would roll over its edge") == std::string::npos) continue;
+    ++refused;
+    for (const RollOver& roll : rolls) {
+      std::string kind;
+      if (roll.sinking_dip_close()) {
+        kind = "dip closes";
+      } else {
+        const auto first = roll.kept(Stage::turning, 0.0);
+        if (!first.empty() && !(first.back().first > 0.0)) {
+          kind = roll.pivot_crossing(9) ? (roll.crossed_piece(0.25 * r, 1e-6) ? "first section whole, crossed piece built"
+                                                                              : "first section whole, crossed piece refused")
+                                        : "first section whole, no pivot's crease";
+        } else {
+          const auto met = first.empty() ? std::nullopt : roll.crease(Stage::turning, 0.0, first.back().first);
+          kind = std::string("first section crossed by ") + (met ? names[static_cast<int>(met->b)] : "none found");
+          bool pivot = false;
+          for (int k = 1; k <= 4; ++k) {
+            const double phi = roll.sinks() * k / 4;
+            const auto kept = roll.kept(Stage::turning, phi);
+            if (kept.empty() || !(kept.back().first > 0.0)) continue;
+            const auto at = roll.crease(Stage::turning, phi, kept.back().first);
+            pivot = pivot || (at && at->b == Stage::pivoting);
+          }
+          kind += pivot ? ", later sections by the pivot" : "";
+        }
+      }
+      ++kinds[kind];
+    }
+  }
+  std::printf("%d refused for rolling over\n", refused);
+  for (const auto& [kind, count] : kinds) std::printf("%5d x %s\n", count, kind.c_str());
+}
+
+// How deep the balls touching both the tool's upright edge through `edge` and the plate's side edge (x = X on the
+// top) reach past the point q (r less the nearest such centre's distance from q; 0 where none reaches it): those
+// centres found on a fine sweep round the upright edge, each kept where it is clear of the plate and the tool by
+// their distances alone, so that it knows nothing of the roll.
+double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) {
+  constexpr int STEPS = 200000;
+  double best = 0.0;
+  for (int k = 0; k < STEPS; ++k) {
+    const double a = 2 * PI * k / STEPS, x = edge.x + r * std::cos(a), y = edge.y + r * std::sin(a);
+    if (!(std::abs(x - st.X) < r)) continue;
+    const Vec3 c{x, y, st.T + std::sqrt(r * r - (x - st.X) * (x - st.X))};
+    if (std::min(st.plate_sdf(c), st.tool_sdf(c)) < r * (1 - 1e-12)) continue;
+    best = std::max(best, r - c.distance(q));
+  }
+  return best;
+}
+
+// A draw (the first seed's first) whose corner ball rolls over the side, the turn's first section crossed by the
+// sinking pipe, as most of the refused roll-overs are. Against the balls touching both edges found by a sweep: the
+// sinking balls take the first section's arc from the edge contact to 0.0183 of the way to the top contact, 8.1e-6 r
+// deep at most (above the tolerance, so the section is not whole), and nothing of the first wall's fillet a
+// thousandth of r back: what the ball leaves there is a shallow notch in the turn's round ending on its first section.
+const std::pair<Stand, double> FIRST_SECTION_CROSSED{
+    {54.641564498112984, 74.351486212427744, 10.366204733654335, 10.707215874672539, 14.078542990954155,
+     4.1712621008058832, 34.86917049833373, 1.1002291632355758, {57.843956705838501, 36.075682321718368}},
+    2.9388594173412268};
+
+TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSectionOnly) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  const auto& [st, r] = FIRST_SECTION_CROSSED;
+  int crossed = 0;
+  for (const RollOver& roll : side_rolls(st, r)) {
+    const auto first = roll.kept(Stage::turning, 0.0);
+    if (first.empty() || !(first.back().first > 0.0)) continue;
+    ++crossed;
+    EXPECT_NEAR(first.back().first, 0.0183, 1e-4);
+    const auto met = roll.crease(Stage::turning, 0.0, first.back().first);
+    ASSERT_TRUE(met.has_value());
+    EXPECT_EQ(met->b, Stage::sinking);
+    EXPECT_FALSE(roll.sinking_dip_close().has_value());
+    Vec3 away = roll.up.cross(roll.from).unit();
+    if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
+    double deepest = 0.0;
+    for (const double t : {0.005, 0.01, 0.015, 0.03, 0.5}) {
+      const Vec3 q = roll.arc(Stage::turning, 0.0, t);
+      const double eaten = brute_eaten(st, r, roll.vertex, q);
+      EXPECT_NEAR(eaten, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << t;
+      EXPECT_EQ(eaten > 0.0, t < first.back().first) << t;
+      deepest = std::max(deepest, eaten);
+      if (t < 0.02) EXPECT_EQ(brute_eaten(st, r, roll.vertex, q + away * (1e-3 * r)), 0.0) << t;
+    }
+    EXPECT_GT(deepest, 7e-6 * r);
+    EXPECT_LT(deepest, 9e-6 * r);
+  }
+  EXPECT_EQ(crossed, 1);
+  // Still refused as rolling over.
+  const auto body = stand_filleted(st, r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
+}
+
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
 // turn on the wall, round the side edge): the radius past which the chain is refused, at which the ball touching the
