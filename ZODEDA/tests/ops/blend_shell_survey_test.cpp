@@ -3376,6 +3376,20 @@ TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
             pivot = pivot || (at && at->b == Stage::pivoting);
           }
           kind += pivot ? ", later sections by the pivot" : "";
+          // How deep other balls take the first section's arc, and whether they take the first wall's fillet a
+          // thousandth of r back.
+          Vec3 away = roll.up.cross(roll.from).unit();
+          if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
+          double deepest = 0.0;
+          bool back = false;
+          for (int j = 1; j < 200; ++j) {
+            const Vec3 q = roll.arc(Stage::turning, 0.0, j / 200.0);
+            deepest = std::max(deepest, r - roll.clearance(q));
+            back = back || roll.clearance(q + away * (1e-3 * r)) < r * (1 - 1e-12);
+          }
+          kind += deepest < 1e-6 * r ? ", under 1e-6 r deep" : deepest < 1e-4 * r ? ", under 1e-4 r deep"
+                  : deepest < 1e-2 * r ? ", under 1e-2 r deep" : ", deeper";
+          kind += back ? ", the first wall's fillet taken too" : "";
         }
       }
       ++kinds[kind];
@@ -3435,7 +3449,9 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSectionOnly) {
       EXPECT_NEAR(eaten, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << t;
       EXPECT_EQ(eaten > 0.0, t < first.back().first) << t;
       deepest = std::max(deepest, eaten);
-      if (t < 0.02) EXPECT_EQ(brute_eaten(st, r, roll.vertex, q + away * (1e-3 * r)), 0.0) << t;
+      if (t < 0.02) {
+        EXPECT_EQ(brute_eaten(st, r, roll.vertex, q + away * (1e-3 * r)), 0.0) << t;
+      }
     }
     EXPECT_GT(deepest, 7e-6 * r);
     EXPECT_LT(deepest, 9e-6 * r);
