@@ -3416,51 +3416,75 @@ double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) {
   return best;
 }
 
-// A draw (the first seed's first) whose corner ball rolls over the side, the turn's first section crossed by the
-// sinking pipe, as most of the refused roll-overs are. Against the balls touching both edges found by a sweep: the
-// sinking balls take the first section's arc from the edge contact to 0.0183 of the way to the top contact, 8.1e-6 r
-// deep at most (above the tolerance, so the section is not whole), and nothing of the first wall's fillet a
-// thousandth of r back: what the ball leaves there is a shallow notch in the turn's round ending on its first section.
-const std::pair<Stand, double> FIRST_SECTION_CROSSED{
-    {54.641564498112984, 74.351486212427744, 10.366204733654335, 10.707215874672539, 14.078542990954155,
-     4.1712621008058832, 34.86917049833373, 1.1002291632355758, {57.843956705838501, 36.075682321718368}},
-    2.9388594173412268};
+// Draws of the first seed whose corner ball rolls over the side, the turn's first section crossed by the sinking
+// pipe, as most of the refused roll-overs are, with what the ball leaves there found against the balls touching both
+// edges by a sweep: the share of the first section's arc the sinking balls take from the edge contact, how deep they
+// take it at most (in r), and how far back along the first wall they take its fillet (in r). The sinking pipe's dip
+// runs on past the first section into the first wall's fillet about as far back as it is deep there: in the first a
+// notch 8e-6 r deep (above the tolerance, so the section is not whole), in the second a dip of 1.4e-3 r.
+struct FirstSectionCrossed {
+  Stand st;
+  double r, share, deepest, back;
+};
+const FirstSectionCrossed FIRST_SECTION_CROSSED[] = {
+    {{54.641564498112984, 74.351486212427744, 10.366204733654335, 10.707215874672539, 14.078542990954155,
+      4.1712621008058832, 34.86917049833373, 1.1002291632355758, {57.843956705838501, 36.075682321718368}},
+     2.9388594173412268, 0.0183, 7.9e-6, 8.5e-6},
+    {{64.876027581134565, 64.147607897589751, 24.335482371576681, 21.279050159492449, 9.0756521654360967,
+      9.1282241917190401, 39.20153964532448, 1.0208981973083515, {65.844196766695603, 38.541019766996449}},
+     2.644267635686079, 0.1351, 1.39e-3, 1.52e-3}};
 
-TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSectionOnly) {
+TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
-  const auto& [st, r] = FIRST_SECTION_CROSSED;
-  int crossed = 0;
-  for (const RollOver& roll : side_rolls(st, r)) {
-    const auto first = roll.kept(Stage::turning, 0.0);
-    if (first.empty() || !(first.back().first > 0.0)) continue;
-    ++crossed;
-    EXPECT_NEAR(first.back().first, 0.0183, 1e-4);
-    const auto met = roll.crease(Stage::turning, 0.0, first.back().first);
-    ASSERT_TRUE(met.has_value());
-    EXPECT_EQ(met->b, Stage::sinking);
-    EXPECT_FALSE(roll.sinking_dip_close().has_value());
-    Vec3 away = roll.up.cross(roll.from).unit();
-    if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
-    double deepest = 0.0;
-    for (const double t : {0.005, 0.01, 0.015, 0.03, 0.5}) {
-      const Vec3 q = roll.arc(Stage::turning, 0.0, t);
-      const double eaten = brute_eaten(st, r, roll.vertex, q);
-      EXPECT_NEAR(eaten, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << t;
-      EXPECT_EQ(eaten > 0.0, t < first.back().first) << t;
-      deepest = std::max(deepest, eaten);
-      if (t < 0.02) {
-        EXPECT_EQ(brute_eaten(st, r, roll.vertex, q + away * (1e-3 * r)), 0.0) << t;
+  for (const auto& [st, r, share, deepest, back] : FIRST_SECTION_CROSSED) {
+    int crossed = 0;
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto first = roll.kept(Stage::turning, 0.0);
+      if (first.empty() || !(first.back().first > 0.0)) continue;
+      ++crossed;
+      const double end = first.back().first;
+      EXPECT_NEAR(end, share, 1e-4) << st.text();
+      const auto met = roll.crease(Stage::turning, 0.0, end);
+      ASSERT_TRUE(met.has_value()) << st.text();
+      EXPECT_EQ(met->b, Stage::sinking) << st.text();
+      EXPECT_FALSE(roll.sinking_dip_close().has_value()) << st.text();
+      Vec3 away = roll.up.cross(roll.from).unit();
+      if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
+      // Along the first section and on the fillet's sections behind it.
+      const auto eaten = [&](double t, double behind) {
+        return brute_eaten(st, r, roll.vertex, roll.arc(Stage::turning, 0.0, t) + away * (behind * r));
+      };
+      double most = 0.0;
+      for (const double f : {0.25, 0.5, 0.75, 1.5, 20.0}) {
+        const double t = std::min(f * end, 0.9);
+        const Vec3 q = roll.arc(Stage::turning, 0.0, t);
+        const double got = eaten(t, 0.0);
+        EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << st.text() << " " << t;
+        EXPECT_EQ(got > 0.0, t < end) << st.text() << " " << t;
+        most = std::max(most, got);
       }
+      // The fillet's sections a tenth short of `back` are taken, those a tenth past it not, the closed form agreeing.
+      const auto taken = [&](double behind) {
+        bool any = false;
+        for (int j = 1; j < 12; ++j) {
+          const double t = 2.0 * end * j / 12, got = eaten(t, behind);
+          const Vec3 q = roll.arc(Stage::turning, 0.0, t) + away * (behind * r);
+          EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << st.text() << " " << t << " " << behind;
+          any = any || got > 0.0;
+        }
+        return any;
+      };
+      EXPECT_TRUE(taken(0.9 * back)) << st.text();
+      EXPECT_FALSE(taken(1.1 * back)) << st.text();
+      EXPECT_NEAR(most / r, deepest, 0.05 * deepest) << st.text();
     }
-    EXPECT_GT(deepest, 7e-6 * r);
-    EXPECT_LT(deepest, 9e-6 * r);
+    EXPECT_EQ(crossed, 1) << st.text();
+    // Still refused as rolling over.
+    const auto body = stand_filleted(st, r);
+    ASSERT_FALSE(body.has_value()) << st.text();
+    EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
   }
-  EXPECT_EQ(crossed, 1);
-  // Still refused as rolling over.
-  const auto body = stand_filleted(st, r);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
 }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
