@@ -3426,6 +3426,156 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
   for (const auto& [shape, count] : shapes) std::printf("%5d x %s\n", count, shape.c_str());
 }
 
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
+// takes it) refused where a corner's ball rolls over the side: each such corner's kind, by what the body does there.
+// The dip closes; the turn's first section is whole (with or without the pivot's crease on the round, and the
+// crossed piece built or refused); or the first section is crossed, named by the pipe that takes its stretch by the
+// edge contact, and whether the pivot's pipe crosses later sections.
+TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  const char* names[3] = {"turning", "sinking", "pivoting"};
+  std::map<std::string, int> kinds;
+  int refused = 0;
+  for (const auto& [st, r] : side_draws()) {
+    const auto rolls = side_rolls(st, r);
+    if (rolls.empty()) continue;
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("where the ball would roll over its edge") == std::string::npos) continue;
+    ++refused;
+    for (const RollOver& roll : rolls) {
+      std::string kind;
+      if (roll.sinking_dip_close()) {
+        kind = "dip closes";
+      } else {
+        const auto first = roll.kept(Stage::turning, 0.0);
+        if (!first.empty() && !(first.back().first > 0.0)) {
+          kind = roll.pivot_crossing(9) ? (roll.crossed_piece(0.25 * r, 1e-6) ? "first section whole, crossed piece built"
+                                                                              : "first section whole, crossed piece refused")
+                                        : "first section whole, no pivot's crease";
+        } else {
+          const auto met = first.empty() ? std::nullopt : roll.crease(Stage::turning, 0.0, first.back().first);
+          kind = std::string("first section crossed by ") + (met ? names[static_cast<int>(met->b)] : "none found");
+          bool pivot = false;
+          for (int k = 1; k <= 4; ++k) {
+            const double phi = roll.sinks() * k / 4;
+            const auto kept = roll.kept(Stage::turning, phi);
+            if (kept.empty() || !(kept.back().first > 0.0)) continue;
+            const auto at = roll.crease(Stage::turning, phi, kept.back().first);
+            pivot = pivot || (at && at->b == Stage::pivoting);
+          }
+          kind += pivot ? ", later sections by the pivot" : "";
+          // How deep other balls take the first section's arc, and whether they take the first wall's fillet a
+          // thousandth of r back.
+          Vec3 away = roll.up.cross(roll.from).unit();
+          if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
+          double deepest = 0.0;
+          bool back = false;
+          for (int j = 1; j < 200; ++j) {
+            const Vec3 q = roll.arc(Stage::turning, 0.0, j / 200.0);
+            deepest = std::max(deepest, r - roll.clearance(q));
+            back = back || roll.clearance(q + away * (1e-3 * r)) < r * (1 - 1e-12);
+          }
+          kind += deepest < 1e-6 * r ? ", under 1e-6 r deep" : deepest < 1e-4 * r ? ", under 1e-4 r deep"
+                  : deepest < 1e-2 * r ? ", under 1e-2 r deep" : ", deeper";
+          kind += back ? ", the first wall's fillet taken too" : "";
+        }
+      }
+      ++kinds[kind];
+    }
+  }
+  std::printf("%d refused for rolling over\n", refused);
+  for (const auto& [kind, count] : kinds) std::printf("%5d x %s\n", count, kind.c_str());
+}
+
+// How deep the balls touching both the tool's upright edge through `edge` and the plate's side edge (x = X on the
+// top) reach past the point q (r less the nearest such centre's distance from q; 0 where none reaches it): those
+// centres found on a fine sweep round the upright edge, each kept where it is clear of the plate and the tool by
+// their distances alone, so that it knows nothing of the roll.
+double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) {
+  constexpr int STEPS = 200000;
+  double best = 0.0;
+  for (int k = 0; k < STEPS; ++k) {
+    const double a = 2 * PI * k / STEPS, x = edge.x + r * std::cos(a), y = edge.y + r * std::sin(a);
+    if (!(std::abs(x - st.X) < r)) continue;
+    const Vec3 c{x, y, st.T + std::sqrt(r * r - (x - st.X) * (x - st.X))};
+    if (std::min(st.plate_sdf(c), st.tool_sdf(c)) < r * (1 - 1e-12)) continue;
+    best = std::max(best, r - c.distance(q));
+  }
+  return best;
+}
+
+// Draws of the first seed whose corner ball rolls over the side, the turn's first section crossed by the sinking
+// pipe, as most of the refused roll-overs are, with what the ball leaves there found against the balls touching both
+// edges by a sweep: the share of the first section's arc the sinking balls take from the edge contact, how deep they
+// take it at most (in r), and how far back along the first wall they take its fillet (in r). The sinking pipe's dip
+// runs on past the first section into the first wall's fillet about as far back as it is deep there: in the first a
+// notch 8e-6 r deep (above the tolerance, so the section is not whole), in the second a dip of 1.4e-3 r.
+struct FirstSectionCrossed {
+  Stand st;
+  double r, share, deepest, back;
+};
+const FirstSectionCrossed FIRST_SECTION_CROSSED[] = {
+    {{54.641564498112984, 74.351486212427744, 10.366204733654335, 10.707215874672539, 14.078542990954155,
+      4.1712621008058832, 34.86917049833373, 1.1002291632355758, {57.843956705838501, 36.075682321718368}},
+     2.9388594173412268, 0.0183, 7.9e-6, 8.5e-6},
+    {{64.876027581134565, 64.147607897589751, 24.335482371576681, 21.279050159492449, 9.0756521654360967,
+      9.1282241917190401, 39.20153964532448, 1.0208981973083515, {65.844196766695603, 38.541019766996449}},
+     2.644267635686079, 0.1351, 1.39e-3, 1.52e-3}};
+
+TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  for (const auto& [st, r, share, deepest, back] : FIRST_SECTION_CROSSED) {
+    int crossed = 0;
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto first = roll.kept(Stage::turning, 0.0);
+      if (first.empty() || !(first.back().first > 0.0)) continue;
+      ++crossed;
+      const double end = first.back().first;
+      EXPECT_NEAR(end, share, 1e-4) << st.text();
+      const auto met = roll.crease(Stage::turning, 0.0, end);
+      ASSERT_TRUE(met.has_value()) << st.text();
+      EXPECT_EQ(met->b, Stage::sinking) << st.text();
+      EXPECT_FALSE(roll.sinking_dip_close().has_value()) << st.text();
+      Vec3 away = roll.up.cross(roll.from).unit();
+      if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
+      // Along the first section and on the fillet's sections behind it.
+      const auto eaten = [&](double t, double behind) {
+        return brute_eaten(st, r, roll.vertex, roll.arc(Stage::turning, 0.0, t) + away * (behind * r));
+      };
+      double most = 0.0;
+      for (const double f : {0.25, 0.5, 0.75, 1.5, 20.0}) {
+        const double t = std::min(f * end, 0.9);
+        const Vec3 q = roll.arc(Stage::turning, 0.0, t);
+        const double got = eaten(t, 0.0);
+        EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << st.text() << " " << t;
+        EXPECT_EQ(got > 0.0, t < end) << st.text() << " " << t;
+        most = std::max(most, got);
+      }
+      // The fillet's sections a tenth short of `back` are taken, those a tenth past it not, the closed form agreeing.
+      const auto taken = [&](double behind) {
+        bool any = false;
+        for (int j = 1; j < 12; ++j) {
+          const double t = 2.0 * end * j / 12, got = eaten(t, behind);
+          const Vec3 q = roll.arc(Stage::turning, 0.0, t) + away * (behind * r);
+          EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << st.text() << " " << t << " " << behind;
+          any = any || got > 0.0;
+        }
+        return any;
+      };
+      EXPECT_TRUE(taken(0.9 * back)) << st.text();
+      EXPECT_FALSE(taken(1.1 * back)) << st.text();
+      EXPECT_NEAR(most / r, deepest, 0.05 * deepest) << st.text();
+    }
+    EXPECT_EQ(crossed, 1) << st.text();
+    // Still refused as rolling over.
+    const auto body = stand_filleted(st, r);
+    ASSERT_FALSE(body.has_value()) << st.text();
+    EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
+  }
+}
+
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
 // turn on the wall, round the side edge): the radius past which the chain is refused, at which the ball touching the
