@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -402,6 +404,32 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
     }
   }
   EXPECT_GE(built, least_built);
+}
+
+// Where the wall ends a little above the piece's lowest contact on it the ball rests on the wall's edge there and the
+// piece is refused; where it ends a little below, the piece is the one built for an endless wall.
+TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsRefusedWhereTheWallEndsAboveItsContacts) {
+  int built = 0;
+  for (const Foot& k : FEET)
+    for (const bool second : {false, true}) {
+      const std::string name = k.name() + (second ? " bottom first" : " wall first");
+      const auto rest = k.rest(second);
+      ASSERT_TRUE(rest) << name;
+      const auto endless = cadkernel::ops::blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+      if (!endless) continue;
+      ++built;
+      const double lowest = endless->bbox().min.z;
+      const std::array<std::pair<Vec3, Vec3>, 1> below{{{{0, 0, lowest - 0.01 * k.r}, {0, 0, -1}}}},
+          above{{{{0, 0, lowest + 0.05 * k.r}, {0, 0, -1}}}};
+      const auto kept = cadkernel::ops::blend::end_rest_piece(*rest, below, cadkernel::tol::LINEAR);
+      ASSERT_TRUE(kept) << name << ": " << kept.error().display();
+      EXPECT_EQ(kept->faces.size(), endless->faces.size()) << name;
+      EXPECT_LT(kept->bbox().min.distance(endless->bbox().min), 1e-12 * k.r) << name;
+      const auto cut = cadkernel::ops::blend::end_rest_piece(*rest, above, cadkernel::tol::LINEAR);
+      ASSERT_FALSE(cut) << name;
+      EXPECT_NE(cut.error().display().find("past the wall's end"), std::string::npos) << name << ": " << cut.error().display();
+    }
+  EXPECT_GE(built, 10);
 }
 
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledWallFirst) {

@@ -2720,6 +2720,9 @@ std::optional<blend::EndRest> foot_rest(const Stand& st, double r, const Resting
   return blend::EndRest::new_(*ball, false, {w.end.x, w.end.y, st.z0}, {0, 0, 1});
 }
 
+// The plate's side ends at its bottom face.
+std::array<std::pair<Vec3, Vec3>, 1> plate_bottom(const Stand& st) { return {{{{st.X, 0, 0}, {0, 0, -1}}}}; }
+
 // Of n points drawn about the foot's piece, below the corner's level beside the side and short of the far fillet's
 // end section: those where it and the rolling ball disagree, those the ball decides, and those it fills.
 struct FootMisses {
@@ -2841,7 +2844,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
     for (const RestingWall& w : resting_walls(st, r)) {
       std::string foot = "foot -";
       if (const auto rest = foot_rest(st, r, w)) {
-        const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+        const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
         foot = blend::crease(*rest, 9) ? "foot creased"
                : piece                 ? "foot clear, piece built"
                                        : "foot clear, piece refused: " + piece.error().display();
@@ -2906,15 +2909,19 @@ int check_resting_walls(std::uint64_t seed, int wanted, const Check& check) {
   return checked;
 }
 
-// Seeded draws of the side-edge family with a wall resting down the side whose foot stands a radius or more above
-// the plate's bottom and does not crease with the round: the foot's piece agrees with the rolling ball about it.
-// (Such draws are refused so far: the top of the same wall is not built.)
+// Seeded draws of the side-edge family with a wall resting down the side whose foot does not crease with the round:
+// the foot's piece agrees with the rolling ball about it; where the foot stands within a radius of the plate's
+// bottom the piece is refused if the ball's contacts on the side reach below it, else it agrees too. (Such draws
+// are refused so far: the top of the same wall is not built.)
 void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
   const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
-    if (st.z0 < r) return false;
     const auto rest = foot_rest(st, r, w);
     if (!rest || blend::crease(*rest, 9)) return false;
-    const auto piece = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    if (!piece && st.z0 < r) {
+      EXPECT_NE(piece.error().display().find("past the wall's end"), std::string::npos) << piece.error().display();
+      return true;
+    }
     EXPECT_TRUE(piece) << st.text() << " r " << r << ": " << piece.error().display();
     if (!piece) return true;
     Rng points(static_cast<std::uint64_t>(i));
@@ -2931,6 +2938,29 @@ TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallA) {
 }
 TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallB) {
   expect_foot_pieces_rolled(0x5EED1234 + 13, 3);
+}
+TEST(EverydaySurvey, FootPiecesUnderRestingWallsAgreeWithTheRollingBallOrAreRefusedA) {
+  expect_foot_pieces_rolled(0x5EED0047 + 13, 12);
+}
+
+// Seeded draws whose foot stands within a radius of the plate's bottom and whose piece, built as if the side ran on
+// down, disagrees with the rolling ball: there the ball's contacts on the side reach below the plate's bottom, where
+// it rests on the plate's bottom edge instead, and the piece is refused once the side's end is given.
+TEST(EverydaySurvey, FootPiecesReachingBelowThePlateDisagreeAndAreRefused) {
+  const int checked = check_resting_walls(0x5EED0047 + 13, 2, [](const Stand& st, double r, const RestingWall& w, int i) {
+    if (!(st.z0 < r)) return false;
+    const auto rest = foot_rest(st, r, w);
+    if (!rest || blend::crease(*rest, 9)) return false;
+    const auto unbounded = blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+    if (!unbounded) return false;
+    Rng points(static_cast<std::uint64_t>(i));
+    if (foot_piece_misses(st, r, *rest, *unbounded, 300, points).wrong == 0) return false;
+    EXPECT_LT(unbounded->bbox().min.z, -0.1 * r) << st.text() << " r " << r;
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    EXPECT_FALSE(piece) << st.text() << " r " << r;
+    return true;
+  });
+  EXPECT_GE(checked, 2);
 }
 
 // The balls turning round the tool's upright edges on the top that roll over the plate's side edge, each way round.

@@ -1589,6 +1589,11 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
 namespace cadkernel::ops::blend {
 
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
+  return end_rest_piece(rest, {}, tol, tag);
+}
+
+Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pair<Vec3, Vec3>> wall_ends, double tol,
+                                   std::uint64_t tag) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   if (crease(rest, 2))
@@ -1623,6 +1628,15 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
   const Piece end_arc = iso_u(*T, 0.0), corner_low = iso_v(*T, 0.0), leaving = iso_u(*S, 0.0), far = iso_u(*S, 1.0),
               pivot_low = iso_v(*S, 0.0), pivot_high = iso_v(*S, 1.0);
   const Vec3 PF = pivot_low.curve.eval(1.0), KF = pivot_high.curve.eval(1.0);
+  // The contacts on the wall lie within their curves' control points (weights positive) and the segments between.
+  for (const auto& [at, outward] : wall_ends) {
+    const auto past = [&](Vec3 p) { return (p - at).dot(outward) > tol; };
+    bool out = past(P0) || past(QF) || (past_vertex && past(V));
+    for (const NurbsSurface* s : {T.get(), S.get()})
+      for (const Vec3 p : s->transposed().iso_u(0.0).ctrl) out = out || past(p);
+    if (out)
+      return std::unexpected(Error::failed("the ball's contacts reach past the wall's end, where it rests on the edge"));
+  }
 
   topo::builder::Builder b;
   const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) {

@@ -146,5 +146,9 @@ struct TopRest {
 // creases with the resting fillet's round (crease() holds), the far fillet's end section does not meet the wall short
 // of the resting ball's contact, or no fit holds.
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag = 0);
+// The same where the wall ends at the planes in `wall_ends` (a point and the outward normal): none where the ball's
+// contacts on the wall reach past one of them by more than tol, for there the ball rests on the wall's edge instead.
+Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends,
+                                   double tol, std::uint64_t tag = 0);
 
 }  // namespace cadkernel::ops::blend
