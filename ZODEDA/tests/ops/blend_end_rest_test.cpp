@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +26,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 
 #include "support/checks.hpp"
 #include "support/random.hpp"
@@ -1001,6 +1003,92 @@ TEST(RestOnTheFacesEnd, APieceForTheTopIsCheckedAgainstTheFillOnAGrid) {
     const auto on_to_the_edge = top_fillet_run(k, 0.0);
     ASSERT_TRUE(on_to_the_edge) << k.name();
     EXPECT_GT(rest->check_fill(*on_to_the_edge, ends(0.0), 16).wrong, 0) << k.name();
+  }
+}
+
+// How far inside the balls round the top's end edge and over its turn p lies (negative outside them all), two
+// thousand and one centres.
+double deepest_past_the_top(const TopRest& top, Vec3 p) {
+  double best = -INFINITY;
+  for (int m = 0; m <= 2000; ++m) best = std::max(best, top.ball.r - p.distance(top.centre(m / 1000.0)));
+  return best;
+}
+
+// The top's corner by booleans: the prism of the fillet's section along the top less the side round (continued above
+// the top), joined to the prism of the side round's section down the side, is a valid body, and at points over the
+// corner (off the bodies and the clear balls' boundary) it holds every point the rolling ball leaves filled; the
+// points it holds that are not filled all lie in balls round the upright edge or over the turn, and near the upright
+// edge some do: those balls eat a thin layer of it, so without them it is no piece.
+TEST(RestOnTheFacesEnd, TheTopsCornerFromPrismsLessTheSideRoundIsTheFillButForTheBallsPastTheTop) {
+  int eaten = 0;
+  for (const WallTop& k : WALL_TOPS) {
+    const auto top = k.rest();
+    ASSERT_TRUE(top) << k.name();
+    const double r = k.r;
+    const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+    ASSERT_TRUE(parts) << k.name() << ": " << parts.error().display();
+    const auto piece = cadkernel::ops::blend::top_piece_less_round(*parts);
+    ASSERT_TRUE(piece) << k.name() << ": " << piece.error().display();
+    cadkernel::support::expect_valid(*piece, k.name());
+    const auto index = cadkernel::query::SolidIndex::new_(
+        std::shared_ptr<const cadkernel::topo::Solid>(std::shared_ptr<const void>(), &*piece));
+    const Vec3 c = k.corner(), n = k.wall(), a = k.along();
+    int filled = 0, clear = 0;
+    const auto check = [&](Vec3 p) {
+      if (k.sdf(p) < 1e-3 * r || std::abs(top->clearance(p) - r) < 1e-3 * r) return;
+      const auto got = index.classify(p);
+      if (got == cadkernel::topo::facepoly::Loc::On) return;
+      const bool in = got == cadkernel::topo::facepoly::Loc::In, want = top->filled(p);
+      if (in && !want) {
+        EXPECT_GT(deepest_past_the_top(*top, p), 0.0) << k.name() << " at " << p.debug();
+        ++eaten;
+      }
+      EXPECT_FALSE(want && !in) << k.name() << " at " << p.debug();
+      ++(want ? filled : clear);
+    };
+    constexpr int N = 14;
+    for (int i = 0; i < N; ++i)
+      for (int j = 0; j < N; ++j)
+        for (int l = 0; l < N; ++l)
+          check(c + n * (r * (-0.5 + 2.0 * (i + 0.5) / N)) + a * (r * (-1.4 + 2.4 * (j + 0.5) / N)) +
+                Vec3{0, 0, r * (-1.4 + 2.6 * (l + 0.5) / N)});
+    // Beside the upright edge, behind the end section, where the balls over the turn reach in.
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 4; ++j)
+        for (int l = 0; l < 8; ++l)
+          check(c + n * (r * (0.02 + 0.6 * i / 8.0)) + a * (r * (-0.1 + 0.1 * (j + 0.5) / 4.0)) +
+                Vec3{0, 0, r * (0.05 + 0.65 * l / 8.0)});
+    EXPECT_GE(filled, 20) << k.name();
+    EXPECT_GE(clear, 200) << k.name();
+  }
+  EXPECT_GE(eaten, 20);
+}
+
+// Over every test wall the centres over the top's turn bend tighter than a radius: the point of the circle swept
+// square to the path on the inside of the bend lies within a radius of a neighbouring centre, so a pipe swept about
+// them folds into itself and is not their balls' union, and the corner piece is refused, saying so.
+TEST(RestOnTheFacesEnd, TheTopsCornerPieceIsRefusedWhereTheTurnsCentresBendWithinARadius) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto top = k.rest();
+    ASSERT_TRUE(top) << k.name();
+    const double r = k.r;
+    double deepest = -INFINITY;
+    for (int i = 1; i < 100; ++i) {
+      const double s = 1.0 + i / 100.0, h = 1e-3;
+      const Vec3 o = top->centre(s), bend = top->centre(s + h) + top->centre(s - h) - o * 2.0;
+      const Vec3 t = (top->centre(s + h) - top->centre(s - h)).unit();
+      const Vec3 inner = o + (bend - t * bend.dot(t)).unit() * r;
+      for (int m = 0; m <= 400; ++m) {
+        const double q = s + 0.2 * (m - 200) / 400.0;
+        if (std::abs(q - s) > 2e-3 && q >= 1.0 && q <= 2.0) deepest = std::max(deepest, r - inner.distance(top->centre(q)));
+      }
+    }
+    EXPECT_GT(deepest, 1e-3 * r) << k.name();
+    EXPECT_LT(cadkernel::ops::blend::turn_bend(*top), r) << k.name();
+    const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * r, 1.5 * r);
+    ASSERT_FALSE(piece) << k.name();
+    EXPECT_NE(piece.error().display().find("a pipe swept about them folds into itself"), std::string::npos)
+        << piece.error().display();
   }
 }
 

@@ -151,4 +151,27 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_
 Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pair<math::Vec3, math::Vec3>> wall_ends,
                                    double tol, std::uint64_t tag = 0);
 
+// The simpler solids the top's corner (TopRest) is made of by booleans: the prism of the straight fillet's section
+// along the top, from `back` behind the end edge on to where its section lies inside the side round; the prism of the
+// side round's section down the side (the resting fillet there, its centres on the upright line through the turn's
+// end), from `down` below the top up to the top's plane; and that side round as a cylinder a radius about its line,
+// over the top. What the rolling ball leaves filled is the top's prism less the side round and the balls round the
+// end edge and over the turn, joined to the side's prism less those balls. None where the prism along the top does
+// not run into the side round within four radii past the end edge.
+struct TopPieceParts {
+  topo::Solid top;
+  topo::Solid side;
+  topo::Solid round;
+};
+Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double down);
+// The top's prism less the side round, joined to the side's prism: the fill but for the balls round the end edge and
+// over the turn, which eat a thin layer of it beside the upright edge.
+Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts);
+// The least radius the centres over the turn bend on (circles through three of them a small step apart).
+double turn_bend(const TopRest& top);
+// What the rolling ball leaves filled at the top's corner, from `back` behind the end edge and `down` below the top,
+// built from top_piece_parts. Refused for now, saying why: the balls over the turn are no swept pipe where their
+// centres bend within a radius, and are not built as a solid otherwise either (nor are those round the end edge,
+// whose union is a torus as thick as it is wide, all touching the edge at one point).
+Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
 }  // namespace cadkernel::ops::blend
