@@ -320,30 +320,24 @@ namespace {
 // them (checked at quarters between the points, against each pipe's balls between the points' two). None where the
 // points do not spread out or the spline is not made.
 std::optional<RollOver::CreaseFit> crease_spline(const RollOver& ro, std::vector<RollOver::Crease> points) {
-  using geom::nurbs::curve::NurbsCurve;
   const std::size_t n = points.size();
-  if (n < 2) return std::nullopt;
   std::vector<Vec3> at;
   at.reserve(n);
   for (const RollOver::Crease& c : points) at.push_back(c.at);
   // Chord-length parameters, so that the gaps are checked between the points the curve passes through.
-  std::vector<double> params(n, 0.0);
-  for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + at[k].distance(at[k - 1]);
-  if (!(params.back() > 0.0)) return std::nullopt;
-  for (double& v : params) v /= params.back();
-  params.back() = 1.0;
-  auto curve = NurbsCurve::interpolate_at(at, params, std::min<int>(3, static_cast<int>(n) - 1));
-  if (!curve) return std::nullopt;
+  auto fit = chord_cubic(at);
+  if (!fit) return std::nullopt;
+  auto& [curve, params] = *fit;
   double worst = 0.0;
   for (std::size_t k = 0; k + 1 < n; ++k) {
     const RollOver::Crease &a = points[k], &b = points[k + 1];
     for (const double f : {0.25, 0.5, 0.75}) {
-      const Vec3 q = curve->point(params[k] + (params[k + 1] - params[k]) * f);
+      const Vec3 q = curve.point(params[k] + (params[k + 1] - params[k]) * f);
       worst = std::max({worst, off_pipe(ro, a.a, q, std::min(a.sa, b.sa), std::max(a.sa, b.sa)),
                         off_pipe(ro, b.b, q, std::min(a.sb, b.sb), std::max(a.sb, b.sb))});
     }
   }
-  return RollOver::CreaseFit{std::move(*curve), worst, std::move(points)};
+  return RollOver::CreaseFit{std::move(curve), worst, std::move(points)};
 }
 
 }  // namespace
@@ -869,22 +863,18 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
         if (!p) return std::nullopt;
         pts.push_back(*p);
       }
-      std::vector<double> params(n, 0.0);
-      for (std::size_t k = 1; k < n; ++k) params[k] = params[k - 1] + pts[k].distance(pts[k - 1]);
-      if (!(params.back() > 0.0)) return std::nullopt;
-      for (double& v : params) v /= params.back();
-      params.back() = 1.0;
-      auto curve = NurbsCurve::interpolate_at(pts, params, 3);
-      if (!curve) return std::nullopt;
+      auto fit = chord_cubic(pts);
+      if (!fit) return std::nullopt;
+      auto& curve = fit->first;
       double worst = 0.0;
       for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
         const auto p = point(at(k, 2 * n - 1));
         if (!p) return std::nullopt;
-        worst = std::max(worst, p->distance(curve->point(curve->closest_param(*p))));
+        worst = std::max(worst, p->distance(curve.point(curve.closest_param(*p))));
       }
       if (worst <= 0.5 * tol) {
         out.error = std::max(out.error, worst);
-        out.curves.push_back(std::move(*curve));
+        out.curves.push_back(std::move(curve));
         fitted = true;
       }
     }
