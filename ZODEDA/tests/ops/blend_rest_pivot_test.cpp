@@ -13,6 +13,9 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/rest_pivot.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace {
 
@@ -556,6 +559,87 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
   EXPECT_GT(leaving, 0);
   EXPECT_GT(down, 0);
   EXPECT_GT(handed, 0);
+}
+
+// The faces by the box, between the ball's box contact and the crossing or the crease from U's point to the close,
+// made into a valid open body: its mesh against the balls of the whole path by the dense scan. Every mesh point a
+// radius from the nearest centre and in no ball; every point of a section bare (in no ball of the path) from the box
+// contact to where the section first dips into a ball, from the pivot's start to the close, on the mesh; every point
+// of those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes
+// onto L before it rests on U (no crossing).
+TEST(RestPivot, TheFacesByTheBoxBoundTheBareBallsFromUToTheClose) {
+  using cadkernel::ops::blend::BoxSide;
+  int built = 0, refused = 0;
+  const int seen = each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, tol = 1e-6 * r, fold = pivot->fold();
+    const BoxSide made = cadkernel::ops::blend::box_side(*pivot, tol, 7);
+    if (pivot->from == -r) {
+      EXPECT_EQ(made.stage, BoxSide::Stage::no_crossing);
+      ++refused;
+      return;
+    }
+    ASSERT_EQ(made.stage, BoxSide::Stage::valid) << made.why;
+    ++built;
+    const auto& sheet = made.sheet;
+    ASSERT_EQ(sheet.faces.size(), made.faces.size());
+    ASSERT_GE(sheet.faces.size(), 2u);
+    // The faces meet along the sections where their sheets meet: one edge fewer than their sides.
+    const auto uses = sheet.edge_faces();
+    std::size_t shared = 0, sides = 0;
+    for (const auto& f : sheet.faces) sides += f.loops.front().size();
+    for (const auto& u : uses) shared += u.size() == 2;
+    EXPECT_EQ(shared, sheet.faces.size() - 1);
+    EXPECT_EQ(sheet.edges.size(), sides - shared);
+    // The faces end on a section past the fold short of the close.
+    const double ends = made.ends;
+    EXPECT_GT(ends, fold);
+    EXPECT_LT(ends, cadkernel::ops::blend::crease_curves(*pivot, tol)->closes);
+    // The mesh's points on the sheets, within its chord of the trims in their (u, v): inside the balls by no more.
+    const double chord = 2e-5 * r;
+    const auto mesh = cadkernel::tess::tessellate(sheet, {chord, 0.1});
+    ASSERT_FALSE(mesh.triangles.empty());
+    // Every mesh point, or an even spread of 400 of them.
+    const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 400);
+    for (std::size_t i = 0; i < mesh.positions.size(); i += stride) {
+      const Vec3 q = mesh.positions[i];
+      const double d = nearest(*pivot, q, 0.0, pivot->end());
+      EXPECT_LT(d, r + 2 * tol) << q.debug();
+      EXPECT_GT(d, r - chord - 2 * tol) << q.debug();
+    }
+    const auto off_mesh = [&](Vec3 q) {
+      double least = INFINITY;
+      for (const auto& t : mesh.triangles)
+        least = std::min(least, cadkernel::query::closest_on_triangle(q, mesh.positions[t[0]], mesh.positions[t[1]],
+                                                                       mesh.positions[t[2]]).distance(q));
+      return least;
+    };
+    int on = 0, off = 0;
+    for (int i = 1; i < 8; ++i) {
+      const double t = 1.0 + (ends - 1.0) * i / 8.0;
+      if (std::abs(t - fold) < 1e-3) continue;
+      const auto depth = [&](double across) { return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end()); };
+      // The bare stretch from the box contact, by steps of a hundredth across.
+      double bare = 1.0;
+      while (bare > 0.0 && depth(bare - 0.01) < 1e-7 * r) bare -= 0.01;
+      for (int j = 0; j <= 100; ++j) {
+        const double across = j / 100.0;
+        const Vec3 q = pivot->envelope(t, across);
+        if (across > bare + 0.005) {
+          EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++on;
+        } else if (depth(across) > 1e-2 * r) {
+          EXPECT_GT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++off;
+        }
+      }
+    }
+    EXPECT_GT(on, 10);
+    EXPECT_GT(off, 50);
+  });
+  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(built, 4);
+  EXPECT_EQ(refused, 2);
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not

@@ -4314,6 +4314,37 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
   short_corners_recognised(SHORT_CORNER_DRAWS_SECOND);
 }
 
+// How far the corner's faces by the box get at each short corner of the survey's draws (both seeds), in draw order:
+// the pipe before the fold crossing itself by the box (none where the ball touching the wall comes onto L first),
+// the crease fitted, the pipes fitted, the faces made and made into a valid open body.
+const char* box_side_stage(blend::BoxSide::Stage s) {
+  using Stage = blend::BoxSide::Stage;
+  switch (s) {
+    case Stage::no_crossing: return "no crossing";
+    case Stage::no_crease: return "no crease";
+    case Stage::no_sheets: return "no sheets";
+    case Stage::no_faces: return "no faces";
+    case Stage::invalid: return "invalid";
+    case Stage::valid: return "valid";
+  }
+  return "";
+}
+std::string box_sides(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+  std::string out;
+  each_short_pivot(draws, from, to, [&](const Stand&, double r, const RollingBall&, const blend::RestPivot* pivot) {
+    const auto made = blend::box_side(*pivot, 1e-6 * r, 7);
+    if (made.stage != blend::BoxSide::Stage::valid && made.stage != blend::BoxSide::Stage::no_crossing)
+      std::printf("  r %.6f: %s: %s\n", r, box_side_stage(made.stage), made.why.c_str());
+    out += fmt::format("{}{}", out.empty() ? "" : ", ", box_side_stage(made.stage));
+  });
+  return out;
+}
+TEST(EverydaySurvey, DISABLED_ShortCornersBoxSideTallied) {
+  for (const std::span<const StandAt> draws : {std::span<const StandAt>(SHORT_CORNER_DRAWS),
+                                               std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)})
+    for (std::size_t d = 0; d < draws.size(); ++d) std::printf("draw %zu: %s\n", d, box_sides(draws, d, d + 1).c_str());
+}
+
 // At the radius named the chain is filleted as the ball fills it.
 void corner_draws_rolled_at_the_radius_named(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {

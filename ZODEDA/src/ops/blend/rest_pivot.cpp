@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,7 +21,9 @@
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 
 namespace cadkernel::ops::blend {
@@ -753,6 +757,254 @@ std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets&
     if (!earlier) return std::unexpected(earlier.error());
     out.earlier.push_back(*earlier);
   }
+  return out;
+}
+
+namespace {
+
+// Section t's exact arc from fraction a across to fraction b.
+topo::builder::Piece rest_pivot_arc_piece(const RestPivot& p, double t, double a, double b) {
+  const auto [d0, d1] = p.contacts(t);
+  const Vec3 y = (d1 - d0 * d0.dot(d1)).unit();
+  const double w = std::acos(std::clamp(d0.dot(d1), -1.0, 1.0));
+  return {geom::curve::Curve::Circle{math::Frame{p.centre(t), d0, y, d0.cross(y)}, p.r}, a * w, b * w};
+}
+
+topo::builder::Piece rest_pivot_curve_piece(const geom::nurbs::curve::NurbsCurve& c, double t0, double t1) {
+  return {geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}, t0, t1};
+}
+
+// The sheet's u at turn t.
+double rest_pivot_u(const RestPivotSheet& s, double t) { return std::clamp((t - s.t0) / (s.t1 - s.t0), 0.0, 1.0); }
+
+// Where the faces by the box end on the crease's piece round the close, as a share of the way from its start to the
+// close.
+constexpr double REST_PIVOT_SPLIT = 0.7;
+// In the sheets' parameters: how far a face's surface reaches past its loop's box.
+constexpr double REST_PIVOT_WINDOW_MARGIN = 0.02;
+
+// The part of s over [u0, u1] × [v0, v1] (within its domain), not reparametrised.
+geom::nurbs::surface::NurbsSurface rest_pivot_window(geom::nurbs::surface::NurbsSurface s, double u0, double u1,
+                                                     double v0, double v1) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto [lo, hi] = s.domain().u;
+    if (u1 < hi)
+      if (auto split = s.split_u(u1)) s = std::move(split->first);
+    if (u0 > lo)
+      if (auto split = s.split_u(u0)) s = std::move(split->second);
+    s = s.transposed();
+    std::swap(u0, v0);
+    std::swap(u1, v1);
+  }
+  return s;
+}
+
+// A face on sheet s over turns [t0, t1] whose trim by the balls runs through the points (turn, fraction across,
+// point), its loop counter-clockwise in (u, v), turned to face the ball at its point (t, across). Its surface is the
+// sheet over the loop's parameters, a margin past them: elsewhere the sheet may come back near the face, where the
+// nearest point of the whole sheet to a point of the face could be sought on that part.
+template <class Points>
+PivotFace rest_pivot_face(const RestPivot& p, const RestPivotSheet& s, double t0, double t1, const Points& trim,
+                          double t, double across, std::vector<topo::builder::Piece> loop) {
+  double v0 = 1.0;
+  for (const auto& c : trim) v0 = std::min(v0, s.surface.closest_point_from(c.at, rest_pivot_u(s, c.turn), c.across).second);
+  const double m = REST_PIVOT_WINDOW_MARGIN;
+  auto window = rest_pivot_window(s.surface, std::max(rest_pivot_u(s, t0) - m, 0.0), std::min(rest_pivot_u(s, t1) + m, 1.0),
+                                  std::max(v0 - m, 0.0), 1.0);
+  const auto [u, v] = window.closest_point_from(p.envelope(t, across), rest_pivot_u(s, t), across);
+  const bool reversed = turned_to(window, u, v, loop, p.centre(t));
+  return {geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(window))},
+          reversed, std::move(loop)};
+}
+
+// Points of the box contact along the pipe past the fold: the first count and the most.
+constexpr std::size_t REST_PIVOT_CONTACT_FIRST = 9;
+constexpr std::size_t REST_PIVOT_CONTACT_MOST = 257;
+
+// The box contact over turns [t0, t1], on one of the wall, U and the end face: on U the segment, else a cubic through
+// its points by chord length within tol of the pipe between them.
+std::optional<topo::builder::Piece> rest_pivot_contact(const RestPivot& p, double t0, double t1, double tol) {
+  const double beta = p.cross(0.5 * (t0 + t1)) - p.past;
+  if (beta > p.r * std::sin(p.handover) && beta < p.r * std::cos(p.handover))
+    return segment(p.envelope(t0, 1.0), p.envelope(t1, 1.0));
+  std::vector<Vec3> at;
+  for (std::size_t n = REST_PIVOT_CONTACT_FIRST; n <= REST_PIVOT_CONTACT_MOST; n = 2 * n - 1) {
+    at.clear();
+    for (std::size_t k = 0; k < n; ++k)
+      at.push_back(p.envelope(t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(n - 1), 1.0));
+    auto fit = chord_cubic(at);
+    if (!fit) return std::nullopt;
+    double worst = 0.0;
+    const double step = (t1 - t0) / static_cast<double>(n - 1);
+    for (std::size_t k = 0; k + 1 < n; ++k)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const Vec3 q = fit->first.point(fit->second[k] + (fit->second[k + 1] - fit->second[k]) * f);
+        const double t = t0 + step * (static_cast<double>(k) + f);
+        worst = std::max(worst, pipe_off(p, q, std::max(t - step, t0), std::min(t + step, t1)));
+      }
+    if (worst <= tol) return rest_pivot_curve_piece(fit->first, 0.0, 1.0);
+  }
+  return std::nullopt;
+}
+
+// The sides of a loop meeting end to end within tol.
+bool rest_pivot_closed(const std::vector<topo::builder::Piece>& loop, double tol) {
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const auto& a = loop[i];
+    const auto& b = loop[(i + 1) % loop.size()];
+    if (!(a.curve.eval(a.t1).distance(b.curve.eval(b.t0)) <= std::min(tol, tol::LINEAR))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A point of a face's trim by the balls: its section (the path's t and the fraction across), the point, and its
+// parameter on the trim's curve.
+struct RestPivotTrim {
+  double turn = 0.0, across = 0.0;
+  Vec3 at;
+  double param = 0.0;
+};
+
+// The trim's points, their parameters on the curve through them.
+template <class Points>
+std::vector<RestPivotTrim> rest_pivot_trims(const Points& points, const geom::nurbs::curve::NurbsCurve& curve) {
+  std::vector<RestPivotTrim> out;
+  out.reserve(points.size());
+  for (const auto& c : points) out.push_back({c.turn, c.across, c.at, curve.closest_param(c.at)});
+  return out;
+}
+
+// Whether every side of the face lies on its surface within the body's tolerance, as the body's check finds it: the
+// nearest point of the whole surface to each side's quarter points.
+bool rest_pivot_on_surface(const PivotFace& f) {
+  for (const auto& piece : f.loop)
+    for (const double q : {0.25, 0.5, 0.75})
+      if (!(std::abs(f.surface.sdf(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * q))) <= tol::SECOND)) return false;
+  return true;
+}
+
+}  // namespace
+
+std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const std::vector<RestPivotSheet>& before,
+                                                  const std::vector<RestPivotSheet>& after,
+                                                  const RestPivotCrossing& crossing,
+                                                  const RestPivotCreaseCurves& crease, double tol) {
+  using topo::builder::Piece;
+  const auto fail = [](std::string_view why) {
+    return std::unexpected(Error::failed(fmt::format("the corner's faces by the box: {}", why)));
+  };
+  const double fold = pivot.fold();
+  const auto over = std::ranges::find_if(before, [](const RestPivotSheet& s) { return s.t0 == 1.0; });
+  if (over == before.end() || over->t1 != fold) return fail("no sheet runs over the pivot to the fold");
+  if (crossing.points.size() < 2 || crease.pieces.empty()) return fail("no crossing or crease");
+  std::vector<PivotFace> out;
+  // The face on sheet s between the trim's points i0 and i1 and the box contact, halved where a side does not lie on
+  // the face's surface as the body's check finds it (where the sheet comes back near the face).
+  const auto strip = [&](const auto& self, const RestPivotSheet& s, const geom::nurbs::curve::NurbsCurve& curve,
+                         std::span<const RestPivotTrim> trim, std::size_t i0, std::size_t i1) -> std::optional<Error> {
+    const RestPivotTrim &a = trim[i0], &b = trim[i1];
+    const auto contact = rest_pivot_contact(pivot, a.turn, b.turn, tol);
+    if (!contact) return Error::failed("the corner's faces by the box: the box contact is not fitted");
+    std::vector<Piece> loop{rest_pivot_curve_piece(curve, a.param, b.param)};
+    if (b.across < 1.0) loop.push_back(rest_pivot_arc_piece(pivot, b.turn, b.across, 1.0));
+    loop.push_back(backwards(*contact));
+    if (a.across < 1.0) loop.push_back(rest_pivot_arc_piece(pivot, a.turn, 1.0, a.across));
+    if (!rest_pivot_closed(loop, tol))
+      return Error::failed("the corner's faces by the box: a trim does not end on its sheet's sections");
+    const RestPivotTrim& m = trim[(i0 + i1) / 2];
+    const auto within = trim.subspan(i0, i1 - i0 + 1);
+    PivotFace face = rest_pivot_face(pivot, s, a.turn, b.turn, within, m.turn, 0.5 * (m.across + 1.0), std::move(loop));
+    if (rest_pivot_on_surface(face)) {
+      out.push_back(std::move(face));
+      return std::nullopt;
+    }
+    if (i1 - i0 < 2) return Error::failed("the corner's faces by the box: a side leaves the face's sheet");
+    const std::size_t half = (i0 + i1) / 2;
+    if (auto e = self(self, s, curve, trim, i0, half)) return e;
+    return self(self, s, curve, trim, half, i1);
+  };
+  // Over the pivot: the crossing from U's point at its start to the fold, the fold's section on to the box contact,
+  // and U back up.
+  const auto crossed = rest_pivot_trims(crossing.points, crossing.curve);
+  if (auto e = strip(strip, *over, crossing.curve, crossed, 0, crossed.size() - 1)) return std::unexpected(*e);
+  // Past the fold: the crease's side by the box on each sheet it runs over, on the piece round the close to the crease
+  // point nearest the split: there the crease comes onto the close's section tangentially.
+  for (std::size_t k = 0; k < crease.pieces.size(); ++k) {
+    const RestPivotCreasePiece& c = crease.pieces[k];
+    if (c.by_l) break;
+    if (k >= after.size() || after[k].t0 != c.t0) return fail("a piece of the crease does not start on a sheet's end");
+    const auto trim = rest_pivot_trims(c.points, c.curve);
+    std::size_t last = trim.size() - 1;
+    if (c.round) {
+      const auto close = std::ranges::find_if(trim, [&](const RestPivotTrim& q) { return q.turn == crease.closes; });
+      if (close == trim.end() || close - trim.begin() < 2) return fail("the crease's piece round the close misses it");
+      const double want = c.t0 + REST_PIVOT_SPLIT * (crease.closes - c.t0);
+      last = static_cast<std::size_t>(std::min_element(trim.begin() + 1, close, [&](const auto& a, const auto& b) {
+                                        return std::abs(a.turn - want) < std::abs(b.turn - want);
+                                      }) -
+                                      trim.begin());
+    }
+    if (!(trim[last].turn <= after[k].t1)) return fail("a piece of the crease runs past its sheet");
+    if (auto e = strip(strip, after[k], c.curve, trim, 0, last)) return std::unexpected(*e);
+    if (c.round) return BoxSideFaces{std::move(out), trim[last].turn};
+  }
+  return fail("the crease does not come round the close by the box");
+}
+
+BoxSide box_side(const RestPivot& pivot, double tol, std::uint64_t tag) {
+  BoxSide out;
+  const auto crossing = own_crossing(pivot, tol);
+  if (!crossing) {
+    out.why = "the pipe before the fold does not cross itself by the box";
+    return out;
+  }
+  out.stage = BoxSide::Stage::no_crease;
+  const auto curves = crease_curves(pivot, tol);
+  if (!curves) {
+    out.why = "the crease is not fitted";
+    return out;
+  }
+  out.stage = BoxSide::Stage::no_sheets;
+  const double fold = pivot.fold();
+  const auto before = pipe_sheets(pivot, 0.0, fold, tol);
+  if (!before) {
+    out.why = before.error().message();
+    return out;
+  }
+  const auto after = pipe_sheets(pivot, fold, pivot.end(), tol);
+  if (!after) {
+    out.why = after.error().message();
+    return out;
+  }
+  out.stage = BoxSide::Stage::no_faces;
+  auto faces = box_side_faces(pivot, *before, *after, *crossing, *curves, tol);
+  if (!faces) {
+    out.why = faces.error().message();
+    return out;
+  }
+  out.faces = std::move(faces->faces);
+  out.ends = faces->ends;
+  out.stage = BoxSide::Stage::invalid;
+  topo::builder::Builder b;
+  for (const PivotFace& f : out.faces) {
+    const std::vector<std::vector<topo::builder::Piece>> loops{f.loop};
+    b.face_from_curves(f.surface, f.reversed, loops, tag);
+  }
+  auto sheet = std::move(b).checked();
+  if (!sheet) {
+    out.why = sheet.error().message();
+    return out;
+  }
+  if (const auto problems = topo::validate::check(*sheet, true); !problems.empty()) {
+    out.why = topo::validate::joined(problems);
+    return out;
+  }
+  out.sheet = std::move(*sheet);
+  out.stage = BoxSide::Stage::valid;
   return out;
 }
 

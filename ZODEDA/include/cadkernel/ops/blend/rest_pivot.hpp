@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -191,5 +194,44 @@ struct CrossingOnSheets {
 };
 std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets& sheets, const RestPivotCrossing& crossing,
                                                           double tol);
+
+// A face of the corner's pipes on one of their sheets: the sheet's surface, whether the face runs against its normal,
+// and its loop, counter-clockwise about the face's outward normal, which points into the balls (the body's face).
+struct PivotFace {
+  geom::surface::Surface surface;
+  bool reversed = false;
+  std::vector<topo::builder::Piece> loop;
+};
+
+// The pipes' faces by the box, bare between the ball's box contact and the crossing or the crease, from U's point
+// where the ball comes onto U (the pivot's start) towards the close: on the sheet over the pivot to the fold, between
+// the crossing (own_crossing), the fold's section and U; past the fold on each sheet the crease's side by the box runs
+// over, between it, the sections where those sheets meet and the box contact, on the crease's piece round the close
+// to its point nearest 0.7 of the way from the piece's start to the close (`ends`: its section), short of where the
+// crease comes onto the close's section tangentially. Each side exact (the sections' arcs, U) or a fitted curve (the
+// crossing, the crease, the box contact on the end face). A face is halved along its trim where a side does not lie
+// on its surface as the body's check finds it (where the sheet comes back near the face, the nearest point of the
+// whole sheet may be sought on that part). An error where a trim does not end on its sheet's section.
+struct BoxSideFaces {
+  std::vector<PivotFace> faces;
+  double ends = 0.0;
+};
+std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const std::vector<RestPivotSheet>& before,
+                                                  const std::vector<RestPivotSheet>& after,
+                                                  const RestPivotCrossing& crossing,
+                                                  const RestPivotCreaseCurves& crease, double tol);
+
+// How far the corner's faces by the box get: the pipes fitted, the crossing found, the crease fitted, the faces made,
+// and the faces made into a valid open body (its faces sharing the sections where they meet).
+struct BoxSide {
+  enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_faces, invalid, valid };
+  Stage stage = Stage::no_crossing;
+  // Why it stopped, where it did.
+  std::string why;
+  std::vector<PivotFace> faces;
+  double ends = 0.0;
+  topo::Solid sheet;
+};
+BoxSide box_side(const RestPivot& pivot, double tol, std::uint64_t tag);
 
 }  // namespace cadkernel::ops::blend
