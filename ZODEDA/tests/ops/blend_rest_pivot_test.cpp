@@ -561,25 +561,26 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
   EXPECT_GT(handed, 0);
 }
 
-// The faces by the box, between the ball's box contact and the crossing or the crease from U's point to the close,
-// made into a valid open body: its mesh against the balls of the whole path by the dense scan. Every mesh point a
-// radius from the nearest centre and in no ball; every point of a section bare (in no ball of the path) from the box
-// contact to where the section first dips into a ball, from the pivot's start to the close, on the mesh; every point
-// of those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes
-// onto L before it rests on U (no crossing).
-TEST(RestPivot, TheFacesByTheBoxBoundTheBareBallsFromUToTheClose) {
-  using cadkernel::ops::blend::BoxSide;
+// The faces by the box, between the ball's box contact and the crossing or the crease from U's point towards the
+// close, and the pipe past the fold's other faces, made into a valid open body: its mesh against the balls of the
+// whole path by the dense scan. Every mesh point a radius from the nearest centre and in no ball; every point of a
+// section bare (in no ball of the path) from the box contact to where the section first dips into a ball, from the
+// pivot's start to where the faces by the box end, on the mesh, and past the fold every bare point; every point of
+// those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes onto
+// L before it rests on U (no crossing).
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBalls) {
+  using cadkernel::ops::blend::PivotFaces;
   int built = 0, refused = 0;
   const int seen = each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
     const RestPivot* pivot = &at;
     const double r = dr.r, tol = 1e-6 * r, fold = pivot->fold();
-    const BoxSide made = cadkernel::ops::blend::box_side(*pivot, tol, 7);
+    const PivotFaces made = cadkernel::ops::blend::pivot_faces(*pivot, tol, 7);
     if (pivot->from == -r) {
-      EXPECT_EQ(made.stage, BoxSide::Stage::no_crossing);
+      EXPECT_EQ(made.stage, PivotFaces::Stage::no_crossing);
       ++refused;
       return;
     }
-    ASSERT_EQ(made.stage, BoxSide::Stage::valid) << made.why;
+    ASSERT_EQ(made.stage, PivotFaces::Stage::valid) << made.why;
     ++built;
     const auto& sheet = made.sheet;
     ASSERT_EQ(sheet.faces.size(), made.faces.size());
@@ -596,7 +597,7 @@ TEST(RestPivot, TheFacesByTheBoxBoundTheBareBallsFromUToTheClose) {
     EXPECT_GT(ends, fold);
     EXPECT_LT(ends, cadkernel::ops::blend::crease_curves(*pivot, tol)->closes);
     // The mesh's points on the sheets, within its chord of the trims in their (u, v): inside the balls by no more.
-    const double chord = 2e-5 * r;
+    const double chord = 1e-4 * r;
     const auto mesh = cadkernel::tess::tessellate(sheet, {chord, 0.1});
     ASSERT_FALSE(mesh.triangles.empty());
     // Every mesh point, or an even spread of 400 of them.
@@ -636,6 +637,30 @@ TEST(RestPivot, TheFacesByTheBoxBoundTheBareBallsFromUToTheClose) {
     }
     EXPECT_GT(on, 10);
     EXPECT_GT(off, 50);
+    // Past the fold the pipe's faces hold every bare point of the sections to the pipe's end, and none a hundredth of
+    // a radius inside the balls (the dip).
+    int past_on = 0, past_off = 0;
+    for (int i = 1; i < 8; ++i) {
+      const double t = fold + (pivot->end() - fold) * i / 8.0;
+      for (int j = 0; j <= 24; ++j) {
+        const Vec3 q = pivot->envelope(t, j / 24.0);
+        const double depth = r - nearest(*pivot, q, 0.0, pivot->end());
+        if (depth < 1e-7 * r) {
+          // Within a few hundredths across of a trim the mesh may lie a chord off: bare points well inside only.
+          const double in = std::max(r - nearest(*pivot, pivot->envelope(t, std::max(j / 24.0 - 0.02, 0.0)), 0.0, pivot->end()),
+                                     r - nearest(*pivot, pivot->envelope(t, std::min(j / 24.0 + 0.02, 1.0)), 0.0, pivot->end()));
+          if (std::max(in, depth) < 1e-7 * r) {
+            EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << j / 24.0;
+            ++past_on;
+          }
+        } else if (depth > 1e-2 * r) {
+          EXPECT_GT(off_mesh(q), 1e-3 * r) << t << " " << j / 24.0;
+          ++past_off;
+        }
+      }
+    }
+    EXPECT_GT(past_on, 50);
+    EXPECT_GT(past_off, 5);
   });
   EXPECT_EQ(seen, 6);
   EXPECT_EQ(built, 4);

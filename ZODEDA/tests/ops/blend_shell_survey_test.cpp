@@ -4314,35 +4314,55 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
   short_corners_recognised(SHORT_CORNER_DRAWS_SECOND);
 }
 
-// How far the corner's faces by the box get at each short corner of the survey's draws (both seeds), in draw order:
-// the pipe before the fold crossing itself by the box (none where the ball touching the wall comes onto L first),
-// the crease fitted, the pipes fitted, the faces made and made into a valid open body.
-const char* box_side_stage(blend::BoxSide::Stage s) {
-  using Stage = blend::BoxSide::Stage;
+// How far the corner's faces get at each short corner of the survey's draws (both seeds), in draw order: the pipe
+// before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
+// fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
+// made and all of them valid.
+const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
+  using Stage = blend::PivotFaces::Stage;
   switch (s) {
     case Stage::no_crossing: return "no crossing";
     case Stage::no_crease: return "no crease";
     case Stage::no_sheets: return "no sheets";
-    case Stage::no_faces: return "no faces";
-    case Stage::invalid: return "invalid";
+    case Stage::no_box_faces: return "no box faces";
+    case Stage::box_invalid: return "box invalid";
+    case Stage::no_past_faces: return "no past faces";
+    case Stage::past_invalid: return "past invalid";
     case Stage::valid: return "valid";
   }
   return "";
 }
-std::string box_sides(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   std::string out;
   each_short_pivot(draws, from, to, [&](const Stand&, double r, const RollingBall&, const blend::RestPivot* pivot) {
-    const auto made = blend::box_side(*pivot, 1e-6 * r, 7);
-    if (made.stage != blend::BoxSide::Stage::valid && made.stage != blend::BoxSide::Stage::no_crossing)
-      std::printf("  r %.6f: %s: %s\n", r, box_side_stage(made.stage), made.why.c_str());
-    out += fmt::format("{}{}", out.empty() ? "" : ", ", box_side_stage(made.stage));
+    const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
+    if (made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
+      std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
+    out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
   });
   return out;
 }
-TEST(EverydaySurvey, DISABLED_ShortCornersBoxSideTallied) {
-  for (const std::span<const StandAt> draws : {std::span<const StandAt>(SHORT_CORNER_DRAWS),
-                                               std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)})
-    for (std::size_t d = 0; d < draws.size(); ++d) std::printf("draw %zu: %s\n", d, box_sides(draws, d, d + 1).c_str());
+// By hand (some 14 s in a release build), against the record.
+TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
+  // Per draw, its short corners in the order short_corners gives them.
+  const char* const first[] = {
+      "valid, valid", "no crossing, valid", "no crossing, valid", "valid", "valid", "valid", "valid", "valid",
+      "valid",        "no crossing",        "valid",              "valid", "valid", "valid", "valid", "valid",
+      "valid",        "no crossing",        "valid",              "valid", "valid", "valid"};
+  const char* const second[] = {
+      "no crossing", "no past faces", "valid", "valid", "valid", "no crossing", "valid", "valid",
+      "valid",       "valid",         "valid", "valid", "valid", "valid",       "valid", "valid",
+      "no crossing", "valid",         "valid", "valid", "no crossing", "valid", "valid", "valid, valid"};
+  const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
+      {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
+  for (const auto& [draws, want] : seeds) {
+    ASSERT_EQ(draws.size(), want.size());
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+      const std::string got = pivot_faces_made(draws, d, d + 1);
+      std::printf("draw %zu: %s\n", d, got.c_str());
+      EXPECT_EQ(got, want[d]) << "draw " << d;
+    }
+  }
 }
 
 // At the radius named the chain is filleted as the ball fills it.

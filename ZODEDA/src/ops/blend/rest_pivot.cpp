@@ -801,16 +801,20 @@ geom::nurbs::surface::NurbsSurface rest_pivot_window(geom::nurbs::surface::Nurbs
 
 // A face on sheet s over turns [t0, t1] whose trim by the balls runs through the points (turn, fraction across,
 // point), its loop counter-clockwise in (u, v), turned to face the ball at its point (t, across). Its surface is the
-// sheet over the loop's parameters, a margin past them: elsewhere the sheet may come back near the face, where the
-// nearest point of the whole sheet to a point of the face could be sought on that part.
+// sheet over the loop's parameters, a margin past them, across from the trim to the box contact (`to_box`), to the
+// first contact (`to_l`), or both: elsewhere the sheet may come back near the face, where the nearest point of the
+// whole sheet to a point of the face could be sought on that part.
 template <class Points>
 PivotFace rest_pivot_face(const RestPivot& p, const RestPivotSheet& s, double t0, double t1, const Points& trim,
-                          double t, double across, std::vector<topo::builder::Piece> loop) {
-  double v0 = 1.0;
-  for (const auto& c : trim) v0 = std::min(v0, s.surface.closest_point_from(c.at, rest_pivot_u(s, c.turn), c.across).second);
+                          bool to_l, bool to_box, double t, double across, std::vector<topo::builder::Piece> loop) {
+  double v0 = 1.0, v1 = 0.0;
+  for (const auto& c : trim) {
+    const double v = s.surface.closest_point_from(c.at, rest_pivot_u(s, c.turn), c.across).second;
+    v0 = std::min(v0, v), v1 = std::max(v1, v);
+  }
   const double m = REST_PIVOT_WINDOW_MARGIN;
   auto window = rest_pivot_window(s.surface, std::max(rest_pivot_u(s, t0) - m, 0.0), std::min(rest_pivot_u(s, t1) + m, 1.0),
-                                  std::max(v0 - m, 0.0), 1.0);
+                                  to_l ? 0.0 : std::max(v0 - m, 0.0), to_box ? 1.0 : std::min(v1 + m, 1.0));
   const auto [u, v] = window.closest_point_from(p.envelope(t, across), rest_pivot_u(s, t), across);
   const bool reversed = turned_to(window, u, v, loop, p.centre(t));
   return {geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(window))},
@@ -917,7 +921,8 @@ std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const 
       return Error::failed("the corner's faces by the box: a trim does not end on its sheet's sections");
     const RestPivotTrim& m = trim[(i0 + i1) / 2];
     const auto within = trim.subspan(i0, i1 - i0 + 1);
-    PivotFace face = rest_pivot_face(pivot, s, a.turn, b.turn, within, m.turn, 0.5 * (m.across + 1.0), std::move(loop));
+    PivotFace face =
+        rest_pivot_face(pivot, s, a.turn, b.turn, within, false, true, m.turn, 0.5 * (m.across + 1.0), std::move(loop));
     if (rest_pivot_on_surface(face)) {
       out.push_back(std::move(face));
       return std::nullopt;
@@ -950,61 +955,133 @@ std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const 
     }
     if (!(trim[last].turn <= after[k].t1)) return fail("a piece of the crease runs past its sheet");
     if (auto e = strip(strip, after[k], c.curve, trim, 0, last)) return std::unexpected(*e);
-    if (c.round) return BoxSideFaces{std::move(out), trim[last].turn};
+    if (c.round) return BoxSideFaces{std::move(out), trim[last].turn, trim[last].across, trim[last].at};
   }
   return fail("the crease does not come round the close by the box");
 }
 
-BoxSide box_side(const RestPivot& pivot, double tol, std::uint64_t tag) {
-  BoxSide out;
+std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pivot,
+                                                             const std::vector<RestPivotSheet>& after,
+                                                             const RestPivotCreaseCurves& crease,
+                                                             const BoxSideFaces& from, double tol) {
+  using topo::builder::Piece;
+  const auto fail = [](std::string_view why) {
+    return std::unexpected(Error::failed(fmt::format("the pipe past the fold's faces: {}", why)));
+  };
+  if (!(crease.leaves < crease.closes)) return fail("the crease's side by L stays on L up to the close");
+  const auto round = std::ranges::find_if(crease.pieces, [](const RestPivotCreasePiece& c) { return c.round; });
+  if (round == crease.pieces.end()) return fail("the crease does not come round the close");
+  // The sheet holding the close: the one the piece round the close starts on.
+  std::size_t held = 0;
+  while (held < after.size() && after[held].t0 != round->t0) ++held;
+  if (held == after.size() || !(crease.closes <= after[held].t1) || !(from.ends >= round->t0))
+    return fail("the close does not lie on the sheet its piece of the crease starts on");
+  const double leaves = crease.leaves;
+  // The crease's side by L off L, on the sheet over [a, b], running down towards a: from the piece round the close
+  // (from the split, on the sheet holding the close) and the pieces by L whose span starts past where it leaves L.
+  const auto by_l = [&](double a, double b, std::vector<Piece>& loop, std::vector<RestPivotTrim>& trim) {
+    for (auto c = round; c != crease.pieces.end(); ++c) {
+      const double hi = std::max(c->t0, c->t1), lo = std::min(c->t0, c->t1);
+      if (c->round ? round->t0 != a : !(hi > leaves) || lo < a || hi > b) continue;
+      const double start = c->round ? c->curve.closest_param(from.at) : 0.0;
+      loop.push_back(rest_pivot_curve_piece(c->curve, start, 1.0));
+      for (const auto& q : c->points) trim.push_back({q.turn, q.across, q.at, 0.0});
+    }
+  };
+  std::vector<PivotFace> out;
+  for (std::size_t k = 0; k < after.size(); ++k) {
+    const RestPivotSheet& s = after[k];
+    const double a = s.t0, b = s.t1;
+    if (k < held && !(b > leaves)) continue;
+    std::vector<Piece> loop;
+    std::vector<RestPivotTrim> trim;
+    const auto first_contact = [&](double t0, double t1) { return segment(pivot.envelope(t0, 0.0), pivot.envelope(t1, 0.0)); };
+    double lowest = a;
+    double t = 0.5 * (a + b), across = 0.5;
+    if (k < held) {
+      // The strip by L: up the section at b to the crease, along it, down the section at a where it is off L there.
+      by_l(a, b, loop, trim);
+      if (loop.empty()) return fail("a sheet by L holds no piece of the crease");
+      const double at_b = trim.front().across, at_a = trim.back().across;
+      loop.insert(loop.begin(), rest_pivot_arc_piece(pivot, b, 0.0, at_b));
+      if (at_a > 0.0) loop.push_back(rest_pivot_arc_piece(pivot, a, at_a, 0.0));
+      lowest = std::max(a, leaves);
+      const auto& m = trim[trim.size() / 2];
+      t = m.turn, across = 0.5 * m.across;
+    } else if (k == held) {
+      // Round the close: up the section at b, back along the box contact to the split, down its section to the
+      // crease, along the crease round the close and back by L.
+      const auto contact = rest_pivot_contact(pivot, from.ends, b, tol);
+      if (!contact) return fail("the box contact is not fitted");
+      loop = {rest_pivot_arc_piece(pivot, b, 0.0, 1.0), backwards(*contact),
+              rest_pivot_arc_piece(pivot, from.ends, 1.0, from.across)};
+      std::vector<Piece> crease_side;
+      by_l(a, b, crease_side, trim);
+      if (crease_side.empty()) return fail("the sheet holding the close holds no piece of the crease");
+      loop.insert(loop.end(), crease_side.begin(), crease_side.end());
+      if (trim.back().across > 0.0) loop.push_back(rest_pivot_arc_piece(pivot, a, trim.back().across, 0.0));
+      lowest = std::max(a, leaves);
+      t = 0.5 * (from.ends + crease.closes), across = 0.5 * (1.0 + from.across);
+      // The face's window runs from the split.
+      lowest = std::min(lowest, from.ends);
+    } else {
+      const auto contact = rest_pivot_contact(pivot, a, b, tol);
+      if (!contact) return fail("the box contact is not fitted");
+      loop = {rest_pivot_arc_piece(pivot, b, 0.0, 1.0), backwards(*contact), rest_pivot_arc_piece(pivot, a, 1.0, 0.0)};
+    }
+    // Along the first contact from the lowest section (or where the side by L leaves L) to b.
+    const double back = k > held ? a : std::max(a, leaves);
+    loop.push_back(first_contact(back, b));
+    if (!rest_pivot_closed(loop, tol)) return fail("a side does not end where the next starts");
+    PivotFace face = rest_pivot_face(pivot, s, lowest, b, trim, true, k >= held, t, across, std::move(loop));
+    if (!rest_pivot_on_surface(face)) return fail("a side leaves its face's sheet");
+    out.push_back(std::move(face));
+  }
+  return out;
+}
+
+PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
+  using Stage = PivotFaces::Stage;
+  PivotFaces out;
+  const auto stop = [&](Stage stage, std::string why) {
+    out.stage = stage;
+    out.why = std::move(why);
+    return std::move(out);
+  };
   const auto crossing = own_crossing(pivot, tol);
-  if (!crossing) {
-    out.why = "the pipe before the fold does not cross itself by the box";
-    return out;
-  }
-  out.stage = BoxSide::Stage::no_crease;
+  if (!crossing) return stop(Stage::no_crossing, "the pipe before the fold does not cross itself by the box");
   const auto curves = crease_curves(pivot, tol);
-  if (!curves) {
-    out.why = "the crease is not fitted";
-    return out;
-  }
-  out.stage = BoxSide::Stage::no_sheets;
+  if (!curves) return stop(Stage::no_crease, "the crease is not fitted");
   const double fold = pivot.fold();
   const auto before = pipe_sheets(pivot, 0.0, fold, tol);
-  if (!before) {
-    out.why = before.error().message();
-    return out;
-  }
+  if (!before) return stop(Stage::no_sheets, before.error().message());
   const auto after = pipe_sheets(pivot, fold, pivot.end(), tol);
-  if (!after) {
-    out.why = after.error().message();
-    return out;
-  }
-  out.stage = BoxSide::Stage::no_faces;
-  auto faces = box_side_faces(pivot, *before, *after, *crossing, *curves, tol);
-  if (!faces) {
-    out.why = faces.error().message();
-    return out;
-  }
-  out.faces = std::move(faces->faces);
-  out.ends = faces->ends;
-  out.stage = BoxSide::Stage::invalid;
-  topo::builder::Builder b;
-  for (const PivotFace& f : out.faces) {
-    const std::vector<std::vector<topo::builder::Piece>> loops{f.loop};
-    b.face_from_curves(f.surface, f.reversed, loops, tag);
-  }
-  auto sheet = std::move(b).checked();
-  if (!sheet) {
-    out.why = sheet.error().message();
-    return out;
-  }
-  if (const auto problems = topo::validate::check(*sheet, true); !problems.empty()) {
-    out.why = topo::validate::joined(problems);
-    return out;
-  }
-  out.sheet = std::move(*sheet);
-  out.stage = BoxSide::Stage::valid;
+  if (!after) return stop(Stage::no_sheets, after.error().message());
+  const auto box = box_side_faces(pivot, *before, *after, *crossing, *curves, tol);
+  if (!box) return stop(Stage::no_box_faces, box.error().message());
+  out.faces = box->faces;
+  out.box_faces = box->faces.size();
+  out.ends = box->ends;
+  // The faces made into an open body, checked.
+  const auto sheet = [&]() -> Result<topo::Solid> {
+    topo::builder::Builder b;
+    for (const PivotFace& f : out.faces) {
+      const std::vector<std::vector<topo::builder::Piece>> loops{f.loop};
+      b.face_from_curves(f.surface, f.reversed, loops, tag);
+    }
+    BASE_ASSIGN_OR_RETURN(auto made, std::move(b).checked());
+    if (const auto problems = topo::validate::check(made, true); !problems.empty())
+      return std::unexpected(Error::failed(topo::validate::joined(problems)));
+    return made;
+  };
+  if (auto made = sheet(); !made) return stop(Stage::box_invalid, made.error().message());
+  const auto past = past_fold_faces(pivot, *after, *curves, *box, tol);
+  if (!past) return stop(Stage::no_past_faces, past.error().message());
+  out.faces.insert(out.faces.end(), past->begin(), past->end());
+  auto made = sheet();
+  if (!made) return stop(Stage::past_invalid, made.error().message());
+  out.sheet = std::move(*made);
+  out.stage = Stage::valid;
   return out;
 }
 

@@ -214,24 +214,41 @@ struct PivotFace {
 // whole sheet may be sought on that part). An error where a trim does not end on its sheet's section.
 struct BoxSideFaces {
   std::vector<PivotFace> faces;
-  double ends = 0.0;
+  // Where they end on the crease: its section, the fraction across and the point.
+  double ends = 0.0, across = 0.0;
+  math::Vec3 at;
 };
 std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const std::vector<RestPivotSheet>& before,
                                                   const std::vector<RestPivotSheet>& after,
                                                   const RestPivotCrossing& crossing,
                                                   const RestPivotCreaseCurves& crease, double tol);
 
-// How far the corner's faces by the box get: the pipes fitted, the crossing found, the crease fitted, the faces made,
-// and the faces made into a valid open body (its faces sharing the sections where they meet).
-struct BoxSide {
-  enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_faces, invalid, valid };
+// The pipe past the fold's other faces, bare beside the faces by the box (box_side_faces, ending at `from`, its split
+// point on the crease): one on each sheet from where the crease's side by L leaves L to the pipe's end. Before the
+// sheet holding the close, the strip between the side by L and the first contact (on L, or down the side); on that
+// sheet, the face round the close between the section at the split, the crease from the split round the close and
+// back by L, the first contact and the box contact; past it, whole sheets. An error where the side by L stays on L
+// up to the close, or a side does not lie on its face's surface as the body's check finds it.
+std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pivot,
+                                                             const std::vector<RestPivotSheet>& after,
+                                                             const RestPivotCreaseCurves& crease,
+                                                             const BoxSideFaces& from, double tol);
+
+// How far the corner's faces get: the pipe before the fold crossing itself by the box, the crease fitted, the pipes
+// fitted, the faces by the box made and made into a valid open body (its faces sharing the sections where they
+// meet), the pipe past the fold's other faces made, and all of them a valid open body.
+struct PivotFaces {
+  enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_box_faces, box_invalid, no_past_faces,
+                                    past_invalid, valid };
   Stage stage = Stage::no_crossing;
   // Why it stopped, where it did.
   std::string why;
+  // The faces by the box, then those of the pipe past the fold.
   std::vector<PivotFace> faces;
+  std::size_t box_faces = 0;
+  // Where the faces by the box end on the crease (BoxSideFaces::ends).
   double ends = 0.0;
   topo::Solid sheet;
 };
-BoxSide box_side(const RestPivot& pivot, double tol, std::uint64_t tag);
-
+PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag);
 }  // namespace cadkernel::ops::blend
