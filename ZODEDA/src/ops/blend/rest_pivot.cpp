@@ -891,6 +891,11 @@ bool rest_pivot_on_surface(const PivotFace& f) {
   return true;
 }
 
+// The refusal of what a step builds, saying why it stopped.
+auto rest_pivot_refusal(std::string_view what) {
+  return [what](std::string_view why) { return std::unexpected(Error::failed(fmt::format("{}: {}", what, why))); };
+}
+
 }  // namespace
 
 std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const std::vector<RestPivotSheet>& before,
@@ -898,9 +903,7 @@ std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const 
                                                   const RestPivotCrossing& crossing,
                                                   const RestPivotCreaseCurves& crease, double tol) {
   using topo::builder::Piece;
-  const auto fail = [](std::string_view why) {
-    return std::unexpected(Error::failed(fmt::format("the corner's faces by the box: {}", why)));
-  };
+  const auto fail = rest_pivot_refusal("the corner's faces by the box");
   const double fold = pivot.fold();
   const auto over = std::ranges::find_if(before, [](const RestPivotSheet& s) { return s.t0 == 1.0; });
   if (over == before.end() || over->t1 != fold) return fail("no sheet runs over the pivot to the fold");
@@ -965,9 +968,7 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
                                                              const RestPivotCreaseCurves& crease,
                                                              const BoxSideFaces& from, double tol) {
   using topo::builder::Piece;
-  const auto fail = [](std::string_view why) {
-    return std::unexpected(Error::failed(fmt::format("the pipe past the fold's faces: {}", why)));
-  };
+  const auto fail = rest_pivot_refusal("the pipe past the fold's faces");
   if (!(crease.leaves < crease.closes)) return fail("the crease's side by L stays on L up to the close");
   const auto round = std::ranges::find_if(crease.pieces, [](const RestPivotCreasePiece& c) { return c.round; });
   if (round == crease.pieces.end()) return fail("the crease does not come round the close");
