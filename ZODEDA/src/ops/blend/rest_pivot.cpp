@@ -1035,7 +1035,9 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
     loop.push_back(first_contact(back, b));
     if (!rest_pivot_closed(loop, tol)) return fail("a side does not end where the next starts");
     PivotFace face = rest_pivot_face(pivot, s, lowest, b, trim, true, k >= held, t, across, std::move(loop));
-    if (!rest_pivot_on_surface(face)) return fail("a side leaves its face's sheet");
+    if (!rest_pivot_on_surface(face))
+      return fail(fmt::format("a side of the face {} leaves its sheet",
+                              k < held ? "by L" : k == held ? "round the close" : "past the close"));
     out.push_back(std::move(face));
   }
   return out;
