@@ -134,12 +134,13 @@ double pipe_distance(const RestPivot& pivot, Vec3 p, double t0, double t1) {
   return least;
 }
 
-// Each short corner of the draws with its pivot, traced; how many.
+// Each short corner of the draws [from, to) with its pivot, traced; how many.
 template <class F>
-int each_pivot(const F& f) {
+int each_pivot(const F& f, std::size_t from = 0, std::size_t to = std::size(DRAWS)) {
   int seen = 0;
-  for (const Draw& dr : DRAWS)
-    for (const auto& k : dr.shorts()) {
+  for (std::size_t d = from; d < to; ++d)
+    for (const auto& k : DRAWS[d].shorts()) {
+      const Draw& dr = DRAWS[d];
       SCOPED_TRACE(fmt::format("draw r {} U ({}, {})", dr.r, k.U.x, k.U.y));
       const auto pivot = dr.pivot(k);
       if (!pivot) continue;
@@ -568,10 +569,11 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
 // pivot's start to where the faces by the box end, on the mesh, and past the fold every bare point; every point of
 // those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes onto
 // L before it rests on U (no crossing).
-TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBalls) {
+// Over the draws [from, to): how many corners' faces are built, and how many refused.
+std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to) {
   using cadkernel::ops::blend::PivotFaces;
   int built = 0, refused = 0;
-  const int seen = each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+  each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
     const RestPivot* pivot = &at;
     const double r = dr.r, tol = 1e-6 * r, fold = pivot->fold();
     const PivotFaces made = cadkernel::ops::blend::pivot_faces(*pivot, tol, 7);
@@ -661,10 +663,14 @@ TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBalls) {
     }
     EXPECT_GT(past_on, 50);
     EXPECT_GT(past_off, 5);
-  });
-  EXPECT_EQ(seen, 6);
-  EXPECT_EQ(built, 4);
-  EXPECT_EQ(refused, 2);
+  }, from, to);
+  return {built, refused};
+}
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsA) {
+  EXPECT_EQ(faces_bound_the_bare_balls(0, 1), std::pair(2, 0));
+}
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsB) {
+  EXPECT_EQ(faces_bound_the_bare_balls(1, 4), std::pair(2, 2));
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
