@@ -4317,7 +4317,8 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
 // How far the corner's faces get at each short corner of the survey's draws (both seeds), in draw order: the pipe
 // before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
 // fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
-// made and all of them valid.
+// made and all of them valid; then, at points of their mesh, whether the rolling ball agrees: a fiftieth of a radius
+// towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path holds it).
 const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
   using Stage = blend::PivotFaces::Stage;
   switch (s) {
@@ -4334,11 +4335,32 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
 }
 std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   std::string out;
-  each_short_pivot(draws, from, to, [&](const Stand&, double r, const RollingBall&, const blend::RestPivot* pivot) {
+  each_short_pivot(draws, from, to, [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
     if (made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
     out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
+    if (made.stage != blend::PivotFaces::Stage::valid) return;
+    const auto mesh = cadkernel::tess::tessellate(made.sheet, {1e-3 * r, 0.2});
+    int agree = 0, differ = 0;
+    const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 60);
+    for (std::size_t i = 0; i < mesh.positions.size(); i += stride) {
+      const Vec3 q = mesh.positions[i];
+      double least = INFINITY;
+      Vec3 c;
+      for (int k = 0; k <= 4000; ++k)
+        if (const Vec3 at = pivot->centre(pivot->end() * k / 4000); at.distance(q) < least) least = at.distance(q), c = at;
+      const Vec3 in = (c - q).unit() * (0.02 * r);
+      for (const auto& [p, filled] : {std::pair{q + in, false}, std::pair{q - in, true}}) {
+        if (filled && !(pivot->gap(p, 0.0, pivot->end()) > 0.0)) continue;
+        if (const auto got = ball.inside(p)) ++(*got == filled ? agree : differ);
+      }
+    }
+    std::printf("  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not\n", r,
+                static_cast<int>(made.faces.size()), agree, differ);
+    EXPECT_GT(agree, 0);
+    EXPECT_EQ(differ, 0) << "of " << agree + differ << " points by the faces";
+    if (differ) out += fmt::format(" ({} of {} points by the faces disagree)", differ, agree + differ);
   });
   return out;
 }
