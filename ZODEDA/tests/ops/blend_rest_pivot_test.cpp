@@ -594,6 +594,28 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     for (const auto& u : uses) shared += u.size() == 2;
     EXPECT_EQ(shared, sheet.faces.size() - 1);
     EXPECT_EQ(sheet.edges.size(), sides - shared);
+    // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
+    // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
+    // contact, on the box.
+    int crossings = 0, creases = 0, contacts = 0;
+    for (const auto& f : made.faces)
+      for (const auto& side : f.loop) {
+        if (!side.curve.as<cadkernel::geom::curve::Curve::Nurbs>()) continue;
+        bool crossing = true, creased = true, contact = true;
+        for (int i = 1; i < 6; ++i) {
+          const Vec3 q = side.curve.eval(side.t0 + (side.t1 - side.t0) * i / 6.0);
+          const double top = nearest(*pivot, q, 0.0, 1.0), on = nearest(*pivot, q, 1.0, fold);
+          const double past = nearest(*pivot, q, fold, pivot->end()), near = 2 * tol + 1e-7 * r;
+          crossing = crossing && std::abs(top - r) < near && std::abs(on - r) < near && past > r - near;
+          creased = creased && std::abs(std::min(top, on) - r) < near && std::abs(past - r) < near;
+          contact = contact && std::abs(dr.tool(q)) < near && std::min(top, std::min(on, past)) > r - near;
+        }
+        EXPECT_TRUE(crossing || creased || contact) << side.curve.eval(side.t0).debug();
+        crossings += crossing, creases += creased, contacts += contact;
+      }
+    EXPECT_GE(crossings, 1);
+    EXPECT_GE(creases, 2);
+    EXPECT_GE(crossings + creases + contacts, 3);
     // The faces end on a section past the fold short of the close.
     const double ends = made.ends;
     EXPECT_GT(ends, fold);
