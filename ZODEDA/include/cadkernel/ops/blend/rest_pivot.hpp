@@ -236,7 +236,7 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
 
 // How far the corner's faces get: the pipe before the fold crossing itself by the box, the crease fitted, the pipes
 // fitted, the faces by the box made and made into a valid open body (its faces sharing the sections where they
-// meet), the pipe past the fold's other faces made, and all of them a valid open body.
+// meet), the pipe past the fold's other faces made, and all of them a valid open body, its faces named tag.
 struct PivotFaces {
   enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_box_faces, box_invalid, no_past_faces,
                                     past_invalid, valid };
@@ -251,4 +251,5 @@ struct PivotFaces {
   topo::Solid sheet;
 };
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag);
+
 }  // namespace cadkernel::ops::blend
