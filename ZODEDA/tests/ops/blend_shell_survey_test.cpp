@@ -4333,11 +4333,12 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
   }
   return "";
 }
-std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
+// Each corner's stage, and (`loud`) its refusal or the points that agree.
+std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to, bool loud = false) {
   std::string out;
   each_short_pivot(draws, from, to, [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
-    if (made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
+    if (loud && made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
     out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
     if (made.stage != blend::PivotFaces::Stage::valid) return;
@@ -4356,14 +4357,22 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
         if (const auto got = ball.inside(p)) ++(*got == filled ? agree : differ);
       }
     }
-    std::printf("  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not\n", r,
-                static_cast<int>(made.faces.size()), agree, differ);
+    if (loud)
+      std::printf("  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not\n", r,
+                  static_cast<int>(made.faces.size()), agree, differ);
     EXPECT_GT(agree, 0);
     EXPECT_EQ(differ, 0) << "of " << agree + differ << " points by the faces";
     if (differ) out += fmt::format(" ({} of {} points by the faces disagree)", differ, agree + differ);
   });
   return out;
 }
+// Two of the second seed's draws: one whose faces are all made, agreeing with the rolling ball, and one where the
+// face round the close is refused, a side of it not lying on its sheet as the body's check finds it.
+TEST(EverydaySurvey, ShortCornersFacesMadeOrRefusedSecondSeed) {
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no past faces");
+}
+
 // By hand (some 14 s in a release build), against the record.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
@@ -4380,7 +4389,7 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   for (const auto& [draws, want] : seeds) {
     ASSERT_EQ(draws.size(), want.size());
     for (std::size_t d = 0; d < draws.size(); ++d) {
-      const std::string got = pivot_faces_made(draws, d, d + 1);
+      const std::string got = pivot_faces_made(draws, d, d + 1, true);
       std::printf("draw %zu: %s\n", d, got.c_str());
       EXPECT_EQ(got, want[d]) << "draw " << d;
     }
