@@ -643,7 +643,9 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     for (int i = 1; i < 8; ++i) {
       const double t = 1.0 + (ends - 1.0) * i / 8.0;
       if (std::abs(t - fold) < 1e-3) continue;
-      const auto depth = [&](double across) { return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end()); };
+      const auto depth = [&](double across) {
+        return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end());
+      };
       // The bare stretch from the box contact, by steps of a hundredth across.
       double bare = 1.0;
       while (bare > 0.0 && depth(bare - 0.01) < 1e-7 * r) bare -= 0.01;
@@ -671,8 +673,10 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
         const double depth = r - nearest(*pivot, q, 0.0, pivot->end());
         if (depth < 1e-7 * r) {
           // Within a few hundredths across of a trim the mesh may lie a chord off: bare points well inside only.
-          const double in = std::max(r - nearest(*pivot, pivot->envelope(t, std::max(j / 24.0 - 0.02, 0.0)), 0.0, pivot->end()),
-                                     r - nearest(*pivot, pivot->envelope(t, std::min(j / 24.0 + 0.02, 1.0)), 0.0, pivot->end()));
+          const auto at = [&](double across) {
+            return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end());
+          };
+          const double in = std::max(at(std::max(j / 24.0 - 0.02, 0.0)), at(std::min(j / 24.0 + 0.02, 1.0)));
           if (std::max(in, depth) < 1e-7 * r) {
             EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << j / 24.0;
             ++past_on;

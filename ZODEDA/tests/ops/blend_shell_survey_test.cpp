@@ -4336,7 +4336,7 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
 // Each corner's stage, and (`loud`) its refusal or the points that agree.
 std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to, bool loud = false) {
   std::string out;
-  each_short_pivot(draws, from, to, [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
+  const auto corner = [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
     if (loud && made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
@@ -4349,8 +4349,10 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
       const Vec3 q = mesh.positions[i];
       double least = INFINITY;
       Vec3 c;
-      for (int k = 0; k <= 4000; ++k)
-        if (const Vec3 at = pivot->centre(pivot->end() * k / 4000); at.distance(q) < least) least = at.distance(q), c = at;
+      for (int k = 0; k <= 4000; ++k) {
+        const Vec3 at = pivot->centre(pivot->end() * k / 4000);
+        if (at.distance(q) < least) least = at.distance(q), c = at;
+      }
       const Vec3 in = (c - q).unit() * (0.02 * r);
       for (const auto& [p, filled] : {std::pair{q + in, false}, std::pair{q - in, true}}) {
         if (filled && !(pivot->gap(p, 0.0, pivot->end()) > 0.0)) continue;
@@ -4363,7 +4365,8 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
     EXPECT_GT(agree, 0);
     EXPECT_EQ(differ, 0) << "of " << agree + differ << " points by the faces";
     if (differ) out += fmt::format(" ({} of {} points by the faces disagree)", differ, agree + differ);
-  });
+  };
+  each_short_pivot(draws, from, to, corner);
   return out;
 }
 // Two of the second seed's draws: one whose faces are all made, agreeing with the rolling ball, and one where the

@@ -813,8 +813,9 @@ PivotFace rest_pivot_face(const RestPivot& p, const RestPivotSheet& s, double t0
     v0 = std::min(v0, v), v1 = std::max(v1, v);
   }
   const double m = REST_PIVOT_WINDOW_MARGIN;
-  auto window = rest_pivot_window(s.surface, std::max(rest_pivot_u(s, t0) - m, 0.0), std::min(rest_pivot_u(s, t1) + m, 1.0),
-                                  to_l ? 0.0 : std::max(v0 - m, 0.0), to_box ? 1.0 : std::min(v1 + m, 1.0));
+  auto window =
+      rest_pivot_window(s.surface, std::max(rest_pivot_u(s, t0) - m, 0.0), std::min(rest_pivot_u(s, t1) + m, 1.0),
+                        to_l ? 0.0 : std::max(v0 - m, 0.0), to_box ? 1.0 : std::min(v1 + m, 1.0));
   const auto [u, v] = window.closest_point_from(p.envelope(t, across), rest_pivot_u(s, t), across);
   const bool reversed = turned_to(window, u, v, loop, p.centre(t));
   return {geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(window))},
@@ -886,8 +887,10 @@ std::vector<RestPivotTrim> rest_pivot_trims(const Points& points, const geom::nu
 // nearest point of the whole surface to each side's quarter points.
 bool rest_pivot_on_surface(const PivotFace& f) {
   for (const auto& piece : f.loop)
-    for (const double q : {0.25, 0.5, 0.75})
-      if (!(std::abs(f.surface.sdf(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * q))) <= tol::SECOND)) return false;
+    for (const double q : {0.25, 0.5, 0.75}) {
+      const Vec3 at = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * q);
+      if (!(std::abs(f.surface.sdf(at)) <= tol::SECOND)) return false;
+    }
   return true;
 }
 
@@ -996,7 +999,9 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
     if (k < held && !(b > leaves)) continue;
     std::vector<Piece> loop;
     std::vector<RestPivotTrim> trim;
-    const auto first_contact = [&](double t0, double t1) { return segment(pivot.envelope(t0, 0.0), pivot.envelope(t1, 0.0)); };
+    const auto first_contact = [&](double t0, double t1) {
+      return segment(pivot.envelope(t0, 0.0), pivot.envelope(t1, 0.0));
+    };
     double lowest = a;
     double t = 0.5 * (a + b), across = 0.5;
     if (k < held) {
