@@ -673,10 +673,10 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
         const double depth = r - nearest(*pivot, q, 0.0, pivot->end());
         if (depth < 1e-7 * r) {
           // Within a few hundredths across of a trim the mesh may lie a chord off: bare points well inside only.
-          const auto at = [&](double across) {
+          const auto sunk = [&](double across) {
             return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end());
           };
-          const double in = std::max(at(std::max(j / 24.0 - 0.02, 0.0)), at(std::min(j / 24.0 + 0.02, 1.0)));
+          const double in = std::max(sunk(std::max(j / 24.0 - 0.02, 0.0)), sunk(std::min(j / 24.0 + 0.02, 1.0)));
           if (std::max(in, depth) < 1e-7 * r) {
             EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << j / 24.0;
             ++past_on;
