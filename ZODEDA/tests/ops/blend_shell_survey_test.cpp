@@ -4369,11 +4369,12 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
   each_short_pivot(draws, from, to, corner);
   return out;
 }
-// Two of the second seed's draws: one whose faces are all made, agreeing with the rolling ball, and one where the
-// face round the close is refused, a side of it not lying on its sheet as the body's check finds it.
-TEST(EverydaySurvey, ShortCornersFacesMadeOrRefusedSecondSeed) {
+// Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
+// round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
+// across the dip.
+TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "valid");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no past faces");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "valid");
 }
 
 // By hand (some 14 s in a release build), against the record.
@@ -4384,7 +4385,7 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
       "valid",        "no crossing",        "valid",              "valid", "valid", "valid", "valid", "valid",
       "valid",        "no crossing",        "valid",              "valid", "valid", "valid"};
   const char* const second[] = {
-      "no crossing", "no past faces", "valid", "valid", "valid", "no crossing", "valid", "valid",
+      "no crossing", "valid", "valid", "valid", "valid", "no crossing", "valid", "valid",
       "valid",       "valid",         "valid", "valid", "valid", "valid",       "valid", "valid",
       "no crossing", "valid",         "valid", "valid", "no crossing", "valid", "valid", "valid, valid"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {

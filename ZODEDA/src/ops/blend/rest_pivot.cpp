@@ -993,15 +993,86 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
     }
   };
   std::vector<PivotFace> out;
+  const auto first_contact = [&](double t0, double t1) {
+    return segment(pivot.envelope(t0, 0.0), pivot.envelope(t1, 0.0));
+  };
+  // The face round the close on sheet s over [a, b] in two, where a side of it does not lie on its surface as the
+  // body's check finds it (the sheet comes back near it across the dip): cut along the section through the crease's
+  // point by L nearest the split, the strip by L before it on a face of its own, which reaches across no further than
+  // that side. False where no such point lies past where the side by L leaves L or either face's sides leave it.
+  const auto split_round = [&](const RestPivotSheet& s, double a, double b) {
+    // The side by L's pieces on this sheet, from the close on, and its points with their pieces.
+    struct Run {
+      const RestPivotCreasePiece* c;
+      double p0;
+    };
+    std::vector<Run> runs;
+    const RestPivotTrim* cut = nullptr;
+    std::size_t cut_run = 0;
+    std::vector<RestPivotTrim> points;
+    for (auto c = round; c != crease.pieces.end(); ++c) {
+      const double hi = std::max(c->t0, c->t1), lo = std::min(c->t0, c->t1);
+      if (c->round ? round->t0 != a : !(hi > leaves) || lo < a || hi > b) continue;
+      const double p0 = c->round ? c->curve.closest_param(from.at) : 0.0;
+      runs.push_back({&*c, p0});
+      bool past_close = !c->round;
+      for (const auto& q : c->points) {
+        past_close = past_close || q.turn == crease.closes;
+        if (!past_close || q.turn == crease.closes) continue;
+        points.push_back({q.turn, q.across, q.at, c->curve.closest_param(q.at)});
+      }
+    }
+    double best = INFINITY;
+    for (const RestPivotTrim& q : points)
+      if (q.across > 0.0 && q.turn > std::max(a, leaves) && std::abs(q.turn - from.ends) < best) {
+        best = std::abs(q.turn - from.ends);
+        cut = &q;
+      }
+    if (!cut) return false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const auto& c = *runs[i].c;
+      if (std::ranges::any_of(c.points, [&](const CreasePoint& q) { return q.at.distance(cut->at) == 0.0; })) cut_run = i;
+    }
+    const auto contact = rest_pivot_contact(pivot, from.ends, b, tol);
+    if (!contact) return false;
+    std::vector<Piece> right{rest_pivot_arc_piece(pivot, b, 0.0, 1.0), backwards(*contact),
+                             rest_pivot_arc_piece(pivot, from.ends, 1.0, from.across)};
+    std::vector<Piece> left{rest_pivot_arc_piece(pivot, cut->turn, 0.0, cut->across)};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const auto& c = *runs[i].c;
+      if (i < cut_run) right.push_back(rest_pivot_curve_piece(c.curve, runs[i].p0, 1.0));
+      if (i == cut_run) {
+        right.push_back(rest_pivot_curve_piece(c.curve, runs[i].p0, cut->param));
+        left.push_back(rest_pivot_curve_piece(c.curve, cut->param, 1.0));
+      }
+      if (i > cut_run) left.push_back(rest_pivot_curve_piece(c.curve, 0.0, 1.0));
+    }
+    right.push_back(rest_pivot_arc_piece(pivot, cut->turn, cut->across, 0.0));
+    right.push_back(first_contact(cut->turn, b));
+    const double end_across = runs.back().c->points.back().across, back = std::max(a, leaves);
+    if (end_across > 0.0) left.push_back(rest_pivot_arc_piece(pivot, a, end_across, 0.0));
+    left.push_back(first_contact(back, cut->turn));
+    if (!rest_pivot_closed(right, tol) || !rest_pivot_closed(left, tol)) return false;
+    std::vector<RestPivotTrim> near, by;
+    for (const RestPivotTrim& q : points) {
+      if (q.turn >= cut->turn) near.push_back(q);
+      if (q.turn <= cut->turn) by.push_back(q);
+    }
+    PivotFace round_face = rest_pivot_face(pivot, s, std::min(cut->turn, from.ends), b, near, true, true,
+                                           0.5 * (from.ends + crease.closes), 0.5 * (1.0 + from.across), std::move(right));
+    const RestPivotTrim& m = by.empty() ? *cut : by[by.size() / 2];
+    PivotFace strip = rest_pivot_face(pivot, s, back, cut->turn, by, true, false, m.turn, 0.5 * m.across, std::move(left));
+    if (!rest_pivot_on_surface(round_face) || !rest_pivot_on_surface(strip)) return false;
+    out.push_back(std::move(round_face));
+    out.push_back(std::move(strip));
+    return true;
+  };
   for (std::size_t k = 0; k < after.size(); ++k) {
     const RestPivotSheet& s = after[k];
     const double a = s.t0, b = s.t1;
     if (k < held && !(b > leaves)) continue;
     std::vector<Piece> loop;
     std::vector<RestPivotTrim> trim;
-    const auto first_contact = [&](double t0, double t1) {
-      return segment(pivot.envelope(t0, 0.0), pivot.envelope(t1, 0.0));
-    };
     double lowest = a;
     double t = 0.5 * (a + b), across = 0.5;
     if (k < held) {
@@ -1040,10 +1111,11 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
     loop.push_back(first_contact(back, b));
     if (!rest_pivot_closed(loop, tol)) return fail("a side does not end where the next starts");
     PivotFace face = rest_pivot_face(pivot, s, lowest, b, trim, true, k >= held, t, across, std::move(loop));
-    if (!rest_pivot_on_surface(face))
+    if (rest_pivot_on_surface(face))
+      out.push_back(std::move(face));
+    else if (!(k == held && split_round(s, a, b)))
       return fail(fmt::format("a side of the face {} leaves its sheet",
                               k < held ? "by L" : k == held ? "round the close" : "past the close"));
-    out.push_back(std::move(face));
   }
   return out;
 }

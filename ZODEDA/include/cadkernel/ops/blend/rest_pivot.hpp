@@ -227,8 +227,10 @@ std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const 
 // point on the crease): one on each sheet from where the crease's side by L leaves L to the pipe's end. Before the
 // sheet holding the close, the strip between the side by L and the first contact (on L, or down the side); on that
 // sheet, the face round the close between the section at the split, the crease from the split round the close and
-// back by L, the first contact and the box contact; past it, whole sheets. An error where the side by L stays on L
-// up to the close, or a side does not lie on its face's surface as the body's check finds it.
+// back by L, the first contact and the box contact (cut in two along the section through the crease's point by L
+// nearest the split where a side does not lie on its surface as the body's check finds it: the sheet comes back near
+// it across the dip); past it, whole sheets. An error where the side by L stays on L up to the close, or a side does
+// not lie on its face's surface as the body's check finds it.
 std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pivot,
                                                              const std::vector<RestPivotSheet>& after,
                                                              const RestPivotCreaseCurves& crease,
