@@ -983,10 +983,13 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
   const double leaves = crease.leaves;
   // The crease's side by L off L, on the sheet over [a, b], running down towards a: from the piece round the close
   // (from the split, on the sheet holding the close) and the pieces by L whose span starts past where it leaves L.
+  const auto on_sheet = [&](const RestPivotCreasePiece& c, double a, double b) {
+    const double hi = std::max(c.t0, c.t1), lo = std::min(c.t0, c.t1);
+    return c.round ? round->t0 == a : hi > leaves && lo >= a && hi <= b;
+  };
   const auto by_l = [&](double a, double b, std::vector<Piece>& loop, std::vector<RestPivotTrim>& trim) {
     for (auto c = round; c != crease.pieces.end(); ++c) {
-      const double hi = std::max(c->t0, c->t1), lo = std::min(c->t0, c->t1);
-      if (c->round ? round->t0 != a : !(hi > leaves) || lo < a || hi > b) continue;
+      if (!on_sheet(*c, a, b)) continue;
       const double start = c->round ? c->curve.closest_param(from.at) : 0.0;
       loop.push_back(rest_pivot_curve_piece(c->curve, start, 1.0));
       for (const auto& q : c->points) trim.push_back({q.turn, q.across, q.at, 0.0});
@@ -1011,8 +1014,7 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
     std::size_t cut_run = 0;
     std::vector<RestPivotTrim> points;
     for (auto c = round; c != crease.pieces.end(); ++c) {
-      const double hi = std::max(c->t0, c->t1), lo = std::min(c->t0, c->t1);
-      if (c->round ? round->t0 != a : !(hi > leaves) || lo < a || hi > b) continue;
+      if (!on_sheet(*c, a, b)) continue;
       const double p0 = c->round ? c->curve.closest_param(from.at) : 0.0;
       runs.push_back({&*c, p0});
       bool past_close = !c->round;
