@@ -926,6 +926,53 @@ TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   EXPECT_NE(seam.error().display().find("the seam breaks at turn 1.0000"), std::string::npos) << seam.error().display();
 }
 
+// Round the upright edge, where each section of the top's pipe starts to bound the body by the contact on the top
+// (TopRest::kept, from the distance to the nearest clear centre, TopRest::clearance), against the place found by
+// halving on the distance to 801 centres over the turn (each local least one refined by ternary search) and to the
+// side round's axis: the two agree to a ten-millionth of the section on every test wall. (The nearest clear
+// centre's search once kept only its least sample's well and missed the deeper one, so that points up to a
+// hundred-thousandth of the section inside later balls were taken as filled.)
+TEST(RestOnTheFacesEnd, TheTopsPipeStartsToBoundTheBodyWhereTheNearestBallOfTheTurnReachesIt) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    const Vec3 side = rest->centre(2.0);
+    for (int i = 1; i < 20; ++i) {
+      const double w = i / 20.0;
+      const auto gap = [&](double t) {
+        const Vec3 p = rest->envelope(w, t);
+        const auto to = [&](double s) { return p.distance(rest->centre(s)); };
+        constexpr int N = 800;
+        double least = std::hypot(p.x - side.x, p.y - side.y);
+        for (int m = 0; m <= N; ++m) {
+          const double s = 1.0 + m / static_cast<double>(N), h = 1.0 / N;
+          if (m > 0 && m < N && !(to(s) <= to(s - h) && to(s) <= to(s + h))) continue;
+          double a = std::max(s - h, 1.0), b = std::min(s + h, 2.0);
+          for (int q = 0; q < 60; ++q) {
+            const double u = a + (b - a) / 3, v = b - (b - a) / 3;
+            (to(u) < to(v) ? b : a) = to(u) < to(v) ? v : u;
+          }
+          least = std::min(least, to(0.5 * (a + b)));
+        }
+        return least - r;
+      };
+      const auto kept = rest->kept(w);
+      ASSERT_FALSE(kept.empty()) << k.name() << " w " << w;
+      const double t = kept.back().first;
+      ASSERT_GT(t, 0.0) << k.name() << " w " << w;
+      double in = t - 0.01, out = std::min(t + 0.01, 1.0);
+      ASSERT_LT(gap(in), 0.0) << k.name() << " w " << w;
+      ASSERT_GT(gap(out), 0.0) << k.name() << " w " << w;
+      for (int h = 0; h < 40; ++h) {
+        const double m = 0.5 * (in + out);
+        (gap(m) < 0.0 ? in : out) = m;
+      }
+      EXPECT_NEAR(t, 0.5 * (in + out), 1e-7) << k.name() << " w " << w;
+    }
+  }
+}
+
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every
 // clear ball: under a quarter radius on every wall, so that its tool may stop flush a quarter radius back; a
 // fiftieth of a radius further back its section, just off the round between the wall and the top, lies in no clear
