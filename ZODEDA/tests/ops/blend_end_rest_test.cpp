@@ -973,6 +973,53 @@ TEST(RestOnTheFacesEnd, TheTopsPipeStartsToBoundTheBodyWhereTheNearestBallOfTheT
   }
 }
 
+// The band of the top's pipe that bounds the body is outlined by its crease and seam (top_band) on every test wall
+// but the one furthest off square of the largest radius: there the crease's side by the upright edge runs into an
+// early ball of the turn short of the turn's end, and from there on the stretch from that edge ends on that ball,
+// which no piece follows; the refusal says so. A search over the turn's centres finds that end a radius from a
+// centre within a hundredth of the turn's start, and the crease ending before it. Where the outline closes the
+// corner piece is refused as not closed into a solid (on the wall nearest square), else with the outline's sentence.
+TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    const auto band = cadkernel::ops::blend::top_band(*rest, 1e-6);
+    if (k.turn != 1.1) {
+      ASSERT_TRUE(band) << k.name() << ": " << band.error().display();
+      EXPECT_GT(band->seam.to, 1.0) << k.name();
+      EXPECT_EQ(band->crease.past_reach, k.turn < 0.7) << k.name();
+      if (k.turn != 0.2) continue;
+      const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
+      ASSERT_FALSE(piece) << k.name();
+      EXPECT_NE(piece.error().display().find("outlined by its crease and seam but not closed into a solid"),
+                std::string::npos)
+          << k.name() << ": " << piece.error().display();
+      continue;
+    }
+    ASSERT_FALSE(band) << k.name();
+    const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
+    ASSERT_FALSE(piece) << k.name();
+    const std::string why = band.error().display();
+    EXPECT_NE(why.find("at turn 1.95 the stretch from the end edge ends"), std::string::npos) << why;
+    EXPECT_NE(why.find("on the ball of the turn at 1.00"), std::string::npos) << why;
+    EXPECT_NE(piece.error().display().find(band.error().message()), std::string::npos) << piece.error().display();
+    const auto kept = rest->kept(1.95);
+    ASSERT_FALSE(kept.empty());
+    const Vec3 p = rest->envelope(1.95, kept.front().second);
+    double least = INFINITY, at = 0.0;
+    for (int m = 0; m <= 2000; ++m) {
+      const double s = 1.0 + m / 2000.0;
+      if (s < 1.9 && p.distance(rest->centre(s)) < least) least = p.distance(rest->centre(s)), at = s;
+    }
+    EXPECT_NEAR(least, r, 1e-4 * r);
+    EXPECT_LT(at, 1.01);
+    const auto crease = cadkernel::ops::blend::crease(*rest, 9);
+    ASSERT_TRUE(crease);
+    EXPECT_LT(crease->meets, 1.95);
+  }
+}
+
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every
 // clear ball: under a quarter radius on every wall, so that its tool may stop flush a quarter radius back; a
 // fiftieth of a radius further back its section, just off the round between the wall and the top, lies in no clear
@@ -1113,8 +1160,8 @@ TEST(RestOnTheFacesEnd, TheTopsCornerFromPrismsLessTheSideRoundIsTheFillButForTh
 
 // Over every test wall the centres over the top's turn bend tighter than a radius: the point of the circle swept
 // square to the path on the inside of the bend lies within a radius of a neighbouring centre, so a pipe swept about
-// them folds into itself and is not their balls' union, and the corner piece is refused, saying so.
-TEST(RestOnTheFacesEnd, TheTopsCornerPieceIsRefusedWhereTheTurnsCentresBendWithinARadius) {
+// them folds into itself and is not their balls' union (the band between the pipe's crease and seam bounds the fill).
+TEST(RestOnTheFacesEnd, TheTopsTurnsCentresBendWithinARadius) {
   for (const WallTop& k : WALL_TOPS) {
     const auto top = k.rest();
     ASSERT_TRUE(top) << k.name();
@@ -1132,10 +1179,6 @@ TEST(RestOnTheFacesEnd, TheTopsCornerPieceIsRefusedWhereTheTurnsCentresBendWithi
     }
     EXPECT_GT(deepest, 1e-3 * r) << k.name();
     EXPECT_LT(cadkernel::ops::blend::turn_bend(*top), r) << k.name();
-    const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * r, 1.5 * r);
-    ASSERT_FALSE(piece) << k.name();
-    EXPECT_NE(piece.error().display().find("a pipe swept about them folds into itself"), std::string::npos)
-        << piece.error().display();
   }
 }
 

@@ -22,6 +22,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -2825,8 +2826,9 @@ std::string top_pipe_ends(const blend::TopRest& top) {
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
 // back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn, where the pipe's
-// bounding stretches end and whether the seam where it passes into later balls or the side round is fitted. The
-// draws are tallied by what their walls need.
+// bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
+// the band of the pipe bounding the body is outlined by the crease and the seam (top_band). The draws are tallied by
+// what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
   const char* base = std::getenv("OMBRIC_SURVEY_SEED");
   Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
@@ -2881,6 +2883,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
                          : "; seam fitted";
             else
               top += "; seam refused: " + seam.error().display();
+            const auto band = blend::top_band(*all, cadkernel::tol::LINEAR);
+            top += band ? "; band outlined" : "; band refused: " + band.error().display();
           } else {
             top += ", not described";
           }
@@ -3073,6 +3077,83 @@ void expect_top_folds_reach_the_side_round(std::uint64_t seed, int wanted) {
 }
 TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundA) { expect_top_folds_reach_the_side_round(0x5EED0047 + 13, 3); }
 TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundB) { expect_top_folds_reach_the_side_round(0x5EED1234 + 13, 3); }
+
+// A refusal's sentence with its numbers left out, to tally refusals by their cause.
+std::string cause_of(const std::string& why) {
+  std::string out;
+  for (std::size_t i = 0; i < why.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(why[i])) != 0;
+    if (!digit && !(why[i] == '.' && i + 1 < why.size() && std::isdigit(static_cast<unsigned char>(why[i + 1])) != 0)) {
+      out += why[i];
+    } else if (out.empty() || out.back() != '#') {
+      out += '#';
+    }
+  }
+  return out;
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
+// piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
+// end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
+// its refusal. Of the first thousand draws the band is outlined on 91 of the 94 such walls of the default seed and on
+// 88 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
+TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 1000;
+  std::map<std::string, int> groups;
+  int walls = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
+      const std::string why = piece ? "built" : piece.error().display();
+      const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
+      std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
+      ++groups[piece ? why : cause_of(why)];
+    }
+  }
+  std::printf("%d walls resting all over the top's turn\n", walls);
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam lost round
+// the upright edge or just over the turn, a seam place in a clear ball, or past the crease's end the stretch from the
+// upright edge ending on the balls before the turn, where the crease, stopped inside an early ball of the turn, does
+// not follow it. (The fifth, draw 195 of the default seed, whose seam breaks where it is found afresh at the turn's
+// start, is an end-rest test's wall.) Each draw's walls are checked: `why` is in the sentence of one of them.
+void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
+  Rng rng(seed);
+  for (int i = 0; i <= draw; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < draw) continue;
+    std::string said;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (const auto top = top_rest(st, r, w)) {
+        const auto band = blend::top_band(*top, cadkernel::tol::LINEAR);
+        said += band ? std::string("outlined; ") : band.error().display() + "; ";
+      }
+    EXPECT_NE(said.find(why), std::string::npos) << st.text() << " r " << r << ": " << said;
+  }
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamIsLost) {
+  expect_band_refused(0x5EED0047 + 13, 696, "the seam is lost at turn 0.9993");
+  expect_band_refused(0x5EED0047 + 13, 896, "the seam is lost at turn 1.021");
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
+  expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereNoPieceFollowsAStretchsEnd) {
+  expect_band_refused(0x5EED1234 + 13, 996, "at turn 1.9 the stretch from the end edge ends 0.918");
+  expect_band_refused(0x5EED1234 + 13, 996, "across on the balls before the turn, which no piece follows");
+}
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed
