@@ -2818,6 +2818,21 @@ std::string top_pipe_ends(const blend::TopRest& top) {
   return out.empty() ? "; the pipe's sections bound whole" : "; the pipe's stretches end on:" + out;
 }
 
+// Over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the sweep's): each
+// draw's number, stand and radius to each(i, st, r).
+template <class Each>
+void for_survey_draws(const Each& each) {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 1000;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    each(i, st, r);
+  }
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2830,17 +2845,11 @@ std::string top_pipe_ends(const blend::TopRest& top) {
 // the band of the pipe bounding the body is outlined by the crease and the seam (top_band). The draws are tallied by
 // what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int n = env ? std::atoi(env) : 1000;
   std::map<std::string, int> groups;
   int refused = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
+  for_survey_draws([&](int i, const Stand& st, double r) {
     const auto body = stand_filleted(st, r);
-    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
+    if (body || body.error().message().find("rests on its end") == std::string::npos) return;
     ++refused;
     std::string walls;
     for (const RestingWall& w : resting_walls(st, r)) {
@@ -2894,7 +2903,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
       walls += "[" + foot + ", " + top + "] ";
     }
     ++groups[walls.empty() ? "no resting leaning wall" : walls];
-  }
+  });
   std::printf("%d refused where the ball rests on its end\n", refused);
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
@@ -3099,15 +3108,9 @@ std::string cause_of(const std::string& why) {
 // its refusal. Of the first thousand draws the band is outlined on 91 of the 94 such walls of the default seed and on
 // 88 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int n = env ? std::atoi(env) : 1000;
   std::map<std::string, int> groups;
   int walls = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
+  for_survey_draws([&](int i, const Stand& st, double r) {
     for (const RestingWall& w : resting_walls(st, r)) {
       const auto top = top_rest(st, r, w);
       if (!top) continue;
@@ -3118,7 +3121,7 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
       std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
       ++groups[piece ? why : cause_of(why)];
     }
-  }
+  });
   std::printf("%d walls resting all over the top's turn\n", walls);
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
