@@ -3106,7 +3106,7 @@ std::string cause_of(const std::string& why) {
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
 // its refusal. Of the first thousand draws the band is outlined on 91 of the 94 such walls of the default seed and on
-// 88 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
+// 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;
@@ -3127,10 +3127,9 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
 }
 
 // The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam lost round
-// the upright edge or just over the turn, a seam place in a clear ball, or past the crease's end the stretch from the
-// upright edge ending on the balls before the turn, where the crease, stopped inside an early ball of the turn, does
-// not follow it. (The fifth, draw 195 of the default seed, whose seam breaks where it is found afresh at the turn's
-// start, is an end-rest test's wall.) Each draw's walls are checked: `why` is in the sentence of one of them.
+// the upright edge or just over the turn, or a seam place in a clear ball. (The fourth, draw 195 of the default
+// seed, whose seam breaks where it is found afresh at the turn's start, is an end-rest test's wall.) Each draw's
+// walls are checked: `why` is in the sentence of one of them.
 void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
   Rng rng(seed);
   for (int i = 0; i <= draw; ++i) {
@@ -3153,9 +3152,28 @@ TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamIsLost) {
 TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
   expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
 }
-TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereNoPieceFollowsAStretchsEnd) {
-  expect_band_refused(0x5EED1234 + 13, 996, "at turn 1.9 the stretch from the end edge ends 0.918");
-  expect_band_refused(0x5EED1234 + 13, 996, "across on the balls before the turn, which no piece follows");
+// Draw 996 of 0x5EED1234, whose top's dip closes narrowly: the crease's reach lies where the kept stretches of the
+// sections (from 1024 cells across) pass from two to one, and the band is outlined. (The search for each section's
+// deepest point once refined the least sample's well alone and missed the dip's last ten-thousandth of the turn.)
+TEST(EverydaySurvey, TopBandOfARestingWallWhoseDipClosesNarrowlyIsOutlined) {
+  Rng rng(0x5EED1234 + 13);
+  for (int i = 0; i <= 996; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < 996) continue;
+    int walls = 0;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto band = blend::top_band(*top, cadkernel::tol::LINEAR);
+      ASSERT_TRUE(band) << band.error().display();
+      const double reach = band->crease.reach;
+      EXPECT_EQ(top->kept(reach - 5e-5, 1024).size(), 2u) << reach;
+      EXPECT_EQ(top->kept(reach + 5e-4, 1024).size(), 1u) << reach;
+    }
+    EXPECT_EQ(walls, 1);
+  }
 }
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
