@@ -22,6 +22,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -2817,6 +2818,21 @@ std::string top_pipe_ends(const blend::TopRest& top) {
   return out.empty() ? "; the pipe's sections bound whole" : "; the pipe's stretches end on:" + out;
 }
 
+// Over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the sweep's): each
+// draw's number, stand and radius to each(i, st, r).
+template <class Each>
+void for_survey_draws(const Each& each) {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 1000;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    each(i, st, r);
+  }
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2825,20 +2841,15 @@ std::string top_pipe_ends(const blend::TopRest& top) {
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
 // back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn, where the pipe's
-// bounding stretches end and whether the seam where it passes into later balls or the side round is fitted. The
-// draws are tallied by what their walls need.
+// bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
+// the band of the pipe bounding the body is outlined by the crease and the seam (top_band). The draws are tallied by
+// what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int n = env ? std::atoi(env) : 1000;
   std::map<std::string, int> groups;
   int refused = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
+  for_survey_draws([&](int i, const Stand& st, double r) {
     const auto body = stand_filleted(st, r);
-    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
+    if (body || body.error().message().find("rests on its end") == std::string::npos) return;
     ++refused;
     std::string walls;
     for (const RestingWall& w : resting_walls(st, r)) {
@@ -2881,6 +2892,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
                          : "; seam fitted";
             else
               top += "; seam refused: " + seam.error().display();
+            const auto band = blend::top_band(*all, cadkernel::tol::LINEAR);
+            top += band ? "; band outlined" : "; band refused: " + band.error().display();
           } else {
             top += ", not described";
           }
@@ -2890,7 +2903,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
       walls += "[" + foot + ", " + top + "] ";
     }
     ++groups[walls.empty() ? "no resting leaning wall" : walls];
-  }
+  });
   std::printf("%d refused where the ball rests on its end\n", refused);
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
@@ -3073,6 +3086,95 @@ void expect_top_folds_reach_the_side_round(std::uint64_t seed, int wanted) {
 }
 TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundA) { expect_top_folds_reach_the_side_round(0x5EED0047 + 13, 3); }
 TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundB) { expect_top_folds_reach_the_side_round(0x5EED1234 + 13, 3); }
+
+// A refusal's sentence with its numbers left out, to tally refusals by their cause.
+std::string cause_of(const std::string& why) {
+  std::string out;
+  for (std::size_t i = 0; i < why.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(why[i])) != 0;
+    if (!digit && !(why[i] == '.' && i + 1 < why.size() && std::isdigit(static_cast<unsigned char>(why[i + 1])) != 0)) {
+      out += why[i];
+    } else if (out.empty() || out.back() != '#') {
+      out += '#';
+    }
+  }
+  return out;
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
+// piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
+// end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
+// its refusal. Of the first thousand draws the band is outlined on 91 of the 94 such walls of the default seed and on
+// 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
+TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
+  std::map<std::string, int> groups;
+  int walls = 0;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
+      const std::string why = piece ? "built" : piece.error().display();
+      const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
+      std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
+      ++groups[piece ? why : cause_of(why)];
+    }
+  });
+  std::printf("%d walls resting all over the top's turn\n", walls);
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam lost round
+// the upright edge or just over the turn, or a seam place in a clear ball. (The fourth, draw 195 of the default
+// seed, whose seam breaks where it is found afresh at the turn's start, is an end-rest test's wall.) Each draw's
+// walls are checked: `why` is in the sentence of one of them.
+void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
+  Rng rng(seed);
+  for (int i = 0; i <= draw; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < draw) continue;
+    std::string said;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (const auto top = top_rest(st, r, w)) {
+        const auto band = blend::top_band(*top, cadkernel::tol::LINEAR);
+        said += band ? std::string("outlined; ") : band.error().display() + "; ";
+      }
+    EXPECT_NE(said.find(why), std::string::npos) << st.text() << " r " << r << ": " << said;
+  }
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamIsLost) {
+  expect_band_refused(0x5EED0047 + 13, 696, "the seam is lost at turn 0.9993");
+  expect_band_refused(0x5EED0047 + 13, 896, "the seam is lost at turn 1.021");
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
+  expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
+}
+// Draw 996 of 0x5EED1234, whose top's dip closes narrowly: the crease's reach lies where the kept stretches of the
+// sections (from 1024 cells across) pass from two to one, and the band is outlined. (The search for each section's
+// deepest point once refined the least sample's well alone and missed the dip's last ten-thousandth of the turn.)
+TEST(EverydaySurvey, TopBandOfARestingWallWhoseDipClosesNarrowlyIsOutlined) {
+  Rng rng(0x5EED1234 + 13);
+  for (int i = 0; i <= 996; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < 996) continue;
+    int walls = 0;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto band = blend::top_band(*top, cadkernel::tol::LINEAR);
+      ASSERT_TRUE(band) << band.error().display();
+      const double reach = band->crease.reach;
+      EXPECT_EQ(top->kept(reach - 5e-5, 1024).size(), 2u) << reach;
+      EXPECT_EQ(top->kept(reach + 5e-4, 1024).size(), 1u) << reach;
+    }
+    EXPECT_EQ(walls, 1);
+  }
+}
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed

@@ -171,7 +171,7 @@ Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts);
 double turn_bend(const TopRest& top);
 // What the rolling ball leaves filled at the top's corner, from `back` behind the end edge and `down` below the top,
 // built from top_piece_parts. Refused for now, saying why: the balls over the turn are no swept pipe where their
-// centres bend within a radius, and are not built as a solid otherwise either (nor are those round the end edge,
-// whose union is a torus as thick as it is wide, all touching the edge at one point).
+// centres bend within a radius; the band of their pipe that bounds the fill (top_band in crease.hpp) is refused
+// with its own sentence where its outline does not close, and is not yet closed into a solid where it does.
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
 }  // namespace cadkernel::ops::blend
