@@ -65,6 +65,8 @@ constexpr int WALL_FACE_SAMPLES = 64;
 constexpr int WALL_FACE_CELLS = 16;
 constexpr int WALL_FACE_SECTIONS = 4;
 constexpr int WALL_FACE_CHECKS = 8;
+// How far across the sinking arcs the strip along the edge turned round is lofted, over the creases' furthest share.
+constexpr double EDGE_STRIP_ACROSS = 1.25;
 
 // The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
 std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
@@ -559,13 +561,14 @@ std::optional<std::vector<RollOver::CreaseFit>> crease_curves_over(const RollOve
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     auto crossing = ball.pivot_crossing_over(span.first, span.second, n);
     if (!crossing) return std::nullopt;
+    // Whether the sinking pipe takes the crease on, before its points are moved into the fit.
+    const bool meets = !crossing->rest.empty();
     if (!fits(sides)) {
       auto even = evened(ball, std::move(crossing->sides), n);
       if (!even || !(sides = crease_spline(ball, std::move(*even)))) return std::nullopt;
     }
-    if (!crossing->rest.empty() && !fits(rest) && !(rest = crease_spline(ball, std::move(crossing->rest))))
-      return std::nullopt;
-    if (fits(sides) && (crossing->rest.empty() || fits(rest))) {
+    if (meets && !fits(rest) && !(rest = crease_spline(ball, std::move(crossing->rest)))) return std::nullopt;
+    if (fits(sides) && (!meets || fits(rest))) {
       std::vector<RollOver::CreaseFit> out{std::move(*sides)};
       if (rest) out.push_back(std::move(*rest));
       return out;
@@ -959,14 +962,28 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
 
 namespace {
 
-// A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, as the stage's parameter, v across the arc
-// as `section` gives it), sections at even steps, more of them until the loft lies within tol / 2 of the pipe between
-// them: the nearest centre between the sections beside a point, widened by half their gap, at a radius. Drawn
-// together towards s0 as the square of the share where the pipe bends sharply at s0 (the loft's free end lets it bend
-// there at the rate of the first gap squared).
+// How far q lies off the sheet the arcs of the balls about centre(s) over [lo, hi] sweep: the least distance from q to
+// the circle a radius about a centre in the plane square to the path there (its tangent by differences a millionth of
+// the span apart).
+template <class Centre>
+double sheet_gap(double r, const Centre& centre, Vec3 q, double lo, double hi) {
+  const double h = 1e-6 * (hi - lo);
+  const auto off_circle = [&](double s) {
+    const Vec3 c = centre(s), t = (centre(s + h) - centre(s - h)).unit(), d = q - c;
+    const double along = d.dot(t);
+    return std::hypot((d - t * along).length() - r, along);
+  };
+  return geom::intersect::golden_min(off_circle, lo, hi).second;
+}
+
+// A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, v across the arc as `section` gives it),
+// sections at even steps, more of them until the loft lies within tol / 2 of the pipe between them: the nearest
+// centre between the sections beside a point, widened by half their gap, at a radius; or, `on_sheet`, of the sheet
+// the arcs sweep (sheet_gap), where the path bends tighter than the radius and away from where the sheet bounds the
+// body its arcs lie inside the balls beside them.
 template <class Centre, class Section>
 std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
-                                                             const Section& section, bool drawn_to_start = false) {
+                                                             const Section& section, bool on_sheet = false) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
@@ -974,8 +991,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0
     std::vector<NurbsCurve> sections;
     sections.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      const double f = static_cast<double>(i) / static_cast<double>(n - 1);
-      params[i] = i + 1 == n ? 1.0 : drawn_to_start ? f * f : f;
+      params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
       at[i] = i + 1 == n ? s1 : s0 + (s1 - s0) * params[i];
       auto arc = section(at[i]);
       if (!arc) return std::nullopt;
@@ -991,9 +1007,12 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0
         const double u = params[i] + f * (params[i + 1] - params[i]);
         for (int j = 0; j <= KEPT_CHECKS; ++j) {
           const Vec3 q = surface.eval(u, static_cast<double>(j) / KEPT_CHECKS);
-          const auto near = geom::intersect::golden_min([&](double a) { return centre(a).distance(q); },
-                                                        std::max(s0, at[i] - pad), std::min(s1, at[i + 1] + pad));
-          worst = std::max(worst, std::abs(near.second - r));
+          const double lo = std::max(s0, at[i] - pad), hi = std::min(s1, at[i + 1] + pad);
+          worst = std::max(worst, on_sheet ? sheet_gap(r, centre, q, lo, hi)
+                                               : std::abs(geom::intersect::golden_min(
+                                                              [&](double a) { return centre(a).distance(q); }, lo, hi)
+                                                              .second -
+                                                          r));
         }
       }
     }
@@ -1006,20 +1025,18 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0
 
 namespace {
 
-// The sinking pipe lofted through its whole arcs from the turn `from` to the turn's end (see sinking_rest); from the
-// handover, where its path bends sharply, drawn together towards it.
+// The sinking pipe lofted through its whole arcs from the turn `from` to the turn's end (see sinking_rest).
 std::optional<geom::nurbs::surface::NurbsSurface> whole_sinking(const RollOver& ro, double from, double tol) {
   return whole_pipe(
       ro.r, from, ro.turn(), tol, [&](double phi) { return ro.centre(phi); },
-      [&](double phi) { return ball_arc(ro.centre(phi), ro.edge_contact(phi), ro.plane_contact(phi), ro.r); },
-      !(from > ro.sinks()));
+      [&](double phi) { return ball_arc(ro.centre(phi), ro.edge_contact(phi), ro.plane_contact(phi), ro.r); });
 }
 
 }  // namespace
 
 std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_rest(double split, double tol) const {
   const auto close = sinking_dip_close();
-  const double handover = sinks(), span = turn();
+  const double handover = sinks();
   if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
   return whole_sinking(*this, split, tol);
 }
@@ -1117,11 +1134,54 @@ std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   return RoundFace{round_torus(*this), true, std::move(loop), std::move(*fit)};
 }
 
+namespace {
+
+// The turn's round bounded by `start` (a piece of a section from the pinch or from the plane contact, ending at `at`),
+// the crease's splines end to end from there to the handover arc, that arc, the contact circle and `close` where
+// given: see pivot_round. Past the crease it bounds the body; from the pinch to the crease its arcs lie on the
+// sinking or the pivoting balls or inside them, to the linear tolerance, so that their pipes bound the body there.
+// None where the splines do not run so or those checks fail.
+std::optional<RollOver::PivotRound> crease_bounded_round(const RollOver& ro, std::vector<RollOver::CreaseFit> fits,
+                                                         topo::builder::Piece start, Vec3 at,
+                                                         std::optional<topo::builder::Piece> close = std::nullopt) {
+  using Stage = RollOver::Stage;
+  const double handover = ro.sinks(), quarter = 0.5 * math::PI, r = ro.r;
+  if (fits.empty()) return std::nullopt;
+  const OverEdge hinge = ro.pivot();
+  const auto [s0, s1] = ro.stage_span(Stage::sinking);
+  const auto [p0, p1] = ro.stage_span(Stage::pivoting);
+  for (const RollOver::CreaseFit& fit : fits)
+    for (const RollOver::Crease& c : fit.points)
+      for (int j = 0; j < ROUND_CHECKS; ++j) {
+        const Vec3 q = ro.arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
+        const double near = std::min(least_over([&](double u) { return q.distance(ro.centre(u)); }, s0, s1),
+                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
+        if (!(near - r <= tol::LINEAR)) return std::nullopt;
+      }
+  std::vector<topo::builder::Piece> loop{std::move(start)};
+  for (const RollOver::CreaseFit& fit : fits) {
+    const auto& curve = fit.curve;
+    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
+    if (!round_kept_past(ro, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
+    loop.push_back(whole_curve(curve));
+    at = curve.point(curve.t1());
+  }
+  const RollOver::Crease& last = fits.back().points.back();
+  if (!(last.sa == handover)) return std::nullopt;
+  loop.push_back(round_section(ro, handover, last.ta * quarter, quarter));
+  loop.push_back(backwards(round_contact(ro)));
+  if (close) loop.push_back(std::move(*close));
+  loop = round_about(ro, std::move(loop), fits.front().curve);
+  return RollOver::PivotRound{round_torus(ro), true, std::move(loop), std::move(fits)};
+}
+
+}  // namespace
+
 std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
   using topo::builder::Piece;
   auto fits = pivot_crease_curves(tol);
   if (!fits || fits->empty()) return std::nullopt;
-  const double handover = sinks(), quarter = 0.5 * math::PI;
+  const double quarter = 0.5 * math::PI;
   const Crease& tip = fits->front().points.front();
   // Short of the tip every section is whole: checked on sections at even turns, at shares halving towards the pinch
   // (where the crease starts a sliver's width from it) and at even shares.
@@ -1131,36 +1191,11 @@ std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
       for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
         if (clearance(arc(Stage::turning, phi, t)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
   }
-  // Past the tip, the arc from the pinch to the crease lies on the sinking or the pivoting balls or inside them, to
-  // the linear tolerance, so that their pipes bound the body there.
-  const OverEdge hinge = pivot();
-  const auto [s0, s1] = stage_span(Stage::sinking);
-  const auto [p0, p1] = stage_span(Stage::pivoting);
-  for (const CreaseFit& fit : *fits)
-    for (const Crease& c : fit.points)
-      for (int j = 0; j < ROUND_CHECKS; ++j) {
-        const Vec3 q = arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
-        const double near = std::min(least_over([&](double u) { return q.distance(centre(u)); }, s0, s1),
-                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
-        if (!(near - r <= tol::LINEAR)) return std::nullopt;
-      }
-  // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover.
-  std::vector<Piece> loop{round_section(*this, tip.sa, 0.0, tip.ta * quarter)};
-  Vec3 at = tip.at;
-  for (const CreaseFit& fit : *fits) {
-    const auto& curve = fit.curve;
-    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
-    if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
-    loop.push_back(whole_curve(curve));
-    at = curve.point(curve.t1());
-  }
-  const Crease& last = fits->back().points.back();
-  if (!(last.sa == handover)) return std::nullopt;
-  loop.push_back(round_section(*this, handover, last.ta * quarter, quarter));
-  loop.push_back(backwards(round_contact(*this)));
-  loop.push_back(round_section(*this, 0.0, quarter, 0.0));
-  loop = round_about(*this, std::move(loop), fits->front().curve);
-  return PivotRound{round_torus(*this), true, std::move(loop), std::move(*fits)};
+  // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover,
+  // and the whole first section back to the pinch.
+  Piece start = round_section(*this, tip.sa, 0.0, tip.ta * quarter);
+  const Vec3 at = tip.at;
+  return crease_bounded_round(*this, std::move(*fits), std::move(start), at, round_section(*this, 0.0, quarter, 0.0));
 }
 
 std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, double tol) const {
@@ -1416,6 +1451,40 @@ Result<topo::Solid> valid_piece(topo::builder::Builder b) {
 
 }  // namespace
 
+namespace {
+
+// The points the planar faces of the corner's piece run between, with the first wall's fillet `depth` back: the vertex,
+// the pinch and the last edge contact on the edge turned round; the fillet's end at depth on the plane, on the wall and
+// at its plane contact, and its plane contact on the first section; the handover's and the turn's last contact on the
+// face's edge; the pivot's last section's ends on the face's edge and on the second wall. None where that section
+// does not lie on the plane.
+struct CornerPoints {
+  Vec3 deep, V, pinch, Ke, D0, DW, DP, P0, H, Ee, PE, PW;
+};
+std::optional<CornerPoints> corner_points(const RollOver& ro, double depth) {
+  using Stage = RollOver::Stage;
+  const OverEdge hinge = ro.pivot();
+  const double span = ro.turn(), last = hinge.turn();
+  const Vec3 o = ro.centre(0.0), deep = along_wall(ro.up, ro.from, ro.to) * depth, V = ro.vertex, pinch = V + ro.up * ro.r;
+  CornerPoints out{deep,
+                   V,
+                   pinch,
+                   ro.edge_contact(span),
+                   V + deep,
+                   pinch + deep,
+                   o + deep - ro.up * ro.r,
+                   o - ro.up * ro.r,
+                   ro.arc(Stage::sinking, ro.sinks(), 1.0),
+                   ro.arc(Stage::sinking, span, 1.0),
+                   hinge.envelope(last, 1.0),
+                   hinge.envelope(last, 0.0)};
+  if (!(std::abs((out.PE - V).dot(ro.up)) <= tol::LINEAR) || !(std::abs((out.PW - V).dot(ro.up)) <= tol::LINEAR))
+    return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
 Result<topo::Solid> RollOver::corner_piece(double split, double depth, double tol, std::uint64_t tag) const {
   using geom::surface::Surface;
   using topo::builder::Piece;
@@ -1430,15 +1499,10 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   if (!pivoting) return fail("the pivot's pipe is not found");
   std::optional<std::string> missing;
   const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
-  const OverEdge hinge = pivot();
-  const double span = turn(), last = hinge.turn();
-  const Vec3 o = centre(0.0), deep = along_wall(up, from, to) * depth;
-  const Vec3 V = vertex, pinch = vertex + up * r, Ks = edge_contact(split), Ke = edge_contact(span);
-  const Vec3 D0 = V + deep, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
-  const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Es = arc(Stage::sinking, split, 1.0),
-             Ee = arc(Stage::sinking, span, 1.0), PE = hinge.envelope(last, 1.0), PW = hinge.envelope(last, 0.0);
-  if (!(std::abs((PE - V).dot(up)) <= tol::LINEAR) || !(std::abs((PW - V).dot(up)) <= tol::LINEAR))
-    return fail("the pivot's last section does not lie on the plane");
+  const auto points = corner_points(*this, depth);
+  if (!points) return fail("the pivot's last section does not lie on the plane");
+  const auto& [deep, V, pinch, Ke, D0, DW, DP, P0, H, Ee, PE, PW] = *points;
+  const Vec3 Ks = edge_contact(split), Es = arc(Stage::sinking, split, 1.0);
   topo::builder::Builder b;
   const auto curved = [&](const auto& face) {
     const std::vector<std::vector<Piece>> loops{face.loop};
@@ -1725,24 +1789,25 @@ namespace {
 // (the first section's crease with a sinking ball): from the pinch over the sinking arcs from the handover to the one
 // through the corner, where the fillet's round takes each arc past its edge contact, the arc kept up to there; one
 // cubic through them (see drawn_together_cubic). None where the round does not so cross an arc or no fit holds.
-std::optional<geom::nurbs::curve::NurbsCurve> wall_notch(const RollOver& ro, const RollOver::Crease& corner, double tol) {
+std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> wall_notch(const RollOver& ro,
+                                                                               const RollOver::Crease& corner, double tol) {
   using Stage = RollOver::Stage;
   const double handover = ro.sinks(), end = corner.sb;
   if (!(end > handover) || corner.b != Stage::sinking) return std::nullopt;
+  double furthest = corner.tb;
   const auto point = [&](double f) -> std::optional<Vec3> {
     if (!(f > 0.0)) return ro.edge_contact(handover);
     if (!(f < 1.0)) return corner.at;
     const double phi = handover + (end - handover) * f;
     const auto found = ro.first_wall_crease(phi);
-    if (!found) return std::nullopt;
     for (int j = 0; j < KEPT_CHECKS; ++j)
       if (ro.clearance(ro.arc(Stage::sinking, phi, found->t * j / KEPT_CHECKS)) < ro.r * (1.0 - KEPT_SLACK))
-        return std::nullopt;
+    furthest = std::max(furthest, found->t);
     return found->at;
   };
   auto fit = drawn_together_cubic(point, tol);
   if (!fit) return std::nullopt;
-  return std::move(fit->first);
+  return std::pair{std::move(fit->first), furthest};
 }
 
 }  // namespace
@@ -1763,54 +1828,35 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
       !(arc(Stage::sinking, span, y).distance(Q2) <= 0.1 * tol::LINEAR))
     return std::nullopt;
   // The round: the first section from the plane contact to the corner, the crease's splines end to end to the
-  // handover, the handover arc and the contact circle. Past the crease it bounds the body; from the pinch to the
-  // crease its arcs lie on the sinking or the pivoting balls or inside them, to the linear tolerance.
-  const OverEdge hinge = pivot();
-  const auto [s0, s1] = stage_span(Stage::sinking);
-  const auto [p0, p1] = stage_span(Stage::pivoting);
-  for (const CreaseFit& fit : *fits)
-    for (const Crease& c : fit.points)
-      for (int j = 0; j < ROUND_CHECKS; ++j) {
-        const Vec3 q = arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
-        const double near = std::min(least_over([&](double u) { return q.distance(centre(u)); }, s0, s1),
-                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
-        if (!(near - r <= tol::LINEAR)) return std::nullopt;
-      }
-  std::vector<Piece> loop{round_section(*this, 0.0, quarter, corner.ta * quarter)};
-  Vec3 at = corner.at;
-  for (const CreaseFit& fit : *fits) {
-    const auto& curve = fit.curve;
-    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
-    if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
-    loop.push_back(whole_curve(curve));
-    at = curve.point(curve.t1());
-  }
-  if (!(rest.points.back().sa == handover)) return std::nullopt;
-  loop.push_back(round_section(*this, handover, rest.points.back().ta * quarter, quarter));
-  loop.push_back(backwards(round_contact(*this)));
-  loop = round_about(*this, std::move(loop), head.curve);
-  PivotRound round{round_torus(*this), true, std::move(loop), std::move(*fits)};
+  // handover, the handover arc and the contact circle.
+  Piece start = round_section(*this, 0.0, quarter, corner.ta * quarter);
+  const Vec3 at = corner.at;
+  auto bounded = crease_bounded_round(*this, std::move(*fits), std::move(start), at);
+  if (!bounded) return std::nullopt;
+  PivotRound round = std::move(*bounded);
   const CreaseFit &head_fit = round.creases[0], &sides_fit = round.creases[1], &rest_fit = round.creases[2];
   // The first wall's fillet notched from the pinch to the corner.
-  const auto notch = wall_notch(*this, corner, tol);
+  const auto notch = wall_notch(*this, head_fit.points.front(), tol);
   if (!notch) return std::nullopt;
-  auto wall = notched_wall(*this, {whole_curve(*notch)}, depth, tol);
+  auto wall = notched_wall(*this, {whole_curve(notch->first)}, depth, tol);
   if (!wall) return std::nullopt;
   // The sinking pipe's strip along the edge turned round: each arc kept from its edge contact to the crease.
   for (const Crease& c : head_fit.points)
     for (int j = 0; j < KEPT_CHECKS; ++j)
       if (clearance(arc(Stage::sinking, c.sb, c.tb * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
-  // Lofted through the sinking arcs from the edge contact to three times the crease's furthest share of them: further
-  // across, the sinking path bending tighter than the radius, the arcs lie inside the balls beside them.
-  double across = 0.0;
+  // Lofted through the sinking arcs from the edge contact to a little past the creases' furthest share of them, and
+  // measured against the arcs' sheet: the path bends tighter than the radius, and across the dip the arcs lie inside
+  // the balls beside them.
+  double across = notch->second;
   for (const Crease& c : head_fit.points) across = std::max(across, c.tb);
-  across = std::min(1.0, 3.0 * across);
+  across = std::min(1.0, EDGE_STRIP_ACROSS * across);
   const auto pipe = whole_pipe(
       r, handover, span, tol, [&](double phi) { return centre(phi); },
-      [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), arc(Stage::sinking, phi, across), r); }, true);
+      [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), arc(Stage::sinking, phi, across), r); },
+      true);
   if (!pipe) return std::nullopt;
   std::vector<Piece> edge_loop{segment(edge_contact(handover), edge_contact(span)), sinking_section(*this, span, 0.0, x),
-                               backwards(whole_curve(head_fit.curve)), backwards(whole_curve(*notch))};
+                               backwards(whole_curve(head_fit.curve)), backwards(whole_curve(notch->first))};
   const bool edge_reversed = turned_to(*pipe, 0.5, 0.5, edge_loop, centre(0.5 * (handover + span)));
   PipeFace edge_strip{geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(*pipe)},
                       edge_reversed, std::move(edge_loop)};
@@ -1837,15 +1883,9 @@ Result<topo::Solid> RollOver::notched_piece(double depth, double tol, std::uint6
   if (!faces) return fail("the faces about the turn's first section the sinking pipe notches are not found");
   std::optional<std::string> missing;
   const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
-  const OverEdge hinge = pivot();
-  const double span = turn(), last = hinge.turn();
-  const Vec3 o = centre(0.0), deep = along_wall(up, from, to) * depth;
-  const Vec3 V = vertex, pinch = vertex + up * r, Ke = edge_contact(span);
-  const Vec3 D0 = V + deep, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
-  const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Ee = arc(Stage::sinking, span, 1.0), PE = hinge.envelope(last, 1.0),
-             PW = hinge.envelope(last, 0.0);
-  if (!(std::abs((PE - V).dot(up)) <= tol::LINEAR) || !(std::abs((PW - V).dot(up)) <= tol::LINEAR))
-    return fail("the pivot's last section does not lie on the plane");
+  const auto points = corner_points(*this, depth);
+  if (!points) return fail("the pivot's last section does not lie on the plane");
+  const auto& [deep, V, pinch, Ke, D0, DW, DP, P0, H, Ee, PE, PW] = *points;
   const auto& pivoting = faces->pivot.loop;
   topo::builder::Builder b;
   const auto curved = [&](const auto& face) {
