@@ -1310,19 +1310,24 @@ void expect_rolled_round_uprights(const Stand& st, double r, const Solid& body, 
   }
 }
 
-// The tool's upright edge 0.194 from the plate's side, r 2: the ball turning round it on the top would roll over the
-// side edge, its contact reaching 2 cos 50° = 1.29 towards the side. The piece round the edge, built as if the top
-// ran on, hung past the side and held points a ball reaches (0.41 beside the side face, 1.01 from the tool); cut back
-// to the side it still held points a ball coming over the side edge reaches. Refused, with the radius that fits;
-// under it the chain is filleted as the ball fills it.
+// The tool's upright edge 0.194 from the plate's side, r 2: the ball turning round it on the top rolls over the side
+// edge, its contact reaching 2 cos 50° = 1.29 towards the side. The piece round the edge, built as if the top ran on,
+// hung past the side and held points a ball reaches (0.41 beside the side face, 1.01 from the tool); cut back to the
+// side it still held points a ball coming over the side edge reaches. The sinking ball notches the turn's first
+// section there: the corner's notched piece is joined, and the chain filleted as the ball fills it, as it is under
+// the radius that keeps the contact on the top.
+std::vector<blend::RollOver> side_rolls(const Stand& st, double r);
 TEST(EverydaySurvey, ChainOverASideEdgeStaysInsideTheRollingBall) {
   const Stand st{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}};
   const double fits = radii_on_faces(st).top;
   ASSERT_NEAR(fits, (1 - 9 * std::cos(degrees(50)) + 6.5 * std::sin(degrees(50))) / std::cos(degrees(50)), 1e-12);
+  int notched = 0;
+  for (const blend::RollOver& roll : side_rolls(st, 2)) notched += roll.notched_piece(0.5, 1e-6).has_value();
+  EXPECT_EQ(notched, 1);
   const auto body = stand_filleted(st, 2);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
-  EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(0.302)) << body.error().display();
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, 2, *body);
+  expect_rolled_round_uprights(st, 2, *body);
   const auto under = stand_filleted(st, 0.3);
   ASSERT_TRUE(under.has_value()) << under.error().display();
   expect_rolled(st, 0.3, *under);
@@ -1620,8 +1625,8 @@ TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
     for (const double fit : {fits.top, fits.wall, fits.foot}) one = one || (r >= fit && *named == std::floor(fit * 1000) / 1000);
     EXPECT_TRUE(one) << message << ": top " << fits.top << ", wall " << fits.wall << ", foot " << fits.foot;
   }
-  EXPECT_GE(rolls, 5);
-  EXPECT_GE(joined, 1);
+  EXPECT_GE(rolls, 3);
+  EXPECT_GE(joined, 2);
 }
 
 // Seeded draws of the family where the ball turning round an upright edge on the top sinks over the side edge and
@@ -3707,6 +3712,92 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
     EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
   }
 }
+
+// Draws of the first seed whose corner ball rolls over the side, the turn's first section notched by the sinking pipe
+// and the later sections creased by the pivot's pipe, whose notched piece is built: the round's crease in its three
+// parts, end to end from the first section to the handover arc, lies on the turn's round and on the boundary of the
+// balls clear of both boxes (the rolling ball's own search over the sphere about each point: held by none there, nor a
+// hundredth of a thousandth of r towards the plane contact along the round's section and out of it; on the sinking
+// parts, the sweep of the balls touching both edges takes none of it there (to half the tolerance the crease is fitted
+// to) and some a thousandth of r towards the pinch); and the body, the piece joined, agrees with the rolling ball near
+// the tool's foot and round its upright edges. With the two draws above whose pieces are not built, for the crease
+// alone.
+const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
+    {{48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771,
+      5.820158707562614, 29.008839906097414, 0.62727453093669638, {46.35000542599866, 49.645575078981167}},
+     2.7164019159929751},
+    {{45.953912507008738, 76.055907456242778, 14.946791935720285, 10.794569390832411, 22.852381576332593,
+      3.6650847178097141, 35.980483992239108, 0.73478102702338943, {49.153386500636202, 46.617812372527553}},
+     3.2636097585481405},
+    {{50.038922565331411, 54.824193936377817, 11.840788827202381, 20.249335485466936, 24.293201550758425,
+      7.2649656475509259, 29.47838263466975, 0.93116162150454684, {53.427916960350863, 28.167349565345834}},
+     1.5939136335602619}};
+
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoundWhereTheBallsMeet) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  std::vector<std::pair<Stand, double>> draws(std::begin(NOTCHED_FIRST_SECTION), std::end(NOTCHED_FIRST_SECTION));
+  for (const auto& f : FIRST_SECTION_CROSSED) draws.emplace_back(f.st, f.r);
+  int creases = 0;
+  for (const auto& [st, r] : draws) {
+    const RollingBall rolling(st, r);
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto fits = roll.notch_crease_curves(1e-6);
+      if (!fits) continue;
+      SCOPED_TRACE(st.text());
+      ++creases;
+      ASSERT_EQ(fits->size(), 3u);
+      EXPECT_EQ(fits->front().points.front().sa, 0.0);
+      EXPECT_EQ(fits->back().points.back().sa, roll.sinks());
+      for (std::size_t k = 0; k < 3; ++k) {
+        const auto& curve = (*fits)[k].curve;
+        if (k > 0) {
+          const auto& before = (*fits)[k - 1].curve;
+          EXPECT_LT(before.point(before.t1()).distance(curve.point(curve.t0())), 1e-7);
+        }
+        for (int i = 0; i <= 24; ++i) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 24);
+          // On the round: a radius off its tube's centre circle, a radius about the upright edge a radius up.
+          const Vec3 axis = roll.vertex + roll.up * r, level = (q - axis) - roll.up * (q - axis).dot(roll.up);
+          EXPECT_NEAR(q.distance(axis + level.unit() * r), r, 1e-6) << k << " " << i;
+          EXPECT_LT(rolling.held(q), 1e-6 * r) << k << " " << i;
+          // Across the round's section through q, from the pinch towards the plane contact.
+          const Vec3 c = axis + level.unit() * r, along = (roll.up.cross(level)).cross(q - c).unit();
+          const Vec3 toward_plane = along.dot(roll.up) < 0.0 ? along : -along;
+          EXPECT_LT(rolling.held(q + (toward_plane + (q - c).unit()) * (1e-5 * r)), 0.0) << k << " " << i;
+          // The sinking parts: a thousandth of r towards the pinch the balls touching both edges take the round.
+          if (k != 1 && i % 6 == 3) {
+            EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << k << " " << i;
+            EXPECT_GT(brute_eaten(st, r, roll.vertex, q - toward_plane * (1e-3 * r)), 0.0) << k << " " << i;
+          }
+        }
+      }
+      // The first part from the corner on the first section, the last to the handover arc, on the sinking pipe; the
+      // middle one on the pivot's.
+      EXPECT_EQ((*fits)[0].points.front().b, Stage::sinking);
+      EXPECT_EQ((*fits)[1].points.front().b, Stage::pivoting);
+      EXPECT_EQ((*fits)[2].points.back().b, Stage::sinking);
+    }
+  }
+  EXPECT_GE(creases, 5);
+}
+
+void expect_notched_first_section_joined(std::size_t i) {
+  const auto& [st, r] = NOTCHED_FIRST_SECTION[i];
+  int built = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
+    if (!piece) continue;
+    ++built;
+    EXPECT_EQ(piece->faces.size(), 9u);
+    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+  }
+  ASSERT_EQ(built, 1) << st.text();
+  expect_rolled_over_the_side(NOTCHED_FIRST_SECTION[i]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedA) { expect_notched_first_section_joined(0); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { expect_notched_first_section_joined(1); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
