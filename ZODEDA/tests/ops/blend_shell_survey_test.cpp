@@ -4617,6 +4617,116 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
   }
 }
 
+// The side-edge family's draw with a wall resting down the side, as fillet_resting_feet leaves it: the foot's piece
+// joined where it is built and the top left as the straight tools leave it. Each resting wall's foot as the test
+// finds it (described, creased, its piece built within the plate's side), and the body or the refusal.
+struct FootJoin {
+  std::string causes;
+  bool built = true;
+  cadkernel::Result<Solid> body = std::unexpected(cadkernel::Error::failed("not made"));
+};
+FootJoin foot_join(const Stand& st, double r) {
+  FootJoin out;
+  for (const RestingWall& w : resting_walls(st, r)) {
+    const auto rest = foot_rest(st, r, w);
+    const char* cause = !rest                                                                 ? "not described"
+                        : blend::crease(*rest, 9)                                             ? "creased"
+                        : !blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR) ? "reaches below the plate"
+                                                                                              : "built";
+    out.built = out.built && std::string_view(cause) == "built";
+    out.causes += std::string(out.causes.empty() ? "" : ", ") + cause;
+  }
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  if (joined) out.body = blend::fillet_resting_feet(*joined, meeting_edges(*joined, st), r);
+  return out;
+}
+
+// Below the planes where the top's piece takes over (a radius and a half under the top, less a tenth of a radius),
+// over the tool's foot: how many of n points the body and the rolling ball disagree at.
+int below_the_tops(const Stand& st, double r, const Solid& body, int n, std::uint64_t seed) {
+  Rng points(seed);
+  const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+  return monte_carlo(body, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                     {st.c.x + reach, st.c.y + reach, st.T - 1.6 * r}, n, points)
+      .count;
+}
+
+// Seeded draws whose resting walls' feet all have their pieces built: with the feet joined and the tops left as
+// the straight tools leave them, the body is valid and agrees with the rolling ball everywhere below the tops'
+// planes, where the whole fillet keeps the resting refusal (the top's piece is not built).
+TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
+  Rng rng(0x5EED0047 + 13);
+  int checked = 0;
+  for (int i = 0; i < 40 && checked < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (resting_walls(st, r).empty()) continue;
+    const FootJoin made = foot_join(st, r);
+    if (!made.built || !made.body) continue;
+    ++checked;
+    EXPECT_EQ(invalid(*made.body), std::nullopt) << st.text() << " r " << r;
+    EXPECT_EQ(below_the_tops(st, r, *made.body, 800, static_cast<std::uint64_t>(i)), 0) << st.text() << " r " << r;
+    const auto whole = stand_filleted(st, r);
+    ASSERT_FALSE(whole) << st.text() << " r " << r;
+    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+// Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
+// foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
+// pieces built (and no other corner is refused) but one, whose foot's piece does not join (the union loses a section
+// by the upright edge); a foot not described, creased, or whose ball's contacts reach below the plate's bottom (where
+// it rests on the plate's bottom edge instead) keeps the resting refusal.
+std::string feet_joined_tally(int skip, int count) {
+  Rng rng(0x5EED0047 + 13);
+  std::map<std::string, int> tally;
+  for (int i = 0, seen = 0; i < 200 && seen < skip + count; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (resting_walls(st, r).empty() || seen++ < skip) continue;
+    const FootJoin made = foot_join(st, r);
+    std::string outcome = "joined";
+    if (!made.body)
+      outcome = made.body.error().message().find("rests on its end") != std::string::npos ? "refused as resting"
+                                                                                      : "refused at another corner";
+    else if (invalid(*made.body))
+      outcome = "invalid";
+    if (made.body || !made.built) {
+      EXPECT_EQ(made.built, made.body.has_value()) << st.text() << " r " << r << ": " << outcome;
+    }
+    ++tally[made.causes + ": " + outcome];
+  }
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  return text;
+}
+TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
+  EXPECT_EQ(feet_joined_tally(0, 15),
+            "5 x built: joined\n"
+            "1 x built: refused at another corner\n"
+            "1 x creased, creased: refused as resting\n"
+            "3 x creased: refused as resting\n"
+            "2 x creased: refused at another corner\n"
+            "1 x not described, built: refused as resting\n"
+            "1 x not described: refused at another corner\n"
+            "1 x reaches below the plate: refused at another corner\n");
+}
+TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
+  EXPECT_EQ(feet_joined_tally(15, 15),
+            "4 x built: joined\n"
+            // The foot's piece does not join.
+            "1 x built: refused as resting\n"
+            "1 x built: refused at another corner\n"
+            "1 x creased, built: refused as resting\n"
+            "3 x creased: refused as resting\n"
+            "1 x not described, reaches below the plate: refused as resting\n"
+            "2 x not described: refused as resting\n"
+            "1 x not described: refused at another corner\n"
+            "1 x reaches below the plate, reaches below the plate: refused as resting\n");
+}
+
 }  // namespace survey
 
 }  // namespace
+
