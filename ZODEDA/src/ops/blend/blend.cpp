@@ -919,7 +919,6 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       // A pivot whose ball rests on the end of the face at this edge's end: this edge's ball rests there too.
       if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; })) {
         // Where that is a resting wall's foot or top, no place where this edge's ball rests was found.
-        const topo::Edge& was = solid.edges[edges[k]];
         const bool wall = std::any_of(pivots.begin(), pivots.end(), [&](const Pivot& p) {
           return (p.foot || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
                                        p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
