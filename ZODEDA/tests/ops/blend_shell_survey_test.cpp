@@ -4726,6 +4726,62 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             "1 x reaches below the plate, reaches below the plate: refused as resting\n");
 }
 
+// The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
+// r (1 + f sin(turn)) past the side) standing as the side-edge family's tool does: a 12 x 12 box from 5 to 30 over a
+// plate 40 x 60 x 15, the wall facing back over the side. Fillets of radius r.
+std::pair<Stand, double> foot_wall(double turn, double f, double r) {
+  Stand st{40, 60, 15, 12, 12, 5, 30, turn, {}};
+  const double h = r * (1 + f * std::sin(turn));
+  st.c = {st.X + h + std::sin(turn) * st.d / 2 - std::cos(turn) * st.w / 2, 30};
+  return {st, r};
+}
+
+// On those walls, with the feet joined and the tops left as the straight tools leave them, each wall's outcome: the
+// body is valid and agrees with the rolling ball below the tops' planes where each resting wall's foot has its piece
+// built; a foot creased keeps the resting refusal. Most of the walls further out than a radius crease so, standing
+// this way.
+void expect_foot_walls_joined(std::span<const std::array<double, 3>> walls, const std::string& want) {
+  std::string got;
+  for (const auto& [turn, f, r] : walls) {
+    const auto [st, rr] = foot_wall(turn, f, r);
+    const FootJoin made = foot_join(st, rr);
+    const std::string name = fmt::format("turn {} f {} r {}", turn, f, r);
+    std::string outcome = made.causes + ": ";
+    if (!made.body) {
+      outcome += made.body.error().message().find("rests on its end") != std::string::npos ? "refused as resting"
+                                                                                         : "refused at another corner";
+    } else if (const auto bad = invalid(*made.body)) {
+      outcome += *bad;
+    } else {
+      const int wrong = below_the_tops(st, rr, *made.body, 200, 0xF007);
+      outcome += wrong == 0 ? "joined" : fmt::format("{} points disagree", wrong);
+    }
+    got += outcome + "\n";
+  }
+  EXPECT_EQ(got, want) << got;
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedA) {
+  const std::array<double, 3> walls[] = {{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0}, {0.9, 0.9, 0.7}};
+  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\ncreased: refused as resting\n");
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
+  const std::array<double, 3> walls[] = {{1.2, 0.3, 1.5}, {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}};
+  expect_foot_walls_joined(walls,
+                           "creased: refused as resting\n"
+                           "creased: refused as resting\n"
+                           // The ball turning round the tool's upright edge on the top rolls over the side edge.
+                           "built: refused at another corner\n");
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
+  const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};
+  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\nbuilt: joined\n");
+}
+// The corners within a radius of the side, the ball pivoting on over the corner's other bottom edge, join.
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
+  const std::array<double, 3> walls[] = {{0.9, -0.05, 1.0}, {1.2, -0.2, 1.5}, {0.3, -1.5, 0.8}};
+  expect_foot_walls_joined(walls, "built: joined\nbuilt: joined\nbuilt: joined\n");
+}
+
 }  // namespace survey
 
 }  // namespace

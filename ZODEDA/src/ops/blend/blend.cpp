@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -322,6 +324,9 @@ Error turn_error(std::span<const std::size_t, 2> edges, const Error& why) {
                                    edges[0], edges[1], why.message()));
 }
 
+// What the refusal of a fillet resting on a face's end where the chain runs on over an edge says.
+constexpr std::string_view RESTS_AT_PIVOT = "where the chain runs on over an edge at this edge's end such a ball is not supported";
+
 constexpr const char* CROSSING_TURN =
     "its piece reaches across a face beside the corner that it is built to meet only along its edges, past where the "
     "rolling ball goes; such a corner is not supported";
@@ -376,6 +381,11 @@ struct Pivot {
   std::optional<TopRest> top{};
   std::optional<Error> refusal{};
 };
+
+// How the walls whose fillet rests on their end edge from a foot to a top are joined: not at all, the refusal
+// standing; the foot's piece and the top's both, each built and checked, or the refusal; or the foot's alone, the
+// top left as the straight tools leave it (for checking the foot).
+enum class Walls { Refused, Joined, FeetOnly };
 
 // How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
 // pivot's piece filling past there (the pipe dips under that section by at most a third of the radius).
@@ -470,7 +480,7 @@ std::optional<OverEdge> resting_ball(const topo::Solid& solid, std::span<const s
 Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex& given,
                             std::span<const std::vector<topo::EdgeUse>> uses, std::span<const std::size_t> listed,
                             std::size_t e, std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots,
-                            bool feet_only) {
+                            Walls joins) {
   const topo::Solid& solid = *given.solid;
   const topo::Edge& edge = solid.edges[e];
   std::vector<FlushCut> out;
@@ -500,12 +510,11 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
       const auto ball = plain();
-      // A resting wall's foot and top are joined only for the foot alone so far: the top's piece is not built.
-      if (ball && !c.over_round && feet_only) {
-        auto walls = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND, !feet_only);
-        made.piece = std::move(walls.piece);
-        made.foot = std::move(walls.foot);
-        made.top = std::move(walls.top);
+      if (ball && !c.over_round && joins != Walls::Refused) {
+        auto ends = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND, joins == Walls::Joined);
+        made.piece = std::move(ends.piece);
+        made.foot = std::move(ends.foot);
+        made.top = std::move(ends.top);
       }
       const bool plain_wall = !made.foot && !made.top;
       // Resting on the face's end over part of the turn: its piece where one is built, else the plain ball's, whose
@@ -698,7 +707,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
                               std::span<const TurnPlace> turns, std::span<const std::optional<LeaningTurn>> leaning,
                               std::span<const std::optional<RolledTurn>> rolled, std::vector<std::size_t>& skipped,
-                              bool take_given, bool feet_only) {
+                              bool take_given, Walls joins) {
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -850,14 +859,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         cuts.push_back(first ? t->first_stop : t->side_stop);
       }
       if (blend.is_fillet()) {
-        BASE_TRY(stop_at_pivots(cuts, *original, given_uses, edges, edges[k], runs_on, size, pivots, feet_only));
+        BASE_TRY(stop_at_pivots(cuts, *original, given_uses, edges, edges[k], runs_on, size, pivots, joins));
         // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
         // the ball starts to pivot at their far ends too.
         for (const std::size_t other : arcs_running_on(solid, edges, edges[k], listed_at)) {
           const auto further = section(solid, other, blend);
           if (!further) continue;
           auto more = flush_cuts(*original, *further, other, runs_on);
-          BASE_TRY(stop_at_pivots(more, *original, given_uses, edges, other, runs_on, size, pivots, feet_only));
+          BASE_TRY(stop_at_pivots(more, *original, given_uses, edges, other, runs_on, size, pivots, joins));
           for (const FlushCut& c : more)
             if (c.section) cuts.push_back(c);
         }
@@ -893,7 +902,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
             return resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits));
           };
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; })) {
-            if (!feet_only || !leave_tops(cuts, pivots, {solid.vertices[was.v0], solid.vertices[was.v1]}, size))
+            if (joins != Walls::FeetOnly || !leave_tops(cuts, pivots, {solid.vertices[was.v0], solid.vertices[was.v1]}, size))
               return std::unexpected(refusal());
           }
           // A resting wall's pivots: a foot is taken only with its top's piece, and where their pieces do not join
@@ -904,7 +913,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
                                       p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
               walls.push_back(&p);
           const bool topped = std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top.has_value(); });
-          if (!feet_only && !topped && !walls.empty()) return std::unexpected(refusal());
+          if (joins != Walls::FeetOnly && !topped && !walls.empty()) return std::unexpected(refusal());
           if (!walls.empty()) {
             const Error refused = refusal();
             for (Pivot* p : walls) p->refusal = refused;
@@ -1190,10 +1199,8 @@ Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
 namespace {
 
 // The blend, the turns of concave chains rounded by the rolling ball or carried round by the chamfer's planes.
-// feet_only: where a fillet rests on a short wall's end edge, its foot joined and its top left as the straight tools
-// leave it.
 Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
-                              bool feet_only = false) {
+                              Walls joins = Walls::Refused) {
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
@@ -1300,12 +1307,12 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
     std::vector<std::size_t> skipped;
-    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true, feet_only);
+    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true, joins);
     if (!body) {
       // Where a tool made on the solid as given does not join, the edges whose middles earlier tools took away
       // are left to those tools, and refused below if a piece of one is left unblended.
       skipped.clear();
-      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false, feet_only);
+      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false, joins);
       if (!again) return body;
       body = std::move(again);
     }
@@ -1365,7 +1372,12 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
     const auto rounded = rounded_turns(solid, edges, blend.size());
     if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
   }
-  return blend_all(solid, edges, blend);
+  auto made = blend_all(solid, edges, blend);
+  // Refused where a fillet rests on a short wall's end edge: made again with the walls' pieces joined, and taken
+  // where each is built, joins and checks out; else the refusal stands.
+  if (!made && blend.is_fillet() && made.error().message().find(RESTS_AT_PIVOT) != std::string::npos)
+    if (auto joined = blend_all(solid, edges, blend, Walls::Joined)) return joined;
+  return made;
 }
 
 }  // namespace
@@ -1374,7 +1386,7 @@ Result<topo::Solid> fillet_resting_feet(const topo::Solid& solid, std::span<cons
   std::vector<std::size_t> edges(listed.begin(), listed.end());
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  return blend_all(solid, edges, Blend::Fillet{radius}, true);
+  return blend_all(solid, edges, Blend::Fillet{radius}, Walls::FeetOnly);
 }
 
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {
