@@ -324,9 +324,6 @@ Error turn_error(std::span<const std::size_t, 2> edges, const Error& why) {
                                    edges[0], edges[1], why.message()));
 }
 
-// What the refusal of a fillet resting on a face's end where the chain runs on over an edge says.
-constexpr std::string_view RESTS_AT_PIVOT = "where the chain runs on over an edge at this edge's end such a ball is not supported";
-
 constexpr const char* CROSSING_TURN =
     "its piece reaches across a face beside the corner that it is built to meet only along its edges, past where the "
     "rolling ball goes; such a corner is not supported";
@@ -380,12 +377,22 @@ struct Pivot {
   std::optional<EndRest> foot{};
   std::optional<TopRest> top{};
   std::optional<Error> refusal{};
+  // With the walls refused, the plain ball where it pivots on a straight edge: what finds whether the walls at a
+  // resting fillet's ends could be joined.
+  std::optional<OverEdge> ball{};
 };
 
 // How the walls whose fillet rests on their end edge from a foot to a top are joined: not at all, the refusal
 // standing; the foot's piece and the top's both, each built and checked, or the refusal; or the foot's alone, the
 // top left as the straight tools leave it (for checking the foot).
 enum class Walls { Refused, Joined, FeetOnly };
+
+// How a blend joins resting walls, and whether, refused so, the walls at the ends of the fillet refused as resting
+// have all their pieces built: only then is it worth making again with them joined.
+struct WallJoin {
+  Walls mode = Walls::Refused;
+  bool built = false;
+};
 
 // How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
 // pivot's piece filling past there (the pipe dips under that section by at most a third of the radius).
@@ -516,6 +523,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex
         made.foot = std::move(ends.foot);
         made.top = std::move(ends.top);
       }
+      if (ball && !c.over_round && joins == Walls::Refused) made.ball = ball;
       const bool plain_wall = !made.foot && !made.top;
       // Resting on the face's end over part of the turn: its piece where one is built, else the plain ball's, whose
       // piece keeps the ball on the face and so refuses the resting fillet.
@@ -707,7 +715,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
                               std::span<const TurnPlace> turns, std::span<const std::optional<LeaningTurn>> leaning,
                               std::span<const std::optional<RolledTurn>> rolled, std::vector<std::size_t>& skipped,
-                              bool take_given, Walls joins) {
+                              bool take_given, WallJoin& walled) {
+  const Walls joins = walled.mode;
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -726,6 +735,16 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // The solid's faces by edge, made with runs_on.
   std::vector<std::vector<topo::EdgeUse>> given_uses;
   std::vector<Pivot> pivots;
+  // With the walls refused, where an edge is refused as resting: whether the walls at its ends could be joined.
+  const auto note_walls = [&](const topo::Edge& was) {
+    if (joins != Walls::Refused || walled.built || !original) return;
+    std::vector<OverEdge> balls;
+    for (const Pivot& p : pivots)
+      if (p.ball && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                     p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+        balls.push_back(*p.ball);
+    walled.built = resting_pieces_built(*original, balls, edges, PIVOT_FIT, CORNER_KIND);
+  };
   // The refusal a rolled turn keeps where its piece does not join.
   const auto rolled_refusal = [&](std::size_t j) {
     double keeps = INFINITY;
@@ -902,8 +921,10 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
             return resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits));
           };
           if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; })) {
-            if (joins != Walls::FeetOnly || !leave_tops(cuts, pivots, {solid.vertices[was.v0], solid.vertices[was.v1]}, size))
+            if (joins != Walls::FeetOnly || !leave_tops(cuts, pivots, {solid.vertices[was.v0], solid.vertices[was.v1]}, size)) {
+              note_walls(was);
               return std::unexpected(refusal());
+            }
           }
           // A resting wall's pivots: a foot is taken only with its top's piece, and where their pieces do not join
           // the chain is refused so.
@@ -934,6 +955,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         });
         if (wall && rest_fits > 0.0)
           return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+        note_walls(was);
         return std::unexpected(resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, size)));
       }
     }
@@ -1200,7 +1222,7 @@ namespace {
 
 // The blend, the turns of concave chains rounded by the rolling ball or carried round by the chamfer's planes.
 Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
-                              Walls joins = Walls::Refused) {
+                              WallJoin& walls) {
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
@@ -1307,12 +1329,12 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
     std::vector<std::size_t> skipped;
-    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true, joins);
+    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true, walls);
     if (!body) {
       // Where a tool made on the solid as given does not join, the edges whose middles earlier tools took away
       // are left to those tools, and refused below if a piece of one is left unblended.
       skipped.clear();
-      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false, joins);
+      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false, walls);
       if (!again) return body;
       body = std::move(again);
     }
@@ -1372,11 +1394,14 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
     const auto rounded = rounded_turns(solid, edges, blend.size());
     if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
   }
-  auto made = blend_all(solid, edges, blend);
-  // Refused where a fillet rests on a short wall's end edge: made again with the walls' pieces joined, and taken
-  // where each is built, joins and checks out; else the refusal stands.
-  if (!made && blend.is_fillet() && made.error().message().find(RESTS_AT_PIVOT) != std::string::npos)
-    if (auto joined = blend_all(solid, edges, blend, Walls::Joined)) return joined;
+  WallJoin walls{};
+  auto made = blend_all(solid, edges, blend, walls);
+  // Refused where a fillet rests on a short wall's end edge whose walls' pieces are all built: made again with
+  // them joined, and taken where that joins and checks out; else the refusal stands.
+  if (!made && walls.built) {
+    WallJoin joined_walls{Walls::Joined};
+    if (auto joined = blend_all(solid, edges, blend, joined_walls)) return joined;
+  }
   return made;
 }
 
@@ -1386,7 +1411,8 @@ Result<topo::Solid> fillet_resting_feet(const topo::Solid& solid, std::span<cons
   std::vector<std::size_t> edges(listed.begin(), listed.end());
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  return blend_all(solid, edges, Blend::Fillet{radius}, Walls::FeetOnly);
+  WallJoin walls{Walls::FeetOnly};
+  return blend_all(solid, edges, Blend::Fillet{radius}, walls);
 }
 
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {

@@ -139,29 +139,64 @@ std::vector<std::pair<Vec3, Vec3>> top_planes(const TopRest& top) {
   return out;
 }
 
-RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
-                           double fit, std::uint64_t tag, bool with_top) {
+namespace {
+
+// The ball as a resting wall's foot or top, its piece not built: neither where it is neither or the pivot edge is
+// not convex beside the vertex.
+RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
   RestingPivot out;
   if (auto foot = foot_at(given, ball)) {
-    if (!convex_at(given, ball, 0.5 * foot->reach)) return out;
-    if (auto piece = end_rest_piece(*foot, wall_ends_near(given, ball, listed), fit, tag)) {
-      out.piece = std::move(*piece);
-      out.foot = std::move(foot);
-    }
+    if (convex_at(given, ball, 0.5 * foot->reach)) out.foot = std::move(foot);
     return out;
   }
   auto top = top_at(given, ball);
-  if (!top || !convex_at(given, ball, ball.r)) return out;
-  if (!with_top) {
-    out.top = std::move(top);
-    return out;
-  }
-  const double reach = TOP_REACH * ball.r;
-  auto piece = top_piece(*top, reach, reach);
-  if (!piece || !top->check_fill(*piece, top_planes(*top)).agrees()) return out;
-  out.piece = topo::naming::tag_solid(*piece, tag);
-  out.top = std::move(top);
+  if (top && convex_at(given, ball, ball.r)) out.top = std::move(top);
   return out;
+}
+
+// The foot's piece within the wall's ends.
+std::optional<topo::Solid> foot_piece(const query::SolidIndex& given, const EndRest& foot, const OverEdge& ball,
+                                      std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+  auto piece = end_rest_piece(foot, wall_ends_near(given, ball, listed), fit, tag);
+  if (!piece) return std::nullopt;
+  return std::move(*piece);
+}
+
+// The top's piece where it agrees with the rolling ball's fill between the planes where the straight tools take over.
+std::optional<topo::Solid> checked_top_piece(const TopRest& top, std::uint64_t tag) {
+  const double reach = TOP_REACH * top.ball.r;
+  auto piece = top_piece(top, reach, reach);
+  if (!piece || !top.check_fill(*piece, top_planes(top)).agrees()) return std::nullopt;
+  return topo::naming::tag_solid(*piece, tag);
+}
+
+}  // namespace
+
+RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
+                           double fit, std::uint64_t tag, bool with_top) {
+  RestingPivot out = wall_at(given, ball);
+  if (out.foot) {
+    out.piece = foot_piece(given, *out.foot, ball, listed, fit, tag);
+    if (!out.piece) out.foot.reset();
+  } else if (out.top && with_top) {
+    out.piece = checked_top_piece(*out.top, tag);
+    if (!out.piece) out.top.reset();
+  }
+  return out;
+}
+
+bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
+                          std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+  std::vector<RestingPivot> walls;
+  walls.reserve(balls.size());
+  for (const OverEdge& ball : balls) walls.push_back(wall_at(given, ball));
+  if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top.has_value(); })) return false;
+  // The tops first: their pieces are the ones that may be refused.
+  for (const RestingPivot& w : walls)
+    if (w.top && !checked_top_piece(*w.top, tag)) return false;
+  for (std::size_t i = 0; i < walls.size(); ++i)
+    if (walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) return false;
+  return true;
 }
 
 }  // namespace cadkernel::ops::blend

@@ -52,5 +52,9 @@ struct RestingPivot {
 };
 RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
                            double fit, std::uint64_t tag, bool with_top);
+// Whether the pieces of every ball among these that is a resting wall's foot or top are built, the tops' checked
+// as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
+bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
+                          std::span<const std::size_t> listed, double fit, std::uint64_t tag);
 
 }  // namespace cadkernel::ops::blend
