@@ -4896,6 +4896,172 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
   }
 }
 
+// The side-edge family's draw with a wall resting down the side, as fillet_resting_feet leaves it: the foot's piece
+// joined where it is built and the top left as the straight tools leave it. Each resting wall's foot as the test
+// finds it (described, creased, its piece built within the plate's side), and the body or the refusal.
+struct FootJoin {
+  std::string causes;
+  bool built = true;
+  cadkernel::Result<Solid> body = std::unexpected(cadkernel::Error::failed("not made"));
+};
+FootJoin foot_join(const Stand& st, double r) {
+  FootJoin out;
+  for (const RestingWall& w : resting_walls(st, r)) {
+    const auto rest = foot_rest(st, r, w);
+    const char* cause = !rest                                                                 ? "not described"
+                        : blend::crease(*rest, 9)                                             ? "creased"
+                        : !blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR) ? "reaches below the plate"
+                                                                                              : "built";
+    out.built = out.built && std::string_view(cause) == "built";
+    out.causes += std::string(out.causes.empty() ? "" : ", ") + cause;
+  }
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  if (joined) out.body = blend::fillet_resting_feet(*joined, meeting_edges(*joined, st), r);
+  return out;
+}
+
+// Below the planes where the top's piece takes over (a radius and a half under the top, less a tenth of a radius),
+// over the tool's foot: how many of n points the body and the rolling ball disagree at.
+int below_the_tops(const Stand& st, double r, const Solid& body, int n, std::uint64_t seed) {
+  Rng points(seed);
+  const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+  return monte_carlo(body, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                     {st.c.x + reach, st.c.y + reach, st.T - 1.6 * r}, n, points)
+      .count;
+}
+
+// Seeded draws whose resting walls' feet all have their pieces built: with the feet joined and the tops left as
+// the straight tools leave them, the body is valid and agrees with the rolling ball everywhere below the tops'
+// planes, where the whole fillet keeps the resting refusal (the top's piece is not built).
+TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
+  Rng rng(0x5EED0047 + 13);
+  int checked = 0;
+  for (int i = 0; i < 40 && checked < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (resting_walls(st, r).empty()) continue;
+    const FootJoin made = foot_join(st, r);
+    if (!made.built || !made.body) continue;
+    ++checked;
+    EXPECT_EQ(invalid(*made.body), std::nullopt) << st.text() << " r " << r;
+    EXPECT_EQ(below_the_tops(st, r, *made.body, 800, static_cast<std::uint64_t>(i)), 0) << st.text() << " r " << r;
+    const auto whole = stand_filleted(st, r);
+    ASSERT_FALSE(whole) << st.text() << " r " << r;
+    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+// Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
+// foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
+// pieces built (and no other corner is refused) but one, whose foot's piece does not join (the union loses a section
+// by the upright edge); a foot not described, creased, or whose ball's contacts reach below the plate's bottom (where
+// it rests on the plate's bottom edge instead) keeps the resting refusal.
+std::string feet_joined_tally(int skip, int count) {
+  Rng rng(0x5EED0047 + 13);
+  std::map<std::string, int> tally;
+  for (int i = 0, seen = 0; i < 200 && seen < skip + count; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (resting_walls(st, r).empty() || seen++ < skip) continue;
+    const FootJoin made = foot_join(st, r);
+    std::string outcome = "joined";
+    if (!made.body)
+      outcome = made.body.error().message().find("rests on its end") != std::string::npos ? "refused as resting"
+                                                                                      : "refused at another corner";
+    else if (invalid(*made.body))
+      outcome = "invalid";
+    if (made.body || !made.built) {
+      EXPECT_EQ(made.built, made.body.has_value()) << st.text() << " r " << r << ": " << outcome;
+    }
+    ++tally[made.causes + ": " + outcome];
+  }
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  return text;
+}
+TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
+  EXPECT_EQ(feet_joined_tally(0, 15),
+            "5 x built: joined\n"
+            "1 x built: refused at another corner\n"
+            "1 x creased, creased: refused as resting\n"
+            "3 x creased: refused as resting\n"
+            "2 x creased: refused at another corner\n"
+            "1 x not described, built: refused as resting\n"
+            "1 x not described: refused at another corner\n"
+            "1 x reaches below the plate: refused at another corner\n");
+}
+TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
+  EXPECT_EQ(feet_joined_tally(15, 15),
+            "4 x built: joined\n"
+            // The foot's piece does not join.
+            "1 x built: refused as resting\n"
+            "1 x built: refused at another corner\n"
+            "1 x creased, built: refused as resting\n"
+            "3 x creased: refused as resting\n"
+            "1 x not described, reaches below the plate: refused as resting\n"
+            "2 x not described: refused as resting\n"
+            "1 x not described: refused at another corner\n"
+            "1 x reaches below the plate, reaches below the plate: refused as resting\n");
+}
+
+// The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
+// r (1 + f sin(turn)) past the side) standing as the side-edge family's tool does: a 12 x 12 box from 5 to 30 over a
+// plate 40 x 60 x 15, the wall facing back over the side. Fillets of radius r.
+std::pair<Stand, double> foot_wall(double turn, double f, double r) {
+  Stand st{40, 60, 15, 12, 12, 5, 30, turn, {}};
+  const double h = r * (1 + f * std::sin(turn));
+  st.c = {st.X + h + std::sin(turn) * st.d / 2 - std::cos(turn) * st.w / 2, 30};
+  return {st, r};
+}
+
+// On those walls, with the feet joined and the tops left as the straight tools leave them, each wall's outcome: the
+// body is valid and agrees with the rolling ball below the tops' planes where each resting wall's foot has its piece
+// built; a foot creased keeps the resting refusal. Most of the walls further out than a radius crease so, standing
+// this way.
+void expect_foot_walls_joined(std::span<const std::array<double, 3>> walls, const std::string& want) {
+  std::string got;
+  for (const auto& [turn, f, r] : walls) {
+    const auto [st, rr] = foot_wall(turn, f, r);
+    const FootJoin made = foot_join(st, rr);
+    const std::string name = fmt::format("turn {} f {} r {}", turn, f, r);
+    std::string outcome = made.causes + ": ";
+    if (!made.body) {
+      outcome += made.body.error().message().find("rests on its end") != std::string::npos ? "refused as resting"
+                                                                                         : "refused at another corner";
+    } else if (const auto bad = invalid(*made.body)) {
+      outcome += *bad;
+    } else {
+      const int wrong = below_the_tops(st, rr, *made.body, 200, 0xF007);
+      outcome += wrong == 0 ? "joined" : fmt::format("{} points disagree", wrong);
+    }
+    got += outcome + "\n";
+  }
+  EXPECT_EQ(got, want) << got;
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedA) {
+  const std::array<double, 3> walls[] = {{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0}, {0.9, 0.9, 0.7}};
+  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\ncreased: refused as resting\n");
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
+  const std::array<double, 3> walls[] = {{1.2, 0.3, 1.5}, {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}};
+  expect_foot_walls_joined(walls,
+                           "creased: refused as resting\n"
+                           "creased: refused as resting\n"
+                           // The ball turning round the tool's upright edge on the top rolls over the side edge.
+                           "built: refused at another corner\n");
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
+  const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};
+  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\nbuilt: joined\n");
+}
+// The corners within a radius of the side, the ball pivoting on over the corner's other bottom edge, join.
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
+  const std::array<double, 3> walls[] = {{0.9, -0.05, 1.0}, {1.2, -0.2, 1.5}, {0.3, -1.5, 0.8}};
+  expect_foot_walls_joined(walls, "built: joined\nbuilt: joined\nbuilt: joined\n");
+}
+
 }  // namespace survey
 
 }  // namespace
+

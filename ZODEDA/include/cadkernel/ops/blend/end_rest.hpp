@@ -174,4 +174,10 @@ double turn_bend(const TopRest& top);
 // centres bend within a radius; the band of their pipe that bounds the fill (top_band in crease.hpp) is refused
 // with its own sentence where its outline does not close, and is not yet closed into a solid where it does.
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
+
+// The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
+// end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece
+// joined and the top left as the straight tools leave it, the fillets there cut short a radius and a half from the
+// top's corner where its piece is to take over. For checking the foot alone.
+Result<topo::Solid> fillet_resting_feet(const topo::Solid& solid, std::span<const std::size_t> edges, double radius);
 }  // namespace cadkernel::ops::blend
