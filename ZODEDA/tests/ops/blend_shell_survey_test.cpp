@@ -4994,7 +4994,15 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
   EXPECT_EQ(feet_joined_tally(15, 15),
             "4 x built: joined\n"
-            // The foot's piece does not join.
+            // The foot's piece does not join (draw 68 of the seed, r 2.1007): the union loses a section at a
+            // traced edge 0.049 long in the box's bottom plane, a radius out from the plate's side where the
+            // straight round, cut short there, meets the box's wall beside its upright edge. The edge is the
+            // round's end section and the piece's fitted face crosses it nearly tangent to both the round and
+            // the wall: the piece's face is split along it with both halves kept (taken as outside the body on
+            // either side), the round keeps its side, and the face that would pair with the round there is
+            // gone (taken as inside the piece), so three faces use the edge. The faces are sorted one by one by
+            // points lying within the piece's fit of the body there, and the two verdicts disagree; one verdict
+            // for both sides of an intersection that runs along an existing edge would mend it.
             "1 x built: refused as resting\n"
             "1 x built: refused at another corner\n"
             "1 x creased, built: refused as resting\n"
