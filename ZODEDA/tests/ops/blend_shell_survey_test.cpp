@@ -3126,10 +3126,12 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
-// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam lost round
-// the upright edge or just over the turn, or a seam place in a clear ball. (The fourth, draw 195 of the default
-// seed, whose seam breaks where it is found afresh at the turn's start, is an end-rest test's wall.) Each draw's
-// walls are checked: `why` is in the sentence of one of them.
+// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam found afresh
+// round the upright edge, a hair short of the turn's start, whose ball there is first found a twentieth of a
+// thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius away, or a seam place in a
+// clear ball. (The third, draw 195 of the default seed, whose seam breaks where it is found afresh at the turn's
+// start, is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) Each
+// draw's walls are checked: `why` is in the sentence of one of them.
 void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
   Rng rng(seed);
   for (int i = 0; i <= draw; ++i) {
@@ -3145,9 +3147,8 @@ void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
     EXPECT_NE(said.find(why), std::string::npos) << st.text() << " r " << r << ": " << said;
   }
 }
-TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamIsLost) {
-  expect_band_refused(0x5EED0047 + 13, 696, "the seam is lost at turn 0.9993");
-  expect_band_refused(0x5EED0047 + 13, 896, "the seam is lost at turn 1.021");
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamBreaks) {
+  expect_band_refused(0x5EED0047 + 13, 696, "the seam breaks at turn 0.9995");
 }
 TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
   expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
