@@ -3105,7 +3105,7 @@ std::string cause_of(const std::string& why) {
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
-// its refusal. Of the first thousand draws the band is outlined on 91 of the 94 such walls of the default seed and on
+// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on
 // 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
