@@ -908,16 +908,23 @@ TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAndTheSideRoundAlongASeam) 
 // Walls of the side-edge family's draws where the well of the seam's nearest other ball closes, or another ball
 // holds the place first, so that the seam is found afresh across the section, near the turn's start or over it: at
 // the turn's start itself, where the contact there lies on a later ball, or a hair past it, where the piece from the
-// turn's start is found afresh at its end (those two mirrored: their walls turn the other way). On one more the seam
-// found afresh a few tolerances past the turn's start does not meet the piece before: refused.
+// turn's start is found afresh at its end (those two mirrored: their walls turn the other way); and one (draw 896 of
+// the side-edge family's default seed) where the ball the seam passes to a little past the turn's start is found
+// only a hair after the old one's last turn, which its span once started at and lost it: the band is outlined. On
+// one more the seam found afresh a few tolerances past the turn's start does not meet the piece before: refused.
 TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   const std::vector<WallTop> walls{{0.8129498116680034, 0.6841748384687526, 3.6178284051936092},
                                    {0.92490574828796612, 0.69159894023583812, 2.2280514014460122},
                                    {1.0530060686846376, 0.94861490022127937, 0.6846979501208027},
                                    {0.3048089482532263, 0.25688963354152583, 1.5255799590031913},
                                    {0.79303630870717571, 0.70139741631204888, 1.2656697312372471},
-                                   {0.65850484960383899, 0.81975197146258072, 1.4646825038698663}};
+                                   {0.65850484960383899, 0.81975197146258072, 1.4646825038698663},
+                                   {0.67599433113637575, 0.82569629532658828, 3.3432929698087741}};
   for (const WallTop& k : walls) EXPECT_GE(expect_seam_bounds(k), 0) << k.name();
+  const auto outlined = walls.back().rest();
+  ASSERT_TRUE(outlined);
+  const auto band = cadkernel::ops::blend::top_band(*outlined, 1e-6);
+  EXPECT_TRUE(band) << band.error().display();
   const WallTop broken{0.8619320078490369, 0.66142386440503176, 2.6920616587168271};
   const auto rest = broken.rest();
   ASSERT_TRUE(rest);

@@ -3110,7 +3110,7 @@ std::string cause_of(const std::string& why) {
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
 // piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
 // end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
-// its refusal. Of the first thousand draws the band is outlined on 91 of the 94 such walls of the default seed and on
+// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on
 // 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
@@ -3131,10 +3131,12 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
 
-// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam lost round
-// the upright edge or just over the turn, or a seam place in a clear ball. (The fourth, draw 195 of the default
-// seed, whose seam breaks where it is found afresh at the turn's start, is an end-rest test's wall.) Each draw's
-// walls are checked: `why` is in the sentence of one of them.
+// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam found afresh
+// round the upright edge, a hair short of the turn's start, whose ball there is first found a twentieth of a
+// thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius away, or a seam place in a
+// clear ball. (The third, draw 195 of the default seed, whose seam breaks where it is found afresh at the turn's
+// start, is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) Each
+// draw's walls are checked: `why` is in the sentence of one of them.
 void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
   Rng rng(seed);
   for (int i = 0; i <= draw; ++i) {
@@ -3150,9 +3152,8 @@ void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
     EXPECT_NE(said.find(why), std::string::npos) << st.text() << " r " << r << ": " << said;
   }
 }
-TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamIsLost) {
-  expect_band_refused(0x5EED0047 + 13, 696, "the seam is lost at turn 0.9993");
-  expect_band_refused(0x5EED0047 + 13, 896, "the seam is lost at turn 1.021");
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamBreaks) {
+  expect_band_refused(0x5EED0047 + 13, 696, "the seam breaks at turn 0.9995");
 }
 TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
   expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");

@@ -986,6 +986,8 @@ constexpr int SEAM_GRID = 400, SEAM_NEWTON = 40;
 // its start is found among SEAM_CELLS cells across the first section.
 constexpr double SEAM_RESEED_REACH = 0.1;
 constexpr int SEAM_RESEED_CELLS = 64, SEAM_HALVINGS = 48, SEAM_CELLS = 256;
+// A span found afresh is walked back to where its kind starts over SEAM_BACK steps.
+constexpr int SEAM_BACK = 16;
 // Points along each cubic, first and at most; a piece under SEAM_CHORD tolerances long may be fitted by its chord.
 constexpr std::size_t SEAM_FIRST = 9, SEAM_LAST = 513;
 constexpr double SEAM_CHORD = 100.0;
@@ -1198,7 +1200,28 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       break;
     }
     if (!fresh || !bounds(w, *fresh)) return lost(w);
-    spans.push_back({lo, 0.0, fresh->side, {{w, *fresh}}});
+    // The new span starts where its kind is first found (followed, else found afresh as its kind, as its places
+    // are), halved between the old span's end and w: it need not exist back at the old one's last turn.
+    const SeamAt now = *fresh;
+    const auto holds = [&](double v) {
+      if (follow(top, now, v)) return true;
+      const auto again = reseed(top, v, now.t);
+      return again && again->side == now.side;
+    };
+    // Walked back from w over SEAM_BACK steps to the first turn where it is not found, then halved from there.
+    double after = lo;
+    for (int k = SEAM_BACK - 1; k >= 0; --k) {
+      const double v = lo + (w - lo) * k / SEAM_BACK;
+      if (holds(v)) continue;
+      double before = v;
+      after = lo + (w - lo) * (k + 1) / SEAM_BACK;
+      for (int h = 0; h < SEAM_HALVINGS; ++h) {
+        const double m = 0.5 * (before + after);
+        (holds(m) ? after : before) = m;
+      }
+      break;
+    }
+    spans.push_back({after, 0.0, fresh->side, {{w, *fresh}}});
     at = *fresh;
     w0 = w;
   }
