@@ -902,30 +902,6 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
   });
   std::array<std::size_t, MAX_SEEDS + 8 + 2 * FOLD_SEEDS> seeds{b};
   std::size_t count = 1;
-  // First the nearest samples that are local minima of the distance over the grid, one per well (ties go to
-  // the smaller index, as in nearest_sample): samples nearer than a well's own can crowd one row of it.
-  {
-    const std::size_t rows = grid.samples.size() / grid.nv;
-    const auto least = [&](std::size_t i, double dist) {
-      const std::size_t row = i / grid.nv, column = i % grid.nv;
-      for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(rows - 1, row + 1); ++a)
-        for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(grid.nv - 1, column + 1); ++c) {
-          const std::size_t j = a * grid.nv + c;
-          if (j == i) continue;
-          const double other = grid.samples[j].point.distance(p);
-          if (other < dist || (other == dist && j < i)) return false;
-        }
-      return true;
-    };
-    thread_local std::vector<std::pair<double, std::size_t>> minima;
-    minima.clear();
-    for (const auto& [dist, i] : candidates)
-      if (i != b && least(i, dist)) minima.emplace_back(dist, i);
-    const std::size_t take = std::min(minima.size(), MAX_SEEDS - 1);
-    std::partial_sort(minima.begin(), minima.begin() + static_cast<std::ptrdiff_t>(take), minima.end(),
-                      [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
-    for (std::size_t k = 0; k < take; ++k) seeds[count++] = minima[k].second;
-  }
   const auto apart = [&](std::size_t a, std::size_t c) {
     const std::size_t ra = a / grid.nv, ca = a % grid.nv, rc = c / grid.nv, cc = c % grid.nv;
     const std::size_t rows = ra > rc ? ra - rc : rc - ra, cols = ca > cc ? ca - cc : cc - ca;
@@ -943,8 +919,7 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
     for (std::size_t row = rb == 0 ? 0 : rb - 1; row <= std::min(rows - 1, rb + 1); ++row)
       for (std::size_t c = cb == 0 ? 0 : cb - 1; c <= std::min(grid.nv - 1, cb + 1); ++c) {
         const std::size_t i = row * grid.nv + c;
-        const auto taken = seeds.begin() + static_cast<std::ptrdiff_t>(count);
-        if (i != b && !sides.holds(grid, i) && std::find(seeds.begin(), taken, i) == taken) seeds[count++] = i;
+        if (i != b && !sides.holds(grid, i)) seeds[count++] = i;
       }
     std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& c) {
       return base::total_less_then_index(a.first, a.second, c.first, c.second);
@@ -974,11 +949,41 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
       }
     }
   }
+  // Then the nearest samples that are local minima of the distance over the grid, one per well (ties go to the
+  // smaller index, as in nearest_sample): samples nearer than a well's own can crowd one row, leaving it unseeded.
+  // Their answers replace the answer only when nearer by the gain, so that a second run into the same minimum
+  // changes nothing.
+  const std::size_t plain = count;
+  {
+    const std::size_t rows = grid.samples.size() / grid.nv;
+    const auto least = [&](std::size_t i, double dist) {
+      const std::size_t row = i / grid.nv, column = i % grid.nv;
+      for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(rows - 1, row + 1); ++a)
+        for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(grid.nv - 1, column + 1); ++c) {
+          const std::size_t j = a * grid.nv + c;
+          if (j == i) continue;
+          const double other = grid.samples[j].point.distance(p);
+          if (other < dist || (other == dist && j < i)) return false;
+        }
+      return true;
+    };
+    thread_local std::vector<std::pair<double, std::size_t>> minima;
+    minima.clear();
+    for (const auto& [dist, i] : candidates)
+      if (least(i, dist) && std::find(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(plain), i) ==
+                                seeds.begin() + static_cast<std::ptrdiff_t>(plain))
+        minima.emplace_back(dist, i);
+    const std::size_t take = std::min(minima.size(), MAX_SEEDS - 1);
+    std::partial_sort(minima.begin(), minima.begin() + static_cast<std::ptrdiff_t>(take), minima.end(),
+                      [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
+    for (std::size_t k = 0; k < take; ++k) seeds[count++] = minima[k].second;
+  }
   // The nearest answer of all; the first of equals.
   for (std::size_t k = 1; k < count; ++k) {
     const auto& seed = grid.samples[seeds[k]];
     const auto found = s.closest_point_from(p, seed.u, seed.v);
     const double dist = s.eval(found.first, found.second).distance(p);
+    if (k >= plain && !(dist < best_distance - BASIN_GAIN)) continue;
     if (dist < tol::LINEAR) return found;
     if (dist < best_distance) {
       best = found;
@@ -986,7 +991,7 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
     }
   }
   // A well narrower than a cell next to the first seed, as beside a row that nearly closes: refined from the
-  // nearest point of the cell's triangles where that is nearer than the answer.
+  // nearest point of the cell's triangles where that is nearer than the answer, kept when nearer by the gain.
   const std::size_t rows = grid.samples.size() / grid.nv;
   if (rows >= 2 && grid.nv >= 2) {
     const std::size_t rb = b / grid.nv, cb = b % grid.nv;
@@ -996,7 +1001,7 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
         if (!(foot < best_distance - BASIN_GAIN)) continue;
         const auto found = s.closest_point_from(p, at.first, at.second);
         const double dist = s.eval(found.first, found.second).distance(p);
-        if (dist < best_distance) {
+        if (dist < best_distance - BASIN_GAIN) {
           best = found;
           best_distance = dist;
         }
