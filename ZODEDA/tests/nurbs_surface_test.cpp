@@ -274,7 +274,7 @@ TEST(NurbsSurfaceEval, SpanFromAKnownSpanIsFindSpans) {
   namespace detail = cadkernel::geom::nurbs::surface::detail;
   std::mt19937_64 rng(41);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 200; ++round) {
     const std::size_t p = 1 + round % 4, spans = 1 + round % 5;
     std::vector<double> knots(p + 1, 0.0);
     double at = 0.0;
@@ -656,6 +656,70 @@ TEST(NurbsSurfaceInversion, EightThreadsShareOneGrid) {
   for (int t = 1; t < 8; ++t) {
     EXPECT_EQ(answers[t], answers[0]);
     EXPECT_EQ(grids[t], grids[0]);
+  }
+}
+
+// The least distance from p to the sheet by a scan of a dense grid of (n + 1)² points, refined from the nearest.
+double dense_distance(const NurbsSurface& s, Vec3 p, int n) {
+  const auto dom = s.domain();
+  double best = INFINITY, bu = 0.0, bv = 0.0;
+  for (int i = 0; i <= n; ++i)
+    for (int j = 0; j <= n; ++j) {
+      const double u = dom.u.first + (dom.u.second - dom.u.first) * i / n, v = dom.v.first + (dom.v.second - dom.v.first) * j / n;
+      const double d = s.eval(u, v).distance(p);
+      if (d < best) std::tie(best, bu, bv) = std::tuple{d, u, v};
+    }
+  const auto [ru, rv] = s.closest_point_from(p, bu, bv);
+  return std::min(best, s.eval(ru, rv).distance(p));
+}
+
+// Bicubic sheets whose first row tapers to 0.1 long: the samples nearest the point crowd that row,
+// while the nearest point lies in a well within the cell beside it.
+TEST(NurbsSurfaceInversion, WellBesideACrowdedRow) {
+  struct Case {
+    std::vector<std::vector<double>> z;  // rows 1 on; row 0 lies at z = 0
+    Vec3 p;
+  };
+  const Case cases[] = {
+      {{{-0.037384610718125599, 0.439425398825948, -0.013548470930807799, 0.68692881594528976, -0.091757025775399459, 0.73722387340776763},
+        {0.065790512114447086, 0.25118735212484911, -0.94698172573906259, -0.75281150726090729, 0.30242230011527083, 0.77672788801651493},
+        {0.62755022717544628, -0.036453842914022427, -0.34316099528879185, -0.72112425694296556, 0.067342484262787883, 0.49319729434614423},
+        {0.9210325492717184, -0.4817776113095944, 0.84050394544015949, -0.1159844471655046, 0.93938888652867703, 0.70623745486817002},
+        {0.38856372707709075, -0.38687056069059511, -0.65678650222808244, -0.57168766098885193, -0.68728987056079038, -0.6189459254240689}},
+       {0.18385379530068141, 0.21121531881491418, -0.92184076569754791}},
+      {{{-2.22584758667778, 0.1398670862940552, -2.2980696494093076, 0.33615984678303068, -0.47256238141442264},
+        {-2.0000271577252349, 2.4389958591511798, 0.18984619065916863, 0.8473544318870907, 1.7405066206695476},
+        {1.6261880599309331, 1.1883053716220715, 2.3202620981474764, 0.088474130091644287, -1.9030627176138672},
+        {-0.81027890335527664, -0.71748043951695961, -1.6534578680135716, -1.3859772489423601, 0.22779864500890312}},
+       {0.51223653582316242, -0.37249660071343227, 0.72603420310758016}},
+  };
+  for (const Case& c : cases) {
+    const std::size_t n = c.z.size() + 1;
+    Net ctrl(n, std::vector<Vec3>(n));
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j) {
+        const double y = double(j) - 0.5 * double(n - 1);
+        ctrl[i][j] = i == 0 ? Vec3{0.0, 0.02 * y, 0.0} : Vec3{double(i), y, c.z[i - 1][j]};
+      }
+    const auto s = make(3, 3, knot::clamped_uniform(3, n), knot::clamped_uniform(3, n), std::move(ctrl), ones(n, n));
+    const auto [u, v] = s.closest_point(c.p);
+    EXPECT_LE(s.eval(u, v).distance(c.p), dense_distance(s, c.p, 300) + 1e-9) << n;
+  }
+}
+
+// Height fields with several wells, seed grids of 7 to 13 samples across: no dense search finds a nearer point.
+TEST(NurbsSurfaceInversion, NoNearerPointThanADenseSearchFinds) {
+  std::mt19937_64 rng(71);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int round = 0; round < 8; ++round) {
+    const std::size_t n = 4 + round % 3;
+    const auto s = random_field(rng, 3, 3, n, n, round % 2 == 0 ? 2.5 : 1.0, round % 4 < 2);
+    const double ext = double(n);
+    for (int k = 0; k < 25; ++k) {
+      const Vec3 p{ext * unit(rng) - 0.5, ext * unit(rng) - 0.5, 6.0 * unit(rng) - 3.0};
+      const auto [u, v] = s.closest_point(p);
+      EXPECT_LE(s.eval(u, v).distance(p), dense_distance(s, p, 100) + 1e-9) << round << " " << k;
+    }
   }
 }
 

@@ -718,9 +718,9 @@ std::pair<std::size_t, std::size_t> cell_of(const SeedGrid& grid, double u, doub
           last_at_most(grid.nv, v, [&](std::size_t c) { return grid.samples[c].v; })};
 }
 
-// The least distance from p to a grid cell's two triangles less the cell's sag, a bound from below on the distance
-// to the cell's part of the sheet, and the parameters there, spread over the cell from its triangles.
-std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, std::size_t cell, Vec3 p) {
+// The least distance from p to a grid cell's two triangles, and the parameters there, spread over the cell from
+// its triangles.
+std::pair<double, std::pair<double, double>> cell_foot(const SeedGrid& grid, std::size_t cell, Vec3 p) {
   const std::size_t nv = grid.nv;
   const SeedSample& a = grid.samples[cell];
   const SeedSample& b = grid.samples[cell + 1];
@@ -741,7 +741,13 @@ std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, st
     const double s = (g22 * e1.dot(r) - g12 * e2.dot(r)) / det, t = (g11 * e2.dot(r) - g12 * e1.dot(r)) / det;
     at = {a.u + s * (x->u - a.u) + t * (y->u - a.u), a.v + s * (x->v - a.v) + t * (y->v - a.v)};
   }
-  return {best - grid.sag[cell], at};
+  return {best, at};
+}
+
+// cell_foot less the cell's sag: a bound from below on the distance to the cell's part of the sheet.
+std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, std::size_t cell, Vec3 p) {
+  const auto [dist, at] = cell_foot(grid, cell, p);
+  return {dist - grid.sag[cell], at};
 }
 
 // uv, p's nearest point found so far, or a nearer one in another minimum of the distance: every grid cell that
@@ -894,7 +900,7 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
     const double dist = grid.samples[i].point.distance(p);
     if (dist <= r && !sides.holds(grid, i)) candidates.emplace_back(dist, i);
   });
-  std::array<std::size_t, 1 + 8 + 2 * FOLD_SEEDS> seeds{b};
+  std::array<std::size_t, MAX_SEEDS + 8 + 2 * FOLD_SEEDS> seeds{b};
   std::size_t count = 1;
   const auto apart = [&](std::size_t a, std::size_t c) {
     const std::size_t ra = a / grid.nv, ca = a % grid.nv, rc = c / grid.nv, cc = c % grid.nv;
@@ -943,16 +949,63 @@ std::pair<double, double> seeded_closest_point(const NurbsSurface& s, const Seed
       }
     }
   }
+  // Then the nearest samples that are local minima of the distance over the grid, one per well (ties go to the
+  // smaller index, as in nearest_sample): samples nearer than a well's own can crowd one row, leaving it unseeded.
+  // Their answers replace the answer only when nearer by the gain, so that a second run into the same minimum
+  // changes nothing.
+  const std::size_t plain = count;
+  {
+    const std::size_t rows = grid.samples.size() / grid.nv;
+    const auto least = [&](std::size_t i, double dist) {
+      const std::size_t row = i / grid.nv, column = i % grid.nv;
+      for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(rows - 1, row + 1); ++a)
+        for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(grid.nv - 1, column + 1); ++c) {
+          const std::size_t j = a * grid.nv + c;
+          if (j == i) continue;
+          const double other = grid.samples[j].point.distance(p);
+          if (other < dist || (other == dist && j < i)) return false;
+        }
+      return true;
+    };
+    thread_local std::vector<std::pair<double, std::size_t>> minima;
+    minima.clear();
+    for (const auto& [dist, i] : candidates)
+      if (least(i, dist) && std::find(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(plain), i) ==
+                                seeds.begin() + static_cast<std::ptrdiff_t>(plain))
+        minima.emplace_back(dist, i);
+    const std::size_t take = std::min(minima.size(), MAX_SEEDS - 1);
+    std::partial_sort(minima.begin(), minima.begin() + static_cast<std::ptrdiff_t>(take), minima.end(),
+                      [](const auto& a, const auto& c) { return base::total_less_then_index(a.first, a.second, c.first, c.second); });
+    for (std::size_t k = 0; k < take; ++k) seeds[count++] = minima[k].second;
+  }
   // The nearest answer of all; the first of equals.
   for (std::size_t k = 1; k < count; ++k) {
     const auto& seed = grid.samples[seeds[k]];
     const auto found = s.closest_point_from(p, seed.u, seed.v);
     const double dist = s.eval(found.first, found.second).distance(p);
+    if (k >= plain && !(dist < best_distance - BASIN_GAIN)) continue;
     if (dist < tol::LINEAR) return found;
     if (dist < best_distance) {
       best = found;
       best_distance = dist;
     }
+  }
+  // A well narrower than a cell next to the first seed, as beside a row that nearly closes: refined from the
+  // nearest point of the cell's triangles where that is nearer than the answer, kept when nearer by the gain.
+  const std::size_t rows = grid.samples.size() / grid.nv;
+  if (rows >= 2 && grid.nv >= 2) {
+    const std::size_t rb = b / grid.nv, cb = b % grid.nv;
+    for (std::size_t a = rb == 0 ? 0 : rb - 1; a <= std::min(rb, rows - 2); ++a)
+      for (std::size_t c = cb == 0 ? 0 : cb - 1; c <= std::min(cb, grid.nv - 2); ++c) {
+        const auto [foot, at] = cell_foot(grid, a * grid.nv + c, p);
+        if (!(foot < best_distance - BASIN_GAIN)) continue;
+        const auto found = s.closest_point_from(p, at.first, at.second);
+        const double dist = s.eval(found.first, found.second).distance(p);
+        if (dist < best_distance - BASIN_GAIN) {
+          best = found;
+          best_distance = dist;
+        }
+      }
   }
   // A minimum on the far side of a crease next to the answer, as inside.
   return across_creases(s, grid, p, best);
