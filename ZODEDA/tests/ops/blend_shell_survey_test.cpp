@@ -29,6 +29,7 @@
 
 #include <fmt/format.h>
 
+#include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
 #include "cadkernel/io/step.hpp"
@@ -3707,10 +3708,14 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
       EXPECT_NEAR(most / r, deepest, 0.05 * deepest) << st.text();
     }
     EXPECT_EQ(crossed, 1) << st.text();
-    // Still refused as rolling over.
+    // Still refused: as rolling over, or where the notched piece is joined, for the ball resting on a face's end
+    // further on.
     const auto body = stand_filleted(st, r);
     ASSERT_FALSE(body.has_value()) << st.text();
-    EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
+    const std::string& why = body.error().message();
+    EXPECT_TRUE(why.find("where the ball would roll over its edge") != std::string::npos ||
+                why.find("the ball rolling along the other face rests on its end") != std::string::npos)
+        << why;
   }
 }
 
@@ -3721,8 +3726,7 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
 // hundredth of a thousandth of r towards the plane contact along the round's section and out of it; on the sinking
 // parts, the sweep of the balls touching both edges takes none of it there (to half the tolerance the crease is fitted
 // to) and some a thousandth of r towards the pinch); and the body, the piece joined, agrees with the rolling ball near
-// the tool's foot and round its upright edges. With the two draws above whose pieces are not built, for the crease
-// alone.
+// the tool's foot and round its upright edges. With the two draws above, for the crease alone.
 const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
     {{48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771,
       5.820158707562614, 29.008839906097414, 0.62727453093669638, {46.35000542599866, 49.645575078981167}},
@@ -3799,6 +3803,40 @@ void expect_notched_first_section_joined(std::size_t i) {
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedA) { expect_notched_first_section_joined(0); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { expect_notched_first_section_joined(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
+
+// The notched corners' strips from the meet to the handover along the face's edge, their sections drawn together at
+// the meet: each lies a radius off the sinking balls' centres (the nearest found by its own search) and a thousandth
+// of r towards that centre inside a ball clear of both boxes (the rolling ball's own search), and its piece is valid.
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionStripToTheMeetOnTheBalls) {
+  using RollOver = blend::RollOver;
+  const auto& draws = NOTCHED_FIRST_SECTION;
+  for (const auto& [st, r] : draws) {
+    SCOPED_TRACE(st.text());
+    const RollingBall rolling(st, r);
+    int built = 0;
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto faces = roll.notched_faces(0.25 * r, 1e-6);
+      if (!faces) continue;
+      ++built;
+      const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
+      ASSERT_TRUE(piece.has_value()) << piece.error().message();
+      if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+      const auto& strip = *faces->strip.surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 1; j < 8; ++j) {
+          // Drawn together at the meet as the strip's sections are.
+          const double u = 1.0 - (1.0 - i / 8.0) * (1.0 - i / 8.0), v = j / 8.0;
+          const Vec3 q = strip.eval(u, v);
+          const auto near = cadkernel::geom::intersect::golden_min(
+              [&](double phi) { return roll.centre(phi).distance(q); }, roll.sinks(), roll.turn());
+          EXPECT_NEAR(near.second, r, 1e-6) << i << " " << j;
+          const Vec3 in = q + (roll.centre(near.first) - q).unit() * (1e-3 * r);
+          EXPECT_GT(rolling.held(in), 0.0) << i << " " << j;
+        }
+    }
+    EXPECT_EQ(built, 1);
+  }
+}
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning

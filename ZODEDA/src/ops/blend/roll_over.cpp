@@ -716,12 +716,13 @@ std::optional<double> carried_crease(const RollOver& ro, double phi, double* x) 
 
 // The sinking pipe's strip from the handover to the sinking turn `end`, lofted through the exact arcs of the sinking
 // balls from the crease with the turn's round (its share of each arc given by `crease_on` at the sections' turns) to
-// the face's edge: u along the sinking, v across from the crease; sections at even turns, more of them until the loft
-// lies within tol / 2 of the pipe between them and its crease side within tol / 2 of the turn's round. None where
-// crease_on finds none or no fit holds.
+// the face's edge: u along the sinking, v across from the crease; sections at even turns (drawn together towards
+// `end` as the square of their share where `to_end`), more of them until the loft lies within tol / 2 of the pipe
+// between them and its crease side within tol / 2 of the turn's round. None where crease_on finds none or no fit
+// holds.
 template <class CreaseOn>
 std::optional<geom::nurbs::surface::NurbsSurface> crease_strip(const RollOver& ro, double end, double tol,
-                                                               const CreaseOn& crease_on) {
+                                                               const CreaseOn& crease_on, bool to_end = false) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   using Stage = RollOver::Stage;
@@ -736,6 +737,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> crease_strip(const RollOver& r
       // Evenly: the crease's place on the arcs goes smoothly with the sinking turn, and sections drawn together at
       // the handover would meet the crease where the pipes part at too small an angle to settle it.
       params[i] = i + 1 == n ? 1.0 : static_cast<double>(i) / static_cast<double>(n - 1);
+      if (to_end) params[i] = 1.0 - (1.0 - params[i]) * (1.0 - params[i]);
       turns[i] = handover + (end - handover) * params[i];
     }
     const std::optional<std::vector<double>> across = crease_on(std::span<const double>(turns));
@@ -1559,7 +1561,9 @@ std::optional<RollOver::PipeFace> strip_to_meet(const RollOver& ro, const RollOv
     }
     return out;
   };
-  const auto strip = crease_strip(ro, span, tol, crease_on);
+  // Drawn together towards the meet, where the crease turns sharply on the sinking arcs: evenly the loft closes in
+  // there only about as the square of the spacing.
+  const auto strip = crease_strip(ro, span, tol, crease_on, true);
   if (!strip) return std::nullopt;
   // Counter-clockwise in (u, v), turned where the surface's normal points away from the balls' centres.
   std::vector<Piece> loop{backwards(whole_curve(rest.curve)), backwards(sinking_section(ro, span, 1.0, meet.tb)),
