@@ -2999,6 +2999,40 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedA) { expect_cr
 TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedB) { expect_creased_by_the_pivot(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedC) { expect_creased_by_the_pivot(2); }
 
+// Draws of the first seed where the pivot's pipe creases the turn's round and the sinking pipe takes the crease on to
+// the handover over a short sinking (the turn's last 0.009 and 0.022 rad): near the handover the sinking ball through
+// the crease lies within a thousandth of r of the turning one, which was once taken for the ball handed over, so that
+// the crease was lost and the corner refused. The piece is joined, and the body agrees with the rolling ball.
+const std::pair<Stand, double> SHORT_SINKING_CREASED[] = {
+    {{63.538007093465971, 40.806829247765513, 16.117594961193728, 20.442486401655572, 19.918806383728484,
+      4.4507532456181584, 21.549309793903568, 0.95347004978707783, {64.6998994732879, 21.758834888722063}},
+     1.8240270976401849}};
+void expect_short_sinking_creased(std::size_t i) {
+  const auto& [st, r] = SHORT_SINKING_CREASED[i];
+  int near = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    const auto found = roll.pivot_crossing(9);
+    if (!found || found->rest.empty()) continue;
+    EXPECT_LT(roll.turn() - roll.sinks(), 0.025) << st.text();
+    // On 17 sections the sinking pipe's part short of the handover: each point on a turning and a sinking ball, the
+    // last two within a thousandth of r of each other.
+    const auto crossing = roll.pivot_crossing_over(found->tip, found->end, 17);
+    ASSERT_TRUE(crossing.has_value()) << st.text();
+    bool close = false;
+    for (const auto& c : crossing->rest) {
+      if (!(c.sa < roll.sinks())) continue;
+      EXPECT_GT(c.sb, roll.sinks());
+      EXPECT_NEAR(c.at.distance(roll.centre(c.sa)), r, 1e-9 * r);
+      EXPECT_NEAR(c.at.distance(roll.centre(c.sb)), r, 1e-9 * r);
+      close = close || roll.centre(c.sa).distance(roll.centre(c.sb)) < 1e-3 * r;
+    }
+    near += close;
+  }
+  EXPECT_EQ(near, 1) << st.text();
+  expect_rolled_over_the_side(SHORT_SINKING_CREASED[i]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotOverAShortSinkingJoinedA) { expect_short_sinking_creased(0); }
+
 // The ball over the plate's side edge against a resting wall, resting on its upright edge all over the turn.
 std::optional<blend::TopRest> top_rest(const Stand& st, double r, const RestingWall& w) {
   const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);

@@ -210,10 +210,10 @@ Vec3 RollOver::stage_centre(Stage stage, double s) const { return stage == Stage
 namespace {
 
 // Newton's steps on arc(a, s, ta) = arc(b, sb, tb) in x = (ta, sb, tb) from x, by central differences: the crease
-// point where they settle within both stages' spans, not on the ball where the stages hand over and in no other
-// clear ball.
+// point where they settle within both stages' spans, not on the ball where the stages hand over (its centre nearer
+// than `same` to the one at s, CREASE_SEED r unless given) and in no other clear ball.
 std::optional<RollOver::Crease> settled_crease(const RollOver& ball, RollOver::Stage a, double s, RollOver::Stage b,
-                                               double* x) {
+                                               double* x, double same = 0.0) {
   const auto [lo, hi] = ball.stage_span(b);
   const double r = ball.r;
   const auto residual = [&](const double* y) { return ball.arc(a, s, y[0]) - ball.arc(b, y[1], y[2]); };
@@ -243,10 +243,18 @@ std::optional<RollOver::Crease> settled_crease(const RollOver& ball, RollOver::S
   if (!within(x[0], 0.0, 1.0) || !within(x[2], 0.0, 1.0) || !within(x[1], lo, hi) || !within(s, a_lo, a_hi))
     return std::nullopt;
   // Where one stage hands over to the next both arcs are the same one.
-  if (ball.stage_centre(a, s).distance(ball.stage_centre(b, x[1])) < CREASE_SEED * r) return std::nullopt;
+  if (ball.stage_centre(a, s).distance(ball.stage_centre(b, x[1])) < (same > 0.0 ? same : CREASE_SEED * r))
+    return std::nullopt;
   RollOver::Crease out{a, b, s, x[0], x[1], x[2], ball.arc(a, s, x[0])};
   if (ball.clearance(out.at) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
   return out;
+}
+
+// How near the turning ball's centre at φ short of the handover a sinking one through a crease with its section may
+// lie before it is the ball handed over: CREASE_SEED r, and where the sinking is short, half the way from φ's centre
+// to the handover's (every sinking ball lies further from φ's than the handover's does).
+double handed_over(const RollOver& ball, double phi) {
+  return std::min(CREASE_SEED * ball.r, 0.5 * ball.centre(phi).distance(ball.centre(ball.sinks())));
 }
 
 }  // namespace
@@ -485,7 +493,7 @@ std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing_over(double tip,
     // Evenly in the root of the turn left, as the crease's share of the arcs goes near the handover.
     const double f = 1.0 - static_cast<double>(k) / static_cast<double>(samples - 1);
     const double phi = out.end + (handover - out.end) * (1.0 - f * f);
-    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x, handed_over(*this, phi));
     if (!found || !(found->ta > CREASE_SEED)) return std::nullopt;
     for (int j = 1; j < KEPT_CHECKS; ++j)
       if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
