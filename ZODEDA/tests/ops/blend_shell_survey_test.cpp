@@ -3767,6 +3767,47 @@ TEST(EverydaySurvey, BallRollingOverTheSideTakesTheFilletsSliverByTheUprightEdge
   EXPECT_EQ(joined, 3);
 }
 
+// A draw of the second seed where the pivot's pipe creases the turn's round from its tip, the first section whole and
+// the sections short of the tip whole only to the tolerance: the sinking balls dip into them near the pinch (found
+// against the sweep of the balls touching both edges), deeper than the kept stretches' slack, but by less than half
+// the tolerance, so that the round taken whole there lies off the body by no more. The crossed piece is joined, and
+// the body agrees with the rolling ball.
+const std::pair<Stand, double> WHOLE_TO_THE_TOLERANCE{
+    {59.440505457792895, 65.57866001995589, 23.945938689831824, 11.851341798561117, 8.4670242522965093,
+     8.4303320494519056, 48.297598037008015, 1.2161005491440979, {60.970142691570253, 26.487122406355542}},
+    1.2364047718439934};
+
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeToTheToleranceJoined) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  const auto& [st, r] = WHOLE_TO_THE_TOLERANCE;
+  int crossed = 0;
+  for (const RollOver& roll : side_rolls(st, r)) {
+    const auto crossing = roll.pivot_crossing(9);
+    if (!crossing || !roll.crossed_faces(cadkernel::tol::LINEAR)) continue;
+    ++crossed;
+    // The deepest dip over sections short of the tip, by the closed form, checked against the sweep about it.
+    double deepest = 0.0, at_phi = 0.0, at_t = 0.0;
+    for (int i = 1; i < 16; ++i)
+      for (int j = 1; j < 400; ++j) {
+        const double phi = crossing->tip * i / 16, t = j / 4000.0;
+        const double got = r - roll.clearance(roll.arc(Stage::turning, phi, t));
+        if (got > deepest) deepest = got, at_phi = phi, at_t = t;
+      }
+    double most = 0.0;
+    for (int j = -4; j <= 4; ++j) {
+      const Vec3 q = roll.arc(Stage::turning, at_phi, at_t * (1.0 + 0.05 * j));
+      const double got = brute_eaten(st, r, roll.vertex, q);
+      EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r);
+      most = std::max(most, got);
+    }
+    EXPECT_GT(most, 1e-9 * r) << st.text();
+    EXPECT_LT(most, 0.5 * cadkernel::tol::LINEAR) << st.text();
+  }
+  EXPECT_EQ(crossed, 1) << st.text();
+  expect_rolled_over_the_side(WHOLE_TO_THE_TOLERANCE);
+}
+
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
 // turn on the wall, round the side edge): the radius past which the chain is refused, at which the ball touching the

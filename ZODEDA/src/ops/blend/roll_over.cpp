@@ -418,8 +418,13 @@ std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
 
 namespace {
 
-// The turns of the pivot's crease's tip and end on the turn's round (see pivot_crossing).
-std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
+// How deep another pipe may dip into a section of the turn's round taken whole to the tolerance: by half of it (the
+// round then lies off the body by no more), and never less than the kept stretches' slack.
+double whole_to(const RollOver& ball, double tol) { return std::max(KEPT_SLACK * ball.r, 0.5 * tol); }
+
+// The turns of the pivot's crease's tip and end on the turn's round (see pivot_crossing), where no other pipe dips
+// into the first section deeper than `whole`.
+std::optional<std::pair<double, double>> crossing_span(const RollOver& ball, double whole) {
   using Stage = RollOver::Stage;
   const double handover = ball.sinks();
   const auto [lo, hi] = ball.stage_span(Stage::pivoting);
@@ -428,7 +433,7 @@ std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
   if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
   // Nor crossed narrower than the arc's samples: near the pinch the sinking pipe may dip into the first section.
   for (const Stage other : {Stage::sinking, Stage::pivoting})
-    if (arc_depth(ball, Stage::turning, 0.0, other).second > KEPT_SLACK * ball.r) return std::nullopt;
+    if (arc_depth(ball, Stage::turning, 0.0, other).second > whole) return std::nullopt;
   // The run of crossed sections among even ones.
   int k0 = -1, k1 = -1;
   for (int k = 1; k <= CROSSING_CELLS; ++k) {
@@ -458,7 +463,7 @@ std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
 
 std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing(std::size_t samples) const {
   if (samples < 3) return std::nullopt;
-  const auto span = crossing_span(*this);
+  const auto span = crossing_span(*this, KEPT_SLACK * r);
   if (!span) return std::nullopt;
   return pivot_crossing_over(span->first, span->second, samples);
 }
@@ -546,7 +551,7 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(do
   if (!(tol > 0.0)) return std::nullopt;
   std::optional<CreaseFit> sides, rest;
   const auto fits = [&](const std::optional<CreaseFit>& fit) { return fit && fit->error <= 0.5 * tol; };
-  const auto span = crossing_span(*this);
+  const auto span = crossing_span(*this, whole_to(*this, tol));
   if (!span) return std::nullopt;
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
     auto crossing = pivot_crossing_over(span->first, span->second, n);
@@ -1049,7 +1054,7 @@ std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
     const double phi = tip.sa * i / ROUND_SECTIONS;
     for (int j = 1; j <= ROUND_CHECKS; ++j)
       for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
-        if (clearance(arc(Stage::turning, phi, t)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+        if (clearance(arc(Stage::turning, phi, t)) < r - whole_to(*this, tol)) return std::nullopt;
   }
   // Past the tip, the arc from the pinch to the crease lies on the sinking or the pivoting balls or inside them, to
   // the linear tolerance, so that their pipes bound the body there.
