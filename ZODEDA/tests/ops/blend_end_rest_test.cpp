@@ -908,22 +908,123 @@ TEST(RestOnTheFacesEnd, TheTopsPipeMeetsItsLaterBallsAndTheSideRoundAlongASeam) 
 // Walls of the side-edge family's draws where the well of the seam's nearest other ball closes, or another ball
 // holds the place first, so that the seam is found afresh across the section, near the turn's start or over it: at
 // the turn's start itself, where the contact there lies on a later ball, or a hair past it, where the piece from the
-// turn's start is found afresh at its end (those two mirrored: their walls turn the other way). On one more the seam
-// found afresh a few tolerances past the turn's start does not meet the piece before: refused.
+// turn's start is found afresh at its end (those two mirrored: their walls turn the other way); and one (draw 896 of
+// the side-edge family's default seed) where the ball the seam passes to a little past the turn's start is found
+// only a hair after the old one's last turn, which its span once started at and lost it: the band is outlined. On
+// one more the seam found afresh a few tolerances past the turn's start does not meet the piece before: refused.
 TEST(RestOnTheFacesEnd, TheTopsSeamIsFoundAfreshWhereItsOtherBallChanges) {
   const std::vector<WallTop> walls{{0.8129498116680034, 0.6841748384687526, 3.6178284051936092},
                                    {0.92490574828796612, 0.69159894023583812, 2.2280514014460122},
                                    {1.0530060686846376, 0.94861490022127937, 0.6846979501208027},
                                    {0.3048089482532263, 0.25688963354152583, 1.5255799590031913},
                                    {0.79303630870717571, 0.70139741631204888, 1.2656697312372471},
-                                   {0.65850484960383899, 0.81975197146258072, 1.4646825038698663}};
+                                   {0.65850484960383899, 0.81975197146258072, 1.4646825038698663},
+                                   {0.67599433113637575, 0.82569629532658828, 3.3432929698087741}};
   for (const WallTop& k : walls) EXPECT_GE(expect_seam_bounds(k), 0) << k.name();
+  const auto outlined = walls.back().rest();
+  ASSERT_TRUE(outlined);
+  const auto band = cadkernel::ops::blend::top_band(*outlined, 1e-6);
+  EXPECT_TRUE(band) << band.error().display();
   const WallTop broken{0.8619320078490369, 0.66142386440503176, 2.6920616587168271};
   const auto rest = broken.rest();
   ASSERT_TRUE(rest);
   const auto seam = cadkernel::ops::blend::own_seam(*rest, 1e-6);
   ASSERT_FALSE(seam);
   EXPECT_NE(seam.error().display().find("the seam breaks at turn 1.0000"), std::string::npos) << seam.error().display();
+}
+
+// Round the upright edge, where each section of the top's pipe starts to bound the body by the contact on the top
+// (TopRest::kept, from the distance to the nearest clear centre, TopRest::clearance), against the place found by
+// halving on the distance to 801 centres over the turn (each local least one refined by ternary search) and to the
+// side round's axis: the two agree to a ten-millionth of the section on every test wall. (The nearest clear
+// centre's search once kept only its least sample's well and missed the deeper one, so that points up to a
+// hundred-thousandth of the section inside later balls were taken as filled.)
+TEST(RestOnTheFacesEnd, TheTopsPipeStartsToBoundTheBodyWhereTheNearestBallOfTheTurnReachesIt) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    const Vec3 side = rest->centre(2.0);
+    for (int i = 1; i < 20; ++i) {
+      const double w = i / 20.0;
+      const auto gap = [&](double t) {
+        const Vec3 p = rest->envelope(w, t);
+        const auto to = [&](double s) { return p.distance(rest->centre(s)); };
+        constexpr int N = 800;
+        double least = std::hypot(p.x - side.x, p.y - side.y);
+        for (int m = 0; m <= N; ++m) {
+          const double s = 1.0 + m / static_cast<double>(N), h = 1.0 / N;
+          if (m > 0 && m < N && !(to(s) <= to(s - h) && to(s) <= to(s + h))) continue;
+          double a = std::max(s - h, 1.0), b = std::min(s + h, 2.0);
+          for (int q = 0; q < 60; ++q) {
+            const double u = a + (b - a) / 3, v = b - (b - a) / 3;
+            (to(u) < to(v) ? b : a) = to(u) < to(v) ? v : u;
+          }
+          least = std::min(least, to(0.5 * (a + b)));
+        }
+        return least - r;
+      };
+      const auto kept = rest->kept(w);
+      ASSERT_FALSE(kept.empty()) << k.name() << " w " << w;
+      const double t = kept.back().first;
+      ASSERT_GT(t, 0.0) << k.name() << " w " << w;
+      double in = t - 0.01, out = std::min(t + 0.01, 1.0);
+      ASSERT_LT(gap(in), 0.0) << k.name() << " w " << w;
+      ASSERT_GT(gap(out), 0.0) << k.name() << " w " << w;
+      for (int h = 0; h < 40; ++h) {
+        const double m = 0.5 * (in + out);
+        (gap(m) < 0.0 ? in : out) = m;
+      }
+      EXPECT_NEAR(t, 0.5 * (in + out), 1e-7) << k.name() << " w " << w;
+    }
+  }
+}
+
+// The band of the top's pipe that bounds the body is outlined by its crease and seam (top_band) on every test wall
+// but the one furthest off square of the largest radius: there the crease's side by the upright edge runs into an
+// early ball of the turn short of the turn's end, and from there on the stretch from that edge ends on that ball,
+// which no piece follows; the refusal says so. A search over the turn's centres finds that end a radius from a
+// centre within a hundredth of the turn's start, and the crease ending before it. Where the outline closes the
+// corner piece is refused as not closed into a solid (on the wall nearest square), else with the outline's sentence.
+TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
+  for (const WallTop& k : WALL_TOPS) {
+    const auto rest = k.rest();
+    ASSERT_TRUE(rest) << k.name();
+    const double r = k.r;
+    const auto band = cadkernel::ops::blend::top_band(*rest, 1e-6);
+    if (k.turn != 1.1) {
+      ASSERT_TRUE(band) << k.name() << ": " << band.error().display();
+      EXPECT_GT(band->seam.to, 1.0) << k.name();
+      EXPECT_EQ(band->crease.past_reach, k.turn < 0.7) << k.name();
+      if (k.turn != 0.2) continue;
+      const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
+      ASSERT_FALSE(piece) << k.name();
+      EXPECT_NE(piece.error().display().find("outlined by its crease and seam but not closed into a solid"),
+                std::string::npos)
+          << k.name() << ": " << piece.error().display();
+      continue;
+    }
+    ASSERT_FALSE(band) << k.name();
+    const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
+    ASSERT_FALSE(piece) << k.name();
+    const std::string why = band.error().display();
+    EXPECT_NE(why.find("at turn 1.95 the stretch from the end edge ends"), std::string::npos) << why;
+    EXPECT_NE(why.find("on the ball of the turn at 1.00"), std::string::npos) << why;
+    EXPECT_NE(piece.error().display().find(band.error().message()), std::string::npos) << piece.error().display();
+    const auto kept = rest->kept(1.95);
+    ASSERT_FALSE(kept.empty());
+    const Vec3 p = rest->envelope(1.95, kept.front().second);
+    double least = INFINITY, at = 0.0;
+    for (int m = 0; m <= 2000; ++m) {
+      const double s = 1.0 + m / 2000.0;
+      if (s < 1.9 && p.distance(rest->centre(s)) < least) least = p.distance(rest->centre(s)), at = s;
+    }
+    EXPECT_NEAR(least, r, 1e-4 * r);
+    EXPECT_LT(at, 1.01);
+    const auto crease = cadkernel::ops::blend::crease(*rest, 9);
+    ASSERT_TRUE(crease);
+    EXPECT_LT(crease->meets, 1.95);
+  }
 }
 
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every
@@ -1066,8 +1167,8 @@ TEST(RestOnTheFacesEnd, TheTopsCornerFromPrismsLessTheSideRoundIsTheFillButForTh
 
 // Over every test wall the centres over the top's turn bend tighter than a radius: the point of the circle swept
 // square to the path on the inside of the bend lies within a radius of a neighbouring centre, so a pipe swept about
-// them folds into itself and is not their balls' union, and the corner piece is refused, saying so.
-TEST(RestOnTheFacesEnd, TheTopsCornerPieceIsRefusedWhereTheTurnsCentresBendWithinARadius) {
+// them folds into itself and is not their balls' union (the band between the pipe's crease and seam bounds the fill).
+TEST(RestOnTheFacesEnd, TheTopsTurnsCentresBendWithinARadius) {
   for (const WallTop& k : WALL_TOPS) {
     const auto top = k.rest();
     ASSERT_TRUE(top) << k.name();
@@ -1085,10 +1186,6 @@ TEST(RestOnTheFacesEnd, TheTopsCornerPieceIsRefusedWhereTheTurnsCentresBendWithi
     }
     EXPECT_GT(deepest, 1e-3 * r) << k.name();
     EXPECT_LT(cadkernel::ops::blend::turn_bend(*top), r) << k.name();
-    const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * r, 1.5 * r);
-    ASSERT_FALSE(piece) << k.name();
-    EXPECT_NE(piece.error().display().find("a pipe swept about them folds into itself"), std::string::npos)
-        << piece.error().display();
   }
 }
 

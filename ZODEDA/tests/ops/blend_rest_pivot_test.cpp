@@ -13,6 +13,9 @@
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/rest_pivot.hpp"
+#include "cadkernel/query.hpp"
+#include "cadkernel/tess.hpp"
+#include "cadkernel/topo.hpp"
 
 namespace {
 
@@ -131,12 +134,13 @@ double pipe_distance(const RestPivot& pivot, Vec3 p, double t0, double t1) {
   return least;
 }
 
-// Each short corner of the draws with its pivot, traced; how many.
+// Each short corner of the draws [from, to) with its pivot, traced; how many.
 template <class F>
-int each_pivot(const F& f) {
+int each_pivot(const F& f, std::size_t from = 0, std::size_t to = std::size(DRAWS)) {
   int seen = 0;
-  for (const Draw& dr : DRAWS)
-    for (const auto& k : dr.shorts()) {
+  for (std::size_t d = from; d < to; ++d)
+    for (const auto& k : DRAWS[d].shorts()) {
+      const Draw& dr = DRAWS[d];
       SCOPED_TRACE(fmt::format("draw r {} U ({}, {})", dr.r, k.U.x, k.U.y));
       const auto pivot = dr.pivot(k);
       if (!pivot) continue;
@@ -556,6 +560,143 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
   EXPECT_GT(leaving, 0);
   EXPECT_GT(down, 0);
   EXPECT_GT(handed, 0);
+}
+
+// The faces by the box, between the ball's box contact and the crossing or the crease from U's point towards the
+// close, and the pipe past the fold's other faces, made into a valid open body: its mesh against the balls of the
+// whole path by the dense scan. Every mesh point a radius from the nearest centre and in no ball; every point of a
+// section bare (in no ball of the path) from the box contact to where the section first dips into a ball, from the
+// pivot's start to where the faces by the box end, on the mesh, and past the fold every bare point; every point of
+// those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes onto
+// L before it rests on U (no crossing).
+// Over the draws [from, to): how many corners' faces are built, and how many refused.
+std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to) {
+  using cadkernel::ops::blend::PivotFaces;
+  int built = 0, refused = 0;
+  each_pivot([&](const Draw& dr, const Draw::Short&, const RestPivot& at) {
+    const RestPivot* pivot = &at;
+    const double r = dr.r, tol = 1e-6 * r, fold = pivot->fold();
+    const PivotFaces made = cadkernel::ops::blend::pivot_faces(*pivot, tol, 7);
+    if (pivot->from == -r) {
+      EXPECT_EQ(made.stage, PivotFaces::Stage::no_crossing);
+      ++refused;
+      return;
+    }
+    ASSERT_EQ(made.stage, PivotFaces::Stage::valid) << made.why;
+    ++built;
+    const auto& sheet = made.sheet;
+    ASSERT_EQ(sheet.faces.size(), made.faces.size());
+    ASSERT_GE(sheet.faces.size(), 2u);
+    // The faces meet along the sections where their sheets meet: one edge fewer than their sides.
+    const auto uses = sheet.edge_faces();
+    std::size_t shared = 0, sides = 0;
+    for (const auto& f : sheet.faces) sides += f.loops.front().size();
+    for (const auto& u : uses) shared += u.size() == 2;
+    EXPECT_EQ(shared, sheet.faces.size() - 1);
+    EXPECT_EQ(sheet.edges.size(), sides - shared);
+    // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
+    // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
+    // contact, on the box.
+    int crossings = 0, creases = 0, contacts = 0;
+    for (const auto& f : made.faces)
+      for (const auto& side : f.loop) {
+        if (!side.curve.as<cadkernel::geom::curve::Curve::Nurbs>()) continue;
+        bool crossing = true, creased = true, contact = true;
+        for (int i = 1; i < 6; ++i) {
+          const Vec3 q = side.curve.eval(side.t0 + (side.t1 - side.t0) * i / 6.0);
+          const double top = nearest(*pivot, q, 0.0, 1.0), on = nearest(*pivot, q, 1.0, fold);
+          const double past = nearest(*pivot, q, fold, pivot->end()), near = 2 * tol + 1e-7 * r;
+          crossing = crossing && std::abs(top - r) < near && std::abs(on - r) < near && past > r - near;
+          creased = creased && std::abs(std::min(top, on) - r) < near && std::abs(past - r) < near;
+          contact = contact && std::abs(dr.tool(q)) < near && std::min(top, std::min(on, past)) > r - near;
+        }
+        EXPECT_TRUE(crossing || creased || contact) << side.curve.eval(side.t0).debug();
+        crossings += crossing, creases += creased, contacts += contact;
+      }
+    EXPECT_GE(crossings, 1);
+    EXPECT_GE(creases, 2);
+    EXPECT_GE(crossings + creases + contacts, 3);
+    // The faces end on a section past the fold short of the close.
+    const double ends = made.ends;
+    EXPECT_GT(ends, fold);
+    EXPECT_LT(ends, cadkernel::ops::blend::crease_curves(*pivot, tol)->closes);
+    // The mesh's points on the sheets, within its chord of the trims in their (u, v): inside the balls by no more.
+    const double chord = 1e-4 * r;
+    const auto mesh = cadkernel::tess::tessellate(sheet, {chord, 0.1});
+    ASSERT_FALSE(mesh.triangles.empty());
+    // Every mesh point, or an even spread of 400 of them.
+    const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 400);
+    for (std::size_t i = 0; i < mesh.positions.size(); i += stride) {
+      const Vec3 q = mesh.positions[i];
+      const double d = nearest(*pivot, q, 0.0, pivot->end());
+      EXPECT_LT(d, r + 2 * tol) << q.debug();
+      EXPECT_GT(d, r - chord - 2 * tol) << q.debug();
+    }
+    const auto off_mesh = [&](Vec3 q) {
+      double least = INFINITY;
+      for (const auto& t : mesh.triangles)
+        least = std::min(least, cadkernel::query::closest_on_triangle(q, mesh.positions[t[0]], mesh.positions[t[1]],
+                                                                       mesh.positions[t[2]]).distance(q));
+      return least;
+    };
+    int on = 0, off = 0;
+    for (int i = 1; i < 8; ++i) {
+      const double t = 1.0 + (ends - 1.0) * i / 8.0;
+      if (std::abs(t - fold) < 1e-3) continue;
+      const auto depth = [&](double across) {
+        return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end());
+      };
+      // The bare stretch from the box contact, by steps of a hundredth across.
+      double bare = 1.0;
+      while (bare > 0.0 && depth(bare - 0.01) < 1e-7 * r) bare -= 0.01;
+      for (int j = 0; j <= 100; ++j) {
+        const double across = j / 100.0;
+        const Vec3 q = pivot->envelope(t, across);
+        if (across > bare + 0.005) {
+          EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++on;
+        } else if (depth(across) > 1e-2 * r) {
+          EXPECT_GT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++off;
+        }
+      }
+    }
+    EXPECT_GT(on, 10);
+    EXPECT_GT(off, 50);
+    // Past the fold the pipe's faces hold every bare point of the sections to the pipe's end, and none a hundredth of
+    // a radius inside the balls (the dip).
+    int past_on = 0, past_off = 0;
+    for (int i = 1; i < 8; ++i) {
+      const double t = fold + (pivot->end() - fold) * i / 8.0;
+      for (int j = 0; j <= 24; ++j) {
+        const Vec3 q = pivot->envelope(t, j / 24.0);
+        const double depth = r - nearest(*pivot, q, 0.0, pivot->end());
+        if (depth < 1e-7 * r) {
+          // Within a few hundredths across of a trim the mesh may lie a chord off: bare points well inside only.
+          const auto sunk = [&](double across) {
+            return r - nearest(*pivot, pivot->envelope(t, across), 0.0, pivot->end());
+          };
+          const double in = std::max(sunk(std::max(j / 24.0 - 0.02, 0.0)), sunk(std::min(j / 24.0 + 0.02, 1.0)));
+          if (std::max(in, depth) < 1e-7 * r) {
+            EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << j / 24.0;
+            ++past_on;
+          }
+        } else if (depth > 1e-2 * r) {
+          EXPECT_GT(off_mesh(q), 1e-3 * r) << t << " " << j / 24.0;
+          ++past_off;
+        }
+      }
+    }
+    EXPECT_GT(past_on, 50);
+    EXPECT_GT(past_off, 5);
+  }, from, to);
+  return {built, refused};
+}
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsA) {
+  EXPECT_EQ(faces_bound_the_bare_balls(0, 1), std::pair(2, 0));
+}
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsB) {
+  EXPECT_EQ(faces_bound_the_bare_balls(1, 4), std::pair(2, 2));
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not

@@ -22,6 +22,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1309,19 +1310,24 @@ void expect_rolled_round_uprights(const Stand& st, double r, const Solid& body, 
   }
 }
 
-// The tool's upright edge 0.194 from the plate's side, r 2: the ball turning round it on the top would roll over the
-// side edge, its contact reaching 2 cos 50° = 1.29 towards the side. The piece round the edge, built as if the top
-// ran on, hung past the side and held points a ball reaches (0.41 beside the side face, 1.01 from the tool); cut back
-// to the side it still held points a ball coming over the side edge reaches. Refused, with the radius that fits;
-// under it the chain is filleted as the ball fills it.
+// The tool's upright edge 0.194 from the plate's side, r 2: the ball turning round it on the top rolls over the side
+// edge, its contact reaching 2 cos 50° = 1.29 towards the side. The piece round the edge, built as if the top ran on,
+// hung past the side and held points a ball reaches (0.41 beside the side face, 1.01 from the tool); cut back to the
+// side it still held points a ball coming over the side edge reaches. The sinking ball notches the turn's first
+// section there: the corner's notched piece is joined, and the chain filleted as the ball fills it, as it is under
+// the radius that keeps the contact on the top.
+std::vector<blend::RollOver> side_rolls(const Stand& st, double r);
 TEST(EverydaySurvey, ChainOverASideEdgeStaysInsideTheRollingBall) {
   const Stand st{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}};
   const double fits = radii_on_faces(st).top;
   ASSERT_NEAR(fits, (1 - 9 * std::cos(degrees(50)) + 6.5 * std::sin(degrees(50))) / std::cos(degrees(50)), 1e-12);
+  int notched = 0;
+  for (const blend::RollOver& roll : side_rolls(st, 2)) notched += roll.notched_piece(0.5, 1e-6).has_value();
+  EXPECT_EQ(notched, 1);
   const auto body = stand_filleted(st, 2);
-  ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
-  EXPECT_EQ(named_radius(body.error().message()), std::optional<double>(0.302)) << body.error().display();
+  ASSERT_TRUE(body.has_value()) << body.error().display();
+  expect_rolled(st, 2, *body);
+  expect_rolled_round_uprights(st, 2, *body);
   const auto under = stand_filleted(st, 0.3);
   ASSERT_TRUE(under.has_value()) << under.error().display();
   expect_rolled(st, 0.3, *under);
@@ -1619,8 +1625,8 @@ TEST(EverydaySurvey, SideEdgeChainRefusedOnlyWhereTheBallRollsOverAFacesEnd) {
     for (const double fit : {fits.top, fits.wall, fits.foot}) one = one || (r >= fit && *named == std::floor(fit * 1000) / 1000);
     EXPECT_TRUE(one) << message << ": top " << fits.top << ", wall " << fits.wall << ", foot " << fits.foot;
   }
-  EXPECT_GE(rolls, 5);
-  EXPECT_GE(joined, 1);
+  EXPECT_GE(rolls, 3);
+  EXPECT_GE(joined, 2);
 }
 
 // Seeded draws of the family where the ball turning round an upright edge on the top sinks over the side edge and
@@ -2817,6 +2823,21 @@ std::string top_pipe_ends(const blend::TopRest& top) {
   return out.empty() ? "; the pipe's sections bound whole" : "; the pipe's stretches end on:" + out;
 }
 
+// Over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the sweep's): each
+// draw's number, stand and radius to each(i, st, r).
+template <class Each>
+void for_survey_draws(const Each& each) {
+  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
+  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
+  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
+  const int n = env ? std::atoi(env) : 1000;
+  for (int i = 0; i < n; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    each(i, st, r);
+  }
+}
+
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's) refused where the ball along the side rests on a wall's end: each resting wall. At the foot, whether the
 // pivot over the box's bottom edge resting on the upright edge is described (EndRest), whether its pipe creases with
@@ -2825,20 +2846,15 @@ std::string top_pipe_ends(const blend::TopRest& top) {
 // or rests all over the turn (the ball along the top rests there too: TopRest), and then whether the top fillet's end
 // section lies in clear balls near the upright edge, whether its pipe creases with the balls before the turn, how far
 // back clear balls eat the fillet along the top, what bounds the body past the pipe over the turn, where the pipe's
-// bounding stretches end and whether the seam where it passes into later balls or the side round is fitted. The
-// draws are tallied by what their walls need.
+// bounding stretches end, whether the seam where it passes into later balls or the side round is fitted and whether
+// the band of the pipe bounding the body is outlined by the crease and the seam (top_band). The draws are tallied by
+// what their walls need.
 TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
-  const char* base = std::getenv("OMBRIC_SURVEY_SEED");
-  Rng rng((base ? std::strtoull(base, nullptr, 0) : 0x5EED0047) + 13);
-  const char* env = std::getenv("OMBRIC_SURVEY_CASES");
-  const int n = env ? std::atoi(env) : 1000;
   std::map<std::string, int> groups;
   int refused = 0;
-  for (int i = 0; i < n; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
+  for_survey_draws([&](int i, const Stand& st, double r) {
     const auto body = stand_filleted(st, r);
-    if (body || body.error().message().find("rests on its end") == std::string::npos) continue;
+    if (body || body.error().message().find("rests on its end") == std::string::npos) return;
     ++refused;
     std::string walls;
     for (const RestingWall& w : resting_walls(st, r)) {
@@ -2881,6 +2897,8 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
                          : "; seam fitted";
             else
               top += "; seam refused: " + seam.error().display();
+            const auto band = blend::top_band(*all, cadkernel::tol::LINEAR);
+            top += band ? "; band outlined" : "; band refused: " + band.error().display();
           } else {
             top += ", not described";
           }
@@ -2890,7 +2908,7 @@ TEST(EverydaySurvey, DISABLED_RestingWallsTallied) {
       walls += "[" + foot + ", " + top + "] ";
     }
     ++groups[walls.empty() ? "no resting leaning wall" : walls];
-  }
+  });
   std::printf("%d refused where the ball rests on its end\n", refused);
   for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
 }
@@ -3107,6 +3125,96 @@ void expect_top_folds_reach_the_side_round(std::uint64_t seed, int wanted) {
 }
 TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundA) { expect_top_folds_reach_the_side_round(0x5EED0047 + 13, 3); }
 TEST(EverydaySurvey, TopFoldsOfRestingWallsReachTheSideRoundB) { expect_top_folds_reach_the_side_round(0x5EED1234 + 13, 3); }
+
+// A refusal's sentence with its numbers left out, to tally refusals by their cause.
+std::string cause_of(const std::string& why) {
+  std::string out;
+  for (std::size_t i = 0; i < why.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(why[i])) != 0;
+    if (!digit && !(why[i] == '.' && i + 1 < why.size() && std::isdigit(static_cast<unsigned char>(why[i + 1])) != 0)) {
+      out += why[i];
+    } else if (out.empty() || out.back() != '#') {
+      out += '#';
+    }
+  }
+  return out;
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
+// piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
+// end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
+// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on
+// 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
+TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
+  std::map<std::string, int> groups;
+  int walls = 0;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
+      const std::string why = piece ? "built" : piece.error().display();
+      const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
+      std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
+      ++groups[piece ? why : cause_of(why)];
+    }
+  });
+  std::printf("%d walls resting all over the top's turn\n", walls);
+  for (const auto& [sig, count] : groups) std::printf("%4d x %s\n", count, sig.c_str());
+}
+
+// The walls of the draws above whose band is not outlined (top_band), each for its own cause: the seam found afresh
+// round the upright edge, a hair short of the turn's start, whose ball there is first found a twentieth of a
+// thousandth of the turn after the old ball's seam ends, a ten-thousandth of the radius away, or a seam place in a
+// clear ball. (The third, draw 195 of the default seed, whose seam breaks where it is found afresh at the turn's
+// start, is an end-rest test's wall; draw 896's, once lost a little past the turn's start, is outlined there.) Each
+// draw's walls are checked: `why` is in the sentence of one of them.
+void expect_band_refused(std::uint64_t seed, int draw, std::string_view why) {
+  Rng rng(seed);
+  for (int i = 0; i <= draw; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < draw) continue;
+    std::string said;
+    for (const RestingWall& w : resting_walls(st, r))
+      if (const auto top = top_rest(st, r, w)) {
+        const auto band = blend::top_band(*top, cadkernel::tol::LINEAR);
+        said += band ? std::string("outlined; ") : band.error().display() + "; ";
+      }
+    EXPECT_NE(said.find(why), std::string::npos) << st.text() << " r " << r << ": " << said;
+  }
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereTheSeamBreaks) {
+  expect_band_refused(0x5EED0047 + 13, 696, "the seam breaks at turn 0.9995");
+}
+TEST(EverydaySurvey, TopBandsOfRestingWallsRefusedWhereASeamPlaceLiesInAClearBall) {
+  expect_band_refused(0x5EED1234 + 13, 983, "the seam at turn 0.9986");
+}
+// Draw 996 of 0x5EED1234, whose top's dip closes narrowly: the crease's reach lies where the kept stretches of the
+// sections (from 1024 cells across) pass from two to one, and the band is outlined. (The search for each section's
+// deepest point once refined the least sample's well alone and missed the dip's last ten-thousandth of the turn.)
+TEST(EverydaySurvey, TopBandOfARestingWallWhoseDipClosesNarrowlyIsOutlined) {
+  Rng rng(0x5EED1234 + 13);
+  for (int i = 0; i <= 996; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i < 996) continue;
+    int walls = 0;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto top = top_rest(st, r, w);
+      if (!top) continue;
+      ++walls;
+      const auto band = blend::top_band(*top, cadkernel::tol::LINEAR);
+      ASSERT_TRUE(band) << band.error().display();
+      const double reach = band->crease.reach;
+      EXPECT_EQ(top->kept(reach - 5e-5, 1024).size(), 2u) << reach;
+      EXPECT_EQ(top->kept(reach + 5e-4, 1024).size(), 1u) << reach;
+    }
+    EXPECT_EQ(walls, 1);
+  }
+}
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default) refused where the ball turning
 // round an upright edge on the top rolls over the plate's side edge: each such corner's shape, from the closed
@@ -3807,6 +3915,92 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeTo
   EXPECT_EQ(crossed, 1) << st.text();
   expect_rolled_over_the_side(WHOLE_TO_THE_TOLERANCE);
 }
+
+// Draws of the first seed whose corner ball rolls over the side, the turn's first section notched by the sinking pipe
+// and the later sections creased by the pivot's pipe, whose notched piece is built: the round's crease in its three
+// parts, end to end from the first section to the handover arc, lies on the turn's round and on the boundary of the
+// balls clear of both boxes (the rolling ball's own search over the sphere about each point: held by none there, nor a
+// hundredth of a thousandth of r towards the plane contact along the round's section and out of it; on the sinking
+// parts, the sweep of the balls touching both edges takes none of it there (to half the tolerance the crease is fitted
+// to) and some a thousandth of r towards the pinch); and the body, the piece joined, agrees with the rolling ball near
+// the tool's foot and round its upright edges. With the two draws above whose pieces are not built, for the crease
+// alone.
+const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
+    {{48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771,
+      5.820158707562614, 29.008839906097414, 0.62727453093669638, {46.35000542599866, 49.645575078981167}},
+     2.7164019159929751},
+    {{45.953912507008738, 76.055907456242778, 14.946791935720285, 10.794569390832411, 22.852381576332593,
+      3.6650847178097141, 35.980483992239108, 0.73478102702338943, {49.153386500636202, 46.617812372527553}},
+     3.2636097585481405},
+    {{50.038922565331411, 54.824193936377817, 11.840788827202381, 20.249335485466936, 24.293201550758425,
+      7.2649656475509259, 29.47838263466975, 0.93116162150454684, {53.427916960350863, 28.167349565345834}},
+     1.5939136335602619}};
+
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoundWhereTheBallsMeet) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  std::vector<std::pair<Stand, double>> draws(std::begin(NOTCHED_FIRST_SECTION), std::end(NOTCHED_FIRST_SECTION));
+  for (const auto& f : FIRST_SECTION_CROSSED) draws.emplace_back(f.st, f.r);
+  int creases = 0;
+  for (const auto& [st, r] : draws) {
+    const RollingBall rolling(st, r);
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto fits = roll.notch_crease_curves(1e-6);
+      if (!fits) continue;
+      SCOPED_TRACE(st.text());
+      ++creases;
+      ASSERT_EQ(fits->size(), 3u);
+      EXPECT_EQ(fits->front().points.front().sa, 0.0);
+      EXPECT_EQ(fits->back().points.back().sa, roll.sinks());
+      for (std::size_t k = 0; k < 3; ++k) {
+        const auto& curve = (*fits)[k].curve;
+        if (k > 0) {
+          const auto& before = (*fits)[k - 1].curve;
+          EXPECT_LT(before.point(before.t1()).distance(curve.point(curve.t0())), 1e-7);
+        }
+        for (int i = 0; i <= 24; ++i) {
+          const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / 24);
+          // On the round: a radius off its tube's centre circle, a radius about the upright edge a radius up.
+          const Vec3 axis = roll.vertex + roll.up * r, level = (q - axis) - roll.up * (q - axis).dot(roll.up);
+          EXPECT_NEAR(q.distance(axis + level.unit() * r), r, 1e-6) << k << " " << i;
+          EXPECT_LT(rolling.held(q), 1e-6 * r) << k << " " << i;
+          // Across the round's section through q, from the pinch towards the plane contact.
+          const Vec3 c = axis + level.unit() * r, along = (roll.up.cross(level)).cross(q - c).unit();
+          const Vec3 toward_plane = along.dot(roll.up) < 0.0 ? along : -along;
+          EXPECT_LT(rolling.held(q + (toward_plane + (q - c).unit()) * (1e-5 * r)), 0.0) << k << " " << i;
+          // The sinking parts: a thousandth of r towards the pinch the balls touching both edges take the round.
+          if (k != 1 && i % 6 == 3) {
+            EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << k << " " << i;
+            EXPECT_GT(brute_eaten(st, r, roll.vertex, q - toward_plane * (1e-3 * r)), 0.0) << k << " " << i;
+          }
+        }
+      }
+      // The first part from the corner on the first section, the last to the handover arc, on the sinking pipe; the
+      // middle one on the pivot's.
+      EXPECT_EQ((*fits)[0].points.front().b, Stage::sinking);
+      EXPECT_EQ((*fits)[1].points.front().b, Stage::pivoting);
+      EXPECT_EQ((*fits)[2].points.back().b, Stage::sinking);
+    }
+  }
+  EXPECT_GE(creases, 5);
+}
+
+void expect_notched_first_section_joined(std::size_t i) {
+  const auto& [st, r] = NOTCHED_FIRST_SECTION[i];
+  int built = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
+    if (!piece) continue;
+    ++built;
+    EXPECT_EQ(piece->faces.size(), 9u);
+    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+  }
+  ASSERT_EQ(built, 1) << st.text();
+  expect_rolled_over_the_side(NOTCHED_FIRST_SECTION[i]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedA) { expect_notched_first_section_joined(0); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { expect_notched_first_section_joined(1); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
@@ -4516,6 +4710,92 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
   short_corners_recognised(SHORT_CORNER_DRAWS_SECOND);
 }
 
+// How far the corner's faces get at each short corner of the survey's draws (both seeds), in draw order: the pipe
+// before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
+// fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
+// made and all of them valid; then, at points of their mesh, whether the rolling ball agrees: a fiftieth of a radius
+// towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path holds it).
+const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
+  using Stage = blend::PivotFaces::Stage;
+  switch (s) {
+    case Stage::no_crossing: return "no crossing";
+    case Stage::no_crease: return "no crease";
+    case Stage::no_sheets: return "no sheets";
+    case Stage::no_box_faces: return "no box faces";
+    case Stage::box_invalid: return "box invalid";
+    case Stage::no_past_faces: return "no past faces";
+    case Stage::past_invalid: return "past invalid";
+    case Stage::valid: return "valid";
+  }
+  return "";
+}
+// Each corner's stage, and (`loud`) its refusal or the points that agree.
+std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to, bool loud = false) {
+  std::string out;
+  const auto corner = [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
+    const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
+    if (loud && made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
+      std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
+    out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
+    if (made.stage != blend::PivotFaces::Stage::valid) return;
+    const auto mesh = cadkernel::tess::tessellate(made.sheet, {1e-3 * r, 0.2});
+    int agree = 0, differ = 0;
+    const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 60);
+    for (std::size_t i = 0; i < mesh.positions.size(); i += stride) {
+      const Vec3 q = mesh.positions[i];
+      double least = INFINITY;
+      Vec3 c;
+      for (int k = 0; k <= 4000; ++k) {
+        const Vec3 at = pivot->centre(pivot->end() * k / 4000);
+        if (at.distance(q) < least) least = at.distance(q), c = at;
+      }
+      const Vec3 in = (c - q).unit() * (0.02 * r);
+      for (const auto& [p, filled] : {std::pair{q + in, false}, std::pair{q - in, true}}) {
+        if (filled && !(pivot->gap(p, 0.0, pivot->end()) > 0.0)) continue;
+        if (const auto got = ball.inside(p)) ++(*got == filled ? agree : differ);
+      }
+    }
+    if (loud)
+      std::printf("  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not\n", r,
+                  static_cast<int>(made.faces.size()), agree, differ);
+    EXPECT_GT(agree, 0);
+    EXPECT_EQ(differ, 0) << "of " << agree + differ << " points by the faces";
+    if (differ) out += fmt::format(" ({} of {} points by the faces disagree)", differ, agree + differ);
+  };
+  each_short_pivot(draws, from, to, corner);
+  return out;
+}
+// Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
+// round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
+// across the dip.
+TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "valid");
+}
+
+// By hand (some 14 s in a release build), against the record.
+TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
+  // Per draw, its short corners in the order short_corners gives them.
+  const char* const first[] = {
+      "valid, valid", "no crossing, valid", "no crossing, valid", "valid", "valid", "valid", "valid", "valid",
+      "valid",        "no crossing",        "valid",              "valid", "valid", "valid", "valid", "valid",
+      "valid",        "no crossing",        "valid",              "valid", "valid", "valid"};
+  const char* const second[] = {
+      "no crossing", "valid", "valid", "valid", "valid", "no crossing", "valid", "valid",
+      "valid",       "valid",         "valid", "valid", "valid", "valid",       "valid", "valid",
+      "no crossing", "valid",         "valid", "valid", "no crossing", "valid", "valid", "valid, valid"};
+  const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
+      {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
+  for (const auto& [draws, want] : seeds) {
+    ASSERT_EQ(draws.size(), want.size());
+    for (std::size_t d = 0; d < draws.size(); ++d) {
+      const std::string got = pivot_faces_made(draws, d, d + 1, true);
+      std::printf("draw %zu: %s\n", d, got.c_str());
+      EXPECT_EQ(got, want[d]) << "draw " << d;
+    }
+  }
+}
+
 // At the radius named the chain is filleted as the ball fills it.
 void corner_draws_rolled_at_the_radius_named(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {
@@ -4819,6 +5099,180 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
   }
 }
 
+// The side-edge family's draw with a wall resting down the side, as fillet_resting_feet leaves it: the foot's piece
+// joined where it is built and the top left as the straight tools leave it. Each resting wall's foot as the test
+// finds it (described, creased, its piece built within the plate's side), and the body or the refusal.
+struct FootJoin {
+  std::string causes;
+  bool built = true;
+  cadkernel::Result<Solid> body = std::unexpected(cadkernel::Error::failed("not made"));
+};
+FootJoin foot_join(const Stand& st, double r) {
+  FootJoin out;
+  for (const RestingWall& w : resting_walls(st, r)) {
+    const auto rest = foot_rest(st, r, w);
+    const char* cause = !rest                                                                 ? "not described"
+                        : blend::crease(*rest, 9)                                             ? "creased"
+                        : !blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR) ? "reaches below the plate"
+                                                                                              : "built";
+    out.built = out.built && std::string_view(cause) == "built";
+    out.causes += std::string(out.causes.empty() ? "" : ", ") + cause;
+  }
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  if (joined) out.body = blend::fillet_resting_feet(*joined, meeting_edges(*joined, st), r);
+  return out;
+}
+
+// Below the planes where the top's piece takes over (a radius and a half under the top, less a tenth of a radius),
+// over the tool's foot: how many of n points the body and the rolling ball disagree at.
+int below_the_tops(const Stand& st, double r, const Solid& body, int n, std::uint64_t seed) {
+  Rng points(seed);
+  const double reach = std::hypot(st.w, st.d) / 2 + 2 * r;
+  return monte_carlo(body, RollingBall(st, r), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * r},
+                     {st.c.x + reach, st.c.y + reach, st.T - 1.6 * r}, n, points)
+      .count;
+}
+
+// Seeded draws whose resting walls' feet all have their pieces built: with the feet joined and the tops left as
+// the straight tools leave them, the body is valid and agrees with the rolling ball everywhere below the tops'
+// planes, where the whole fillet keeps the resting refusal (the top's piece is not built).
+TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) {
+  Rng rng(0x5EED0047 + 13);
+  int checked = 0;
+  for (int i = 0; i < 40 && checked < 3; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (resting_walls(st, r).empty()) continue;
+    const FootJoin made = foot_join(st, r);
+    if (!made.built || !made.body) continue;
+    ++checked;
+    EXPECT_EQ(invalid(*made.body), std::nullopt) << st.text() << " r " << r;
+    EXPECT_EQ(below_the_tops(st, r, *made.body, 800, static_cast<std::uint64_t>(i)), 0) << st.text() << " r " << r;
+    const auto whole = stand_filleted(st, r);
+    ASSERT_FALSE(whole) << st.text() << " r " << r;
+    EXPECT_NE(whole.error().message().find("such a ball is not supported"), std::string::npos) << whole.error().message();
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+// Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
+// foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
+// pieces built (and no other corner is refused) but one, whose foot's piece does not join (the union loses a section
+// by the upright edge); a foot not described, creased, or whose ball's contacts reach below the plate's bottom (where
+// it rests on the plate's bottom edge instead) keeps the resting refusal.
+std::string feet_joined_tally(int skip, int count) {
+  Rng rng(0x5EED0047 + 13);
+  std::map<std::string, int> tally;
+  for (int i = 0, seen = 0; i < 200 && seen < skip + count; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (resting_walls(st, r).empty() || seen++ < skip) continue;
+    const FootJoin made = foot_join(st, r);
+    std::string outcome = "joined";
+    if (!made.body)
+      outcome = made.body.error().message().find("rests on its end") != std::string::npos ? "refused as resting"
+                                                                                      : "refused at another corner";
+    else if (invalid(*made.body))
+      outcome = "invalid";
+    if (made.body || !made.built) {
+      EXPECT_EQ(made.built, made.body.has_value()) << st.text() << " r " << r << ": " << outcome;
+    }
+    ++tally[made.causes + ": " + outcome];
+  }
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  return text;
+}
+TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
+  EXPECT_EQ(feet_joined_tally(0, 15),
+            "5 x built: joined\n"
+            "1 x built: refused at another corner\n"
+            "1 x creased, creased: refused as resting\n"
+            "3 x creased: refused as resting\n"
+            "2 x creased: refused at another corner\n"
+            "1 x not described, built: refused as resting\n"
+            "1 x not described: refused at another corner\n"
+            "1 x reaches below the plate: refused at another corner\n");
+}
+TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
+  EXPECT_EQ(feet_joined_tally(15, 15),
+            "4 x built: joined\n"
+            // The foot's piece does not join (draw 68 of the seed, r 2.1007): the union loses a section at a
+            // traced edge 0.049 long in the box's bottom plane, a radius out from the plate's side where the
+            // straight round, cut short there, meets the box's wall beside its upright edge. The edge is the
+            // round's end section and the piece's fitted face crosses it nearly tangent to both the round and
+            // the wall: the piece's face is split along it with both halves kept (taken as outside the body on
+            // either side), the round keeps its side, and the face that would pair with the round there is
+            // gone (taken as inside the piece), so three faces use the edge. The faces are sorted one by one by
+            // points lying within the piece's fit of the body there, and the two verdicts disagree; one verdict
+            // for both sides of an intersection that runs along an existing edge would mend it.
+            "1 x built: refused as resting\n"
+            "1 x built: refused at another corner\n"
+            "1 x creased, built: refused as resting\n"
+            "3 x creased: refused as resting\n"
+            "1 x not described, reaches below the plate: refused as resting\n"
+            "2 x not described: refused as resting\n"
+            "1 x not described: refused at another corner\n"
+            "1 x reaches below the plate, reaches below the plate: refused as resting\n");
+}
+
+// The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
+// r (1 + f sin(turn)) past the side) standing as the side-edge family's tool does: a 12 x 12 box from 5 to 30 over a
+// plate 40 x 60 x 15, the wall facing back over the side. Fillets of radius r.
+std::pair<Stand, double> foot_wall(double turn, double f, double r) {
+  Stand st{40, 60, 15, 12, 12, 5, 30, turn, {}};
+  const double h = r * (1 + f * std::sin(turn));
+  st.c = {st.X + h + std::sin(turn) * st.d / 2 - std::cos(turn) * st.w / 2, 30};
+  return {st, r};
+}
+
+// On those walls, with the feet joined and the tops left as the straight tools leave them, each wall's outcome: the
+// body is valid and agrees with the rolling ball below the tops' planes where each resting wall's foot has its piece
+// built; a foot creased keeps the resting refusal. Most of the walls further out than a radius crease so, standing
+// this way.
+void expect_foot_walls_joined(std::span<const std::array<double, 3>> walls, const std::string& want) {
+  std::string got;
+  for (const auto& [turn, f, r] : walls) {
+    const auto [st, rr] = foot_wall(turn, f, r);
+    const FootJoin made = foot_join(st, rr);
+    const std::string name = fmt::format("turn {} f {} r {}", turn, f, r);
+    std::string outcome = made.causes + ": ";
+    if (!made.body) {
+      outcome += made.body.error().message().find("rests on its end") != std::string::npos ? "refused as resting"
+                                                                                         : "refused at another corner";
+    } else if (const auto bad = invalid(*made.body)) {
+      outcome += *bad;
+    } else {
+      const int wrong = below_the_tops(st, rr, *made.body, 200, 0xF007);
+      outcome += wrong == 0 ? "joined" : fmt::format("{} points disagree", wrong);
+    }
+    got += outcome + "\n";
+  }
+  EXPECT_EQ(got, want) << got;
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedA) {
+  const std::array<double, 3> walls[] = {{0.2, 0.5, 1.0}, {0.5, 0.1, 2.0}, {0.9, 0.9, 0.7}};
+  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\ncreased: refused as resting\n");
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
+  const std::array<double, 3> walls[] = {{1.2, 0.3, 1.5}, {0.35, 0.99, 2.1}, {0.7, 0.01, 1.0}};
+  expect_foot_walls_joined(walls,
+                           "creased: refused as resting\n"
+                           "creased: refused as resting\n"
+                           // The ball turning round the tool's upright edge on the top rolls over the side edge.
+                           "built: refused at another corner\n");
+}
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
+  const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};
+  expect_foot_walls_joined(walls, "creased: refused as resting\ncreased: refused as resting\nbuilt: joined\n");
+}
+// The corners within a radius of the side, the ball pivoting on over the corner's other bottom edge, join.
+TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
+  const std::array<double, 3> walls[] = {{0.9, -0.05, 1.0}, {1.2, -0.2, 1.5}, {0.3, -1.5, 0.8}};
+  expect_foot_walls_joined(walls, "built: joined\nbuilt: joined\nbuilt: joined\n");
+}
+
 }  // namespace survey
 
 }  // namespace
+

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -19,6 +21,7 @@
 #include "cadkernel/ops/analytic.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/blend/over_edge.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/par.hpp"
@@ -26,8 +29,10 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/naming.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 #include "marched.hpp"
+#include "resting_wall.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -366,6 +371,27 @@ struct Pivot {
   // Where the pipe folds into the round of the fillet along a face leaning back over the wall: whether that face
   // is `to`'s. That fillet stops FOLD_STOP radii past its end section, its piece reaching down to there.
   std::optional<bool> leaning{};
+  // At the foot of a short wall the fillet along which rests on the wall's end edge, the ball resting round its
+  // corner; at its top, resting on that edge all over the turn. Such a pivot's piece not joined, or the body it
+  // leaves not valid, refuses the chain so.
+  std::optional<EndRest> foot{};
+  std::optional<TopRest> top{};
+  std::optional<Error> refusal{};
+  // With the walls refused, the plain ball where it pivots on a straight edge: what finds whether the walls at a
+  // resting fillet's ends could be joined.
+  std::optional<OverEdge> ball{};
+};
+
+// How the walls whose fillet rests on their end edge from a foot to a top are joined: not at all, the refusal
+// standing; the foot's piece and the top's both, each built and checked, or the refusal; or the foot's alone, the
+// top left as the straight tools leave it (for checking the foot).
+enum class Walls { Refused, Joined, FeetOnly };
+
+// How a blend joins resting walls, and whether, refused so, the walls at the ends of the fillet refused as resting
+// have all their pieces built: only then is it worth making again with them joined.
+struct WallJoin {
+  Walls mode = Walls::Refused;
+  bool built = false;
 };
 
 // How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
@@ -458,9 +484,11 @@ std::optional<OverEdge> resting_ball(const topo::Solid& solid, std::span<const s
 // square to the edge through the centre: the pivot's piece fills past it. Left flush where no piece is made;
 // refused where the ball's path folds, the edge run over is not a straight one between planes or stands square to
 // the wall, where the flush ends would leave out what the ball fills past them.
-Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& solid,
-                            std::span<const std::vector<topo::EdgeUse>> uses, std::size_t e,
-                            std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots) {
+Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const query::SolidIndex& given,
+                            std::span<const std::vector<topo::EdgeUse>> uses, std::span<const std::size_t> listed,
+                            std::size_t e, std::span<const std::uint8_t> runs_on, double r, std::vector<Pivot>& pivots,
+                            Walls joins) {
+  const topo::Solid& solid = *given.solid;
   const topo::Edge& edge = solid.edges[e];
   std::vector<FlushCut> out;
   std::vector<std::pair<Vec3, Vec3>> replaced;
@@ -489,9 +517,17 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
     if (found == pivots.end()) {
       Pivot made{c.at, wall, from, to, std::nullopt};
       const auto ball = plain();
+      if (ball && !c.over_round && joins != Walls::Refused) {
+        auto ends = resting_pivot(given, *ball, listed, PIVOT_FIT, CORNER_KIND, joins == Walls::Joined);
+        made.piece = std::move(ends.piece);
+        made.foot = std::move(ends.foot);
+        made.top = std::move(ends.top);
+      }
+      if (ball && !c.over_round && joins == Walls::Refused) made.ball = ball;
+      const bool plain_wall = !made.foot && !made.top;
       // Resting on the face's end over part of the turn: its piece where one is built, else the plain ball's, whose
       // piece keeps the ball on the face and so refuses the resting fillet.
-      if (const auto resting = ball && !ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
+      if (const auto resting = plain_wall && ball && !ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
         if (auto piece = over_edge_piece(*resting, PIVOT_FIT, CORNER_KIND)) {
           made.piece = std::move(*piece);
           made.rest = resting->rest;
@@ -499,7 +535,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
       }
       // Folding, and resting on the end of the plane's face at the other end of the turn: its creased piece where
       // one is built.
-      if (const auto resting = ball && ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
+      if (const auto resting = plain_wall && ball && ball->folds() ? resting_ball(solid, uses, e, *ball) : std::nullopt) {
         if (auto folded = folded_piece(solid, *resting, r)) {
           made.piece = std::move(folded->first);
           made.leaning = folded->second;
@@ -507,7 +543,7 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
           made.rest = resting->rest;
         }
       }
-      if (!made.piece && ball) {
+      if (plain_wall && !made.piece && ball) {
         if (ball->folds()) {
           auto folded = folded_piece(solid, *ball, r);
           if (!folded) return std::unexpected(folded_pivot_error(e, c.at));
@@ -522,6 +558,11 @@ Result<void> stop_at_pivots(std::vector<FlushCut>& cuts, const topo::Solid& soli
       }
       pivots.push_back(std::move(made));
       found = pivots.end() - 1;
+    }
+    if (found->foot || found->top) {
+      out.push_back(found->foot ? foot_stop(*found->foot, second == found->foot->second) : top_stop(*found->top, !second));
+      replaced.emplace_back(c.at, c.normal);
+      continue;
     }
     if (!found->piece) continue;
     const auto ball = rolling();
@@ -644,13 +685,38 @@ Result<void> left_unblended(const topo::Solid& solid, std::span<const std::size_
   return spandrel_left(solid, skipped, blend, body);
 }
 
+// For the foot alone: where the resting fillet's foot is joined at one of its ends, its stops at the other end's
+// pivot moved back by the top's reach and that pivot's piece left out, so that the top is left as the straight
+// tools leave it. False where no end is such a foot.
+bool leave_tops(std::vector<FlushCut>& cuts, std::vector<Pivot>& pivots, std::array<Vec3, 2> ends, double r) {
+  const auto at = [&](Vec3 end) {
+    return std::find_if(pivots.begin(), pivots.end(), [&](const Pivot& p) { return p.vertex.distance(end) < tol::SECOND; });
+  };
+  for (int j = 0; j < 2; ++j) {
+    const auto foot = at(ends[static_cast<std::size_t>(j)]);
+    if (foot == pivots.end() || !foot->foot) continue;
+    const Vec3 top = ends[static_cast<std::size_t>(1 - j)];
+    for (FlushCut& c : cuts) {
+      if (!c.section || c.rests) continue;
+      if (!(top.distance(c.at) < ends[static_cast<std::size_t>(j)].distance(c.at))) return false;
+      c.at = c.at - c.normal * (TOP_REACH * r);
+      c.rests = true;
+    }
+    for (Pivot& p : pivots)
+      if (p.vertex.distance(top) < tol::SECOND) p.piece.reset();
+    return true;
+  }
+  return false;
+}
+
 // The edges cut from the solid in list order: each edge's tool, those of convex edges with nothing to put back
 // gathered while they stay clear of each other. stops[k] holds the corners edges[k] stops at.
 Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
                               std::span<const Vec3> midpoints, std::span<const std::vector<CornerStop>> stops,
                               std::span<const TurnPlace> turns, std::span<const std::optional<LeaningTurn>> leaning,
                               std::span<const std::optional<RolledTurn>> rolled, std::vector<std::size_t>& skipped,
-                              bool take_given) {
+                              bool take_given, WallJoin& walled) {
+  const Walls joins = walled.mode;
   const double size = blend.size();
   const control::Control plain{};
   topo::Solid current = solid;
@@ -669,6 +735,16 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   // The solid's faces by edge, made with runs_on.
   std::vector<std::vector<topo::EdgeUse>> given_uses;
   std::vector<Pivot> pivots;
+  // With the walls refused, where an edge is refused as resting: whether the walls at its ends could be joined.
+  const auto note_walls = [&](const topo::Edge& was) {
+    if (joins != Walls::Refused || walled.built || !original) return;
+    std::vector<OverEdge> balls;
+    for (const Pivot& p : pivots)
+      if (p.ball && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                     p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+        balls.push_back(*p.ball);
+    walled.built = resting_pieces_built(*original, balls, edges, PIVOT_FIT, CORNER_KIND);
+  };
   // The refusal a rolled turn keeps where its piece does not join.
   const auto rolled_refusal = [&](std::size_t j) {
     double keeps = INFINITY;
@@ -802,14 +878,14 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         cuts.push_back(first ? t->first_stop : t->side_stop);
       }
       if (blend.is_fillet()) {
-        BASE_TRY(stop_at_pivots(cuts, solid, given_uses, edges[k], runs_on, size, pivots));
+        BASE_TRY(stop_at_pivots(cuts, *original, given_uses, edges, edges[k], runs_on, size, pivots, joins));
         // A tool along a circle is swept over the listed arcs of its circle that run on from it: it stops where
         // the ball starts to pivot at their far ends too.
         for (const std::size_t other : arcs_running_on(solid, edges, edges[k], listed_at)) {
           const auto further = section(solid, other, blend);
           if (!further) continue;
           auto more = flush_cuts(*original, *further, other, runs_on);
-          BASE_TRY(stop_at_pivots(more, solid, given_uses, other, runs_on, size, pivots));
+          BASE_TRY(stop_at_pivots(more, *original, given_uses, edges, other, runs_on, size, pivots, joins));
           for (const FlushCut& c : more)
             if (c.section) cuts.push_back(c);
         }
@@ -841,8 +917,28 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         rest_fits = contacts_fit(current, index_of_current(), e, *sec, size, given->ends).value_or(0.0);
         if (auto rest = resting_section(current, index_of_current(), e, *sec, size, given->ends)) {
           // A pivot's piece at an end keeps the ball on the face it no longer touches here.
-          if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; }))
-            return std::unexpected(resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+          const auto refusal = [&] {
+            return resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits));
+          };
+          if (std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.section && !c.rests; })) {
+            if (joins != Walls::FeetOnly || !leave_tops(cuts, pivots, {solid.vertices[was.v0], solid.vertices[was.v1]}, size)) {
+              note_walls(was);
+              return std::unexpected(refusal());
+            }
+          }
+          // A resting wall's pivots: a foot is taken only with its top's piece, and where their pieces do not join
+          // the chain is refused so.
+          std::vector<Pivot*> walls;
+          for (Pivot& p : pivots)
+            if ((p.foot || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                                      p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+              walls.push_back(&p);
+          const bool topped = std::any_of(walls.begin(), walls.end(), [](const Pivot* p) { return p->top.has_value(); });
+          if (joins != Walls::FeetOnly && !topped && !walls.empty()) return std::unexpected(refusal());
+          if (!walls.empty()) {
+            const Error refused = refusal();
+            for (Pivot* p : walls) p->refusal = refused;
+          }
           // So does a leaning turn's piece: resting, the ball leaves the edge turned round at its end and pivots
           // about the corner there.
           if (std::any_of(stops[k].begin(), stops[k].end(), [](const CornerStop& s) { return s.leaning; }))
@@ -851,8 +947,17 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
         }
       }
       // A pivot whose ball rests on the end of the face at this edge's end: this edge's ball rests there too.
-      if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; }))
+      if (!sec->resting && std::any_of(cuts.begin(), cuts.end(), [](const FlushCut& c) { return c.rests; })) {
+        // Where that is a resting wall's foot or top, no place where this edge's ball rests was found.
+        const bool wall = std::any_of(pivots.begin(), pivots.end(), [&](const Pivot& p) {
+          return (p.foot || p.top) && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
+                                       p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND);
+        });
+        if (wall && rest_fits > 0.0)
+          return std::unexpected(unrested_error(edges[k], least_fits(solid, *original, edges, blend, rest_fits)));
+        note_walls(was);
         return std::unexpected(resting_pivot_error(edges[k], least_fits(solid, *original, edges, blend, size)));
+      }
     }
     for (const CornerStop& stop : stops[k])
       if (stop.turn) back_under_plane(*sec, stop.back);
@@ -951,6 +1056,12 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   std::vector<topo::Solid> pivoted;
   for (const Pivot& p : pivots)
     if (p.piece) pivoted.push_back(*p.piece);
+  // A body joined with a resting wall's pieces is taken only where it is valid, else the chain is refused so.
+  const auto wall_refusal = [&]() -> std::optional<Error> {
+    const auto walls = std::find_if(pivots.begin(), pivots.end(), [](const Pivot& p) { return p.refusal && p.piece; });
+    if (walls != pivots.end() && !topo::validate::check(current, false).empty()) return *walls->refusal;
+    return std::nullopt;
+  };
   // Pivots' pieces clear of the turns' pieces go in with them in one union: the pipes and the turns' rounds are
   // then never intersected with each other.
   if (!pivoted.empty() && !pieces.empty()) {
@@ -964,7 +1075,10 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       std::vector<std::size_t> all(pieces.size());
       for (std::size_t j = 0; j < all.size(); ++j) all[j] = j;
       const boolean::KnownMeeting known = known_of(all);
-      if (apply(joint, boolean::BoolOp::Union, known.b.empty() ? nullptr : &known)) return current;
+      if (apply(joint, boolean::BoolOp::Union, known.b.empty() ? nullptr : &known)) {
+        if (auto no = wall_refusal()) return std::unexpected(std::move(*no));
+        return current;
+      }
     }
   }
   // The pivots' pieces in one union while they lie apart, else (or where a folding pivot's piece is among them
@@ -974,7 +1088,8 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     topo::Solid joint = pivoted.front();
     for (std::size_t j = 1; j < pivoted.size(); ++j) joint = joint.merged(pivoted[j]);
     auto all = apply(joint, boolean::BoolOp::Union);
-    const bool folding = std::any_of(pivots.begin(), pivots.end(), [](const Pivot& p) { return p.leaning.has_value(); });
+    const bool folding =
+        std::any_of(pivots.begin(), pivots.end(), [](const Pivot& p) { return p.leaning.has_value() || p.refusal; });
     if (!all && !folding) return std::unexpected(all.error());
     in_one = all.has_value();
   }
@@ -982,7 +1097,9 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
     for (const Pivot& p : pivots) {
       if (!p.piece) continue;
       if (auto one = apply(*p.piece, boolean::BoolOp::Union); !one)
-        return std::unexpected(p.leaning ? unbuilt_pivot_error(p.edge, p.vertex, one.error()) : one.error());
+        return std::unexpected(p.refusal   ? *p.refusal
+                               : p.leaning ? unbuilt_pivot_error(p.edge, p.vertex, one.error())
+                                           : one.error());
     }
   for (const auto& batch : apart_batches(pieces)) {
     const boolean::KnownMeeting known = known_of(batch);
@@ -1005,6 +1122,7 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
       return std::unexpected(turn_error(turns[owners[j]].edges, joined.error()));
     }
   }
+  if (auto no = wall_refusal()) return std::unexpected(std::move(*no));
   return current;
 }
 
@@ -1103,7 +1221,8 @@ Result<topo::Solid> cut_corners(topo::Solid current, const CornerCut& cut) {
 namespace {
 
 // The blend, the turns of concave chains rounded by the rolling ball or carried round by the chamfer's planes.
-Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend) {
+Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::size_t> edges, const Blend& blend,
+                              WallJoin& walls) {
   const double size = blend.size();
   if (!(size > tol::LINEAR) || !std::isfinite(size))
     return std::unexpected(Error::invalid_input("blend size must be positive and finite"));
@@ -1210,12 +1329,12 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
   mark_hollow_stops(solid, edges, stops);
   const auto cut_all = [&]() -> Result<topo::Solid> {
     std::vector<std::size_t> skipped;
-    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true);
+    auto body = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, true, walls);
     if (!body) {
       // Where a tool made on the solid as given does not join, the edges whose middles earlier tools took away
       // are left to those tools, and refused below if a piece of one is left unblended.
       skipped.clear();
-      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false);
+      auto again = cut_edges(solid, edges, blend, midpoints, stops, turns, leaning, rolled, skipped, false, walls);
       if (!again) return body;
       body = std::move(again);
     }
@@ -1275,10 +1394,26 @@ Result<topo::Solid> blend_sorted(const topo::Solid& solid, std::span<const std::
     const auto rounded = rounded_turns(solid, edges, blend.size());
     if (!rounded.empty()) return blend_round_turns(solid, edges, blend, rounded);
   }
-  return blend_all(solid, edges, blend);
+  WallJoin walls{};
+  auto made = blend_all(solid, edges, blend, walls);
+  // Refused where a fillet rests on a short wall's end edge whose walls' pieces are all built: made again with
+  // them joined, and taken where that joins and checks out; else the refusal stands.
+  if (!made && walls.built) {
+    WallJoin joined_walls{Walls::Joined};
+    if (auto joined = blend_all(solid, edges, blend, joined_walls)) return joined;
+  }
+  return made;
 }
 
 }  // namespace
+
+Result<topo::Solid> fillet_resting_feet(const topo::Solid& solid, std::span<const std::size_t> listed, double radius) {
+  std::vector<std::size_t> edges(listed.begin(), listed.end());
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  WallJoin walls{Walls::FeetOnly};
+  return blend_all(solid, edges, Blend::Fillet{radius}, walls);
+}
 
 Result<topo::Solid> blend_edges(const topo::Solid& solid, std::span<const std::size_t> listed, const Blend& blend) {
   // The edges are taken by index, each once: the same set gives the same body however it is listed.

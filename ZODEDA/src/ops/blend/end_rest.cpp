@@ -202,8 +202,6 @@ Vec3 TopRest::centre(double s) const {
 
 namespace {
 
-// Samples of each piece of the plate's grown profile the centres touching both bodies are searched over.
-constexpr int BOTH_SAMPLES = 48;
 // How near, in radii, a point checked against a piece may come to a body, a bounding plane or a clear ball's reach.
 constexpr double FILL_MARGIN = 1e-3;
 // How far outside the straight fillet's round, in radii, its section is looked at for clear balls eating into it.
@@ -300,17 +298,7 @@ double TopRest::clearance(Vec3 p) const {
   for (int piece = 0; piece < 3; ++piece) {
     const auto [lo, hi] = spans[static_cast<std::size_t>(piece)];
     if (!(hi >= lo)) continue;
-    const auto f = [&](double s) { return nearest(piece, s); };
-    int at = 0;
-    double least = f(lo);
-    for (int i = 1; i <= BOTH_SAMPLES; ++i) {
-      const double v = f(lo + (hi - lo) * i / BOTH_SAMPLES);
-      if (v < least) least = v, at = i;
-    }
-    if (!std::isfinite(least)) continue;
-    const double a = lo + (hi - lo) * std::max(at - 1, 0) / BOTH_SAMPLES,
-                 b = lo + (hi - lo) * std::min(at + 1, BOTH_SAMPLES) / BOTH_SAMPLES;
-    best = std::min({best, least, f(geom::intersect::golden_min(f, a, b).first)});
+    best = std::min(best, least_over([&](double s) { return nearest(piece, s); }, lo, hi));
   }
   return best;
 }

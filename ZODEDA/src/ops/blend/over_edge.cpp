@@ -657,9 +657,15 @@ struct CreaseDip {
   double depth;   // the gap there (negative inside the round)
 };
 
-// The deepest point of a section, g(t) its gap off the round across it.
+// The deepest point of a section, g(t) its gap off the round across it. Where `every_well`, each well of the search
+// is refined (least_at), for a dip narrower than a sample may lie away from the least one; else the least sample's
+// well alone, the search the folding pivot's and the corner's creases are found and checked with.
 template <class G>
-CreaseDip deepest(const G& g) {
+CreaseDip deepest(const G& g, bool every_well = false) {
+  if (every_well) {
+    const auto [t, v] = least_at(g, 0.0, 1.0);
+    return {t, v};
+  }
   int best = 0;
   double best_gap = INFINITY;
   for (int i = 0; i <= CREASE_ACROSS; ++i) {
@@ -691,8 +697,8 @@ double crease_root(const F& f, double lo, double hi) {
 // Close to the end the gap at a section's end may be lost in rounding: a side is the first crossing out of the
 // round on the way there from the deepest point, or the end itself where there is none.
 template <class G>
-std::optional<std::pair<double, double>> dip_sides(const G& g, double r) {
-  const CreaseDip d = deepest(g);
+std::optional<std::pair<double, double>> dip_sides(const G& g, double r, bool every_well = false) {
+  const CreaseDip d = deepest(g, every_well);
   if (!(d.depth < 0.0)) return std::nullopt;
   const double least = CREASE_LEAST_DIP * r;
   const auto side = [&](double end) -> std::optional<double> {
@@ -888,7 +894,8 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
   const double r = top.ball.r;
   const auto section = [&](double s) { return [&top, s](double t) { return round_gap(top, top.envelope(1.0 + s, t)); }; };
   const double least = CREASE_LEAST_DIP * r;
-  const auto dips = [&](double s) { return deepest(section(s)).depth < -least; };
+  // The top's dip closes narrowly by its reach, between samples across the section.
+  const auto dips = [&](double s) { return deepest(section(s), true).depth < -least; };
   // The dip starts at the turn's start and ends once over the turn.
   if (!dips(1.0 / CREASE_REACH)) return std::nullopt;
   int last = 1;
@@ -911,9 +918,9 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
     const double s = reach * (l <= 1.0 ? l : 2.0 - l);
     double t = 0.0;
     if (l == 1.0) {
-      t = deepest(section(s)).across;
+      t = deepest(section(s), true).across;
     } else if (l > 0.0) {
-      const auto both = dip_sides(section(s), r);
+      const auto both = dip_sides(section(s), r, true);
       if (!both) return std::nullopt;
       t = l < 1.0 ? both->first : both->second;
     }
@@ -979,6 +986,8 @@ constexpr int SEAM_GRID = 400, SEAM_NEWTON = 40;
 // its start is found among SEAM_CELLS cells across the first section.
 constexpr double SEAM_RESEED_REACH = 0.1;
 constexpr int SEAM_RESEED_CELLS = 64, SEAM_HALVINGS = 48, SEAM_CELLS = 256;
+// A span found afresh is walked back to where its kind starts over SEAM_BACK steps.
+constexpr int SEAM_BACK = 16;
 // Points along each cubic, first and at most; a piece under SEAM_CHORD tolerances long may be fitted by its chord.
 constexpr std::size_t SEAM_FIRST = 9, SEAM_LAST = 513;
 constexpr double SEAM_CHORD = 100.0;
@@ -1191,7 +1200,28 @@ Result<TopSeam> own_seam(const TopRest& top, double tol) {
       break;
     }
     if (!fresh || !bounds(w, *fresh)) return lost(w);
-    spans.push_back({lo, 0.0, fresh->side, {{w, *fresh}}});
+    // The new span starts where its kind is first found (followed, else found afresh as its kind, as its places
+    // are), halved between the old span's end and w: it need not exist back at the old one's last turn.
+    const SeamAt now = *fresh;
+    const auto holds = [&](double v) {
+      if (follow(top, now, v)) return true;
+      const auto again = reseed(top, v, now.t);
+      return again && again->side == now.side;
+    };
+    // Walked back from w over SEAM_BACK steps to the first turn where it is not found, then halved from there.
+    double after = lo;
+    for (int k = SEAM_BACK - 1; k >= 0; --k) {
+      const double v = lo + (w - lo) * k / SEAM_BACK;
+      if (holds(v)) continue;
+      double before = v;
+      after = lo + (w - lo) * (k + 1) / SEAM_BACK;
+      for (int h = 0; h < SEAM_HALVINGS; ++h) {
+        const double m = 0.5 * (before + after);
+        (holds(m) ? after : before) = m;
+      }
+      break;
+    }
+    spans.push_back({after, 0.0, fresh->side, {{w, *fresh}}});
     at = *fresh;
     w0 = w;
   }

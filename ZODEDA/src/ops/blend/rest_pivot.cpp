@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstddef>
 #include <expected>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,7 +21,9 @@
 #include "cadkernel/geom/intersect.hpp"
 #include "cadkernel/geom/nurbs/curve.hpp"
 #include "cadkernel/geom/surface.hpp"
+#include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 
 namespace cadkernel::ops::blend {
@@ -753,6 +757,413 @@ std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets&
     if (!earlier) return std::unexpected(earlier.error());
     out.earlier.push_back(*earlier);
   }
+  return out;
+}
+
+namespace {
+
+// Section t's exact arc from fraction a across to fraction b.
+topo::builder::Piece rest_pivot_arc_piece(const RestPivot& p, double t, double a, double b) {
+  const auto [d0, d1] = p.contacts(t);
+  const Vec3 y = (d1 - d0 * d0.dot(d1)).unit();
+  const double w = std::acos(std::clamp(d0.dot(d1), -1.0, 1.0));
+  return {geom::curve::Curve::Circle{math::Frame{p.centre(t), d0, y, d0.cross(y)}, p.r}, a * w, b * w};
+}
+
+topo::builder::Piece rest_pivot_curve_piece(const geom::nurbs::curve::NurbsCurve& c, double t0, double t1) {
+  return {geom::curve::Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(c)}, t0, t1};
+}
+
+// The sheet's u at turn t.
+double rest_pivot_u(const RestPivotSheet& s, double t) { return std::clamp((t - s.t0) / (s.t1 - s.t0), 0.0, 1.0); }
+
+// Where the faces by the box end on the crease's piece round the close, as a share of the way from its start to the
+// close.
+constexpr double REST_PIVOT_SPLIT = 0.7;
+// In the sheets' parameters: how far a face's surface reaches past its loop's box.
+constexpr double REST_PIVOT_WINDOW_MARGIN = 0.02;
+
+// The part of s over [u0, u1] × [v0, v1] (within its domain), not reparametrised.
+geom::nurbs::surface::NurbsSurface rest_pivot_window(geom::nurbs::surface::NurbsSurface s, double u0, double u1,
+                                                     double v0, double v1) {
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto [lo, hi] = s.domain().u;
+    if (u1 < hi)
+      if (auto split = s.split_u(u1)) s = std::move(split->first);
+    if (u0 > lo)
+      if (auto split = s.split_u(u0)) s = std::move(split->second);
+    s = s.transposed();
+    std::swap(u0, v0);
+    std::swap(u1, v1);
+  }
+  return s;
+}
+
+// A face on sheet s over turns [t0, t1] whose trim by the balls runs through the points (turn, fraction across,
+// point), its loop counter-clockwise in (u, v), turned to face the ball at its point (t, across). Its surface is the
+// sheet over the loop's parameters, a margin past them, across from the trim to the box contact (`to_box`), to the
+// first contact (`to_l`), or both: elsewhere the sheet may come back near the face, where the nearest point of the
+// whole sheet to a point of the face could be sought on that part.
+template <class Points>
+PivotFace rest_pivot_face(const RestPivot& p, const RestPivotSheet& s, double t0, double t1, const Points& trim,
+                          bool to_l, bool to_box, double t, double across, std::vector<topo::builder::Piece> loop) {
+  double v0 = 1.0, v1 = 0.0;
+  for (const auto& c : trim) {
+    const double v = s.surface.closest_point_from(c.at, rest_pivot_u(s, c.turn), c.across).second;
+    v0 = std::min(v0, v), v1 = std::max(v1, v);
+  }
+  const double m = REST_PIVOT_WINDOW_MARGIN;
+  auto window =
+      rest_pivot_window(s.surface, std::max(rest_pivot_u(s, t0) - m, 0.0), std::min(rest_pivot_u(s, t1) + m, 1.0),
+                        to_l ? 0.0 : std::max(v0 - m, 0.0), to_box ? 1.0 : std::min(v1 + m, 1.0));
+  const auto [u, v] = window.closest_point_from(p.envelope(t, across), rest_pivot_u(s, t), across);
+  const bool reversed = turned_to(window, u, v, loop, p.centre(t));
+  return {geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(std::move(window))},
+          reversed, std::move(loop)};
+}
+
+// Points of the box contact along the pipe past the fold: the first count and the most.
+constexpr std::size_t REST_PIVOT_CONTACT_FIRST = 9;
+constexpr std::size_t REST_PIVOT_CONTACT_MOST = 257;
+
+// The box contact over turns [t0, t1], on one of the wall, U and the end face: on U the segment, else a cubic through
+// its points by chord length within tol of the pipe between them.
+std::optional<topo::builder::Piece> rest_pivot_contact(const RestPivot& p, double t0, double t1, double tol) {
+  const double beta = p.cross(0.5 * (t0 + t1)) - p.past;
+  if (beta > p.r * std::sin(p.handover) && beta < p.r * std::cos(p.handover))
+    return segment(p.envelope(t0, 1.0), p.envelope(t1, 1.0));
+  std::vector<Vec3> at;
+  for (std::size_t n = REST_PIVOT_CONTACT_FIRST; n <= REST_PIVOT_CONTACT_MOST; n = 2 * n - 1) {
+    at.clear();
+    for (std::size_t k = 0; k < n; ++k)
+      at.push_back(p.envelope(t0 + (t1 - t0) * static_cast<double>(k) / static_cast<double>(n - 1), 1.0));
+    auto fit = chord_cubic(at);
+    if (!fit) return std::nullopt;
+    double worst = 0.0;
+    const double step = (t1 - t0) / static_cast<double>(n - 1);
+    for (std::size_t k = 0; k + 1 < n; ++k)
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const Vec3 q = fit->first.point(fit->second[k] + (fit->second[k + 1] - fit->second[k]) * f);
+        const double t = t0 + step * (static_cast<double>(k) + f);
+        worst = std::max(worst, pipe_off(p, q, std::max(t - step, t0), std::min(t + step, t1)));
+      }
+    if (worst <= tol) return rest_pivot_curve_piece(fit->first, 0.0, 1.0);
+  }
+  return std::nullopt;
+}
+
+// The sides of a loop meeting end to end within tol.
+bool rest_pivot_closed(const std::vector<topo::builder::Piece>& loop, double tol) {
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const auto& a = loop[i];
+    const auto& b = loop[(i + 1) % loop.size()];
+    if (!(a.curve.eval(a.t1).distance(b.curve.eval(b.t0)) <= std::min(tol, tol::LINEAR))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// A point of a face's trim by the balls: its section (the path's t and the fraction across), the point, and its
+// parameter on the trim's curve.
+struct RestPivotTrim {
+  double turn = 0.0, across = 0.0;
+  Vec3 at;
+  double param = 0.0;
+};
+
+// The trim's points, their parameters on the curve through them.
+template <class Points>
+std::vector<RestPivotTrim> rest_pivot_trims(const Points& points, const geom::nurbs::curve::NurbsCurve& curve) {
+  std::vector<RestPivotTrim> out;
+  out.reserve(points.size());
+  for (const auto& c : points) out.push_back({c.turn, c.across, c.at, curve.closest_param(c.at)});
+  return out;
+}
+
+// Whether every side of the face lies on its surface within the body's tolerance, as the body's check finds it: the
+// nearest point of the whole surface to each side's quarter points.
+bool rest_pivot_on_surface(const PivotFace& f) {
+  for (const auto& piece : f.loop)
+    for (const double q : {0.25, 0.5, 0.75}) {
+      const Vec3 at = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * q);
+      if (!(std::abs(f.surface.sdf(at)) <= tol::SECOND)) return false;
+    }
+  return true;
+}
+
+// The refusal of what a step builds, saying why it stopped.
+auto rest_pivot_refusal(std::string_view what) {
+  return [what](std::string_view why) { return std::unexpected(Error::failed(fmt::format("{}: {}", what, why))); };
+}
+
+}  // namespace
+
+std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const std::vector<RestPivotSheet>& before,
+                                                  const std::vector<RestPivotSheet>& after,
+                                                  const RestPivotCrossing& crossing,
+                                                  const RestPivotCreaseCurves& crease, double tol) {
+  using topo::builder::Piece;
+  const auto fail = rest_pivot_refusal("the corner's faces by the box");
+  const double fold = pivot.fold();
+  const auto over = std::ranges::find_if(before, [](const RestPivotSheet& s) { return s.t0 == 1.0; });
+  if (over == before.end() || over->t1 != fold) return fail("no sheet runs over the pivot to the fold");
+  if (crossing.points.size() < 2 || crease.pieces.empty()) return fail("no crossing or crease");
+  std::vector<PivotFace> out;
+  // The face on sheet s between the trim's points i0 and i1 and the box contact, halved where a side does not lie on
+  // the face's surface as the body's check finds it (where the sheet comes back near the face).
+  const auto strip = [&](const auto& self, const RestPivotSheet& s, const geom::nurbs::curve::NurbsCurve& curve,
+                         std::span<const RestPivotTrim> trim, std::size_t i0, std::size_t i1) -> std::optional<Error> {
+    const RestPivotTrim &a = trim[i0], &b = trim[i1];
+    const auto contact = rest_pivot_contact(pivot, a.turn, b.turn, tol);
+    if (!contact) return Error::failed("the corner's faces by the box: the box contact is not fitted");
+    std::vector<Piece> loop{rest_pivot_curve_piece(curve, a.param, b.param)};
+    if (b.across < 1.0) loop.push_back(rest_pivot_arc_piece(pivot, b.turn, b.across, 1.0));
+    loop.push_back(backwards(*contact));
+    if (a.across < 1.0) loop.push_back(rest_pivot_arc_piece(pivot, a.turn, 1.0, a.across));
+    if (!rest_pivot_closed(loop, tol))
+      return Error::failed("the corner's faces by the box: a trim does not end on its sheet's sections");
+    const RestPivotTrim& m = trim[(i0 + i1) / 2];
+    const auto within = trim.subspan(i0, i1 - i0 + 1);
+    PivotFace face =
+        rest_pivot_face(pivot, s, a.turn, b.turn, within, false, true, m.turn, 0.5 * (m.across + 1.0), std::move(loop));
+    if (rest_pivot_on_surface(face)) {
+      out.push_back(std::move(face));
+      return std::nullopt;
+    }
+    if (i1 - i0 < 2) return Error::failed("the corner's faces by the box: a side leaves the face's sheet");
+    const std::size_t half = (i0 + i1) / 2;
+    if (auto e = self(self, s, curve, trim, i0, half)) return e;
+    return self(self, s, curve, trim, half, i1);
+  };
+  // Over the pivot: the crossing from U's point at its start to the fold, the fold's section on to the box contact,
+  // and U back up.
+  const auto crossed = rest_pivot_trims(crossing.points, crossing.curve);
+  if (auto e = strip(strip, *over, crossing.curve, crossed, 0, crossed.size() - 1)) return std::unexpected(*e);
+  // Past the fold: the crease's side by the box on each sheet it runs over, on the piece round the close to the crease
+  // point nearest the split: there the crease comes onto the close's section tangentially.
+  for (std::size_t k = 0; k < crease.pieces.size(); ++k) {
+    const RestPivotCreasePiece& c = crease.pieces[k];
+    if (c.by_l) break;
+    if (k >= after.size() || after[k].t0 != c.t0) return fail("a piece of the crease does not start on a sheet's end");
+    const auto trim = rest_pivot_trims(c.points, c.curve);
+    std::size_t last = trim.size() - 1;
+    if (c.round) {
+      const auto close = std::ranges::find_if(trim, [&](const RestPivotTrim& q) { return q.turn == crease.closes; });
+      if (close == trim.end() || close - trim.begin() < 2) return fail("the crease's piece round the close misses it");
+      const double want = c.t0 + REST_PIVOT_SPLIT * (crease.closes - c.t0);
+      last = static_cast<std::size_t>(std::min_element(trim.begin() + 1, close, [&](const auto& a, const auto& b) {
+                                        return std::abs(a.turn - want) < std::abs(b.turn - want);
+                                      }) -
+                                      trim.begin());
+    }
+    if (!(trim[last].turn <= after[k].t1)) return fail("a piece of the crease runs past its sheet");
+    if (auto e = strip(strip, after[k], c.curve, trim, 0, last)) return std::unexpected(*e);
+    if (c.round) return BoxSideFaces{std::move(out), trim[last].turn, trim[last].across, trim[last].at};
+  }
+  return fail("the crease does not come round the close by the box");
+}
+
+std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pivot,
+                                                             const std::vector<RestPivotSheet>& after,
+                                                             const RestPivotCreaseCurves& crease,
+                                                             const BoxSideFaces& from, double tol) {
+  using topo::builder::Piece;
+  const auto fail = rest_pivot_refusal("the pipe past the fold's faces");
+  if (!(crease.leaves < crease.closes)) return fail("the crease's side by L stays on L up to the close");
+  const auto round = std::ranges::find_if(crease.pieces, [](const RestPivotCreasePiece& c) { return c.round; });
+  if (round == crease.pieces.end()) return fail("the crease does not come round the close");
+  // The sheet holding the close: the one the piece round the close starts on.
+  std::size_t held = 0;
+  while (held < after.size() && after[held].t0 != round->t0) ++held;
+  if (held == after.size() || !(crease.closes <= after[held].t1) || !(from.ends >= round->t0))
+    return fail("the close does not lie on the sheet its piece of the crease starts on");
+  const double leaves = crease.leaves;
+  // The crease's side by L off L, on the sheet over [a, b], running down towards a: from the piece round the close
+  // (from the split, on the sheet holding the close) and the pieces by L whose span starts past where it leaves L.
+  const auto on_sheet = [&](const RestPivotCreasePiece& c, double a, double b) {
+    const double hi = std::max(c.t0, c.t1), lo = std::min(c.t0, c.t1);
+    return c.round ? round->t0 == a : hi > leaves && lo >= a && hi <= b;
+  };
+  const auto by_l = [&](double a, double b, std::vector<Piece>& loop, std::vector<RestPivotTrim>& trim) {
+    for (auto c = round; c != crease.pieces.end(); ++c) {
+      if (!on_sheet(*c, a, b)) continue;
+      const double start = c->round ? c->curve.closest_param(from.at) : 0.0;
+      loop.push_back(rest_pivot_curve_piece(c->curve, start, 1.0));
+      for (const auto& q : c->points) trim.push_back({q.turn, q.across, q.at, 0.0});
+    }
+  };
+  std::vector<PivotFace> out;
+  const auto first_contact = [&](double t0, double t1) {
+    return segment(pivot.envelope(t0, 0.0), pivot.envelope(t1, 0.0));
+  };
+  // The face round the close on sheet s over [a, b] in two, where a side of it does not lie on its surface as the
+  // body's check finds it (the sheet comes back near it across the dip): cut along the section through the crease's
+  // point by L nearest the split, the strip by L before it on a face of its own, which reaches across no further than
+  // that side. False where no such point lies past where the side by L leaves L or either face's sides leave it.
+  const auto split_round = [&](const RestPivotSheet& s, double a, double b) {
+    // The side by L's pieces on this sheet, from the close on, and its points with their pieces.
+    struct Run {
+      const RestPivotCreasePiece* c;
+      double p0;
+    };
+    std::vector<Run> runs;
+    const RestPivotTrim* cut = nullptr;
+    std::size_t cut_run = 0;
+    std::vector<RestPivotTrim> points;
+    for (auto c = round; c != crease.pieces.end(); ++c) {
+      if (!on_sheet(*c, a, b)) continue;
+      const double p0 = c->round ? c->curve.closest_param(from.at) : 0.0;
+      runs.push_back({&*c, p0});
+      bool past_close = !c->round;
+      for (const auto& q : c->points) {
+        past_close = past_close || q.turn == crease.closes;
+        if (!past_close || q.turn == crease.closes) continue;
+        points.push_back({q.turn, q.across, q.at, c->curve.closest_param(q.at)});
+      }
+    }
+    double best = INFINITY;
+    for (const RestPivotTrim& q : points)
+      if (q.across > 0.0 && q.turn > std::max(a, leaves) && std::abs(q.turn - from.ends) < best) {
+        best = std::abs(q.turn - from.ends);
+        cut = &q;
+      }
+    if (!cut) return false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const auto& c = *runs[i].c;
+      if (std::ranges::any_of(c.points, [&](const CreasePoint& q) { return q.at.distance(cut->at) == 0.0; })) cut_run = i;
+    }
+    const auto contact = rest_pivot_contact(pivot, from.ends, b, tol);
+    if (!contact) return false;
+    std::vector<Piece> right{rest_pivot_arc_piece(pivot, b, 0.0, 1.0), backwards(*contact),
+                             rest_pivot_arc_piece(pivot, from.ends, 1.0, from.across)};
+    std::vector<Piece> left{rest_pivot_arc_piece(pivot, cut->turn, 0.0, cut->across)};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const auto& c = *runs[i].c;
+      if (i < cut_run) right.push_back(rest_pivot_curve_piece(c.curve, runs[i].p0, 1.0));
+      if (i == cut_run) {
+        right.push_back(rest_pivot_curve_piece(c.curve, runs[i].p0, cut->param));
+        left.push_back(rest_pivot_curve_piece(c.curve, cut->param, 1.0));
+      }
+      if (i > cut_run) left.push_back(rest_pivot_curve_piece(c.curve, 0.0, 1.0));
+    }
+    right.push_back(rest_pivot_arc_piece(pivot, cut->turn, cut->across, 0.0));
+    right.push_back(first_contact(cut->turn, b));
+    const double end_across = runs.back().c->points.back().across, back = std::max(a, leaves);
+    if (end_across > 0.0) left.push_back(rest_pivot_arc_piece(pivot, a, end_across, 0.0));
+    left.push_back(first_contact(back, cut->turn));
+    if (!rest_pivot_closed(right, tol) || !rest_pivot_closed(left, tol)) return false;
+    std::vector<RestPivotTrim> near, by;
+    for (const RestPivotTrim& q : points) {
+      if (q.turn >= cut->turn) near.push_back(q);
+      if (q.turn <= cut->turn) by.push_back(q);
+    }
+    PivotFace round_face = rest_pivot_face(pivot, s, std::min(cut->turn, from.ends), b, near, true, true,
+                                           0.5 * (from.ends + crease.closes), 0.5 * (1.0 + from.across), std::move(right));
+    const RestPivotTrim& m = by.empty() ? *cut : by[by.size() / 2];
+    PivotFace strip = rest_pivot_face(pivot, s, back, cut->turn, by, true, false, m.turn, 0.5 * m.across, std::move(left));
+    if (!rest_pivot_on_surface(round_face) || !rest_pivot_on_surface(strip)) return false;
+    out.push_back(std::move(round_face));
+    out.push_back(std::move(strip));
+    return true;
+  };
+  for (std::size_t k = 0; k < after.size(); ++k) {
+    const RestPivotSheet& s = after[k];
+    const double a = s.t0, b = s.t1;
+    if (k < held && !(b > leaves)) continue;
+    std::vector<Piece> loop;
+    std::vector<RestPivotTrim> trim;
+    double lowest = a;
+    double t = 0.5 * (a + b), across = 0.5;
+    if (k < held) {
+      // The strip by L: up the section at b to the crease, along it, down the section at a where it is off L there.
+      by_l(a, b, loop, trim);
+      if (loop.empty()) return fail("a sheet by L holds no piece of the crease");
+      const double at_b = trim.front().across, at_a = trim.back().across;
+      loop.insert(loop.begin(), rest_pivot_arc_piece(pivot, b, 0.0, at_b));
+      if (at_a > 0.0) loop.push_back(rest_pivot_arc_piece(pivot, a, at_a, 0.0));
+      lowest = std::max(a, leaves);
+      const auto& m = trim[trim.size() / 2];
+      t = m.turn, across = 0.5 * m.across;
+    } else if (k == held) {
+      // Round the close: up the section at b, back along the box contact to the split, down its section to the
+      // crease, along the crease round the close and back by L.
+      const auto contact = rest_pivot_contact(pivot, from.ends, b, tol);
+      if (!contact) return fail("the box contact is not fitted");
+      loop = {rest_pivot_arc_piece(pivot, b, 0.0, 1.0), backwards(*contact),
+              rest_pivot_arc_piece(pivot, from.ends, 1.0, from.across)};
+      std::vector<Piece> crease_side;
+      by_l(a, b, crease_side, trim);
+      if (crease_side.empty()) return fail("the sheet holding the close holds no piece of the crease");
+      loop.insert(loop.end(), crease_side.begin(), crease_side.end());
+      if (trim.back().across > 0.0) loop.push_back(rest_pivot_arc_piece(pivot, a, trim.back().across, 0.0));
+      lowest = std::max(a, leaves);
+      t = 0.5 * (from.ends + crease.closes), across = 0.5 * (1.0 + from.across);
+      // The face's window runs from the split.
+      lowest = std::min(lowest, from.ends);
+    } else {
+      const auto contact = rest_pivot_contact(pivot, a, b, tol);
+      if (!contact) return fail("the box contact is not fitted");
+      loop = {rest_pivot_arc_piece(pivot, b, 0.0, 1.0), backwards(*contact), rest_pivot_arc_piece(pivot, a, 1.0, 0.0)};
+    }
+    // Along the first contact from the lowest section (or where the side by L leaves L) to b.
+    const double back = k > held ? a : std::max(a, leaves);
+    loop.push_back(first_contact(back, b));
+    if (!rest_pivot_closed(loop, tol)) return fail("a side does not end where the next starts");
+    PivotFace face = rest_pivot_face(pivot, s, lowest, b, trim, true, k >= held, t, across, std::move(loop));
+    if (rest_pivot_on_surface(face))
+      out.push_back(std::move(face));
+    else if (!(k == held && split_round(s, a, b)))
+      return fail(fmt::format("a side of the face {} leaves its sheet",
+                              k < held ? "by L" : k == held ? "round the close" : "past the close"));
+  }
+  return out;
+}
+
+PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
+  using Stage = PivotFaces::Stage;
+  PivotFaces out;
+  const auto stop = [&](Stage stage, std::string why) {
+    out.stage = stage;
+    out.why = std::move(why);
+    return std::move(out);
+  };
+  const auto crossing = own_crossing(pivot, tol);
+  if (!crossing) return stop(Stage::no_crossing, "the pipe before the fold does not cross itself by the box");
+  const auto curves = crease_curves(pivot, tol);
+  if (!curves) return stop(Stage::no_crease, "the crease is not fitted");
+  const double fold = pivot.fold();
+  const auto before = pipe_sheets(pivot, 0.0, fold, tol);
+  if (!before) return stop(Stage::no_sheets, before.error().message());
+  const auto after = pipe_sheets(pivot, fold, pivot.end(), tol);
+  if (!after) return stop(Stage::no_sheets, after.error().message());
+  const auto box = box_side_faces(pivot, *before, *after, *crossing, *curves, tol);
+  if (!box) return stop(Stage::no_box_faces, box.error().message());
+  out.faces = box->faces;
+  out.box_faces = box->faces.size();
+  out.ends = box->ends;
+  // The faces made into an open body, checked.
+  const auto sheet = [&]() -> Result<topo::Solid> {
+    topo::builder::Builder b;
+    for (const PivotFace& f : out.faces) {
+      const std::vector<std::vector<topo::builder::Piece>> loops{f.loop};
+      b.face_from_curves(f.surface, f.reversed, loops, tag);
+    }
+    BASE_ASSIGN_OR_RETURN(auto made, std::move(b).checked());
+    if (const auto problems = topo::validate::check(made, true); !problems.empty())
+      return std::unexpected(Error::failed(topo::validate::joined(problems)));
+    return made;
+  };
+  if (auto made = sheet(); !made) return stop(Stage::box_invalid, made.error().message());
+  const auto past = past_fold_faces(pivot, *after, *curves, *box, tol);
+  if (!past) return stop(Stage::no_past_faces, past.error().message());
+  out.faces.insert(out.faces.end(), past->begin(), past->end());
+  auto made = sheet();
+  if (!made) return stop(Stage::past_invalid, made.error().message());
+  out.sheet = std::move(*made);
+  out.stage = Stage::valid;
   return out;
 }
 

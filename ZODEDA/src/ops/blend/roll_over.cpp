@@ -65,6 +65,8 @@ constexpr int WALL_FACE_SAMPLES = 64;
 constexpr int WALL_FACE_CELLS = 16;
 constexpr int WALL_FACE_SECTIONS = 4;
 constexpr int WALL_FACE_CHECKS = 8;
+// How far across the sinking arcs the strip along the edge turned round is lofted, over the creases' furthest share.
+constexpr double EDGE_STRIP_ACROSS = 1.25;
 
 // The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
 std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
@@ -422,19 +424,13 @@ namespace {
 // round then lies off the body by no more), and never less than the kept stretches' slack.
 double whole_to(const RollOver& ball, double tol) { return std::max(KEPT_SLACK * ball.r, 0.5 * tol); }
 
-// The turns of the pivot's crease's tip and end on the turn's round (see pivot_crossing), where no other pipe dips
-// into the first section deeper than `whole`.
-std::optional<std::pair<double, double>> crossing_span(const RollOver& ball, double whole) {
-  using Stage = RollOver::Stage;
+// The turns of the first and last turning sections pivot_side() finds crossed, the run of crossed sections among even
+// ones past the first, each end refined by halving towards the next uncrossed one (see pivot_crossing). None where no
+// section past the first is crossed or the crossed ones are not one run.
+std::optional<std::pair<double, double>> pivot_run(const RollOver& ball) {
   const double handover = ball.sinks();
-  const auto [lo, hi] = ball.stage_span(Stage::pivoting);
+  const auto [lo, hi] = ball.stage_span(RollOver::Stage::pivoting);
   if (!(handover > 0.0) || !(hi > lo)) return std::nullopt;
-  const auto first = ball.kept(Stage::turning, 0.0);
-  if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
-  // Nor crossed narrower than the arc's samples: near the pinch the sinking pipe may dip into the first section.
-  for (const Stage other : {Stage::sinking, Stage::pivoting})
-    if (arc_depth(ball, Stage::turning, 0.0, other).second > whole) return std::nullopt;
-  // The run of crossed sections among even ones.
   int k0 = -1, k1 = -1;
   for (int k = 1; k <= CROSSING_CELLS; ++k) {
     if (!ball.pivot_side(handover * k / CROSSING_CELLS)) continue;
@@ -457,6 +453,29 @@ std::optional<std::pair<double, double>> crossing_span(const RollOver& ball, dou
   }
   if (!(out.second > out.first)) return std::nullopt;
   return out;
+}
+
+// The turns of the pivot's crease's tip and end on the turn's round where the turn's first section is whole (see
+// pivot_crossing): no other pipe dips into it deeper than `whole`.
+std::optional<std::pair<double, double>> crossing_span(const RollOver& ball, double whole) {
+  using Stage = RollOver::Stage;
+  const auto first = ball.kept(Stage::turning, 0.0);
+  if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
+  // Nor crossed narrower than the arc's samples: near the pinch the sinking pipe may dip into the first section.
+  for (const Stage other : {Stage::sinking, Stage::pivoting})
+    if (arc_depth(ball, Stage::turning, 0.0, other).second > whole) return std::nullopt;
+  return pivot_run(ball);
+}
+
+// The same where the sinking pipe notches the first section instead (see notch_crease_curves): its last kept stretch
+// starts at a crease with a sinking ball, the pivot's crease's tip lying past it.
+std::optional<std::pair<double, double>> notch_span(const RollOver& ball) {
+  using Stage = RollOver::Stage;
+  const auto first = ball.kept(Stage::turning, 0.0);
+  if (first.empty() || first.back().second != 1.0 || !(first.back().first > 0.0)) return std::nullopt;
+  const auto met = ball.crease(Stage::turning, 0.0, first.back().first);
+  if (!met || met->b != Stage::sinking) return std::nullopt;
+  return pivot_run(ball);
 }
 
 }  // namespace
@@ -545,27 +564,75 @@ std::optional<std::vector<RollOver::Crease>> evened(const RollOver& ball, std::v
   return out;
 }
 
+// The pivot's crease between the tip and end turns given, and the sinking pipe's on to the handover (see
+// pivot_crease_curves).
+std::optional<std::vector<RollOver::CreaseFit>> crease_curves_over(const RollOver& ball, std::pair<double, double> span,
+                                                                   double tol) {
+  std::optional<RollOver::CreaseFit> sides, rest;
+  const auto fits = [&](const std::optional<RollOver::CreaseFit>& fit) { return fit && fit->error <= 0.5 * tol; };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    auto crossing = ball.pivot_crossing_over(span.first, span.second, n);
+    if (!crossing) return std::nullopt;
+    // Whether the sinking pipe takes the crease on, before its points are moved into the fit.
+    const bool meets = !crossing->rest.empty();
+    if (!fits(sides)) {
+      auto even = evened(ball, std::move(crossing->sides), n);
+      if (!even || !(sides = crease_spline(ball, std::move(*even)))) return std::nullopt;
+    }
+    if (meets && !fits(rest) && !(rest = crease_spline(ball, std::move(crossing->rest)))) return std::nullopt;
+    if (fits(sides) && (!meets || fits(rest))) {
+      std::vector<RollOver::CreaseFit> out{std::move(*sides)};
+      if (rest) out.push_back(std::move(*rest));
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(double tol) const {
   if (!(tol > 0.0)) return std::nullopt;
-  std::optional<CreaseFit> sides, rest;
-  const auto fits = [&](const std::optional<CreaseFit>& fit) { return fit && fit->error <= 0.5 * tol; };
   const auto span = crossing_span(*this, whole_to(*this, tol));
   if (!span) return std::nullopt;
+  return crease_curves_over(*this, *span, tol);
+}
+
+std::optional<std::vector<RollOver::CreaseFit>> RollOver::notch_crease_curves(double tol) const {
+  if (!(tol > 0.0)) return std::nullopt;
+  const auto span = notch_span(*this);
+  if (!span) return std::nullopt;
+  auto fits = crease_curves_over(*this, *span, tol);
+  if (!fits || fits->size() != 2) return std::nullopt;
+  const Crease& tip = fits->front().points.front();
+  const auto first = kept(Stage::turning, 0.0);
+  const auto seed = crease(Stage::turning, 0.0, first.back().first);
+  if (!seed || seed->b != Stage::sinking) return std::nullopt;
+  // The sinking pipe's part from the first section to the tip, on even sections, each settled from the one before
+  // and the arc kept from there to the plane contact; at the tip it runs into the pivot's part.
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
-    auto crossing = pivot_crossing_over(span->first, span->second, n);
-    if (!crossing) return std::nullopt;
-    if (!fits(sides)) {
-      auto even = evened(*this, std::move(crossing->sides), n);
-      if (!even || !(sides = crease_spline(*this, std::move(*even)))) return std::nullopt;
+    std::vector<Crease> points{*seed};
+    points.reserve(n);
+    double x[3] = {seed->ta, seed->sb, seed->tb};
+    for (std::size_t k = 1; k < n; ++k) {
+      const double phi = k + 1 == n ? span->first : span->first * static_cast<double>(k) / static_cast<double>(n - 1);
+      auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+      if (!found || !(found->ta > 0.0)) return std::nullopt;
+      for (int j = 1; j < KEPT_CHECKS; ++j)
+        if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+          return std::nullopt;
+      x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
+      if (k + 1 == n) {
+        if (!(found->at.distance(tip.at) <= 0.1 * tol::LINEAR)) return std::nullopt;
+        found->at = tip.at;
+      }
+      points.push_back(*found);
     }
-    if (!crossing->rest.empty() && !fits(rest) && !(rest = crease_spline(*this, std::move(crossing->rest))))
-      return std::nullopt;
-    if (fits(sides) && (crossing->rest.empty() || fits(rest))) {
-      std::vector<CreaseFit> out{std::move(*sides)};
-      if (rest) out.push_back(std::move(*rest));
-      return out;
+    auto head = crease_spline(*this, std::move(points));
+    if (!head) return std::nullopt;
+    if (head->error <= 0.5 * tol) {
+      fits->insert(fits->begin(), std::move(*head));
+      return fits;
     }
   }
   return std::nullopt;
@@ -798,6 +865,40 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(d
   return std::nullopt;
 }
 
+namespace {
+
+// A cubic through the points point(f) over f in [0, 1] (optional points: none where one is not found), drawn together
+// at both ends where a crease turns fastest, through more of them until it lies within tol / 2 of the points found
+// half way between them; with the largest such gap. None where a point is not found or no fit holds.
+template <class Point>
+std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> drawn_together_cubic(const Point& point, double tol) {
+  const auto at = [](std::size_t k, std::size_t count) {
+    return 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
+  };
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
+    std::vector<Vec3> pts;
+    pts.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const auto p = point(at(k, n));
+      if (!p) return std::nullopt;
+      pts.push_back(*p);
+    }
+    auto fit = chord_cubic(pts);
+    if (!fit) return std::nullopt;
+    auto& curve = fit->first;
+    double worst = 0.0;
+    for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
+      const auto p = point(at(k, 2 * n - 1));
+      if (!p) return std::nullopt;
+      worst = std::max(worst, p->distance(curve.point(curve.closest_param(*p))));
+    }
+    if (worst <= 0.5 * tol) return std::pair{std::move(curve), worst};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) const {
   using geom::nurbs::curve::NurbsCurve;
   const auto close = sinking_dip_close();
@@ -863,47 +964,38 @@ std::optional<RollOver::TipFit> RollOver::dip_tip(double split, double tol) cons
   out.across = across;
   for (std::size_t part = 0; part + 1 < across.size(); ++part) {
     const double a = across[part], b = across[part + 1];
-    // Drawn together at both ends, where the crease turns fastest.
-    const auto at = [&](std::size_t k, std::size_t count) {
-      return a + (b - a) * 0.5 * (1.0 - std::cos(math::PI * static_cast<double>(k) / static_cast<double>(count - 1)));
-    };
-    bool fitted = false;
-    for (std::size_t n = FIT_FIRST; n <= FIT_MOST && !fitted; n = 2 * n - 1) {
-      std::vector<Vec3> pts;
-      pts.reserve(n);
-      for (std::size_t k = 0; k < n; ++k) {
-        const auto p = point(at(k, n));
-        if (!p) return std::nullopt;
-        pts.push_back(*p);
-      }
-      auto fit = chord_cubic(pts);
-      if (!fit) return std::nullopt;
-      auto& curve = fit->first;
-      double worst = 0.0;
-      for (std::size_t k = 1; k < 2 * n - 1; k += 2) {
-        const auto p = point(at(k, 2 * n - 1));
-        if (!p) return std::nullopt;
-        worst = std::max(worst, p->distance(curve.point(curve.closest_param(*p))));
-      }
-      if (worst <= 0.5 * tol) {
-        out.error = std::max(out.error, worst);
-        out.curves.push_back(std::move(curve));
-        fitted = true;
-      }
-    }
-    if (!fitted) return std::nullopt;
+    auto fit = drawn_together_cubic([&](double f) { return point(a + (b - a) * f); }, tol);
+    if (!fit) return std::nullopt;
+    out.error = std::max(out.error, fit->second);
+    out.curves.push_back(std::move(fit->first));
   }
   return out;
 }
 
 namespace {
 
+// How far q lies off the sheet the arcs of the balls about centre(s) over [lo, hi] sweep: the least distance from q to
+// the circle a radius about a centre in the plane square to the path there (its tangent by differences a millionth of
+// the span apart).
+template <class Centre>
+double sheet_gap(double r, const Centre& centre, Vec3 q, double lo, double hi) {
+  const double h = 1e-6 * (hi - lo);
+  const auto off_circle = [&](double s) {
+    const Vec3 c = centre(s), t = (centre(s + h) - centre(s - h)).unit(), d = q - c;
+    const double along = d.dot(t);
+    return std::hypot((d - t * along).length() - r, along);
+  };
+  return geom::intersect::golden_min(off_circle, lo, hi).second;
+}
+
 // A pipe lofted through the whole arcs of its balls from s0 to s1 (u along, v across the arc as `section` gives it),
 // sections at even steps, more of them until the loft lies within tol / 2 of the pipe between them: the nearest
-// centre between the sections beside a point, widened by half their gap, at a radius.
+// centre between the sections beside a point, widened by half their gap, at a radius; or, `on_sheet`, of the sheet
+// the arcs sweep (sheet_gap), where the path bends tighter than the radius and away from where the sheet bounds the
+// body its arcs lie inside the balls beside them.
 template <class Centre, class Section>
 std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
-                                                             const Section& section) {
+                                                             const Section& section, bool on_sheet = false) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
@@ -927,9 +1019,12 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0
         const double u = params[i] + f * (params[i + 1] - params[i]);
         for (int j = 0; j <= KEPT_CHECKS; ++j) {
           const Vec3 q = surface.eval(u, static_cast<double>(j) / KEPT_CHECKS);
-          const auto near = geom::intersect::golden_min([&](double a) { return centre(a).distance(q); },
-                                                        std::max(s0, at[i] - pad), std::min(s1, at[i + 1] + pad));
-          worst = std::max(worst, std::abs(near.second - r));
+          const double lo = std::max(s0, at[i] - pad), hi = std::min(s1, at[i + 1] + pad);
+          worst = std::max(worst, on_sheet ? sheet_gap(r, centre, q, lo, hi)
+                                               : std::abs(geom::intersect::golden_min(
+                                                              [&](double a) { return centre(a).distance(q); }, lo, hi)
+                                                              .second -
+                                                          r));
         }
       }
     }
@@ -940,13 +1035,22 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0
 
 }  // namespace
 
+namespace {
+
+// The sinking pipe lofted through its whole arcs from the turn `from` to the turn's end (see sinking_rest).
+std::optional<geom::nurbs::surface::NurbsSurface> whole_sinking(const RollOver& ro, double from, double tol) {
+  return whole_pipe(
+      ro.r, from, ro.turn(), tol, [&](double phi) { return ro.centre(phi); },
+      [&](double phi) { return ball_arc(ro.centre(phi), ro.edge_contact(phi), ro.plane_contact(phi), ro.r); });
+}
+
+}  // namespace
+
 std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_rest(double split, double tol) const {
   const auto close = sinking_dip_close();
-  const double handover = sinks(), span = turn();
+  const double handover = sinks();
   if (!close || !(tol > 0.0) || !(split > handover) || !(split < *close)) return std::nullopt;
-  return whole_pipe(
-      r, split, span, tol, [&](double phi) { return centre(phi); },
-      [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), plane_contact(phi), r); });
+  return whole_sinking(*this, split, tol);
 }
 
 std::optional<geom::nurbs::surface::NurbsSurface> RollOver::pivot_pipe(double tol) const {
@@ -1042,11 +1146,54 @@ std::optional<RollOver::RoundFace> RollOver::turn_round(double tol) const {
   return RoundFace{round_torus(*this), true, std::move(loop), std::move(*fit)};
 }
 
+namespace {
+
+// The turn's round bounded by `start` (a piece of a section from the pinch or from the plane contact, ending at `at`),
+// the crease's splines end to end from there to the handover arc, that arc, the contact circle and `close` where
+// given: see pivot_round. Past the crease it bounds the body; from the pinch to the crease its arcs lie on the
+// sinking or the pivoting balls or inside them, to the linear tolerance, so that their pipes bound the body there.
+// None where the splines do not run so or those checks fail.
+std::optional<RollOver::PivotRound> crease_bounded_round(const RollOver& ro, std::vector<RollOver::CreaseFit> fits,
+                                                         topo::builder::Piece start, Vec3 at,
+                                                         std::optional<topo::builder::Piece> close = std::nullopt) {
+  using Stage = RollOver::Stage;
+  const double handover = ro.sinks(), quarter = 0.5 * math::PI, r = ro.r;
+  if (fits.empty()) return std::nullopt;
+  const OverEdge hinge = ro.pivot();
+  const auto [s0, s1] = ro.stage_span(Stage::sinking);
+  const auto [p0, p1] = ro.stage_span(Stage::pivoting);
+  for (const RollOver::CreaseFit& fit : fits)
+    for (const RollOver::Crease& c : fit.points)
+      for (int j = 0; j < ROUND_CHECKS; ++j) {
+        const Vec3 q = ro.arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
+        const double near = std::min(least_over([&](double u) { return q.distance(ro.centre(u)); }, s0, s1),
+                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
+        if (!(near - r <= tol::LINEAR)) return std::nullopt;
+      }
+  std::vector<topo::builder::Piece> loop{std::move(start)};
+  for (const RollOver::CreaseFit& fit : fits) {
+    const auto& curve = fit.curve;
+    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
+    if (!round_kept_past(ro, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
+    loop.push_back(whole_curve(curve));
+    at = curve.point(curve.t1());
+  }
+  const RollOver::Crease& last = fits.back().points.back();
+  if (!(last.sa == handover)) return std::nullopt;
+  loop.push_back(round_section(ro, handover, last.ta * quarter, quarter));
+  loop.push_back(backwards(round_contact(ro)));
+  if (close) loop.push_back(std::move(*close));
+  loop = round_about(ro, std::move(loop), fits.front().curve);
+  return RollOver::PivotRound{round_torus(ro), true, std::move(loop), std::move(fits)};
+}
+
+}  // namespace
+
 std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
   using topo::builder::Piece;
   auto fits = pivot_crease_curves(tol);
   if (!fits || fits->empty()) return std::nullopt;
-  const double handover = sinks(), quarter = 0.5 * math::PI;
+  const double quarter = 0.5 * math::PI;
   const Crease& tip = fits->front().points.front();
   // Short of the tip every section is whole: checked on sections at even turns, at shares halving towards the pinch
   // (where the crease starts a sliver's width from it) and at even shares.
@@ -1056,36 +1203,11 @@ std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
       for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
         if (clearance(arc(Stage::turning, phi, t)) < r - whole_to(*this, tol)) return std::nullopt;
   }
-  // Past the tip, the arc from the pinch to the crease lies on the sinking or the pivoting balls or inside them, to
-  // the linear tolerance, so that their pipes bound the body there.
-  const OverEdge hinge = pivot();
-  const auto [s0, s1] = stage_span(Stage::sinking);
-  const auto [p0, p1] = stage_span(Stage::pivoting);
-  for (const CreaseFit& fit : *fits)
-    for (const Crease& c : fit.points)
-      for (int j = 0; j < ROUND_CHECKS; ++j) {
-        const Vec3 q = arc(Stage::turning, c.sa, c.ta * (j + 0.5) / ROUND_CHECKS);
-        const double near = std::min(least_over([&](double u) { return q.distance(centre(u)); }, s0, s1),
-                                     least_over([&](double u) { return q.distance(hinge.centre(u)); }, p0, p1));
-        if (!(near - r <= tol::LINEAR)) return std::nullopt;
-      }
-  // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover.
-  std::vector<Piece> loop{round_section(*this, tip.sa, 0.0, tip.ta * quarter)};
-  Vec3 at = tip.at;
-  for (const CreaseFit& fit : *fits) {
-    const auto& curve = fit.curve;
-    if (!(curve.point(curve.t0()).distance(at) <= 0.1 * tol::LINEAR)) return std::nullopt;
-    if (!round_kept_past(*this, curve, ROUND_SECTIONS * static_cast<int>(fit.points.size()))) return std::nullopt;
-    loop.push_back(whole_curve(curve));
-    at = curve.point(curve.t1());
-  }
-  const Crease& last = fits->back().points.back();
-  if (!(last.sa == handover)) return std::nullopt;
-  loop.push_back(round_section(*this, handover, last.ta * quarter, quarter));
-  loop.push_back(backwards(round_contact(*this)));
-  loop.push_back(round_section(*this, 0.0, quarter, 0.0));
-  loop = round_about(*this, std::move(loop), fits->front().curve);
-  return PivotRound{round_torus(*this), true, std::move(loop), std::move(*fits)};
+  // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover,
+  // and the whole first section back to the pinch.
+  Piece start = round_section(*this, tip.sa, 0.0, tip.ta * quarter);
+  const Vec3 at = tip.at;
+  return crease_bounded_round(*this, std::move(*fits), std::move(start), at, round_section(*this, 0.0, quarter, 0.0));
 }
 
 std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, double tol) const {
@@ -1146,15 +1268,18 @@ std::optional<RollOver::RoundFace> RollOver::turn_round_split(double split, doub
   return face;
 }
 
-std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, double depth, double tol) const {
+namespace {
+
+// The first wall's fillet from the turn's first section back `depth` along the wall, notched by the sinking pipe along
+// `notch` (pieces end to end on the fillet's round from the pinch to the corner on the first section where the turn's
+// round takes over): see first_wall_round.
+std::optional<RollOver::WallFace> notched_wall(const RollOver& ro, std::vector<topo::builder::Piece> notch, double depth,
+                                               double tol) {
   using geom::curve::Curve;
   using topo::builder::Piece;
-  if (!(depth > 0.0) || !std::isfinite(depth)) return std::nullopt;
-  const auto strip = sinking_edge_strip(split, tol);
-  const auto tip = dip_tip(split, tol);
-  if (!strip || !tip || tip->curves.size() != 2) return std::nullopt;
-  const double quarter = 0.5 * math::PI;
-  const Vec3 o = centre(0.0), away = along_wall(up, from, to), x = -from, y = -up;
+  if (!(depth > 0.0) || !std::isfinite(depth) || notch.empty()) return std::nullopt;
+  const double quarter = 0.5 * math::PI, r = ro.r;
+  const Vec3 o = ro.centre(0.0), away = along_wall(ro.up, ro.from, ro.to), x = -ro.from, y = -ro.up;
   // A point's place on the fillet: how far back along the wall, and the angle round its section from the wall
   // contact towards the plane contact.
   const auto place = [&](Vec3 q) {
@@ -1165,20 +1290,16 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
   const auto on_section = [&](double back, double angle) {
     return o + away * back + (x * std::cos(angle) + y * std::sin(angle)) * r;
   };
-  const auto clear = [&](Vec3 q) { return !(clearance(q) < r - 0.5 * tol); };
-  const Piece along{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(strip->transposed().iso_u(0.0))},
-                    0.0, 1.0};
-  const auto& wall_tip = tip->curves.front();
-  const Piece round_tip{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(wall_tip)}, wall_tip.t0(),
-                        wall_tip.t1()};
-  const Vec3 corner = wall_tip.point(wall_tip.t1());
+  const auto clear = [&](Vec3 q) { return !(ro.clearance(q) < r - 0.5 * tol); };
+  const Piece& last = notch.back();
+  const Vec3 corner = last.curve.eval(last.t1);
   const auto [corner_back, corner_angle] = place(corner);
   if (!(std::abs(corner_back) <= tol::LINEAR) || !(corner_angle > 0.0) || !(corner_angle < quarter))
     return std::nullopt;
   double reach = 0.0;
-  for (const Piece* piece : {&along, &round_tip})
+  for (const Piece& piece : notch)
     for (int i = 0; i <= WALL_FACE_SAMPLES; ++i) {
-      const auto [back, angle] = place(piece->curve.eval(piece->t0 + (piece->t1 - piece->t0) * i / WALL_FACE_SAMPLES));
+      const auto [back, angle] = place(piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * i / WALL_FACE_SAMPLES));
       if (!(back > -tol::LINEAR) || !(angle > -tol::LINEAR) || !(angle < quarter)) return std::nullopt;
       reach = std::max(reach, back);
     }
@@ -1186,13 +1307,11 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
   const auto section = [&](double back, double a0, double a1) {
     return Piece{Curve::Circle{math::Frame{o + away * back, x, y, x.cross(y)}, r}, a0, a1};
   };
-  const Vec3 down = -up * r, beside = -from * r, deep = away * depth;
-  std::vector<Piece> loop{along,
-                          round_tip,
-                          section(0.0, corner_angle, quarter),
-                          segment(o + down, o + down + deep),
-                          section(depth, quarter, 0.0),
-                          segment(o + deep + beside, o + beside)};
+  const Vec3 down = -ro.up * r, beside = -ro.from * r, deep = away * depth;
+  std::vector<Piece> loop = notch;
+  for (Piece piece : {section(0.0, corner_angle, quarter), segment(o + down, o + down + deep), section(depth, quarter, 0.0),
+                      segment(o + deep + beside, o + beside)})
+    loop.push_back(std::move(piece));
   // Over the notch, the points inside the loop lie in no other clear ball; past it the sections are whole.
   std::vector<math::Vec2> poly;
   poly.reserve(loop.size() * WALL_FACE_SAMPLES);
@@ -1214,13 +1333,37 @@ std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, doubl
   }
   // The outward normal points at the axis, half way across the section at depth.
   const Vec3 at = on_section(depth, 0.5 * quarter);
-  WallFace out{geom::surface::Surface::Cylinder{math::Frame{o, x, y, x.cross(y)}, r}, true,
-               about(std::move(loop), o + deep - at), {}, corner_angle, reach};
-  out.notch.reserve(2);
-  out.notch.push_back(along);
-  out.notch.push_back(round_tip);
-  return out;
+  return RollOver::WallFace{geom::surface::Surface::Cylinder{math::Frame{o, x, y, x.cross(y)}, r}, true,
+                            about(std::move(loop), o + deep - at), std::move(notch), corner_angle, reach};
 }
+
+}  // namespace
+
+std::optional<RollOver::WallFace> RollOver::first_wall_round(double split, double depth, double tol) const {
+  using geom::curve::Curve;
+  using topo::builder::Piece;
+  if (!(depth > 0.0) || !std::isfinite(depth)) return std::nullopt;
+  const auto strip = sinking_edge_strip(split, tol);
+  const auto tip = dip_tip(split, tol);
+  if (!strip || !tip || tip->curves.size() != 2) return std::nullopt;
+  const Piece along{Curve::Nurbs{std::make_shared<const geom::nurbs::curve::NurbsCurve>(strip->transposed().iso_u(0.0))},
+                    0.0, 1.0};
+  return notched_wall(*this, {along, whole_curve(tip->curves.front())}, depth, tol);
+}
+
+namespace {
+
+// The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
+topo::builder::Piece sinking_section(const RollOver& ro, double phi, double a, double b) {
+  using Stage = RollOver::Stage;
+  const Vec3 c = ro.centre(phi), x = (ro.arc(Stage::sinking, phi, 0.0) - c).unit(),
+             far = ro.arc(Stage::sinking, phi, 1.0) - c;
+  const Vec3 y = (far - x * far.dot(x)).unit();
+  const double w = std::atan2(far.dot(y), far.dot(x));
+  return {geom::curve::Curve::Circle{math::Frame{c, x, y, x.cross(y)}, ro.r}, a * w, b * w};
+}
+
+}  // namespace
 
 std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, double tol) const {
   using geom::curve::Curve;
@@ -1233,13 +1376,7 @@ std::optional<RollOver::SinkingFaces> RollOver::sinking_faces(double split, doub
   const auto tip = dip_tip(split, tol);
   if (!strip || !edge_strip || !rest || !tip || tip->curves.size() != 2) return std::nullopt;
   const double handover = sinks(), span = turn(), t0 = tip->across.front(), t1 = tip->across.back();
-  // The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
-  const auto section = [&](double phi, double a, double b) {
-    const Vec3 c = centre(phi), x = (arc(Stage::sinking, phi, 0.0) - c).unit(), far = arc(Stage::sinking, phi, 1.0) - c;
-    const Vec3 y = (far - x * far.dot(x)).unit();
-    const double w = std::atan2(far.dot(y), far.dot(x));
-    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a * w, b * w};
-  };
+  const auto section = [&](double phi, double a, double b) { return sinking_section(*this, phi, a, b); };
   // Counter-clockwise in (u, v), turned where the surface's normal at (u, v) points away from the centre at φ.
   const auto face = [&](const NurbsSurface& surface, double u, double v, double phi, std::vector<Piece> loop) {
     const bool reversed = turned_to(surface, u, v, loop, centre(phi));
@@ -1326,6 +1463,40 @@ Result<topo::Solid> valid_piece(topo::builder::Builder b) {
 
 }  // namespace
 
+namespace {
+
+// The points the planar faces of the corner's piece run between, with the first wall's fillet `depth` back: the vertex,
+// the pinch and the last edge contact on the edge turned round; the fillet's end at depth on the plane, on the wall and
+// at its plane contact, and its plane contact on the first section; the handover's and the turn's last contact on the
+// face's edge; the pivot's last section's ends on the face's edge and on the second wall. None where that section
+// does not lie on the plane.
+struct CornerPoints {
+  Vec3 deep, V, pinch, Ke, D0, DW, DP, P0, H, Ee, PE, PW;
+};
+std::optional<CornerPoints> corner_points(const RollOver& ro, double depth) {
+  using Stage = RollOver::Stage;
+  const OverEdge hinge = ro.pivot();
+  const double span = ro.turn(), last = hinge.turn();
+  const Vec3 o = ro.centre(0.0), deep = along_wall(ro.up, ro.from, ro.to) * depth, V = ro.vertex, pinch = V + ro.up * ro.r;
+  CornerPoints out{deep,
+                   V,
+                   pinch,
+                   ro.edge_contact(span),
+                   V + deep,
+                   pinch + deep,
+                   o + deep - ro.up * ro.r,
+                   o - ro.up * ro.r,
+                   ro.arc(Stage::sinking, ro.sinks(), 1.0),
+                   ro.arc(Stage::sinking, span, 1.0),
+                   hinge.envelope(last, 1.0),
+                   hinge.envelope(last, 0.0)};
+  if (!(std::abs((out.PE - V).dot(ro.up)) <= tol::LINEAR) || !(std::abs((out.PW - V).dot(ro.up)) <= tol::LINEAR))
+    return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
 Result<topo::Solid> RollOver::corner_piece(double split, double depth, double tol, std::uint64_t tag) const {
   using geom::surface::Surface;
   using topo::builder::Piece;
@@ -1340,15 +1511,10 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   if (!pivoting) return fail("the pivot's pipe is not found");
   std::optional<std::string> missing;
   const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
-  const OverEdge hinge = pivot();
-  const double span = turn(), last = hinge.turn();
-  const Vec3 o = centre(0.0), deep = along_wall(up, from, to) * depth;
-  const Vec3 V = vertex, pinch = vertex + up * r, Ks = edge_contact(split), Ke = edge_contact(span);
-  const Vec3 D0 = V + deep, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
-  const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Es = arc(Stage::sinking, split, 1.0),
-             Ee = arc(Stage::sinking, span, 1.0), PE = hinge.envelope(last, 1.0), PW = hinge.envelope(last, 0.0);
-  if (!(std::abs((PE - V).dot(up)) <= tol::LINEAR) || !(std::abs((PW - V).dot(up)) <= tol::LINEAR))
-    return fail("the pivot's last section does not lie on the plane");
+  const auto points = corner_points(*this, depth);
+  if (!points) return fail("the pivot's last section does not lie on the plane");
+  const auto& [deep, V, pinch, Ke, D0, DW, DP, P0, H, Ee, PE, PW] = *points;
+  const Vec3 Ks = edge_contact(split), Es = arc(Stage::sinking, split, 1.0);
   topo::builder::Builder b;
   const auto curved = [&](const auto& face) {
     const std::vector<std::vector<Piece>> loops{face.loop};
@@ -1372,18 +1538,99 @@ Result<topo::Solid> RollOver::corner_piece(double split, double depth, double to
   return valid_piece(std::move(b));
 }
 
-std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const {
-  using geom::curve::Curve;
-  using geom::nurbs::curve::NurbsCurve;
+namespace {
+
+// The sinking pipe's strip where the sinking pipe takes the round's crease on from the meet (the first point of
+// `rest`, on the turn's last section) to the handover: lofted through the exact arcs of the sinking balls from that
+// crease to the face's edge, each arc bounding the body from there; its loop the crease, the handover arc, the face's
+// edge and the last section back to the meet (see crossed_faces).
+std::optional<RollOver::PipeFace> strip_to_meet(const RollOver& ro, const RollOver::CreaseFit& rest, double tol) {
   using geom::nurbs::surface::NurbsSurface;
   using topo::builder::Piece;
+  using Stage = RollOver::Stage;
+  const double handover = ro.sinks(), span = ro.turn(), r = ro.r;
+  const RollOver::Crease& meet = rest.points.front();
+  // The crease's place on the sinking arcs, carried from the meet back to the handover.
+  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
+    std::vector<double> out(turns.size(), 0.0);
+    double x[3] = {meet.tb, meet.sa, meet.ta};
+    for (std::size_t i = turns.size(); i-- > 0;) {
+      if (i == 0) {
+        out[i] = ro.handover_crease();
+      } else if (i + 1 == turns.size()) {
+        out[i] = meet.tb;
+      } else {
+        const auto found = carried_crease(ro, turns[i], x);
+        if (!found) return std::nullopt;
+        out[i] = *found;
+      }
+      for (int j = 1; j < KEPT_CHECKS; ++j)
+        if (ro.clearance(ro.arc(Stage::sinking, turns[i], out[i] + (1.0 - out[i]) * j / KEPT_CHECKS)) <
+            r * (1.0 - KEPT_SLACK))
+          return std::nullopt;
+    }
+    return out;
+  };
+  const auto strip = crease_strip(ro, span, tol, crease_on);
+  if (!strip) return std::nullopt;
+  // Counter-clockwise in (u, v), turned where the surface's normal points away from the balls' centres.
+  std::vector<Piece> loop{backwards(whole_curve(rest.curve)), backwards(sinking_section(ro, span, 1.0, meet.tb)),
+                          segment(ro.arc(Stage::sinking, span, 1.0), ro.arc(Stage::sinking, handover, 1.0)),
+                          sinking_section(ro, handover, 1.0, ro.handover_crease())};
+  const bool reversed = turned_to(*strip, 0.5, 0.5, loop, ro.centre(0.5 * (handover + span)));
+  return RollOver::PipeFace{geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(*strip)}, reversed,
+                            std::move(loop)};
+}
+
+// The pivot's pipe lofted through its whole arcs as pivot_pipe() has it, where it bounds the body: its sections past
+// the first whole, or short of the pivot's turn `dip` kept from the wall contact and to the face's edge with one span
+// between taken; its first section kept over each stretch of `first_kept` (shares of the arc).
+std::optional<geom::nurbs::surface::NurbsSurface> crossed_pivot_pipe(
+    const RollOver& ro, double dip, std::span<const std::pair<double, double>> first_kept, double tol) {
+  using Stage = RollOver::Stage;
+  const OverEdge hinge = ro.pivot();
+  const double a0 = ro.pivot_start(), a1 = hinge.turn(), r = ro.r;
+  for (int i = 1; i <= PIVOT_SECTIONS; ++i) {
+    const double a = a0 + (a1 - a0) * i / PIVOT_SECTIONS;
+    const auto stretches = ro.kept(Stage::pivoting, a);
+    const bool whole = stretches.size() == 1 && stretches.front().first == 0.0 && stretches.front().second == 1.0;
+    const bool dipped =
+        a < dip && stretches.size() == 2 && stretches.front().first == 0.0 && stretches.back().second == 1.0;
+    if (!whole && !dipped) return std::nullopt;
+  }
+  for (const auto& [t0, t1] : first_kept)
+    for (int j = 1; j < KEPT_CHECKS; ++j)
+      if (ro.clearance(ro.arc(Stage::pivoting, a0, t0 + (t1 - t0) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        return std::nullopt;
+  return whole_pipe(
+      r, a0, a1, tol, [&](double a) { return hinge.centre(a); },
+      [&](double a) { return ball_arc(hinge.centre(a), hinge.envelope(a, 0.0), hinge.envelope(a, 1.0), r); });
+}
+
+// The pivot's pipe as a face: its wall contact, its last section, the face's edge back and then `first` (pieces from
+// the first section's end on the face's edge back to the last edge contact), its loop counter-clockwise about its
+// outward normal.
+RollOver::PipeFace crossed_pivot_face(const RollOver& ro, const geom::nurbs::surface::NurbsSurface& pipe,
+                                      std::vector<topo::builder::Piece> first) {
+  using geom::nurbs::surface::NurbsSurface;
+  const OverEdge hinge = ro.pivot();
+  const double a0 = ro.pivot_start(), a1 = hinge.turn();
+  const auto across = pipe.transposed();
+  std::vector<topo::builder::Piece> loop{across_iso(across, 0.0), pivot_arc(hinge, a1, ro.r),
+                                         backwards(across_iso(across, 1.0))};
+  for (auto& piece : first) loop.push_back(std::move(piece));
+  const bool reversed = turned_to(pipe, 0.5, 0.5, loop, hinge.centre(0.5 * (a0 + a1)));
+  return {geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(pipe)}, reversed, std::move(loop)};
+}
+
+}  // namespace
+
+std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const {
   if (!(tol > 0.0) || sinking_dip_close()) return std::nullopt;
   auto round = pivot_round(tol);
   if (!round || round->creases.size() != 2) return std::nullopt;
   const CreaseFit &sides = round->creases.front(), &rest = round->creases.back();
-  const double handover = sinks(), span = turn();
-  const OverEdge hinge = pivot();
-  const double a0 = pivot_start(), a1 = hinge.turn();
+  const double span = turn();
   const Vec3 Ke = edge_contact(span);
   // The tip on the edge turned round below the last edge contact, the meet on the turn's last section (the pivot's
   // first).
@@ -1393,63 +1640,16 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
   if (!(off_edge.length() <= 0.5 * tol::LINEAR) || !((tip - vertex).dot(up) < (Ke - vertex).dot(up))) return std::nullopt;
   if (meet.b != Stage::sinking || !(arc(Stage::sinking, span, meet.tb).distance(at_meet) <= 0.1 * tol::LINEAR))
     return std::nullopt;
-  // The sinking ball's section at φ from share a to share b of its arc, as an exact circle arc.
-  const auto section = [&](double phi, double a, double b) {
-    const Vec3 c = centre(phi), x = (arc(Stage::sinking, phi, 0.0) - c).unit(), far = arc(Stage::sinking, phi, 1.0) - c;
-    const Vec3 y = (far - x * far.dot(x)).unit();
-    const double w = std::atan2(far.dot(y), far.dot(x));
-    return Piece{Curve::Circle{math::Frame{c, x, y, x.cross(y)}, r}, a * w, b * w};
-  };
-  // The crease's place on the sinking arcs, carried from the meet back to the handover; each arc bounds the body
-  // from there to the face's edge.
-  const auto crease_on = [&](std::span<const double> turns) -> std::optional<std::vector<double>> {
-    std::vector<double> out(turns.size(), 0.0);
-    double x[3] = {meet.tb, meet.sa, meet.ta};
-    for (std::size_t i = turns.size(); i-- > 0;) {
-      if (i == 0) {
-        out[i] = handover_crease();
-      } else if (i + 1 == turns.size()) {
-        out[i] = meet.tb;
-      } else {
-        const auto found = carried_crease(*this, turns[i], x);
-        if (!found) return std::nullopt;
-        out[i] = *found;
-      }
-      for (int j = 1; j < KEPT_CHECKS; ++j)
-        if (clearance(arc(Stage::sinking, turns[i], out[i] + (1.0 - out[i]) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
-          return std::nullopt;
-    }
-    return out;
-  };
-  const auto strip = crease_strip(*this, span, tol, crease_on);
+  auto strip = strip_to_meet(*this, rest, tol);
   if (!strip) return std::nullopt;
   // The pivot's pipe: its sections whole past the first, which bounds the body from the meet to the face's edge.
-  for (int i = 1; i <= PIVOT_SECTIONS; ++i) {
-    const auto stretches = kept(Stage::pivoting, a0 + (a1 - a0) * i / PIVOT_SECTIONS);
-    if (stretches.size() != 1 || stretches.front().first != 0.0 || stretches.front().second != 1.0) return std::nullopt;
-  }
-  for (int j = 1; j < KEPT_CHECKS; ++j)
-    if (clearance(arc(Stage::pivoting, a0, meet.tb + (1.0 - meet.tb) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
-      return std::nullopt;
-  const auto pipe = whole_pipe(
-      r, a0, a1, tol, [&](double a) { return hinge.centre(a); },
-      [&](double a) { return ball_arc(hinge.centre(a), hinge.envelope(a, 0.0), hinge.envelope(a, 1.0), r); });
+  const std::array<std::pair<double, double>, 1> first_kept{{{meet.tb, 1.0}}};
+  const auto pipe = crossed_pivot_pipe(*this, pivot_start(), first_kept, tol);
   if (!pipe) return std::nullopt;
-  const auto wrap = [](const NurbsSurface& surface) { return geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(surface)}; };
-  const Piece last = section(span, 1.0, meet.tb);
-  // Counter-clockwise in (u, v), turned where the surface's normal points away from the balls' centres.
-  std::vector<Piece> strip_loop{backwards(whole_curve(rest.curve)), backwards(last),
-                                segment(arc(Stage::sinking, span, 1.0), arc(Stage::sinking, handover, 1.0)),
-                                section(handover, 1.0, handover_crease())};
-  const bool strip_reversed = turned_to(*strip, 0.5, 0.5, strip_loop, centre(0.5 * (handover + span)));
-  const auto pivot_section = [&](double a) { return pivot_arc(hinge, a, r); };
-  const auto across = pipe->transposed();
-  const auto iso = [&](double v) { return across_iso(across, v); };
-  std::vector<Piece> pivot_loop{iso(0.0),       pivot_section(a1),           backwards(iso(1.0)),
-                                last,           backwards(whole_curve(sides.curve)), segment(tip, Ke)};
-  const bool pivot_reversed = turned_to(*pipe, 0.5, 0.5, pivot_loop, hinge.centre(0.5 * (a0 + a1)));
-  return CrossedFaces{std::move(*round), PipeFace{wrap(*strip), strip_reversed, std::move(strip_loop)},
-                      PipeFace{wrap(*pipe), pivot_reversed, std::move(pivot_loop)}};
+  auto pivoting = crossed_pivot_face(*this, *pipe,
+                                     {sinking_section(*this, span, 1.0, meet.tb), backwards(whole_curve(sides.curve)),
+                                      segment(tip, Ke)});
+  return CrossedFaces{std::move(*round), std::move(*strip), std::move(pivoting)};
 }
 
 namespace {
@@ -1591,6 +1791,133 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   plane_face(vertex, to, {segment(pinch, Ke), contact, segment(PW, PT), segment(PT, pinch)});
   plane_face(pinch, up, {side_of(wall, pinch, DW), segment(DW, PT), segment(PT, pinch)});
   plane_face(D0, side_normal(up, D0, PW, vertex), {segment(D0, PW), segment(PW, PT), segment(PT, DW), segment(DW, D0)});
+  if (missing) return std::unexpected(Error::failed(*missing));
+  return valid_piece(std::move(b));
+}
+
+namespace {
+
+// The first wall's fillet's crease with the sinking pipe where the pipe notches the turn's first section at `corner`
+// (the first section's crease with a sinking ball): from the pinch over the sinking arcs from the handover to the one
+// through the corner, where the fillet's round takes each arc past its edge contact, the arc kept up to there; one
+// cubic through them (see drawn_together_cubic). None where the round does not so cross an arc or no fit holds.
+std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> wall_notch(const RollOver& ro,
+                                                                               const RollOver::Crease& corner, double tol) {
+  using Stage = RollOver::Stage;
+  const double handover = ro.sinks(), end = corner.sb;
+  if (!(end > handover) || corner.b != Stage::sinking) return std::nullopt;
+  double furthest = corner.tb;
+  const auto point = [&](double f) -> std::optional<Vec3> {
+    if (!(f > 0.0)) return ro.edge_contact(handover);
+    if (!(f < 1.0)) return corner.at;
+    const double phi = handover + (end - handover) * f;
+    const auto found = ro.first_wall_crease(phi);
+    for (int j = 0; j < KEPT_CHECKS; ++j)
+      if (ro.clearance(ro.arc(Stage::sinking, phi, found->t * j / KEPT_CHECKS)) < ro.r * (1.0 - KEPT_SLACK))
+    furthest = std::max(furthest, found->t);
+    return found->at;
+  };
+  auto fit = drawn_together_cubic(point, tol);
+  if (!fit) return std::nullopt;
+  return std::pair{std::move(fit->first), furthest};
+}
+
+}  // namespace
+
+std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, double tol) const {
+  using topo::builder::Piece;
+  if (!(tol > 0.0) || sinking_dip_close()) return std::nullopt;
+  auto fits = notch_crease_curves(tol);
+  if (!fits || fits->size() != 3) return std::nullopt;
+  const CreaseFit &head = (*fits)[0], &sides = (*fits)[1], &rest = (*fits)[2];
+  const double handover = sinks(), span = turn(), quarter = 0.5 * math::PI;
+  const Crease &corner = head.points.front(), &tip = head.points.back(), &meet = rest.points.front();
+  // The tip and the meet on the turn's last section (the pivot's first), the first from its edge contact.
+  const Vec3 Q1 = sides.curve.point(sides.curve.t0()), Q2 = sides.curve.point(sides.curve.t1());
+  const double x = tip.tb, y = meet.tb;
+  if (tip.b != Stage::sinking || meet.b != Stage::sinking || !(x < y) ||
+      !(arc(Stage::sinking, span, x).distance(Q1) <= 0.1 * tol::LINEAR) ||
+      !(arc(Stage::sinking, span, y).distance(Q2) <= 0.1 * tol::LINEAR))
+    return std::nullopt;
+  // The round: the first section from the plane contact to the corner, the crease's splines end to end to the
+  // handover, the handover arc and the contact circle.
+  Piece start = round_section(*this, 0.0, quarter, corner.ta * quarter);
+  const Vec3 at = corner.at;
+  auto bounded = crease_bounded_round(*this, std::move(*fits), std::move(start), at);
+  if (!bounded) return std::nullopt;
+  PivotRound round = std::move(*bounded);
+  const CreaseFit &head_fit = round.creases[0], &sides_fit = round.creases[1], &rest_fit = round.creases[2];
+  // The first wall's fillet notched from the pinch to the corner.
+  const auto notch = wall_notch(*this, head_fit.points.front(), tol);
+  if (!notch) return std::nullopt;
+  auto wall = notched_wall(*this, {whole_curve(notch->first)}, depth, tol);
+  if (!wall) return std::nullopt;
+  // The sinking pipe's strip along the edge turned round: each arc kept from its edge contact to the crease.
+  for (const Crease& c : head_fit.points)
+    for (int j = 0; j < KEPT_CHECKS; ++j)
+      if (clearance(arc(Stage::sinking, c.sb, c.tb * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+  // Lofted through the sinking arcs from the edge contact to a little past the creases' furthest share of them, and
+  // measured against the arcs' sheet: the path bends tighter than the radius, and across the dip the arcs lie inside
+  // the balls beside them.
+  double across = notch->second;
+  for (const Crease& c : head_fit.points) across = std::max(across, c.tb);
+  across = std::min(1.0, EDGE_STRIP_ACROSS * across);
+  const auto pipe = whole_pipe(
+      r, handover, span, tol, [&](double phi) { return centre(phi); },
+      [&](double phi) { return ball_arc(centre(phi), edge_contact(phi), arc(Stage::sinking, phi, across), r); },
+      true);
+  if (!pipe) return std::nullopt;
+  std::vector<Piece> edge_loop{segment(edge_contact(handover), edge_contact(span)), sinking_section(*this, span, 0.0, x),
+                               backwards(whole_curve(head_fit.curve)), backwards(whole_curve(notch->first))};
+  const bool edge_reversed = turned_to(*pipe, 0.5, 0.5, edge_loop, centre(0.5 * (handover + span)));
+  PipeFace edge_strip{geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(*pipe)},
+                      edge_reversed, std::move(edge_loop)};
+  auto strip = strip_to_meet(*this, rest_fit, tol);
+  if (!strip) return std::nullopt;
+  // The pivot's pipe: dipped short of the pivot's crease's furthest reach, its first section kept from the edge
+  // contact to the tip and from the meet to the face's edge.
+  double reach = pivot_start();
+  for (const Crease& c : sides_fit.points) reach = std::max(reach, c.sb);
+  const std::array<std::pair<double, double>, 2> first_kept{{{0.0, x}, {y, 1.0}}};
+  const auto pivot_loft = crossed_pivot_pipe(*this, reach, first_kept, tol);
+  if (!pivot_loft) return std::nullopt;
+  auto pivoting = crossed_pivot_face(*this, *pivot_loft,
+                                     {sinking_section(*this, span, 1.0, y), backwards(whole_curve(sides_fit.curve)),
+                                      sinking_section(*this, span, x, 0.0)});
+  return NotchedFaces{std::move(round), std::move(*wall), std::move(edge_strip), std::move(*strip), std::move(pivoting)};
+}
+
+Result<topo::Solid> RollOver::notched_piece(double depth, double tol, std::uint64_t tag) const {
+  using topo::builder::Piece;
+  const auto fail = [](const char* why) { return std::unexpected(Error::failed(why)); };
+  if (!(depth > 0.0) || !std::isfinite(depth)) return fail("the depth of the corner's piece is not a length");
+  const auto faces = notched_faces(depth, tol);
+  if (!faces) return fail("the faces about the turn's first section the sinking pipe notches are not found");
+  std::optional<std::string> missing;
+  const auto side_of = [&](const std::vector<Piece>& loop, Vec3 a, Vec3 b) { return side_between(loop, a, b, missing); };
+  const auto points = corner_points(*this, depth);
+  if (!points) return fail("the pivot's last section does not lie on the plane");
+  const auto& [deep, V, pinch, Ke, D0, DW, DP, P0, H, Ee, PE, PW] = *points;
+  const auto& pivoting = faces->pivot.loop;
+  topo::builder::Builder b;
+  const auto curved = [&](const auto& face) {
+    const std::vector<std::vector<Piece>> loops{face.loop};
+    b.face_from_curves(face.surface, face.reversed, loops, tag);
+  };
+  curved(faces->round);
+  curved(faces->wall);
+  curved(faces->edge_strip);
+  curved(faces->strip);
+  curved(faces->pivot);
+  const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
+  plane_face(V, -up,
+             {segment(V, D0), segment(D0, DP), side_of(faces->wall.loop, DP, P0), side_of(faces->round.loop, P0, H),
+              side_of(faces->strip.loop, H, Ee), side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, V)});
+  plane_face(V, -from,
+             {segment(V, D0), segment(D0, DW), segment(DW, pinch), side_of(faces->edge_strip.loop, pinch, Ke),
+              segment(Ke, V)});
+  plane_face(V, -to, {segment(V, Ke), side_of(pivoting, Ke, PW), segment(PW, V)});
+  plane_face(D0, deep.unit(), {side_of(faces->wall.loop, DP, DW), segment(DW, D0), segment(D0, DP)});
   if (missing) return std::unexpected(Error::failed(*missing));
   return valid_piece(std::move(b));
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "base/numtext.hpp"
+#include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/ops/blend/end_rest.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
@@ -33,6 +35,13 @@ constexpr double AHEAD_MOST = 4.0;
 // Samples of the turn its centres' bend is found at, and their step (a share of the turn).
 constexpr int BEND_SAMPLES = 1000;
 constexpr double BEND_STEP = 1e-4;
+// The band's outline: the share of a section by either contact where stretch ends are not looked at, the cells
+// across a section its stretches are found from, the crease's samples, and how near along the turn a ball of the
+// turn may lie to the section's own and still be named as what an end lies on.
+constexpr double BAND_CONTACT = 1e-3;
+constexpr int BAND_CELLS = 64;
+constexpr std::size_t BAND_CREASE = 9;
+constexpr double BAND_APART = 0.02;
 
 Error piece_error(std::string_view why) { return Error::failed(fmt::format("the top's corner piece: {}", why)); }
 
@@ -46,7 +55,65 @@ Result<topo::Solid> fillet_prism(const Frame& f, double r, double length) {
   return sweep::extrude(profile, length);
 }
 
+// What p, a point of the pipe's section at w, lies on of what may bound the body there.
+std::string lies_on(const TopRest& top, double w, Vec3 p, double tol) {
+  const double r = top.ball.r;
+  if (w > 1.0 && std::abs(round_gap(top, p)) <= tol) return "the balls before the turn";
+  if (std::abs(side_gap(top, p)) <= tol) return "the side round";
+  const auto to = [&](double s) { return std::abs(p.distance(top.centre(s)) - r); };
+  std::pair<double, double> best{0.0, INFINITY};
+  for (const auto& [lo, hi] : {std::pair{1.0, w - BAND_APART}, std::pair{std::max(1.0, w + BAND_APART), 2.0}})
+    if (hi > lo)
+      if (const auto got = least_at(to, lo, hi); got.second < best.second) best = got;
+  if (best.second <= tol) return "the ball of the turn at " + base::display(best.first);
+  return "none of the balls followed";
+}
+
 }  // namespace
+
+Result<TopBand> top_band(const TopRest& top, double tol, int sections) {
+  const auto found = crease(top, BAND_CREASE);
+  if (!found)
+    return std::unexpected(Error::failed("the top's pipe over the turn does not leave the balls before it as one dip"));
+  BASE_ASSIGN_OR_RETURN(auto seam, own_seam(top, tol));
+  const TopCrease& cr = *found;
+  // The crease's side by the end edge runs up to the reach, or to its end short of it; past the reach its other
+  // side runs back to its end.
+  const double edge_side_to = cr.past_reach ? cr.reach : cr.meets;
+  const auto on_seam = [&](Vec3 p) {
+    return std::any_of(seam.curves.begin(), seam.curves.end(),
+                       [&](const auto& c) { return p.distance(c.point(c.closest_param(p))) <= tol; });
+  };
+  const auto on_crease = [&](Vec3 p) { return std::abs(round_gap(top, p)) <= tol; };
+  for (int i = 1; i < sections; ++i) {
+    const double w = 2.0 * i / sections;
+    for (const auto& [t0, t1] : top.kept(w, BAND_CELLS)) {
+      const bool from_edge = t0 < BAND_CONTACT, to_face = t1 > 1.0 - BAND_CONTACT;
+      for (const bool start : {true, false}) {
+        const double t = start ? t0 : t1;
+        if (t < BAND_CONTACT || t > 1.0 - BAND_CONTACT) continue;
+        const Vec3 p = top.envelope(w, t);
+        std::string_view stretch = "a stretch inside the section";
+        bool followed = false;
+        if (start && to_face) {
+          stretch = w <= 1.0 ? "the stretch by the first face" : "the stretch by the pivot edge";
+          if (w <= seam.to)
+            followed = on_seam(p);
+          else if (cr.past_reach && w >= cr.meets && w <= cr.reach)
+            followed = on_crease(p);
+        } else if (!start && from_edge) {
+          stretch = "the stretch from the end edge";
+          followed = w > 1.0 && w <= edge_side_to && on_crease(p);
+        }
+        if (!followed)
+          return std::unexpected(Error::failed(
+              fmt::format("the top's band is not outlined: at turn {} {} {} {} across on {}, which no piece follows",
+                          base::display(w), stretch, start ? "starts" : "ends", base::display(t), lies_on(top, w, p, tol))));
+      }
+    }
+  }
+  return TopBand{cr, std::move(seam)};
+}
 
 Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double down) {
   const OverEdge& b = top.ball;
@@ -119,13 +186,10 @@ double turn_bend(const TopRest& top) {
 
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down) {
   BASE_ASSIGN_OR_RETURN(const auto parts, top_piece_parts(top, back, down));
-  // The balls over the turn eat into both prisms. Swept as a pipe about their centres they are its union only where
-  // the path bends no tighter than a radius; else the pipe folds into itself.
-  if (const double bend = turn_bend(top) / top.ball.r; !(bend > 1.0))
-    return std::unexpected(piece_error("the centres over the turn bend within " +
-                                       base::display(std::floor(bend * 1000.0) / 1000.0) +
-                                       " radii, so a pipe swept about them folds into itself"));
-  return std::unexpected(piece_error("the balls over the turn are not built as a solid"));
+  // The balls over the turn eat into both prisms. Where their centres bend within a radius no pipe swept about them
+  // is their union; what bounds the fill is the band of their pipe between its crease and its seam.
+  if (const auto band = top_band(top, tol::LINEAR); !band) return std::unexpected(piece_error(band.error().message()));
+  return std::unexpected(piece_error("the band over the turn is outlined by its crease and seam but not closed into a solid"));
 }
 
 Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts) {

@@ -623,10 +623,16 @@ std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
   const double s = ball->sinks(), depth = ROLL_DEPTH * r;
   auto piece = close ? ball->corner_piece(s + ROLL_SPLIT * (*close - s), depth, tol::LINEAR, t.tag)
                      : ball->crossed_piece(depth, tol::LINEAR, t.tag);
+  // Where the sinking pipe notches the turn's first section instead, the notched piece, which takes in no block.
+  bool notched = false;
+  if (!piece && !close) {
+    piece = ball->notched_piece(depth, tol::LINEAR, t.tag);
+    notched = true;
+  }
   if (!piece) return std::nullopt;
   Vec3 deep = t.up.cross(ball->from).unit();
   if (deep.dot(ball->to) > 0.0) deep = -deep;
-  const auto block = close ? std::nullopt : std::optional(ball->crossed_block(depth));
+  const auto block = close || notched ? std::nullopt : std::optional(ball->crossed_block(depth));
   if (!fills_as_the_ball(*ball, *piece, deep, depth, block ? &*block : nullptr)) return std::nullopt;
   const OverEdge hinge = ball->pivot();
   RolledTurn out{std::move(*piece), swapped ? t.edges[1] : t.edges[0], swapped ? t.edges[0] : t.edges[1], t.vertex,

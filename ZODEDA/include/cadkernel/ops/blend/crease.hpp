@@ -132,6 +132,21 @@ struct TopSeam {
 // passes from one to the other, or no fit within tol holds.
 Result<TopSeam> own_seam(const TopRest& top, double tol);
 
+// The outline of the band of the top's pipe that bounds the body (the stretches TopRest::kept keeps of its sections
+// round the end edge and over the turn), from the pieces that follow it. Round the end edge each section's stretch
+// by the contact on the first face starts on the seam. Over the turn the stretch from the contact on the end edge
+// ends on the crease's side by that edge, and the one by the pivot edge starts on the seam, past the seam's end on
+// the crease's other side (where the crease runs past its reach), or at the pivot edge's contact itself (the pipe
+// bounds the body along the edge alone). Checked at `sections` sections over the path: every end of a kept
+// stretch a thousandth of the section or more from both contacts lies within tol of the piece that follows it there.
+struct TopBand {
+  TopCrease crease;
+  TopSeam seam;
+};
+// None where the crease is not found (crease(TopRest)), the seam is refused (own_seam's sentence), or a stretch ends
+// where no piece follows it (the sentence names the turn, the stretch and what its end lies on).
+Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
+
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the
 // leaning face from that plane down to the plane `depth` further along the leaning fillet's run, where its tool is

@@ -171,7 +171,13 @@ Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts);
 double turn_bend(const TopRest& top);
 // What the rolling ball leaves filled at the top's corner, from `back` behind the end edge and `down` below the top,
 // built from top_piece_parts. Refused for now, saying why: the balls over the turn are no swept pipe where their
-// centres bend within a radius, and are not built as a solid otherwise either (nor are those round the end edge,
-// whose union is a torus as thick as it is wide, all touching the edge at one point).
+// centres bend within a radius; the band of their pipe that bounds the fill (top_band in crease.hpp) is refused
+// with its own sentence where its outline does not close, and is not yet closed into a solid where it does.
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
+
+// The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
+// end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece
+// joined and the top left as the straight tools leave it, the fillets there cut short a radius and a half from the
+// top's corner where its piece is to take over. For checking the foot alone.
+Result<topo::Solid> fillet_resting_feet(const topo::Solid& solid, std::span<const std::size_t> edges, double radius);
 }  // namespace cadkernel::ops::blend

@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend/crease.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/builder.hpp"
 
 namespace cadkernel::ops::blend {
 
@@ -191,5 +194,64 @@ struct CrossingOnSheets {
 };
 std::expected<CrossingOnSheets, Error> crossing_on_sheets(const RestPivotSheets& sheets, const RestPivotCrossing& crossing,
                                                           double tol);
+
+// A face of the corner's pipes on one of their sheets: the sheet's surface, whether the face runs against its normal,
+// and its loop, counter-clockwise about the face's outward normal, which points into the balls (the body's face).
+struct PivotFace {
+  geom::surface::Surface surface;
+  bool reversed = false;
+  std::vector<topo::builder::Piece> loop;
+};
+
+// The pipes' faces by the box, bare between the ball's box contact and the crossing or the crease, from U's point
+// where the ball comes onto U (the pivot's start) towards the close: on the sheet over the pivot to the fold, between
+// the crossing (own_crossing), the fold's section and U; past the fold on each sheet the crease's side by the box runs
+// over, between it, the sections where those sheets meet and the box contact, on the crease's piece round the close
+// to its point nearest 0.7 of the way from the piece's start to the close (`ends`: its section), short of where the
+// crease comes onto the close's section tangentially. Each side exact (the sections' arcs, U) or a fitted curve (the
+// crossing, the crease, the box contact on the end face). A face is halved along its trim where a side does not lie
+// on its surface as the body's check finds it (where the sheet comes back near the face, the nearest point of the
+// whole sheet may be sought on that part). An error where a trim does not end on its sheet's section.
+struct BoxSideFaces {
+  std::vector<PivotFace> faces;
+  // Where they end on the crease: its section, the fraction across and the point.
+  double ends = 0.0, across = 0.0;
+  math::Vec3 at;
+};
+std::expected<BoxSideFaces, Error> box_side_faces(const RestPivot& pivot, const std::vector<RestPivotSheet>& before,
+                                                  const std::vector<RestPivotSheet>& after,
+                                                  const RestPivotCrossing& crossing,
+                                                  const RestPivotCreaseCurves& crease, double tol);
+
+// The pipe past the fold's other faces, bare beside the faces by the box (box_side_faces, ending at `from`, its split
+// point on the crease): one on each sheet from where the crease's side by L leaves L to the pipe's end. Before the
+// sheet holding the close, the strip between the side by L and the first contact (on L, or down the side); on that
+// sheet, the face round the close between the section at the split, the crease from the split round the close and
+// back by L, the first contact and the box contact (cut in two along the section through the crease's point by L
+// nearest the split where a side does not lie on its surface as the body's check finds it: the sheet comes back near
+// it across the dip); past it, whole sheets. An error where the side by L stays on L up to the close, or a side does
+// not lie on its face's surface as the body's check finds it.
+std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pivot,
+                                                             const std::vector<RestPivotSheet>& after,
+                                                             const RestPivotCreaseCurves& crease,
+                                                             const BoxSideFaces& from, double tol);
+
+// How far the corner's faces get: the pipe before the fold crossing itself by the box, the crease fitted, the pipes
+// fitted, the faces by the box made and made into a valid open body (its faces sharing the sections where they
+// meet), the pipe past the fold's other faces made, and all of them a valid open body, its faces named tag.
+struct PivotFaces {
+  enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_box_faces, box_invalid, no_past_faces,
+                                    past_invalid, valid };
+  Stage stage = Stage::no_crossing;
+  // Why it stopped, where it did.
+  std::string why;
+  // The faces by the box, then those of the pipe past the fold.
+  std::vector<PivotFace> faces;
+  std::size_t box_faces = 0;
+  // Where the faces by the box end on the crease (BoxSideFaces::ends).
+  double ends = 0.0;
+  topo::Solid sheet;
+};
+PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag);
 
 }  // namespace cadkernel::ops::blend

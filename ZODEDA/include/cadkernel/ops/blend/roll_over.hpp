@@ -137,6 +137,15 @@ struct RollOver {
   // taken whole where other pipes dip into it by no more than tol / 2. None where there is no such crease, a section
   // put in is not crossed so, or no fit holds.
   std::optional<std::vector<CreaseFit>> pivot_crease_curves(double tol) const;
+  // The same where the sinking pipe notches the turn's first section instead (its last kept stretch starts at a crease
+  // with a sinking ball, the corner where that crease, the first wall's fillet and the round meet) and the pivot's
+  // crease runs from a tip past it: three splines end to end, first the sinking pipe's part from that corner over the
+  // sections to the tip (where it runs into the pivot's part, on the turn's last section), each section settled from
+  // the one before and its arc kept from there to the plane contact, through more even sections until it lies within
+  // tol / 2 of both pipes between them; then the pivot's part and the sinking pipe's on to the handover as
+  // pivot_crease_curves() has them. None where the first section is not so crossed, the pivot's crease or the sinking
+  // pipe's part on to it are not found, or no fit holds.
+  std::optional<std::vector<CreaseFit>> notch_crease_curves(double tol) const;
   // The span of the sinking ball's arc at φ that other clear balls take, where it is a single span inside the arc:
   // the arc bounds the body from its edge contact to the first and from the second to its contact on the face's edge.
   // A span narrower than the arc's samples is seen where the turning balls take it. Where the turn's round crosses
@@ -325,6 +334,30 @@ struct RollOver {
   // at the tip: it ends on its first section at the tip, and the fillet meets the pivot's side and then the second
   // wall on the edge turned round from the tip up to the pinch. Else the refusal, with the reason.
   Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0) const;
+  // Where the sinking pipe notches the turn's first section and the pivot's pipe creases the later sections, and the
+  // sinking dip never closes (notch_crease_curves(tol)): the faces the body is bounded by about the corner. The round
+  // as pivot_round() has it, bounded by the first section from the plane contact to the corner, the crease's three
+  // splines, the handover arc and the contact circle (from the pinch to the crease its arcs lie on the sinking or the
+  // pivoting balls or inside them, to the linear tolerance). The first wall's fillet `depth` back along the wall, as
+  // first_wall_round() has it, notched along its crease with the sinking pipe from the pinch to the corner. The
+  // sinking pipe lofted through its whole arcs from the handover to the turn's end as sinking_rest() has them, twice:
+  // its strip along the edge turned round, bounded by that edge from the pinch to the last edge contact, the last
+  // section on to the tip, the crease's first part back to the corner and the fillet's crease back to the pinch; and
+  // its strip along the face's edge as crossed_faces() has it. The pivot's pipe as crossed_faces() has it, dipped short
+  // of the pivot's crease's furthest reach, its first section from the face's edge to the meet, the crease's pivot
+  // part back to the tip and the first section on to the last edge contact. None where any of them is not found, the
+  // tip or the meet lie off the turn's last section, or some clear ball takes a point of an arc checked kept.
+  struct NotchedFaces {
+    PivotRound round;
+    WallFace wall;
+    PipeFace edge_strip, strip, pivot;
+  };
+  std::optional<NotchedFaces> notched_faces(double depth, double tol) const;
+  // The body the ball leaves about such a corner, from the first wall's fillet `depth` back along the wall to the
+  // pivot's end: notched_faces(depth, tol), closed by planar faces on the plane (carried on past the face's edge to the
+  // pivot's last section), on both walls (the edge turned round between them up to the last edge contact, the first
+  // wall's face on up to the pinch) and across the fillet at depth. Else the refusal, with the reason.
+  Result<topo::Solid> notched_piece(double depth, double tol, std::uint64_t tag = 0) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;

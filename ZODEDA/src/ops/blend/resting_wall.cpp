@@ -1,0 +1,202 @@
+// The pivots at the ends of a fillet resting on a short wall's end edge, found on the solid as given, and where
+// their pieces take over from the straight tools.
+#include "resting_wall.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "cadkernel/tolerance.hpp"
+#include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/naming.hpp"
+
+namespace cadkernel::ops::blend {
+
+using math::Vec3;
+
+namespace {
+
+// How far from the vertex, in radii, a wall's edge is taken as one the ball's contacts may reach past.
+constexpr double WALL_REACH = 4.0;
+// How far off the pivot edge, in radii or its distance from the vertex, it is probed for the material beside it.
+constexpr double PROBE = 1e-2;
+
+// The plane faces of the solid through p whose outward normal is n.
+template <class Each>
+void plane_faces_at(const query::SolidIndex& given, Vec3 p, Vec3 n, const Each& each) {
+  for (const std::size_t g : given.faces.overlapping(given.face_boxes, math::BBox{p, p}, tol::SECOND)) {
+    const topo::Face& face = given.solid->faces[g];
+    const auto normal = plane_normal(face);
+    if (normal && normal->dot(n) > 1.0 - tol::LINEAR) each(face);
+  }
+}
+
+// Each straight edge of face: its ends and the coedge's direction of travel.
+template <class Each>
+void straight_edges(const topo::Solid& solid, const topo::Face& face, const Each& each) {
+  for (const auto& loop : face.loops)
+    for (const topo::Coedge c : loop) {
+      const topo::Edge& edge = solid.edges[c.edge];
+      if (!edge.curve.as<geom::curve::Curve::Line>() || edge.v0 == edge.v1) continue;
+      const Vec3 a = solid.vertices[edge.v0], b = solid.vertices[edge.v1];
+      each(c.edge, a, b, c.fwd);
+    }
+}
+
+// The pivot edge is convex at `along` from the vertex: stepping off it over either face's plane, against the other
+// face's normal, lies in the air.
+bool convex_at(const query::SolidIndex& given, const OverEdge& ball, double along) {
+  const Vec3 on = ball.vertex + ball.along * along, off = (ball.from - ball.to) * (PROBE * std::min(along, ball.r));
+  return given.classify(on + off) == topo::facepoly::Loc::Out && given.classify(on - off) == topo::facepoly::Loc::Out;
+}
+
+}  // namespace
+
+std::optional<EndRest> foot_at(const query::SolidIndex& given, const OverEdge& ball) {
+  if (ball.round || ball.rest) return std::nullopt;
+  const topo::Solid& solid = *given.solid;
+  std::optional<EndRest> best;
+  for (const bool second : {false, true})
+    plane_faces_at(given, ball.vertex, second ? ball.to : ball.from, [&](const topo::Face& face) {
+      straight_edges(solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
+        for (const auto& [corner, far] : {std::pair{a, b}, std::pair{b, a}}) {
+          const double reach = (corner - ball.vertex).dot(ball.along);
+          if (!(reach > tol::LINEAR) || (corner - ball.vertex - ball.along * reach).length() > tol::LINEAR) continue;
+          if (best && !(reach < best->reach)) continue;
+          if (auto rest = EndRest::new_(ball, second, corner, far - corner)) best = std::move(rest);
+        }
+      });
+    });
+  return best;
+}
+
+std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball) {
+  if (ball.round || ball.rest) return std::nullopt;
+  const topo::Solid& solid = *given.solid;
+  std::optional<TopRest> best;
+  double nearest = INFINITY;
+  plane_faces_at(given, ball.vertex, ball.plane, [&](const topo::Face& face) {
+    straight_edges(solid, face, [&](std::size_t, Vec3 a, Vec3 b, bool) {
+      const Vec3 d = (b - a).unit();
+      if (!(std::abs(d.dot(ball.from)) > 1.0 - tol::LINEAR)) return;
+      const double across = (a - ball.vertex - d * (a - ball.vertex).dot(d)).length();
+      if (!(across < nearest)) return;
+      if (auto top = TopRest::new_(ball, a, d)) {
+        best = std::move(top);
+        nearest = across;
+      }
+    });
+  });
+  return best;
+}
+
+std::vector<std::pair<Vec3, Vec3>> wall_ends_near(const query::SolidIndex& given, const OverEdge& ball,
+                                                  std::span<const std::size_t> listed) {
+  const topo::Solid& solid = *given.solid;
+  std::vector<std::pair<Vec3, Vec3>> out;
+  plane_faces_at(given, ball.vertex, ball.plane, [&](const topo::Face& face) {
+    straight_edges(solid, face, [&](std::size_t e, Vec3 a, Vec3 b, bool fwd) {
+      if (std::binary_search(listed.begin(), listed.end(), e)) return;
+      const Vec3 d = (b - a).unit();
+      const double t = std::clamp((ball.vertex - a).dot(d), 0.0, a.distance(b));
+      if (!(ball.vertex.distance(a + d * t) < WALL_REACH * ball.r)) return;
+      // The face lies left of its loops' coedges about its outward normal.
+      out.emplace_back(a, -ball.plane.cross(fwd ? d : -d));
+    });
+  });
+  return out;
+}
+
+FlushCut foot_stop(const EndRest& foot, bool resting) {
+  FlushCut stop{};
+  if (resting) {
+    stop = FlushCut{foot.corner, -foot.dir};
+  } else {
+    const double far = foot.second ? 0.0 : foot.pivot.turn();
+    stop = FlushCut{foot.pivot.centre(far), -foot.pivot.run(!foot.second)};
+  }
+  stop.section = true;
+  stop.rests = resting;
+  return stop;
+}
+
+FlushCut top_stop(const TopRest& top, bool along_first) {
+  const double reach = TOP_REACH * top.ball.r;
+  FlushCut stop = along_first ? FlushCut{top.foot - top.e2 * reach, top.e2} : FlushCut{top.foot - top.dir * reach, top.dir};
+  stop.section = true;
+  // The fillet down the side rests on the end edge up to there.
+  stop.rests = !along_first;
+  return stop;
+}
+
+std::vector<std::pair<Vec3, Vec3>> top_planes(const TopRest& top) {
+  std::vector<std::pair<Vec3, Vec3>> out;
+  for (const bool along_first : {true, false}) {
+    const FlushCut stop = top_stop(top, along_first);
+    out.emplace_back(stop.at, -stop.normal);
+  }
+  return out;
+}
+
+namespace {
+
+// The ball as a resting wall's foot or top, its piece not built: neither where it is neither or the pivot edge is
+// not convex beside the vertex.
+RestingPivot wall_at(const query::SolidIndex& given, const OverEdge& ball) {
+  RestingPivot out;
+  if (auto foot = foot_at(given, ball)) {
+    if (convex_at(given, ball, 0.5 * foot->reach)) out.foot = std::move(foot);
+    return out;
+  }
+  auto top = top_at(given, ball);
+  if (top && convex_at(given, ball, ball.r)) out.top = std::move(top);
+  return out;
+}
+
+// The foot's piece within the wall's ends.
+std::optional<topo::Solid> foot_piece(const query::SolidIndex& given, const EndRest& foot, const OverEdge& ball,
+                                      std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+  auto piece = end_rest_piece(foot, wall_ends_near(given, ball, listed), fit, tag);
+  if (!piece) return std::nullopt;
+  return std::move(*piece);
+}
+
+// The top's piece where it agrees with the rolling ball's fill between the planes where the straight tools take over.
+std::optional<topo::Solid> checked_top_piece(const TopRest& top, std::uint64_t tag) {
+  const double reach = TOP_REACH * top.ball.r;
+  auto piece = top_piece(top, reach, reach);
+  if (!piece || !top.check_fill(*piece, top_planes(top)).agrees()) return std::nullopt;
+  return topo::naming::tag_solid(*piece, tag);
+}
+
+}  // namespace
+
+RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
+                           double fit, std::uint64_t tag, bool with_top) {
+  RestingPivot out = wall_at(given, ball);
+  if (out.foot) {
+    out.piece = foot_piece(given, *out.foot, ball, listed, fit, tag);
+    if (!out.piece) out.foot.reset();
+  } else if (out.top && with_top) {
+    out.piece = checked_top_piece(*out.top, tag);
+    if (!out.piece) out.top.reset();
+  }
+  return out;
+}
+
+bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
+                          std::span<const std::size_t> listed, double fit, std::uint64_t tag) {
+  std::vector<RestingPivot> walls;
+  walls.reserve(balls.size());
+  for (const OverEdge& ball : balls) walls.push_back(wall_at(given, ball));
+  if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top.has_value(); })) return false;
+  // The tops first: their pieces are the ones that may be refused.
+  for (const RestingPivot& w : walls)
+    if (w.top && !checked_top_piece(*w.top, tag)) return false;
+  for (std::size_t i = 0; i < walls.size(); ++i)
+    if (walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) return false;
+  return true;
+}
+
+}  // namespace cadkernel::ops::blend

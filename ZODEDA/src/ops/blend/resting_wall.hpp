@@ -1,0 +1,60 @@
+// A concave fillet along a short wall whose ball rests on the wall's end edge, where the chain runs on over convex
+// edges at both of the fillet's ends: the pivots there as found on the solid as given (at the foot the ball resting
+// round the corner, EndRest; at the top resting on the end edge all over the turn, TopRest), and the planes where
+// their pieces take over from the straight tools.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "cadkernel/math.hpp"
+#include "cadkernel/ops/blend/end_rest.hpp"
+#include "cadkernel/ops/blend/over_edge.hpp"
+#include "cadkernel/query.hpp"
+#include "common.hpp"
+
+namespace cadkernel::ops::blend {
+
+// How far, in radii, the top's piece reaches back along the top and down the side from the corner.
+inline constexpr double TOP_REACH = 1.5;
+
+// The ball pivoting at its vertex where a face of the pivot edge ends at a corner along that edge, in a straight
+// edge square to it: the nearest corner of the faces at the vertex where EndRest describes the ball.
+std::optional<EndRest> foot_at(const query::SolidIndex& given, const OverEdge& ball);
+// The ball whose wall's face ends, short of its contact all over the turn, in a straight edge square to the first
+// face's plane: the nearest such edge of the wall's faces at the vertex where TopRest describes the ball.
+std::optional<TopRest> top_at(const query::SolidIndex& given, const OverEdge& ball);
+// Where the wall's faces at the ball's vertex end within a few radii of it: each straight edge of theirs but the
+// listed ones (sorted) as a point and the outward normal in the face.
+std::vector<std::pair<math::Vec3, math::Vec3>> wall_ends_near(const query::SolidIndex& given, const OverEdge& ball,
+                                                              std::span<const std::size_t> listed);
+
+// The stop of a straight tool where the foot's piece takes over: for the fillet resting on the end edge (along the
+// ended face) the corner's level, else the far fillet's end section.
+FlushCut foot_stop(const EndRest& foot, bool resting);
+// The stop of a straight tool where the top's piece takes over: for the fillet along the first face TOP_REACH radii
+// back along it from the end edge, else (down the side) as far below the first face's plane.
+FlushCut top_stop(const TopRest& top, bool along_first);
+// The planes holding the top's piece, a point and the outward normal, where the straight tools take over.
+std::vector<std::pair<math::Vec3, math::Vec3>> top_planes(const TopRest& top);
+
+// A pivot at the foot or the top of a resting wall, with its piece: the foot's where end_rest_piece builds it within
+// the wall's ends, the top's where top_piece builds it and it agrees with the rolling ball's fill between the planes
+// where the straight tools take over (or, with_top false, the top alone and no piece). None of either where the
+// ball is neither or its piece is not built.
+struct RestingPivot {
+  std::optional<EndRest> foot;
+  std::optional<TopRest> top;
+  std::optional<topo::Solid> piece;
+};
+RestingPivot resting_pivot(const query::SolidIndex& given, const OverEdge& ball, std::span<const std::size_t> listed,
+                           double fit, std::uint64_t tag, bool with_top);
+// Whether the pieces of every ball among these that is a resting wall's foot or top are built, the tops' checked
+// as resting_pivot checks them, and one of them is a top: only then can the walls be joined.
+bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEdge> balls,
+                          std::span<const std::size_t> listed, double fit, std::uint64_t tag);
+
+}  // namespace cadkernel::ops::blend
