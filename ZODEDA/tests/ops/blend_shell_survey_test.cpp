@@ -3018,6 +3018,40 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedA) { expect_cr
 TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedB) { expect_creased_by_the_pivot(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotJoinedC) { expect_creased_by_the_pivot(2); }
 
+// Draws of the first seed where the pivot's pipe creases the turn's round and the sinking pipe takes the crease on to
+// the handover over a short sinking (the turn's last 0.009 and 0.022 rad): near the handover the sinking ball through
+// the crease lies within a thousandth of r of the turning one, which was once taken for the ball handed over, so that
+// the crease was lost and the corner refused. The piece is joined, and the body agrees with the rolling ball.
+const std::pair<Stand, double> SHORT_SINKING_CREASED[] = {
+    {{63.538007093465971, 40.806829247765513, 16.117594961193728, 20.442486401655572, 19.918806383728484,
+      4.4507532456181584, 21.549309793903568, 0.95347004978707783, {64.6998994732879, 21.758834888722063}},
+     1.8240270976401849}};
+void expect_short_sinking_creased(std::size_t i) {
+  const auto& [st, r] = SHORT_SINKING_CREASED[i];
+  int near = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    const auto found = roll.pivot_crossing(9);
+    if (!found || found->rest.empty()) continue;
+    EXPECT_LT(roll.turn() - roll.sinks(), 0.025) << st.text();
+    // On 17 sections the sinking pipe's part short of the handover: each point on a turning and a sinking ball, the
+    // last two within a thousandth of r of each other.
+    const auto crossing = roll.pivot_crossing_over(found->tip, found->end, 17);
+    ASSERT_TRUE(crossing.has_value()) << st.text();
+    bool close = false;
+    for (const auto& c : crossing->rest) {
+      if (!(c.sa < roll.sinks())) continue;
+      EXPECT_GT(c.sb, roll.sinks());
+      EXPECT_NEAR(c.at.distance(roll.centre(c.sa)), r, 1e-9 * r);
+      EXPECT_NEAR(c.at.distance(roll.centre(c.sb)), r, 1e-9 * r);
+      close = close || roll.centre(c.sa).distance(roll.centre(c.sb)) < 1e-3 * r;
+    }
+    near += close;
+  }
+  EXPECT_EQ(near, 1) << st.text();
+  expect_rolled_over_the_side(SHORT_SINKING_CREASED[i]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotOverAShortSinkingJoinedA) { expect_short_sinking_creased(0); }
+
 // The ball over the plate's side edge against a resting wall, resting on its upright edge all over the turn.
 std::optional<blend::TopRest> top_rest(const Stand& st, double r, const RestingWall& w) {
   const auto ball = blend::OverEdge::new_({st.X, w.y, st.T}, w.normal, {0, 0, 1}, {1, 0, 0}, r);
@@ -3568,8 +3602,10 @@ TEST(EverydaySurvey, DISABLED_RollOverCloseTallied) {
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 200 by default; OMBRIC_SURVEY_SEED as the survey
 // takes it) refused where a corner's ball rolls over the side: each such corner's kind, by what the body does there.
 // The dip closes; the turn's first section is whole (with or without the pivot's crease on the round, and the
-// crossed piece built or refused); or the first section is crossed, named by the pipe that takes its stretch by the
-// edge contact, and whether the pivot's pipe crosses later sections.
+// crossed piece built or refused; without, how deep the sinking pipe dips into it between the arc's samples, whether
+// the pivot's pipe crosses later sections, and whether the first wall's fillet leaves the upright edge by more than
+// half the tolerance above the last edge contact); or the first section is crossed, named by the pipe that takes its
+// stretch by the edge contact, and whether the pivot's pipe crosses later sections.
 TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
@@ -3589,9 +3625,28 @@ TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
       } else {
         const auto first = roll.kept(Stage::turning, 0.0);
         if (!first.empty() && !(first.back().first > 0.0)) {
-          kind = roll.pivot_crossing(9) ? (roll.crossed_piece(0.25 * r, 1e-6) ? "first section whole, crossed piece built"
-                                                                              : "first section whole, crossed piece refused")
-                                        : "first section whole, no pivot's crease";
+          if (roll.pivot_crossing(9)) {
+            kind = roll.crossed_piece(0.25 * r, 1e-6) ? "first section whole, crossed piece built"
+                                                     : "first section whole, crossed piece refused";
+          } else {
+            // Whole to the arc's samples only: how deep other balls take it between them (at shares halving towards
+            // the pinch, where the sinking pipe dips into it, and at even shares), whether the pivot's pipe crosses
+            // later sections, and whether the first wall's fillet stands off the upright edge by more than half the
+            // tolerance at the last edge contact (the sinking balls taking its sliver by the edge above it).
+            double dip = 0.0;
+            for (int j = 1; j <= 400; ++j)
+              for (const double t : {std::exp2(-j / 40.0), j / 400.0})
+                dip = std::max(dip, r - roll.clearance(roll.arc(Stage::turning, 0.0, t)));
+            bool pivot = false;
+            for (int k = 1; k < 8 && !pivot; ++k) pivot = roll.pivot_side(roll.sinks() * k / 8).has_value();
+            const double drop = r - (roll.edge_contact(roll.turn()) - roll.vertex).dot(roll.up);
+            kind = std::string("first section whole to the samples") +
+                   (dip < 1e-9 * r   ? ", not dipped"
+                    : dip < 0.5e-6   ? ", dipped under half the tolerance"
+                                     : ", dipped deeper") +
+                   (pivot ? ", later sections by the pivot" : "") +
+                   (r - std::sqrt(r * r - drop * drop) > 0.5e-6 ? ", the fillet off the upright edge" : "");
+          }
         } else {
           const auto met = first.empty() ? std::nullopt : roll.crease(Stage::turning, 0.0, first.back().first);
           kind = std::string("first section crossed by ") + (met ? names[static_cast<int>(met->b)] : "none found");
@@ -3717,6 +3772,153 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
                 why.find("the ball rolling along the other face rests on its end") != std::string::npos)
         << why;
   }
+}
+
+// How far below the pinch (a radius over the top) the lowest clear ball touching the tool's upright edge through
+// `edge` touches it: those balls found on a fine sweep round the edge, each resting on the top or, past the side
+// edge, on that edge, and kept where it is clear of the plate and the tool by their distances alone; the sweep made
+// again a thousand times finer over the steps beside the lowest.
+double brute_edge_drop(const Stand& st, double r, Vec3 edge) {
+  constexpr int STEPS = 200000;
+  double lowest = r, best = 0.0;
+  const auto sweep = [&](double from, double step, int steps) {
+    for (int k = 0; k < steps; ++k) {
+      const double a = from + step * k, x = edge.x + r * std::cos(a), y = edge.y + r * std::sin(a);
+      const double past = std::max(x - st.X, 0.0);
+      if (!(past < r)) continue;
+      const Vec3 c{x, y, st.T + std::sqrt(r * r - past * past)};
+      if (std::min(st.plate_sdf(c), st.tool_sdf(c)) < r * (1 - 1e-12)) continue;
+      if (c.z - st.T < lowest) lowest = c.z - st.T, best = a;
+    }
+  };
+  const double step = 2 * PI / STEPS;
+  sweep(0.0, step, STEPS);
+  sweep(best - step, step / 1000, 2000);
+  return r - lowest;
+}
+
+// Draws of the first seed whose corner ball rolls over the side, the turn's first section whole to the arc's samples
+// and the pivot's pipe crossing the sections after, as most of the rest of the refused roll-overs are, with what the
+// ball leaves there found against the balls touching both edges by a sweep. The first section dips into the sinking
+// balls near the pinch, by less than half the linear tolerance (`dip`, in r). The last sinking ball touches the upright
+// edge `drop` below the pinch (in r), where the first wall's fillet stands off that edge by about drop² r / 2, more
+// than the tolerance: along the edge from there up to the pinch the sinking balls take the fillet's sliver by the
+// edge, so that the sinking pipe bounds the body there between the fillet and the pivot's pipe, which the crossed
+// piece (its fillet run down the edge to the pivot's side) has no face for.
+struct EdgeStripCorner {
+  Stand st;
+  double r, dip, drop;
+};
+const EdgeStripCorner EDGE_STRIP_CORNERS[] = {
+    {{45.386664205755551, 40.264625166514563, 10.854634866436927, 21.743397731637309, 16.03118976702056,
+      1.8071112510160621, 39.060375592291223, 1.0100245816656865, {45.772444068620224, 24.487333414654504}},
+     1.3465756333682486, 2.2e-8, 2.6e-3},
+    {{48.857573559808543, 66.409078177289203, 10.512672446870097, 22.394237987516902, 23.816072140218047,
+      4.7239323624530503, 37.172841794026297, 0.57695972338127555, {50.722408389230864, 33.513455066468921}},
+     2.3380970473486009, 1.8e-7, 5.9e-3}};
+
+TEST(EverydaySurvey, BallRollingOverTheSideTakesTheFilletsSliverByTheUprightEdge) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  constexpr double TOL = cadkernel::tol::LINEAR;
+  for (const auto& [st, r, dip, drop] : EDGE_STRIP_CORNERS) {
+    SCOPED_TRACE(st.text());
+    int corners = 0;
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto first = roll.kept(Stage::turning, 0.0);
+      if (!(first.size() == 1 && first.front() == (std::pair{0.0, 1.0}))) continue;
+      if (!roll.pivot_side(0.5 * roll.sinks())) continue;
+      ++corners;
+      EXPECT_FALSE(roll.sinking_dip_close().has_value());
+      EXPECT_FALSE(roll.pivot_crossing(9).has_value());
+      // The first section's arc near the pinch, where it dips deepest, by the sweep and the closed form alike.
+      double deepest = 0.0, at = 0.0;
+      for (int j = 1; j < 1000; ++j) {
+        const double got = r - roll.clearance(roll.arc(Stage::turning, 0.0, j / 1000.0));
+        if (got > deepest) deepest = got, at = j / 1000.0;
+      }
+      double most = 0.0;
+      for (int j = -4; j <= 4; ++j) {
+        const double t = at * (1.0 + 0.05 * j);
+        const Vec3 q = roll.arc(Stage::turning, 0.0, t);
+        const double got = brute_eaten(st, r, roll.vertex, q);
+        EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << t;
+        most = std::max(most, got);
+      }
+      EXPECT_GT(most, 0.0);
+      EXPECT_LT(most, 0.5 * TOL);
+      EXPECT_NEAR(most / r, dip, 0.1 * dip);
+      // The last edge contact, and the fillet's sliver by the edge above it.
+      const double below = brute_edge_drop(st, r, roll.vertex);
+      // (The sweep's slack lets a ball touch the second wall a millionth of a turn past square to it.)
+      EXPECT_NEAR(below, r - (roll.edge_contact(roll.turn()) - roll.vertex).dot(roll.up), 1e-6 * r);
+      EXPECT_NEAR(below / r, drop, 0.05 * drop);
+      const auto sliver = [&](double h) { return r - std::sqrt(r * r - (r - h) * (r - h)); };
+      EXPECT_GT(sliver(r - below), TOL);
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const double h = r - below * f;
+        const Vec3 q = roll.vertex + roll.up * h + roll.from * (0.5 * sliver(h));
+        const double got = brute_eaten(st, r, roll.vertex, q);
+        EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << f;
+        EXPECT_GT(got, 0.0) << f;
+      }
+    }
+    EXPECT_EQ(corners, 1);
+    const auto body = stand_filleted(st, r);
+    ASSERT_FALSE(body.has_value());
+    EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
+  }
+  // Where the crossed piece is joined, the fillet stands off the edge at the last edge contact within the tolerance.
+  int joined = 0;
+  for (const auto& [st, r] : CREASED_BY_THE_PIVOT)
+    for (const RollOver& roll : side_rolls(st, r)) {
+      if (!roll.pivot_crossing(9)) continue;
+      ++joined;
+      const double below = brute_edge_drop(st, r, roll.vertex);
+      EXPECT_LT(r - std::sqrt(r * r - below * below), 0.5 * TOL) << st.text();
+    }
+  EXPECT_EQ(joined, 3);
+}
+
+// A draw of the second seed where the pivot's pipe creases the turn's round from its tip, the first section whole and
+// the sections short of the tip whole only to the tolerance: the sinking balls dip into them near the pinch (found
+// against the sweep of the balls touching both edges), deeper than the kept stretches' slack, but by less than half
+// the tolerance, so that the round taken whole there lies off the body by no more. The crossed piece is joined, and
+// the body agrees with the rolling ball.
+const std::pair<Stand, double> WHOLE_TO_THE_TOLERANCE{
+    {59.440505457792895, 65.57866001995589, 23.945938689831824, 11.851341798561117, 8.4670242522965093,
+     8.4303320494519056, 48.297598037008015, 1.2161005491440979, {60.970142691570253, 26.487122406355542}},
+    1.2364047718439934};
+
+TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeToTheToleranceJoined) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  const auto& [st, r] = WHOLE_TO_THE_TOLERANCE;
+  int crossed = 0;
+  for (const RollOver& roll : side_rolls(st, r)) {
+    const auto crossing = roll.pivot_crossing(9);
+    if (!crossing || !roll.crossed_faces(cadkernel::tol::LINEAR)) continue;
+    ++crossed;
+    // The deepest dip over sections short of the tip, by the closed form, checked against the sweep about it.
+    double deepest = 0.0, at_phi = 0.0, at_t = 0.0;
+    for (int i = 1; i < 16; ++i)
+      for (int j = 1; j < 400; ++j) {
+        const double phi = crossing->tip * i / 16, t = j / 4000.0;
+        const double got = r - roll.clearance(roll.arc(Stage::turning, phi, t));
+        if (got > deepest) deepest = got, at_phi = phi, at_t = t;
+      }
+    double most = 0.0;
+    for (int j = -4; j <= 4; ++j) {
+      const Vec3 q = roll.arc(Stage::turning, at_phi, at_t * (1.0 + 0.05 * j));
+      const double got = brute_eaten(st, r, roll.vertex, q);
+      EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r);
+      most = std::max(most, got);
+    }
+    EXPECT_GT(most, 1e-9 * r) << st.text();
+    EXPECT_LT(most, 0.5 * cadkernel::tol::LINEAR) << st.text();
+  }
+  EXPECT_EQ(crossed, 1) << st.text();
+  expect_rolled_over_the_side(WHOLE_TO_THE_TOLERANCE);
 }
 
 // Draws of the first seed whose corner ball rolls over the side, the turn's first section notched by the sinking pipe

@@ -3077,7 +3077,9 @@ TEST(FilletSideEdge, RollingOverTheSideTheTurnsCreaseIsFittedWithinTheTolerance)
 // The pivot's crease on the round fitted as splines, where the fit holds: within the linear tolerance of both its
 // pipes all along (the nearest centre of each path sought over dense samples of it), the pivot's from its tip to the
 // meet, the sinking pipe's on from there to the handover arc, the two ending together. Over the survey chains that
-// cross so, some of them with the first section whole.
+// cross so, some of them with the first section whole. Fitted where the first section is whole only to the
+// tolerance too: the dense search finds it dipping into the sinking and pivoting balls near the pinch by no more than
+// half of it.
 TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance) {
   using Stage = cadkernel::ops::blend::RollOver::Stage;
   constexpr double TOL = 1e-6;
@@ -3086,18 +3088,27 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
   cases.insert(cases.end(), std::begin(PIVOT_CROSSED_SURVEYED), std::end(PIVOT_CROSSED_SURVEYED));
   for (const TurnedBoss& b : cases)
     for (const auto& ball : rolls_over_at(b)) balls.push_back(ball);
-  int corners = 0, crossings = 0;
+  int corners = 0, crossings = 0, narrow = 0;
   for (const auto& ball : balls) {
     SCOPED_TRACE("about " + ball.vertex.debug());
     const auto crossing = ball.pivot_crossing(9);
     const auto fits = ball.pivot_crease_curves(TOL);
-    if (fits) {
-      EXPECT_TRUE(crossing.has_value());
+    if (fits && !crossing) {
+      double dip = 0.0;
+      for (int j = 1; j <= 400; ++j)
+        for (const double t : {std::exp2(-j / 40.0), j / 400.0}) {
+          const Vec3 p = ball.arc(Stage::turning, 0.0, t);
+          dip = std::max(dip, ball.r - std::min(to_path(ball, Stage::sinking, p), to_path(ball, Stage::pivoting, p)));
+        }
+      EXPECT_LE(dip, 0.5 * TOL);
+      ++narrow;
     }
     crossings += crossing.has_value();
-    if (!fits || !crossing) continue;
+    if (!fits) continue;
     ++corners;
-    ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
+    if (crossing) {
+      ASSERT_EQ(fits->size(), crossing->rest.empty() ? 1u : 2u);
+    }
     for (std::size_t k = 0; k < fits->size(); ++k) expect_crease_fit(ball, (*fits)[k], k == 0 ? Stage::pivoting : Stage::sinking, TOL);
     if (fits->size() == 2) {
       const auto &one = fits->front().curve, &two = fits->back().curve;
@@ -3107,6 +3118,7 @@ TEST(FilletSideEdge, RollingOverTheSideThePivotsCreaseIsFittedWithinTheTolerance
   }
   EXPECT_GT(crossings, 0);
   EXPECT_GT(corners, 0);
+  EXPECT_GT(narrow, 0);
 }
 
 // How far q lies off a horn torus (its tube's radius its major radius): from the tube's centre circle, less the

@@ -212,10 +212,10 @@ Vec3 RollOver::stage_centre(Stage stage, double s) const { return stage == Stage
 namespace {
 
 // Newton's steps on arc(a, s, ta) = arc(b, sb, tb) in x = (ta, sb, tb) from x, by central differences: the crease
-// point where they settle within both stages' spans, not on the ball where the stages hand over and in no other
-// clear ball.
+// point where they settle within both stages' spans, not on the ball where the stages hand over (its centre nearer
+// than `same` to the one at s, CREASE_SEED r unless given) and in no other clear ball.
 std::optional<RollOver::Crease> settled_crease(const RollOver& ball, RollOver::Stage a, double s, RollOver::Stage b,
-                                               double* x) {
+                                               double* x, double same = 0.0) {
   const auto [lo, hi] = ball.stage_span(b);
   const double r = ball.r;
   const auto residual = [&](const double* y) { return ball.arc(a, s, y[0]) - ball.arc(b, y[1], y[2]); };
@@ -245,10 +245,18 @@ std::optional<RollOver::Crease> settled_crease(const RollOver& ball, RollOver::S
   if (!within(x[0], 0.0, 1.0) || !within(x[2], 0.0, 1.0) || !within(x[1], lo, hi) || !within(s, a_lo, a_hi))
     return std::nullopt;
   // Where one stage hands over to the next both arcs are the same one.
-  if (ball.stage_centre(a, s).distance(ball.stage_centre(b, x[1])) < CREASE_SEED * r) return std::nullopt;
+  if (ball.stage_centre(a, s).distance(ball.stage_centre(b, x[1])) < (same > 0.0 ? same : CREASE_SEED * r))
+    return std::nullopt;
   RollOver::Crease out{a, b, s, x[0], x[1], x[2], ball.arc(a, s, x[0])};
   if (ball.clearance(out.at) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
   return out;
+}
+
+// How near the turning ball's centre at φ short of the handover a sinking one through a crease with its section may
+// lie before it is the ball handed over: CREASE_SEED r, and where the sinking is short, half the way from φ's centre
+// to the handover's (every sinking ball lies further from φ's than the handover's does).
+double handed_over(const RollOver& ball, double phi) {
+  return std::min(CREASE_SEED * ball.r, 0.5 * ball.centre(phi).distance(ball.centre(ball.sinks())));
 }
 
 }  // namespace
@@ -412,6 +420,10 @@ std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
 
 namespace {
 
+// How deep another pipe may dip into a section of the turn's round taken whole to the tolerance: by half of it (the
+// round then lies off the body by no more), and never less than the kept stretches' slack.
+double whole_to(const RollOver& ball, double tol) { return std::max(KEPT_SLACK * ball.r, 0.5 * tol); }
+
 // The turns of the first and last turning sections pivot_side() finds crossed, the run of crossed sections among even
 // ones past the first, each end refined by halving towards the next uncrossed one (see pivot_crossing). None where no
 // section past the first is crossed or the crossed ones are not one run.
@@ -444,14 +456,14 @@ std::optional<std::pair<double, double>> pivot_run(const RollOver& ball) {
 }
 
 // The turns of the pivot's crease's tip and end on the turn's round where the turn's first section is whole (see
-// pivot_crossing).
-std::optional<std::pair<double, double>> crossing_span(const RollOver& ball) {
+// pivot_crossing): no other pipe dips into it deeper than `whole`.
+std::optional<std::pair<double, double>> crossing_span(const RollOver& ball, double whole) {
   using Stage = RollOver::Stage;
   const auto first = ball.kept(Stage::turning, 0.0);
   if (first.size() != 1 || first.front().first != 0.0 || first.front().second != 1.0) return std::nullopt;
   // Nor crossed narrower than the arc's samples: near the pinch the sinking pipe may dip into the first section.
   for (const Stage other : {Stage::sinking, Stage::pivoting})
-    if (arc_depth(ball, Stage::turning, 0.0, other).second > KEPT_SLACK * ball.r) return std::nullopt;
+    if (arc_depth(ball, Stage::turning, 0.0, other).second > whole) return std::nullopt;
   return pivot_run(ball);
 }
 
@@ -470,7 +482,7 @@ std::optional<std::pair<double, double>> notch_span(const RollOver& ball) {
 
 std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing(std::size_t samples) const {
   if (samples < 3) return std::nullopt;
-  const auto span = crossing_span(*this);
+  const auto span = crossing_span(*this, KEPT_SLACK * r);
   if (!span) return std::nullopt;
   return pivot_crossing_over(span->first, span->second, samples);
 }
@@ -505,7 +517,7 @@ std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing_over(double tip,
     // Evenly in the root of the turn left, as the crease's share of the arcs goes near the handover.
     const double f = 1.0 - static_cast<double>(k) / static_cast<double>(samples - 1);
     const double phi = out.end + (handover - out.end) * (1.0 - f * f);
-    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
+    const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x, handed_over(*this, phi));
     if (!found || !(found->ta > CREASE_SEED)) return std::nullopt;
     for (int j = 1; j < KEPT_CHECKS; ++j)
       if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
@@ -581,7 +593,7 @@ std::optional<std::vector<RollOver::CreaseFit>> crease_curves_over(const RollOve
 
 std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(double tol) const {
   if (!(tol > 0.0)) return std::nullopt;
-  const auto span = crossing_span(*this);
+  const auto span = crossing_span(*this, whole_to(*this, tol));
   if (!span) return std::nullopt;
   return crease_curves_over(*this, *span, tol);
 }
@@ -1191,7 +1203,7 @@ std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
     const double phi = tip.sa * i / ROUND_SECTIONS;
     for (int j = 1; j <= ROUND_CHECKS; ++j)
       for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
-        if (clearance(arc(Stage::turning, phi, t)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+        if (clearance(arc(Stage::turning, phi, t)) < r - whole_to(*this, tol)) return std::nullopt;
   }
   // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover,
   // and the whole first section back to the pinch.

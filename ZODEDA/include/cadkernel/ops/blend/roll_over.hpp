@@ -133,8 +133,9 @@ struct RollOver {
   // That crease as cubic splines, one through the pivot's part and one through the sinking pipe's part on from the
   // meet where there is one, through more samples until each lies within tol / 2 of both its pipes between them;
   // the pivot's part with sections put in between its samples until none lie further apart than its length over the
-  // samples (towards the end it sweeps over the arcs within a turn far shorter than its span). None where there is no
-  // such crease, a section put in is not crossed so, or no fit holds.
+  // samples (towards the end it sweeps over the arcs within a turn far shorter than its span). The first section is
+  // taken whole where other pipes dip into it by no more than tol / 2. None where there is no such crease, a section
+  // put in is not crossed so, or no fit holds.
   std::optional<std::vector<CreaseFit>> pivot_crease_curves(double tol) const;
   // The same where the sinking pipe notches the turn's first section instead (its last kept stretch starts at a crease
   // with a sinking ball, the corner where that crease, the first wall's fillet and the round meet) and the pivot's
@@ -225,8 +226,8 @@ struct RollOver {
   // crease's start, the crease's splines, the handover arc, the contact circle on the plane and the whole first
   // section back to the pinch. The crease starts a sliver's width from the pinch; past the tip the sliver between
   // them lies on the sinking pipe (to the slack the arcs are kept to). None where there is no such crease, the
-  // splines do not run end to end to the handover, some section short of the tip is not whole, or some other clear
-  // ball takes a point of the round past the crease.
+  // splines do not run end to end to the handover, some section short of the tip is not whole (to tol / 2), or some
+  // other clear ball takes a point of the round past the crease.
   struct PivotRound {
     geom::surface::Surface surface;
     bool reversed = true;
