@@ -5195,9 +5195,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) 
 
 // Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
 // foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
-// pieces built (and no other corner is refused) but one, whose foot's piece does not join (the union loses a section
-// by the upright edge); a foot not described, creased, or whose ball's contacts reach below the plate's bottom (where
-// it rests on the plate's bottom edge instead) keeps the resting refusal.
+// pieces built (and no other corner is refused) but two, whose feet's pieces do not join (on one the union loses a
+// section by the upright edge); a foot not described, creased, or whose ball's contacts reach below the plate's
+// bottom (where it rests on the plate's bottom edge instead) keeps the resting refusal.
 std::string feet_joined_tally(int skip, int count) {
   Rng rng(0x5EED0047 + 13);
   std::map<std::string, int> tally;
@@ -5224,7 +5224,7 @@ std::string feet_joined_tally(int skip, int count) {
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
   EXPECT_EQ(feet_joined_tally(0, 15),
             "5 x built: joined\n"
-            "1 x built: refused at another corner\n"
+            "1 x built: refused as resting\n"
             "1 x creased, creased: refused as resting\n"
             "3 x creased: refused as resting\n"
             "2 x creased: refused at another corner\n"
