@@ -5235,15 +5235,13 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
   EXPECT_EQ(feet_joined_tally(15, 15),
             "4 x built: joined\n"
-            // The foot's piece does not join (draw 68 of the seed, r 2.1007): the union loses a section at a
-            // traced edge 0.049 long in the box's bottom plane, a radius out from the plate's side where the
-            // straight round, cut short there, meets the box's wall beside its upright edge. The edge is the
-            // round's end section and the piece's fitted face crosses it nearly tangent to both the round and
-            // the wall: the piece's face is split along it with both halves kept (taken as outside the body on
-            // either side), the round keeps its side, and the face that would pair with the round there is
-            // gone (taken as inside the piece), so three faces use the edge. The faces are sorted one by one by
-            // points lying within the piece's fit of the body there, and the two verdicts disagree; one verdict
-            // for both sides of an intersection that runs along an existing edge would mend it.
+            // The foot's piece does not join (draw 68 of the seed, r 2.1007). By the box's upright edge its pipe
+            // runs into the round down the upright edge a hair above the box's bottom plane, crossing the round's
+            // end arc at a small angle; the sections of the round and of the plane with the pipe now end at one
+            // point there (they lay 9e-5 apart and the plane's was lost, leaving three faces on the round's). The
+            // union is still refused: the piece's face at the corner's level reaches past where its pipe comes
+            // down to that level, over a sliver by the upright edge (0.025 by 0.007) where the pipe lies up to
+            // 1.5e-4 above it, so the piece is turned inside out there and no union of it is right.
             "1 x built: refused as resting\n"
             "1 x built: refused at another corner\n"
             "1 x creased, built: refused as resting\n"
@@ -5252,6 +5250,42 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             "2 x not described: refused as resting\n"
             "1 x not described: refused at another corner\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n");
+}
+
+// Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
+// keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
+// the corner, its pipe creased with the resting fillet's round, or the piece refused by end_rest_piece within the
+// plate's side.
+TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
+  Rng rng(0x5EED0047 + 13);
+  std::map<std::string, int> tally;
+  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    if (walls.empty()) continue;
+    ++seen;
+    for (const RestingWall& w : walls) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest) {
+        ++tally["not described"];
+        continue;
+      }
+      if (blend::crease(*rest, 9)) {
+        ++tally["creased"];
+        continue;
+      }
+      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ++tally[piece ? "built" : "refused: " + piece.error().message()];
+    }
+  }
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  EXPECT_EQ(text,
+            "30 x built\n"
+            "26 x creased\n"
+            "10 x not described\n"
+            "5 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n");
 }
 
 // The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
