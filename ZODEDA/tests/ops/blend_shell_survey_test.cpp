@@ -5239,9 +5239,11 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             // runs into the round down the upright edge a hair above the box's bottom plane, crossing the round's
             // end arc at a small angle; the sections of the round and of the plane with the pipe now end at one
             // point there (they lay 9e-5 apart and the plane's was lost, leaving three faces on the round's). The
-            // union is still refused: the piece's face at the corner's level reaches past where its pipe comes
-            // down to that level, over a sliver by the upright edge (0.025 by 0.007) where the pipe lies up to
-            // 1.5e-4 above it, so the piece is turned inside out there and no union of it is right.
+            // union is still refused: by the upright edge the ball resting on it stands up to 1.4e-4 above the
+            // corner's level beside the wall, and the piece's pipes there (round the corner and over the pivot,
+            // by their ends on the upright edge) rise above its face at that level, which runs on under them to
+            // the upright edge, so the piece is turned inside out over a sliver (0.025 by 0.007) and no union of
+            // it is right.
             "1 x built: refused as resting\n"
             "1 x built: refused at another corner\n"
             "1 x creased, built: refused as resting\n"

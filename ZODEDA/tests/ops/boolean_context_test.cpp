@@ -365,8 +365,8 @@ TEST(PointSet, FindsThePointsOfAGrownBoxInOrder) {
 // other side is a candidate point of the edge's faces with each face of the other side that holds it (a scan of all
 // faces), so that the sections of the round and of the plane with the pipe end at the one point. Found on each face
 // alone the two ends lay 9e-5 apart and the plane's section, with no point at that end, was lost. The union is still
-// refused: the piece's face at the corner's level reaches past where its pipe leaves that level, into a sliver where
-// the pipe lies above it, so the piece is no valid body there.
+// refused: by the box's upright edge the piece's pipes rise above its face at the corner's level, which runs on under
+// them, so the piece is no valid body there.
 TEST(EdgeHits, AHitOnAFacesBoundaryIsAPointOfEveryFaceMeetingThere) {
   const Solid a = fx::testdata_body("ops/resting-foot-body.txt").value_or(Solid{});
   const Solid b = fx::testdata_body("ops/resting-foot-piece.txt").value_or(Solid{});
