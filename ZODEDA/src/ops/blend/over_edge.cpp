@@ -476,6 +476,10 @@ Result<geom::nurbs::surface::NurbsSurface> pipe_part(const OverEdge& ball, doubl
 
 }  // namespace
 
+Result<geom::nurbs::surface::NurbsSurface> over_edge_part(const OverEdge& ball, double tol, double a0, double a1) {
+  return pipe_part(ball, tol, a0, a1);
+}
+
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
   if (ball.folds())
     return std::unexpected(

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cadkernel/error.hpp"
@@ -146,6 +147,21 @@ struct TopBand {
 // None where the crease is not found (crease(TopRest)), the seam is refused (own_seam's sentence), or a stretch ends
 // where no piece follows it (the sentence names the turn, the stretch and what its end lies on).
 Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
+
+// The band's faces where its outline is the one most walls have: the crease runs on past its reach back up to the
+// pivot edge's contact at the turn's start, and over the turn the seam is that contact itself (on no side round).
+// Two faces: the pipe over the turn (fitted within tol) from the contact on the end edge to the one on the pivot
+// edge, less the dip along the crease (a cubic through its points within tol of those between); and the strip of the
+// pipe round the end edge (exact) from the seam to the contact on the first face. The crease runs on the straight
+// fillet's round from the end edge's contact to where the seam starts on that fillet's end section, and along the
+// seam from there. Made into one open body and checked, its faces tagged tag; else the stage it stopped at and why.
+struct TopBandFaces {
+  enum class Stage : std::uint8_t { no_band, other_outline, no_pipe, no_crease, off_seam, invalid, valid };
+  Stage stage = Stage::no_band;
+  std::string why;
+  std::optional<topo::Solid> sheet;
+};
+TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag = 0);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the

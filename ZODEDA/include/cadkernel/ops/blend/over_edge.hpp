@@ -102,6 +102,9 @@ struct OverEdge {
 // and its end sections exact; none when the pipe folds, the ball rests on the face's end over part of the turn (its
 // path bends sharply where it leaves that end: the piece fits the pipe in two parts, split there) or no fit holds it.
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
+// The same over the turns [a0, a1] alone (u from 0 to 1 over them), whatever the path: the caller keeps the part of
+// it that bounds the body. None where a section turns through a half turn or no fit holds it.
+Result<geom::nurbs::surface::NurbsSurface> over_edge_part(const OverEdge& ball, double tol, double a0, double a1);
 
 // What the ball leaves filled past both straight fillets' end sections: the body bounded by the pipe (fitted within
 // tol), the plane, the edge's two faces and those sections, its faces tagged tag. None where the pipe folds, the
