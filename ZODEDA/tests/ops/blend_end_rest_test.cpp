@@ -1047,7 +1047,9 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     const double r = k.r;
     const auto faces = cadkernel::ops::blend::top_band_faces(*top, 1e-6);
     EXPECT_EQ(faces.stage, stage) << k.name() << ": " << faces.why;
-    if (faces.stage == Stage::invalid) EXPECT_NE(faces.why.find("crosses itself"), std::string::npos) << faces.why;
+    if (faces.stage == Stage::invalid) {
+      EXPECT_NE(faces.why.find("crosses itself"), std::string::npos) << faces.why;
+    }
     if (faces.stage != Stage::valid) {
       EXPECT_FALSE(faces.sheet) << k.name();
       continue;
