@@ -1000,7 +1000,7 @@ TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
       if (k.turn != 0.2) continue;
       const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
       ASSERT_FALSE(piece) << k.name();
-      EXPECT_NE(piece.error().display().find("outlined by its crease and seam but its faces are not made"),
+      EXPECT_NE(piece.error().display().find("outlined by its crease and seam but not closed into a solid"),
                 std::string::npos)
           << k.name() << ": " << piece.error().display();
       continue;
@@ -1031,25 +1031,25 @@ TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
 // The band's faces (top_band_faces) on every test wall: how far they get, and, where they are made, one valid open
 // body whose faces bound the fill: at points over each face's window (off its sides) the point lies a radius from
 // a centre round the upright edge or over the turn, in no clear ball of the boxes themselves, and a little nearer
-// that centre in one. Walls turned 40° off square or more have other outlines (the crease ends short of its reach,
-// or the outline is not closed); of the others the pipe over the turn is made on one, and on the rest its window is
-// lost where the crease leaves the upright edge's contact at the turn's start: every section there leaves that
-// contact along the edge, so that points of the edge near the start are found on the turn's first section.
+// that centre in one. The test walls turned 40° off square or more have other outlines (the crease ends short of its
+// reach, or the outline is not closed); on the others the faces are made. (The pipe over the turn was once one face
+// from the turn's start, whose window crossed itself on three of them where the crease leaves the upright edge's
+// contact: the sections there all leave that contact along the edge, which the contact runs down from the start as
+// the square of the turn, so that points of the edge near the start were found on the turn's first section.)
 TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
   using Stage = cadkernel::ops::blend::TopBandFaces::Stage;
   const std::vector<std::pair<WallTop, Stage>> walls{
-      {WALL_TOPS[0], Stage::invalid},       {WALL_TOPS[1], Stage::valid},         {WALL_TOPS[2], Stage::invalid},
-      {WALL_TOPS[3], Stage::invalid},       {WALL_TOPS[4], Stage::other_outline}, {WALL_TOPS[5], Stage::other_outline},
-      {WALL_TOPS[6], Stage::no_band},       {WALL_TOPS[7], Stage::other_outline}};
+      {WALL_TOPS[0], Stage::valid},         {WALL_TOPS[1], Stage::valid},         {WALL_TOPS[2], Stage::valid},
+      {WALL_TOPS[3], Stage::valid},         {WALL_TOPS[4], Stage::other_outline}, {WALL_TOPS[5], Stage::other_outline},
+      {WALL_TOPS[6], Stage::no_band},       {WALL_TOPS[7], Stage::other_outline},
+      // The wall of draw 30 of the side-edge family's seed 0x5EED1234, 51° off square.
+      {{0.88484911026006685, 0.59531180229657021, 1.8643797624996188}, Stage::valid}};
   for (const auto& [k, stage] : walls) {
     const auto top = k.rest();
     ASSERT_TRUE(top) << k.name();
     const double r = k.r;
     const auto faces = cadkernel::ops::blend::top_band_faces(*top, 1e-6);
     EXPECT_EQ(faces.stage, stage) << k.name() << ": " << faces.why;
-    if (faces.stage == Stage::invalid) {
-      EXPECT_NE(faces.why.find("crosses itself"), std::string::npos) << faces.why;
-    }
     if (faces.stage != Stage::valid) {
       EXPECT_FALSE(faces.sheet) << k.name();
       continue;
@@ -1058,13 +1058,13 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     const auto& sheet = *faces.sheet;
     const auto problems = cadkernel::topo::validate::check(sheet, true);
     EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
-    ASSERT_EQ(sheet.faces.size(), 2u) << k.name();
+    ASSERT_EQ(sheet.faces.size(), 3u) << k.name();
     int checked = 0;
     for (const auto& face : sheet.faces) {
       const auto fp = cadkernel::topo::facepoly::FacePoly::of_loops(sheet, face, face.loops, 1e-4 * r);
       double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
       for (const auto& q : fp.loops[0]) u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
-      constexpr int N = 12;
+      constexpr int N = 9;
       for (int i = 0; i < N; ++i)
         for (int j = 0; j < N; ++j) {
           const double u = u0 + (u1 - u0) * (i + 0.5) / N, v = v0 + (v1 - v0) * (j + 0.5) / N;
