@@ -197,6 +197,9 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
     if (q.turn > 1.0 && q.across < 1.0 - BAND_CONTACT)
       return stop(Stage::other_outline,
                   fmt::format("over the turn the seam leaves the pivot edge's contact at turn {}", base::display(q.turn)));
+  if (const auto end = top.kept(2.0, BAND_CELLS);
+      end.size() != 1 || end.front().first > BAND_CONTACT || end.front().second < 1.0 - BAND_CONTACT)
+    return stop(Stage::other_outline, "the turn's end section does not bound the body whole");
   const Vec3 start_edge = top.envelope(1.0, 1.0);
   if (seam.points.empty() || seam.from != 0.0 || seam.curves.empty() ||
       seam.curves.front().point(seam.curves.front().knots.back()).distance(start_edge) > tol)
@@ -231,7 +234,7 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
       break;
     }
   }
-  const double f = split ? split->turn - 1.0 : 1.0;
+  const double f = split ? split->turn - 1.0 : 0.0;
   auto fitted = over_edge_part(top.ball, 0.5 * tol, f * T, T);
   if (!fitted) return stop(Stage::no_pipe, fitted.error().message());
   const auto pipe = std::make_shared<const NurbsSurface>(std::move(*fitted));
@@ -279,7 +282,7 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
     // along the pivot edge to the crease's end, down the seam and the crease back to the start.
     Piece high = iso_v(*pipe, 1.0);
     high.t0 = 1.0;
-    high.t1 = (meets - 1.0 - (split ? f : 0.0)) / (1.0 - (split ? f : 0.0));
+    high.t1 = (meets - 1.0 - f) / (1.0 - f);
     std::vector<Piece> loop{iso_v(*pipe, 0.0), iso_u(*pipe, 1.0), high, backwards(on_seam)};
     // Judged at the middle of the turn's end section, which is kept whole.
     const Vec3 end = top.centre(2.0);
