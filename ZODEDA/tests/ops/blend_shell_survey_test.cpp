@@ -3147,11 +3147,10 @@ std::string cause_of(const std::string& why) {
 // band's faces get (top_band_faces), its numbers left out; each wall is printed as the end-rest tests' wall top (its
 // turn off square, the share g of the corner's reach past the side, the radius) with its refusal. Of the first
 // thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on 89 of the 90 of
-// 0x5EED1234. Its faces are made, one valid open body, on 34 and 38 of them; the
+// 0x5EED1234. Its faces are made, one valid open body, on 53 and 63 of them; the
 // outline is another on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge
 // does not end on the pivot edge at the turn's start on 3 and 1); the crease is not fitted within the tolerance on
-// 4 and 1 (its points found to about that); the pipe's window crosses itself where the crease leaves the upright
-// edge's contact at the turn's start on 19 and 25. Every piece is refused: none is closed into a solid yet.
+// 4 and 1 (its points found to about that). Every piece is refused: none is closed into a solid yet.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;
