@@ -223,8 +223,9 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   auto* curve = &found->first;
   // Every section leaves the end edge's contact along the edge at the turn's start, and the contact runs down the
   // edge from there only as the square of the turn: points of the edge near the start lie nearer than the
-  // tolerance to the first section. The pipe is made in two parts, split at a point of the crease a little way on,
-  // so that the part from the start is no longer than that nearness.
+  // tolerance to the first section, and a face of the whole pipe trimmed by the crease there loses its window. The
+  // pipe is made in two faces split at a point of the crease a little way on: up to it the strip between the contact
+  // and the crease, lofted on its own so that both are its sides; past it the whole pipe trimmed by the crease.
   const double T = top.ball.turn();
   std::optional<CreasePoint> split;
   for (const CreasePoint& q : found->second) {
