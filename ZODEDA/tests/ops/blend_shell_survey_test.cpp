@@ -3143,10 +3143,14 @@ std::string cause_of(const std::string& why) {
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
-// piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
-// end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
-// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on
-// 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
+// piece's verdict (top_piece, a radius and a half back and down) and, where it is refused as not closed, how far the
+// band's faces get (top_band_faces), its numbers left out; each wall is printed as the end-rest tests' wall top (its
+// turn off square, the share g of the corner's reach past the side, the radius) with its refusal. Of the first
+// thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on 89 of the 90 of
+// 0x5EED1234. Its faces are made, one valid open body, on 53 and 63 of them; the
+// outline is another on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge
+// does not end on the pivot edge at the turn's start on 3 and 1); the crease is not fitted within the tolerance on
+// 4 and 1 (its points found to about that). Every piece is refused: none is closed into a solid yet.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;
@@ -3156,7 +3160,12 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
       if (!top) continue;
       ++walls;
       const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
-      const std::string why = piece ? "built" : piece.error().display();
+      std::string why = piece ? "built" : piece.error().display();
+      // How far the band's faces get where the piece is refused as not closed.
+      if (!piece && why.find("not closed into a solid") != std::string::npos) {
+        const auto faces = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+        why += faces.stage == blend::TopBandFaces::Stage::valid ? "; its faces made" : "; its faces not made: " + faces.why;
+      }
       const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
       std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
       ++groups[piece ? why : cause_of(why)];
