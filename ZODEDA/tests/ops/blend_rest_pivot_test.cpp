@@ -587,21 +587,26 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     const auto& sheet = made.sheet;
     ASSERT_EQ(sheet.faces.size(), made.faces.size());
     ASSERT_GE(sheet.faces.size(), 2u);
-    // The faces meet along the sections where their sheets meet: one edge fewer than their sides.
+    // The faces meet along the sections where their sheets meet and along the crossing and the crease, each edge
+    // between two at most, into one piece without holes: a disc, V - E + F = 1.
     const auto uses = sheet.edge_faces();
     std::size_t shared = 0, sides = 0;
     for (const auto& f : sheet.faces) sides += f.loops.front().size();
-    for (const auto& u : uses) shared += u.size() == 2;
-    EXPECT_EQ(shared, sheet.faces.size() - 1);
+    for (const auto& u : uses) {
+      EXPECT_LE(u.size(), 2u);
+      shared += u.size() == 2;
+    }
     EXPECT_EQ(sheet.edges.size(), sides - shared);
+    EXPECT_EQ(static_cast<long>(sheet.vertices.size()) - static_cast<long>(sheet.edges.size()) +
+                  static_cast<long>(sheet.faces.size()), 1);
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
     // contact, on the box.
-    int crossings = 0, creases = 0, contacts = 0;
+    int crossings = 0, creases = 0, contacts = 0, sections = 0;
     for (const auto& f : made.faces)
       for (const auto& side : f.loop) {
         if (!side.curve.as<cadkernel::geom::curve::Curve::Nurbs>()) continue;
-        bool crossing = true, creased = true, contact = true;
+        bool crossing = true, creased = true, contact = true, section = true;
         for (int i = 1; i < 6; ++i) {
           const Vec3 q = side.curve.eval(side.t0 + (side.t1 - side.t0) * i / 6.0);
           const double top = nearest(*pivot, q, 0.0, 1.0), on = nearest(*pivot, q, 1.0, fold);
@@ -609,10 +614,13 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
           crossing = crossing && std::abs(top - r) < near && std::abs(on - r) < near && past > r - near;
           creased = creased && std::abs(std::min(top, on) - r) < near && std::abs(past - r) < near;
           contact = contact && std::abs(dr.tool(q)) < near && std::min(top, std::min(on, past)) > r - near;
+          // Up a section where the sheets over the top meet, from the first contact to the crease.
+          section = section && std::abs(std::min(top, on) - r) < near && past > r - near;
         }
-        EXPECT_TRUE(crossing || creased || contact) << side.curve.eval(side.t0).debug();
-        crossings += crossing, creases += creased, contacts += contact;
+        EXPECT_TRUE(crossing || creased || contact || section) << side.curve.eval(side.t0).debug();
+        crossings += crossing, creases += creased, contacts += contact, sections += section && !crossing;
       }
+    EXPECT_GE(sections, 1);
     EXPECT_GE(crossings, 1);
     EXPECT_GE(creases, 2);
     EXPECT_GE(crossings + creases + contacts, 3);
@@ -689,6 +697,28 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     }
     EXPECT_GT(past_on, 50);
     EXPECT_GT(past_off, 5);
+    // Over the top the pipe's faces hold every bare point of its sections from the path's start, and none a hundredth
+    // of a radius inside the balls (past the fold, or on the pivot by the box).
+    int top_on = 0, top_off = 0;
+    for (int i = 0; i < 8; ++i) {
+      const double t = i / 8.0 + 1.0 / 16.0;
+      const auto sunk = [&](double across) {
+        return r - nearest(*pivot, pivot->envelope(t, std::clamp(across, 0.0, 1.0)), 0.0, pivot->end());
+      };
+      for (int j = 0; j <= 16; ++j) {
+        const double across = j / 16.0, depth = sunk(across);
+        const Vec3 q = pivot->envelope(t, across);
+        if (std::max({depth, sunk(across - 0.02), sunk(across + 0.02)}) < 1e-7 * r) {
+          EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++top_on;
+        } else if (depth > 1e-2 * r) {
+          EXPECT_GT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++top_off;
+        }
+      }
+    }
+    EXPECT_GT(top_on, 80);
+    EXPECT_GT(top_off, 2);
   }, from, to);
   return {built, refused};
 }
@@ -725,3 +755,4 @@ TEST(RestPivot, RefusedOutsideTheCorner) {
 }  // namespace blend_rest_pivot
 
 }  // namespace
+
