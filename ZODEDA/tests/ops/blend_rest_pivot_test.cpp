@@ -598,7 +598,8 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     }
     EXPECT_EQ(sheet.edges.size(), sides - shared);
     EXPECT_EQ(static_cast<long>(sheet.vertices.size()) - static_cast<long>(sheet.edges.size()) +
-                  static_cast<long>(sheet.faces.size()), 1);
+                  static_cast<long>(sheet.faces.size()),
+              1);
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
     // contact, on the box.
@@ -755,4 +756,3 @@ TEST(RestPivot, RefusedOutsideTheCorner) {
 }  // namespace blend_rest_pivot
 
 }  // namespace
-

@@ -342,14 +342,21 @@ constexpr double REST_PIVOT_MOST_GROWTH = 4.0;
 constexpr int REST_PIVOT_ACROSS_CHECKS = 8;
 
 // The section at t, the great arc from the first contact to the box's, as one rational quadratic.
+// The arc about c of radius r from the unit direction d0 to the point `to` (a radius from c in exact sections; within
+// a fit's tolerance of it on a trim), as one rational quadratic ending on that point.
+std::expected<NurbsCurve, std::string> rest_pivot_quadratic(Vec3 c, double r, Vec3 d0, Vec3 to) {
+  const Vec3 d1 = (to - c).unit();
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  if (!(cosine > -1.0 + 1e-9)) return std::unexpected(std::string("a section turns through a half turn"));
+  const Vec3 corner = c + (d0 + d1) * (r / (1.0 + cosine));
+  return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, corner, to},
+                          {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+}
+
 std::expected<NurbsCurve, std::string> rest_pivot_arc(const RestPivot& p, double t) {
   const auto [d0, d1] = p.contacts(t);
   const Vec3 c = p.centre(t);
-  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-  if (!(cosine > -1.0 + 1e-9)) return std::unexpected(std::string("a section turns through a half turn"));
-  const Vec3 corner = c + (d0 + d1) * (p.r / (1.0 + cosine));
-  return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * p.r, corner, c + d1 * p.r},
-                          {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  return rest_pivot_quadratic(c, p.r, d0, c + d1 * p.r);
 }
 
 std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0, double t1, double tol) {
@@ -1165,14 +1172,9 @@ std::vector<RestPivotOnChain> rest_pivot_through(const RestPivot& p, std::span<c
   return out;
 }
 
-// Section t's arc from its first contact to a point of the trim on it (within the fit's tolerance of its circle), as
-// one rational quadratic ending on that point.
+// Section t's arc from its first contact to a point of the trim on it, ending on that point.
 std::optional<topo::builder::Piece> rest_pivot_arc_to(const RestPivot& p, double t, Vec3 to) {
-  const Vec3 c = p.centre(t), d0 = p.contacts(t).first, d1 = (to - c).unit();
-  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-  if (!(cosine > -1.0 + 1e-9)) return std::nullopt;
-  auto arc = NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * p.r, c + (d0 + d1) * (p.r / (1.0 + cosine)), to},
-                              {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  auto arc = rest_pivot_quadratic(p.centre(t), p.r, p.contacts(t).first, to);
   if (!arc) return std::nullopt;
   return rest_pivot_curve_piece(*arc, 0.0, 1.0);
 }
@@ -1243,16 +1245,13 @@ std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& 
   };
   const RestPivotOnChain first{0, 0.0}, last{chain.size() - 1, 1.0};
   // Each crease point on the sheet it lies on, in its sections there, with the cuts'.
-  struct OnSheet {
-    std::vector<RestPivotTrim> trim;
-  };
-  std::array<OnSheet, 3> on;
+  std::array<std::vector<RestPivotTrim>, 3> on;
   const auto place = [&](std::size_t k, Vec3 at, double t0, double t1) {
     const double t = rest_pivot_nearest(pivot, at, t0, t1);
-    on[k].trim.push_back({t, std::clamp(rest_pivot_fraction(pivot, t, at), 0.0, 1.0), at, 0.0});
+    on[k].push_back({t, std::clamp(rest_pivot_fraction(pivot, t, at), 0.0, 1.0), at, 0.0});
   };
   const double ends[3][2] = {{0.0, onto_u}, {onto_u, 1.0}, {1.0, reaches}};
-  for (const auto& c : crossing.points) on[0].trim.push_back({c.earlier, c.earlier_across, c.at, 0.0});
+  for (const auto& c : crossing.points) on[0].push_back({c.earlier, c.earlier_across, c.at, 0.0});
   for (std::size_t k = 0; k < chain.size(); ++k)
     for (const CreasePoint& q : chain[k]->points) {
       const RestPivotOnChain here{k, chain[k]->curve.closest_param(q.at)};
@@ -1269,30 +1268,36 @@ std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& 
     if (!arc || !(across > 0.0) || !(across < 1.0) || !(std::abs(pivot.centre(t).distance(at) - r) <= tol))
       return fail("the crease does not cross a cut on its section");
     up.push_back(std::move(*arc));
-    for (std::size_t k = i; k <= i + 1; ++k) on[k].trim.push_back({t, across, at, 0.0});
+    for (std::size_t k = i; k <= i + 1; ++k) on[k].push_back({t, across, at, 0.0});
   }
-  if (!past_start) on[1].trim.push_back({1.0, 0.0, on_l, 0.0});
-  else on[2].trim.push_back({reaches, 0.0, on_l, 0.0});
+  if (!past_start)
+    on[1].push_back({1.0, 0.0, on_l, 0.0});
+  else
+    on[2].push_back({reaches, 0.0, on_l, 0.0});
   // The first contact: on the top along the wall's offset, round U to the pivot's start, on L.
   const Vec3 round_u = pivot.o + pivot.side * pivot.past;
   const auto on_top = [&](Vec3 to) {
     const Vec3 d = to - round_u;
     const double a = std::atan2(d.dot(pivot.side), d.dot(pivot.along));
-    return Piece{geom::curve::Curve::Circle{math::Frame{round_u, pivot.along, pivot.side, pivot.along.cross(pivot.side)}, r},
-                 pivot.handover, a};
+    return Piece{
+        geom::curve::Curve::Circle{math::Frame{round_u, pivot.along, pivot.side, pivot.along.cross(pivot.side)}, r},
+        pivot.handover, a};
   };
   std::vector<PivotFace> out;
-  const auto add = [&](const RestPivotSheet& s, std::size_t k, double t0, double t1, bool to_box, double t, double across,
-                       std::vector<Piece> loop, std::string_view which) -> std::optional<Error> {
+  const auto add = [&](const RestPivotSheet& s, std::size_t k, double t0, double t1, bool to_box, double t,
+                       double across, std::vector<Piece> loop, std::string_view which) -> std::optional<Error> {
     for (std::size_t i = 0; i < loop.size(); ++i) {
-      const Vec3 a = loop[i].curve.eval(loop[i].t1), b = loop[(i + 1) % loop.size()].curve.eval(loop[(i + 1) % loop.size()].t0);
+      const Vec3 a = loop[i].curve.eval(loop[i].t1),
+                 b = loop[(i + 1) % loop.size()].curve.eval(loop[(i + 1) % loop.size()].t0);
       if (!(a.distance(b) <= std::min(tol, tol::LINEAR)))
-        return Error::failed(fmt::format("the pipe before the fold's faces: side {} of the face {} ends {} from the next",
-                                         i, which, base::display(a.distance(b))));
+        return Error::failed(
+            fmt::format("the pipe before the fold's faces: side {} of the face {} ends {} from the next", i, which,
+                        base::display(a.distance(b))));
     }
-    PivotFace face = rest_pivot_face(pivot, s, t0, t1, on[k].trim, true, to_box, t, across, std::move(loop));
+    PivotFace face = rest_pivot_face(pivot, s, t0, t1, on[k], true, to_box, t, across, std::move(loop));
     if (!rest_pivot_on_surface(face))
-      return Error::failed(fmt::format("the pipe before the fold's faces: a side of the face {} leaves its sheet", which));
+      return Error::failed(
+          fmt::format("the pipe before the fold's faces: a side of the face {} leaves its sheet", which));
     out.push_back(std::move(face));
     return std::nullopt;
   };
@@ -1306,12 +1311,13 @@ std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& 
     loop.push_back(backwards(rest_pivot_curve_piece(crossing.curve, 0.0, 1.0)));
     loop.push_back(backwards(*contact));
     loop.push_back(rest_pivot_arc_piece(pivot, 0.0, 1.0, 0.0));
-    if (auto e = add(*wall, 0, 0.0, onto_u, true, 0.02 * onto_u, 0.5, std::move(loop), "along the wall")) return std::unexpected(*e);
+    if (auto e = add(*wall, 0, 0.0, onto_u, true, 0.02 * onto_u, 0.5, std::move(loop), "along the wall"))
+      return std::unexpected(*e);
   }
   // Round U: the first contact to the pivot's start (or to where the crease comes onto L), up the pivot's start where
   // the crease crosses it, the crease back to the first cut and down it.
   const auto by_l = [&](std::size_t k) {
-    const auto& trim = on[k].trim;
+    const auto& trim = on[k];
     const RestPivotTrim& m = trim[trim.size() / 2];
     return std::pair{m.turn, 0.5 * m.across};
   };
@@ -1329,7 +1335,8 @@ std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& 
     back(cuts[1], last, loop);
     loop.push_back(backwards(up[1]));
     const auto [t, across] = by_l(2);
-    if (auto e = add(*over, 2, 1.0, reaches, false, t, across, std::move(loop), "on the pivot")) return std::unexpected(*e);
+    if (auto e = add(*over, 2, 1.0, reaches, false, t, across, std::move(loop), "on the pivot"))
+      return std::unexpected(*e);
   }
   return out;
 }
@@ -1341,8 +1348,8 @@ void split_shared_sides(std::vector<PivotFace>& faces) {
   const auto same = [](const Piece& a, const Piece& b) {
     const auto *x = a.curve.as<Nurbs>(), *y = b.curve.as<Nurbs>();
     if (!x || !y) return false;
-    return x->c == y->c ||
-           (x->c->point(0.0) == y->c->point(0.0) && x->c->point(0.5) == y->c->point(0.5) && x->c->point(1.0) == y->c->point(1.0));
+    return x->c == y->c || (x->c->point(0.0) == y->c->point(0.0) && x->c->point(0.5) == y->c->point(0.5) &&
+                            x->c->point(1.0) == y->c->point(1.0));
   };
   std::vector<const Piece*> fitted;
   for (const PivotFace& f : faces)
@@ -1366,7 +1373,8 @@ void split_shared_sides(std::vector<PivotFace>& faces) {
       double from = p.t0;
       for (const double s : at) {
         const Vec3 q = p.curve.eval(s);
-        if (!(q.distance(p.curve.eval(from)) > tol::LINEAR) || !(q.distance(p.curve.eval(p.t1)) > tol::LINEAR)) continue;
+        if (!(q.distance(p.curve.eval(from)) > tol::LINEAR) || !(q.distance(p.curve.eval(p.t1)) > tol::LINEAR))
+          continue;
         loop.push_back({p.curve, from, s});
         from = s;
       }
