@@ -563,12 +563,12 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
 }
 
 // The faces by the box, between the ball's box contact and the crossing or the crease from U's point towards the
-// close, and the pipe past the fold's other faces, made into a valid open body: its mesh against the balls of the
-// whole path by the dense scan. Every mesh point a radius from the nearest centre and in no ball; every point of a
-// section bare (in no ball of the path) from the box contact to where the section first dips into a ball, from the
-// pivot's start to where the faces by the box end, on the mesh, and past the fold every bare point; every point of
-// those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes onto
-// L before it rests on U (no crossing).
+// close, the pipe past the fold's other faces and the pipe before the fold's over the top, made into one valid open
+// piece without holes: its mesh against the balls of the whole path by the dense scan. Every mesh point a radius from
+// the nearest centre and in no ball; every point of a section bare (in no ball of the path) from the box contact to
+// where the section first dips into a ball, from the pivot's start to where the faces by the box end, on the mesh,
+// and past the fold and over the top every bare point; every point of those sections a hundredth of a radius inside
+// the balls off it. Refused where the ball touching the wall comes onto L before it rests on U (no crossing).
 // Over the draws [from, to): how many corners' faces are built, and how many refused.
 std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to) {
   using cadkernel::ops::blend::PivotFaces;
@@ -727,7 +727,10 @@ TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsA) {
   EXPECT_EQ(faces_bound_the_bare_balls(0, 1), std::pair(2, 0));
 }
 TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsB) {
-  EXPECT_EQ(faces_bound_the_bare_balls(1, 4), std::pair(2, 2));
+  EXPECT_EQ(faces_bound_the_bare_balls(1, 2), std::pair(1, 0));
+}
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsC) {
+  EXPECT_EQ(faces_bound_the_bare_balls(2, 4), std::pair(1, 2));
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not
