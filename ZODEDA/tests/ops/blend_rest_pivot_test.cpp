@@ -600,6 +600,29 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     EXPECT_EQ(static_cast<long>(sheet.vertices.size()) - static_cast<long>(sheet.edges.size()) +
                   static_cast<long>(sheet.faces.size()),
               1);
+    // Its rim, where the body's faces close it: each free edge on the plate or the box (the contacts), or on the
+    // path's first or last section (where the straight fillets take over).
+    int on_body = 0, on_ends = 0;
+    for (std::size_t i = 0; i < sheet.edges.size(); ++i) {
+      if (uses[i].size() != 1) continue;
+      const auto& e = sheet.edges[i];
+      bool body = true, ends = true;
+      for (int j = 1; j < 6; ++j) {
+        const Vec3 q = e.curve.eval(e.t0 + (e.t1 - e.t0) * j / 6.0);
+        const double near = 2 * tol + 1e-7 * r;
+        body = body && std::min(std::abs(dr.plate(q)), std::abs(dr.tool(q))) < near;
+        const auto section = [&](double t) {
+          const auto [a, b] = pivot->contacts(t);
+          const Vec3 d = q - pivot->centre(t);
+          return std::abs(d.length() - r) < near && std::abs(d.dot(a.cross(b).unit())) < near;
+        };
+        ends = ends && (section(0.0) || section(pivot->end()));
+      }
+      EXPECT_TRUE(body || ends) << e.curve.eval(e.t0).debug() << " " << e.curve.eval(e.t1).debug();
+      on_body += body, on_ends += ends;
+    }
+    EXPECT_GE(on_body, 4);
+    EXPECT_EQ(on_ends, 2);
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
     // contact, on the box.

@@ -1185,9 +1185,9 @@ std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& 
                                                                const std::vector<RestPivotSheet>& before,
                                                                const RestPivotCrossing& crossing,
                                                                const RestPivotCreaseCurves& crease, double tol) {
+  const double fold = pivot.fold(), r = pivot.r;
   using topo::builder::Piece;
   const auto fail = rest_pivot_refusal("the pipe before the fold's faces");
-  const double fold = pivot.fold(), r = pivot.r;
   // Where the ball comes onto U over the top: the sheets over the top meet there, and over the pivot at its start.
   const double onto = pivot.past + r * std::sin(pivot.handover);
   if (!(onto < 0.0) || !(pivot.from < onto)) return fail("the ball does not come onto U over the top");
