@@ -4817,7 +4817,16 @@ TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "valid");
 }
 
-// By hand (some 14 s in a release build), against the record.
+// Corners whose crossing is a few thousandths of a radius long, the trims of the faces there nearly touching: the faces
+// meet only along the curves they share (second seed's 11, first seed's 14); and one whose faces reach U's point,
+// where the points by them on the box's faces are not told (second seed's 15).
+TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "valid");
+}
+
+// By hand (some 17 s in a release build), against the record.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
   const char* const first[] = {
