@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -1060,6 +1061,19 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     const auto problems = cadkernel::topo::validate::check(sheet, true);
     EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
     ASSERT_EQ(sheet.faces.size(), 3u) << k.name();
+    // Its rims (the edges of one face) lie on the first face's plane, the wall's and the balls before the turn,
+    // each of those holding one; moved up off the first face a thousandth of a radius, some rim lies on none.
+    const auto rims = cadkernel::ops::blend::top_band_rims(*top, sheet, 1e-6);
+    ASSERT_TRUE(rims) << k.name() << ": " << rims.error().display();
+    std::set<std::string_view> on;
+    for (const auto& rim : *rims) on.insert(rim.on);
+    EXPECT_EQ(on, (std::set<std::string_view>{"the first face's plane", "the wall's plane", "the balls before the turn"}))
+        << k.name();
+    cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
+    lift.t = top->dir * (1e-3 * r);
+    const auto moved = cadkernel::ops::blend::top_band_rims(*top, sheet.transformed(lift), 1e-6);
+    ASSERT_FALSE(moved) << k.name();
+    EXPECT_NE(moved.error().display().find("lies on none of the parts' faces"), std::string::npos) << k.name();
     int checked = 0;
     for (const auto& face : sheet.faces) {
       const auto fp = cadkernel::topo::facepoly::FacePoly::of_loops(sheet, face, face.loops, 1e-4 * r);
