@@ -1069,6 +1069,20 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     for (const auto& rim : *rims) on.insert(rim.on);
     EXPECT_EQ(on, (std::set<std::string_view>{"the first face's plane", "the wall's plane", "the balls before the turn"}))
         << k.name();
+    // And on the top's prisms less the side round themselves (a radius and a half back and down), not only on the
+    // surfaces of their faces.
+    const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+    ASSERT_TRUE(parts) << k.name();
+    const auto less = cadkernel::ops::blend::top_piece_less_round(*parts);
+    ASSERT_TRUE(less) << k.name();
+    const auto index = cadkernel::query::SolidIndex::new_(*less);
+    for (const auto& rim : *rims) {
+      const auto& e = sheet.edge(rim.edge);
+      for (int q = 0; q <= 4; ++q) {
+        const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * q / 4);
+        EXPECT_EQ(index.classify(p), cadkernel::topo::facepoly::Loc::On) << k.name() << " at " << p.debug();
+      }
+    }
     cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
     lift.t = top->dir * (1e-3 * r);
     const auto moved = cadkernel::ops::blend::top_band_rims(*top, sheet.transformed(lift), 1e-6);
