@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1062,7 +1063,7 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
     ASSERT_EQ(sheet.faces.size(), 3u) << k.name();
     // Its rims (the edges of one face) lie on the first face's plane, the wall's and the balls before the turn,
-    // each of those holding one; moved up off the first face a thousandth of a radius, some rim lies on none.
+    // each of those holding some.
     const auto rims = cadkernel::ops::blend::top_band_rims(*top, sheet, 1e-6);
     ASSERT_TRUE(rims) << k.name() << ": " << rims.error().display();
     std::set<std::string_view> on;
@@ -1083,6 +1084,7 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
         EXPECT_EQ(index.classify(p), cadkernel::topo::facepoly::Loc::On) << k.name() << " at " << p.debug();
       }
     }
+    // Moved up off the first face a thousandth of a radius, some rim lies on none.
     cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
     lift.t = top->dir * (1e-3 * r);
     const auto moved = cadkernel::ops::blend::top_band_rims(*top, sheet.transformed(lift), 1e-6);
