@@ -3934,7 +3934,10 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeTo
 // hundredth of a thousandth of r towards the plane contact along the round's section and out of it; on the sinking
 // parts, the sweep of the balls touching both edges takes none of it there (to half the tolerance the crease is fitted
 // to) and some a thousandth of r towards the pinch); and the body, the piece joined, agrees with the rolling ball near
-// the tool's foot and round its upright edges. With the two draws above, for the crease alone.
+// the tool's foot and round its upright edges. With the two draws above, for the crease alone. In the fourth the strip
+// along the edge turned round, lofted on past its creases, runs over the fold where the sinking path bends tighter
+// than the radius and its normal turns over: taken at the middle of the loft, the strip was once turned the wrong way
+// and ran the crease the way the round does.
 const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
     {{48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771,
       5.820158707562614, 29.008839906097414, 0.62727453093669638, {46.35000542599866, 49.645575078981167}},
@@ -3944,7 +3947,10 @@ const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
      3.2636097585481405},
     {{50.038922565331411, 54.824193936377817, 11.840788827202381, 20.249335485466936, 24.293201550758425,
       7.2649656475509259, 29.47838263466975, 0.93116162150454684, {53.427916960350863, 28.167349565345834}},
-     1.5939136335602619}};
+     1.5939136335602619},
+    {{60.587980301262959, 78.240245184939809, 14.242139757030056, 17.625132072870059, 19.545723050354205,
+      6.8009387025245127, 41.429581615949765, 0.66951780692766905, {59.598664215875218, 35.253795188134006}},
+     1.8934612870043179}};
 
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoundWhereTheBallsMeet) {
   using RollOver = blend::RollOver;
@@ -4011,6 +4017,7 @@ void expect_notched_first_section_joined(std::size_t i) {
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedA) { expect_notched_first_section_joined(0); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { expect_notched_first_section_joined(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedD) { expect_notched_first_section_joined(3); }
 
 // Each draw's one corner whose notched faces are found (0.25 r deep, to 1e-6), with the draw's rolling ball.
 template <class Check>

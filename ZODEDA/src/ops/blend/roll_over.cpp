@@ -1883,7 +1883,9 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   if (!pipe) return std::nullopt;
   std::vector<Piece> edge_loop{segment(edge_contact(handover), edge_contact(span)), sinking_section(*this, span, 0.0, x),
                                backwards(whole_curve(head_fit.curve)), backwards(whole_curve(notch->first))};
-  const bool edge_reversed = turned_to(*pipe, 0.5, 0.5, edge_loop, centre(0.5 * (handover + span)));
+  // Turned by the normal at the edge turned round: past the creases the strip lofts the arcs over the fold, where the
+  // path bends tighter than the radius and the arcs lie inside the balls beside them, and its normal turns over.
+  const bool edge_reversed = turned_to(*pipe, 0.5, 0.0, edge_loop, centre(0.5 * (handover + span)));
   PipeFace edge_strip{geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(*pipe)},
                       edge_reversed, std::move(edge_loop)};
   auto strip = strip_to_meet(*this, rest_fit, tol);
