@@ -45,6 +45,8 @@ constexpr double CELL_SAG = 2.0;
 // one must beat it (a second run into the same minimum changes nothing).
 constexpr std::size_t BASIN_SEEDS = 6;
 constexpr double BASIN_GAIN = 1e-10;
+// Of those, on a surface with no pole, how many are tried whatever the distance at their start.
+constexpr std::size_t BLIND_SEEDS = 2;
 // How much nearer, per unit of the point's size, a refinement one parameter at a time must come to replace the
 // answer it started from (no gain of rounding moves it).
 constexpr double STALL_GAIN = 1e-11;
@@ -71,6 +73,13 @@ constexpr int WINDOW_HALVINGS = 12;
 constexpr double GRAZE_SINE = 0.25;
 // Offsets of a line from the sheet below this many convergence tolerances are rounding.
 constexpr double CONTACT_NOISE = 64.0;
+// Below this sine of the angle between a line and the sheet's tangent plane at a crossing, the side the line
+// leaves the sheet to is not read from the normal.
+constexpr double CROSSING_SINE = 1e-6;
+// Feet marched between two crossings the line passes through the same way, and halvings placing a crossing
+// found between them (the last step 2^-60 of the gap).
+constexpr int GAP_FEET = 32;
+constexpr int GAP_HALVINGS = 55;
 // Bisection steps placing the seed ring around a pole.
 constexpr int POLE_RING_HALVINGS = 50;
 // Depth bound of the explicit search stack: a tree halving its index ranges over fewer than 2^64 samples is
@@ -337,6 +346,9 @@ void cell_bounds(const NurbsSurface& s, std::span<const double> us, std::span<co
   for (std::size_t c = 0; c + 1 < columns; ++c) mv.push_back(0.5 * (vs[c] + vs[c + 1]));
   const auto middles = mu.empty() || mv.empty() ? std::vector<SeedSample>{} : grid_points(s, mu, mv);
   grid.sag.assign(grid.samples.size(), 0.0);
+  grid.middles.assign(grid.samples.size(), Vec3{0.0, 0.0, 0.0});
+  grid.spread.assign(grid.samples.size(), 0.0);
+  grid.bend.assign(grid.samples.size(), 0.0);
   grid.reach.assign(grid.samples.size(), 0.0);
   for (std::size_t r = 0; r + 1 < rows; ++r)
     for (std::size_t c = 0; c + 1 < columns; ++c) {
@@ -345,7 +357,11 @@ void cell_bounds(const NurbsSurface& s, std::span<const double> us, std::span<co
                  e = grid.samples[i + columns + 1].point, m = middles[r * (columns - 1) + c].point;
       const double sag = CELL_SAG * std::max(m.distance((a + e) * 0.5), m.distance((b + d) * 0.5)) + tol::LINEAR;
       grid.sag[i] = sag;
-      const double reach = 0.5 * std::max(a.distance(e), b.distance(d)) + sag;
+      grid.middles[i] = m;
+      grid.spread[i] = std::max({m.distance(a), m.distance(b), m.distance(d), m.distance(e)}) + sag;
+      const double diagonal = std::max(a.distance(e), b.distance(d));
+      grid.bend[i] = 8.0 * sag / (diagonal * diagonal);
+      const double reach = 0.5 * diagonal + sag;
       for (const std::size_t k : corners) grid.reach[k] = std::max(grid.reach[k], reach);
     }
   // Children come after their parent in the tree.
@@ -379,7 +395,7 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   grid.bvh.nodes.reserve(2 * grid.samples.size());
   grid.bvh.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
   GridTree{grid, grid.bvh}.build(0, 0, us.size(), 0, vs.size());
-  if (grid.poles) cell_bounds(s, us, vs, grid);
+  cell_bounds(s, us, vs, grid);
   for (std::size_t i = 0; i < grid.samples.size(); ++i) {
     if ((i + 1) % grid.nv != 0) {
       grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + 1].point));
@@ -779,6 +795,18 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
     }
     return most;
   };
+  // Whether a cell may hold a point nearer than the answer, by the ball about its middle that holds it: a cell
+  // passed over here has a bound by its triangles no nearer.
+  const auto may_hold = [&](std::size_t cell) { return grid.middles[cell].distance(p) - grid.spread[cell] < best; };
+  // Whether a cell next to the answer's may hold a well of its own: the normals at two minima meet at p, so on a
+  // sheet that does not fold the sheet bends there, or in the answer's cell, about as sharply as p is far from it
+  // (a cell's bend read from its sag against its longer diagonal, the margin of the sag doubling it).
+  const std::size_t home = found_in[0].first * grid.nv + found_in[0].second;
+  const bool any_well = grid.poles || grid.folds;
+  const auto own_well = [&](std::size_t cell) {
+    return any_well ||
+           !(std::max(grid.bend[cell], grid.bend[home]) * (best + std::max(grid.spread[cell], grid.spread[home])) < 1.0);
+  };
   thread_local std::vector<std::pair<double, std::size_t>> cells;
   cells.clear();
   // The cells around every sample nearer p than the answer plus its reach, found in the tree with each node's
@@ -791,7 +819,9 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
         const std::size_t row = i / grid.nv, column = i % grid.nv;
         for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(row, rows - 2); ++a)
           for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c)
-            if (sides_of(a, c) != 0 || nearness(a, c) < 2) cells.emplace_back(0.0, a * grid.nv + c);
+            if (const int near = nearness(a, c); (near < 2 || sides_of(a, c) != 0) &&
+                                                  (near != 1 || own_well(a * grid.nv + c)) && may_hold(a * grid.nv + c))
+              cells.emplace_back(0.0, a * grid.nv + c);
       });
   if (cells.empty()) return uv;
   // Each cell once, then by its bound.
@@ -812,6 +842,7 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
       uv = found;
     }
   };
+  std::size_t blind = 0;
   for (const auto& [bound, cell] : cells) {
     if (!(bound < best) || count == found_in.size()) break;
     const std::size_t row = cell / grid.nv, column = cell % grid.nv;
@@ -841,8 +872,12 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
       su = 0.5 * (grid.samples[cell].u + grid.samples[cell + grid.nv + 1].u);
       sv = 0.5 * (grid.samples[cell].v + grid.samples[cell + grid.nv + 1].v);
     }
-    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer.
-    if (near == 1 && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
+    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer. Off a
+    // pole, where a cell that may hold a nearer point by its bound mostly holds none (a point on the axis of a
+    // round is as near every cell around it), the few nearest by their bound whatever their seed, then those
+    // whose seed is nearer.
+    if ((near == 1 || (!grid.poles && blind == BLIND_SEEDS)) && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
+    if (near == 0) ++blind;
     refine(su, sv);
   }
   return uv;
@@ -1018,7 +1053,7 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   if (grid.bvh.nodes.empty()) return closest_point_from(p, domain().u.first, domain().v.first);
   PoleSides sides(*this);
   const auto uv = seeded_closest_point(*this, grid, p, sides);
-  return grid.poles ? other_minima(*this, grid, p, uv, sides) : uv;
+  return other_minima(*this, grid, p, uv, sides);
 }
 
 std::optional<NurbsSurface::NearPoint> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {
@@ -1503,19 +1538,90 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     if (std::none_of(found.begin(), found.end(), [&](const Hit& h) { return len0 * std::fabs(h.t - m.t) < tol::LINEAR; }))
       found.push_back(m);
   }
-  std::sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); });
+  const auto by_t = [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); };
+  std::sort(found.begin(), found.end(), by_t);
   std::vector<double> out;
   const Hit* last = nullptr;
   const double len = d.length();
-  // The line's offset from the surface along its normal at the foot point of o + t·d found from (u, v).
-  const auto offset = [&](double t, double u, double v) {
+  // The line's offset from the surface along its normal at the foot point of o + t·d found from (u, v), and
+  // that foot point.
+  struct Foot {
+    double offset, u, v;
+  };
+  const auto foot = [&](double t, double u, double v) {
     const Vec3 x = o + t * d;
     const auto [fu, fv] = closest_point_from(x, u, v);
     const Derivs s = derivs(fu, fv);
     const Vec3 n = s.du.cross(s.dv);
     const double nl = n.length();
-    return nl > tol::DIVISOR_FLOOR ? (x - s.point).dot(n) / nl : 0.0;
+    return Foot{nl > tol::DIVISOR_FLOOR ? (x - s.point).dot(n) / nl : 0.0, fu, fv};
   };
+  const auto offset = [&](double t, double u, double v) { return foot(t, u, v).offset; };
+  // The way the line passes through the sheet at a crossing: 1 or -1 by the sign of the normal along the line,
+  // 0 where the sheet nearly holds the line.
+  const auto way = [&](const Hit& h) {
+    const Derivs s = derivs(h.u, h.v);
+    const Vec3 n = s.du.cross(s.dv);
+    const double nd = n.dot(d);
+    return std::fabs(nd) > CROSSING_SINE * n.length() * len ? (nd > 0.0 ? 1 : -1) : 0;
+  };
+  // Between two crossings the line passes through the same way it crosses the sheet an odd number of times: feet
+  // marched from the first to the second, each from the last, and every change of the offset's sign between two
+  // feet off rounding halved down to a point of the line on the sheet. None where a foot reaches a side of the
+  // domain, past which the line may leave the sheet and come back.
+  std::vector<Hit> gained;
+  const auto between = [&](const Hit& a, const Hit& b) {
+    const auto inside = [&](const Foot& f) {
+      return f.u > dom.u.first && f.u < dom.u.second && f.v > dom.v.first && f.v < dom.v.second;
+    };
+    double from_t = a.t;
+    Foot from{0.0, a.u, a.v};
+    bool signed_from = false;
+    for (int k = 1; k < GAP_FEET; ++k) {
+      const double t = a.t + (b.t - a.t) * static_cast<double>(k) / GAP_FEET;
+      const Foot f = foot(t, from.u, from.v);
+      if (!inside(f)) return;
+      const double noise = CONTACT_NOISE * tol::REFINE * std::max({1.0, o.length(), (o + t * d).length()});
+      if (!(std::fabs(f.offset) > noise)) continue;
+      if (signed_from && (f.offset > 0.0) != (from.offset > 0.0)) {
+        double lo = from_t, hi = t;
+        Foot at = from;
+        for (int h = 0; h < GAP_HALVINGS; ++h) {
+          const double mid = 0.5 * (lo + hi);
+          if (mid == lo || mid == hi) break;
+          const Foot m = foot(mid, at.u, at.v);
+          if (!inside(m)) return;
+          if ((m.offset > 0.0) == (from.offset > 0.0)) {
+            lo = mid;
+            at = m;
+          } else {
+            hi = mid;
+          }
+        }
+        const double mid = 0.5 * (lo + hi);
+        const Foot m = foot(mid, at.u, at.v);
+        if (eval(m.u, m.v).distance(o + mid * d) < tol::LINEAR) gained.push_back(Hit{mid, m.u, m.v});
+      }
+      from_t = t;
+      from = f;
+      signed_from = true;
+    }
+  };
+  if (sweeps) {
+    const Hit* prev = nullptr;
+    int prev_way = 0;
+    for (const Hit& hit : found) {
+      if (prev && len * std::fabs(hit.t - prev->t) < tol::LINEAR) continue;
+      const int here = way(hit);
+      if (prev && here != 0 && here == prev_way) between(*prev, hit);
+      prev = &hit;
+      prev_way = here;
+    }
+    if (!gained.empty()) {
+      found.insert(found.end(), gained.begin(), gained.end());
+      std::sort(found.begin(), found.end(), by_t);
+    }
+  }
   for (const Hit& hit : found) {
     if (last && len * std::fabs(hit.t - last->t) < tol::LINEAR) continue;
     // Seeds converging on a touching point from either side stop about sqrt(τ) apart; the line staying on
