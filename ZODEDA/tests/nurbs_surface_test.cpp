@@ -1008,16 +1008,31 @@ TEST(NurbsSurfaceLine, ASecondCrossingBesideAKnownOneNextToACornerIsFound) {
 
 
 
+// A wavy field of heights over Greville's points and a line that crosses it three times.
+struct ThreeCrossings {
+  std::size_t p, q;
+  std::vector<std::vector<double>> heights;
+  Vec3 o, d;
+};
+
+// The line's crossings of the field, against the sign changes of the height along it; the first and the last
+// crossing of the three within span of each other, or the last two when pair.
+void expect_three_crossings(const ThreeCrossings& c, double span, bool pair) {
+  const NurbsSurface ns = field_of(c.p, c.q, c.heights);
+  const auto want = height_sign_changes(ns, c.o, c.d);
+  ASSERT_TRUE(want);
+  ASSERT_EQ(want->size(), 3u);
+  EXPECT_LT((*want)[2] - (*want)[pair ? 1 : 0], span);
+  const auto got = ns.line_hits(c.o, c.d);
+  ASSERT_EQ(got.size(), want->size()) << "degrees " << c.p << ", " << c.q;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], (*want)[i], 1e-6) << "degrees " << c.p << ", " << c.q << " crossing " << i;
+}
+
 // Lines nearly along wavy fields just past a touch cross them three times, the last two a few thousandths
 // apart in one smallest piece of the sweep: Newton from that piece's quarters ran to the crossing known in it,
 // and the other was lost. Against the sign changes of the height over the field.
 TEST(NurbsSurfaceLine, TwoCrossingsInOneSmallestPieceAreBothFound) {
-  struct Case {
-    std::size_t p, q;
-    std::vector<std::vector<double>> heights;
-    Vec3 o, d;
-  };
-  const Case cases[] = {
+  const ThreeCrossings cases[] = {
       {2, 2,
        {{-0.16410655770192917, 0.45870971503350022, -0.65978425129902452, 0.50810860234515731, 0.025431123706873171, -0.48368351008811894},
         {-0.23617560916053726, -0.17988861462293115, -0.46414079112885648, -0.70325536036764225, -0.24111111827134379, -0.16107003284639809},
@@ -1038,28 +1053,14 @@ TEST(NurbsSurfaceLine, TwoCrossingsInOneSmallestPieceAreBothFound) {
        {0.52136121618434206, 1.9663693274396599, -1.5906010145095828},
        {0.12533899616443983, -0.64828503550147543, 0.75101041855978368}},
   };
-  for (const Case& c : cases) {
-    const NurbsSurface ns = field_of(c.p, c.q, c.heights);
-    const auto want = height_sign_changes(ns, c.o, c.d);
-    ASSERT_TRUE(want);
-    ASSERT_EQ(want->size(), 3u);
-    EXPECT_LT((*want)[2] - (*want)[1], 0.02);
-    const auto got = ns.line_hits(c.o, c.d);
-    ASSERT_EQ(got.size(), want->size()) << "degrees " << c.p << ", " << c.q;
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], (*want)[i], 1e-6) << "degrees " << c.p << ", " << c.q << " crossing " << i;
-  }
+  for (const ThreeCrossings& c : cases) expect_three_crossings(c, 0.02, true);
 }
 
 // Lines nearly along wavy fields cross them three times within a few hundredths, the first and last found and
 // the middle one, between two the line passes through the same way, lost by every seed and piece of the sweep:
 // found between them by the sign of the line's offset from the sheet. Against the sign changes of the height.
 TEST(NurbsSurfaceLine, AMiddleCrossingBetweenTwoTheSameWayIsFound) {
-  struct Case {
-    std::size_t p, q;
-    std::vector<std::vector<double>> heights;
-    Vec3 o, d;
-  };
-  const Case cases[] = {
+  const ThreeCrossings cases[] = {
       {3, 2,
        {{-0.74139520869397957, -0.033368686751684473, -0.57599793781037023, 0.30610132290098035, -0.46176158614652646, -0.39611228203658699},
         {-0.34692021213367091, 0.47984409373406023, -0.64506433781750516, -0.3097281155548996, 0.56275701803940725, 0.48235650569443012},
@@ -1081,16 +1082,7 @@ TEST(NurbsSurfaceLine, AMiddleCrossingBetweenTwoTheSameWayIsFound) {
        {-0.10137736925855496, -0.66654295598117153, -1.5361825842958046},
        {0.14045233895977571, 0.421016021784201, 0.89611307873601165}},
   };
-  for (const Case& c : cases) {
-    const NurbsSurface ns = field_of(c.p, c.q, c.heights);
-    const auto want = height_sign_changes(ns, c.o, c.d);
-    ASSERT_TRUE(want);
-    ASSERT_EQ(want->size(), 3u);
-    EXPECT_LT((*want)[2] - (*want)[0], 0.13);
-    const auto got = ns.line_hits(c.o, c.d);
-    ASSERT_EQ(got.size(), want->size()) << "degrees " << c.p << ", " << c.q;
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], (*want)[i], 1e-6) << "degrees " << c.p << ", " << c.q << " crossing " << i;
-  }
+  for (const ThreeCrossings& c : cases) expect_three_crossings(c, 0.13, false);
 }
 
 // Lines through a point of a wavy field, tilted off its tangent plane by 1e-3 to 1e-1 and lifted off it by up to
