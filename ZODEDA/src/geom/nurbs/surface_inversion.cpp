@@ -45,8 +45,6 @@ constexpr double CELL_SAG = 2.0;
 // one must beat it (a second run into the same minimum changes nothing).
 constexpr std::size_t BASIN_SEEDS = 6;
 constexpr double BASIN_GAIN = 1e-10;
-// Of those, on a surface with no pole, how many are tried whatever the distance at their start.
-constexpr std::size_t BLIND_SEEDS = 2;
 // How much nearer, per unit of the point's size, a refinement one parameter at a time must come to replace the
 // answer it started from (no gain of rounding moves it).
 constexpr double STALL_GAIN = 1e-11;
@@ -346,9 +344,6 @@ void cell_bounds(const NurbsSurface& s, std::span<const double> us, std::span<co
   for (std::size_t c = 0; c + 1 < columns; ++c) mv.push_back(0.5 * (vs[c] + vs[c + 1]));
   const auto middles = mu.empty() || mv.empty() ? std::vector<SeedSample>{} : grid_points(s, mu, mv);
   grid.sag.assign(grid.samples.size(), 0.0);
-  grid.middles.assign(grid.samples.size(), Vec3{0.0, 0.0, 0.0});
-  grid.spread.assign(grid.samples.size(), 0.0);
-  grid.bend.assign(grid.samples.size(), 0.0);
   grid.reach.assign(grid.samples.size(), 0.0);
   for (std::size_t r = 0; r + 1 < rows; ++r)
     for (std::size_t c = 0; c + 1 < columns; ++c) {
@@ -357,11 +352,7 @@ void cell_bounds(const NurbsSurface& s, std::span<const double> us, std::span<co
                  e = grid.samples[i + columns + 1].point, m = middles[r * (columns - 1) + c].point;
       const double sag = CELL_SAG * std::max(m.distance((a + e) * 0.5), m.distance((b + d) * 0.5)) + tol::LINEAR;
       grid.sag[i] = sag;
-      grid.middles[i] = m;
-      grid.spread[i] = std::max({m.distance(a), m.distance(b), m.distance(d), m.distance(e)}) + sag;
-      const double diagonal = std::max(a.distance(e), b.distance(d));
-      grid.bend[i] = 8.0 * sag / (diagonal * diagonal);
-      const double reach = 0.5 * diagonal + sag;
+      const double reach = 0.5 * std::max(a.distance(e), b.distance(d)) + sag;
       for (const std::size_t k : corners) grid.reach[k] = std::max(grid.reach[k], reach);
     }
   // Children come after their parent in the tree.
@@ -395,7 +386,7 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   grid.bvh.nodes.reserve(2 * grid.samples.size());
   grid.bvh.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
   GridTree{grid, grid.bvh}.build(0, 0, us.size(), 0, vs.size());
-  cell_bounds(s, us, vs, grid);
+  if (grid.poles) cell_bounds(s, us, vs, grid);
   for (std::size_t i = 0; i < grid.samples.size(); ++i) {
     if ((i + 1) % grid.nv != 0) {
       grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + 1].point));
@@ -795,18 +786,6 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
     }
     return most;
   };
-  // Whether a cell may hold a point nearer than the answer, by the ball about its middle that holds it: a cell
-  // passed over here has a bound by its triangles no nearer.
-  const auto may_hold = [&](std::size_t cell) { return grid.middles[cell].distance(p) - grid.spread[cell] < best; };
-  // Whether a cell next to the answer's may hold a well of its own: the normals at two minima meet at p, so on a
-  // sheet that does not fold the sheet bends there, or in the answer's cell, about as sharply as p is far from it
-  // (a cell's bend read from its sag against its longer diagonal, the margin of the sag doubling it).
-  const std::size_t home = found_in[0].first * grid.nv + found_in[0].second;
-  const bool any_well = grid.poles || grid.folds;
-  const auto own_well = [&](std::size_t cell) {
-    return any_well ||
-           !(std::max(grid.bend[cell], grid.bend[home]) * (best + std::max(grid.spread[cell], grid.spread[home])) < 1.0);
-  };
   thread_local std::vector<std::pair<double, std::size_t>> cells;
   cells.clear();
   // The cells around every sample nearer p than the answer plus its reach, found in the tree with each node's
@@ -819,9 +798,7 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
         const std::size_t row = i / grid.nv, column = i % grid.nv;
         for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(row, rows - 2); ++a)
           for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c)
-            if (const int near = nearness(a, c); (near < 2 || sides_of(a, c) != 0) &&
-                                                  (near != 1 || own_well(a * grid.nv + c)) && may_hold(a * grid.nv + c))
-              cells.emplace_back(0.0, a * grid.nv + c);
+            if (sides_of(a, c) != 0 || nearness(a, c) < 2) cells.emplace_back(0.0, a * grid.nv + c);
       });
   if (cells.empty()) return uv;
   // Each cell once, then by its bound.
@@ -842,7 +819,6 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
       uv = found;
     }
   };
-  std::size_t blind = 0;
   for (const auto& [bound, cell] : cells) {
     if (!(bound < best) || count == found_in.size()) break;
     const std::size_t row = cell / grid.nv, column = cell % grid.nv;
@@ -872,12 +848,8 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
       su = 0.5 * (grid.samples[cell].u + grid.samples[cell + grid.nv + 1].u);
       sv = 0.5 * (grid.samples[cell].v + grid.samples[cell + grid.nv + 1].v);
     }
-    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer. Off a
-    // pole, where a cell that may hold a nearer point by its bound mostly holds none (a point on the axis of a
-    // round is as near every cell around it), the few nearest by their bound whatever their seed, then those
-    // whose seed is nearer.
-    if ((near == 1 || (!grid.poles && blind == BLIND_SEEDS)) && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
-    if (near == 0) ++blind;
+    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer.
+    if (near == 1 && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
     refine(su, sv);
   }
   return uv;
@@ -1053,7 +1025,7 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   if (grid.bvh.nodes.empty()) return closest_point_from(p, domain().u.first, domain().v.first);
   PoleSides sides(*this);
   const auto uv = seeded_closest_point(*this, grid, p, sides);
-  return other_minima(*this, grid, p, uv, sides);
+  return grid.poles ? other_minima(*this, grid, p, uv, sides) : uv;
 }
 
 std::optional<NurbsSurface::NearPoint> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {

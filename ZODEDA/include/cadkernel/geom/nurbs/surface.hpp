@@ -42,18 +42,13 @@ struct SeedGrid {
   // Whether a side of the domain collapses to a point: every part of the sheet comes near the pole, and a point
   // off the sheet may have its nearest point far in parameters from the nearest sample.
   bool poles = false;
-  // Per grid cell, indexed by its first corner's sample, how far the sheet strays from the cell's two triangles
-  // (an estimate with a margin); per sample, a reach: every point of the cells around it lies that near some
-  // corner of its cell; per node of bvh, the largest reach of its samples. They bound from below the distance
-  // from a point to a cell.
+  // Only on a surface with poles: per grid cell, indexed by its first corner's sample, how far the sheet strays
+  // from the cell's two triangles (an estimate with a margin); per sample, a reach: every point of the cells
+  // around it lies that near some corner of its cell; per node of bvh, the largest reach of its samples. They
+  // bound from below the distance from a point to a cell.
   std::vector<double> sag;
   std::vector<double> reach;
   std::vector<double> node_reach;
-  // Per grid cell, its middle point, how far from it the sheet over the cell and the cell's triangles reach, and
-  // how sharply the sheet may bend there: its sag against its longer diagonal (the sag's margin doubles it).
-  std::vector<math::Vec3> middles;
-  std::vector<double> spread;
-  std::vector<double> bend;
   // Whether a span's control polygons turn back, or its control quads face both ways: the sheet may come back
   // near itself, and the distance from a point may have several minima close together.
   bool folds = false;
