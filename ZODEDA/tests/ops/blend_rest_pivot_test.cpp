@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "cadkernel/query.hpp"
 #include "cadkernel/tess.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/validate.hpp"
 
 namespace {
 
@@ -582,7 +584,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
       ++refused;
       return;
     }
-    ASSERT_EQ(made.stage, PivotFaces::Stage::valid) << made.why;
+    ASSERT_TRUE(made.open_valid()) << made.why;
     ++built;
     const auto& sheet = made.sheet;
     ASSERT_EQ(sheet.faces.size(), made.faces.size());
@@ -623,6 +625,62 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     }
     EXPECT_GE(on_body, 4);
     EXPECT_EQ(on_ends, 2);
+    // Capped there: still a disc, one face more at each end, its whole rim now on the plate or the box (where the
+    // ball rests on U the cap's side from it runs along the wall); each cap's corner on both, and its outward normal
+    // leaving the path.
+    // Uncapped only where the box's outline on an end section turns round U.
+    if (made.stage != PivotFaces::Stage::capped) {
+      EXPECT_EQ(made.stage, PivotFaces::Stage::no_caps);
+      EXPECT_NE(made.why.find("turns round U"), std::string::npos) << made.why;
+    } else {
+      const auto& capped = made.capped;
+      EXPECT_TRUE(cadkernel::topo::validate::check(capped, true).empty());
+      EXPECT_EQ(capped.faces.size(), sheet.faces.size() + 2);
+      EXPECT_EQ(static_cast<long>(capped.vertices.size()) - static_cast<long>(capped.edges.size()) +
+                    static_cast<long>(capped.faces.size()),
+                1);
+      const auto capped_uses = capped.edge_faces();
+      int rim = 0;
+      for (std::size_t i = 0; i < capped.edges.size(); ++i) {
+        if (capped_uses[i].size() != 1) continue;
+        const auto& e = capped.edges[i];
+        for (int j = 0; j <= 6; ++j) {
+          const Vec3 q = e.curve.eval(e.t0 + (e.t1 - e.t0) * j / 6.0);
+          EXPECT_LT(std::min(std::abs(dr.plate(q)), std::abs(dr.tool(q))), 2 * tol + 1e-7 * r) << q.debug();
+        }
+        ++rim;
+      }
+      ASSERT_EQ(made.caps.size(), 2u);
+      // The pipes' rim on the body and the caps' straight sides, two each.
+      int straight = 0;
+      for (const auto& cap : made.caps)
+        for (const auto& side : cap.loop) straight += side.curve.as<cadkernel::geom::curve::Curve::Line>() != nullptr;
+      EXPECT_EQ(rim, on_body + 4);
+      EXPECT_EQ(straight, 4);
+      for (int k = 0; k < 2; ++k) {
+        const double t = k == 0 ? 0.0 : pivot->end();
+        const auto [a, b] = pivot->contacts(t);
+        const Vec3 c = pivot->centre(t);
+        // Its points off the section's arc: on the box, and one, the corner, on the first contact's face of the
+        // plate too; all in the section's plane.
+        int corners = 0, off = 0;
+        for (const auto& side : made.caps[k].loop) {
+          const Vec3 q = side.curve.eval(side.t1);
+          if (q.distance(c) < r * 1.01) continue;
+          ++off;
+          EXPECT_NEAR(dr.tool(q), 0.0, 1e-9 * r) << q.debug();
+          EXPECT_NEAR((q - c).dot(a.cross(b).unit()), 0.0, 1e-9 * r);
+          corners += std::abs(dr.plate(q)) < 1e-9 * r && std::abs((q - c).dot(a) - r) < 1e-9 * r;
+        }
+        EXPECT_EQ(corners, 1);
+        EXPECT_GE(off, 1);
+        const auto* plane = made.caps[k].surface.as<cadkernel::geom::surface::Surface::Plane>();
+        ASSERT_NE(plane, nullptr);
+        const Vec3 way =
+            pivot->centre(k == 0 ? 1e-3 : pivot->end()) - pivot->centre(k == 0 ? 0.0 : pivot->end() - 1e-3);
+        EXPECT_GT(plane->f.z.dot(way) * (k == 0 ? -1.0 : 1.0), 0.0);
+      }
+    }
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
     // contact, on the box.

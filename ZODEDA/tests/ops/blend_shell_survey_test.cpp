@@ -4846,8 +4846,9 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
 // How far the corner's faces get at each short corner of the survey's draws (both seeds), in draw order: the pipe
 // before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
 // fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
-// made and all of them valid, the pipe before the fold's faces over the top made and the whole valid; then, at points
-// of their mesh, whether the rolling ball agrees: a fiftieth of a radius
+// made and all of them valid, the pipe before the fold's faces over the top made and the whole valid, the caps at the
+// path's ends made and the whole with them valid ("capped"); then, at points of the pipes' mesh, whether the rolling
+// ball agrees: a fiftieth of a radius
 // towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path holds it).
 const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
   using Stage = blend::PivotFaces::Stage;
@@ -4862,6 +4863,12 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
     case Stage::no_before_faces: return "no before faces";
     case Stage::before_invalid: return "before invalid";
     case Stage::valid: return "valid";
+    case Stage::no_caps:
+      return "no caps";
+    case Stage::caps_invalid:
+      return "caps invalid";
+    case Stage::capped:
+      return "capped";
   }
   return "";
 }
@@ -4870,10 +4877,10 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
   std::string out;
   const auto corner = [&](const Stand& st, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
-    if (loud && made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
+    if (loud && made.stage != blend::PivotFaces::Stage::capped && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
     out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
-    if (made.stage != blend::PivotFaces::Stage::valid) return;
+    if (!made.open_valid()) return;
     const auto mesh = cadkernel::tess::tessellate(made.sheet, {1e-3 * r, 0.2});
     int agree = 0, differ = 0;
     const std::size_t stride = std::max<std::size_t>(1, mesh.positions.size() / 60);
@@ -4894,9 +4901,32 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
         if (const auto got = ball.inside(p)) ++(*got == filled ? agree : differ);
       }
     }
+    // The caps cut the fill: points across each, a fiftieth of a radius into the piece, filled (held by no clear
+    // ball): halfway from the arc's middle to each of its points off the arc.
+    int capped = 0, open = 0;
+    for (std::size_t i = 0; i < made.caps.size(); ++i) {
+      const blend::PivotFace& cap = made.caps[i];
+      const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+      ASSERT_NE(plane, nullptr);
+      const double t = i == 0 ? 0.0 : pivot->end();
+      const Vec3 mid = pivot->envelope(t, 0.5), c = pivot->centre(t);
+      for (const auto& side : cap.loop) {
+        const Vec3 k = side.curve.eval(side.t1);
+        if (!(k.distance(c) > 1.01 * r)) continue;
+        const Vec3 p = (mid + k) / 2 - plane->f.z * (0.02 * r);
+        if (const auto got = ball.inside(p)) ++(*got ? capped : open);
+      }
+    }
+    if (made.stage == blend::PivotFaces::Stage::capped) {
+      EXPECT_GE(capped, 2);
+      EXPECT_EQ(open, 0) << "of " << capped + open << " points across the caps";
+    }
+    if (open) out += fmt::format(" ({} of {} points across the caps clear)", open, capped + open);
     if (loud)
-      std::printf("  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not\n", r,
-                  static_cast<int>(made.faces.size()), agree, differ);
+      std::printf(
+          "  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not; %d across the caps "
+          "filled, %d not\n",
+          r, static_cast<int>(made.faces.size()), agree, differ, capped, open);
     EXPECT_GT(agree, 0);
     EXPECT_EQ(differ, 0) << "of " << agree + differ << " points by the faces";
     if (differ) out += fmt::format(" ({} of {} points by the faces disagree)", differ, agree + differ);
@@ -4906,32 +4936,55 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
 }
 // Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
 // round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
-// across the dip.
+// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped, the
+// points across its caps filled.
 TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "valid");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "capped");
 }
 
 // Corners whose crossing is a few thousandths of a radius long, the trims of the faces there nearly touching: the faces
-// meet only along the curves they share (second seed's 11, first seed's 14); and one whose faces reach U's point,
-// where the points by them on the box's faces are not told (second seed's 15).
+// meet only along the curves they share (second seed's 11, first seed's 14, capped); and one whose faces reach U's
+// point, where the points by them on the box's faces are not told (second seed's 15).
 TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "valid");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "valid");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "no caps");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "capped");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "no caps");
 }
 
-// By hand (some 17 s in a release build), against the record.
+// By hand (some 17 s in a release build), against the record. Where the box's outline on an end section turns round
+// U the caps are not made ("no caps"); routed round U onto the other face they were made valid on all those 26
+// corners, but on 3 (first seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball
+// clear of the box.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
-  const char* const first[] = {
-      "valid, valid", "no crossing, valid", "no crossing, valid", "valid", "valid", "valid", "valid", "valid",
-      "valid",        "no crossing",        "valid",              "valid", "valid", "valid", "valid", "valid",
-      "valid",        "no crossing",        "valid",              "valid", "valid", "valid"};
-  const char* const second[] = {
-      "no crossing", "valid", "valid", "valid", "valid", "no crossing", "valid", "valid",
-      "valid",       "valid",         "valid", "valid", "valid", "valid",       "valid", "valid",
-      "no crossing", "valid",         "valid", "valid", "no crossing", "valid", "valid", "valid, valid"};
+  const char* const first[] = {"capped, capped",
+                               "no crossing, no caps",
+                               "no crossing, capped",
+                               "capped",
+                               "no caps",
+                               "capped",
+                               "capped",
+                               "no caps",
+                               "capped",
+                               "no crossing",
+                               "no caps",
+                               "capped",
+                               "no caps",
+                               "no caps",
+                               "capped",
+                               "no caps",
+                               "no caps",
+                               "no crossing",
+                               "capped",
+                               "no caps",
+                               "no caps",
+                               "capped"};
+  const char* const second[] = {"no crossing", "no caps", "no caps",     "capped",  "no caps",     "no crossing",
+                                "capped",      "no caps", "no caps",     "no caps", "no caps",     "no caps",
+                                "no caps",     "no caps", "no caps",     "no caps", "no crossing", "no caps",
+                                "capped",      "capped",  "no crossing", "no caps", "no caps",     "capped, no caps"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
       {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
   for (const auto& [draws, want] : seeds) {

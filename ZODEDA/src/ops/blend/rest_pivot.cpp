@@ -1385,6 +1385,85 @@ void split_shared_sides(std::vector<PivotFace>& faces) {
   for (std::size_t i = 0; i < faces.size(); ++i) faces[i].loop = std::move(loops[i]);
 }
 
+std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, const topo::Solid& sheet) {
+  using topo::builder::Piece;
+  const auto fail = rest_pivot_refusal("the caps at the path's ends");
+  const double r = pivot.r;
+  const auto uses = sheet.edge_faces();
+  std::vector<PivotFace> out;
+  std::vector<Piece> on;
+  for (const double t : {0.0, pivot.end()}) {
+    const auto [a, b] = pivot.contacts(t);
+    const Vec3 c = pivot.centre(t), normal = a.cross(b).unit();
+    // The free sides on the section: their inner points a radius from its centre, in its plane.
+    on.clear();
+    for (std::size_t i = 0; i < sheet.edges.size(); ++i) {
+      const topo::Edge& e = sheet.edges[i];
+      if (uses[i].size() != 1) continue;
+      bool section = true;
+      for (int j = 1; j < 4 && section; ++j) {
+        const Vec3 d = e.curve.eval(e.t0 + (e.t1 - e.t0) * j / 4.0) - c;
+        section = std::abs(d.length() - r) < 1e-6 * r && std::abs(d.dot(normal)) < 1e-6 * r;
+      }
+      if (section) on.push_back({e.curve, e.t0, e.t1});
+    }
+    // Chained from the first contact to the box's.
+    const Vec3 from = c + a * r, to = c + b * r;
+    std::vector<Piece> loop;
+    Vec3 at = from;
+    while (!on.empty() && at.distance(to) > tol::LINEAR) {
+      const auto next = std::ranges::find_if(on, [&](const Piece& p) {
+        return std::min(p.curve.eval(p.t0).distance(at), p.curve.eval(p.t1).distance(at)) < tol::LINEAR;
+      });
+      if (next == on.end()) break;
+      const Piece p = next->curve.eval(next->t0).distance(at) < tol::LINEAR ? *next : backwards(*next);
+      on.erase(next);
+      at = p.curve.eval(p.t1);
+      loop.push_back(p);
+    }
+    if (loop.empty() || !on.empty() || at.distance(to) > tol::LINEAR)
+      return fail(
+          fmt::format("the sheet's sides on the section at the path's {} do not run from one contact to the "
+                      "other",
+                      t == 0.0 ? "start" : "end"));
+    // The box's outline in the section's plane from the box contact to the corner where it meets the first contact's
+    // face, along the face the ball touches (from a contact on U along the wall, or the end face where the wall's
+    // corner lies past U). Where it would turn round U onto the other face, balls clear of the box by U other than the
+    // path's (resting on U, or touching that face) may cut into the piece there: no cap is made.
+    const double h = pivot.handover;
+    const Vec3 wall = pivot.along * std::cos(h) + pivot.side * std::sin(h),
+               end = pivot.side * std::cos(h) - pivot.along * std::sin(h), u = pivot.o + pivot.side * pivot.past;
+    const auto corner_on = [&](Vec3 face) {
+      const double level = (u - c).dot(face);
+      return c + (face.cross(normal) * r + normal.cross(a) * level) / a.dot(face.cross(normal));
+    };
+    const Vec3 by_wall = corner_on(wall), by_end = corner_on(end);
+    // The wall runs from U against the end face's normal, the end face against the wall's.
+    const bool wall_holds = (by_wall - u).dot(end) < 1e-9 * r, end_holds = (by_end - u).dot(wall) < 1e-9 * r;
+    const bool at_wall = b.dot(wall) < -1.0 + REST_PIVOT_SQUARE, at_end = b.dot(end) < -1.0 + REST_PIVOT_SQUARE;
+    std::vector<Vec3> outline{to};
+    if (at_wall && wall_holds)
+      outline.push_back(by_wall);
+    else if (at_end && end_holds)
+      outline.push_back(by_end);
+    else if (!at_wall && !at_end && (wall_holds || end_holds))
+      outline.push_back(wall_holds ? by_wall : by_end);
+    else
+      return fail(
+          fmt::format("the box's outline on the section at the path's {} turns round U, where balls clear of "
+                      "the box other than the path's may cut the piece",
+                      t == 0.0 ? "start" : "end"));
+    outline.push_back(from);
+    for (std::size_t i = 0; i + 1 < outline.size(); ++i) loop.push_back(segment(outline[i], outline[i + 1]));
+    const double step = 1e-6 * pivot.end();
+    const Vec3 ahead = t == 0.0 ? pivot.centre(step) - c : c - pivot.centre(t - step);
+    const Vec3 outward = (ahead.dot(normal) > 0.0) == (t == 0.0) ? -normal : normal;
+    out.push_back(
+        {geom::surface::Surface::Plane{math::Frame::new_(c, outward, a)}, false, about(std::move(loop), outward)});
+  }
+  return out;
+}
+
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   using Stage = PivotFaces::Stage;
   PivotFaces out;
@@ -1429,6 +1508,16 @@ PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   if (!made) return stop(Stage::before_invalid, made.error().message());
   out.sheet = std::move(*made);
   out.stage = Stage::valid;
+  auto caps = pivot_caps(pivot, out.sheet);
+  if (!caps) return stop(Stage::no_caps, caps.error().message());
+  out.caps = std::move(*caps);
+  const auto pipes = out.faces.size();
+  out.faces.insert(out.faces.end(), out.caps.begin(), out.caps.end());
+  auto capped = sheet();
+  out.faces.erase(out.faces.begin() + static_cast<std::ptrdiff_t>(pipes), out.faces.end());
+  if (!capped) return stop(Stage::caps_invalid, capped.error().message());
+  out.capped = std::move(*capped);
+  out.stage = Stage::capped;
   return out;
 }
 

@@ -251,13 +251,35 @@ std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& 
 // trim share its edges.
 void split_shared_sides(std::vector<PivotFace>& faces);
 
+// The planes closing the piece at the path's ends: on each end section the sheet's free sides there, from the first
+// contact to the box's, and the segments from the box contact to the corner where the first contact's face meets the
+// box's face the piece lies against (the face the ball touches, the wall where it rests on U) and back to the first
+// contact, counter-clockwise about the normal leaving the path. An error where the sides on a section do not run as
+// one chain from one contact to the other, or the corner does not lie on that face (the outline would turn round U,
+// where other balls clear of the box may cut into the piece).
+std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, const topo::Solid& sheet);
+
 // How far the corner's faces get: the pipe before the fold crossing itself by the box, the crease fitted, the pipes
 // fitted, the faces by the box made and made into a valid open body (its faces sharing the sections where they
 // meet), the pipe past the fold's other faces made and all of them a valid open body, then the pipe before the fold's
-// faces over the top made and the whole a valid open body, its faces named tag.
+// faces over the top made and the whole a valid open body, its faces named tag; then the caps at the path's ends
+// (pivot_caps) made and the whole with them a valid open body, its rim on the body's faces.
 struct PivotFaces {
-  enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_box_faces, box_invalid, no_past_faces,
-                                    past_invalid, no_before_faces, before_invalid, valid };
+  enum class Stage : std::uint8_t {
+    no_crossing,
+    no_crease,
+    no_sheets,
+    no_box_faces,
+    box_invalid,
+    no_past_faces,
+    past_invalid,
+    no_before_faces,
+    before_invalid,
+    valid,
+    no_caps,
+    caps_invalid,
+    capped
+  };
   Stage stage = Stage::no_crossing;
   // Why it stopped, where it did.
   std::string why;
@@ -266,7 +288,12 @@ struct PivotFaces {
   std::size_t box_faces = 0, past_faces = 0;
   // Where the faces by the box end on the crease (BoxSideFaces::ends).
   double ends = 0.0;
+  // The pipes' faces as one open body, and (capped) with the caps at the path's ends.
   topo::Solid sheet;
+  std::vector<PivotFace> caps;
+  topo::Solid capped;
+  // Whether the pipes' faces were made into a valid open body (from the stage `valid` on).
+  bool open_valid() const { return stage >= Stage::valid; }
 };
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag);
 
