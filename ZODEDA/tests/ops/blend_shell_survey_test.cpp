@@ -5305,6 +5305,40 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
             "3 x refused: the pipes rise above the corner's level, where the piece would turn inside out\n");
 }
 
+// Over the same draws, each creased foot by where its crease lies, which is what its piece needs. On all 26 the
+// crease leaves the resting fillet's end arc at the corner's level short of the corner (a third to 0.96 across),
+// runs down through the whole pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of
+// its turn), and comes back to the corner itself: the pipe round the corner, a surface of revolution, is notched
+// end to end and the pivot's pipe notched from its start, the crease's tip on it, as the folded pivot's piece is.
+TEST(EverydaySurvey, RestingWallsFeetCreasedTalliedByWhereTheCreaseLies) {
+  Rng rng(0x5EED0047 + 13);
+  std::map<std::string, int> tally;
+  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    if (walls.empty()) continue;
+    ++seen;
+    for (const RestingWall& w : walls) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest) continue;
+      const auto found = blend::crease(*rest, 9);
+      if (!found) continue;
+      const auto& first = found->points.front();
+      const auto& last = found->points.back();
+      const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
+      const double past = found->reach - 1.0;
+      ++tally[!through       ? "elsewhere"
+              : past <= 0.0  ? "round the corner alone"
+              : past < 0.4   ? "round the corner and over the pivot's first two fifths"
+                             : "round the corner and over the pivot further"];
+    }
+  }
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  EXPECT_EQ(text, "26 x round the corner and over the pivot's first two fifths\n");
+}
+
 // The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
 // r (1 + f sin(turn)) past the side) standing as the side-edge family's tool does: a 12 x 12 box from 5 to 30 over a
 // plate 40 x 60 x 15, the wall facing back over the side. Fillets of radius r.
