@@ -5250,8 +5250,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             "1 x not described: refused at another corner\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n"
             // Draw 68 of the seed, r 2.1007: by the box's upright edge the piece's pipes (round the corner and over
-            // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, so the
-            // piece would be turned inside out over a sliver; the ball's envelope itself stays below that level.
+            // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, as the
+            // ball's section leaving the corner does short of it, so the piece would be turned inside out over a
+            // sliver and is refused.
             "1 x rises above the corner: refused as resting\n");
 }
 
@@ -5261,9 +5262,14 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
 // plate's side. The piece is refused for its pipes rising above the corner's level just where the ball's envelope
 // round the corner and over the pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124
 // the ball's section as it leaves the corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it).
+// Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
+// fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
+// pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
+// the corner itself, so the pipe round the corner, a surface of revolution, is notched end to end and the pivot's
+// pipe from its start, the crease's tip on it, as the folded pivot's piece is.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   Rng rng(0x5EED0047 + 13);
-  std::map<std::string, int> tally;
+  std::map<std::string, int> tally, creased;
   std::string risen;
   for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
     const auto [st, r] = draw_side_stand(rng);
@@ -5277,8 +5283,16 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
         ++tally["not described"];
         continue;
       }
-      if (blend::crease(*rest, 9)) {
+      if (const auto found = blend::crease(*rest, 9)) {
         ++tally["creased"];
+        const auto& first = found->points.front();
+        const auto& last = found->points.back();
+        const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
+        const double past = found->reach - 1.0;
+        ++creased[!through      ? "elsewhere"
+                  : past <= 0.0 ? "round the corner alone"
+                  : past < 0.4  ? "round the corner and over the pivot's first two fifths"
+                                : "round the corner and over the pivot further"];
         continue;
       }
       double highest = -INFINITY;
@@ -5295,6 +5309,7 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
     }
   }
   EXPECT_EQ(risen, " 14 68 124");
+  EXPECT_EQ(creased, (std::map<std::string, int>{{"round the corner and over the pivot's first two fifths", 26}}));
   std::string text;
   for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
   EXPECT_EQ(text,
@@ -5303,40 +5318,6 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
             "10 x not described\n"
             "5 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n"
             "3 x refused: the pipes rise above the corner's level, where the piece would turn inside out\n");
-}
-
-// Over the same draws, each creased foot by where its crease lies, which is what its piece needs. On all 26 the
-// crease leaves the resting fillet's end arc at the corner's level short of the corner (a third to 0.96 across),
-// runs down through the whole pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of
-// its turn), and comes back to the corner itself: the pipe round the corner, a surface of revolution, is notched
-// end to end and the pivot's pipe notched from its start, the crease's tip on it, as the folded pivot's piece is.
-TEST(EverydaySurvey, RestingWallsFeetCreasedTalliedByWhereTheCreaseLies) {
-  Rng rng(0x5EED0047 + 13);
-  std::map<std::string, int> tally;
-  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
-    const auto walls = resting_walls(st, r);
-    if (walls.empty()) continue;
-    ++seen;
-    for (const RestingWall& w : walls) {
-      const auto rest = foot_rest(st, r, w);
-      if (!rest) continue;
-      const auto found = blend::crease(*rest, 9);
-      if (!found) continue;
-      const auto& first = found->points.front();
-      const auto& last = found->points.back();
-      const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
-      const double past = found->reach - 1.0;
-      ++tally[!through       ? "elsewhere"
-              : past <= 0.0  ? "round the corner alone"
-              : past < 0.4   ? "round the corner and over the pivot's first two fifths"
-                             : "round the corner and over the pivot further"];
-    }
-  }
-  std::string text;
-  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
-  EXPECT_EQ(text, "26 x round the corner and over the pivot's first two fifths\n");
 }
 
 // The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
