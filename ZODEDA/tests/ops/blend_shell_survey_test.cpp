@@ -2928,15 +2928,20 @@ int check_resting_walls(std::uint64_t seed, int wanted, const Check& check) {
   return checked;
 }
 
+// Where a foot's pipes rise above the corner's level its piece would be turned inside out.
+constexpr std::string_view RISES = "the pipes rise above the corner's level";
+
 // Seeded draws of the side-edge family with a wall resting down the side whose foot does not crease with the round:
-// the foot's piece agrees with the rolling ball about it; where the foot stands within a radius of the plate's
-// bottom the piece is refused if the ball's contacts on the side reach below it, else it agrees too. (Such draws
-// are refused so far: the top of the same wall is not built.)
+// the foot's piece agrees with the rolling ball about it, or is refused where its pipes rise above the corner's level
+// (over a sliver too thin for the points to find); where the foot stands within a radius of the plate's bottom the
+// piece is refused if the ball's contacts on the side reach below it, else it agrees too. (Such draws are refused
+// so far: the top of the same wall is not built.)
 void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
   const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
     const auto rest = foot_rest(st, r, w);
     if (!rest || blend::crease(*rest, 9)) return false;
     const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    if (!piece && piece.error().message().find(RISES) != std::string::npos) return true;
     if (!piece && st.z0 < r) {
       EXPECT_NE(piece.error().display().find("past the wall's end"), std::string::npos) << piece.error().display();
       return true;
@@ -5136,9 +5141,6 @@ TEST(EverydaySurvey, LeaningFoldPieceBuiltInASeededDraw) {
     expect_rolled(st, r, *body);
   }
 }
-
-// Where a foot's pipes rise above the corner's level its piece would be turned inside out.
-constexpr std::string_view RISES = "the pipes rise above the corner's level";
 
 // The side-edge family's draw with a wall resting down the side, as fillet_resting_feet leaves it: the foot's piece
 // joined where it is built and the top left as the straight tools leave it. Each resting wall's foot as the test
