@@ -336,11 +336,32 @@ TEST(RestOnTheFacesEnd, ThePipeCreasesWithTheRoundDownTheSide) {
 // The piece under the corner's level where the pipe does not crease with the round: valid; a point near it, below
 // that level beside the side and short of the far fillet's end section, lies in it exactly where no clear ball holds
 // it; its curved faces lie on the boundaries of the path's balls (clear all along) and in no clear ball; every edge
-// lies on both its faces. Where the pipe creases it is refused. Besides the feet above, walls resting just short of
+// lies on both its faces. Where the pipe creases it is refused, and where the ball's envelope rises above the
+// corner's level short of the corner (as on both walls resting just short of their end and one foot each way). Besides the feet above, walls resting just short of
 // their end, and corners within a radius of the side whose far fillet ends past the vertex (its end section under
 // the box) or before it.
 const std::vector<Foot> NEAR_THE_END{{0.3, 0.05, 1.5}, {1.1, 0.01, 1.5}};
 const std::vector<Foot> LOW_CORNERS{{0.3, -0.5, 1.5}, {0.7, -0.9, 1.5}, {1.1, -0.5, 1.5}};
+
+// How far the ball's envelope round the corner and over the pivot stands above the corner's level, on a grid finer
+// close to the corner.
+double highest_over_the_corner(const cadkernel::ops::blend::EndRest& rest) {
+  double highest = -INFINITY;
+  for (int a = 0; a <= 200; ++a)
+    for (int b = 0; b <= 120; ++b) {
+      const double t = b <= 20 ? b / 20.0 : 1.0 - (b - 20) / 1000.0;
+      highest = std::max(highest, (rest.envelope(a / 100.0, t) - rest.corner).dot(rest.dir));
+    }
+  return highest;
+}
+
+// Whether the piece is refused for its pipes rising above the corner's level, checked against the ball's envelope.
+bool refused_as_risen(const cadkernel::ops::blend::EndRest& rest, const cadkernel::Result<cadkernel::topo::Solid>& piece,
+                      const std::string& name) {
+  const bool risen = !piece && piece.error().message().find("rise above the corner's level") != std::string::npos;
+  EXPECT_EQ(risen, highest_over_the_corner(rest) > cadkernel::tol::LINEAR) << name;
+  return risen;
+}
 
 void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64_t seed, int least_built) {
   std::mt19937_64 rng(seed);
@@ -355,6 +376,7 @@ void expect_piece_filled(const std::vector<Foot>& feet, bool second, std::uint64
       EXPECT_NE(piece.error().display().find("creases"), std::string::npos) << name << ": " << piece.error().display();
       continue;
     }
+    if (refused_as_risen(*rest, piece, name)) continue;
     ASSERT_TRUE(piece) << name << ": " << piece.error().display();
     cadkernel::support::expect_valid(*piece, name);
     ++built;
@@ -421,6 +443,7 @@ TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsRefusedWhereTheWallEndsAboveItsC
       const auto rest = k.rest(second);
       ASSERT_TRUE(rest) << name;
       const auto endless = cadkernel::ops::blend::end_rest_piece(*rest, cadkernel::tol::LINEAR);
+      if (!cadkernel::ops::blend::crease(*rest, 9)) refused_as_risen(*rest, endless, name);
       if (!endless) continue;
       ++built;
       const double lowest = endless->bbox().min.z;
@@ -434,20 +457,20 @@ TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsRefusedWhereTheWallEndsAboveItsC
       ASSERT_FALSE(cut) << name;
       EXPECT_NE(cut.error().display().find("past the wall's end"), std::string::npos) << name << ": " << cut.error().display();
     }
-  EXPECT_GE(built, 10);
+  EXPECT_GE(built, 8);
 }
 
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledWallFirst) {
-  expect_piece_filled(FEET, false, 0xF007B0D7, 5);
+  expect_piece_filled(FEET, false, 0xF007B0D7, 4);
 }
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledBottomFirst) {
-  expect_piece_filled(FEET, true, 0xF007B0D8, 5);
+  expect_piece_filled(FEET, true, 0xF007B0D8, 4);
 }
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndWallFirst) {
-  expect_piece_filled(NEAR_THE_END, false, 0xF007B0D9, 2);
+  expect_piece_filled(NEAR_THE_END, false, 0xF007B0D9, 0);
 }
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledNearTheEndBottomFirst) {
-  expect_piece_filled(NEAR_THE_END, true, 0xF007B0DA, 2);
+  expect_piece_filled(NEAR_THE_END, true, 0xF007B0DA, 0);
 }
 TEST(RestOnTheFacesEnd, ThePieceUnderTheCornerIsWhatTheBallsLeaveFilledLowCornersWallFirst) {
   expect_piece_filled(LOW_CORNERS, false, 0xF007B0DB, 3);

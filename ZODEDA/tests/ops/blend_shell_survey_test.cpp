@@ -2928,15 +2928,20 @@ int check_resting_walls(std::uint64_t seed, int wanted, const Check& check) {
   return checked;
 }
 
+// Where a foot's pipes rise above the corner's level its piece would be turned inside out.
+constexpr std::string_view RISES = "the pipes rise above the corner's level";
+
 // Seeded draws of the side-edge family with a wall resting down the side whose foot does not crease with the round:
-// the foot's piece agrees with the rolling ball about it; where the foot stands within a radius of the plate's
-// bottom the piece is refused if the ball's contacts on the side reach below it, else it agrees too. (Such draws
-// are refused so far: the top of the same wall is not built.)
+// the foot's piece agrees with the rolling ball about it, or is refused where its pipes rise above the corner's level
+// (over a sliver too thin for the points to find); where the foot stands within a radius of the plate's bottom the
+// piece is refused if the ball's contacts on the side reach below it, else it agrees too. (Such draws are refused
+// so far: the top of the same wall is not built.)
 void expect_foot_pieces_rolled(std::uint64_t seed, int wanted) {
   const int checked = check_resting_walls(seed, wanted, [](const Stand& st, double r, const RestingWall& w, int i) {
     const auto rest = foot_rest(st, r, w);
     if (!rest || blend::crease(*rest, 9)) return false;
     const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    if (!piece && piece.error().message().find(RISES) != std::string::npos) return true;
     if (!piece && st.z0 < r) {
       EXPECT_NE(piece.error().display().find("past the wall's end"), std::string::npos) << piece.error().display();
       return true;
@@ -5312,10 +5317,14 @@ FootJoin foot_join(const Stand& st, double r) {
   FootJoin out;
   for (const RestingWall& w : resting_walls(st, r)) {
     const auto rest = foot_rest(st, r, w);
-    const char* cause = !rest                                                                 ? "not described"
-                        : blend::crease(*rest, 9)                                             ? "creased"
-                        : !blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR) ? "reaches below the plate"
-                                                                                              : "built";
+    const auto piece = rest && !blend::crease(*rest, 9)
+                           ? blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR)
+                           : std::unexpected(cadkernel::Error::failed("not built"));
+    const char* cause = !rest                     ? "not described"
+                        : blend::crease(*rest, 9) ? "creased"
+                        : piece                   ? "built"
+                        : piece.error().message().find(RISES) != std::string::npos ? "rises above the corner"
+                                                                                   : "reaches below the plate";
     out.built = out.built && std::string_view(cause) == "built";
     out.causes += std::string(out.causes.empty() ? "" : ", ") + cause;
   }
@@ -5358,9 +5367,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedAgreeWithTheRollingBallBelowTheTops) 
 
 // Over draws of the family's seed with walls resting down the side (the first 15 such and the next 15), each wall's
 // foot by cause and the draw's outcome with the feet joined: the foot joins on every draw whose walls' feet all have
-// pieces built (and no other corner is refused) but two, whose feet's pieces do not join (on one the union loses a
-// section by the upright edge); a foot not described, creased, or whose ball's contacts reach below the plate's
-// bottom (where it rests on the plate's bottom edge instead) keeps the resting refusal.
+// pieces built (and no other corner is refused); a foot not described, creased, whose ball's contacts reach below
+// the plate's bottom (where it rests on the plate's bottom edge instead), or whose pipes rise above the corner's
+// level keeps the resting refusal.
 std::string feet_joined_tally(int skip, int count) {
   Rng rng(0x5EED0047 + 13);
   std::map<std::string, int> tally;
@@ -5387,43 +5396,46 @@ std::string feet_joined_tally(int skip, int count) {
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
   EXPECT_EQ(feet_joined_tally(0, 15),
             "5 x built: joined\n"
-            "1 x built: refused as resting\n"
             "1 x creased, creased: refused as resting\n"
             "3 x creased: refused as resting\n"
             "2 x creased: refused at another corner\n"
             "1 x not described, built: refused as resting\n"
             "1 x not described: refused at another corner\n"
-            "1 x reaches below the plate: refused at another corner\n");
+            "1 x reaches below the plate: refused at another corner\n"
+            "1 x rises above the corner: refused as resting\n");
 }
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
   EXPECT_EQ(feet_joined_tally(15, 15),
             "4 x built: joined\n"
-            // The foot's piece does not join (draw 68 of the seed, r 2.1007). By the box's upright edge its pipe
-            // runs into the round down the upright edge a hair above the box's bottom plane, crossing the round's
-            // end arc at a small angle; the sections of the round and of the plane with the pipe now end at one
-            // point there (they lay 9e-5 apart and the plane's was lost, leaving three faces on the round's). The
-            // union is still refused: by the upright edge the ball resting on it stands up to 1.4e-4 above the
-            // corner's level beside the wall, and the piece's pipes there (round the corner and over the pivot,
-            // by their ends on the upright edge) rise above its face at that level, which runs on under them to
-            // the upright edge, so the piece is turned inside out over a sliver (0.025 by 0.007) and no union of
-            // it is right.
-            "1 x built: refused as resting\n"
             "1 x built: refused at another corner\n"
             "1 x creased, built: refused as resting\n"
             "3 x creased: refused as resting\n"
             "1 x not described, reaches below the plate: refused as resting\n"
             "2 x not described: refused as resting\n"
             "1 x not described: refused at another corner\n"
-            "1 x reaches below the plate, reaches below the plate: refused as resting\n");
+            "1 x reaches below the plate, reaches below the plate: refused as resting\n"
+            // Draw 68 of the seed, r 2.1007: by the box's upright edge the piece's pipes (round the corner and over
+            // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, as the
+            // ball's section leaving the corner does short of it, so the piece would be turned inside out over a
+            // sliver and is refused.
+            "1 x rises above the corner: refused as resting\n");
 }
 
 // Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
 // keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
 // the corner, its pipe creased with the resting fillet's round, or the piece refused by end_rest_piece within the
-// plate's side.
+// plate's side. The piece is refused for its pipes rising above the corner's level just where the ball's envelope
+// round the corner and over the pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124
+// the ball's section as it leaves the corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it).
+// Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
+// fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
+// pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
+// the corner itself, so the pipe round the corner, a surface of revolution, is notched end to end and the pivot's
+// pipe from its start, the crease's tip on it, as the folded pivot's piece is.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   Rng rng(0x5EED0047 + 13);
-  std::map<std::string, int> tally;
+  std::map<std::string, int> tally, creased;
+  std::string risen;
   for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);
@@ -5436,21 +5448,41 @@ TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
         ++tally["not described"];
         continue;
       }
-      if (blend::crease(*rest, 9)) {
+      if (const auto found = blend::crease(*rest, 9)) {
         ++tally["creased"];
+        const auto& first = found->points.front();
+        const auto& last = found->points.back();
+        const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
+        const double past = found->reach - 1.0;
+        ++creased[!through      ? "elsewhere"
+                  : past <= 0.0 ? "round the corner alone"
+                  : past < 0.4  ? "round the corner and over the pivot's first two fifths"
+                                : "round the corner and over the pivot further"];
         continue;
       }
+      double highest = -INFINITY;
+      for (int a = 0; a <= 200; ++a)
+        for (int b = 0; b <= 120; ++b) {
+          const double t = b <= 20 ? b / 20.0 : 1.0 - (b - 20) / 1000.0;
+          highest = std::max(highest, (rest->envelope(a / 100.0, t) - rest->corner).dot(rest->dir));
+        }
       const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
       ++tally[piece ? "built" : "refused: " + piece.error().message()];
+      const bool rises = !piece && piece.error().message().find(RISES) != std::string::npos;
+      EXPECT_EQ(rises, highest > cadkernel::tol::LINEAR) << "draw " << i << " highest " << highest;
+      if (rises) risen += fmt::format(" {}", i);
     }
   }
+  EXPECT_EQ(risen, " 14 68 124");
+  EXPECT_EQ(creased, (std::map<std::string, int>{{"round the corner and over the pivot's first two fifths", 26}}));
   std::string text;
   for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
   EXPECT_EQ(text,
-            "30 x built\n"
+            "27 x built\n"
             "26 x creased\n"
             "10 x not described\n"
-            "5 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n");
+            "5 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n"
+            "3 x refused: the pipes rise above the corner's level, where the piece would turn inside out\n");
 }
 
 // The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner
@@ -5497,7 +5529,7 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
                            "creased: refused as resting\n"
                            "creased: refused as resting\n"
                            // The ball turning round the tool's upright edge on the top rolls over the side edge.
-                           "built: refused at another corner\n");
+                           "rises above the corner: refused at another corner\n");
 }
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
   const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};

@@ -1645,6 +1645,59 @@ Result<topo::Solid> folded_pivot_piece(const OverEdge& ball, double depth, doubl
 // The piece of the pivoting ball whose straight fillet rests on the end of the edge's face.
 namespace cadkernel::ops::blend {
 
+namespace {
+
+// Halvings of a pipe in the search for its highest point over a plane, and the share of the tolerance it is found to.
+constexpr int HIGHEST_PARTS = 4096;
+constexpr double HIGHEST_SLACK = 0.1;
+
+// Whether some point of the surface lies further than `tol` past the plane through `at` square to `up`. Its control
+// points bound it (the weights are positive, so each point is a blend of them): parts whose bound lies within the
+// plane are done with, the others halved, alternately across, highest bound first, until a point past the plane is
+// found or the bound comes within a tenth of the tolerance of the highest point seen. Where the halvings run out
+// first the bound is taken as reached.
+bool reaches_past(const geom::nurbs::surface::NurbsSurface& s, Vec3 at, Vec3 up, double tol) {
+  using geom::nurbs::surface::NurbsSurface;
+  struct Part {
+    NurbsSurface s;
+    double bound;
+  };
+  const auto height = [&](Vec3 p) { return (p - at).dot(up); };
+  double seen = -INFINITY;
+  const auto part = [&](NurbsSurface t) {
+    double bound = -INFINITY;
+    for (const auto& row : t.ctrl())
+      for (const Vec3 p : row) bound = std::max(bound, height(p));
+    const auto [u, v] = t.domain();
+    for (const double a : {u.first, 0.5 * (u.first + u.second), u.second})
+      for (const double b : {v.first, 0.5 * (v.first + v.second), v.second}) seen = std::max(seen, height(t.eval(a, b)));
+    return Part{std::move(t), bound};
+  };
+  const auto lower = [](const Part& a, const Part& b) { return a.bound < b.bound; };
+  std::vector<Part> open;
+  open.push_back(part(s));
+  for (int n = 0; !open.empty(); ++n) {
+    if (seen > tol) return true;
+    std::pop_heap(open.begin(), open.end(), lower);
+    Part top = std::move(open.back());
+    open.pop_back();
+    if (top.bound <= tol || top.bound <= seen + HIGHEST_SLACK * tol) continue;
+    if (n >= HIGHEST_PARTS) return true;
+    // Across the other way next time.
+    const NurbsSurface across = top.s.transposed();
+    const auto [u, v] = across.domain();
+    auto halves = across.split_u(0.5 * (u.first + u.second));
+    if (!halves) return true;
+    for (NurbsSurface* h : {&halves->first, &halves->second}) {
+      open.push_back(part(std::move(*h)));
+      std::push_heap(open.begin(), open.end(), lower);
+    }
+  }
+  return seen > tol;
+}
+
+}  // namespace
+
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag) {
   return end_rest_piece(rest, {}, tol, tag);
 }
@@ -1676,6 +1729,11 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
   auto turned = NurbsSurface::revolve(*profile, rest.hub, rest.e1.cross(rest.e2), rest.sweep);
   if (!turned) return std::unexpected(Error::failed("the pipe round the corner: " + turned.error()));
   BASE_ASSIGN_OR_RETURN(auto fitted, pipe_part(pivot, tol, rest.leaves, aF));
+  // The piece lies below the corner's level, its face there bounded by both pipes: where the ball's section as it
+  // leaves the corner rises above that level short of the corner, the piece would be turned inside out over the face.
+  for (const NurbsSurface* s : {&*turned, &fitted})
+    if (reaches_past(*s, C, rest.dir, tol))
+      return std::unexpected(Error::failed("the pipes rise above the corner's level, where the piece would turn inside out"));
   const auto T = std::make_shared<const NurbsSurface>(std::move(*turned));
   const auto S = std::make_shared<const NurbsSurface>(std::move(fitted));
   const auto iso_u = [](const NurbsSurface& s, double u) { return Piece{shared(s.iso_u(u)), 0.0, 1.0}; };
