@@ -1816,8 +1816,10 @@ std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> wall_notch(cons
     if (!(f < 1.0)) return corner.at;
     const double phi = handover + (end - handover) * f;
     const auto found = ro.first_wall_crease(phi);
+    if (!found) return std::nullopt;
     for (int j = 0; j < KEPT_CHECKS; ++j)
       if (ro.clearance(ro.arc(Stage::sinking, phi, found->t * j / KEPT_CHECKS)) < ro.r * (1.0 - KEPT_SLACK))
+        return std::nullopt;
     furthest = std::max(furthest, found->t);
     return found->at;
   };
