@@ -1373,7 +1373,8 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
 // way along, and the pivoting ones cut into that section of the round too: a point just outside either lies inside a
 // clear ball, as the rolling-ball search confirms. So neither the revolved round nor either pipe bounds the body
 // there, which is creased where those surfaces cross: the chain is refused in either order, or filleted in either
-// order as the rolling ball leaves it, creases and all, where the corner's piece is built.
+// order as the rolling ball leaves it, creases and all, where the corner's piece is built (or refused further on,
+// where the ball rests on a face's end).
 TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
   std::vector<std::pair<Stand, double>> stands{{{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}}, 2.0}};
   Rng rng(0x5EED0047 + 13);
@@ -1466,7 +1467,11 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
           if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
           if (order == 0) expect_rolled_round_uprights(st, r, *body, 1500);
         } else {
-          EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
+          // Or the corner's piece joined, refused for the ball resting on a face's end further on.
+          const std::string& why = body.error().message();
+          EXPECT_TRUE(why.find(ROLLS_OVER) != std::string::npos ||
+                      why.find("the ball rolling along the other face rests on its end") != std::string::npos)
+              << body.error().display();
         }
         std::reverse(edges.begin(), edges.end());
       }
@@ -5254,8 +5259,10 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
             "5 x built: joined\n"
             "1 x built: refused as resting\n"
             "1 x creased, creased: refused as resting\n"
-            "3 x creased: refused as resting\n"
-            "2 x creased: refused at another corner\n"
+            // A draw whose rolled corner, the fillet's sliver by the upright edge taken, now joins is refused at its
+            // resting wall.
+            "4 x creased: refused as resting\n"
+            "1 x creased: refused at another corner\n"
             "1 x not described, built: refused as resting\n"
             "1 x not described: refused at another corner\n"
             "1 x reaches below the plate: refused at another corner\n");
@@ -5277,8 +5284,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             "1 x creased, built: refused as resting\n"
             "3 x creased: refused as resting\n"
             "1 x not described, reaches below the plate: refused as resting\n"
-            "2 x not described: refused as resting\n"
-            "1 x not described: refused at another corner\n"
+            // A draw whose rolled corner, the fillet's sliver by the upright edge taken, now joins is refused at
+            // its resting wall.
+            "3 x not described: refused as resting\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n");
 }
 
