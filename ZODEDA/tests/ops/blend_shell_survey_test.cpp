@@ -1373,8 +1373,7 @@ TEST(EverydaySurvey, TurnBesideTheSideEdgeAtTheRadiusThatFits) {
 // way along, and the pivoting ones cut into that section of the round too: a point just outside either lies inside a
 // clear ball, as the rolling-ball search confirms. So neither the revolved round nor either pipe bounds the body
 // there, which is creased where those surfaces cross: the chain is refused in either order, or filleted in either
-// order as the rolling ball leaves it, creases and all, where the corner's piece is built (or refused further on,
-// where the ball rests on a face's end).
+// order as the rolling ball leaves it, creases and all, where the corner's piece is built.
 TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
   std::vector<std::pair<Stand, double>> stands{{{30, 60, 18, 18, 13, 5, 38, degrees(50), {29, 34}}, 2.0}};
   Rng rng(0x5EED0047 + 13);
@@ -1467,11 +1466,7 @@ TEST(EverydaySurvey, BallSinkingOverTheSideEdgeCutsIntoTheTurnsRound) {
           if (const auto bad = invalid(*body)) ADD_FAILURE() << *bad;
           if (order == 0) expect_rolled_round_uprights(st, r, *body, 1500);
         } else {
-          // Or the corner's piece joined, refused for the ball resting on a face's end further on.
-          const std::string& why = body.error().message();
-          EXPECT_TRUE(why.find(ROLLS_OVER) != std::string::npos ||
-                      why.find("the ball rolling along the other face rests on its end") != std::string::npos)
-              << body.error().display();
+          EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << body.error().display();
         }
         std::reverse(edges.begin(), edges.end());
       }
@@ -3812,8 +3807,7 @@ double brute_edge_drop(const Stand& st, double r, Vec3 edge) {
 // on the round starts off the edge by that sliver; the sinking pipe's strip there lies within half the tolerance of
 // the second wall's plane (the turn is square), so that the crossed piece carries the second wall's face over it to
 // the fillet's first section: the sweep takes no point a half tolerance behind that face and some a half tolerance in
-// front of it. The piece is joined: the body agrees with the rolling ball, or is refused for the ball resting on a
-// face's end further on.
+// front of it. The second draw's piece is joined, and the body agrees with the rolling ball.
 struct EdgeStripCorner {
   Stand st;
   double r, dip, drop;
@@ -3891,11 +3885,12 @@ TEST(EverydaySurvey, BallRollingOverTheSideTakesTheFilletsSliverByTheUprightEdge
     }
     EXPECT_EQ(corners, 1);
   }
-  // The first draw's corner joined, refused further on.
-  const auto& further = EDGE_STRIP_CORNERS[0];
-  const auto body = stand_filleted(further.st, further.r);
+  // The first draw's corner still refused: the top ends within reach of it over another edge too, which the ball's
+  // model does not know.
+  const auto& both = EDGE_STRIP_CORNERS[0];
+  const auto body = stand_filleted(both.st, both.r);
   ASSERT_FALSE(body.has_value());
-  EXPECT_NE(body.error().message().find("the ball rolling along the other face rests on its end"), std::string::npos)
+  EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
       << body.error().message();
   // Where the crossed piece is joined, the fillet stands off the edge at the last edge contact within the tolerance.
   int joined = 0;
@@ -5259,10 +5254,8 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
             "5 x built: joined\n"
             "1 x built: refused as resting\n"
             "1 x creased, creased: refused as resting\n"
-            // A draw whose rolled corner, the fillet's sliver by the upright edge taken, now joins is refused at its
-            // resting wall.
-            "4 x creased: refused as resting\n"
-            "1 x creased: refused at another corner\n"
+            "3 x creased: refused as resting\n"
+            "2 x creased: refused at another corner\n"
             "1 x not described, built: refused as resting\n"
             "1 x not described: refused at another corner\n"
             "1 x reaches below the plate: refused at another corner\n");

@@ -1725,7 +1725,7 @@ Result<topo::Solid> RollOver::Block::solid(std::uint64_t tag) const {
   return valid_piece(std::move(b));
 }
 
-Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint64_t tag) const {
+Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint64_t tag, bool sliver_taken) const {
   using geom::curve::Curve;
   using geom::surface::Surface;
   using topo::builder::Piece;
@@ -1747,6 +1747,7 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   // wall's face is carried on over the sliver to the first section above the tip.
   const Vec3 tip_off = (tip - vertex) - up * (tip - vertex).dot(up);
   const bool sliver = !(tip_off.length() <= 0.5 * tol::LINEAR);
+  if (sliver && !sliver_taken) return fail("the fillet's sliver by the edge turned round is not taken here");
   const Block block = crossed_block(depth);
   const Vec3 D0 = block.first, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
   const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Ee = arc(Stage::sinking, span, 1.0),

@@ -339,8 +339,10 @@ struct RollOver {
   // edge by that sliver: where the turn is square and the sinking pipe's strip there lies within tol / 2 of the second
   // wall's plane (which holds the first section), the fillet runs whole up its first section to the pinch and the
   // second wall's face is carried on over the sliver, from the first section above the tip to the tip and the last
-  // edge contact. Else the refusal, with the reason.
-  Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0) const;
+  // edge contact; `sliver_taken` false refuses it instead (where the face ends near the corner over another edge too,
+  // which the checks against this ball do not know: the balls there may sink over that edge as well). Else the
+  // refusal, with the reason.
+  Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0, bool sliver_taken = true) const;
   // Where the sinking pipe notches the turn's first section and the pivot's pipe creases the later sections, and the
   // sinking dip never closes (notch_crease_curves(tol)): the faces the body is bounded by about the corner. The round
   // as pivot_round() has it, bounded by the first section from the plane contact to the corner, the crease's three
