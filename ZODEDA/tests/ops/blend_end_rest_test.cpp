@@ -27,6 +27,7 @@
 #include "cadkernel/tolerance.hpp"
 #include "cadkernel/topo.hpp"
 #include "cadkernel/topo/facepoly.hpp"
+#include "cadkernel/topo/validate.hpp"
 
 #include "support/checks.hpp"
 #include "support/random.hpp"
@@ -1024,6 +1025,72 @@ TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
     const auto crease = cadkernel::ops::blend::crease(*rest, 9);
     ASSERT_TRUE(crease);
     EXPECT_LT(crease->meets, 1.95);
+  }
+}
+
+// The band's faces (top_band_faces) on the test walls (but the third, much like the fourth): how far they get, and,
+// where they are made, one valid open body whose faces bound the fill: at points over each face's window (off its
+// sides) the point lies a radius from a centre round the upright edge or over the turn, in no clear ball of the boxes
+// themselves, and a little nearer that centre in one. The test walls turned 40° off square or more have other
+// outlines (the crease ends short of its reach, or the outline is not closed); on the others the faces are made.
+// (The pipe over the turn was once one face from the turn's start, whose window crossed itself on three of them
+// where the crease leaves the upright edge's contact: the sections there all leave that contact along the edge, which
+// the contact runs down from the start as the square of the turn, so that points of the edge near the start were
+// found on the turn's first section.)
+TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
+  using Stage = cadkernel::ops::blend::TopBandFaces::Stage;
+  const std::vector<std::pair<WallTop, Stage>> walls{
+      {WALL_TOPS[0], Stage::valid},         {WALL_TOPS[1], Stage::valid},         {WALL_TOPS[3], Stage::valid},
+      {WALL_TOPS[4], Stage::other_outline}, {WALL_TOPS[5], Stage::other_outline},
+      {WALL_TOPS[6], Stage::no_band},       {WALL_TOPS[7], Stage::other_outline},
+      // The wall of draw 30 of the side-edge family's seed 0x5EED1234, 51° off square.
+      {{0.88484911026006685, 0.59531180229657021, 1.8643797624996188}, Stage::valid}};
+  for (const auto& [k, stage] : walls) {
+    const auto top = k.rest();
+    ASSERT_TRUE(top) << k.name();
+    const double r = k.r;
+    const auto faces = cadkernel::ops::blend::top_band_faces(*top, 1e-6);
+    EXPECT_EQ(faces.stage, stage) << k.name() << ": " << faces.why;
+    if (faces.stage != Stage::valid) {
+      EXPECT_FALSE(faces.sheet) << k.name();
+      continue;
+    }
+    ASSERT_TRUE(faces.sheet) << k.name();
+    const auto& sheet = *faces.sheet;
+    const auto problems = cadkernel::topo::validate::check(sheet, true);
+    EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
+    ASSERT_EQ(sheet.faces.size(), 3u) << k.name();
+    int checked = 0;
+    for (const auto& face : sheet.faces) {
+      const auto fp = cadkernel::topo::facepoly::FacePoly::of_loops(sheet, face, face.loops, 1e-4 * r);
+      double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+      for (const auto& q : fp.loops[0]) u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
+      constexpr int N = 8;
+      for (int i = 0; i < N; ++i)
+        for (int j = 0; j < N; ++j) {
+          const double u = u0 + (u1 - u0) * (i + 0.5) / N, v = v0 + (v1 - v0) * (j + 0.5) / N;
+          if (!fp.contains_uv(u, v)) continue;
+          const Vec3 p = face.surface.eval(u, v);
+          if (k.sdf(p) < 1e-3 * r) continue;
+          double nearest = INFINITY, at = 0.0;
+          for (int m = 0; m <= 2000; ++m)
+            if (const double d = p.distance(top->centre(m / 1000.0)); d < nearest) nearest = d, at = m / 1000.0;
+          const double h = 1e-3;
+          for (int q = 0; q < 60; ++q) {
+            const double a = std::max(at - h, 0.0), b = std::min(at + h, 2.0);
+            const double x = a + (b - a) / 3, y = b - (b - a) / 3;
+            const double dx = p.distance(top->centre(x)), dy = p.distance(top->centre(y));
+            at = dx < dy ? 0.5 * (a + y) : 0.5 * (x + b);
+            nearest = std::min({nearest, dx, dy});
+          }
+          EXPECT_NEAR(nearest, r, 1e-5 * r) << k.name() << " at " << p.debug();
+          EXPECT_LT(best_inside(k, p), 1e-6 * r) << k.name() << " at " << p.debug();
+          const Vec3 in = p + (top->centre(at) - p).unit() * (0.01 * r);
+          EXPECT_GT(best_inside(k, in), 0.0) << k.name() << " at " << p.debug();
+          ++checked;
+        }
+    }
+    EXPECT_GE(checked, 20) << k.name();
   }
 }
 

@@ -3143,10 +3143,14 @@ std::string cause_of(const std::string& why) {
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
-// piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
-// end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
-// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on
-// 89 of the 90 of 0x5EED1234, and on each of those the piece is refused as not yet closed into a solid.
+// piece's verdict (top_piece, a radius and a half back and down) and, where it is refused as not closed, how far the
+// band's faces get (top_band_faces), its numbers left out; each wall is printed as the end-rest tests' wall top (its
+// turn off square, the share g of the corner's reach past the side, the radius) with its refusal. Of the first
+// thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on 89 of the 90 of
+// 0x5EED1234. Its faces are made, one valid open body, on 53 and 63 of them; the
+// outline is another on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge
+// does not end on the pivot edge at the turn's start on 3 and 1); the crease is not fitted within the tolerance on
+// 4 and 1 (its points found to about that). Every piece is refused: none is closed into a solid yet.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;
@@ -3156,7 +3160,12 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
       if (!top) continue;
       ++walls;
       const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
-      const std::string why = piece ? "built" : piece.error().display();
+      std::string why = piece ? "built" : piece.error().display();
+      // How far the band's faces get where the piece is refused as not closed.
+      if (!piece && why.find("not closed into a solid") != std::string::npos) {
+        const auto faces = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+        why += faces.stage == blend::TopBandFaces::Stage::valid ? "; its faces made" : "; its faces not made: " + faces.why;
+      }
       const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
       std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
       ++groups[piece ? why : cause_of(why)];
@@ -5263,15 +5272,15 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
 TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
   EXPECT_EQ(feet_joined_tally(15, 15),
             "4 x built: joined\n"
-            // The foot's piece does not join (draw 68 of the seed, r 2.1007): the union loses a section at a
-            // traced edge 0.049 long in the box's bottom plane, a radius out from the plate's side where the
-            // straight round, cut short there, meets the box's wall beside its upright edge. The edge is the
-            // round's end section and the piece's fitted face crosses it nearly tangent to both the round and
-            // the wall: the piece's face is split along it with both halves kept (taken as outside the body on
-            // either side), the round keeps its side, and the face that would pair with the round there is
-            // gone (taken as inside the piece), so three faces use the edge. The faces are sorted one by one by
-            // points lying within the piece's fit of the body there, and the two verdicts disagree; one verdict
-            // for both sides of an intersection that runs along an existing edge would mend it.
+            // The foot's piece does not join (draw 68 of the seed, r 2.1007). By the box's upright edge its pipe
+            // runs into the round down the upright edge a hair above the box's bottom plane, crossing the round's
+            // end arc at a small angle; the sections of the round and of the plane with the pipe now end at one
+            // point there (they lay 9e-5 apart and the plane's was lost, leaving three faces on the round's). The
+            // union is still refused: by the upright edge the ball resting on it stands up to 1.4e-4 above the
+            // corner's level beside the wall, and the piece's pipes there (round the corner and over the pivot,
+            // by their ends on the upright edge) rise above its face at that level, which runs on under them to
+            // the upright edge, so the piece is turned inside out over a sliver (0.025 by 0.007) and no union of
+            // it is right.
             "1 x built: refused as resting\n"
             "1 x built: refused at another corner\n"
             "1 x creased, built: refused as resting\n"
@@ -5281,6 +5290,42 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             // its resting wall.
             "3 x not described: refused as resting\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n");
+}
+
+// Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
+// keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
+// the corner, its pipe creased with the resting fillet's round, or the piece refused by end_rest_piece within the
+// plate's side.
+TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
+  Rng rng(0x5EED0047 + 13);
+  std::map<std::string, int> tally;
+  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    if (walls.empty()) continue;
+    ++seen;
+    for (const RestingWall& w : walls) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest) {
+        ++tally["not described"];
+        continue;
+      }
+      if (blend::crease(*rest, 9)) {
+        ++tally["creased"];
+        continue;
+      }
+      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ++tally[piece ? "built" : "refused: " + piece.error().message()];
+    }
+  }
+  std::string text;
+  for (const auto& [k, n] : tally) text += fmt::format("{} x {}\n", n, k);
+  EXPECT_EQ(text,
+            "30 x built\n"
+            "26 x creased\n"
+            "10 x not described\n"
+            "5 x refused: the ball's contacts reach past the wall's end, where it rests on the edge\n");
 }
 
 // The foot walls of the end-rest tests (a wall turned by `turn` off square to the plate's side, its corner

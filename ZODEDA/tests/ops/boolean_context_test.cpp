@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <map>
 #include <cmath>
@@ -356,6 +357,51 @@ TEST(PointSet, FindsThePointsOfAGrownBoxInOrder) {
       if (cadkernel::ops::boolean::detail::inside_grown(q, h, pts[i])) brute.push_back(i);
     EXPECT_EQ(set.inside(q, h), brute);
   }
+}
+
+// A resting wall's foot piece (a fitted pipe and planes) and the filleted body of a side-edge draw it was built
+// for: the piece's edge between its pipes runs along the box's bottom plane within a hair, into the body's upright
+// round, and crosses the arc where that round meets the plane at a small angle. Every hit of an edge on a face of the
+// other side is a candidate point of the edge's faces with each face of the other side that holds it (a scan of all
+// faces), so that the sections of the round and of the plane with the pipe end at the one point. Found on each face
+// alone the two ends lay 9e-5 apart and the plane's section, with no point at that end, was lost. The union is still
+// refused: by the box's upright edge the piece's pipes rise above its face at the corner's level, which runs on under
+// them, so the piece is no valid body there.
+TEST(EdgeHits, AHitOnAFacesBoundaryIsAPointOfEveryFaceMeetingThere) {
+  const Solid a = fx::testdata_body("ops/resting-foot-body.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/resting-foot-piece.txt").value_or(Solid{});
+  ASSERT_FALSE(a.faces.empty());
+  ASSERT_FALSE(b.faces.empty());
+  Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
+  ctx.vertex_contacts(0);
+  ctx.vertex_contacts(1);
+  const std::array<Hits, 2> hits{ctx.edge_hits(0, nullptr).value(), ctx.edge_hits(1, nullptr).value()};
+  int shared = 0;
+  for (int s = 0; s < 2; ++s) {
+    const SolidIndex& other = ctx.solid_index[1 - s];
+    for (std::size_t j = 0; j < ctx.solid(s).edges.size(); ++j)
+      for (const cadkernel::ops::boolean::Hit& h : hits[s][j]) {
+        std::vector<std::size_t> holding;
+        for (std::size_t g = 0; g < other.solid->faces.size(); ++g) {
+          const cadkernel::topo::Face& face = other.solid->faces[g];
+          if (std::fabs(face.surface.sdf(h.p)) < 1e-6 &&
+              cadkernel::topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], h.p, 1e-6) !=
+                  cadkernel::topo::facepoly::Loc::Out)
+            holding.push_back(g);
+        }
+        shared += holding.size() > 1 ? 1 : 0;
+        for (const std::size_t g : holding)
+          for (const std::size_t f : ctx.incidence[s].faces_of_edge(j)) {
+            const auto found = ctx.pair_pts.find(s == 0 ? FacePair{f, g} : FacePair{g, f});
+            EXPECT_TRUE(found != ctx.pair_pts.end() &&
+                        std::find(found->second.begin(), found->second.end(), h.v) != found->second.end())
+                << "side " << s << " edge " << j << " face " << f << " at " << h.p.debug() << " on face " << g;
+          }
+      }
+  }
+  EXPECT_GT(shared, 0);
+  const auto joined = cadkernel::ops::boolean::union_(a, b);
+  EXPECT_FALSE(joined.has_value());
 }
 
 TEST(EdgeHits, ARaisedFlagStopsBeforeTheFirstEdge) {

@@ -387,11 +387,19 @@ struct Pivot {
 // top left as the straight tools leave it (for checking the foot).
 enum class Walls { Refused, Joined, FeetOnly };
 
+// A pivot's place as stop_at_pivots finds it: the vertex, the wall and the two faces' normals.
+struct PivotPlace {
+  Vec3 vertex, wall, from, to;
+  friend bool operator==(const PivotPlace&, const PivotPlace&) = default;
+};
+
 // How a blend joins resting walls, and whether, refused so, the walls at the ends of the fillet refused as resting
-// have all their pieces built: only then is it worth making again with them joined.
+// have all their pieces built: only then is it worth making again with them joined. The walls found not built, by
+// their pivots' places: the second run of the cuts, on the body as it stands, meets them again.
 struct WallJoin {
   Walls mode = Walls::Refused;
   bool built = false;
+  std::vector<std::vector<PivotPlace>> unbuilt{};
 };
 
 // How far past its end section, in radii, the fillet along a face leaning back over the wall stops, the folding
@@ -739,11 +747,16 @@ Result<topo::Solid> cut_edges(const topo::Solid& solid, std::span<const std::siz
   const auto note_walls = [&](const topo::Edge& was) {
     if (joins != Walls::Refused || walled.built || !original) return;
     std::vector<OverEdge> balls;
+    std::vector<PivotPlace> places;
     for (const Pivot& p : pivots)
       if (p.ball && (p.vertex.distance(solid.vertices[was.v0]) < tol::SECOND ||
-                     p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND))
+                     p.vertex.distance(solid.vertices[was.v1]) < tol::SECOND)) {
         balls.push_back(*p.ball);
+        places.push_back({p.vertex, p.wall, p.from, p.to});
+      }
+    if (std::find(walled.unbuilt.begin(), walled.unbuilt.end(), places) != walled.unbuilt.end()) return;
     walled.built = resting_pieces_built(*original, balls, edges, PIVOT_FIT, CORNER_KIND);
+    if (!walled.built) walled.unbuilt.push_back(std::move(places));
   };
   // The refusal a rolled turn keeps where its piece does not join.
   const auto rolled_refusal = [&](std::size_t j) {

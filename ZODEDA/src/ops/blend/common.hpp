@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <span>
@@ -64,6 +65,17 @@ std::vector<std::pair<double, double>> held_stretches(const Bounds& bounds, int 
   }
   if (was) add(start, 1.0);
   return out;
+}
+
+// The stop of a staged build whose result records the stage it got to and why it stopped there: sets both on `out`
+// and hands it back.
+template <class Out>
+auto stage_stop(Out& out) {
+  return [&out](typename Out::Stage stage, std::string why) {
+    out.stage = stage;
+    out.why = std::move(why);
+    return std::move(out);
+  };
 }
 
 // Samples of a one-parameter search before its wells are refined.

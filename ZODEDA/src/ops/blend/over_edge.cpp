@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <cstddef>
 #include <expected>
 #include <memory>
@@ -475,6 +476,10 @@ Result<geom::nurbs::surface::NurbsSurface> pipe_part(const OverEdge& ball, doubl
 }
 
 }  // namespace
+
+Result<geom::nurbs::surface::NurbsSurface> over_edge_part(const OverEdge& ball, double tol, double a0, double a1) {
+  return pipe_part(ball, tol, a0, a1);
+}
 
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol) {
   if (ball.folds())
@@ -969,6 +974,10 @@ std::optional<TopCrease> crease(const TopRest& top, std::size_t samples) {
   return out;
 }
 
+std::optional<std::pair<double, double>> dip_sides(const TopRest& top, double w) {
+  return dip_sides([&](double t) { return round_gap(top, top.envelope(w, t)); }, top.ball.r, true);
+}
+
 namespace {
 
 // The seam's other ball lies SEAM_APART or more along the turn from the section's own. It is followed over SEAM_GRID
@@ -1342,6 +1351,24 @@ std::expected<geom::nurbs::curve::NurbsCurve, std::string> part_arc(const OverEd
   return geom::nurbs::curve::NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * ball.r, corner, c + d1 * ball.r},
                                               {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
 }
+
+}  // namespace
+
+Result<geom::nurbs::surface::NurbsSurface> over_edge_strip(
+    const OverEdge& ball, double tol, double a0, double a1, const std::function<std::pair<double, double>(double)>& across,
+    const std::function<double(const geom::nurbs::surface::NurbsSurface&, double)>& off) {
+  const auto turn_of = [&](double u) { return a0 + (a1 - a0) * u; };
+  return fit_loft(
+      ball, tol,
+      [&](double u) {
+        const double a = turn_of(u);
+        const auto [t0, t1] = across(a);
+        return part_arc(ball, a, t0, t1);
+      },
+      turn_of, off);
+}
+
+namespace {
 
 // A part of the pipe lofted through its exact sections: u from 0 to 1 at turn turn_of(u), v across the section from
 // across_of(u).first to .second. Where `crease_side` is 0 or 1, that side (v) within tol of the round too.

@@ -1125,11 +1125,7 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   using Stage = PivotFaces::Stage;
   PivotFaces out;
-  const auto stop = [&](Stage stage, std::string why) {
-    out.stage = stage;
-    out.why = std::move(why);
-    return std::move(out);
-  };
+  const auto stop = stage_stop(out);
   const auto crossing = own_crossing(pivot, tol);
   if (!crossing) return stop(Stage::no_crossing, "the pipe before the fold does not cross itself by the box");
   const auto curves = crease_curves(pivot, tol);

@@ -191,11 +191,11 @@ bool resting_pieces_built(const query::SolidIndex& given, std::span<const OverEd
   walls.reserve(balls.size());
   for (const OverEdge& ball : balls) walls.push_back(wall_at(given, ball));
   if (!std::any_of(walls.begin(), walls.end(), [](const RestingPivot& w) { return w.top.has_value(); })) return false;
-  // The tops first: their pieces are the ones that may be refused.
-  for (const RestingPivot& w : walls)
-    if (w.top && !checked_top_piece(*w.top, tag)) return false;
+  // The feet first: a top's band costs hundreds of times a foot's piece.
   for (std::size_t i = 0; i < walls.size(); ++i)
     if (walls[i].foot && !foot_piece(given, *walls[i].foot, balls[i], listed, fit, tag)) return false;
+  for (const RestingPivot& w : walls)
+    if (w.top && !checked_top_piece(*w.top, tag)) return false;
   return true;
 }
 

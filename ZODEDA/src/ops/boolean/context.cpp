@@ -377,6 +377,9 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
     }
     const Vec3 ends[2] = {mine.solid->vertices[edge.v0], mine.solid->vertices[edge.v1]};
     other.faces.overlapping_into(other.face_boxes, ebox, tol::LINEAR, near);
+    // The hits found on a face's boundary, by their place in the hit list.
+    thread_local std::vector<std::size_t> on_boundary;
+    on_boundary.clear();
     for (std::size_t g : near) {
       if (circle) {
         if (const auto rb = detail::rejection_box(other, g); rb && circle_misses(*circle, *rb)) continue;
@@ -386,12 +389,30 @@ Result<Hits> Ctx::edge_hits(int s, const std::shared_ptr<std::atomic<bool>>& can
       if (!params) continue;
       for (double t : *params) {
         const Vec3 p = c.eval(t);
-        if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+        const Loc at = topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR);
+        if (at == Loc::Out) continue;
         Hit hit{t, p};
         snap_to_contact(at_vertices, edge, ends, face.surface, hit);
         if (hit.p == p) graze_to_end(at_vertices, edge, ends, face.surface, hit);
+        if (at == Loc::On) on_boundary.push_back(r.hits.size());
         r.records.push_back(Record{g, r.hits.size()});
         r.hits.push_back(hit);
+      }
+    }
+    // A hit on a face's boundary lies on the faces meeting it there too: it is theirs as well, so that the
+    // sections of those faces with the edge's faces end at the one point. Found on each face alone, where the edge
+    // runs into them at small angles, the crossings may lie apart by more than the tolerance, or one be missed.
+    const auto found = static_cast<std::ptrdiff_t>(r.records.size());
+    for (const std::size_t i : on_boundary) {
+      const Vec3 p = r.hits[i].p;
+      for (std::size_t g : near) {
+        const topo::Face& face = other.solid->face(g);
+        if (!(std::fabs(face.surface.sdf(p)) < tol::LINEAR)) continue;
+        // A face whose own crossing lies at the point already has it.
+        const auto own = [&](const Record& k) { return k.face == g && r.hits[k.hit].p.distance(p) < tol::SECOND; };
+        if (std::any_of(r.records.begin(), r.records.begin() + found, own)) continue;
+        if (topo::facepoly::locate_in_face(*other.solid, face, other.polys[g], p, tol::LINEAR) == Loc::Out) continue;
+        r.records.push_back(Record{g, i});
       }
     }
     r.hits.insert(r.hits.end(), at_vertices.begin(), at_vertices.end());

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/error.hpp"
@@ -90,6 +92,9 @@ struct TopCrease {
 // or the dip's edge from the end edge's contact does not run clear of the turn's other balls up to one point and
 // inside them from there.
 std::optional<TopCrease> crease(const TopRest& top, std::size_t samples);
+// The sides of the dip of the top's section at turn w (TopRest::envelope's), as crease(TopRest) finds them: where the
+// section passes into and out of the balls before the turn. None where it does not dip into them.
+std::optional<std::pair<double, double>> dip_sides(const TopRest& top, double w);
 
 // Where the pipe of the top (TopRest::envelope, round the end edge and over the turn) passes into the turn's later
 // balls, its own other sheet by the pivot edge, or into the side round (side_gap): the start of each section's kept
@@ -146,6 +151,23 @@ struct TopBand {
 // None where the crease is not found (crease(TopRest)), the seam is refused (own_seam's sentence), or a stretch ends
 // where no piece follows it (the sentence names the turn, the stretch and what its end lies on).
 Result<TopBand> top_band(const TopRest& top, double tol, int sections = 40);
+
+// The band's faces where its outline is the one most walls have: the crease runs on past its reach back up to the
+// pivot edge's contact at the turn's start, and over the turn the seam is that contact itself (on no side round).
+// The pipe over the turn (fitted within tol) from the contact on the end edge to the one on the pivot edge, less the
+// dip along the crease (a cubic through its points within tol of those between), in two faces split at a point of
+// the crease a fiftieth of the turn or more on: from the turn's start, where every section leaves the end edge's
+// contact along that edge, the strip between that contact and the crease lofted on its own; and the strip of the
+// pipe round the end edge (exact) from the seam to the contact on the first face. The crease runs on the straight
+// fillet's round from the end edge's contact to where the seam starts on that fillet's end section, and along the
+// seam from there. Made into one open body and checked, its faces tagged tag; else the stage it stopped at and why.
+struct TopBandFaces {
+  enum class Stage : std::uint8_t { no_band, other_outline, no_pipe, no_crease, off_seam, invalid, valid };
+  Stage stage = Stage::no_band;
+  std::string why;
+  std::optional<topo::Solid> sheet;
+};
+TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag = 0);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the

@@ -172,7 +172,8 @@ double turn_bend(const TopRest& top);
 // What the rolling ball leaves filled at the top's corner, from `back` behind the end edge and `down` below the top,
 // built from top_piece_parts. Refused for now, saying why: the balls over the turn are no swept pipe where their
 // centres bend within a radius; the band of their pipe that bounds the fill (top_band in crease.hpp) is refused
-// with its own sentence where its outline does not close, and is not yet closed into a solid where it does.
+// with its own sentence where its outline does not close, and is not yet closed into a solid where it does (nor
+// are its faces, top_band_faces, made here: they cannot change the verdict until they are).
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
 
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's

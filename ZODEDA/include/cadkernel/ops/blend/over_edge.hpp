@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "cadkernel/error.hpp"
 #include "cadkernel/geom/nurbs/surface.hpp"
@@ -102,6 +104,16 @@ struct OverEdge {
 // and its end sections exact; none when the pipe folds, the ball rests on the face's end over part of the turn (its
 // path bends sharply where it leaves that end: the piece fits the pipe in two parts, split there) or no fit holds it.
 Result<geom::nurbs::surface::NurbsSurface> over_edge_surface(const OverEdge& ball, double tol);
+// The same over the turns [a0, a1] alone (u from 0 to 1 over them), whatever the path: the caller keeps the part of
+// it that bounds the body. None where a section turns through a half turn or no fit holds it.
+Result<geom::nurbs::surface::NurbsSurface> over_edge_part(const OverEdge& ball, double tol, double a0, double a1);
+// A strip of it over the turns [a0, a1] (u from 0 to 1 over them) lofted through the exact arcs of the sections from
+// across across(a).first to .second (as envelope), grown until it lies within tol of the pipe and off(surface, u),
+// any further distance to keep at u (a side's from what it follows), is within tol too. A section of no width is a
+// point there. None where a section turns through a half turn or no fit holds it.
+Result<geom::nurbs::surface::NurbsSurface> over_edge_strip(
+    const OverEdge& ball, double tol, double a0, double a1, const std::function<std::pair<double, double>(double)>& across,
+    const std::function<double(const geom::nurbs::surface::NurbsSurface&, double)>& off);
 
 // What the ball leaves filled past both straight fillets' end sections: the body bounded by the pipe (fitted within
 // tol), the plane, the edge's two faces and those sections, its faces tagged tag. None where the pipe folds, the
