@@ -563,12 +563,12 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
 }
 
 // The faces by the box, between the ball's box contact and the crossing or the crease from U's point towards the
-// close, and the pipe past the fold's other faces, made into a valid open body: its mesh against the balls of the
-// whole path by the dense scan. Every mesh point a radius from the nearest centre and in no ball; every point of a
-// section bare (in no ball of the path) from the box contact to where the section first dips into a ball, from the
-// pivot's start to where the faces by the box end, on the mesh, and past the fold every bare point; every point of
-// those sections a hundredth of a radius inside the balls off it. Refused where the ball touching the wall comes onto
-// L before it rests on U (no crossing).
+// close, the pipe past the fold's other faces and the pipe before the fold's over the top, made into one valid open
+// piece without holes: its mesh against the balls of the whole path by the dense scan. Every mesh point a radius from
+// the nearest centre and in no ball; every point of a section bare (in no ball of the path) from the box contact to
+// where the section first dips into a ball, from the pivot's start to where the faces by the box end, on the mesh,
+// and past the fold and over the top every bare point; every point of those sections a hundredth of a radius inside
+// the balls off it. Refused where the ball touching the wall comes onto L before it rests on U (no crossing).
 // Over the draws [from, to): how many corners' faces are built, and how many refused.
 std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to) {
   using cadkernel::ops::blend::PivotFaces;
@@ -587,21 +587,50 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     const auto& sheet = made.sheet;
     ASSERT_EQ(sheet.faces.size(), made.faces.size());
     ASSERT_GE(sheet.faces.size(), 2u);
-    // The faces meet along the sections where their sheets meet: one edge fewer than their sides.
+    // The faces meet along the sections where their sheets meet and along the crossing and the crease, each edge
+    // between two at most, into one piece without holes: a disc, V - E + F = 1.
     const auto uses = sheet.edge_faces();
     std::size_t shared = 0, sides = 0;
     for (const auto& f : sheet.faces) sides += f.loops.front().size();
-    for (const auto& u : uses) shared += u.size() == 2;
-    EXPECT_EQ(shared, sheet.faces.size() - 1);
+    for (const auto& u : uses) {
+      EXPECT_LE(u.size(), 2u);
+      shared += u.size() == 2;
+    }
     EXPECT_EQ(sheet.edges.size(), sides - shared);
+    EXPECT_EQ(static_cast<long>(sheet.vertices.size()) - static_cast<long>(sheet.edges.size()) +
+                  static_cast<long>(sheet.faces.size()),
+              1);
+    // Its rim, where the body's faces close it: each free edge on the plate or the box (the contacts), or on the
+    // path's first or last section (where the straight fillets take over).
+    int on_body = 0, on_ends = 0;
+    for (std::size_t i = 0; i < sheet.edges.size(); ++i) {
+      if (uses[i].size() != 1) continue;
+      const auto& e = sheet.edges[i];
+      bool body = true, ends = true;
+      for (int j = 1; j < 6; ++j) {
+        const Vec3 q = e.curve.eval(e.t0 + (e.t1 - e.t0) * j / 6.0);
+        const double near = 2 * tol + 1e-7 * r;
+        body = body && std::min(std::abs(dr.plate(q)), std::abs(dr.tool(q))) < near;
+        const auto section = [&](double t) {
+          const auto [a, b] = pivot->contacts(t);
+          const Vec3 d = q - pivot->centre(t);
+          return std::abs(d.length() - r) < near && std::abs(d.dot(a.cross(b).unit())) < near;
+        };
+        ends = ends && (section(0.0) || section(pivot->end()));
+      }
+      EXPECT_TRUE(body || ends) << e.curve.eval(e.t0).debug() << " " << e.curve.eval(e.t1).debug();
+      on_body += body, on_ends += ends;
+    }
+    EXPECT_GE(on_body, 4);
+    EXPECT_EQ(on_ends, 2);
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box
     // contact, on the box.
-    int crossings = 0, creases = 0, contacts = 0;
+    int crossings = 0, creases = 0, contacts = 0, sections = 0;
     for (const auto& f : made.faces)
       for (const auto& side : f.loop) {
         if (!side.curve.as<cadkernel::geom::curve::Curve::Nurbs>()) continue;
-        bool crossing = true, creased = true, contact = true;
+        bool crossing = true, creased = true, contact = true, section = true;
         for (int i = 1; i < 6; ++i) {
           const Vec3 q = side.curve.eval(side.t0 + (side.t1 - side.t0) * i / 6.0);
           const double top = nearest(*pivot, q, 0.0, 1.0), on = nearest(*pivot, q, 1.0, fold);
@@ -609,10 +638,13 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
           crossing = crossing && std::abs(top - r) < near && std::abs(on - r) < near && past > r - near;
           creased = creased && std::abs(std::min(top, on) - r) < near && std::abs(past - r) < near;
           contact = contact && std::abs(dr.tool(q)) < near && std::min(top, std::min(on, past)) > r - near;
+          // Up a section where the sheets over the top meet, from the first contact to the crease.
+          section = section && std::abs(std::min(top, on) - r) < near && past > r - near;
         }
-        EXPECT_TRUE(crossing || creased || contact) << side.curve.eval(side.t0).debug();
-        crossings += crossing, creases += creased, contacts += contact;
+        EXPECT_TRUE(crossing || creased || contact || section) << side.curve.eval(side.t0).debug();
+        crossings += crossing, creases += creased, contacts += contact, sections += section && !crossing;
       }
+    EXPECT_GE(sections, 1);
     EXPECT_GE(crossings, 1);
     EXPECT_GE(creases, 2);
     EXPECT_GE(crossings + creases + contacts, 3);
@@ -689,6 +721,28 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     }
     EXPECT_GT(past_on, 50);
     EXPECT_GT(past_off, 5);
+    // Over the top the pipe's faces hold every bare point of its sections from the path's start, and none a hundredth
+    // of a radius inside the balls (past the fold, or on the pivot by the box).
+    int top_on = 0, top_off = 0;
+    for (int i = 0; i < 8; ++i) {
+      const double t = i / 8.0 + 1.0 / 16.0;
+      const auto sunk = [&](double across) {
+        return r - nearest(*pivot, pivot->envelope(t, std::clamp(across, 0.0, 1.0)), 0.0, pivot->end());
+      };
+      for (int j = 0; j <= 16; ++j) {
+        const double across = j / 16.0, depth = sunk(across);
+        const Vec3 q = pivot->envelope(t, across);
+        if (std::max({depth, sunk(across - 0.02), sunk(across + 0.02)}) < 1e-7 * r) {
+          EXPECT_LT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++top_on;
+        } else if (depth > 1e-2 * r) {
+          EXPECT_GT(off_mesh(q), 1e-3 * r) << t << " " << across;
+          ++top_off;
+        }
+      }
+    }
+    EXPECT_GT(top_on, 80);
+    EXPECT_GT(top_off, 2);
   }, from, to);
   return {built, refused};
 }
@@ -696,7 +750,10 @@ TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsA) {
   EXPECT_EQ(faces_bound_the_bare_balls(0, 1), std::pair(2, 0));
 }
 TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsB) {
-  EXPECT_EQ(faces_bound_the_bare_balls(1, 4), std::pair(2, 2));
+  EXPECT_EQ(faces_bound_the_bare_balls(1, 2), std::pair(1, 0));
+}
+TEST(RestPivot, TheFacesByTheBoxAndPastTheFoldBoundTheBareBallsC) {
+  EXPECT_EQ(faces_bound_the_bare_balls(2, 4), std::pair(1, 2));
 }
 
 // Refused where the corner is not the short wall's: U off the side by a radius or more or not past it, the wall not

@@ -4788,7 +4788,8 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
 // How far the corner's faces get at each short corner of the survey's draws (both seeds), in draw order: the pipe
 // before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
 // fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
-// made and all of them valid; then, at points of their mesh, whether the rolling ball agrees: a fiftieth of a radius
+// made and all of them valid, the pipe before the fold's faces over the top made and the whole valid; then, at points
+// of their mesh, whether the rolling ball agrees: a fiftieth of a radius
 // towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path holds it).
 const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
   using Stage = blend::PivotFaces::Stage;
@@ -4800,6 +4801,8 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
     case Stage::box_invalid: return "box invalid";
     case Stage::no_past_faces: return "no past faces";
     case Stage::past_invalid: return "past invalid";
+    case Stage::no_before_faces: return "no before faces";
+    case Stage::before_invalid: return "before invalid";
     case Stage::valid: return "valid";
   }
   return "";
@@ -4807,7 +4810,7 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
 // Each corner's stage, and (`loud`) its refusal or the points that agree.
 std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to, bool loud = false) {
   std::string out;
-  const auto corner = [&](const Stand&, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
+  const auto corner = [&](const Stand& st, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
     if (loud && made.stage != blend::PivotFaces::Stage::valid && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
@@ -4827,6 +4830,9 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
       const Vec3 in = (c - q).unit() * (0.02 * r);
       for (const auto& [p, filled] : {std::pair{q + in, false}, std::pair{q - in, true}}) {
         if (filled && !(pivot->gap(p, 0.0, pivot->end()) > 0.0)) continue;
+        // On the plate's or the box's faces (by U's point, where the centres nearest the point do not tell the way
+        // in) neither filled nor clear.
+        if (std::min(std::abs(st.plate_sdf(p)), std::abs(st.tool_sdf(p))) < 1e-3 * r) continue;
         if (const auto got = ball.inside(p)) ++(*got == filled ? agree : differ);
       }
     }
@@ -4848,7 +4854,16 @@ TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "valid");
 }
 
-// By hand (some 14 s in a release build), against the record.
+// Corners whose crossing is a few thousandths of a radius long, the trims of the faces there nearly touching: the faces
+// meet only along the curves they share (second seed's 11, first seed's 14); and one whose faces reach U's point,
+// where the points by them on the box's faces are not told (second seed's 15).
+TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "valid");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "valid");
+}
+
+// By hand (some 17 s in a release build), against the record.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
   const char* const first[] = {

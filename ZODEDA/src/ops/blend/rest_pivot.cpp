@@ -3,6 +3,7 @@
 #include "cadkernel/ops/blend/rest_pivot.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <expected>
@@ -341,14 +342,21 @@ constexpr double REST_PIVOT_MOST_GROWTH = 4.0;
 constexpr int REST_PIVOT_ACROSS_CHECKS = 8;
 
 // The section at t, the great arc from the first contact to the box's, as one rational quadratic.
+// The arc about c of radius r from the unit direction d0 to the point `to` (a radius from c in exact sections; within
+// a fit's tolerance of it on a trim), as one rational quadratic ending on that point.
+std::expected<NurbsCurve, std::string> rest_pivot_quadratic(Vec3 c, double r, Vec3 d0, Vec3 to) {
+  const Vec3 d1 = (to - c).unit();
+  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
+  if (!(cosine > -1.0 + 1e-9)) return std::unexpected(std::string("a section turns through a half turn"));
+  const Vec3 corner = c + (d0 + d1) * (r / (1.0 + cosine));
+  return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * r, corner, to},
+                          {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+}
+
 std::expected<NurbsCurve, std::string> rest_pivot_arc(const RestPivot& p, double t) {
   const auto [d0, d1] = p.contacts(t);
   const Vec3 c = p.centre(t);
-  const double cosine = std::clamp(d0.dot(d1), -1.0, 1.0);
-  if (!(cosine > -1.0 + 1e-9)) return std::unexpected(std::string("a section turns through a half turn"));
-  const Vec3 corner = c + (d0 + d1) * (p.r / (1.0 + cosine));
-  return NurbsCurve::new_(2, {0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, {c + d0 * p.r, corner, c + d1 * p.r},
-                          {1.0, std::sqrt(0.5 * (1.0 + cosine)), 1.0});
+  return rest_pivot_quadratic(c, p.r, d0, c + d1 * p.r);
 }
 
 std::expected<NurbsSurface, Error> rest_pivot_fit(const RestPivot& p, double t0, double t1, double tol) {
@@ -622,21 +630,20 @@ namespace {
 constexpr std::size_t REST_PIVOT_PIECE_FIRST = 5;
 constexpr std::size_t REST_PIVOT_PIECE_MOST = 129;
 
-// Whether section t's end by L lies on the balls before the fold (the crease's side by L runs there).
-bool rest_pivot_on_l(const RestPivot& p, double t) { return !(rest_pivot_section(p, t)(0.0) > REST_PIVOT_SLIVER * p.r); }
-
 // The last section past the fold, before the close, whose end by L lies on the balls before the fold, and on L: no
-// later than where the path moves on down the side (t = 2), the close where it stays on L before it.
+// later than where the path moves on down the side (t = 2), the close where it stays on L before it. The balls before
+// the fold touch L from the pivot's start to the fold's contact and hold no other point of it: the end by L lies on
+// them while its place along L is past the pivot's start's, which falls past the fold.
 double rest_pivot_leaves(const RestPivot& p, double closes) {
-  const double fold = p.fold(), span = std::min(closes, 2.0) - fold;
-  if (!(span > 0.0)) return closes;
-  int on = 0;
-  while (on < REST_PIVOT_SAMPLES && rest_pivot_on_l(p, fold + span * (on + 1) / REST_PIVOT_SAMPLES)) ++on;
-  if (on == REST_PIVOT_SAMPLES) return closes <= 2.0 ? closes : 2.0;
-  double lo = fold + span * on / REST_PIVOT_SAMPLES, hi = fold + span * (on + 1) / REST_PIVOT_SAMPLES;
-  for (int i = 0; i < REST_PIVOT_BISECTIONS && hi - lo > 1e-15 * span; ++i) {
+  const double fold = p.fold(), last = std::min(closes, 2.0);
+  if (!(last > fold)) return closes;
+  const auto place = [&](double t) { return rest_pivot_place(p, p.cross(t)).first; };
+  const double start = place(1.0);
+  if (place(last) >= start) return closes <= 2.0 ? closes : 2.0;
+  double lo = fold, hi = last;
+  for (int i = 0; i < REST_PIVOT_BISECTIONS && hi - lo > 1e-16; ++i) {
     const double m = 0.5 * (lo + hi);
-    (rest_pivot_on_l(p, m) ? lo : hi) = m;
+    (place(m) >= start ? lo : hi) = m;
   }
   return lo;
 }
@@ -1122,6 +1129,262 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
   return out;
 }
 
+namespace {
+
+// Samples along a piece of the crease for where it crosses a section's plane.
+constexpr int REST_PIVOT_THROUGH_SAMPLES = 64;
+
+// A place on the crease's chain of pieces: the piece and its parameter.
+struct RestPivotOnChain {
+  std::size_t piece = 0;
+  double param = 0.0;
+};
+
+// Where the chain crosses the plane of the path's section c (square to the path there) near its circle: every
+// crossing, in the chain's order, found from samples along each piece and halvings.
+std::vector<RestPivotOnChain> rest_pivot_through(const RestPivot& p, std::span<const RestPivotCreasePiece* const> chain,
+                                                 double c) {
+  // The section's plane holds both contacts; its normal turned along the path.
+  constexpr double h = 1e-6;
+  const auto [a, b] = p.contacts(c);
+  const Vec3 at = p.centre(c), ahead = p.centre(std::min(c + h, p.end())) - p.centre(std::max(c - h, 0.0));
+  Vec3 along = a.cross(b).unit();
+  if (along.dot(ahead) < 0.0) along = -along;
+  std::vector<RestPivotOnChain> out;
+  for (std::size_t k = 0; k < chain.size(); ++k) {
+    const NurbsCurve& curve = chain[k]->curve;
+    const auto side = [&](double s) { return (curve.point(s) - at).dot(along); };
+    double s0 = 0.0, fa = side(0.0);
+    for (int i = 1; i <= REST_PIVOT_THROUGH_SAMPLES; ++i) {
+      const double s1 = static_cast<double>(i) / REST_PIVOT_THROUGH_SAMPLES, fb = side(s1);
+      if ((fa < 0.0) != (fb < 0.0)) {
+        double x = s0, y = s1;
+        for (int j = 0; j < REST_PIVOT_BISECTIONS && y - x > 1e-16; ++j) {
+          const double m = 0.5 * (x + y);
+          ((side(m) < 0.0) == (fa < 0.0) ? x : y) = m;
+        }
+        const double s = 0.5 * (x + y);
+        if (std::abs(curve.point(s).distance(at) - p.r) < 1e-3 * p.r) out.push_back({k, s});
+      }
+      s0 = s1, fa = fb;
+    }
+  }
+  return out;
+}
+
+// Section t's arc from its first contact to a point of the trim on it, ending on that point.
+std::optional<topo::builder::Piece> rest_pivot_arc_to(const RestPivot& p, double t, Vec3 to) {
+  auto arc = rest_pivot_quadratic(p.centre(t), p.r, p.contacts(t).first, to);
+  if (!arc) return std::nullopt;
+  return rest_pivot_curve_piece(*arc, 0.0, 1.0);
+}
+
+}  // namespace
+
+std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& pivot,
+                                                               const std::vector<RestPivotSheet>& before,
+                                                               const RestPivotCrossing& crossing,
+                                                               const RestPivotCreaseCurves& crease, double tol) {
+  const double fold = pivot.fold(), r = pivot.r;
+  using topo::builder::Piece;
+  const auto fail = rest_pivot_refusal("the pipe before the fold's faces");
+  // Where the ball comes onto U over the top: the sheets over the top meet there, and over the pivot at its start.
+  const double onto = pivot.past + r * std::sin(pivot.handover);
+  if (!(onto < 0.0) || !(pivot.from < onto)) return fail("the ball does not come onto U over the top");
+  const double onto_u = 1.0 - onto / pivot.from;
+  const auto sheet = [&](double t0) -> const RestPivotSheet* {
+    const auto s = std::ranges::find_if(before, [&](const RestPivotSheet& x) { return x.t0 == t0; });
+    return s == before.end() ? nullptr : &*s;
+  };
+  const RestPivotSheet *wall = sheet(0.0), *on_u = sheet(onto_u), *over = sheet(1.0);
+  if (!wall || !on_u || !over || wall->t1 != onto_u || on_u->t1 != 1.0 || over->t1 != fold)
+    return fail("the sheets before the fold are not cut where the ball comes onto U and at the pivot's start");
+  if (crossing.points.size() < 2) return fail("no crossing");
+  // The crease from the fold's section by the box to where it comes onto L: the pieces by the box, the one round the
+  // close and those by L off it.
+  std::vector<const RestPivotCreasePiece*> chain;
+  for (const RestPivotCreasePiece& c : crease.pieces)
+    if (!c.by_l || std::min(c.t0, c.t1) >= crease.leaves) chain.push_back(&c);
+  if (chain.empty() || !(chain.front()->points.front().at.distance(crossing.points.back().at) <= tol::LINEAR))
+    return fail("the crease does not start where the crossing ends");
+  const Vec3 on_l = chain.back()->curve.point(1.0);
+  // Where it comes onto L: on the first contact of the pivot's start, or of a section on the pivot further on.
+  const double along = (on_l - pivot.o).dot(pivot.along), start = (pivot.envelope(1.0, 0.0) - pivot.o).dot(pivot.along);
+  if (!((on_l - pivot.o - pivot.along * along).length() <= tol)) return fail("the crease does not come onto L");
+  const bool past_start = along > start + tol;
+  double reaches = 1.0;
+  if (past_start) {
+    double lo = 1.0, hi = fold;
+    if (!((pivot.envelope(fold, 0.0) - pivot.o).dot(pivot.along) >= along))
+      return fail("the crease comes onto L past the fold's contact");
+    for (int i = 0; i < REST_PIVOT_BISECTIONS && hi - lo > 1e-16; ++i) {
+      const double m = 0.5 * (lo + hi);
+      ((pivot.envelope(m, 0.0) - pivot.o).dot(pivot.along) < along ? lo : hi) = m;
+    }
+    reaches = 0.5 * (lo + hi);
+  }
+  // The crease crosses the sheets' cuts once each.
+  const auto through_u = rest_pivot_through(pivot, chain, onto_u);
+  if (through_u.size() != 1) return fail("the crease does not cross the section where the ball comes onto U once");
+  std::vector<RestPivotOnChain> cuts{through_u.front()};
+  if (past_start) {
+    const auto through_start = rest_pivot_through(pivot, chain, 1.0);
+    if (through_start.size() != 1) return fail("the crease does not cross the pivot's start once");
+    cuts.push_back(through_start.front());
+  }
+  const auto later = [](RestPivotOnChain a, RestPivotOnChain b) {
+    return a.piece != b.piece ? a.piece > b.piece : a.param > b.param;
+  };
+  if (cuts.size() == 2 && !later(cuts[1], cuts[0])) return fail("the crease crosses the sheets' cuts out of order");
+  // The crease run back from place b to place a.
+  const auto back = [&](RestPivotOnChain a, RestPivotOnChain b, std::vector<Piece>& loop) {
+    for (std::size_t k = b.piece + 1; k-- > a.piece;) {
+      const double lo = k == a.piece ? a.param : 0.0, hi = k == b.piece ? b.param : 1.0;
+      if (hi > lo) loop.push_back(backwards(rest_pivot_curve_piece(chain[k]->curve, lo, hi)));
+    }
+  };
+  const RestPivotOnChain first{0, 0.0}, last{chain.size() - 1, 1.0};
+  // Each crease point on the sheet it lies on, in its sections there, with the cuts'.
+  std::array<std::vector<RestPivotTrim>, 3> on;
+  const auto place = [&](std::size_t k, Vec3 at, double t0, double t1) {
+    const double t = rest_pivot_nearest(pivot, at, t0, t1);
+    on[k].push_back({t, std::clamp(rest_pivot_fraction(pivot, t, at), 0.0, 1.0), at, 0.0});
+  };
+  const double ends[3][2] = {{0.0, onto_u}, {onto_u, 1.0}, {1.0, reaches}};
+  for (const auto& c : crossing.points) on[0].push_back({c.earlier, c.earlier_across, c.at, 0.0});
+  for (std::size_t k = 0; k < chain.size(); ++k)
+    for (const CreasePoint& q : chain[k]->points) {
+      const RestPivotOnChain here{k, chain[k]->curve.closest_param(q.at)};
+      const std::size_t i = later(here, cuts[0]) ? (cuts.size() == 2 && later(here, cuts[1]) ? 2 : 1) : 0;
+      if (i > 0 || k > 0 || here.param > 0.0) place(i, q.at, ends[i][0], ends[i][1]);
+    }
+  // Up each cut from the first contact to the crease.
+  std::vector<Piece> up;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const double t = i == 0 ? onto_u : 1.0;
+    const Vec3 at = chain[cuts[i].piece]->curve.point(cuts[i].param);
+    const double across = rest_pivot_fraction(pivot, t, at);
+    auto arc = rest_pivot_arc_to(pivot, t, at);
+    if (!arc || !(across > 0.0) || !(across < 1.0) || !(std::abs(pivot.centre(t).distance(at) - r) <= tol))
+      return fail("the crease does not cross a cut on its section");
+    up.push_back(std::move(*arc));
+    for (std::size_t k = i; k <= i + 1; ++k) on[k].push_back({t, across, at, 0.0});
+  }
+  if (!past_start)
+    on[1].push_back({1.0, 0.0, on_l, 0.0});
+  else
+    on[2].push_back({reaches, 0.0, on_l, 0.0});
+  // The first contact: on the top along the wall's offset, round U to the pivot's start, on L.
+  const Vec3 round_u = pivot.o + pivot.side * pivot.past;
+  const auto on_top = [&](Vec3 to) {
+    const Vec3 d = to - round_u;
+    const double a = std::atan2(d.dot(pivot.side), d.dot(pivot.along));
+    return Piece{
+        geom::curve::Curve::Circle{math::Frame{round_u, pivot.along, pivot.side, pivot.along.cross(pivot.side)}, r},
+        pivot.handover, a};
+  };
+  std::vector<PivotFace> out;
+  const auto add = [&](const RestPivotSheet& s, std::size_t k, double t0, double t1, bool to_box, double t,
+                       double across, std::vector<Piece> loop, std::string_view which) -> std::optional<Error> {
+    for (std::size_t i = 0; i < loop.size(); ++i) {
+      const Vec3 a = loop[i].curve.eval(loop[i].t1),
+                 b = loop[(i + 1) % loop.size()].curve.eval(loop[(i + 1) % loop.size()].t0);
+      if (!(a.distance(b) <= std::min(tol, tol::LINEAR)))
+        return Error::failed(
+            fmt::format("the pipe before the fold's faces: side {} of the face {} ends {} from the next", i, which,
+                        base::display(a.distance(b))));
+    }
+    PivotFace face = rest_pivot_face(pivot, s, t0, t1, on[k], true, to_box, t, across, std::move(loop));
+    if (!rest_pivot_on_surface(face))
+      return Error::failed(
+          fmt::format("the pipe before the fold's faces: a side of the face {} leaves its sheet", which));
+    out.push_back(std::move(face));
+    return std::nullopt;
+  };
+  // Along the wall: the first contact, up the cut, the crease back to the crossing's end, the crossing back to U's
+  // point, the box contact back and down the path's start.
+  {
+    const auto contact = rest_pivot_contact(pivot, 0.0, onto_u, tol);
+    if (!contact) return fail("the box contact along the wall is not fitted");
+    std::vector<Piece> loop{segment(pivot.envelope(0.0, 0.0), pivot.envelope(onto_u, 0.0)), up[0]};
+    back(first, cuts[0], loop);
+    loop.push_back(backwards(rest_pivot_curve_piece(crossing.curve, 0.0, 1.0)));
+    loop.push_back(backwards(*contact));
+    loop.push_back(rest_pivot_arc_piece(pivot, 0.0, 1.0, 0.0));
+    if (auto e = add(*wall, 0, 0.0, onto_u, true, 0.02 * onto_u, 0.5, std::move(loop), "along the wall"))
+      return std::unexpected(*e);
+  }
+  // Round U: the first contact to the pivot's start (or to where the crease comes onto L), up the pivot's start where
+  // the crease crosses it, the crease back to the first cut and down it.
+  const auto by_l = [&](std::size_t k) {
+    const auto& trim = on[k];
+    const RestPivotTrim& m = trim[trim.size() / 2];
+    return std::pair{m.turn, 0.5 * m.across};
+  };
+  {
+    std::vector<Piece> loop{on_top(past_start ? pivot.envelope(1.0, 0.0) : on_l)};
+    if (past_start) loop.push_back(up[1]);
+    back(cuts[0], past_start ? cuts[1] : last, loop);
+    loop.push_back(backwards(up[0]));
+    const auto [t, across] = by_l(1);
+    if (auto e = add(*on_u, 1, onto_u, 1.0, false, t, across, std::move(loop), "round U")) return std::unexpected(*e);
+  }
+  // On the pivot: along L to where the crease comes onto it, the crease back to the pivot's start and down it.
+  if (past_start) {
+    std::vector<Piece> loop{segment(pivot.envelope(1.0, 0.0), on_l)};
+    back(cuts[1], last, loop);
+    loop.push_back(backwards(up[1]));
+    const auto [t, across] = by_l(2);
+    if (auto e = add(*over, 2, 1.0, reaches, false, t, across, std::move(loop), "on the pivot"))
+      return std::unexpected(*e);
+  }
+  return out;
+}
+
+void split_shared_sides(std::vector<PivotFace>& faces) {
+  using topo::builder::Piece;
+  using Nurbs = geom::curve::Curve::Nurbs;
+  // Trims of one fitted curve: its pieces' curves hold the same points.
+  const auto same = [](const Piece& a, const Piece& b) {
+    const auto *x = a.curve.as<Nurbs>(), *y = b.curve.as<Nurbs>();
+    if (!x || !y) return false;
+    return x->c == y->c || (x->c->point(0.0) == y->c->point(0.0) && x->c->point(0.5) == y->c->point(0.5) &&
+                            x->c->point(1.0) == y->c->point(1.0));
+  };
+  std::vector<const Piece*> fitted;
+  for (const PivotFace& f : faces)
+    for (const Piece& p : f.loop)
+      if (p.curve.as<Nurbs>()) fitted.push_back(&p);
+  std::vector<std::vector<Piece>> loops;
+  loops.reserve(faces.size());
+  std::vector<double> at;
+  for (const PivotFace& f : faces) {
+    std::vector<Piece> loop;
+    loop.reserve(f.loop.size());
+    for (const Piece& p : f.loop) {
+      const double lo = std::min(p.t0, p.t1), hi = std::max(p.t0, p.t1);
+      at.clear();
+      if (p.curve.as<Nurbs>())
+        for (const Piece* q : fitted)
+          if (q != &p && same(p, *q))
+            for (const double s : {q->t0, q->t1})
+              if (s > lo && s < hi) at.push_back(s);
+      std::ranges::sort(at, [&](double x, double y) { return (x < y) == (p.t0 < p.t1); });
+      double from = p.t0;
+      for (const double s : at) {
+        const Vec3 q = p.curve.eval(s);
+        if (!(q.distance(p.curve.eval(from)) > tol::LINEAR) || !(q.distance(p.curve.eval(p.t1)) > tol::LINEAR))
+          continue;
+        loop.push_back({p.curve, from, s});
+        from = s;
+      }
+      loop.push_back({p.curve, from, p.t1});
+    }
+    loops.push_back(std::move(loop));
+  }
+  for (std::size_t i = 0; i < faces.size(); ++i) faces[i].loop = std::move(loops[i]);
+}
+
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   using Stage = PivotFaces::Stage;
   PivotFaces out;
@@ -1156,8 +1419,14 @@ PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   const auto past = past_fold_faces(pivot, *after, *curves, *box, tol);
   if (!past) return stop(Stage::no_past_faces, past.error().message());
   out.faces.insert(out.faces.end(), past->begin(), past->end());
+  out.past_faces = past->size();
+  if (auto made = sheet(); !made) return stop(Stage::past_invalid, made.error().message());
+  const auto over = before_fold_faces(pivot, *before, *crossing, *curves, tol);
+  if (!over) return stop(Stage::no_before_faces, over.error().message());
+  out.faces.insert(out.faces.end(), over->begin(), over->end());
+  split_shared_sides(out.faces);
   auto made = sheet();
-  if (!made) return stop(Stage::past_invalid, made.error().message());
+  if (!made) return stop(Stage::before_invalid, made.error().message());
   out.sheet = std::move(*made);
   out.stage = Stage::valid;
   return out;

@@ -236,18 +236,34 @@ std::expected<std::vector<PivotFace>, Error> past_fold_faces(const RestPivot& pi
                                                              const RestPivotCreaseCurves& crease,
                                                              const BoxSideFaces& from, double tol);
 
+// The pipe before the fold's faces over the top, bare between the path's start, the first contact (on the top, then
+// on L), the box contact on the wall up to U's point where the ball comes onto U, the crossing (own_crossing) and the
+// crease from the fold's section by the box through the close to where it comes onto L: one on each sheet it runs
+// over, cut along the sections where those sheets meet (the one where the ball comes onto U, and the pivot's start
+// where the crease comes onto L on the pivot). An error where the sheets over the top are not cut there, the crease
+// does not cross such a section once, or a side does not lie on its face's surface as the body's check finds it.
+std::expected<std::vector<PivotFace>, Error> before_fold_faces(const RestPivot& pivot,
+                                                               const std::vector<RestPivotSheet>& before,
+                                                               const RestPivotCrossing& crossing,
+                                                               const RestPivotCreaseCurves& crease, double tol);
+
+// Each face's fitted and exact sides split at every end of another's that lies on them, so that faces meeting along a
+// trim share its edges.
+void split_shared_sides(std::vector<PivotFace>& faces);
+
 // How far the corner's faces get: the pipe before the fold crossing itself by the box, the crease fitted, the pipes
 // fitted, the faces by the box made and made into a valid open body (its faces sharing the sections where they
-// meet), the pipe past the fold's other faces made, and all of them a valid open body, its faces named tag.
+// meet), the pipe past the fold's other faces made and all of them a valid open body, then the pipe before the fold's
+// faces over the top made and the whole a valid open body, its faces named tag.
 struct PivotFaces {
   enum class Stage : std::uint8_t { no_crossing, no_crease, no_sheets, no_box_faces, box_invalid, no_past_faces,
-                                    past_invalid, valid };
+                                    past_invalid, no_before_faces, before_invalid, valid };
   Stage stage = Stage::no_crossing;
   // Why it stopped, where it did.
   std::string why;
-  // The faces by the box, then those of the pipe past the fold.
+  // The faces by the box, then those of the pipe past the fold, then those before it over the top.
   std::vector<PivotFace> faces;
-  std::size_t box_faces = 0;
+  std::size_t box_faces = 0, past_faces = 0;
   // Where the faces by the box end on the crease (BoxSideFaces::ends).
   double ends = 0.0;
   topo::Solid sheet;
