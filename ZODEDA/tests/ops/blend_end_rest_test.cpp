@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -1060,6 +1062,34 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     const auto problems = cadkernel::topo::validate::check(sheet, true);
     EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
     ASSERT_EQ(sheet.faces.size(), 3u) << k.name();
+    // Its rims (the edges of one face) lie on the first face's plane, the wall's and the balls before the turn,
+    // each of those holding some.
+    const auto rims = cadkernel::ops::blend::top_band_rims(*top, sheet, 1e-6);
+    ASSERT_TRUE(rims) << k.name() << ": " << rims.error().display();
+    std::set<std::string_view> on;
+    for (const auto& rim : *rims) on.insert(rim.on);
+    EXPECT_EQ(on, (std::set<std::string_view>{"the first face's plane", "the wall's plane", "the balls before the turn"}))
+        << k.name();
+    // And on the top's prisms less the side round themselves (a radius and a half back and down), not only on the
+    // surfaces of their faces.
+    const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+    ASSERT_TRUE(parts) << k.name();
+    const auto less = cadkernel::ops::blend::top_piece_less_round(*parts);
+    ASSERT_TRUE(less) << k.name();
+    const auto index = cadkernel::query::SolidIndex::new_(*less);
+    for (const auto& rim : *rims) {
+      const auto& e = sheet.edge(rim.edge);
+      for (int q = 0; q <= 4; ++q) {
+        const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * q / 4);
+        EXPECT_EQ(index.classify(p), cadkernel::topo::facepoly::Loc::On) << k.name() << " at " << p.debug();
+      }
+    }
+    // Moved up off the first face a thousandth of a radius, some rim lies on none.
+    cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
+    lift.t = top->dir * (1e-3 * r);
+    const auto moved = cadkernel::ops::blend::top_band_rims(*top, sheet.transformed(lift), 1e-6);
+    ASSERT_FALSE(moved) << k.name();
+    EXPECT_NE(moved.error().display().find("lies on none of the parts' faces"), std::string::npos) << k.name();
     int checked = 0;
     for (const auto& face : sheet.faces) {
       const auto fp = cadkernel::topo::facepoly::FacePoly::of_loops(sheet, face, face.loops, 1e-4 * r);

@@ -3147,10 +3147,12 @@ std::string cause_of(const std::string& why) {
 // band's faces get (top_band_faces), its numbers left out; each wall is printed as the end-rest tests' wall top (its
 // turn off square, the share g of the corner's reach past the side, the radius) with its refusal. Of the first
 // thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on 89 of the 90 of
-// 0x5EED1234. Its faces are made, one valid open body, on 53 and 63 of them; the
-// outline is another on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge
-// does not end on the pivot edge at the turn's start on 3 and 1); the crease is not fitted within the tolerance on
-// 4 and 1 (its points found to about that). Every piece is refused: none is closed into a solid yet.
+// 0x5EED1234. Its faces are made, one valid open body, on 53 and 63 of them, and on each its rims (top_band_rims)
+// all lie on the parts' faces: the first face's plane, the wall's and the balls before the turn, and (at 17 points
+// each) on the top's prisms less the side round (top_piece_less_round) themselves; the outline is
+// another on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge does not
+// end on the pivot edge at the turn's start on 3 and 1); the crease is not fitted within the tolerance on 4 and 1
+// (its points found to about that). Every piece is refused: the parts' faces are not yet trimmed by the rims.
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;
@@ -3164,7 +3166,35 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
       // How far the band's faces get where the piece is refused as not closed.
       if (!piece && why.find("not closed into a solid") != std::string::npos) {
         const auto faces = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
-        why += faces.stage == blend::TopBandFaces::Stage::valid ? "; its faces made" : "; its faces not made: " + faces.why;
+        if (faces.stage != blend::TopBandFaces::Stage::valid) {
+          why += "; its faces not made: " + faces.why;
+        } else {
+          const auto rims = blend::top_band_rims(*top, *faces.sheet, cadkernel::tol::LINEAR);
+          std::set<std::string_view> names;
+          if (rims)
+            for (const auto& rim : *rims) names.insert(rim.on);
+          std::string on;
+          for (const std::string_view name : names) on += (on.empty() ? "" : ", ") + std::string(name);
+          // Where they lie on the prisms less the side round themselves.
+          bool bound = true;
+          if (rims) {
+            const auto parts = blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+            std::optional<cadkernel::topo::Solid> less;
+            if (parts)
+              if (auto got = blend::top_piece_less_round(*parts)) less = std::move(*got);
+            bound = less.has_value();
+            if (less) {
+              const auto index = cadkernel::query::SolidIndex::new_(*less);
+              for (const auto& rim : *rims)
+                for (int q = 0; q <= 16 && bound; ++q) {
+                  const auto& e = faces.sheet->edge(rim.edge);
+                  bound = index.classify(e.curve.eval(e.t0 + (e.t1 - e.t0) * q / 16)) == cadkernel::topo::facepoly::Loc::On;
+                }
+            }
+          }
+          why += rims ? "; its faces made, their rims on " + on + (bound ? ", all on the prisms less the side round" : ", some off the prisms less the side round")
+                      : "; its faces made: " + rims.error().display();
+        }
       }
       const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
       std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
@@ -3713,23 +3743,25 @@ double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) {
 // edges by a sweep: the share of the first section's arc the sinking balls take from the edge contact, how deep they
 // take it at most (in r), and how far back along the first wall they take its fillet (in r). The sinking pipe's dip
 // runs on past the first section into the first wall's fillet about as far back as it is deep there: in the first a
-// notch 8e-6 r deep (above the tolerance, so the section is not whole), in the second a dip of 1.4e-3 r.
+// notch 8e-6 r deep (above the tolerance, so the section is not whole), in the second a dip of 1.4e-3 r. Whether the
+// chain is filleted: the first draw's notched piece is joined, the second's ball rests on a face's end further on.
 struct FirstSectionCrossed {
   Stand st;
   double r, share, deepest, back;
+  bool joined;
 };
 const FirstSectionCrossed FIRST_SECTION_CROSSED[] = {
     {{54.641564498112984, 74.351486212427744, 10.366204733654335, 10.707215874672539, 14.078542990954155,
       4.1712621008058832, 34.86917049833373, 1.1002291632355758, {57.843956705838501, 36.075682321718368}},
-     2.9388594173412268, 0.0183, 7.9e-6, 8.5e-6},
+     2.9388594173412268, 0.0183, 7.9e-6, 8.5e-6, true},
     {{64.876027581134565, 64.147607897589751, 24.335482371576681, 21.279050159492449, 9.0756521654360967,
       9.1282241917190401, 39.20153964532448, 1.0208981973083515, {65.844196766695603, 38.541019766996449}},
-     2.644267635686079, 0.1351, 1.39e-3, 1.52e-3}};
+     2.644267635686079, 0.1351, 1.39e-3, 1.52e-3, false}};
 
 TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
-  for (const auto& [st, r, share, deepest, back] : FIRST_SECTION_CROSSED) {
+  for (const auto& [st, r, share, deepest, back, joined] : FIRST_SECTION_CROSSED) {
     int crossed = 0;
     for (const RollOver& roll : side_rolls(st, r)) {
       const auto first = roll.kept(Stage::turning, 0.0);
@@ -3772,14 +3804,18 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheTurnsFirstSection) {
       EXPECT_NEAR(most / r, deepest, 0.05 * deepest) << st.text();
     }
     EXPECT_EQ(crossed, 1) << st.text();
-    // Still refused: as rolling over, or where the notched piece is joined, for the ball resting on a face's end
-    // further on.
+    // Filleted as the ball fills it where the notched piece is joined, else refused for the ball resting on a face's
+    // end further on.
     const auto body = stand_filleted(st, r);
-    ASSERT_FALSE(body.has_value()) << st.text();
-    const std::string& why = body.error().message();
-    EXPECT_TRUE(why.find("where the ball would roll over its edge") != std::string::npos ||
-                why.find("the ball rolling along the other face rests on its end") != std::string::npos)
-        << why;
+    if (joined) {
+      ASSERT_TRUE(body.has_value()) << body.error().display();
+      expect_rolled(st, r, *body);
+      expect_rolled_round_uprights(st, r, *body);
+    } else {
+      ASSERT_FALSE(body.has_value()) << st.text();
+      const std::string& why = body.error().message();
+      EXPECT_NE(why.find("the ball rolling along the other face rests on its end"), std::string::npos) << why;
+    }
   }
 }
 
@@ -3965,7 +4001,10 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeTo
 // hundredth of a thousandth of r towards the plane contact along the round's section and out of it; on the sinking
 // parts, the sweep of the balls touching both edges takes none of it there (to half the tolerance the crease is fitted
 // to) and some a thousandth of r towards the pinch); and the body, the piece joined, agrees with the rolling ball near
-// the tool's foot and round its upright edges. With the two draws above, for the crease alone.
+// the tool's foot and round its upright edges. With the two draws above, for the crease alone. In the fourth the strip
+// along the edge turned round, lofted on past its creases, runs over the fold where the sinking path bends tighter
+// than the radius and its normal turns over: taken at the middle of the loft, the strip was once turned the wrong way
+// and ran the crease the way the round does.
 const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
     {{48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771,
       5.820158707562614, 29.008839906097414, 0.62727453093669638, {46.35000542599866, 49.645575078981167}},
@@ -3975,7 +4014,10 @@ const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
      3.2636097585481405},
     {{50.038922565331411, 54.824193936377817, 11.840788827202381, 20.249335485466936, 24.293201550758425,
       7.2649656475509259, 29.47838263466975, 0.93116162150454684, {53.427916960350863, 28.167349565345834}},
-     1.5939136335602619}};
+     1.5939136335602619},
+    {{60.587980301262959, 78.240245184939809, 14.242139757030056, 17.625132072870059, 19.545723050354205,
+      6.8009387025245127, 41.429581615949765, 0.66951780692766905, {59.598664215875218, 35.253795188134006}},
+     1.8934612870043179}};
 
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoundWhereTheBallsMeet) {
   using RollOver = blend::RollOver;
@@ -4042,39 +4084,83 @@ void expect_notched_first_section_joined(std::size_t i) {
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedA) { expect_notched_first_section_joined(0); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { expect_notched_first_section_joined(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedD) { expect_notched_first_section_joined(3); }
+
+// Each draw's one corner whose notched faces are found (0.25 r deep, to 1e-6), with the draw's rolling ball.
+template <class Check>
+void each_notched_corner(const std::vector<std::pair<Stand, double>>& draws, const Check& check) {
+  for (const auto& [st, r] : draws) {
+    SCOPED_TRACE(st.text());
+    const RollingBall rolling(st, r);
+    int built = 0;
+    for (const blend::RollOver& roll : side_rolls(st, r)) {
+      const auto faces = roll.notched_faces(0.25 * r, 1e-6);
+      if (!faces) continue;
+      ++built;
+      check(st, r, rolling, roll, *faces);
+    }
+    EXPECT_EQ(built, 1);
+  }
+}
 
 // The notched corners' strips from the meet to the handover along the face's edge, their sections drawn together at
 // the meet: each lies a radius off the sinking balls' centres (the nearest found by its own search) and a thousandth
 // of r towards that centre inside a ball clear of both boxes (the rolling ball's own search), and its piece is valid.
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionStripToTheMeetOnTheBalls) {
-  using RollOver = blend::RollOver;
-  const auto& draws = NOTCHED_FIRST_SECTION;
-  for (const auto& [st, r] : draws) {
-    SCOPED_TRACE(st.text());
-    const RollingBall rolling(st, r);
-    int built = 0;
-    for (const RollOver& roll : side_rolls(st, r)) {
-      const auto faces = roll.notched_faces(0.25 * r, 1e-6);
-      if (!faces) continue;
-      ++built;
-      const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
-      ASSERT_TRUE(piece.has_value()) << piece.error().message();
-      if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
-      const auto& strip = *faces->strip.surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
-      for (int i = 0; i <= 8; ++i)
-        for (int j = 1; j < 8; ++j) {
-          // Drawn together at the meet as the strip's sections are.
-          const double u = 1.0 - (1.0 - i / 8.0) * (1.0 - i / 8.0), v = j / 8.0;
-          const Vec3 q = strip.eval(u, v);
-          const auto near = cadkernel::geom::intersect::golden_min(
-              [&](double phi) { return roll.centre(phi).distance(q); }, roll.sinks(), roll.turn());
-          EXPECT_NEAR(near.second, r, 1e-6) << i << " " << j;
-          const Vec3 in = q + (roll.centre(near.first) - q).unit() * (1e-3 * r);
-          EXPECT_GT(rolling.held(in), 0.0) << i << " " << j;
+  const std::vector<std::pair<Stand, double>> draws(std::begin(NOTCHED_FIRST_SECTION), std::end(NOTCHED_FIRST_SECTION));
+  each_notched_corner(draws, [](const Stand&, double r, const RollingBall& rolling, const blend::RollOver& roll,
+                                const blend::RollOver::NotchedFaces& faces) {
+    const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message();
+    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+    const auto& strip = *faces.strip.surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 1; j < 8; ++j) {
+        // Drawn together at the meet as the strip's sections are.
+        const double u = 1.0 - (1.0 - i / 8.0) * (1.0 - i / 8.0), v = j / 8.0;
+        const Vec3 q = strip.eval(u, v);
+        const auto near = cadkernel::geom::intersect::golden_min(
+            [&](double phi) { return roll.centre(phi).distance(q); }, roll.sinks(), roll.turn());
+        EXPECT_NEAR(near.second, r, 1e-6) << i << " " << j;
+        const Vec3 in = q + (roll.centre(near.first) - q).unit() * (1e-3 * r);
+        EXPECT_GT(rolling.held(in), 0.0) << i << " " << j;
+      }
+  });
+}
+
+// The notched corners' crease on the first wall's fillet with the sinking pipe, from the pinch to the corner on the
+// first section: on the fillet's round, a radius off the nearest sinking centre (found by its own search), held by no
+// ball clear of both boxes (the rolling ball's own search) and taken by none of the balls touching both edges. Just
+// past the handover the sinking arcs run into the fillet's round within a millionth of the arc from their edge
+// contact, far inside the first of the even cells the crossing is sought across: there it was once not found, the
+// crease read a point from nothing and the first draw of the notch test joined its piece in one build and not in
+// another.
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionTheFilletsCreaseLiesWhereTheBallsMeet) {
+  std::vector<std::pair<Stand, double>> draws(std::begin(NOTCHED_FIRST_SECTION), std::end(NOTCHED_FIRST_SECTION));
+  draws.emplace_back(FIRST_SECTION_CROSSED[0].st, FIRST_SECTION_CROSSED[0].r);
+  each_notched_corner(draws, [](const Stand& st, double r, const RollingBall& rolling, const blend::RollOver& roll,
+                                const blend::RollOver::NotchedFaces& faces) {
+    Vec3 away = roll.up.cross(roll.from).unit();
+    if (away.dot(roll.to - roll.from * roll.from.dot(roll.to)) > 0.0) away = -away;
+    const Vec3 o = roll.centre(0.0);
+    ASSERT_FALSE(faces.wall.notch.empty());
+    const auto& first = faces.wall.notch.front();
+    EXPECT_LT(first.curve.eval(first.t0).distance(roll.vertex + roll.up * r), 1e-9 * r);
+    for (const auto& piece : faces.wall.notch)
+      for (int i = 0; i <= 32; ++i) {
+        const Vec3 q = piece.curve.eval(piece.t0 + (piece.t1 - piece.t0) * i / 32);
+        const double back = (q - o).dot(away);
+        EXPECT_GT(back, -1e-9 * r) << i;
+        EXPECT_NEAR(q.distance(o + away * std::max(back, 0.0)), r, 0.5e-6) << i;
+        const auto near = cadkernel::geom::intersect::golden_min(
+            [&](double phi) { return roll.centre(phi).distance(q); }, roll.sinks(), roll.turn());
+        EXPECT_NEAR(near.second, r, 0.5e-6) << i;
+        EXPECT_LT(rolling.held(q), 1e-6 * r) << i;
+        if (i % 8 == 4) {
+          EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << i;
         }
-    }
-    EXPECT_EQ(built, 1);
-  }
+      }
+  });
 }
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it

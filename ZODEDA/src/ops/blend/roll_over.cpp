@@ -31,6 +31,8 @@ constexpr double FACE_SQUARE_COSINE = 1e-9;
 constexpr int SINK_HALVINGS = 200;
 // Cells of a sinking arc the first wall's round is first sought across.
 constexpr int WALL_CELLS = 256;
+// Halvings of the first such cell towards the edge contact it is sought across before the rest.
+constexpr int WALL_NEAR_HALVINGS = 40;
 // Crease samples the sinking pipe's dip close is first sought among.
 constexpr std::size_t CLOSE_SAMPLES = 33;
 // Points of a stretch checked kept where its end is carried on from the section before.
@@ -700,8 +702,14 @@ std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) cons
   const Vec3 o = centre(0.0), away = along_wall(up, from, to);
   const auto gap = [&](double t) { return off_ray(arc(Stage::sinking, phi, t), o, away) - r; };
   if (!(gap(0.0) > 0.0)) return std::nullopt;
-  for (int i = 1; i <= WALL_CELLS; ++i) {
-    double lo = static_cast<double>(i - 1) / WALL_CELLS, hi = static_cast<double>(i) / WALL_CELLS;
+  // Near the handover the round takes the arc from just past its edge contact over a stretch far shorter than a
+  // cell: the first cell is sought through its halvings towards the edge contact (k ≤ 0) before the even cells.
+  const auto at = [](int k) {
+    if (k > 0) return static_cast<double>(k) / WALL_CELLS;
+    return k > -WALL_NEAR_HALVINGS ? std::ldexp(1.0 / WALL_CELLS, k - 1) : 0.0;
+  };
+  for (int i = 1 - WALL_NEAR_HALVINGS; i <= WALL_CELLS; ++i) {
+    double lo = at(i - 1), hi = at(i);
     if (gap(hi) > 0.0) continue;
     for (int j = 0; j < KEPT_HALVINGS; ++j) {
       const double m = 0.5 * (lo + hi);
@@ -1923,7 +1931,9 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   if (!pipe) return std::nullopt;
   std::vector<Piece> edge_loop{segment(edge_contact(handover), edge_contact(span)), sinking_section(*this, span, 0.0, x),
                                backwards(whole_curve(head_fit.curve)), backwards(whole_curve(notch->first))};
-  const bool edge_reversed = turned_to(*pipe, 0.5, 0.5, edge_loop, centre(0.5 * (handover + span)));
+  // Turned by the normal at the edge turned round: past the creases the strip lofts the arcs over the fold, where the
+  // path bends tighter than the radius and the arcs lie inside the balls beside them, and its normal turns over.
+  const bool edge_reversed = turned_to(*pipe, 0.5, 0.0, edge_loop, centre(0.5 * (handover + span)));
   PipeFace edge_strip{geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(*pipe)},
                       edge_reversed, std::move(edge_loop)};
   auto strip = strip_to_meet(*this, rest_fit, tol);

@@ -332,6 +332,48 @@ TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag) {
   return out;
 }
 
+Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::Solid& sheet, double tol) {
+  constexpr int RIM_POINTS = 16;
+  const OverEdge& b = top.ball;
+  // The second face is the pivot edge's face other than the first, whose normal is along the end edge.
+  const Vec3 second = std::abs(b.from.dot(top.dir)) < std::abs(b.to.dot(top.dir)) ? b.from : b.to;
+  constexpr std::string_view SURFACES[]{"the first face's plane", "the wall's plane", "the second face's plane",
+                                        "the balls before the turn", "the side round"};
+  const auto gap = [&](std::size_t which, Vec3 p) {
+    switch (which) {
+      case 0: return (p - top.foot).dot(top.dir);
+      case 1: return (p - top.foot).dot(top.e1);
+      case 2: return (p - b.vertex).dot(second);
+      case 3: return round_gap(top, p);
+      default: return side_gap(top, p);
+    }
+  };
+  std::vector<TopBandRim> out;
+  const auto uses = sheet.edge_faces();
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    if (uses[i].size() != 1) continue;
+    const topo::Edge& e = sheet.edge(i);
+    std::optional<std::string_view> on;
+    double nearest = INFINITY;
+    for (std::size_t j = 0; j < std::size(SURFACES); ++j) {
+      double worst = 0.0;
+      for (int k = 0; k <= RIM_POINTS; ++k)
+        worst = std::max(worst, std::abs(gap(j, e.curve.eval(e.t0 + (e.t1 - e.t0) * k / RIM_POINTS))));
+      if (worst <= tol) {
+        on = SURFACES[j];
+        break;
+      }
+      nearest = std::min(nearest, worst);
+    }
+    if (!on)
+      return std::unexpected(Error::failed(
+          fmt::format("the band's rim from {} to {} lies on none of the parts' faces, {} off the nearest",
+                      sheet.vertex(e.v0).debug(), sheet.vertex(e.v1).debug(), base::display(nearest))));
+    out.push_back({i, *on});
+  }
+  return out;
+}
+
 Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double down) {
   const OverEdge& b = top.ball;
   const double r = b.r;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,16 @@ struct TopBandFaces {
   std::optional<topo::Solid> sheet;
 };
 TopBandFaces top_band_faces(const TopRest& top, double tol, std::uint64_t tag = 0);
+// Where the band's faces (top_band_faces' sheet) are to be closed into the top's piece: what each of its edges used
+// by one face alone lies on, of the surfaces bounding the top's prisms less the side round (top_piece_parts): the
+// first face's plane, the wall's, the second face's, the balls before the turn (round_gap: the straight fillet's round
+// and the ball round the end edge) and the side round (side_gap), checked within tol at 17 points along it. In edge
+// order, with the edge's index; the sentence names the first edge that lies on none of them.
+struct TopBandRim {
+  std::size_t edge = 0;
+  std::string_view on;
+};
+Result<std::vector<TopBandRim>> top_band_rims(const TopRest& top, const topo::Solid& sheet, double tol);
 
 // What the ball leaves filled about a vertex where its pipe folds over a plane wall (crease() holds): past the end
 // section of the straight fillet along the face that does not lean, above that face's plane, and beside the
