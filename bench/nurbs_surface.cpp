@@ -70,6 +70,7 @@ void BM_SurfaceClosestPoint(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) benchmark::DoNotOptimize(s.closest_point(points[k++ % points.size()]));
 }
-BENCHMARK(BM_SurfaceClosestPoint)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+// 10: a unit off, past the centres of curvature of the sheet's bends, where the distance has several minima.
+BENCHMARK(BM_SurfaceClosestPoint)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

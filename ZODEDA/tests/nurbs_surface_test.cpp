@@ -2,6 +2,7 @@
 // differences, normals, collapsed sides, edits, point inversion and line intersection.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -707,6 +708,65 @@ TEST(NurbsSurfaceInversion, WellBesideACrowdedRow) {
   }
 }
 
+// A seeded bicubic sheet of n × n control points (n from 4 to 7) whose first row tapers to a short one at z = 0,
+// the others at unit steps with heights within a seeded amplitude; and that amplitude.
+std::pair<NurbsSurface, double> narrowing_sheet(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  const std::size_t n = 4 + rng() % 4;
+  const double amplitude = std::array{0.2, 0.5, 1.0, 2.5}[rng() % 4], row = 0.02 + 0.1 * unit(rng);
+  std::uniform_real_distribution<double> z(-amplitude, amplitude);
+  Net ctrl(n, std::vector<Vec3>(n));
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) {
+      const double y = double(j) - 0.5 * double(n - 1);
+      ctrl[i][j] = i == 0 ? Vec3{0.0, row * y, 0.0} : Vec3{double(i), y, z(rng)};
+    }
+  return {make(3, 3, knot::clamped_uniform(3, n), knot::clamped_uniform(3, n), std::move(ctrl), ones(n, n)), amplitude};
+}
+
+// Calls check(sheet, k, surface, point) for the seeded points around seeded narrowing sheets, in their order, while
+// it returns true.
+template <class Check>
+void points_by_narrowing_sheets(std::uint64_t seed, int sheets, int points, Check&& check) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int sheet = 0; sheet < sheets; ++sheet) {
+    const auto [s, amplitude] = narrowing_sheet(rng);
+    const double half = 0.5 * double(s.ctrl().size() - 1);
+    for (int k = 0; k < points; ++k) {
+      const Vec3 p{-0.3 + 1.8 * unit(rng), half * (2 * unit(rng) - 1), amplitude * (2 * unit(rng) - 1)};
+      if (!check(sheet, k, s, p)) return;
+    }
+  }
+}
+
+// Points by sheets narrowing to a short row whose first refinement stops in a farther well, inside the domain or
+// on its side, with no further seed near the nearer one (its cell beside the crowded row, or a corner's): no
+// dense search should find a nearer point. Seeded points by such sheets, the same. Disabled: the rows still find
+// a farther point; refining from every cell that may hold a nearer one finds theirs, but moves answers a side-edge
+// fillet's boolean relies on.
+TEST(NurbsSurfaceInversion, DISABLED_PointsBySheetsNarrowingToAShortRowFindTheNearestPoint) {
+  struct Row {
+    std::uint64_t seed;
+    int sheet, k;
+  };
+  const Row rows[] = {{1, 10, 6}, {1, 10, 50}, {1, 64, 96}, {4, 22, 85}, {4, 34, 77}, {4, 41, 79},
+                      {4, 42, 97}, {5, 4, 55},  {6, 8, 98},  {6, 22, 55}, {6, 22, 87}};
+  for (const Row& row : rows) {
+    points_by_narrowing_sheets(row.seed, row.sheet + 1, 100, [&](int sheet, int k, const NurbsSurface& s, Vec3 p) {
+      if (sheet < row.sheet || k != row.k) return true;
+      const auto [u, v] = s.closest_point(p);
+      EXPECT_LE(s.eval(u, v).distance(p), dense_distance(s, p, 200) + 1e-9) << "seed " << row.seed << " sheet " << sheet << " point " << k;
+      return false;
+    });
+  }
+  points_by_narrowing_sheets(7, 24, 8, [](int sheet, int k, const NurbsSurface& s, Vec3 p) {
+    const auto [u, v] = s.closest_point(p);
+    EXPECT_LE(s.eval(u, v).distance(p), dense_distance(s, p, 100) + 1e-9) << "sheet " << sheet << " point " << k;
+    return true;
+  });
+}
+
 // Height fields with several wells, seed grids of 7 to 13 samples across: no dense search finds a nearer point.
 TEST(NurbsSurfaceInversion, NoNearerPointThanADenseSearchFinds) {
   std::mt19937_64 rng(71);
@@ -949,16 +1009,31 @@ TEST(NurbsSurfaceLine, ASecondCrossingBesideAKnownOneNextToACornerIsFound) {
 
 
 
+// A wavy field of heights over Greville's points and a line that crosses it three times.
+struct ThreeCrossings {
+  std::size_t p, q;
+  std::vector<std::vector<double>> heights;
+  Vec3 o, d;
+};
+
+// The line's crossings of the field, against the sign changes of the height along it; the first and the last
+// crossing of the three within span of each other, or the last two when pair.
+void expect_three_crossings(const ThreeCrossings& c, double span, bool pair) {
+  const NurbsSurface ns = field_of(c.p, c.q, c.heights);
+  const auto want = height_sign_changes(ns, c.o, c.d);
+  ASSERT_TRUE(want);
+  ASSERT_EQ(want->size(), 3u);
+  EXPECT_LT((*want)[2] - (*want)[pair ? 1 : 0], span);
+  const auto got = ns.line_hits(c.o, c.d);
+  ASSERT_EQ(got.size(), want->size()) << "degrees " << c.p << ", " << c.q;
+  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], (*want)[i], 1e-6) << "degrees " << c.p << ", " << c.q << " crossing " << i;
+}
+
 // Lines nearly along wavy fields just past a touch cross them three times, the last two a few thousandths
 // apart in one smallest piece of the sweep: Newton from that piece's quarters ran to the crossing known in it,
 // and the other was lost. Against the sign changes of the height over the field.
 TEST(NurbsSurfaceLine, TwoCrossingsInOneSmallestPieceAreBothFound) {
-  struct Case {
-    std::size_t p, q;
-    std::vector<std::vector<double>> heights;
-    Vec3 o, d;
-  };
-  const Case cases[] = {
+  const ThreeCrossings cases[] = {
       {2, 2,
        {{-0.16410655770192917, 0.45870971503350022, -0.65978425129902452, 0.50810860234515731, 0.025431123706873171, -0.48368351008811894},
         {-0.23617560916053726, -0.17988861462293115, -0.46414079112885648, -0.70325536036764225, -0.24111111827134379, -0.16107003284639809},
@@ -979,16 +1054,36 @@ TEST(NurbsSurfaceLine, TwoCrossingsInOneSmallestPieceAreBothFound) {
        {0.52136121618434206, 1.9663693274396599, -1.5906010145095828},
        {0.12533899616443983, -0.64828503550147543, 0.75101041855978368}},
   };
-  for (const Case& c : cases) {
-    const NurbsSurface ns = field_of(c.p, c.q, c.heights);
-    const auto want = height_sign_changes(ns, c.o, c.d);
-    ASSERT_TRUE(want);
-    ASSERT_EQ(want->size(), 3u);
-    EXPECT_LT((*want)[2] - (*want)[1], 0.02);
-    const auto got = ns.line_hits(c.o, c.d);
-    ASSERT_EQ(got.size(), want->size()) << "degrees " << c.p << ", " << c.q;
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], (*want)[i], 1e-6) << "degrees " << c.p << ", " << c.q << " crossing " << i;
-  }
+  for (const ThreeCrossings& c : cases) expect_three_crossings(c, 0.02, true);
+}
+
+// Lines nearly along wavy fields cross them three times within a few hundredths, the first and last found and
+// the middle one, between two the line passes through the same way, lost by every seed and piece of the sweep:
+// found between them by the sign of the line's offset from the sheet. Against the sign changes of the height.
+TEST(NurbsSurfaceLine, AMiddleCrossingBetweenTwoTheSameWayIsFound) {
+  const ThreeCrossings cases[] = {
+      {3, 2,
+       {{-0.74139520869397957, -0.033368686751684473, -0.57599793781037023, 0.30610132290098035, -0.46176158614652646, -0.39611228203658699},
+        {-0.34692021213367091, 0.47984409373406023, -0.64506433781750516, -0.3097281155548996, 0.56275701803940725, 0.48235650569443012},
+        {0.017844482074984902, -0.37794579068899292, 0.6978242258641878, -0.61002945522043706, 0.073797930999521477, 0.23685576774440853},
+        {-0.60300006069755174, 0.551700689206017, 0.62867726395813506, -0.63046650868149967, -0.29163411176311071, -0.27594893812334442},
+        {0.73051950217887973, -0.47575359032129733, -0.44900339519210869, -0.44289562681154387, -0.17426396291892587, 0.47611041883936167},
+        {0.24305816346324693, -0.050913900256678746, -0.096660956138499343, 0.32803722522703604, -0.49801730323140581, -0.19596049298271201},
+        {0.24061033981817048, 0.70868604812659197, -0.56248206705093673, -0.24952546154829136, -0.79700387357018354, -0.78442909984998677},
+        {-0.066978463743318395, -0.26210069178853768, -0.63476618482307368, -0.45144623346206741, 0.64495756047173436, 0.7254406974993759}},
+       {1.3330005368608391, -0.42120163326882548, 1.7868405791023017},
+       {-0.22380488919620575, 0.33736900442331269, -0.91438149938977709}},
+      {3, 3,
+       {{-0.49147618740704285, 0.51331944528099216, -0.52824601120120818, -0.6575382563983232, 0.67640508868496485, -0.029556395280246894, -0.35407415487114768, -0.1140456316031121},
+        {0.28128591886490906, 0.11435114879432362, 0.64476556689978048, 0.61734777648794736, -0.13752628667594291, -0.17364783739077982, -0.3977223698160619, -0.58238511265314452},
+        {0.39942701684393378, -0.62129911196298937, 0.3490697625284136, 0.60591431710534471, 0.69630120718153199, -0.60120994388774474, -0.35363358550321244, -0.23104927070948511},
+        {0.023536309423482726, 0.022022540805723745, -0.2081242531823061, -0.36611483332309291, -0.72421254007424452, 0.14555908138065854, -0.69067241664050338, 0.15535271742772827},
+        {-0.48320820794139036, 0.70970275613388756, -0.43366618000392632, 0.20293100819834309, -0.077241082185828813, 0.7380723242128886, 0.79458531240643437, 0.7956217757266757},
+        {0.43861237478001036, 0.066437560717046651, 0.51355959177969712, 0.74167283978821796, 0.42904567314271591, -0.38678647129133892, -0.24547286394311763, -0.53073276015536375}},
+       {-0.10137736925855496, -0.66654295598117153, -1.5361825842958046},
+       {0.14045233895977571, 0.421016021784201, 0.89611307873601165}},
+  };
+  for (const ThreeCrossings& c : cases) expect_three_crossings(c, 0.13, false);
 }
 
 // Lines through a point of a wavy field, tilted off its tangent plane by 1e-3 to 1e-1 and lifted off it by up to

@@ -71,6 +71,13 @@ constexpr int WINDOW_HALVINGS = 12;
 constexpr double GRAZE_SINE = 0.25;
 // Offsets of a line from the sheet below this many convergence tolerances are rounding.
 constexpr double CONTACT_NOISE = 64.0;
+// Below this sine of the angle between a line and the sheet's tangent plane at a crossing, the side the line
+// leaves the sheet to is not read from the normal.
+constexpr double CROSSING_SINE = 1e-6;
+// Feet marched between two crossings the line passes through the same way, and halvings placing a crossing
+// found between them (the last step 2^-60 of the gap).
+constexpr int GAP_FEET = 32;
+constexpr int GAP_HALVINGS = 55;
 // Bisection steps placing the seed ring around a pole.
 constexpr int POLE_RING_HALVINGS = 50;
 // Depth bound of the explicit search stack: a tree halving its index ranges over fewer than 2^64 samples is
@@ -1503,19 +1510,90 @@ std::vector<double> NurbsSurface::line_hits(Vec3 o, Vec3 d) const {
     if (std::none_of(found.begin(), found.end(), [&](const Hit& h) { return len0 * std::fabs(h.t - m.t) < tol::LINEAR; }))
       found.push_back(m);
   }
-  std::sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); });
+  const auto by_t = [](const Hit& a, const Hit& b) { return base::total_less(a.t, b.t); };
+  std::sort(found.begin(), found.end(), by_t);
   std::vector<double> out;
   const Hit* last = nullptr;
   const double len = d.length();
-  // The line's offset from the surface along its normal at the foot point of o + t·d found from (u, v).
-  const auto offset = [&](double t, double u, double v) {
+  // The line's offset from the surface along its normal at the foot point of o + t·d found from (u, v), and
+  // that foot point.
+  struct Foot {
+    double offset, u, v;
+  };
+  const auto foot = [&](double t, double u, double v) {
     const Vec3 x = o + t * d;
     const auto [fu, fv] = closest_point_from(x, u, v);
     const Derivs s = derivs(fu, fv);
     const Vec3 n = s.du.cross(s.dv);
     const double nl = n.length();
-    return nl > tol::DIVISOR_FLOOR ? (x - s.point).dot(n) / nl : 0.0;
+    return Foot{nl > tol::DIVISOR_FLOOR ? (x - s.point).dot(n) / nl : 0.0, fu, fv};
   };
+  const auto offset = [&](double t, double u, double v) { return foot(t, u, v).offset; };
+  // The way the line passes through the sheet at a crossing: 1 or -1 by the sign of the normal along the line,
+  // 0 where the sheet nearly holds the line.
+  const auto way = [&](const Hit& h) {
+    const Derivs s = derivs(h.u, h.v);
+    const Vec3 n = s.du.cross(s.dv);
+    const double nd = n.dot(d);
+    return std::fabs(nd) > CROSSING_SINE * n.length() * len ? (nd > 0.0 ? 1 : -1) : 0;
+  };
+  // Between two crossings the line passes through the same way it crosses the sheet an odd number of times: feet
+  // marched from the first to the second, each from the last, and every change of the offset's sign between two
+  // feet off rounding halved down to a point of the line on the sheet. None where a foot reaches a side of the
+  // domain, past which the line may leave the sheet and come back.
+  std::vector<Hit> gained;
+  const auto between = [&](const Hit& a, const Hit& b) {
+    const auto inside = [&](const Foot& f) {
+      return f.u > dom.u.first && f.u < dom.u.second && f.v > dom.v.first && f.v < dom.v.second;
+    };
+    double from_t = a.t;
+    Foot from{0.0, a.u, a.v};
+    bool signed_from = false;
+    for (int k = 1; k < GAP_FEET; ++k) {
+      const double t = a.t + (b.t - a.t) * static_cast<double>(k) / GAP_FEET;
+      const Foot f = foot(t, from.u, from.v);
+      if (!inside(f)) return;
+      const double noise = CONTACT_NOISE * tol::REFINE * std::max({1.0, o.length(), (o + t * d).length()});
+      if (!(std::fabs(f.offset) > noise)) continue;
+      if (signed_from && (f.offset > 0.0) != (from.offset > 0.0)) {
+        double lo = from_t, hi = t;
+        Foot at = from;
+        for (int h = 0; h < GAP_HALVINGS; ++h) {
+          const double mid = 0.5 * (lo + hi);
+          if (mid == lo || mid == hi) break;
+          const Foot m = foot(mid, at.u, at.v);
+          if (!inside(m)) return;
+          if ((m.offset > 0.0) == (from.offset > 0.0)) {
+            lo = mid;
+            at = m;
+          } else {
+            hi = mid;
+          }
+        }
+        const double mid = 0.5 * (lo + hi);
+        const Foot m = foot(mid, at.u, at.v);
+        if (eval(m.u, m.v).distance(o + mid * d) < tol::LINEAR) gained.push_back(Hit{mid, m.u, m.v});
+      }
+      from_t = t;
+      from = f;
+      signed_from = true;
+    }
+  };
+  if (sweeps) {
+    const Hit* prev = nullptr;
+    int prev_way = 0;
+    for (const Hit& hit : found) {
+      if (prev && len * std::fabs(hit.t - prev->t) < tol::LINEAR) continue;
+      const int here = way(hit);
+      if (prev && here != 0 && here == prev_way) between(*prev, hit);
+      prev = &hit;
+      prev_way = here;
+    }
+    if (!gained.empty()) {
+      found.insert(found.end(), gained.begin(), gained.end());
+      std::sort(found.begin(), found.end(), by_t);
+    }
+  }
   for (const Hit& hit : found) {
     if (last && len * std::fabs(hit.t - last->t) < tol::LINEAR) continue;
     // Seeds converging on a touching point from either side stop about sqrt(τ) apart; the line staying on
