@@ -3853,8 +3853,11 @@ double brute_edge_drop(const Stand& st, double r, Vec3 edge) {
 // balls near the pinch, by less than half the linear tolerance (`dip`, in r). The last sinking ball touches the upright
 // edge `drop` below the pinch (in r), where the first wall's fillet stands off that edge by about drop² r / 2, more
 // than the tolerance: along the edge from there up to the pinch the sinking balls take the fillet's sliver by the
-// edge, so that the sinking pipe bounds the body there between the fillet and the pivot's pipe, which the crossed
-// piece (its fillet run down the edge to the pivot's side) has no face for.
+// edge, so that the sinking pipe bounds the body there between the fillet and the pivot's pipe. The pivot's crease
+// on the round starts off the edge by that sliver; the sinking pipe's strip there lies within half the tolerance of
+// the second wall's plane (the turn is square), so that the crossed piece carries the second wall's face over it to
+// the fillet's first section: the sweep takes no point a half tolerance behind that face and some a half tolerance in
+// front of it. The second draw's piece is joined, and the body agrees with the rolling ball.
 struct EdgeStripCorner {
   Stand st;
   double r, dip, drop;
@@ -3912,12 +3915,33 @@ TEST(EverydaySurvey, BallRollingOverTheSideTakesTheFilletsSliverByTheUprightEdge
         EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << f;
         EXPECT_GT(got, 0.0) << f;
       }
+      // Across the second wall's plane (square to the first wall) half way up the sliver, half the tolerance behind
+      // it and in front.
+      EXPECT_NEAR(roll.to.dot(roll.from), 0.0, 1e-12);
+      const double h = r - 0.5 * below;
+      const Vec3 q = roll.vertex + roll.up * h + roll.from * (0.5 * sliver(h));
+      EXPECT_EQ(brute_eaten(st, r, roll.vertex, q - roll.to * (0.5 * TOL)), 0.0);
+      EXPECT_GT(brute_eaten(st, r, roll.vertex, q + roll.to * (0.5 * TOL)), 0.0);
+      // The crossed faces are found, the pivot's crease starting off the edge by the sliver there, below the last
+      // edge contact.
+      const auto faces = roll.crossed_faces(TOL);
+      ASSERT_TRUE(faces.has_value());
+      const auto& sides = faces->round.creases.front().curve;
+      const Vec3 tip = sides.point(sides.t0()) - roll.vertex;
+      const double height = tip.dot(roll.up);
+      EXPECT_LT(height, r - below);
+      EXPECT_NEAR((tip - roll.up * height).length(), sliver(height), 0.01 * sliver(height));
+      EXPECT_GT((tip - roll.up * height).length(), 0.5 * TOL);
     }
     EXPECT_EQ(corners, 1);
-    const auto body = stand_filleted(st, r);
-    ASSERT_FALSE(body.has_value());
-    EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos);
   }
+  // The first draw's corner still refused: the top ends within reach of it over another edge too, which the ball's
+  // model does not know.
+  const auto& both = EDGE_STRIP_CORNERS[0];
+  const auto body = stand_filleted(both.st, both.r);
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
+      << body.error().message();
   // Where the crossed piece is joined, the fillet stands off the edge at the last edge contact within the tolerance.
   int joined = 0;
   for (const auto& [st, r] : CREASED_BY_THE_PIVOT)
@@ -3928,6 +3952,10 @@ TEST(EverydaySurvey, BallRollingOverTheSideTakesTheFilletsSliverByTheUprightEdge
       EXPECT_LT(r - std::sqrt(r * r - below * below), 0.5 * TOL) << st.text();
     }
   EXPECT_EQ(joined, 3);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideTakesTheFilletsSliverByTheUprightEdgeJoined) {
+  const auto& [st, r, dip, drop] = EDGE_STRIP_CORNERS[1];
+  expect_rolled_over_the_side({st, r});
 }
 
 // A draw of the second seed where the pivot's pipe creases the turn's round from its tip, the first section whole and
@@ -5411,8 +5439,9 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             "1 x creased, built: refused as resting\n"
             "3 x creased: refused as resting\n"
             "1 x not described, reaches below the plate: refused as resting\n"
-            "2 x not described: refused as resting\n"
-            "1 x not described: refused at another corner\n"
+            // A draw whose rolled corner, the fillet's sliver by the upright edge taken, now joins is refused at
+            // its resting wall.
+            "3 x not described: refused as resting\n"
             "1 x reaches below the plate, reaches below the plate: refused as resting\n"
             // Draw 68 of the seed, r 2.1007: by the box's upright edge the piece's pipes (round the corner and over
             // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, as the
@@ -5544,4 +5573,5 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
 }  // namespace survey
 
 }  // namespace
+
 

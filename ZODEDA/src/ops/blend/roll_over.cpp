@@ -69,6 +69,10 @@ constexpr int WALL_FACE_SECTIONS = 4;
 constexpr int WALL_FACE_CHECKS = 8;
 // How far across the sinking arcs the strip along the edge turned round is lofted, over the creases' furthest share.
 constexpr double EDGE_STRIP_ACROSS = 1.25;
+// The grid the second wall's face carried over the fillet's sliver by the edge turned round is checked on: levels up
+// the edge and points across each.
+constexpr int SLIVER_LEVELS = 16;
+constexpr int SLIVER_ACROSS = 4;
 
 // The exact arc of the ball about c from a to b (both a radius off it), as one rational quadratic.
 std::optional<geom::nurbs::curve::NurbsCurve> ball_arc(Vec3 c, Vec3 a, Vec3 b, double r) {
@@ -1635,6 +1639,31 @@ RollOver::PipeFace crossed_pivot_face(const RollOver& ro, const geom::nurbs::sur
   return {geom::surface::Surface::Nurbs{std::make_shared<const NurbsSurface>(pipe)}, reversed, std::move(loop)};
 }
 
+// Where the pivot's crease on the round starts off the edge turned round, by the sliver the first wall's fillet
+// stands off that edge above the last edge contact: there each sinking ball takes that sliver from its edge contact up
+// to its tangent plane through the edge, so that the body above the tip is the fillet's strip along the wall, ended by
+// the sinking pipe's strip by the edge. Where the turn is square the second wall's plane holds the first section, and
+// the second wall's face carried on over the sliver (from the edge to the first section, between the tip and the
+// pinch) takes the strip's place where it lies near that plane. Whether the turn is square, the tip lies in that
+// plane on the first section's side of the edge below the last edge contact, and the body's boundary crosses the
+// plane within tol / 2 of it on a grid over the face carried on (heights from the tip to the pinch, points across
+// from the edge to the first section): filled behind it, taken in front of it.
+bool sliver_by_the_edge(const RollOver& ro, Vec3 tip, double tol) {
+  const Vec3 away = along_wall(ro.up, ro.from, ro.to), d = tip - ro.vertex;
+  const double r = ro.r, z0 = d.dot(ro.up), slack = 0.5 * tol;
+  if (!((away + ro.to).length() <= FACE_SQUARE_COSINE) || !(std::abs(d.dot(ro.to)) <= slack) || !(d.dot(ro.from) > 0.0) ||
+      !(z0 < (ro.edge_contact(ro.turn()) - ro.vertex).dot(ro.up)))
+    return false;
+  for (int i = 1; i < SLIVER_LEVELS; ++i) {
+    const double z = z0 + (r - z0) * i / SLIVER_LEVELS, off = r - std::sqrt(r * r - (r - z) * (r - z));
+    for (int j = 1; j < SLIVER_ACROSS; ++j) {
+      const Vec3 q = ro.vertex + ro.up * z + ro.from * (off * j / SLIVER_ACROSS);
+      if (!ro.filled(q + away * slack) || ro.filled(q - away * slack)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const {
@@ -1649,7 +1678,8 @@ std::optional<RollOver::CrossedFaces> RollOver::crossed_faces(double tol) const 
   const Crease& meet = rest.points.front();
   const Vec3 tip = sides.curve.point(sides.curve.t0()), at_meet = sides.curve.point(sides.curve.t1());
   const Vec3 off_edge = (tip - vertex) - up * (tip - vertex).dot(up);
-  if (!(off_edge.length() <= 0.5 * tol::LINEAR) || !((tip - vertex).dot(up) < (Ke - vertex).dot(up))) return std::nullopt;
+  if (!((tip - vertex).dot(up) < (Ke - vertex).dot(up))) return std::nullopt;
+  if (!(off_edge.length() <= 0.5 * tol::LINEAR) && !sliver_by_the_edge(*this, tip, tol)) return std::nullopt;
   if (meet.b != Stage::sinking || !(arc(Stage::sinking, span, meet.tb).distance(at_meet) <= 0.1 * tol::LINEAR))
     return std::nullopt;
   auto strip = strip_to_meet(*this, rest, tol);
@@ -1703,7 +1733,7 @@ Result<topo::Solid> RollOver::Block::solid(std::uint64_t tag) const {
   return valid_piece(std::move(b));
 }
 
-Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint64_t tag) const {
+Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint64_t tag, bool sliver_taken) const {
   using geom::curve::Curve;
   using geom::surface::Surface;
   using topo::builder::Piece;
@@ -1721,6 +1751,11 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   const Vec3 pinch = vertex + up * r, Ke = edge_contact(span);
   const auto& sides = round.creases.front().curve;
   const Vec3 tip = sides.point(sides.t0());
+  // Where the tip lies off the edge turned round by the fillet's sliver there (see sliver_by_the_edge), the second
+  // wall's face is carried on over the sliver to the first section above the tip.
+  const Vec3 tip_off = (tip - vertex) - up * (tip - vertex).dot(up);
+  const bool sliver = !(tip_off.length() <= 0.5 * tol::LINEAR);
+  if (sliver && !sliver_taken) return fail("the fillet's sliver by the edge turned round is not taken here");
   const Block block = crossed_block(depth);
   const Vec3 D0 = block.first, DW = pinch + deep, DP = o + deep - up * r, P0 = o - up * r;
   const Vec3 H = arc(Stage::sinking, sinks(), 1.0), Ee = arc(Stage::sinking, span, 1.0),
@@ -1741,8 +1776,9 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   if (at_pinch == round.loop.end()) return fail("the round's section at the tip is not found");
   for (int i = 0; i <= KEPT_CHECKS; ++i) {
     const Vec3 q = at_pinch->curve.eval(at_pinch->t0 + (at_pinch->t1 - at_pinch->t0) * i / KEPT_CHECKS) - vertex;
-    if (!((q - up * q.dot(up)).length() <= 0.5 * tol::LINEAR))
-      return fail("the round's section at the tip leaves the edge turned round");
+    if (sliver ? !(std::abs(q.dot(to)) <= 0.5 * tol::LINEAR) : !((q - up * q.dot(up)).length() <= 0.5 * tol::LINEAR))
+      return fail(sliver ? "the round's section at the tip leaves the second wall's plane"
+                         : "the round's section at the tip leaves the edge turned round");
   }
   round.loop.erase(at_pinch);
   const auto first_section = std::find_if(round.loop.begin(), round.loop.end(), [&](const Piece& p) {
@@ -1753,13 +1789,16 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
   if (first_section == round.loop.end()) return fail("the round's first section is not found");
   // Its end at the pinch moved to the tip, the piece run as before.
   const bool rising = first_section->curve.eval(first_section->t1).distance(pinch) < tol::LINEAR;
+  Piece upper = *first_section;
   double& moved = rising ? first_section->t1 : first_section->t0;
   moved = first_section->curve.param_in(tip, std::min(first_section->t0, first_section->t1),
                                         std::max(first_section->t0, first_section->t1));
   if (!(first_section->curve.eval(moved).distance(tip) <= 0.5 * tol::LINEAR))
     return fail("the round's first section does not pass by the tip");
-  // From the plane contact up to the tip.
+  // From the plane contact up to the tip, and from the tip on to the pinch.
   const Piece lower = rising ? *first_section : backwards(*first_section);
+  (rising ? upper.t0 : upper.t1) = moved;
+  if (!rising) upper = backwards(upper);
   // The pivot's contact on the second wall runs from the last edge contact down to the plane inside the block.
   const Piece contact = side_of(pivoting, Ke, PW);
   for (int i = 1; i < KEPT_CHECKS; ++i) {
@@ -1779,8 +1818,13 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
       const Vec3 q = o + away * (depth * i / WALL_FACE_SECTIONS) + (x * std::cos(angle) + y * std::sin(angle)) * r;
       if (clearance(q) < r - 0.5 * tol) return fail("the first wall's fillet is not whole");
     }
-  std::vector<Piece> wall{backwards(lower), segment(P0, DP), fillet_section(depth, quarter, 0.0), segment(DW, pinch),
-                          segment(pinch, Ke), segment(Ke, tip)};
+  std::vector<Piece> wall{backwards(lower), segment(P0, DP), fillet_section(depth, quarter, 0.0), segment(DW, pinch)};
+  if (sliver) {
+    wall.push_back(backwards(upper));
+  } else {
+    wall.push_back(segment(pinch, Ke));
+    wall.push_back(segment(Ke, tip));
+  }
   wall = about(std::move(wall), o + deep - (o + deep + (x + y) * (r * std::sqrt(0.5))));
   topo::builder::Builder b;
   const auto curved = [&](const auto& surface, bool reversed, const std::vector<Piece>& loop) {
@@ -1800,7 +1844,11 @@ Result<topo::Solid> RollOver::crossed_piece(double depth, double tol, std::uint6
              {segment(D0, DP), side_of(wall, DP, P0), side_of(round.loop, P0, H), side_of(faces->strip.loop, H, Ee),
               side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, D0)});
   plane_face(D0, deep.unit(), {side_of(wall, DP, DW), segment(DW, D0), segment(D0, DP)});
-  plane_face(vertex, to, {segment(pinch, Ke), contact, segment(PW, PT), segment(PT, pinch)});
+  if (sliver) {
+    plane_face(vertex, to, {backwards(upper), segment(tip, Ke), contact, segment(PW, PT), segment(PT, pinch)});
+  } else {
+    plane_face(vertex, to, {segment(pinch, Ke), contact, segment(PW, PT), segment(PT, pinch)});
+  }
   plane_face(pinch, up, {side_of(wall, pinch, DW), segment(DW, PT), segment(PT, pinch)});
   plane_face(D0, side_normal(up, D0, PW, vertex), {segment(D0, PW), segment(PW, PT), segment(PT, DW), segment(DW, D0)});
   if (missing) return std::unexpected(Error::failed(*missing));

@@ -622,7 +622,7 @@ std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
   const auto close = ball->sinking_dip_close();
   const double s = ball->sinks(), depth = ROLL_DEPTH * r;
   auto piece = close ? ball->corner_piece(s + ROLL_SPLIT * (*close - s), depth, tol::LINEAR, t.tag)
-                     : ball->crossed_piece(depth, tol::LINEAR, t.tag);
+                     : ball->crossed_piece(depth, tol::LINEAR, t.tag, t.ends.size() == 1);
   // Where the sinking pipe notches the turn's first section instead, the notched piece, which takes in no block.
   bool notched = false;
   if (!piece && !close) {

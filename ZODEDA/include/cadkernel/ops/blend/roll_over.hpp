@@ -303,8 +303,10 @@ struct RollOver {
   // has it, bounded by its wall contact, its last section, the face's edge and its first section from there to the
   // meet, then the crease's pivot part back to the tip, which lies on the edge turned round below the last edge contact, and that edge up to
   // the first section's wall contact. Their sides meet each other's and the round's end to end. None where the round
-  // is not found, the tip lies off the edge turned round or the meet off the turn's last section, a loft's fit does
-  // not hold, or some clear ball takes a point of the strip's arcs or of the pivot's sections past the crease.
+  // is not found, the tip lies off the edge turned round (save where the turn is square and the tip lies off it by the
+  // first wall's fillet's sliver there, in the second wall's plane, see crossed_piece) or the meet off the turn's last
+  // section, a loft's fit does not hold, or some clear ball takes a point of the strip's arcs or of the pivot's
+  // sections past the crease.
   struct CrossedFaces {
     PivotRound round;
     PipeFace strip, pivot;
@@ -332,8 +334,15 @@ struct RollOver {
   // across the fillet at depth, and the block's top, its end and its face on the second wall above the pivot's
   // contact. Above the tip the round is a sliver narrower than the tolerance between its first section and the one
   // at the tip: it ends on its first section at the tip, and the fillet meets the pivot's side and then the second
-  // wall on the edge turned round from the tip up to the pinch. Else the refusal, with the reason.
-  Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0) const;
+  // wall on the edge turned round from the tip up to the pinch. Where the fillet stands off that edge by more than
+  // the tolerance above the last edge contact, the sinking balls take its sliver by the edge, and the tip lies off the
+  // edge by that sliver: where the turn is square and the sinking pipe's strip there lies within tol / 2 of the second
+  // wall's plane (which holds the first section), the fillet runs whole up its first section to the pinch and the
+  // second wall's face is carried on over the sliver, from the first section above the tip to the tip and the last
+  // edge contact; `sliver_taken` false refuses it instead (where the face ends near the corner over another edge too,
+  // which the checks against this ball do not know: the balls there may sink over that edge as well). Else the
+  // refusal, with the reason.
+  Result<topo::Solid> crossed_piece(double depth, double tol, std::uint64_t tag = 0, bool sliver_taken = true) const;
   // Where the sinking pipe notches the turn's first section and the pivot's pipe creases the later sections, and the
   // sinking dip never closes (notch_crease_curves(tol)): the faces the body is bounded by about the corner. The round
   // as pivot_round() has it, bounded by the first section from the plane contact to the corner, the crease's three
