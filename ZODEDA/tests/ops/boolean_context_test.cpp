@@ -369,7 +369,7 @@ TEST(PointSet, FindsThePointsOfAGrownBoxInOrder) {
 // them, so the piece is no valid body there.
 TEST(EdgeHits, AHitOnAFacesBoundaryIsAPointOfEveryFaceMeetingThere) {
   const Solid a = fx::testdata_body("ops/resting-foot-body.txt").value_or(Solid{});
-  const Solid b = fx::testdata_body("ops/resting-foot-piece.txt").value_or(Solid{});
+  const Solid b = fx::testdata_body("ops/resting-foot-tool.txt").value_or(Solid{});
   ASSERT_FALSE(a.faces.empty());
   ASSERT_FALSE(b.faces.empty());
   Ctx ctx = Ctx::new_(SolidIndex::new_(a), SolidIndex::new_(b));
