@@ -1,4 +1,5 @@
-// Point and normal evaluation of a bicubic 20 × 20 surface, and point inversion for points on and off it.
+// Point and normal evaluation of a bicubic 20 × 20 surface, and point inversion for points on and off it, with
+// and without building the seed grid.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -72,5 +73,18 @@ void BM_SurfaceClosestPoint(benchmark::State& state) {
 }
 // 10: a unit off, past the centres of curvature of the sheet's bends, where the distance has several minima.
 BENCHMARK(BM_SurfaceClosestPoint)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The first inversion on a fresh copy of the surface, which builds its seed grid: on the surface (0) the grid
+// alone, 0.3 off it (3) the cells' bounds too.
+void BM_SurfaceFirstClosestPoint(benchmark::State& state) {
+  const auto s = random_bicubic();
+  const double offset = static_cast<double>(state.range(0)) / 10.0;
+  const Vec3 p = s.eval(0.4, 0.6) + *s.normal(0.4, 0.6) * offset;
+  for (auto _ : state) {
+    const NurbsSurface fresh = s;
+    benchmark::DoNotOptimize(fresh.closest_point(p));
+  }
+}
+BENCHMARK(BM_SurfaceFirstClosestPoint)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -641,8 +641,11 @@ TEST(NurbsSurfaceInversion, EightThreadsShareOneGrid) {
   const auto s = random_field(rng, 3, 3, 8, 8);
   std::vector<Vec3> points;
   for (int k = 0; k < 16; ++k) points.push_back(s.eval(k / 15.0, 1.0 - k / 15.0) + Vec3{0, 0, 0.01 * k});
+  // A point on the sheet needs no search for a nearer minimum: the cells' bounds wait until one does.
+  s.closest_point(points[0]);
+  EXPECT_EQ(s.seed_grid().bounds.built(), nullptr);
   std::vector<std::vector<std::pair<double, double>>> answers(8);
-  std::vector<const void*> grids(8);
+  std::vector<const void*> grids(8), bounds(8);
   std::atomic<int> ready{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
@@ -651,13 +654,16 @@ TEST(NurbsSurfaceInversion, EightThreadsShareOneGrid) {
       while (ready.load() < 8) std::this_thread::yield();
       for (const auto& p : points) answers[t].push_back(s.closest_point(p));
       grids[t] = &s.seed_grid();
+      bounds[t] = s.seed_grid().bounds.built();
     });
   }
   for (auto& th : threads) th.join();
   for (int t = 1; t < 8; ++t) {
     EXPECT_EQ(answers[t], answers[0]);
     EXPECT_EQ(grids[t], grids[0]);
+    EXPECT_EQ(bounds[t], bounds[0]);
   }
+  EXPECT_NE(bounds[0], nullptr);
 }
 
 // The least distance from p to the sheet by a scan of a dense grid of (n + 1)² points, refined from the nearest.
@@ -741,11 +747,10 @@ void points_by_narrowing_sheets(std::uint64_t seed, int sheets, int points, Chec
 }
 
 // Points by sheets narrowing to a short row whose first refinement stops in a farther well, inside the domain or
-// on its side, with no further seed near the nearer one (its cell beside the crowded row, or a corner's): no
-// dense search should find a nearer point. Seeded points by such sheets, the same. Disabled: the rows still find
-// a farther point; refining from every cell that may hold a nearer one finds theirs, but moves answers a side-edge
-// fillet's boolean relies on.
-TEST(NurbsSurfaceInversion, DISABLED_PointsBySheetsNarrowingToAShortRowFindTheNearestPoint) {
+// on its side, with no further seed near the nearer one (its cell beside the crowded row, or a corner's): the
+// cells that may hold a nearer point are refined from, and no dense search finds a nearer point. Seeded points
+// by such sheets, the same.
+TEST(NurbsSurfaceInversion, PointsBySheetsNarrowingToAShortRowFindTheNearestPoint) {
   struct Row {
     std::uint64_t seed;
     int sheet, k;

@@ -45,6 +45,8 @@ constexpr double CELL_SAG = 2.0;
 // one must beat it (a second run into the same minimum changes nothing).
 constexpr std::size_t BASIN_SEEDS = 6;
 constexpr double BASIN_GAIN = 1e-10;
+// Of those, on a surface with no pole, how many are tried whatever the distance at their start.
+constexpr std::size_t BLIND_SEEDS = 2;
 // How much nearer, per unit of the point's size, a refinement one parameter at a time must come to replace the
 // answer it started from (no gain of rounding moves it).
 constexpr double STALL_GAIN = 1e-11;
@@ -334,38 +336,47 @@ std::vector<std::pair<double, double>> crease_knots(const NurbsSurface& s, bool 
   return out;
 }
 
-// The grid's cell sags, sample reaches and node reaches (see SeedGrid::sag): a cell's sag from its middle against
-// the middles of its two diagonals, and the reach of its corners: a point of a flat cell lies within half its
-// longer diagonal of the nearest corner, of a bent one within that and the sag.
-void cell_bounds(const NurbsSurface& s, std::span<const double> us, std::span<const double> vs, SeedGrid& grid) {
-  const std::size_t rows = us.size(), columns = vs.size();
+// The grid's cell bounds (see CellBounds): a cell's sag from its middle against the middles of its two diagonals,
+// and the reach of its corners: a point of a flat cell lies within half its longer diagonal of the nearest corner,
+// of a bent one within that and the sag.
+CellBounds cell_bounds(const NurbsSurface& s, const SeedGrid& grid) {
+  CellBounds out;
+  const std::size_t columns = grid.nv, rows = columns == 0 ? 0 : grid.samples.size() / columns;
   std::vector<double> mu, mv;
-  for (std::size_t r = 0; r + 1 < rows; ++r) mu.push_back(0.5 * (us[r] + us[r + 1]));
-  for (std::size_t c = 0; c + 1 < columns; ++c) mv.push_back(0.5 * (vs[c] + vs[c + 1]));
+  for (std::size_t r = 0; r + 1 < rows; ++r) mu.push_back(0.5 * (grid.samples[r * columns].u + grid.samples[(r + 1) * columns].u));
+  for (std::size_t c = 0; c + 1 < columns; ++c) mv.push_back(0.5 * (grid.samples[c].v + grid.samples[c + 1].v));
   const auto middles = mu.empty() || mv.empty() ? std::vector<SeedSample>{} : grid_points(s, mu, mv);
-  grid.sag.assign(grid.samples.size(), 0.0);
-  grid.reach.assign(grid.samples.size(), 0.0);
+  out.sag.assign(grid.samples.size(), 0.0);
+  out.middles.assign(grid.samples.size(), Vec3{0.0, 0.0, 0.0});
+  out.spread.assign(grid.samples.size(), 0.0);
+  out.bend.assign(grid.samples.size(), 0.0);
+  out.reach.assign(grid.samples.size(), 0.0);
   for (std::size_t r = 0; r + 1 < rows; ++r)
     for (std::size_t c = 0; c + 1 < columns; ++c) {
       const std::size_t i = r * columns + c, corners[] = {i, i + 1, i + columns, i + columns + 1};
       const Vec3 a = grid.samples[i].point, b = grid.samples[i + 1].point, d = grid.samples[i + columns].point,
                  e = grid.samples[i + columns + 1].point, m = middles[r * (columns - 1) + c].point;
       const double sag = CELL_SAG * std::max(m.distance((a + e) * 0.5), m.distance((b + d) * 0.5)) + tol::LINEAR;
-      grid.sag[i] = sag;
-      const double reach = 0.5 * std::max(a.distance(e), b.distance(d)) + sag;
-      for (const std::size_t k : corners) grid.reach[k] = std::max(grid.reach[k], reach);
+      out.sag[i] = sag;
+      out.middles[i] = m;
+      out.spread[i] = std::max({m.distance(a), m.distance(b), m.distance(d), m.distance(e)}) + sag;
+      const double diagonal = std::max(a.distance(e), b.distance(d));
+      out.bend[i] = 8.0 * sag / (diagonal * diagonal);
+      const double reach = 0.5 * diagonal + sag;
+      for (const std::size_t k : corners) out.reach[k] = std::max(out.reach[k], reach);
     }
   // Children come after their parent in the tree.
-  grid.node_reach.assign(grid.bvh.nodes.size(), 0.0);
+  out.node_reach.assign(grid.bvh.nodes.size(), 0.0);
   for (std::size_t k = grid.bvh.nodes.size(); k-- > 0;) {
     const bvh::Node& node = grid.bvh.nodes[k];
-    double& most = grid.node_reach[k];
+    double& most = out.node_reach[k];
     if (node.count > 0) {
-      for (std::size_t j = node.start; j < node.start + node.count; ++j) most = std::max(most, grid.reach[grid.bvh.items[j]]);
+      for (std::size_t j = node.start; j < node.start + node.count; ++j) most = std::max(most, out.reach[grid.bvh.items[j]]);
     } else {
-      most = std::max(grid.node_reach[node.start], grid.node_reach[node.start + 1]);
+      most = std::max(out.node_reach[node.start], out.node_reach[node.start + 1]);
     }
   }
+  return out;
 }
 
 SeedGrid build_seed_grid(const NurbsSurface& s) {
@@ -386,7 +397,6 @@ SeedGrid build_seed_grid(const NurbsSurface& s) {
   grid.bvh.nodes.reserve(2 * grid.samples.size());
   grid.bvh.nodes.push_back(bvh::Node{BBox::empty(), 0, 0});
   GridTree{grid, grid.bvh}.build(0, 0, us.size(), 0, vs.size());
-  if (grid.poles) cell_bounds(s, us, vs, grid);
   for (std::size_t i = 0; i < grid.samples.size(); ++i) {
     if ((i + 1) % grid.nv != 0) {
       grid.spacing = std::max(grid.spacing, grid.samples[i].point.distance(grid.samples[i + 1].point));
@@ -752,9 +762,9 @@ std::pair<double, std::pair<double, double>> cell_foot(const SeedGrid& grid, std
 }
 
 // cell_foot less the cell's sag: a bound from below on the distance to the cell's part of the sheet.
-std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, std::size_t cell, Vec3 p) {
+std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, const CellBounds& bounds, std::size_t cell, Vec3 p) {
   const auto [dist, at] = cell_foot(grid, cell, p);
-  return {dist - grid.sag[cell], at};
+  return {dist - bounds.sag[cell], at};
 }
 
 // uv, p's nearest point found so far, or a nearer one in another minimum of the distance: every grid cell that
@@ -765,9 +775,10 @@ std::pair<double, std::pair<double, double>> cell_bound(const SeedGrid& grid, st
 std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& grid, Vec3 p,
                                        std::pair<double, double> uv, PoleSides& sides) {
   double best = s.eval(uv.first, uv.second).distance(p);
-  if (!(best >= tol::LINEAR) || grid.reach.empty()) return uv;
+  if (!(best >= tol::LINEAR) || grid.nv < 2) return uv;
   const std::size_t rows = grid.samples.size() / grid.nv;
-  if (rows < 2 || grid.nv < 2) return uv;
+  if (rows < 2) return uv;
+  const CellBounds& bounds = grid.bounds.get_or_build([&] { return cell_bounds(s, grid); });
   std::array<std::pair<std::size_t, std::size_t>, BASIN_SEEDS + 1> found_in{cell_of(grid, uv.first, uv.second)};
   std::size_t count = 1;
   // The sides of the domain a cell touches, one bit each.
@@ -786,28 +797,56 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
     }
     return most;
   };
-  thread_local std::vector<std::pair<double, std::size_t>> cells;
+  // Whether a cell may hold a point nearer than the answer, by the ball about its middle that holds it: a cell
+  // passed over here has a bound by its triangles no nearer.
+  const auto may_hold = [&](std::size_t cell) { return bounds.middles[cell].distance(p) - bounds.spread[cell] < best; };
+  // Whether a cell next to the answer's may hold a well of its own: the normals at two minima meet at p, so on a
+  // sheet that does not fold the sheet bends there, or in the answer's cell, about as sharply as p is far from it
+  // (a cell's bend read from its sag against its longer diagonal, the margin of the sag doubling it).
+  const std::size_t home = found_in[0].first * grid.nv + found_in[0].second;
+  const bool any_well = grid.poles || grid.folds;
+  const auto own_well = [&](std::size_t cell) {
+    return any_well ||
+           !(std::max(bounds.bend[cell], bounds.bend[home]) * (best + std::max(bounds.spread[cell], bounds.spread[home])) < 1.0);
+  };
+  // Cells that may hold a nearer point by their triangles and sag, with that bound and their triangles' nearest
+  // point; a cell whose bound is no nearer than the answer is never tried, as the answer only comes nearer.
+  struct Cell {
+    double bound;
+    std::size_t cell;
+    std::pair<double, double> at;
+  };
+  thread_local std::vector<Cell> cells;
+  thread_local std::vector<std::uint32_t> seen;
+  thread_local std::uint32_t pass = 0;
   cells.clear();
+  if (seen.size() < grid.samples.size() || ++pass == 0) {
+    seen.assign(std::max(seen.size(), grid.samples.size()), 0);
+    pass = 1;
+  }
   // The cells around every sample nearer p than the answer plus its reach, found in the tree with each node's
-  // box less its largest reach.
+  // box less its largest reach; each cell once.
   walk_tree(
       grid,
-      [&](std::size_t index) { return box_distance(grid.bvh.nodes[index].bbox, p) - grid.node_reach[index] < best; },
+      [&](std::size_t index) { return box_distance(grid.bvh.nodes[index].bbox, p) - bounds.node_reach[index] < best; },
       [&](std::size_t i) {
-        if (!(grid.samples[i].point.distance(p) - grid.reach[i] < best)) return;
+        if (!(grid.samples[i].point.distance(p) - bounds.reach[i] < best)) return;
         const std::size_t row = i / grid.nv, column = i % grid.nv;
         for (std::size_t a = row == 0 ? 0 : row - 1; a <= std::min(row, rows - 2); ++a)
-          for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c)
-            if (sides_of(a, c) != 0 || nearness(a, c) < 2) cells.emplace_back(0.0, a * grid.nv + c);
+          for (std::size_t c = column == 0 ? 0 : column - 1; c <= std::min(column, grid.nv - 2); ++c) {
+            const std::size_t cell = a * grid.nv + c;
+            if (seen[cell] == pass) continue;
+            seen[cell] = pass;
+            if (const int near = nearness(a, c);
+                !((near < 2 || sides_of(a, c) != 0) && (near != 1 || own_well(cell)) && may_hold(cell)))
+              continue;
+            if (const auto [bound, at] = cell_bound(grid, bounds, cell, p); bound < best) cells.push_back(Cell{bound, cell, at});
+          }
       });
   if (cells.empty()) return uv;
-  // Each cell once, then by its bound.
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& c) { return a.second < c.second; });
-  cells.erase(std::unique(cells.begin(), cells.end(), [](const auto& a, const auto& c) { return a.second == c.second; }),
-              cells.end());
-  for (auto& [bound, cell] : cells) bound = cell_bound(grid, cell, p).first;
-  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& c) {
-    return base::total_less_then_index(a.first, a.second, c.first, c.second);
+  // The nearest by their bound first.
+  std::sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& c) {
+    return base::total_less_then_index(a.bound, a.cell, c.bound, c.cell);
   });
   // A refinement from (su, sv), its answer kept when nearer.
   const auto refine = [&](double su, double sv) {
@@ -819,7 +858,8 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
       uv = found;
     }
   };
-  for (const auto& [bound, cell] : cells) {
+  std::size_t blind = 0;
+  for (const auto& [bound, cell, at] : cells) {
     if (!(bound < best) || count == found_in.size()) break;
     const std::size_t row = cell / grid.nv, column = cell % grid.nv;
     // A side of the domain may hold a minimum of its own in the cell of one found, or next to it: refined from
@@ -842,14 +882,18 @@ std::pair<double, double> other_minima(const NurbsSurface& s, const SeedGrid& gr
     const int near = nearness(row, column);
     if (near == 2) continue;
     // A cell of a collapsed side is seeded off the side: the refinement cannot leave a pole.
-    auto [su, sv] = cell_bound(grid, cell, p).second;
+    auto [su, sv] = at;
     if (sides.holds(grid, cell) || sides.holds(grid, cell + 1) || sides.holds(grid, cell + grid.nv) ||
         sides.holds(grid, cell + grid.nv + 1)) {
       su = 0.5 * (grid.samples[cell].u + grid.samples[cell + grid.nv + 1].u);
       sv = 0.5 * (grid.samples[cell].v + grid.samples[cell + grid.nv + 1].v);
     }
-    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer.
-    if (near == 1 && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
+    // Next to a minimum found, the cell is most likely in its valley: refined only when its seed is nearer. Off a
+    // pole, where a cell that may hold a nearer point by its bound mostly holds none (a point on the axis of a
+    // round is as near every cell around it), the few nearest by their bound whatever their seed, then those
+    // whose seed is nearer.
+    if ((near == 1 || (!grid.poles && blind == BLIND_SEEDS)) && !(s.eval(su, sv).distance(p) < best - BASIN_GAIN)) continue;
+    if (near == 0) ++blind;
     refine(su, sv);
   }
   return uv;
@@ -1025,7 +1069,7 @@ std::pair<double, double> NurbsSurface::closest_point(Vec3 p) const {
   if (grid.bvh.nodes.empty()) return closest_point_from(p, domain().u.first, domain().v.first);
   PoleSides sides(*this);
   const auto uv = seeded_closest_point(*this, grid, p, sides);
-  return grid.poles ? other_minima(*this, grid, p, uv, sides) : uv;
+  return other_minima(*this, grid, p, uv, sides);
 }
 
 std::optional<NurbsSurface::NearPoint> NurbsSurface::closest_point_near(Vec3 p, double u, double v) const {

@@ -552,6 +552,8 @@ void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, Pa
            topo::facepoly::locate_in_face(*ib.solid, ib.solid->face(fb), ib.polys[fb], p, tol::LINEAR) == Loc::In;
   };
   std::vector<Vec3> through;
+  // Candidates from here on were added below, each cutting only the edge whose crossing made it.
+  const std::size_t added = pc.cands.size();
   for (Curve& c : pc.curves) {
     const auto* poly = c.as<Curve::Poly>();
     if (!poly || poly->c->pts.size() < 2) continue;
@@ -569,13 +571,21 @@ void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, Pa
           const std::size_t third = j + 2 < pts.size() ? j + 2 : (j >= 1 ? j - 1 : pts.size());
           if (third < pts.size()) refine_crossing(e, {p, q, pts[third]}, *hit);
         }
-        // Crossings at the edge's ends or at points already known are cut there already.
+        // Crossings at the edge's ends or at points already known are cut there already. A point added here for
+        // another known edge the curve crosses at the same place (the two faces' edges along one seam) cuts this
+        // edge too, where it lies on it: the faces on either side must share the cut.
         const double reach = p.distance(q);
         if (hit->q.distance(e0) < reach || hit->q.distance(e1) < reach) continue;
-        if (std::any_of(pc.cands.begin(), pc.cands.end(), [&](const auto& cand) {
-              return cand.first.distance(hit->q) < reach;
-            }))
+        const auto known_at = std::find_if(pc.cands.begin(), pc.cands.end(), [&](const auto& cand) {
+          return cand.first.distance(hit->q) < reach;
+        });
+        if (known_at != pc.cands.end()) {
+          const auto index = static_cast<std::size_t>(known_at - pc.cands.begin());
+          const double t = edge_param(e, known_at->first);
+          if (index >= added && e.curve.eval(t).distance(known_at->first) < tol::LINEAR)
+            split_piece(ctx, k.side, k.edge, t, known_at->second);
           continue;
+        }
         if (!in_both(p) && !in_both(q)) continue;
         const std::size_t v = ctx.builder.vertex(hit->q);
         pc.cands.emplace_back(hit->q, v);

@@ -32,6 +32,60 @@ struct SeedSample {
   math::Vec3 point;
 };
 
+// A once-initialised value: the first reader builds, concurrent readers wait, later reads take no lock.
+// A copy carries the value only when it was already built.
+template <class T>
+class OnceCell {
+ public:
+  OnceCell() = default;
+  OnceCell(const OnceCell& other) { copy_from(other); }
+  OnceCell& operator=(const OnceCell& other) {
+    if (this != &other) copy_from(other);
+    return *this;
+  }
+  ~OnceCell() = default;
+
+  // The value, or none while it is not built.
+  const T* built() const { return ready_.load(std::memory_order_acquire); }
+  template <class Build>
+  const T& get_or_build(Build&& build) const {
+    if (const T* value = built()) return *value;
+    const std::lock_guard guard(lock_);
+    if (const T* value = ready_.load(std::memory_order_relaxed)) return *value;
+    owner_ = std::make_shared<const T>(build());
+    ready_.store(owner_.get(), std::memory_order_release);
+    return *owner_;
+  }
+
+ private:
+  void copy_from(const OnceCell& other) {
+    const T* value = other.built();
+    // owner_ is written once, before ready_ is published, so it is safe to read after the acquire.
+    owner_ = value ? other.owner_ : nullptr;
+    ready_.store(value, std::memory_order_release);
+  }
+
+  mutable std::mutex lock_;
+  mutable std::shared_ptr<const T> owner_;
+  mutable std::atomic<const T*> ready_{nullptr};
+};
+
+// Bounds of a seed grid's cells, built on the first search for a nearer minimum that needs them. Per grid cell,
+// indexed by its first corner's sample, how far the sheet strays from the cell's two triangles (an estimate with
+// a margin); per sample, a reach: every point of the cells around it lies that near some corner of its cell; per
+// node of the grid's tree, the largest reach of its samples. They bound from below the distance from a point to
+// a cell. Per grid cell too, its middle point, how far from it the sheet over the cell and the cell's triangles
+// reach, and how sharply the sheet may bend there: its sag against its longer diagonal (the sag's margin
+// doubles it).
+struct CellBounds {
+  std::vector<double> sag;
+  std::vector<double> reach;
+  std::vector<double> node_reach;
+  std::vector<math::Vec3> middles;
+  std::vector<double> spread;
+  std::vector<double> bend;
+};
+
 // Surface samples indexed for nearest-sample search; sample index = iu · nv + iv.
 struct SeedGrid {
   std::vector<SeedSample> samples;
@@ -42,13 +96,8 @@ struct SeedGrid {
   // Whether a side of the domain collapses to a point: every part of the sheet comes near the pole, and a point
   // off the sheet may have its nearest point far in parameters from the nearest sample.
   bool poles = false;
-  // Only on a surface with poles: per grid cell, indexed by its first corner's sample, how far the sheet strays
-  // from the cell's two triangles (an estimate with a margin); per sample, a reach: every point of the cells
-  // around it lies that near some corner of its cell; per node of bvh, the largest reach of its samples. They
-  // bound from below the distance from a point to a cell.
-  std::vector<double> sag;
-  std::vector<double> reach;
-  std::vector<double> node_reach;
+  // The cells' bounds, built when first needed.
+  OnceCell<CellBounds> bounds;
   // Whether a span's control polygons turn back, or its control quads face both ways: the sheet may come back
   // near itself, and the distance from a point may have several minima close together.
   bool folds = false;
@@ -58,42 +107,7 @@ struct SeedGrid {
   std::vector<std::pair<double, double>> creases_u, creases_v;
 };
 
-// A once-initialised cell: the first reader builds, concurrent readers wait, later reads take no lock.
-// A copy carries the grid only when it was already built.
-class SeedCell {
- public:
-  SeedCell() = default;
-  SeedCell(const SeedCell& other) { copy_from(other); }
-  SeedCell& operator=(const SeedCell& other) {
-    if (this != &other) copy_from(other);
-    return *this;
-  }
-  ~SeedCell() = default;
-
-  // The grid, or none while it is not built.
-  const SeedGrid* built() const { return ready_.load(std::memory_order_acquire); }
-  template <class Build>
-  const SeedGrid& get_or_build(Build&& build) const {
-    if (const SeedGrid* grid = built()) return *grid;
-    const std::lock_guard guard(lock_);
-    if (const SeedGrid* grid = ready_.load(std::memory_order_relaxed)) return *grid;
-    owner_ = std::make_shared<const SeedGrid>(build());
-    ready_.store(owner_.get(), std::memory_order_release);
-    return *owner_;
-  }
-
- private:
-  void copy_from(const SeedCell& other) {
-    const SeedGrid* grid = other.built();
-    // owner_ is written once, before ready_ is published, so it is safe to read after the acquire.
-    owner_ = grid ? other.owner_ : nullptr;
-    ready_.store(grid, std::memory_order_release);
-  }
-
-  mutable std::mutex lock_;
-  mutable std::shared_ptr<const SeedGrid> owner_;
-  mutable std::atomic<const SeedGrid*> ready_{nullptr};
-};
+using SeedCell = OnceCell<SeedGrid>;
 
 using Net = std::vector<std::vector<math::Vec3>>;
 using WeightNet = std::vector<std::vector<double>>;
