@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -629,7 +630,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     // ball rests on U the cap's side from it runs along the wall); each cap's corner on both, and its outward normal
     // leaving the path.
     // Uncapped only where the box's outline on an end section turns round U.
-    if (made.stage != PivotFaces::Stage::capped) {
+    if (made.stage < PivotFaces::Stage::capped) {
       EXPECT_EQ(made.stage, PivotFaces::Stage::no_caps);
       EXPECT_NE(made.why.find("turns round U"), std::string::npos) << made.why;
     } else {
@@ -680,6 +681,61 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
             pivot->centre(k == 0 ? 1e-3 : pivot->end()) - pivot->centre(k == 0 ? 0.0 : pivot->end() - 1e-3);
         EXPECT_GT(plane->f.z.dot(way) * (k == 0 ? -1.0 : 1.0), 0.0);
       }
+      // Closed on the top, the side and the wall: a valid closed body, a sphere's, three faces more. Drawn in its box,
+      // clear of the plate and the box, on the path's side of both caps' planes and a twentieth of a radius from the
+      // piece's sides: inside it, in no ball of the path and in no ball clear of both by a sweep of centres on a grid a
+      // twelfth of a radius fine over the ball about it; outside, in a ball of the path or, the sweep a grid step
+      // looser, some ball clear of both.
+      ASSERT_EQ(made.stage, PivotFaces::Stage::closed) << made.why;
+      const auto& closed = made.closed;
+      EXPECT_TRUE(cadkernel::topo::validate::check(closed, false).empty());
+      EXPECT_EQ(closed.faces.size(), capped.faces.size() + 3);
+      EXPECT_EQ(static_cast<long>(closed.vertices.size()) - static_cast<long>(closed.edges.size()) +
+                    static_cast<long>(closed.faces.size()),
+                2);
+      const auto index = cadkernel::query::SolidIndex::new_(closed);
+      const auto box = closed.bbox();
+      std::vector<Vec3> centres;
+      for (int i = 0; i <= 3000; ++i) centres.push_back(pivot->centre(pivot->end() * i / 3000));
+      const auto held = [&](Vec3 q, double slack) {
+        constexpr int n = 12;
+        for (int i = -n; i <= n; ++i)
+          for (int j = -n; j <= n; ++j)
+            for (int k = -n; k <= n; ++k) {
+              const Vec3 c = q + Vec3{double(i), double(j), double(k)} * (r / n);
+              if (c.distance(q) <= r + slack && std::min(dr.plate(c), dr.tool(c)) >= r - slack) return true;
+            }
+        return false;
+      };
+      std::uint64_t seed = 0x5EED;
+      const auto draw = [&](double lo, double hi) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+      };
+      int in = 0, out = 0, differ = 0;
+      for (int i = 0; i < 1000; ++i) {
+        const Vec3 q{draw(box.min.x, box.max.x), draw(box.min.y, box.max.y), draw(box.min.z, box.max.z)};
+        if (std::min(dr.plate(q), dr.tool(q)) <= 0.0) continue;
+        bool past = false;
+        for (const auto& cap : made.caps) {
+          const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+          past = past || (q - plane->f.o).dot(plane->f.z) > -0.1 * r;
+        }
+        if (past) continue;
+        bool near = false;
+        for (const Vec3 d : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}})
+          for (const double s : {-0.05, 0.05}) near = near || index.classify(q + d * (s * r)) != index.classify(q);
+        const auto got = index.classify(q);
+        if (near || got == cadkernel::topo::facepoly::Loc::On) continue;
+        const bool inside = got == cadkernel::topo::facepoly::Loc::In;
+        (inside ? in : out) += 1;
+        double least = INFINITY;
+        for (const Vec3& c : centres) least = std::min(least, c.distance(q));
+        if (inside ? held(q, 0.0) || !(least > r) : !(least < r) && !held(q, r / 12)) ++differ;
+      }
+      EXPECT_GT(in, 5);
+      EXPECT_GT(out, 5);
+      EXPECT_EQ(differ, 0) << "of " << in + out;
     }
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box

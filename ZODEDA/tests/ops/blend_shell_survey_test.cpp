@@ -4880,9 +4880,10 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
 // before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
 // fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
 // made and all of them valid, the pipe before the fold's faces over the top made and the whole valid, the caps at the
-// path's ends made and the whole with them valid ("capped"); then, at points of the pipes' mesh, whether the rolling
-// ball agrees: a fiftieth of a radius
-// towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path holds it).
+// path's ends made and the whole with them valid ("capped"), the faces on the body closing it made and the whole a
+// valid closed piece ("closed"); then, at points of the pipes' mesh, whether the rolling ball agrees: a fiftieth of a
+// radius towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path
+// holds it).
 const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
   using Stage = blend::PivotFaces::Stage;
   switch (s) {
@@ -4902,15 +4903,20 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
       return "caps invalid";
     case Stage::capped:
       return "capped";
+    case Stage::no_closing: return "no closing";
+    case Stage::closing_invalid: return "closing invalid";
+    case Stage::closed: return "closed";
   }
   return "";
 }
+// Points drawn about a closed corner's piece.
+int pieces_drawn = 600;
 // Each corner's stage, and (`loud`) its refusal or the points that agree.
 std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to, bool loud = false) {
   std::string out;
   const auto corner = [&](const Stand& st, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
-    if (loud && made.stage != blend::PivotFaces::Stage::capped && made.stage != blend::PivotFaces::Stage::no_crossing)
+    if (loud && made.stage != blend::PivotFaces::Stage::closed && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
     out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
     if (!made.open_valid()) return;
@@ -4950,11 +4956,45 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
         if (const auto got = ball.inside(p)) ++(*got ? capped : open);
       }
     }
-    if (made.stage == blend::PivotFaces::Stage::capped) {
+    if (made.stage >= blend::PivotFaces::Stage::capped) {
       EXPECT_GE(capped, 2);
       EXPECT_EQ(open, 0) << "of " << capped + open << " points across the caps";
     }
     if (open) out += fmt::format(" ({} of {} points across the caps clear)", open, capped + open);
+    // The piece against the rolling ball, at points drawn in its box grown by a tenth of a radius, clear of the
+    // boxes: in the piece just where filled on the path's side of both caps' planes (past them the straight fillets
+    // fill).
+    // Uncapped, the sheet's rim leaves the body's faces on the end sections: nothing closes it.
+    EXPECT_FALSE(blend::pivot_closing(*pivot, made.sheet, 1e-6 * r).has_value());
+    if (made.stage == blend::PivotFaces::Stage::closed) {
+      if (const auto bad = invalid(made.closed)) ADD_FAILURE() << *bad;
+      const auto index = cadkernel::query::SolidIndex::new_(made.closed);
+      Rng rng(0x9E5E);
+      const auto box = made.closed.bbox();
+      int in = 0, miss = 0;
+      Vec3 first;
+      for (int i = 0; i < pieces_drawn; ++i) {
+        const Vec3 p{random_uniform(rng, box.min.x - 0.1 * r, box.max.x + 0.1 * r),
+                     random_uniform(rng, box.min.y - 0.1 * r, box.max.y + 0.1 * r),
+                     random_uniform(rng, box.min.z - 0.1 * r, box.max.z + 0.1 * r)};
+        if (std::min(st.plate_sdf(p), st.tool_sdf(p)) <= 0) continue;
+        bool past = false;
+        for (const auto& cap : made.caps) {
+          const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+          past = past || (p - plane->f.o).dot(plane->f.z) > 0;
+        }
+        const auto want = ball.inside(p);
+        if (!want) continue;
+        const Loc got = index.classify(p);
+        if (got == Loc::On) continue;
+        in += got == Loc::In;
+        if ((got == Loc::In) != (*want && !past) && miss++ == 0) first = p;
+      }
+      EXPECT_GT(in, 0);
+      EXPECT_EQ(miss, 0) << "first at " << first.debug();
+      if (loud) std::printf("  r %.6f: the piece holds %d points drawn, %d disagree\n", r, in, miss);
+      if (miss) out += fmt::format(" ({} points drawn disagree with the piece)", miss);
+    }
     if (loud)
       std::printf(
           "  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not; %d across the caps "
@@ -4969,20 +5009,20 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
 }
 // Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
 // round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
-// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped, the
-// points across its caps filled.
+// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped and
+// closed on the body, the points across its caps filled and the piece filled just where the rolling ball fills.
 TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "no caps");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no caps");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "capped");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "closed");
 }
 
 // Corners whose crossing is a few thousandths of a radius long, the trims of the faces there nearly touching: the faces
-// meet only along the curves they share (second seed's 11, first seed's 14, capped); and one whose faces reach U's
+// meet only along the curves they share (second seed's 11, first seed's 14, closed); and one whose faces reach U's
 // point, where the points by them on the box's faces are not told (second seed's 15).
 TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "no caps");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "capped");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "closed");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "no caps");
 }
 
@@ -4992,32 +5032,32 @@ TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
 // clear of the box.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
-  const char* const first[] = {"capped, capped",
+  const char* const first[] = {"closed, closed",
                                "no crossing, no caps",
-                               "no crossing, capped",
-                               "capped",
+                               "no crossing, closed",
+                               "closed",
                                "no caps",
-                               "capped",
-                               "capped",
+                               "closed",
+                               "closed",
                                "no caps",
-                               "capped",
+                               "closed",
                                "no crossing",
                                "no caps",
-                               "capped",
+                               "closed",
                                "no caps",
                                "no caps",
-                               "capped",
+                               "closed",
                                "no caps",
                                "no caps",
                                "no crossing",
-                               "capped",
+                               "closed",
                                "no caps",
                                "no caps",
-                               "capped"};
-  const char* const second[] = {"no crossing", "no caps", "no caps",     "capped",  "no caps",     "no crossing",
-                                "capped",      "no caps", "no caps",     "no caps", "no caps",     "no caps",
+                               "closed"};
+  const char* const second[] = {"no crossing", "no caps", "no caps",     "closed",  "no caps",     "no crossing",
+                                "closed",      "no caps", "no caps",     "no caps", "no caps",     "no caps",
                                 "no caps",     "no caps", "no caps",     "no caps", "no crossing", "no caps",
-                                "capped",      "capped",  "no crossing", "no caps", "no caps",     "capped, no caps"};
+                                "closed",      "closed",  "no crossing", "no caps", "no caps",     "closed, no caps"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
       {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
   for (const auto& [draws, want] : seeds) {
