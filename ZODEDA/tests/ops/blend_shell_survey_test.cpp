@@ -4903,9 +4903,12 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
       return "caps invalid";
     case Stage::capped:
       return "capped";
-    case Stage::no_closing: return "no closing";
-    case Stage::closing_invalid: return "closing invalid";
-    case Stage::closed: return "closed";
+    case Stage::no_closing:
+      return "no closing";
+    case Stage::closing_invalid:
+      return "closing invalid";
+    case Stage::closed:
+      return "closed";
   }
   return "";
 }

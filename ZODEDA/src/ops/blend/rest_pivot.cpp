@@ -1473,8 +1473,7 @@ std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivo
   const Vec3 wall = pivot.along * std::cos(h) + pivot.side * std::sin(h),
              end = pivot.side * std::cos(h) - pivot.along * std::sin(h), u = pivot.o + pivot.side * pivot.past;
   // The top, the side, the wall and the end face; the corner where the first three meet, on L.
-  const std::array<std::pair<Vec3, Vec3>, 4> planes{
-      {{pivot.top, pivot.o}, {pivot.side, pivot.o}, {wall, u}, {end, u}}};
+  const std::array<std::pair<Vec3, Vec3>, 4> planes{{{pivot.top, pivot.o}, {pivot.side, pivot.o}, {wall, u}, {end, u}}};
   constexpr int TOP = 0, END = 3;
   const Vec3 corner = pivot.o + pivot.along * (pivot.past * std::tan(h));
   // The sheet's free sides as the faces using them run, each with the planes it lies on.
@@ -1567,9 +1566,9 @@ std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivo
     }
     const Vec3 outward = -planes[static_cast<std::size_t>(plane)].first;
     const Vec3 x = plane == TOP ? pivot.along : pivot.top;
-    out.push_back({geom::surface::Surface::Plane{math::Frame::new_(planes[static_cast<std::size_t>(plane)].second,
-                                                                    outward, x)},
-                   false, about(std::move(sides), outward)});
+    out.push_back(
+        {geom::surface::Surface::Plane{math::Frame::new_(planes[static_cast<std::size_t>(plane)].second, outward, x)},
+         false, about(std::move(sides), outward)});
   }
   return out;
 }
