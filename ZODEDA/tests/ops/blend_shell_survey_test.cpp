@@ -4922,6 +4922,28 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
     if (loud && made.stage != blend::PivotFaces::Stage::closed && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
     out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
+    // Where the pipe does not cross itself the ball touching the wall comes onto L first and onto U on the pivot
+    // (where its centre's offset along the side from L is U's past the side less the wall contact's): what such a
+    // corner needs is faces by the box with no crossing, from there on, beside a crease that holds as it does here.
+    if (made.stage == blend::PivotFaces::Stage::no_crossing) {
+      const double onto = pivot->past + r * std::sin(pivot->handover);
+      EXPECT_GE(onto, 0.0);
+      const double t = 1.0 + std::asin(std::min(onto / r, 1.0)) / (PI / 2);
+      const auto crease = blend::crease_curves(*pivot, 1e-6 * r);
+      const bool sheets = blend::pipe_sheets(*pivot, 0.0, pivot->fold(), 1e-6 * r).has_value() &&
+                          blend::pipe_sheets(*pivot, pivot->fold(), pivot->end(), 1e-6 * r).has_value();
+      // Whether a section on the pivot before the fold lies in the same pipe's earlier balls, a ten-thousandth of a
+      // radius deep, between its ends.
+      bool hidden = false;
+      for (int i = 1; i < 16 && !hidden; ++i) {
+        const double at = 1.0 + (pivot->fold() - 1.0) * i / 16.0;
+        for (int j = 1; j < 16 && !hidden; ++j)
+          hidden = pivot->gap(pivot->envelope(at, j / 16.0), 0.0, at - 1e-3) < -1e-4 * r;
+      }
+      out += fmt::format(" (onto U {:.2f} of the pivot, the fold {:.2f}; {}; crease {}, sheets {})", t - 1.0,
+                         pivot->fold() - 1.0, hidden ? "hidden in itself" : "clear of itself",
+                         crease ? "fitted" : "not fitted", sheets ? "fitted" : "not fitted");
+    }
     if (!made.open_valid()) return;
     const auto mesh = cadkernel::tess::tessellate(made.sheet, {1e-3 * r, 0.2});
     int agree = 0, differ = 0;
@@ -5029,38 +5051,64 @@ TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "no caps");
 }
 
-// By hand (some 17 s in a release build), against the record. Where the box's outline on an end section turns round
-// U the caps are not made ("no caps"); routed round U onto the other face they were made valid on all those 26
-// corners, but on 3 (first seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball
-// clear of the box.
+// By hand (some 20 s in a release build), against the record. Every capped corner is closed on the body ("closed"),
+// the piece agreeing with the rolling ball. Where the box's outline on an end section turns round U the caps are not
+// made ("no caps"); routed round U onto the other face they were made valid on all those 26 corners, but on 3 (first
+// seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball clear of the box. The 8
+// whose pipe does not cross itself over the top come onto U on the pivot, short of the fold: their crease and sheets
+// fit, and the pipe before the fold lies in its own earlier balls there too, but those are the pivot's own sections
+// rolling on the wall, not the sections over the top that own_crossing seeks: they need that crossing found on the
+// pivot.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
-  const char* const first[] = {"closed, closed",
-                               "no crossing, no caps",
-                               "no crossing, closed",
-                               "closed",
-                               "no caps",
-                               "closed",
-                               "closed",
-                               "no caps",
-                               "closed",
-                               "no crossing",
-                               "no caps",
-                               "closed",
-                               "no caps",
-                               "no caps",
-                               "closed",
-                               "no caps",
-                               "no caps",
-                               "no crossing",
-                               "closed",
-                               "no caps",
-                               "no caps",
-                               "closed"};
-  const char* const second[] = {"no crossing", "no caps", "no caps",     "closed",  "no caps",     "no crossing",
-                                "closed",      "no caps", "no caps",     "no caps", "no caps",     "no caps",
-                                "no caps",     "no caps", "no caps",     "no caps", "no crossing", "no caps",
-                                "closed",      "closed",  "no crossing", "no caps", "no caps",     "closed, no caps"};
+  const char* const first[] = {
+      "closed, closed",
+      "no crossing (onto U 0.13 of the pivot, the fold 0.44; hidden in itself; crease fitted, sheets fitted), no caps",
+      "no crossing (onto U 0.27 of the pivot, the fold 0.82; hidden in itself; crease fitted, sheets fitted), closed",
+      "closed",
+      "no caps",
+      "closed",
+      "closed",
+      "no caps",
+      "closed",
+      "no crossing (onto U 0.27 of the pivot, the fold 0.78; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "closed",
+      "no caps",
+      "no caps",
+      "closed",
+      "no caps",
+      "no caps",
+      "no crossing (onto U 0.05 of the pivot, the fold 0.57; hidden in itself; crease fitted, sheets fitted)",
+      "closed",
+      "no caps",
+      "no caps",
+      "closed"};
+  const char* const second[] = {
+      "no crossing (onto U 0.18 of the pivot, the fold 0.63; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "no caps",
+      "closed",
+      "no caps",
+      "no crossing (onto U 0.01 of the pivot, the fold 0.71; hidden in itself; crease fitted, sheets fitted)",
+      "closed",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no crossing (onto U 0.01 of the pivot, the fold 0.56; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "closed",
+      "closed",
+      "no crossing (onto U 0.05 of the pivot, the fold 0.86; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "no caps",
+      "closed, no caps"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
       {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
   for (const auto& [draws, want] : seeds) {
