@@ -565,6 +565,11 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
   EXPECT_GT(handed, 0);
 }
 
+// Vertices less edges plus faces: 1 for a disc, 2 for a sphere.
+long euler(const cadkernel::topo::Solid& s) {
+  return static_cast<long>(s.vertices.size()) - static_cast<long>(s.edges.size()) + static_cast<long>(s.faces.size());
+}
+
 // The faces by the box, between the ball's box contact and the crossing or the crease from U's point towards the
 // close, the pipe past the fold's other faces and the pipe before the fold's over the top, made into one valid open
 // piece without holes: its mesh against the balls of the whole path by the dense scan. Every mesh point a radius from
@@ -600,9 +605,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
       shared += u.size() == 2;
     }
     EXPECT_EQ(sheet.edges.size(), sides - shared);
-    EXPECT_EQ(static_cast<long>(sheet.vertices.size()) - static_cast<long>(sheet.edges.size()) +
-                  static_cast<long>(sheet.faces.size()),
-              1);
+    EXPECT_EQ(euler(sheet), 1);
     // Its rim, where the body's faces close it: each free edge on the plate or the box (the contacts), or on the
     // path's first or last section (where the straight fillets take over).
     int on_body = 0, on_ends = 0;
@@ -637,9 +640,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
       const auto& capped = made.capped;
       EXPECT_TRUE(cadkernel::topo::validate::check(capped, true).empty());
       EXPECT_EQ(capped.faces.size(), sheet.faces.size() + 2);
-      EXPECT_EQ(static_cast<long>(capped.vertices.size()) - static_cast<long>(capped.edges.size()) +
-                    static_cast<long>(capped.faces.size()),
-                1);
+      EXPECT_EQ(euler(capped), 1);
       const auto capped_uses = capped.edge_faces();
       int rim = 0;
       for (std::size_t i = 0; i < capped.edges.size(); ++i) {
@@ -690,9 +691,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
       const auto& closed = made.closed;
       EXPECT_TRUE(cadkernel::topo::validate::check(closed, false).empty());
       EXPECT_EQ(closed.faces.size(), capped.faces.size() + 3);
-      EXPECT_EQ(static_cast<long>(closed.vertices.size()) - static_cast<long>(closed.edges.size()) +
-                    static_cast<long>(closed.faces.size()),
-                2);
+      EXPECT_EQ(euler(closed), 2);
       const auto index = cadkernel::query::SolidIndex::new_(closed);
       const auto box = closed.bbox();
       std::vector<Vec3> centres;
