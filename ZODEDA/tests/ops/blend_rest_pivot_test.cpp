@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -564,6 +565,11 @@ TEST(RestPivot, TheCreaseFittedInPiecesSplitWhereItBends) {
   EXPECT_GT(handed, 0);
 }
 
+// Vertices less edges plus faces: 1 for a disc, 2 for a sphere.
+long euler(const cadkernel::topo::Solid& s) {
+  return static_cast<long>(s.vertices.size()) - static_cast<long>(s.edges.size()) + static_cast<long>(s.faces.size());
+}
+
 // The faces by the box, between the ball's box contact and the crossing or the crease from U's point towards the
 // close, the pipe past the fold's other faces and the pipe before the fold's over the top, made into one valid open
 // piece without holes: its mesh against the balls of the whole path by the dense scan. Every mesh point a radius from
@@ -599,9 +605,7 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
       shared += u.size() == 2;
     }
     EXPECT_EQ(sheet.edges.size(), sides - shared);
-    EXPECT_EQ(static_cast<long>(sheet.vertices.size()) - static_cast<long>(sheet.edges.size()) +
-                  static_cast<long>(sheet.faces.size()),
-              1);
+    EXPECT_EQ(euler(sheet), 1);
     // Its rim, where the body's faces close it: each free edge on the plate or the box (the contacts), or on the
     // path's first or last section (where the straight fillets take over).
     int on_body = 0, on_ends = 0;
@@ -629,16 +633,14 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
     // ball rests on U the cap's side from it runs along the wall); each cap's corner on both, and its outward normal
     // leaving the path.
     // Uncapped only where the box's outline on an end section turns round U.
-    if (made.stage != PivotFaces::Stage::capped) {
+    if (made.stage < PivotFaces::Stage::capped) {
       EXPECT_EQ(made.stage, PivotFaces::Stage::no_caps);
       EXPECT_NE(made.why.find("turns round U"), std::string::npos) << made.why;
     } else {
       const auto& capped = made.capped;
       EXPECT_TRUE(cadkernel::topo::validate::check(capped, true).empty());
       EXPECT_EQ(capped.faces.size(), sheet.faces.size() + 2);
-      EXPECT_EQ(static_cast<long>(capped.vertices.size()) - static_cast<long>(capped.edges.size()) +
-                    static_cast<long>(capped.faces.size()),
-                1);
+      EXPECT_EQ(euler(capped), 1);
       const auto capped_uses = capped.edge_faces();
       int rim = 0;
       for (std::size_t i = 0; i < capped.edges.size(); ++i) {
@@ -680,6 +682,59 @@ std::pair<int, int> faces_bound_the_bare_balls(std::size_t from, std::size_t to)
             pivot->centre(k == 0 ? 1e-3 : pivot->end()) - pivot->centre(k == 0 ? 0.0 : pivot->end() - 1e-3);
         EXPECT_GT(plane->f.z.dot(way) * (k == 0 ? -1.0 : 1.0), 0.0);
       }
+      // Closed on the top, the side and the wall: a valid closed body, a sphere's, three faces more. Drawn in its box,
+      // clear of the plate and the box, on the path's side of both caps' planes and a twentieth of a radius from the
+      // piece's sides: inside it, in no ball of the path and in no ball clear of both by a sweep of centres on a grid a
+      // twelfth of a radius fine over the ball about it; outside, in a ball of the path or, the sweep a grid step
+      // looser, some ball clear of both.
+      ASSERT_EQ(made.stage, PivotFaces::Stage::closed) << made.why;
+      const auto& closed = made.closed;
+      EXPECT_TRUE(cadkernel::topo::validate::check(closed, false).empty());
+      EXPECT_EQ(closed.faces.size(), capped.faces.size() + 3);
+      EXPECT_EQ(euler(closed), 2);
+      const auto index = cadkernel::query::SolidIndex::new_(closed);
+      const auto box = closed.bbox();
+      std::vector<Vec3> centres;
+      for (int i = 0; i <= 3000; ++i) centres.push_back(pivot->centre(pivot->end() * i / 3000));
+      const auto held = [&](Vec3 q, double slack) {
+        constexpr int n = 12;
+        for (int i = -n; i <= n; ++i)
+          for (int j = -n; j <= n; ++j)
+            for (int k = -n; k <= n; ++k) {
+              const Vec3 c = q + Vec3{double(i), double(j), double(k)} * (r / n);
+              if (c.distance(q) <= r + slack && std::min(dr.plate(c), dr.tool(c)) >= r - slack) return true;
+            }
+        return false;
+      };
+      std::uint64_t seed = 0x5EED;
+      const auto draw = [&](double lo, double hi) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return lo + (hi - lo) * static_cast<double>(seed >> 11) / 9007199254740992.0;
+      };
+      int in = 0, out = 0, differ = 0;
+      for (int i = 0; i < 1000; ++i) {
+        const Vec3 q{draw(box.min.x, box.max.x), draw(box.min.y, box.max.y), draw(box.min.z, box.max.z)};
+        if (std::min(dr.plate(q), dr.tool(q)) <= 0.0) continue;
+        bool past = false;
+        for (const auto& cap : made.caps) {
+          const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+          past = past || (q - plane->f.o).dot(plane->f.z) > -0.1 * r;
+        }
+        if (past) continue;
+        bool near = false;
+        for (const Vec3 d : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}})
+          for (const double s : {-0.05, 0.05}) near = near || index.classify(q + d * (s * r)) != index.classify(q);
+        const auto got = index.classify(q);
+        if (near || got == cadkernel::topo::facepoly::Loc::On) continue;
+        const bool inside = got == cadkernel::topo::facepoly::Loc::In;
+        (inside ? in : out) += 1;
+        double least = INFINITY;
+        for (const Vec3& c : centres) least = std::min(least, c.distance(q));
+        if (inside ? held(q, 0.0) || !(least > r) : !(least < r) && !held(q, r / 12)) ++differ;
+      }
+      EXPECT_GT(in, 5);
+      EXPECT_GT(out, 5);
+      EXPECT_EQ(differ, 0) << "of " << in + out;
     }
     // Every fitted side of a face is a trim where the balls cross, a radius from the centres both sides of it and
     // nearer to none (the crossing: before and on the pivot; the crease: before and past the fold), or the box

@@ -4880,9 +4880,10 @@ TEST(EverydaySurvey, ShortCornersRecognisedFromTheJoinedSolidSecondSeed) {
 // before the fold crossing itself by the box (none where the ball touching the wall comes onto L first), the crease
 // fitted, the pipes fitted, the faces by the box made and valid as an open body, the pipe past the fold's other faces
 // made and all of them valid, the pipe before the fold's faces over the top made and the whole valid, the caps at the
-// path's ends made and the whole with them valid ("capped"); then, at points of the pipes' mesh, whether the rolling
-// ball agrees: a fiftieth of a radius
-// towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path holds it).
+// path's ends made and the whole with them valid ("capped"), the faces on the body closing it made and the whole a
+// valid closed piece ("closed"); then, at points of the pipes' mesh, whether the rolling ball agrees: a fiftieth of a
+// radius towards the nearest centre of the path not filled, as far the other way filled (where no ball of the path
+// holds it).
 const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
   using Stage = blend::PivotFaces::Stage;
   switch (s) {
@@ -4902,17 +4903,47 @@ const char* pivot_faces_stage(blend::PivotFaces::Stage s) {
       return "caps invalid";
     case Stage::capped:
       return "capped";
+    case Stage::no_closing:
+      return "no closing";
+    case Stage::closing_invalid:
+      return "closing invalid";
+    case Stage::closed:
+      return "closed";
   }
   return "";
 }
+// Points drawn about a closed corner's piece.
+int pieces_drawn = 600;
 // Each corner's stage, and (`loud`) its refusal or the points that agree.
 std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, std::size_t to, bool loud = false) {
   std::string out;
   const auto corner = [&](const Stand& st, double r, const RollingBall& ball, const blend::RestPivot* pivot) {
     const auto made = blend::pivot_faces(*pivot, 1e-6 * r, 7);
-    if (loud && made.stage != blend::PivotFaces::Stage::capped && made.stage != blend::PivotFaces::Stage::no_crossing)
+    if (loud && made.stage != blend::PivotFaces::Stage::closed && made.stage != blend::PivotFaces::Stage::no_crossing)
       std::printf("  r %.6f: %s: %s\n", r, pivot_faces_stage(made.stage), made.why.c_str());
     out += fmt::format("{}{}", out.empty() ? "" : ", ", pivot_faces_stage(made.stage));
+    // Where the pipe does not cross itself the ball touching the wall comes onto L first and onto U on the pivot
+    // (where its centre's offset along the side from L is U's past the side less the wall contact's): what such a
+    // corner needs is faces by the box with no crossing, from there on, beside a crease that holds as it does here.
+    if (made.stage == blend::PivotFaces::Stage::no_crossing) {
+      const double onto = pivot->past + r * std::sin(pivot->handover);
+      EXPECT_GE(onto, 0.0);
+      const double t = 1.0 + std::asin(std::min(onto / r, 1.0)) / (PI / 2);
+      const auto crease = blend::crease_curves(*pivot, 1e-6 * r);
+      const bool sheets = blend::pipe_sheets(*pivot, 0.0, pivot->fold(), 1e-6 * r).has_value() &&
+                          blend::pipe_sheets(*pivot, pivot->fold(), pivot->end(), 1e-6 * r).has_value();
+      // Whether a section on the pivot before the fold lies in the same pipe's earlier balls, a ten-thousandth of a
+      // radius deep, between its ends.
+      bool hidden = false;
+      for (int i = 1; i < 16 && !hidden; ++i) {
+        const double at = 1.0 + (pivot->fold() - 1.0) * i / 16.0;
+        for (int j = 1; j < 16 && !hidden; ++j)
+          hidden = pivot->gap(pivot->envelope(at, j / 16.0), 0.0, at - 1e-3) < -1e-4 * r;
+      }
+      out += fmt::format(" (onto U {:.2f} of the pivot, the fold {:.2f}; {}; crease {}, sheets {})", t - 1.0,
+                         pivot->fold() - 1.0, hidden ? "hidden in itself" : "clear of itself",
+                         crease ? "fitted" : "not fitted", sheets ? "fitted" : "not fitted");
+    }
     if (!made.open_valid()) return;
     const auto mesh = cadkernel::tess::tessellate(made.sheet, {1e-3 * r, 0.2});
     int agree = 0, differ = 0;
@@ -4950,11 +4981,45 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
         if (const auto got = ball.inside(p)) ++(*got ? capped : open);
       }
     }
-    if (made.stage == blend::PivotFaces::Stage::capped) {
+    if (made.stage >= blend::PivotFaces::Stage::capped) {
       EXPECT_GE(capped, 2);
       EXPECT_EQ(open, 0) << "of " << capped + open << " points across the caps";
     }
     if (open) out += fmt::format(" ({} of {} points across the caps clear)", open, capped + open);
+    // The piece against the rolling ball, at points drawn in its box grown by a tenth of a radius, clear of the
+    // boxes: in the piece just where filled on the path's side of both caps' planes (past them the straight fillets
+    // fill).
+    // Uncapped, the sheet's rim leaves the body's faces on the end sections: nothing closes it.
+    EXPECT_FALSE(blend::pivot_closing(*pivot, made.sheet, 1e-6 * r).has_value());
+    if (made.stage == blend::PivotFaces::Stage::closed) {
+      if (const auto bad = invalid(made.closed)) ADD_FAILURE() << *bad;
+      const auto index = cadkernel::query::SolidIndex::new_(made.closed);
+      Rng rng(0x9E5E);
+      const auto box = made.closed.bbox();
+      int in = 0, miss = 0;
+      Vec3 first;
+      for (int i = 0; i < pieces_drawn; ++i) {
+        const Vec3 p{random_uniform(rng, box.min.x - 0.1 * r, box.max.x + 0.1 * r),
+                     random_uniform(rng, box.min.y - 0.1 * r, box.max.y + 0.1 * r),
+                     random_uniform(rng, box.min.z - 0.1 * r, box.max.z + 0.1 * r)};
+        if (std::min(st.plate_sdf(p), st.tool_sdf(p)) <= 0) continue;
+        bool past = false;
+        for (const auto& cap : made.caps) {
+          const auto* plane = cap.surface.as<cadkernel::geom::surface::Surface::Plane>();
+          past = past || (p - plane->f.o).dot(plane->f.z) > 0;
+        }
+        const auto want = ball.inside(p);
+        if (!want) continue;
+        const Loc got = index.classify(p);
+        if (got == Loc::On) continue;
+        in += got == Loc::In;
+        if ((got == Loc::In) != (*want && !past) && miss++ == 0) first = p;
+      }
+      EXPECT_GT(in, 0);
+      EXPECT_EQ(miss, 0) << "first at " << first.debug();
+      if (loud) std::printf("  r %.6f: the piece holds %d points drawn, %d disagree\n", r, in, miss);
+      if (miss) out += fmt::format(" ({} points drawn disagree with the piece)", miss);
+    }
     if (loud)
       std::printf(
           "  r %.6f: %d faces; %d points by them agree with the rolling ball, %d not; %d across the caps "
@@ -4969,55 +5034,81 @@ std::string pivot_faces_made(std::span<const StandAt> draws, std::size_t from, s
 }
 // Two of the second seed's draws whose faces are all made, agreeing with the rolling ball: in the second the face
 // round the close is cut along the section through a point of the crease by L, as the sheet comes back near it
-// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped, the
-// points across its caps filled.
+// across the dip. Their caps are not made: the box's outline on an end section turns round U. A third capped and
+// closed on the body, the points across its caps filled and the piece filled just where the rolling ball fills.
 TEST(EverydaySurvey, ShortCornersFacesMadeSecondSeed) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 2, 3), "no caps");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 1, 2), "no caps");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "capped");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 3, 4), "closed");
 }
 
 // Corners whose crossing is a few thousandths of a radius long, the trims of the faces there nearly touching: the faces
-// meet only along the curves they share (second seed's 11, first seed's 14, capped); and one whose faces reach U's
+// meet only along the curves they share (second seed's 11, first seed's 14, closed); and one whose faces reach U's
 // point, where the points by them on the box's faces are not told (second seed's 15).
 TEST(EverydaySurvey, ShortCornersFacesMadeWhereTheCrossingIsShort) {
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 11, 12), "no caps");
-  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "capped");
+  EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS, 14, 15), "closed");
   EXPECT_EQ(pivot_faces_made(SHORT_CORNER_DRAWS_SECOND, 15, 16), "no caps");
 }
 
-// By hand (some 17 s in a release build), against the record. Where the box's outline on an end section turns round
-// U the caps are not made ("no caps"); routed round U onto the other face they were made valid on all those 26
-// corners, but on 3 (first seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball
-// clear of the box.
+// By hand (some 20 s in a release build), against the record. Every capped corner is closed on the body ("closed"),
+// the piece agreeing with the rolling ball. Where the box's outline on an end section turns round U the caps are not
+// made ("no caps"); routed round U onto the other face they were made valid on all those 26 corners, but on 3 (first
+// seed's 15, second seed's 4 and 23's second) a point across the end cap by U lay in a ball clear of the box. The 8
+// whose pipe does not cross itself over the top come onto U on the pivot, short of the fold: their crease and sheets
+// fit, and the pipe before the fold lies in its own earlier balls there too, but those are the pivot's own sections
+// rolling on the wall, not the sections over the top that own_crossing seeks: they need that crossing found on the
+// pivot.
 TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   // Per draw, its short corners in the order short_corners gives them.
-  const char* const first[] = {"capped, capped",
-                               "no crossing, no caps",
-                               "no crossing, capped",
-                               "capped",
-                               "no caps",
-                               "capped",
-                               "capped",
-                               "no caps",
-                               "capped",
-                               "no crossing",
-                               "no caps",
-                               "capped",
-                               "no caps",
-                               "no caps",
-                               "capped",
-                               "no caps",
-                               "no caps",
-                               "no crossing",
-                               "capped",
-                               "no caps",
-                               "no caps",
-                               "capped"};
-  const char* const second[] = {"no crossing", "no caps", "no caps",     "capped",  "no caps",     "no crossing",
-                                "capped",      "no caps", "no caps",     "no caps", "no caps",     "no caps",
-                                "no caps",     "no caps", "no caps",     "no caps", "no crossing", "no caps",
-                                "capped",      "capped",  "no crossing", "no caps", "no caps",     "capped, no caps"};
+  const char* const first[] = {
+      "closed, closed",
+      "no crossing (onto U 0.13 of the pivot, the fold 0.44; hidden in itself; crease fitted, sheets fitted), no caps",
+      "no crossing (onto U 0.27 of the pivot, the fold 0.82; hidden in itself; crease fitted, sheets fitted), closed",
+      "closed",
+      "no caps",
+      "closed",
+      "closed",
+      "no caps",
+      "closed",
+      "no crossing (onto U 0.27 of the pivot, the fold 0.78; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "closed",
+      "no caps",
+      "no caps",
+      "closed",
+      "no caps",
+      "no caps",
+      "no crossing (onto U 0.05 of the pivot, the fold 0.57; hidden in itself; crease fitted, sheets fitted)",
+      "closed",
+      "no caps",
+      "no caps",
+      "closed"};
+  const char* const second[] = {
+      "no crossing (onto U 0.18 of the pivot, the fold 0.63; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "no caps",
+      "closed",
+      "no caps",
+      "no crossing (onto U 0.01 of the pivot, the fold 0.71; hidden in itself; crease fitted, sheets fitted)",
+      "closed",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no caps",
+      "no crossing (onto U 0.01 of the pivot, the fold 0.56; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "closed",
+      "closed",
+      "no crossing (onto U 0.05 of the pivot, the fold 0.86; hidden in itself; crease fitted, sheets fitted)",
+      "no caps",
+      "no caps",
+      "closed, no caps"};
   const std::pair<std::span<const StandAt>, std::span<const char* const>> seeds[] = {
       {SHORT_CORNER_DRAWS, first}, {SHORT_CORNER_DRAWS_SECOND, second}};
   for (const auto& [draws, want] : seeds) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <expected>
@@ -1464,6 +1465,114 @@ std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, 
   return out;
 }
 
+std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivot, const topo::Solid& capped,
+                                                           double tol) {
+  using topo::builder::Piece;
+  const auto fail = rest_pivot_refusal("the faces closing the piece");
+  const double h = pivot.handover;
+  const Vec3 wall = pivot.along * std::cos(h) + pivot.side * std::sin(h),
+             end = pivot.side * std::cos(h) - pivot.along * std::sin(h), u = pivot.o + pivot.side * pivot.past;
+  // The top, the side, the wall and the end face; the corner where the first three meet, on L.
+  const std::array<std::pair<Vec3, Vec3>, 4> planes{{{pivot.top, pivot.o}, {pivot.side, pivot.o}, {wall, u}, {end, u}}};
+  constexpr int TOP = 0, END = 3;
+  const Vec3 corner = pivot.o + pivot.along * (pivot.past * std::tan(h));
+  // The sheet's free sides as the faces using them run, each with the planes it lies on.
+  const auto uses = capped.edge_faces();
+  struct Side {
+    Piece piece;
+    std::size_t from = 0, to = 0;
+    unsigned on = 0;
+    int plane = -1;
+  };
+  std::vector<Side> rim;
+  for (std::size_t i = 0; i < capped.edges.size(); ++i) {
+    if (uses[i].size() != 1) continue;
+    const topo::Edge& e = capped.edges[i];
+    const bool fwd = uses[i][0].fwd;
+    Side s{fwd ? Piece{e.curve, e.t0, e.t1} : Piece{e.curve, e.t1, e.t0}, fwd ? e.v0 : e.v1, fwd ? e.v1 : e.v0};
+    for (int k = 0; k < 4; ++k) {
+      bool lies = true;
+      for (int j = 0; j <= 4 && lies; ++j)
+        lies = std::abs((s.piece.curve.eval(s.piece.t0 + (s.piece.t1 - s.piece.t0) * j / 4.0) - planes[k].second)
+                            .dot(planes[k].first)) <= tol;
+      if (lies) s.on |= 1u << k;
+    }
+    if (s.on == 0) return fail("a side of the rim lies on none of the body's faces");
+    if (std::popcount(s.on) == 1) s.plane = std::countr_zero(s.on);
+    rim.push_back(std::move(s));
+  }
+  // As one loop.
+  if (rim.empty()) return fail("the sheet has no rim");
+  std::vector<Side> loop;
+  loop.reserve(rim.size());
+  loop.push_back(std::move(rim.back()));
+  rim.pop_back();
+  while (!rim.empty()) {
+    const auto next = std::ranges::find_if(rim, [&](const Side& s) { return s.from == loop.back().to; });
+    if (next == rim.end()) break;
+    loop.push_back(std::move(*next));
+    rim.erase(next);
+  }
+  if (!rim.empty() || loop.back().to != loop.front().from) return fail("the rim does not run as one loop");
+  const std::size_t n = loop.size();
+  const auto at = [&](std::size_t i) -> Side& { return loop[i % n]; };
+  // A run of sides on a line where two faces meet (L, U) goes with the face of the sides either side of it that
+  // holds it; between the top and the side, with the one whose edge runs on along L past the run's far end from
+  // the corner, so that neither face's edge along L doubles back over it.
+  const auto lone = std::ranges::find_if(loop, [](const Side& s) { return s.plane >= 0; });
+  if (lone == loop.end()) return fail("no side of the rim lies on one face alone");
+  const std::size_t first = static_cast<std::size_t>(lone - loop.begin());
+  for (std::size_t i = first + 1; i < first + n;) {
+    if (at(i).plane >= 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < first + n && at(j).plane < 0 && at(j).on == at(i).on) ++j;
+    const int a = at(i + n - 1).plane, b = at(j).plane;
+    const bool holds_a = a >= 0 && (at(i).on >> a & 1u) != 0, holds_b = b >= 0 && (at(i).on >> b & 1u) != 0;
+    int take = -1;
+    if (holds_a && holds_b && a != b) {
+      const Vec3 p = at(i).piece.curve.eval(at(i).piece.t0), q = at(j - 1).piece.curve.eval(at(j - 1).piece.t1);
+      take = q.distance(corner) > p.distance(corner) ? b : a;
+    } else if (holds_a || holds_b) {
+      take = holds_a ? a : b;
+    }
+    if (take < 0) return fail("a run of the rim on an edge of the body goes with neither face beside it");
+    for (std::size_t k = i; k < j; ++k) at(k).plane = take;
+    i = j;
+  }
+  // Each face's stretch of the rim, closed along the body's edges from its end to its start: straight on where both
+  // ends lie on the same edge, else through the corner.
+  std::vector<PivotFace> out;
+  std::array<bool, 4> seen{};
+  for (std::size_t i = first; i < first + n; ++i) {
+    const int plane = at(i).plane;
+    if (at(i + n - 1).plane == plane) continue;
+    if (seen[static_cast<std::size_t>(plane)]) return fail("a face holds more than one stretch of the rim");
+    seen[static_cast<std::size_t>(plane)] = true;
+    if (plane == END) return fail("the rim runs on the box's end face");
+    std::vector<Piece> sides;
+    std::size_t j = i;
+    while (at(j).plane == plane && j < i + n) sides.push_back(at(j++).piece);
+    if (j == i + n) return fail("the rim lies on one face");
+    const int before = at(i + n - 1).plane, after = at(j).plane;
+    const Vec3 start = at(i).piece.curve.eval(at(i).piece.t0), stop = at(j - 1).piece.curve.eval(at(j - 1).piece.t1);
+    if (before == after) {
+      if (stop.distance(start) > tol::LINEAR) sides.push_back(segment(stop, start));
+    } else {
+      if (stop.distance(corner) > tol::LINEAR) sides.push_back(segment(stop, corner));
+      if (corner.distance(start) > tol::LINEAR) sides.push_back(segment(corner, start));
+    }
+    const Vec3 outward = -planes[static_cast<std::size_t>(plane)].first;
+    const Vec3 x = plane == TOP ? pivot.along : pivot.top;
+    out.push_back(
+        {geom::surface::Surface::Plane{math::Frame::new_(planes[static_cast<std::size_t>(plane)].second, outward, x)},
+         false, about(std::move(sides), outward)});
+  }
+  return out;
+}
+
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   using Stage = PivotFaces::Stage;
   PivotFaces out;
@@ -1483,14 +1592,14 @@ PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   out.box_faces = box->faces.size();
   out.ends = box->ends;
   // The faces made into an open body, checked.
-  const auto sheet = [&]() -> Result<topo::Solid> {
+  const auto sheet = [&](bool open = true) -> Result<topo::Solid> {
     topo::builder::Builder b;
     for (const PivotFace& f : out.faces) {
       const std::vector<std::vector<topo::builder::Piece>> loops{f.loop};
       b.face_from_curves(f.surface, f.reversed, loops, tag);
     }
     BASE_ASSIGN_OR_RETURN(auto made, std::move(b).checked());
-    if (const auto problems = topo::validate::check(made, true); !problems.empty())
+    if (const auto problems = topo::validate::check(made, open); !problems.empty())
       return std::unexpected(Error::failed(topo::validate::joined(problems)));
     return made;
   };
@@ -1518,6 +1627,16 @@ PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag) {
   if (!capped) return stop(Stage::caps_invalid, capped.error().message());
   out.capped = std::move(*capped);
   out.stage = Stage::capped;
+  auto closing = pivot_closing(pivot, out.capped, tol);
+  if (!closing) return stop(Stage::no_closing, closing.error().message());
+  out.closing = std::move(*closing);
+  out.faces.insert(out.faces.end(), out.caps.begin(), out.caps.end());
+  out.faces.insert(out.faces.end(), out.closing.begin(), out.closing.end());
+  auto closed = sheet(false);
+  out.faces.erase(out.faces.begin() + static_cast<std::ptrdiff_t>(pipes), out.faces.end());
+  if (!closed) return stop(Stage::closing_invalid, closed.error().message());
+  out.closed = std::move(*closed);
+  out.stage = Stage::closed;
   return out;
 }
 

@@ -263,7 +263,8 @@ std::expected<std::vector<PivotFace>, Error> pivot_caps(const RestPivot& pivot, 
 // fitted, the faces by the box made and made into a valid open body (its faces sharing the sections where they
 // meet), the pipe past the fold's other faces made and all of them a valid open body, then the pipe before the fold's
 // faces over the top made and the whole a valid open body, its faces named tag; then the caps at the path's ends
-// (pivot_caps) made and the whole with them a valid open body, its rim on the body's faces.
+// (pivot_caps) made and the whole with them a valid open body, its rim on the body's faces; then the faces closing it
+// on the body (pivot_closing) made and the whole a valid closed body, the piece.
 struct PivotFaces {
   enum class Stage : std::uint8_t {
     no_crossing,
@@ -278,7 +279,10 @@ struct PivotFaces {
     valid,
     no_caps,
     caps_invalid,
-    capped
+    capped,
+    no_closing,
+    closing_invalid,
+    closed
   };
   Stage stage = Stage::no_crossing;
   // Why it stopped, where it did.
@@ -292,9 +296,22 @@ struct PivotFaces {
   topo::Solid sheet;
   std::vector<PivotFace> caps;
   topo::Solid capped;
+  // The faces on the body closing it (pivot_closing), and the piece they close: a valid closed body.
+  std::vector<PivotFace> closing;
+  topo::Solid closed;
   // Whether the pipes' faces were made into a valid open body (from the stage `valid` on).
   bool open_valid() const { return stage >= Stage::valid; }
 };
+// The faces on the body closing the capped pipes (`capped`, pivot_faces) into the piece: on the top, the side and the
+// wall, each bounded by its stretch of the sheet's free sides (the rim) and, from that stretch's end back to its
+// start, by the body's edges between those faces (L, the side's and the top's edges along the wall), straight on
+// where both ends lie on one of them, else through the corner where they meet. A run of the rim on L goes with the
+// face beside it whose edge along L runs on past the run's far end from the corner. Each faces the body (its outward
+// normal into it). An error where the rim does not run as one loop, a side lies on none of the faces or on the end
+// face, or a face holds more than one stretch of the rim.
+std::expected<std::vector<PivotFace>, Error> pivot_closing(const RestPivot& pivot, const topo::Solid& capped,
+                                                           double tol);
+
 PivotFaces pivot_faces(const RestPivot& pivot, double tol, std::uint64_t tag);
 
 }  // namespace cadkernel::ops::blend
