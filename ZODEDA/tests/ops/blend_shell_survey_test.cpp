@@ -5570,6 +5570,68 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
   expect_foot_walls_joined(walls, "built: joined\nbuilt: joined\nbuilt: joined\n");
 }
 
+// Over the first 60 draws of the family's seed with walls resting down the side, each creased foot (26 of them) with
+// its crease's highest point checked against the rolling ball itself: it lies on the resting fillet's round (a radius
+// from the line of centres of the balls resting on the upright edge, found afresh from the plate's side and the edge,
+// that ball clear of both boxes), and every point drawn beside it above the corner's level, just outside the round,
+// where the resting fillet's tool stopped at that level fills, lies in a clear ball: the pivot's balls reach into the
+// resting fillet above the corner's level, so that no piece under it is right, and the piece is refused saying how
+// far the crease rises (from 5e-4 to 0.14 radii). On 21 feet no clear ball holds the highest point (it bounds what
+// the rolling ball leaves); on the other 5 a clear ball off the path round the corner and over the pivot holds it
+// by 2e-4 to 1.7e-2 radii, and more than the crease bounds the body there.
+TEST(EverydaySurvey, CreasedRestingFeetRiseAboveTheCornersLevelWhereClearBallsReach) {
+  Rng rng(0x5EED0047 + 13);
+  int creased = 0, shown = 0, bounding = 0;
+  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    if (walls.empty()) continue;
+    ++seen;
+    for (const RestingWall& w : walls) {
+      const auto rest = foot_rest(st, r, w);
+      const auto found = rest ? blend::crease(*rest, 17) : std::nullopt;
+      if (!found) continue;
+      ++creased;
+      SCOPED_TRACE(fmt::format("draw {}", i));
+      Vec3 q = found->points.front().at;
+      for (const auto& p : found->points)
+        if (p.at.z > q.z) q = p.at;
+      const double height = q.z - st.z0;
+      EXPECT_GT(height, 1e-5 * r);
+      // The centres resting on the upright edge: a radius off the plate's side and from the edge, in the air.
+      const double off = st.X + r - w.end.x, run = std::sqrt(std::max(0.0, r * r - off * off));
+      Vec2 line{st.X + r, w.end.y + run};
+      if (st.tool_sdf({line.x, line.y, st.z0 + r}) < st.tool_sdf({line.x, w.end.y - run, st.z0 + r})) line.y = w.end.y - run;
+      const auto from_line = [&](Vec3 p) { return std::hypot(p.x - line.x, p.y - line.y); };
+      EXPECT_NEAR(from_line(q), r, 1e-9 * r);
+      const Vec3 centre{line.x, line.y, q.z};
+      EXPECT_GE(std::min(st.plate_sdf(centre), st.tool_sdf(centre)), r * (1 - 1e-9));
+      const RollingBall rolling(st, r);
+      bounding += std::abs(rolling.held(q)) < 1e-4 * r;
+      Rng points(0xC4EA5E + static_cast<std::uint64_t>(i));
+      int beside = 0, cleared = 0;
+      for (int m = 0; m < 60; ++m) {
+        const Vec3 p = q + Vec3{random_uniform(points, -1, 1), random_uniform(points, -1, 1),
+                                random_uniform(points, -1, 1)} * (0.3 * height);
+        if (!(p.z > st.z0) || !(from_line(p) > r) || !(from_line(p) < r + 0.3 * height)) continue;
+        const auto inside = rolling.inside(p);
+        if (!inside) continue;
+        ++beside;
+        cleared += !*inside;
+      }
+      EXPECT_EQ(cleared, beside);
+      shown += beside > 0;
+      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ASSERT_FALSE(piece);
+      EXPECT_NE(piece.error().message().find("its crease rising"), std::string::npos) << piece.error().message();
+    }
+  }
+  EXPECT_EQ(creased, 26);
+  EXPECT_EQ(shown, 26);
+  EXPECT_EQ(bounding, 21);
+}
+
 }  // namespace survey
 
 }  // namespace
