@@ -5632,6 +5632,58 @@ TEST(EverydaySurvey, CreasedRestingFeetRiseAboveTheCornersLevelWhereClearBallsRe
   EXPECT_EQ(bounding, 21);
 }
 
+// Draws 14, 68 and 124 of the family's seed, whose feet are refused for their pipes rising above the corner's level
+// (up to 4e-5, 1.4e-4 and 5e-5), checked against the rolling ball: the envelope's highest point (on a grid, finer
+// close to the corner) lies where the ball leaves the corner, a hundredth of its section short of the corner, inside
+// the resting fillet's round by about as much as it rises (the section dips into the round there, narrowly, between
+// the crease search's samples) and inside a clear ball; and the points drawn beside it above the corner's level and
+// just outside the round, where the resting fillet's tool stopped at that level fills, lie in clear balls. So these
+// pipes cross the round above the level as the creased feet's do, and a piece whose flat face stopped where they
+// cross the level would leave that sliver filled: the refusal stands.
+TEST(EverydaySurvey, FeetRisingAboveTheCornersLevelCrossTheRoundAboveIt) {
+  Rng rng(0x5EED0047 + 13);
+  std::string got;
+  for (int i = 0; i <= 124; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i != 14 && i != 68 && i != 124) continue;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest || blend::crease(*rest, 9)) continue;
+      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ASSERT_FALSE(piece);
+      ASSERT_NE(piece.error().message().find(RISES), std::string::npos) << piece.error().message();
+      double highest = -INFINITY, turn = 0.0;
+      Vec3 q;
+      for (int a = 0; a <= 400; ++a)
+        for (int b = 0; b <= 400; ++b) {
+          const double t = b <= 100 ? 0.9 * b / 100.0 : 0.9 + 0.1 * (b - 100) / 300.0;
+          const Vec3 p = rest->envelope(a / 200.0, t);
+          if (const double h = (p - rest->corner).dot(rest->dir); h > highest) highest = h, q = p, turn = a / 200.0;
+        }
+      const RollingBall rolling(st, r);
+      int beside = 0, cleared = 0;
+      Rng points(5 + static_cast<std::uint64_t>(i));
+      for (int m = 0; m < 200; ++m) {
+        const Vec3 p = q + Vec3{random_uniform(points, -1, 1), random_uniform(points, -1, 1),
+                                random_uniform(points, -1, 1)} * (3 * highest);
+        if (!(p.z > st.z0) || !(blend::round_gap(*rest, p) > 0)) continue;
+        const auto inside = rolling.inside(p);
+        if (!inside) continue;
+        ++beside;
+        cleared += !*inside;
+      }
+      const double gap = blend::round_gap(*rest, q);
+      got += fmt::format("draw {}: turn {}, inside the round {}, held {}, {} of {} beside cleared\n", i, turn,
+                         gap < -0.5 * highest && gap > -2.0 * highest, rolling.held(q) > 0.5 * highest, cleared, beside);
+    }
+  }
+  EXPECT_EQ(got,
+            "draw 14: turn 1, inside the round true, held true, 15 of 15 beside cleared\n"
+            "draw 68: turn 1, inside the round true, held true, 7 of 7 beside cleared\n"
+            "draw 124: turn 1, inside the round true, held true, 5 of 5 beside cleared\n");
+}
+
 }  // namespace survey
 
 }  // namespace
