@@ -5461,47 +5461,53 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
 // pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
 // the corner itself, so the pipe round the corner, a surface of revolution, is notched end to end and the pivot's
 // pipe from its start, the crease's tip on it, as the folded pivot's piece is.
-TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
+// Over the first `count` draws of the family's seed with walls resting down the side, each resting wall's foot:
+// each(draw, stand, radius, wall, the foot's pivot resting round the corner where it is described).
+template <class Each>
+void for_resting_feet(int count, const Each& each) {
   Rng rng(0x5EED0047 + 13);
-  std::map<std::string, int> tally, creased;
-  std::string risen;
-  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
+  for (int i = 0, seen = 0; i < 400 && seen < count; ++i) {
     const auto [st, r] = draw_side_stand(rng);
     random_uniform(rng, 0, 1);
     const auto walls = resting_walls(st, r);
     if (walls.empty()) continue;
     ++seen;
-    for (const RestingWall& w : walls) {
-      const auto rest = foot_rest(st, r, w);
-      if (!rest) {
-        ++tally["not described"];
-        continue;
-      }
-      if (const auto found = blend::crease(*rest, 9)) {
-        ++tally["creased"];
-        const auto& first = found->points.front();
-        const auto& last = found->points.back();
-        const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
-        const double past = found->reach - 1.0;
-        ++creased[!through      ? "elsewhere"
-                  : past <= 0.0 ? "round the corner alone"
-                  : past < 0.4  ? "round the corner and over the pivot's first two fifths"
-                                : "round the corner and over the pivot further"];
-        continue;
-      }
-      double highest = -INFINITY;
-      for (int a = 0; a <= 200; ++a)
-        for (int b = 0; b <= 120; ++b) {
-          const double t = b <= 20 ? b / 20.0 : 1.0 - (b - 20) / 1000.0;
-          highest = std::max(highest, (rest->envelope(a / 100.0, t) - rest->corner).dot(rest->dir));
-        }
-      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
-      ++tally[piece ? "built" : "refused: " + piece.error().message()];
-      const bool rises = !piece && piece.error().message().find(RISES) != std::string::npos;
-      EXPECT_EQ(rises, highest > cadkernel::tol::LINEAR) << "draw " << i << " highest " << highest;
-      if (rises) risen += fmt::format(" {}", i);
-    }
+    for (const RestingWall& w : walls) each(i, st, r, w, foot_rest(st, r, w));
   }
+}
+
+TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
+  std::map<std::string, int> tally, creased;
+  std::string risen;
+  for_resting_feet(60, [&](int i, const Stand& st, double, const RestingWall&, const std::optional<blend::EndRest>& rest) {
+    if (!rest) {
+      ++tally["not described"];
+      return;
+    }
+    if (const auto found = blend::crease(*rest, 9)) {
+      ++tally["creased"];
+      const auto& first = found->points.front();
+      const auto& last = found->points.back();
+      const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
+      const double past = found->reach - 1.0;
+      ++creased[!through      ? "elsewhere"
+                : past <= 0.0 ? "round the corner alone"
+                : past < 0.4  ? "round the corner and over the pivot's first two fifths"
+                              : "round the corner and over the pivot further"];
+      return;
+    }
+    double highest = -INFINITY;
+    for (int a = 0; a <= 200; ++a)
+      for (int b = 0; b <= 120; ++b) {
+        const double t = b <= 20 ? b / 20.0 : 1.0 - (b - 20) / 1000.0;
+        highest = std::max(highest, (rest->envelope(a / 100.0, t) - rest->corner).dot(rest->dir));
+      }
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    ++tally[piece ? "built" : "refused: " + piece.error().message()];
+    const bool rises = !piece && piece.error().message().find(RISES) != std::string::npos;
+    EXPECT_EQ(rises, highest > cadkernel::tol::LINEAR) << "draw " << i << " highest " << highest;
+    if (rises) risen += fmt::format(" {}", i);
+  });
   EXPECT_EQ(risen, " 14 68 124");
   EXPECT_EQ(creased, (std::map<std::string, int>{{"round the corner and over the pivot's first two fifths", 26}}));
   std::string text;
@@ -5580,53 +5586,45 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
 // the rolling ball leaves); on the other 5 a clear ball off the path round the corner and over the pivot holds it
 // by 2e-4 to 1.7e-2 radii, and more than the crease bounds the body there.
 TEST(EverydaySurvey, CreasedRestingFeetRiseAboveTheCornersLevelWhereClearBallsReach) {
-  Rng rng(0x5EED0047 + 13);
   int creased = 0, shown = 0, bounding = 0;
-  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
-    const auto walls = resting_walls(st, r);
-    if (walls.empty()) continue;
-    ++seen;
-    for (const RestingWall& w : walls) {
-      const auto rest = foot_rest(st, r, w);
-      const auto found = rest ? blend::crease(*rest, 17) : std::nullopt;
-      if (!found) continue;
-      ++creased;
-      SCOPED_TRACE(fmt::format("draw {}", i));
-      Vec3 q = found->points.front().at;
-      for (const auto& p : found->points)
-        if (p.at.z > q.z) q = p.at;
-      const double height = q.z - st.z0;
-      EXPECT_GT(height, 1e-5 * r);
-      // The centres resting on the upright edge: a radius off the plate's side and from the edge, in the air.
-      const double off = st.X + r - w.end.x, run = std::sqrt(std::max(0.0, r * r - off * off));
-      Vec2 line{st.X + r, w.end.y + run};
-      if (st.tool_sdf({line.x, line.y, st.z0 + r}) < st.tool_sdf({line.x, w.end.y - run, st.z0 + r})) line.y = w.end.y - run;
-      const auto from_line = [&](Vec3 p) { return std::hypot(p.x - line.x, p.y - line.y); };
-      EXPECT_NEAR(from_line(q), r, 1e-9 * r);
-      const Vec3 centre{line.x, line.y, q.z};
-      EXPECT_GE(std::min(st.plate_sdf(centre), st.tool_sdf(centre)), r * (1 - 1e-9));
-      const RollingBall rolling(st, r);
-      bounding += std::abs(rolling.held(q)) < 1e-4 * r;
-      Rng points(0xC4EA5E + static_cast<std::uint64_t>(i));
-      int beside = 0, cleared = 0;
-      for (int m = 0; m < 60; ++m) {
-        const Vec3 p = q + Vec3{random_uniform(points, -1, 1), random_uniform(points, -1, 1),
-                                random_uniform(points, -1, 1)} * (0.3 * height);
-        if (!(p.z > st.z0) || !(from_line(p) > r) || !(from_line(p) < r + 0.3 * height)) continue;
-        const auto inside = rolling.inside(p);
-        if (!inside) continue;
-        ++beside;
-        cleared += !*inside;
-      }
-      EXPECT_EQ(cleared, beside);
-      shown += beside > 0;
-      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
-      ASSERT_FALSE(piece);
-      EXPECT_NE(piece.error().message().find("its crease rising"), std::string::npos) << piece.error().message();
+  for_resting_feet(60, [&](int i, const Stand& st, double r, const RestingWall& w,
+                         const std::optional<blend::EndRest>& rest) {
+    const auto found = rest ? blend::crease(*rest, 17) : std::nullopt;
+    if (!found) return;
+    ++creased;
+    SCOPED_TRACE(fmt::format("draw {}", i));
+    Vec3 q = found->points.front().at;
+    for (const auto& p : found->points)
+      if (p.at.z > q.z) q = p.at;
+    const double height = q.z - st.z0;
+    EXPECT_GT(height, 1e-5 * r);
+    // The centres resting on the upright edge: a radius off the plate's side and from the edge, in the air.
+    const double off = st.X + r - w.end.x, run = std::sqrt(std::max(0.0, r * r - off * off));
+    Vec2 line{st.X + r, w.end.y + run};
+    if (st.tool_sdf({line.x, line.y, st.z0 + r}) < st.tool_sdf({line.x, w.end.y - run, st.z0 + r})) line.y = w.end.y - run;
+    const auto from_line = [&](Vec3 p) { return std::hypot(p.x - line.x, p.y - line.y); };
+    EXPECT_NEAR(from_line(q), r, 1e-9 * r);
+    const Vec3 centre{line.x, line.y, q.z};
+    EXPECT_GE(std::min(st.plate_sdf(centre), st.tool_sdf(centre)), r * (1 - 1e-9));
+    const RollingBall rolling(st, r);
+    bounding += std::abs(rolling.held(q)) < 1e-4 * r;
+    Rng points(0xC4EA5E + static_cast<std::uint64_t>(i));
+    int beside = 0, cleared = 0;
+    for (int m = 0; m < 60; ++m) {
+      const Vec3 p = q + Vec3{random_uniform(points, -1, 1), random_uniform(points, -1, 1),
+                              random_uniform(points, -1, 1)} * (0.3 * height);
+      if (!(p.z > st.z0) || !(from_line(p) > r) || !(from_line(p) < r + 0.3 * height)) continue;
+      const auto inside = rolling.inside(p);
+      if (!inside) continue;
+      ++beside;
+      cleared += !*inside;
     }
-  }
+    EXPECT_EQ(cleared, beside);
+    shown += beside > 0;
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    ASSERT_FALSE(piece);
+    EXPECT_NE(piece.error().message().find("its crease rising"), std::string::npos) << piece.error().message();
+  });
   EXPECT_EQ(creased, 26);
   EXPECT_EQ(shown, 26);
   EXPECT_EQ(bounding, 21);
