@@ -5446,21 +5446,11 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             // Draw 68 of the seed, r 2.1007: by the box's upright edge the piece's pipes (round the corner and over
             // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, as the
             // ball's section leaving the corner does short of it, so the piece would be turned inside out over a
-            // sliver and is refused.
+            // sliver and is refused; there the pivot's balls clear points just above that level that the resting
+            // fillet's tool fills, so a piece stopped where the pipes cross the level would not be right either.
             "1 x rises above the corner: refused as resting\n");
 }
 
-// Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
-// keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
-// the corner, its pipe creased with the resting fillet's round, or the piece refused by end_rest_piece within the
-// plate's side. The piece is refused for its pipes rising above the corner's level just where the ball's envelope
-// round the corner and over the pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124
-// the ball's section as it leaves the corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it).
-// Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
-// fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
-// pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
-// the corner itself, so the pipe round the corner, a surface of revolution, is notched end to end and the pivot's
-// pipe from its start, the crease's tip on it, as the folded pivot's piece is.
 // Over the first `count` draws of the family's seed with walls resting down the side, each resting wall's foot:
 // each(draw, stand, radius, wall, the foot's pivot resting round the corner where it is described).
 template <class Each>
@@ -5476,6 +5466,20 @@ void for_resting_feet(int count, const Each& each) {
   }
 }
 
+// Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
+// keeps its piece from being built, the piece's own refusal by its sentence: the pivot not described as resting round
+// the corner, its pipe creased with the resting fillet's round, or the piece refused by end_rest_piece within the
+// plate's side. The piece is refused for its pipes rising above the corner's level just where the ball's envelope
+// round the corner and over the pivot does so on a grid (finer close to the corner, where on draws 14, 68 and 124
+// the ball's section as it leaves the corner stands up to 4e-5, 1.4e-4 and 5e-5 above the level short of it).
+// Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
+// fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
+// pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
+// the corner itself. Round the corner every section passes through the point where the hub's axis meets the end
+// circle again, and the crease stays there; over the pivot its tip rises above the corner's level on every one, where
+// the pivot's balls clear part of what the resting fillet's tool fills (as the test of creased feet rising above the
+// corner's level checks against the rolling ball), so that no piece under that level, the pipes notched along the
+// crease, is right.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
   std::map<std::string, int> tally, creased;
   std::string risen;
