@@ -5537,8 +5537,24 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
             // Draw 68 of the seed, r 2.1007: by the box's upright edge the piece's pipes (round the corner and over
             // the pivot) rise up to 1.4e-4 above its face at the corner's level, which runs on under them, as the
             // ball's section leaving the corner does short of it, so the piece would be turned inside out over a
-            // sliver and is refused.
+            // sliver and is refused; there the pivot's balls clear points just above that level that the resting
+            // fillet's tool fills, so a piece stopped where the pipes cross the level would not be right either.
             "1 x rises above the corner: refused as resting\n");
+}
+
+// Over the first `count` draws of the family's seed with walls resting down the side, each resting wall's foot:
+// each(draw, stand, radius, wall, the foot's pivot resting round the corner where it is described).
+template <class Each>
+void for_resting_feet(int count, const Each& each) {
+  Rng rng(0x5EED0047 + 13);
+  for (int i = 0, seen = 0; i < 400 && seen < count; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    const auto walls = resting_walls(st, r);
+    if (walls.empty()) continue;
+    ++seen;
+    for (const RestingWall& w : walls) each(i, st, r, w, foot_rest(st, r, w));
+  }
 }
 
 // Over the first 60 draws of the family's seed with walls resting down the side, each resting wall's foot by what
@@ -5550,49 +5566,43 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedB) {
 // Each creased foot by where its crease lies, which is what its piece needs: on all 26 the crease leaves the resting
 // fillet's end arc at the corner's level short of the corner (a third to 0.96 across), runs down through the whole
 // pipe round the corner and on over the pivot (a fiftieth to two fifths of the rest of its turn), and comes back to
-// the corner itself, so the pipe round the corner, a surface of revolution, is notched end to end and the pivot's
-// pipe from its start, the crease's tip on it, as the folded pivot's piece is.
+// the corner itself. Round the corner every section passes through the point where the hub's axis meets the end
+// circle again, and the crease stays there; over the pivot its tip rises above the corner's level on every one, where
+// the pivot's balls clear part of what the resting fillet's tool fills (as the test of creased feet rising above the
+// corner's level checks against the rolling ball), so that no piece under that level, the pipes notched along the
+// crease, is right.
 TEST(EverydaySurvey, RestingWallsFeetRefusedTalliedBySentence) {
-  Rng rng(0x5EED0047 + 13);
   std::map<std::string, int> tally, creased;
   std::string risen;
-  for (int i = 0, seen = 0; i < 400 && seen < 60; ++i) {
-    const auto [st, r] = draw_side_stand(rng);
-    random_uniform(rng, 0, 1);
-    const auto walls = resting_walls(st, r);
-    if (walls.empty()) continue;
-    ++seen;
-    for (const RestingWall& w : walls) {
-      const auto rest = foot_rest(st, r, w);
-      if (!rest) {
-        ++tally["not described"];
-        continue;
-      }
-      if (const auto found = blend::crease(*rest, 9)) {
-        ++tally["creased"];
-        const auto& first = found->points.front();
-        const auto& last = found->points.back();
-        const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
-        const double past = found->reach - 1.0;
-        ++creased[!through      ? "elsewhere"
-                  : past <= 0.0 ? "round the corner alone"
-                  : past < 0.4  ? "round the corner and over the pivot's first two fifths"
-                                : "round the corner and over the pivot further"];
-        continue;
-      }
-      double highest = -INFINITY;
-      for (int a = 0; a <= 200; ++a)
-        for (int b = 0; b <= 120; ++b) {
-          const double t = b <= 20 ? b / 20.0 : 1.0 - (b - 20) / 1000.0;
-          highest = std::max(highest, (rest->envelope(a / 100.0, t) - rest->corner).dot(rest->dir));
-        }
-      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
-      ++tally[piece ? "built" : "refused: " + piece.error().message()];
-      const bool rises = !piece && piece.error().message().find(RISES) != std::string::npos;
-      EXPECT_EQ(rises, highest > cadkernel::tol::LINEAR) << "draw " << i << " highest " << highest;
-      if (rises) risen += fmt::format(" {}", i);
+  for_resting_feet(60, [&](int i, const Stand& st, double, const RestingWall&, const std::optional<blend::EndRest>& rest) {
+    if (!rest) {
+      ++tally["not described"];
+      return;
     }
-  }
+    if (const auto found = blend::crease(*rest, 9)) {
+      ++tally["creased"];
+      const auto& first = found->points.front();
+      const auto& last = found->points.back();
+      const bool through = first.turn == 0.0 && last.turn == 0.0 && first.across < 0.97 && last.across > 1.0 - 1e-7;
+      const double past = found->reach - 1.0;
+      ++creased[!through      ? "elsewhere"
+                : past <= 0.0 ? "round the corner alone"
+                : past < 0.4  ? "round the corner and over the pivot's first two fifths"
+                              : "round the corner and over the pivot further"];
+      return;
+    }
+    double highest = -INFINITY;
+    for (int a = 0; a <= 200; ++a)
+      for (int b = 0; b <= 120; ++b) {
+        const double t = b <= 20 ? b / 20.0 : 1.0 - (b - 20) / 1000.0;
+        highest = std::max(highest, (rest->envelope(a / 100.0, t) - rest->corner).dot(rest->dir));
+      }
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    ++tally[piece ? "built" : "refused: " + piece.error().message()];
+    const bool rises = !piece && piece.error().message().find(RISES) != std::string::npos;
+    EXPECT_EQ(rises, highest > cadkernel::tol::LINEAR) << "draw " << i << " highest " << highest;
+    if (rises) risen += fmt::format(" {}", i);
+  });
   EXPECT_EQ(risen, " 14 68 124");
   EXPECT_EQ(creased, (std::map<std::string, int>{{"round the corner and over the pivot's first two fifths", 26}}));
   std::string text;
@@ -5659,6 +5669,112 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedD) {
   const std::array<double, 3> walls[] = {{0.9, -0.05, 1.0}, {1.2, -0.2, 1.5}, {0.3, -1.5, 0.8}};
   expect_foot_walls_joined(walls, "built: joined\nbuilt: joined\nbuilt: joined\n");
+}
+
+// Over the first 60 draws of the family's seed with walls resting down the side, each creased foot (26 of them) with
+// its crease's highest point checked against the rolling ball itself: it lies on the resting fillet's round (a radius
+// from the line of centres of the balls resting on the upright edge, found afresh from the plate's side and the edge,
+// that ball clear of both boxes), and every point drawn beside it above the corner's level, just outside the round,
+// where the resting fillet's tool stopped at that level fills, lies in a clear ball: the pivot's balls reach into the
+// resting fillet above the corner's level, so that no piece under it is right, and the piece is refused saying how
+// far the crease rises (from 5e-4 to 0.14 radii). On 21 feet no clear ball holds the highest point (it bounds what
+// the rolling ball leaves); on the other 5 a clear ball off the path round the corner and over the pivot holds it
+// by 2e-4 to 1.7e-2 radii, and more than the crease bounds the body there.
+TEST(EverydaySurvey, CreasedRestingFeetRiseAboveTheCornersLevelWhereClearBallsReach) {
+  int creased = 0, shown = 0, bounding = 0;
+  for_resting_feet(60, [&](int i, const Stand& st, double r, const RestingWall& w,
+                         const std::optional<blend::EndRest>& rest) {
+    const auto found = rest ? blend::crease(*rest, 17) : std::nullopt;
+    if (!found) return;
+    ++creased;
+    SCOPED_TRACE(fmt::format("draw {}", i));
+    Vec3 q = found->points.front().at;
+    for (const auto& p : found->points)
+      if (p.at.z > q.z) q = p.at;
+    const double height = q.z - st.z0;
+    EXPECT_GT(height, 1e-5 * r);
+    // The centres resting on the upright edge: a radius off the plate's side and from the edge, in the air.
+    const double off = st.X + r - w.end.x, run = std::sqrt(std::max(0.0, r * r - off * off));
+    Vec2 line{st.X + r, w.end.y + run};
+    if (st.tool_sdf({line.x, line.y, st.z0 + r}) < st.tool_sdf({line.x, w.end.y - run, st.z0 + r})) line.y = w.end.y - run;
+    const auto from_line = [&](Vec3 p) { return std::hypot(p.x - line.x, p.y - line.y); };
+    EXPECT_NEAR(from_line(q), r, 1e-9 * r);
+    const Vec3 centre{line.x, line.y, q.z};
+    EXPECT_GE(std::min(st.plate_sdf(centre), st.tool_sdf(centre)), r * (1 - 1e-9));
+    const RollingBall rolling(st, r);
+    bounding += std::abs(rolling.held(q)) < 1e-4 * r;
+    Rng points(0xC4EA5E + static_cast<std::uint64_t>(i));
+    int beside = 0, cleared = 0;
+    for (int m = 0; m < 60; ++m) {
+      const Vec3 p = q + Vec3{random_uniform(points, -1, 1), random_uniform(points, -1, 1),
+                              random_uniform(points, -1, 1)} * (0.3 * height);
+      if (!(p.z > st.z0) || !(from_line(p) > r) || !(from_line(p) < r + 0.3 * height)) continue;
+      const auto inside = rolling.inside(p);
+      if (!inside) continue;
+      ++beside;
+      cleared += !*inside;
+    }
+    EXPECT_EQ(cleared, beside);
+    shown += beside > 0;
+    const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+    ASSERT_FALSE(piece);
+    EXPECT_NE(piece.error().message().find("its crease rising"), std::string::npos) << piece.error().message();
+  });
+  EXPECT_EQ(creased, 26);
+  EXPECT_EQ(shown, 26);
+  EXPECT_EQ(bounding, 21);
+}
+
+// Draws 14, 68 and 124 of the family's seed, whose feet are refused for their pipes rising above the corner's level
+// (up to 4e-5, 1.4e-4 and 5e-5), checked against the rolling ball: the envelope's highest point (on a grid, finer
+// close to the corner) lies where the ball leaves the corner, a hundredth of its section short of the corner, inside
+// the resting fillet's round by about as much as it rises (the section dips into the round there, narrowly, between
+// the crease search's samples) and inside a clear ball; and the points drawn beside it above the corner's level and
+// just outside the round, where the resting fillet's tool stopped at that level fills, lie in clear balls. So these
+// pipes cross the round above the level as the creased feet's do, and a piece whose flat face stopped where they
+// cross the level would leave that sliver filled: the refusal stands.
+TEST(EverydaySurvey, FeetRisingAboveTheCornersLevelCrossTheRoundAboveIt) {
+  Rng rng(0x5EED0047 + 13);
+  std::string got;
+  for (int i = 0; i <= 124; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    if (i != 14 && i != 68 && i != 124) continue;
+    for (const RestingWall& w : resting_walls(st, r)) {
+      const auto rest = foot_rest(st, r, w);
+      if (!rest || blend::crease(*rest, 9)) continue;
+      const auto piece = blend::end_rest_piece(*rest, plate_bottom(st), cadkernel::tol::LINEAR);
+      ASSERT_FALSE(piece);
+      ASSERT_NE(piece.error().message().find(RISES), std::string::npos) << piece.error().message();
+      double highest = -INFINITY, turn = 0.0;
+      Vec3 q;
+      for (int a = 0; a <= 400; ++a)
+        for (int b = 0; b <= 400; ++b) {
+          const double t = b <= 100 ? 0.9 * b / 100.0 : 0.9 + 0.1 * (b - 100) / 300.0;
+          const Vec3 p = rest->envelope(a / 200.0, t);
+          if (const double h = (p - rest->corner).dot(rest->dir); h > highest) highest = h, q = p, turn = a / 200.0;
+        }
+      const RollingBall rolling(st, r);
+      int beside = 0, cleared = 0;
+      Rng points(5 + static_cast<std::uint64_t>(i));
+      for (int m = 0; m < 200; ++m) {
+        const Vec3 p = q + Vec3{random_uniform(points, -1, 1), random_uniform(points, -1, 1),
+                                random_uniform(points, -1, 1)} * (3 * highest);
+        if (!(p.z > st.z0) || !(blend::round_gap(*rest, p) > 0)) continue;
+        const auto inside = rolling.inside(p);
+        if (!inside) continue;
+        ++beside;
+        cleared += !*inside;
+      }
+      const double gap = blend::round_gap(*rest, q);
+      got += fmt::format("draw {}: turn {}, inside the round {}, held {}, {} of {} beside cleared\n", i, turn,
+                         gap < -0.5 * highest && gap > -2.0 * highest, rolling.held(q) > 0.5 * highest, cleared, beside);
+    }
+  }
+  EXPECT_EQ(got,
+            "draw 14: turn 1, inside the round true, held true, 15 of 15 beside cleared\n"
+            "draw 68: turn 1, inside the round true, held true, 7 of 7 beside cleared\n"
+            "draw 124: turn 1, inside the round true, held true, 5 of 5 beside cleared\n");
 }
 
 }  // namespace survey

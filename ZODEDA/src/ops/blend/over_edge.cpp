@@ -1706,8 +1706,20 @@ Result<topo::Solid> end_rest_piece(const EndRest& rest, std::span<const std::pai
                                    std::uint64_t tag) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
-  if (crease(rest, 2))
+  if (const auto found = crease(rest, 2)) {
+    // The crease runs over the pivot to its tip: where it rises above the corner's level the pivot's balls reach
+    // into the resting fillet's round above it, where the resting fillet's tool (stopped at that level) fills.
+    const auto fine = crease(rest, PIECE_CREASE);
+    double highest = -INFINITY;
+    for (const CreasePoint& q : (fine ? *fine : *found).points)
+      highest = std::max(highest, (q.at - rest.corner).dot(rest.dir));
+    if (highest > tol)
+      return std::unexpected(Error::failed(fmt::format(
+          "the pipe round the corner creases with the resting fillet's round, its crease rising {} above the corner's "
+          "level, where the pivot's balls clear part of what the resting fillet fills",
+          base::display(highest))));
     return std::unexpected(Error::failed("the pipe round the corner creases with the resting fillet's round"));
+  }
   const OverEdge& pivot = rest.pivot;
   const double r = rest.ball.r;
   const Vec3 n = rest.ball.plane, V = rest.ball.vertex, C = rest.corner;

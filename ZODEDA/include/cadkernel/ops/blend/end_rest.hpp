@@ -143,8 +143,10 @@ struct TopRest {
 // pivot's far face (which may run on past the vertex in front of the box's wall). Bounded by that plane, the wall,
 // that end section, the pipe round the corner (the ball's sections there turned about the axis through the hub, each
 // from the wall to the corner) and the pivot's pipe fitted within tol. Its faces tagged tag. None where the pipe
-// creases with the resting fillet's round (crease() holds), the far fillet's end section does not meet the wall short
-// of the resting ball's contact, or no fit holds.
+// creases with the resting fillet's round (crease() holds; the sentence says how far the crease rises above the
+// corner's level, where it does: there the pivot's balls clear part of what the resting fillet fills, so that no
+// piece under that level is right), the far fillet's end section does not meet the wall short of the resting ball's
+// contact, or no fit holds.
 Result<topo::Solid> end_rest_piece(const EndRest& rest, double tol, std::uint64_t tag = 0);
 // The same where the wall ends at the planes in `wall_ends` (a point and the outward normal): none where the ball's
 // contacts on the wall reach past one of them by more than tol, for there the ball rests on the wall's edge instead.
