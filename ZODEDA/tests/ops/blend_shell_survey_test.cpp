@@ -4009,7 +4009,8 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeTo
 // the tool's foot and round its upright edges. With the two draws above, for the crease alone. In the fourth the strip
 // along the edge turned round, lofted on past its creases, runs over the fold where the sinking path bends tighter
 // than the radius and its normal turns over: taken at the middle of the loft, the strip was once turned the wrong way
-// and ran the crease the way the round does.
+// and ran the crease the way the round does. In the fifth the pivot's crease reaches furthest along the pivot between
+// its points, and the pivot's section just past the furthest of them, still dipped, once refused its pipe.
 const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
     {{48.294962598415594, 76.703140878841424, 19.303665668985282, 9.8864621552581884, 17.61218048333771,
       5.820158707562614, 29.008839906097414, 0.62727453093669638, {46.35000542599866, 49.645575078981167}},
@@ -4022,7 +4023,10 @@ const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
      1.5939136335602619},
     {{60.587980301262959, 78.240245184939809, 14.242139757030056, 17.625132072870059, 19.545723050354205,
       6.8009387025245127, 41.429581615949765, 0.66951780692766905, {59.598664215875218, 35.253795188134006}},
-     1.8934612870043179}};
+     1.8934612870043179},
+    {{63.965577736254403, 74.843733643585438, 10.817237599895291, 8.0953909549557093, 15.463817352741561,
+      6.495179975861161, 26.849235009731018, 0.72734891818611036, {61.816432546470054, 45.555651909749017}},
+     0.71755475503060695}};
 
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoundWhereTheBallsMeet) {
   using RollOver = blend::RollOver;
@@ -4090,6 +4094,7 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedA) { exp
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { expect_notched_first_section_joined(1); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedD) { expect_notched_first_section_joined(3); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedE) { expect_notched_first_section_joined(4); }
 
 // Each draw's one corner whose notched faces are found (0.25 r deep, to 1e-6), with the draw's rolling ball.
 template <class Check>
@@ -4118,7 +4123,8 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionStripToTheMeet
     const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
     ASSERT_TRUE(piece.has_value()) << piece.error().message();
     if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
-    const auto& strip = *faces.strip.surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
+    ASSERT_TRUE(faces.strip.has_value());
+    const auto& strip = *faces.strip->surface.as<cadkernel::geom::surface::Surface::Nurbs>()->s;
     for (int i = 0; i <= 8; ++i)
       for (int j = 1; j < 8; ++j) {
         // Drawn together at the meet as the strip's sections are.
@@ -4167,6 +4173,100 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionTheFilletsCrea
       }
   });
 }
+
+// Draws of both seeds whose corner ball rolls over the side, the sinking pipe notching the turn's first section deeper
+// and the first wall's fillet behind it, the pivot's pipe creasing no section of the round: the sinking pipe alone
+// creases the round, from the corner to the handover, and its dip closes past the corner, where the fillet's crease
+// runs back to meet the round's. Where their notched faces are found (most), both creases lie where the balls meet
+// (held by no ball clear of both boxes, the rolling ball's own search, and taken by none of the balls touching both
+// edges, a sweep, which take the round a thousandth of r towards the pinch) and the fillet's ends at the round's
+// corner. The sinking pipe's one face, lofted through its whole arcs, folds over across the dip, where a point's
+// nearest place on it need not be its own: its piece is refused as invalid and the chain refused, never filleted
+// otherwise than the rolling ball leaves it.
+const std::pair<Stand, double> DEEPER_NOTCHED[] = {
+    {{43.079007118003062, 43.999020172605491, 10.557922488700545, 21.059197514516203, 12.152294888432223,
+      5.679359084841666, 27.722580490981816, 1.3075421196511925, {39.681342083987474, 23.076751266727854}},
+     2.2403060377610045},
+    {{34.101529785908795, 79.042470417553588, 14.682246921019031, 11.870512409301785, 23.912296874648483,
+      10.46680796918484, 26.347275077031213, 0.22326682124679906, {30.739488424734244, 45.813158789337102}},
+     1.7439580691101766},
+    {{62.439694497172766, 77.67295894979047, 14.785188580405098, 11.482062844124423, 20.14491262605636,
+      2.9579736054836756, 21.962089054869999, 0.2933051190567969, {59.540070180024372, 34.643091008717398}},
+     3.6334938456509209},
+    {{68.162848143077156, 60.493169172142849, 19.722579536381865, 13.635415372837606, 16.818786091931042,
+      10.702428203807607, 26.648461099921011, 0.32587131452904383, {64.280798762443993, 25.295425508032451}},
+     2.60108814027716},
+    {{41.546942531811702, 65.420943046207498, 12.855833486134705, 24.976215457346466, 10.682658042697774,
+      7.0064486373293935, 23.42138910248655, 1.362190820290121, {38.395684953902382, 25.365065907834904}},
+     2.2278761773216043},
+    {{68.51270425404195, 71.233990128883931, 22.766451598553829, 23.792869959184397, 10.815098816364541,
+      9.9151013568584077, 40.766057983257951, 1.341383378029154, {65.934252871426892, 33.553986655492949}},
+     0.87903205043192156},
+    {{51.443639590854907, 50.22494914366122, 16.691682776139903, 21.204051321761007, 9.9727214266379463,
+      9.8021644972922779, 31.294705527566869, 1.3296654895704154, {48.910221740712274, 25.031181409359746}},
+     2.7230609299724637},
+    {{49.563626236381893, 68.64175588564288, 24.717015443715155, 21.912853172512854, 9.2227307282591866,
+      14.889210587739667, 32.3573434673715, 1.347817141153733, {47.022721619293179, 30.707497961276708}},
+     2.2624968714789802}};
+
+void expect_deeper_notched(std::size_t i, int& found) {
+  const auto& [st, r] = DEEPER_NOTCHED[i];
+  SCOPED_TRACE(st.text());
+  const RollingBall rolling(st, r);
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    const auto faces = roll.notched_faces(0.25 * r, 1e-6);
+    if (!faces) continue;
+    ++found;
+    EXPECT_FALSE(faces->strip.has_value());
+    ASSERT_EQ(faces->round.creases.size(), 1u);
+    // The round's crease, from the corner on the first section to the handover.
+    const auto& crease = faces->round.creases.front().curve;
+    const Vec3 axis = roll.vertex + roll.up * r;
+    for (int k = 0; k <= 16; ++k) {
+      const Vec3 q = crease.point(crease.t0() + (crease.t1() - crease.t0()) * k / 16);
+      EXPECT_LT(rolling.held(q), 1e-6 * r) << k;
+      if (k % 8 != 4) continue;
+      const Vec3 level = (q - axis) - roll.up * (q - axis).dot(roll.up), c = axis + level.unit() * r;
+      const Vec3 along = roll.up.cross(level).cross(q - c).unit();
+      const Vec3 toward_plane = along.dot(roll.up) < 0.0 ? along : -along;
+      EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << k;
+      EXPECT_GT(brute_eaten(st, r, roll.vertex, q - toward_plane * (1e-3 * r)), 0.0) << k;
+    }
+    // The fillet's crease, from the pinch to the same corner.
+    ASSERT_FALSE(faces->wall.notch.empty());
+    const auto& last = faces->wall.notch.back();
+    EXPECT_LT(last.curve.eval(last.t1).distance(crease.point(crease.t0())), 1e-7);
+    for (const auto& part : faces->wall.notch)
+      for (int k = 0; k <= 8; ++k) {
+        const Vec3 q = part.curve.eval(part.t0 + (part.t1 - part.t0) * k / 8);
+        EXPECT_LT(rolling.held(q), 1e-6 * r) << k;
+        if (k == 4) {
+          EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << k;
+        }
+      }
+    const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
+    if (piece) ADD_FAILURE() << "built over the fold";
+  }
+  const auto body = stand_filleted(st, r);
+  if (body) {
+    expect_rolled(st, r, *body);
+  } else {
+    EXPECT_NE(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
+        << body.error().message();
+  }
+}
+// Two draws, the first of them with its faces found.
+void expect_deeper_notched_pair(std::size_t a, std::size_t b) {
+  int found = 0;
+  expect_deeper_notched(a, found);
+  EXPECT_EQ(found, 1);
+  expect_deeper_notched(b, found);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetA) { expect_deeper_notched_pair(0, 2); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetB) { expect_deeper_notched_pair(1, 3); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetC) { expect_deeper_notched_pair(4, 5); }
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetD) { expect_deeper_notched_pair(6, 7); }
+
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
@@ -5780,5 +5880,6 @@ TEST(EverydaySurvey, FeetRisingAboveTheCornersLevelCrossTheRoundAboveIt) {
 }  // namespace survey
 
 }  // namespace
+
 
 

@@ -59,6 +59,10 @@ constexpr int ROUND_CHECKS = 16;
 // Crease samples a fitted crease curve is first made from, and the most.
 constexpr std::size_t FIT_FIRST = 9;
 constexpr std::size_t FIT_MOST = 257;
+// Points of a crease checked to lie on the pipe lofted through it, and how far along the path either side of its
+// nearest ball the sheet it lies on is sought.
+constexpr int CREASE_CHECKS = 64;
+constexpr double SHEET_NEAR = 1e-3;
 // Sections of the pivot's pipe checked to bound the body whole.
 constexpr int PIVOT_SECTIONS = 16;
 // Points of each side of the first wall's fillet face in the polygon its grid is checked against, the grid's cells
@@ -701,7 +705,9 @@ std::optional<double> RollOver::sinking_dip_close() const {
 std::optional<RollOver::WallCrease> RollOver::first_wall_crease(double phi) const {
   const Vec3 o = centre(0.0), away = along_wall(up, from, to);
   const auto gap = [&](double t) { return off_ray(arc(Stage::sinking, phi, t), o, away) - r; };
-  if (!(gap(0.0) > 0.0)) return std::nullopt;
+  // The edge contact lies off the round where it has dropped below the pinch, by about the square of the drop over
+  // 2r: just past the handover that is far below the distances' rounding, and is taken from the drop itself.
+  if (!(sinking(*this, phi).past > 0.0)) return std::nullopt;
   // Near the handover the round takes the arc from just past its edge contact over a stretch far shorter than a
   // cell: the first cell is sought through its halvings towards the edge contact (k ≤ 0) before the even cells.
   const auto at = [](int k) {
@@ -1007,9 +1013,12 @@ double sheet_gap(double r, const Centre& centre, Vec3 q, double lo, double hi) {
 // centre between the sections beside a point, widened by half their gap, at a radius; or, `on_sheet`, of the sheet
 // the arcs sweep (sheet_gap), where the path bends tighter than the radius and away from where the sheet bounds the
 // body its arcs lie inside the balls beside them.
-template <class Centre, class Section>
-std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
-                                                             const Section& section, bool on_sheet = false) {
+//
+// Lofted until `off` (how far given points lie off the loft) is within tol / 2 as well.
+template <class Centre, class Section, class Off>
+std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe_through(double r, double s0, double s1, double tol,
+                                                                     const Centre& centre, const Section& section,
+                                                                     bool on_sheet, const Off& off) {
   using geom::nurbs::curve::NurbsCurve;
   using geom::nurbs::surface::NurbsSurface;
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
@@ -1042,9 +1051,16 @@ std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0
         }
       }
     }
-    if (worst <= 0.5 * tol) return surface;
+    if (worst <= 0.5 * tol && off(surface) <= 0.5 * tol) return surface;
   }
   return std::nullopt;
+}
+
+template <class Centre, class Section>
+std::optional<geom::nurbs::surface::NurbsSurface> whole_pipe(double r, double s0, double s1, double tol, const Centre& centre,
+                                                             const Section& section, bool on_sheet = false) {
+  return whole_pipe_through(r, s0, s1, tol, centre, section, on_sheet,
+                            [](const geom::nurbs::surface::NurbsSurface&) { return 0.0; });
 }
 
 }  // namespace
@@ -1884,13 +1900,142 @@ std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> wall_notch(cons
   return std::pair{std::move(fit->first), furthest};
 }
 
+// The first wall's fillet's crease with the sinking pipe from the pinch to `corner` on the first section where it runs
+// back along the wall past the corner's sinking arc before it comes back to it (so that no one crossing per arc
+// gives it): sought along the fillet's lines at angles round its section from the pinch's to the corner's, each
+// from the first section, inside the sinking pipe, back to where it leaves it, short of `depth`; one cubic through
+// them (see drawn_together_cubic), and the furthest turn of the sinking balls through them. None where a line does
+// not so leave the pipe or no fit holds.
+std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> wall_notch_across(const RollOver& ro,
+                                                                                      const RollOver::Crease& corner,
+                                                                                      double depth, double tol) {
+  const double handover = ro.sinks(), span = ro.turn(), r = ro.r;
+  const Vec3 o = ro.centre(0.0), away = along_wall(ro.up, ro.from, ro.to), x = -ro.from, y = -ro.up;
+  const Vec3 w = corner.at - (o + away * (corner.at - o).dot(away));
+  const double corner_angle = std::atan2(w.dot(y), w.dot(x));
+  if (!(corner_angle > 0.0) || !(corner_angle < 0.5 * math::PI)) return std::nullopt;
+  const auto nearest = [&](Vec3 p) { return least_at([&](double s) { return p.distance(ro.centre(s)); }, handover, span); };
+  double furthest = corner.sb;
+  const auto point = [&](double f) -> std::optional<Vec3> {
+    if (!(f > 0.0)) return ro.edge_contact(handover);
+    if (!(f < 1.0)) return corner.at;
+    const double angle = corner_angle * f;
+    const auto on = [&](double back) { return o + away * back + (x * std::cos(angle) + y * std::sin(angle)) * r; };
+    if (!(nearest(on(0.0)).second < r) || !(nearest(on(depth)).second > r)) return std::nullopt;
+    double lo = 0.0, hi = depth;
+    for (int j = 0; j < KEPT_HALVINGS; ++j) {
+      const double m = 0.5 * (lo + hi);
+      (nearest(on(m)).second < r ? lo : hi) = m;
+    }
+    const Vec3 p = on(0.5 * (lo + hi));
+    furthest = std::max(furthest, nearest(p).first);
+    return p;
+  };
+  auto fit = drawn_together_cubic(point, tol);
+  if (!fit) return std::nullopt;
+  return std::pair{std::move(fit->first), furthest};
+}
+
+// The faces about a corner the sinking pipe notches deeper, the pivot's pipe creasing no section of the round: the
+// sinking crease from the corner on the first section to the handover alone bounds the round, and the sinking dip
+// closes at the corner (see notched_faces).
+std::optional<RollOver::NotchedFaces> deep_notched_faces(const RollOver& ro, double depth, double tol) {
+  using topo::builder::Piece;
+  using Stage = RollOver::Stage;
+  const double handover = ro.sinks(), span = ro.turn(), quarter = 0.5 * math::PI, r = ro.r;
+  if (pivot_run(ro)) return std::nullopt;
+  // The crease fitted until it lies on the sinking arcs' sheet too, not only on their balls: towards the handover
+  // it runs beside the handover's ball, which it may follow off the sheet.
+  const auto off_sheet = [&](const geom::nurbs::curve::NurbsCurve& curve) {
+    double worst = 0.0;
+    for (int i = 0; i <= CREASE_CHECKS; ++i) {
+      const Vec3 q = curve.point(curve.t0() + (curve.t1() - curve.t0()) * i / CREASE_CHECKS);
+      const double phi = least_at([&](double s) { return q.distance(ro.centre(s)); }, handover, span).first;
+      worst = std::max(worst, sheet_gap(r, [&](double s) { return ro.centre(s); }, q, std::max(handover, phi - SHEET_NEAR),
+                                        std::min(span, phi + SHEET_NEAR)));
+    }
+    return worst;
+  };
+  std::optional<RollOver::CreaseFit> fit;
+  for (std::size_t n = FIT_FIRST; n <= FIT_MOST && !fit; n = 2 * n - 1) {
+    auto points = ro.turn_crease(n);
+    if (!points) return std::nullopt;
+    auto spline = crease_spline(ro, std::move(*points));
+    if (!spline) return std::nullopt;
+    if (spline->error <= 0.5 * tol && off_sheet(spline->curve) <= 0.5 * tol) fit = std::move(spline);
+  }
+  if (!fit) return std::nullopt;
+  const RollOver::Crease corner = fit->points.front();
+  if (!(corner.sa == 0.0) || corner.b != Stage::sinking || !(corner.sb > handover) || !(corner.sb < span))
+    return std::nullopt;
+  // Each sinking arc short of the corner's kept from the round's crease to the face's edge; past the fillet's
+  // crease's furthest reach, whole.
+  for (const RollOver::Crease& c : fit->points)
+    for (int j = 1; j < KEPT_CHECKS; ++j)
+      if (ro.clearance(ro.arc(Stage::sinking, c.sb, c.tb + (1.0 - c.tb) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        return std::nullopt;
+  const auto notch = wall_notch_across(ro, corner, depth, tol);
+  if (!notch) return std::nullopt;
+  for (int i = 1; i <= PIVOT_SECTIONS; ++i) {
+    const auto stretches = ro.kept(Stage::sinking, notch->second + (span - notch->second) * i / PIVOT_SECTIONS);
+    if (stretches.size() != 1 || stretches.front().first != 0.0 || stretches.front().second != 1.0)
+      return std::nullopt;
+  }
+  auto wall = notched_wall(ro, {whole_curve(notch->first)}, depth, tol);
+  if (!wall) return std::nullopt;
+  std::vector<RollOver::CreaseFit> fits;
+  fits.push_back(std::move(*fit));
+  auto round = crease_bounded_round(ro, std::move(fits), round_section(ro, 0.0, quarter, corner.ta * quarter), corner.at);
+  if (!round) return std::nullopt;
+  const auto& crease = round->creases.front().curve;
+  // The sinking pipe through its whole arcs, measured against their sheet (across the dip the path bends tighter
+  // than the radius and the arcs lie inside the balls beside them) and against the creases: between the sections the
+  // loft may keep near the sheet where it folds over on itself while straying off the arcs the creases lie on. Each
+  // point is sought on the loft from its place on the pipe (the nearest sinking ball, and the share of its arc), the
+  // fold holding other near places.
+  const auto off_creases = [&](const geom::nurbs::surface::NurbsSurface& loft) {
+    double worst = 0.0;
+    for (const auto* curve : {&crease, &notch->first})
+      for (int i = 0; i <= CREASE_CHECKS; ++i) {
+        const Vec3 q = curve->point(curve->t0() + (curve->t1() - curve->t0()) * i / CREASE_CHECKS);
+        const double phi = least_at([&](double s) { return q.distance(ro.centre(s)); }, handover, span).first;
+        const Vec3 c = ro.centre(phi), e = (ro.edge_contact(phi) - c).unit(), d = (q - c).unit();
+        const double whole = std::acos(std::clamp(e.dot((ro.plane_contact(phi) - c).unit()), -1.0, 1.0));
+        const double share = whole > 0.0 ? std::acos(std::clamp(e.dot(d), -1.0, 1.0)) / whole : 0.0;
+        const auto [u, v] = loft.closest_point_from(q, (phi - handover) / (span - handover), std::clamp(share, 0.0, 1.0));
+        worst = std::max(worst, loft.eval(u, v).distance(q));
+      }
+    return worst;
+  };
+  const auto pipe = whole_pipe_through(
+      r, handover, span, tol, [&](double phi) { return ro.centre(phi); },
+      [&](double phi) { return ball_arc(ro.centre(phi), ro.edge_contact(phi), ro.plane_contact(phi), r); }, true,
+      off_creases);
+  if (!pipe) return std::nullopt;
+  const auto at = [&](double phi, double t) { return ro.arc(Stage::sinking, phi, t); };
+  std::vector<Piece> loop{segment(ro.edge_contact(handover), ro.edge_contact(span)), sinking_section(ro, span, 0.0, 1.0),
+                          segment(at(span, 1.0), at(handover, 1.0)),
+                          sinking_section(ro, handover, 1.0, ro.handover_crease()), backwards(whole_curve(crease)),
+                          backwards(whole_curve(notch->first))};
+  // Turned by the normal at the edge turned round, away from the fold.
+  const bool reversed = turned_to(*pipe, 0.5, 0.0, loop, ro.centre(0.5 * (handover + span)));
+  RollOver::PipeFace sinking{
+      geom::surface::Surface::Nurbs{std::make_shared<const geom::nurbs::surface::NurbsSurface>(*pipe)}, reversed,
+      std::move(loop)};
+  auto pivoting = ro.pivot_face(tol);
+  if (!pivoting) return std::nullopt;
+  return RollOver::NotchedFaces{std::move(*round), std::move(*wall), std::move(sinking), std::nullopt,
+                                std::move(*pivoting)};
+}
+
 }  // namespace
 
 std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, double tol) const {
   using topo::builder::Piece;
   if (!(tol > 0.0) || sinking_dip_close()) return std::nullopt;
   auto fits = notch_crease_curves(tol);
-  if (!fits || fits->size() != 3) return std::nullopt;
+  if (!fits) return deep_notched_faces(*this, depth, tol);
+  if (fits->size() != 3) return std::nullopt;
   const CreaseFit &head = (*fits)[0], &sides = (*fits)[1], &rest = (*fits)[2];
   const double handover = sinks(), span = turn(), quarter = 0.5 * math::PI;
   const Crease &corner = head.points.front(), &tip = head.points.back(), &meet = rest.points.front();
@@ -1942,6 +2087,22 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   // contact to the tip and from the meet to the face's edge.
   double reach = pivot_start();
   for (const Crease& c : sides_fit.points) reach = std::max(reach, c.sb);
+  // The crease reaches furthest between its points: its reach carried on to where the pivot's sections close the
+  // dip, halving towards the next even section (which must be whole).
+  const auto dipped = [&](double a) {
+    const auto stretches = kept(Stage::pivoting, a);
+    return stretches.size() == 2 && stretches.front().first == 0.0 && stretches.back().second == 1.0;
+  };
+  if (const OverEdge hinge = pivot(); dipped(reach)) {
+    double lo = reach, hi = std::min(hinge.turn(), reach + (hinge.turn() - pivot_start()) / PIVOT_SECTIONS);
+    if (!dipped(hi)) {
+      for (int i = 0; i < CROSSING_HALVINGS; ++i) {
+        const double m = 0.5 * (lo + hi);
+        (dipped(m) ? lo : hi) = m;
+      }
+      reach = hi;
+    }
+  }
   const std::array<std::pair<double, double>, 2> first_kept{{{0.0, x}, {y, 1.0}}};
   const auto pivot_loft = crossed_pivot_pipe(*this, reach, first_kept, tol);
   if (!pivot_loft) return std::nullopt;
@@ -1971,12 +2132,14 @@ Result<topo::Solid> RollOver::notched_piece(double depth, double tol, std::uint6
   curved(faces->round);
   curved(faces->wall);
   curved(faces->edge_strip);
-  curved(faces->strip);
+  if (faces->strip) curved(*faces->strip);
   curved(faces->pivot);
+  // Along the face's edge the strip there, else the sinking pipe's one face.
+  const auto& along = faces->strip ? faces->strip->loop : faces->edge_strip.loop;
   const auto plane_face = [&](Vec3 at, Vec3 outward, std::vector<Piece> loop) { planar(b, at, outward, std::move(loop), tag); };
   plane_face(V, -up,
              {segment(V, D0), segment(D0, DP), side_of(faces->wall.loop, DP, P0), side_of(faces->round.loop, P0, H),
-              side_of(faces->strip.loop, H, Ee), side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, V)});
+              side_of(along, H, Ee), side_of(pivoting, Ee, PE), side_of(pivoting, PE, PW), segment(PW, V)});
   plane_face(V, -from,
              {segment(V, D0), segment(D0, DW), segment(DW, pinch), side_of(faces->edge_strip.loop, pinch, Ke),
               segment(Ke, V)});

@@ -356,10 +356,20 @@ struct RollOver {
   // of the pivot's crease's furthest reach, its first section from the face's edge to the meet, the crease's pivot
   // part back to the tip and the first section on to the last edge contact. None where any of them is not found, the
   // tip or the meet lie off the turn's last section, or some clear ball takes a point of an arc checked kept.
+  // Where the notch runs deeper and the pivot's pipe creases no section, the sinking pipe alone creases the round,
+  // from the corner to the handover (as turn_crease() has it, fitted onto the sinking arcs' sheet too), and its dip
+  // closes past the corner, where the fillet's crease, run back along the wall past the corner's sinking arc, comes
+  // back to meet the round's: the round bounded by that one crease, the fillet notched along its crease; the sinking
+  // pipe one face (`edge_strip`, no `strip`) lofted through its whole arcs from the handover to the turn's end, its
+  // loop the edge turned round, the last section, the face's edge, the handover arc, the round's crease and the
+  // fillet's; the pivot's pipe whole as pivot_pipe() has it. That loft folds over across the dip, where a point's
+  // nearest place on it need not be its own, and notched_piece() finds it invalid.
   struct NotchedFaces {
     PivotRound round;
     WallFace wall;
-    PipeFace edge_strip, strip, pivot;
+    PipeFace edge_strip;
+    std::optional<PipeFace> strip;
+    PipeFace pivot;
   };
   std::optional<NotchedFaces> notched_faces(double depth, double tol) const;
   // The body the ball leaves about such a corner, from the first wall's fillet `depth` back along the wall to the
