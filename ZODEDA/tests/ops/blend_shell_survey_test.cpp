@@ -5503,10 +5503,10 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
   EXPECT_EQ(feet_joined_tally(0, 15),
             "5 x built: joined\n"
             "1 x creased, creased: refused as resting\n"
-            "3 x creased: refused as resting\n"
-            "2 x creased: refused at another corner\n"
+            "4 x creased: refused as resting\n"
+            "1 x creased: refused at another corner\n"
             "1 x not described, built: refused as resting\n"
-            "1 x not described: refused at another corner\n"
+            "1 x not described: refused as resting\n"
             "1 x reaches below the plate: refused at another corner\n"
             "1 x rises above the corner: refused as resting\n");
 }
@@ -5635,8 +5635,9 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
   expect_foot_walls_joined(walls,
                            "creased: refused as resting\n"
                            "creased: refused as resting\n"
-                           // The ball turning round the tool's upright edge on the top rolls over the side edge.
-                           "rises above the corner: refused at another corner\n");
+                           // The ball turning round the tool's upright edge on the top rolls over the side edge, the
+                           // turn's first section notched narrower than the arc's samples: that corner's piece is built.
+                           "rises above the corner: refused as resting\n");
 }
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
   const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};
