@@ -3730,9 +3730,11 @@ TEST(EverydaySurvey, DISABLED_RollOverRefusedKindsTallied) {
 // top) reach past the point q (r less the nearest such centre's distance from q; 0 where none reaches it): those
 // centres found on a fine sweep round the upright edge, each kept where it is clear of the plate and the tool by
 // their distances alone, so that it knows nothing of the roll.
-double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) {
+// The same signed: r less the nearest such centre's distance from q, negative where none reaches it (-INFINITY where
+// there is no such centre).
+double brute_reach(const Stand& st, double r, Vec3 edge, Vec3 q) {
   constexpr int STEPS = 200000;
-  double best = 0.0;
+  double best = -INFINITY;
   for (int k = 0; k < STEPS; ++k) {
     const double a = 2 * PI * k / STEPS, x = edge.x + r * std::cos(a), y = edge.y + r * std::sin(a);
     if (!(std::abs(x - st.X) < r)) continue;
@@ -3742,6 +3744,7 @@ double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) {
   }
   return best;
 }
+double brute_eaten(const Stand& st, double r, Vec3 edge, Vec3 q) { return std::max(0.0, brute_reach(st, r, edge, q)); }
 
 // Draws of the first seed whose corner ball rolls over the side, the turn's first section crossed by the sinking
 // pipe, as most of the refused roll-overs are, with what the ball leaves there found against the balls touching both
@@ -4006,7 +4009,9 @@ TEST(EverydaySurvey, BallRollingOverTheSideCreasedByThePivotShortOfTheTipWholeTo
 // hundredth of a thousandth of r towards the plane contact along the round's section and out of it; on the sinking
 // parts, the sweep of the balls touching both edges takes none of it there (to half the tolerance the crease is fitted
 // to) and some a thousandth of r towards the pinch); and the body, the piece joined, agrees with the rolling ball near
-// the tool's foot and round its upright edges. With the two draws above, for the crease alone. In the fourth the strip
+// the tool's foot and round its upright edges. With the two draws above and the narrow notches below, for the crease
+// alone (the third narrow one's sinking balls take the round by the handover over a band narrower than a thousandth of
+// r, missing it past there by less than half the tolerance). In the fourth the strip
 // along the edge turned round, lofted on past its creases, runs over the fold where the sinking path bends tighter
 // than the radius and its normal turns over: taken at the middle of the loft, the strip was once turned the wrong way
 // and ran the crease the way the round does. In the fifth the pivot's crease reaches furthest along the pivot between
@@ -4028,11 +4033,29 @@ const std::pair<Stand, double> NOTCHED_FIRST_SECTION[] = {
       6.495179975861161, 26.849235009731018, 0.72734891818611036, {61.816432546470054, 45.555651909749017}},
      0.71755475503060695}};
 
+// Draws (two of the first seed, one of the second) whose corner ball rolls over the side, the turn's first section
+// whole to the arc's samples but notched near the pinch by the sinking pipe, narrower than the samples and deeper than
+// half the tolerance (found against the sweep of the balls touching both edges), as most of the roll-overs once
+// refused were: read as whole, the section was neither crossed by the pivot alone (the dip is too deep) nor notched.
+// The notch is found from the point the sinking balls dip into the section deepest: it runs from the pinch to the
+// corner where the crease leaves the section, the sweep taking the section up to there and none of it past.
+const std::pair<Stand, double> NARROW_NOTCHES[] = {
+    {{62.271739488533278, 76.79893085454087, 16.156562726511368, 23.922485696478702, 8.9005021757986018,
+      2.5351662984616556, 45.074604046689387, 1.0887762557493659, {60.01778181637377, 36.935954869422034}},
+     2.4344093769049868},
+    {{39.682912844078018, 50.657603553721891, 19.454218841650778, 19.377719428612149, 22.651540628854043,
+      2.6773361851601782, 26.454010137097082, 0.61525249778076363, {36.383177529064625, 25.484158546692345}},
+     3.1403735353883828},
+    {{58.280143117182945, 56.979380715404915, 13.069154056157036, 17.435794929873467, 9.2899909312324631,
+      1.5043162844638096, 29.013599189759542, 1.0407932002830234, {57.398911519776668, 31.643258206080581}},
+     1.5172242645303977}};
+
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoundWhereTheBallsMeet) {
   using RollOver = blend::RollOver;
   using Stage = RollOver::Stage;
   std::vector<std::pair<Stand, double>> draws(std::begin(NOTCHED_FIRST_SECTION), std::end(NOTCHED_FIRST_SECTION));
   for (const auto& f : FIRST_SECTION_CROSSED) draws.emplace_back(f.st, f.r);
+  draws.insert(draws.end(), std::begin(NARROW_NOTCHES), std::end(NARROW_NOTCHES));
   int creases = 0;
   for (const auto& [st, r] : draws) {
     const RollingBall rolling(st, r);
@@ -4060,10 +4083,13 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionCreasesTheRoun
           const Vec3 c = axis + level.unit() * r, along = (roll.up.cross(level)).cross(q - c).unit();
           const Vec3 toward_plane = along.dot(roll.up) < 0.0 ? along : -along;
           EXPECT_LT(rolling.held(q + (toward_plane + (q - c).unit()) * (1e-5 * r)), 0.0) << k << " " << i;
-          // The sinking parts: a thousandth of r towards the pinch the balls touching both edges take the round.
+          // The sinking parts: a thousandth of r towards the pinch the balls touching both edges take the round; on
+          // the way to the handover, where the pipes part at a vanishing angle and the sinking balls may take the
+          // round over a band narrower than that, they may instead miss it by less than half the tolerance.
           if (k != 1 && i % 6 == 3) {
             EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << k << " " << i;
-            EXPECT_GT(brute_eaten(st, r, roll.vertex, q - toward_plane * (1e-3 * r)), 0.0) << k << " " << i;
+            EXPECT_GT(brute_reach(st, r, roll.vertex, q - toward_plane * (1e-3 * r)), k == 2 ? -0.5e-6 : 0.0)
+                << k << " " << i;
           }
         }
       }
@@ -4095,6 +4121,57 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedB) { exp
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedC) { expect_notched_first_section_joined(2); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedD) { expect_notched_first_section_joined(3); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionJoinedE) { expect_notched_first_section_joined(4); }
+
+TEST(EverydaySurvey, BallRollingOverTheSideNotchesTheFirstSectionNarrowerThanItsSamples) {
+  using RollOver = blend::RollOver;
+  using Stage = RollOver::Stage;
+  constexpr double TOL = cadkernel::tol::LINEAR;
+  for (const auto& [st, r] : NARROW_NOTCHES) {
+    SCOPED_TRACE(st.text());
+    int notched = 0;
+    for (const RollOver& roll : side_rolls(st, r)) {
+      const auto fits = roll.notch_crease_curves(TOL);
+      if (!fits) continue;
+      ++notched;
+      ASSERT_EQ(fits->size(), 3u);
+      EXPECT_EQ(roll.kept(Stage::turning, 0.0), (std::vector<std::pair<double, double>>{{0.0, 1.0}}));
+      EXPECT_FALSE(roll.pivot_crease_curves(TOL).has_value());
+      const RollOver::Crease& corner = fits->front().points.front();
+      EXPECT_EQ(corner.sa, 0.0);
+      EXPECT_EQ(corner.b, Stage::sinking);
+      const double t = corner.ta;
+      EXPECT_LT(t, 1.0 / 64);
+      // The deepest dip short of the corner, by the closed form, checked against the sweep about it.
+      double deepest = 0.0, at = 0.0;
+      for (int j = 1; j < 200; ++j) {
+        const double got = r - roll.clearance(roll.arc(Stage::turning, 0.0, t * j / 200));
+        if (got > deepest) deepest = got, at = t * j / 200;
+      }
+      double most = 0.0;
+      for (int j = -2; j <= 2; ++j) {
+        const Vec3 q = roll.arc(Stage::turning, 0.0, at * (1.0 + 0.05 * j));
+        const double got = brute_eaten(st, r, roll.vertex, q);
+        EXPECT_NEAR(got, std::max(r - roll.clearance(q), 0.0), 1e-9 * r) << j;
+        most = std::max(most, got);
+      }
+      EXPECT_GT(most, 0.5 * TOL);
+      // Taken from the pinch to the corner, and none of it past.
+      for (const double f : {0.125, 0.25, 0.5}) EXPECT_GT(brute_eaten(st, r, roll.vertex, roll.arc(Stage::turning, 0.0, t * f)), 0.0) << f;
+      for (const double f : {1.5, 4.0, 16.0, 1.0 / t})
+        EXPECT_EQ(brute_eaten(st, r, roll.vertex, roll.arc(Stage::turning, 0.0, std::min(1.0, t * f))), 0.0) << f;
+    }
+    EXPECT_EQ(notched, 1);
+  }
+}
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionNarrowerThanItsSamplesJoinedA) {
+  expect_rolled_over_the_side(NARROW_NOTCHES[0]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionNarrowerThanItsSamplesJoinedB) {
+  expect_rolled_over_the_side(NARROW_NOTCHES[1]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionNarrowerThanItsSamplesJoinedC) {
+  expect_rolled_over_the_side(NARROW_NOTCHES[2]);
+}
 
 // Each draw's one corner whose notched faces are found (0.25 r deep, to 1e-6), with the draw's rolling ball.
 template <class Check>
@@ -4149,6 +4226,7 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionStripToTheMeet
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionTheFilletsCreaseLiesWhereTheBallsMeet) {
   std::vector<std::pair<Stand, double>> draws(std::begin(NOTCHED_FIRST_SECTION), std::end(NOTCHED_FIRST_SECTION));
   draws.emplace_back(FIRST_SECTION_CROSSED[0].st, FIRST_SECTION_CROSSED[0].r);
+  draws.insert(draws.end(), std::begin(NARROW_NOTCHES), std::end(NARROW_NOTCHES));
   each_notched_corner(draws, [](const Stand& st, double r, const RollingBall& rolling, const blend::RollOver& roll,
                                 const blend::RollOver::NotchedFaces& faces) {
     Vec3 away = roll.up.cross(roll.from).unit();
@@ -5616,10 +5694,10 @@ TEST(EverydaySurvey, RestingWallsFeetJoinedTalliedA) {
   EXPECT_EQ(feet_joined_tally(0, 15),
             "5 x built: joined\n"
             "1 x creased, creased: refused as resting\n"
-            "3 x creased: refused as resting\n"
-            "2 x creased: refused at another corner\n"
+            "4 x creased: refused as resting\n"
+            "1 x creased: refused at another corner\n"
             "1 x not described, built: refused as resting\n"
-            "1 x not described: refused at another corner\n"
+            "1 x not described: refused as resting\n"
             "1 x reaches below the plate: refused at another corner\n"
             "1 x rises above the corner: refused as resting\n");
 }
@@ -5758,8 +5836,9 @@ TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedB) {
   expect_foot_walls_joined(walls,
                            "creased: refused as resting\n"
                            "creased: refused as resting\n"
-                           // The ball turning round the tool's upright edge on the top rolls over the side edge.
-                           "rises above the corner: refused at another corner\n");
+                           // The ball turning round the tool's upright edge on the top rolls over the side edge, the
+                           // turn's first section notched narrower than the arc's samples: that corner's piece is built.
+                           "rises above the corner: refused as resting\n");
 }
 TEST(EverydaySurvey, FootWallsOfTheEndRestTestsJoinedC) {
   const std::array<double, 3> walls[] = {{1.0, 0.6, 3.0}, {1.35, 0.75, 1.0}, {0.5, -0.5, 2.0}};
@@ -5880,6 +5959,3 @@ TEST(EverydaySurvey, FeetRisingAboveTheCornersLevelCrossTheRoundAboveIt) {
 }  // namespace survey
 
 }  // namespace
-
-
-

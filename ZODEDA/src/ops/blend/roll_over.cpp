@@ -33,6 +33,8 @@ constexpr int SINK_HALVINGS = 200;
 constexpr int WALL_CELLS = 256;
 // Halvings of the first such cell towards the edge contact it is sought across before the rest.
 constexpr int WALL_NEAR_HALVINGS = 40;
+// Shares of the turn's first section, halving by √2 from the notch's end towards the pinch, checked taken.
+constexpr int NOTCH_PINCH_CHECKS = 80;
 // Crease samples the sinking pipe's dip close is first sought among.
 constexpr std::size_t CLOSE_SAMPLES = 33;
 // Points of a stretch checked kept where its end is carried on from the section before.
@@ -477,14 +479,42 @@ std::optional<std::pair<double, double>> crossing_span(const RollOver& ball, dou
   return pivot_run(ball);
 }
 
-// The same where the sinking pipe notches the first section instead (see notch_crease_curves): its last kept stretch
-// starts at a crease with a sinking ball, the pivot's crease's tip lying past it.
-std::optional<std::pair<double, double>> notch_span(const RollOver& ball) {
+// Where the sinking pipe's notch in the turn's first section ends, as a share of its arc: where its last kept stretch
+// starts, or, where the arc is whole to its samples, where the pipe's dip narrower than they are (found from the point
+// it dips deepest, see arc_depth) gives way to it. Either way the notch runs from the pinch (where the arc's stretch
+// kept by its slack alone may show): none where some point of the arc between them bounds the body (off every other
+// clear ball by more than that slack, on shares halving towards the pinch), or there is no notch.
+std::optional<double> first_notch_end(const RollOver& ball) {
   using Stage = RollOver::Stage;
+  const double slack = KEPT_SLACK * ball.r;
+  const auto clear = [&](double t) { return ball.clearance(ball.arc(Stage::turning, 0.0, t)) - ball.r; };
   const auto first = ball.kept(Stage::turning, 0.0);
-  if (first.empty() || first.back().second != 1.0 || !(first.back().first > 0.0)) return std::nullopt;
-  const auto met = ball.crease(Stage::turning, 0.0, first.back().first);
+  if (first.empty() || first.back().second != 1.0) return std::nullopt;
+  double end = first.back().first;
+  if (!(end > 0.0)) {
+    const auto [at, depth] = arc_depth(ball, Stage::turning, 0.0, Stage::sinking);
+    if (!(depth > slack) || !(clear(at) < -slack) || clear(1.0) < -slack) return std::nullopt;
+    double a = at, b = 1.0;
+    for (int i = 0; i < KEPT_HALVINGS; ++i) {
+      const double m = 0.5 * (a + b);
+      (clear(m) < -slack ? a : b) = m;
+    }
+    end = 0.5 * (a + b);
+  }
+  for (int j = 1; j <= NOTCH_PINCH_CHECKS; ++j)
+    if (clear(end * std::exp2(-0.5 * j)) > slack) return std::nullopt;
+  return end;
+}
+
+// The same where the sinking pipe notches the first section instead (see notch_crease_curves): the notch ends at
+// `seed`, a crease with a sinking ball (first_notch_end), the pivot's crease's tip lying past it.
+std::optional<std::pair<double, double>> notch_span(const RollOver& ball, RollOver::Crease& seed) {
+  using Stage = RollOver::Stage;
+  const auto end = first_notch_end(ball);
+  if (!end) return std::nullopt;
+  const auto met = ball.crease(Stage::turning, 0.0, *end);
   if (!met || met->b != Stage::sinking) return std::nullopt;
+  seed = *met;
   return pivot_run(ball);
 }
 
@@ -610,20 +640,18 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::pivot_crease_curves(do
 
 std::optional<std::vector<RollOver::CreaseFit>> RollOver::notch_crease_curves(double tol) const {
   if (!(tol > 0.0)) return std::nullopt;
-  const auto span = notch_span(*this);
+  Crease seed{};
+  const auto span = notch_span(*this, seed);
   if (!span) return std::nullopt;
   auto fits = crease_curves_over(*this, *span, tol);
   if (!fits || fits->size() != 2) return std::nullopt;
   const Crease& tip = fits->front().points.front();
-  const auto first = kept(Stage::turning, 0.0);
-  const auto seed = crease(Stage::turning, 0.0, first.back().first);
-  if (!seed || seed->b != Stage::sinking) return std::nullopt;
   // The sinking pipe's part from the first section to the tip, on even sections, each settled from the one before
   // and the arc kept from there to the plane contact; at the tip it runs into the pivot's part.
   for (std::size_t n = FIT_FIRST; n <= FIT_MOST; n = 2 * n - 1) {
-    std::vector<Crease> points{*seed};
+    std::vector<Crease> points{seed};
     points.reserve(n);
-    double x[3] = {seed->ta, seed->sb, seed->tb};
+    double x[3] = {seed.ta, seed.sb, seed.tb};
     for (std::size_t k = 1; k < n; ++k) {
       const double phi = k + 1 == n ? span->first : span->first * static_cast<double>(k) / static_cast<double>(n - 1);
       auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
@@ -2112,10 +2140,15 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   return NotchedFaces{std::move(round), std::move(*wall), std::move(edge_strip), std::move(*strip), std::move(pivoting)};
 }
 
-Result<topo::Solid> RollOver::notched_piece(double depth, double tol, std::uint64_t tag) const {
+Result<topo::Solid> RollOver::notched_piece(double depth, double tol, std::uint64_t tag, bool narrow_taken) const {
   using topo::builder::Piece;
   const auto fail = [](const char* why) { return std::unexpected(Error::failed(why)); };
   if (!(depth > 0.0) || !std::isfinite(depth)) return fail("the depth of the corner's piece is not a length");
+  if (!narrow_taken) {
+    const auto first = kept(Stage::turning, 0.0);
+    if (!first.empty() && !(first.back().first > 0.0))
+      return fail("the notch in the turn's first section narrower than the arc's samples is not taken here");
+  }
   const auto faces = notched_faces(depth, tol);
   if (!faces) return fail("the faces about the turn's first section the sinking pipe notches are not found");
   std::optional<std::string> missing;

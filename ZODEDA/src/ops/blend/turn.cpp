@@ -626,7 +626,7 @@ std::optional<RolledTurn> rolled_turn(const TurnPlace& t, double r) {
   // Where the sinking pipe notches the turn's first section instead, the notched piece, which takes in no block.
   bool notched = false;
   if (!piece && !close) {
-    piece = ball->notched_piece(depth, tol::LINEAR, t.tag);
+    piece = ball->notched_piece(depth, tol::LINEAR, t.tag, t.ends.size() == 1);
     notched = true;
   }
   if (!piece) return std::nullopt;

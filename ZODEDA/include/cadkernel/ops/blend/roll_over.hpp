@@ -137,9 +137,11 @@ struct RollOver {
   // taken whole where other pipes dip into it by no more than tol / 2. None where there is no such crease, a section
   // put in is not crossed so, or no fit holds.
   std::optional<std::vector<CreaseFit>> pivot_crease_curves(double tol) const;
-  // The same where the sinking pipe notches the turn's first section instead (its last kept stretch starts at a crease
-  // with a sinking ball, the corner where that crease, the first wall's fillet and the round meet) and the pivot's
-  // crease runs from a tip past it: three splines end to end, first the sinking pipe's part from that corner over the
+  // The same where the sinking pipe notches the turn's first section instead, from the pinch (its one kept stretch
+  // starts at a crease with a sinking ball, the corner where that crease, the first wall's fillet and the round meet;
+  // where the arc is whole to its samples, at the end of the pipe's dip into it narrower than they are, found from the
+  // point it dips deepest; no point of the arc short of the corner bounding the body) and the pivot's crease runs
+  // from a tip past it: three splines end to end, first the sinking pipe's part from that corner over the
   // sections to the tip (where it runs into the pivot's part, on the turn's last section), each section settled from
   // the one before and its arc kept from there to the plane contact, through more even sections until it lies within
   // tol / 2 of both pipes between them; then the pivot's part and the sinking pipe's on to the handover as
@@ -375,8 +377,11 @@ struct RollOver {
   // The body the ball leaves about such a corner, from the first wall's fillet `depth` back along the wall to the
   // pivot's end: notched_faces(depth, tol), closed by planar faces on the plane (carried on past the face's edge to the
   // pivot's last section), on both walls (the edge turned round between them up to the last edge contact, the first
-  // wall's face on up to the pinch) and across the fillet at depth. Else the refusal, with the reason.
-  Result<topo::Solid> notched_piece(double depth, double tol, std::uint64_t tag = 0) const;
+  // wall's face on up to the pinch) and across the fillet at depth. The notch may be narrower than the first section's
+  // samples (found where the sinking pipe dips into it deepest); `narrow_taken` false refuses such a notch instead
+  // (where the face ends near the corner over another edge too, which the checks against this ball do not know).
+  // Else the refusal, with the reason.
+  Result<topo::Solid> notched_piece(double depth, double tol, std::uint64_t tag = 0, bool narrow_taken = true) const;
   // The span of a stage's parameter, and its ball's centre there.
   std::pair<double, double> stage_span(Stage stage) const;
   math::Vec3 stage_centre(Stage stage, double s) const;
