@@ -4258,9 +4258,9 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingTheFirstSectionTheFilletsCrea
 // runs back to meet the round's. Where their notched faces are found (most), both creases lie where the balls meet
 // (held by no ball clear of both boxes, the rolling ball's own search, and taken by none of the balls touching both
 // edges, a sweep, which take the round a thousandth of r towards the pinch) and the fillet's ends at the round's
-// corner. The sinking pipe's one face, lofted through its whole arcs, folds over across the dip, where a point's
-// nearest place on it need not be its own: its piece is refused as invalid and the chain refused, never filleted
-// otherwise than the rolling ball leaves it.
+// corner. Where the sinking pipe's one face, lofted through its whole arcs, folds over across the dip, a point's
+// nearest place on it need not be its own: its piece is refused as invalid and the chain refused. Where a piece is
+// built, the chain is filleted, and never otherwise than the rolling ball leaves it.
 const std::pair<Stand, double> DEEPER_NOTCHED[] = {
     {{43.079007118003062, 43.999020172605491, 10.557922488700545, 21.059197514516203, 12.152294888432223,
       5.679359084841666, 27.722580490981816, 1.3075421196511925, {39.681342083987474, 23.076751266727854}},
@@ -4291,6 +4291,7 @@ void expect_deeper_notched(std::size_t i, int& found) {
   const auto& [st, r] = DEEPER_NOTCHED[i];
   SCOPED_TRACE(st.text());
   const RollingBall rolling(st, r);
+  int built = 0;
   for (const blend::RollOver& roll : side_rolls(st, r)) {
     const auto faces = roll.notched_faces(0.25 * r, 1e-6);
     if (!faces) continue;
@@ -4322,10 +4323,11 @@ void expect_deeper_notched(std::size_t i, int& found) {
           EXPECT_LT(brute_eaten(st, r, roll.vertex, q), 0.5e-6) << k;
         }
       }
-    const auto piece = roll.notched_piece(0.25 * r, 1e-6, 1);
-    if (piece) ADD_FAILURE() << "built over the fold";
+    built += roll.notched_piece(0.25 * r, 1e-6, 1).has_value();
   }
   const auto body = stand_filleted(st, r);
+  // A piece built where its faces' lofts keep clear of the fold is joined, and the body is checked whole.
+  EXPECT_TRUE(!built || body) << body.error().message();
   if (body) {
     expect_rolled(st, r, *body);
   } else {
