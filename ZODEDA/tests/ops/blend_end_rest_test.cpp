@@ -1152,58 +1152,66 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
 // (a twentieth of a radius off its sides, off the end planes) a point a ten-thousandth of a radius inside is filled and
 // one as far outside is not (in the plate, the box or a clear ball). Where the band's rims meet the faces' edges
 // near the upright edge's top they lie within the tolerance of two or three faces and of their edges: the walls are
-// those where a rim is taken along an edge (the second and the last) or in one face of several (the first). On the
-// first the band's faces lifted off the first face do not sew.
-TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRound) {
-  const std::vector<WallTop> walls{
-      WALL_TOPS[0], WALL_TOPS[1], {0.88484911026006685, 0.59531180229657021, 1.8643797624996188}};
-  for (const WallTop& k : walls) {
-    const auto top = k.rest();
-    ASSERT_TRUE(top) << k.name();
-    const double r = k.r;
-    const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * r, 1.5 * r);
-    ASSERT_TRUE(piece) << k.name() << ": " << piece.error().display();
-    const auto problems = cadkernel::topo::validate::check(*piece, false);
-    EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
-    const std::vector<std::pair<Vec3, Vec3>> within{{top->foot - top->e2 * (1.5 * r), -top->e2},
-                                                    {top->foot - top->dir * (1.5 * r), -top->dir}};
-    const auto fill = top->check_fill(*piece, within, 12);
-    EXPECT_TRUE(fill.agrees()) << k.name() << ": " << fill.wrong << " wrong of " << fill.filled << " filled, "
-                               << fill.clear << " clear";
-    int checked = 0;
-    for (const auto& face : piece->faces)
-      for_window_points(*piece, face, 10, 1e-4 * r, [&](Vec3 p) {
-        double side = INFINITY;
-        for (const auto& c : face.loops[0]) {
-          const auto& e = piece->edge(c.edge);
-          side = std::min(side, p.distance(e.curve.eval(e.curve.param_in(p, e.t0, e.t1))));
-        }
-        if (side < 0.05 * r) return;
-        if (std::any_of(within.begin(), within.end(),
-                        [&](const auto& w) { return (p - w.first).dot(w.second) > -0.05 * r; }))
-          return;
-        const Vec3 n = face.normal_at(p);
-        EXPECT_TRUE(top->filled(p - n * (1e-4 * r))) << k.name() << " inside at " << p.debug();
-        EXPECT_FALSE(top->filled(p + n * (1e-4 * r))) << k.name() << " outside at " << p.debug();
-        ++checked;
-      });
-    EXPECT_GE(checked, 100) << k.name();
-    if (k.turn != 0.2) continue;
-    // Lifted off the first face, the band's rims there lie in no face.
-    const auto faces = cadkernel::ops::blend::top_band_faces(*top, cadkernel::tol::LINEAR);
-    ASSERT_TRUE(faces.sheet) << k.name();
-    const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
-    ASSERT_TRUE(parts) << k.name();
-    const auto less = cadkernel::ops::blend::top_piece_less_round(*parts);
-    ASSERT_TRUE(less) << k.name();
-    cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
-    lift.t = top->dir * (1e-3 * r);
-    const auto lifted =
-        cadkernel::ops::blend::top_piece_sewn(*top, *less, faces.sheet->transformed(lift), cadkernel::tol::LINEAR);
-    ASSERT_FALSE(lifted) << k.name();
-    EXPECT_NE(lifted.error().display().find("lies in no face of the prisms less the side round"), std::string::npos)
-        << k.name() << ": " << lifted.error().display();
-  }
+// one where a rim is taken in one face of several (the first test wall, on which the band's faces lifted off the
+// first face do not sew), one where a rim is taken along an edge its end lies off by more than the tolerance (the
+// second), and one where it is, and the ends of a rim along another edge lie within the tolerance of it too (the wall
+// of draw 30 of the side-edge family's seed 0x5EED1234).
+void expect_top_piece_sewn(const WallTop& k) {
+  const auto top = k.rest();
+  ASSERT_TRUE(top) << k.name();
+  const double r = k.r;
+  const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * r, 1.5 * r);
+  ASSERT_TRUE(piece) << k.name() << ": " << piece.error().display();
+  const auto problems = cadkernel::topo::validate::check(*piece, false);
+  EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
+  const std::vector<std::pair<Vec3, Vec3>> within{{top->foot - top->e2 * (1.5 * r), -top->e2},
+                                                  {top->foot - top->dir * (1.5 * r), -top->dir}};
+  const auto fill = top->check_fill(*piece, within, 12);
+  EXPECT_TRUE(fill.agrees()) << k.name() << ": " << fill.wrong << " wrong of " << fill.filled << " filled, "
+                             << fill.clear << " clear";
+  int checked = 0;
+  for (const auto& face : piece->faces)
+    for_window_points(*piece, face, 10, 1e-4 * r, [&](Vec3 p) {
+      double side = INFINITY;
+      for (const auto& c : face.loops[0]) {
+        const auto& e = piece->edge(c.edge);
+        side = std::min(side, p.distance(e.curve.eval(e.curve.param_in(p, e.t0, e.t1))));
+      }
+      if (side < 0.05 * r) return;
+      if (std::any_of(within.begin(), within.end(),
+                      [&](const auto& w) { return (p - w.first).dot(w.second) > -0.05 * r; }))
+        return;
+      const Vec3 n = face.normal_at(p);
+      EXPECT_TRUE(top->filled(p - n * (1e-4 * r))) << k.name() << " inside at " << p.debug();
+      EXPECT_FALSE(top->filled(p + n * (1e-4 * r))) << k.name() << " outside at " << p.debug();
+      ++checked;
+    });
+  EXPECT_GE(checked, 100) << k.name();
+  if (k.turn != 0.2) return;
+  // Lifted off the first face, the band's rims there lie in no face.
+  const auto faces = cadkernel::ops::blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+  ASSERT_TRUE(faces.sheet) << k.name();
+  const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+  ASSERT_TRUE(parts) << k.name();
+  const auto less = cadkernel::ops::blend::top_piece_less_round(*parts);
+  ASSERT_TRUE(less) << k.name();
+  cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
+  lift.t = top->dir * (1e-3 * r);
+  const auto lifted =
+      cadkernel::ops::blend::top_piece_sewn(*top, *less, faces.sheet->transformed(lift), cadkernel::tol::LINEAR);
+  ASSERT_FALSE(lifted) << k.name();
+  EXPECT_NE(lifted.error().display().find("lies in no face of the prisms less the side round"), std::string::npos)
+      << k.name() << ": " << lifted.error().display();
+}
+
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimInOneFaceOfSeveral) {
+  expect_top_piece_sewn(WALL_TOPS[0]);
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimAlongAnEdge) {
+  expect_top_piece_sewn(WALL_TOPS[1]);
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimAlongAnEdgeByTwoOthers) {
+  expect_top_piece_sewn({0.88484911026006685, 0.59531180229657021, 1.8643797624996188});
 }
 
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every
