@@ -738,7 +738,44 @@ Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, 
   return std::move(*made);
 }
 
+namespace {
+
+// The last pieces made on this thread, by what they are made from: a blend refused where its walls are all built is
+// made again with them joined, which asks for the same pieces.
+constexpr std::size_t PIECES_KEPT = 4;
+using PieceKey = std::array<double, 42>;
+thread_local std::vector<std::pair<PieceKey, Result<topo::Solid>>> kept_pieces;
+
+PieceKey piece_key(const TopRest& top, double back, double down) {
+  const OverEdge& b = top.ball;
+  const OverEdge::Rest rest = b.rest.value_or(OverEdge::Rest{});
+  PieceKey k{};
+  std::size_t i = 0;
+  for (const Vec3 v : {b.vertex, b.plane, b.from, b.to, b.along, rest.at, rest.dir, top.foot, top.dir, top.e1, top.e2})
+    for (const double x : {v.x, v.y, v.z}) k[i++] = x;
+  for (const double x : {b.r, rest.turn, rest.second ? 1.0 : 0.0, b.rest ? 1.0 : 0.0, top.sweep, back, down, b.round ? 1.0 : 0.0,
+                         b.inside ? 1.0 : 0.0})
+    k[i++] = x;
+  return k;
+}
+
+Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down);
+
+}  // namespace
+
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down) {
+  const PieceKey key = piece_key(top, back, down);
+  for (const auto& [k, piece] : kept_pieces)
+    if (k == key) return piece;
+  auto made = top_piece_made(top, back, down);
+  if (kept_pieces.size() == PIECES_KEPT) kept_pieces.erase(kept_pieces.begin());
+  kept_pieces.emplace_back(key, made);
+  return made;
+}
+
+namespace {
+
+Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down) {
   BASE_ASSIGN_OR_RETURN(const auto parts, top_piece_parts(top, back, down));
   // The balls over the turn eat into both prisms. Where their centres bend within a radius no pipe swept about them
   // is their union; what bounds the fill is the band of their pipe between its crease and its seam.
@@ -769,6 +806,8 @@ Result<topo::Solid> top_piece(const TopRest& top, double back, double down) {
                                 taken.by_band, taken.by_balls, taken.differ)));
   return piece;
 }
+
+}  // namespace
 
 Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts) {
   BASE_ASSIGN_OR_RETURN(const auto above, boolean::subtract(parts.top, parts.round));
