@@ -1010,8 +1010,8 @@ TEST(RestOnTheFacesEnd, TheTopsPipeStartsToBoundTheBodyWhereTheNearestBallOfTheT
 // but the one furthest off square of the largest radius: there the crease's side by the upright edge runs into an
 // early ball of the turn short of the turn's end, and from there on the stretch from that edge ends on that ball,
 // which no piece follows; the refusal says so. A search over the turn's centres finds that end a radius from a
-// centre within a hundredth of the turn's start, and the crease ending before it. Where the outline closes the
-// corner piece is refused as not closed into a solid (on the wall nearest square), else with the outline's sentence.
+// centre within a hundredth of the turn's start, and the crease ending before it; the corner piece is refused with
+// the outline's sentence.
 TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
   for (const WallTop& k : WALL_TOPS) {
     const auto rest = k.rest();
@@ -1022,12 +1022,6 @@ TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
       ASSERT_TRUE(band) << k.name() << ": " << band.error().display();
       EXPECT_GT(band->seam.to, 1.0) << k.name();
       EXPECT_EQ(band->crease.past_reach, k.turn < 0.7) << k.name();
-      if (k.turn != 0.2) continue;
-      const auto piece = cadkernel::ops::blend::top_piece(*rest, 1.5 * r, 1.5 * r);
-      ASSERT_FALSE(piece) << k.name();
-      EXPECT_NE(piece.error().display().find("outlined by its crease and seam but not closed into a solid"),
-                std::string::npos)
-          << k.name() << ": " << piece.error().display();
       continue;
     }
     ASSERT_FALSE(band) << k.name();
@@ -1051,6 +1045,21 @@ TEST(RestOnTheFacesEnd, TheTopsBandIsOutlinedByItsCreaseAndSeam) {
     ASSERT_TRUE(crease);
     EXPECT_LT(crease->meets, 1.95);
   }
+}
+
+// Each point of a grid of n a side over the window of the face's outer loop that lies inside its loops.
+template <class Each>
+void for_window_points(const cadkernel::topo::Solid& solid, const cadkernel::topo::Face& face, int n, double tol,
+                       const Each& each) {
+  const auto fp = cadkernel::topo::facepoly::FacePoly::of_loops(solid, face, face.loops, tol);
+  double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+  for (const auto& q : fp.loops[0])
+    u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double u = u0 + (u1 - u0) * (i + 0.5) / n, v = v0 + (v1 - v0) * (j + 0.5) / n;
+      if (fp.contains_uv(u, v)) each(face.surface.eval(u, v));
+    }
 }
 
 // The band's faces (top_band_faces) on the test walls (but the third, much like the fourth): how far they get, and,
@@ -1114,37 +1123,95 @@ TEST(RestOnTheFacesEnd, TheTopsBandFacesBoundTheFillWhereTheyAreMade) {
     ASSERT_FALSE(moved) << k.name();
     EXPECT_NE(moved.error().display().find("lies on none of the parts' faces"), std::string::npos) << k.name();
     int checked = 0;
-    for (const auto& face : sheet.faces) {
-      const auto fp = cadkernel::topo::facepoly::FacePoly::of_loops(sheet, face, face.loops, 1e-4 * r);
-      double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
-      for (const auto& q : fp.loops[0]) u0 = std::min(u0, q.x), u1 = std::max(u1, q.x), v0 = std::min(v0, q.y), v1 = std::max(v1, q.y);
-      constexpr int N = 8;
-      for (int i = 0; i < N; ++i)
-        for (int j = 0; j < N; ++j) {
-          const double u = u0 + (u1 - u0) * (i + 0.5) / N, v = v0 + (v1 - v0) * (j + 0.5) / N;
-          if (!fp.contains_uv(u, v)) continue;
-          const Vec3 p = face.surface.eval(u, v);
-          if (k.sdf(p) < 1e-3 * r) continue;
-          double nearest = INFINITY, at = 0.0;
-          for (int m = 0; m <= 2000; ++m)
-            if (const double d = p.distance(top->centre(m / 1000.0)); d < nearest) nearest = d, at = m / 1000.0;
-          const double h = 1e-3;
-          for (int q = 0; q < 60; ++q) {
-            const double a = std::max(at - h, 0.0), b = std::min(at + h, 2.0);
-            const double x = a + (b - a) / 3, y = b - (b - a) / 3;
-            const double dx = p.distance(top->centre(x)), dy = p.distance(top->centre(y));
-            at = dx < dy ? 0.5 * (a + y) : 0.5 * (x + b);
-            nearest = std::min({nearest, dx, dy});
-          }
-          EXPECT_NEAR(nearest, r, 1e-5 * r) << k.name() << " at " << p.debug();
-          EXPECT_LT(best_inside(k, p), 1e-6 * r) << k.name() << " at " << p.debug();
-          const Vec3 in = p + (top->centre(at) - p).unit() * (0.01 * r);
-          EXPECT_GT(best_inside(k, in), 0.0) << k.name() << " at " << p.debug();
-          ++checked;
+    for (const auto& face : sheet.faces)
+      for_window_points(sheet, face, 8, 1e-4 * r, [&](Vec3 p) {
+        if (k.sdf(p) < 1e-3 * r) return;
+        double nearest = INFINITY, at = 0.0;
+        for (int m = 0; m <= 2000; ++m)
+          if (const double d = p.distance(top->centre(m / 1000.0)); d < nearest) nearest = d, at = m / 1000.0;
+        const double h = 1e-3;
+        for (int q = 0; q < 60; ++q) {
+          const double a = std::max(at - h, 0.0), b = std::min(at + h, 2.0);
+          const double x = a + (b - a) / 3, y = b - (b - a) / 3;
+          const double dx = p.distance(top->centre(x)), dy = p.distance(top->centre(y));
+          at = dx < dy ? 0.5 * (a + y) : 0.5 * (x + b);
+          nearest = std::min({nearest, dx, dy});
         }
-    }
+        EXPECT_NEAR(nearest, r, 1e-5 * r) << k.name() << " at " << p.debug();
+        EXPECT_LT(best_inside(k, p), 1e-6 * r) << k.name() << " at " << p.debug();
+        const Vec3 in = p + (top->centre(at) - p).unit() * (0.01 * r);
+        EXPECT_GT(best_inside(k, in), 0.0) << k.name() << " at " << p.debug();
+        ++checked;
+      });
     EXPECT_GE(checked, 20) << k.name();
   }
+}
+
+// The top's piece (top_piece): where the band's faces are made, the prisms less the side round cut along its rims
+// and sewn to it are one closed valid body, and every face of it bounds the fill: at points over each face's window
+// (a twentieth of a radius off its sides, off the end planes) a point a ten-thousandth of a radius inside is filled and
+// one as far outside is not (in the plate, the box or a clear ball). Where the band's rims meet the faces' edges
+// near the upright edge's top they lie within the tolerance of two or three faces and of their edges: the walls are
+// one where a rim is taken in one face of several (the first test wall, on which the band's faces lifted off the
+// first face do not sew), one where a rim is taken along an edge its end lies off by more than the tolerance (the
+// second), and one where it is, and the ends of a rim along another edge lie within the tolerance of it too (the wall
+// of draw 30 of the side-edge family's seed 0x5EED1234).
+void expect_top_piece_sewn(const WallTop& k) {
+  const auto top = k.rest();
+  ASSERT_TRUE(top) << k.name();
+  const double r = k.r;
+  const auto piece = cadkernel::ops::blend::top_piece(*top, 1.5 * r, 1.5 * r);
+  ASSERT_TRUE(piece) << k.name() << ": " << piece.error().display();
+  const auto problems = cadkernel::topo::validate::check(*piece, false);
+  EXPECT_TRUE(problems.empty()) << k.name() << ": " << problems.front();
+  const std::vector<std::pair<Vec3, Vec3>> within{{top->foot - top->e2 * (1.5 * r), -top->e2},
+                                                  {top->foot - top->dir * (1.5 * r), -top->dir}};
+  const auto fill = top->check_fill(*piece, within, 12);
+  EXPECT_TRUE(fill.agrees()) << k.name() << ": " << fill.wrong << " wrong of " << fill.filled << " filled, "
+                             << fill.clear << " clear";
+  int checked = 0;
+  for (const auto& face : piece->faces)
+    for_window_points(*piece, face, 10, 1e-4 * r, [&](Vec3 p) {
+      double side = INFINITY;
+      for (const auto& c : face.loops[0]) {
+        const auto& e = piece->edge(c.edge);
+        side = std::min(side, p.distance(e.curve.eval(e.curve.param_in(p, e.t0, e.t1))));
+      }
+      if (side < 0.05 * r) return;
+      if (std::any_of(within.begin(), within.end(),
+                      [&](const auto& w) { return (p - w.first).dot(w.second) > -0.05 * r; }))
+        return;
+      const Vec3 n = face.normal_at(p);
+      EXPECT_TRUE(top->filled(p - n * (1e-4 * r))) << k.name() << " inside at " << p.debug();
+      EXPECT_FALSE(top->filled(p + n * (1e-4 * r))) << k.name() << " outside at " << p.debug();
+      ++checked;
+    });
+  EXPECT_GE(checked, 100) << k.name();
+  if (k.turn != 0.2) return;
+  // Lifted off the first face, the band's rims there lie in no face.
+  const auto faces = cadkernel::ops::blend::top_band_faces(*top, cadkernel::tol::LINEAR);
+  ASSERT_TRUE(faces.sheet) << k.name();
+  const auto parts = cadkernel::ops::blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
+  ASSERT_TRUE(parts) << k.name();
+  const auto less = cadkernel::ops::blend::top_piece_less_round(*parts);
+  ASSERT_TRUE(less) << k.name();
+  cadkernel::math::Transform lift = cadkernel::math::Transform::identity();
+  lift.t = top->dir * (1e-3 * r);
+  const auto lifted =
+      cadkernel::ops::blend::top_piece_sewn(*top, *less, faces.sheet->transformed(lift), cadkernel::tol::LINEAR);
+  ASSERT_FALSE(lifted) << k.name();
+  EXPECT_NE(lifted.error().display().find("lies in no face of the prisms less the side round"), std::string::npos)
+      << k.name() << ": " << lifted.error().display();
+}
+
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimInOneFaceOfSeveral) {
+  expect_top_piece_sewn(WALL_TOPS[0]);
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimAlongAnEdge) {
+  expect_top_piece_sewn(WALL_TOPS[1]);
+}
+TEST(RestOnTheFacesEnd, TheTopsPieceIsItsBandSewnToThePrismsLessTheSideRoundARimAlongAnEdgeByTwoOthers) {
+  expect_top_piece_sewn({0.88484911026006685, 0.59531180229657021, 1.8643797624996188});
 }
 
 // How far back clear balls eat into the fillet along the top (TopRest::eaten_back), against the search over every

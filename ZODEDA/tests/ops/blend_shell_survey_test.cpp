@@ -3148,16 +3148,14 @@ std::string cause_of(const std::string& why) {
 
 // By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
 // sweep's): every wall whose top rests on its upright edge all over the pivot (TopRest), tallied by the top corner
-// piece's verdict (top_piece, a radius and a half back and down) and, where it is refused as not closed, how far the
-// band's faces get (top_band_faces), its numbers left out; each wall is printed as the end-rest tests' wall top (its
-// turn off square, the share g of the corner's reach past the side, the radius) with its refusal. Of the first
-// thousand draws the band is outlined on 92 of the 94 such walls of the default seed and on 89 of the 90 of
-// 0x5EED1234. Its faces are made, one valid open body, on 53 and 63 of them, and on each its rims (top_band_rims)
-// all lie on the parts' faces: the first face's plane, the wall's and the balls before the turn, and (at 17 points
-// each) on the top's prisms less the side round (top_piece_less_round) themselves; the outline is
-// another on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge does not
-// end on the pivot edge at the turn's start on 3 and 1); the crease is not fitted within the tolerance on 4 and 1
-// (its points found to about that). Every piece is refused: the parts' faces are not yet trimmed by the rims.
+// piece's verdict (top_piece, a radius and a half back and down), its numbers left out; each wall is printed as the
+// end-rest tests' wall top (its turn off square, the share g of the corner's reach past the side, the radius) with
+// its refusal. Of the first thousand draws the band is outlined on 92 of the 94 such walls of the default seed and
+// on 89 of the 90 of 0x5EED1234. Its faces are made on 53 and 63 of them, and the piece is built on each: the band
+// sewn to the top's prisms less the side round and checked. Where the faces are not made the outline is another
+// on 35 and 25 (the crease ends short of its reach on 32 and 24, the seam round the upright edge does not end on the
+// pivot edge at the turn's start on 3 and 1), or the crease is not fitted within the tolerance on 4 and 1 (its
+// points found to about that).
 TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
   std::map<std::string, int> groups;
   int walls = 0;
@@ -3167,40 +3165,7 @@ TEST(EverydaySurvey, DISABLED_TopPiecesOfRestingWallsTallied) {
       if (!top) continue;
       ++walls;
       const auto piece = blend::top_piece(*top, 1.5 * r, 1.5 * r);
-      std::string why = piece ? "built" : piece.error().display();
-      // How far the band's faces get where the piece is refused as not closed.
-      if (!piece && why.find("not closed into a solid") != std::string::npos) {
-        const auto faces = blend::top_band_faces(*top, cadkernel::tol::LINEAR);
-        if (faces.stage != blend::TopBandFaces::Stage::valid) {
-          why += "; its faces not made: " + faces.why;
-        } else {
-          const auto rims = blend::top_band_rims(*top, *faces.sheet, cadkernel::tol::LINEAR);
-          std::set<std::string_view> names;
-          if (rims)
-            for (const auto& rim : *rims) names.insert(rim.on);
-          std::string on;
-          for (const std::string_view name : names) on += (on.empty() ? "" : ", ") + std::string(name);
-          // Where they lie on the prisms less the side round themselves.
-          bool bound = true;
-          if (rims) {
-            const auto parts = blend::top_piece_parts(*top, 1.5 * r, 1.5 * r);
-            std::optional<cadkernel::topo::Solid> less;
-            if (parts)
-              if (auto got = blend::top_piece_less_round(*parts)) less = std::move(*got);
-            bound = less.has_value();
-            if (less) {
-              const auto index = cadkernel::query::SolidIndex::new_(*less);
-              for (const auto& rim : *rims)
-                for (int q = 0; q <= 16 && bound; ++q) {
-                  const auto& e = faces.sheet->edge(rim.edge);
-                  bound = index.classify(e.curve.eval(e.t0 + (e.t1 - e.t0) * q / 16)) == cadkernel::topo::facepoly::Loc::On;
-                }
-            }
-          }
-          why += rims ? "; its faces made, their rims on " + on + (bound ? ", all on the prisms less the side round" : ", some off the prisms less the side round")
-                      : "; its faces made: " + rims.error().display();
-        }
-      }
+      const std::string why = piece ? "built" : piece.error().display();
       const double turn = std::atan2(-w.normal.x, std::abs(w.normal.y)), h = w.end.x - st.X;
       std::printf("case %d wall {%.17g, %.17g, %.17g}: %s\n", i, turn, h / (r * std::sin(turn)), r, why.c_str());
       ++groups[piece ? why : cause_of(why)];

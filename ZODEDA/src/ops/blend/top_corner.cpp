@@ -2,6 +2,7 @@
 // booleans of simpler solids: the straight fillet along the top and the resting fillet down the side as prisms of
 // their sections, less the balls that eat into them (the side round continued above the top, the balls over the turn).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -19,7 +20,9 @@
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/ops/sweep.hpp"
 #include "cadkernel/profile.hpp"
+#include "cadkernel/query.hpp"
 #include "cadkernel/topo.hpp"
+#include "cadkernel/topo/facepoly.hpp"
 #include "cadkernel/topo/validate.hpp"
 #include "common.hpp"
 
@@ -443,15 +446,368 @@ double turn_bend(const TopRest& top) {
   return least;
 }
 
+namespace {
+
+using topo::builder::Piece;
+
+// The band's rims are looked at on SEW_SAMPLES - 1 points inside each; a stretch of a face's loop at the middles of
+// its pieces is eaten where one lies EATEN_DEPTH or more inside a clear ball, and kept where none lies further inside
+// one than HELD_DEPTH (on the prisms' own balls they lie on one; by the band, within its fit).
+constexpr int SEW_SAMPLES = 8;
+constexpr double EATEN_DEPTH = 10.0 * tol::SECOND, HELD_DEPTH = tol::SECOND;
+
+Piece piece_of(const topo::Solid& s, topo::Coedge c) {
+  const topo::Edge& e = s.edge(c.edge);
+  return c.fwd ? Piece{e.curve, e.t0, e.t1} : Piece{e.curve, e.t1, e.t0};
+}
+
+Vec3 start_of(const Piece& p) { return p.curve.eval(p.t0); }
+Vec3 end_of(const Piece& p) { return p.curve.eval(p.t1); }
+
+// The loop's pieces cut where one of `at` lies inside one of them.
+std::vector<Piece> split_at(std::vector<Piece> loop, std::span<const Vec3> at, double tol) {
+  std::vector<Piece> out;
+  out.reserve(loop.size() + at.size());
+  for (const Piece& p : loop) {
+    const double lo = std::min(p.t0, p.t1), hi = std::max(p.t0, p.t1);
+    std::vector<double> cuts;
+    for (const Vec3 q : at) {
+      const double t = p.curve.param_in(q, lo, hi);
+      if (p.curve.eval(t).distance(q) <= tol && q.distance(start_of(p)) > tol::LINEAR &&
+          q.distance(end_of(p)) > tol::LINEAR)
+        cuts.push_back(t);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    if (p.t0 > p.t1) std::reverse(cuts.begin(), cuts.end());
+    double from = p.t0;
+    for (const double t : cuts) {
+      if (p.curve.eval(t).distance(p.curve.eval(from)) <= tol::LINEAR) continue;
+      out.push_back(Piece{p.curve, from, t});
+      from = t;
+    }
+    out.push_back(Piece{p.curve, from, p.t1});
+  }
+  return out;
+}
+
+// How deep the middles of the pieces lie inside clear balls at most.
+double deepest_in(const TopRest& top, std::span<const Piece> pieces) {
+  double least = INFINITY;
+  for (const Piece& p : pieces) least = std::min(least, top.clearance(p.curve.eval(0.5 * (p.t0 + p.t1))));
+  return top.ball.r - least;
+}
+
+// The box about the band the piece is checked over is grown by a share of its size each way; TAKEN_POINTS of a
+// Halton sequence over it, of which those a share TAKEN_CLEAR of a radius from a clear ball's reach are passed over.
+constexpr double TAKEN_MARGIN = 0.1, TAKEN_CLEAR = 1e-3;
+constexpr int TAKEN_POINTS = 4096;
+
+// The radical inverse of i in base b.
+double radical_inverse(int i, int b) {
+  double out = 0.0, f = 1.0 / b;
+  for (; i > 0; i /= b, f /= b) out += f * (i % b);
+  return out;
+}
+
+// Over points of a Halton sequence in the box that lie inside `less`: how many the clear balls take, how many the
+// piece leaves out, and at how many the two differ.
+struct Taken {
+  int by_balls = 0;
+  int by_band = 0;
+  int differ = 0;
+};
+Taken taken_in(const TopRest& top, const topo::Solid& less, const topo::Solid& piece, const math::BBox& box) {
+  const auto index_of = [](const topo::Solid& s) {
+    return query::SolidIndex::new_(std::shared_ptr<const topo::Solid>(std::shared_ptr<const void>(), &s));
+  };
+  const query::SolidIndex in_less = index_of(less), in_piece = index_of(piece);
+  const Vec3 d = box.max - box.min;
+  const double r = top.ball.r;
+  Taken out;
+  for (int i = 1; i <= TAKEN_POINTS; ++i) {
+    const Vec3 p =
+        box.min + Vec3{d.x * radical_inverse(i, 2), d.y * radical_inverse(i, 3), d.z * radical_inverse(i, 5)};
+    const double c = top.clearance(p);
+    if (std::abs(c - r) < TAKEN_CLEAR * r || in_less.classify(p) != topo::facepoly::Loc::In) continue;
+    const topo::facepoly::Loc got = in_piece.classify(p);
+    if (got == topo::facepoly::Loc::On) continue;
+    const bool balls = c < r, band = got == topo::facepoly::Loc::Out;
+    out.by_balls += balls;
+    out.by_band += band;
+    out.differ += balls != band;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol) {
+  for (const topo::Face& face : less.faces)
+    if (face.loops.size() != 1)
+      return std::unexpected(piece_error("a face of the prisms less the side round has holes"));
+  const auto uses = sheet.edge_faces();
+  // The rims: the edges of one face.
+  std::vector<std::size_t> rims;
+  for (std::size_t i = 0; i < uses.size(); ++i)
+    if (uses[i].size() == 1) rims.push_back(i);
+  // The edge a rim runs along, the nearest where several meet at a corner.
+  const auto along_edge_of_less = [&](std::span<const Vec3> at) -> std::optional<std::size_t> {
+    std::optional<std::size_t> best;
+    double nearest = tol;
+    for (std::size_t j = 0; j < less.edges.size(); ++j) {
+      const topo::Edge& e = less.edges[j];
+      double worst = 0.0;
+      for (const Vec3 p : at) worst = std::max(worst, e.curve.eval(e.curve.param_in(p, e.t0, e.t1)).distance(p));
+      if (worst <= nearest) best = j, nearest = worst;
+    }
+    return best;
+  };
+  std::vector<topo::facepoly::FacePoly> polys;
+  polys.reserve(less.faces.size());
+  for (const topo::Face& face : less.faces)
+    polys.push_back(topo::facepoly::FacePoly::of_loops(less, face, face.loops, tol));
+  // The rims inside each face (those along its edges only cut them). A rim on the surfaces of several faces goes
+  // with the one a rim beside it is in.
+  std::vector<std::vector<std::size_t>> inside(less.faces.size()), along(less.edges.size());
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> unsure;
+  const auto off_surface = [&](std::size_t i, std::size_t f) {
+    const topo::Edge& e = sheet.edge(i);
+    double worst = 0.0;
+    for (int k = 1; k < SEW_SAMPLES; ++k) {
+      const Vec3 p = e.curve.eval(e.t0 + (e.t1 - e.t0) * k / SEW_SAMPLES);
+      worst = std::max(worst, less.faces[f].surface.project(p).distance(p));
+    }
+    return worst;
+  };
+  for (const std::size_t i : rims) {
+    const topo::Edge& e = sheet.edge(i);
+    std::vector<Vec3> at;
+    for (int k = 1; k < SEW_SAMPLES; ++k) at.push_back(e.curve.eval(e.t0 + (e.t1 - e.t0) * k / SEW_SAMPLES));
+    if (const auto j = along_edge_of_less(at)) {
+      along[*j].push_back(i);
+      continue;
+    }
+    std::vector<std::size_t> on;
+    for (std::size_t f = 0; f < less.faces.size(); ++f) {
+      const topo::Face& face = less.faces[f];
+      if (std::all_of(at.begin(), at.end(), [&](Vec3 p) {
+            return face.surface.project(p).distance(p) <= tol::SECOND &&
+                   topo::facepoly::locate_in_face(less, face, polys[f], p, tol::SECOND) != topo::facepoly::Loc::Out;
+          }))
+        on.push_back(f);
+    }
+    if (on.empty())
+      return std::unexpected(
+          piece_error(fmt::format("the band's rim from {} to {} lies in no face of the prisms less the side round",
+                                  sheet.vertex(e.v0).debug(), sheet.vertex(e.v1).debug())));
+    if (on.size() == 1)
+      inside[on.front()].push_back(i);
+    else
+      unsure.emplace_back(i, std::move(on));
+  }
+  for (const auto& [i, on] : unsure) {
+    const topo::Edge& e = sheet.edge(i);
+    const auto beside = [&](std::size_t f) {
+      return std::any_of(inside[f].begin(), inside[f].end(), [&](std::size_t j) {
+        const topo::Edge& d = sheet.edge(j);
+        return d.v0 == e.v0 || d.v0 == e.v1 || d.v1 == e.v0 || d.v1 == e.v1;
+      });
+    };
+    // Else the one whose surface it lies nearer (a rim along a tangent between two surfaces lies on one exactly).
+    std::size_t best = on.front();
+    if (std::count_if(on.begin(), on.end(), beside) == 1)
+      best = *std::find_if(on.begin(), on.end(), beside);
+    else
+      for (const std::size_t f : on)
+        if (off_surface(i, f) < off_surface(i, best)) best = f;
+    inside[best].push_back(i);
+  }
+
+  // Each edge is cut at the ends of the rims along it and of those inside its faces.
+  std::vector<std::vector<Vec3>> cuts(less.edges.size());
+  const auto ends_of = [&](std::span<const std::size_t> of, std::vector<Vec3>& out) {
+    for (const std::size_t i : of)
+      for (const std::size_t v : {sheet.edge(i).v0, sheet.edge(i).v1}) out.push_back(sheet.vertex(v));
+  };
+  for (std::size_t j = 0; j < less.edges.size(); ++j) ends_of(along[j], cuts[j]);
+  for (std::size_t f = 0; f < less.faces.size(); ++f)
+    for (const topo::Coedge c : less.faces[f].loops.front()) ends_of(inside[f], cuts[c.edge]);
+  topo::builder::Builder b;
+  for (const topo::Face& face : sheet.faces) {
+    std::vector<std::vector<Piece>> loops;
+    for (const auto& loop : face.loops) {
+      auto& out = loops.emplace_back();
+      for (const topo::Coedge c : loop) out.push_back(piece_of(sheet, c));
+    }
+    b.face_from_curves(face.surface, face.reversed, loops, face.tag);
+  }
+  for (std::size_t f = 0; f < less.faces.size(); ++f) {
+    const topo::Face& face = less.faces[f];
+    std::vector<Piece> loop;
+    for (const topo::Coedge c : face.loops.front())
+      for (Piece q : split_at({piece_of(less, c)}, cuts[c.edge], tol::SECOND)) {
+        // Where a rim runs along the edge, the rim itself.
+        const Vec3 a = start_of(q), z = end_of(q), m = q.curve.eval(0.5 * (q.t0 + q.t1));
+        for (const std::size_t i : along[c.edge]) {
+          const topo::Edge& e = sheet.edge(i);
+          const Vec3 e0 = sheet.vertex(e.v0), e1 = sheet.vertex(e.v1);
+          if (e.curve.eval(e.curve.param_in(m, e.t0, e.t1)).distance(m) > tol) continue;
+          if (a.distance(e0) <= tol::SECOND && z.distance(e1) <= tol::SECOND) q = Piece{e.curve, e.t0, e.t1};
+          if (a.distance(e1) <= tol::SECOND && z.distance(e0) <= tol::SECOND) q = Piece{e.curve, e.t1, e.t0};
+        }
+        loop.push_back(std::move(q));
+      }
+    std::vector<std::size_t> left = inside[f];
+    if (left.empty()) {
+      // Wholly eaten, or wholly kept.
+      const double in = deepest_in(top, loop);
+      if (in > EATEN_DEPTH) continue;
+      if (in > HELD_DEPTH)
+        return std::unexpected(piece_error(fmt::format(
+            "clear balls eat {} into the side of a face of the prisms less the side round that no rim of the band cuts",
+            base::display(in))));
+    }
+    while (!left.empty()) {
+      // A chain of rims from one place on the loop to another: from an end no other rim of the face shares.
+      const auto shared = [&](std::size_t v, std::size_t but) {
+        return std::any_of(left.begin(), left.end(),
+                           [&](std::size_t j) { return j != but && (sheet.edge(j).v0 == v || sheet.edge(j).v1 == v); });
+      };
+      std::optional<std::size_t> first;
+      std::size_t from = 0;
+      for (const std::size_t j : left)
+        for (const std::size_t v : {sheet.edge(j).v0, sheet.edge(j).v1})
+          if (!first && !shared(v, j)) first = j, from = v;
+      if (!first)
+        return std::unexpected(
+            piece_error("the band's rims close a loop inside a face of the prisms less the side round"));
+      std::vector<Piece> chain;
+      std::size_t at = from;
+      for (std::optional<std::size_t> j = first; j;) {
+        const topo::Edge& e = sheet.edge(*j);
+        const bool fwd = e.v0 == at;
+        chain.push_back(fwd ? Piece{e.curve, e.t0, e.t1} : Piece{e.curve, e.t1, e.t0});
+        at = fwd ? e.v1 : e.v0;
+        left.erase(std::find(left.begin(), left.end(), *j));
+        j.reset();
+        for (const std::size_t k : left)
+          if (sheet.edge(k).v0 == at || sheet.edge(k).v1 == at) j = k;
+      }
+      const auto place = [&](Vec3 p) -> std::optional<std::size_t> {
+        std::optional<std::size_t> best;
+        double nearest = tol::SECOND;
+        for (std::size_t k = 0; k < loop.size(); ++k)
+          if (const double d = start_of(loop[k]).distance(p); d <= nearest) best = k, nearest = d;
+        return best;
+      };
+      const auto ia = place(sheet.vertex(from)), ib = place(sheet.vertex(at));
+      if (!ia || !ib || *ia == *ib)
+        return std::unexpected(
+            piece_error(fmt::format("the band's rims from {} to {} do not cut a face of the prisms less the side round",
+                                    sheet.vertex(from).debug(), sheet.vertex(at).debug())));
+      // The loop's stretch from a to b and the one back, one of them eaten, the other kept.
+      const std::size_t n = loop.size();
+      std::vector<Piece> ab, ba;
+      for (std::size_t k = *ia; k != *ib; k = (k + 1) % n) ab.push_back(loop[k]);
+      for (std::size_t k = *ib; k != *ia; k = (k + 1) % n) ba.push_back(loop[k]);
+      const double in_ab = deepest_in(top, ab), in_ba = deepest_in(top, ba);
+      std::vector<Piece> next;
+      if (in_ab > EATEN_DEPTH && in_ba <= HELD_DEPTH) {
+        next = std::move(chain);
+        next.insert(next.end(), ba.begin(), ba.end());
+      } else if (in_ba > EATEN_DEPTH && in_ab <= HELD_DEPTH) {
+        next = std::move(ab);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) next.push_back(Piece{it->curve, it->t1, it->t0});
+      } else {
+        return std::unexpected(piece_error(fmt::format(
+            "the band's rims from {} to {} cut a face of the prisms less the side round where clear balls eat {} and "
+            "{} into its sides",
+            sheet.vertex(from).debug(), sheet.vertex(at).debug(), base::display(in_ab), base::display(in_ba))));
+      }
+      loop = std::move(next);
+    }
+    const std::vector<std::vector<Piece>> loops{std::move(loop)};
+    b.face_from_curves(face.surface, face.reversed, loops, face.tag);
+  }
+  auto made = std::move(b).checked();
+  if (!made)
+    return std::unexpected(piece_error("the band and the prisms less the side round: " + made.error().message()));
+  if (const auto problems = topo::validate::check(*made, false); !problems.empty())
+    return std::unexpected(
+        piece_error("the band and the prisms less the side round: " + topo::validate::joined(problems)));
+  return std::move(*made);
+}
+
+namespace {
+
+// The last pieces made on this thread, by what they are made from: a blend refused where its walls are all built is
+// made again with them joined, which asks for the same pieces.
+constexpr std::size_t PIECES_KEPT = 4;
+using PieceKey = std::array<double, 42>;
+thread_local std::vector<std::pair<PieceKey, Result<topo::Solid>>> kept_pieces;
+
+PieceKey piece_key(const TopRest& top, double back, double down) {
+  const OverEdge& b = top.ball;
+  const OverEdge::Rest rest = b.rest.value_or(OverEdge::Rest{});
+  PieceKey k{};
+  std::size_t i = 0;
+  for (const Vec3 v : {b.vertex, b.plane, b.from, b.to, b.along, rest.at, rest.dir, top.foot, top.dir, top.e1, top.e2})
+    for (const double x : {v.x, v.y, v.z}) k[i++] = x;
+  for (const double x : {b.r, rest.turn, rest.second ? 1.0 : 0.0, b.rest ? 1.0 : 0.0, top.sweep, back, down, b.round ? 1.0 : 0.0,
+                         b.inside ? 1.0 : 0.0})
+    k[i++] = x;
+  return k;
+}
+
+Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down);
+
+}  // namespace
+
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down) {
+  const PieceKey key = piece_key(top, back, down);
+  for (const auto& [k, piece] : kept_pieces)
+    if (k == key) return piece;
+  auto made = top_piece_made(top, back, down);
+  if (kept_pieces.size() == PIECES_KEPT) kept_pieces.erase(kept_pieces.begin());
+  kept_pieces.emplace_back(key, made);
+  return made;
+}
+
+namespace {
+
+Result<topo::Solid> top_piece_made(const TopRest& top, double back, double down) {
   BASE_ASSIGN_OR_RETURN(const auto parts, top_piece_parts(top, back, down));
   // The balls over the turn eat into both prisms. Where their centres bend within a radius no pipe swept about them
   // is their union; what bounds the fill is the band of their pipe between its crease and its seam.
-  // Its faces (top_band_faces) are not closed into a solid yet: not made here, where they could not change the
-  // verdict.
-  if (const auto band = top_band(top, tol::LINEAR); !band) return std::unexpected(piece_error(band.error().message()));
-  return std::unexpected(piece_error("the band over the turn is outlined by its crease and seam but not closed into a solid"));
+  const auto faces = top_band_faces(top, tol::LINEAR);
+  if (faces.stage == TopBandFaces::Stage::no_band) return std::unexpected(piece_error(faces.why));
+  if (!faces.sheet)
+    return std::unexpected(
+        piece_error("the band over the turn is outlined by its crease and seam, its faces not made: " + faces.why));
+  BASE_ASSIGN_OR_RETURN(const auto less, top_piece_less_round(parts));
+  BASE_ASSIGN_OR_RETURN(auto piece, top_piece_sewn(top, less, *faces.sheet, tol::LINEAR));
+  // Checked against the rolling ball's fill over the piece, and about the band the points it leaves out of the
+  // prisms against those the clear balls take.
+  const std::array<std::pair<Vec3, Vec3>, 2> within{std::pair{top.foot - top.e2 * back, -top.e2},
+                                                    std::pair{top.foot - top.dir * down, -top.dir}};
+  if (const auto fill = top.check_fill(piece, within); !fill.agrees())
+    return std::unexpected(piece_error(
+        fmt::format("the band and the prisms less the side round sewn do not agree with the fill at {} of {} points",
+                    fill.wrong, fill.filled + fill.clear)));
+  math::BBox box = math::BBox::empty();
+  for (std::size_t f = 0; f < faces.sheet->faces.size(); ++f) box.grow(topo::facepoly::face_bbox(*faces.sheet, f));
+  const Vec3 grow = (box.max - box.min) * TAKEN_MARGIN;
+  box.min = box.min - grow;
+  box.max = box.max + grow;
+  if (const Taken taken = taken_in(top, less, piece, box); taken.differ > 0)
+    return std::unexpected(
+        piece_error(fmt::format("the band and the prisms less the side round sewn leave out {} points about the band, "
+                                "the clear balls take {}, {} of them not the same",
+                                taken.by_band, taken.by_balls, taken.differ)));
+  return piece;
 }
+
+}  // namespace
 
 Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts) {
   BASE_ASSIGN_OR_RETURN(const auto above, boolean::subtract(parts.top, parts.round));

@@ -171,12 +171,20 @@ Result<TopPieceParts> top_piece_parts(const TopRest& top, double back, double do
 Result<topo::Solid> top_piece_less_round(const TopPieceParts& parts);
 // The least radius the centres over the turn bend on (circles through three of them a small step apart).
 double turn_bend(const TopRest& top);
-// What the rolling ball leaves filled at the top's corner, from `back` behind the end edge and `down` below the top,
-// built from top_piece_parts. Refused for now, saying why: the balls over the turn are no swept pipe where their
-// centres bend within a radius; the band of their pipe that bounds the fill (top_band in crease.hpp) is refused
-// with its own sentence where its outline does not close, and is not yet closed into a solid where it does (nor
-// are its faces, top_band_faces, made here: they cannot change the verdict until they are).
+// What the rolling ball leaves filled at the top's corner, from `back` behind the end edge and `down` below the top:
+// the top's prisms less the side round (top_piece_less_round) closed by the band of the balls' pipe over the turn
+// (top_band_faces), sewn by top_piece_sewn. Where the balls' centres bend within a radius no pipe swept about them is
+// their union; the band is refused with its own sentence where its outline does not close, and where its faces are
+// not made with how far they get. Checked against the rolling ball's fill (TopRest::check_fill between the planes
+// `back` and `down` off the corner), and over 4096 points of a Halton sequence about the band: those the piece leaves
+// out of the prisms are those the clear balls take (but within a thousandth of a radius of their reach); refused
+// with the counts where not.
 Result<topo::Solid> top_piece(const TopRest& top, double back, double down);
+// The top's prisms less the side round (`less`, top_piece_less_round) closed by the band's faces (`sheet`,
+// top_band_faces): each face of `less` that a rim of the band crosses cut along the rims inside it, the stretch of
+// its loop that clear balls eat (deeper than a ten-thousandth, the other one within a hundred-thousandth) given up for
+// them, the faces wholly eaten left out, sewn and checked to be a closed valid body. The sentence says where it fails.
+Result<topo::Solid> top_piece_sewn(const TopRest& top, const topo::Solid& less, const topo::Solid& sheet, double tol);
 
 // The fillet of edges as blend_edges makes it, but where the ball along a listed concave edge rests on a short wall's
 // end edge from the foot, where it pivots resting round the wall's corner (EndRest), to the top: the foot's piece
