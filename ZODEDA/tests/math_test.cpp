@@ -6,11 +6,13 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "cadkernel/math.hpp"
 #include "cadkernel/tolerance.hpp"
 #include "support/numbers.hpp"
+#include "support/random.hpp"
 
 namespace {
 
@@ -27,6 +29,21 @@ void expect_orthonormal_right_handed(const Frame& f) {
   EXPECT_NEAR(f.x.dot(f.z), 0.0, 1e-15);
   EXPECT_NEAR(f.y.dot(f.z), 0.0, 1e-15);
   expect_near(f.x.cross(f.y), f.z, 1e-15);
+}
+
+// The seeded draws stay what the standard distribution gives where its bounds are in order (the stored survey
+// cases hang on them), and land between the bounds, from the same stream, where they cross.
+TEST(RandomUniform, TheStandardDrawsBitForBitAndCrossedBoundsBetweenThem) {
+  std::mt19937_64 mine(0x5EED1234), theirs(0x5EED1234), crossed(0x5EED1234);
+  const std::pair<double, double> bounds[] = {{0, 1}, {-1, 1}, {25, 55}, {0.5, 4.0 / 3.0}, {-1e-9, 1e300}, {3, 3}};
+  for (int i = 0; i < 2000; ++i) {
+    const auto [lo, hi] = bounds[i % std::size(bounds)];
+    const double got = cadkernel::support::random_uniform(mine, lo, hi);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got),
+              std::bit_cast<std::uint64_t>(std::uniform_real_distribution<double>(lo, hi)(theirs))) << lo << " " << hi;
+    const double back = cadkernel::support::random_uniform(crossed, hi, lo);
+    EXPECT_TRUE(lo <= back && back <= hi) << back << " not within " << lo << " " << hi;
+  }
 }
 
 TEST(Tolerance, SecondIsTenLinearInDoublePrecision) {

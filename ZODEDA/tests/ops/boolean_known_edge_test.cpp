@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "support/checks.hpp"
+#include "support/nurbs_forms.hpp"
 #include "cadkernel/io/native.hpp"
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
+#include "cadkernel/topo/builder.hpp"
+#include "cadkernel/geom/curve.hpp"
+#include "cadkernel/geom/surface.hpp"
 
 namespace {
 
@@ -209,6 +213,61 @@ TEST(BooleanKnownEdge, ToldTheFacesMeetOnlyAlongTheEndCircleTheSameBody) {
         EXPECT_EQ(cadkernel::io::native::write(*got), cadkernel::io::native::write(*plain)) << what;
       }
     }
+  }
+}
+
+
+// The unit cylinder about z from z = -2 up to the slanted plane z = x (which it meets along the ellipse E through
+// (1, 0, 1) and (0, 1, 0)), and the unit cylinder about x from that plane out to x = 2, each solid keeping its own
+// edge along E. The side faces meet along E and along the half of the other ellipse z = -x with x >= 0, which
+// crosses E at (0, +-1, 0), where the two cylinders touch: the marched curve crosses both solids' edges along E at
+// the same two points, and each must be cut there. Both solids lie on the side z <= x of their common plane face.
+// The cylinder's axis is f.z, its flat end at f.o.
+Solid seam_cylinder(const Frame& f) {
+  using cadkernel::geom::curve::Curve;
+  using cadkernel::geom::surface::Surface;
+  using cadkernel::topo::builder::Piece;
+  using cadkernel::math::PI;
+  const Frame seam{{0, 0, 0}, Vec3{1, 0, 1}.unit(), {0, 1, 0}, Vec3{-1, 0, 1}.unit()};
+  const Curve ellipse = Curve::Ellipse{seam, std::sqrt(2.0), 1.0};
+  const auto top = [&](double t0, double t1) { return Piece{ellipse, t0, t1}; };
+  const auto arc = [&](double t0, double t1) { return Piece{Curve::Circle{f, 1.0}, t0, t1}; };
+  const auto line = [](Vec3 a, Vec3 b) { return Piece{Curve::Line{a, (b - a).unit()}, 0.0, (b - a).length()}; };
+  const Vec3 at0 = f.o + f.x, atpi = f.o - f.x;
+  const Vec3 up0 = ellipse.eval(0.0), uppi = ellipse.eval(PI);
+  cadkernel::topo::builder::Builder b;
+  const Surface side = Surface::Cylinder{f, 1.0};
+  b.face_from_curves(side, false, std::vector<std::vector<Piece>>{{arc(0, PI), line(atpi, uppi), top(PI, 0),
+                                                                   line(up0, at0)}}, 1);
+  b.face_from_curves(side, false, std::vector<std::vector<Piece>>{{arc(PI, 2 * PI), line(at0, up0),
+                                                                   top(2 * PI, PI), line(uppi, atpi)}}, 2);
+  b.face_from_curves(Surface::Plane{f}, true, std::vector<std::vector<Piece>>{{arc(2 * PI, PI), arc(PI, 0)}}, 3);
+  b.face_from_curves(Surface::Plane{seam}, false, std::vector<std::vector<Piece>>{{top(0, PI), top(PI, 2 * PI)}},
+                     4);
+  auto s = std::move(b).checked();
+  EXPECT_TRUE(s.has_value()) << s.error().display();
+  return s ? *s : Solid{};
+}
+
+// Each solid holds 2 pi; their common part is half the solid both cylinders share, 16 / 3. The second cylinder is
+// in its exact NURBS form, so that the pair of side faces is marched.
+TEST(BooleanKnownEdge, TwoCylindersSharingASlantedSeamTheyTouchAcross) {
+  const Solid a = seam_cylinder(Frame{{0, 0, -2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  const Solid b = fx::nurbs_form(seam_cylinder(Frame{{2, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}));
+  fx::expect_valid(a, "about z");
+  fx::expect_valid(b, "about x");
+  EXPECT_NEAR(fx::volume(a), 2 * std::numbers::pi, 1e-9);
+  EXPECT_NEAR(fx::volume(b), 2 * std::numbers::pi, 1e-9);
+  for (const bool swapped : {false, true}) {
+    const auto joined = swapped ? boolean::union_(b, a) : boolean::union_(a, b);
+    ASSERT_TRUE(joined.has_value()) << joined.error().display();
+    fx::expect_valid(*joined, swapped ? "swapped" : "union");
+    const double want = 4 * std::numbers::pi - 8.0 / 3.0;
+    EXPECT_NEAR(fx::volume(*joined), want, 1e-6 * want) << swapped;
+    const auto common = swapped ? boolean::intersect(b, a) : boolean::intersect(a, b);
+    ASSERT_TRUE(common.has_value()) << common.error().display();
+    fx::expect_valid(*common, swapped ? "common swapped" : "common");
+    EXPECT_NEAR(fx::volume(*common), 8.0 / 3.0, 1e-6 * 8.0 / 3.0) << swapped;
   }
 }
 
