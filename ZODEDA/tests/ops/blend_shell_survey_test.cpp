@@ -5266,6 +5266,56 @@ TEST(EverydaySurvey, DISABLED_ShortCornersFacesTallied) {
   }
 }
 
+// Why the closed corners still go unjoined: the upright edge where the wall crosses the side gets no resting
+// section. On 11 of the 16 (below) the ball r off the side, resting on U's upright edge alone, exists across the
+// edge's middle, its side contact on the side: what is missing is U's edge over the whole upright edge, whose lower
+// end (0.11 to 0.23 r of it) the tool at the chain's foot took before; a resting fillet there needs a stop where U's
+// edge ends and a piece joining it to the foot's fillet. On 2 (the first seed's draws 0 and 2, their second
+// corners) the side ends short of the reach too, both contacts off their faces: the ball rests on two edges, a
+// section not built. The other 3 (the first seed's draw 0 first corner, the second seed's 19 and 23's first) are not
+// reached: another edge of the chain is refused first.
+TEST(EverydaySurvey, ShortWallCornersRestOnUWhereTheSideReaches) {
+  struct Met {
+    bool second;
+    std::size_t draw, corner;
+  };
+  const Met rests[] = {{false, 3, 0},  {false, 5, 0},  {false, 6, 0}, {false, 8, 0}, {false, 11, 0}, {false, 14, 0},
+                        {false, 18, 0}, {false, 21, 0}, {true, 3, 0},  {true, 6, 0},  {true, 18, 0}};
+  const Met both_off[] = {{false, 0, 1}, {false, 2, 1}};
+  const auto corner = [](const Met& c) {
+    const auto& [st, r] = (c.second ? std::span<const StandAt>(SHORT_CORNER_DRAWS_SECOND)
+                                    : std::span<const StandAt>(SHORT_CORNER_DRAWS))[c.draw];
+    const auto corners = short_corners(st, r);
+    EXPECT_LT(c.corner, corners.size());
+    return std::tuple{st, r, corners.at(c.corner)};
+  };
+  for (const Met& c : rests) {
+    SCOPED_TRACE(fmt::format("{} seed, draw {}", c.second ? "second" : "first", c.draw));
+    const auto [st, r, k] = corner(c);
+    ASSERT_GE(k.side, r * k.cot) << "the side reaches the contact";
+    // The centre r off the side into the air (x past X) and r from U's upright line, the first met rolling along
+    // the side towards the crossing: it lies where U alone is nearest of the box (past U along the wall, off it
+    // along n), and its side contact lies on the side.
+    const Vec2 along = (k.U - k.at) * (1 / k.run);
+    const double x = st.X + r, dx = x - k.U.x;
+    ASSERT_LT(std::abs(dx), r);
+    const double dy = std::sqrt(r * r - dx * dx);
+    const double out = k.n.y > 0 ? 1.0 : -1.0;
+    const double y = (k.U.y + dy - k.at.y) * out > (k.U.y - dy - k.at.y) * out ? k.U.y + dy : k.U.y - dy;
+    const Vec2 c2{x, y};
+    EXPECT_GT((c2 - k.U).dot(along), 0.0);
+    EXPECT_GT((c2 - k.U).dot(k.n), 0.0);
+    const double on_side = (y - k.at.y) * out;
+    EXPECT_GT(on_side, 0.0);
+    EXPECT_LT(on_side, k.side);
+  }
+  for (const Met& c : both_off) {
+    SCOPED_TRACE(fmt::format("first seed, draw {}", c.draw));
+    const auto [st, r, k] = corner(c);
+    EXPECT_LT(k.side, r * k.cot) << "the side too ends short of the reach";
+  }
+}
+
 // At the radius named the chain is filleted as the ball fills it.
 void corner_draws_rolled_at_the_radius_named(std::span<const StandAt> draws, std::size_t from, std::size_t to) {
   for (std::size_t i = from; i < std::min(to, draws.size()); ++i) {
