@@ -743,7 +743,7 @@ namespace {
 // The last pieces made on this thread, by what they are made from: a blend refused where its walls are all built is
 // made again with them joined, which asks for the same pieces.
 constexpr std::size_t PIECES_KEPT = 4;
-using PieceKey = std::array<double, 42>;
+using PieceKey = std::array<double, 55>;
 thread_local std::vector<std::pair<PieceKey, Result<topo::Solid>>> kept_pieces;
 
 PieceKey piece_key(const TopRest& top, double back, double down) {
@@ -756,6 +756,11 @@ PieceKey piece_key(const TopRest& top, double back, double down) {
   for (const double x : {b.r, rest.turn, rest.second ? 1.0 : 0.0, b.rest ? 1.0 : 0.0, top.sweep, back, down, b.round ? 1.0 : 0.0,
                          b.inside ? 1.0 : 0.0})
     k[i++] = x;
+  // The side round the ball may lean on, whole.
+  const geom::surface::Surface::Cylinder round = b.round.value_or(geom::surface::Surface::Cylinder{});
+  for (const Vec3 v : {round.f.o, round.f.x, round.f.y, round.f.z})
+    for (const double x : {v.x, v.y, v.z}) k[i++] = x;
+  k[i++] = round.r;
   return k;
 }
 
