@@ -2285,6 +2285,43 @@ TEST(FilletSideEdge, RollingOverTheSideInSurveyChainsEachArcPointsClearanceIsWit
   expect_clearance_within_sampled_centres(ROLLS_OVER_SURVEYED);
 }
 
+// Stopped at a distance, the clearance is the whole search's answer, to the bit, unless that lies below the stop; then
+// it is some free centre's distance between the two. Over points of each stage's arcs and points pushed off them
+// toward the vertex and away, about every corner of both case tables.
+TEST(FilletSideEdge, RollingOverTheSideClearanceStoppedShortAgreesWithTheWholeSearch) {
+  using Stage = cadkernel::ops::blend::RollOver::Stage;
+  constexpr int SECTIONS = 6, ACROSS = 6;
+  int points = 0, stopped = 0;
+  const auto check = [&](const auto& cases) {
+    for (const TurnedBoss& b : cases)
+      for (const auto& ball : rolls_over_at(b))
+        for (const Stage stage : {Stage::turning, Stage::sinking, Stage::pivoting}) {
+          const auto [lo, hi] = ball.stage_span(stage);
+          for (int k = 0; k <= SECTIONS; ++k)
+            for (int i = 0; i <= ACROSS; ++i)
+              for (const double push : {-0.3, 0.0, 0.3}) {
+                const Vec3 on = ball.arc(stage, lo + (hi - lo) * k / SECTIONS, static_cast<double>(i) / ACROSS);
+                const Vec3 p = on + (on - ball.vertex) * push;
+                const double whole = ball.clearance(p);
+                ++points;
+                for (const double stop : {0.25 * b.r, 0.9 * b.r, b.r * (1 - 1e-9), b.r, 2.0 * b.r}) {
+                  const double got = ball.clearance(p, stop);
+                  if (whole < stop) {
+                    ++stopped;
+                    EXPECT_TRUE(got < stop && got >= whole) << b.name() << " stop " << stop << ": " << got << " whole " << whole;
+                  } else {
+                    EXPECT_EQ(got, whole) << b.name() << " stop " << stop;
+                  }
+                }
+              }
+        }
+  };
+  check(ROLLING_OVER);
+  check(ROLLS_OVER_SURVEYED);
+  EXPECT_GT(points, 0);
+  EXPECT_GT(stopped, 0);
+}
+
 // Where a turning or a pivoting ball's arc stops bounding the body inside the arc, another stage's pipe crosses it:
 // the crease point found from that stretch's end lies on both balls (each clear of the block and the boss, their
 // closed forms), next to where the stretch ends, and just outside both balls lies what no clear ball reaches (the

@@ -82,11 +82,11 @@ auto stage_stop(Out& out) {
 inline constexpr int LEAST_SAMPLES = 64;
 
 // Where over [lo, hi] f is least, and that least: sampled, then refined about each sample no greater than its
-// neighbours (f may have several wells, the deepest not beside the least sample).
+// neighbours (f may have several wells, the deepest not beside the least sample). least_from starts from f's samples
+// already taken, at[i] = f(lo + (hi - lo) * i / LEAST_SAMPLES).
 template <class F>
-std::pair<double, double> least_at(const F& f, double lo, double hi) {
-  std::array<double, LEAST_SAMPLES + 1> at{};
-  for (int i = 0; i <= LEAST_SAMPLES; ++i) at[i] = f(lo + (hi - lo) * i / LEAST_SAMPLES);
+std::pair<double, double> least_from(const F& f, double lo, double hi,
+                                     const std::array<double, LEAST_SAMPLES + 1>& at) {
   std::pair<double, double> best{lo, at[0]};
   for (int i = 0; i <= LEAST_SAMPLES; ++i) {
     if (at[i] < best.second) best = {lo + (hi - lo) * i / LEAST_SAMPLES, at[i]};
@@ -97,6 +97,12 @@ std::pair<double, double> least_at(const F& f, double lo, double hi) {
     if (refined.second < best.second) best = refined;
   }
   return best;
+}
+template <class F>
+std::pair<double, double> least_at(const F& f, double lo, double hi) {
+  std::array<double, LEAST_SAMPLES + 1> at{};
+  for (int i = 0; i <= LEAST_SAMPLES; ++i) at[i] = f(lo + (hi - lo) * i / LEAST_SAMPLES);
+  return least_from(f, lo, hi, at);
 }
 template <class F>
 double least_over(const F& f, double lo, double hi) {

@@ -157,14 +157,25 @@ namespace {
 struct Sinking {
   double past, height;
 };
-Sinking sinking(const RollOver& b, double phi) {
-  const double past = std::max(0.0, b.r * b.level(phi).dot(b.side) - b.behind);
+// The same from the level direction at φ, level(φ), and the centre and the plane contact there.
+Sinking sinking_at(const RollOver& b, Vec3 level) {
+  const double past = std::max(0.0, b.r * level.dot(b.side) - b.behind);
   return {past, std::sqrt(std::max(0.0, b.r * b.r - past * past))};
+}
+Sinking sinking(const RollOver& b, double phi) { return sinking_at(b, b.level(phi)); }
+Vec3 centre_at(const RollOver& b, Vec3 level, Sinking k) { return b.vertex + level * b.r + b.up * k.height; }
+Vec3 plane_contact_at(const RollOver& b, Vec3 c, Sinking k) {
+  if (!(k.past > 0.0)) return c - b.up * b.r;
+  const Vec3 on = b.vertex + b.side * b.behind, d = b.up.cross(b.side).unit();
+  return on + d * (c - on).dot(d);
 }
 
 }  // namespace
 
-Vec3 RollOver::centre(double phi) const { return vertex + level(phi) * r + up * sinking(*this, phi).height; }
+Vec3 RollOver::centre(double phi) const {
+  const Vec3 l = level(phi);
+  return centre_at(*this, l, sinking_at(*this, l));
+}
 
 Vec3 RollOver::tangent(double phi) const {
   const Vec3 k = (to - from * from.dot(to)).unit();
@@ -177,10 +188,9 @@ Vec3 RollOver::tangent(double phi) const {
 Vec3 RollOver::edge_contact(double phi) const { return vertex + up * sinking(*this, phi).height; }
 
 Vec3 RollOver::plane_contact(double phi) const {
-  const Vec3 c = centre(phi);
-  if (!(sinking(*this, phi).past > 0.0)) return c - up * r;
-  const Vec3 on = vertex + side * behind, d = up.cross(side).unit();
-  return on + d * (c - on).dot(d);
+  const Vec3 l = level(phi);
+  const Sinking k = sinking_at(*this, l);
+  return plane_contact_at(*this, centre_at(*this, l, k), k);
 }
 
 OverEdge RollOver::pivot() const {
@@ -196,17 +206,103 @@ double RollOver::pivot_start() const {
 
 Vec3 RollOver::arc(Stage stage, double s, double t) const {
   if (stage == Stage::pivoting) return pivot().envelope(s, t);
-  const Vec3 c = centre(s);
-  const Vec3 a = (edge_contact(s) - c).unit(), b = (plane_contact(s) - c).unit();
+  const Vec3 l = level(s);
+  const Sinking k = sinking_at(*this, l);
+  const Vec3 c = centre_at(*this, l, k);
+  const Vec3 a = (vertex + up * k.height - c).unit(), b = (plane_contact_at(*this, c, k) - c).unit();
   const double w = std::acos(std::clamp(a.dot(b), -1.0, 1.0));
   if (!(std::sin(w) > 0.0)) return c + a * r;
   return c + (a * std::sin((1.0 - t) * w) + b * std::sin(t * w)) * (r / std::sin(w));
 }
 
+namespace {
+
+// What clearance() takes of the roll alone, for many points: the stages' spans, the pivot, and the centres at the
+// samples its searches along the turn, the sinking and the pivot start from.
+struct CentrePaths {
+  double span, sink, pivot_from;
+  OverEdge ball;
+  Vec3 first_centre, first_run, last_centre;
+  using Samples = std::array<Vec3, LEAST_SAMPLES + 1>;
+  Samples turning{}, sinking{}, pivoting{};
+};
+
+CentrePaths centre_paths(const RollOver& ro) {
+  CentrePaths out{ro.turn(), ro.sinks(), ro.pivot_start(), ro.pivot(), {}, {}, {}};
+  out.first_centre = ro.centre(0.0);
+  out.first_run = along_wall(ro.up, ro.from, ro.to);
+  out.last_centre = out.ball.centre(out.ball.turn());
+  const auto fill = [](CentrePaths::Samples& at, const auto& centre, double lo, double hi) {
+    for (int i = 0; i <= LEAST_SAMPLES; ++i) at[i] = centre(lo + (hi - lo) * i / LEAST_SAMPLES);
+  };
+  const auto rolled = [&](double phi) { return ro.centre(phi); };
+  fill(out.turning, rolled, 0.0, out.sink);
+  fill(out.sinking, rolled, out.sink, out.span);
+  fill(out.pivoting, [&](double a) { return out.ball.centre(a); }, out.pivot_from, out.ball.turn());
+  return out;
+}
+
+// RollOver::clearance(p, stop) with the roll's paths given, or found here once needed where they are not.
+double clearance_from(const RollOver& ro, const CentrePaths* given, Vec3 p, double stop) {
+  // The free centres lie a radius or more from the plate and from the walls. The nearest one to p lies where a
+  // smooth piece of that set's boundary is square to p's offset from it, or on a line where two pieces meet: the
+  // centres of the straight fillets and of the turn and the pivot.
+  const double r = ro.r;
+  const Vec3 vertex = ro.vertex, up = ro.up, side = ro.side;
+  const double slack = 1e-12 * (r + (p - vertex).length());
+  const auto free = [&](Vec3 c) { return ro.plate_distance(c) >= r - slack && ro.wall_distance(c) >= r - slack; };
+  if (free(p)) return 0.0;
+  const Vec3 d = p - vertex;
+  double best = INFINITY;
+  const auto consider = [&](Vec3 c) {
+    const double distance = p.distance(c);
+    if (distance < best && free(c)) best = distance;
+  };
+  // The planes a radius off the plane, the face beyond and the walls.
+  consider(p + up * (r - d.dot(up)));
+  consider(p + side * (ro.behind + r - d.dot(side)));
+  consider(p + ro.from * (r - d.dot(ro.from)));
+  consider(p + ro.to * (r - d.dot(ro.to)));
+  // The cylinders a radius about the face's edge and about the edge turned round.
+  const Vec3 on = vertex + side * ro.behind, along = up.cross(side).unit();
+  const Vec3 off_edge = (p - on) - along * (p - on).dot(along);
+  if (off_edge.length() > 0.0) consider(p - off_edge + off_edge.unit() * r);
+  const Vec3 off_axis = d - up * d.dot(up);
+  if (off_axis.length() > 0.0) consider(p - off_axis + off_axis.unit() * r);
+  if (best < stop) return best;
+  // The centres where two pieces meet: the rays first, then the paths.
+  std::optional<CentrePaths> own;
+  const CentrePaths& paths = given ? *given : own.emplace(centre_paths(ro));
+  best = std::min(best, off_ray(p, paths.first_centre, paths.first_run));
+  best = std::min(best, off_ray(p, paths.last_centre, -up));
+  if (best < stop) return best;
+  const auto nearest = [&](const CentrePaths::Samples& at, const auto& centre, double lo, double hi) {
+    std::array<double, LEAST_SAMPLES + 1> to{};
+    for (int i = 0; i <= LEAST_SAMPLES; ++i) to[i] = p.distance(at[i]);
+    return least_from([&](double s) { return p.distance(centre(s)); }, lo, hi, to).second;
+  };
+  // The turn on the plane and the sinking apart: the sinking path bends tighter than the radius, its wells close.
+  const auto rolled = [&](double phi) { return ro.centre(phi); };
+  best = std::min(best, nearest(paths.turning, rolled, 0.0, paths.sink));
+  if (best < stop) return best;
+  best = std::min(best, nearest(paths.sinking, rolled, paths.sink, paths.span));
+  if (best < stop) return best;
+  const OverEdge& ball = paths.ball;
+  return std::min(best, nearest(paths.pivoting, [&](double a) { return ball.centre(a); }, paths.pivot_from,
+                                ball.turn()));
+}
+
+// Some clear ball takes p: a free centre lies nearer to it than `least`.
+bool taken(const RollOver& ro, Vec3 p, double least) { return clearance_from(ro, nullptr, p, least) < least; }
+
+}  // namespace
+
 std::vector<std::pair<double, double>> RollOver::kept(Stage stage, double s, int cells) const {
   // A point of the arc lies on its own ball; it bounds the filled body unless some clear centre lies nearer than a
   // radius.
-  const auto bounds = [&](double t) { return !(clearance(arc(stage, s, t)) < r * (1.0 - KEPT_SLACK)); };
+  const CentrePaths paths = centre_paths(*this);
+  const double least = r * (1.0 - KEPT_SLACK);
+  const auto bounds = [&](double t) { return !(clearance_from(*this, &paths, arc(stage, s, t), least) < least); };
   return held_stretches(bounds, cells, KEPT_HALVINGS, KEPT_LEAST);
 }
 
@@ -320,7 +416,8 @@ std::optional<std::vector<RollOver::Crease>> RollOver::turn_crease(std::size_t s
       // Kept from there to the plane contact, away from the pinch where every turning arc starts.
       if (found && !(found->ta > CREASE_SEED)) found.reset();
       for (int j = 1; found && j < KEPT_CHECKS; ++j)
-        if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        if (taken(*this, arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS),
+                  r * (1.0 - KEPT_SLACK)))
           found.reset();
     }
     if (!found) {
@@ -400,7 +497,7 @@ std::optional<RollOver::Crease> RollOver::pivot_side(double phi) const {
   const auto [lo, hi] = stage_span(Stage::pivoting);
   if (!(hi > lo) || !(phi >= 0.0) || !(phi <= sinks())) return std::nullopt;
   const double slack = KEPT_SLACK * r;
-  const auto in = [&](double t) { return clearance(arc(Stage::turning, phi, t)) < r - slack; };
+  const auto in = [&](double t) { return taken(*this, arc(Stage::turning, phi, t), r - slack); };
   const auto stretches = kept(Stage::turning, phi);
   if (stretches.empty() || stretches.back().second != 1.0) return std::nullopt;
   double start = stretches.back().first;
@@ -560,7 +657,8 @@ std::optional<RollOver::PivotCrossing> RollOver::pivot_crossing_over(double tip,
     const auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x, handed_over(*this, phi));
     if (!found || !(found->ta > CREASE_SEED)) return std::nullopt;
     for (int j = 1; j < KEPT_CHECKS; ++j)
-      if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+      if (taken(*this, arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS),
+                r * (1.0 - KEPT_SLACK)))
         return std::nullopt;
     // The first is the meet, on the sinking ball through it.
     if (k == 0 && !(found->at.distance(meet.at) < MEET_SLACK * r)) return std::nullopt;
@@ -657,7 +755,8 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::notch_crease_curves(do
       auto found = settled_crease(*this, Stage::turning, phi, Stage::sinking, x);
       if (!found || !(found->ta > 0.0)) return std::nullopt;
       for (int j = 1; j < KEPT_CHECKS; ++j)
-        if (clearance(arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        if (taken(*this, arc(Stage::turning, phi, found->ta + (1.0 - found->ta) * j / KEPT_CHECKS),
+                  r * (1.0 - KEPT_SLACK)))
           return std::nullopt;
       x[0] = found->ta, x[1] = found->sb, x[2] = found->tb;
       if (k + 1 == n) {
@@ -678,7 +777,7 @@ std::optional<std::vector<RollOver::CreaseFit>> RollOver::notch_crease_curves(do
 
 std::optional<std::pair<double, double>> RollOver::sinking_dip(double phi) const {
   const double slack = KEPT_SLACK * r;
-  const auto in = [&](double t) { return clearance(arc(Stage::sinking, phi, t)) < r - slack; };
+  const auto in = [&](double t) { return taken(*this, arc(Stage::sinking, phi, t), r - slack); };
   const auto stretches = kept(Stage::sinking, phi);
   double deepest = 0.0;
   if (stretches.size() == 2 && stretches.front().first == 0.0 && stretches.back().second == 1.0) {
@@ -870,7 +969,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> RollOver::sinking_edge_strip(d
       const auto found = first_wall_crease(turns[i]);
       if (!found) return std::nullopt;
       for (int j = 0; j < KEPT_CHECKS; ++j)
-        if (clearance(arc(Stage::sinking, turns[i], found->t * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+        if (taken(*this, arc(Stage::sinking, turns[i], found->t * j / KEPT_CHECKS), r * (1.0 - KEPT_SLACK)))
           return std::nullopt;
       out[i] = found->t;
     }
@@ -1259,7 +1358,7 @@ std::optional<RollOver::PivotRound> RollOver::pivot_round(double tol) const {
     const double phi = tip.sa * i / ROUND_SECTIONS;
     for (int j = 1; j <= ROUND_CHECKS; ++j)
       for (const double t : {std::ldexp(1.0, -j), static_cast<double>(j) / ROUND_CHECKS})
-        if (clearance(arc(Stage::turning, phi, t)) < r - whole_to(*this, tol)) return std::nullopt;
+        if (taken(*this, arc(Stage::turning, phi, t), r - whole_to(*this, tol))) return std::nullopt;
   }
   // From the pinch along the tip's section to the crease, along its splines end to end and round by the handover,
   // and the whole first section back to the pinch.
@@ -1660,7 +1759,7 @@ std::optional<geom::nurbs::surface::NurbsSurface> crossed_pivot_pipe(
   }
   for (const auto& [t0, t1] : first_kept)
     for (int j = 1; j < KEPT_CHECKS; ++j)
-      if (ro.clearance(ro.arc(Stage::pivoting, a0, t0 + (t1 - t0) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+      if (taken(ro, ro.arc(Stage::pivoting, a0, t0 + (t1 - t0) * j / KEPT_CHECKS), r * (1.0 - KEPT_SLACK)))
         return std::nullopt;
   return whole_pipe(
       r, a0, a1, tol, [&](double a) { return hinge.centre(a); },
@@ -1918,7 +2017,7 @@ std::optional<std::pair<geom::nurbs::curve::NurbsCurve, double>> wall_notch(cons
     const auto found = ro.first_wall_crease(phi);
     if (!found) return std::nullopt;
     for (int j = 0; j < KEPT_CHECKS; ++j)
-      if (ro.clearance(ro.arc(Stage::sinking, phi, found->t * j / KEPT_CHECKS)) < ro.r * (1.0 - KEPT_SLACK))
+      if (taken(ro, ro.arc(Stage::sinking, phi, found->t * j / KEPT_CHECKS), ro.r * (1.0 - KEPT_SLACK)))
         return std::nullopt;
     furthest = std::max(furthest, found->t);
     return found->at;
@@ -2000,7 +2099,7 @@ std::optional<RollOver::NotchedFaces> deep_notched_faces(const RollOver& ro, dou
   // crease's furthest reach, whole.
   for (const RollOver::Crease& c : fit->points)
     for (int j = 1; j < KEPT_CHECKS; ++j)
-      if (ro.clearance(ro.arc(Stage::sinking, c.sb, c.tb + (1.0 - c.tb) * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK))
+      if (taken(ro, ro.arc(Stage::sinking, c.sb, c.tb + (1.0 - c.tb) * j / KEPT_CHECKS), r * (1.0 - KEPT_SLACK)))
         return std::nullopt;
   const auto notch = wall_notch_across(ro, corner, depth, tol);
   if (!notch) return std::nullopt;
@@ -2090,7 +2189,7 @@ std::optional<RollOver::NotchedFaces> RollOver::notched_faces(double depth, doub
   // The sinking pipe's strip along the edge turned round: each arc kept from its edge contact to the crease.
   for (const Crease& c : head_fit.points)
     for (int j = 0; j < KEPT_CHECKS; ++j)
-      if (clearance(arc(Stage::sinking, c.sb, c.tb * j / KEPT_CHECKS)) < r * (1.0 - KEPT_SLACK)) return std::nullopt;
+      if (taken(*this, arc(Stage::sinking, c.sb, c.tb * j / KEPT_CHECKS), r * (1.0 - KEPT_SLACK))) return std::nullopt;
   // Lofted through the sinking arcs from the edge contact to a little past the creases' furthest share of them, and
   // measured against the arcs' sheet: the path bends tighter than the radius, and across the dip the arcs lie inside
   // the balls beside them.
@@ -2198,45 +2297,14 @@ double RollOver::wall_distance(Vec3 p) const {
   return best;
 }
 
-double RollOver::clearance(Vec3 p) const {
-  // The free centres lie a radius or more from the plate and from the walls. The nearest one to p lies where a
-  // smooth piece of that set's boundary is square to p's offset from it, or on a line where two pieces meet: the
-  // centres of the straight fillets and of the turn and the pivot.
-  const double slack = 1e-12 * (r + (p - vertex).length());
-  const auto free = [&](Vec3 c) { return plate_distance(c) >= r - slack && wall_distance(c) >= r - slack; };
-  if (free(p)) return 0.0;
-  const Vec3 d = p - vertex;
-  double best = INFINITY;
-  const auto consider = [&](Vec3 c) {
-    const double distance = p.distance(c);
-    if (distance < best && free(c)) best = distance;
-  };
-  // The planes a radius off the plane, the face beyond and the walls.
-  consider(p + up * (r - d.dot(up)));
-  consider(p + side * (behind + r - d.dot(side)));
-  consider(p + from * (r - d.dot(from)));
-  consider(p + to * (r - d.dot(to)));
-  // The cylinders a radius about the face's edge and about the edge turned round.
-  const Vec3 on = vertex + side * behind, along = up.cross(side).unit();
-  const Vec3 off_edge = (p - on) - along * (p - on).dot(along);
-  if (off_edge.length() > 0.0) consider(p - off_edge + off_edge.unit() * r);
-  const Vec3 off_axis = d - up * d.dot(up);
-  if (off_axis.length() > 0.0) consider(p - off_axis + off_axis.unit() * r);
-  // The centres where two pieces meet.
-  const double span = turn();
-  // The turn on the plane and the sinking apart: the sinking path bends tighter than the radius, its wells close.
-  const double sink = sinks();
-  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, 0.0, sink));
-  best = std::min(best, least_over([&](double phi) { return p.distance(centre(phi)); }, sink, span));
-  const OverEdge ball = pivot();
-  best = std::min(best, least_over([&](double a) { return p.distance(ball.centre(a)); }, pivot_start(), ball.turn()));
-  best = std::min(best, off_ray(p, centre(0.0), along_wall(up, from, to)));
-  best = std::min(best, off_ray(p, ball.centre(ball.turn()), -up));
-  return best;
+double RollOver::clearance(Vec3 p) const { return clearance(p, -INFINITY); }
+
+double RollOver::clearance(Vec3 p, double stop) const {
+  return clearance_from(*this, nullptr, p, stop);
 }
 
 bool RollOver::filled(Vec3 p) const {
-  return plate_distance(p) > 0.0 && wall_distance(p) > 0.0 && !(clearance(p) < r);
+  return plate_distance(p) > 0.0 && wall_distance(p) > 0.0 && !(clearance(p, r) < r);
 }
 
 }  // namespace cadkernel::ops::blend

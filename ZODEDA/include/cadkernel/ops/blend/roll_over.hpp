@@ -393,6 +393,8 @@ struct RollOver {
   // Distance from p to the set of centres a ball of radius r may take clear of both near the vertex: p lies in such
   // a ball when it is below r.
   double clearance(math::Vec3 p) const;
+  // The same, or once a free centre is found nearer than stop, the distance to that one (below stop).
+  double clearance(math::Vec3 p, double stop) const;
   // p lies in the air and in no such ball: the rolling ball leaves it filled.
   bool filled(math::Vec3 p) const;
 };
