@@ -251,7 +251,7 @@ Solid seam_cylinder(const Frame& f) {
 
 // Each solid holds 2 pi; their common part is half the solid both cylinders share, 16 / 3. The second cylinder is
 // taken in its exact NURBS form, so that the pair of side faces is marched, and as it is, so that the pair's
-// sections come in closed form and cross the seam's edges without a marched chord.
+// sections come in closed form, leaving the seam's edges at the points where the cylinders touch.
 TEST(BooleanKnownEdge, TwoCylindersSharingASlantedSeamTheyTouchAcross) {
   const Solid a = seam_cylinder(Frame{{0, 0, -2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
   const Solid exact = seam_cylinder(Frame{{2, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}});
