@@ -250,24 +250,29 @@ Solid seam_cylinder(const Frame& f) {
 }
 
 // Each solid holds 2 pi; their common part is half the solid both cylinders share, 16 / 3. The second cylinder is
-// in its exact NURBS form, so that the pair of side faces is marched.
+// taken in its exact NURBS form, so that the pair of side faces is marched, and as it is, so that the pair's
+// sections come in closed form, leaving the seam's edges at the points where the cylinders touch.
 TEST(BooleanKnownEdge, TwoCylindersSharingASlantedSeamTheyTouchAcross) {
   const Solid a = seam_cylinder(Frame{{0, 0, -2}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
-  const Solid b = fx::nurbs_form(seam_cylinder(Frame{{2, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}));
+  const Solid exact = seam_cylinder(Frame{{2, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}});
   fx::expect_valid(a, "about z");
-  fx::expect_valid(b, "about x");
+  fx::expect_valid(exact, "about x");
   EXPECT_NEAR(fx::volume(a), 2 * std::numbers::pi, 1e-9);
-  EXPECT_NEAR(fx::volume(b), 2 * std::numbers::pi, 1e-9);
-  for (const bool swapped : {false, true}) {
-    const auto joined = swapped ? boolean::union_(b, a) : boolean::union_(a, b);
-    ASSERT_TRUE(joined.has_value()) << joined.error().display();
-    fx::expect_valid(*joined, swapped ? "swapped" : "union");
-    const double want = 4 * std::numbers::pi - 8.0 / 3.0;
-    EXPECT_NEAR(fx::volume(*joined), want, 1e-6 * want) << swapped;
-    const auto common = swapped ? boolean::intersect(b, a) : boolean::intersect(a, b);
-    ASSERT_TRUE(common.has_value()) << common.error().display();
-    fx::expect_valid(*common, swapped ? "common swapped" : "common");
-    EXPECT_NEAR(fx::volume(*common), 8.0 / 3.0, 1e-6 * 8.0 / 3.0) << swapped;
+  EXPECT_NEAR(fx::volume(exact), 2 * std::numbers::pi, 1e-9);
+  for (const bool marched : {true, false}) {
+    const Solid b = marched ? fx::nurbs_form(exact) : exact;
+    for (const bool swapped : {false, true}) {
+      const std::string what = std::string(marched ? "nurbs " : "exact ") + (swapped ? "swapped" : "in order");
+      const auto joined = swapped ? boolean::union_(b, a) : boolean::union_(a, b);
+      ASSERT_TRUE(joined.has_value()) << what << ": " << joined.error().display();
+      fx::expect_valid(*joined, "union " + what);
+      const double want = 4 * std::numbers::pi - 8.0 / 3.0;
+      EXPECT_NEAR(fx::volume(*joined), want, 1e-6 * want) << what;
+      const auto common = swapped ? boolean::intersect(b, a) : boolean::intersect(a, b);
+      ASSERT_TRUE(common.has_value()) << what << ": " << common.error().display();
+      fx::expect_valid(*common, "common " + what);
+      EXPECT_NEAR(fx::volume(*common), 8.0 / 3.0, 1e-6 * 8.0 / 3.0) << what;
+    }
   }
 }
 

@@ -7,8 +7,10 @@
 #include <iostream>
 #include <numbers>
 #include <span>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -317,7 +319,7 @@ bool near_known(const Ctx& ctx, std::span<const KnownEdge> known, Vec3 q) {
 
 // A face pair up to its marching: candidate points, boxes, and the curves when a closed form or the
 // coincidence test settles the pair; march is set when the curves must be marched from seeds. known holds the
-// edges of a marched pair lying on the other face's surface.
+// edges of a marched pair, or of a pair with closed-form curves, lying on the other face's surface.
 struct PairStart {
   PairCurves out;
   PairBoxes boxes;
@@ -401,7 +403,8 @@ PairStart begin_pair(const Ctx& ctx, FacePair pair) {
     st.march = false;
     curves = std::vector<Curve>{};
   }
-  if (st.march) st.known = known_edges(ctx, pair);
+  // A closed-form pair's curves cross its known edges as a marched pair's do.
+  if (st.march || (curves && !curves->empty())) st.known = known_edges(ctx, pair);
   return st;
 }
 
@@ -456,9 +459,10 @@ PairCurves finish_pair(const Ctx& ctx, FacePair pair, PairStart st, std::span<co
   return out;
 }
 
-// A marched curve crossing a known edge at a point inside the edge: there a branch of the intersection leaves the
+// A section curve crossing a known edge at a point inside the edge: there a branch of the intersection leaves the
 // edge, where the surfaces touch along it, and the section runs on inside both faces. The marching passes over that
-// point on a chord, so no candidate point lies there; q is the point on the edge, t its parameter.
+// point on a chord, and the edge splitting finds the edge on the other surface all along, so no candidate point
+// lies there; q is the point on the edge, t its parameter.
 struct BranchPoint {
   Vec3 q;
   double t;
@@ -541,9 +545,10 @@ void split_piece(Ctx& ctx, int side, std::size_t edge, double t, std::size_t v) 
   }
 }
 
-// The points where the pair's marched curves cross its known edges and run on inside both faces: candidate points
-// of the pair, with the curves passed through them, that cut the edges there too.
-void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, PairCurves& pc) {
+// The points where the pair's section curves cross its known edges and run on inside both faces: candidate points
+// of the pair, with the polylines passed through them, that cut the edges there too. marched tells whether the
+// pair's curves were marched or come in closed form.
+void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, bool marched, PairCurves& pc) {
   const auto [fa, fb] = pair;
   const query::SolidIndex& ia = ctx.solid_index[0];
   const query::SolidIndex& ib = ctx.solid_index[1];
@@ -556,13 +561,21 @@ void branch_points(Ctx& ctx, FacePair pair, std::span<const KnownEdge> known, Pa
   const std::size_t added = pc.cands.size();
   for (Curve& c : pc.curves) {
     const auto* poly = c.as<Curve::Poly>();
-    if (!poly || poly->c->pts.size() < 2) continue;
-    const auto& pts = poly->c->pts;
     through.clear();
-    const std::size_t segments = poly->c->closed ? pts.size() : pts.size() - 1;
     for (const KnownEdge& k : known) {
       const topo::Edge& e = ctx.solid(k.side).edges[k.edge];
       const Vec3 e0 = e.curve.eval(e.t0), e1 = e.curve.eval(e.t1);
+      // A point known before on a closed-form curve and inside the edge cuts the edge: where the surfaces touch
+      // (two equal cylinders at right angles) the curve leaves the edge there, which nothing else cuts.
+      for (std::size_t i = 0; !marched && i < added; ++i) {
+        const auto& [at, v] = pc.cands[i];
+        if (at.distance(e0) < tol::SECOND || at.distance(e1) < tol::SECOND || !(dist_to(c, at) < tol::SECOND)) continue;
+        const double t = edge_param(e, at);
+        if (e.curve.eval(t).distance(at) < tol::LINEAR) split_piece(ctx, k.side, k.edge, t, v);
+      }
+      if (!poly || poly->c->pts.size() < 2) continue;
+      const auto& pts = poly->c->pts;
+      const std::size_t segments = poly->c->closed ? pts.size() : pts.size() - 1;
       for (std::size_t j = 0; j < segments; ++j) {
         const Vec3 p = pts[j], q = pts[(j + 1) % pts.size()];
         auto hit = chord_crossing(e, p, q);
@@ -710,7 +723,11 @@ Result<void> Ctx::sections(const control::Control& options) {
     return seeds;
   }, detail::INLINE_LIGHT_ITEMS);
   std::vector<std::vector<KnownEdge>> known(pairs.size());
-  for (std::size_t i = 0; i < pairs.size(); ++i) known[i] = starts[i]->known;
+  std::vector<bool> marched(pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    known[i] = starts[i]->known;
+    marched[i] = starts[i]->march;
+  }
   std::vector<std::size_t> first_line(pairs.size() + 1, 0);
   for (const SeedLine& l : lines) ++first_line[l.pair + 1];
   for (std::size_t i = 0; i < pairs.size(); ++i) first_line[i + 1] += first_line[i];
@@ -729,7 +746,7 @@ Result<void> Ctx::sections(const control::Control& options) {
     if (!r) return std::unexpected(Error::cancelled());
   }
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    if (!known[i].empty()) branch_points(*this, pairs[i], known[i], *(*found)[i]);
+    if (!known[i].empty()) branch_points(*this, pairs[i], known[i], marched[i], *(*found)[i]);
   }
   const bool debug = debug_enabled();
   struct Cut {
