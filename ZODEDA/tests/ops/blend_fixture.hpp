@@ -14,6 +14,7 @@
 #include "cadkernel/math.hpp"
 #include "cadkernel/ops/blend.hpp"
 #include "cadkernel/ops/blend/leaning_crease.hpp"
+#include "cadkernel/ops/blend/roll_over.hpp"
 #include "cadkernel/ops/boolean.hpp"
 #include "cadkernel/ops/primitives.hpp"
 #include "cadkernel/query.hpp"
@@ -180,6 +181,24 @@ CreaseSample sample_crease(const cadkernel::topo::Solid& body, cadkernel::math::
       if (!*want && blend::end_round_gap(*path, second, p) > 0 && (p - end).dot(run) > 0) ++out.notch;
     }
   return out;
+}
+
+// The distance from p to the nearest centre of a stage's path: the nearest of dense samples, refined by thirds about
+// it.
+inline double to_path(const cadkernel::ops::blend::RollOver& ball, cadkernel::ops::blend::RollOver::Stage stage,
+                      cadkernel::math::Vec3 p) {
+  constexpr int SAMPLES = 2000;
+  const auto [lo, hi] = ball.stage_span(stage);
+  const auto far = [&](double s) { return p.distance(ball.stage_centre(stage, s)); };
+  int best = 0;
+  for (int j = 1; j <= SAMPLES; ++j)
+    if (far(lo + (hi - lo) * j / SAMPLES) < far(lo + (hi - lo) * best / SAMPLES)) best = j;
+  double a = lo + (hi - lo) * std::max(best - 1, 0) / SAMPLES, b = lo + (hi - lo) * std::min(best + 1, SAMPLES) / SAMPLES;
+  for (int i = 0; i < 100; ++i) {
+    const double m0 = a + (b - a) / 3, m1 = b - (b - a) / 3;
+    (far(m0) < far(m1) ? b : a) = far(m0) < far(m1) ? m1 : m0;
+  }
+  return far(0.5 * (a + b));
 }
 
 }  // namespace blend_fixture

@@ -2999,6 +2999,69 @@ std::vector<blend::RollOver> side_rolls(const Stand& st, double r) {
   return out;
 }
 
+// A fitted crease's largest gap from the pipes of both its stages: at `between` points between each two points it
+// passes through (by their chord lengths), how far the distance to the nearest centre of each path, over dense
+// samples of the whole path, lies from r.
+double crease_gap(const blend::RollOver& roll, const blend::RollOver::CreaseFit& fit, int between) {
+  const auto& points = fit.points;
+  std::vector<double> at{0.0};
+  for (std::size_t k = 1; k < points.size(); ++k) at.push_back(at.back() + points[k].at.distance(points[k - 1].at));
+  double worst = 0.0;
+  for (std::size_t k = 0; k + 1 < points.size(); ++k)
+    for (int j = 1; j <= between; ++j) {
+      const Vec3 q = fit.curve.point((at[k] + (at[k + 1] - at[k]) * j / (between + 1)) / at.back());
+      for (const auto stage : {points[k].a, points[k].b})
+        worst = std::max(worst, std::abs(blend_fixture::to_path(roll, stage, q) - roll.r));
+    }
+  return worst;
+}
+
+// Over the side-edge family's first draws of the sweep's first seed, each turn's crease with the sinking pipe fitted
+// to the tolerance lies within it of both pipes, the last stretches too, where the sinking feet run back towards the
+// handover far faster than the turning ones.
+TEST(EverydaySurvey, TurnsCreaseLiesOnBothPipes) {
+  constexpr double TOL = 1e-6;
+  Rng rng(0x5EED0047 + 13);
+  int fitted = 0;
+  for (int i = 0; i < 26; ++i) {
+    const auto [st, r] = draw_side_stand(rng);
+    random_uniform(rng, 0, 1);
+    for (const blend::RollOver& roll : side_rolls(st, r)) {
+      const auto fit = roll.turn_crease_curve(TOL);
+      if (!fit) continue;
+      ++fitted;
+      EXPECT_LT(crease_gap(roll, *fit, 7), TOL) << "draw " << i << " about " << roll.vertex.debug();
+    }
+  }
+  EXPECT_EQ(fitted, 3);
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's): each crease the corners' rounds are bounded by (the turn's, the pivot's and the notched turn's) fitted to
+// 1e-6, its own gap and the one crease_gap finds; those over the tolerance are marked.
+TEST(EverydaySurvey, DISABLED_CreaseGapsTallied) {
+  constexpr double TOL = 1e-6;
+  int creases = 0, over = 0;
+  for_survey_draws([&](int i, const Stand& st, double r) {
+    for (const blend::RollOver& roll : side_rolls(st, r)) {
+      std::vector<std::pair<const char*, blend::RollOver::CreaseFit>> fits;
+      if (auto fit = roll.turn_crease_curve(TOL)) fits.emplace_back("turn", std::move(*fit));
+      if (auto more = roll.pivot_crease_curves(TOL))
+        for (auto& f : *more) fits.emplace_back("pivot", std::move(f));
+      if (auto more = roll.notch_crease_curves(TOL))
+        for (auto& f : *more) fits.emplace_back("notch", std::move(f));
+      for (const auto& [kind, fit] : fits) {
+        const double gap = crease_gap(roll, fit, 15);
+        ++creases;
+        over += gap > TOL;
+        std::printf("draw %4d %s crease, %3zu points: own gap %.3g, found %.3g%s\n", i, kind, fit.points.size(), fit.error,
+                    gap, gap > TOL ? " OVER" : "");
+      }
+    }
+  });
+  std::printf("%d creases, %d over the tolerance\n", creases, over);
+}
+
 // Seeded draws (two of the first seed, one of the second) where the pivot's pipe creases the turn's round from its
 // tip and the sinking dip never closes: the corner's piece, joined with a block of the boss's wedge, is joined to the
 // body, which agrees with the rolling ball near the tool's foot and round its upright edges.

@@ -54,6 +54,7 @@ using cadkernel::topo::facepoly::Loc;
 namespace prim = cadkernel::ops::primitives;
 
 using blend_fixture::meeting_edges;
+using blend_fixture::to_path;
 
 // A block A × B × C and a w × d boss centred at c over its side x = A, from z = below to C + 8, turned about z:
 // the chain where they meet runs down the side and over its top edge (and its bottom one when below < 0).
@@ -2403,23 +2404,6 @@ double nearest_turn(const cadkernel::ops::blend::RollOver& ball, Vec3 p, double 
     if (p.distance(ball.centre(at)) < p.distance(ball.centre(nearest))) nearest = at;
   }
   return nearest;
-}
-
-// The distance from p to the nearest centre of a stage's path: the nearest of dense samples, refined by thirds about
-// it.
-double to_path(const cadkernel::ops::blend::RollOver& ball, cadkernel::ops::blend::RollOver::Stage stage, Vec3 p) {
-  constexpr int SAMPLES = 2000;
-  const auto [lo, hi] = ball.stage_span(stage);
-  const auto far = [&](double s) { return p.distance(ball.stage_centre(stage, s)); };
-  int best = 0;
-  for (int j = 1; j <= SAMPLES; ++j)
-    if (far(lo + (hi - lo) * j / SAMPLES) < far(lo + (hi - lo) * best / SAMPLES)) best = j;
-  double a = lo + (hi - lo) * std::max(best - 1, 0) / SAMPLES, b = lo + (hi - lo) * std::min(best + 1, SAMPLES) / SAMPLES;
-  for (int i = 0; i < 100; ++i) {
-    const double m0 = a + (b - a) / 3, m1 = b - (b - a) / 3;
-    (far(m0) < far(m1) ? b : a) = far(m0) < far(m1) ? m1 : m0;
-  }
-  return far(0.5 * (a + b));
 }
 
 // Where the sinking pipe crosses the turn's round on every section of the turn: each crease point lies on a turning
