@@ -21,6 +21,7 @@
 #include <random>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -6034,6 +6035,303 @@ TEST(EverydaySurvey, FeetRisingAboveTheCornersLevelCrossTheRoundAboveIt) {
             "draw 14: turn 1, inside the round true, held true, 15 of 15 beside cleared\n"
             "draw 68: turn 1, inside the round true, held true, 7 of 7 beside cleared\n"
             "draw 124: turn 1, inside the round true, held true, 5 of 5 beside cleared\n");
+}
+
+// By hand, over the side-edge family's draws (OMBRIC_SURVEY_CASES, 1000 by default; OMBRIC_SURVEY_SEED as the
+// sweep's): the draws refused where a chain edge is too short for the ball round a leaning edge, each with its stand.
+TEST(EverydaySurvey, DISABLED_ShortRunsListed) {
+  for_survey_draws([](int i, const Stand& st, double r) {
+    const auto body = stand_filleted(st, r);
+    if (body || body.error().message().find("too short for the radius") == std::string::npos) return;
+    std::printf("draw %d: {{%.17g, %.17g, %.17g, %.17g, %.17g, %.17g, %.17g, %.17g, {%.17g, %.17g}}, %.17g} -> %s\n", i,
+                st.X, st.Y, st.T, st.w, st.d, st.z0, st.top, st.angle, st.c.x, st.c.y, r, body.error().message().c_str());
+    std::fflush(stdout);
+  });
+}
+
+// ---- the ball's contacts at a leaning turn beside a short edge ----
+
+// What a ball of radius r centred at c touches, each box's nearest point being within eps of r from it: "plate" or
+// "tool" with the signs of the box's local axes (x, y along w, d for the tool; z up) along which that point lies on
+// the box's boundary, so that one letter is a face, two an edge, three a corner. The names sorted, joined by " & ".
+std::string touched(const Stand& st, Vec3 c, double r, double eps) {
+  const Vec2 ex{std::cos(st.angle), std::sin(st.angle)}, ey{-std::sin(st.angle), std::cos(st.angle)};
+  struct Box {
+    const char* name;
+    Vec3 o, a0, a1;
+    Vec3 half;
+  };
+  const Box boxes[] = {{"plate", {st.X / 2, st.Y / 2, st.T / 2}, {1, 0, 0}, {0, 1, 0}, {st.X / 2, st.Y / 2, st.T / 2}},
+                       {"tool", {st.c.x, st.c.y, (st.z0 + st.top) / 2}, {ex.x, ex.y, 0}, {ey.x, ey.y, 0},
+                        {st.w / 2, st.d / 2, (st.top - st.z0) / 2}}};
+  std::vector<std::string> names;
+  for (const Box& b : boxes) {
+    const Vec3 q = c - b.o;
+    const double local[3] = {q.dot(b.a0), q.dot(b.a1), q.z}, half[3] = {b.half.x, b.half.y, b.half.z};
+    double gap = 0;
+    std::string name = b.name;
+    name += ' ';
+    for (int i = 0; i < 3; ++i) {
+      const double out = std::abs(local[i]) - half[i];
+      if (!(out > 0)) continue;
+      gap += out * out;
+      name += "xyz"[i];
+      name += local[i] > 0 ? '+' : '-';
+    }
+    if (std::abs(std::sqrt(gap) - r) <= eps) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " & ") + n;
+  return out;
+}
+
+// A point near p on the boundary of the centres of balls of radius r clear of both boxes (both distances at least
+// r), by Newton's steps on the lesser distance; none where they do not settle.
+std::optional<Vec3> clear_centre(const Stand& st, Vec3 p, double r) {
+  const auto f = [&](Vec3 q) { return std::min(st.plate_sdf(q), st.tool_sdf(q)) - r; };
+  for (int it = 0; it < 40; ++it) {
+    const double v = f(p);
+    if (std::abs(v) < 1e-12) return p;
+    const double h = 1e-7;
+    const Vec3 g{(f(p + Vec3{h, 0, 0}) - f(p - Vec3{h, 0, 0})) / (2 * h), (f(p + Vec3{0, h, 0}) - f(p - Vec3{0, h, 0})) / (2 * h),
+                 (f(p + Vec3{0, 0, h}) - f(p - Vec3{0, 0, h})) / (2 * h)};
+    if (!(g.dot(g) > 1e-12)) return std::nullopt;
+    p = p - g * (v / g.dot(g));
+  }
+  return std::abs(f(p)) < 1e-9 ? std::optional<Vec3>(p) : std::nullopt;
+}
+
+// The contacts of the clear balls whose centres lie within reach of `at`, from n points drawn there taken to that
+// boundary: each set of two or more features touched within eps with how many of the points touch it and the
+// centre of the first.
+std::map<std::string, std::pair<int, Vec3>> contacts_near(const Stand& st, double r, Vec3 at, double reach, int n,
+                                                          double eps, Rng& rng) {
+  std::map<std::string, std::pair<int, Vec3>> out;
+  for (int i = 0; i < n; ++i) {
+    const Vec3 p = at + Vec3{random_uniform(rng, -1, 1), random_uniform(rng, -1, 1), random_uniform(rng, -1, 1)} * reach;
+    const auto c = clear_centre(st, p, r);
+    if (!c || c->distance(at) > reach) continue;
+    const std::string t = touched(st, *c, r, eps);
+    if (t.find('&') == std::string::npos) continue;
+    auto& k = out[t];
+    if (k.first++ == 0) k.second = *c;
+  }
+  return out;
+}
+
+// By hand: the contacts of the clear balls about the leaning vertex of a stand (OMBRIC_SURVEY_STAND, its eleven
+// numbers and the radius) refused as too short a run, within 2.5 radii of it.
+TEST(EverydaySurvey, DISABLED_ShortRunContactsTallied) {
+  const char* env = std::getenv("OMBRIC_SURVEY_STAND");
+  if (!env) return;
+  double v[11];
+  std::istringstream in(env);
+  for (double& x : v) in >> x;
+  const Stand st{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], {v[8], v[9]}};
+  const double r = v[10];
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  ASSERT_TRUE(joined.has_value());
+  const auto body = blend::fillet(*joined, meeting_edges(*joined, st), r);
+  ASSERT_FALSE(body.has_value());
+  const std::string text = body.error().message();
+  std::printf("%s\n", text.c_str());
+  // About the vertex of the two edges named, or about each end of the one edge named.
+  std::vector<Vec3> about;
+  if (text.find("edges ") != std::string::npos) {
+    const std::size_t a = std::stoul(text.substr(text.find("edges ") + 6)), b = std::stoul(text.substr(text.find(" and ") + 5));
+    const auto& ea = joined->edges[a];
+    const auto& eb = joined->edges[b];
+    about.push_back(joined->vertices[ea.v0 == eb.v0 || ea.v0 == eb.v1 ? ea.v0 : ea.v1]);
+  } else {
+    const auto& edge = joined->edges[std::stoul(text.substr(text.find("edge ") + 5))];
+    about = {joined->vertices[edge.v0], joined->vertices[edge.v1]};
+  }
+  Rng rng(3);
+  for (const Vec3 at : about) {
+    std::printf("vertex %s\n", at.debug().c_str());
+    for (const auto& [set, seen] : contacts_near(st, r, at, 2.5 * r, 200000, 2e-3 * r, rng))
+      std::printf("%7d x %s, e.g. %s\n", seen.first, set.c_str(), (seen.second - at).debug().c_str());
+  }
+}
+
+// Whether a ball of radius r clear of both boxes touches both faces beside the straight meeting edge e of the joined
+// body (so that the edge's fillet has a section): its centre r from both faces' planes, on the line along the edge,
+// sampled from 2r before one end to 2r past the other, r from the plate and from the tool alike.
+bool edge_has_fillet(const Stand& st, const Solid& joined, std::size_t e, double r, int samples = 4000) {
+  const auto& edge = joined.edges[e];
+  const Vec3 a = joined.vertices[edge.v0], b = joined.vertices[edge.v1];
+  const Vec3 mid = (a + b) * 0.5;
+  std::vector<Vec3> normals;
+  const auto uses = joined.edge_faces();
+  for (const auto& use : uses[e]) normals.push_back(joined.faces[use.face].normal_at(mid));
+  if (normals.size() != 2) return false;
+  const Vec3 off = (normals[0] + normals[1]) * (r / (1 + normals[0].dot(normals[1])));
+  const double length = a.distance(b);
+  const Vec3 along = (b - a) / length;
+  for (int i = 0; i <= samples; ++i) {
+    const Vec3 c = a + off + along * (-2 * r + (length + 4 * r) * i / samples);
+    if (std::abs(st.plate_sdf(c) - r) < 1e-9 * r && std::abs(st.tool_sdf(c) - r) < 1e-9 * r) return true;
+  }
+  return false;
+}
+
+// The box of draw 131 of the first seed, turned `lean` short of square to the plate's side: its wall of normal
+// (cos, sin) of the turn crosses the side within a draft of square and meets the top along a short edge, from the
+// side back to the box's upright corner, which stands g inside the side. The ball touching the top, that wall and
+// the side's top edge stands above that edge, r cos(turn) from the wall's foot on the side: past the corner, where
+// the wall has ended, for r of g / cos(turn) and more.
+Stand short_run_stand(double lean, double g) {
+  const double a = PI / 2 - lean, w = 20, d = 8.5;
+  const Vec2 ex{std::cos(a), std::sin(a)}, ey{-std::sin(a), std::cos(a)};
+  const double X = 44;
+  const Vec2 corner{X - g, 40.8};
+  const Vec2 c = corner - ex * (w / 2) - ey * (d / 2);
+  return Stand{X, 74, 10, w, d, 3.4, 21.5, a, c};
+}
+
+// The meeting edge of the joined stand along the top from the side back to the upright corner short_run_stand
+// places.
+std::optional<std::size_t> short_edge(const Solid& joined, const Stand& st) {
+  const Vec2 ey{-std::sin(st.angle), std::cos(st.angle)};
+  const Vec2 corner = st.c + Vec2{std::cos(st.angle), std::sin(st.angle)} * (st.w / 2) + ey * (st.d / 2);
+  const double run = (st.X - corner.x) / ey.x;
+  const Vec2 mid = corner + ey * (run / 2);
+  return joined.edge_at({mid.x, mid.y, st.T});
+}
+
+// Over a table of leans and radii: the short edge's fillet has a section (by the clear balls) just under the radius
+// g / cos(turn) at which the ball touching the side's top edge reaches the corner, and none just over it, where the
+// ball rounding the corner comes onto the side's top edge before it touches the wall, and sinks over it as the ball
+// of a turn rolling over the top's end does. Just under, the body is built; just over, it is built where `rolls`, and
+// else refused for the rolled turn's piece not being built (never for the short edge, which that piece takes). Built,
+// it is valid and agrees with the rolling ball about the corner.
+struct ShortRunRow {
+  double lean, fits;
+  bool rolls;
+};
+void short_run_rolled_over_row(const ShortRunRow& row) {
+  const Stand st = short_run_stand(row.lean, row.fits * std::sin(row.lean));
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  ASSERT_TRUE(joined.has_value());
+  const auto e = short_edge(*joined, st);
+  ASSERT_TRUE(e.has_value());
+  const auto& edge = joined->edges[*e];
+  const Vec3 v = joined->vertices[edge.v0].x > joined->vertices[edge.v1].x ? joined->vertices[edge.v0] : joined->vertices[edge.v1];
+  for (const double factor : {0.97, 1.03}) {
+    const double r = row.fits * factor;
+    const std::string what = fmt::format("lean {}, radius {} of {}", row.lean, factor, row.fits);
+    EXPECT_EQ(edge_has_fillet(st, *joined, *e, r), factor < 1) << what;
+    const auto body = blend::fillet(*joined, meeting_edges(*joined, st), r);
+    if (factor < 1 || row.rolls) {
+      ASSERT_TRUE(body.has_value()) << what << ": " << body.error().display();
+    } else {
+      ASSERT_FALSE(body.has_value()) << what;
+      EXPECT_NE(body.error().message().find(ROLLS_OVER), std::string::npos) << what << ": " << body.error().message();
+      continue;
+    }
+    if (const auto bad = invalid(*body)) ADD_FAILURE() << what << ": " << *bad;
+    Rng rng(17);
+    const Disagreement miss = monte_carlo(*body, RollingBall(st, r), v - Vec3{2, 2, 2} * r, v + Vec3{2, 2, 2} * r, 1000, rng);
+    EXPECT_EQ(miss.count, 0) << what << ": first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+  }
+}
+
+TEST(EverydaySurvey, ShortRunBesideALeaningEdgeRolledOverPastTheRadiusItsFilletEndsA) {
+  short_run_rolled_over_row({0.08, 1.3, false});
+}
+TEST(EverydaySurvey, ShortRunBesideALeaningEdgeRolledOverPastTheRadiusItsFilletEndsB) {
+  short_run_rolled_over_row({0.17, 1.8, false});
+}
+TEST(EverydaySurvey, ShortRunBesideALeaningEdgeRolledOverPastTheRadiusItsFilletEndsC) {
+  short_run_rolled_over_row({0.21, 2.5, true});
+}
+
+// The survey's draw (its first seed) refused before where the wall crossing the side within 15° of square meets the
+// top along an edge too short for the ball round the side edge (the leaning turn's): the ball rounding the tool's
+// upright edge at that edge's far end comes onto the side edge before it touches the wall, pivoting on both edges at
+// once, and sinks over the side as the rolled turn's ball does. By the clear balls: no ball touches the top and the
+// wall both, and some touch the upright edge and the side edge. The rolled turn's piece takes the corner, and the
+// chain is now refused only at the box's far wall, leaning back over the plate, where the ball down the side rests on
+// the wall's end; at the radius named there the body is valid and agrees with the rolling ball about the corner and
+// near the tool's foot.
+const StandAt SHORT_RUN_ROLLED{{44.16781771320867, 74.351080465164628, 10.261290202399678, 20.17366635626027,
+                                8.5521728460885456, 3.4413601414590405, 21.566536608407045, 1.3454539252925364,
+                                {45.591030975616597, 30.043376165493459}},
+                               2.8365383609590844};
+
+TEST(EverydaySurvey, ShortRunRolledOverAtTheUprightEdgeInADrawnStand) {
+  const Stand& st = SHORT_RUN_ROLLED.st;
+  const double r = SHORT_RUN_ROLLED.r;
+  const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+  ASSERT_TRUE(joined.has_value());
+  const auto e = short_edge(*joined, st);
+  ASSERT_TRUE(e.has_value());
+  EXPECT_FALSE(edge_has_fillet(st, *joined, *e, r));
+  const auto& edge = joined->edges[*e];
+  const Vec3 v = joined->vertices[edge.v0].x > joined->vertices[edge.v1].x ? joined->vertices[edge.v0] : joined->vertices[edge.v1];
+  Rng rng(3);
+  const auto contacts = contacts_near(st, r, v, 2.5 * r, 20000, 2e-3 * r, rng);
+  EXPECT_EQ(contacts.count("plate x+z+ & tool x+y+"), 1u) << "no ball pivots on the side edge and the upright edge at once";
+  EXPECT_EQ(contacts.count("plate z+ & tool x+"), 0u) << "a ball touches the top and the wall";
+  const auto body = blend::fillet(*joined, meeting_edges(*joined, st), r);
+  ASSERT_FALSE(body.has_value());
+  const std::string text = body.error().message();
+  EXPECT_EQ(text.find(SHORT_RUN), std::string::npos) << text;
+  EXPECT_NE(text.find("turns round a leaning edge at this edge's end"), std::string::npos) << text;
+  const std::size_t refused = std::stoul(text.substr(text.find("edge ") + 5));
+  ASSERT_LT(refused, joined->edges.size());
+  const auto& far = joined->edges[refused];
+  EXPECT_GT(std::min(joined->vertices[far.v0].distance(v), joined->vertices[far.v1].distance(v)), 5 * r) << text;
+  const auto named = named_radius(text);
+  ASSERT_TRUE(named.has_value()) << text;
+  const auto under = blend::fillet(*joined, meeting_edges(*joined, st), *named);
+  ASSERT_TRUE(under.has_value()) << under.error().display();
+  if (const auto bad = invalid(*under)) ADD_FAILURE() << *bad;
+  Rng points(19);
+  const double s = *named;
+  const Disagreement miss = monte_carlo(*under, RollingBall(st, s), v - Vec3{2, 2, 2} * s, v + Vec3{2, 2, 2} * s, 1500, points);
+  EXPECT_EQ(miss.count, 0) << "about the corner, first at " << miss.first.debug() << (miss.body_inside ? " inside" : " outside");
+  const double reach = std::hypot(st.w, st.d) / 2 + 2 * s;
+  const Disagreement foot = monte_carlo(*under, RollingBall(st, s), {st.c.x - reach, st.c.y - reach, st.z0 - 2 * s},
+                                        {st.c.x + reach, st.c.y + reach, st.T + 2 * s}, 1500, points);
+  EXPECT_EQ(foot.count, 0) << "near the foot, first at " << foot.first.debug() << (foot.body_inside ? " inside" : " outside");
+}
+
+// The draws of TURNS_PAST_THE_SIDE at the top of the wall's short run on the side, where the chain turns round the
+// side edge (a leaning turn on the wall): no clear ball touches the side and the wall both (the run has no fillet),
+// and about the top the balls touch the top and the wall, the side edge and the wall (the leaning turn's tube), the
+// side edge and the wall's upright end edge at once, and the side and that end edge (the resting ball). Besides the
+// torus at the foot, the corner there needs the stretch pivoting on both edges, which no piece holds either.
+TEST(EverydaySurvey, TurnReachingPastTheSidePivotsOnBothEdgesAtTheTop) {
+  for (const auto& [st, r] : TURNS_PAST_THE_SIDE) {
+    SCOPED_TRACE(st.text() + fmt::format(" r{}", g(r)));
+    const auto joined = cadkernel::ops::boolean::union_(*prim::make_box({0, 0, 0}, {st.X, st.Y, st.T}), st.tool());
+    ASSERT_TRUE(joined.has_value());
+    // The run: the meeting edge on the side from the tool's bottom up to the top.
+    std::optional<std::size_t> run;
+    for (const std::size_t e : meeting_edges(*joined, st)) {
+      const Vec3 a = joined->vertices[joined->edges[e].v0], b = joined->vertices[joined->edges[e].v1];
+      if (std::abs(a.x - st.X) < 1e-9 && std::abs(b.x - st.X) < 1e-9 && std::abs(a.y - b.y) < 1e-9 && !edge_has_fillet(st, *joined, e, r))
+        run = e;
+    }
+    ASSERT_TRUE(run.has_value());
+    const auto& edge = joined->edges[*run];
+    const Vec3 top = joined->vertices[edge.v0].z > joined->vertices[edge.v1].z ? joined->vertices[edge.v0] : joined->vertices[edge.v1];
+    EXPECT_NEAR(top.z, st.T, 1e-9);
+    Rng rng(3);
+    // By kind: the plate's feature (its side "x+", top "z+" or side edge "x+z+") and the tool's (a wall, one axis; an
+    // upright edge, x and y).
+    std::set<std::string> kinds;
+    for (const auto& [set, seen] : contacts_near(st, r, top, 2.5 * r, 8000, 2e-3 * r, rng)) {
+      const auto amp = set.find(" & ");
+      const std::string plate = set.substr(6, amp - 6), tool = set.substr(amp + 8);
+      const bool upright = tool.size() == 4 && tool[0] == 'x' && tool[2] == 'y';
+      kinds.insert(plate + (upright ? " upright" : tool.size() == 2 ? " wall" : " other"));
+    }
+    for (const char* want : {"z+ wall", "x+z+ wall", "x+z+ upright", "x+ upright"}) EXPECT_EQ(kinds.count(want), 1u) << want;
+    EXPECT_EQ(kinds.count("x+ wall"), 0u);
+  }
 }
 
 }  // namespace survey

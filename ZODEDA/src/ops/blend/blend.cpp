@@ -1311,6 +1311,22 @@ Result<topo::Solid> blend_all(const topo::Solid& solid, std::span<const std::siz
       if (!rolled[j]) return std::unexpected(std::move(*rolls));
     }
   }
+  // A leaning turn at a rolled turn's far end, along the rolled turn's second edge and the edge down the face beyond,
+  // whose second edge is too short for it: the ball rounding the rolled turn's corner sinks over the face's edge
+  // before it touches the leaning turn's wall, and then pivots on that edge against the wall, as the leaning turn's
+  // ball does. The rolled turn's piece takes that corner.
+  for (std::size_t j = turns.size(); j-- > 0;) {
+    const TurnPlace& t = turns[j];
+    if (!t.leaning || rolled[j] || size < t.run_fits) continue;
+    const bool taken = std::any_of(rolled.begin(), rolled.end(), [&](const std::optional<RolledTurn>& r) {
+      return r && r->second == t.short_edge && r->far.distance(t.vertex) < tol::SECOND &&
+             ((t.edges[0] == r->second && t.edges[1] == r->down) || (t.edges[1] == r->second && t.edges[0] == r->down));
+    });
+    if (!taken) continue;
+    turns.erase(turns.begin() + static_cast<std::ptrdiff_t>(j));
+    leaning.erase(leaning.begin() + static_cast<std::ptrdiff_t>(j));
+    rolled.erase(rolled.begin() + static_cast<std::ptrdiff_t>(j));
+  }
   if (auto short_run = short_run_error(turns, blend)) return std::unexpected(std::move(*short_run));
   std::vector<std::array<CornerStop, 2>> turn_ends;
   turn_ends.reserve(turns.size());
