@@ -4520,8 +4520,8 @@ TEST(EverydaySurvey, ShortRunOnceRefusedJoinedC) { short_run_joined(2); }
 // distance from the side edge beside r. Where that stretch is positive the ball's centre runs the arc round U, the
 // straight line along the wall and the ellipse round the side edge in turn, and the body is the known pieces (U's
 // turn, a short straight fillet, the leaning turn); where it is not, the ball rounding U meets the side edge before it
-// reaches the wall, touching U and the side edge at once, a corner no piece holds (and U's contact then passes the
-// side, where the ball rolls over it). Tallied by that shape and by the case's outcome (refused by which sentence, or
+// reaches the wall, touching U and the side edge at once (and U's contact then passes the side, where the ball rolls
+// over it), a corner the piece of U's rolled turn holds where that is built. Tallied by that shape and by the case's outcome (refused by which sentence, or
 // built and checked against the rolling ball).
 TEST(EverydaySurvey, DISABLED_ShortRunTallied) {
   const auto draws = side_draws();

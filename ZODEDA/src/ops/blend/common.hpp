@@ -322,7 +322,8 @@ Error unbuilt_turn_error(const TurnPlace& t, std::string_view why = {});
 std::optional<Error> rolls_over_error(const TurnPlace& t, const Blend& blend, double keeps = INFINITY);
 // A fillet's leaning turn whose chain edge is too short for the radius (not below run_fits) is refused: past that
 // radius the ball rounding the corner at the short edge's far end meets the edge turned round before it touches
-// the wall, which no piece holds. The sentence names the radius that fits every leaning turn of the chain.
+// the wall, which no piece holds (save a rolled turn's at that far end, whose leaning turn is then left out before
+// this is asked). The sentence names the radius that fits every leaning turn of the chain.
 std::optional<Error> short_run_error(std::span<const TurnPlace> turns, const Blend& blend);
 // The first of the chain's turns whose ball rolls over, naming the radius that keeps every turn's ball on its face.
 std::optional<Error> rolls_over_error(std::span<const TurnPlace> turns, const Blend& blend);
