@@ -4375,6 +4375,70 @@ TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMee
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetC) { expect_deeper_notched_pair(4, 5); }
 TEST(EverydaySurvey, BallRollingOverTheSideNotchingDeeperCreasesWhereTheBallsMeetD) { expect_deeper_notched_pair(6, 7); }
 
+// Draws of the second seed whose pivot's crease on the round ends on the turn's last section (the pivot's first),
+// where the sinking pipe's crease runs into it: at its tip (the notched kind) and at the meet (the crossed kind).
+// There every ball near the hand-over from the sinking to the pivot passes close by the point, and the crease point
+// there settles on a sinking ball short of the last (by 1.5e-6 and 3e-7 in turn): its share of that ball's arc, taken
+// as the share of the last section, put the section's end 1.6e-7 off the crease and the corner was refused. The
+// crease's end lies on the last section's characteristic circle (a radius off its centre, square to the path there),
+// the crease point is taken onto that section where the faces meet it, and the corner's piece is built: the first
+// chain is refused further on (a ball rests on a face's end), the second filleted as the ball leaves it.
+const std::pair<Stand, double> ENDS_ON_THE_LAST_SECTION[] = {
+    {{35.125907209695761, 48.917964739636325, 16.96230842889991, 8.3867982137181354, 21.916198240726565,
+      1.4857643321434795, 30.709400230782926, 0.3204473741833973, {32.712936689628194, 23.93945962763258}},
+     2.336536345690452},
+    {{44.533193647835951, 59.999299417826101, 17.741266252564877, 14.148426749435082, 14.076670741615704,
+      1.3558586922557483, 26.3554664389194, 0.83673820743664207, {42.631141352613767, 31.292399895935098}},
+     1.9216369149658115}};
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSection) {
+  using Stage = blend::RollOver::Stage;
+  for (std::size_t i = 0; i < std::size(ENDS_ON_THE_LAST_SECTION); ++i) {
+    const auto& [st, r] = ENDS_ON_THE_LAST_SECTION[i];
+    SCOPED_TRACE(st.text());
+    int found = 0;
+    for (const blend::RollOver& roll : side_rolls(st, r)) {
+      // The crease point on the last section and the crease curve's end beside it.
+      std::vector<std::pair<blend::RollOver::Crease, Vec3>> ends;
+      if (i == 0) {
+        const auto faces = roll.notched_faces(0.25 * r, 1e-6);
+        if (!faces) continue;
+        ASSERT_EQ(faces->round.creases.size(), 3u);
+        const auto& sides = faces->round.creases[1].curve;
+        ends.emplace_back(faces->round.creases[0].points.back(), sides.point(sides.t0()));
+        ends.emplace_back(faces->round.creases[2].points.front(), sides.point(sides.t1()));
+      } else {
+        const auto faces = roll.crossed_faces(1e-6);
+        if (!faces) continue;
+        ASSERT_EQ(faces->round.creases.size(), 2u);
+        const auto& sides = faces->round.creases[0].curve;
+        ends.emplace_back(faces->round.creases[1].points.front(), sides.point(sides.t1()));
+      }
+      ++found;
+      const auto piece = i == 0 ? roll.notched_piece(0.25 * r, 1e-6, 1) : roll.crossed_piece(0.25 * r, 1e-6, 1);
+      ASSERT_TRUE(piece.has_value()) << piece.error().message();
+      if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+      const double span = roll.turn();
+      const Vec3 c = roll.centre(span), along = roll.tangent(span).unit();
+      for (const auto& [point, q] : ends) {
+        EXPECT_NEAR(q.distance(c), r, 1e-8 * r);
+        EXPECT_NEAR((q - c).dot(along), 0.0, 1e-8 * r);
+        EXPECT_EQ(point.b, Stage::sinking);
+        EXPECT_EQ(point.sb, span);
+        EXPECT_LT(roll.arc(Stage::sinking, span, point.tb).distance(q), 1e-8 * r);
+      }
+    }
+    EXPECT_EQ(found, 1);
+    // Its corner no longer refused: filleted as the ball leaves it, or refused further on.
+    const auto body = stand_filleted(st, r);
+    if (body) {
+      expect_rolled(st, r, *body);
+    } else {
+      EXPECT_EQ(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
+          << body.error().message();
+    }
+  }
+}
+
 
 // The crossing wall's foot on the top, from the side edge back to the tool's upright edge standing on the top, where it
 // is shorter than the radius beside a wall crossing the side within 15° of square (the crossing is then a leaning
@@ -6039,3 +6103,4 @@ TEST(EverydaySurvey, FeetRisingAboveTheCornersLevelCrossTheRoundAboveIt) {
 }  // namespace survey
 
 }  // namespace
+
