@@ -4398,52 +4398,60 @@ const EndsOnTheLastSection ENDS_ON_THE_LAST_SECTION[] = {
     {{44.533193647835951, 59.999299417826101, 17.741266252564877, 14.148426749435082, 14.076670741615704,
       1.3558586922557483, 26.3554664389194, 0.83673820743664207, {42.631141352613767, 31.292399895935098}},
      1.9216369149658115, false}};
-TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSection) {
+void expect_ends_on_the_last_section(const EndsOnTheLastSection& draw) {
   using Stage = blend::RollOver::Stage;
-  for (const auto& [st, r, notched] : ENDS_ON_THE_LAST_SECTION) {
-    SCOPED_TRACE(st.text());
-    int found = 0;
-    for (const blend::RollOver& roll : side_rolls(st, r)) {
-      // The crease point on the last section and the crease curve's end beside it.
-      std::vector<std::pair<blend::RollOver::Crease, Vec3>> ends;
-      if (notched) {
-        const auto faces = roll.notched_faces(0.25 * r, 1e-6);
-        if (!faces) continue;
-        ASSERT_EQ(faces->round.creases.size(), 3u);
-        const auto& sides = faces->round.creases[1].curve;
-        ends.emplace_back(faces->round.creases[0].points.back(), sides.point(sides.t0()));
-        ends.emplace_back(faces->round.creases[2].points.front(), sides.point(sides.t1()));
-      } else {
-        const auto faces = roll.crossed_faces(1e-6);
-        if (!faces) continue;
-        ASSERT_EQ(faces->round.creases.size(), 2u);
-        const auto& sides = faces->round.creases[0].curve;
-        ends.emplace_back(faces->round.creases[1].points.front(), sides.point(sides.t1()));
-      }
-      ++found;
-      const auto piece = notched ? roll.notched_piece(0.25 * r, 1e-6, 1) : roll.crossed_piece(0.25 * r, 1e-6, 1);
-      ASSERT_TRUE(piece.has_value()) << piece.error().message();
-      if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
-      const double span = roll.turn();
-      const Vec3 c = roll.centre(span), along = roll.tangent(span).unit();
-      for (const auto& [point, q] : ends) {
-        EXPECT_NEAR(q.distance(c), r, 1e-8 * r);
-        EXPECT_NEAR((q - c).dot(along), 0.0, 1e-8 * r);
-        EXPECT_EQ(point.b, Stage::sinking);
-        EXPECT_EQ(point.sb, span);
-        EXPECT_LT(roll.arc(Stage::sinking, span, point.tb).distance(q), 1e-8 * r);
-      }
-    }
-    EXPECT_EQ(found, 1);
-    // Its corner no longer refused: filleted as the ball leaves it, or refused further on.
-    const auto body = stand_filleted(st, r);
-    if (body) {
-      expect_rolled(st, r, *body);
+  const auto& [st, r, notched] = draw;
+  SCOPED_TRACE(st.text());
+  int found = 0;
+  for (const blend::RollOver& roll : side_rolls(st, r)) {
+    // The crease point on the last section and the crease curve's end beside it.
+    std::vector<std::pair<blend::RollOver::Crease, Vec3>> ends;
+    if (notched) {
+      const auto faces = roll.notched_faces(0.25 * r, 1e-6);
+      if (!faces) continue;
+      ASSERT_EQ(faces->round.creases.size(), 3u);
+      const auto& sides = faces->round.creases[1].curve;
+      ends.emplace_back(faces->round.creases[0].points.back(), sides.point(sides.t0()));
+      ends.emplace_back(faces->round.creases[2].points.front(), sides.point(sides.t1()));
     } else {
-      EXPECT_EQ(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
-          << body.error().message();
+      const auto faces = roll.crossed_faces(1e-6);
+      if (!faces) continue;
+      ASSERT_EQ(faces->round.creases.size(), 2u);
+      const auto& sides = faces->round.creases[0].curve;
+      ends.emplace_back(faces->round.creases[1].points.front(), sides.point(sides.t1()));
+    }
+    ++found;
+    const auto piece = notched ? roll.notched_piece(0.25 * r, 1e-6, 1) : roll.crossed_piece(0.25 * r, 1e-6, 1);
+    ASSERT_TRUE(piece.has_value()) << piece.error().message();
+    if (const auto bad = invalid(*piece)) ADD_FAILURE() << *bad;
+    const double span = roll.turn();
+    const Vec3 c = roll.centre(span), along = roll.tangent(span).unit();
+    for (const auto& [point, q] : ends) {
+      EXPECT_NEAR(q.distance(c), r, 1e-8 * r);
+      EXPECT_NEAR((q - c).dot(along), 0.0, 1e-8 * r);
+      EXPECT_EQ(point.b, Stage::sinking);
+      EXPECT_EQ(point.sb, span);
+      EXPECT_LT(roll.arc(Stage::sinking, span, point.tb).distance(q), 1e-8 * r);
     }
   }
+  EXPECT_EQ(found, 1);
+  // Its corner no longer refused: filleted as the ball leaves it, or refused further on.
+  const auto body = stand_filleted(st, r);
+  if (body) {
+    expect_rolled(st, r, *body);
+  } else {
+    EXPECT_EQ(body.error().message().find("where the ball would roll over its edge"), std::string::npos)
+        << body.error().message();
+  }
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionA) {
+  expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[0]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionB) {
+  expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[1]);
+}
+TEST(EverydaySurvey, BallRollingOverTheSideCreaseEndsOnTheLastSectionC) {
+  expect_ends_on_the_last_section(ENDS_ON_THE_LAST_SECTION[2]);
 }
 
 
